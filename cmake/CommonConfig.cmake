@@ -1,0 +1,30 @@
+# Project-wide compile settings, shared by every library, test and tool.
+add_library(kl_config INTERFACE)
+target_compile_features(kl_config INTERFACE cxx_std_20)
+target_compile_definitions(kl_config INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_USE_QSTRINGBUILDER
+  QT_NO_KEYWORDS
+  BOOST_STACKTRACE_LINK
+  BOOST_STACKTRACE_USE_BACKTRACE
+  KL_VERSION_STRING="${PROJECT_VERSION}")
+target_compile_options(kl_config INTERFACE -Wall -Wextra -Wno-unused-parameter -g1)
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+
+# A static library per source folder, with the common Qt headers precompiled.
+function(kl_add_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC kl_config)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_precompile_headers(${name} REUSE_FROM kl_pch)
+endfunction()
+
+# One tiny library owns the precompiled header so that the others reuse it.
+add_library(kl_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(kl_pch PUBLIC kl_config Qt6::Core Qt6::Gui Qt6::Widgets)
+target_precompile_headers(kl_pch PUBLIC
+  <QString> <QStringList> <QVariant> <QByteArray> <QList> <QHash> <QMap>
+  <QObject> <QDateTime> <QDir> <QFile> <QFileInfo>
+  <QWidget> <QDialog> <QLabel> <QLineEdit> <QPushButton> <QLayout>
+  <memory> <vector> <functional> <optional> <string> <unordered_map>)

@@ -1,0 +1,34 @@
+#include "platform/core/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace kl {
+
+namespace {
+QString withSlash(QString s)
+{
+    if (!s.endsWith(QLatin1Char('/')))
+        s += QLatin1Char('/');
+    return s;
+}
+} // namespace
+
+QString programDir()
+{
+    return withSlash(QCoreApplication::applicationDirPath());
+}
+
+QString dataDir()
+{
+    QString dir = qEnvironmentVariable("KINLOOM_DATA_DIR");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath() + QStringLiteral("/.kinloom");
+    QDir().mkpath(dir);
+    return withSlash(QDir(dir).absolutePath());
+}
+
+} // namespace kl

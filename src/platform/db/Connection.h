@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QHash>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+namespace kl::db {
+
+class Statement;
+
+// Values bound to a statement: by name (":PERS_ID" or "PERS_ID") or, when the
+// name is empty, by position in the order given.
+using Params = std::vector<std::pair<QString, QVariant>>;
+
+// One SQLite database file. Registers the SQL functions the program's queries
+// use (UCASE, LCASE, now(), the NOCASE_U collation) on every open.
+//
+// Transactions nest: the outermost level is BEGIN/COMMIT, inner levels are
+// savepoints, so a routine running inside its caller's transaction can still
+// roll back its own part. Actions registered with afterCommit() run only after
+// the outermost commit and are dropped when their level rolls back.
+class Connection {
+public:
+    enum class Mode { ReadWrite, ReadOnly, Create };
+
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens (closing what was open). Create makes the file when missing.
+    void open(const QString& path, Mode mode = Mode::ReadWrite);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    const QString& path() const { return path_; }
+    // Changes on every open, so that cached statements know they are stale.
+    quint64 generation() const { return generation_; }
+    sqlite3* handle() const { return db_; }
+
+    // Runs one or more statements without parameters.
+    void exec(const QString& sql);
+    // Runs one statement with bound values; returns the number of changed rows.
+    int exec(const QString& sql, const Params& params);
+    // The first column of the first row, or a null QVariant.
+    QVariant scalar(const QString& sql, const Params& params = {});
+
+    std::unique_ptr<Statement> prepare(const QString& sql);
+
+    qint64 lastInsertId() const;
+    // The key this connection inserted last into `table`, or 0 when it made no
+    // insert there since it was opened.
+    qint64 lastInsertIdFor(const QString& table) const;
+    int changes() const;
+    qint64 totalChanges() const;
+
+    // Schema questions, answered without regard to case.
+    bool tableExists(const QString& table) const;
+    bool columnExists(const QString& table, const QString& column) const;
+    QStringList columns(const QString& table) const;
+    QStringList tables() const;
+
+    // Transaction levels (the RAII Transaction uses these).
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+    bool inTransaction() const { return !levels_.empty(); }
+    int transactionDepth() const { return static_cast<int>(levels_.size()); }
+
+    // Runs `action` after the outermost commit; immediately when no transaction is open.
+    void afterCommit(std::function<void()> action);
+    // Listeners called after every rollback (of a transaction or a savepoint).
+    int addRollbackListener(std::function<void()> listener);
+    void removeRollbackListener(int id);
+
+    // Called by Statement after each successful insert step, to remember the
+    // key per table (see lastInsertIdFor).
+    void noteInsert(const QString& table, qint64 rowid);
+
+private:
+    struct Level {
+        std::vector<std::function<void()>> afterCommit;
+    };
+    void notifyRollback();
+
+    sqlite3* db_ = nullptr;
+    quint64 generation_ = 0;
+    QString path_;
+    std::vector<Level> levels_;
+    std::vector<std::pair<int, std::function<void()>>> rollbackListeners_;
+    int nextListenerId_ = 1;
+    QHash<QString, qint64> lastInserts_;
+};
+
+// RAII transaction: commit() explicitly; otherwise the destructor rolls back.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+    bool isActive() const { return active_; }
+
+private:
+    Connection& connection_;
+    bool active_ = true;
+};
+
+} // namespace kl::db

@@ -1,0 +1,136 @@
+#include "platform/db/MemTable.h"
+
+#include "platform/core/Error.h"
+
+namespace kl::db {
+
+MemTable::MemTable(QObject* parent)
+    : Dataset(parent)
+{
+}
+
+void MemTable::addField(const QString& name, FieldType type, int size, const QString& displayLabel)
+{
+    if (!rows_.empty())
+        throw Error(QStringLiteral("Cannot add field %1 to a table with rows").arg(name));
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.size = size;
+    f.displayLabel = displayLabel;
+    fields_.push_back(f);
+}
+
+void MemTable::open()
+{
+    if (active())
+        return;
+    setActive(true);
+    first();
+    notifyRowsReset();
+}
+
+void MemTable::emptyTable()
+{
+    clearRows();
+    notifyRowsReset();
+    notifyDataChanged();
+}
+
+void MemTable::append()
+{
+    if (!active())
+        open();
+    rows_.emplace_back(fields_.size());
+    invalidateIndexes();
+    notifyRowsReset();
+    // A new row passes no filter check until it is posted; keep it reachable.
+    moveTo(visibleRowOf(static_cast<int>(rows_.size()) - 1) >= 0 ? visibleRowOf(static_cast<int>(rows_.size()) - 1)
+                                                                 : recordCount() - 1);
+}
+
+void MemTable::appendRecord(const QVariantList& values)
+{
+    if (!active())
+        open();
+    std::vector<QVariant> row(fields_.size());
+    for (int i = 0; i < values.size() && i < fieldCount(); ++i)
+        row[static_cast<size_t>(i)] = coerce(i, values[i]);
+    rows_.push_back(std::move(row));
+    invalidateIndexes();
+    if (filtered())
+        refilter();
+    else
+        notifyRowsReset();
+    const int v = visibleRowOf(static_cast<int>(rows_.size()) - 1);
+    if (v >= 0)
+        moveTo(v);
+    notifyDataChanged();
+}
+
+void MemTable::post()
+{
+    notifyDataChanged();
+}
+
+void MemTable::deleteRecord()
+{
+    const int r = currentStoredRow();
+    if (r < 0)
+        throw Error(QStringLiteral("Cannot delete from an empty table"));
+    const int keep = recNo();
+    rows_.erase(rows_.begin() + r);
+    invalidateIndexes();
+    if (filtered())
+        refilter();
+    else
+        notifyRowsReset();
+    if (recordCount() > 0)
+        moveTo(std::min(keep, recordCount() - 1));
+    notifyDataChanged();
+}
+
+QVariant MemTable::coerce(int column, const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const FieldDef& f = fields_[static_cast<size_t>(column)];
+    switch (f.type) {
+    case FieldType::Integer: return QVariant(value.toLongLong());
+    case FieldType::Boolean: {
+        if (value.typeId() == QMetaType::QString)
+            return QVariant(value.toString().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
+                            || value.toString().toDouble() != 0.0);
+        return QVariant(value.toBool());
+    }
+    case FieldType::Float: return QVariant(value.toDouble());
+    case FieldType::Text:
+    case FieldType::WideText: {
+        QString s = value.toString();
+        if (f.size > 0 && s.size() > f.size)
+            s.truncate(f.size);
+        return QVariant(s);
+    }
+    case FieldType::Memo: return QVariant(value.toString());
+    case FieldType::Blob: return QVariant(value.toByteArray());
+    default: return value;
+    }
+}
+
+void MemTable::setValueAt(int storedRow, int column, const QVariant& value)
+{
+    if (storedRow < 0 || storedRow >= static_cast<int>(rows_.size()))
+        throw Error(QStringLiteral("No such row"));
+    if (column < 0 || column >= fieldCount() || fields_[static_cast<size_t>(column)].calculated)
+        throw Error(QStringLiteral("Field cannot be written"));
+    auto& row = rows_[static_cast<size_t>(storedRow)];
+    if (row.size() < fields_.size())
+        row.resize(fields_.size());
+    row[static_cast<size_t>(column)] = coerce(column, value);
+    invalidateIndexes();
+    const int v = visibleRowOf(storedRow);
+    if (v >= 0)
+        Q_EMIT rowUpdated(v);
+}
+
+} // namespace kl::db

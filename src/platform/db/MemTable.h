@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/db/Dataset.h"
+
+namespace kl::db {
+
+// An in-memory table with typed fields and display labels, with the cursor,
+// locate, filter and notification interface of Query. It can serve as a tree
+// through ID and PARENT_ID columns (see DatasetTreeModel).
+class MemTable : public Dataset {
+    Q_OBJECT
+public:
+    explicit MemTable(QObject* parent = nullptr);
+
+    // Defines a field; only while the table has no rows.
+    void addField(const QString& name, FieldType type, int size = 0, const QString& displayLabel = {});
+
+    // Activates the table (rows kept); close() empties it.
+    void open() override;
+    // Removes every row, keeping the table open.
+    void emptyTable();
+
+    // Adds an empty row at the end and makes it current.
+    void append();
+    // Adds a row with values in field order and makes it current.
+    void appendRecord(const QVariantList& values);
+    // Kept for the editing protocol of ported code: values are written directly.
+    void edit() {}
+    void post();
+    void cancel() {}
+    // Deletes the current row; the cursor stays at the same position.
+    void deleteRecord();
+
+    void setValueAt(int storedRow, int column, const QVariant& value) override;
+
+private:
+    QVariant coerce(int column, const QVariant& value) const;
+};
+
+} // namespace kl::db

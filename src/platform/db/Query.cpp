@@ -1,0 +1,295 @@
+#include "platform/db/Query.h"
+
+#include "platform/core/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace kl::db {
+
+namespace {
+
+QString normalizeParam(const QString& name)
+{
+    QString n = name;
+    if (n.startsWith(QLatin1Char(':')))
+        n.remove(0, 1);
+    return n.toUpper();
+}
+
+FieldType typeFromDecl(const QString& decl)
+{
+    const QString d = decl.toUpper();
+    if (d.isEmpty())
+        return FieldType::Unknown;
+    if (d.contains(QStringLiteral("INT")))
+        return FieldType::Integer;
+    if (d.contains(QStringLiteral("CHAR")) || d.contains(QStringLiteral("TEXT")) || d.contains(QStringLiteral("CLOB")))
+        return FieldType::WideText;
+    if (d.contains(QStringLiteral("BLOB")))
+        return FieldType::Blob;
+    if (d.contains(QStringLiteral("REAL")) || d.contains(QStringLiteral("FLOA")) || d.contains(QStringLiteral("DOUB"))
+        || d.contains(QStringLiteral("NUM")) || d.contains(QStringLiteral("DEC")))
+        return FieldType::Float;
+    if (d.contains(QStringLiteral("BOOL")))
+        return FieldType::Boolean;
+    if (d.contains(QStringLiteral("DATE")) || d.contains(QStringLiteral("TIME")))
+        return FieldType::DateTime;
+    return FieldType::Unknown;
+}
+
+void bindParams(Statement& st, const QHash<QString, QVariant>& params)
+{
+    const int n = st.parameterCount();
+    for (int i = 1; i <= n; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(st.handle(), i);
+        if (!raw)
+            continue;
+        const QString name = normalizeParam(QString::fromUtf8(raw + 1));
+        st.bind(i, params.value(name));
+    }
+}
+
+QString quoteIdent(const QString& s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+Query::Query(Connection* connection, QObject* parent)
+    : Dataset(parent), connection_(connection)
+{
+}
+
+Query::~Query() = default;
+
+void Query::setSql(const QString& text)
+{
+    lines_ = text.split(QLatin1Char('\n'));
+    for (QString& l : lines_)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+}
+
+void Query::addSql(const QString& line)
+{
+    lines_.append(line);
+}
+
+void Query::replaceLine(int index, const QString& line)
+{
+    if (index < 0 || index >= lines_.size())
+        throw Error(QStringLiteral("SQL line %1 does not exist").arg(index));
+    lines_[index] = line;
+}
+
+void Query::setParam(const QString& name, const QVariant& value)
+{
+    params_.insert(normalizeParam(name), value);
+}
+
+QVariant Query::param(const QString& name) const
+{
+    return params_.value(normalizeParam(name));
+}
+
+bool Query::paramIsNull(const QString& name) const
+{
+    const QVariant v = param(name);
+    return !v.isValid() || v.isNull();
+}
+
+QVariant Query::scalar()
+{
+    if (!connection_)
+        throw Error(QStringLiteral("Query has no connection"));
+    Statement st(*connection_, sqlText());
+    bindParams(st, params_);
+    return st.step() ? st.value(0) : QVariant();
+}
+
+void Query::open()
+{
+    if (!connection_)
+        throw Error(QStringLiteral("Query has no connection"));
+    const QString text = sqlText();
+
+    std::vector<FieldDef> fields;
+    std::vector<LazyBlob> lazy;
+    QString runText = text;
+    {
+        // Describe the result; blob columns straight from a table whose integer
+        // key is also selected are fetched on first access instead of now.
+        Statement probe(*connection_, text);
+        const int n = probe.columnCount();
+        QSet<QString> names;
+        bool uniqueNames = true;
+        for (int i = 0; i < n; ++i) {
+            FieldDef f;
+            f.name = probe.columnName(i);
+            f.type = typeFromDecl(probe.columnDeclType(i));
+            fields.push_back(f);
+            if (names.contains(f.name.toUpper()))
+                uniqueNames = false;
+            names.insert(f.name.toUpper());
+        }
+        for (int i = 0; i < n && uniqueNames; ++i) {
+            if (fields[static_cast<size_t>(i)].type != FieldType::Blob)
+                continue;
+            const char* table = sqlite3_column_table_name(probe.handle(), i);
+            const char* origin = sqlite3_column_origin_name(probe.handle(), i);
+            if (!table || !origin)
+                continue;
+            const QString tableName = QString::fromUtf8(table);
+            QString keyName;
+            {
+                Statement pk(*connection_, QStringLiteral("SELECT name, type FROM pragma_table_info(?) WHERE pk = 1"));
+                pk.bind(1, tableName);
+                if (pk.step() && pk.text(1).toUpper() == QStringLiteral("INTEGER"))
+                    keyName = pk.text(0);
+                if (pk.step())
+                    keyName.clear(); // composite key
+            }
+            if (keyName.isEmpty())
+                continue;
+            for (int k = 0; k < n; ++k) {
+                const char* kt = sqlite3_column_table_name(probe.handle(), k);
+                const char* ko = sqlite3_column_origin_name(probe.handle(), k);
+                if (kt && ko && QString::fromUtf8(kt) == tableName
+                    && QString::fromUtf8(ko).compare(keyName, Qt::CaseInsensitive) == 0) {
+                    lazy.push_back({i, tableName, QString::fromUtf8(origin), k, keyName});
+                    break;
+                }
+            }
+        }
+        if (!lazy.empty()) {
+            QStringList cols;
+            for (int i = 0; i < n; ++i) {
+                bool isLazy = false;
+                for (const auto& l : lazy)
+                    isLazy = isLazy || l.column == i;
+                cols << (isLazy ? QStringLiteral("NULL") : quoteIdent(fields[static_cast<size_t>(i)].name));
+            }
+            runText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM (\n")
+                + text + QStringLiteral("\n)");
+        }
+    }
+
+    std::vector<std::vector<QVariant>> rows;
+    Statement st(*connection_, runText);
+    bindParams(st, params_);
+    const int n = static_cast<int>(fields.size());
+    while (st.step()) {
+        std::vector<QVariant> row;
+        row.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            row.push_back(st.value(i));
+        rows.push_back(std::move(row));
+    }
+
+    lazyBlobs_ = std::move(lazy);
+    blobLoaded_.assign(lazyBlobs_.size(), std::vector<char>(rows.size(), 0));
+    setActive(true);
+    setRows(std::move(fields), std::move(rows));
+    notifyRowsReset();
+    notifyDataChanged();
+}
+
+QVariant Query::fetchValue(int storedRow, int column) const
+{
+    for (size_t i = 0; i < lazyBlobs_.size(); ++i) {
+        const LazyBlob& l = lazyBlobs_[i];
+        if (l.column != column)
+            continue;
+        auto& loaded = blobLoaded_[i];
+        if (static_cast<size_t>(storedRow) < loaded.size() && !loaded[static_cast<size_t>(storedRow)]) {
+            loaded[static_cast<size_t>(storedRow)] = 1;
+            const QVariant key = rows_[static_cast<size_t>(storedRow)][static_cast<size_t>(l.keyColumn)];
+            QVariant v;
+            if (key.isValid() && !key.isNull() && connection_ && connection_->isOpen()) {
+                Statement st(*connection_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                               .arg(quoteIdent(l.sourceColumn), quoteIdent(l.table), quoteIdent(l.keyName)));
+                st.bind(1, key);
+                if (st.step())
+                    v = st.value(0);
+            }
+            const_cast<Query*>(this)->rows_[static_cast<size_t>(storedRow)][static_cast<size_t>(column)] = v;
+        }
+        break;
+    }
+    return Dataset::fetchValue(storedRow, column);
+}
+
+void Query::reopen(const QString& keyField)
+{
+    disableControls();
+    try {
+        QVariant key;
+        if (!keyField.isEmpty() && active() && recordCount() > 0) {
+            const Field f = findField(keyField);
+            if (f.isValid())
+                key = f.value();
+        }
+        close();
+        open();
+        if (key.isValid() && !key.isNull()) {
+            if (!locate(keyField, key))
+                first();
+        } else {
+            first();
+        }
+    } catch (...) {
+        enableControls();
+        throw;
+    }
+    enableControls();
+}
+
+// ---- Command -----------------------------------------------------------------------------
+
+Command::Command(Connection* connection)
+    : connection_(connection)
+{
+}
+
+Command::~Command() = default;
+
+void Command::setConnection(Connection* connection)
+{
+    if (connection != connection_)
+        stmt_.reset();
+    connection_ = connection;
+}
+
+void Command::setCommandText(const QString& sql)
+{
+    if (sql != sql_)
+        stmt_.reset();
+    sql_ = sql;
+}
+
+void Command::setParam(const QString& name, const QVariant& value)
+{
+    params_.insert(normalizeParam(name), value);
+}
+
+int Command::execute()
+{
+    if (!connection_)
+        throw Error(QStringLiteral("Command has no connection"));
+    if (!stmt_ || stmt_->sql() != sql_ || generation_ != connection_->generation()) {
+        stmt_.reset();
+        stmt_ = std::make_unique<Statement>(*connection_, sql_);
+        generation_ = connection_->generation();
+    }
+    bindParams(*stmt_, params_);
+    return stmt_->execute();
+}
+
+} // namespace kl::db

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3_stmt;
+
+namespace kl::db {
+
+// A prepared statement. Values bind by name (":NAME") or 1-based index.
+class Statement {
+public:
+    Statement(Connection& connection, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const QVariant& value);
+    // Returns false when the statement has no such parameter.
+    bool bind(const QString& name, const QVariant& value);
+    void bindAll(const Params& params);
+    void clearBindings();
+    int parameterCount() const;
+
+    // Advances; true while a row is available.
+    bool step();
+    // Runs to completion; returns the number of changed rows.
+    int execute();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    QString columnDeclType(int i) const;
+    bool isNull(int i) const;
+    QVariant value(int i) const;
+    qint64 int64(int i) const;
+    double real(int i) const;
+    QString text(int i) const;
+    QByteArray blob(int i) const;
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    int type(int i) const;
+
+    const QString& sql() const { return sql_; }
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    [[noreturn]] void fail(const char* what) const;
+
+    Connection& connection_;
+    QString sql_;
+    sqlite3_stmt* stmt_ = nullptr;
+    QString insertTable_;   // target table when this is an INSERT
+};
+
+} // namespace kl::db

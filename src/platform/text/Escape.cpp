@@ -1,0 +1,77 @@
+#include "platform/text/Escape.h"
+
+namespace kl::text {
+
+QString escapeHtml(const QString& s)
+{
+    QString out;
+    out.reserve(s.size() + s.size() / 8);
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '"': out += QStringLiteral("&quot;"); break;
+        case '\'': out += QStringLiteral("&#39;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString escapeXmlAttr(const QString& s)
+{
+    QString out;
+    out.reserve(s.size() + s.size() / 8);
+    for (const QChar c : s) {
+        const ushort u = c.unicode();
+        switch (u) {
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '"': out += QStringLiteral("&quot;"); break;
+        case '\'': out += QStringLiteral("&apos;"); break;
+        case '\t': out += QStringLiteral("&#9;"); break;
+        case '\n': out += QStringLiteral("&#10;"); break;
+        case '\r': out += QStringLiteral("&#13;"); break;
+        default:
+            // Other control characters are not allowed in XML 1.0 at all.
+            if (u >= 0x20 || u == 0x9)
+                out += c;
+        }
+    }
+    return out;
+}
+
+QString jsStringLiteral(const QString& s)
+{
+    QString out;
+    out.reserve(s.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : s) {
+        const ushort u = c.unicode();
+        switch (u) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\'': out += QStringLiteral("\\'"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        // '<' and '>' as escapes so that "</script>" or "<!--" cannot end the element.
+        case '<': out += QStringLiteral("\\u003C"); break;
+        case '>': out += QStringLiteral("\\u003E"); break;
+        case '&': out += QStringLiteral("\\u0026"); break;
+        case 0x2028: out += QStringLiteral("\\u2028"); break;
+        case 0x2029: out += QStringLiteral("\\u2029"); break;
+        default:
+            if (u < 0x20)
+                out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+} // namespace kl::text

@@ -1,0 +1,195 @@
+#include "platform/ui/Dialogs.h"
+
+#include "platform/core/Error.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace kl::ui {
+
+namespace {
+
+class QtDialogs : public DialogProvider {
+public:
+    Button message(QWidget* parent, const QString& caption, const QString& text, Buttons buttons, Icon icon,
+                   Button defaultButton) override
+    {
+        QMessageBox box(parent);
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (icon) {
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+        case Icon::None: break;
+        }
+        const std::pair<Button, QMessageBox::StandardButton> map[] = {
+            {Button::Ok, QMessageBox::Ok},         {Button::Cancel, QMessageBox::Cancel},
+            {Button::Abort, QMessageBox::Abort},   {Button::Retry, QMessageBox::Retry},
+            {Button::Ignore, QMessageBox::Ignore}, {Button::Yes, QMessageBox::Yes},
+            {Button::No, QMessageBox::No}};
+        QMessageBox::StandardButtons std;
+        for (const auto& [b, s] : map)
+            if (buttons & static_cast<int>(b))
+                std |= s;
+        if (!std)
+            std = QMessageBox::Ok;
+        box.setStandardButtons(std);
+        for (const auto& [b, s] : map)
+            if (b == defaultButton)
+                box.setDefaultButton(s);
+        const int r = box.exec();
+        for (const auto& [b, s] : map)
+            if (r == s)
+                return b;
+        return (buttons & static_cast<int>(Button::Cancel)) ? Button::Cancel : Button::None;
+    }
+    QString openFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, title, dir, toQtFilter(filter));
+    }
+    QStringList openFileNames(QWidget* parent, const QString& title, const QString& dir,
+                              const QString& filter) override
+    {
+        return QFileDialog::getOpenFileNames(parent, title, dir, toQtFilter(filter));
+    }
+    QString saveFileName(QWidget* parent, const QString& title, const QString& fileName, const QString& filter,
+                         const QString& defaultExt) override
+    {
+        QFileDialog d(parent, title, fileName, toQtFilter(filter));
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setDefaultSuffix(defaultExt);
+        if (!fileName.isEmpty())
+            d.selectFile(fileName);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+            return {};
+        return d.selectedFiles().front();
+    }
+    QString folder(QWidget* parent, const QString& title, const QString& dir) override
+    {
+        return QFileDialog::getExistingDirectory(parent, title, dir);
+    }
+};
+
+QtDialogs& qtDialogs()
+{
+    static QtDialogs d;
+    return d;
+}
+
+DialogProvider*& current()
+{
+    static DialogProvider* p = nullptr;
+    return p;
+}
+
+} // namespace
+
+DialogProvider& dialogs()
+{
+    return current() ? *current() : qtDialogs();
+}
+
+void setDialogProvider(DialogProvider* provider)
+{
+    current() = provider;
+}
+
+QString toQtFilter(const QString& pipeFilter)
+{
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+        const QString& text = parts[i];
+        // Qt reads the patterns from the parentheses: add them unless the text shows them already.
+        out << (text.contains(QLatin1Char('(') + pattern + QLatin1Char(')'))
+                    ? text
+                    : text + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+Button messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon, Button defaultButton,
+                  QWidget* parent)
+{
+    return dialogs().message(parent, caption, text, buttons, icon, defaultButton);
+}
+
+void showMessage(const QString& text, const QString& caption, Icon icon)
+{
+    dialogs().message(nullptr, caption, text, static_cast<int>(Button::Ok), icon, Button::Ok);
+}
+
+// ---- ScriptedDialogs ---------------------------------------------------------------------
+
+ScriptedDialogs::ScriptedDialogs()
+    : previous_(current())
+{
+    setDialogProvider(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    setDialogProvider(previous_);
+}
+
+ScriptedDialogs::Answer ScriptedDialogs::take(const Asked& asked)
+{
+    asked_.push_back(asked);
+    if (answers_.empty())
+        throw Error(QStringLiteral("Unexpected %1 dialog: %2 / %3").arg(asked.kind, asked.caption, asked.text));
+    Answer a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+Button ScriptedDialogs::message(QWidget*, const QString& caption, const QString& text, Buttons buttons, Icon icon,
+                                Button)
+{
+    const Answer a = take({QStringLiteral("message"), caption, text, buttons, icon});
+    if (const auto* b = std::get_if<Button>(&a))
+        return *b;
+    throw Error(QStringLiteral("Scripted answer for a message box is not a button: %1").arg(text));
+}
+
+QString ScriptedDialogs::openFileName(QWidget*, const QString& title, const QString& dir, const QString&)
+{
+    const Answer a = take({QStringLiteral("open"), title, dir});
+    if (const auto* s = std::get_if<QString>(&a))
+        return *s;
+    if (std::get_if<Button>(&a))
+        return {};
+    throw Error(QStringLiteral("Scripted answer for an open dialog is not a path"));
+}
+
+QStringList ScriptedDialogs::openFileNames(QWidget*, const QString& title, const QString& dir, const QString&)
+{
+    const Answer a = take({QStringLiteral("openMany"), title, dir});
+    if (const auto* l = std::get_if<QStringList>(&a))
+        return *l;
+    if (const auto* s = std::get_if<QString>(&a))
+        return {*s};
+    return {};
+}
+
+QString ScriptedDialogs::saveFileName(QWidget*, const QString& title, const QString& fileName, const QString&,
+                                      const QString&)
+{
+    const Answer a = take({QStringLiteral("save"), title, fileName});
+    if (const auto* s = std::get_if<QString>(&a))
+        return *s;
+    return {};
+}
+
+QString ScriptedDialogs::folder(QWidget*, const QString& title, const QString& dir)
+{
+    const Answer a = take({QStringLiteral("folder"), title, dir});
+    if (const auto* s = std::get_if<QString>(&a))
+        return *s;
+    return {};
+}
+
+} // namespace kl::ui

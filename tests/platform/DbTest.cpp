@@ -1,0 +1,348 @@
+#include "platform/core/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Query.h"
+#include "platform/db/Statement.h"
+#include "support/TempDir.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using namespace kl::db;
+
+namespace {
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        conn.open(dir.file(QStringLiteral("t.db")), Connection::Mode::Create);
+        conn.exec(QStringLiteral(
+            "CREATE TABLE PERS (PERS_ID INTEGER PRIMARY KEY AUTOINCREMENT, SURN TEXT, SEX TEXT, IS_LIFE INTEGER, "
+            "IMAGE_FOTO BLOB);"
+            "CREATE TABLE FAM (FAM_ID INTEGER PRIMARY KEY AUTOINCREMENT, PERS1_ID INTEGER);"));
+        const char* rows[][3] = {{"Иванов", "M", "1"}, {"Петрова", "F", "-1"}, {"Smith", "M", "0"}, {"Ёлкин", "M", "1"}};
+        for (const auto& r : rows)
+            conn.exec(QStringLiteral("INSERT INTO PERS (SURN, SEX, IS_LIFE) VALUES (?, ?, ?)"),
+                      {{{}, QString::fromUtf8(r[0])}, {{}, QString::fromUtf8(r[1])}, {{}, QString::fromUtf8(r[2]).toInt()}});
+    }
+
+    int count(const QString& table)
+    {
+        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+
+    test::TempDir dir;
+    Connection conn;
+};
+
+TEST_F(DbTest, ReplacingAQueryLineChangesTheRows)
+{
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT PERS_ID, SURN FROM PERS\nWHERE\n(0 = 0)\nORDER BY PERS_ID"));
+    q.open();
+    EXPECT_EQ(q.recordCount(), 4);
+    q.close();
+    q.replaceLine(2, QStringLiteral("SEX = 'F'"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("SURN")).asString(), QString::fromUtf8("Петрова"));
+    q.close();
+    q.replaceLine(2, QStringLiteral("(0 = 0)"));
+    q.open();
+    EXPECT_EQ(q.recordCount(), 4);
+    EXPECT_THROW(q.replaceLine(9, QStringLiteral("x")), Error);
+}
+
+TEST_F(DbTest, ParametersKeepValuesWhileClosedAndMayBeNull)
+{
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT PERS_ID FROM PERS WHERE PERS_ID = :PERS_ID OR (:PERS_ID IS NULL AND PERS_ID = 1)"));
+    q.setParam(QStringLiteral("PERS_ID"), 3);
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("PERS_ID")).asInteger(), 3);
+    q.close();
+    EXPECT_EQ(q.param(QStringLiteral(":PERS_ID")).toInt(), 3);
+    q.setParam(QStringLiteral("PERS_ID"), QVariant());
+    q.close();
+    EXPECT_TRUE(q.paramIsNull(QStringLiteral("PERS_ID")));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("PERS_ID")).asInteger(), 1);
+}
+
+TEST_F(DbTest, ReopenKeepsTheCurrentKeyOrFallsBackToTheFirstRow)
+{
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT PERS_ID, SURN FROM PERS ORDER BY PERS_ID"));
+    q.open();
+    ASSERT_TRUE(q.locate(QStringLiteral("PERS_ID"), 3));
+    QSignalSpy spy(&q, &Dataset::dataChanged);
+    q.reopen(QStringLiteral("PERS_ID"));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("PERS_ID")).asInteger(), 3);
+
+    conn.exec(QStringLiteral("DELETE FROM PERS WHERE PERS_ID = 3"));
+    spy.clear();
+    q.reopen(QStringLiteral("PERS_ID"));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(q.recNo(), 0);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("PERS_ID")).asInteger(), 1);
+}
+
+TEST_F(DbTest, NestedDisableControlsNotifyOnceAtTheEnd)
+{
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT PERS_ID FROM PERS ORDER BY PERS_ID"));
+    q.open();
+    QSignalSpy spy(&q, &Dataset::dataChanged);
+    q.disableControls();
+    q.disableControls();
+    q.next();
+    q.next();
+    q.enableControls();
+    EXPECT_EQ(spy.count(), 0);
+    q.last();
+    q.enableControls();
+    EXPECT_EQ(spy.count(), 1);
+    q.enableControls(); // surplus: ignored
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(DbTest, LocateFindsByKeyAndByText)
+{
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT PERS_ID, SURN FROM PERS ORDER BY PERS_ID"));
+    q.open();
+    struct Case {
+        const char* field;
+        QVariant value;
+        int options;
+        int expectedId; // 0: not found
+    };
+    const Case cases[] = {
+        {"PERS_ID", 2, 0, 2},
+        {"PERS_ID", QStringLiteral("4"), 0, 4},
+        {"PERS_ID", 99, 0, 0},
+        {"SURN", QStringLiteral("Smith"), 0, 3},
+        {"SURN", QStringLiteral("smith"), 0, 0},
+        {"SURN", QStringLiteral("smith"), LocateCaseInsensitive, 3},
+        {"SURN", QString::fromUtf8("ёлкин"), LocateCaseInsensitive, 4},
+        {"SURN", QString::fromUtf8("Пет"), LocatePartialKey, 2},
+    };
+    for (const auto& c : cases) {
+        q.first();
+        const bool found = q.locate(QString::fromLatin1(c.field), c.value, c.options);
+        EXPECT_EQ(found, c.expectedId != 0) << c.field << " " << c.value.toString().toStdString();
+        if (found)
+            EXPECT_EQ(q.fieldByName(QStringLiteral("PERS_ID")).asInteger(), c.expectedId);
+        else
+            EXPECT_EQ(q.recNo(), 0) << "a failed locate must not move the cursor";
+    }
+}
+
+TEST_F(DbTest, CalculatedFieldsAreComputedOnlyForRowsRead)
+{
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT PERS_ID FROM PERS ORDER BY PERS_ID"));
+    int calls = 0;
+    q.addCalculatedField({QStringLiteral("FAMS"), FieldType::Integer}, [&](const RowRef& r) {
+        ++calls;
+        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE PERS1_ID = ?"),
+                           {{{}, r.value(QStringLiteral("PERS_ID"))}});
+    });
+    q.open();
+    EXPECT_EQ(calls, 0);
+    q.next();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("FAMS")).asInteger(), 0);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("FAMS")).asInteger(), 0);
+    EXPECT_EQ(calls, 1);
+    q.close();
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("FAMS")).asInteger(), 0);
+    EXPECT_EQ(calls, 2) << "calculated fields survive reopening and are recomputed";
+}
+
+TEST_F(DbTest, UnicodeCaseFunctionsFoldCyrillic)
+{
+    EXPECT_EQ(conn.scalar(QString::fromUtf8("SELECT UCASE('ёлка') = UCASE('ЁЛКА')")).toInt(), 1);
+    EXPECT_EQ(conn.scalar(QString::fromUtf8("SELECT LCASE('ЁЛКА')")).toString(), QString::fromUtf8("ёлка"));
+    EXPECT_EQ(conn.scalar(QString::fromUtf8("SELECT 'ёлка' = 'ЁЛКА' COLLATE NOCASE_U")).toInt(), 1);
+    EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT UCASE(NULL)")).isNull());
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT length(now())")).toInt(), 19);
+}
+
+TEST_F(DbTest, BooleanStoredAsMinusOneReadsTrue)
+{
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT IS_LIFE FROM PERS ORDER BY PERS_ID"));
+    q.open();
+    const bool expected[] = {true, true, false, true};
+    for (bool e : expected) {
+        EXPECT_EQ(q.fieldByName(QStringLiteral("IS_LIFE")).asBoolean(), e);
+        q.next();
+    }
+}
+
+TEST_F(DbTest, NestedTransactionRollsBackOnlyWhatItsRoutineCaught)
+{
+    auto failingInner = [&] {
+        Transaction inner(conn);
+        conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID) VALUES (2)"));
+        conn.exec(QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1)"));
+        inner.commit();
+    };
+    {
+        Transaction outer(conn);
+        conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID) VALUES (1)"));
+        try {
+            failingInner();
+        } catch (const Error&) {
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("FAM")), 1) << "only the inner savepoint was rolled back";
+
+    try {
+        Transaction outer(conn);
+        conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID) VALUES (3)"));
+        failingInner();
+        outer.commit();
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(count(QStringLiteral("FAM")), 1) << "an uncaught failure rolls back everything";
+    EXPECT_FALSE(conn.inTransaction());
+}
+
+TEST_F(DbTest, AfterCommitActionsRunOnlyAfterTheOutermostCommit)
+{
+    int ran = 0;
+    {
+        Transaction outer(conn);
+        {
+            Transaction inner(conn);
+            conn.afterCommit([&] { ++ran; });
+            inner.commit();
+        }
+        EXPECT_EQ(ran, 0);
+        outer.commit();
+    }
+    EXPECT_EQ(ran, 1);
+    {
+        Transaction outer(conn);
+        conn.afterCommit([&] { ++ran; });
+    } // rolled back
+    EXPECT_EQ(ran, 1);
+    {
+        Transaction outer(conn);
+        {
+            Transaction inner(conn);
+            conn.afterCommit([&] { ++ran; });
+        } // inner rolled back: its action is dropped
+        outer.commit();
+    }
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(DbTest, RollbackListenersHearEveryRollback)
+{
+    int heard = 0;
+    const int id = conn.addRollbackListener([&] { ++heard; });
+    {
+        Transaction outer(conn);
+        {
+            Transaction inner(conn);
+        }
+        EXPECT_EQ(heard, 1);
+    }
+    EXPECT_EQ(heard, 2);
+    conn.removeRollbackListener(id);
+    {
+        Transaction t(conn);
+    }
+    EXPECT_EQ(heard, 2);
+}
+
+TEST_F(DbTest, LastInsertIdIsRememberedPerTable)
+{
+    EXPECT_EQ(conn.lastInsertIdFor(QStringLiteral("FAM")), 0);
+    conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID) VALUES (1)"));
+    const qint64 fam = conn.lastInsertId();
+    conn.exec(QStringLiteral("INSERT INTO PERS (SURN) VALUES ('x')"));
+    EXPECT_EQ(conn.lastInsertIdFor(QStringLiteral("fam")), fam);
+    EXPECT_EQ(conn.lastInsertIdFor(QStringLiteral("PERS")), 5);
+}
+
+TEST_F(DbTest, StatementsRefuseASecondStatement)
+{
+    EXPECT_THROW(conn.exec(QStringLiteral("DELETE FROM FAM; DROP TABLE PERS"), Params{}), Error);
+    EXPECT_TRUE(conn.tableExists(QStringLiteral("PERS")));
+}
+
+TEST_F(DbTest, BlobsAreReadOnFirstAccess)
+{
+    const QByteArray photo(5000, 'x');
+    conn.exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = 2"), {{{}, photo}});
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT PERS_ID, SURN, IMAGE_FOTO FROM PERS ORDER BY PERS_ID"));
+    q.open();
+    // Change the stored photo after opening: a lazily read blob shows the new bytes.
+    conn.exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = 2"), {{{}, QByteArray("new")}});
+    EXPECT_TRUE(q.fieldByName(QStringLiteral("IMAGE_FOTO")).isNull());
+    q.next();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("IMAGE_FOTO")).asBlob(), QByteArray("new"));
+}
+
+TEST_F(DbTest, CommandReusesItsStatementAcrossValues)
+{
+    Command cmd(&conn);
+    cmd.setCommandText(QStringLiteral("INSERT INTO FAM (PERS1_ID) VALUES (:P)"));
+    for (int i = 0; i < 10; ++i) {
+        cmd.setParam(QStringLiteral("P"), i);
+        EXPECT_EQ(cmd.execute(), 1);
+    }
+    EXPECT_EQ(count(QStringLiteral("FAM")), 10);
+    // Reconnecting invalidates the prepared statement; the command prepares again.
+    const QString path = conn.path();
+    conn.open(path);
+    cmd.setParam(QStringLiteral("P"), 11);
+    EXPECT_EQ(cmd.execute(), 1);
+    EXPECT_EQ(count(QStringLiteral("FAM")), 11);
+}
+
+TEST(MemTableTest, TypedFieldsFilterAndDelete)
+{
+    MemTable t;
+    t.addField(QStringLiteral("CODE"), FieldType::Text, 1, QStringLiteral("Code"));
+    t.addField(QStringLiteral("NAME"), FieldType::WideText, 50);
+    t.addField(QStringLiteral("ON"), FieldType::Boolean);
+    t.open();
+    t.appendRecord({QStringLiteral("MX"), QStringLiteral("Мужской"), 1});
+    t.appendRecord({QStringLiteral("F"), QStringLiteral("Женский"), QStringLiteral("False")});
+    t.appendRecord({QStringLiteral("N"), QStringLiteral("Не задан"), -1});
+    ASSERT_EQ(t.recordCount(), 3);
+    t.first();
+    EXPECT_EQ(t.fieldByName(QStringLiteral("CODE")).asString(), QStringLiteral("M")) << "text of 1 is cut";
+    EXPECT_EQ(t.fieldByName(QStringLiteral("code")).displayLabel(), QStringLiteral("Code"));
+    EXPECT_TRUE(t.locate(QStringLiteral("NAME"), QString::fromUtf8("Не задан")));
+    EXPECT_TRUE(t.fieldByName(QStringLiteral("ON")).asBoolean());
+
+    t.setFilterFn([](const RowRef& r) { return r.field(QStringLiteral("ON")).asBoolean(); });
+    t.setFiltered(true);
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_FALSE(t.locate(QStringLiteral("CODE"), QStringLiteral("F")));
+    t.setFiltered(false);
+    ASSERT_TRUE(t.locate(QStringLiteral("CODE"), QStringLiteral("F")));
+    t.deleteRecord();
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("CODE")).asString(), QStringLiteral("N"));
+    t.fieldByName(QStringLiteral("NAME")).setValue(QStringLiteral("Unknown"));
+    EXPECT_TRUE(t.locate(QStringLiteral("NAME"), QStringLiteral("Unknown")));
+    EXPECT_THROW(t.fieldByName(QStringLiteral("NOPE")), Error);
+    t.close();
+    EXPECT_EQ(t.recordCount(), 0);
+}
+
+} // namespace

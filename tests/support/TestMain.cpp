@@ -1,0 +1,21 @@
+// The main of every test executable: a QApplication on the offscreen platform
+// and a data folder and settings file of the run's own, so tests never touch
+// the user's files.
+#include "platform/settings/Registry.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dataDir;
+    qputenv("KINLOOM_DATA_DIR", dataDir.path().toUtf8());
+    kl::Registry::setFileName(dataDir.path() + QStringLiteral("/registry.ini"));
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
