@@ -1,0 +1,9 @@
+#pragma once
+
+namespace kl {
+
+// The data module's memory tables (dxLang, dxSex, dxFamily, ...).
+struct DmMemTables {
+};
+
+} // namespace kl
