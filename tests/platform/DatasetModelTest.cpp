@@ -180,3 +180,46 @@ TEST_F(DatasetTreeModelTest, CurrentItemAndCursorFollowEachOther)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DatasetModelEditTest, EditableModelsWriteIntoMemoryTablesOnly)
+{
+    MemTable marks;
+    marks.addField(QStringLiteral("OBJ_NAME"), FieldType::WideText, 255);
+    marks.addField(QStringLiteral("SELECT"), FieldType::Boolean);
+    marks.appendRecord({QStringLiteral("Анна"), false});
+    marks.addCalculatedField({QStringLiteral("UPPER"), FieldType::Text, 0, {}, true, true},
+                             [](const RowRef& r) { return r.field(QStringLiteral("OBJ_NAME")).asString().toUpper(); });
+    DatasetModel model(&marks);
+    model.setColumns({QStringLiteral("OBJ_NAME"), QStringLiteral("SELECT"), QStringLiteral("UPPER")});
+
+    // Read-only unless asked for.
+    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(model.index(0, 1), true));
+
+    model.setEditable(true);
+    QSignalSpy cellChanges(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable); // calculated
+    ASSERT_TRUE(model.setData(model.index(0, 1), true));
+    EXPECT_TRUE(marks.fieldByName(QStringLiteral("SELECT")).asBoolean());
+    EXPECT_EQ(cellChanges.count(), 1);
+    ASSERT_TRUE(model.setData(model.index(0, 0), QStringLiteral("Мария")));
+    EXPECT_EQ(model.index(0, 2).data().toString(), QStringLiteral("МАРИЯ"));
+
+    // A dataset read from SQL refuses edits instead of throwing through the view.
+    test::TempDir dir;
+    Connection conn;
+    conn.open(dir.file(QStringLiteral("e.db")), Connection::Mode::Create);
+    conn.exec(QStringLiteral("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (1)"));
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT A FROM T"));
+    q.open();
+    DatasetModel sqlModel(&q);
+    sqlModel.setEditable(true);
+    EXPECT_FALSE(sqlModel.setData(sqlModel.index(0, 0), 5));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("A")).asInteger(), 1);
+}
+
+} // namespace
