@@ -46,8 +46,9 @@ TEST(EscapeTest, EscapedTextReadsBackAsTheOriginal)
         const QString in = QString::fromUtf8(c.input);
         SCOPED_TRACE(c.input);
         // An HTML reader shows exactly the text, no element comes out of it.
-        if (!in.contains(QLatin1Char('\n')) && !in.contains(QLatin1Char('\t')))
+        if (!in.contains(QLatin1Char('\n')) && !in.contains(QLatin1Char('\t'))) {
             EXPECT_EQ(QTextDocumentFragment::fromHtml(escapeHtml(in)).toPlainText(), in);
+        }
         // An XML reader gets the attribute value back, in either quote.
         for (const QChar quote : {QLatin1Char('"'), QLatin1Char('\'')}) {
             QXmlStreamReader xml(QStringLiteral("<a v=") + quote + escapeXmlAttr(in) + quote + QStringLiteral("/>"));

@@ -249,6 +249,14 @@ TEST(ImageListTest, SourcesAreResolvedOnceOnFirstUse)
     EXPECT_TRUE(list.icon(3).isNull());
     list.setIcon(5, badgeIcon(QStringLiteral("y"), Qt::blue));
     EXPECT_EQ(list.count(), 6);
+
+    // An icon that has only a smaller picture still comes out at the list's size.
+    ImageList large(QSize(32, 32));
+    large.add(badgeIcon(QStringLiteral("s"), Qt::red, {QSize(16, 16)}));
+    const QImage img = large.pixmap(0).toImage();
+    EXPECT_EQ(img.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(img.pixel(2, 2)), 0);
+    EXPECT_GT(qAlpha(img.pixel(16, 16)), 0);
 }
 
 TEST(GridStyleTest, StylesGiveOnlyWhatTheySet)
