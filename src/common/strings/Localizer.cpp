@@ -81,6 +81,16 @@ void Localizer::setLanguageByLocale(int localeId)
     applyIndex(found, false);
 }
 
+void Localizer::applyStartLanguage(std::optional<int> storedLanguageIndex, int systemLocaleId)
+{
+    if (storedLanguageIndex)
+        setLanguageIndex(*storedLanguageIndex - 1);
+    else if (systemLocaleId == 1033)
+        setNoLanguage();
+    else
+        setLanguageByLocale(systemLocaleId);
+}
+
 void Localizer::applyIndex(int index, bool force)
 {
     if (index == index_ && !force)
