@@ -7,6 +7,7 @@ namespace kl {
 
 Localizer& Localizer::instance()
 {
+    // Never destroyed: windows may still disconnect from it during static destruction.
     static Localizer* localizer = new Localizer;
     return *localizer;
 }
