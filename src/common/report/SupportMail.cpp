@@ -2,13 +2,12 @@
 
 #include "common/strings/UIStrings.h"
 #include "platform/net/SmtpClient.h"
+#include "platform/text/CodePage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-
-#include <iconv.h>
 
 namespace kl {
 
@@ -27,34 +26,6 @@ QString withoutTimeZone(const QString& format)
         out += c;
     }
     return out.simplified();
-}
-
-// The text in windows-1251; a character it cannot hold becomes "?".
-QByteArray toWindows1251(const QString& text)
-{
-    iconv_t cd = iconv_open("WINDOWS-1251", "UTF-32LE");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return text.toLatin1();
-    QByteArray out;
-    out.reserve(text.size());
-    for (const char32_t cp : text.toUcs4()) {
-        char in[4];
-        for (int i = 0; i < 4; ++i)
-            in[i] = static_cast<char>((cp >> (8 * i)) & 0xFF);
-        char buf[8];
-        char* inp = in;
-        char* outp = buf;
-        size_t inLeft = 4;
-        size_t outLeft = sizeof buf;
-        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            out += '?';
-        } else {
-            out.append(buf, static_cast<qsizetype>(sizeof buf - outLeft));
-        }
-    }
-    iconv_close(cd);
-    return out;
 }
 
 } // namespace
@@ -81,7 +52,7 @@ MailResult sendSupportMail(MailSender sender, const QString& subject, const QStr
     m.to = {settings.recipient};
     m.subject = subject;
     m.charset = "windows-1251";
-    m.body = toWindows1251(body);
+    m.body = text::encodeCodePage(body, "windows-1251", '?');
     net::SmtpClient client(settings.smtpOptions(sender));
     return client.send(m) ? MailResult::Sent : MailResult::Failed;
 }
