@@ -282,6 +282,29 @@ TEST_F(ReportTest, ShowTraceCancelSendsNothingAndFreesItsDialog)
         EXPECT_EQ(qobject_cast<TfmTrace*>(w), nullptr);
 }
 
+TEST_F(ReportTest, SecondReportWhileTheFirstIsOpenKeepsEachDialogApart)
+{
+    SmtpTestServer server;
+    test::mailSettingsFor(server).save();
+    QString innerMessage;
+    test::whenModal<TfmTrace>([&](TfmTrace* outer) {
+        test::whenModal<TfmTrace>([&](TfmTrace* inner) {
+            innerMessage = inner->message();
+            inner->bnCansel->click();
+        });
+        ShowTrace(std::runtime_error("second failure"));
+        outer->bnSend->click();
+    });
+    ShowTrace(std::runtime_error("first failure"));
+
+    EXPECT_EQ(innerMessage, QStringLiteral("second failure"));
+    const auto got = server.received();
+    EXPECT_EQ(got.messages, 1);
+    EXPECT_TRUE(test::mailBody(got.data).contains("\r\nMessage: first failure\r\n"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TfmTrace*>(w), nullptr);
+}
+
 TEST_F(ReportTest, MailSettingsDefaultsAndOwnerOnlyFile)
 {
     MailSettings s = MailSettings::load();
