@@ -193,6 +193,7 @@ void TfmFeedback::FormShow()
     if (mainFont.pointSizeF() > 0)
         f.setPointSizeF(mainFont.pointSizeF());
     setFont(f);
+    layout()->activate();
 }
 
 bool TfmFeedback::FormCloseQuery(int result)
