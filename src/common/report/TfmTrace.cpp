@@ -5,7 +5,6 @@
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
