@@ -1,5 +1,6 @@
 #include "database/newproject/TfmNewProj.h"
 
+#include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "platform/core/Error.h"
@@ -166,6 +167,11 @@ void TfmNewProj::start(int mode, int projId)
 {
     StartWait();
     loading_ = true;
+    const QFont& mainFont = mainState().mFontMain;
+    QFont f = font();
+    f.setFamily(mainFont.family());
+    f.setPointSize(mainFont.pointSize());
+    setFont(f);
     mode_ = mode;
     projectId_ = projId;
     fileChosen_ = folderChosen_ = false;
@@ -329,6 +335,9 @@ bool TfmNewProj::saveNew(const QString& file, const QString& folder, int lang)
             // VACUUM INTO refuses to overwrite an existing file.
             db::Connection tpl;
             tpl.open(source, db::Connection::Mode::ReadOnly);
+            // Only a file this save creates is ever removed again.
+            if (QFileInfo::exists(file))
+                throw UserFailure(GetUIString(sWarnFileExist));
             copied = true;
             tpl.exec(QStringLiteral("VACUUM INTO ?"), {{{}, file}});
         }
