@@ -1,20 +1,19 @@
 #pragma once
 
+#include "common/strings/LocRes.h"
+
 #include <QString>
 
 namespace kl {
 
-// Named UI strings used by the date services. The string table replaces this.
-enum LocRes {
-    sAboutD, sBefore, sAfter, sPresumably, sCalculated, sBetween, sAnd, sStart, sEnd, sJulianSuffix,
-    sEditotDate, sCalendar, sGregorian, sJulian, sDate, sRange, sPeriod, sCancel, sBetweenDate, sAndDate,
-    sDay, sMonth, sYear, sSelectAccu, sDisplayCalendar, sExactly, sJanuary, sFebruary, sMarch, sApril, sMay,
-    sJune, sJuly, sAugust, sSeptember, sOctober, sNovember, sDecember, sError, sInvalidDate, sSelectDate,
-    sChroneFather, sChroneMother, sChroneBrother, sChroneSister, sChroneHusband, sChroneWife, sChroneSon,
-    sChroneDaughter, sChroneChild
-};
-
+// The text of a named UI string in the current language: the translation the
+// localiser set, else the built-in English text. Read it each time it is
+// needed; never keep it across a change of language.
 QString GetUIString(LocRes key);
-QString GetLangCode();
+
+// The translation of the first translated entry (in the order the translations
+// were set) whose English text equals `englishText` exactly, else the text
+// unchanged. For the few captions that are looked up by their English wording.
+QString GetUIStringByText(const QString& englishText);
 
 } // namespace kl
