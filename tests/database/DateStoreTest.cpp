@@ -26,7 +26,7 @@ protected:
         conn.open(test::makeProject(dir.path()));
         cache = std::make_shared<DateCache>();
         LoadDateCache(conn, *cache);
-        binding = std::make_unique<DateCacheBinding>(conn, cache);
+        bindDateCache(conn, cache);
     }
 
     int rowCount() { return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM DATES")).toInt(); }
@@ -63,7 +63,6 @@ protected:
     test::TempDir dir;
     db::Connection conn;
     std::shared_ptr<DateCache> cache;
-    std::unique_ptr<DateCacheBinding> binding;
 };
 
 TEST_F(DateProject, TypedYearIsStoredThenUpdatedInPlace)
@@ -239,7 +238,7 @@ TEST_F(DateProject, RollbackLeavesNoStaleNode)
 TEST_F(DateProject, CommittedHandlerRunsOncePerCommit)
 {
     int committed = 0;
-    binding->setCommittedHandler([&committed] { ++committed; });
+    setDatesCommittedHandler(conn, [&committed] { ++committed; });
     {
         db::Transaction tr(conn);
         for (const char* text : {"1900", "1901", "1902"}) {
