@@ -1,57 +1,65 @@
 #pragma once
 
-#include <QHash>
+#include "common/strings/TranslationFile.h"
+
 #include <QObject>
 #include <QString>
-#include <QVector>
 
 namespace kl {
 
-// The translation file "KLLang.ini": one section per language, named by its
-// Windows locale id, lines "key="text"". The localiser holds the languages,
-// the active one, and after every change of it re-reads the translations and
-// emits translated().
+// The program's localiser: reads the translation file, lists its languages and
+// applies the active one to the named UI strings. After every change of the
+// active language (a change to none included) it drops all translations, sets
+// those of the new language and emits translated() once; windows re-caption
+// themselves in their slot. Main thread only.
 class Localizer : public QObject {
     Q_OBJECT
 public:
-    struct Language {
-        int localeId = 0;
+    struct LanguageInfo {
+        int localeId;
         QString name;
-        QHash<QString, QString> lines; // upper-cased key -> text
     };
 
     static Localizer& instance();
+    // "KLLang.ini" beside the program.
+    static QString defaultFilePath();
 
-    // Loads the file; false when it cannot be read.
+    // Reads a translation file and lists its languages. A missing or unreadable
+    // file leaves no languages and returns false. The active language is kept
+    // when the new file has its locale, else there is none.
     bool loadFile(const QString& path);
+    // Forgets the file's languages (the active language becomes none).
     void clear();
-    bool isActive() const { return active_; }
-    void setActive(bool on) { active_ = on; }
+    const QString& fileName() const { return fileName_; }
 
-    const QVector<Language>& languages() const { return languages_; }
-    int languageIndex() const { return current_; }
-    // -1: built-in texts; past the end: the last language.
+    int languageCount() const { return static_cast<int>(file_.languages().size()); }
+    QList<LanguageInfo> languages() const;
+    // The position of the active language, -1 when none.
+    int languageIndex() const { return index_; }
+    // The locale identifier of the active language, 0 when none.
+    int localeId() const;
+
+    // A negative position means none; a position past the end means the last language.
     void setLanguageIndex(int index);
-    // The language of a locale id; none when the file lacks it.
+    // None when the file has no section for the locale.
     void setLanguageByLocale(int localeId);
-    // The locale id of the active language, 1033 when none.
-    int currentLocaleId() const;
+    void setNoLanguage() { setLanguageIndex(-1); }
 
-    // The translation of an entry key, or a null string.
-    QString translation(const QString& key) const;
+    // The lines of the section "Custom Resource Strings", decoded like translations.
+    const TranslationFile::Entries& customResourceStrings() const { return file_.customStrings(); }
 
 Q_SIGNALS:
+    // Emitted once after each translation pass.
     void translated();
 
 private:
-    QVector<Language> languages_;
-    int current_ = -1;
-    bool active_ = false;
-};
+    explicit Localizer(QObject* parent = nullptr);
+    void applyIndex(int index, bool force);
+    void translate();
 
-// The system's display name of a Windows locale id ("<unknown>" when unknown).
-QString localeDisplayName(int localeId);
-// The Windows locale id of a Qt locale (1033 for "C").
-int windowsLocaleId(const class QLocale& locale);
+    QString fileName_;
+    TranslationFile file_;
+    int index_ = -1;
+};
 
 } // namespace kl

@@ -1,25 +1,19 @@
 #pragma once
 
+#include "common/strings/LocRes.h"
+
 #include <QString>
 
 namespace kl {
 
-// The named texts that code shows, each with its built-in English text.
-enum LocRes {
-#define KL_STR(key, text) key,
-#include "common/strings/UIStringTable.inc"
-#undef KL_STR
-    LocResCount
-};
-
-// The entry's text in the active language (its English text when untranslated).
+// The text of a named UI string in the current language: the translation the
+// localiser set, else the built-in English text. Read it each time it is
+// needed; never keep it across a change of language.
 QString GetUIString(LocRes key);
-// The translation of the entry whose English text is `english`, else `english`.
-QString GetUIStringByText(const QString& english);
-// The key name of an entry ("sMother").
-QString UIStringName(LocRes key);
 
-// Formats the program's "%s" / "%d" / "%%" placeholders in order.
-QString FormatUI(const QString& pattern, const QVariantList& args);
+// The translation of the first translated entry (in the order the translations
+// were set) whose English text equals `englishText` exactly, else the text
+// unchanged. For the few captions that are looked up by their English wording.
+QString GetUIStringByText(const QString& englishText);
 
 } // namespace kl
