@@ -1,6 +1,6 @@
 #include "mainwindow/MainHooks.h"
 
-#include "common/strings/Localizer.h"
+#include "common/strings/LocaleTable.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -18,7 +18,7 @@ MainHooks& mainHooks()
                 return std::nullopt;
             return screens.first()->geometry().height();
         };
-        h.systemLocaleId = [] { return windowsLocaleId(QLocale::system()); };
+        h.systemLocaleId = [] { return LocaleTable::systemLocaleId(); };
         return h;
     }();
     return hooks;

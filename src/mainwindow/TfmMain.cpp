@@ -524,12 +524,10 @@ void TfmMain::fillLanguages()
     Localizer& loc = Localizer::instance();
     const QString file = programDir() + QStringLiteral("KLLang.ini");
     if (QFileInfo::exists(file) && loc.loadFile(file)) {
-        loc.setActive(true);
-        for (const Localizer::Language& l : loc.languages())
+        for (const Localizer::LanguageInfo& l : loc.languages())
             cbLang->addItem(l.name);
     } else {
         loc.clear();
-        loc.setActive(false);
     }
     cbLang->setCurrentIndex(0);
 }

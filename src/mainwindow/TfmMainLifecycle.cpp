@@ -4,6 +4,8 @@
 #include "common/MainState.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/SystemInfo.h"
+#include "platform/text/Format.h"
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/MainLayout.h"
@@ -132,7 +134,7 @@ void TfmMain::FormShow()
     // 12. page and record
     MainLayout::restorePageAndRecord(*this, reg);
     // 13. version
-    statusPanels[2]->setText(FormatUI(GetUIString(sVersionNo), {QStringLiteral(KL_VERSION_STRING)}));
+    statusPanels[2]->setText(text::Format(GetUIString(sVersionNo), {GetVersionInfoValue(QStringLiteral("FileVersion"))}));
     reg.closeKey();
     // 15. first start: projects folder and the screen-size defaults
     if (!fHadSettings) {
@@ -285,7 +287,7 @@ void TfmMain::FormClose()
         Registry reg;
         reg.openKey(kMainKey, true);
         reg.writeString(QStringLiteral("klFilePath"), programDir());
-        reg.writeString(QStringLiteral("klVersionNo"), QStringLiteral(KL_VERSION_STRING));
+        reg.writeString(QStringLiteral("klVersionNo"), GetVersionInfoValue(QStringLiteral("FileVersion")));
         writeMainSettings(reg, settings);
         MainLayout::store(*this, reg);
         MainLayout::storePanels(*this, reg);

@@ -12,6 +12,7 @@
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
+#include "platform/text/Format.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridLayout.h"
@@ -137,7 +138,7 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
     // 2. the database file; a missing one leaves the open project as it is
     const QString path = example ? programDir() + fileName : fileName;
     if (!QFileInfo::exists(path)) {
-        ui::messageBox(FormatUI(GetUIString(sWarnOpenProject), {path}), GetUIString(sError),
+        ui::messageBox(text::Format(GetUIString(sWarnOpenProject), {path}), GetUIString(sError),
                        static_cast<int>(ui::Button::Ok), ui::Icon::Error);
         return;
     }
@@ -195,8 +196,8 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
 
     // 11. recent list
     const QString description =
-        FormatUI(GetUIString(sProjectDescr), {created.isValid() ? created.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
-                                              persCount, fileName, QStringLiteral("\r\n"), notes});
+        text::Format(GetUIString(sProjectDescr), {created.isValid() ? created.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
+                                                  persCount, fileName, QStringLiteral("\r\n"), notes});
     addRecentItem(projectId, projName, description);
 
     // 12-13. the persons grid of this project with its fact columns
@@ -269,7 +270,7 @@ void TfmMain::ApplyProjectLocale(int projectId)
         cbLang->setCurrentIndex(0);
         return;
     }
-    const auto& langs = Localizer::instance().languages();
+    const auto langs = Localizer::instance().languages();
     for (int i = 0; i < langs.size(); ++i)
         if (langs.at(i).localeId == id && i + 1 < cbLang->count()) {
             cbLang->setCurrentIndex(i + 1);

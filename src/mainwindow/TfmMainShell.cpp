@@ -4,6 +4,7 @@
 #include "common/TfmTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/SystemInfo.h"
 #include "mainwindow/PersonsModel.h"
 #include "platform/core/Paths.h"
 #include "platform/shell/OpenUrl.h"
@@ -45,7 +46,7 @@ void TfmMain::applyHeaderAndTabs()
 void TfmMain::cbLangChange(int index)
 {
     Localizer& loc = Localizer::instance();
-    if (loc.isActive())
+    if (loc.languageCount() > 0)
         loc.setLanguageIndex(index - 1);
     // The persons' texts (sexes and the like) follow the new language.
     persModel->retranslate();
@@ -91,7 +92,7 @@ void TfmMain::AppExceptionHandler(const QString& message, const QString& trace)
         fmTrace.setStackTrace(trace);
         if (fmTrace.showModal() == QDialog::Accepted) {
             ui::WaitScope wait;
-            sendTraceReport(buildTraceReport(QStringLiteral(KL_VERSION_STRING), fmTrace.edEmail->text(),
+            sendTraceReport(buildTraceReport(GetVersionInfoValue(QStringLiteral("FileVersion")), fmTrace.edEmail->text(),
                                              fmTrace.edNotes->toPlainText(), message, trace));
         }
     } catch (...) {

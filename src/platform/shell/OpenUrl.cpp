@@ -1,6 +1,6 @@
 #include "platform/shell/OpenUrl.h"
 
-#include <QDesktopServices>
+#include "platform/shell/WebLinks.h"
 
 namespace kl::shell {
 
@@ -14,13 +14,11 @@ std::function<bool(const QUrl&)>& opener()
 
 bool openUrl(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (!url.isLocalFile() && scheme != QStringLiteral("http") && scheme != QStringLiteral("https")
-        && scheme != QStringLiteral("mailto"))
+    if (!url.isLocalFile() && !isOpenableWebLink(url))
         return false;
     if (opener())
         return opener()(url);
-    return QDesktopServices::openUrl(url);
+    return url.isLocalFile() ? openLocalFile(url.toLocalFile()) : openWebLink(url);
 }
 
 void setUrlOpener(std::function<bool(const QUrl&)> fn)
