@@ -1,6 +1,6 @@
 #include "mainwindow/Program.h"
 
-#include "common/strings/Localizer.h"
+#include "common/ui/SplashScreen.h"
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
@@ -10,35 +10,13 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QFile>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPointer>
-#include <QSplashScreen>
 
 #include <memory>
 
 namespace kl {
 
 namespace {
-
-// The splash picture, drawn here: Russian for Russian and Ukrainian systems.
-QPixmap splashPicture(bool russian)
-{
-    QPixmap pm(520, 300);
-    QPainter p(&pm);
-    QLinearGradient g(0, 0, 520, 300);
-    g.setColorAt(0, QColor(0x2b, 0x57, 0x9a));
-    g.setColorAt(1, QColor(0x6d, 0x9b, 0xd1));
-    p.fillRect(pm.rect(), g);
-    p.setPen(Qt::white);
-    QFont title(QStringLiteral("Tahoma"), 34, QFont::Bold);
-    p.setFont(title);
-    p.drawText(QRect(0, 70, 520, 80), Qt::AlignCenter, russian ? QStringLiteral("Кинлум") : QStringLiteral("Kinloom"));
-    p.setFont(QFont(QStringLiteral("Tahoma"), 12));
-    p.drawText(QRect(0, 150, 520, 40), Qt::AlignCenter,
-               (russian ? QStringLiteral("Версия ") : QStringLiteral("Version ")) + QStringLiteral(KL_VERSION_STRING));
-    return pm;
-}
 
 QString masterDbFileName()
 {
@@ -75,31 +53,25 @@ int runProgram(int argc, char** argv)
         return 1;
     }
 
-    std::unique_ptr<QSplashScreen> splash;
     QPointer<TfmMain> window;
     try {
         const int system = mainHooks().systemLocaleId ? mainHooks().systemLocaleId() : 1033;
-        splash = std::make_unique<QSplashScreen>(splashPicture(system == 1049 || system == 1058));
-        splash->setObjectName(QStringLiteral("splash"));
-        splash->show();
+        showSplashPicture(splashPicture(system));
         TdmMain::connectTo(dataModule.ADOConnectionM, master);
         if (mainHooks().updateMasterDBStructure)
             mainHooks().updateMasterDBStructure(dataModule.ADOConnectionM);
         window = new TfmMain;
     } catch (const Error& e) {
-        splash.reset();
+        HideSplashScreen();
         ui::messageBox(e.message(), QStringLiteral("Kinloom"), static_cast<int>(ui::Button::Ok), ui::Icon::Error);
         return 1;
     } catch (const std::exception& e) {
-        splash.reset();
+        HideSplashScreen();
         ui::messageBox(QString::fromLocal8Bit(e.what()), QStringLiteral("Kinloom"), static_cast<int>(ui::Button::Ok),
                        ui::Icon::Error);
         return 1;
     }
-    QObject::connect(window, &TfmMain::startupFinished, window, [&splash, window] {
-        if (splash)
-            splash->finish(window);
-    });
+    QObject::connect(window, &TfmMain::startupFinished, window, [] { HideSplashScreen(); });
     window->showMaximized();
     const int status = QApplication::exec();
     delete window.data();

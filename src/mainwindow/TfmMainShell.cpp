@@ -1,7 +1,7 @@
 // Language, fonts, help, exit and the error report of the main window.
 #include "mainwindow/TfmMain.h"
 
-#include "common/TfmTrace.h"
+#include "common/report/ShowTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/SystemInfo.h"
@@ -9,7 +9,6 @@
 #include "platform/core/Paths.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -86,18 +85,7 @@ void TfmMain::AppExceptionHandler(const QString& message, const QString& trace)
         return;
     }
     showing = true;
-    try {
-        TfmTrace fmTrace(this);
-        fmTrace.lblCaption2->setText(message);
-        fmTrace.setStackTrace(trace);
-        if (fmTrace.showModal() == QDialog::Accepted) {
-            ui::WaitScope wait;
-            sendTraceReport(buildTraceReport(GetVersionInfoValue(QStringLiteral("FileVersion")), fmTrace.edEmail->text(),
-                                             fmTrace.edNotes->toPlainText(), message, trace));
-        }
-    } catch (...) {
-        // The handler never raises.
-    }
+    ShowTrace(message, trace, MailSender::Handler);
     showing = false;
 }
 
