@@ -1,0 +1,125 @@
+#include "database/dates/DateCacheSync.h"
+
+#include "common/dates/DateCache.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+
+namespace kl {
+
+void LoadDateCache(db::Connection& connection, DateCache& cache)
+{
+    cache.clear();
+    const int count = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM DATES")).toInt();
+    cache.reserve(static_cast<std::size_t>(count));
+    auto st = connection.prepare(QStringLiteral(
+        "SELECT STYLE_ID, DATE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2 FROM DATES"));
+    while (st->step()) {
+        auto v = [&st](int i) { return static_cast<int>(st->int64(i)); };
+        cache.upsert(TDateNode{v(1), v(0), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10)});
+    }
+}
+
+namespace {
+
+const QString kAttachment = QStringLiteral("kl.dateCache");
+
+struct Binding {
+    db::Connection* connection = nullptr;
+    std::shared_ptr<DateCache> cache;
+    int listenerId = 0;
+    // Dates were written inside the open transaction.
+    bool dirty = false;
+    bool commitQueued = false;
+    std::function<void()> committed;
+};
+
+std::shared_ptr<Binding> bindingOf(const db::Connection& connection)
+{
+    return std::static_pointer_cast<Binding>(connection.attachment(kAttachment));
+}
+
+// Arranges for the end of the outermost transaction: the cache then is the
+// committed state. A rolled-back savepoint drops its action, so the rollback
+// queues it again; a second action finds nothing to do.
+void queueCommit(const std::shared_ptr<Binding>& b)
+{
+    std::weak_ptr<Binding> weak = b;
+    b->commitQueued = true;
+    b->connection->afterCommit([weak] {
+        auto s = weak.lock();
+        if (!s || !s->commitQueued)
+            return;
+        s->dirty = false;
+        s->commitQueued = false;
+        if (s->committed)
+            s->committed();
+    });
+}
+
+void onRollback(const std::weak_ptr<Binding>& weak)
+{
+    auto b = weak.lock();
+    if (!b || !b->dirty)
+        return;
+    b->commitQueued = false;
+    try {
+        LoadDateCache(*b->connection, *b->cache);
+    } catch (...) {
+        // A cache that cannot be reloaded must not keep rows that may be gone.
+        b->cache->clear();
+    }
+    if (b->connection->inTransaction())
+        queueCommit(b);
+    else
+        b->dirty = false;
+}
+
+} // namespace
+
+void bindDateCache(db::Connection& connection, std::shared_ptr<DateCache> cache)
+{
+    unbindDateCache(connection);
+    auto b = std::make_shared<Binding>();
+    b->connection = &connection;
+    b->cache = std::move(cache);
+    std::weak_ptr<Binding> weak = b;
+    b->listenerId = connection.addRollbackListener([weak] { onRollback(weak); });
+    connection.setAttachment(kAttachment, b);
+}
+
+void unbindDateCache(db::Connection& connection)
+{
+    if (auto old = bindingOf(connection)) {
+        connection.removeRollbackListener(old->listenerId);
+        connection.setAttachment(kAttachment, nullptr);
+    }
+}
+
+DateCache* boundDateCache(const db::Connection& connection)
+{
+    auto b = bindingOf(connection);
+    return b ? b->cache.get() : nullptr;
+}
+
+void noteDatesWritten(db::Connection& connection)
+{
+    auto b = bindingOf(connection);
+    if (!b)
+        return;
+    if (!connection.inTransaction()) {
+        if (b->committed)
+            b->committed();
+        return;
+    }
+    b->dirty = true;
+    if (!b->commitQueued)
+        queueCommit(b);
+}
+
+void setDatesCommittedHandler(db::Connection& connection, std::function<void()> handler)
+{
+    if (auto b = bindingOf(connection))
+        b->committed = std::move(handler);
+}
+
+} // namespace kl

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace kl {
+
+class DateCache;
+namespace db {
+class Connection;
+}
+
+// Fills the cache with every DATES row of the connection (one query).
+void LoadDateCache(db::Connection& connection, DateCache& cache);
+
+// Keeps a date cache equal to the committed DATES rows of a connection: the
+// routines that store dates update the cache at once and report the write
+// (noteDatesWritten); when a transaction or savepoint that wrote dates rolls
+// back, the cache is reloaded from the table. The binding lives with the
+// connection object; binding again replaces it.
+void bindDateCache(db::Connection& connection, std::shared_ptr<DateCache> cache);
+void unbindDateCache(db::Connection& connection);
+// The cache bound to a connection, or nullptr.
+DateCache* boundDateCache(const db::Connection& connection);
+// Reports a write of DATES rows; nothing happens for an unbound connection.
+void noteDatesWritten(db::Connection& connection);
+// Runs once after every outermost commit (or write outside a transaction)
+// that stored dates: datasets listing DATES reopen once there.
+void setDatesCommittedHandler(db::Connection& connection, std::function<void()> handler);
+
+} // namespace kl
