@@ -2,6 +2,7 @@
 
 #include "common/ui/SplashScreen.h"
 #include "database/TdmMain.h"
+#include "database/schema/MasterUpgrade.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
 #include "platform/core/Error.h"
@@ -58,8 +59,7 @@ int runProgram(int argc, char** argv)
         const int system = mainHooks().systemLocaleId ? mainHooks().systemLocaleId() : 1033;
         showSplashPicture(splashPicture(system));
         TdmMain::connectTo(dataModule.ADOConnectionM, master);
-        if (mainHooks().updateMasterDBStructure)
-            mainHooks().updateMasterDBStructure(dataModule.ADOConnectionM);
+        UpdateMasterDBStructure();
         window = new TfmMain;
     } catch (const Error& e) {
         HideSplashScreen();

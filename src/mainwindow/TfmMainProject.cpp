@@ -5,7 +5,8 @@
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
-#include "mainwindow/MainHooks.h"
+#include "database/schema/ProjectUpgrade.h"
+#include "mainwindow/ProjectDates.h"
 #include "mainwindow/PersonsModel.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
@@ -162,11 +163,13 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
     // 5. reconnect
     TdmMain::connectTo(dmMain->ADOConnection, path);
 
+    // 6. date settings and the date cache, which the upgrade reads
+    LoadProjectDateSettings(dmMain->ADOConnection, mainState());
+
     // 7. bring the schema up to date, all or nothing
     try {
         db::Transaction t(dmMain->ADOConnection);
-        if (mainHooks().updateDBStructure)
-            mainHooks().updateDBStructure(dmMain->qryQuery, &dmMain->cmdQuery);
+        UpdateDBStructure(dmMain->ADOConnection);
         t.commit();
     } catch (const std::exception& e) {
         const QString message = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()
