@@ -14,4 +14,9 @@ QString GetUIStringByText(const QString& englishText)
     return UIStringTable::instance().textByEnglish(englishText);
 }
 
+QString GetLangCode()
+{
+    return QStringLiteral("EN");
+}
+
 } // namespace kl

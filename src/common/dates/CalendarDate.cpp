@@ -1,0 +1,68 @@
+#include "common/dates/CalendarDate.h"
+
+namespace kl {
+
+namespace {
+bool isLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+} // namespace
+
+int daysInMonth(int year, int month)
+{
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
+}
+
+bool isCalendarDate(int year, int month, int day)
+{
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+}
+
+std::optional<QDate> calendarDate(int year, int month, int day)
+{
+    if (!isCalendarDate(year, month, day))
+        return std::nullopt;
+    return QDate(year, month, day);
+}
+
+std::optional<QDate> addYearsTo(const QDate& date, int years)
+{
+    const qint64 y = static_cast<qint64>(date.year()) + years;
+    if (y < 1 || y > 9999)
+        return std::nullopt;
+    int day = date.day();
+    if (date.month() == 2 && day == 29 && !isLeap(static_cast<int>(y)))
+        day = 28;
+    return calendarDate(static_cast<int>(y), date.month(), day);
+}
+
+DateSpan dateDifference(const QDate& a, const QDate& b)
+{
+    const QDate& e = a <= b ? a : b;
+    const QDate& l = a <= b ? b : a;
+    int years = l.year() - e.year();
+    int months = 0;
+    int days = 0;
+    if (l.month() < e.month()) {
+        months = 12;
+        --years;
+    }
+    months += l.month() - e.month();
+    if (l.day() < e.day()) {
+        days += daysInMonth(e.year(), e.month());
+        if (months == 0) {
+            --years;
+            months = 11;
+        } else {
+            --months;
+        }
+    }
+    days += l.day() - e.day();
+    return DateSpan{static_cast<quint16>(years), static_cast<quint16>(months), static_cast<quint16>(days)};
+}
+
+} // namespace kl

@@ -1,0 +1,58 @@
+#include "common/dates/TcxDateEditM.h"
+
+#include "common/MainState.h"
+#include "common/dates/DateWords.h"
+#include "common/strings/UIStrings.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QKeyEvent>
+
+namespace kl {
+
+TcxDateEditM::TcxDateEditM(QWidget* parent)
+    : QLineEdit(parent)
+{
+    // DATE_STR holds at most 100 characters.
+    setMaxLength(100);
+    button_ = addAction(QIcon::fromTheme(QStringLiteral("x-office-calendar")), QLineEdit::TrailingPosition);
+    button_->setToolTip(GetUIString(sSelectDate));
+    connect(button_, &QAction::triggered, this, &TcxDateEditM::buttonClicked);
+    connect(this, &QLineEdit::textEdited, this, &TcxDateEditM::typed);
+}
+
+TcxDateEditM::~TcxDateEditM() = default;
+
+std::optional<QString> autoSeparatedText(const QString& text, QChar digit, int dateFormat)
+{
+    if (!digit.isDigit() || digit.unicode() > 127)
+        return std::nullopt;
+    const QString sep = dateSeparator(dateFormat);
+    if (sep.isEmpty())
+        return std::nullopt;
+    const bool yearFirst = dateFormat >= 3 && dateFormat <= 5;
+    const qsizetype n = text.size();
+    if ((yearFirst && (n == 3 || n == 6)) || (!yearFirst && (n == 1 || n == 4)))
+        return text + digit + sep;
+    return std::nullopt;
+}
+
+void TcxDateEditM::keyPressEvent(QKeyEvent* event)
+{
+    const bool on = autoSeparators_ == AutoSeparators::Always
+                    || (autoSeparators_ == AutoSeparators::FromSettings && mainState().AutoSepar);
+    const QString key = event->text();
+    if (on && key.size() == 1 && !isReadOnly()) {
+        if (const auto next = autoSeparatedText(text(), key[0], mainState().fDateFormat);
+            next && next->size() <= maxLength()) {
+            setText(*next);
+            setCursorPosition(static_cast<int>(next->size()));
+            event->accept();
+            Q_EMIT typed(*next);
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+} // namespace kl

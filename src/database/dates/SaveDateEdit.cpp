@@ -1,0 +1,155 @@
+#include "database/dates/SaveDateEdit.h"
+
+#include "common/MainState.h"
+#include "common/dates/DateCache.h"
+#include "common/dates/DateParse.h"
+#include "common/dates/TDateStruct.h"
+#include "common/dates/TcxDateEditM.h"
+#include "database/TdmMain.h"
+#include "database/dates/DateCacheSync.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+
+namespace kl {
+
+namespace {
+
+void bindNumbers(db::Statement& st, const TDateStruct& r)
+{
+    const int values[] = {r.STYLE_ID, r.TYPE_ID, r.TYPE_D1, r.D1, r.M1, r.Y1, r.TYPE_D2, r.D2, r.M2, r.Y2};
+    for (int i = 0; i < 10; ++i)
+        st.bind(i + 1, values[i]);
+}
+
+int insertRow(db::Connection& connection, const TDateStruct& r, const QString& text)
+{
+    auto st = connection.prepare(QStringLiteral(
+        "INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    bindNumbers(*st, r);
+    st->bind(11, text);
+    st->execute();
+    return static_cast<int>(connection.lastInsertId());
+}
+
+bool rowExists(db::Connection& connection, int dateId)
+{
+    return !connection.scalar(QStringLiteral("SELECT DATE_ID FROM DATES WHERE DATE_ID = ?"), {{{}, dateId}}).isNull();
+}
+
+DateCache* cacheOf(DateCache* given, db::Connection& connection)
+{
+    return given ? given : boundDateCache(connection);
+}
+
+} // namespace
+
+SavedDateKey saveDateRecord(db::Connection& connection, DateCache* cache, TDateStruct& rec, bool fieldHasText,
+                            int dateFormat)
+{
+    cache = cacheOf(cache, connection);
+    SavedDateKey out;
+    if (rec.TypedText.isEmpty() && !fieldHasText) {
+        if (rec.DATE_ID != -1) {
+            connection.exec(QStringLiteral("DELETE FROM DATES WHERE DATE_ID = ?"), {{{}, rec.DATE_ID}});
+            if (cache)
+                cache->remove(rec.DATE_ID);
+            noteDatesWritten(connection);
+        }
+        return out;
+    }
+
+    QString text = rec.DATE_STR;
+    if (!rec.TypedText.isEmpty()) {
+        ParseDateText(rec, dateFormat);
+        text = rec.TypedText;
+    }
+    if (rec.DATE_ID > 0 && rowExists(connection, rec.DATE_ID)) {
+        auto st = connection.prepare(QStringLiteral(
+            "UPDATE DATES SET STYLE_ID = ?, TYPE_ID = ?, TYPE_D1 = ?, D1 = ?, M1 = ?, Y1 = ?, TYPE_D2 = ?, "
+            "D2 = ?, M2 = ?, Y2 = ?, DATE_STR = ? WHERE DATE_ID = ?"));
+        bindNumbers(*st, rec);
+        st->bind(11, text);
+        st->bind(12, rec.DATE_ID);
+        st->execute();
+    } else {
+        // A new date, or one whose row is gone: it gets a new row and key.
+        rec.DATE_ID = insertRow(connection, rec, text);
+    }
+    if (cache)
+        cache->upsert(dateNodeOf(rec));
+    noteDatesWritten(connection);
+    out.text = QString::number(rec.DATE_ID);
+    out.key = rec.DATE_ID;
+    return out;
+}
+
+std::optional<int> SaveDateEdit(TcxDateEditM& edit, QString& idText)
+{
+    const SavedDateKey saved = saveDateRecord(dmMain->ADOConnection, mainState().fDateCache.get(), edit.DateRec,
+                                              !edit.text().isEmpty(), mainState().fDateFormat);
+    idText = saved.text;
+    return saved.key;
+}
+
+int insertDateFromDateTime(db::Connection& connection, DateCache* cache, const QDateTime& dateTime)
+{
+    const QDate d = dateTime.date();
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return -1;
+    cache = cacheOf(cache, connection);
+    TDateStruct r;
+    r.STYLE_ID = 0;
+    r.TYPE_ID = 1;
+    r.TYPE_D1 = 1;
+    r.D1 = d.day();
+    r.M1 = d.month();
+    r.Y1 = d.year();
+    // Whatever the project's format: "d.mm.yyyy".
+    const QString text = QStringLiteral("%1.%2.%3")
+                             .arg(d.day())
+                             .arg(d.month(), 2, 10, QLatin1Char('0'))
+                             .arg(d.year(), 4, 10, QLatin1Char('0'));
+    r.DATE_ID = insertRow(connection, r, text);
+    if (cache)
+        cache->upsert(dateNodeOf(r));
+    noteDatesWritten(connection);
+    return r.DATE_ID;
+}
+
+int InsertDateFromDateTime(const QDateTime& dateTime)
+{
+    return insertDateFromDateTime(dmMain->ADOConnection, mainState().fDateCache.get(), dateTime);
+}
+
+std::optional<TDateStruct> readDateRecord(db::Connection& connection, int dateId)
+{
+    auto st = connection.prepare(QStringLiteral(
+        "SELECT DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR FROM DATES "
+        "WHERE DATE_ID = ?"));
+    st->bind(1, dateId);
+    if (!st->step())
+        return std::nullopt;
+    auto v = [&st](int i) { return static_cast<int>(st->int64(i)); };
+    TDateStruct r;
+    r.DATE_ID = v(0);
+    r.STYLE_ID = v(1);
+    r.TYPE_ID = v(2);
+    r.TYPE_D1 = v(3);
+    r.D1 = v(4);
+    r.M1 = v(5);
+    r.Y1 = v(6);
+    r.TYPE_D2 = v(7);
+    r.D2 = v(8);
+    r.M2 = v(9);
+    r.Y2 = v(10);
+    r.DATE_STR = st->text(11);
+    return r;
+}
+
+std::optional<TDateStruct> ReadDateRecord(int dateId)
+{
+    return readDateRecord(dmMain->ADOConnection, dateId);
+}
+
+} // namespace kl

@@ -1,0 +1,48 @@
+#include "mainwindow/ProjectDates.h"
+
+#include "common/MainState.h"
+#include "common/dates/DateCache.h"
+#include "database/dates/DateCacheSync.h"
+#include "platform/db/Connection.h"
+
+#include <memory>
+
+namespace kl {
+
+namespace {
+
+int readSetting(db::Connection& connection, const QString& name)
+{
+    const QVariant value =
+        connection.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = ?"), {{{}, name}});
+    if (value.isNull()) {
+        connection.exec(QStringLiteral("INSERT INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES (?, '0')"), {{{}, name}});
+        return 0;
+    }
+    bool ok = false;
+    const int v = value.toString().trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+// The binding of the project connection lives as long as the program.
+std::unique_ptr<DateCacheBinding>& projectBinding()
+{
+    static std::unique_ptr<DateCacheBinding> binding;
+    return binding;
+}
+
+} // namespace
+
+void LoadProjectDateSettings(db::Connection& connection, MainState& state)
+{
+    state.fDateFormat = readSetting(connection, QStringLiteral("DATE_FORMAT"));
+    state.fJulianDate = readSetting(connection, QStringLiteral("JULIAN_DATE"));
+    state.fDateStrFormat = readSetting(connection, QStringLiteral("DATE_STR_FORMAT"));
+    if (!state.fDateCache)
+        state.fDateCache = std::make_shared<DateCache>();
+    LoadDateCache(connection, *state.fDateCache);
+    projectBinding().reset();
+    projectBinding() = std::make_unique<DateCacheBinding>(connection, state.fDateCache);
+}
+
+} // namespace kl
