@@ -10,6 +10,7 @@ TdmMain* dmMain = nullptr;
 
 TdmMain::TdmMain(QObject* parent)
     : QObject(parent)
+    , DmRepository(static_cast<DmMemTables&>(*this))
     , qryQuery(new db::Query(&ADOConnection, this))
     , qryQuery2(new db::Query(&ADOConnection, this))
     , qryQuery3(new db::Query(&ADOConnection, this))

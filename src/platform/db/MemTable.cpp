@@ -25,7 +25,18 @@ void MemTable::open()
 {
     if (active())
         return;
+    if (rows_.empty()) {
+        for (const QVariantList& values : defaultRows_) {
+            std::vector<QVariant> row(fields_.size());
+            for (int i = 0; i < values.size() && i < fieldCount(); ++i)
+                row[static_cast<size_t>(i)] = coerce(i, values[i]);
+            rows_.push_back(std::move(row));
+        }
+        invalidateIndexes();
+    }
     setActive(true);
+    if (filtered() && !rows_.empty())
+        refilter();
     first();
     notifyRowsReset();
 }

@@ -15,8 +15,14 @@ public:
     // Defines a field; only while the table has no rows.
     void addField(const QString& name, FieldType type, int size = 0, const QString& displayLabel = {});
 
-    // Activates the table (rows kept); close() empties it.
+    // Activates the table (rows kept); close() empties it. A table opened
+    // empty is filled with its default rows.
     void open() override;
+    // Rows, in field order, that the table holds whenever it is opened empty
+    // (its stored rows, as opposed to rows filled at run time).
+    void setDefaultRows(std::vector<QVariantList> rows) { defaultRows_ = std::move(rows); }
+    const std::vector<QVariantList>& defaultRows() const { return defaultRows_; }
+    std::vector<QVariantList>& defaultRows() { return defaultRows_; }
     // Removes every row, keeping the table open.
     void emptyTable();
 
@@ -34,6 +40,7 @@ public:
     void setValueAt(int storedRow, int column, const QVariant& value) override;
 
 private:
+    std::vector<QVariantList> defaultRows_;
     QVariant coerce(int column, const QVariant& value) const;
 };
 
