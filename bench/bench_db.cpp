@@ -1,4 +1,5 @@
-// Data-layer figures: opening a large query, locating by key, bulk inserts.
+// Data-layer figures: opening a large query (a photo on every tenth row, not
+// read at open), locating by key, bulk inserts without pictures.
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -21,7 +22,7 @@ QString createTable()
         "C15 REAL, C16 TEXT, C17 INTEGER, C18 TEXT, C19 INTEGER, PHOTO BLOB)");
 }
 
-void fill(Connection& c, int rows)
+void fill(Connection& c, int rows, bool photos)
 {
     Transaction t(c);
     Command cmd(&c);
@@ -32,7 +33,7 @@ void fill(Connection& c, int rows)
     for (int i = 0; i < rows; ++i) {
         cmd.setParam(QStringLiteral("A"), QStringLiteral("Фамилия%1").arg(i));
         cmd.setParam(QStringLiteral("N"), i);
-        cmd.setParam(QStringLiteral("P"), i % 10 == 0 ? QVariant(photo) : QVariant());
+        cmd.setParam(QStringLiteral("P"), photos && i % 10 == 0 ? QVariant(photo) : QVariant());
         cmd.execute();
     }
     t.commit();
@@ -46,7 +47,7 @@ struct Db {
         c.open(dir.filePath(QStringLiteral("b.db")), Connection::Mode::Create);
         c.exec(createTable());
         if (rows)
-            fill(c, rows);
+            fill(c, rows, true);
     }
 };
 
@@ -56,7 +57,7 @@ void BM_Insert100kInOneTransaction(benchmark::State& state)
         state.PauseTiming();
         Db db(0);
         state.ResumeTiming();
-        fill(db.c, kRows);
+        fill(db.c, kRows, false);
     }
 }
 BENCHMARK(BM_Insert100kInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <cstring>
+
 #include <sqlite3.h>
 
 namespace kl::db {
@@ -223,11 +225,29 @@ void Query::open()
     Statement st(*connection_, runText);
     bindParams(st, params_);
     const int n = static_cast<int>(fields.size());
+    // Columns repeat their values a lot (sexes, common names, flags): a text equal
+    // to the one above shares that row's string instead of allocating a new one.
+    std::vector<QByteArray> lastText(static_cast<size_t>(n));
+    std::vector<QVariant> lastValue(static_cast<size_t>(n));
+    sqlite3_stmt* h = st.handle();
     while (st.step()) {
         std::vector<QVariant> row;
         row.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            row.push_back(st.value(i));
+        for (int i = 0; i < n; ++i) {
+            if (sqlite3_column_type(h, i) != SQLITE_TEXT) {
+                row.push_back(st.value(i));
+                continue;
+            }
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
+            const int len = sqlite3_column_bytes(h, i);
+            QByteArray& last = lastText[static_cast<size_t>(i)];
+            if (!lastValue[static_cast<size_t>(i)].isValid() || last.size() != len
+                || std::memcmp(last.constData(), t, static_cast<size_t>(len)) != 0) {
+                last = QByteArray(t, len);
+                lastValue[static_cast<size_t>(i)] = QVariant(QString::fromUtf8(t, len));
+            }
+            row.push_back(lastValue[static_cast<size_t>(i)]);
+        }
         rows.push_back(std::move(row));
     }
 
