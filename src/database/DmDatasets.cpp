@@ -1,5 +1,6 @@
 #include "database/DmDatasets.h"
 
+#include "common/dates/DateClock.h"
 #include "database/TdmMain.h"
 #include "database/datasets/CalcLookups.h"
 #include "database/datasets/DatasetTexts.h"
@@ -51,6 +52,11 @@ QString citationText(const QString& key, const QString& table, const QString& co
 
 DmDatasets::DmDatasets() = default;
 DmDatasets::~DmDatasets() = default;
+
+QDate DmDatasets::currentDate()
+{
+    return dateClockToday();
+}
 
 TdmMain& DmDatasets::dm()
 {

@@ -142,10 +142,9 @@ struct DmDatasets {
     // fields and length-of-life text. Called after the project connection opened.
     void preparePersQuery();
 
-    // "Today" of the ages, task flags and years since events; the real date
-    // unless a test set another.
-    std::function<QDate()> today;
-    QDate currentDate() const { return today ? today() : QDate::currentDate(); }
+    // "Today" of the ages, task flags and years since events (the date clock,
+    // which tests fix).
+    static QDate currentDate();
 
     // The shown text of a length of life (qryPers.LIFE_TIME and its kin).
     static QString lifeTimeText(const QVariant& value, const QVariant& type, bool isLife);

@@ -17,8 +17,8 @@ struct DateParts {
     int typeD2 = -1, d2 = -1, m2 = -1, y2 = -1;
 };
 
-// Where the calculated fields read dates: the open project's date cache when
-// the program has one, else the DATES table.
+// Where the calculated fields read dates: the open project's date cache (set
+// by the data module), else nothing.
 using DateLookup = std::function<std::optional<DateParts>(int dateId)>;
 void setDateLookup(DateLookup lookup);
 std::optional<DateParts> lookupDate(int dateId);
@@ -32,21 +32,15 @@ std::optional<QDate> boundDate(const DateParts& d, bool second, bool upper);
 // does not exist.
 std::optional<QDate> calendarValue(const DateParts& d);
 
-// Whole years, months and days between two dates (order does not matter).
-struct DateSpan {
-    int years = 0, months = 0, days = 0;
-};
-DateSpan dateDifference(const QDate& a, const QDate& b);
+// Whole years between two dates (order does not matter).
+int yearsBetween(const QDate& a, const QDate& b);
 
 // Whole years from year/month/day (unknown month or day count as 1) to `today`;
 // 0 for year 0 or a date that does not exist.
 int yearsSince(int year, int month, int day, const QDate& today);
 
-// The interface language code that chooses the words of ageText ("RU" and
-// "UA" Russian, anything else English); the localiser sets it.
-void setAgeLanguage(const QString& code);
-
-// An age in words, the largest non-zero unit only ("5 months").
+// An age in words, the largest non-zero unit only ("5 months"), in the
+// interface language.
 QString ageText(int days, int months, int years);
 
 } // namespace kl::datasets

@@ -97,17 +97,17 @@ EventYears eventYears(const db::RowRef& r, const QDate& today)
         const std::optional<QDate> e = datasets::calendarValue(*d);
         if (!e)
             return out;
-        out.yearPass = datasets::dateDifference(today, *e).years;
+        out.yearPass = datasets::yearsBetween(today, *e);
         const std::optional<datasets::DateParts> b = datasets::lookupDate(asInt(r.value(QStringLiteral("BIRTH_DATE_ID"))));
         if (b) {
             const std::optional<QDate> bv = datasets::calendarValue(*b);
             if (bv)
-                out.yearAge = datasets::dateDifference(*e, *bv).years;
+                out.yearAge = datasets::yearsBetween(*e, *bv);
         }
     } else if ((d->kind == 2 || d->kind == 3) && d->y1 > 0 && d->y2 > 0) {
         const std::optional<QDate> e = datasets::calendarValue(*d);
         if (e)
-            out.yearPass = datasets::dateDifference(today, *e).years;
+            out.yearPass = datasets::yearsBetween(today, *e);
     }
     return out;
 }

@@ -1,11 +1,15 @@
 // Calculated fields of persons and families: ages, parents' names, length of
 // life and the years of a marriage.
+#include "common/MainState.h"
+#include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
+#include "database/dates/DateCacheSync.h"
 #include "database/DmDatasets.h"
 #include "database/datasets/CalcLookups.h"
 #include "database/datasets/DateAccess.h"
 #include "platform/db/Query.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kl {
@@ -176,7 +180,7 @@ void DmDatasets::attachFamFields()
                                                return {};
                                        }
                                    }
-                                   return datasets::dateDifference(start, end).years;
+                                   return datasets::yearsBetween(start, end);
                                });
     auto lifeText = [](const QString& type, const QString& life) {
         return [type, life](const db::RowRef& r, const QVariant& v) {
@@ -194,6 +198,28 @@ void DmDatasets::attachFamFields()
 void DmDatasets::attachCalcFields()
 {
     datasets::setDateLookup([this](int id) -> std::optional<DateParts> {
+        // The open project's date cache when the program keeps one, else the table.
+        DateCache* cache = boundDateCache(*qryPers->connection());
+        if (!cache && mainState().fDateCache)
+            cache = mainState().fDateCache.get();
+        if (cache) {
+            const TDateNode* n = cache->find(id);
+            if (!n)
+                return std::nullopt;
+            DateParts p;
+            p.dateId = id;
+            p.style = n->STYLE_ID;
+            p.kind = n->TYPE_ID;
+            p.typeD1 = n->TYPE_D1;
+            p.d1 = n->D1;
+            p.m1 = n->M1;
+            p.y1 = n->Y1;
+            p.typeD2 = n->TYPE_D2;
+            p.d2 = n->D2;
+            p.m2 = n->M2;
+            p.y2 = n->Y2;
+            return p;
+        }
         const auto row = lookups_->firstRow(
             QStringLiteral("SELECT DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2 FROM DATES "
                            "WHERE DATE_ID = ?"),
@@ -203,7 +229,7 @@ void DmDatasets::attachCalcFields()
         auto at = [&row](int i) { return isNull(row[static_cast<size_t>(i)]) ? -1 : row[static_cast<size_t>(i)].toInt(); };
         DateParts p;
         p.dateId = at(0);
-        p.style = at(1);
+        p.style = std::max(0, at(1));
         p.kind = at(2);
         p.typeD1 = at(3);
         p.d1 = at(4);
