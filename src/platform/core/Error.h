@@ -21,6 +21,12 @@ private:
     QString stackTrace_;
 };
 
+// An error the user has already been shown: callers roll back and stay silent.
+class ReportedError : public Error {
+public:
+    using Error::Error;
+};
+
 // The current call stack in the error report's format, skipping `skip` frames.
 QString currentStackTrace(int skip = 0);
 
