@@ -1,7 +1,9 @@
 // Re-captioning the main window from the named UI strings.
 #include "mainwindow/TfmMain.h"
 
+#include "common/strings/UIStringTable.h"
 #include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/SideBar.h"
@@ -241,6 +243,16 @@ void TfmMain::LocalizeCaptions()
     }
     action(QStringLiteral("bnDisableSkin"))->setText(QStringLiteral("Отключить скины"));
     localizePersonsGrid();
+    if (dmMain) {
+        // The data module's texts: the sexes and the shared editor items.
+        dmMain->setSexName(QStringLiteral("M"), GetUIString(sMale));
+        dmMain->setSexName(QStringLiteral("F"), GetUIString(sFemale));
+        dmMain->setSexName(QStringLiteral("N"), GetUIString(sUnknown));
+        dmMain->localizeRepository([](const QString& key) {
+            const int i = UIStringTable::instance().indexOfKey(key);
+            return i >= 0 ? UIStringTable::instance().text(i) : key;
+        });
+    }
     persModel->retranslate();
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();

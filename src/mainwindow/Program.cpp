@@ -26,6 +26,17 @@ QString masterDbFileName()
 
 } // namespace
 
+QString ensureMasterDatabase()
+{
+    const QString master = masterDbFileName();
+    const QString pristine = programDir() + QStringLiteral("KL.kldb");
+    if (!QFile::exists(master) && QFile::exists(pristine)) {
+        QFile::copy(pristine, master);
+        QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return QFile::exists(master) ? master : QString();
+}
+
 int runProgram(int argc, char** argv)
 {
     // Tests run the program inside their own application object.
@@ -41,15 +52,10 @@ int runProgram(int argc, char** argv)
         ~Release() { dmMain = nullptr; }
     } release;
 
-    // The master database lives in the data folder, copied from the pristine one beside the program.
-    const QString master = masterDbFileName();
-    const QString pristine = programDir() + QStringLiteral("KL.kldb");
-    if (!QFile::exists(master) && QFile::exists(pristine)) {
-        QFile::copy(pristine, master);
-        QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    if (!QFile::exists(master)) {
-        ui::messageBox(QStringLiteral("Ошибка запуска. Не найден файл базы данных %1").arg(master),
+    const QString master = ensureMasterDatabase();
+    if (master.isEmpty()) {
+        const QString path = masterDbFileName();
+        ui::messageBox(QStringLiteral("Ошибка запуска. Не найден файл базы данных %1").arg(path),
                        QStringLiteral("Kinloom"), static_cast<int>(ui::Button::Ok), ui::Icon::Error);
         return 1;
     }

@@ -521,11 +521,21 @@ void TfmMain::fillLanguages()
     const QSignalBlocker block(cbLang);
     cbLang->clear();
     cbLang->addItem(QStringLiteral("English (Original translation)"));
+    // dxLang maps each item of the combo to its locale id.
+    if (dmMain) {
+        dmMain->dxLang.open();
+        dmMain->dxLang.emptyTable();
+        dmMain->dxLang.appendRecord({0, 1033, QStringLiteral("English (Original translation)")});
+    }
     Localizer& loc = Localizer::instance();
     const QString file = programDir() + QStringLiteral("KLLang.ini");
     if (QFileInfo::exists(file) && loc.loadFile(file)) {
-        for (const Localizer::LanguageInfo& l : loc.languages())
+        int index = 0;
+        for (const Localizer::LanguageInfo& l : loc.languages()) {
             cbLang->addItem(l.name);
+            if (dmMain)
+                dmMain->dxLang.appendRecord({++index, l.localeId, l.name});
+        }
     } else {
         loc.clear();
     }

@@ -140,10 +140,15 @@ void TfmMain::FormShow()
     if (!fHadSettings) {
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         const QString projects = QDir(docs).filePath(QStringLiteral("KLProjects"));
-        if (QDir().mkpath(projects) && dmMain && dmMain->ADOConnectionM.isOpen())
-            dmMain->ADOConnectionM.exec(
+        if (QDir().mkpath(projects) && dmMain && dmMain->ADOConnectionM.isOpen()) {
+            const int changed = dmMain->ADOConnectionM.exec(
                 QStringLiteral("UPDATE CONFIG SET PARAM_VALUE = ? WHERE PARAM_NAME = ?"),
                 {{{}, projects}, {{}, QStringLiteral("PROJ_PATH")}});
+            // A master database without the row gets it, so that the folder is kept.
+            if (changed == 0)
+                dmMain->ADOConnectionM.exec(QStringLiteral("INSERT INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES (?, ?)"),
+                                            {{{}, QStringLiteral("PROJ_PATH")}, {{}, projects}});
+        }
         MainLayout::applyScreenDefaults(*this, mainHooks().screenHeight ? mainHooks().screenHeight() : std::nullopt);
         syncMainState(*this);
     }

@@ -268,17 +268,12 @@ void TfmMain::ApplyProjectLocale(int projectId)
         {{{}, projectId}});
     if (!locale.isValid() || locale.isNull())
         return;
-    const int id = locale.toInt();
-    if (id == 1033) {
-        cbLang->setCurrentIndex(0);
-        return;
+    // dxLang maps locale ids to the items of the language combo.
+    if (dmMain->dxLang.locate(QStringLiteral("LOCID"), locale.toInt())) {
+        const int index = dmMain->dxLang.fieldByName(QStringLiteral("INDEX")).asInteger();
+        if (index >= 0 && index < cbLang->count())
+            cbLang->setCurrentIndex(index);
     }
-    const auto langs = Localizer::instance().languages();
-    for (int i = 0; i < langs.size(); ++i)
-        if (langs.at(i).localeId == id && i + 1 < cbLang->count()) {
-            cbLang->setCurrentIndex(i + 1);
-            return;
-        }
 }
 
 void TfmMain::openFromRecent(int projectId)

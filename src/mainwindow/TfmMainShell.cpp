@@ -5,6 +5,7 @@
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/SystemInfo.h"
+#include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "platform/core/Paths.h"
 #include "platform/shell/OpenUrl.h"
@@ -25,6 +26,8 @@ void TfmMain::ApplyMainFont()
 {
     // Every control of the window inherits the main font.
     setFont(QFont(settings.mFontMain_Name, settings.mFontMain_Size));
+    if (dmMain)
+        dmMain->setGridStyleFontSize(settings.mFontMain_Size);
 }
 
 void TfmMain::ApplyWordWrap(bool wrap)
