@@ -131,6 +131,7 @@ TfmMain* MainWindowEnv::start()
 {
     if (!QFile::exists(masterPath()))
         makeMaster(dataDir());
+    dm_.reset();
     dm_ = std::make_unique<DataModuleFixture>(QString(), masterPath());
     dm_->dm().ADOConnection.close();
     window_ = new TfmMain;
