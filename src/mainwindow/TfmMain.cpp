@@ -133,9 +133,9 @@ TfmMain::TfmMain(QWidget* parent)
     buildFrame();
     fFirstShown = false;
     fProjectID = -1;
+    fillLanguages();
     // The window re-captions itself after every change of language.
     connect(&Localizer::instance(), &Localizer::translated, this, &TfmMain::LocalizeCaptions);
-    fillLanguages();
     setProjectCommandsEnabled(false);
 }
 
