@@ -70,7 +70,13 @@ const char* const kTabs[] = {"rtPerson", "rtFam", "rtEvent", "rtDoc", "rtRefer",
 
 QIcon themed(const char* name)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name));
+    // The desktop's icon theme; Adwaita (installed with the program) when none is set.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    const QString n = QString::fromLatin1(name);
+    if (QIcon::hasThemeIcon(n))
+        return QIcon::fromTheme(n);
+    return QIcon::fromTheme(n + QStringLiteral("-symbolic"));
 }
 
 QIcon iconFor(const QString& action)
@@ -315,7 +321,7 @@ RecordPage& TfmMain::addRecordPage(int key, QWidget* parent, const QString& grid
         p.panel = panel;
         p.splitter->addWidget(panel);
         p.splitter->setStretchFactor(0, 1);
-        p.splitter->setSizes({500, 300});
+        p.splitter->setSizes({700, 200});
     }
     column->addWidget(p.splitter);
     return pages.insert(key, p).value();

@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -102,13 +103,19 @@ Ribbon::Ribbon(QWidget* parent)
 
 void Ribbon::addTab(const QString& name, const QString& caption)
 {
-    auto* page = new QWidget(pages_);
+    // A tab wider than the window scrolls instead of widening it.
+    auto* scroll = new QScrollArea(pages_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(scroll);
     page->setObjectName(name);
+    scroll->setWidget(page);
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(4);
     row->addStretch(1);
-    pages_->addWidget(page);
+    pages_->addWidget(scroll);
     tabNames_ << name;
     tabRows_.insert(name, row);
     tabs_->addTab(caption);
@@ -168,7 +175,7 @@ RibbonGroup* Ribbon::addGroup(const QString& tabName, const QString& name, const
     QBoxLayout* row = tabRows_.value(tabName);
     if (!row)
         return nullptr;
-    auto* g = new RibbonGroup(name, caption, pages_->widget(indexOf(tabName)));
+    auto* g = new RibbonGroup(name, caption, row->parentWidget());
     row->insertWidget(row->count() - 1, g);
     groups_.insert(name, g);
     return g;
