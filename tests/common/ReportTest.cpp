@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace kl;
 using kl::test::SmtpTestServer;
 
@@ -303,6 +305,16 @@ TEST_F(ReportTest, SecondReportWhileTheFirstIsOpenKeepsEachDialogApart)
     EXPECT_TRUE(test::mailBody(got.data).contains("\r\nMessage: first failure\r\n"));
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TfmTrace*>(w), nullptr);
+}
+
+TEST_F(ReportTest, ShowTraceAwayFromTheMainThreadOnlyLogs)
+{
+    SmtpTestServer server;
+    test::mailSettingsFor(server).save();
+    std::thread worker([] { ShowTrace(std::runtime_error("worker failure")); });
+    worker.join();
+    EXPECT_TRUE(server.received().commands.isEmpty());
+    EXPECT_TRUE(dialogs.asked().empty());
 }
 
 TEST_F(ReportTest, MailSettingsDefaultsAndOwnerOnlyFile)

@@ -2,6 +2,7 @@
 #include "common/ui/SkinLibrary.h"
 #include "common/ui/SplashScreen.h"
 #include "common/ui/TfmAbout.h"
+#include "common/utils/ResUnit.h"
 #include "platform/core/Error.h"
 
 #include <QApplication>
@@ -129,6 +130,19 @@ TEST(AboutTest, VersionTextIsDrawnInGrayFromItsCell)
             EXPECT_TRUE(QRect(QPoint(40, 90), cell).contains(x, y)) << x << "," << y;
         }
     EXPECT_GT(gray, 20);
+}
+
+TEST(AboutTest, ProgramPictureKeepsItsTransparency)
+{
+    const QImage picture = QImage::fromData(ResourceBytes(QStringLiteral("img")), "PNG")
+                               .convertToFormat(QImage::Format_ARGB32);
+    TfmAbout box;
+    const QImage& out = box.image();
+    ASSERT_EQ(out.size(), QSize(590, 309));
+    EXPECT_EQ(box.size(), QSize(590, 309));
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            ASSERT_EQ(qAlpha(out.pixel(x, y)), qAlpha(picture.pixel(x, y))) << x << "," << y;
 }
 
 TEST(AboutTest, BoxIsFramelessTranslucentAndClosesOnClick)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QThread>
 
 Q_LOGGING_CATEGORY(lcTrace, "kl.report")
 
@@ -14,8 +15,12 @@ void ShowTrace(const QString& message, const QString& stackTrace, MailSender sen
 {
     try {
         qCWarning(lcTrace).noquote() << "Error:" << message;
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        // Without widgets, or away from the main thread, the log is all there is.
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!app || QThread::currentThread() != app->thread()) {
+            qCWarning(lcTrace).noquote() << stackTrace;
             return;
+        }
         TfmTrace dialog;
         dialog.setMessage(message);
         dialog.setTrace(stackTrace);

@@ -1,6 +1,7 @@
 #include "common/report/SupportMail.h"
 
 #include "common/strings/UIStrings.h"
+#include "common/utils/SystemInfo.h"
 #include "platform/net/SmtpClient.h"
 #include "platform/text/CodePage.h"
 #include "platform/ui/Dialogs.h"
@@ -32,7 +33,7 @@ QString withoutTimeZone(const QString& format)
 
 ReportStamp ReportStamp::current()
 {
-    return {QDateTime::currentDateTime(), QLocale::system(), QStringLiteral(KL_VERSION_STRING)};
+    return {QDateTime::currentDateTime(), QLocale::system(), GetVersionInfoValue(QStringLiteral("FileVersion"))};
 }
 
 QString ReportStamp::dateText() const

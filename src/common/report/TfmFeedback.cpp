@@ -2,8 +2,8 @@
 
 #include "common/MainState.h"
 #include "common/report/TraceReport.h"
-#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/LangCodes.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 
@@ -16,24 +16,6 @@
 #include <QVBoxLayout>
 
 namespace kl {
-
-namespace {
-
-// The two-letter code of the interface language.
-QString interfaceLangCode()
-{
-    switch (Localizer::instance().localeId()) {
-    case 1031: return QStringLiteral("DE");
-    case 1034: return QStringLiteral("ES");
-    case 1036: return QStringLiteral("FR");
-    case 1040: return QStringLiteral("IT");
-    case 1049: return QStringLiteral("RU");
-    case 1058: return QStringLiteral("UA");
-    default: return QStringLiteral("EN");
-    }
-}
-
-} // namespace
 
 TfmFeedback::TfmFeedback(QWidget* parent) : QDialog(parent)
 {
@@ -164,7 +146,7 @@ QString TfmFeedback::messageBody() const
     const QString crlf = QStringLiteral("\r\n");
     return QStringLiteral("Date: ") + stamp.dateText() + crlf + QStringLiteral("Version: ") + stamp.version + crlf
         + QStringLiteral("User name: ") + edUserName->text() + crlf + QStringLiteral("Email: ") + edEmail->text()
-        + crlf + QStringLiteral("Language: ") + interfaceLangCode() + crlf + QStringLiteral("Message: ")
+        + crlf + QStringLiteral("Language: ") + GetLangCode() + crlf + QStringLiteral("Message: ")
         + withCrLf(edMessage->toPlainText());
 }
 
@@ -211,6 +193,7 @@ void TfmFeedback::FormShow()
     if (mainFont.pointSizeF() > 0)
         f.setPointSizeF(mainFont.pointSizeF());
     setFont(f);
+    layout()->activate();
 }
 
 bool TfmFeedback::FormCloseQuery(int result)

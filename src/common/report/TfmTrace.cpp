@@ -5,7 +5,6 @@
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,10 +115,14 @@ TfmTrace::TfmTrace(QWidget* parent) : QDialog(parent)
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(8, 6, 8, 8);
+    body->setSpacing(4);
     body->addWidget(lblCaption2);
+    body->addSpacing(6);
     body->addWidget(lblCaption3);
     body->addWidget(lblCaption4);
+    body->addSpacing(6);
     body->addWidget(lblCaption5);
+    body->addSpacing(6);
     body->addWidget(lblCaption6);
     body->addWidget(edNotes);
     auto* emailRow = new QHBoxLayout;
@@ -138,10 +141,17 @@ TfmTrace::TfmTrace(QWidget* parent) : QDialog(parent)
     top->setSpacing(0);
     top->addWidget(Shape1);
     top->addLayout(body);
-    top->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(423);
-    for (QLabel* l : {lblCaption1, lblCaption4, lblCaption5})
-        l->setMinimumWidth(400);
+}
+
+void TfmTrace::fitToContents()
+{
+    // Word-wrapped labels need their height for the dialog's width; the
+    // dialog then keeps that size (it has a fixed border).
+    layout()->activate();
+    const int width = std::max(423, layout()->minimumSize().width());
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                     : layout()->sizeHint().height();
+    setFixedSize(width, std::max(height, layout()->minimumSize().height()));
 }
 
 void TfmTrace::setMessage(const QString& message)
@@ -203,6 +213,7 @@ void TfmTrace::FormShow()
         f.setPointSizeF(mainFont.pointSizeF());
     setFont(f);
     setMessage(message_);
+    fitToContents();
 }
 
 void TfmTrace::done(int result)

@@ -62,6 +62,7 @@ protected:
 private:
     void FormShow();
     void FormClose();
+    void fitToContents();
 
     bool shown_ = false;
     QString message_;

@@ -32,7 +32,7 @@ TcxGridAutoColumnWidth::TcxGridAutoColumnWidth(QAbstractItemView* view, QObject*
 {
     setObjectName(QStringLiteral("TcxGridAutoColumnWidth"));
     setCheckable(true);
-    setChecked(isColumnAutoWidth(view));
+    updateChecked();
     connect(this, &QAction::triggered, this, [this] { execute(); });
 }
 
@@ -43,6 +43,11 @@ void TcxGridAutoColumnWidth::execute()
     const bool on = !isColumnAutoWidth(view_);
     setColumnAutoWidth(view_, on);
     setChecked(on);
+}
+
+void TcxGridAutoColumnWidth::updateChecked()
+{
+    setChecked(view_ && isColumnAutoWidth(view_));
 }
 
 bool TcxGridAutoColumnWidth::isColumnAutoWidth(const QAbstractItemView* view)

@@ -17,6 +17,8 @@ public:
 
     // Inverts the grid's automatic width (the command).
     void execute();
+    // Shows the grid's current state; for a menu about to be shown.
+    void updateChecked();
 
     static bool isColumnAutoWidth(const QAbstractItemView* view);
     static void setColumnAutoWidth(QAbstractItemView* view, bool on);

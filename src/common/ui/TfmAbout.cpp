@@ -1,6 +1,8 @@
 #include "common/ui/TfmAbout.h"
 
 #include "common/strings/UIStrings.h"
+#include "common/utils/ResUnit.h"
+#include "common/utils/SystemInfo.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,7 +15,7 @@ namespace {
 
 QImage programPicture()
 {
-    return QImage(QStringLiteral(":/img"));
+    return QImage::fromData(ResourceBytes(QStringLiteral("img")), "PNG");
 }
 
 } // namespace
@@ -51,7 +53,7 @@ QImage composeAboutImage(const QImage& picture, const QString& version)
 }
 
 TfmAbout::TfmAbout(QWidget* parent)
-    : TfmAbout(programPicture(), QStringLiteral(KL_VERSION_STRING), parent)
+    : TfmAbout(programPicture(), GetVersionInfoValue(QStringLiteral("FileVersion")), parent)
 {
 }
 
