@@ -183,3 +183,38 @@ TEST(EditTextToDate, PartsAsSmallNumbers)
 }
 
 } // namespace
+
+namespace {
+
+// Texts whose reading does not depend on the date format.
+TEST(ParseDateText, SameReadingInEveryFormat)
+{
+    struct Case {
+        const char* typed;
+        int style, type, y1;
+    };
+    const Case cases[] = {
+        {"1900", 0, 1, 1900},
+        {" 1900", 0, 7, -1},
+        {"1900 JC", 1, 1, 1900},
+        {"JC 1900", 1, 7, -1},
+        {"about 1900", 0, 7, -1},
+        {"Between 1900 and 1910", 0, 7, -1},
+        {"", 0, 7, 0},
+    };
+    for (int format = 0; format <= 8; ++format) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " '" << c.typed << "'");
+            TDateStruct r;
+            r.TYPE_ID = 7;
+            r.TypedText = QString::fromLatin1(c.typed);
+            ParseDateText(r, format);
+            EXPECT_EQ(r.STYLE_ID, c.style);
+            EXPECT_EQ(r.TYPE_ID, c.type);
+            EXPECT_EQ(r.Y1, c.y1);
+            EXPECT_EQ(r.DATE_STR, r.TypedText);
+        }
+    }
+}
+
+} // namespace

@@ -159,8 +159,8 @@ TEST_F(DateProject, KeyOfAVanishedRowGetsANewRowAndNode)
     TDateStruct rec;
     rec.DATE_ID = -1;
     const int old = *saveTyped(rec, QStringLiteral("1900")).key;
-    conn.exec(QStringLiteral("DELETE FROM DATES WHERE DATE_ID = ?"), {{{}, old}});
-    cache->remove(old);
+    deleteDateRecord(conn, old);
+    EXPECT_EQ(cache->find(old), nullptr);
     const SavedDateKey again = saveTyped(rec, QStringLiteral("1905"));
     ASSERT_TRUE(again.key);
     EXPECT_NE(*again.key, old);
@@ -218,6 +218,15 @@ TEST_F(DateProject, RollbackLeavesNoStaleNode)
     }
     EXPECT_EQ(rowCount(), 3);
     EXPECT_EQ(cache->find(inner.DATE_ID), nullptr);
+    expectCacheMirrorsTable();
+
+    // A rolled-back delete brings the node back.
+    {
+        db::Transaction tr(conn);
+        deleteDateRecord(conn, keptKey);
+        EXPECT_EQ(cache->find(keptKey), nullptr);
+    }
+    EXPECT_NE(cache->find(keptKey), nullptr);
     expectCacheMirrorsTable();
 
     // The outer rollback after a committed savepoint takes both away.

@@ -53,9 +53,8 @@ void copyRows(Connection& tpl, Connection& project, const QString& table, const 
               const QString& where = {})
 {
     const QString list = columns.join(QStringLiteral(", "));
-    db::Statement read(tpl, QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %4")
-                                .arg(list, table, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where,
-                                     columns.first()));
+    db::Statement read(tpl, QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY rowid")
+                                .arg(list, table, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where));
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
