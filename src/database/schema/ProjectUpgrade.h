@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::db {
+class Connection;
+}
+
+namespace kl {
+
+inline constexpr int kProjectVersion = 181039;
+// The version of a database without a "VERSION" row, or with one that is not a number.
+inline constexpr int kBaseVersion = 180100;
+
+// Brings the open project to kProjectVersion step by step, using the working
+// master database of dmMain and the language templates beside the program.
+// Runs inside the caller's transaction when there is one (each step is a
+// savepoint), else each step commits on its own. A failed step rolls back,
+// leaves the version at the last completed step and throws kl::Error naming
+// the step. A project at the current version is not written to.
+void UpdateDBStructure(db::Connection& project);
+
+struct ProjectUpgradeOptions {
+    // LANG rows naming the templates; nullptr: the new books stay empty.
+    db::Connection* master = nullptr;
+    // The folder holding the templates that LANG.FILE_DB names.
+    QString templateDir;
+    // Steps up to this version run (tests stop earlier to build old projects).
+    int targetVersion = kProjectVersion;
+};
+void upgradeProject(db::Connection& project, const ProjectUpgradeOptions& options);
+
+// The "VERSION" of CONFIG read as the upgrades read it.
+int readSchemaVersion(db::Connection& db);
+// Writes "VERSION", inserting the row when it is missing.
+void writeSchemaVersion(db::Connection& db, int version);
+
+// Adds one event type of the program's own with its two roles and the custom
+// fields of `kind` (1 to 9); returns its key.
+int AddSystemEventType(db::Connection& project, int kind, const QString& code, int category, int count,
+                       const QString& name);
+
+} // namespace kl

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::gen {
+
+struct ProjectGenOptions {
+    int persons = 100000;
+    QString lang = QStringLiteral("ru"); // "ru" or "en": the template and the names
+    quint32 seed = 1;
+};
+
+struct ProjectGenStats {
+    qint64 persons = 0;
+    qint64 families = 0;
+    qint64 children = 0;
+    qint64 events = 0;
+    qint64 participants = 0;
+    qint64 dates = 0;
+    qint64 places = 0;
+    qint64 sources = 0;
+    qint64 citations = 0;
+    qint64 history = 0;
+    double seconds = 0;
+};
+
+// Writes a realistic project of about `persons` persons into `outPath` (which
+// must not exist): a copy of the language template, then, in one transaction,
+// families over about ten generations (marriages, civil marriages, divorces,
+// remarriages, single parents, adoptions, twins), dates of every kind, a place
+// tree under place 1, events with participants and witnesses, sources,
+// citations and history rows. The person and family date and place columns
+// and LIFE_TIME agree with the events. The same seed gives the same project.
+ProjectGenStats generateProject(const QString& templatePath, const QString& outPath, const ProjectGenOptions& options);
+
+} // namespace kl::gen

@@ -1,0 +1,224 @@
+#include "common/strings/UIStrings.h"
+#include "database/newproject/TfmNewProj.h"
+#include "database/schema/ProjectUpgrade.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
+#include "support/ProjectFixture.h"
+#include "support/TempDir.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+namespace {
+
+class NewProject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        master.open(test::makeMaster(dir.file(QStringLiteral("master"))));
+        projects = dir.file(QStringLiteral("projects"));
+        fallback = dir.file(QStringLiteral("data"));
+        QDir().mkpath(projects);
+        QDir().mkpath(fallback);
+        master.exec(QStringLiteral("INSERT INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES ('PROJ_PATH', ?)"), {{{}, projects}});
+    }
+
+    NewProjEnv env() { return {&master, test::binDir(), fallback}; }
+
+    int projCount() { return master.scalar(QStringLiteral("SELECT COUNT(*) FROM PROJ")).toInt(); }
+
+    // Starts a new-project dialog and types a name.
+    std::unique_ptr<TfmNewProj> typed(const QString& name)
+    {
+        auto dlg = std::make_unique<TfmNewProj>(env());
+        dlg->start(0, 0);
+        dlg->edProjName->setText(name);
+        dlg->edNotes->setPlainText(QStringLiteral("Заметки"));
+        return dlg;
+    }
+
+    test::TempDir dir;
+    db::Connection master;
+    QString projects;
+    QString fallback;
+    ui::ScriptedDialogs dialogs;
+};
+
+TEST_F(NewProject, ProposesFileAndFolderFromTheName)
+{
+    auto dlg = typed(QStringLiteral("Ivanov: family/tree?"));
+    EXPECT_EQ(dlg->edDBName->text(), projects + QStringLiteral("/Ivanov familytree.kldb"));
+    EXPECT_EQ(dlg->edDocPath->text(), projects + QStringLiteral("/Ivanov familytree_files"));
+    EXPECT_EQ(projectBaseName(QStringLiteral("a<b>c\"d|e*f\\g\th")), QStringLiteral("abcdefgh"));
+
+    // A projects folder that does not exist, or none: the data folder.
+    for (const char* sql : {"UPDATE CONFIG SET PARAM_VALUE = '/no/such/folder' WHERE PARAM_NAME = 'PROJ_PATH'",
+                            "DELETE FROM CONFIG WHERE PARAM_NAME = 'PROJ_PATH'"}) {
+        master.exec(QString::fromLatin1(sql));
+        auto other = typed(QStringLiteral("Петровы"));
+        EXPECT_EQ(other->edDBName->text(), fallback + QStringLiteral("/Петровы.kldb")) << sql;
+    }
+}
+
+TEST_F(NewProject, ChosenFileIsKeptWhenTheNameChanges)
+{
+    auto dlg = std::make_unique<TfmNewProj>(env());
+    dlg->start(0, 0);
+    const QString chosen = dir.file(QStringLiteral("elsewhere/tree.kldb"));
+    dialogs.answer(chosen);
+    dlg->chooseFile();
+    dlg->edProjName->setText(QStringLiteral("Later"));
+    EXPECT_EQ(dlg->edDBName->text(), chosen);
+    EXPECT_EQ(dlg->edDocPath->text(), dir.file(QStringLiteral("elsewhere/tree_files")));
+}
+
+TEST_F(NewProject, SavingCreatesTheProjectCompleteAndCurrent)
+{
+    auto dlg = typed(QStringLiteral("Ивановы"));
+    dlg->okPressed();
+    ASSERT_TRUE(dlg->confirmed());
+    EXPECT_TRUE(dlg->runWizard());
+    const QString file = projects + QStringLiteral("/Ивановы.kldb");
+    EXPECT_EQ(master.scalar(QStringLiteral("SELECT COUNT(*) FROM PROJ WHERE PROJ_ID = ? AND PROJ_NAME = 'Ивановы' AND FILE_NAME = ? "
+                                           "AND DOC_PATH = ? AND NOTES = 'Заметки' AND IS_EXAMPLE = 0 AND GROUP_ID = 0 "
+                                           "AND PERS_COUNT = 0 AND LANG_ID = 2 AND CREATE_DATE IS NOT NULL"),
+                            {{{}, dlg->projectId()}, {{}, file}, {{}, QString(projects + QStringLiteral("/Ивановы_files"))}}).toInt(), 1);
+    EXPECT_TRUE(QFileInfo(projects + QStringLiteral("/Ивановы_files")).isDir());
+    db::Connection project;
+    project.open(file);
+    EXPECT_EQ(readSchemaVersion(project), kProjectVersion);
+    EXPECT_EQ(project.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'NAME'")).toString(), QStringLiteral("Ивановы"));
+    EXPECT_EQ(project.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'NOTES'")).toString(), QStringLiteral("Заметки"));
+    EXPECT_EQ(project.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'LANG'")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(project.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    ProjectUpgradeOptions options;
+    options.master = &master;
+    options.templateDir = test::binDir();
+    upgradeProject(project, options);
+    EXPECT_EQ(project.totalChanges(), 0);
+}
+
+TEST_F(NewProject, CancelThenYesSavesAndConfirms)
+{
+    auto dlg = typed(QStringLiteral("Сидоровы"));
+    dialogs.answer(ui::Button::Yes);
+    dlg->cancelPressed();
+    EXPECT_TRUE(dlg->confirmed());
+    EXPECT_GT(dlg->projectId(), 0);
+    EXPECT_TRUE(QFile::exists(projects + QStringLiteral("/Сидоровы.kldb")));
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].text, GetUIString(sWarnSaveChanges));
+}
+
+TEST_F(NewProject, CancelThenNoLeavesNothing)
+{
+    auto dlg = typed(QStringLiteral("Никто"));
+    dialogs.answer(ui::Button::No);
+    dlg->cancelPressed();
+    EXPECT_FALSE(dlg->confirmed());
+    EXPECT_EQ(projCount(), 0);
+    EXPECT_FALSE(QFile::exists(projects + QStringLiteral("/Никто.kldb")));
+}
+
+TEST_F(NewProject, PropertiesRewriteTheRegistrationAndTheProjectTexts)
+{
+    auto created = typed(QStringLiteral("Old name"));
+    created->okPressed();
+    ASSERT_TRUE(created->confirmed());
+    const int id = created->projectId();
+
+    TfmNewProj dlg(env());
+    dlg.start(1, id);
+    EXPECT_FALSE(dlg.edDBName->isEnabled());
+    EXPECT_FALSE(dlg.cbLang->isEnabled());
+    EXPECT_FALSE(dlg.isModified());
+    EXPECT_EQ(dlg.edProjName->text(), QStringLiteral("Old name"));
+    dlg.edProjName->setText(QStringLiteral("New name"));
+    dlg.edNotes->setPlainText(QStringLiteral("New notes"));
+    dlg.okPressed();
+    EXPECT_TRUE(dlg.confirmed());
+    EXPECT_EQ(master.scalar(QStringLiteral("SELECT PROJ_NAME || '|' || NOTES FROM PROJ WHERE PROJ_ID = ?"), {{{}, id}}).toString(),
+              QStringLiteral("New name|New notes"));
+    db::Connection project;
+    project.open(projects + QStringLiteral("/Old name.kldb"), db::Connection::Mode::ReadOnly);
+    EXPECT_EQ(project.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'NAME'")).toString(), QStringLiteral("New name"));
+    EXPECT_EQ(project.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'NOTES'")).toString(), QStringLiteral("New notes"));
+}
+
+TEST_F(NewProject, BadInputIsToldAndLeavesNothingBehind)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TfmNewProj&)> spoil;
+        std::function<void(TfmNewProj&)> mend;
+        std::function<QString(TfmNewProj&)> message; // empty: no message box, a field error
+    };
+    const QString plainFile = dir.file(QStringLiteral("in_the_way"));
+    const Case cases[] = {
+        {"missing template",
+         [&](TfmNewProj&) { master.exec(QStringLiteral("UPDATE LANG SET FILE_DB = 'KL_XX.kldb' WHERE LANG_ID = 2")); },
+         [&](TfmNewProj&) { master.exec(QStringLiteral("UPDATE LANG SET FILE_DB = 'KL_EN.kldb' WHERE LANG_ID = 2")); },
+         [&](TfmNewProj&) { return GetUIString(sWarnProj6).replace(QStringLiteral("%s"), QDir::toNativeSeparators(test::binDir() + QStringLiteral("KL_XX.kldb"))); }},
+        {"uncreatable folder",
+         [&](TfmNewProj& d) {
+             QFile f(plainFile);
+             f.open(QIODevice::WriteOnly);
+             d.edDocPath->setText(plainFile);
+         },
+         [&](TfmNewProj& d) { d.edDocPath->setText(plainFile + QStringLiteral("_files")); },
+         [&](TfmNewProj&) { return GetUIString(sWarnProj5).replace(QStringLiteral("%s"), QDir::toNativeSeparators(plainFile)); }},
+        {"existing file",
+         [&](TfmNewProj& d) {
+             QFile f(d.edDBName->text());
+             f.open(QIODevice::WriteOnly);
+         },
+         [&](TfmNewProj& d) { QFile::remove(d.edDBName->text()); },
+         [&](TfmNewProj&) { return GetUIString(sWarnFileExist); }},
+        {"bar in the path",
+         [&](TfmNewProj& d) { d.edDBName->setText(projects + QStringLiteral("/a|b.kldb")); },
+         [&](TfmNewProj& d) { d.edDBName->setText(projects + QStringLiteral("/ab.kldb")); },
+         [&](TfmNewProj&) { return GetUIString(sNotValidFilename); }},
+        {"empty name",
+         [&](TfmNewProj& d) { d.edDocPath->setText(QStringLiteral("   ")); },
+         [&](TfmNewProj& d) { d.edDocPath->setText(projects + QStringLiteral("/docs")); },
+         nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        auto dlg = typed(QStringLiteral("Case %1").arg(++n));
+        c.spoil(*dlg);
+        const QString file = dlg->edDBName->text();
+        const QString folder = dlg->edDocPath->text();
+        const bool fileWasThere = QFile::exists(file);
+        const bool folderWasThere = QFileInfo::exists(folder);
+        dialogs.clearAsked();
+        if (c.message)
+            dialogs.answer(ui::Button::Ok);
+        dlg->okPressed();
+        EXPECT_FALSE(dlg->confirmed()) << c.what;
+        if (c.message) {
+            ASSERT_EQ(dialogs.asked().size(), 1u) << c.what;
+            EXPECT_EQ(dialogs.asked()[0].text, c.message(*dlg)) << c.what;
+        } else {
+            EXPECT_TRUE(dialogs.asked().empty()) << c.what;
+            EXPECT_EQ(dlg->fieldError(dlg->edDocPath), GetUIString(sRequestField)) << c.what;
+        }
+        EXPECT_EQ(projCount(), 0) << c.what;
+        EXPECT_EQ(QFile::exists(file), fileWasThere) << c.what;
+        EXPECT_EQ(QFileInfo::exists(folder), folderWasThere) << c.what;
+        c.mend(*dlg);
+        dlg->okPressed();
+        EXPECT_TRUE(dlg->confirmed()) << c.what;
+        EXPECT_EQ(projCount(), 1) << c.what;
+        master.exec(QStringLiteral("DELETE FROM PROJ"));
+    }
+}
+
+} // namespace
