@@ -24,13 +24,6 @@ int readSetting(db::Connection& connection, const QString& name)
     return ok ? v : 0;
 }
 
-// The binding of the project connection lives as long as the program.
-std::unique_ptr<DateCacheBinding>& projectBinding()
-{
-    static std::unique_ptr<DateCacheBinding> binding;
-    return binding;
-}
-
 } // namespace
 
 void LoadProjectDateSettings(db::Connection& connection, MainState& state)
@@ -41,8 +34,7 @@ void LoadProjectDateSettings(db::Connection& connection, MainState& state)
     if (!state.fDateCache)
         state.fDateCache = std::make_shared<DateCache>();
     LoadDateCache(connection, *state.fDateCache);
-    projectBinding().reset();
-    projectBinding() = std::make_unique<DateCacheBinding>(connection, state.fDateCache);
+    bindDateCache(connection, state.fDateCache);
 }
 
 } // namespace kl

@@ -5,6 +5,7 @@
 #include "common/dates/DateParse.h"
 #include "common/dates/TDateStruct.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/LangCodes.h"
 
 namespace kl {
 

@@ -4,6 +4,7 @@
 #include "common/dates/DateArithmetic.h"
 #include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/LangCodes.h"
 
 #include <algorithm>
 

@@ -63,7 +63,9 @@ int ComparePersChrone(const TPersChrone& a, const TPersChrone& b);
 
 // The age at an event's date as the largest unit in words, "" when it cannot
 // be given (unknown dates, before the birth, after the death or the end of a
-// life of `lifeYears`); a range gives both ages joined by " - ".
+// life of `lifeYears`); a range gives both ages joined by " - ". `lifeYears` is
+// the whole-year part of PERS.LIFE_TIME (0, also for a life under one year,
+// sets no end).
 QString ageAtEventText(const DateCache& cache, int birthDateId, int deathDateId, int lifeYears, int eventDateId,
                        const QString& langCode);
 // The same with the open project's date cache and the interface language.

@@ -22,6 +22,8 @@ public:
     QString keyName(int index) const;
     QString englishText(int index) const;
     int count() const;
+    // The entry at a position of the key names in ascending order (case ignored).
+    int indexInKeyOrder(int position) const { return sortedKeys_[static_cast<size_t>(position)].second; }
 
     // Drops every translation, so that all entries read English again.
     void clearTranslations();

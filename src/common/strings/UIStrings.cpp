@@ -14,9 +14,4 @@ QString GetUIStringByText(const QString& englishText)
     return UIStringTable::instance().textByEnglish(englishText);
 }
 
-QString GetLangCode()
-{
-    return QStringLiteral("EN");
-}
-
 } // namespace kl

@@ -16,7 +16,4 @@ QString GetUIString(LocRes key);
 // unchanged. For the few captions that are looked up by their English wording.
 QString GetUIStringByText(const QString& englishText);
 
-// The interface language code ("RU", "EN", ...); "EN" until the localiser sets one.
-QString GetLangCode();
-
 } // namespace kl

@@ -4,8 +4,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
-#include <QHash>
-
 namespace kl {
 
 void LoadDateCache(db::Connection& connection, DateCache& cache)
@@ -21,7 +19,11 @@ void LoadDateCache(db::Connection& connection, DateCache& cache)
     }
 }
 
-struct DateCacheBinding::State {
+namespace {
+
+const QString kAttachment = QStringLiteral("kl.dateCache");
+
+struct Binding {
     db::Connection* connection = nullptr;
     std::shared_ptr<DateCache> cache;
     int listenerId = 0;
@@ -31,115 +33,93 @@ struct DateCacheBinding::State {
     std::function<void()> committed;
 };
 
-namespace {
-
-QHash<const db::Connection*, DateCacheBinding*>& bindings()
+std::shared_ptr<Binding> bindingOf(const db::Connection& connection)
 {
-    static QHash<const db::Connection*, DateCacheBinding*> map;
-    return map;
+    return std::static_pointer_cast<Binding>(connection.attachment(kAttachment));
 }
 
-void fireCommitted(const std::shared_ptr<DateCacheBinding::State>& state)
-{
-    if (state->committed)
-        state->committed();
-}
-
-// Arranges for the end of the outermost transaction: the cache is then the
+// Arranges for the end of the outermost transaction: the cache then is the
 // committed state. A rolled-back savepoint drops its action, so the rollback
 // queues it again; a second action finds nothing to do.
-void queueCommit(const std::shared_ptr<DateCacheBinding::State>& state)
+void queueCommit(const std::shared_ptr<Binding>& b)
 {
-    std::weak_ptr<DateCacheBinding::State> weak = state;
-    state->commitQueued = true;
-    state->connection->afterCommit([weak] {
+    std::weak_ptr<Binding> weak = b;
+    b->commitQueued = true;
+    b->connection->afterCommit([weak] {
         auto s = weak.lock();
         if (!s || !s->commitQueued)
             return;
         s->dirty = false;
         s->commitQueued = false;
-        fireCommitted(s);
+        if (s->committed)
+            s->committed();
     });
+}
+
+void onRollback(const std::weak_ptr<Binding>& weak)
+{
+    auto b = weak.lock();
+    if (!b || !b->dirty)
+        return;
+    b->commitQueued = false;
+    try {
+        LoadDateCache(*b->connection, *b->cache);
+    } catch (...) {
+        // A cache that cannot be reloaded must not keep rows that may be gone.
+        b->cache->clear();
+    }
+    if (b->connection->inTransaction())
+        queueCommit(b);
+    else
+        b->dirty = false;
 }
 
 } // namespace
 
-DateCacheBinding::DateCacheBinding(db::Connection& connection, std::shared_ptr<DateCache> cache)
-    : state_(std::make_shared<State>())
+void bindDateCache(db::Connection& connection, std::shared_ptr<DateCache> cache)
 {
-    state_->connection = &connection;
-    state_->cache = std::move(cache);
-    std::weak_ptr<State> weak = state_;
-    state_->listenerId = connection.addRollbackListener([weak] {
-        auto state = weak.lock();
-        if (!state || !state->dirty)
-            return;
-        // The rolled-back level's commit action is gone with it.
-        state->commitQueued = false;
-        try {
-            LoadDateCache(*state->connection, *state->cache);
-        } catch (...) {
-            // A cache that cannot be reloaded must not keep rows that may be gone.
-            state->cache->clear();
-        }
-        if (state->connection->inTransaction())
-            queueCommit(state);
-        else
-            state->dirty = false;
-    });
-    if (auto* old = bindings().value(&connection)) {
-        connection.removeRollbackListener(old->state_->listenerId);
-        old->state_->connection = nullptr;
+    unbindDateCache(connection);
+    auto b = std::make_shared<Binding>();
+    b->connection = &connection;
+    b->cache = std::move(cache);
+    std::weak_ptr<Binding> weak = b;
+    b->listenerId = connection.addRollbackListener([weak] { onRollback(weak); });
+    connection.setAttachment(kAttachment, b);
+}
+
+void unbindDateCache(db::Connection& connection)
+{
+    if (auto old = bindingOf(connection)) {
+        connection.removeRollbackListener(old->listenerId);
+        connection.setAttachment(kAttachment, nullptr);
     }
-    bindings().insert(&connection, this);
-}
-
-DateCacheBinding::~DateCacheBinding()
-{
-    if (state_->connection) {
-        state_->connection->removeRollbackListener(state_->listenerId);
-        bindings().remove(state_->connection);
-    }
-}
-
-DateCacheBinding* DateCacheBinding::of(const db::Connection& connection)
-{
-    return bindings().value(&connection);
-}
-
-DateCache* DateCacheBinding::cache() const
-{
-    return state_->cache.get();
-}
-
-void DateCacheBinding::noteWrite()
-{
-    if (!state_->connection)
-        return;
-    if (!state_->connection->inTransaction()) {
-        fireCommitted(state_);
-        return;
-    }
-    state_->dirty = true;
-    if (!state_->commitQueued)
-        queueCommit(state_);
-}
-
-void DateCacheBinding::setCommittedHandler(std::function<void()> handler)
-{
-    state_->committed = std::move(handler);
 }
 
 DateCache* boundDateCache(const db::Connection& connection)
 {
-    auto* b = DateCacheBinding::of(connection);
-    return b ? b->cache() : nullptr;
+    auto b = bindingOf(connection);
+    return b ? b->cache.get() : nullptr;
 }
 
 void noteDatesWritten(db::Connection& connection)
 {
-    if (auto* b = DateCacheBinding::of(connection))
-        b->noteWrite();
+    auto b = bindingOf(connection);
+    if (!b)
+        return;
+    if (!connection.inTransaction()) {
+        if (b->committed)
+            b->committed();
+        return;
+    }
+    b->dirty = true;
+    if (!b->commitQueued)
+        queueCommit(b);
+}
+
+void setDatesCommittedHandler(db::Connection& connection, std::function<void()> handler)
+{
+    if (auto b = bindingOf(connection))
+        b->committed = std::move(handler);
 }
 
 } // namespace kl

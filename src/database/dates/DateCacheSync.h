@@ -13,38 +13,19 @@ class Connection;
 // Fills the cache with every DATES row of the connection (one query).
 void LoadDateCache(db::Connection& connection, DateCache& cache);
 
-// Keeps a date cache equal to the committed DATES rows of one connection: the
+// Keeps a date cache equal to the committed DATES rows of a connection: the
 // routines that store dates update the cache at once and report the write
-// here; when a transaction or savepoint that wrote dates rolls back, the cache
-// is reloaded from the table. Only one binding per connection is active; it
-// unbinds when destroyed.
-class DateCacheBinding {
-public:
-    DateCacheBinding(db::Connection& connection, std::shared_ptr<DateCache> cache);
-    ~DateCacheBinding();
-    DateCacheBinding(const DateCacheBinding&) = delete;
-    DateCacheBinding& operator=(const DateCacheBinding&) = delete;
-
-    // The binding of a connection, or nullptr.
-    static DateCacheBinding* of(const db::Connection& connection);
-
-    DateCache* cache() const;
-    // Called by the writers of DATES after each write.
-    void noteWrite();
-    // Runs after every outermost commit (or write outside a transaction) that
-    // stored dates: datasets listing DATES reopen once here.
-    void setCommittedHandler(std::function<void()> handler);
-
-    // Shared with the connection's callbacks, which may outlive the binding.
-    struct State;
-
-private:
-    std::shared_ptr<State> state_;
-};
-
-// The cache bound to a connection (nullptr when none) and the write report;
-// both do nothing for a connection without a binding.
+// (noteDatesWritten); when a transaction or savepoint that wrote dates rolls
+// back, the cache is reloaded from the table. The binding lives with the
+// connection object; binding again replaces it.
+void bindDateCache(db::Connection& connection, std::shared_ptr<DateCache> cache);
+void unbindDateCache(db::Connection& connection);
+// The cache bound to a connection, or nullptr.
 DateCache* boundDateCache(const db::Connection& connection);
+// Reports a write of DATES rows; nothing happens for an unbound connection.
 void noteDatesWritten(db::Connection& connection);
+// Runs once after every outermost commit (or write outside a transaction)
+// that stored dates: datasets listing DATES reopen once there.
+void setDatesCommittedHandler(db::Connection& connection, std::function<void()> handler);
 
 } // namespace kl

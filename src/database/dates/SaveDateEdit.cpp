@@ -51,10 +51,9 @@ SavedDateKey saveDateRecord(db::Connection& connection, DateCache* cache, TDateS
     SavedDateKey out;
     if (rec.TypedText.isEmpty() && !fieldHasText) {
         if (rec.DATE_ID != -1) {
-            connection.exec(QStringLiteral("DELETE FROM DATES WHERE DATE_ID = ?"), {{{}, rec.DATE_ID}});
+            deleteDateRecord(connection, rec.DATE_ID);
             if (cache)
                 cache->remove(rec.DATE_ID);
-            noteDatesWritten(connection);
         }
         return out;
     }
@@ -120,6 +119,14 @@ int insertDateFromDateTime(db::Connection& connection, DateCache* cache, const Q
 int InsertDateFromDateTime(const QDateTime& dateTime)
 {
     return insertDateFromDateTime(dmMain->ADOConnection, mainState().fDateCache.get(), dateTime);
+}
+
+void deleteDateRecord(db::Connection& connection, int dateId)
+{
+    connection.exec(QStringLiteral("DELETE FROM DATES WHERE DATE_ID = ?"), {{{}, dateId}});
+    if (DateCache* cache = boundDateCache(connection))
+        cache->remove(dateId);
+    noteDatesWritten(connection);
 }
 
 std::optional<TDateStruct> readDateRecord(db::Connection& connection, int dateId)

@@ -37,6 +37,10 @@ std::optional<int> SaveDateEdit(TcxDateEditM& edit, QString& idText);
 int insertDateFromDateTime(db::Connection& connection, DateCache* cache, const QDateTime& dateTime);
 int InsertDateFromDateTime(const QDateTime& dateTime);
 
+// Deletes a DATES row and its cache node (delete routines of the records that
+// own dates use it, so that the cache keeps no row that is gone).
+void deleteDateRecord(db::Connection& connection, int dateId);
+
 // A DATES row as a record (typed text empty), or none when it does not exist.
 std::optional<TDateStruct> readDateRecord(db::Connection& connection, int dateId);
 std::optional<TDateStruct> ReadDateRecord(int dateId);

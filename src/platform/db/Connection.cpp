@@ -285,6 +285,14 @@ void Connection::removeRollbackListener(int id)
     std::erase_if(rollbackListeners_, [id](const auto& p) { return p.first == id; });
 }
 
+void Connection::setAttachment(const QString& key, std::shared_ptr<void> object)
+{
+    if (object)
+        attachments_.insert(key, std::move(object));
+    else
+        attachments_.remove(key);
+}
+
 void Connection::notifyRollback()
 {
     const auto listeners = rollbackListeners_;

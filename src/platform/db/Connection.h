@@ -79,6 +79,11 @@ public:
     int addRollbackListener(std::function<void()> listener);
     void removeRollbackListener(int id);
 
+    // Objects kept by key for as long as this connection object lives (across
+    // closes and opens), so that helpers bound to a connection die with it.
+    void setAttachment(const QString& key, std::shared_ptr<void> object);
+    std::shared_ptr<void> attachment(const QString& key) const { return attachments_.value(key); }
+
     // Called by Statement after each successful insert step, to remember the
     // key per table (see lastInsertIdFor).
     void noteInsert(const QString& table, qint64 rowid);
@@ -96,6 +101,7 @@ private:
     std::vector<std::pair<int, std::function<void()>>> rollbackListeners_;
     int nextListenerId_ = 1;
     QHash<QString, qint64> lastInserts_;
+    QHash<QString, std::shared_ptr<void>> attachments_;
 };
 
 // RAII transaction: commit() explicitly; otherwise the destructor rolls back.

@@ -1,0 +1,108 @@
+#include "common/strings/Localizer.h"
+
+#include "common/strings/UIStringTable.h"
+#include "platform/core/Paths.h"
+
+namespace kl {
+
+Localizer& Localizer::instance()
+{
+    static Localizer* localizer = new Localizer;
+    return *localizer;
+}
+
+QString Localizer::defaultFilePath()
+{
+    return programDir() + QStringLiteral("KLLang.ini");
+}
+
+Localizer::Localizer(QObject* parent)
+    : QObject(parent)
+{
+}
+
+bool Localizer::loadFile(const QString& path)
+{
+    const int activeLocale = localeId();
+    fileName_ = path;
+    file_ = TranslationFile::load(path);
+    int newIndex = -1;
+    for (int i = 0; i < languageCount(); ++i) {
+        if (activeLocale != 0 && file_.languages()[static_cast<size_t>(i)].localeId == activeLocale) {
+            newIndex = i;
+            break;
+        }
+    }
+    // The same locale may now carry other texts, so its translations are set again.
+    applyIndex(newIndex, newIndex >= 0);
+    return file_.ok();
+}
+
+void Localizer::clear()
+{
+    fileName_.clear();
+    file_ = TranslationFile{};
+    applyIndex(-1, false);
+}
+
+QList<Localizer::LanguageInfo> Localizer::languages() const
+{
+    QList<LanguageInfo> list;
+    for (const auto& language : file_.languages())
+        list.append(LanguageInfo{language.localeId, language.name});
+    return list;
+}
+
+int Localizer::localeId() const
+{
+    if (index_ < 0 || index_ >= languageCount())
+        return 0;
+    return file_.languages()[static_cast<size_t>(index_)].localeId;
+}
+
+void Localizer::setLanguageIndex(int index)
+{
+    if (index < 0)
+        index = -1;
+    else if (index >= languageCount())
+        index = languageCount() - 1;
+    applyIndex(index, false);
+}
+
+void Localizer::setLanguageByLocale(int localeId)
+{
+    int found = -1;
+    for (int i = 0; i < languageCount(); ++i) {
+        if (file_.languages()[static_cast<size_t>(i)].localeId == localeId) {
+            found = i;
+            break;
+        }
+    }
+    applyIndex(found, false);
+}
+
+void Localizer::applyIndex(int index, bool force)
+{
+    if (index == index_ && !force)
+        return;
+    index_ = index;
+    translate();
+}
+
+void Localizer::translate()
+{
+    UIStringTable& table = UIStringTable::instance();
+    table.clearTranslations();
+    if (index_ >= 0) {
+        const auto& values = file_.languages()[static_cast<size_t>(index_)].values;
+        for (int pos = 0; pos < table.count(); ++pos) {
+            const int entry = table.indexInKeyOrder(pos);
+            auto it = values.constFind(table.keyName(entry).toUpper());
+            if (it != values.constEnd())
+                table.setTranslation(entry, it.value());
+        }
+    }
+    Q_EMIT translated();
+}
+
+} // namespace kl

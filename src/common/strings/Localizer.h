@@ -1,0 +1,65 @@
+#pragma once
+
+#include "common/strings/TranslationFile.h"
+
+#include <QObject>
+#include <QString>
+
+namespace kl {
+
+// The program's localiser: reads the translation file, lists its languages and
+// applies the active one to the named UI strings. After every change of the
+// active language (a change to none included) it drops all translations, sets
+// those of the new language and emits translated() once; windows re-caption
+// themselves in their slot. Main thread only.
+class Localizer : public QObject {
+    Q_OBJECT
+public:
+    struct LanguageInfo {
+        int localeId;
+        QString name;
+    };
+
+    static Localizer& instance();
+    // "KLLang.ini" beside the program.
+    static QString defaultFilePath();
+
+    // Reads a translation file and lists its languages. A missing or unreadable
+    // file leaves no languages and returns false. The active language is kept
+    // when the new file has its locale, else there is none.
+    bool loadFile(const QString& path);
+    // Forgets the file's languages (the active language becomes none).
+    void clear();
+    const QString& fileName() const { return fileName_; }
+
+    int languageCount() const { return static_cast<int>(file_.languages().size()); }
+    QList<LanguageInfo> languages() const;
+    // The position of the active language, -1 when none.
+    int languageIndex() const { return index_; }
+    // The locale identifier of the active language, 0 when none.
+    int localeId() const;
+
+    // A negative position means none; a position past the end means the last language.
+    void setLanguageIndex(int index);
+    // None when the file has no section for the locale.
+    void setLanguageByLocale(int localeId);
+    void setNoLanguage() { setLanguageIndex(-1); }
+
+    // The lines of the section "Custom Resource Strings", decoded like translations.
+    const TranslationFile::Entries& customResourceStrings() const { return file_.customStrings(); }
+
+Q_SIGNALS:
+    // Emitted once after each translation pass.
+    void translated();
+
+private:
+    explicit Localizer(QObject* parent = nullptr);
+    void applyIndex(int index, bool force);
+    void translate();
+
+    QString fileName_;
+    TranslationFile file_;
+    int index_ = -1;
+};
+
+} // namespace kl

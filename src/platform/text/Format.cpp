@@ -1,0 +1,157 @@
+#include "platform/text/Format.h"
+
+#include "platform/core/Error.h"
+
+#include <QStringList>
+
+namespace kl::text {
+
+namespace {
+
+struct Spec {
+    bool leftAlign = false;
+    int width = -1;
+    int precision = -1;
+    QChar type;
+    qsizetype end = 0; // index after the type character
+};
+
+// Reads one placeholder starting at pattern[start] == '%'; false when malformed.
+bool parseSpec(QStringView pattern, qsizetype start, Spec& spec)
+{
+    qsizetype i = start + 1;
+    if (i < pattern.size() && pattern[i] == u'-') {
+        spec.leftAlign = true;
+        ++i;
+    }
+    qsizetype digits = i;
+    while (i < pattern.size() && pattern[i].isDigit())
+        ++i;
+    if (i > digits)
+        spec.width = pattern.mid(digits, i - digits).toInt();
+    if (i < pattern.size() && pattern[i] == u'.') {
+        ++i;
+        digits = i;
+        while (i < pattern.size() && pattern[i].isDigit())
+            ++i;
+        spec.precision = i > digits ? pattern.mid(digits, i - digits).toInt() : 0;
+    }
+    if (i >= pattern.size())
+        return false;
+    spec.type = pattern[i].toLower();
+    spec.end = i + 1;
+    return spec.type == u's' || spec.type == u'd' || spec.type == u'f' || spec.type == u'n'
+        || spec.type == u'x' || spec.type == u'u';
+}
+
+[[noreturn]] void fail(QStringView pattern, const QString& why)
+{
+    throw Error(QStringLiteral("Format '%1': %2").arg(pattern.toString(), why));
+}
+
+QString formatNumber(const QLocale& locale, double value, int precision, bool grouped)
+{
+    QLocale l = locale;
+    l.setNumberOptions(grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    return l.toString(value, 'f', precision);
+}
+
+} // namespace
+
+QString Format(QStringView pattern, std::initializer_list<FormatArg> args)
+{
+    return FormatLocale(QLocale(), pattern, args);
+}
+
+QString FormatLocale(const QLocale& locale, QStringView pattern, std::initializer_list<FormatArg> args)
+{
+    QString out;
+    out.reserve(pattern.size() + 32);
+    auto arg = args.begin();
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        const QChar c = pattern[i];
+        if (c != u'%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < pattern.size() && pattern[i + 1] == u'%') {
+            out += u'%';
+            i += 2;
+            continue;
+        }
+        Spec spec;
+        if (!parseSpec(pattern, i, spec))
+            fail(pattern, QStringLiteral("invalid placeholder at position %1").arg(i));
+        if (arg == args.end())
+            fail(pattern, QStringLiteral("no argument for the placeholder at position %1").arg(i));
+        const auto& value = arg->value();
+        ++arg;
+        QString text;
+        const QChar type = spec.type;
+        if (type == u's') {
+            if (!std::holds_alternative<QString>(value))
+                fail(pattern, QStringLiteral("%s needs a text"));
+            text = std::get<QString>(value);
+            if (spec.precision >= 0)
+                text.truncate(spec.precision);
+        } else if (type == u'd' || type == u'u' || type == u'x') {
+            if (!std::holds_alternative<qint64>(value))
+                fail(pattern, QStringLiteral("%%1 needs a whole number").arg(type));
+            const qint64 v = std::get<qint64>(value);
+            if (type == u'x') {
+                text = QString::number(v, 16).toUpper();
+            } else {
+                text = QString::number(v < 0 ? -v : v);
+                if (spec.precision > text.size())
+                    text = QString(spec.precision - text.size(), u'0') + text;
+                if (v < 0)
+                    text.prepend(u'-');
+            }
+        } else {
+            double v = 0;
+            if (std::holds_alternative<double>(value))
+                v = std::get<double>(value);
+            else if (std::holds_alternative<qint64>(value))
+                v = static_cast<double>(std::get<qint64>(value));
+            else
+                fail(pattern, QStringLiteral("%%1 needs a number").arg(type));
+            text = formatNumber(locale, v, spec.precision < 0 ? 2 : spec.precision, type == u'n');
+        }
+        if (spec.width > text.size()) {
+            const QString pad(spec.width - text.size(), u' ');
+            text = spec.leftAlign ? text + pad : pad + text;
+        }
+        out += text;
+        i = spec.end;
+    }
+    return out;
+}
+
+QStringList formatPlaceholders(QStringView pattern)
+{
+    QStringList list;
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        if (pattern[i] != u'%') {
+            ++i;
+            continue;
+        }
+        if (i + 1 < pattern.size() && pattern[i + 1] == u'%') {
+            i += 2;
+            continue;
+        }
+        Spec spec;
+        if (!parseSpec(pattern, i, spec)) {
+            list << pattern.mid(i, 2).toString();
+            i += 1;
+            continue;
+        }
+        list << pattern.mid(i, spec.end - i).toString();
+        i = spec.end;
+    }
+    return list;
+}
+
+} // namespace kl::text

@@ -1,0 +1,220 @@
+#include "common/dates/DateParse.h"
+#include "common/dates/TDateStruct.h"
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+namespace {
+
+struct ParseCase {
+    int format;
+    const char* typed;
+    int style, type, q1, d1, m1, y1, q2, y2;
+};
+
+// Expected record after parsing; -9 in `type` means "TYPE_ID kept" (it starts at 7 here).
+const ParseCase kCases[] = {
+    // exact dates in each order and separator
+    {0, "12.05.1900", 0, 1, 1, 12, 5, 1900, -1, -1},
+    {0, "12 05 1900", 0, 1, 1, 12, 5, 1900, -1, -1},
+    {1, "12-05-1900", 0, 1, 1, 12, 5, 1900, -1, -1},
+    {2, "12/05/1900", 0, 1, 1, 12, 5, 1900, -1, -1},
+    {3, "1900.05.12", 0, 1, 1, 12, 5, 1900, -1, -1},
+    {4, "1900-05-12", 0, 1, 1, 12, 5, 1900, -1, -1},
+    {5, "1900/05/12", 0, 1, 1, 12, 5, 1900, -1, -1},
+    {6, "05.12.1900", 0, 1, 1, 12, 5, 1900, -1, -1},
+    {7, "05-12-1900", 0, 1, 1, 12, 5, 1900, -1, -1},
+    {8, "05/12/1900", 0, 1, 1, 12, 5, 1900, -1, -1},
+    {8, "05 12 1900", 0, 1, 1, 12, 5, 1900, -1, -1},
+    // another format's separator makes one long word: nothing read
+    {0, "12/05/1900", 0, -9, -1, -1, -1, -1, -1, -1},
+    // runs of blanks count as one
+    {0, "12   05  1900", 0, 1, 1, 12, 5, 1900, -1, -1},
+    // "45.13.1900" is read unchecked
+    {0, "45.13.1900", 0, 1, 1, 45, 13, 1900, -1, -1},
+    // a year alone; with a leading blank nothing is read
+    {0, "1900", 0, 1, 1, -1, -1, 1900, -1, -1},
+    {4, "1900", 0, 1, 1, -1, -1, 1900, -1, -1},
+    {0, " 1900", 0, -9, -1, -1, -1, -1, -1, -1},
+    {0, "19x0", 0, -9, -1, -1, -1, -1, -1, -1},
+    // two words: nothing
+    {0, "05.1900", 0, -9, -1, -1, -1, -1, -1, -1},
+    // a word that is not a number leaves its part unknown
+    {0, "1900 - 1910", 0, 1, 1, 1900, -1, 1910, -1, -1},
+    {0, "aa.05.1900", 0, 1, 1, -1, 5, 1900, -1, -1},
+    // the Julian markers, case-exact, what follows them dropped
+    {0, "12.05.1900ст", 1, 1, 1, 12, 5, 1900, -1, -1},
+    {0, "12.05.1900 СТ", 1, 1, 1, 12, 5, 1900, -1, -1},
+    {0, "12.05.1900 JC", 1, 1, 1, 12, 5, 1900, -1, -1},
+    {0, "12.05.1900 jc", 1, 1, 1, 12, 5, 1900, -1, -1},
+    {0, "12.05.1900 JC whatever", 1, 1, 1, 12, 5, 1900, -1, -1},
+    {0, "12.05.1900 Jc", 0, -9, -1, -1, -1, -1, -1, -1},
+    {0, "JC 1900", 1, -9, -1, -1, -1, -1, -1, -1},
+    {0, "1900 JC", 1, 1, 1, -1, -1, 1900, -1, -1},
+    // qualified and range texts stay free text
+    {0, "about 1900", 0, -9, -1, -1, -1, -1, -1, -1},
+    {0, "Between 1900 and 1910", 0, -9, -1, -1, -1, -1, -1, -1},
+    {0, "около весны", 0, -9, -1, -1, -1, -1, -1, -1},
+    {0, "'--'; DROP TABLE DATES; --", 0, -9, -1, -1, -1, -1, -1, -1},
+};
+
+TEST(ParseDateText, TableOfTypedTexts)
+{
+    for (const ParseCase& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " text '" << c.typed << "'");
+        TDateStruct r;
+        r.DATE_ID = 42;
+        r.TYPE_ID = 7;
+        r.TypedText = QString::fromUtf8(c.typed);
+        EXPECT_FALSE(ParseDateText(r, c.format));
+        EXPECT_EQ(r.DATE_ID, 42);
+        EXPECT_EQ(r.DATE_STR, r.TypedText);
+        EXPECT_EQ(r.STYLE_ID, c.style);
+        EXPECT_EQ(r.TYPE_ID, c.type == -9 ? 7 : c.type);
+        EXPECT_EQ(r.TYPE_D1, c.q1);
+        EXPECT_EQ(r.D1, c.d1);
+        EXPECT_EQ(r.M1, c.m1);
+        EXPECT_EQ(r.Y1, c.y1);
+        EXPECT_EQ(r.TYPE_D2, c.q2);
+        EXPECT_EQ(r.D2, -1);
+        EXPECT_EQ(r.M2, -1);
+        EXPECT_EQ(r.Y2, c.y2);
+    }
+}
+
+// "1900-1910" is a period where "-" is not the format's separator.
+TEST(ParseDateText, YearPeriodOnlyWhereDashIsNotTheSeparator)
+{
+    for (int format = 0; format <= 8; ++format) {
+        SCOPED_TRACE(format);
+        for (const char* typed : {"1900-1910", " 1900-1910"}) {
+            TDateStruct r;
+            r.TypedText = QString::fromLatin1(typed);
+            ParseDateText(r, format);
+            const bool dashSeparates = format == 1 || format == 4 || format == 7;
+            if (dashSeparates) {
+                EXPECT_EQ(r.TYPE_ID, 0);
+                EXPECT_EQ(r.Y1, -1);
+                EXPECT_EQ(r.Y2, -1);
+            } else {
+                EXPECT_EQ(r.TYPE_ID, 3);
+                EXPECT_EQ(r.TYPE_D1, 1);
+                EXPECT_EQ(r.TYPE_D2, 1);
+                EXPECT_EQ(r.Y1, 1900);
+                EXPECT_EQ(r.Y2, 1910);
+            }
+        }
+    }
+    TDateStruct bad;
+    bad.TypedText = QStringLiteral("19x0-1910");
+    ParseDateText(bad, 0);
+    EXPECT_EQ(bad.TYPE_ID, 3);
+    EXPECT_EQ(bad.Y1, -1);
+    EXPECT_EQ(bad.Y2, -1);
+}
+
+TEST(ParseDateText, HostileInputNeverThrowsAndIsKeptAsTyped)
+{
+    const QString huge = QString(200, QLatin1Char('9'));
+    const QString inputs[] = {huge, huge + QStringLiteral(".05.1900"), QStringLiteral("99999999999.05.1900"),
+                              QStringLiteral("2147483648"), QStringLiteral("-2147483648.1.1"),
+                              QStringLiteral("\"--\" ''"), QString(QChar(0)) + QStringLiteral("1900")};
+    for (const QString& in : inputs) {
+        for (int format = -1; format <= 9; ++format) {
+            TDateStruct r;
+            r.TypedText = in;
+            EXPECT_NO_THROW(ParseDateText(r, format));
+            EXPECT_EQ(r.DATE_STR, in);
+        }
+    }
+    TDateStruct r;
+    r.TypedText = QStringLiteral("99999999999.05.1900");
+    ParseDateText(r, 0);
+    EXPECT_EQ(r.D1, -1);
+    EXPECT_EQ(r.M1, 5);
+    r.TypedText = QStringLiteral("-2147483648.1.1");
+    ParseDateText(r, 0);
+    EXPECT_EQ(r.D1, -2147483647 - 1);
+}
+
+TEST(ParseDateText, EmptyTypedTextChangesNothing)
+{
+    TDateStruct r;
+    r.TYPE_ID = 2;
+    r.D1 = 5;
+    r.DATE_STR = QStringLiteral("kept");
+    const TDateStruct before = r;
+    ParseDateText(r, 0);
+    EXPECT_EQ(r, before);
+}
+
+TEST(EditTextToDate, PartsAsSmallNumbers)
+{
+    struct Case {
+        const char* typed;
+        bool fieldHasText;
+        int y1, m1, d1; // record numbers when nothing is typed
+        quint16 year, month, day;
+    };
+    const Case cases[] = {
+        {"800", true, 0, 0, 0, 0, 0, 0},
+        {"12.05.0800", true, 0, 0, 0, 0, 5, 12},
+        {"12.05.1900", true, 0, 0, 0, 1900, 5, 12},
+        {"45.13.1900", true, 0, 0, 0, 1900, 0, 0},
+        {"1900", true, 0, 0, 0, 1900, 0, 0},
+        {"", false, 1900, 5, 12, 0, 0, 0},
+        {"", true, 1900, 5, 12, 1900, 5, 12},
+        {"", true, 1900, -1, -1, 1900, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TDateStruct r;
+        r.TypedText = QString::fromLatin1(c.typed);
+        r.Y1 = c.y1;
+        r.M1 = c.m1;
+        r.D1 = c.d1;
+        quint16 y = 7, m = 7, d = 7;
+        editTextToDate(r, c.fieldHasText, 0, y, m, d);
+        EXPECT_EQ(y, c.year);
+        EXPECT_EQ(m, c.month);
+        EXPECT_EQ(d, c.day);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Texts whose reading does not depend on the date format.
+TEST(ParseDateText, SameReadingInEveryFormat)
+{
+    struct Case {
+        const char* typed;
+        int style, type, y1;
+    };
+    const Case cases[] = {
+        {"1900", 0, 1, 1900},
+        {" 1900", 0, 7, -1},
+        {"1900 JC", 1, 1, 1900},
+        {"JC 1900", 1, 7, -1},
+        {"about 1900", 0, 7, -1},
+        {"Between 1900 and 1910", 0, 7, -1},
+        {"", 0, 7, 0},
+    };
+    for (int format = 0; format <= 8; ++format) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " '" << c.typed << "'");
+            TDateStruct r;
+            r.TYPE_ID = 7;
+            r.TypedText = QString::fromLatin1(c.typed);
+            ParseDateText(r, format);
+            EXPECT_EQ(r.STYLE_ID, c.style);
+            EXPECT_EQ(r.TYPE_ID, c.type);
+            EXPECT_EQ(r.Y1, c.y1);
+            EXPECT_EQ(r.DATE_STR, r.TypedText);
+        }
+    }
+}
+
+} // namespace

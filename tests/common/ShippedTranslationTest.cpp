@@ -1,0 +1,79 @@
+#include "common/strings/Localizer.h"
+#include "common/strings/TranslationFile.h"
+#include "common/strings/UIStringTable.h"
+#include "common/strings/UIStrings.h"
+#include "platform/ini/IniFile.h"
+#include "platform/text/Format.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+namespace {
+
+QString shippedFile()
+{
+    QString bin = qEnvironmentVariable("KL_BIN_DIR");
+    if (bin.isEmpty())
+        bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    return bin + QStringLiteral("/KLLang.ini");
+}
+
+QByteArray readShipped()
+{
+    QFile f(shippedFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace
+
+TEST(ShippedTranslationTest, IsUtf16WithBom)
+{
+    const QByteArray bytes = readShipped();
+    ASSERT_GE(bytes.size(), 2) << shippedFile().toStdString();
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
+}
+
+// Every line names a key of the table and keeps the English placeholders, in order.
+TEST(ShippedTranslationTest, LinesNameKnownKeysAndKeepPlaceholders)
+{
+    const ini::IniFile file = ini::IniFile::decode(readShipped(), {});
+    const auto& table = UIStringTable::instance();
+    int lines = 0;
+    for (const auto& section : file.sections()) {
+        if (section.name.isEmpty())
+            continue;
+        for (const auto& [key, value] : ini::IniFile::entries(section)) {
+            ++lines;
+            SCOPED_TRACE(QString(section.name + u' ' + key).toStdString());
+            const int index = table.indexOfKey(key);
+            ASSERT_GE(index, 0) << "unknown key";
+            EXPECT_TRUE(value.startsWith(u'"') && value.endsWith(u'"') && value.size() >= 2)
+                << "value not in quotes";
+            EXPECT_EQ(text::formatPlaceholders(TranslationFile::decodeValue(value)),
+                      text::formatPlaceholders(table.englishText(index)));
+        }
+    }
+    EXPECT_GT(lines, 0);
+}
+
+TEST(ShippedTranslationTest, RussianAndUkrainianNameTheProgramAlike)
+{
+    auto& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(shippedFile()));
+    loc.setLanguageByLocale(1049);
+    ASSERT_EQ(loc.localeId(), 1049);
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кинлум"));
+    EXPECT_EQ(GetUIString(sTraceSend), QStringLiteral("Отправить отчет"));
+    loc.setLanguageByLocale(1058);
+    ASSERT_EQ(loc.localeId(), 1058);
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кинлум"));
+    loc.clear();
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kin Loom"));
+}

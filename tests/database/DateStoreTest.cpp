@@ -1,0 +1,347 @@
+#include "common/dates/DateCache.h"
+#include "common/dates/DateWords.h"
+#include "common/dates/TDateStruct.h"
+#include "common/dates/TcxDateEditM.h"
+#include "database/dates/DateCacheSync.h"
+#include "database/dates/RebuildDateStrings.h"
+#include "database/dates/SaveDateEdit.h"
+#include "platform/core/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "support/ProjectFixture.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+namespace {
+
+// A fresh project with its date cache bound to the connection, as an open
+// project has it.
+class DateProject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        conn.open(test::makeProject(dir.path()));
+        cache = std::make_shared<DateCache>();
+        LoadDateCache(conn, *cache);
+        bindDateCache(conn, cache);
+    }
+
+    int rowCount() { return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM DATES")).toInt(); }
+
+    std::optional<TDateStruct> row(int id) { return readDateRecord(conn, id); }
+
+    // The cache holds exactly the table's rows, with their numbers.
+    void expectCacheMirrorsTable()
+    {
+        DateCache fresh;
+        LoadDateCache(conn, fresh);
+        EXPECT_EQ(cache->size(), fresh.size());
+        for (const auto& [id, node] : fresh.nodes()) {
+            const TDateNode* cached = cache->find(id);
+            ASSERT_NE(cached, nullptr) << "no node for " << id;
+            EXPECT_EQ(*cached, node) << "stale node " << id;
+        }
+    }
+
+    SavedDateKey saveTyped(TDateStruct& rec, const QString& text)
+    {
+        rec.TypedText = text;
+        return saveDateRecord(conn, nullptr, rec, !text.isEmpty(), 0);
+    }
+
+    int insertRaw(const QString& values)
+    {
+        conn.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
+                                 "DATE_STR) VALUES (")
+                  + values + QStringLiteral(")"));
+        return static_cast<int>(conn.lastInsertId());
+    }
+
+    test::TempDir dir;
+    db::Connection conn;
+    std::shared_ptr<DateCache> cache;
+};
+
+TEST_F(DateProject, TypedYearIsStoredThenUpdatedInPlace)
+{
+    TDateStruct rec;
+    rec.DATE_ID = -1;
+    const SavedDateKey first = saveTyped(rec, QStringLiteral("1900"));
+    ASSERT_TRUE(first.key);
+    EXPECT_EQ(first.text, QString::number(*first.key));
+    EXPECT_EQ(rec.DATE_ID, *first.key);
+    const auto stored = row(*first.key);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->STYLE_ID, 0);
+    EXPECT_EQ(stored->TYPE_ID, 1);
+    EXPECT_EQ(stored->TYPE_D1, 1);
+    EXPECT_EQ(stored->D1, -1);
+    EXPECT_EQ(stored->M1, -1);
+    EXPECT_EQ(stored->Y1, 1900);
+    for (int part : {stored->TYPE_D2, stored->D2, stored->M2, stored->Y2})
+        EXPECT_EQ(part, -1);
+    EXPECT_EQ(stored->DATE_STR, QStringLiteral("1900"));
+    ASSERT_NE(cache->find(*first.key), nullptr);
+    EXPECT_EQ(cache->find(*first.key)->Y1, 1900);
+
+    const SavedDateKey second = saveTyped(rec, QStringLiteral("1901"));
+    EXPECT_EQ(second.key, first.key);
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(row(*first.key)->Y1, 1901);
+    EXPECT_EQ(row(*first.key)->DATE_STR, QStringLiteral("1901"));
+    EXPECT_EQ(cache->find(*first.key)->Y1, 1901);
+
+    // Free text is kept as typed, quotes and all.
+    const QString hostile = QStringLiteral("'); DELETE FROM DATES; --");
+    saveTyped(rec, hostile);
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(row(*first.key)->DATE_STR, hostile);
+    EXPECT_EQ(row(*first.key)->Y1, -1);
+    expectCacheMirrorsTable();
+}
+
+TEST_F(DateProject, DialogDateIsStoredAsPicked)
+{
+    TDateStruct rec;
+    rec.DATE_ID = 0;
+    rec.STYLE_ID = 1;
+    rec.TYPE_ID = 2;
+    rec.TYPE_D1 = 4;
+    rec.D1 = rec.M1 = -1;
+    rec.Y1 = 1900;
+    rec.TYPE_D2 = 3;
+    rec.D2 = 10;
+    rec.M2 = 5;
+    rec.Y2 = 1910;
+    rec.DATE_STR = QStringLiteral("Between 1900 (after) and 10.05.1910 (before)");
+    const SavedDateKey saved = saveDateRecord(conn, nullptr, rec, true, 0);
+    ASSERT_TRUE(saved.key);
+    TDateStruct expected = rec;
+    EXPECT_EQ(*row(*saved.key), expected);
+    EXPECT_EQ(*cache->find(*saved.key), dateNodeOf(rec));
+}
+
+TEST_F(DateProject, ClearingDeletesTheRowAndItsNode)
+{
+    TDateStruct rec;
+    rec.DATE_ID = -1;
+    const int key = *saveTyped(rec, QStringLiteral("12.05.1900")).key;
+    // Cleared field: the record keeps its key, the text is gone.
+    rec.TypedText.clear();
+    const SavedDateKey cleared = saveDateRecord(conn, nullptr, rec, false, 0);
+    EXPECT_EQ(cleared.text, QStringLiteral("null"));
+    EXPECT_FALSE(cleared.key);
+    EXPECT_FALSE(row(key));
+    EXPECT_EQ(cache->find(key), nullptr);
+    EXPECT_EQ(rec.DATE_ID, key);
+
+    // A new control saved without load: key 0, nothing deleted.
+    const int other = insertRaw(QStringLiteral("0, 1, 1, 1, 1, 1900, -1, -1, -1, -1, '01.01.1900'"));
+    cache->upsert(TDateNode{other, 0, 1, 1, 1, 1, 1900, -1, -1, -1, -1});
+    TcxDateEditM fresh;
+    const SavedDateKey none = saveDateRecord(conn, nullptr, fresh.DateRec, !fresh.text().isEmpty(), 0);
+    EXPECT_EQ(none.text, QStringLiteral("null"));
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_NE(cache->find(other), nullptr);
+    // A record that never had a row (-1) issues no delete at all.
+    TDateStruct empty;
+    empty.DATE_ID = -1;
+    EXPECT_EQ(saveDateRecord(conn, nullptr, empty, false, 0).text, QStringLiteral("null"));
+    EXPECT_EQ(rowCount(), 1);
+    expectCacheMirrorsTable();
+}
+
+TEST_F(DateProject, KeyOfAVanishedRowGetsANewRowAndNode)
+{
+    TDateStruct rec;
+    rec.DATE_ID = -1;
+    const int old = *saveTyped(rec, QStringLiteral("1900")).key;
+    deleteDateRecord(conn, old);
+    EXPECT_EQ(cache->find(old), nullptr);
+    const SavedDateKey again = saveTyped(rec, QStringLiteral("1905"));
+    ASSERT_TRUE(again.key);
+    EXPECT_NE(*again.key, old);
+    EXPECT_EQ(rec.DATE_ID, *again.key);
+    EXPECT_EQ(row(*again.key)->Y1, 1905);
+    EXPECT_EQ(cache->find(old), nullptr);
+    ASSERT_NE(cache->find(*again.key), nullptr);
+    expectCacheMirrorsTable();
+}
+
+TEST_F(DateProject, RollbackLeavesNoStaleNode)
+{
+    TDateStruct kept;
+    kept.DATE_ID = -1;
+    const int keptKey = *saveTyped(kept, QStringLiteral("1800")).key;
+
+    TDateStruct rec;
+    rec.DATE_ID = -1;
+    {
+        db::Transaction tr(conn);
+        saveTyped(rec, QStringLiteral("1900"));
+        saveTyped(kept, QStringLiteral("1801")); // an update, rolled back too
+        kept.TypedText.clear();
+        EXPECT_EQ(cache->find(keptKey)->Y1, 1801);
+    } // rolled back
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(cache->find(rec.DATE_ID), nullptr);
+    EXPECT_EQ(cache->find(keptKey)->Y1, 1800);
+    expectCacheMirrorsTable();
+
+    // The record still carries the rolled-back key; saving again inserts once.
+    {
+        db::Transaction tr(conn);
+        saveTyped(rec, QStringLiteral("1900"));
+        tr.commit();
+    }
+    EXPECT_EQ(rowCount(), 2);
+    EXPECT_EQ(cache->size(), 2u);
+    expectCacheMirrorsTable();
+
+    // A savepoint rolled back inside a committed transaction.
+    TDateStruct inner;
+    inner.DATE_ID = -1;
+    {
+        db::Transaction outer(conn);
+        TDateStruct a;
+        a.DATE_ID = -1;
+        saveTyped(a, QStringLiteral("1700"));
+        {
+            db::Transaction sp(conn);
+            saveTyped(inner, QStringLiteral("1600"));
+        }
+        expectCacheMirrorsTable();
+        outer.commit();
+    }
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_EQ(cache->find(inner.DATE_ID), nullptr);
+    expectCacheMirrorsTable();
+
+    // A rolled-back delete brings the node back.
+    {
+        db::Transaction tr(conn);
+        deleteDateRecord(conn, keptKey);
+        EXPECT_EQ(cache->find(keptKey), nullptr);
+    }
+    EXPECT_NE(cache->find(keptKey), nullptr);
+    expectCacheMirrorsTable();
+
+    // The outer rollback after a committed savepoint takes both away.
+    {
+        db::Transaction outer(conn);
+        TDateStruct b;
+        b.DATE_ID = -1;
+        {
+            db::Transaction sp(conn);
+            saveTyped(b, QStringLiteral("1650"));
+            sp.commit();
+        }
+    }
+    EXPECT_EQ(rowCount(), 3);
+    expectCacheMirrorsTable();
+}
+
+TEST_F(DateProject, CommittedHandlerRunsOncePerCommit)
+{
+    int committed = 0;
+    setDatesCommittedHandler(conn, [&committed] { ++committed; });
+    {
+        db::Transaction tr(conn);
+        for (const char* text : {"1900", "1901", "1902"}) {
+            TDateStruct rec;
+            rec.DATE_ID = -1;
+            saveTyped(rec, QString::fromLatin1(text));
+        }
+        EXPECT_EQ(committed, 0);
+        tr.commit();
+    }
+    EXPECT_EQ(committed, 1);
+    {
+        db::Transaction tr(conn);
+        TDateStruct rec;
+        rec.DATE_ID = -1;
+        saveTyped(rec, QStringLiteral("1903"));
+    }
+    EXPECT_EQ(committed, 1);
+    TDateStruct outside;
+    outside.DATE_ID = -1;
+    saveTyped(outside, QStringLiteral("1904"));
+    EXPECT_EQ(committed, 2);
+}
+
+TEST_F(DateProject, InsertDateFromDateTime)
+{
+    const int key = insertDateFromDateTime(conn, nullptr, QDateTime(QDate(2010, 3, 5), QTime(14, 30)));
+    ASSERT_GT(key, 0);
+    const auto r = row(key);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->DATE_STR, QStringLiteral("5.03.2010"));
+    EXPECT_EQ(r->STYLE_ID, 0);
+    EXPECT_EQ(r->TYPE_ID, 1);
+    EXPECT_EQ(r->TYPE_D1, 1);
+    EXPECT_EQ(r->D1, 5);
+    EXPECT_EQ(r->M1, 3);
+    EXPECT_EQ(r->Y1, 2010);
+    for (int part : {r->TYPE_D2, r->D2, r->M2, r->Y2})
+        EXPECT_EQ(part, 0);
+    ASSERT_NE(cache->find(key), nullptr);
+    EXPECT_EQ(cache->find(key)->Y1, 2010);
+
+    EXPECT_EQ(insertDateFromDateTime(conn, nullptr, QDateTime()), -1);
+    EXPECT_EQ(insertDateFromDateTime(conn, nullptr, QDateTime(QDate(0, 1, 1), QTime(0, 0))), -1);
+    EXPECT_EQ(rowCount(), 1);
+    expectCacheMirrorsTable();
+}
+
+class RebuildTest : public DateProject {
+protected:
+    void SetUp() override
+    {
+        DateProject::SetUp();
+        julian = insertRaw(QStringLiteral("1, 1, 1, 25, 12, 1899, -1, -1, -1, -1, 'typed 25.12.1899'"));
+        gregorian = insertRaw(QStringLiteral("0, 2, 2, -1, -1, 1900, 1, 5, 3, 1910, 'old'"));
+        freeText = insertRaw(QString::fromUtf8("0, 1, 1, -1, -1, -1, -1, -1, -1, -1, ' весной  1900 ''года'' '"));
+        emptyKind = insertRaw(QStringLiteral("0, 0, 0, 1, 1, 1900, -1, -1, -1, -1, 'kind none'"));
+        LoadDateCache(conn, *cache);
+    }
+
+    QString text(int id) { return row(id)->DATE_STR; }
+
+    int julian = 0, gregorian = 0, freeText = 0, emptyKind = 0;
+};
+
+TEST_F(RebuildTest, JulianModeTwoMarksOnlyTheJulianRow)
+{
+    const QByteArray freeBefore = text(freeText).toUtf8();
+    DateWords words;
+    rebuildDateStrings(conn, 0, 2, 0, words);
+    EXPECT_EQ(text(julian), QStringLiteral("25.12.1899 JC"));
+    EXPECT_EQ(text(gregorian), QStringLiteral("Between 1900 (about) and 05.03.1910"));
+    EXPECT_EQ(text(freeText).toUtf8(), freeBefore);
+    EXPECT_EQ(text(emptyKind), QStringLiteral("kind none"));
+
+    rebuildDateStrings(conn, 4, 0, 1, words);
+    EXPECT_EQ(text(julian), QStringLiteral("1900(1899)-01(12)-06(25)"));
+    EXPECT_EQ(text(gregorian), QStringLiteral("Between about 1900 and 1910-03-05"));
+    EXPECT_EQ(text(freeText).toUtf8(), freeBefore);
+    expectCacheMirrorsTable();
+}
+
+TEST_F(RebuildTest, FailureHalfwayChangesNothing)
+{
+    // The second row's update fails after the first has been written.
+    conn.exec(QStringLiteral("CREATE TRIGGER FAIL_REBUILD BEFORE UPDATE OF DATE_STR ON DATES WHEN OLD.DATE_ID = ")
+              + QString::number(gregorian) + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const QString before[] = {text(julian), text(gregorian), text(freeText)};
+    EXPECT_THROW(rebuildDateStrings(conn, 0, 2, 0, DateWords{}), Error);
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(text(julian), before[0]);
+    EXPECT_EQ(text(gregorian), before[1]);
+    EXPECT_EQ(text(freeText), before[2]);
+    expectCacheMirrorsTable();
+}
+
+} // namespace

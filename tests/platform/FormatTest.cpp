@@ -1,0 +1,87 @@
+#include "platform/core/Error.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Format.h"
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using namespace kl::text;
+
+TEST(FormatTest, FillsPlaceholdersInOrder)
+{
+    const QLocale c = QLocale::c();
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    struct Case {
+        QLocale locale;
+        const char16_t* pattern;
+        std::vector<FormatArg> args;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {c, u"%s (%d)", {u"Persons", 12}, u"Persons (12)"},
+        {c, u"Format %s, %s, Scale %d %%", {u"A4", u"Portrait", 75}, u"Format A4, Portrait, Scale 75 %"},
+        {c, u"%.1f Кб", {1.5}, u"1.5 Кб"},
+        {ru, u"%.1f Кб", {1.5}, u"1,5 Кб"},
+        {c, u"%f", {2.0}, u"2.00"},
+        {c, u"%n", {1234567.891}, u"1,234,567.89"},
+        {c, u"%.0n", {1234567.0}, u"1,234,567"},
+        {c, u"%5d|%-5d|", {42, 42}, u"   42|42   |"},
+        {c, u"%.3d", {7}, u"007"},
+        {c, u"%d", {-15}, u"-15"},
+        {c, u"no placeholders", {1}, u"no placeholders"},
+        {c, u"%s", {QString()}, u""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(QString::fromUtf16(k.pattern).toStdString());
+        QString out;
+        switch (k.args.size()) {
+        case 1:
+            out = FormatLocale(k.locale, k.pattern, {k.args[0]});
+            break;
+        case 2:
+            out = FormatLocale(k.locale, k.pattern, {k.args[0], k.args[1]});
+            break;
+        default:
+            out = FormatLocale(k.locale, k.pattern, {k.args[0], k.args[1], k.args[2]});
+        }
+        EXPECT_EQ(out, QString::fromUtf16(k.expected));
+    }
+}
+
+TEST(FormatTest, MismatchedOrMissingArgumentsThrow)
+{
+    EXPECT_THROW(Format(u"%d", {u"text"}), Error);
+    EXPECT_THROW(Format(u"%s", {5}), Error);
+    EXPECT_THROW(Format(u"%f", {u"1.5"}), Error);
+    EXPECT_THROW(Format(u"%d", {1.5}), Error);
+    EXPECT_THROW(Format(u"%s and %s", {u"one"}), Error);
+    EXPECT_THROW(Format(u"100%", {1}), Error);
+    EXPECT_THROW(Format(u"%q", {1}), Error);
+    // Numbered placeholders are not part of the program's format.
+    EXPECT_THROW(Format(u"%s %1", {u"a", u"b"}), Error);
+}
+
+TEST(FormatTest, PlaceholderSequence)
+{
+    EXPECT_EQ(formatPlaceholders(u"Format %s, %s, Scale %d %%"),
+              (QStringList{QStringLiteral("%s"), QStringLiteral("%s"), QStringLiteral("%d")}));
+    EXPECT_EQ(formatPlaceholders(u"%.1f Кб"), QStringList{QStringLiteral("%.1f")});
+    EXPECT_TRUE(formatPlaceholders(u"100 %%").isEmpty());
+}
+
+TEST(CodePageTest, RoundTripsAndReplacesWhatACodePageLacks)
+{
+    const QString text = QStringLiteral("Привет, мир");
+    const QByteArray cp1251 = encodeCodePage(text, "CP1251");
+    EXPECT_EQ(cp1251.size(), text.size());
+    EXPECT_EQ(static_cast<unsigned char>(cp1251[0]), 0xCF);
+    EXPECT_EQ(decodeCodePage(cp1251, "CP1251"), text);
+    // Characters outside the code page become one "?" each, the rest survives.
+    EXPECT_EQ(encodeCodePage(QStringLiteral("a€日本b"), "CP1251"), QByteArray("a\x88??b"));
+    EXPECT_EQ(encodeCodePage(QStringLiteral("Ωx"), "CP1252"), QByteArray("?x"));
+    // Bytes undefined in a code page are rejected.
+    EXPECT_FALSE(decodeCodePage(QByteArray("\x98"), "CP1251").has_value());
+    EXPECT_FALSE(decodeCodePage(QByteArray("x"), "NO-SUCH-CODEPAGE").has_value());
+    EXPECT_THROW(encodeCodePage(QStringLiteral("x"), "NO-SUCH-CODEPAGE"), Error);
+    EXPECT_EQ(codePageName(1251), QByteArray("CP1251"));
+}
