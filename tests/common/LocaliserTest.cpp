@@ -125,6 +125,25 @@ TEST_F(LocaliserTest, PositionsAndLocalesChooseTheLanguage)
     EXPECT_EQ(loc.languageIndex(), -1);
 }
 
+TEST_F(LocaliserTest, StartLanguageFromStoredIndexOrSystem)
+{
+    ASSERT_TRUE(load(utf16(kTwoLanguages)));
+    auto& loc = Localizer::instance();
+    loc.applyStartLanguage(2, 1049);
+    EXPECT_EQ(loc.localeId(), 1058);
+    loc.applyStartLanguage(0, 1049);
+    EXPECT_EQ(loc.languageIndex(), -1);
+    // A stored index beyond a shorter file selects its last language.
+    loc.applyStartLanguage(9, 1033);
+    EXPECT_EQ(loc.languageIndex(), 1);
+    loc.applyStartLanguage(std::nullopt, 1049);
+    EXPECT_EQ(loc.localeId(), 1049);
+    loc.applyStartLanguage(std::nullopt, 1033);
+    EXPECT_EQ(loc.languageIndex(), -1);
+    loc.applyStartLanguage(std::nullopt, 1031);
+    EXPECT_EQ(loc.languageIndex(), -1);
+}
+
 TEST_F(LocaliserTest, NotifiesOncePerChange)
 {
     ASSERT_TRUE(load(utf16(kTwoLanguages)));

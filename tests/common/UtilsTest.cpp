@@ -1,3 +1,4 @@
+#include "common/MainState.h"
 #include "common/strings/Localizer.h"
 #include "common/utils/FolderUtils.h"
 #include "common/utils/LangCodes.h"
@@ -212,6 +213,9 @@ TEST(LangCodesTest, ProjectCodeComesFromTheMasterDatabase)
     EXPECT_EQ(GetProjectLangCode(master, 8), QStringLiteral("RU"));
     EXPECT_EQ(GetProjectLangCode(master, 99), QStringLiteral("RU"));
     EXPECT_EQ(GetProjectLangCode(master, -1), QStringLiteral("RU"));
+    mainState().fProjectID = 7;
+    EXPECT_EQ(GetProjectLangCode(master), QStringLiteral("EN"));
+    mainState().fProjectID = -1;
     master.exec(QStringLiteral("DROP TABLE LANG"));
     EXPECT_THROW(GetProjectLangCode(master, 7), std::exception);
 }

@@ -48,6 +48,14 @@ TEST(FormatTest, FillsPlaceholdersInOrder)
     }
 }
 
+TEST(FormatTest, AcceptsEveryIntegerType)
+{
+    const QList<int> list{1, 2, 3};
+    const size_t count = 4;
+    const qint64 big = 5000000000LL;
+    EXPECT_EQ(Format(u"%d %d %d %d", {list.size(), count, big, 7u}), QStringLiteral("3 4 5000000000 7"));
+}
+
 TEST(FormatTest, MismatchedOrMissingArgumentsThrow)
 {
     EXPECT_THROW(Format(u"%d", {u"text"}), Error);

@@ -7,6 +7,7 @@ namespace kl {
 
 Localizer& Localizer::instance()
 {
+    // Never destroyed: windows may still disconnect from it during static destruction.
     static Localizer* localizer = new Localizer;
     return *localizer;
 }
@@ -79,6 +80,16 @@ void Localizer::setLanguageByLocale(int localeId)
         }
     }
     applyIndex(found, false);
+}
+
+void Localizer::applyStartLanguage(std::optional<int> storedLanguageIndex, int systemLocaleId)
+{
+    if (storedLanguageIndex)
+        setLanguageIndex(*storedLanguageIndex - 1);
+    else if (systemLocaleId == 1033)
+        setNoLanguage();
+    else
+        setLanguageByLocale(systemLocaleId);
 }
 
 void Localizer::applyIndex(int index, bool force)

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace kl {
 
 // The program's localiser: reads the translation file, lists its languages and
@@ -44,6 +46,11 @@ public:
     // None when the file has no section for the locale.
     void setLanguageByLocale(int localeId);
     void setNoLanguage() { setLanguageIndex(-1); }
+    // The language at program start: the stored language index (index minus one
+    // is the position, 0 meaning none) when there is one, else the system's
+    // language: 1033 keeps the built-in texts, any other locale is chosen when
+    // the file has it.
+    void applyStartLanguage(std::optional<int> storedLanguageIndex, int systemLocaleId);
 
     // The lines of the section "Custom Resource Strings", decoded like translations.
     const TranslationFile::Entries& customResourceStrings() const { return file_.customStrings(); }

@@ -1,5 +1,6 @@
 #include "common/utils/LangCodes.h"
 
+#include "common/MainState.h"
 #include "common/strings/Localizer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -41,6 +42,15 @@ QString GetProjectLangCode(db::Connection& master, int projectId)
     if (!statement->step())
         return QStringLiteral("RU");
     return statement->text(2);
+}
+
+} // namespace kl
+
+namespace kl {
+
+QString GetProjectLangCode(db::Connection& master)
+{
+    return GetProjectLangCode(master, mainState().fProjectID);
 }
 
 } // namespace kl

@@ -17,5 +17,7 @@ QString GetLangCode();
 // LANG_CODE of the project's language in the master database, or "RU" when the
 // project has no row. Database errors propagate.
 QString GetProjectLangCode(db::Connection& master, int projectId);
+// The same for the open project (mainState().fProjectID).
+QString GetProjectLangCode(db::Connection& master);
 
 } // namespace kl

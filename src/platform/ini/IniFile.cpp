@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringEncoder>
 
 namespace kl::ini {
 
@@ -218,8 +219,8 @@ bool IniFile::save(const QString& path, Encoding encoding) const
         return false;
     const QString text = toText();
     if (encoding == Encoding::Utf16LE) {
-        f.write("\xFF\xFE", 2);
-        f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        f.write(encoder(text));
     } else {
         f.write(text.toUtf8());
     }

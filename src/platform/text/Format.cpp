@@ -8,7 +8,7 @@ namespace kl::text {
 
 namespace {
 
-struct Spec {
+struct Placeholder {
     bool leftAlign = false;
     int width = -1;
     int precision = -1;
@@ -17,31 +17,31 @@ struct Spec {
 };
 
 // Reads one placeholder starting at pattern[start] == '%'; false when malformed.
-bool parseSpec(QStringView pattern, qsizetype start, Spec& spec)
+bool parsePlaceholder(QStringView pattern, qsizetype start, Placeholder& ph)
 {
     qsizetype i = start + 1;
     if (i < pattern.size() && pattern[i] == u'-') {
-        spec.leftAlign = true;
+        ph.leftAlign = true;
         ++i;
     }
     qsizetype digits = i;
     while (i < pattern.size() && pattern[i].isDigit())
         ++i;
     if (i > digits)
-        spec.width = pattern.mid(digits, i - digits).toInt();
+        ph.width = pattern.mid(digits, i - digits).toInt();
     if (i < pattern.size() && pattern[i] == u'.') {
         ++i;
         digits = i;
         while (i < pattern.size() && pattern[i].isDigit())
             ++i;
-        spec.precision = i > digits ? pattern.mid(digits, i - digits).toInt() : 0;
+        ph.precision = i > digits ? pattern.mid(digits, i - digits).toInt() : 0;
     }
     if (i >= pattern.size())
         return false;
-    spec.type = pattern[i].toLower();
-    spec.end = i + 1;
-    return spec.type == u's' || spec.type == u'd' || spec.type == u'f' || spec.type == u'n'
-        || spec.type == u'x' || spec.type == u'u';
+    ph.type = pattern[i].toLower();
+    ph.end = i + 1;
+    return ph.type == u's' || ph.type == u'd' || ph.type == u'f' || ph.type == u'n'
+        || ph.type == u'x' || ph.type == u'u';
 }
 
 [[noreturn]] void fail(QStringView pattern, const QString& why)
@@ -81,21 +81,21 @@ QString FormatLocale(const QLocale& locale, QStringView pattern, std::initialize
             i += 2;
             continue;
         }
-        Spec spec;
-        if (!parseSpec(pattern, i, spec))
+        Placeholder ph;
+        if (!parsePlaceholder(pattern, i, ph))
             fail(pattern, QStringLiteral("invalid placeholder at position %1").arg(i));
         if (arg == args.end())
             fail(pattern, QStringLiteral("no argument for the placeholder at position %1").arg(i));
         const auto& value = arg->value();
         ++arg;
         QString text;
-        const QChar type = spec.type;
+        const QChar type = ph.type;
         if (type == u's') {
             if (!std::holds_alternative<QString>(value))
                 fail(pattern, QStringLiteral("%s needs a text"));
             text = std::get<QString>(value);
-            if (spec.precision >= 0)
-                text.truncate(spec.precision);
+            if (ph.precision >= 0)
+                text.truncate(ph.precision);
         } else if (type == u'd' || type == u'u' || type == u'x') {
             if (!std::holds_alternative<qint64>(value))
                 fail(pattern, QStringLiteral("%%1 needs a whole number").arg(type));
@@ -104,8 +104,8 @@ QString FormatLocale(const QLocale& locale, QStringView pattern, std::initialize
                 text = QString::number(v, 16).toUpper();
             } else {
                 text = QString::number(v < 0 ? -v : v);
-                if (spec.precision > text.size())
-                    text = QString(spec.precision - text.size(), u'0') + text;
+                if (ph.precision > text.size())
+                    text = QString(ph.precision - text.size(), u'0') + text;
                 if (v < 0)
                     text.prepend(u'-');
             }
@@ -117,14 +117,14 @@ QString FormatLocale(const QLocale& locale, QStringView pattern, std::initialize
                 v = static_cast<double>(std::get<qint64>(value));
             else
                 fail(pattern, QStringLiteral("%%1 needs a number").arg(type));
-            text = formatNumber(locale, v, spec.precision < 0 ? 2 : spec.precision, type == u'n');
+            text = formatNumber(locale, v, ph.precision < 0 ? 2 : ph.precision, type == u'n');
         }
-        if (spec.width > text.size()) {
-            const QString pad(spec.width - text.size(), u' ');
-            text = spec.leftAlign ? text + pad : pad + text;
+        if (ph.width > text.size()) {
+            const QString pad(ph.width - text.size(), u' ');
+            text = ph.leftAlign ? text + pad : pad + text;
         }
         out += text;
-        i = spec.end;
+        i = ph.end;
     }
     return out;
 }
@@ -142,14 +142,14 @@ QStringList formatPlaceholders(QStringView pattern)
             i += 2;
             continue;
         }
-        Spec spec;
-        if (!parseSpec(pattern, i, spec)) {
+        Placeholder ph;
+        if (!parsePlaceholder(pattern, i, ph)) {
             list << pattern.mid(i, 2).toString();
             i += 1;
             continue;
         }
-        list << pattern.mid(i, spec.end - i).toString();
-        i = spec.end;
+        list << pattern.mid(i, ph.end - i).toString();
+        i = ph.end;
     }
     return list;
 }

@@ -16,6 +16,8 @@ public:
     FormatArg(unsigned v) : value_(static_cast<qint64>(v)) {}
     FormatArg(long v) : value_(static_cast<qint64>(v)) {}
     FormatArg(long long v) : value_(static_cast<qint64>(v)) {}
+    FormatArg(unsigned long v) : value_(static_cast<qint64>(v)) {}
+    FormatArg(unsigned long long v) : value_(static_cast<qint64>(v)) {}
     FormatArg(double v) : value_(v) {}
     FormatArg(const QString& v) : value_(v) {}
     FormatArg(QStringView v) : value_(v.toString()) {}
