@@ -1,5 +1,6 @@
 #include "platform/db/DatasetModel.h"
 
+#include "platform/core/Error.h"
 #include "platform/db/Dataset.h"
 
 #include <QAbstractItemView>
@@ -119,6 +120,31 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !dataset_)
         return QAbstractTableModel::headerData(section, orientation, role);
     return header(dataset_, columns_, names_, section);
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const int field = fieldOfColumn(index.column());
+    if (editable_ && dataset_ && field >= 0 && !dataset_->fieldDef(field).calculated)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!editable_ || !dataset_ || !index.isValid() || (role != Qt::EditRole && role != ValueRole))
+        return false;
+    const int field = fieldOfColumn(index.column());
+    const int stored = dataset_->storedRow(index.row());
+    if (field < 0 || stored < 0)
+        return false;
+    try {
+        dataset_->setValueAt(stored, field, value);
+    } catch (const Error&) {
+        return false;
+    }
+    return true;
 }
 
 void DatasetModel::bindView(QAbstractItemView* view)

@@ -27,10 +27,18 @@ public:
 
     void bindView(QAbstractItemView* view);
 
+    // Cells of stored fields may be edited (for datasets that take edits, such
+    // as a MemTable): views open their editors and write with Qt::EditRole.
+    void setEditable(bool on) { editable_ = on; }
+    bool editable() const { return editable_; }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Writes a value into the dataset; false when the dataset refuses it.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // Role that returns the raw field value instead of its display text.
     static constexpr int ValueRole = Qt::UserRole + 1;
@@ -39,6 +47,7 @@ private:
     void rebuildColumns();
     void syncViewToCursor();
 
+    bool editable_ = false;
     QPointer<Dataset> dataset_;
     QStringList names_;
     std::vector<int> columns_;

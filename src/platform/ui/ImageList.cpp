@@ -1,5 +1,7 @@
 #include "platform/ui/ImageList.h"
 
+#include <QPainter>
+
 namespace kl::ui {
 
 ImageList::ImageList(QSize size, int count)
@@ -60,7 +62,19 @@ QIcon ImageList::icon(int index) const
 QPixmap ImageList::pixmap(int index) const
 {
     const QIcon i = icon(index);
-    return i.isNull() ? QPixmap() : i.pixmap(size_);
+    if (i.isNull())
+        return {};
+    QPixmap p = i.pixmap(size_);
+    if (p.isNull() || p.size() == size_)
+        return p;
+    // A theme without the list's size gives a smaller picture: centre it, so
+    // that everything drawn from the list keeps one size.
+    QPixmap canvas(size_);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    const QSize s = p.size().scaled(size_, Qt::KeepAspectRatio).boundedTo(p.size());
+    painter.drawPixmap(QRect(QPoint((size_.width() - s.width()) / 2, (size_.height() - s.height()) / 2), s), p);
+    return canvas;
 }
 
 } // namespace kl::ui

@@ -30,7 +30,7 @@ public:
 
     // A null icon for a number outside the list.
     QIcon icon(int index) const;
-    // The icon drawn at the list's size.
+    // The icon drawn at exactly the list's size (a smaller theme picture is centred).
     QPixmap pixmap(int index) const;
 
 private:

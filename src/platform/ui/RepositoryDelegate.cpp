@@ -26,9 +26,9 @@ QWidget* RepositoryDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     QWidget* editor = item_->createEditor(parent);
     if (!editor)
         return nullptr;
-    auto* self = const_cast<RepositoryDelegate*>(this);
+    QPointer<RepositoryDelegate> self = const_cast<RepositoryDelegate*>(this);
     connect(item_, &RepositoryItem::editValueChanged, editor, [self, editor, item = item_](QWidget* changed) {
-        if (changed == editor && item && item->immediatePost() && !item->readOnly())
+        if (self && changed == editor && item && item->immediatePost() && !item->readOnly())
             Q_EMIT self->commitData(editor);
     });
     return editor;

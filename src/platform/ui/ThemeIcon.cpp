@@ -24,6 +24,20 @@ bool themeInstalled(const QString& name)
 
 void ensureIconTheme(const QStringList& preferred)
 {
+    // Platforms without a desktop theme integration (offscreen, bare window
+    // managers) search only the resources: add the standard data folders.
+    QStringList paths = QIcon::themeSearchPaths();
+    bool added = false;
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString icons = QDir(data).filePath(QStringLiteral("icons"));
+        if (!paths.contains(icons) && QFileInfo(icons).isDir()) {
+            paths << icons;
+            added = true;
+        }
+    }
+    if (added)
+        QIcon::setThemeSearchPaths(paths);
+
     const QString current = QIcon::themeName();
     if (!current.isEmpty() && current != QStringLiteral("hicolor") && themeInstalled(current))
         return;
