@@ -47,7 +47,7 @@ using namespace upgrade;
 
 namespace {
 
-QString ui(LocRes key)
+QString uiText(LocRes key)
 {
     return GetUIString(key);
 }
@@ -280,16 +280,16 @@ void step181038(Connection& db, const TemplateSource& source)
     db.exec(QStringLiteral("UPDATE EVEN_TYPE_FIELD SET SORT_NO = 5 WHERE EVEN_TYPE_FIELD_ID = 91"));
 
     const QString dict = QStringLiteral("DICT");
-    insertField(db, 46, dict, ui(sEducInstitut), QStringLiteral("SCHOOL"), 3, 5);
+    insertField(db, 46, dict, uiText(sEducInstitut), QStringLiteral("SCHOOL"), 3, 5);
     updateField(db, 90, dict, QStringLiteral("SPECIALITY"), 4, 6);
-    insertField(db, 46, QStringLiteral("BOOL"), ui(sGraduated), QStringLiteral("ISDONE"), 6, QVariant());
+    insertField(db, 46, QStringLiteral("BOOL"), uiText(sGraduated), QStringLiteral("ISDONE"), 6, QVariant());
     updateField(db, 154, dict, QStringLiteral("SCHOOL"), 2, 5);
     updateField(db, 155, dict, QStringLiteral("SPECIALITY"), 3, 6);
     db.exec(QStringLiteral("DELETE FROM EVEN_TYPE_FIELD WHERE EVEN_TYPE_FIELD_ID = 209"));
     db.exec(QStringLiteral("UPDATE EVEN_TYPE_FIELD SET GED_CODE = 'TITLE' WHERE EVEN_TYPE_FIELD_ID = 186"));
-    insertField(db, 94, QStringLiteral("TEXT"), ui(sOrganization), QStringLiteral("ORG"), 2, QVariant());
+    insertField(db, 94, QStringLiteral("TEXT"), uiText(sOrganization), QStringLiteral("ORG"), 2, QVariant());
     db.exec(QStringLiteral("DELETE FROM EVEN_TYPE_FIELD WHERE EVEN_TYPE_FIELD_ID = 211"));
-    insertField(db, 59, dict, ui(sNameIllness), QStringLiteral("DESEASE"), 3, 2);
+    insertField(db, 59, dict, uiText(sNameIllness), QStringLiteral("DESEASE"), 3, 2);
     updateField(db, 147, dict, QStringLiteral("ORG"), 2, 9);
     if (lang == 1)
         db.exec(QStringLiteral("UPDATE EVEN_TYPE SET EVEN_TYPE_NAME = ? WHERE EVEN_TYPE_ID = 39"),
@@ -299,19 +299,19 @@ void step181038(Connection& db, const TemplateSource& source)
     db.exec(QStringLiteral("UPDATE EVEN_TYPE_FIELD SET DICT_ID = 4, FIELD_TYPE = 'DICT' WHERE GED_CODE = 'CEMET'"));
     updateField(db, 31, dict, QStringLiteral("DESEASE"), 3, 2);
 
-    AddSystemEventType(db, 1, QStringLiteral("BATTLE"), 10, 1000, ui(sMilitary));
-    AddSystemEventType(db, 2, QStringLiteral("FUNSERV"), 4, 1, ui(sFuneralService));
-    AddSystemEventType(db, 3, QStringLiteral("MISSING"), 10, 1, ui(sMissing));
-    AddSystemEventType(db, 4, QStringLiteral("WOUND"), 10, 1000, ui(sWound));
-    AddSystemEventType(db, 5, QStringLiteral("FEAT"), 10, 1000, ui(sMilitaryFeat));
-    AddSystemEventType(db, 6, QStringLiteral("TRAINING"), 10, 1000, ui(sTraining));
-    AddSystemEventType(db, 7, QString(), 9, 1000, ui(sAcademicLeave));
-    AddSystemEventType(db, 8, QString(), 9, 1000, ui(sCert));
+    AddSystemEventType(db, 1, QStringLiteral("BATTLE"), 10, 1000, uiText(sMilitary));
+    AddSystemEventType(db, 2, QStringLiteral("FUNSERV"), 4, 1, uiText(sFuneralService));
+    AddSystemEventType(db, 3, QStringLiteral("MISSING"), 10, 1, uiText(sMissing));
+    AddSystemEventType(db, 4, QStringLiteral("WOUND"), 10, 1000, uiText(sWound));
+    AddSystemEventType(db, 5, QStringLiteral("FEAT"), 10, 1000, uiText(sMilitaryFeat));
+    AddSystemEventType(db, 6, QStringLiteral("TRAINING"), 10, 1000, uiText(sTraining));
+    AddSystemEventType(db, 7, QString(), 9, 1000, uiText(sAcademicLeave));
+    AddSystemEventType(db, 8, QString(), 9, 1000, uiText(sCert));
 
     updateField(db, 215, dict, QStringLiteral("CHURCH100"), 4, 8);
-    insertField(db, 32, dict, ui(sChurch), QStringLiteral("CHURCH32"), 3, 8);
-    insertField(db, 50, dict, ui(sChurch), QStringLiteral("CHURCH50"), 3, 8);
-    insertField(db, 35, dict, ui(sChurch), QStringLiteral("CHURCH35"), 3, 8);
+    insertField(db, 32, dict, uiText(sChurch), QStringLiteral("CHURCH32"), 3, 8);
+    insertField(db, 50, dict, uiText(sChurch), QStringLiteral("CHURCH50"), 3, 8);
+    insertField(db, 35, dict, uiText(sChurch), QStringLiteral("CHURCH35"), 3, 8);
 
     createBooks181038(db);
     copyTemplateBooks181038(db, source, lang);
@@ -344,7 +344,7 @@ void step181039(Connection& db, const TemplateSource& source)
                 {{{}, captive}});
 
     const QString dict = QStringLiteral("DICT");
-    insertField(db, 19, dict, ui(sMilitaryRank), QStringLiteral("MRANK19"), 3, 10);
+    insertField(db, 19, dict, uiText(sMilitaryRank), QStringLiteral("MRANK19"), 3, 10);
     updateField(db, 111, dict, QStringLiteral("MRANK54"), 3, 10);
     updateField(db, 136, dict, QStringLiteral("MRANK68"), 4, 10);
     updateField(db, 118, dict, QStringLiteral("\u0421RANK57"), 3, 11);
@@ -407,7 +407,7 @@ int AddSystemEventType(Connection& db, int kind, const QString& code, int catego
     std::vector<Field> fields;
     switch (kind) {
     case 1: fields = {{"DICT", battle, QStringLiteral("BATTLE"), 3, 3}}; break;
-    case 2: fields = {{"DICT", ui(sChurch), QStringLiteral("CHURCH_OT"), 3, 8}}; break;
+    case 2: fields = {{"DICT", uiText(sChurch), QStringLiteral("CHURCH_OT"), 3, 8}}; break;
     case 3:
         fields = {{"TEXT", QStringLiteral("Справка, извещение"), QVariant(), 4, QVariant()},
                   {"DICT", battle, QVariant(), 3, 3}};

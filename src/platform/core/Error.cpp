@@ -2,21 +2,14 @@
 
 #include <boost/stacktrace.hpp>
 
+#include <mutex>
+
 namespace kl {
 
-Error::Error(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message), stackTrace_(currentStackTrace(1))
-{
-}
+namespace {
 
-Error::Error(const QString& message, QString stackTrace)
-    : std::runtime_error(message.toStdString()), message_(message), stackTrace_(std::move(stackTrace))
+QString format(const boost::stacktrace::stacktrace& st)
 {
-}
-
-QString currentStackTrace(int skip)
-{
-    const boost::stacktrace::stacktrace st(static_cast<std::size_t>(skip) + 1, static_cast<std::size_t>(-1));
     QString out;
     for (const auto& frame : st) {
         const std::string name = frame.name();
@@ -30,6 +23,52 @@ QString currentStackTrace(int skip)
         out += QLatin1Char('\n');
     }
     return out;
+}
+
+} // namespace
+
+struct Error::Trace {
+    boost::stacktrace::stacktrace frames;
+    std::once_flag resolved;
+    QString text;
+};
+
+Error::Error(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message), trace_(std::make_shared<Trace>())
+{
+    // Skip this constructor: the trace starts where the error was raised.
+    trace_->frames = boost::stacktrace::stacktrace(1, static_cast<std::size_t>(-1));
+}
+
+Error::Error(const QString& message, QString stackTrace)
+    : std::runtime_error(message.toStdString()), message_(message), trace_(std::make_shared<Trace>())
+{
+    std::call_once(trace_->resolved, [&] { trace_->text = std::move(stackTrace); });
+}
+
+const QString& Error::stackTrace() const
+{
+    std::call_once(trace_->resolved, [this] { trace_->text = format(trace_->frames); });
+    return trace_->text;
+}
+
+QString currentStackTrace(int skip)
+{
+    return format(boost::stacktrace::stacktrace(static_cast<std::size_t>(skip) + 1, static_cast<std::size_t>(-1)));
+}
+
+QString stackTraceOf(const std::exception& e)
+{
+    if (const auto* err = dynamic_cast<const Error*>(&e))
+        return err->stackTrace();
+    return currentStackTrace(1);
+}
+
+QString messageOf(const std::exception& e)
+{
+    if (const auto* err = dynamic_cast<const Error*>(&e))
+        return err->message();
+    return QString::fromLocal8Bit(e.what());
 }
 
 } // namespace kl
