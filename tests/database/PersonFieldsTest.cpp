@@ -1,4 +1,4 @@
-#include "DmTestProject.h"
+#include "support/DmTestProject.h"
 
 #include "common/dates/DateClock.h"
 #include "database/MainView.h"

@@ -1,4 +1,4 @@
-#include "DmTestProject.h"
+#include "support/DmTestProject.h"
 
 #include "platform/db/Query.h"
 

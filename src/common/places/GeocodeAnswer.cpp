@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 namespace kl {
 
@@ -15,7 +16,7 @@ QString coordinateText(const QJsonValue& v)
         return v.toString();
     if (!v.isDouble())
         return {};
-    return QString::number(v.toDouble(), 'g', 17);
+    return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace

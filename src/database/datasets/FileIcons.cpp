@@ -1,7 +1,9 @@
 #include "database/datasets/FileIcons.h"
 
 #include <QHash>
+#include <QApplication>
 #include <QMimeDatabase>
+#include <QStyle>
 
 namespace kl::datasets {
 
@@ -19,6 +21,8 @@ QIcon fileTypeIcon(const QString& extension)
         icon = QIcon::fromTheme(type.genericIconName());
     if (icon.isNull())
         icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+    if (icon.isNull() && qApp)
+        icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     cache.insert(key, icon);
     return icon;
 }

@@ -100,7 +100,7 @@ std::optional<int> chooseFamily(int child, bool father, const std::vector<std::v
 {
     const QString notSpec = QStringLiteral("<")
         + GetUIString(father ? LocRes::sNotSpecLater : LocRes::sNotSpecLater2) + QStringLiteral(">");
-    auto line = [&](const QString& man, const QString& woman) {
+    auto line = [&](const QString& man, const QString& woman) -> QString {
         return GetUIString(LocRes::sFather) + QStringLiteral(": ") + (man.isEmpty() ? notSpec : man)
             + QStringLiteral("\r\n") + GetUIString(LocRes::sMother) + QStringLiteral(": ")
             + (woman.isEmpty() ? notSpec : woman);

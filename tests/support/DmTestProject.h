@@ -21,12 +21,14 @@ namespace kl::test {
 // A data module on a fresh project made from the Russian template, with
 // helpers that insert the rows a test needs.
 class DmTestProject : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
+        dm.reset();
+        tempDir = std::make_unique<TempDir>();
         dm = std::make_unique<TdmMain>();
         dmMain = dm.get();
-        TdmMain::connectTo(dm->ADOConnection, makeProject(dir.path()));
+        TdmMain::connectTo(dm->ADOConnection, makeProject(tempDir->path()));
     }
     void TearDown() override
     {
@@ -65,7 +67,7 @@ protected:
         return static_cast<int>(conn().lastInsertId());
     }
 
-    TempDir dir;
+    std::unique_ptr<TempDir> tempDir;
     std::unique_ptr<TdmMain> dm;
 };
 
