@@ -172,6 +172,7 @@ private:
     void addRecentItem(int projectId, const QString& caption, const QString& description);
     void setProjectCommandsEnabled(bool on);
     void removeFactColumns();
+    void closeProjectDatasets();
     void buildFactColumns();
     void applyPersonsLayout();
     void savePersonsLayout();

@@ -2,6 +2,7 @@
 #include "mainwindow/TfmMain.h"
 
 #include "common/MainState.h"
+#include "common/report/MailSettings.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -70,15 +71,37 @@ QString persLayoutKey(int projectId)
     return kMainKey + QStringLiteral("\\grdPersTableViewV2_%1").arg(projectId);
 }
 
+// "SupportEmail" of the program settings, else the support mailbox of the error reports.
 QString supportAddress()
 {
     Registry reg;
-    if (!reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"), false))
-        return {};
-    return reg.readString(QStringLiteral("SupportEmail")).trimmed();
+    if (reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"), false)) {
+        const QString address = reg.readString(QStringLiteral("SupportEmail")).trimmed();
+        if (!address.isEmpty())
+            return address;
+    }
+    return MailSettings::load().recipient.trimmed();
 }
 
 } // namespace
+
+void TfmMain::closeProjectDatasets()
+{
+    persModel->close();
+    for (RecordPage& p : pages) {
+        if (p.grid != grdPers)
+            p.grid->setModel(nullptr);
+        delete p.model;
+        delete p.query;
+        p.model = nullptr;
+        p.query = nullptr;
+    }
+    // The data module's datasets of the project being left.
+    if (dmMain)
+        for (db::Query* q : dmMain->findChildren<db::Query*>())
+            if (q->connection() == &dmMain->ADOConnection && q->isActive())
+                q->close();
+}
 
 void TfmMain::UpdateProjectPersonCount(int projectId)
 {
@@ -150,15 +173,7 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
         savePersonsLayout();
         removeFactColumns();
     }
-    persModel->close();
-    for (RecordPage& p : pages) {
-        if (p.grid != grdPers)
-            p.grid->setModel(nullptr);
-        delete p.model;
-        delete p.query;
-        p.model = nullptr;
-        p.query = nullptr;
-    }
+    closeProjectDatasets();
 
     // 5. reconnect
     TdmMain::connectTo(dmMain->ADOConnection, path);
@@ -204,6 +219,7 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
     addRecentItem(projectId, projName, description);
 
     // 12-13. the persons grid of this project with its fact columns
+    dmMain->preparePersQuery();
     persModel->open(&dmMain->ADOConnection);
     buildFactColumns();
     localizePersonsGrid();
@@ -242,15 +258,7 @@ void TfmMain::CloseProject()
     mainState().fProjectID = -1;
     pcMain->setCurrentIndex(pgStart);
     SwitchMainPage(pgStart);
-    persModel->close();
-    for (RecordPage& p : pages) {
-        if (p.grid != grdPers)
-            p.grid->setModel(nullptr);
-        delete p.model;
-        delete p.query;
-        p.model = nullptr;
-        p.query = nullptr;
-    }
+    closeProjectDatasets();
     if (dmMain)
         dmMain->ADOConnection.close();
     gbHeader->setVisible(false);
