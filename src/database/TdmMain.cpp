@@ -29,6 +29,7 @@ TdmMain::TdmMain(QObject* parent)
     , cmdAddFotoAvat(&ADOConnection)
     , cmdEditFotoAvat(&ADOConnection)
 {
+    createDatasets(ADOConnection, ADOConnectionM, this);
     cmdEditFoto.setCommandText(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = :IMAGE_FOTO WHERE PERS_ID = :PERS_ID"));
     cmdEditAvatar.setCommandText(QStringLiteral("UPDATE SUBMITTER SET AVATAR = :AVATAR WHERE SUBM_ID = :SUBM_ID"));
     cmdEditDocImage.setCommandText(

@@ -3,6 +3,7 @@
 #include "common/MainState.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"

@@ -27,6 +27,12 @@ private:
     std::shared_ptr<Trace> trace_;
 };
 
+// An error the user has already been shown: callers roll back and stay silent.
+class ReportedError : public Error {
+public:
+    using Error::Error;
+};
+
 // The current call stack in the error report's format, skipping `skip` frames
 // above the caller.
 QString currentStackTrace(int skip = 0);

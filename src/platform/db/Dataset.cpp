@@ -2,6 +2,8 @@
 
 #include "platform/core/Error.h"
 
+#include <algorithm>
+
 namespace kl::db {
 
 namespace {
@@ -211,6 +213,7 @@ void Dataset::close()
 
 void Dataset::clearRows()
 {
+    ++rowsGeneration_;
     rows_.clear();
     visible_.clear();
     invalidateIndexes();
@@ -245,6 +248,7 @@ void Dataset::setRows(std::vector<FieldDef> fields, std::vector<std::vector<QVar
     fields_ = std::move(all);
     calcFields_ = std::move(calc);
     rows_ = std::move(rows);
+    ++rowsGeneration_;
     invalidateIndexes();
     rebuildVisible();
     cursor_ = 0;
@@ -258,11 +262,32 @@ void Dataset::invalidateIndexes()
     locateIndex_.clear();
 }
 
+bool Dataset::filterActive() const
+{
+    return filtered_ && (filterFn_ || filterRowsFn_);
+}
+
 void Dataset::rebuildVisible()
 {
     visible_.clear();
-    if (!filtered_ || !filterFn_)
+    if (!filterActive())
         return;
+    if (filterRowsFn_) {
+        std::optional<std::vector<int>> rows = filterRowsFn_();
+        if (!rows) {
+            visible_.resize(rows_.size());
+            for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
+                visible_[static_cast<size_t>(r)] = r;
+            return;
+        }
+        visible_ = std::move(*rows);
+        std::sort(visible_.begin(), visible_.end());
+        visible_.erase(std::unique(visible_.begin(), visible_.end()), visible_.end());
+        const int n = static_cast<int>(rows_.size());
+        visible_.erase(std::remove_if(visible_.begin(), visible_.end(), [n](int r) { return r < 0 || r >= n; }),
+                       visible_.end());
+        return;
+    }
     visible_.reserve(rows_.size());
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
         if (filterFn_(RowRef(this, r)))
@@ -273,19 +298,19 @@ int Dataset::recordCount() const
 {
     if (!active_)
         return 0;
-    return filtered_ && filterFn_ ? static_cast<int>(visible_.size()) : static_cast<int>(rows_.size());
+    return filterActive() ? static_cast<int>(visible_.size()) : static_cast<int>(rows_.size());
 }
 
 int Dataset::storedRow(int visibleRow) const
 {
     if (visibleRow < 0 || visibleRow >= recordCount())
         return -1;
-    return filtered_ && filterFn_ ? visible_[static_cast<size_t>(visibleRow)] : visibleRow;
+    return filterActive() ? visible_[static_cast<size_t>(visibleRow)] : visibleRow;
 }
 
 int Dataset::visibleRowOf(int stored) const
 {
-    if (!(filtered_ && filterFn_))
+    if (!filterActive())
         return stored >= 0 && stored < static_cast<int>(rows_.size()) ? stored : -1;
     const auto it = std::lower_bound(visible_.begin(), visible_.end(), stored);
     return it != visible_.end() && *it == stored ? static_cast<int>(it - visible_.begin()) : -1;
@@ -470,6 +495,13 @@ void Dataset::setValueAt(int, int, const QVariant&)
 void Dataset::setFilterFn(FilterFn fn)
 {
     filterFn_ = std::move(fn);
+    if (filtered_)
+        refilter();
+}
+
+void Dataset::setFilterRowsFn(FilterRowsFn fn)
+{
+    filterRowsFn_ = std::move(fn);
     if (filtered_)
         refilter();
 }

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kl::db {
@@ -86,6 +87,9 @@ public:
     using CalcFn = std::function<QVariant(const RowRef&)>;
     using DisplayFn = std::function<QString(const RowRef&, const QVariant&)>;
     using FilterFn = std::function<bool(const RowRef&)>;
+    // A filter that names the passing stored rows at once (std::nullopt: every row).
+    // The rows may come in any order and with repeats; the dataset sorts them.
+    using FilterRowsFn = std::function<std::optional<std::vector<int>>()>;
 
     explicit Dataset(QObject* parent = nullptr);
     ~Dataset() override;
@@ -122,13 +126,16 @@ public:
 
     // Access by visible row (for models) and by stored row (for callbacks).
     int storedRow(int visibleRow) const;
+    // Every row held, whatever the filter.
+    int storedRowCount() const { return static_cast<int>(rows_.size()); }
     int visibleRowOf(int storedRow) const;
     QVariant valueAt(int storedRow, int column) const;
     QString displayTextAt(int storedRow, int column) const;
     int currentStoredRow() const;
 
-    // Record filter
+    // Record filter: a callback per row, or a row list (which wins when both are set).
     void setFilterFn(FilterFn fn);
+    void setFilterRowsFn(FilterRowsFn fn);
     void setFiltered(bool on);
     bool filtered() const { return filtered_; }
     // Re-applies the filter (after its inputs changed) and goes to the first row.
@@ -141,6 +148,10 @@ public:
     bool locate(const QStringList& fieldNames, const QVariantList& values, int options = 0);
     // Finds without moving; returns the visible row or -1.
     int find(const QString& fieldName, const QVariant& value, int options = 0) const;
+
+    // Changes whenever the stored rows are replaced (open, close), so that
+    // callers can rebuild lookups of their own over the rows.
+    quint64 rowsGeneration() const { return rowsGeneration_; }
 
     // Change notification
     void disableControls();
@@ -177,6 +188,7 @@ private:
         CalcFn fn;
     };
     void rebuildVisible();
+    bool filterActive() const;
     void setCursor(int visibleRow);
     const QVariant& calcValue(int storedRow, int column) const;
     void ensureCalcStorage() const;
@@ -187,6 +199,8 @@ private:
     bool bof_ = true;
     bool filtered_ = false;
     FilterFn filterFn_;
+    FilterRowsFn filterRowsFn_;
+    quint64 rowsGeneration_ = 0;
     std::vector<int> visible_; // stored rows passing the filter (used when filtered_)
     std::vector<CalcField> calcFields_;
     QHash<QString, DisplayFn> displayFns_;

@@ -116,6 +116,12 @@ QVariant Query::scalar()
     return st.step() ? st.value(0) : QVariant();
 }
 
+void Query::setLazyBlob(const QString& column, const QString& table, const QString& sourceColumn,
+                        const QString& keyColumn, const QString& tableKey)
+{
+    lazyDecls_.push_back({column, table, sourceColumn, keyColumn, tableKey});
+}
+
 void Query::open()
 {
     if (!connection_)
@@ -141,8 +147,34 @@ void Query::open()
                 uniqueNames = false;
             names.insert(f.name.toUpper());
         }
+        auto columnOf = [&](const QString& name) {
+            for (int i = 0; i < n; ++i)
+                if (fields[static_cast<size_t>(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        };
+        for (const auto& d : lazyDecls_) {
+            const int c = columnOf(d.column);
+            const int k = columnOf(d.keyColumn);
+            if (c >= 0 && k >= 0 && uniqueNames)
+                lazy.push_back({c, d.table, d.sourceColumn, k, d.tableKey});
+        }
+        // Origins of every result column: a table selected under two aliases
+        // repeats its column names and cannot be mapped to its key safely.
+        QHash<QString, int> originCount;
+        for (int i = 0; i < n; ++i) {
+            const char* t = sqlite3_column_table_name(probe.handle(), i);
+            const char* o = sqlite3_column_origin_name(probe.handle(), i);
+            if (t && o)
+                ++originCount[QString::fromUtf8(t).toUpper() + QLatin1Char('.') + QString::fromUtf8(o).toUpper()];
+        }
         for (int i = 0; i < n && uniqueNames; ++i) {
             if (fields[static_cast<size_t>(i)].type != FieldType::Blob)
+                continue;
+            bool declared = false;
+            for (const auto& l : lazy)
+                declared = declared || l.column == i;
+            if (declared)
                 continue;
             const char* table = sqlite3_column_table_name(probe.handle(), i);
             const char* origin = sqlite3_column_origin_name(probe.handle(), i);
@@ -159,6 +191,12 @@ void Query::open()
                     keyName.clear(); // composite key
             }
             if (keyName.isEmpty())
+                continue;
+            bool aliased = false;
+            const QString prefix = tableName.toUpper() + QLatin1Char('.');
+            for (auto it = originCount.cbegin(); it != originCount.cend(); ++it)
+                aliased = aliased || (it.key().startsWith(prefix) && it.value() > 1);
+            if (aliased)
                 continue;
             for (int k = 0; k < n; ++k) {
                 const char* kt = sqlite3_column_table_name(probe.handle(), k);

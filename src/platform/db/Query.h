@@ -36,6 +36,13 @@ public:
     bool paramIsNull(const QString& name) const;
     void clearParams() { params_.clear(); }
 
+    // Declares that the blob column `column` of the result is read on first
+    // access: "SELECT sourceColumn FROM table WHERE tableKey = <value of keyColumn>".
+    // Needed where a table is joined under several aliases, which the
+    // automatic detection cannot tell apart.
+    void setLazyBlob(const QString& column, const QString& table, const QString& sourceColumn,
+                     const QString& keyColumn, const QString& tableKey);
+
     // Reads every row (blob columns of tables with an integer key lazily).
     void open() override;
     // Closes and opens again, back on the row whose `keyField` equals the
@@ -59,6 +66,10 @@ private:
     Connection* connection_ = nullptr;
     QStringList lines_;
     QHash<QString, QVariant> params_;
+    struct LazyBlobDecl {
+        QString column, table, sourceColumn, keyColumn, tableKey;
+    };
+    std::vector<LazyBlobDecl> lazyDecls_;
     std::vector<LazyBlob> lazyBlobs_;
     mutable std::vector<std::vector<char>> blobLoaded_;
 };

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kl {
+
+// What the data module's handlers write into the main window. The main window
+// implements it and registers itself; without one the writes go nowhere.
+class MainView {
+public:
+    enum class NavGroup { Pers, Fam, Doc, Even };
+
+    virtual ~MainView() = default;
+    // The caption of a navigation group ("Persons (12)").
+    virtual void setNavGroupCaption(NavGroup group, const QString& caption) = 0;
+    // COLUMN_SET of the selected event tab of the person page; 0 when none.
+    virtual int persEvenColumnSet() const = 0;
+    // The reward picture of the event tabs (`imgReward`); empty clears it.
+    virtual void setRewardImage(const QByteArray& picture) = 0;
+};
+
+MainView* mainView();
+// Registers the main window (nullptr when it goes).
+void setMainView(MainView* view);
+
+} // namespace kl

@@ -1,0 +1,133 @@
+#include "database/PersonEvents.h"
+
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "database/relations/RelationSql.h"
+#include "platform/db/Query.h"
+
+#include <QSet>
+
+namespace kl {
+
+void SetPersEvent(int evenTypeId, int persId, std::optional<int> dateId, std::optional<int> placeId)
+{
+    const auto row = rel::firstRow(QStringLiteral("SELECT PERS_EVEN_ID, DATE_ID, PLACE_ID FROM PERS_EVEN WHERE "
+                                                  "EVEN_TYPE_ID = ? AND PERS_ID = ? ORDER BY PERS_EVEN_ID"),
+                                   {{{}, evenTypeId}, {{}, persId}});
+    if (!row.empty()) {
+        // A missing value always counts as a change.
+        const bool same = dateId && placeId && rel::optionalId(row[1]) == dateId && rel::optionalId(row[2]) == placeId;
+        if (!same)
+            rel::exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ? WHERE PERS_EVEN_ID = ?"),
+                      {{{}, rel::nullable(dateId)}, {{}, rel::nullable(placeId)}, {{}, row[0]}});
+        return;
+    }
+    const int ev = rel::insertEvent(evenTypeId, persId, std::nullopt, dateId, placeId);
+    const std::optional<int> role = rel::firstInt(
+        QStringLiteral("SELECT EVEN_TYPE_MEM_ID FROM EVEN_TYPE_MEM WHERE EVEN_TYPE_ID = ? AND STATUS = 1 ORDER BY "
+                       "EVEN_TYPE_MEM_ID"),
+        {{{}, evenTypeId}});
+    if (role)
+        rel::insertRole(ev, *role, persId);
+}
+
+namespace {
+
+QString lifePhrase(int kind, const QString& sex, int dateId, int placeId, LocRes shortWord, LocRes male,
+                   LocRes female)
+{
+    QString word;
+    if (kind == 1)
+        word = GetUIString(shortWord);
+    else if (kind == 2)
+        word = sex == QLatin1String("M") ? GetUIString(male) : GetUIString(female);
+    const bool knownSex = sex == QLatin1String("M") || sex == QLatin1String("F");
+    db::Query* dates = dmMain->qryDates;
+    if (!dates->active())
+        dates->open();
+    QString datePart;
+    if (dates->find(QStringLiteral("DATE_ID"), dateId) >= 0 && knownSex) {
+        dates->locate(QStringLiteral("DATE_ID"), dateId);
+        datePart = QStringLiteral("%1 %2").arg(word, dates->fieldByName(QStringLiteral("DATE_STR")).asString());
+    }
+    if (kind == 0)
+        return datePart;
+    db::Query* places = dmMain->qryPlaceList;
+    if (!places->active())
+        places->open();
+    if (!places->locate(QStringLiteral("PLACE_ID"), placeId))
+        return datePart;
+    const QString place = places->fieldByName(QStringLiteral("PLACE_NAME")).asString();
+    if (!datePart.isEmpty())
+        return QStringLiteral("%1 %2 %3").arg(datePart, GetUIString(LocRes::sInStr), place);
+    if (knownSex)
+        return QStringLiteral("%1 %2 %3").arg(word, GetUIString(LocRes::sInStr), place);
+    return {};
+}
+
+} // namespace
+
+QString BirthPhrase(int kind, const QString& sex, int birthDateId, int birthPlaceId)
+{
+    return lifePhrase(kind, sex, birthDateId, birthPlaceId, LocRes::sBornShort, LocRes::sBornMale, LocRes::sBornFemale);
+}
+
+QString DeathPhrase(int kind, const QString& sex, int deathDateId, int deathPlaceId, bool isAlive)
+{
+    if (isAlive)
+        return {};
+    return lifePhrase(kind, sex, deathDateId, deathPlaceId, LocRes::sDiedShort, LocRes::sDiedMale, LocRes::sDiedFemale);
+}
+
+QString GetBattleFullName(int battleId)
+{
+    QStringList names;
+    QSet<int> seen;
+    int id = battleId;
+    while (!seen.contains(id)) {
+        seen.insert(id);
+        const auto row = rel::firstRow(
+            QStringLiteral("SELECT BATTLE_ID, PARENT_ID, BATTLE_NAME FROM BATTLE WHERE BATTLE_ID = ?"), {{{}, id}});
+        if (row.empty()) {
+            names.prepend(QString());
+            break;
+        }
+        names.prepend(row[2].isNull() ? QString() : row[2].toString());
+        const int parent = row[1].isNull() ? 0 : row[1].toInt();
+        if (parent <= 0)
+            break;
+        id = parent;
+    }
+    return names.join(QStringLiteral(" - "));
+}
+
+void LoadDictionaries()
+{
+    TdmMain& dm = *dmMain;
+    ui::ImageComboItem* items[] = {
+        &dm.edrepBattleType,     &dm.edrepChurchState,     &dm.edrepCemeteryType,    &dm.edrepCemeteryKind,
+        &dm.edrepRewardKind,     &dm.edrepRewardStatus,    &dm.edrepRewardLevel,     &dm.edrepSchoolType,
+        &dm.edrepDeseaseKind,    &dm.edrepFamType,         &dm.edrepChildType,       &dm.edrepSourCitatQuay,
+        &dm.edrepResn,           &dm.edrepTaskPriority,    &dm.edrepTaskStatus,      &dm.edrepSourType,
+        &dm.edrepOrgType,        &dm.edrepMiliRankCategory, &dm.edrepChurchRankLevel, &dm.edrepMiliRankType,
+        &dm.edrepChurchRankType,
+    };
+    for (ui::ImageComboItem* item : items)
+        item->clear();
+    for (const auto& r : rel::rows(QStringLiteral("SELECT DICT_TYPE, DICT_ID, DICT_VALUE, IMAGE_INDEX, SORT_NO FROM "
+                                                  "DICT_VAL ORDER BY DICT_TYPE, SORT_NO"))) {
+        const int type = r[0].isNull() ? 0 : r[0].toInt();
+        if (type < 1 || type > 21)
+            continue;
+        items[type - 1]->addItem(r[1].toInt(), r[2].isNull() ? QString() : r[2].toString(),
+                                 r[3].isNull() ? -1 : r[3].toInt());
+    }
+}
+
+QString GetEditRepoDescription(const ui::ImageComboItem& item, const QVariant& value)
+{
+    const int i = item.indexOfValue(value);
+    return i < 0 ? QString() : item.items()[i].description;
+}
+
+} // namespace kl

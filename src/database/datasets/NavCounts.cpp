@@ -1,0 +1,53 @@
+#include "common/strings/UIStrings.h"
+#include "database/DmDatasets.h"
+#include "database/MainView.h"
+#include "database/TdmMain.h"
+#include "platform/db/Query.h"
+
+namespace kl {
+
+void DmDatasets::UpdateNavCounts(db::Query* dataset, const QString& keyField)
+{
+    struct Counted {
+        db::Query* query;
+        MainView::NavGroup group;
+        LocRes name;
+        const char* table;
+    };
+    const Counted counted[] = {
+        {qryPers, MainView::NavGroup::Pers, LocRes::sPersons, "PERS"},
+        {qryFam, MainView::NavGroup::Fam, LocRes::sFamilies, "FAM"},
+        {qryDoc, MainView::NavGroup::Doc, LocRes::sFotoDocs, "DOC"},
+        {qryEvenPers, MainView::NavGroup::Even, LocRes::sPersEvents, "PERS_EVEN"},
+    };
+    const Counted* c = nullptr;
+    for (const Counted& k : counted)
+        if (k.query == dataset)
+            c = &k;
+    // The doubled ampersand of a caption string stands for one shown ampersand.
+    auto caption = [](LocRes name, int count) {
+        QString text = GetUIString(name);
+        text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        return QStringLiteral("%1 (%2)").arg(text).arg(count);
+    };
+    if (dataset->active()) {
+        if (dataset == qryEvenPers)
+            qryEvenPersDoc->setParam(QStringLiteral("PERS_EVEN_ID"), QVariant());
+        dataset->reopen(keyField);
+        if (c && mainView())
+            mainView()->setNavGroupCaption(c->group, caption(c->name, dataset->recordCount()));
+        return;
+    }
+    if (!c)
+        return;
+    db::Query* q = dm().qryQuery;
+    q->close();
+    q->setSql(QStringLiteral("SELECT COUNT(*) AS CNT FROM %1").arg(QString::fromLatin1(c->table)));
+    q->open();
+    const int count = q->fieldByName(QStringLiteral("CNT")).asInteger();
+    q->close();
+    if (mainView())
+        mainView()->setNavGroupCaption(c->group, caption(c->name, count));
+}
+
+} // namespace kl

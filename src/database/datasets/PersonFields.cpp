@@ -1,0 +1,249 @@
+// Calculated fields of persons and families: ages, parents' names, length of
+// life and the years of a marriage.
+#include "common/MainState.h"
+#include "common/dates/DateCache.h"
+#include "common/strings/UIStrings.h"
+#include "database/dates/DateCacheSync.h"
+#include "database/DmDatasets.h"
+#include "database/datasets/CalcLookups.h"
+#include "database/datasets/DateAccess.h"
+#include "platform/db/Query.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kl {
+
+using datasets::DateParts;
+
+namespace {
+
+// A calendar value, or why there is none: -1 when the day does not exist.
+int calendarState(const std::optional<DateParts>& p, QDate& out)
+{
+    if (!p)
+        return 0;
+    const bool usable = (p->kind == 1 && p->y1 > 0) || ((p->kind == 2 || p->kind == 3) && p->y1 > 0 && p->y2 > 0);
+    if (!usable)
+        return 0;
+    const std::optional<QDate> v = datasets::calendarValue(*p);
+    if (!v)
+        return -1;
+    out = *v;
+    return 1;
+}
+
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+int asInt(const QVariant& v)
+{
+    return isNull(v) ? 0 : v.toInt();
+}
+
+bool asBool(const QVariant& v)
+{
+    if (isNull(v))
+        return false;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v.toString().toDouble() != 0;
+    return v.toDouble() != 0;
+}
+
+QVariant ageOf(const QDate& today, bool living, int dateId)
+{
+    if (!living || dateId <= 0)
+        return {};
+    const std::optional<DateParts> p = datasets::lookupDate(dateId);
+    if (!p || p->y1 <= 0)
+        return {};
+    return datasets::yearsSince(p->y1, p->m1, p->d1, today);
+}
+
+QString lifeValueText(const QVariant& value)
+{
+    if (isNull(value))
+        return {};
+    const double v = value.toDouble();
+    if (v >= 0.01 && v < 0.13)
+        return datasets::ageText(0, static_cast<int>(std::nearbyint(v * 100)), 0);
+    if (v >= 0.0001 && v < 0.0032)
+        return datasets::ageText(static_cast<int>(std::nearbyint(v * 10000)), 0, 0);
+    return QString::number(v, 'g', 15);
+}
+
+} // namespace
+
+QString DmDatasets::lifeTimeText(const QVariant& value, const QVariant& type, bool isLife)
+{
+    if (isLife)
+        return {};
+    static const LocRes bands[8] = {LocRes::sLive_1, LocRes::sLive_2, LocRes::sLive_3, LocRes::sLive_4,
+                                    LocRes::sLive_5, LocRes::sLive_6, LocRes::sLive_7, LocRes::sLive_8};
+    const int t = asInt(type);
+    switch (t) {
+    case 0:
+        return !isNull(value) && value.toDouble() > 0 ? lifeValueText(value) : QString();
+    case -1:
+        return lifeValueText(value);
+    case -2:
+        return QStringLiteral("~ ") + lifeValueText(value);
+    default:
+        if (t >= 1 && t <= 8)
+            return GetUIString(bands[t - 1]);
+        return {};
+    }
+}
+
+void DmDatasets::attachPersFields()
+{
+    qryPers->addCalculatedField({QStringLiteral("AGE"), db::FieldType::Integer}, [this](const db::RowRef& r) {
+        return ageOf(currentDate(), asBool(r.value(QStringLiteral("IS_LIFE"))),
+                     asInt(r.value(QStringLiteral("BIRTH_DATE_ID"))));
+    });
+    auto parentName = [this](const QString& column) {
+        return [this, column](const db::RowRef& r) -> QVariant {
+            const int row = firstFamilyRowAsChild(asInt(r.value(QStringLiteral("PERS_ID"))));
+            if (row < 0)
+                return {};
+            const QVariant v = qryPersAll->valueAt(row, qryPersAll->fieldIndex(column));
+            return isNull(v) ? QString() : v.toString();
+        };
+    };
+    qryPers->addCalculatedField({QStringLiteral("FATHER_NAME"), db::FieldType::WideText, 255},
+                                parentName(QStringLiteral("P1_NAME")));
+    qryPers->addCalculatedField({QStringLiteral("MOTHER_NAME"), db::FieldType::WideText, 255},
+                                parentName(QStringLiteral("P2_NAME")));
+    qryPers->setDisplayText(QStringLiteral("LIFE_TIME"), [](const db::RowRef& r, const QVariant& v) {
+        return lifeTimeText(v, r.value(QStringLiteral("LIFE_TIME_TYPE")), asBool(r.value(QStringLiteral("IS_LIFE"))));
+    });
+}
+
+void DmDatasets::attachFamFields()
+{
+    auto partnerAge = [this](const QString& pers, const QString& life, const QString& date) {
+        return [this, pers, life, date](const db::RowRef& r) -> QVariant {
+            if (asInt(r.value(pers)) <= 0)
+                return {};
+            return ageOf(currentDate(), asBool(r.value(life)), asInt(r.value(date)));
+        };
+    };
+    qryFam->addCalculatedField({QStringLiteral("AGE_1"), db::FieldType::Integer},
+                               partnerAge(QStringLiteral("PERS1_ID"), QStringLiteral("IS_LIFE_1"),
+                                          QStringLiteral("DATE_ID1")));
+    qryFam->addCalculatedField({QStringLiteral("AGE_2"), db::FieldType::Integer},
+                               partnerAge(QStringLiteral("PERS2_ID"), QStringLiteral("IS_LIFE_2"),
+                                          QStringLiteral("DATE_ID2")));
+    qryFam->addCalculatedField({QStringLiteral("AGE_TOGETHER"), db::FieldType::Integer},
+                               [this](const db::RowRef& r) -> QVariant {
+                                   const QVariant startId = r.value(QStringLiteral("DATE_START_ID"));
+                                   if (isNull(startId))
+                                       return {};
+                                   QDate start;
+                                   if (calendarState(datasets::lookupDate(startId.toInt()), start) != 1)
+                                       return {};
+                                   QDate end;
+                                   if (asBool(r.value(QStringLiteral("IS_RAZVOD")))) {
+                                       const QVariant razId = r.value(QStringLiteral("DATE_RAZ_ID"));
+                                       if (isNull(razId)
+                                           || calendarState(datasets::lookupDate(razId.toInt()), end) != 1)
+                                           return {};
+                                   } else {
+                                       if (isNull(r.value(QStringLiteral("PERS1_ID")))
+                                           || isNull(r.value(QStringLiteral("PERS2_ID"))))
+                                           return {};
+                                       const bool life1 = asBool(r.value(QStringLiteral("IS_LIFE_1")));
+                                       const bool life2 = asBool(r.value(QStringLiteral("IS_LIFE_2")));
+                                       if (life1 && life2) {
+                                           end = currentDate();
+                                       } else {
+                                           QDate d1, d2;
+                                           int s1 = 0, s2 = 0;
+                                           const int dead1 = asInt(r.value(QStringLiteral("DEAD_DATE_ID_1")));
+                                           const int dead2 = asInt(r.value(QStringLiteral("DEAD_DATE_ID_2")));
+                                           if (!life1 && dead1 > 0)
+                                               s1 = calendarState(datasets::lookupDate(dead1), d1);
+                                           if (!life2 && dead2 > 0)
+                                               s2 = calendarState(datasets::lookupDate(dead2), d2);
+                                           // A day that does not exist ends the computation for the row.
+                                           if (s1 < 0 || s2 < 0)
+                                               return {};
+                                           if (s1 == 1 && s2 == 1)
+                                               end = std::min(d1, d2);
+                                           else if (s1 == 1)
+                                               end = d1;
+                                           else if (s2 == 1)
+                                               end = d2;
+                                           else
+                                               return {};
+                                       }
+                                   }
+                                   return datasets::yearsBetween(start, end);
+                               });
+    auto lifeText = [](const QString& type, const QString& life) {
+        return [type, life](const db::RowRef& r, const QVariant& v) {
+            return lifeTimeText(v, r.value(type), asBool(r.value(life)));
+        };
+    };
+    qryFam->setDisplayText(QStringLiteral("LIFE_TIME_1"),
+                           lifeText(QStringLiteral("LIFE_TIME_TYPE_1"), QStringLiteral("IS_LIFE_1")));
+    qryFam->setDisplayText(QStringLiteral("LIFE_TIME_2"),
+                           lifeText(QStringLiteral("LIFE_TIME_TYPE_2"), QStringLiteral("IS_LIFE_2")));
+    qryFamChild->setDisplayText(QStringLiteral("LIFE_TIME"),
+                                lifeText(QStringLiteral("LIFE_TIME_TYPE"), QStringLiteral("IS_LIFE")));
+}
+
+void DmDatasets::attachCalcFields()
+{
+    datasets::setDateLookup([this](int id) -> std::optional<DateParts> {
+        // The open project's date cache when the program keeps one, else the table.
+        DateCache* cache = boundDateCache(*qryPers->connection());
+        if (!cache && mainState().fDateCache)
+            cache = mainState().fDateCache.get();
+        if (cache) {
+            const TDateNode* n = cache->find(id);
+            if (!n)
+                return std::nullopt;
+            DateParts p;
+            p.dateId = id;
+            p.style = n->STYLE_ID;
+            p.kind = n->TYPE_ID;
+            p.typeD1 = n->TYPE_D1;
+            p.d1 = n->D1;
+            p.m1 = n->M1;
+            p.y1 = n->Y1;
+            p.typeD2 = n->TYPE_D2;
+            p.d2 = n->D2;
+            p.m2 = n->M2;
+            p.y2 = n->Y2;
+            return p;
+        }
+        const auto row = lookups_->firstRow(
+            QStringLiteral("SELECT DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2 FROM DATES "
+                           "WHERE DATE_ID = ?"),
+            {{{}, id}});
+        if (row.empty())
+            return std::nullopt;
+        auto at = [&row](int i) { return isNull(row[static_cast<size_t>(i)]) ? -1 : row[static_cast<size_t>(i)].toInt(); };
+        DateParts p;
+        p.dateId = at(0);
+        p.style = std::max(0, at(1));
+        p.kind = at(2);
+        p.typeD1 = at(3);
+        p.d1 = at(4);
+        p.m1 = at(5);
+        p.y1 = at(6);
+        p.typeD2 = at(7);
+        p.d2 = at(8);
+        p.m2 = at(9);
+        p.y2 = at(10);
+        return p;
+    });
+    attachFamFields();
+    attachEventFields();
+    attachListFields();
+}
+
+} // namespace kl

@@ -1,0 +1,165 @@
+#include "database/datasets/RelationIndex.h"
+
+#include "platform/db/Dataset.h"
+
+#include <algorithm>
+
+namespace kl::datasets {
+
+namespace {
+
+int intAt(const db::Dataset& ds, int row, int column)
+{
+    if (column < 0)
+        return 0;
+    const QVariant v = ds.valueAt(row, column);
+    if (!v.isValid() || v.isNull())
+        return 0;
+    return v.toInt();
+}
+
+template <typename Pred>
+std::vector<int> select(const std::vector<int>& from, Pred pred)
+{
+    std::vector<int> out;
+    out.reserve(from.size());
+    for (int r : from)
+        if (pred(r))
+            out.push_back(r);
+    return out;
+}
+
+} // namespace
+
+void RelationIndex::clear()
+{
+    source_ = nullptr;
+    built_ = false;
+    famId_.clear();
+    typeId_.clear();
+    pers1_.clear();
+    pers2_.clear();
+    child_.clear();
+    childType_.clear();
+    byChild_.clear();
+    byCPers_.clear();
+    byMan_.clear();
+    byWoman_.clear();
+    byFam_.clear();
+}
+
+void RelationIndex::sync(const db::Dataset& ds)
+{
+    if (built_ && source_ == &ds && generation_ == ds.rowsGeneration())
+        return;
+    clear();
+    source_ = &ds;
+    generation_ = ds.rowsGeneration();
+    built_ = true;
+    if (!ds.active())
+        return;
+
+    const int cFam = ds.fieldIndex(QStringLiteral("FAM_ID"));
+    const int cType = ds.fieldIndex(QStringLiteral("TYPE_ID"));
+    const int cP1 = ds.fieldIndex(QStringLiteral("PERS1_ID"));
+    const int cP2 = ds.fieldIndex(QStringLiteral("PERS2_ID"));
+    const int cChild = ds.fieldIndex(QStringLiteral("PERS_ID"));
+    const int cCType = ds.fieldIndex(QStringLiteral("C_TYPE_ID"));
+    const int cCPers = ds.fieldIndex(QStringLiteral("CPERS_ID"));
+
+    const int n = ds.storedRowCount();
+    famId_.resize(static_cast<size_t>(n));
+    typeId_.resize(static_cast<size_t>(n));
+    pers1_.resize(static_cast<size_t>(n));
+    pers2_.resize(static_cast<size_t>(n));
+    child_.resize(static_cast<size_t>(n));
+    childType_.resize(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        const auto i = static_cast<size_t>(r);
+        famId_[i] = intAt(ds, r, cFam);
+        typeId_[i] = intAt(ds, r, cType);
+        pers1_[i] = intAt(ds, r, cP1);
+        pers2_[i] = intAt(ds, r, cP2);
+        child_[i] = intAt(ds, r, cChild);
+        childType_[i] = intAt(ds, r, cCType);
+        byChild_[child_[i]].push_back(r);
+        byCPers_[intAt(ds, r, cCPers)].push_back(r);
+        byMan_[pers1_[i]].push_back(r);
+        byWoman_[pers2_[i]].push_back(r);
+        byFam_[famId_[i]].push_back(r);
+    }
+}
+
+const std::vector<int>& RelationIndex::at(const RowMap& map, int key)
+{
+    static const std::vector<int> none;
+    const auto it = map.constFind(key);
+    return it == map.constEnd() ? none : it.value();
+}
+
+int RelationIndex::firstRowAsChild(int persId) const
+{
+    const std::vector<int>& rows = at(byCPers_, persId);
+    return rows.empty() ? -1 : rows.front();
+}
+
+std::optional<std::vector<int>> RelationIndex::rows(const RelationFilter& f) const
+{
+    const QString& m = f.mode;
+    const int id = f.id;
+    auto childType = [this](int t) { return [this, t](int r) { return childType_[static_cast<size_t>(r)] == t; }; };
+    auto famChildren = [this](int r) {
+        const int t = childType_[static_cast<size_t>(r)];
+        return t == 1 || t == 2;
+    };
+
+    if (m == QLatin1String("GET_PARENTS"))
+        return select(at(byChild_, id), childType(1));
+    if (m == QLatin1String("GET_ADOPPARENTS") || m == QLatin1String("GET_ADOPFATHER")
+        || m == QLatin1String("GET_ADOPMOTHER"))
+        return select(at(byChild_, id), childType(2));
+    if (m == QLatin1String("GET_PARENTSALL"))
+        return at(byChild_, id);
+    if (m == QLatin1String("GET_BROTHERSISTER")) {
+        std::vector<int> out;
+        for (const QString& entry : f.famList) {
+            bool ok = false;
+            const int fam = entry.toInt(&ok);
+            // Only the exact decimal text of a family key matches ("007" does not).
+            if (!ok || QString::number(fam) != entry)
+                continue;
+            for (int r : at(byFam_, fam))
+                if (child_[static_cast<size_t>(r)] != id)
+                    out.push_back(r);
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+    if (m == QLatin1String("GET_BROTHERSISTER_FAM") || m == QLatin1String("GET_FAMCHILDS"))
+        return select(at(byFam_, id), famChildren);
+    if (m == QLatin1String("GET_BROTHERSISTER_FATHER"))
+        return select(at(byMan_, id), [this, &f](int r) { return famId_[static_cast<size_t>(r)] != f.excludeFamId; });
+    if (m == QLatin1String("GET_BROTHERSISTER_MOTHER"))
+        return select(at(byWoman_, id), [this, &f](int r) { return famId_[static_cast<size_t>(r)] != f.excludeFamId; });
+    if (m == QLatin1String("GET_CHILDS") || m == QLatin1String("GET_PARTNERS")) {
+        if (f.sex == QLatin1String("M"))
+            return at(byMan_, id);
+        if (f.sex == QLatin1String("F"))
+            return at(byWoman_, id);
+        return std::nullopt;
+    }
+    if (m == QLatin1String("GET_ADOPCHILDS"))
+        return select(at(byFam_, id), childType(2));
+    if (m == QLatin1String("GET_NATIVECHILDS_2")) {
+        auto registered = [this](int r) { return typeId_[static_cast<size_t>(r)] == 1; };
+        if (f.sex == QLatin1String("M"))
+            return select(at(byMan_, id), registered);
+        if (f.sex == QLatin1String("F"))
+            return select(at(byWoman_, id), registered);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace kl::datasets
