@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QStyle>
 
 namespace kl {
 
@@ -15,7 +16,9 @@ TcxDateEditM::TcxDateEditM(QWidget* parent)
 {
     // DATE_STR holds at most 100 characters.
     setMaxLength(100);
-    button_ = addAction(QIcon::fromTheme(QStringLiteral("x-office-calendar")), QLineEdit::TrailingPosition);
+    button_ = addAction(QIcon::fromTheme(QStringLiteral("x-office-calendar"),
+                                         style()->standardIcon(QStyle::SP_FileDialogDetailedView)),
+                        QLineEdit::TrailingPosition);
     button_->setToolTip(GetUIString(sSelectDate));
     connect(button_, &QAction::triggered, this, &TcxDateEditM::buttonClicked);
     connect(this, &QLineEdit::textEdited, this, &TcxDateEditM::typed);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -158,10 +159,12 @@ void TfmDate::buildGroup(int number, QWidget* page)
     auto* grid = new QGridLayout(g.box);
     g.accuracyButton = new QToolButton(g.box);
     g.accuracyButton->setObjectName(g.box->objectName() + QStringLiteral("Button0"));
-    g.accuracyButton->setIcon(QIcon::fromTheme(QStringLiteral("preferences-system")));
+    g.accuracyButton->setIcon(
+        QIcon::fromTheme(QStringLiteral("view-more-symbolic"), style()->standardIcon(QStyle::SP_ArrowDown)));
     g.calendarButton = new QToolButton(g.box);
     g.calendarButton->setObjectName(g.box->objectName() + QStringLiteral("Button1"));
-    g.calendarButton->setIcon(QIcon::fromTheme(QStringLiteral("x-office-calendar")));
+    g.calendarButton->setIcon(QIcon::fromTheme(QStringLiteral("x-office-calendar"),
+                                               style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
     auto* header = new QHBoxLayout;
     header->addStretch(1);
     header->addWidget(g.accuracyButton);

@@ -1,6 +1,7 @@
 #include "database/newproject/TfmNewProj.h"
 
 #include "common/MainState.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
@@ -45,15 +46,11 @@ QString formatted(LocRes key, const QString& arg)
     return GetUIString(key).replace(QStringLiteral("%s"), arg);
 }
 
-// The Windows locale of the interface language.
+// The Windows locale of the localiser's language; 1033 when it has none.
 int interfaceLocale()
 {
-    const QString code = GetLangCode().toUpper();
-    if (code == QLatin1String("RU"))
-        return 1049;
-    if (code == QLatin1String("UA"))
-        return 1058;
-    return 1033;
+    const int locale = Localizer::instance().localeId();
+    return locale > 0 ? locale : 1033;
 }
 
 void removeDatabaseFile(const QString& path)

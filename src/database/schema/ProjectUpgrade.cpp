@@ -455,7 +455,7 @@ void upgradeProject(Connection& db, const ProjectUpgradeOptions& options)
     const int version = readSchemaVersion(db);
     bool ran = false;
     for (const Step& step : steps) {
-        if (version >= step.version || step.version > options.targetVersion)
+        if (version >= step.version)
             continue;
         db::Transaction tr(db);
         try {

@@ -25,8 +25,6 @@ struct ProjectUpgradeOptions {
     db::Connection* master = nullptr;
     // The folder holding the templates that LANG.FILE_DB names.
     QString templateDir;
-    // Steps up to this version run (tests stop earlier to build old projects).
-    int targetVersion = kProjectVersion;
 };
 void upgradeProject(db::Connection& project, const ProjectUpgradeOptions& options);
 

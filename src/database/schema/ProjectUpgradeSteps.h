@@ -1,6 +1,6 @@
 #pragma once
 
-// Parts of the project upgrade shared by its source files.
+// Pieces of the project upgrade shared by its source files.
 
 #include "platform/db/Connection.h"
 

@@ -1,0 +1,149 @@
+#include "common/strings/Localizer.h"
+#include "common/strings/TranslationFile.h"
+#include "common/strings/UIStringTable.h"
+#include "common/strings/UIStrings.h"
+#include "platform/ini/IniFile.h"
+#include "platform/text/Format.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+// The Russian and Ukrainian sections of the shipped translation file must give
+// every named string a translation that fits where the English one is used:
+// the same placeholders in the same order (a mismatch throws at run time), the
+// same line breaks and the blanks at either end that composed texts rely on.
+namespace {
+
+QString shippedFile()
+{
+    QString bin = qEnvironmentVariable("KL_BIN_DIR");
+    if (bin.isEmpty())
+        bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    return bin + QStringLiteral("/KLLang.ini");
+}
+
+ini::IniFile readShipped()
+{
+    QFile f(shippedFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return ini::IniFile::parse(QString());
+    return ini::IniFile::decode(f.readAll(), {});
+}
+
+// The placeholders of a text in order, "%%" included.
+QStringList placeholderSequence(const QString& text)
+{
+    QStringList list;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'%' && i + 1 < text.size() && text[i + 1] == u'%') {
+            list << QStringLiteral("%%");
+            i += 2;
+            continue;
+        }
+        if (text[i] != u'%') {
+            ++i;
+            continue;
+        }
+        // One placeholder: the format routine's own parser names its extent.
+        const QStringList one = text::formatPlaceholders(QStringView(text).mid(i));
+        if (one.isEmpty()) {
+            ++i;
+            continue;
+        }
+        list << one.first();
+        i += one.first().size();
+    }
+    return list;
+}
+
+bool startsBlank(const QString& s) { return !s.isEmpty() && s.front().isSpace(); }
+bool endsBlank(const QString& s) { return !s.isEmpty() && s.back().isSpace(); }
+
+class ShippedLanguagesTest : public testing::Test {
+protected:
+    void TearDown() override { Localizer::instance().clear(); }
+};
+
+class ShippedLanguageSectionTest : public ShippedLanguagesTest, public testing::WithParamInterface<int> {};
+
+} // namespace
+
+TEST_F(ShippedLanguagesTest, PlaceholderSequenceKeepsOrderAndPercentSigns)
+{
+    EXPECT_EQ(placeholderSequence(QStringLiteral("Format %s, %s, Scale %d %%")),
+              (QStringList{QStringLiteral("%s"), QStringLiteral("%s"), QStringLiteral("%d"),
+                           QStringLiteral("%%")}));
+    EXPECT_EQ(placeholderSequence(QStringLiteral("%.1f of %d")),
+              (QStringList{QStringLiteral("%.1f"), QStringLiteral("%d")}));
+    EXPECT_NE(placeholderSequence(QStringLiteral("%d %s")), placeholderSequence(QStringLiteral("%s %d")));
+    EXPECT_TRUE(placeholderSequence(QStringLiteral("no placeholders")).isEmpty());
+}
+
+TEST_P(ShippedLanguageSectionTest, TranslatesEveryKeyOnceAndKeepsTheShapeOfTheText)
+{
+    const QString sectionName = QString::number(GetParam());
+    const ini::IniFile file = readShipped();
+    const ini::IniFile::Section* section = file.section(sectionName);
+    ASSERT_NE(section, nullptr) << "no section " << sectionName.toStdString() << " in "
+                                << shippedFile().toStdString();
+
+    const auto& table = UIStringTable::instance();
+    QHash<int, int> linesPerEntry;
+    for (const auto& [key, value] : ini::IniFile::entries(*section)) {
+        SCOPED_TRACE(key.toStdString());
+        const int index = table.indexOfKey(key);
+        if (index < 0) {
+            ADD_FAILURE() << "unknown key";
+            continue;
+        }
+        ++linesPerEntry[index];
+        ASSERT_TRUE(value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+            << "value not in quotes";
+        const QString text = TranslationFile::decodeValue(value);
+        const QString english = table.englishText(index);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_EQ(placeholderSequence(text).join(u' ').toStdString(),
+                  placeholderSequence(english).join(u' ').toStdString());
+        EXPECT_EQ(text.count(QStringLiteral("\r\n")), english.count(QStringLiteral("\r\n")));
+        EXPECT_EQ(text.count(u'\n'), text.count(QStringLiteral("\r\n"))) << "bare line feed";
+        EXPECT_EQ(startsBlank(text), startsBlank(english)) << "leading blank";
+        EXPECT_EQ(endsBlank(text), endsBlank(english)) << "trailing blank";
+    }
+    for (int i = 0; i < table.count(); ++i)
+        EXPECT_EQ(linesPerEntry.value(i), 1) << table.keyName(i).toStdString();
+}
+
+// The localiser must pick up every line of the section, so that no entry stays English.
+TEST_P(ShippedLanguageSectionTest, ActiveLanguageTranslatesEveryEntry)
+{
+    auto& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(shippedFile()));
+    loc.setLanguageByLocale(GetParam());
+    ASSERT_EQ(loc.localeId(), GetParam());
+
+    const auto& table = UIStringTable::instance();
+    for (int i = 0; i < table.count(); ++i)
+        EXPECT_TRUE(table.hasTranslation(i)) << table.keyName(i).toStdString();
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кинлум"));
+    EXPECT_TRUE(GetUIString(sSiteMessage1).contains(QStringLiteral("\r\n")));
+}
+
+INSTANTIATE_TEST_SUITE_P(RussianAndUkrainian, ShippedLanguageSectionTest, testing::Values(1049, 1058));
+
+TEST_F(ShippedLanguagesTest, RussianReadsTheFixedCaptions)
+{
+    auto& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(shippedFile()));
+    loc.setLanguageByLocale(1049);
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кинлум"));
+    EXPECT_EQ(GetUIString(sError), QStringLiteral("Ошибка"));
+    EXPECT_EQ(GetUIString(sFeedback), QStringLiteral("Обратная связь"));
+    EXPECT_EQ(GetUIString(sViewColorTheme5), QStringLiteral("Пурпурный"));
+    EXPECT_EQ(GetUIString(sFotoDocs), QStringLiteral("Фото && документы"));
+}
