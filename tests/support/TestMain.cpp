@@ -2,8 +2,8 @@
 // and a data folder and settings file of the run's own, so tests never touch
 // the user's files.
 #include "platform/settings/Registry.h"
+#include "platform/ui/Application.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     QTemporaryDir dataDir;
     qputenv("KINLOOM_DATA_DIR", dataDir.path().toUtf8());
     kl::Registry::setFileName(dataDir.path() + QStringLiteral("/registry.ini"));
-    QApplication app(argc, argv);
+    kl::ui::Application app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

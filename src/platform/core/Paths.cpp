@@ -15,8 +15,23 @@ QString withSlash(QString s)
 }
 } // namespace
 
+namespace {
+QString& programDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+void setProgramDir(const QString& dir)
+{
+    programDirOverride() = dir;
+}
+
 QString programDir()
 {
+    if (!programDirOverride().isEmpty())
+        return withSlash(programDirOverride());
     return withSlash(QCoreApplication::applicationDirPath());
 }
 

@@ -11,3 +11,11 @@ QString programDir();
 QString dataDir();
 
 } // namespace kl
+
+namespace kl {
+
+// Points programDir() at another folder (tests lay out a program folder of
+// their own); empty restores the real one.
+void setProgramDir(const QString& dir);
+
+} // namespace kl

@@ -3,6 +3,7 @@
 #include "platform/core/Paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QWidget>
 
@@ -35,8 +36,10 @@ Registry::Registry()
         QFile f(file);
         if (f.open(QIODevice::WriteOnly))
             f.close();
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+    // It holds passwords: owner-only, also when another program created it.
+    if (QFileInfo(file).isFile())
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 

@@ -1,0 +1,267 @@
+// Re-captioning the main window from the named UI strings.
+#include "mainwindow/TfmMain.h"
+
+#include "common/strings/UIStringTable.h"
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "mainwindow/PersonsModel.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/SideBar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace kl {
+
+namespace {
+
+enum class Target { AppButton, NavGroup, NavItem, Tab, Group, Action, Label, Button, Hint };
+enum class Compose { Plain, Version116, NoMnemonic };
+
+struct Binding {
+    Target target;
+    const char* object;
+    LocRes key;
+    Compose compose = Compose::Plain;
+};
+
+// In the order of the window's areas: application button, navigation, ribbon,
+// start page and header. Later windows add their rows here.
+const Binding kBindings[] = {
+    {Target::AppButton, "", sFile},
+    {Target::NavGroup, "dxNavBarGroupPers", sPersons},
+    {Target::NavGroup, "dxNavBarGroupFam", sFamilies},
+    {Target::NavGroup, "dxNavBarGroupEven", sPersEvents},
+    {Target::NavGroup, "dxNavBarGroupDoc", sFotoDocs},
+    {Target::NavGroup, "dxNavBarGroupRefer", sReferences},
+    {Target::NavGroup, "dxNavBarGroupTodo", sTaskList},
+    {Target::NavItem, "dxNavBarItemSOUR", sSours},
+    {Target::NavItem, "dxNavBarItemREPO", sRepos},
+    {Target::NavItem, "dxNavBarItemTypeEvent", sEventTypes},
+    {Target::NavItem, "dxNavBarItemPLACE", sPlaces},
+    {Target::NavItem, "dxNavBarItemDYNA", sDynas},
+    {Target::NavItem, "dxNavBarItemREWARD", sAwards},
+    {Target::NavItem, "dxNavBarItemCEMETERY", sCemeteries},
+    {Target::NavItem, "dxNavBarItemCHURCH", sChurchs},
+    {Target::NavItem, "dxNavBarItemBATTLE", sBattles},
+    {Target::Tab, "rtPerson", sPersons},
+    {Target::Tab, "rtFam", sFamilies},
+    {Target::Tab, "rtEvent", sPersEvents},
+    {Target::Tab, "rtDoc", sDocs},
+    {Target::Tab, "rtRefer", sReferences},
+    {Target::Tab, "rtTodo", sTaskList},
+    {Target::Tab, "rtView", sView},
+    {Target::Tab, "rtHelp", sHelp},
+    {Target::Group, "dxBarManagerBarPerson", sPerson},
+    {Target::Group, "dxBarManagerBar1", sFamily},
+    {Target::Group, "dxBarManagerBarPersonView", sCurrentView},
+    {Target::Group, "dxBarManagerBar6", sFamily},
+    {Target::Group, "dxBarManagerBar7", sCurrentView},
+    {Target::Group, "dxBarManagerBar2", sPersEvents},
+    {Target::Group, "dxBarManagerBar3", sCurrentView},
+    {Target::Group, "dxBarManagerBar4", sDocs},
+    {Target::Group, "dxBarManagerBar5", sCurrentView},
+    {Target::Group, "dxBarManagerBar8", sView},
+    {Target::Group, "dxBarManagerBarPLACE", sPlaces},
+    {Target::Group, "dxBarManagerBarViewRef", sCurrentView},
+    {Target::Group, "dxBarManagerBarTodo1", sTask},
+    {Target::Group, "dxBarManagerBarTodo3", sCurrentView},
+    {Target::Group, "dxBarManagerBarSkins", sSkins},
+    {Target::Group, "dxBarManagerBarLang", sLanguage},
+    {Target::Group, "dxBarManagerBarLinks", sLinks},
+    {Target::Group, "dxBarManagerBarHelp", sHelp},
+    {Target::Action, "bnNewPerson", sCreate},
+    {Target::Action, "bnEditPerson", sEdit},
+    {Target::Action, "bnDelPerson", sDel},
+    {Target::Action, "bnFind", sSearch},
+    {Target::Action, "bnReportsPerson", sReports},
+    {Target::Action, "bnGraphsPerson", sGraphs},
+    {Target::Action, "bnParents", sParents},
+    {Target::Action, "bnBrotherSister", sBrotherSister},
+    {Target::Action, "bnPartner", sSpouses},
+    {Target::Action, "bnChildren", sChildren},
+    {Target::Action, "bnFamWizard", sFamWizard},
+    {Target::Action, "bnViewTable", sTableView},
+    {Target::Action, "bnViewCard", sCardView},
+    {Target::Action, "bnViewMap", sMap},
+    {Target::Action, "bnSetupTable", sTableSetup},
+    {Target::Action, "bnSetupCard", sCardSetup},
+    {Target::Action, "bnSetupGallery", sModeGallery},
+    {Target::Action, "bnSetupMap", sMapSetup},
+    {Target::Action, "bnSetupInfo", sInfoPanelSetup},
+    {Target::Action, "bnPrev", sPrev},
+    {Target::Action, "bnNext", sNext3},
+    {Target::Action, "bnPersAddFavorit", sAddInFavorite},
+    {Target::Action, "bnNewFam", sCreate},
+    {Target::Action, "bnEditFam", sEdit},
+    {Target::Action, "bnDelFam", sDel},
+    {Target::Action, "bnPrintFam", sPrint},
+    {Target::Action, "bnAddEvenPers", sCreate},
+    {Target::Action, "bnEditEvenPers", sEdit},
+    {Target::Action, "bnDelEvenPers", sDel},
+    {Target::Action, "bnPrintEvenPers", sPrint},
+    {Target::Action, "bnNewDoc", sAddLinkDoc},
+    {Target::Action, "bnEditDoc", sEdit},
+    {Target::Action, "bnDelDoc", sDel},
+    {Target::Action, "bnPrintDoc", sPrint},
+    {Target::Action, "bnSlideShow", sSlideShow},
+    {Target::Action, "cciItemSize", sCardSize},
+    {Target::Action, "bnDocShowFoto", sPhotos},
+    {Target::Action, "bnDocShowVideo", sVideoAudio},
+    {Target::Action, "bnDocShowDoc", sDocs},
+    {Target::Action, "bnNewRefer", sCreate},
+    {Target::Action, "bnEditRefer", sEdit},
+    {Target::Action, "bnDelRefer", sDel},
+    {Target::Action, "bnPrintRefer", sPrint},
+    {Target::Action, "bnFindGoogle", sFindAndAdd},
+    {Target::Action, "bnNewPlace", sCreate},
+    {Target::Action, "bnEditPlace", sEdit},
+    {Target::Action, "bnDelPlace", sDel},
+    {Target::Action, "bnPrintPlace", sPrint},
+    {Target::Action, "bnNewTask", sCreate},
+    {Target::Action, "bnEditTask", sEdit},
+    {Target::Action, "bnDelTask", sDel},
+    {Target::Action, "bnTaskbyDate", sTaskListByDate},
+    {Target::Action, "bnTaskList", sTaskTodoList},
+    {Target::Action, "bnTaskCompleted", sTaskCompleted},
+    {Target::Action, "bnTaskToday", sTaskToday},
+    {Target::Action, "dxSkinChooserGalleryItem", sSkins},
+    {Target::Action, "bnColorShema", sViewColorTheme},
+    {Target::Action, "bnSendComment", sSendAnswer},
+    {Target::Action, "bnSupport", sLinkSupport},
+    {Target::Action, "bnSiteKL", sLinkSite},
+    {Target::Action, "bnForumKL", sLinkForum},
+    {Target::Action, "bnHelp", sHelp},
+    {Target::Action, "bnAbout", sAbout},
+    {Target::Action, "bnNewProj", sNew},
+    {Target::Action, "bnNewProj2", sCreateProj},
+    {Target::Action, "bnOpenProj", sOpenProj},
+    {Target::Action, "bnImport", sImport},
+    {Target::Action, "bnExport", sExport},
+    {Target::Action, "bnCloseProj", sClose2},
+    {Target::Action, "bnSetup", sPreferences},
+    {Target::Action, "bnExit", sExit},
+    {Target::Label, "lblLogo1", sWelcome1},
+    {Target::Label, "lblLogo2", sKinLoom, Compose::Version116},
+    {Target::Button, "bnNewProjLogo", sCreate},
+    {Target::Hint, "bnNewProjLogo", sCreateProj},
+    {Target::Button, "bnOpenProjLogo", sOpen},
+    {Target::Hint, "bnOpenProjLogo", sOpenProjectHint},
+    {Target::Button, "bnImportLogo", sImport},
+    {Target::Label, "lblNewLogo", sNewLogo},
+    {Target::Label, "lblOpenLogo", sOpenLogo},
+    {Target::Label, "lblImportLogo", sImportLogo},
+    {Target::Label, "imgLogoHeader", sKinLoom},
+    {Target::Label, "lblRecentProj", sRecentProj},
+};
+
+struct ColumnBinding {
+    const char* field;
+    LocRes key;
+};
+
+const ColumnBinding kPersColumns[] = {
+    {"DISPLAY_NAME", sFullName},   {"SEX", sSex},                 {"SURN", sSurName},
+    {"GIVN", sName},               {"MIDN", sMiddleName},         {"MAR_SURN", sSurnameBirth},
+    {"NPFX", sNamePrefix},         {"NICK", sNickName},           {"SPFX", sSurNamePrefix},
+    {"NSFX", sNameSuffix},         {"IS_LIFE", sAlive},           {"BIRTH_DATE_ID", sBirthDate},
+    {"BIRTH_PLACE_ID", sBirthPlace}, {"DEAD_DATE_ID", sDeathDate}, {"DEAD_PLACE_ID", sDeathPlace},
+    {"RESN", sConfidentiality},    {"CREATE_DATE", sCreateDate},  {"MODIFY_DATE", sModifyDate},
+    {"LIFE_TIME", sLifeExp},       {"FAVORITE", sFavorite},       {"FATHER_NAME", sFather},
+    {"MOTHER_NAME", sMother},      {"AGE", sAge},                 {"NOTES", sNote},
+};
+
+QString noMnemonic(const QString& s)
+{
+    QString out = s;
+    out.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return out;
+}
+
+} // namespace
+
+void TfmMain::localizePersonsGrid()
+{
+    for (const ColumnBinding& c : kPersColumns)
+        persModel->setCaption(QString::fromLatin1(c.field), GetUIString(c.key));
+    persModel->setCaption(QStringLiteral("IMAGE_FOTO"),
+                          QStringLiteral("%1 (%2)").arg(GetUIString(sFoto), GetUIString(sFolded)));
+    persModel->setCaption(QStringLiteral("PERS_ID"), QStringLiteral("ID"));
+    for (auto it = factCaptions_.cbegin(); it != factCaptions_.cend(); ++it)
+        persModel->setCaption(it.key(), it.value());
+}
+
+void TfmMain::LocalizeCaptions()
+{
+    ++localizeRuns_;
+    for (const Binding& b : kBindings) {
+        const QString name = QString::fromLatin1(b.object);
+        QString text = GetUIString(b.key);
+        if (b.compose == Compose::Version116)
+            text += QStringLiteral(" 1.16");
+        switch (b.target) {
+        case Target::AppButton:
+            dxRibbon->applicationButton()->setText(text);
+            break;
+        case Target::NavGroup: {
+            const int g = dxNavBar->groupIndex(name);
+            dxNavBar->setGroupCaption(g, text);
+            dxNavBar->setGroupHint(g, noMnemonic(text));
+            break;
+        }
+        case Target::NavItem:
+            dxNavBar->setItemCaption(name, noMnemonic(text));
+            break;
+        case Target::Tab:
+            dxRibbon->setTabCaption(name, text);
+            break;
+        case Target::Group:
+            if (ui::RibbonGroup* g = dxRibbon->group(name))
+                g->setCaption(noMnemonic(text));
+            break;
+        case Target::Action:
+            if (QAction* a = action(name)) {
+                a->setText(text);
+                a->setToolTip(noMnemonic(text));
+            }
+            break;
+        case Target::Label:
+            if (auto* l = findChild<QLabel*>(name))
+                l->setText(noMnemonic(text));
+            break;
+        case Target::Button:
+            if (auto* t = findChild<QToolButton*>(name))
+                t->setText(text);
+            break;
+        case Target::Hint:
+            if (auto* w = findChild<QWidget*>(name))
+                w->setToolTip(noMnemonic(text));
+            break;
+        }
+    }
+    action(QStringLiteral("bnDisableSkin"))->setText(QStringLiteral("Отключить скины"));
+    localizePersonsGrid();
+    if (dmMain) {
+        // The data module's texts: the sexes and the shared editor items.
+        dmMain->setSexName(QStringLiteral("M"), GetUIString(sMale));
+        dmMain->setSexName(QStringLiteral("F"), GetUIString(sFemale));
+        dmMain->setSexName(QStringLiteral("N"), GetUIString(sUnknown));
+        dmMain->localizeRepository([](const QString& key) {
+            const int i = UIStringTable::instance().indexOfKey(key);
+            return i >= 0 ? UIStringTable::instance().text(i) : key;
+        });
+    }
+    persModel->retranslate();
+    // Counts stay in the group captions of an open project.
+    UpdateNavBarCounts();
+    // The header names the page and the reference bar its kind in the new language.
+    const LocRes pageKeys[] = {sPersons, sFamilies, sPersEvents, sFotoDocs, sReferences, sTaskList};
+    const int page = pcMain->currentIndex();
+    if (page > pgStart && page <= pgTodo)
+        lblHeader1->setText(noMnemonic(GetUIString(pageKeys[page - 1])));
+    layoutStartPage();
+}
+
+} // namespace kl

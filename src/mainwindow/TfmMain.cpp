@@ -1,0 +1,556 @@
+#include "mainwindow/TfmMain.h"
+
+#include "common/strings/Localizer.h"
+#include "database/TdmMain.h"
+#include "mainwindow/PersonsModel.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/SideBar.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kl {
+
+TfmMain* fmMain = nullptr;
+
+namespace {
+
+// Ribbon tabs, their groups and the commands linked into each group.
+struct GroupDef {
+    const char* tab;
+    const char* group;
+    std::initializer_list<const char*> items;
+};
+
+const GroupDef kRibbon[] = {
+    {"rtPerson", "dxBarManagerBarPerson",
+     {"bnNewPerson", "bnEditPerson", "bnDelPerson", "bnFind", "bnReportsPerson", "bnGraphsPerson"}},
+    {"rtPerson", "dxBarManagerBar1", {"bnParents", "bnBrotherSister", "bnPartner", "bnChildren", "bnFamWizard"}},
+    {"rtPerson", "dxBarManagerBarPersonView",
+     {"bnViewTable", "bnViewCard", "bnSetupTable", "bnSetupCard", "bnSetupInfo", "bnPrev", "bnNext",
+      "bnPersAddFavorit"}},
+    {"rtFam", "dxBarManagerBar6", {"bnNewFam", "bnEditFam", "bnDelFam", "bnPrintFam"}},
+    {"rtFam", "dxBarManagerBar7", {"bnViewTable", "bnViewCard", "bnSetupTable", "bnSetupCard", "bnSetupInfo"}},
+    {"rtEvent", "dxBarManagerBar2", {"bnAddEvenPers", "bnEditEvenPers", "bnDelEvenPers", "bnPrintEvenPers"}},
+    {"rtEvent", "dxBarManagerBar3", {"bnViewTable", "bnViewCard", "bnSetupTable", "bnSetupCard", "bnSetupInfo"}},
+    {"rtDoc", "dxBarManagerBar4", {"bnNewDoc", "bnEditDoc", "bnDelDoc", "bnPrintDoc", "bnSlideShow"}},
+    {"rtDoc", "dxBarManagerBar5",
+     {"bnViewTable", "bnViewCard", "bnSetupTable", "cciItemSize", "bnSetupCard", "bnSetupGallery", "bnSetupInfo"}},
+    {"rtDoc", "dxBarManagerBar8", {"bnDocShowFoto", "bnDocShowVideo", "bnDocShowDoc"}},
+    {"rtRefer", "dxBarManagerBarREFER", {"bnNewRefer", "bnEditRefer", "bnDelRefer", "bnPrintRefer"}},
+    {"rtRefer", "dxBarManagerBarPLACE", {"bnFindGoogle", "bnNewPlace", "bnEditPlace", "bnDelPlace", "bnPrintPlace"}},
+    {"rtRefer", "dxBarManagerBarViewRef",
+     {"bnViewTable", "bnViewCard", "bnViewMap", "bnSetupTable", "bnSetupCard", "bnSetupMap", "bnSetupInfo"}},
+    {"rtTodo", "dxBarManagerBarTodo1", {"bnNewTask", "bnEditTask", "bnDelTask"}},
+    {"rtTodo", "dxBarManagerBarTodo3", {"bnTaskbyDate", "bnTaskList", "bnTaskCompleted", "bnTaskToday", "bnSetupTable"}},
+    {"rtView", "dxBarManagerBarSkins", {"dxSkinChooserGalleryItem", "bnColorShema", "bnDisableSkin"}},
+    {"rtView", "dxBarManagerBarLang", {}},
+    {"rtHelp", "dxBarManagerBarLinks", {"bnSendComment", "bnSupport", "bnSiteKL", "bnForumKL"}},
+    {"rtHelp", "dxBarManagerBarHelp", {"bnHelp", "bnAbout"}},
+};
+
+const char* const kTabs[] = {"rtPerson", "rtFam", "rtEvent", "rtDoc", "rtRefer", "rtTodo", "rtView", "rtHelp"};
+
+QIcon themed(const char* name)
+{
+    // The desktop's icon theme; Adwaita (installed with the program) when none is set.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    const QString n = QString::fromLatin1(name);
+    if (QIcon::hasThemeIcon(n))
+        return QIcon::fromTheme(n);
+    return QIcon::fromTheme(n + QStringLiteral("-symbolic"));
+}
+
+QIcon iconFor(const QString& action)
+{
+    static const QHash<QString, const char*> icons = {
+        {QStringLiteral("bnNewPerson"), "contact-new"},    {QStringLiteral("bnEditPerson"), "document-edit"},
+        {QStringLiteral("bnDelPerson"), "edit-delete"},    {QStringLiteral("bnFind"), "edit-find"},
+        {QStringLiteral("bnReportsPerson"), "x-office-document"}, {QStringLiteral("bnGraphsPerson"), "view-grid"},
+        {QStringLiteral("bnViewTable"), "view-list"},     {QStringLiteral("bnViewCard"), "view-paged"},
+        {QStringLiteral("bnPrev"), "go-previous"},         {QStringLiteral("bnNext"), "go-next"},
+        {QStringLiteral("bnHelp"), "help-browser"},        {QStringLiteral("bnAbout"), "help-about"},
+        {QStringLiteral("bnExit"), "application-exit"},    {QStringLiteral("bnNewProj"), "document-new"},
+        {QStringLiteral("bnOpenProj"), "document-open"},   {QStringLiteral("bnSetup"), "preferences-system"},
+        {QStringLiteral("bnPersAddFavorit"), "starred"},   {QStringLiteral("bnParents"), "system-users"},
+        {QStringLiteral("bnChildren"), "system-users"},    {QStringLiteral("bnPartner"), "system-users"},
+        {QStringLiteral("bnBrotherSister"), "system-users"}, {QStringLiteral("bnFamWizard"), "tools-wizard"},
+    };
+    const char* n = icons.value(action);
+    if (n)
+        return themed(n);
+    if (action.startsWith(QStringLiteral("bnNew")) || action.startsWith(QStringLiteral("bnAdd")))
+        return themed("list-add");
+    if (action.startsWith(QStringLiteral("bnEdit")))
+        return themed("document-edit");
+    if (action.startsWith(QStringLiteral("bnDel")))
+        return themed("list-remove");
+    if (action.startsWith(QStringLiteral("bnPrint")))
+        return themed("document-print");
+    return themed("applications-other");
+}
+
+} // namespace
+
+QAction* TfmMain::addAction(const QString& name, const QString& caption, bool enabled)
+{
+    if (QAction* a = actions_.value(name))
+        return a;
+    auto* a = new QAction(caption.isEmpty() ? name : caption, this);
+    a->setObjectName(name);
+    a->setIcon(iconFor(name));
+    a->setEnabled(enabled);
+    a->setShortcutContext(Qt::WindowShortcut);
+    // Shortcuts act while the command's tab is hidden.
+    QMainWindow::addAction(a);
+    actions_.insert(name, a);
+    return a;
+}
+
+TfmMain::TfmMain(QWidget* parent)
+    : QMainWindow(parent)
+{
+    fmMain = this;
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(QStringLiteral("Kinloom"));
+    setFont(QFont(QStringLiteral("Tahoma"), 10));
+    resize(1677, 1061);
+    // Every uncaught exception ends in the error report.
+    ui::Application::setExceptionHandler(
+        [this](const QString& message, const QString& trace) { AppExceptionHandler(message, trace); });
+    buildFrame();
+    fFirstShown = false;
+    fProjectID = -1;
+    fillLanguages();
+    // The window re-captions itself after every change of language.
+    connect(&Localizer::instance(), &Localizer::translated, this, &TfmMain::LocalizeCaptions);
+    setProjectCommandsEnabled(false);
+}
+
+TfmMain::~TfmMain()
+{
+    disconnect(&Localizer::instance(), nullptr, this, nullptr);
+    ui::Application::setExceptionHandler({});
+    if (fmMain == this)
+        fmMain = nullptr;
+}
+
+void TfmMain::buildFrame()
+{
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildRibbon();
+    column->addWidget(dxRibbon);
+
+    auto* body = new QSplitter(Qt::Horizontal, central);
+    body->setObjectName(QStringLiteral("splNavBar"));
+    buildNavBar();
+    body->addWidget(dxNavBar);
+    auto* right = new QWidget(body);
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(0);
+
+    gbHeader = new QFrame(right);
+    gbHeader->setObjectName(QStringLiteral("gbHeader"));
+    gbHeader->setFixedHeight(54);
+    gbHeader->setStyleSheet(QStringLiteral(
+        "#gbHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2b579a, stop:1 #6d9bd1); }"
+        "#gbHeader QLabel { color: white; background: transparent; }"));
+    auto* headerRow = new QHBoxLayout(gbHeader);
+    headerRow->setContentsMargins(12, 4, 15, 4);
+    auto* headerTexts = new QVBoxLayout;
+    lblHeader1 = new QLabel(gbHeader);
+    lblHeader1->setObjectName(QStringLiteral("lblHeader1"));
+    QFont f1 = lblHeader1->font();
+    f1.setPointSize(14);
+    f1.setBold(true);
+    lblHeader1->setFont(f1);
+    lblHeader2 = new QLabel(gbHeader);
+    lblHeader2->setObjectName(QStringLiteral("lblHeader2"));
+    headerTexts->addWidget(lblHeader1);
+    headerTexts->addWidget(lblHeader2);
+    headerRow->addLayout(headerTexts, 1);
+    imgLogoHeader = new QLabel(gbHeader);
+    imgLogoHeader->setObjectName(QStringLiteral("imgLogoHeader"));
+    QFont fl = imgLogoHeader->font();
+    fl.setPointSize(16);
+    fl.setItalic(true);
+    imgLogoHeader->setFont(fl);
+    headerRow->addWidget(imgLogoHeader);
+    rightColumn->addWidget(gbHeader);
+
+    pcMain = new QStackedWidget(right);
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    rightColumn->addWidget(pcMain, 1);
+    buildPages();
+    body->addWidget(right);
+    body->setStretchFactor(1, 1);
+    body->setSizes({200, 1400});
+    column->addWidget(body, 1);
+    setCentralWidget(central);
+
+    for (int i = 0; i < 3; ++i) {
+        statusPanels[i] = new QLabel(this);
+        statusPanels[i]->setObjectName(QStringLiteral("dxRibbonStatusBarPanel%1").arg(i));
+        statusBar()->addWidget(statusPanels[i], i == 2 ? 0 : 1);
+    }
+    statusBar()->setObjectName(QStringLiteral("dxRibbonStatusBar"));
+}
+
+void TfmMain::buildRibbon()
+{
+    dxRibbon = new ui::Ribbon(this);
+    dxRibbon->setObjectName(QStringLiteral("dxRibbon"));
+    for (const char* t : kTabs)
+        dxRibbon->addTab(QString::fromLatin1(t), QString::fromLatin1(t));
+    for (const GroupDef& g : kRibbon) {
+        ui::RibbonGroup* group =
+            dxRibbon->addGroup(QString::fromLatin1(g.tab), QString::fromLatin1(g.group), QString());
+        for (const char* item : g.items)
+            group->addAction(addAction(QString::fromLatin1(item), {}, false));
+    }
+    cbLang = new QComboBox;
+    cbLang->setObjectName(QStringLiteral("cbLang"));
+    cbLang->setMinimumWidth(220);
+    dxRibbon->group(QStringLiteral("dxBarManagerBarLang"))->addWidget(cbLang);
+    dxRibbon->group(QStringLiteral("dxBarManagerBarTodo1"))->setVisible(true);
+    connect(cbLang, &QComboBox::currentIndexChanged, this, &TfmMain::cbLangChange);
+
+    // Backstage and quick-access commands; the three design shortcuts never move.
+    addAction(QStringLiteral("bnNewProj"), {}, false);
+    addAction(QStringLiteral("bnNewProj2"), {}, false)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    addAction(QStringLiteral("bnOpenProj"), {}, false)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addAction(QStringLiteral("bnImport"), {}, false);
+    addAction(QStringLiteral("bnExport"), {}, false);
+    addAction(QStringLiteral("bnCloseProj"), {}, false);
+    addAction(QStringLiteral("bnSetup"), {}, false)->setShortcut(QKeySequence(Qt::Key_F12));
+    connect(addAction(QStringLiteral("bnExit"), {}, true), &QAction::triggered, this, &TfmMain::bnExitClick);
+    connect(action(QStringLiteral("bnHelp")), &QAction::triggered, this, [this] { ShowHelp(this, 1000); });
+    action(QStringLiteral("bnHelp"))->setEnabled(true);
+    for (const char* v : {"bnViewTable", "bnViewCard", "bnViewMap"})
+        action(QString::fromLatin1(v))->setCheckable(true);
+    connect(dxRibbon, &ui::Ribbon::applicationButtonClicked, this, &TfmMain::showBackstage);
+    // The ribbon's own help button.
+    auto* help = new QToolButton(dxRibbon);
+    help->setObjectName(QStringLiteral("dxRibbonHelpButton"));
+    help->setIcon(themed("help-contents"));
+    help->setAutoRaise(true);
+    connect(help, &QToolButton::clicked, this, [this] { ShowHelp(this, 1002); });
+    if (auto* top = qobject_cast<QBoxLayout*>(dxRibbon->layout()->itemAt(0)->layout()))
+        top->addWidget(help);
+}
+
+void TfmMain::buildNavBar()
+{
+    dxNavBar = new ui::SideBar(this);
+    dxNavBar->setObjectName(QStringLiteral("dxNavBar"));
+    dxNavBar->setMinimumWidth(120);
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupPers"), QString(), themed("system-users"));
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupFam"), QString(), themed("user-home"));
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupEven"), QString(), themed("x-office-calendar"));
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupDoc"), QString(), themed("image-x-generic"));
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupRefer"), QString(), themed("accessories-dictionary"));
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupTodo"), QString(), themed("emblem-default"));
+    const char* const items[] = {"dxNavBarItemSOUR",     "dxNavBarItemREPO",   "dxNavBarItemTypeEvent",
+                                 "dxNavBarItemPLACE",    "dxNavBarItemDYNA",   "dxNavBarItemREWARD",
+                                 "dxNavBarItemCEMETERY", "dxNavBarItemCHURCH", "dxNavBarItemBATTLE"};
+    for (int k = 0; k < 9; ++k)
+        dxNavBar->addItem(grpRefer, QString::fromLatin1(items[k]), QString::fromLatin1(items[k]), k,
+                          themed("folder"));
+    connect(dxNavBar, &ui::SideBar::activeGroupChanged, this, [this] {
+        if (!groupChangeDetached_)
+            dxNavBarActiveGroupChanged();
+    });
+    connect(dxNavBar, &ui::SideBar::itemClicked, this, &TfmMain::dxNavBarItemSOURClick);
+    connect(dxNavBar, &ui::SideBar::contextMenuRequested, this, [this](const QPoint& at) {
+        QMenu pmNavBar(this);
+        pmNavBar.setObjectName(QStringLiteral("pmNavBar"));
+        QAction* small = pmNavBar.addAction(QStringLiteral("Маленькие значки"));
+        small->setObjectName(QStringLiteral("bnSmallIconNB"));
+        small->setCheckable(true);
+        small->setChecked(settings.SmallIcons);
+        if (pmNavBar.exec(at) == small) {
+            settings.SmallIcons = small->isChecked();
+            dxNavBar->setSmallIcons(settings.SmallIcons);
+        }
+    });
+}
+
+RecordPage& TfmMain::addRecordPage(int key, QWidget* parent, const QString& gridName, const QString& panelName,
+                                   const QString& table, const QString& keyField)
+{
+    RecordPage p;
+    p.table = table;
+    p.key = keyField;
+    auto* column = new QVBoxLayout(parent);
+    column->setContentsMargins(0, 0, 0, 0);
+    p.splitter = new QSplitter(Qt::Vertical, parent);
+    p.grid = new QTableView(p.splitter);
+    p.grid->setObjectName(gridName);
+    p.grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    p.grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    p.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    p.grid->verticalHeader()->setVisible(false);
+    p.grid->verticalHeader()->setDefaultSectionSize(22);
+    p.splitter->addWidget(p.grid);
+    if (!panelName.isEmpty()) {
+        auto* panel = new QFrame(p.splitter);
+        panel->setObjectName(panelName);
+        panel->setFrameShape(QFrame::StyledPanel);
+        p.panel = panel;
+        p.splitter->addWidget(panel);
+        p.splitter->setStretchFactor(0, 1);
+        p.splitter->setSizes({700, 200});
+    }
+    column->addWidget(p.splitter);
+    return pages.insert(key, p).value();
+}
+
+void TfmMain::buildPages()
+{
+    const char* const names[] = {"tsStart", "tsPers", "tsFam", "tsEven", "tsDoc", "tsRefer", "tsTodo", "tsBackStage"};
+    QWidget* tabs[8];
+    for (int i = 0; i < 8; ++i) {
+        tabs[i] = new QWidget(pcMain);
+        tabs[i]->setObjectName(QString::fromLatin1(names[i]));
+        pcMain->addWidget(tabs[i]);
+    }
+    buildStartPage(tabs[pgStart]);
+    buildPersonsPage(tabs[pgPers]);
+
+    auto stacked = [](QWidget* page, const QString& name, QStackedWidget** out) {
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* s = new QStackedWidget(page);
+        s->setObjectName(name);
+        column->addWidget(s);
+        *out = s;
+        auto* table = new QWidget(s);
+        auto* card = new QWidget(s);
+        s->addWidget(table);
+        s->addWidget(card);
+        return table;
+    };
+    addRecordPage(pgFam * 100, stacked(tabs[pgFam], QStringLiteral("pcFam"), &pcFam), QStringLiteral("grdFam"),
+                  QStringLiteral("lcFam"), QStringLiteral("FAM"), QStringLiteral("FAM_ID"));
+    addRecordPage(pgEven * 100, tabs[pgEven], QStringLiteral("grdEven"), QStringLiteral("lcEvenPers"),
+                  QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"));
+    addRecordPage(pgDoc * 100, stacked(tabs[pgDoc], QStringLiteral("pcDoc"), &pcDoc), QStringLiteral("grdDoc"),
+                  QStringLiteral("lcDoc"), QStringLiteral("DOC"), QStringLiteral("DOC_ID"));
+    addRecordPage(pgTodo * 100, tabs[pgTodo], QStringLiteral("grdTask"), QString(), QStringLiteral("TASK"),
+                  QStringLiteral("TASK_ID"));
+
+    auto* referColumn = new QVBoxLayout(tabs[pgRefer]);
+    referColumn->setContentsMargins(0, 0, 0, 0);
+    pcRefer = new QStackedWidget(tabs[pgRefer]);
+    pcRefer->setObjectName(QStringLiteral("pcRefer"));
+    referColumn->addWidget(pcRefer);
+    struct Ref {
+        const char* sheet;
+        const char* grid;
+        const char* panel;
+        const char* table;
+        const char* key;
+    };
+    const Ref refs[] = {
+        {"tsSOUR", "grdSour", "lcSour", "SOUR", "SOUR_ID"},
+        {"tsREPO", "grdRepo", "lcRepo", "REPO", "REPO_ID"},
+        {"tsEvenType", "grdEvenType", "lcEvenType", "EVEN_TYPE", "EVEN_TYPE_ID"},
+        {"tsPLACE", "tlPlace", "lcPlace", "PLACE", "PLACE_ID"},
+        {"tsDYNA", "grdDyna", "lcDyna", "DYNASTY", "DYNASTY_ID"},
+        {"tsREWARD", "grdReward", "lcReward", "REWARD", "REWARD_ID"},
+        {"tsCemetery", "grdCemetery", "lcCemetery", "CEMETERY", "CEMETERY_ID"},
+        {"tsChurch", "grdChurch", "lcChurch", "CHURCH", "CHURCH_ID"},
+        {"tsBattle", "tlBattle", "lcBattle", "BATTLE", "BATTLE_ID"},
+    };
+    for (int k = 0; k < 9; ++k) {
+        auto* sheet = new QWidget(pcRefer);
+        sheet->setObjectName(QString::fromLatin1(refs[k].sheet));
+        pcRefer->addWidget(sheet);
+        QWidget* host = sheet;
+        if (k == 3) {
+            auto* column = new QVBoxLayout(sheet);
+            column->setContentsMargins(0, 0, 0, 0);
+            pcPlace = new QStackedWidget(sheet);
+            pcPlace->setObjectName(QStringLiteral("pcPlace"));
+            column->addWidget(pcPlace);
+            host = new QWidget(pcPlace);
+            host->setObjectName(QStringLiteral("tsPlaceTable"));
+            pcPlace->addWidget(host);
+            auto* map = new QWidget(pcPlace);
+            map->setObjectName(QStringLiteral("tsPlaceMap"));
+            pcPlace->addWidget(map);
+        }
+        addRecordPage(pgRefer * 100 + k, host, QString::fromLatin1(refs[k].grid), QString::fromLatin1(refs[k].panel),
+                      QString::fromLatin1(refs[k].table), QString::fromLatin1(refs[k].key));
+    }
+    // The notes editors of the record panels follow the word-wrap setting.
+    const char* const notes[] = {"edPersNotes", "edFamNotes",      "edEvenPersNotes", "edDocNotes", "edSourNotes",
+                                 "edNotes",     "edEvenTypeNotes", "edPlaceNotes",    "edDynNotes"};
+    const int hosts[] = {pgPers * 100, pgFam * 100, pgEven * 100, pgDoc * 100, pgRefer * 100,
+                         pgRefer * 100 + 1, pgRefer * 100 + 2, pgRefer * 100 + 3, pgRefer * 100 + 4};
+    for (int i = 0; i < 9; ++i) {
+        QWidget* panel = pages.value(hosts[i]).panel;
+        auto* ed = new QPlainTextEdit(panel);
+        ed->setObjectName(QString::fromLatin1(notes[i]));
+        ed->setReadOnly(true);
+        auto* l = new QVBoxLayout(panel);
+        l->addWidget(ed);
+        notesEditors << ed;
+    }
+    buildBackstage(tabs[pgBackStage]);
+}
+
+void TfmMain::buildPersonsPage(QWidget* page)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    pcPers = new QStackedWidget(page);
+    pcPers->setObjectName(QStringLiteral("pcPers"));
+    column->addWidget(pcPers);
+    auto* table = new QWidget(pcPers);
+    table->setObjectName(QStringLiteral("tsPersTable"));
+    auto* card = new QWidget(pcPers);
+    card->setObjectName(QStringLiteral("tsPersCard"));
+    pcPers->addWidget(table);
+    pcPers->addWidget(card);
+    RecordPage& p = addRecordPage(pgPers * 100, table, QStringLiteral("grdPersDBTableView1"), QStringLiteral("lcPers"),
+                                  QStringLiteral("PERS"), QStringLiteral("PERS_ID"));
+    p.splitter->setObjectName(QStringLiteral("cxSplitter5"));
+    grdPers = p.grid;
+    persModel = new PersonsModel(this);
+    grdPers->setModel(persModel);
+    grdPers->setSortingEnabled(true);
+    grdPers->horizontalHeader()->setSortIndicatorShown(true);
+    grdPers->horizontalHeader()->setSectionsMovable(true);
+    grdPers->setIconSize(QSize(32, 32));
+    connect(grdPers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TfmMain::onPersonsCurrentChanged);
+}
+
+void TfmMain::buildStartPage(QWidget* page)
+{
+    page->setStyleSheet(QStringLiteral("#tsStart { background: white; }"));
+    auto* outer = new QFrame(page);
+    outer->setObjectName(QStringLiteral("dxBevel9"));
+    outer->setFrameShape(QFrame::StyledPanel);
+    outer->resize(620, 520);
+    auto* inner = new QFrame(page);
+    inner->setObjectName(QStringLiteral("dxBevel6"));
+    inner->setFrameShape(QFrame::StyledPanel);
+    inner->resize(540, 370);
+    lblLogo1 = new QLabel(page);
+    lblLogo1->setObjectName(QStringLiteral("lblLogo1"));
+    lblLogo2 = new QLabel(page);
+    lblLogo2->setObjectName(QStringLiteral("lblLogo2"));
+    QFont big = lblLogo2->font();
+    big.setPointSize(20);
+    big.setBold(true);
+    lblLogo2->setFont(big);
+    QFont mid = lblLogo1->font();
+    mid.setPointSize(14);
+    lblLogo1->setFont(mid);
+    auto makeButton = [page](const char* name, const char* icon) {
+        auto* b = new QToolButton(page);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(themed(icon));
+        b->setIconSize(QSize(48, 48));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->resize(120, 100);
+        b->setEnabled(false);
+        return b;
+    };
+    bnNewProjLogo = makeButton("bnNewProjLogo", "document-new");
+    bnOpenProjLogo = makeButton("bnOpenProjLogo", "document-open");
+    bnImportLogo = makeButton("bnImportLogo", "document-import");
+    auto makeLabel = [page](const char* name) {
+        auto* l = new QLabel(page);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setWordWrap(true);
+        l->resize(360, 60);
+        return l;
+    };
+    lblNewLogo = makeLabel("lblNewLogo");
+    lblOpenLogo = makeLabel("lblOpenLogo");
+    lblImportLogo = makeLabel("lblImportLogo");
+}
+
+void TfmMain::buildBackstage(QWidget* page)
+{
+    auto* row = new QHBoxLayout(page);
+    auto* menu = new QVBoxLayout;
+    for (const char* name : {"bnNewProj", "bnOpenProj", "bnImport", "bnExport", "bnCloseProj", "bnSetup", "bnExit"}) {
+        auto* b = new QToolButton(page);
+        b->setDefaultAction(action(QString::fromLatin1(name)));
+        b->setObjectName(QString::fromLatin1(name) + QStringLiteral("_button"));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        menu->addWidget(b);
+    }
+    menu->addStretch(1);
+    row->addLayout(menu);
+    auto* recent = new QVBoxLayout;
+    auto* title = new QLabel(page);
+    title->setObjectName(QStringLiteral("lblRecentProj"));
+    recent->addWidget(title);
+    bvgcRecentProjectsGroup1 = new QListWidget(page);
+    bvgcRecentProjectsGroup1->setObjectName(QStringLiteral("bvgcRecentProjectsGroup1"));
+    recent->addWidget(bvgcRecentProjectsGroup1, 1);
+    row->addLayout(recent, 1);
+    connect(bvgcRecentProjectsGroup1, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { openFromRecent(item->data(Qt::UserRole).toInt()); });
+}
+
+void TfmMain::fillLanguages()
+{
+    const QSignalBlocker block(cbLang);
+    cbLang->clear();
+    cbLang->addItem(QStringLiteral("English (Original translation)"));
+    // dxLang maps each item of the combo to its locale id.
+    if (dmMain) {
+        dmMain->dxLang.open();
+        dmMain->dxLang.emptyTable();
+        dmMain->dxLang.appendRecord({0, 1033, QStringLiteral("English (Original translation)")});
+    }
+    Localizer& loc = Localizer::instance();
+    const QString file = programDir() + QStringLiteral("KLLang.ini");
+    if (QFileInfo::exists(file) && loc.loadFile(file)) {
+        int index = 0;
+        for (const Localizer::LanguageInfo& l : loc.languages()) {
+            cbLang->addItem(l.name);
+            if (dmMain)
+                dmMain->dxLang.appendRecord({++index, l.localeId, l.name});
+        }
+    } else {
+        loc.clear();
+    }
+    cbLang->setCurrentIndex(0);
+}
+
+void TfmMain::setProjectCommandsEnabled(bool on)
+{
+    dxNavBar->setEnabled(on);
+}
+
+} // namespace kl

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "mainwindow/MainSettings.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+
+namespace kl {
+
+namespace ui {
+class Ribbon;
+class SideBar;
+} // namespace ui
+namespace db {
+class DatasetModel;
+class Query;
+} // namespace db
+class PersonsModel;
+
+// One record page of the main window: its list beside a record panel, split
+// so that the panel can stand below or above the list, or be hidden.
+struct RecordPage {
+    QString table;          // the page's table
+    QString key;            // its key field
+    QSplitter* splitter = nullptr;
+    QTableView* grid = nullptr;
+    QWidget* panel = nullptr; // "lcPers", "lcFam", ...
+    db::Query* query = nullptr;
+    db::DatasetModel* model = nullptr;
+};
+
+// The main window: ribbon, navigation side bar, header, the pages of the open
+// project and the start page. Its settings fields are read by other windows.
+class TfmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Main pages (indexes of pcMain, stored with the settings).
+    enum Page { pgStart = 0, pgPers, pgFam, pgEven, pgDoc, pgRefer, pgTodo, pgBackStage };
+    // Navigation groups, in the side bar's order.
+    enum Group { grpPers = 0, grpFam, grpEven, grpDoc, grpRefer, grpTodo };
+
+    explicit TfmMain(QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    // --- state ---------------------------------------------------------
+    MainSettings settings;
+    bool fFirstShown = false;
+    bool fHadSettings = false;
+    QString fScreenProfile;
+    int fProjectID = -1;
+    QString fDocPath;
+    int fDateFormat = 0, fJulianDate = 0, fDateStrFormat = 0;
+
+    // --- widgets -------------------------------------------------------
+    ui::Ribbon* dxRibbon;
+    ui::SideBar* dxNavBar;
+    QStackedWidget* pcMain;
+    QStackedWidget* pcRefer;
+    QStackedWidget* pcPers;
+    QStackedWidget* pcFam;
+    QStackedWidget* pcDoc;
+    QStackedWidget* pcPlace;
+    QWidget* gbHeader;
+    QLabel* lblHeader1;
+    QLabel* lblHeader2;
+    QLabel* imgLogoHeader;
+    QLabel* lblLogo1;
+    QLabel* lblLogo2;
+    QToolButton* bnNewProjLogo;
+    QToolButton* bnOpenProjLogo;
+    QToolButton* bnImportLogo;
+    QLabel* lblNewLogo;
+    QLabel* lblOpenLogo;
+    QLabel* lblImportLogo;
+    QComboBox* cbLang;
+    QTableView* grdPers;          // grdPersDBTableView1
+    PersonsModel* persModel;
+    QListWidget* bvgcRecentProjectsGroup1;
+    QLabel* statusPanels[3];
+    QMap<int, RecordPage> pages;   // by key: page * 100 + reference kind (persons: 100)
+    QList<QPlainTextEdit*> notesEditors;
+
+    QAction* action(const QString& name) const { return actions_.value(name); }
+    QStringList actionNames() const { return actions_.keys(); }
+
+    // --- life cycle ----------------------------------------------------
+    void FormShow();
+    void FormActivate();
+    // Saves everything and releases the project; never refuses.
+    void FormClose();
+
+    // --- projects ------------------------------------------------------
+    void OpenProject(int projectId, bool showInfoTab);
+    void CloseProject();
+    void ApplyProjectLocale(int projectId);
+    void SetPersGridColumn(const QString& fieldName, int index, int width, bool visible);
+    void UpdateProjectPersonCount(int projectId);
+    void UpdateNavBarCounts();
+    // Opens a project as the recent list does: count, open, language, persons page.
+    void openFromRecent(int projectId);
+
+    // --- pages ---------------------------------------------------------
+    void SwitchMainPage(int page);
+    void SwitchReferencePage(int kind);
+    void UpdateRibbonForPage(int page, int kind, int view);
+    void dxNavBarActiveGroupChanged();
+    void dxNavBarItemSOURClick(int kind);
+    void showBackstage();
+    // The current record's key on a page (persons: PERS_ID), -1 when none.
+    int currentRecordId(int page, int kind = 9) const;
+    bool locateRecord(int page, int kind, int id);
+
+    // --- appearance and language ----------------------------------------
+    void LocalizeCaptions();
+    void ApplyMainFont();
+    void ApplyWordWrap(bool wrap);
+    void applyHeaderAndTabs();
+    void cbLangChange(int index);
+    void ShowHelp(QWidget* form, int helpContext);
+    void bnExitClick();
+
+    // Shows the error report of an exception nothing caught, and returns.
+    void AppExceptionHandler(const QString& message, const QString& trace);
+
+    bool startupDone() const { return startupDone_; }
+
+Q_SIGNALS:
+    // The first showing's start-up sequence has run.
+    void startupFinished();
+
+public:
+    // Counts of LocalizeCaptions runs (tests check it runs once at start).
+    int localizeRuns() const { return localizeRuns_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend struct MainLayout;
+    void buildFrame();
+    void buildRibbon();
+    void buildNavBar();
+    void buildPages();
+    void buildStartPage(QWidget* page);
+    void buildBackstage(QWidget* page);
+    void buildPersonsPage(QWidget* page);
+    RecordPage& addRecordPage(int key, QWidget* parent, const QString& gridName, const QString& panelName,
+                              const QString& table, const QString& keyField);
+    QAction* addAction(const QString& name, const QString& caption = {}, bool enabled = true);
+    void fillLanguages();
+    void chooseStartLanguage(class Registry& reg);
+    void restoreRecentList();
+    void saveRecentList();
+    void addRecentItem(int projectId, const QString& caption, const QString& description);
+    void setProjectCommandsEnabled(bool on);
+    void removeFactColumns();
+    void closeProjectDatasets();
+    void buildFactColumns();
+    void applyPersonsLayout();
+    void savePersonsLayout();
+    void loadDateSettings();
+    void openPageQuery(RecordPage& page);
+    void updatePersonsHeader();
+    void onPersonsCurrentChanged();
+    void layoutStartPage();
+    void localizePersonsGrid();
+
+    QHash<QString, QAction*> actions_;
+    QHash<QString, QString> factCaptions_;   // COL_n -> FACT_TYPE_NAME of the open project
+    QStringList factColumns_;
+    bool inGroupChange_ = false;
+    bool groupChangeDetached_ = false;
+    bool closing_ = false;
+    bool closed_ = false;
+    bool startupDone_ = false;
+    bool activatedOnce_ = false;
+    int localizeRuns_ = 0;
+    int pageBeforeBackstage_ = pgStart;
+    // Layout values whose controls arrive with later windows: held and written back unchanged.
+    QMap<QString, QVariant> heldLayout_;
+};
+
+// The one main window (nullptr while none exists).
+extern TfmMain* fmMain;
+
+} // namespace kl

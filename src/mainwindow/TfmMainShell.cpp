@@ -1,0 +1,95 @@
+// Language, fonts, help, exit and the error report of the main window.
+#include "mainwindow/TfmMain.h"
+
+#include "common/report/ShowTrace.h"
+#include "common/strings/Localizer.h"
+#include "common/strings/UIStrings.h"
+#include "common/utils/SystemInfo.h"
+#include "database/TdmMain.h"
+#include "mainwindow/PersonsModel.h"
+#include "platform/core/Paths.h"
+#include "platform/shell/OpenUrl.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace kl {
+
+void TfmMain::ApplyMainFont()
+{
+    // Every control of the window inherits the main font.
+    setFont(QFont(settings.mFontMain_Name, settings.mFontMain_Size));
+    if (dmMain)
+        dmMain->setGridStyleFontSize(settings.mFontMain_Size);
+}
+
+void TfmMain::ApplyWordWrap(bool wrap)
+{
+    settings.WordWrap = wrap;
+    for (QPlainTextEdit* ed : notesEditors) {
+        ed->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        ed->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        ed->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+}
+
+void TfmMain::applyHeaderAndTabs()
+{
+    gbHeader->setVisible(settings.ShowHeader && fProjectID != -1);
+}
+
+void TfmMain::cbLangChange(int index)
+{
+    Localizer& loc = Localizer::instance();
+    if (loc.languageCount() > 0)
+        loc.setLanguageIndex(index - 1);
+    // The persons' texts (sexes and the like) follow the new language.
+    persModel->retranslate();
+}
+
+void TfmMain::ShowHelp(QWidget* form, int helpContext)
+{
+    const QString folder = programDir() + QStringLiteral("help");
+    if (!QDir(folder).exists()) {
+        ui::messageBox(GetUIString(sHelpFileWarn1), GetUIString(sInfo), static_cast<int>(ui::Button::Ok),
+                       ui::Icon::Information);
+        return;
+    }
+    if (helpContext == 0 && form)
+        helpContext = form->property("helpContext").toInt();
+    const QString page = folder + QStringLiteral("/%1.html").arg(helpContext);
+    if (helpContext == 0 || !QFileInfo::exists(page)) {
+        ui::messageBox(GetUIString(sHelpFileWarn2), GetUIString(sInfo), static_cast<int>(ui::Button::Ok),
+                       ui::Icon::Information);
+        return;
+    }
+    shell::openUrl(QUrl::fromLocalFile(page));
+}
+
+void TfmMain::bnExitClick()
+{
+    close();
+}
+
+void TfmMain::AppExceptionHandler(const QString& message, const QString& trace)
+{
+    static bool showing = false;
+    if (showing) {
+        // A failure while the report is up goes to the log only.
+        std::fprintf(stderr, "Unhandled exception: %s\n%s\n", message.toLocal8Bit().constData(),
+                     trace.toLocal8Bit().constData());
+        return;
+    }
+    showing = true;
+    ShowTrace(message, trace, MailSender::Handler);
+    showing = false;
+}
+
+} // namespace kl

@@ -1,0 +1,196 @@
+#include "platform/ui/Ribbon.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace kl::ui {
+
+RibbonGroup::RibbonGroup(const QString& name, const QString& caption, QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(name);
+    setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 2, 4, 2);
+    column->setSpacing(1);
+    row_ = new QHBoxLayout;
+    row_->setSpacing(2);
+    column->addLayout(row_, 1);
+    caption_ = new QLabel(caption, this);
+    caption_->setAlignment(Qt::AlignCenter);
+    caption_->setObjectName(name + QStringLiteral("_caption"));
+    QFont f = caption_->font();
+    f.setPointSizeF(f.pointSizeF() * 0.85);
+    caption_->setFont(f);
+    column->addWidget(caption_);
+}
+
+void RibbonGroup::setCaption(const QString& caption)
+{
+    caption_->setText(caption);
+}
+
+QString RibbonGroup::caption() const
+{
+    return caption_->text();
+}
+
+QToolButton* RibbonGroup::addAction(QAction* action, bool large)
+{
+    auto* b = new QToolButton(this);
+    b->setDefaultAction(action);
+    b->setObjectName(action->objectName() + QStringLiteral("_in_") + objectName());
+    b->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+    b->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
+    b->setAutoRaise(true);
+    if (action->menu())
+        b->setPopupMode(QToolButton::InstantPopup);
+    row_->addWidget(b);
+    buttons_.insert(action, b);
+    return b;
+}
+
+void RibbonGroup::addWidget(QWidget* widget)
+{
+    widget->setParent(this);
+    row_->addWidget(widget);
+}
+
+QToolButton* RibbonGroup::buttonFor(const QAction* action) const
+{
+    return buttons_.value(action);
+}
+
+Ribbon::Ribbon(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(0);
+    appButton_ = new QToolButton(this);
+    appButton_->setObjectName(QStringLiteral("dxRibbonApplicationButton"));
+    appButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    appButton_->setAutoRaise(false);
+    appButton_->setStyleSheet(QStringLiteral(
+        "QToolButton { background: #2b579a; color: white; padding: 3px 14px; border: none; }"));
+    connect(appButton_, &QToolButton::clicked, this, &Ribbon::applicationButtonClicked);
+    top->addWidget(appButton_);
+    tabs_ = new QTabBar(this);
+    tabs_->setObjectName(QStringLiteral("dxRibbonTabs"));
+    tabs_->setDrawBase(false);
+    tabs_->setExpanding(false);
+    top->addWidget(tabs_);
+    top->addStretch(1);
+    column->addLayout(top);
+    pages_ = new QStackedWidget(this);
+    pages_->setFixedHeight(92);
+    column->addWidget(pages_);
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        if (index < 0 || index >= tabNames_.size())
+            return;
+        pages_->setCurrentIndex(index);
+        Q_EMIT activeTabChanged(tabNames_.at(index));
+    });
+}
+
+void Ribbon::addTab(const QString& name, const QString& caption)
+{
+    // A tab wider than the window scrolls instead of widening it.
+    auto* scroll = new QScrollArea(pages_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(scroll);
+    page->setObjectName(name);
+    scroll->setWidget(page);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(4);
+    row->addStretch(1);
+    pages_->addWidget(scroll);
+    tabNames_ << name;
+    tabRows_.insert(name, row);
+    tabs_->addTab(caption);
+}
+
+void Ribbon::setTabCaption(const QString& name, const QString& caption)
+{
+    const int i = indexOf(name);
+    if (i >= 0)
+        tabs_->setTabText(i, caption);
+}
+
+QString Ribbon::tabCaption(const QString& name) const
+{
+    const int i = indexOf(name);
+    return i >= 0 ? tabs_->tabText(i) : QString();
+}
+
+void Ribbon::setTabVisible(const QString& name, bool visible)
+{
+    const int i = indexOf(name);
+    if (i >= 0)
+        tabs_->setTabVisible(i, visible);
+}
+
+bool Ribbon::isTabVisible(const QString& name) const
+{
+    const int i = indexOf(name);
+    return i >= 0 && tabs_->isTabVisible(i);
+}
+
+void Ribbon::setActiveTab(const QString& name)
+{
+    const int i = indexOf(name);
+    if (i >= 0) {
+        tabs_->setCurrentIndex(i);
+        pages_->setCurrentIndex(i);
+    }
+}
+
+QString Ribbon::activeTab() const
+{
+    return tabNames_.value(tabs_->currentIndex());
+}
+
+QStringList Ribbon::visibleTabs() const
+{
+    QStringList out;
+    for (int i = 0; i < tabNames_.size(); ++i)
+        if (tabs_->isTabVisible(i))
+            out << tabNames_.at(i);
+    return out;
+}
+
+RibbonGroup* Ribbon::addGroup(const QString& tabName, const QString& name, const QString& caption)
+{
+    QBoxLayout* row = tabRows_.value(tabName);
+    if (!row)
+        return nullptr;
+    auto* g = new RibbonGroup(name, caption, row->parentWidget());
+    row->insertWidget(row->count() - 1, g);
+    groups_.insert(name, g);
+    return g;
+}
+
+void Ribbon::beginUpdate()
+{
+    if (updateLevel_++ == 0)
+        setUpdatesEnabled(false);
+}
+
+void Ribbon::endUpdate()
+{
+    if (updateLevel_ > 0 && --updateLevel_ == 0)
+        setUpdatesEnabled(true);
+}
+
+} // namespace kl::ui

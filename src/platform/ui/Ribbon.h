@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QFrame>
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QBoxLayout;
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+
+namespace kl::ui {
+
+// One group of a ribbon tab: a row of command buttons over a caption.
+class RibbonGroup : public QFrame {
+    Q_OBJECT
+public:
+    RibbonGroup(const QString& name, const QString& caption, QWidget* parent = nullptr);
+
+    void setCaption(const QString& caption);
+    QString caption() const;
+    // Adds a button for the command; one command may sit in several groups.
+    QToolButton* addAction(QAction* action, bool large = true);
+    void addWidget(QWidget* widget);
+    QToolButton* buttonFor(const QAction* action) const;
+
+private:
+    QBoxLayout* row_;
+    QLabel* caption_;
+    QHash<const QAction*, QToolButton*> buttons_;
+};
+
+// A ribbon: an application button, a bar of tabs, and per tab a row of groups.
+// Tabs and groups are addressed by name; tabs can be hidden without losing
+// their place.
+class Ribbon : public QWidget {
+    Q_OBJECT
+public:
+    explicit Ribbon(QWidget* parent = nullptr);
+
+    QToolButton* applicationButton() const { return appButton_; }
+
+    void addTab(const QString& name, const QString& caption);
+    void setTabCaption(const QString& name, const QString& caption);
+    QString tabCaption(const QString& name) const;
+    void setTabVisible(const QString& name, bool visible);
+    bool isTabVisible(const QString& name) const;
+    void setActiveTab(const QString& name);
+    QString activeTab() const;
+    QStringList tabNames() const { return tabNames_; }
+    QStringList visibleTabs() const;
+
+    RibbonGroup* addGroup(const QString& tabName, const QString& name, const QString& caption);
+    RibbonGroup* group(const QString& name) const { return groups_.value(name); }
+
+    // Suspends repainting while many items change (nests).
+    void beginUpdate();
+    void endUpdate();
+
+Q_SIGNALS:
+    void applicationButtonClicked();
+    void activeTabChanged(const QString& name);
+
+private:
+    int indexOf(const QString& name) const { return static_cast<int>(tabNames_.indexOf(name)); }
+
+    QToolButton* appButton_;
+    QTabBar* tabs_;
+    QStackedWidget* pages_;
+    QStringList tabNames_;
+    QHash<QString, RibbonGroup*> groups_;
+    QHash<QString, QBoxLayout*> tabRows_;
+    int updateLevel_ = 0;
+};
+
+} // namespace kl::ui

@@ -1,0 +1,215 @@
+// Program start, first start defaults, settings round trips and the screen profile.
+#include "MainWindowEnv.h"
+
+#include "mainwindow/MainLayout.h"
+#include "mainwindow/Program.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/SideBar.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using kl::test::MainWindowEnv;
+
+namespace {
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Read and write for the owner, nothing for anyone else.
+bool ownerOnly(const QString& path)
+{
+    const QFileDevice::Permissions p = QFile::permissions(path);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return (p & others) == 0 && (p & QFileDevice::ReadOwner) && (p & QFileDevice::WriteOwner);
+}
+
+const QString kMain = QStringLiteral("SOFTWARE\\KL\\fmMain");
+const QString kSetup = QStringLiteral("SOFTWARE\\KL\\fmSetup");
+
+} // namespace
+
+TEST(ProgramStart, MissingMasterDatabaseStopsWithOneMessage)
+{
+    MainWindowEnv env(false);
+    env.dialogs.answer(ui::Button::Ok);
+    char arg0[] = "kinloom";
+    char* argv[] = {arg0, nullptr};
+    EXPECT_EQ(runProgram(1, argv), 1);
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text,
+              QStringLiteral("Ошибка запуска. Не найден файл базы данных ") + env.dataDir() + QStringLiteral("KL.kldb"));
+    EXPECT_EQ(env.dialogs.asked()[0].buttons, static_cast<int>(ui::Button::Ok));
+    EXPECT_EQ(fmMain, nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+}
+
+TEST(ProgramStart, CopiesThePristineMasterAndShowsTheStartPage)
+{
+    MainWindowEnv env;
+    {
+        // Not a first start: nothing writes into the master database.
+        QSettings s(env.registryFile(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/LanguageIndex"), 0);
+    }
+    int page = -1;
+    QString title;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!fmMain || !fmMain->startupDone() || page != -1)
+            return;
+        page = fmMain->pcMain->currentIndex();
+        title = fmMain->windowTitle();
+        fmMain->close();
+    });
+    poll.start(20);
+    char arg0[] = "kinloom";
+    char* argv[] = {arg0, nullptr};
+    EXPECT_EQ(runProgram(1, argv), 0);
+    EXPECT_EQ(page, TfmMain::pgStart);
+    EXPECT_EQ(title, QStringLiteral("Kinloom"));
+    EXPECT_TRUE(QFile::exists(env.masterPath()));
+}
+
+TEST(ProgramStart, MasterDatabaseIsAByteCopyOfThePristineOne)
+{
+    MainWindowEnv env;
+    EXPECT_EQ(ensureMasterDatabase(), env.masterPath());
+    EXPECT_EQ(digest(env.masterPath()), digest(env.programDir() + QStringLiteral("KL.kldb")));
+    // An existing master database is kept as it is.
+    QFile::remove(env.programDir() + QStringLiteral("KL.kldb"));
+    EXPECT_EQ(ensureMasterDatabase(), env.masterPath());
+}
+
+TEST(FirstStart, DefaultsAreWrittenAtClose)
+{
+    MainWindowEnv env;
+    TfmMain* w = env.start();
+    EXPECT_EQ(w->pcMain->currentIndex(), TfmMain::pgStart);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Kinloom"));
+    EXPECT_EQ(w->statusPanels[2]->text(), QStringLiteral("Version 1.16.0.0"));
+    EXPECT_EQ(w->cbLang->currentIndex(), 0);
+    EXPECT_EQ(env.newProjectCalls, 1);
+    EXPECT_EQ(w->localizeRuns(), 1);
+    const QString projects = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+        + QStringLiteral("/KLProjects");
+    EXPECT_TRUE(QFileInfo(projects).isDir());
+    {
+        db::Connection m;
+        m.open(env.masterPath());
+        EXPECT_EQ(m.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'PROJ_PATH'")).toString(),
+                  projects);
+    }
+    env.close();
+
+    struct Expect {
+        const char* key;
+        const char* name;
+        QVariant value;
+    };
+    const Expect expected[] = {
+        {"fmMain", "mFontMain_Name", QStringLiteral("Tahoma")}, {"fmMain", "mFontMain_Size", 10},
+        {"fmMain", "TabStyle", 1},        {"fmMain", "JpegQuality", 80},     {"fmMain", "FatherAgeMin", 10},
+        {"fmMain", "MotherAgeMin", 10},   {"fmMain", "FatherAgeMax", 120},   {"fmMain", "MotherAgeMax", 120},
+        {"fmMain", "TypeMaps", 1},        {"fmMain", "PortNo", 4444},        {"fmMain", "WordWrap", 1},
+        {"fmMain", "fProjectID", -1},     {"fmMain", "LanguageIndex", 0},    {"fmMain", "ShowHeader", 1},
+        {"fmMain", "SmallIcons", 0},      {"fmMain", "mSiteName", QStringLiteral("Мой семейный сайт")},
+        {"fmMain", "mListSectionPers", QStringLiteral("11111")}, {"fmMain", "ConfirmArch", 1},
+        {"fmMain", "dxNavBar.Width", 200}, {"fmMain", "pcMain.ActivePageIndex", 0},
+        {"fmSetup", "LineType", 0},       {"fmSetup", "LineThick", 2},       {"fmSetup", "LineColorAuto", 0},
+        {"fmSetup", "LineColor", 255},    {"fmSetup", "ShowCaption", 1},
+    };
+    for (const Expect& e : expected) {
+        const QVariant v = env.reg(QStringLiteral("SOFTWARE\\KL\\") + QLatin1String(e.key), QLatin1String(e.name));
+        EXPECT_EQ(v.toString(), e.value.toString()) << e.name;
+    }
+    EXPECT_EQ(env.reg(kMain, QStringLiteral("klFilePath")).toString(), env.programDir());
+    EXPECT_TRUE(env.reg(kMain, QStringLiteral("klFilePath")).toString().endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(ownerOnly(env.registryFile()));
+
+    // The next start is not a first start.
+    TfmMain* again = env.start();
+    EXPECT_TRUE(again->fHadSettings);
+    EXPECT_EQ(env.newProjectCalls, 1);
+}
+
+TEST(Settings, NonDefaultValuesSurviveARestart)
+{
+    MainWindowEnv env;
+    struct Case {
+        const char* name;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"mFTPPassword", QStringLiteral("s3cr=t;pass")}, {"mFontMain_Name", QStringLiteral("DejaVu Sans")},
+        {"mFontMain_Size", 13},  {"TabStyle", 2},     {"JpegQuality", 55},    {"WordWrap", 0},
+        {"ShowHeader", 0},       {"FatherAgeMin", 14}, {"MotherAgeMax", 61},  {"TypeMaps", 2},
+        {"PortNo", 5050},        {"mShowTrees", QStringLiteral("1010")},      {"lcPers_Height", 333},
+        {"lcPers_Align", 2},     {"ConfirmArch", 0},  {"mFTPPort", QStringLiteral("2121")},
+    };
+    {
+        QSettings s(env.registryFile(), QSettings::IniFormat);
+        for (const Case& c : cases)
+            s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/") + QLatin1String(c.name), c.value);
+    }
+    TfmMain* w = env.start();
+    EXPECT_EQ(w->settings.mFTPPassword, QStringLiteral("s3cr=t;pass"));
+    EXPECT_EQ(w->settings.mFontMain_Size, 13);
+    EXPECT_EQ(w->font().pointSize(), 13);
+    EXPECT_FALSE(w->settings.WordWrap);
+    env.close();
+    env.start();
+    env.close();
+    for (const Case& c : cases)
+        EXPECT_EQ(env.reg(kMain, QLatin1String(c.name)).toString(), c.value.toString()) << c.name;
+    EXPECT_TRUE(ownerOnly(env.registryFile()));
+}
+
+TEST(ScreenProfile, ByMonitorHeight)
+{
+    const std::pair<std::optional<int>, const char*> cases[] = {
+        {768, "SMALL"}, {769, "MEDIUM"}, {1080, "MEDIUM"}, {1081, "BIG"},
+        {1440, "BIG"},  {1441, "MEDIUM"}, {std::nullopt, ""},
+    };
+    for (const auto& [h, profile] : cases)
+        EXPECT_EQ(screenProfile(h), QLatin1String(profile)) << (h ? *h : -1);
+}
+
+TEST(ScreenProfile, FirstStartDefaultsByScreen)
+{
+    struct Case {
+        int height;
+        QVariant navWidth, tabStyle, showHeader, smallIcons;
+    };
+    const Case cases[] = {
+        {1440, 235, 0, 1, 0},
+        {768, 170, 2, 0, 1},
+        {1600, 200, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        MainWindowEnv env;
+        env.screenHeight = c.height;
+        env.start();
+        env.close();
+        EXPECT_EQ(env.reg(kMain, QStringLiteral("dxNavBar.Width")), c.navWidth) << c.height;
+        EXPECT_EQ(env.reg(kMain, QStringLiteral("TabStyle")), c.tabStyle) << c.height;
+        EXPECT_EQ(env.reg(kMain, QStringLiteral("ShowHeader")), c.showHeader) << c.height;
+        EXPECT_EQ(env.reg(kMain, QStringLiteral("SmallIcons")), c.smallIcons) << c.height;
+    }
+}
