@@ -267,6 +267,10 @@ void DmDatasets::createDatasets(db::Connection& project, db::Connection& master,
 
     lookups_ = std::make_unique<datasets::CalcLookups>(project);
     qryPersAll->setFilterRowsFn([this] { return qryPersAllFilterRows(); });
+    // The partner filter of the general query and the client filter of the
+    // synchronisation server's project list are callbacks over rows.
+    dm().qryQuery->setFilterFn([this](const db::RowRef& r) { return qryQueryFilterRecord(r); });
+    dm().dxClientProj.setFilterFn([this](const db::RowRef& r) { return dxClientProjFilterRecord(r); });
     attachCalcFields();
 }
 

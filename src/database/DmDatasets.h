@@ -179,6 +179,8 @@ private:
     void attachListFields();
 
     datasets::RelationIndex relations_;
+    int persAllP1Name_ = -1;
+    int persAllP2Name_ = -1;
     std::unique_ptr<datasets::CalcLookups> lookups_;
 };
 

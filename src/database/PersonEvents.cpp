@@ -130,4 +130,15 @@ QString GetEditRepoDescription(const ui::ImageComboItem& item, const QVariant& v
     return i < 0 ? QString() : item.items()[i].description;
 }
 
+QString GetImageComboDescription(const QVariant& value, const ui::ImageComboItem* properties)
+{
+    if (!properties)
+        return {};
+    const QString key = db::locateKey(value, false);
+    for (const auto& e : properties->items())
+        if (db::locateKey(e.value, false) == key)
+            return e.description;
+    return {};
+}
+
 } // namespace kl

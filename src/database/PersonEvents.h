@@ -30,5 +30,8 @@ QString GetBattleFullName(int battleId);
 void LoadDictionaries();
 // The text of a coded value in a list; "" when no entry carries it.
 QString GetEditRepoDescription(const ui::ImageComboItem& item, const QVariant& value);
+// The text of the first entry, in list order, carrying the value; "" when
+// none does or there is no list.
+QString GetImageComboDescription(const QVariant& value, const ui::ImageComboItem* properties);
 
 } // namespace kl

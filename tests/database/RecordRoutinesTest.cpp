@@ -202,3 +202,21 @@ TEST_F(RecordRoutines, TaskFlagsAndStatusCoupling)
 }
 
 } // namespace kl::test
+
+#include "database/datasets/FieldTypeHook.h"
+
+namespace kl::test {
+
+TEST(FieldTypeHook, LeavingDictClearsTheFocusedDictionary)
+{
+    int cleared = 0;
+    edrepMainImageFieldTypesPropertiesEditValueChanged(QStringLiteral("TEXT")); // no dialog open
+    setEventTypeFieldDictClearer([&] { ++cleared; });
+    edrepMainImageFieldTypesPropertiesEditValueChanged(QStringLiteral("TEXT"));
+    EXPECT_EQ(cleared, 1);
+    edrepMainImageFieldTypesPropertiesEditValueChanged(QStringLiteral("DICT"));
+    EXPECT_EQ(cleared, 1);
+    setEventTypeFieldDictClearer(nullptr);
+}
+
+} // namespace kl::test

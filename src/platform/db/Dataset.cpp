@@ -381,9 +381,19 @@ bool Dataset::moveTo(int visibleRow)
 
 int Dataset::fieldIndex(const QString& name) const
 {
-    for (int i = 0; i < static_cast<int>(fields_.size()); ++i)
-        if (fields_[static_cast<size_t>(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+    // Names are asked for per row by the calculated fields: remember the answers.
+    const auto known = fieldIndexCache_.constFind(name);
+    if (known != fieldIndexCache_.constEnd()) {
+        const int i = known.value();
+        if (i >= 0 && i < static_cast<int>(fields_.size())
+            && fields_[static_cast<size_t>(i)].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
+    }
+    for (int i = 0; i < static_cast<int>(fields_.size()); ++i)
+        if (fields_[static_cast<size_t>(i)].name.compare(name, Qt::CaseInsensitive) == 0) {
+            fieldIndexCache_.insert(name, i);
+            return i;
+        }
     return -1;
 }
 
@@ -446,15 +456,19 @@ const QVariant& Dataset::calcValue(int storedRow, int column) const
     auto& cache = calcCache_[static_cast<size_t>(storedRow)];
     if (!calcDone_[static_cast<size_t>(storedRow)]) {
         calcDone_[static_cast<size_t>(storedRow)] = 1;
-        cache.assign(fields_.size(), QVariant());
-        for (const auto& cf : calcFields_) {
-            QVariant v = cf.fn(RowRef(this, storedRow));
-            calcCache_[static_cast<size_t>(storedRow)][static_cast<size_t>(cf.column)] = std::move(v);
+        // One slot per calculated field, in their order.
+        cache.assign(calcFields_.size(), QVariant());
+        for (size_t slot = 0; slot < calcFields_.size(); ++slot) {
+            QVariant v = calcFields_[slot].fn(RowRef(this, storedRow));
+            calcCache_[static_cast<size_t>(storedRow)][slot] = std::move(v);
         }
     }
     static const QVariant none;
     const auto& c = calcCache_[static_cast<size_t>(storedRow)];
-    return static_cast<size_t>(column) < c.size() ? c[static_cast<size_t>(column)] : none;
+    for (size_t slot = 0; slot < calcFields_.size() && slot < c.size(); ++slot)
+        if (calcFields_[slot].column == column)
+            return c[slot];
+    return none;
 }
 
 QVariant Dataset::fetchValue(int storedRow, int column) const

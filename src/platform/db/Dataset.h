@@ -206,6 +206,7 @@ private:
     QHash<QString, DisplayFn> displayFns_;
     mutable std::vector<std::vector<QVariant>> calcCache_;
     mutable std::vector<char> calcDone_;
+    mutable QHash<QString, int> fieldIndexCache_; // hints, checked on use
     mutable QHash<QString, QMultiHash<QString, int>> locateIndex_; // key text -> stored rows
     int disableCount_ = 0;
     bool pendingChange_ = false;

@@ -1,0 +1,101 @@
+// Relationship questions and the person list's computed columns on a large
+// project. Prints two figures:
+//   1. opening qryPers and qryPersAll and reading AGE, FATHER_NAME and
+//      MOTHER_NAME of every person (bar: under 2 s);
+//   2. 100,000 relationship questions of mixed modes, each walked to its end
+//      (bar: under 1 s).
+// Usage: bench_relations [PROJECT.kldb]  (without one, a project of 100,000
+// persons is generated into a temporary folder first).
+#include "common/MainState.h"
+#include "common/dates/DateCache.h"
+#include "database/TdmMain.h"
+#include "database/dates/DateCacheSync.h"
+#include "database/tools/ProjectGenerator.h"
+#include "platform/db/Query.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <random>
+
+using namespace kl;
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QString project = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (project.isEmpty()) {
+        project = dir.filePath(QStringLiteral("large.kldb"));
+        const QString templ = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/KL_RU.kldb"));
+        std::printf("generating 100,000 persons...\n");
+        std::fflush(stdout);
+        gen::generateProject(templ, project, {});
+    }
+
+    TdmMain dm;
+    dmMain = &dm;
+    TdmMain::connectTo(dm.ADOConnection, project);
+    // The date cache is loaded when a project opens, before the datasets.
+    auto cache = std::make_shared<DateCache>();
+    LoadDateCache(dm.ADOConnection, *cache);
+    mainState().fDateCache = cache;
+
+    QElapsedTimer t;
+    t.start();
+    dm.preparePersQuery();
+    dm.qryPers->open();
+    dm.qryPersAll->open();
+    const int age = dm.qryPers->fieldIndex(QStringLiteral("AGE"));
+    const int father = dm.qryPers->fieldIndex(QStringLiteral("FATHER_NAME"));
+    const int mother = dm.qryPers->fieldIndex(QStringLiteral("MOTHER_NAME"));
+    qint64 checksum = 0;
+    for (int r = 0; r < dm.qryPers->storedRowCount(); ++r) {
+        checksum += dm.qryPers->valueAt(r, age).toInt();
+        checksum += dm.qryPers->valueAt(r, father).toString().size();
+        checksum += dm.qryPers->valueAt(r, mother).toString().size();
+    }
+    const double openSeconds = t.nsecsElapsed() / 1e9;
+    std::printf("open qryPers (%d rows) and qryPersAll (%d rows), AGE/FATHER_NAME/MOTHER_NAME of every row: %.3f s "
+                "(bar 2 s) [%lld]\n",
+                dm.qryPers->recordCount(), dm.qryPersAll->recordCount(), openSeconds, static_cast<long long>(checksum));
+
+    // Keys to ask about: persons and families of the project.
+    std::vector<int> persons, families;
+    for (int r = 0; r < dm.qryPers->storedRowCount(); ++r)
+        persons.push_back(dm.qryPers->valueAt(r, 0).toInt());
+    const int famCol = dm.qryPersAll->fieldIndex(QStringLiteral("FAM_ID"));
+    for (int r = 0; r < dm.qryPersAll->storedRowCount(); ++r)
+        families.push_back(dm.qryPersAll->valueAt(r, famCol).toInt());
+    std::mt19937 rng(7);
+    const char* const modes[] = {"GET_PARENTS", "GET_ADOPPARENTS", "GET_PARENTSALL", "GET_BROTHERSISTER_FAM",
+                                 "GET_BROTHERSISTER_FATHER", "GET_BROTHERSISTER_MOTHER", "GET_CHILDS", "GET_PARTNERS",
+                                 "GET_FAMCHILDS", "GET_BROTHERSISTER"};
+    const int questions = 100000;
+    qint64 rowsWalked = 0;
+    db::Query* q = dm.qryPersAll;
+    t.restart();
+    for (int i = 0; i < questions; ++i) {
+        const QString mode = QString::fromLatin1(modes[i % 10]);
+        const bool byFamily = mode == QLatin1String("GET_BROTHERSISTER_FAM") || mode == QLatin1String("GET_FAMCHILDS");
+        dm.FilterMode = mode;
+        dm.FilterID = byFamily ? families[rng() % families.size()] : persons[rng() % persons.size()];
+        dm.FilterSex = (i & 1) ? QStringLiteral("M") : QStringLiteral("F");
+        dm.FilterExcludeFamID = families[rng() % families.size()];
+        dm.FilterFamList = {QString::number(families[rng() % families.size()]),
+                            QString::number(families[rng() % families.size()])};
+        q->setFiltered(true);
+        for (q->first(); !q->eof(); q->next())
+            ++rowsWalked;
+        q->setFiltered(false);
+    }
+    const double askSeconds = t.nsecsElapsed() / 1e9;
+    std::printf("%d relationship questions of mixed modes, each walked to its end (%lld rows): %.3f s (bar 1 s)\n",
+                questions, static_cast<long long>(rowsWalked), askSeconds);
+    return 0;
+}
