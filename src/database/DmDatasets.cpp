@@ -337,4 +337,13 @@ void DmDatasets::preparePersQuery()
     attachPersFields();
 }
 
+void DmDatasets::openProjectLists()
+{
+    for (db::Query* q : {qryPlaceList, qryDates, qryDyna, qryPlaceType, qryCountry})
+        if (!q->active())
+            q->open();
+    if (!dm().dxSex.active())
+        dm().dxSex.open();
+}
+
 } // namespace kl

@@ -141,6 +141,10 @@ struct DmDatasets {
     // named ones first, the user's fact columns after) and its calculated
     // fields and length-of-life text. Called after the project connection opened.
     void preparePersQuery();
+    // Opening a project, after the person query: the lists the pages and
+    // lookups show from the start (places, dates, family lines, place types,
+    // countries and the sexes); those already open stay as they are.
+    void openProjectLists();
 
     // "Today" of the ages, task flags and years since events (the date clock,
     // which tests fix).

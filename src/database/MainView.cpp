@@ -6,6 +6,11 @@ namespace {
 MainView* g_view = nullptr;
 }
 
+QString navGroupCaption(const QString& name, int count)
+{
+    return QStringLiteral("%1 (%2)").arg(name).arg(count);
+}
+
 MainView* mainView()
 {
     return g_view;

@@ -20,6 +20,11 @@ public:
     virtual void setRewardImage(const QByteArray& picture) = 0;
 };
 
+// The caption of a navigation group with its record count: "Persons (12)".
+// The name is the group's UI string as it stands ("&&" is one shown ampersand
+// on the side bar's buttons).
+QString navGroupCaption(const QString& name, int count);
+
 MainView* mainView();
 // Registers the main window (nullptr when it goes).
 void setMainView(MainView* view);

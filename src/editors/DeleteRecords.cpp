@@ -1,12 +1,11 @@
 #include "editors/DeleteRecords.h"
 
-#include "common/strings/UIStrings.h"
+#include "common/report/ShowTrace.h"
 #include "database/TdmMain.h"
 #include "database/relations/RelationEditors.h"
 #include "database/relations/RelationSql.h"
 #include "editors/TfmParamFam.h"
 #include "platform/core/Error.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 
 namespace kl {
@@ -17,11 +16,6 @@ struct WaitLevel {
     WaitLevel() { StartWait(); }
     ~WaitLevel() { StopWait(); }
 };
-
-void showFailure(const Error& e)
-{
-    ui::messageBox(e.message(), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error);
-}
 
 // Runs `work` in a transaction level of its own (the outermost one when asked
 // for, else a savepoint inside the caller's), so that a failure undoes exactly
@@ -37,8 +31,8 @@ bool runDelete(Work work)
         return true;
     } catch (const ReportedError&) {
         return false;
-    } catch (const Error& e) {
-        showFailure(e);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
         return false;
     }
 }

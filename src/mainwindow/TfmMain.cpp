@@ -143,12 +143,15 @@ TfmMain::TfmMain(QWidget* parent)
     // The window re-captions itself after every change of language.
     connect(&Localizer::instance(), &Localizer::translated, this, &TfmMain::LocalizeCaptions);
     setProjectCommandsEnabled(false);
+    setMainView(this);
 }
 
 TfmMain::~TfmMain()
 {
     disconnect(&Localizer::instance(), nullptr, this, nullptr);
     ui::Application::setExceptionHandler({});
+    if (mainView() == this)
+        setMainView(nullptr);
     if (fmMain == this)
         fmMain = nullptr;
 }
@@ -435,6 +438,10 @@ void TfmMain::buildPersonsPage(QWidget* page)
     card->setObjectName(QStringLiteral("tsPersCard"));
     pcPers->addWidget(table);
     pcPers->addWidget(card);
+    imgReward = new QLabel(page);
+    imgReward->setObjectName(QStringLiteral("imgReward"));
+    imgReward->setVisible(false);
+    column->addWidget(imgReward);
     RecordPage& p = addRecordPage(pgPers * 100, table, QStringLiteral("grdPersDBTableView1"), QStringLiteral("lcPers"),
                                   QStringLiteral("PERS"), QStringLiteral("PERS_ID"));
     p.splitter->setObjectName(QStringLiteral("cxSplitter5"));

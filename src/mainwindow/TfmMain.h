@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/MainView.h"
 #include "mainwindow/MainSettings.h"
 
 #include <QHash>
@@ -45,7 +46,7 @@ struct RecordPage {
 
 // The main window: ribbon, navigation side bar, header, the pages of the open
 // project and the start page. Its settings fields are read by other windows.
-class TfmMain : public QMainWindow {
+class TfmMain : public QMainWindow, public MainView {
     Q_OBJECT
 public:
     // Main pages (indexes of pcMain, stored with the settings).
@@ -88,6 +89,7 @@ public:
     QLabel* lblImportLogo;
     QComboBox* cbLang;
     QTableView* grdPers;          // grdPersDBTableView1
+    QLabel* imgReward;            // the reward of the person's selected event
     PersonsModel* persModel;
     QListWidget* bvgcRecentProjectsGroup1;
     QLabel* statusPanels[3];
@@ -110,6 +112,11 @@ public:
     void SetPersGridColumn(const QString& fieldName, int index, int width, bool visible);
     void UpdateProjectPersonCount(int projectId);
     void UpdateNavBarCounts();
+
+    // --- what the data module's handlers write ---------------------------
+    void setNavGroupCaption(NavGroup group, const QString& caption) override;
+    int persEvenColumnSet() const override;
+    void setRewardImage(const QByteArray& picture) override;
     // Opens a project as the recent list does: count, open, language, persons page.
     void openFromRecent(int projectId);
 
@@ -194,6 +201,8 @@ private:
     bool activatedOnce_ = false;
     int localizeRuns_ = 0;
     int pageBeforeBackstage_ = pgStart;
+    // COLUMN_SET of the selected event tab of the person page (none yet: 0).
+    int persEvenColumnSet_ = 0;
     // Layout values whose controls arrive with later windows: held and written back unchanged.
     QMap<QString, QVariant> heldLayout_;
 };

@@ -5,6 +5,7 @@
 #include "common/report/MailSettings.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "database/PersonEvents.h"
 #include "database/TdmMain.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "mainwindow/ProjectDates.h"
@@ -24,6 +25,8 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
@@ -135,7 +138,39 @@ void TfmMain::UpdateNavBarCounts()
         todo.query && todo.query->isActive() ? todo.query->recordCount() : count("TASK"),
     };
     for (int g : {grpPers, grpFam, grpEven, grpDoc, grpTodo})
-        dxNavBar->setGroupCaption(g, QStringLiteral("%1 (%2)").arg(GetUIString(keys[g])).arg(counts[g]));
+        dxNavBar->setGroupCaption(g, navGroupCaption(GetUIString(keys[g]), counts[g]));
+}
+
+void TfmMain::setNavGroupCaption(NavGroup group, const QString& caption)
+{
+    switch (group) {
+    case NavGroup::Pers:
+        dxNavBar->setGroupCaption(grpPers, caption);
+        break;
+    case NavGroup::Fam:
+        dxNavBar->setGroupCaption(grpFam, caption);
+        break;
+    case NavGroup::Doc:
+        dxNavBar->setGroupCaption(grpDoc, caption);
+        break;
+    case NavGroup::Even:
+        dxNavBar->setGroupCaption(grpEven, caption);
+        break;
+    }
+}
+
+int TfmMain::persEvenColumnSet() const
+{
+    return persEvenColumnSet_;
+}
+
+void TfmMain::setRewardImage(const QByteArray& picture)
+{
+    QPixmap pixmap;
+    if (!picture.isEmpty())
+        pixmap.loadFromData(picture);
+    imgReward->setPixmap(pixmap);
+    imgReward->setVisible(!pixmap.isNull());
 }
 
 void TfmMain::OpenProject(int projectId, bool showInfoTab)
@@ -231,6 +266,10 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
     // 15. the grid's layout for this project
     applyPersonsLayout();
 
+    // 17. the lists the pages and lookups show, and the coded-value lists
+    dmMain->openProjectLists();
+    LoadDictionaries();
+
     // 20. date settings
     loadDateSettings();
 
@@ -263,6 +302,7 @@ void TfmMain::CloseProject()
         dmMain->ADOConnection.close();
     gbHeader->setVisible(false);
     lblHeader2->clear();
+    setRewardImage({});
     UpdateNavBarCounts();
 }
 

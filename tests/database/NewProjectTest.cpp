@@ -1,8 +1,10 @@
+#include "common/report/TfmTrace.h"
 #include "common/strings/UIStrings.h"
 #include "database/newproject/TfmNewProj.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalRunner.h"
 #include "support/ProjectFixture.h"
 #include "support/TempDir.h"
 
@@ -49,6 +51,7 @@ protected:
     QString projects;
     QString fallback;
     ui::ScriptedDialogs dialogs;
+    ui::ScriptedModals modals;
 };
 
 TEST_F(NewProject, ProposesFileAndFolderFromTheName)
@@ -159,13 +162,15 @@ TEST_F(NewProject, BadInputIsToldAndLeavesNothingBehind)
         std::function<void(TfmNewProj&)> spoil;
         std::function<void(TfmNewProj&)> mend;
         std::function<QString(TfmNewProj&)> message; // empty: no message box, a field error
+        bool report = false;                          // told in the error report, not a message box
     };
     const QString plainFile = dir.file(QStringLiteral("in_the_way"));
     const Case cases[] = {
         {"missing template",
          [&](TfmNewProj&) { master.exec(QStringLiteral("UPDATE LANG SET FILE_DB = 'KL_XX.kldb' WHERE LANG_ID = 2")); },
          [&](TfmNewProj&) { master.exec(QStringLiteral("UPDATE LANG SET FILE_DB = 'KL_EN.kldb' WHERE LANG_ID = 2")); },
-         [&](TfmNewProj&) { return GetUIString(sWarnProj6).replace(QStringLiteral("%s"), QDir::toNativeSeparators(test::binDir() + QStringLiteral("KL_XX.kldb"))); }},
+         [&](TfmNewProj&) { return GetUIString(sWarnProj6).replace(QStringLiteral("%s"), QDir::toNativeSeparators(test::binDir() + QStringLiteral("KL_XX.kldb"))); },
+         true},
         {"uncreatable folder",
          [&](TfmNewProj& d) {
              QFile f(plainFile);
@@ -173,7 +178,16 @@ TEST_F(NewProject, BadInputIsToldAndLeavesNothingBehind)
              d.edDocPath->setText(plainFile);
          },
          [&](TfmNewProj& d) { d.edDocPath->setText(plainFile + QStringLiteral("_files")); },
-         [&](TfmNewProj&) { return GetUIString(sWarnProj5).replace(QStringLiteral("%s"), QDir::toNativeSeparators(plainFile)); }},
+         [&](TfmNewProj&) { return GetUIString(sWarnProj5).replace(QStringLiteral("%s"), QDir::toNativeSeparators(plainFile)); },
+         true},
+        {"database error",
+         [&](TfmNewProj&) {
+             master.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_proj BEFORE INSERT ON PROJ "
+                                        "BEGIN SELECT RAISE(ABORT, 'no new projects'); END"));
+         },
+         [&](TfmNewProj&) { master.exec(QStringLiteral("DROP TRIGGER refuse_proj")); },
+         [&](TfmNewProj&) { return QStringLiteral("no new projects"); },
+         true},
         {"existing file",
          [&](TfmNewProj& d) {
              QFile f(d.edDBName->text());
@@ -199,11 +213,22 @@ TEST_F(NewProject, BadInputIsToldAndLeavesNothingBehind)
         const bool fileWasThere = QFile::exists(file);
         const bool folderWasThere = QFileInfo::exists(folder);
         dialogs.clearAsked();
-        if (c.message)
+        QStringList reported;
+        if (c.report)
+            modals.push([&reported](QDialog& d) {
+                reported << static_cast<TfmTrace&>(d).message();
+                return static_cast<int>(QDialog::Rejected);
+            });
+        else if (c.message)
             dialogs.answer(ui::Button::Ok);
         dlg->okPressed();
         EXPECT_FALSE(dlg->confirmed()) << c.what;
-        if (c.message) {
+        EXPECT_EQ(modals.pending(), 0) << c.what;
+        if (c.report) {
+            EXPECT_TRUE(dialogs.asked().empty()) << c.what;
+            ASSERT_EQ(reported.size(), 1) << c.what;
+            EXPECT_TRUE(reported[0].contains(c.message(*dlg))) << c.what << ": " << reported[0].toStdString();
+        } else if (c.message) {
             ASSERT_EQ(dialogs.asked().size(), 1u) << c.what;
             EXPECT_EQ(dialogs.asked()[0].text, c.message(*dlg)) << c.what;
         } else {

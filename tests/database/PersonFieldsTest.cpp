@@ -133,7 +133,7 @@ TEST_F(PersonFields, NavigationCountsAfterDeleteAndForClosedDatasets)
     EXPECT_EQ(view.captions.last().second, QStringLiteral("Families (%1)").arg(count(QStringLiteral("FAM"))));
 
     dm->UpdateNavCounts(dm->qryDoc, QStringLiteral("DOC_ID"));
-    EXPECT_EQ(view.captions.last().second, QStringLiteral("Photos & documents (%1)").arg(count(QStringLiteral("DOC"))));
+    EXPECT_EQ(view.captions.last().second, QStringLiteral("Photos && documents (%1)").arg(count(QStringLiteral("DOC"))));
 
     const int before = view.captions.size();
     dm->UpdateNavCounts(dm->qryPlace, QStringLiteral("PLACE_ID"));

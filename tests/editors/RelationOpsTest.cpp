@@ -1,5 +1,7 @@
 #include "RelationTestBase.h"
 
+#include "common/report/TfmTrace.h"
+
 #include "database/relations/CoupleEvents.h"
 #include "database/relations/RelationOps.h"
 #include "platform/db/Statement.h"
@@ -278,12 +280,20 @@ TEST_F(RelationOps, FailingFamilyDeleteRaisesAndRollbackRestores)
     addFamily(p, m);
     const QStringList before = families();
     exec(QStringLiteral("CREATE TEMP TRIGGER fail_fam_delete BEFORE DELETE ON FAM BEGIN SELECT RAISE(ABORT, 'locked'); END"));
-    messages.answer(Button::Ok); // the failure is shown once
+    // The failure is reported once, in the error report, not in a message box.
+    QStringList reported;
+    modals.push([&reported](QDialog& d) {
+        reported << static_cast<TfmTrace&>(d).message();
+        return static_cast<int>(QDialog::Rejected);
+    });
     {
         db::Transaction t(conn());
         EXPECT_THROW(AddFather(c, p), ReportedError);
     }
-    EXPECT_EQ(messages.asked().size(), 1u);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("locked"))) << reported[0].toStdString();
+    EXPECT_EQ(modals.pending(), 0);
+    EXPECT_TRUE(messages.asked().empty());
     EXPECT_EQ(families(), before);
     EXPECT_EQ(count(QStringLiteral("PERS_EVEN")), 0);
 }

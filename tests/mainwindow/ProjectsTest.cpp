@@ -2,13 +2,19 @@
 #include "MainWindowEnv.h"
 
 #include "common/MainState.h"
+#include "common/strings/UIStrings.h"
+#include "database/MainView.h"
+#include "database/PersonEvents.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/SideBar.h"
 
+#include <QBuffer>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QSettings>
@@ -278,4 +284,86 @@ TEST(PersonsGrid, FactColumnsDefaultLayoutAndPerProjectLayout)
     EXPECT_EQ(env.reg(kMain + QStringLiteral("\\grdPersTableViewV2_%1\\DISPLAY_NAME").arg(a), QStringLiteral("Width"))
                   .toInt(),
               222);
+}
+
+// Opening a project fills what the pages and editors look values up in from
+// that project, and switching projects leaves nothing of the one before.
+TEST(OpenProject, ListsAndCodedValuesComeFromTheOpenProject)
+{
+    MainWindowEnv env;
+    const int a = env.addProject(QStringLiteral("Alpha"));
+    const int b = env.addProject(QStringLiteral("Beta"));
+    {
+        db::Connection c;
+        c.open(env.projectFile(b));
+        c.exec(QStringLiteral("INSERT INTO DICT_VAL (DICT_TYPE, DICT_ID, DICT_VALUE, IMAGE_INDEX, SORT_NO) "
+                              "VALUES (10, 77, 'Beta kind', -1, 99)"));
+        c.exec(QStringLiteral("INSERT INTO PLACE (PLACE_ID, LONG_NAME, SHORT_NAME) VALUES (9001, 'Betatown', 'B')"));
+    }
+    auto dictCount = [&env](int project) {
+        db::Connection c;
+        c.open(env.projectFile(project));
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM DICT_VAL WHERE DICT_TYPE = 10")).toInt();
+    };
+    ASSERT_GT(dictCount(a), 0);
+
+    TfmMain* w = env.start();
+    TdmMain* dm = dmMain;
+    const std::vector<db::Query*> lists = {dm->qryPlaceList, dm->qryDates, dm->qryDyna, dm->qryPlaceType,
+                                           dm->qryCountry};
+    w->openFromRecent(a);
+    for (db::Query* q : lists)
+        EXPECT_TRUE(q->active()) << q->objectName().toStdString();
+    EXPECT_EQ(dm->edrepFamType.count(), dictCount(a));
+    EXPECT_EQ(GetEditRepoDescription(dm->edrepFamType, 77), QString());
+    EXPECT_FALSE(dm->qryPlaceList->locate(QStringLiteral("PLACE_ID"), 9001));
+
+    w->openFromRecent(b);
+    EXPECT_EQ(dm->edrepFamType.count(), dictCount(b));
+    EXPECT_EQ(GetEditRepoDescription(dm->edrepFamType, 77), QStringLiteral("Beta kind"));
+    EXPECT_TRUE(dm->qryPlaceList->locate(QStringLiteral("PLACE_ID"), 9001));
+
+    w->CloseProject();
+    for (db::Query* q : lists)
+        EXPECT_FALSE(q->active()) << q->objectName().toStdString();
+}
+
+// The data module's handlers write into the window through the view it registers.
+TEST(OpenProject, DataModuleWritesReachTheWindow)
+{
+    MainWindowEnv env;
+    const int id = env.addProject(QStringLiteral("Family"), {}, 3);
+    TfmMain* w = env.start();
+    ASSERT_EQ(mainView(), w);
+    w->openFromRecent(id);
+    TdmMain* dm = dmMain;
+
+    // Both ways of counting give one caption for the same group and count.
+    dm->UpdateNavCounts(dm->qryDoc, QStringLiteral("DOC_ID"));
+    const QString fromDataModule = w->dxNavBar->groupCaption(TfmMain::grpDoc);
+    w->UpdateNavBarCounts();
+    EXPECT_EQ(w->dxNavBar->groupCaption(TfmMain::grpDoc), fromDataModule);
+    const int docs = dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM DOC")).toInt();
+    EXPECT_EQ(fromDataModule, navGroupCaption(GetUIString(LocRes::sFotoDocs), docs));
+
+    dm->ADOConnection.exec(QStringLiteral("DELETE FROM PERS WHERE PERS_ID = (SELECT MIN(PERS_ID) FROM PERS)"));
+    dm->UpdateNavCounts(dm->qryPers, QStringLiteral("PERS_ID"));
+    EXPECT_EQ(w->dxNavBar->groupCaption(TfmMain::grpPers), QStringLiteral("Persons (2)"));
+
+    QByteArray png;
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    w->setRewardImage(png);
+    EXPECT_FALSE(w->imgReward->isHidden());
+    EXPECT_EQ(w->imgReward->pixmap().size(), QSize(4, 4));
+    w->setRewardImage({});
+    EXPECT_TRUE(w->imgReward->isHidden());
+
+    env.close();
+    EXPECT_EQ(mainView(), nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "common/report/TfmTrace.h"
 #include "platform/core/Error.h"
+#include "platform/ui/ModalRunner.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -24,7 +25,7 @@ void ShowTrace(const QString& message, const QString& stackTrace, MailSender sen
         TfmTrace dialog;
         dialog.setMessage(message);
         dialog.setTrace(stackTrace);
-        dialog.exec();
+        ui::execModal(dialog);
         dialog.finish(sender);
     } catch (...) {
         // The report of a failure must not fail in turn; the log has the message.

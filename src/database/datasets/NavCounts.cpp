@@ -24,12 +24,7 @@ void DmDatasets::UpdateNavCounts(db::Query* dataset, const QString& keyField)
     for (const Counted& k : counted)
         if (k.query == dataset)
             c = &k;
-    // The doubled ampersand of a caption string stands for one shown ampersand.
-    auto caption = [](LocRes name, int count) {
-        QString text = GetUIString(name);
-        text.replace(QStringLiteral("&&"), QStringLiteral("&"));
-        return QStringLiteral("%1 (%2)").arg(text).arg(count);
-    };
+    auto caption = [](LocRes name, int count) { return navGroupCaption(GetUIString(name), count); };
     if (dataset->active()) {
         if (dataset == qryEvenPers)
             qryEvenPersDoc->setParam(QStringLiteral("PERS_EVEN_ID"), QVariant());

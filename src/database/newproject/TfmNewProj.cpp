@@ -1,6 +1,7 @@
 #include "database/newproject/TfmNewProj.h"
 
 #include "common/MainState.h"
+#include "common/report/ShowTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
@@ -24,12 +25,15 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <exception>
+
 namespace kl {
 
 namespace {
 
-// A failure the user is told about in a plain warning, not an error report.
-class UserFailure : public Error {
+// A project file that appeared while saving: told in the same plain warning as
+// one that was there before, not in an error report.
+class FileExists : public Error {
 public:
     using Error::Error;
 };
@@ -327,7 +331,7 @@ bool TfmNewProj::saveNew(const QString& file, const QString& folder, int lang)
         const bool plainName = !fileDb.isEmpty() && !fileDb.contains(QLatin1Char('/')) && !fileDb.contains(QLatin1Char('\\'))
                                && !fileDb.contains(QLatin1String(".."));
         if (!plainName || !QFileInfo(source).isFile())
-            throw UserFailure(formatted(sWarnProj6, QDir::toNativeSeparators(source)));
+            throw Error(formatted(sWarnProj6, QDir::toNativeSeparators(source)));
         {
             // The copy comes from a read-only connection, whole and consistent;
             // VACUUM INTO refuses to overwrite an existing file.
@@ -335,30 +339,26 @@ bool TfmNewProj::saveNew(const QString& file, const QString& folder, int lang)
             tpl.open(source, db::Connection::Mode::ReadOnly);
             // Only a file this save creates is ever removed again.
             if (QFileInfo::exists(file))
-                throw UserFailure(GetUIString(sWarnFileExist));
+                throw FileExists(GetUIString(sWarnFileExist));
             copied = true;
             tpl.exec(QStringLiteral("VACUUM INTO ?"), {{{}, file}});
         }
         if (!QFileInfo(folder).isDir()) {
             if (QFileInfo::exists(folder) || !QDir().mkdir(folder))
-                throw UserFailure(formatted(sWarnProj5, QDir::toNativeSeparators(folder)));
+                throw Error(formatted(sWarnProj5, QDir::toNativeSeparators(folder)));
             madeFolder = true;
         }
         writeProjectConfig(file, lang);
         tr.commit();
         projectId_ = newId;
         return true;
-    } catch (const std::exception& e) {
+    } catch (...) {
         tr.rollback();
         if (copied)
             removeDatabaseFile(file);
         if (madeFolder)
             QDir().rmdir(folder);
-        const bool plain = dynamic_cast<const UserFailure*>(&e) != nullptr;
-        const QString text = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message() : QString::fromUtf8(e.what());
-        ui::messageBox(text, GetUIString(plain ? sWarning : sError), static_cast<int>(ui::Button::Ok),
-                       plain ? ui::Icon::Warning : ui::Icon::Error, ui::Button::None, this);
-        return false;
+        throw;
     }
 }
 
@@ -374,11 +374,9 @@ bool TfmNewProj::saveProperties(const QString& file, const QString& folder, int 
         writeProjectConfig(file, lang);
         tr.commit();
         return true;
-    } catch (const std::exception& e) {
+    } catch (...) {
         tr.rollback();
-        const QString text = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message() : QString::fromUtf8(e.what());
-        ui::messageBox(text, GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, this);
-        return false;
+        throw;
     }
 }
 
@@ -396,8 +394,27 @@ bool TfmNewProj::SaveProject()
     const QString folder = edDocPath->text().trimmed();
     const int lang = cbLang->currentData().toList().value(0).toInt();
     StartWait();
-    const bool ok = mode_ == 0 ? saveNew(file, folder, lang) : saveProperties(file, folder, lang);
+    bool ok = false;
+    std::exception_ptr failure;
+    try {
+        ok = mode_ == 0 ? saveNew(file, folder, lang) : saveProperties(file, folder, lang);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The wait cursor ends before the user is told.
     StopWait();
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FileExists& e) {
+            ui::messageBox(e.message(), GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                           ui::Button::None, this);
+        } catch (const std::exception& e) {
+            ShowTrace(e);
+        } catch (...) {
+            ShowTrace(QStringLiteral("Unknown error"), currentStackTrace(1));
+        }
+    }
     if (ok)
         modified_ = false;
     return ok;
