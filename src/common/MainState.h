@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace kl {
 
 class DateCache;
@@ -54,5 +56,8 @@ struct MainState {
 
 // The one instance.
 MainState& mainState();
+
+// Gives a window the name and size of the main font (dialogs do this when first shown).
+void applyMainFont(QWidget* window);
 
 } // namespace kl

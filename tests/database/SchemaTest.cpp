@@ -126,10 +126,10 @@ const TableSpec kMasterTables[] = {
 };
 
 template <size_t N>
-void expectTables(db::Connection& db, const TableSpec (&spec)[N])
+void expectTables(db::Connection& db, const TableSpec (&tables)[N])
 {
     QStringList expectedNames;
-    for (const TableSpec& t : spec) {
+    for (const TableSpec& t : tables) {
         const QString table = QString::fromUtf8(t.table);
         expectedNames << table;
         EXPECT_EQ(test::describeColumns(db, table).join(QStringLiteral(", ")), QString::fromUtf8(t.columns))

@@ -417,10 +417,7 @@ void TfmDate::calendarClick(int number)
 void TfmDate::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    QFont f = font();
-    f.setFamily(mainState().mFontMain.family());
-    f.setPointSize(mainState().mFontMain.pointSize());
-    setFont(f);
+    applyMainFont(this);
     const int first = kind() == 1 ? 1 : kind() == 2 ? 2 : 4;
     group(first).day->setFocus();
 }

@@ -187,12 +187,7 @@ void TfmFeedback::FormShow()
     bnSend->setText(GetUIString(sSend));
     bnCancel->setText(GetUIString(sCancel));
 
-    const QFont& mainFont = mainState().mFontMain;
-    QFont f = font();
-    f.setFamily(mainFont.family());
-    if (mainFont.pointSizeF() > 0)
-        f.setPointSizeF(mainFont.pointSizeF());
-    setFont(f);
+    applyMainFont(this);
     layout()->activate();
 }
 

@@ -206,12 +206,7 @@ void TfmTrace::FormShow()
     if (reg.openKey(kRegKey, false) && reg.valueExists(QStringLiteral("email")))
         edEmail->setText(reg.readString(QStringLiteral("email")));
 
-    const QFont& mainFont = mainState().mFontMain;
-    QFont f = font();
-    f.setFamily(mainFont.family());
-    if (mainFont.pointSizeF() > 0)
-        f.setPointSizeF(mainFont.pointSizeF());
-    setFont(f);
+    applyMainFont(this);
     setMessage(message_);
     fitToContents();
 }

@@ -11,21 +11,26 @@ namespace {
 QString format(const boost::stacktrace::stacktrace& st)
 {
     QString out;
-    for (const auto& frame : st) {
-        const std::string name = frame.name();
-        if (name.empty())
-            continue;
-        out += QString::fromStdString(name);
-        const std::string file = frame.source_file();
-        if (!file.empty())
-            out += QStringLiteral(" (") + QString::fromStdString(file) + QLatin1Char(':')
-                + QString::number(frame.source_line()) + QLatin1Char(')');
-        out += QLatin1Char('\n');
-    }
+    for (const auto& frame : st)
+        out += stackFrameText(frame.address());
     return out;
 }
 
 } // namespace
+
+QString stackFrameText(const void* address)
+{
+    const boost::stacktrace::frame frame(reinterpret_cast<boost::stacktrace::frame::native_frame_ptr_t>(address));
+    const std::string name = frame.name();
+    if (name.empty())
+        return {};
+    QString out = QString::fromStdString(name);
+    const std::string file = frame.source_file();
+    if (!file.empty())
+        out += QStringLiteral(" (") + QString::fromStdString(file) + QLatin1Char(':') + QString::number(frame.source_line())
+            + QLatin1Char(')');
+    return out + QLatin1Char('\n');
+}
 
 struct Error::Trace {
     boost::stacktrace::stacktrace frames;

@@ -36,6 +36,9 @@ public:
 // The current call stack in the error report's format, skipping `skip` frames
 // above the caller.
 QString currentStackTrace(int skip = 0);
+// One frame of a trace, "function (file:line)" and a line feed; empty when the
+// frame has no name.
+QString stackFrameText(const void* address);
 
 // The stack to report for a caught exception: a kl::Error's own stack from
 // where it was raised; for any other exception the stack of the caller, the

@@ -1,5 +1,7 @@
 #include "platform/core/ThrowTrace.h"
 
+#include "platform/core/Error.h"
+
 #include <boost/stacktrace/frame.hpp>
 
 #include <dlfcn.h>
@@ -36,18 +38,8 @@ QString lastThrowTrace()
 {
     QString out;
     // Frame 0 is the recorder above.
-    for (int i = 1; i < t_count; ++i) {
-        const boost::stacktrace::frame frame(t_frames[i]);
-        std::string name = frame.name();
-        if (name.empty())
-            name = "??";
-        out += QString::fromStdString(name);
-        const std::string file = frame.source_file();
-        if (!file.empty())
-            out += QStringLiteral(" (") + QString::fromStdString(file) + QLatin1Char(':')
-                + QString::number(frame.source_line()) + QLatin1Char(')');
-        out += QLatin1Char('\n');
-    }
+    for (int i = 1; i < t_count; ++i)
+        out += stackFrameText(t_frames[i]);
     return out;
 }
 
