@@ -221,7 +221,7 @@ void Dataset::clearRows()
     eof_ = bof_ = true;
 }
 
-void Dataset::setRows(std::vector<FieldDef> fields, std::vector<std::vector<QVariant>> rows)
+void Dataset::setRows(std::vector<FieldDef> fields, RowStore rows)
 {
     // Calculated fields keep their definitions across opens and follow the stored ones.
     std::vector<FieldDef> all = std::move(fields);
@@ -275,21 +275,21 @@ void Dataset::rebuildVisible()
     if (filterRowsFn_) {
         std::optional<std::vector<int>> rows = filterRowsFn_();
         if (!rows) {
-            visible_.resize(rows_.size());
-            for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
+            visible_.resize(static_cast<size_t>(rows_.rowCount()));
+            for (int r = 0; r < rows_.rowCount(); ++r)
                 visible_[static_cast<size_t>(r)] = r;
             return;
         }
         visible_ = std::move(*rows);
         std::sort(visible_.begin(), visible_.end());
         visible_.erase(std::unique(visible_.begin(), visible_.end()), visible_.end());
-        const int n = static_cast<int>(rows_.size());
+        const int n = rows_.rowCount();
         visible_.erase(std::remove_if(visible_.begin(), visible_.end(), [n](int r) { return r < 0 || r >= n; }),
                        visible_.end());
         return;
     }
-    visible_.reserve(rows_.size());
-    for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
+    visible_.reserve(static_cast<size_t>(rows_.rowCount()));
+    for (int r = 0; r < rows_.rowCount(); ++r)
         if (filterFn_(RowRef(this, r)))
             visible_.push_back(r);
 }
@@ -298,7 +298,7 @@ int Dataset::recordCount() const
 {
     if (!active_)
         return 0;
-    return filterActive() ? static_cast<int>(visible_.size()) : static_cast<int>(rows_.size());
+    return filterActive() ? static_cast<int>(visible_.size()) : rows_.rowCount();
 }
 
 int Dataset::storedRow(int visibleRow) const
@@ -311,7 +311,7 @@ int Dataset::storedRow(int visibleRow) const
 int Dataset::visibleRowOf(int stored) const
 {
     if (!filterActive())
-        return stored >= 0 && stored < static_cast<int>(rows_.size()) ? stored : -1;
+        return stored >= 0 && stored < rows_.rowCount() ? stored : -1;
     const auto it = std::lower_bound(visible_.begin(), visible_.end(), stored);
     return it != visible_.end() && *it == stored ? static_cast<int>(it - visible_.begin()) : -1;
 }
@@ -423,8 +423,6 @@ void Dataset::addCalculatedField(const FieldDef& def, CalcFn fn)
     } else {
         fields_.push_back(d);
         calcFields_.push_back({static_cast<int>(fields_.size()) - 1, std::move(fn)});
-        for (auto& row : rows_)
-            row.resize(fields_.size());
     }
     calcCache_.clear();
     calcDone_.clear();
@@ -444,42 +442,42 @@ void Dataset::setDisplayLabel(const QString& fieldName, const QString& label)
 
 void Dataset::ensureCalcStorage() const
 {
-    if (calcDone_.size() != rows_.size()) {
-        calcDone_.assign(rows_.size(), 0);
-        calcCache_.assign(rows_.size(), {});
+    const size_t rows = static_cast<size_t>(rows_.rowCount());
+    if (calcDone_.size() != rows || calcCache_.size() != rows * calcFields_.size()) {
+        calcDone_.assign(rows, 0);
+        calcCache_.clear();
+        calcCache_.resize(rows * calcFields_.size());
     }
 }
 
 const QVariant& Dataset::calcValue(int storedRow, int column) const
 {
     ensureCalcStorage();
-    auto& cache = calcCache_[static_cast<size_t>(storedRow)];
+    const size_t slots = calcFields_.size();
+    const size_t base = static_cast<size_t>(storedRow) * slots;
     if (!calcDone_[static_cast<size_t>(storedRow)]) {
         calcDone_[static_cast<size_t>(storedRow)] = 1;
         // One slot per calculated field, in their order.
-        cache.assign(calcFields_.size(), QVariant());
-        for (size_t slot = 0; slot < calcFields_.size(); ++slot) {
+        for (size_t slot = 0; slot < slots; ++slot) {
             QVariant v = calcFields_[slot].fn(RowRef(this, storedRow));
-            calcCache_[static_cast<size_t>(storedRow)][slot] = std::move(v);
+            calcCache_[base + slot] = std::move(v);
         }
     }
     static const QVariant none;
-    const auto& c = calcCache_[static_cast<size_t>(storedRow)];
-    for (size_t slot = 0; slot < calcFields_.size() && slot < c.size(); ++slot)
+    for (size_t slot = 0; slot < slots; ++slot)
         if (calcFields_[slot].column == column)
-            return c[slot];
+            return calcCache_[base + slot];
     return none;
 }
 
 QVariant Dataset::fetchValue(int storedRow, int column) const
 {
-    const auto& row = rows_[static_cast<size_t>(storedRow)];
-    return static_cast<size_t>(column) < row.size() ? row[static_cast<size_t>(column)] : QVariant();
+    return column < rows_.columnCount() ? rows_.cell(storedRow, column) : QVariant();
 }
 
 QVariant Dataset::valueAt(int storedRow, int column) const
 {
-    if (storedRow < 0 || storedRow >= static_cast<int>(rows_.size()) || column < 0 || column >= fieldCount())
+    if (storedRow < 0 || storedRow >= rows_.rowCount() || column < 0 || column >= fieldCount())
         return {};
     if (fields_[static_cast<size_t>(column)].calculated)
         return calcValue(storedRow, column);
@@ -563,9 +561,9 @@ int Dataset::find(const QString& fieldName, const QVariant& value, int options) 
     auto it = locateIndex_.find(indexName);
     if (it == locateIndex_.end()) {
         QMultiHash<QString, int> index;
-        index.reserve(static_cast<qsizetype>(rows_.size()));
+        index.reserve(static_cast<qsizetype>(rows_.rowCount()));
         // Inserted backwards so that values() lists the rows in stored order.
-        for (int r = static_cast<int>(rows_.size()) - 1; r >= 0; --r)
+        for (int r = rows_.rowCount() - 1; r >= 0; --r)
             index.insert(locateKey(valueAt(r, c), ci), r);
         it = locateIndex_.insert(indexName, std::move(index));
     }

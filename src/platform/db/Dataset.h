@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/db/RowStore.h"
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -127,7 +129,7 @@ public:
     // Access by visible row (for models) and by stored row (for callbacks).
     int storedRow(int visibleRow) const;
     // Every row held, whatever the filter.
-    int storedRowCount() const { return static_cast<int>(rows_.size()); }
+    int storedRowCount() const { return rows_.rowCount(); }
     int visibleRowOf(int storedRow) const;
     QVariant valueAt(int storedRow, int column) const;
     QString displayTextAt(int storedRow, int column) const;
@@ -171,7 +173,7 @@ Q_SIGNALS:
 
 protected:
     // Called by subclasses when their rows were replaced.
-    void setRows(std::vector<FieldDef> fields, std::vector<std::vector<QVariant>> rows);
+    void setRows(std::vector<FieldDef> fields, RowStore rows);
     void clearRows();
     void invalidateIndexes();
     void notifyDataChanged();
@@ -180,7 +182,7 @@ protected:
     virtual QVariant fetchValue(int storedRow, int column) const;
 
     std::vector<FieldDef> fields_;
-    std::vector<std::vector<QVariant>> rows_;
+    RowStore rows_;
 
 private:
     struct CalcField {
@@ -204,7 +206,8 @@ private:
     std::vector<int> visible_; // stored rows passing the filter (used when filtered_)
     std::vector<CalcField> calcFields_;
     QHash<QString, DisplayFn> displayFns_;
-    mutable std::vector<std::vector<QVariant>> calcCache_;
+    // Calculated values, one slot per calculated field for each stored row.
+    mutable std::vector<QVariant> calcCache_;
     mutable std::vector<char> calcDone_;
     mutable QHash<QString, int> fieldIndexCache_; // hints, checked on use
     mutable QHash<QString, QMultiHash<QString, int>> locateIndex_; // key text -> stored rows

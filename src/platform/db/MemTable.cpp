@@ -26,11 +26,11 @@ void MemTable::open()
     if (active())
         return;
     if (rows_.empty()) {
+        rows_.reset(fieldCount());
         for (const QVariantList& values : defaultRows_) {
-            std::vector<QVariant> row(fields_.size());
+            QVariant* row = rows_.appendRow();
             for (int i = 0; i < values.size() && i < fieldCount(); ++i)
-                row[static_cast<size_t>(i)] = coerce(i, values[i]);
-            rows_.push_back(std::move(row));
+                row[i] = coerce(i, values[i]);
         }
         invalidateIndexes();
     }
@@ -52,11 +52,13 @@ void MemTable::append()
 {
     if (!active())
         open();
-    rows_.emplace_back(fields_.size());
+    if (rows_.empty())
+        rows_.reset(fieldCount());
+    rows_.appendRow();
     invalidateIndexes();
     notifyRowsReset();
     // A new row passes no filter check until it is posted; keep it reachable.
-    moveTo(visibleRowOf(static_cast<int>(rows_.size()) - 1) >= 0 ? visibleRowOf(static_cast<int>(rows_.size()) - 1)
+    moveTo(visibleRowOf(rows_.rowCount() - 1) >= 0 ? visibleRowOf(rows_.rowCount() - 1)
                                                                  : recordCount() - 1);
 }
 
@@ -64,16 +66,17 @@ void MemTable::appendRecord(const QVariantList& values)
 {
     if (!active())
         open();
-    std::vector<QVariant> row(fields_.size());
-    for (int i = 0; i < values.size() && i < fieldCount(); ++i)
-        row[static_cast<size_t>(i)] = coerce(i, values[i]);
-    rows_.push_back(std::move(row));
+    if (rows_.empty())
+        rows_.reset(fieldCount());
+    QVariant* row = rows_.appendRow();
+    for (int i = 0; i < values.size() && i < fieldCount() && i < rows_.columnCount(); ++i)
+        row[i] = coerce(i, values[i]);
     invalidateIndexes();
     if (filtered())
         refilter();
     else
         notifyRowsReset();
-    const int v = visibleRowOf(static_cast<int>(rows_.size()) - 1);
+    const int v = visibleRowOf(rows_.rowCount() - 1);
     if (v >= 0)
         moveTo(v);
     notifyDataChanged();
@@ -90,7 +93,7 @@ void MemTable::deleteRecord()
     if (r < 0)
         throw Error(QStringLiteral("Cannot delete from an empty table"));
     const int keep = recNo();
-    rows_.erase(rows_.begin() + r);
+    rows_.eraseRow(r);
     invalidateIndexes();
     if (filtered())
         refilter();
@@ -130,14 +133,13 @@ QVariant MemTable::coerce(int column, const QVariant& value) const
 
 void MemTable::setValueAt(int storedRow, int column, const QVariant& value)
 {
-    if (storedRow < 0 || storedRow >= static_cast<int>(rows_.size()))
+    if (storedRow < 0 || storedRow >= rows_.rowCount())
         throw Error(QStringLiteral("No such row"));
     if (column < 0 || column >= fieldCount() || fields_[static_cast<size_t>(column)].calculated)
         throw Error(QStringLiteral("Field cannot be written"));
-    auto& row = rows_[static_cast<size_t>(storedRow)];
-    if (row.size() < fields_.size())
-        row.resize(fields_.size());
-    row[static_cast<size_t>(column)] = coerce(column, value);
+    if (column >= rows_.columnCount())
+        throw Error(QStringLiteral("Field cannot be written"));
+    rows_.cell(storedRow, column) = coerce(column, value);
     invalidateIndexes();
     const int v = visibleRowOf(storedRow);
     if (v >= 0)

@@ -62,6 +62,53 @@ QString quoteIdent(const QString& s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// Columns repeat their texts a lot (sexes, common names, places, flags): a text
+// met recently in the same column shares that string instead of allocating a
+// new one. Each column keeps a small table of recent texts, slotted by hash.
+class TextInterner {
+public:
+    explicit TextInterner(int columns)
+        : slots_(static_cast<size_t>(columns) * kSlots), last_(static_cast<size_t>(columns), nullptr)
+    {
+    }
+
+    const QVariant& value(int column, const char* text, int length)
+    {
+        // The row above is the likeliest match and needs no hashing.
+        Slot*& last = last_[static_cast<size_t>(column)];
+        if (last && matches(*last, text, length))
+            return last->value;
+        if (length > kMaxLength) {
+            spare_ = QVariant(QString::fromUtf8(text, length));
+            return spare_;
+        }
+        const size_t h = qHashBits(text, static_cast<size_t>(length)) & (kSlots - 1);
+        Slot& s = slots_[static_cast<size_t>(column) * kSlots + h];
+        if (!matches(s, text, length)) {
+            s.bytes = QByteArray(text, length);
+            s.value = QVariant(QString::fromUtf8(text, length));
+        }
+        last = &s;
+        return s.value;
+    }
+
+private:
+    static constexpr size_t kSlots = 256;
+    static constexpr int kMaxLength = 64;
+    struct Slot {
+        QByteArray bytes;
+        QVariant value;
+    };
+    static bool matches(const Slot& s, const char* text, int length)
+    {
+        return s.value.isValid() && s.bytes.size() == length
+            && std::memcmp(s.bytes.constData(), text, static_cast<size_t>(length)) == 0;
+    }
+    std::vector<Slot> slots_;
+    std::vector<Slot*> last_;
+    QVariant spare_;
+};
+
 } // namespace
 
 Query::Query(Connection* connection, QObject* parent)
@@ -221,38 +268,38 @@ void Query::open()
         }
     }
 
-    std::vector<std::vector<QVariant>> rows;
     Statement st(*connection_, runText);
     bindParams(st, params_);
     const int n = static_cast<int>(fields.size());
-    // Columns repeat their values a lot (sexes, common names, flags): a text equal
-    // to the one above shares that row's string instead of allocating a new one.
-    std::vector<QByteArray> lastText(static_cast<size_t>(n));
-    std::vector<QVariant> lastValue(static_cast<size_t>(n));
+    RowStore rows;
+    rows.reset(n);
+    TextInterner interner(n);
     sqlite3_stmt* h = st.handle();
     while (st.step()) {
-        std::vector<QVariant> row;
-        row.reserve(static_cast<size_t>(n));
+        QVariant* row = rows.appendRow();
         for (int i = 0; i < n; ++i) {
-            if (sqlite3_column_type(h, i) != SQLITE_TEXT) {
-                row.push_back(st.value(i));
-                continue;
+            switch (sqlite3_column_type(h, i)) {
+            case SQLITE_INTEGER:
+                row[i] = QVariant(static_cast<qint64>(sqlite3_column_int64(h, i)));
+                break;
+            case SQLITE_FLOAT:
+                row[i] = QVariant(sqlite3_column_double(h, i));
+                break;
+            case SQLITE_TEXT: {
+                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
+                row[i] = interner.value(i, t, sqlite3_column_bytes(h, i));
+                break;
             }
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-            const int len = sqlite3_column_bytes(h, i);
-            QByteArray& last = lastText[static_cast<size_t>(i)];
-            if (!lastValue[static_cast<size_t>(i)].isValid() || last.size() != len
-                || std::memcmp(last.constData(), t, static_cast<size_t>(len)) != 0) {
-                last = QByteArray(t, len);
-                lastValue[static_cast<size_t>(i)] = QVariant(QString::fromUtf8(t, len));
+            case SQLITE_NULL:
+                break;
+            default:
+                row[i] = st.value(i);
+                break;
             }
-            row.push_back(lastValue[static_cast<size_t>(i)]);
         }
-        rows.push_back(std::move(row));
     }
-
+    blobLoaded_.assign(lazy.size(), std::vector<char>(static_cast<size_t>(rows.rowCount()), 0));
     lazyBlobs_ = std::move(lazy);
-    blobLoaded_.assign(lazyBlobs_.size(), std::vector<char>(rows.size(), 0));
     setActive(true);
     setRows(std::move(fields), std::move(rows));
     notifyRowsReset();
@@ -268,7 +315,7 @@ QVariant Query::fetchValue(int storedRow, int column) const
         auto& loaded = blobLoaded_[i];
         if (static_cast<size_t>(storedRow) < loaded.size() && !loaded[static_cast<size_t>(storedRow)]) {
             loaded[static_cast<size_t>(storedRow)] = 1;
-            const QVariant key = rows_[static_cast<size_t>(storedRow)][static_cast<size_t>(l.keyColumn)];
+            const QVariant key = rows_.cell(storedRow, l.keyColumn);
             QVariant v;
             if (key.isValid() && !key.isNull() && connection_ && connection_->isOpen()) {
                 Statement st(*connection_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
@@ -277,7 +324,7 @@ QVariant Query::fetchValue(int storedRow, int column) const
                 if (st.step())
                     v = st.value(0);
             }
-            const_cast<Query*>(this)->rows_[static_cast<size_t>(storedRow)][static_cast<size_t>(column)] = v;
+            const_cast<Query*>(this)->rows_.cell(storedRow, column) = v;
         }
         break;
     }
