@@ -5,7 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "support/ProjectFixture.h"
-#include "support/SchemaInspect.h"
+#include "support/SchemaProbe.h"
 #include "support/TempDir.h"
 
 #include <QProcess>

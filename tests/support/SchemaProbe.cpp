@@ -1,4 +1,4 @@
-#include "support/SchemaInspect.h"
+#include "support/SchemaProbe.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
