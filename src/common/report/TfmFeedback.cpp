@@ -161,24 +161,8 @@ void TfmFeedback::showEvent(QShowEvent* event)
 
 void TfmFeedback::FormShow()
 {
-    Registry reg;
-    if (reg.openKey(kRegKey, false)) {
-        QRect g = geometry();
-        if (reg.valueExists(QStringLiteral("Left")))
-            g.moveLeft(reg.readInteger(QStringLiteral("Left")));
-        if (reg.valueExists(QStringLiteral("Top")))
-            g.moveTop(reg.readInteger(QStringLiteral("Top")));
-        if (reg.valueExists(QStringLiteral("Width")))
-            g.setWidth(std::max(200, reg.readInteger(QStringLiteral("Width"))));
-        if (reg.valueExists(QStringLiteral("Height")))
-            g.setHeight(std::max(150, reg.readInteger(QStringLiteral("Height"))));
-        setGeometry(g);
-        const int state = reg.readInteger(QStringLiteral("WindowState"), 0);
-        if (state == 1)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        else if (state == 2)
-            setWindowState(windowState() | Qt::WindowMinimized);
-    }
+    // The layout's minimum size keeps a tiny stored size usable.
+    Registry::restorePlacement(this, kRegKey);
     setWindowTitle(GetUIString(sFeedback));
     lblMessage->setText(GetUIString(sWarnFB));
     lblUserName->setText(GetUIString(sSendName));
