@@ -106,6 +106,11 @@ TEST(ShippedTranslationTest, FixedTextsInEveryLanguage)
         {sWarnSour7, "This source can not be deleted because it is already used in the places.",
          "Источник нельзя удалить, так как он уже используется в местах.",
          "Джерело не можна видалити, оскільки воно вже використовується у місцях."},
+        {sWarnLinkSelf, "A person cannot be their own parent, child or partner.",
+         "Персона не может быть своим собственным родителем, ребенком или партнером.",
+         "Особа не може бути своїм власним батьком, дитиною чи партнером."},
+        {sWarnLinkNoPerson, "The person to link is not in the project.", "Связываемой персоны нет в проекте.",
+         "Особи, яку треба зв'язати, немає в проєкті."},
     };
     auto& loc = Localizer::instance();
     for (const auto& [locale, column] : {std::pair{0, 0}, std::pair{1049, 1}, std::pair{1058, 2}}) {
