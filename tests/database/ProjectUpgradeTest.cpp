@@ -474,7 +474,7 @@ TEST_P(SeedUpgrade, RowsTheUserChangedStayAsTheyAre)
         "INSERT INTO FACT_TYPE (FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_TYPE, COLUMN_SIZE) "
         "VALUES (30, 'height', 'Рост (см)', 'TEXT', 20);"
         "INSERT INTO PERS_FACT (PERS_FACT_ID, PERS_ID, FACT_TYPE_ID, VALUE_NUMBER) VALUES (1, 1, 10, 180);"
-        // A phone the user renamed keeps its code; an e-mail type of the user's takes EMAIL first.
+        // A phone the user renamed keeps its name; an e-mail type of the user's took EMAIL first.
         "UPDATE FACT_TYPE SET FACT_TYPE_NAME = 'Рабочий телефон' WHERE FACT_TYPE_ID = 18;"
         "INSERT INTO FACT_TYPE (FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME) VALUES (31, 'Email', 'E-mail');"
         // A tab whose set the user changed, and an album 1 of the user's.
@@ -489,7 +489,7 @@ TEST_P(SeedUpgrade, RowsTheUserChangedStayAsTheyAre)
                                       "WHERE FACT_TYPE_ID IN (10, 11, 18, 19, 21, 30, 31) ORDER BY 1")),
               (QList<QVariantList>{{10, QStringLiteral("_HEIG"), QStringLiteral("NUMBER")},
                                    {11, QStringLiteral("WEIGHT"), QStringLiteral("TEXT")},
-                                   {18, QStringLiteral("PHON_1"), QStringLiteral("TEXT")},
+                                   {18, QStringLiteral("PHON_M"), QStringLiteral("TEXT")},
                                    {19, QStringLiteral("PHON_H"), QStringLiteral("TEXT")},
                                    {21, QStringLiteral("EMAIL_1"), QStringLiteral("TEXT")},
                                    {30, QStringLiteral("height"), QStringLiteral("TEXT")},

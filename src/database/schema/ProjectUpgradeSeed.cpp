@@ -139,8 +139,8 @@ struct FactRename {
     const char* to;
     // Height and weight become text, as the GEDCOM import makes them.
     bool toText = false;
-    // The phones are renamed only while they carry a template's name, since
-    // the new code says which phone it is.
+    // The phones take the name that goes with their new code only while they
+    // carry a template's name: a name the user gave stays.
     Texts oldName = {nullptr, nullptr};
     Texts newName = {nullptr, nullptr};
 };
@@ -199,21 +199,15 @@ void renameFactCodes(Connection& db)
                 .toInt()
             > 0)
             continue;
+        db.exec(QStringLiteral("UPDATE FACT_TYPE SET FACT_TYPE_CODE = ? WHERE FACT_TYPE_ID = ?"), {{{}, to}, {{}, id}});
         if (r.oldName.ru) {
             const QString name =
                 db.scalar(QStringLiteral("SELECT FACT_TYPE_NAME FROM FACT_TYPE WHERE FACT_TYPE_ID = ?"), {{{}, id}}).toString();
-            int language = 0;
-            if (name == r.oldName.text(true))
-                language = 1;
-            else if (name == r.oldName.text(false))
-                language = 2;
-            if (language == 0)
-                continue;
-            db.exec(QStringLiteral("UPDATE FACT_TYPE SET FACT_TYPE_CODE = ?, FACT_TYPE_NAME = ? WHERE FACT_TYPE_ID = ?"),
-                    {{{}, to}, {{}, r.newName.text(language == 1)}, {{}, id}});
-            continue;
+            for (const bool russian : {true, false})
+                if (name == r.oldName.text(russian))
+                    db.exec(QStringLiteral("UPDATE FACT_TYPE SET FACT_TYPE_NAME = ? WHERE FACT_TYPE_ID = ?"),
+                            {{{}, r.newName.text(russian)}, {{}, id}});
         }
-        db.exec(QStringLiteral("UPDATE FACT_TYPE SET FACT_TYPE_CODE = ? WHERE FACT_TYPE_ID = ?"), {{{}, to}, {{}, id}});
         if (r.toText) {
             // No change of PERS columns: a COL_n of the type keeps its values.
             db.exec(QStringLiteral("UPDATE FACT_TYPE SET COLUMN_TYPE = 'TEXT', COLUMN_SIZE = 50 WHERE FACT_TYPE_ID = ?"),
