@@ -78,7 +78,8 @@ QVarLengthArray<QStringView, 8> splitWords(QStringView s, QChar separator)
     return words;
 }
 
-// Where the Julian marker stands, or -1. A marker counts only outside a word:
+// Where the Julian marker stands, or -1. The markers are looked for in this
+// order, each case-exact, and one counts only outside a word:
 // neither preceded nor followed by a letter ("12.05.1900ст", "1900 JC",
 // "JC 1900"); the "ст" of "августа" or of "Рождество" is no marker.
 qsizetype julianMarkerAt(const QString& s)
@@ -126,8 +127,7 @@ bool ParseDateText(TDateStruct& rec, int dateFormat)
 
     QString s = squeezeBlanks(rec.TypedText);
 
-    // The markers are looked for in this order, each case-exact; what follows
-    // the first one found is dropped.
+    // A Julian marker after the date makes it Julian; what follows it is dropped.
     rec.STYLE_ID = 0;
     if (const qsizetype p = julianMarkerAt(s); p >= 0) {
         rec.STYLE_ID = 1;
