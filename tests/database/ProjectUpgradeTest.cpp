@@ -511,6 +511,24 @@ TEST_P(SeedUpgrade, RowsTheUserChangedStayAsTheyAre)
     EXPECT_EQ(db.totalChanges(), before);
 }
 
+TEST_P(SeedUpgrade, NameKindsAlreadyInTheNewOrderStay)
+{
+    db::Connection db;
+    open181039(db);
+    db::Connection fresh;
+    fresh.open(test::templatePath(lang()), db::Connection::Mode::ReadOnly);
+    const auto kinds = rows(fresh, QStringLiteral("SELECT * FROM PERS_NAME_TYPE ORDER BY 1"));
+    db.exec(QStringLiteral("DELETE FROM PERS_NAME_TYPE"));
+    for (const QVariantList& kind : kinds)
+        db.exec(QStringLiteral("INSERT INTO PERS_NAME_TYPE (PERS_NAME_TYPE_ID, PERS_NAME_TYPE_NAME) VALUES (?, ?)"),
+                {{{}, kind[0]}, {{}, kind[1]}});
+    db.exec(QStringLiteral("INSERT INTO PERS_NAME (PERS_NAME_ID, PERS_ID, TYPE_ID) VALUES (1, 1, 1), (2, 1, 4)"));
+    upgrade(db);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT * FROM PERS_NAME_TYPE ORDER BY 1")), kinds);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT PERS_NAME_ID, TYPE_ID FROM PERS_NAME ORDER BY 1")),
+              (QList<QVariantList>{{1, 1}, {2, 4}}));
+}
+
 TEST_P(SeedUpgrade, FailingStepRollsBackWhole)
 {
     db::Connection db;
