@@ -101,6 +101,13 @@ TEST(CheckParentAge, AgeWindows)
         {"9950", "9955", 10, 120, true},
         {"29.02.1904", "28.02.1914", 10, 120, true},
         {"29.02.1904", "27.02.1914", 10, 120, false},
+        // dates of the two calendars compare by the day they name:
+        // Julian 25 December 1909 is Gregorian 7 January 1910
+        {"05.01.1900", "25.12.1909 JC", 10, 120, true},
+        {"05.01.1900 JC", "10.01.1910", 10, 120, false},
+        // Julian 29 February 1900 (Gregorian 13 March) is a date to judge
+        {"29.02.1900 JC", "12.03.1910", 10, 120, false},
+        {"29.02.1900 JC", "13.03.1910", 10, 120, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.parent << " / " << c.child);
@@ -150,6 +157,11 @@ TEST(CheckAdoptiveParentAge, Orders)
         {"1890~1895", "1895~1900", true},
         {"1890~1896", "1895~1900", false},
         {"free text", "1900", true},
+        // Julian 12 May 1900 is Gregorian 25 May 1900
+        {"20.05.1900", "12.05.1900 JC", true},
+        {"12.05.1900 JC", "20.05.1900", false},
+        {"12.05.1900 JC", "25.05.1900", true},
+        {"29.02.1900 JC", "01.03.1900", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " / " << c.second);

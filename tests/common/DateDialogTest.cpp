@@ -107,6 +107,33 @@ TEST_F(DateDialog, ImpossibleDateIsRefusedAndTheDialogStays)
     dlg.hide();
 }
 
+// Each date is checked in the calendar the dialog has chosen.
+TEST_F(DateDialog, JulianDatesAreCheckedByJulianRules)
+{
+    ui::ScriptedDialogs scripted;
+    TfmDate dlg;
+    TDateStruct rec;
+    dlg.load(rec, false, 1);
+    dlg.cbDateStyle->setCurrentIndex(1);
+    fill(dlg, 1, QStringLiteral("29"), 2, QStringLiteral("1900"));
+    EXPECT_TRUE(dlg.FormCloseQuery());
+    dlg.writeBack(rec);
+    EXPECT_EQ(rec.STYLE_ID, 1);
+    EXPECT_EQ(rec.D1, 29);
+    EXPECT_EQ(rec.M1, 2);
+    EXPECT_TRUE(scripted.asked().empty());
+
+    // 29 February 1901 exists in neither; 1900 only in the Julian calendar.
+    scripted.answer(ui::Button::Ok);
+    fill(dlg, 1, QStringLiteral("29"), 2, QStringLiteral("1901"));
+    EXPECT_FALSE(dlg.FormCloseQuery());
+    scripted.answer(ui::Button::Ok);
+    dlg.cbDateStyle->setCurrentIndex(0);
+    fill(dlg, 1, QStringLiteral("29"), 2, QStringLiteral("1900"));
+    EXPECT_FALSE(dlg.FormCloseQuery());
+    EXPECT_EQ(scripted.asked().size(), 2u);
+}
+
 TEST_F(DateDialog, FebruaryCapsTheDayAt29)
 {
     TfmDate dlg;

@@ -1,5 +1,7 @@
 #include "common/dates/DateParse.h"
 #include "common/dates/TDateStruct.h"
+#include "common/dates/TcxDateEditM.h"
+#include "support/TypedDateCases.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +33,18 @@ const ParseCase kCases[] = {
     {0, "12/05/1900", 0, -9, -1, -1, -1, -1, -1, -1},
     // runs of blanks count as one
     {0, "12   05  1900", 0, 1, 1, 12, 5, 1900, -1, -1},
-    // "45.13.1900" is read unchecked
-    {0, "45.13.1900", 0, 1, 1, 45, 13, 1900, -1, -1},
-    // a year alone; with a leading blank nothing is read
+    // three words that name no day of the calendar stay free text
+    {0, "45.13.1900", 0, -9, -1, -1, -1, -1, -1, -1},
+    // a year alone, blanks around it included
     {0, "1900", 0, 1, 1, -1, -1, 1900, -1, -1},
     {4, "1900", 0, 1, 1, -1, -1, 1900, -1, -1},
-    {0, " 1900", 0, -9, -1, -1, -1, -1, -1, -1},
+    {0, " 1900", 0, 1, 1, -1, -1, 1900, -1, -1},
     {0, "19x0", 0, -9, -1, -1, -1, -1, -1, -1},
     // two words: nothing
     {0, "05.1900", 0, -9, -1, -1, -1, -1, -1, -1},
-    // a word that is not a number leaves its part unknown
-    {0, "1900 - 1910", 0, 1, 1, 1900, -1, 1910, -1, -1},
-    {0, "aa.05.1900", 0, 1, 1, -1, 5, 1900, -1, -1},
+    // a word that is not a number makes the text free text
+    {0, "1900 - 1910", 0, -9, -1, -1, -1, -1, -1, -1},
+    {0, "aa.05.1900", 0, -9, -1, -1, -1, -1, -1, -1},
     // the Julian markers, case-exact, what follows them dropped
     {0, "12.05.1900ст", 1, 1, 1, 12, 5, 1900, -1, -1},
     {0, "12.05.1900 СТ", 1, 1, 1, 12, 5, 1900, -1, -1},
@@ -128,14 +130,17 @@ TEST(ParseDateText, HostileInputNeverThrowsAndIsKeptAsTyped)
             EXPECT_EQ(r.DATE_STR, in);
         }
     }
-    TDateStruct r;
-    r.TypedText = QStringLiteral("99999999999.05.1900");
-    ParseDateText(r, 0);
-    EXPECT_EQ(r.D1, -1);
-    EXPECT_EQ(r.M1, 5);
-    r.TypedText = QStringLiteral("-2147483648.1.1");
-    ParseDateText(r, 0);
-    EXPECT_EQ(r.D1, -2147483647 - 1);
+    // Numbers past 32 bits or past the calendar leave every part unknown.
+    for (const char* text : {"99999999999.05.1900", "-2147483648.1.1", "12.05.99999"}) {
+        TDateStruct r;
+        r.TYPE_ID = 7;
+        r.TypedText = QString::fromLatin1(text);
+        ParseDateText(r, 0);
+        EXPECT_EQ(r.TYPE_ID, 7) << text;
+        EXPECT_EQ(r.D1, -1) << text;
+        EXPECT_EQ(r.M1, -1) << text;
+        EXPECT_EQ(r.Y1, -1) << text;
+    }
 }
 
 TEST(ParseDateText, EmptyTypedTextChangesNothing)
@@ -161,7 +166,7 @@ TEST(EditTextToDate, PartsAsSmallNumbers)
         {"800", true, 0, 0, 0, 0, 0, 0},
         {"12.05.0800", true, 0, 0, 0, 0, 5, 12},
         {"12.05.1900", true, 0, 0, 0, 1900, 5, 12},
-        {"45.13.1900", true, 0, 0, 0, 1900, 0, 0},
+        {"45.13.1900", true, 0, 0, 0, 0, 0, 0},
         {"1900", true, 0, 0, 0, 1900, 0, 0},
         {"", false, 1900, 5, 12, 0, 0, 0},
         {"", true, 1900, 5, 12, 1900, 5, 12},
@@ -195,7 +200,7 @@ TEST(ParseDateText, SameReadingInEveryFormat)
     };
     const Case cases[] = {
         {"1900", 0, 1, 1900},
-        {" 1900", 0, 7, -1},
+        {" 1900", 0, 1, 1900},
         {"1900 JC", 1, 1, 1900},
         {"JC 1900", 1, 7, -1},
         {"about 1900", 0, 7, -1},
@@ -214,6 +219,71 @@ TEST(ParseDateText, SameReadingInEveryFormat)
             EXPECT_EQ(r.Y1, c.y1);
             EXPECT_EQ(r.DATE_STR, r.TypedText);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ParseDateText, DatesAsGenealogistsTypeThem)
+{
+    for (const test::TypedDateCase& c : test::kTypedDateCases) {
+        for (int i = 0; i < 3; ++i) {
+            const int format = test::kTypedDateFormats[i];
+            const QString typed = QString::fromUtf8(c.texts[i] ? c.texts[i] : c.texts[0]);
+            SCOPED_TRACE(testing::Message() << "format " << format << " '" << typed.toStdString() << "'");
+            TDateStruct r;
+            r.DATE_ID = 42;
+            r.TYPE_ID = 7;
+            r.TypedText = typed;
+            ParseDateText(r, format);
+            EXPECT_EQ(r.DATE_STR, typed);
+            EXPECT_EQ(r.STYLE_ID, c.style);
+            EXPECT_EQ(r.TYPE_ID, c.type == test::kFreeText ? 7 : c.type);
+            EXPECT_EQ(r.TYPE_D1, c.type == test::kFreeText ? -1 : 1);
+            EXPECT_EQ(r.D1, c.d1);
+            EXPECT_EQ(r.M1, c.m1);
+            EXPECT_EQ(r.Y1, c.y1);
+            EXPECT_EQ(r.TYPE_D2, c.type == 3 ? 1 : -1);
+            EXPECT_EQ(r.D2, -1);
+            EXPECT_EQ(r.M2, -1);
+            EXPECT_EQ(r.Y2, c.y2);
+        }
+    }
+}
+
+// Typing digits with automatic separators: the separator follows the first
+// two parts; a separator the user typed is kept and none is added after it.
+TEST(AutoSeparators, OnlyWhereTheUserTypedNone)
+{
+    struct Case {
+        int format;
+        const char* keys;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "05031900", "05.03.1900"},
+        {3, "19000305", "1900.03.05"},
+        {7, "03051900", "03-05-1900"},
+        {0, "5.3.1900", "5.3.1900"},
+        {0, "05.3.1900", "05..3.1900"},
+        {0, "5.03.1900", "5.03.1900"},
+        {2, "5/3/1900", "5/3/1900"},
+        {3, "1900.3.5", "1900..3.5"},
+        {0, "1900", "19.00."},
+        {0, "5-3-1900", "5-3-1900"},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        for (const char* k = c.keys; *k; ++k) {
+            const QChar key = QLatin1Char(*k);
+            if (const auto next = autoSeparatedText(text, key, c.format))
+                text = *next;
+            else
+                text += key;
+        }
+        EXPECT_EQ(text, QString::fromLatin1(c.text)) << c.format << ' ' << c.keys;
     }
 }
 

@@ -77,3 +77,53 @@ TEST(ShippedTranslationTest, RussianAndUkrainianNameTheProgramAlike)
     loc.clear();
     EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kin Loom"));
 }
+
+// Texts the program shows as they stand, in each shipped language.
+TEST(ShippedTranslationTest, FixedTextsInEveryLanguage)
+{
+    struct Case {
+        LocRes key;
+        const char* en;
+        const char* ru;
+        const char* uk;
+    };
+    const Case cases[] = {
+        {sWarnSour1, "This source can not be deleted because it is already used in the documents.",
+         "Источник нельзя удалить, так как он уже используется в документах.",
+         "Джерело не можна видалити, оскільки воно вже використовується в документах."},
+        {sWarnSour3, "This source can not be deleted because it is already used in the family.",
+         "Источник нельзя удалить, так как он уже используется в семье.",
+         "Джерело не можна видалити, оскільки воно вже використовується в родині."},
+        {sWarnSour4, "This source can not be deleted because it is already used in the person events.",
+         "Источник нельзя удалить, так как он уже используется в событиях персон.",
+         "Джерело не можна видалити, оскільки воно вже використовується в подіях персон."},
+        {sWarnSour5, "This source can not be deleted because it is already used in the person facts.",
+         "Источник нельзя удалить, так как он уже используется в фактах персон.",
+         "Джерело не можна видалити, оскільки воно вже використовується у фактах персон."},
+        {sWarnSour6, "This source can not be deleted because it is already used in the persons.",
+         "Источник нельзя удалить, так как он уже используется в персонах.",
+         "Джерело не можна видалити, оскільки воно вже використовується у персонах."},
+        {sWarnSour7, "This source can not be deleted because it is already used in the places.",
+         "Источник нельзя удалить, так как он уже используется в местах.",
+         "Джерело не можна видалити, оскільки воно вже використовується у місцях."},
+        {sWarnLinkSelf, "A person cannot be their own parent, child or partner.",
+         "Персона не может быть своим собственным родителем, ребенком или партнером.",
+         "Особа не може бути своїм власним батьком, дитиною чи партнером."},
+        {sWarnLinkNoPerson, "The person to link is not in the project.", "Связываемой персоны нет в проекте.",
+         "Особи, яку треба зв'язати, немає в проєкті."},
+    };
+    auto& loc = Localizer::instance();
+    for (const auto& [locale, column] : {std::pair{0, 0}, std::pair{1049, 1}, std::pair{1058, 2}}) {
+        loc.clear();
+        if (locale != 0) {
+            ASSERT_TRUE(loc.loadFile(shippedFile()));
+            loc.setLanguageByLocale(locale);
+            ASSERT_EQ(loc.localeId(), locale);
+        }
+        for (const Case& c : cases) {
+            const char* expected = column == 0 ? c.en : column == 1 ? c.ru : c.uk;
+            EXPECT_EQ(GetUIString(c.key), QString::fromUtf8(expected)) << locale << ' ' << expected;
+        }
+    }
+    loc.clear();
+}

@@ -10,6 +10,7 @@
 #include "platform/db/Statement.h"
 #include "support/ProjectFixture.h"
 #include "support/TempDir.h"
+#include "support/TypedDateCases.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,38 @@ TEST_F(RebuildTest, FailureHalfwayChangesNothing)
     EXPECT_EQ(text(gregorian), before[1]);
     EXPECT_EQ(text(freeText), before[2]);
     expectCacheMirrorsTable();
+}
+
+// What a typed date stores in a Russian and an English project, in a format of
+// each order: the calendar, the kind and the parts, or free text.
+TEST(TypedDates, AreStoredReadOrAsFreeText)
+{
+    for (const char* lang : {"ru", "en"}) {
+        test::TempDir dir;
+        db::Connection conn;
+        conn.open(test::makeProject(dir.path(), QString::fromLatin1(lang)));
+        for (const test::TypedDateCase& c : test::kTypedDateCases) {
+            for (int i = 0; i < 3; ++i) {
+                const int format = test::kTypedDateFormats[i];
+                const QString typed = QString::fromUtf8(c.texts[i] ? c.texts[i] : c.texts[0]);
+                SCOPED_TRACE(testing::Message() << lang << " format " << format << " '" << typed.toStdString() << "'");
+                // A new date field the user typed into.
+                TDateStruct rec;
+                rec.DATE_ID = -1;
+                rec.TypedText = typed;
+                const SavedDateKey key = saveDateRecord(conn, nullptr, rec, true, format);
+                ASSERT_TRUE(key.key);
+                const std::optional<TDateStruct> row = readDateRecord(conn, *key.key);
+                ASSERT_TRUE(row);
+                EXPECT_EQ(row->DATE_STR, typed);
+                EXPECT_EQ(row->STYLE_ID, c.style);
+                EXPECT_EQ(row->TYPE_ID, c.type == test::kFreeText ? 0 : c.type);
+                EXPECT_EQ(row->TYPE_D1, c.type == test::kFreeText ? -1 : 1);
+                EXPECT_EQ((QList<int>{row->D1, row->M1, row->Y1, row->D2, row->M2, row->Y2}),
+                          (QList<int>{c.d1, c.m1, c.y1, -1, -1, c.y2}));
+            }
+        }
+    }
 }
 
 } // namespace

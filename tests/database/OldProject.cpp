@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
+#include "support/ProjectFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,18 @@ void runResourceScript(db::Connection& db, const QString& name)
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot read %1").arg(f.fileName()));
     db.exec(QString::fromUtf8(f.readAll()));
+}
+
+QString makeProject181039(const QString& folder, const QString& lang)
+{
+    const QString path = makeProject(folder, lang, QStringLiteral("project181039.kldb"));
+    QFile f(QStringLiteral(KL_TEST_FIXTURES_DIR "/template181039_%1.sql").arg(lang));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot read %1").arg(f.fileName()));
+    db::Connection db;
+    db.open(path);
+    db.exec(QString::fromUtf8(f.readAll()));
+    return path;
 }
 
 QString makeOldProject(const QString& folder, int version, const QString& lang)

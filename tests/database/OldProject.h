@@ -15,6 +15,11 @@ namespace kl::test {
 // types and display-name templates.
 QString makeOldProject(const QString& folder, int version, const QString& lang = QStringLiteral("1"));
 
+// A new project as the 181039 template of `lang` ("ru" or "en") made it: a copy
+// of the current template with the rows that step 181040 corrects put back as
+// tests/fixtures/template181039_<lang>.sql holds them.
+QString makeProject181039(const QString& folder, const QString& lang = QStringLiteral("ru"));
+
 // Executes a script file of resources/db on `db`.
 void runResourceScript(db::Connection& db, const QString& name);
 

@@ -3,6 +3,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/schema/JetTypes.h"
 #include "database/schema/ProjectUpgrade.h"
+#include "database/schema/ProjectUpgradeSteps.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -273,7 +274,9 @@ TEST_F(ProjectUpgrade, BooksTakeTheTemplatesRowsKeysAndPictures)
     EXPECT_EQ(rows(db, QStringLiteral("SELECT X.TAB_ID, X.SORT_NO FROM TAB_EVEN_TYPE X JOIN EVEN_TYPE T "
                                       "ON T.EVEN_TYPE_ID = X.EVEN_TYPE_ID WHERE T.GED_CODE = 'CAPTIVE'")),
               (QList<QVariantList>{{5, 11}}));
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT TAB_ID, COLUMN_SET FROM TABS WHERE TAB_ID <> COLUMN_SET")), QList<QVariantList>{});
+    // The template's tabs, with the template's column sets.
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT TAB_ID, TAB_NAME, COLUMN_SET FROM TABS ORDER BY TAB_ID")),
+              rows(tpl, QStringLiteral("SELECT TAB_ID, TAB_NAME, COLUMN_SET FROM TABS ORDER BY TAB_ID")));
 }
 
 TEST_F(ProjectUpgrade, LanguageValueIsReadAsANumberNeverAsSql)
@@ -348,6 +351,228 @@ TEST_F(ProjectUpgrade, InsideTheCallersTransactionAFailureRollsBackToTheCaller)
     outer.rollback();
     EXPECT_FALSE(db.columnExists(QStringLiteral("DRAG_SESSION"), QStringLiteral("CANVAS_H")));
 }
+
+// The rows step 181040 corrects, as a new project of each template holds them.
+const char* const kSeedRows[] = {
+    "SELECT * FROM ALBUM ORDER BY ALBUM_ID",
+    "SELECT * FROM PERS_NAME_TYPE ORDER BY PERS_NAME_TYPE_ID",
+    "SELECT * FROM FACT_TYPE ORDER BY FACT_TYPE_ID",
+    "SELECT * FROM TABS ORDER BY TAB_ID",
+    "SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'VERSION'",
+};
+
+class SeedUpgrade : public ProjectUpgrade, public ::testing::WithParamInterface<const char*> {
+protected:
+    QString lang() const { return QString::fromLatin1(GetParam()); }
+    // A project made with the 181039 template of the language, opened.
+    void open181039(db::Connection& db)
+    {
+        db.open(test::makeProject181039(dir.file(QStringLiteral("s%1").arg(++serial)), lang()));
+    }
+};
+
+TEST_P(SeedUpgrade, ProjectOfThe181039TemplateGetsTheRowsOfANewProject)
+{
+    db::Connection db;
+    open181039(db);
+    ASSERT_EQ(readSchemaVersion(db), 181039);
+    upgrade(db);
+    db::Connection fresh;
+    fresh.open(test::templatePath(lang()), db::Connection::Mode::ReadOnly);
+    for (const char* sql : kSeedRows)
+        EXPECT_EQ(rows(db, QString::fromLatin1(sql)), rows(fresh, QString::fromLatin1(sql))) << sql;
+}
+
+TEST_P(SeedUpgrade, UserRowsAndLinksFollowTheirMeaning)
+{
+    db::Connection db;
+    open181039(db);
+    db.exec(QStringLiteral(
+        "INSERT INTO PERS (PERS_ID, SURN) VALUES (1, 'Ivanov');"
+        // A name of each old kind, each with a citation, and one of the user's own kind 6.
+        "INSERT INTO PERS_NAME (PERS_NAME_ID, PERS_ID, TYPE_ID, SURN) VALUES (101, 1, 1, 'birth'), (102, 1, 2, 'married'), "
+        "(103, 1, 3, 'religious'), (104, 1, 4, 'pseudonym'), (105, 1, 5, 'other'), (106, 1, 6, 'spiritual');"
+        "INSERT INTO PERS_NAME_SOUR (PERS_NAME_ID, SOUR_ID, PAGE) SELECT PERS_NAME_ID, 1, SURN FROM PERS_NAME;"
+        "INSERT INTO PERS_NAME_TYPE (PERS_NAME_TYPE_ID, PERS_NAME_TYPE_NAME) VALUES (6, 'Духовное имя');"
+        // Height shown as a column of the persons table.
+        "UPDATE FACT_TYPE SET SHOW_IN_TBL = 1, COLUMN_NAME = 'COL_10' WHERE FACT_TYPE_ID = 10;"
+        "ALTER TABLE PERS ADD COLUMN COL_10 REAL;"
+        "UPDATE PERS SET COL_10 = 180 WHERE PERS_ID = 1;"
+        "INSERT INTO PERS_FACT (PERS_FACT_ID, PERS_ID, FACT_TYPE_ID, VALUE_NUMBER, VALUE_TEXT) VALUES "
+        "(1, 1, 10, 180, NULL), (2, 1, 10, 72.5, ''), (3, 1, 11, 72.5, NULL), (4, 1, 10, 175, 'about 175'), "
+        "(5, 1, 11, NULL, NULL);"
+        "INSERT INTO PERS_FACT (PERS_FACT_ID, PERS_ID, FACT_TYPE_ID, VALUE_TEXT) VALUES (6, 1, 18, '+7 900 000-00-00'), "
+        "(7, 1, 21, 'ivanov@example.org');"
+        // A renamed tab, a tab of the user's, a document outside any album and one in the user's album.
+        "UPDATE TABS SET TAB_NAME = 'Семья и дети' WHERE TAB_ID = 2;"
+        "INSERT INTO TABS (TAB_ID, TAB_NAME, SORT_NO, IMAGE_INDEX, COLUMN_SET) VALUES (9, 'Учеба детей', 9, 2, 2);"
+        "INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (5, -1, 'Фото', 2);"
+        "INSERT INTO DOC (DOC_ID, ALBUM_ID, DOC_NAME) VALUES (1, NULL, 'loose'), (2, 5, 'in album'), (3, 77, 'lost album')"));
+    upgrade(db);
+
+    db::Connection fresh;
+    fresh.open(test::templatePath(lang()), db::Connection::Mode::ReadOnly);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT * FROM ALBUM WHERE ALBUM_ID = 1")),
+              rows(fresh, QStringLiteral("SELECT * FROM ALBUM")));
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT * FROM PERS_NAME_TYPE WHERE PERS_NAME_TYPE_ID <= 7 ORDER BY 1")),
+              rows(fresh, QStringLiteral("SELECT * FROM PERS_NAME_TYPE ORDER BY 1")));
+    const char* facts = "SELECT FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_TYPE, COLUMN_SIZE FROM FACT_TYPE ORDER BY 1";
+    EXPECT_EQ(rows(db, QString::fromLatin1(facts)), rows(fresh, QString::fromLatin1(facts)));
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT * FROM TABS WHERE TAB_ID IN (1, 3, 4, 5, 6, 7, 8) ORDER BY 1")),
+              rows(fresh, QStringLiteral("SELECT * FROM TABS WHERE TAB_ID IN (1, 3, 4, 5, 6, 7, 8) ORDER BY 1")));
+
+    // Each name keeps its kind by meaning, and its citation.
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT N.PERS_NAME_ID, N.TYPE_ID, S.PAGE FROM PERS_NAME N "
+                                      "JOIN PERS_NAME_SOUR S ON S.PERS_NAME_ID = N.PERS_NAME_ID ORDER BY 1")),
+              (QList<QVariantList>{{101, 2, QStringLiteral("birth")}, {102, 5, QStringLiteral("married")},
+                                   {103, 7, QStringLiteral("religious")}, {104, 1, QStringLiteral("pseudonym")},
+                                   {105, 6, QStringLiteral("other")}, {106, 8, QStringLiteral("spiritual")}}));
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT * FROM PERS_NAME_TYPE WHERE PERS_NAME_TYPE_ID > 7")),
+              (QList<QVariantList>{{8, QStringLiteral("Духовное имя")}}));
+
+    // Values kept; numbers of height and weight also as text; the column untouched.
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT PERS_FACT_ID, FACT_TYPE_ID, VALUE_NUMBER, VALUE_TEXT FROM PERS_FACT ORDER BY 1")),
+              (QList<QVariantList>{{1, 10, 180.0, QStringLiteral("180")},
+                                   {2, 10, 72.5, QStringLiteral("72.5")},
+                                   {3, 11, 72.5, QStringLiteral("72.5")},
+                                   {4, 10, 175.0, QStringLiteral("about 175")},
+                                   {5, 11, QVariant(), QVariant()},
+                                   {6, 18, QVariant(), QStringLiteral("+7 900 000-00-00")},
+                                   {7, 21, QVariant(), QStringLiteral("ivanov@example.org")}}));
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT COL_10, typeof(COL_10) FROM PERS")), (QList<QVariantList>{{180.0, QStringLiteral("real")}}));
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT SHOW_IN_TBL, COLUMN_NAME FROM FACT_TYPE WHERE FACT_TYPE_ID = 10")),
+              (QList<QVariantList>{{1, QStringLiteral("COL_10")}}));
+
+    // The renamed tab and the user's tab keep their sets.
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT TAB_ID, TAB_NAME, COLUMN_SET FROM TABS WHERE TAB_ID IN (2, 9) ORDER BY 1")),
+              (QList<QVariantList>{{2, QStringLiteral("Семья и дети"), 2}, {9, QStringLiteral("Учеба детей"), 2}}));
+
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT DOC_ID, ALBUM_ID FROM DOC ORDER BY 1")),
+              (QList<QVariantList>{{1, 1}, {2, 5}, {3, 1}}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ALBUM_NAME FROM ALBUM WHERE ALBUM_ID = 5")).toString(), QStringLiteral("Фото"));
+    // Keys inserted explicitly move the key sequence along.
+    EXPECT_GE(db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'PERS_NAME_TYPE'")).toInt(), 8);
+    db.exec(QStringLiteral("INSERT INTO PERS_NAME_TYPE (PERS_NAME_TYPE_NAME) VALUES ('x')"));
+    EXPECT_EQ(db.lastInsertId(), 9);
+
+    // Opening again writes nothing.
+    db::Connection again;
+    again.open(db.path());
+    upgrade(again);
+    EXPECT_EQ(again.totalChanges(), 0);
+}
+
+TEST_P(SeedUpgrade, RowsTheUserChangedStayAsTheyAre)
+{
+    db::Connection db;
+    open181039(db);
+    db.exec(QStringLiteral(
+        // Kinds that no longer read as the template's: nothing is renumbered.
+        "UPDATE PERS_NAME_TYPE SET PERS_NAME_TYPE_NAME = 'aka' WHERE PERS_NAME_TYPE_ID = 4;"
+        "INSERT INTO PERS_NAME (PERS_NAME_ID, PERS_ID, TYPE_ID) VALUES (1, 1, 1), (2, 1, 4);"
+        // A type of the user's coded HEIGHT beside _HEIG: _HEIG stays a number.
+        "INSERT INTO FACT_TYPE (FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_TYPE, COLUMN_SIZE) "
+        "VALUES (30, 'height', 'Рост (см)', 'TEXT', 20);"
+        "INSERT INTO PERS_FACT (PERS_FACT_ID, PERS_ID, FACT_TYPE_ID, VALUE_NUMBER) VALUES (1, 1, 10, 180);"
+        // A phone the user renamed keeps its name; an e-mail type of the user's took EMAIL first.
+        "UPDATE FACT_TYPE SET FACT_TYPE_NAME = 'Рабочий телефон' WHERE FACT_TYPE_ID = 18;"
+        "INSERT INTO FACT_TYPE (FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME) VALUES (31, 'Email', 'E-mail');"
+        // A tab whose set the user changed, and an album 1 of the user's.
+        "UPDATE TABS SET COLUMN_SET = 8 WHERE TAB_ID = 3;"
+        "INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (1, 0, 'Мой альбом', 4)"));
+    const auto kindsBefore = rows(db, QStringLiteral("SELECT * FROM PERS_NAME_TYPE ORDER BY 1"));
+    upgrade(db);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT * FROM PERS_NAME_TYPE ORDER BY 1")), kindsBefore);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT PERS_NAME_ID, TYPE_ID FROM PERS_NAME ORDER BY 1")),
+              (QList<QVariantList>{{1, 1}, {2, 4}}));
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, COLUMN_TYPE FROM FACT_TYPE "
+                                      "WHERE FACT_TYPE_ID IN (10, 11, 18, 19, 21, 30, 31) ORDER BY 1")),
+              (QList<QVariantList>{{10, QStringLiteral("_HEIG"), QStringLiteral("NUMBER")},
+                                   {11, QStringLiteral("WEIGHT"), QStringLiteral("TEXT")},
+                                   {18, QStringLiteral("PHON_M"), QStringLiteral("TEXT")},
+                                   {19, QStringLiteral("PHON_H"), QStringLiteral("TEXT")},
+                                   {21, QStringLiteral("EMAIL_1"), QStringLiteral("TEXT")},
+                                   {30, QStringLiteral("height"), QStringLiteral("TEXT")},
+                                   {31, QStringLiteral("Email"), QVariant()}}));
+    EXPECT_TRUE(db.scalar(QStringLiteral("SELECT VALUE_TEXT FROM PERS_FACT WHERE PERS_FACT_ID = 1")).isNull());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT FACT_TYPE_NAME FROM FACT_TYPE WHERE FACT_TYPE_ID = 18")).toString(),
+              QStringLiteral("Рабочий телефон"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COLUMN_SET FROM TABS WHERE TAB_ID = 3")).toInt(), 8);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT * FROM ALBUM")),
+              (QList<QVariantList>{{1, 0, QStringLiteral("Мой альбом"), QVariant(), QVariant(), 4.0}}));
+
+    // Every rule finds nothing left to do a second time.
+    const qint64 before = db.totalChanges();
+    {
+        db::Transaction tr(db);
+        upgrade::step181040(db);
+        tr.commit();
+    }
+    EXPECT_EQ(db.totalChanges(), before);
+}
+
+TEST_P(SeedUpgrade, NameKindsAlreadyInTheNewOrderStay)
+{
+    db::Connection db;
+    open181039(db);
+    db::Connection fresh;
+    fresh.open(test::templatePath(lang()), db::Connection::Mode::ReadOnly);
+    const auto kinds = rows(fresh, QStringLiteral("SELECT * FROM PERS_NAME_TYPE ORDER BY 1"));
+    db.exec(QStringLiteral("DELETE FROM PERS_NAME_TYPE"));
+    for (const QVariantList& kind : kinds)
+        db.exec(QStringLiteral("INSERT INTO PERS_NAME_TYPE (PERS_NAME_TYPE_ID, PERS_NAME_TYPE_NAME) VALUES (?, ?)"),
+                {{{}, kind[0]}, {{}, kind[1]}});
+    db.exec(QStringLiteral("INSERT INTO PERS_NAME (PERS_NAME_ID, PERS_ID, TYPE_ID) VALUES (1, 1, 1), (2, 1, 4)"));
+    upgrade(db);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT * FROM PERS_NAME_TYPE ORDER BY 1")), kinds);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT PERS_NAME_ID, TYPE_ID FROM PERS_NAME ORDER BY 1")),
+              (QList<QVariantList>{{1, 1}, {2, 4}}));
+}
+
+TEST_P(SeedUpgrade, FailingStepRollsBackWhole)
+{
+    db::Connection db;
+    open181039(db);
+    db.exec(QStringLiteral("INSERT INTO PERS_NAME (PERS_NAME_ID, PERS_ID, TYPE_ID) VALUES (1, 1, 1);"
+                           "INSERT INTO DOC (DOC_ID, DOC_NAME) VALUES (1, 'loose');"
+                           "CREATE TEMP TRIGGER fail_name BEFORE UPDATE ON PERS_NAME BEGIN SELECT RAISE(ABORT, 'names locked'); END"));
+    const QStringList tables = {QStringLiteral("ALBUM"), QStringLiteral("PERS_NAME_TYPE"), QStringLiteral("FACT_TYPE"),
+                                QStringLiteral("TABS"), QStringLiteral("DOC"), QStringLiteral("PERS_NAME")};
+    auto snapshot = [&] {
+        QList<QList<QVariantList>> out;
+        for (const QString& t : tables)
+            out << rows(db, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(t));
+        return out;
+    };
+    const auto before = snapshot();
+    try {
+        upgrade(db);
+        FAIL() << "the upgrade should fail";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("181040"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("names locked"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'VERSION'")).toString(),
+              QStringLiteral("181039"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(db.tableExists(QStringLiteral("KL_NAME_KIND_MAP")));
+    EXPECT_FALSE(db.inTransaction());
+}
+
+TEST_P(SeedUpgrade, AlbumNameFollowsTheProjectLanguage)
+{
+    for (const QString& value : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")}) {
+        db::Connection db;
+        open181039(db);
+        db.exec(QStringLiteral("UPDATE CONFIG SET PARAM_VALUE = ? WHERE PARAM_NAME = 'LANG'"), {{{}, value}});
+        upgrade(db);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT ALBUM_NAME FROM ALBUM WHERE ALBUM_ID = 1")).toString(),
+                  value == QLatin1String("2") ? QStringLiteral("Documents") : QStringLiteral("Документы"))
+            << value.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SeedUpgrade, ::testing::Values("ru", "en"));
 
 TEST(JetTypes, MapToTheDeclaredSqliteTypes)
 {

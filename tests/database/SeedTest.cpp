@@ -19,7 +19,7 @@ struct SeedCase {
 };
 
 const SeedCase kProjectCases[] = {
-    {"version", "SELECT PARAM_VALUE = '181039' FROM CONFIG WHERE PARAM_NAME = 'VERSION'", 1},
+    {"version", "SELECT PARAM_VALUE = '181040' FROM CONFIG WHERE PARAM_NAME = 'VERSION'", 1},
     {"name, notes, language rows", "SELECT COUNT(*) FROM CONFIG WHERE PARAM_NAME IN ('NAME', 'NOTES', 'LANG')", 3},
     {"one row per setting", "SELECT COUNT(*) - COUNT(DISTINCT PARAM_NAME) FROM CONFIG", 0},
     {"place 1 is the top", "SELECT COUNT(*) FROM PLACE WHERE PLACE_ID = 1 AND PARENT_ID = -1 AND PLACE_TYPE_ID = 1", 1},
@@ -83,7 +83,8 @@ const SeedCase kProjectCases[] = {
     {"task states 0 to 4", "SELECT COUNT(*) FROM DICT_VAL WHERE DICT_TYPE = 15 AND DICT_ID BETWEEN 0 AND 4", 5},
     {"reward kinds order 1 and medal 3", "SELECT COUNT(*) FROM DICT_VAL WHERE DICT_TYPE = 5 AND DICT_ID IN (1, 3)", 2},
     {"one code once per list", "SELECT COUNT(*) FROM (SELECT DICT_TYPE, DICT_ID FROM DICT_VAL GROUP BY 1, 2 HAVING COUNT(*) > 1)", 0},
-    {"tabs 1 to 8", "SELECT COUNT(*) FROM TABS WHERE TAB_ID BETWEEN 1 AND 8 AND COLUMN_SET = TAB_ID", 8},
+    {"tabs 1 to 8 with their column sets", "SELECT COUNT(*) FROM TABS WHERE (TAB_ID, COLUMN_SET) IN (VALUES (1, 1), (2, 1), "
+     "(3, 2), (4, 3), (5, 5), (6, 1), (7, 4), (8, 1))", 8},
     {"captivity on tab 5 at 11", "SELECT COUNT(*) FROM TAB_EVEN_TYPE WHERE TAB_ID = 5 AND EVEN_TYPE_ID = 110 AND SORT_NO = 11", 1},
     {"tab entries name types", "SELECT COUNT(*) FROM TAB_EVEN_TYPE WHERE EVEN_TYPE_ID NOT IN (SELECT EVEN_TYPE_ID FROM EVEN_TYPE) "
      "OR TAB_ID NOT IN (SELECT TAB_ID FROM TABS)", 0},
@@ -91,13 +92,25 @@ const SeedCase kProjectCases[] = {
     {"extensions upper case without the dot", "SELECT COUNT(*) FROM FILE_EXT WHERE FILE_EXT <> upper(FILE_EXT) OR FILE_EXT LIKE '.%'", 0},
     {"photo and document extensions", "SELECT COUNT(*) FROM FILE_EXT WHERE (FILE_EXT, DOC_TYPE_ID) IN (VALUES ('JPG', 2), ('PDF', 8))", 2},
     {"qualities 0 to 3", "SELECT COUNT(*) FROM QUAY WHERE QUAY_CODE BETWEEN 0 AND 3", 4},
-    {"name types", "SELECT COUNT(*) > 0 FROM PERS_NAME_TYPE", 1},
+    {"name kinds 1 to 7 and no others", "SELECT COUNT(*) FROM PERS_NAME_TYPE WHERE PERS_NAME_TYPE_ID BETWEEN 1 AND 7 "
+     "AND PERS_NAME_TYPE_NAME <> ''", 7},
+    {"only name kinds 1 to 7", "SELECT COUNT(*) FROM PERS_NAME_TYPE", 7},
+    {"album 1 at the top", "SELECT COUNT(*) FROM ALBUM WHERE ALBUM_ID = 1 AND PARENT_ID = -1 AND IMAGE_INDEX = 34 AND SORT_NO = 1", 1},
+    {"only album 1", "SELECT COUNT(*) FROM ALBUM", 1},
     {"patronymics", "SELECT COUNT(*) FROM NAME_O WHERE NAME_MAIN = 'Иван' AND OTCH_NAME_M = 'Иванович' AND OTCH_NAME_F = 'Ивановна'", 1},
     {"display-name templates for each sex", "SELECT (SELECT COUNT(*) > 0 FROM TEMPL WHERE SEX_M = 1) + (SELECT COUNT(*) > 0 FROM TEMPL "
      "WHERE SEX_F = 1) + (SELECT COUNT(*) > 0 FROM TEMPL WHERE SEX_N = 1)", 3},
     {"display-name templates have parts", "SELECT COUNT(*) FROM TEMPL T WHERE NOT EXISTS (SELECT 1 FROM TEMPL_ITEM I WHERE I.TEMPL_ID = T.TEMPL_ID)", 0},
     {"document kinds", "SELECT COUNT(*) > 0 FROM DOC_KIND", 1},
     {"fact types of occupation, residence, phone, e-mail", "SELECT COUNT(*) FROM FACT_TYPE WHERE FACT_TYPE_ID IN (12, 17, 18, 21)", 4},
+    {"fact codes the panel, the settings and GEDCOM look up", "SELECT COUNT(*) FROM FACT_TYPE WHERE (FACT_TYPE_ID, FACT_TYPE_CODE, "
+     "COLUMN_TYPE, COLUMN_SIZE) IN (VALUES (10, 'HEIGHT', 'TEXT', 50), (11, 'WEIGHT', 'TEXT', 50), (13, 'EYES', 'LIST', 50), "
+     "(14, 'HAIR', 'LIST', 50), (15, 'BLOODGRP', 'LIST', 10), (18, 'PHON_M', 'TEXT', 30), (19, 'PHON_H', 'TEXT', 30), "
+     "(21, 'EMAIL', 'TEXT', 100))", 8},
+    {"no fact code of the program's own style", "SELECT COUNT(*) FROM FACT_TYPE WHERE FACT_TYPE_CODE LIKE '!_%' ESCAPE '!' "
+     "OR FACT_TYPE_CODE LIKE '%!_1' ESCAPE '!' OR FACT_TYPE_CODE LIKE '%!_2' ESCAPE '!'", 0},
+    {"fact codes unique ignoring case", "SELECT COUNT(*) FROM (SELECT UCASE(FACT_TYPE_CODE) FROM FACT_TYPE "
+     "WHERE FACT_TYPE_CODE IS NOT NULL GROUP BY 1 HAVING COUNT(*) > 1)", 0},
 };
 
 // Reference books the upgrade copies by key: keyed from 1 without gaps.
@@ -141,6 +154,25 @@ TEST_P(TemplateSeed, LanguageOfTheTexts)
               ru ? QStringLiteral("Награждение") : QStringLiteral("Award"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT TYPE_NAME FROM PLACE_TYPE WHERE TYPE_NAME_EN = 'locality'")).toString(),
               ru ? QStringLiteral("Город/Населенный пункт") : QStringLiteral("City/Settlement"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ALBUM_NAME FROM ALBUM WHERE ALBUM_ID = 1")).toString(),
+              ru ? QStringLiteral("Документы") : QStringLiteral("Documents"));
+    QStringList kinds;
+    db::Statement st(db, QStringLiteral("SELECT PERS_NAME_TYPE_NAME FROM PERS_NAME_TYPE ORDER BY PERS_NAME_TYPE_ID"));
+    while (st.step())
+        kinds << st.text(0);
+    const QStringList expectedKinds = ru ? QStringList{QStringLiteral("Псевдоним"), QStringLiteral("Имя при рождении"),
+                                      QStringLiteral("Имя иммигранта"), QStringLiteral("Девичья фамилия"),
+                                      QStringLiteral("Имя в браке"), QStringLiteral("Прочее"),
+                                      QStringLiteral("Имя в монашестве")}
+                        : QStringList{QStringLiteral("Also known as"), QStringLiteral("Birth name"),
+                                      QStringLiteral("Immigrant name"), QStringLiteral("Maiden name"),
+                                      QStringLiteral("Married name"), QStringLiteral("Other"),
+                                      QStringLiteral("Religious name")};
+    EXPECT_EQ(kinds, expectedKinds);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT FACT_TYPE_NAME FROM FACT_TYPE WHERE FACT_TYPE_ID = 18")).toString(),
+              ru ? QStringLiteral("Мобильный телефон") : QStringLiteral("Mobile phone"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT FACT_TYPE_NAME FROM FACT_TYPE WHERE FACT_TYPE_ID = 19")).toString(),
+              ru ? QStringLiteral("Домашний телефон") : QStringLiteral("Home phone"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TemplateSeed, ::testing::Values("ru", "en"));

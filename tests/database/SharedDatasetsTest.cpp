@@ -79,6 +79,16 @@ TEST_F(SharedDatasets, DocumentTypeConditionFiltersAndPlaceholderRestores)
     EXPECT_EQ(dm->qryDoc->recordCount(), 2);
 }
 
+TEST_F(SharedDatasets, DocumentOfTheTopAlbumIsListedOnANewProject)
+{
+    exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_EXT) VALUES (1, 'photo', 'JPG')"));
+    dm->qryDoc->open();
+    ASSERT_EQ(dm->qryDoc->recordCount(), 1);
+    EXPECT_EQ(dm->qryDoc->fieldByName(QStringLiteral("DOC_NAME")).asString(), QStringLiteral("photo"));
+    EXPECT_EQ(dm->qryDoc->fieldByName(QStringLiteral("ALBUM_ID")).asInteger(), 1);
+    EXPECT_FALSE(dm->qryDoc->fieldByName(QStringLiteral("ALBUM_NAME")).asString().isEmpty());
+}
+
 TEST_F(SharedDatasets, BlankOrNullGoogleNameShowsLongName)
 {
     for (const QVariant& google : {QVariant(), QVariant(QString()), QVariant(QStringLiteral("   "))}) {

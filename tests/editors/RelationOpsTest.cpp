@@ -347,4 +347,70 @@ TEST_F(RelationOps, CancelledDialogRollsBackTheCallersWork)
     EXPECT_EQ(counts(), before);
 }
 
+TEST_F(RelationOps, SelfLinksAndUnknownPersonsAreRefusedAndWriteNothing)
+{
+    struct Refusal {
+        const char* name;
+        std::function<bool(int p, int q, int none)> run;
+        bool self; // the refusal says the person would be their own relative
+    };
+    // p and q: a man and a woman with a family, a child and a birth event; none: a key of no person.
+    const Refusal cases[] = {
+        {"own father", [](int p, int, int) { return AddFather(p, p); }, true},
+        {"own mother", [](int, int q, int) { return AddMother(q, q); }, true},
+        {"own adoptive father", [](int p, int, int) { return AddAdopFather(p, p); }, true},
+        {"own adoptive mother", [](int, int q, int) { return AddAdopMother(q, q); }, true},
+        {"own child as father", [](int p, int q, int) { return AddChild(p, p, q); }, true},
+        {"own child as mother", [](int p, int q, int) { return AddChild(q, p, q); }, true},
+        {"father and mother one person", [](int p, int q, int) { return AddChild(q, p, p); }, true},
+        {"own adopted child", [](int p, int, int) { return AddAdopChild(p, p, 0); }, true},
+        {"own husband", [](int p, int, int) { return AddHusband(p, p); }, true},
+        {"own wife", [](int, int q, int) { return AddWife(q, q); }, true},
+        {"own partner", [](int p, int, int) { return LinkPartners(p, p); }, true},
+        {"father of no person", [](int p, int, int none) { return AddFather(none, p); }, false},
+        {"no person as mother", [](int p, int, int none) { return AddMother(p, none); }, false},
+        {"no person as adoptive father", [](int p, int, int none) { return AddAdopFather(p, none); }, false},
+        {"no person as adoptive mother", [](int p, int, int) { return AddAdopMother(p, 0); }, false},
+        {"child of no person", [](int, int q, int none) { return AddChild(none, 0, q); }, false},
+        {"no person as father of a child", [](int, int q, int none) { return AddChild(q, none, 0); }, false},
+        {"adopted child with no person as mother", [](int p, int, int none) { return AddAdopChild(p, 0, none); }, false},
+        {"no person as husband", [](int, int q, int none) { return AddHusband(none, q); }, false},
+        {"no person as wife", [](int p, int, int none) { return AddWife(p, none); }, false},
+        {"partners, one of them no person", [](int p, int, int none) { return LinkPartners(p, none); }, false},
+    };
+    const QStringList tables = {QStringLiteral("FAM"), QStringLiteral("CHILD"), QStringLiteral("PERS_EVEN"),
+                                QStringLiteral("PERS_EVEN_MEM"), QStringLiteral("FAM_HIST"), QStringLiteral("PERS_EVEN_HIST")};
+    auto snapshot = [&] {
+        QList<std::vector<std::vector<QVariant>>> out;
+        for (const QString& t : tables)
+            out << rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(t));
+        return out;
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const int p = person(QStringLiteral("P"), QStringLiteral("M"));
+        const int q = person(QStringLiteral("Q"), QStringLiteral("F"));
+        const int kid = person(QStringLiteral("K"), QStringLiteral("M"));
+        addChild(addFamily(p, q), kid);
+        SetBirthEventParents(kid, p, q);
+        const auto before = snapshot();
+        const qint64 changes = conn().totalChanges();
+        const size_t asked = messages.asked().size();
+        messages.answer(Button::Ok);
+        EXPECT_FALSE(c.run(p, q, 99999));
+        EXPECT_EQ(conn().totalChanges(), changes);
+        EXPECT_EQ(snapshot(), before);
+        ASSERT_EQ(messages.asked().size(), asked + 1);
+        EXPECT_EQ(messages.asked().back().text,
+                  c.self ? QStringLiteral("A person cannot be their own parent, child or partner.")
+                         : QStringLiteral("The person to link is not in the project."));
+        EXPECT_EQ(messages.asked().back().caption, QStringLiteral("Warning"));
+        EXPECT_EQ(messages.asked().back().icon, ui::Icon::Warning);
+        EXPECT_EQ(modals.pending(), 0);
+        EXPECT_EQ(tasks.pending(), 0);
+    }
+}
+
 } // namespace kl::test

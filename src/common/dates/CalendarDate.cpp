@@ -7,6 +7,11 @@ bool isLeap(int y)
 {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
+
+bool isJulian(int style)
+{
+    return style == 1;
+}
 } // namespace
 
 int daysInMonth(int year, int month)
@@ -27,6 +32,34 @@ std::optional<QDate> calendarDate(int year, int month, int day)
     if (!isCalendarDate(year, month, day))
         return std::nullopt;
     return QDate(year, month, day);
+}
+
+int daysInMonth(int year, int month, int style)
+{
+    if (!isJulian(style))
+        return daysInMonth(year, month);
+    if (month == 2)
+        return year % 4 == 0 ? 29 : 28;
+    return daysInMonth(year, month);
+}
+
+bool isCalendarDate(int year, int month, int day, int style)
+{
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1
+           && day <= daysInMonth(year, month, style);
+}
+
+std::optional<QDate> calendarDate(int year, int month, int day, int style)
+{
+    if (!isJulian(style))
+        return calendarDate(year, month, day);
+    if (!isCalendarDate(year, month, day, style))
+        return std::nullopt;
+    // Julian day number of a Julian calendar date.
+    const qint64 a = (14 - month) / 12;
+    const qint64 y = static_cast<qint64>(year) + 4800 - a;
+    const qint64 m = month + 12 * a - 3;
+    return QDate::fromJulianDay(day + (153 * m + 2) / 5 + 365 * y + y / 4 - 32083);
 }
 
 std::optional<QDate> addYearsTo(const QDate& date, int years)

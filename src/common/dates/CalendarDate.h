@@ -14,6 +14,14 @@ std::optional<QDate> calendarDate(int year, int month, int day);
 bool isCalendarDate(int year, int month, int day);
 int daysInMonth(int year, int month);
 
+// The same in the calendar of a date record's STYLE_ID (1 Julian, any other
+// value Gregorian), years 1 to 9999 of that calendar: a Julian date is checked
+// by Julian rules (29 February 1900 exists there). The QDate is the day the
+// date names, so that dates of both calendars compare by their Julian day number.
+std::optional<QDate> calendarDate(int year, int month, int day, int style);
+bool isCalendarDate(int year, int month, int day, int style);
+int daysInMonth(int year, int month, int style);
+
 // The same day and month n years later (29 February becomes 28 February in a
 // common year); none when the result leaves the calendar.
 std::optional<QDate> addYearsTo(const QDate& date, int years);

@@ -61,12 +61,24 @@ bool isEmptyDate(const TDateStruct& r)
 }
 
 // The calendar value of one date of a record: the year must be known, an
-// unknown month or day counts as 1.
-std::optional<QDate> checkValue(int day, int month, int year)
+// unknown month or day counts as 1. The date is read in the record's own
+// calendar, so that a Julian date compares with a Gregorian one by the day it
+// names.
+std::optional<QDate> checkValue(int day, int month, int year, int style)
 {
     if (year == -1 || year == 0)
         return std::nullopt;
-    return calendarDate(year, month == -1 || month == 0 ? 1 : month, day == -1 || day == 0 ? 1 : day);
+    return calendarDate(year, month == -1 || month == 0 ? 1 : month, day == -1 || day == 0 ? 1 : day, style);
+}
+
+std::optional<QDate> firstValue(const TDateStruct& r)
+{
+    return checkValue(r.D1, r.M1, r.Y1, r.STYLE_ID);
+}
+
+std::optional<QDate> secondValue(const TDateStruct& r)
+{
+    return checkValue(r.D2, r.M2, r.Y2, r.STYLE_ID);
 }
 
 } // namespace
@@ -84,14 +96,14 @@ bool checkParentAge(const TDateStruct& parentBirth, const TDateStruct& childBirt
     std::optional<QDate> low;
     std::optional<QDate> high;
     if (p.TYPE_ID == 1) {
-        const auto v = checkValue(p.D1, p.M1, p.Y1);
+        const auto v = firstValue(p);
         if (!v)
             return true;
         low = addYearsTo(*v, minAge);
         high = addYearsTo(*v, maxAge);
     } else if (p.TYPE_ID == 2) {
-        const auto v1 = checkValue(p.D1, p.M1, p.Y1);
-        const auto v2 = checkValue(p.D2, p.M2, p.Y2);
+        const auto v1 = firstValue(p);
+        const auto v2 = secondValue(p);
         if (!v1 || !v2)
             return true;
         if (p.Y1 <= p.Y2) {
@@ -109,14 +121,14 @@ bool checkParentAge(const TDateStruct& parentBirth, const TDateStruct& childBirt
         return true;
 
     if (c.TYPE_ID == 1) {
-        const auto v = checkValue(c.D1, c.M1, c.Y1);
+        const auto v = firstValue(c);
         if (!v)
             return true;
         return *low <= *v && *v <= *high;
     }
     if (c.TYPE_ID == 2) {
-        const auto v1 = checkValue(c.D1, c.M1, c.Y1);
-        const auto v2 = checkValue(c.D2, c.M2, c.Y2);
+        const auto v1 = firstValue(c);
+        const auto v2 = secondValue(c);
         if (!v1 || !v2)
             return true;
         return (*low <= *v1 && *v1 <= *high) || (*low <= *v2 && *v2 <= *high);
@@ -139,34 +151,34 @@ bool checkAdoptiveParentAge(const TDateStruct& first, const TDateStruct& second,
     ParseDateText(b, dateFormat);
 
     if (a.TYPE_ID == 1) {
-        const auto va = checkValue(a.D1, a.M1, a.Y1);
+        const auto va = firstValue(a);
         if (!va)
             return true;
         if (b.TYPE_ID == 1) {
-            const auto vb = checkValue(b.D1, b.M1, b.Y1);
+            const auto vb = firstValue(b);
             return !vb || *va <= *vb;
         }
         if (b.TYPE_ID == 2) {
-            const auto vb1 = checkValue(b.D1, b.M1, b.Y1);
-            const auto vb2 = checkValue(b.D2, b.M2, b.Y2);
+            const auto vb1 = firstValue(b);
+            const auto vb2 = secondValue(b);
             return !vb1 || !vb2 || (*va <= *vb1 && *va <= *vb2);
         }
         return true;
     }
     if (a.TYPE_ID == 2) {
-        const auto va1 = checkValue(a.D1, a.M1, a.Y1);
-        const auto va2 = checkValue(a.D2, a.M2, a.Y2);
+        const auto va1 = firstValue(a);
+        const auto va2 = secondValue(a);
         if (!va1 || !va2)
             return true;
         if (b.TYPE_ID == 1) {
-            const auto vb = checkValue(b.D1, b.M1, b.Y1);
+            const auto vb = firstValue(b);
             return !vb || (*va1 <= *vb && *va2 <= *vb);
         }
         if (b.TYPE_ID == 2) {
             // The first range must end no later than the second begins; the
             // second's end must be a date but is not compared.
-            const auto vb1 = checkValue(b.D1, b.M1, b.Y1);
-            const auto vb2 = checkValue(b.D2, b.M2, b.Y2);
+            const auto vb1 = firstValue(b);
+            const auto vb2 = secondValue(b);
             return !vb1 || !vb2 || *va2 <= *vb1;
         }
         return true;

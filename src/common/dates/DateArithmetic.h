@@ -25,7 +25,8 @@ void JulianToGregorian(int day, int month, int year, int& outDay, int& outMonth,
 std::optional<DayMonthYear> NormalizeDateParts(bool upper, int style, int day, int month, int year);
 
 // False only when the child's birth lies outside the parent's age window.
-// Works on parsed copies with the given date format.
+// Works on parsed copies with the given date format; each date is read in its
+// own calendar, so Julian and Gregorian dates compare by the day they name.
 bool checkParentAge(const TDateStruct& parentBirth, const TDateStruct& childBirth, int minAge, int maxAge,
                     int dateFormat);
 bool CheckParentAge(const TDateStruct& parentBirth, const TDateStruct& childBirth, int minAge, int maxAge);

@@ -1,6 +1,7 @@
 #include "common/dates/DateParse.h"
 
 #include "common/MainState.h"
+#include "common/dates/CalendarDate.h"
 #include "common/dates/TDateStruct.h"
 #include "common/dates/TcxDateEditM.h"
 
@@ -77,6 +78,43 @@ QVarLengthArray<QStringView, 8> splitWords(QStringView s, QChar separator)
     return words;
 }
 
+// Where the Julian marker stands, or -1. The markers are looked for in this
+// order, each case-exact, and one counts only outside a word:
+// neither preceded nor followed by a letter ("12.05.1900ст", "1900 JC",
+// "JC 1900"); the "ст" of "августа" or of "Рождество" is no marker.
+qsizetype julianMarkerAt(const QString& s)
+{
+    static const QString kMarkers[] = {QStringLiteral("JC"), QString::fromUtf8("ст"), QString::fromUtf8("СТ"),
+                                       QStringLiteral("jc")};
+    for (const QString& marker : kMarkers) {
+        for (qsizetype p = s.indexOf(marker); p >= 0; p = s.indexOf(marker, p + 1)) {
+            const qsizetype after = p + marker.size();
+            const bool startsWord = p == 0 || !s[p - 1].isLetter();
+            const bool endsWord = after == s.size() || !s[after].isLetter();
+            if (startsWord && endsWord)
+                return p;
+        }
+    }
+    return -1;
+}
+
+// The text without the Russian year suffix "г", "г." or "года" after a number,
+// joined to it or after a blank ("1900г.", "12.05.1900 года").
+QString withoutYearSuffix(const QString& s)
+{
+    static const QString kSuffixes[] = {QString::fromUtf8("года"), QString::fromUtf8("г."), QString::fromUtf8("г")};
+    for (const QString& suffix : kSuffixes) {
+        if (!s.endsWith(suffix, Qt::CaseInsensitive))
+            continue;
+        QString rest = s.left(s.size() - suffix.size());
+        if (rest.endsWith(QLatin1Char(' ')))
+            rest.chop(1);
+        if (!rest.isEmpty() && rest.back().isDigit() && rest.back().unicode() < 128)
+            return rest;
+    }
+    return s;
+}
+
 } // namespace
 
 bool ParseDateText(TDateStruct& rec, int dateFormat)
@@ -89,19 +127,14 @@ bool ParseDateText(TDateStruct& rec, int dateFormat)
 
     QString s = squeezeBlanks(rec.TypedText);
 
-    // The markers are looked for in this order, each case-exact; what follows
-    // the first one found is dropped.
-    static const QString kMarkers[] = {QStringLiteral("JC"), QString::fromUtf8("ст"), QString::fromUtf8("СТ"),
-                                       QStringLiteral("jc")};
+    // A Julian marker after the date makes it Julian; what follows it is dropped.
     rec.STYLE_ID = 0;
-    for (const QString& marker : kMarkers) {
-        const qsizetype p = s.indexOf(marker);
-        if (p >= 0) {
-            rec.STYLE_ID = 1;
-            s = s.left(p).trimmed();
-            break;
-        }
+    if (const qsizetype p = julianMarkerAt(s); p >= 0) {
+        rec.STYLE_ID = 1;
+        s = s.left(p);
     }
+    // Blanks around the date carry no meaning ("1900 " is the year 1900).
+    s = withoutYearSuffix(s.trimmed());
 
     QChar separator = QLatin1Char('.');
     if (dateFormat == 1 || dateFormat == 4 || dateFormat == 7)
@@ -119,11 +152,18 @@ bool ParseDateText(TDateStruct& rec, int dateFormat)
             di = 1;
             mi = 0;
         }
-        rec.D1 = intOr(words[di], -1);
-        rec.M1 = intOr(words[mi], -1);
-        rec.Y1 = intOr(words[yi], -1);
-        rec.TYPE_ID = 1;
-        rec.TYPE_D1 = 1;
+        // Three words are a date only when they name a day of the calendar;
+        // anything else ("весной 1900 года", "45.13.1900") stays free text.
+        const auto day = parseDateInt(words[di]);
+        const auto month = parseDateInt(words[mi]);
+        const auto year = parseDateInt(words[yi]);
+        if (day && month && year && isCalendarDate(*year, *month, *day, rec.STYLE_ID)) {
+            rec.D1 = *day;
+            rec.M1 = *month;
+            rec.Y1 = *year;
+            rec.TYPE_ID = 1;
+            rec.TYPE_D1 = 1;
+        }
     } else if (words.size() == 1) {
         if (s.size() == 4) {
             if (const auto y = parseDateInt(s)) {

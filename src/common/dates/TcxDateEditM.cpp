@@ -33,9 +33,24 @@ std::optional<QString> autoSeparatedText(const QString& text, QChar digit, int d
     const QString sep = dateSeparator(dateFormat);
     if (sep.isEmpty())
         return std::nullopt;
+    // The separator follows the first part (the day, the month, or the year
+    // when it comes first) and the second part, each completed by this digit,
+    // but only while the text is laid out as the separators would lay it out:
+    // once the user typed a separator of their own ("5.3"), none is added.
     const bool yearFirst = dateFormat >= 3 && dateFormat <= 5;
+    const qsizetype first = yearFirst ? 4 : 2;
+    auto digitsOnly = [](QStringView part) {
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        return true;
+    };
     const qsizetype n = text.size();
-    if ((yearFirst && (n == 3 || n == 6)) || (!yearFirst && (n == 1 || n == 4)))
+    const bool firstDue = n == first - 1 && digitsOnly(text);
+    const bool secondDue = n == first + sep.size() + 1 && digitsOnly(QStringView(text).left(first))
+                           && QStringView(text).mid(first, sep.size()) == sep
+                           && digitsOnly(QStringView(text).mid(first + sep.size()));
+    if (firstDue || secondDue)
         return text + digit + sep;
     return std::nullopt;
 }

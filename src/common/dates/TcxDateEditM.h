@@ -43,8 +43,9 @@ private:
 };
 
 // The text after typing `digit` at the end of `text` when the date format's
-// separator is due (after the day and the month, or the year and the month);
-// none when the key takes its ordinary course.
+// separator is due (after the day and the month, or the year and the month)
+// and the text holds no separator the user typed; none when the key takes its
+// ordinary course.
 std::optional<QString> autoSeparatedText(const QString& text, QChar digit, int dateFormat);
 
 } // namespace kl

@@ -339,7 +339,8 @@ bool TfmDate::FormCloseQuery()
             continue;
         int d, m, y;
         readGroup(number, d, m, y);
-        if (isCalendarDate(y, m, d))
+        // Each date in its own calendar: 29 February 1900 is a Julian date.
+        if (isCalendarDate(y, m, d, cbDateStyle->currentIndex() == 1 ? 1 : 0))
             continue;
         ui::messageBox(GetUIString(sInvalidDate), GetUIString(sError), static_cast<int>(ui::Button::Ok),
                        ui::Icon::Error, ui::Button::None, this);

@@ -2,6 +2,7 @@
 // after asking, child by child, whether the new partner is the parent.
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/relations/RelationChecks.h"
 #include "database/relations/RelationEditors.h"
 #include "database/relations/RelationOps.h"
 #include "database/relations/RelationSql.h"
@@ -123,6 +124,8 @@ void setBirthParent(const HalfChild& c, int role, int partner)
 bool addPartner(int husband, int wife, bool newIsMan)
 {
     StopWaitOnExit waitLevel;
+    if (!rel::linkAllowed({{husband}, {wife}}))
+        return false;
     const std::optional<FamilyParams> p = rel::familyParamsStep(husband, wife);
     if (!p)
         return false;
@@ -172,6 +175,8 @@ bool AddWife(int husband, int wife)
 bool LinkPartners(int husband, int wife)
 {
     StopWaitOnExit waitLevel;
+    if (!rel::linkAllowed({{husband}, {wife}}))
+        return false;
     const std::optional<FamilyParams> p = rel::familyParamsStep(husband, wife);
     if (!p)
         return false;

@@ -3,6 +3,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/relations/CoupleEvents.h"
+#include "database/relations/RelationChecks.h"
 #include "database/relations/RelationEditors.h"
 #include "database/relations/RelationSql.h"
 #include "database/relations/RelationText.h"
@@ -136,6 +137,8 @@ std::optional<int> chooseFamily(int child, bool father, const std::vector<std::v
 bool addParent(int child, int parent, const ParentSide& side)
 {
     StopWaitOnExit waitLevel;
+    if (!rel::linkAllowed({{child}, {parent}}))
+        return false;
     const bool natural = side.childType == 1;
     bool result = true;
     int endFamily = 0;
@@ -211,6 +214,8 @@ bool addParent(int child, int parent, const ParentSide& side)
 
 bool addChildTo(int child, int father, int mother, int type)
 {
+    if (!rel::linkAllowed({{child}, {father, false}, {mother, false}}))
+        return false;
     const QString c1 = father > 0 ? QStringLiteral("PERS1_ID = ?") : QStringLiteral("PERS1_ID IS NULL");
     const QString c2 = mother > 0 ? QStringLiteral("PERS2_ID = ?") : QStringLiteral("PERS2_ID IS NULL");
     db::Params params;

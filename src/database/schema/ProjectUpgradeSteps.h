@@ -12,7 +12,7 @@
 
 namespace kl::upgrade {
 
-// The project language as steps 181038 and 181039 read it: the trimmed value
+// The project language as steps 181038 to 181040 read it: the trimmed value
 // as a number; 1 when the row is missing, empty, "0" or not a number.
 int projectLanguage(db::Connection& project);
 
@@ -31,5 +31,9 @@ void copyTemplateBooks181039(db::Connection& project, const TemplateSource& sour
 
 // Turns the free-text values of the custom fields of the step into references.
 void convertFieldValues(db::Connection& project, int step);
+
+// The top album, name kinds, fact codes and tab column sets of the 181040
+// templates, for projects made with older ones (rows the user changed stay).
+void step181040(db::Connection& project);
 
 } // namespace kl::upgrade
