@@ -12,7 +12,7 @@ namespace kl {
 namespace {
 QString quoted(const QString& ident)
 {
-    return QLatin1Char('"') + ident + QLatin1Char('"');
+    return db::quoteIdent(ident);
 }
 const QString kPhoto = QStringLiteral("IMAGE_FOTO");
 constexpr int kPhotoHeight = 32;

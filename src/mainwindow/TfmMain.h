@@ -21,6 +21,10 @@ class QTableView;
 class QToolButton;
 
 namespace kl {
+enum LocRes : int;
+}
+
+namespace kl {
 
 namespace ui {
 class Ribbon;
@@ -179,6 +183,8 @@ private:
     void addRecentItem(int projectId, const QString& caption, const QString& description);
     void setProjectCommandsEnabled(bool on);
     void removeFactColumns();
+    // One message box naming the file and why it cannot be opened.
+    void showOpenProblem(const QString& path, LocRes message);
     void closeProjectDatasets();
     void buildFactColumns();
     void applyPersonsLayout();

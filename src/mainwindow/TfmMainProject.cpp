@@ -13,6 +13,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
 #include "platform/db/DatasetModel.h"
+#include "platform/db/FileCheck.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Format.h"
@@ -24,6 +25,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
@@ -202,6 +204,22 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
         return;
     }
 
+    // The candidate is checked on a connection of its own before anything is
+    // left: a file that is no project, is damaged, cannot be read or written is
+    // refused with the open project untouched, and the file itself unchanged.
+    {
+        ui::WaitScope checking;
+        const db::FileCheck check = db::checkDatabaseFile(
+            path, {QStringLiteral("CONFIG"), QStringLiteral("PERS"), QStringLiteral("FAM"), QStringLiteral("DATES")});
+        if (!check.ok()) {
+            showOpenProblem(path, check.problem == db::FileProblem::Unreadable ? sProjectUnreadable
+                                  : check.problem == db::FileProblem::ReadOnly ? sProjectReadOnly
+                                                                               : sProjectDamaged);
+            return;
+        }
+    }
+
+    const int previous = dmMain->ADOConnection.isOpen() ? fProjectID : -1;
     ui::WaitScope wait;
     // 3-4. leave the open project: its layout, its datasets and its columns
     if (dmMain->ADOConnection.isOpen()) {
@@ -210,11 +228,31 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
     }
     closeProjectDatasets();
 
-    // 5. reconnect
-    TdmMain::connectTo(dmMain->ADOConnection, path);
+    // What fails after the switch returns to the project that was open (or to
+    // the start page), so the window never points at a half-open file.
+    auto fallBack = [this, previous, projectId] {
+        closeProjectDatasets();
+        dmMain->ADOConnection.close();
+        fProjectID = -1;
+        mainState().fProjectID = -1;
+        if (previous != -1 && previous != projectId) {
+            OpenProject(previous, false);
+            if (fProjectID == previous)
+                return;
+        }
+        CloseProject();
+    };
 
-    // 6. date settings and the date cache, which the upgrade reads
-    LoadProjectDateSettings(dmMain->ADOConnection, mainState());
+    try {
+        // 5. reconnect
+        TdmMain::connectTo(dmMain->ADOConnection, path);
+        // 6. date settings and the date cache, which the upgrade reads
+        LoadProjectDateSettings(dmMain->ADOConnection, mainState());
+    } catch (const std::exception&) {
+        showOpenProblem(path, sProjectDamaged);
+        fallBack();
+        return;
+    }
 
     // 7. bring the schema up to date, all or nothing
     try {
@@ -231,50 +269,65 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
                            + QStringLiteral(" для исправления проблемы с текущей БД или создать новый проект. ")
                            + QStringLiteral("\r\n") + QStringLiteral(" Текст ошибки: ") + message,
                        GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error);
+        if (previous != -1 && previous != projectId) {
+            fallBack();
+            return;
+        }
         fProjectID = projectId;
         CloseProject();
         return;
     }
 
-    // 8-9. header, caption and project state
-    gbHeader->setVisible(settings.ShowHeader);
-    setWindowTitle(projName + QStringLiteral(" - Kinloom"));
-    fProjectID = projectId;
-    fDocPath = example ? programDir() + docPath : docPath;
-    mainState().fProjectID = fProjectID;
-    mainState().fProjectDocPath = fDocPath;
-    mainState().fShownAlbumID.clear();
-    mainState().fPersHistory.clear();
-    mainState().fPersHistoryPos = -1;
+    try {
+        // 8-9. header, caption and project state
+        gbHeader->setVisible(settings.ShowHeader);
+        setWindowTitle(projName + QStringLiteral(" - Kinloom"));
+        fProjectID = projectId;
+        fDocPath = example ? programDir() + docPath : docPath;
+        mainState().fProjectID = fProjectID;
+        mainState().fProjectDocPath = fDocPath;
+        mainState().fShownAlbumID.clear();
+        mainState().fPersHistory.clear();
+        mainState().fPersHistoryPos = -1;
 
-    // 11. recent list
-    const QString description =
-        text::Format(GetUIString(sProjectDescr), {created.isValid() ? created.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
-                                                  persCount, fileName, QStringLiteral("\r\n"), notes});
-    addRecentItem(projectId, projName, description);
+        // 11. recent list
+        const QString description = text::Format(
+            GetUIString(sProjectDescr), {created.isValid() ? created.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
+                                         persCount, fileName, QStringLiteral("\r\n"), notes});
+        addRecentItem(projectId, projName, description);
 
-    // 12-13. the persons grid of this project with its fact columns
-    dmMain->preparePersQuery();
-    persModel->open(&dmMain->ADOConnection);
-    buildFactColumns();
-    localizePersonsGrid();
+        // 12-13. the persons grid of this project with its fact columns
+        dmMain->preparePersQuery();
+        persModel->open(&dmMain->ADOConnection);
+        buildFactColumns();
+        localizePersonsGrid();
 
-    // 14. commands
-    setProjectCommandsEnabled(true);
-    Q_UNUSED(showInfoTab);
+        // 14. commands
+        setProjectCommandsEnabled(true);
+        Q_UNUSED(showInfoTab);
 
-    // 15. the grid's layout for this project
-    applyPersonsLayout();
+        // 15. the grid's layout for this project
+        applyPersonsLayout();
 
-    // 17. the lists the pages and lookups show, and the coded-value lists
-    dmMain->openProjectLists();
-    LoadDictionaries();
+        // 17. the lists the pages and lookups show, and the coded-value lists
+        dmMain->openProjectLists();
+        LoadDictionaries();
 
-    // 20. date settings
-    loadDateSettings();
+        // 20. date settings
+        loadDateSettings();
 
-    // 21.
-    UpdateNavBarCounts();
+        // 21.
+        UpdateNavBarCounts();
+    } catch (const std::exception&) {
+        showOpenProblem(path, sProjectDamaged);
+        fallBack();
+    }
+}
+
+void TfmMain::showOpenProblem(const QString& path, LocRes message)
+{
+    ui::messageBox(text::Format(GetUIString(message), {QDir::toNativeSeparators(path)}), GetUIString(sError),
+                   static_cast<int>(ui::Button::Ok), ui::Icon::Error);
 }
 
 void TfmMain::CloseProject()
