@@ -306,6 +306,13 @@ void TfmMain::FormClose()
         writeFrameSettings(setup, settings);
         syncOrThrow(setup);
     });
+    // The project's last connection folds its log into the file and removes it,
+    // so nothing is left beside the project once the program has closed.
+    step([this] {
+        closeProjectDatasets();
+        if (dmMain)
+            dmMain->ADOConnection.close();
+    });
     ui::WaitCursor::stop();
     // Chart pages of this run are temporary.
     QDir(dataDir() + QStringLiteral("output")).removeRecursively();
