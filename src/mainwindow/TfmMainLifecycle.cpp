@@ -4,6 +4,7 @@
 #include "common/MainState.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/FolderUtils.h"
 #include "common/utils/SystemInfo.h"
 #include "platform/text/Format.h"
 #include "database/TdmMain.h"
@@ -14,6 +15,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/ThrowTrace.h"
 #include "platform/settings/Registry.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -221,7 +223,7 @@ void TfmMain::restoreRecentList()
         item->setData(kRoleDescription, entry.readString(QStringLiteral("Description")));
         item->setData(kRoleImage, entry.readInteger(QStringLiteral("ImageIndex"), 38));
         item->setData(kRolePinned, entry.readBool(QStringLiteral("Pinned")));
-        item->setToolTip(item->data(kRoleDescription).toString());
+        item->setToolTip(ui::plainToolTip(item->data(kRoleDescription).toString()));
     }
 }
 
@@ -254,7 +256,7 @@ void TfmMain::addRecentItem(int projectId, const QString& caption, const QString
     item->setData(kRoleDescription, description);
     item->setData(kRoleImage, 38);
     item->setData(kRolePinned, false);
-    item->setToolTip(description);
+    item->setToolTip(ui::plainToolTip(description));
     bvgcRecentProjectsGroup1->insertItem(0, item);
 }
 
@@ -314,8 +316,8 @@ void TfmMain::FormClose()
             dmMain->ADOConnection.close();
     });
     ui::WaitCursor::stop();
-    // Chart pages of this run are temporary.
-    QDir(dataDir() + QStringLiteral("output")).removeRecursively();
+    // Chart pages of this run are temporary; a link named "output" is not followed.
+    DeleteFolder(dataDir() + QStringLiteral("output"));
 }
 
 void TfmMain::keyPressEvent(QKeyEvent* event)
