@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
@@ -58,6 +59,42 @@ TEST(ProgramStart, MissingMasterDatabaseStopsWithOneMessage)
     EXPECT_EQ(fmMain, nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+}
+
+TEST(ProgramStart, ReadOnlyDataFolderStopsWithAMessageNamingIt)
+{
+    struct Case {
+        const char* name;
+        bool withFiles;
+    };
+    for (const Case& c : {Case{"with its files", true}, Case{"empty", false}}) {
+        SCOPED_TRACE(c.name);
+        MainWindowEnv env;
+        if (c.withFiles) {
+            env.addProject(QStringLiteral("Kept"), {}, 2);
+            QSettings s(env.registryFile(), QSettings::IniFormat);
+            s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/LanguageIndex"), 0);
+        }
+        const QDir data(env.dataDir());
+        QStringList before;
+        for (const QFileInfo& fi : data.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+            before << fi.fileName() + QLatin1Char(' ') + QString::fromLatin1(digest(fi.filePath()).toHex());
+        QFile::setPermissions(env.dataDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        env.dialogs.answer(ui::Button::Ok);
+        char arg0[] = "kinloom";
+        char* argv[] = {arg0, nullptr};
+        EXPECT_EQ(runProgram(1, argv), 1);
+        QFile::setPermissions(env.dataDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_EQ(env.dialogs.asked().size(), 1u);
+        EXPECT_EQ(env.dialogs.asked()[0].text,
+                  QStringLiteral("The data folder ") + env.dataDir() + QStringLiteral(" cannot be written. Kinloom cannot start."));
+        EXPECT_EQ(env.dialogs.asked()[0].icon, ui::Icon::Error);
+        EXPECT_EQ(fmMain, nullptr);
+        QStringList after;
+        for (const QFileInfo& fi : data.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+            after << fi.fileName() + QLatin1Char(' ') + QString::fromLatin1(digest(fi.filePath()).toHex());
+        EXPECT_EQ(after, before);
+    }
 }
 
 TEST(ProgramStart, CopiesThePristineMasterAndShowsTheStartPage)
