@@ -250,3 +250,62 @@ TEST(ScreenProfile, FirstStartDefaultsByScreen)
         EXPECT_EQ(env.reg(kMain, QStringLiteral("SmallIcons")), c.smallIcons) << c.height;
     }
 }
+
+TEST(Settings, OutOfRangeValuesReadAsDefaultsAndAreWrittenBackCorrected)
+{
+    MainWindowEnv env;
+    struct Stored {
+        const char* key;
+        const char* name;
+        int stored;
+        int expected;
+    };
+    const Stored values[] = {
+        {"fmMain", "mFontMain_Size", 500, 10},  {"fmMain", "JpegQuality", 900, 80},
+        {"fmMain", "pcPlaceObjWidth", -40, 300}, {"fmMain", "dxNavBar.Width", -300, 200},
+        {"fmMain", "PortNo", 0, 4444},          {"fmMain", "FatherAgeMin", -1, 10},
+        {"fmMain", "MotherAgeMax", 100000, 120}, {"fmMain", "TabStyle", 2, 2},
+        {"fmMain", "mFontMain_Size", 500, 10},  {"fmSetup", "LineThick", 0, 2},
+        {"fmSetup", "LineColor", -1, 255},      {"fmMain", "pcMain.ActivePageIndex", 99, 0},
+    };
+    {
+        QSettings s(env.registryFile(), QSettings::IniFormat);
+        for (const Stored& v : values)
+            s.setValue(QStringLiteral("SOFTWARE/KL/%1/%2").arg(QLatin1String(v.key), QLatin1String(v.name)), v.stored);
+        s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/LanguageIndex"), 0);
+    }
+    TfmMain* w = env.start();
+    EXPECT_EQ(w->settings.mFontMain_Size, 10);
+    EXPECT_EQ(w->settings.JpegQuality, 80);
+    EXPECT_EQ(w->font().pointSize(), 10);
+    env.close();
+    for (const Stored& v : values) {
+        SCOPED_TRACE(v.name);
+        EXPECT_EQ(env.reg(QStringLiteral("SOFTWARE\\KL\\") + QLatin1String(v.key), QLatin1String(v.name)).toInt(),
+                  v.expected);
+    }
+}
+
+TEST(Settings, RangesKeepTheirEdges)
+{
+    struct Edge {
+        const char* name;
+        int min;
+        int max;
+        int def;
+    };
+    const Edge edges[] = {
+        {"mFontMain_Size", 6, 48, 10}, {"JpegQuality", 1, 100, 80}, {"PortNo", 1, 65535, 4444},
+        {"FatherAgeMin", 0, 150, 10},  {"TypeMaps", 0, 2, 1},       {"lcPersInfo_Height", 0, 4000, 300},
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.name);
+        const QString name = QLatin1String(e.name);
+        EXPECT_EQ(boundedSetting(name, e.min, e.def), e.min);
+        EXPECT_EQ(boundedSetting(name, e.max, e.def), e.max);
+        EXPECT_EQ(boundedSetting(name, e.min - 1, e.def), e.def);
+        EXPECT_EQ(boundedSetting(name, e.max + 1, e.def), e.def);
+    }
+    // Texts and values without a range pass unchanged.
+    EXPECT_EQ(boundedSetting(QStringLiteral("fProjectID"), -1, 5), -1);
+}
