@@ -241,7 +241,8 @@ void MainLayout::store(TfmMain& w, Registry& reg)
     int page = w.pcMain->currentIndex();
     reg.writeInteger(QStringLiteral("pcMain.ActivePageIndex"), page);
     reg.writeInteger(QStringLiteral("fProjectID"), w.fProjectID);
-    reg.writeInteger(QStringLiteral("LanguageIndex"), qMax(0, w.cbLang->currentIndex()));
+    reg.writeInteger(QStringLiteral("LanguageIndex"),
+                     w.keptLanguageIndex_ ? *w.keptLanguageIndex_ : qMax(0, w.cbLang->currentIndex()));
     reg.writeInteger(QStringLiteral("pcRefer.ActivePageIndex"), w.pcRefer->currentIndex());
     const int kind = w.pcRefer->currentIndex();
     int recordId = -1;

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -211,6 +212,9 @@ private:
     int persEvenColumnSet_ = 0;
     // Layout values whose controls arrive with later windows: held and written back unchanged.
     QMap<QString, QVariant> heldLayout_;
+    // The stored language when the translation file lacks it: written back at
+    // close unless the user picks another language, so a damaged file loses nothing.
+    std::optional<int> keptLanguageIndex_;
 };
 
 // The one main window (nullptr while none exists).

@@ -181,6 +181,8 @@ void TfmMain::chooseStartLanguage(Registry& reg)
     if (cbLang->count() > 1) {
         if (reg.valueExists(QStringLiteral("LanguageIndex"))) {
             const int n = reg.readInteger(QStringLiteral("LanguageIndex"));
+            if (n > cbLang->count() - 1)
+                keptLanguageIndex_ = n;
             loc.setLanguageIndex(n - 1);
             cbLang->setCurrentIndex(std::clamp(n, 0, cbLang->count() - 1));
         } else {
@@ -193,6 +195,9 @@ void TfmMain::chooseStartLanguage(Registry& reg)
         }
     } else {
         cbLang->setCurrentIndex(0);
+        // Without a usable translation file the stored language waits for a sound one.
+        if (reg.valueExists(QStringLiteral("LanguageIndex")) && reg.readInteger(QStringLiteral("LanguageIndex")) > 0)
+            keptLanguageIndex_ = reg.readInteger(QStringLiteral("LanguageIndex"));
     }
     // The window is captioned once in every case.
     if (localizeRuns_ == runs)
