@@ -3,6 +3,7 @@
 #include "MainWindowEnv.h"
 
 #include "common/report/TfmTrace.h"
+#include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "platform/core/Paths.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTableView>
 
@@ -110,4 +113,26 @@ TEST(HostileData, CloseNeverDeletesThroughAnOutputLink)
     env.close();
     EXPECT_TRUE(QFile::exists(target + QStringLiteral("letter.txt")));
     EXPECT_TRUE(QFileInfo(output).isSymLink());
+}
+
+TEST(HostileData, TranslationWithOtherPlaceholdersLeavesTheOpenWorking)
+{
+    MainWindowEnv env;
+    {
+        QFile f(env.programDir() + QStringLiteral("KLLang.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[1049]\r\nsProjectDescr=\"%d\"\r\nsWarnOpenProject=\"%d%d%999999999s\"\r\n").toUtf8());
+    }
+    {
+        QSettings s(env.registryFile(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/LanguageIndex"), 1);
+    }
+    const int id = env.addProject(QStringLiteral("Described"), QStringLiteral("notes %1%2"), 2);
+    TfmMain* w = env.start();
+    EXPECT_NO_THROW(w->openFromRecent(id));
+    EXPECT_EQ(w->fProjectID, id);
+    EXPECT_TRUE(w->bvgcRecentProjectsGroup1->item(0)->data(Qt::UserRole + 1).toString().endsWith(
+        QStringLiteral("Description: notes %1%2")));
+    env.close();
+    Localizer::instance().setLanguageIndex(-1);
 }
