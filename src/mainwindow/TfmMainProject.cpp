@@ -19,6 +19,7 @@
 #include "platform/text/Format.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DataImage.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
@@ -170,7 +171,7 @@ void TfmMain::setRewardImage(const QByteArray& picture)
 {
     QPixmap pixmap;
     if (!picture.isEmpty())
-        pixmap.loadFromData(picture);
+        pixmap = QPixmap::fromImage(ui::decodeDataImage(picture));
     imgReward->setPixmap(pixmap);
     imgReward->setVisible(!pixmap.isNull());
 }

@@ -2,11 +2,14 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
+#include "platform/ui/DataImage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/PlainText.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -100,4 +103,34 @@ TEST(PlainText, GridTooltipsAreEscaped)
         doc.setHtml(tip);
         EXPECT_EQ(doc.toPlainText(), name);
     }
+}
+
+TEST(DataImage, OnlyJpegPngBmpAndGifAreDecoded)
+{
+    auto encoded = [](const char* format) {
+        QImage img(3, 2, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, format);
+        return bytes;
+    };
+    for (const char* format : {"JPG", "PNG", "BMP"}) {
+        SCOPED_TRACE(format);
+        const QImage img = ui::decodeDataImage(encoded(format));
+        EXPECT_EQ(img.size(), QSize(3, 2));
+        EXPECT_STREQ(ui::dataImageFormat(encoded(format)), format);
+    }
+    // A GIF of one pixel.
+    const QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
+    EXPECT_EQ(ui::decodeDataImage(gif).size(), QSize(1, 1));
+    // An SVG "photo" naming a local picture is never decoded, nor are other formats or damaged data.
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=\"10\" height=\"10\"><image xlink:href=\"/etc/passwd\" width=\"10\" height=\"10\"/></svg>";
+    const QByteArray xpm = "/* XPM */\nstatic char * x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};";
+    for (const QByteArray& bad : {svg, xpm, encoded("PPM"), QByteArray("\xFF\xD8\xFF garbage"), QByteArray()}) {
+        EXPECT_TRUE(ui::decodeDataImage(bad).isNull());
+    }
+    EXPECT_EQ(ui::dataImageFormat(svg), nullptr);
 }
