@@ -76,7 +76,26 @@ const std::vector<BadFile>& badFiles()
         {"text file", sProjectDamaged,
          [](const QString& p, const QString&) { writeBytes(p, QByteArray("Just some notes, not a project.\n").repeated(50)); }},
         {"first 100 KB of a project", sProjectDamaged,
-         [](const QString& p, const QString& real) { writeBytes(p, readAll(real).left(100 * 1024)); }},
+         [](const QString& p, const QString&) {
+             const QByteArray whole = readAll(p);
+             ASSERT_GT(whole.size(), 200 * 1024);
+             writeBytes(p, whole.left(100 * 1024));
+         }},
+        {"damaged page of PERS", sProjectDamaged,
+         [](const QString& p, const QString&) {
+             qint64 root = 0;
+             qint64 pageSize = 0;
+             {
+                 db::Connection c;
+                 c.open(p);
+                 root = c.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'PERS'")).toLongLong();
+                 pageSize = c.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+             }
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek((root - 1) * pageSize);
+             f.write(QByteArray(64, '\x5A'));
+         }},
         {"no read permission", sProjectUnreadable,
          [](const QString& p, const QString&) { QFile::setPermissions(p, QFileDevice::WriteOwner); }, true},
         {"read-only project", sProjectReadOnly,

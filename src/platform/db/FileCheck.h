@@ -22,10 +22,11 @@ struct FileCheck {
 
 // Checks an existing database file before the program switches to it, on a
 // connection of its own that never creates the file and never writes to it:
-// a regular file with SQLite's header, readable, writable with its folder
-// (when `needWrite`), `PRAGMA quick_check` answering "ok" within `timeLimitMs`,
-// and every table of `requiredTables` present as a table (a view of that name
-// does not count). Nothing is left beside the file.
+// a regular file with SQLite's header, no shorter than the header says,
+// readable, writable with its folder (when `needWrite`), every table of
+// `requiredTables` present as a table (a view of that name does not count), and
+// `PRAGMA quick_check` of those tables and their indexes (of the whole file when
+// none is named) answering "ok" within `timeLimitMs`. Nothing is left beside the file.
 FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables, bool needWrite = true,
                             int timeLimitMs = 60000);
 
