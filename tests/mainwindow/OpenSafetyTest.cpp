@@ -312,3 +312,37 @@ TEST(OpenSafety, FileCheckTable)
     EXPECT_THROW(c.open(QStringLiteral("file:good.db?mode=memory"), db::Connection::Mode::ReadWrite), Error);
     QDir::setCurrent(cwd);
 }
+
+// A file that passes the checks but fails while it is being opened (here its
+// DATES table lacks the columns the open reads) returns to the project that was
+// open, with one message and no report.
+TEST(OpenSafety, FailureAfterTheSwitchReturnsToThePreviousProject)
+{
+    MainWindowEnv env;
+    const int good = env.addProject(QStringLiteral("Good"), {}, 30);
+    const int badId = env.addProject(QStringLiteral("Odd dates"), {}, 3);
+    const QString path = env.projectFile(badId);
+    {
+        db::Connection c;
+        c.open(path);
+        c.exec(QStringLiteral("DROP TABLE DATES"));
+        c.exec(QStringLiteral("CREATE TABLE DATES (SOMETHING TEXT)"));
+    }
+    TfmMain* w = env.start();
+    w->openFromRecent(good);
+    env.dialogs.answer(ui::Button::Ok);
+    EXPECT_NO_THROW(w->openFromRecent(badId));
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, text::Format(GetUIString(sProjectDamaged), {path}));
+    expectProjectWorks(w, good, QStringLiteral("Good"), 30);
+    EXPECT_EQ(dmMain->ADOConnection.path(), QFileInfo(env.projectFile(good)).absoluteFilePath());
+    EXPECT_FALSE(hasJournalFiles(path));
+
+    // With no project open, the window returns to the start page.
+    w->CloseProject();
+    env.dialogs.answer(ui::Button::Ok);
+    EXPECT_NO_THROW(w->openFromRecent(badId));
+    EXPECT_EQ(w->fProjectID, -1);
+    EXPECT_EQ(w->pcMain->currentIndex(), TfmMain::pgStart);
+    EXPECT_FALSE(dmMain->ADOConnection.isOpen());
+}
