@@ -7,6 +7,7 @@
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "platform/text/Format.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/SideBar.h"
 
@@ -230,8 +231,9 @@ void TfmMain::LocalizeCaptions()
             }
             break;
         case Target::Label:
+            // Translations come from a file beside the program: shown as plain text.
             if (auto* l = findChild<QLabel*>(name))
-                l->setText(noMnemonic(text));
+                ui::setDataText(l, noMnemonic(text));
             break;
         case Target::Button:
             if (auto* t = findChild<QToolButton*>(name))
