@@ -309,3 +309,24 @@ TEST(Settings, RangesKeepTheirEdges)
     // Texts and values without a range pass unchanged.
     EXPECT_EQ(boundedSetting(QStringLiteral("fProjectID"), -1, 5), -1);
 }
+
+TEST(Settings, DamagedSettingsFileStartsWithDefaultsAndIsWrittenAnew)
+{
+    MainWindowEnv env;
+    {
+        QFile f(env.registryFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray noise;
+        for (int i = 0; i < 3000; ++i)
+            noise.append(static_cast<char>((i * 131 + 7) % 256));
+        f.write("[SOFTWARE]\nKL\\fmMain\\mFontMain_Size=abc\nKL\\fmMain\\JpegQuality=9e99\n");
+        f.write(noise);
+    }
+    TfmMain* w = env.start();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->settings.mFontMain_Size, 10);
+    EXPECT_EQ(w->settings.JpegQuality, 80);
+    env.close();
+    EXPECT_EQ(env.reg(kMain, QStringLiteral("mFontMain_Size")).toInt(), 10);
+    EXPECT_EQ(env.reg(kMain, QStringLiteral("JpegQuality")).toInt(), 80);
+}
