@@ -186,6 +186,12 @@ private:
     void removeFactColumns();
     // One message box naming the file and why it cannot be opened.
     void showOpenProblem(const QString& path, LocRes message);
+    // The steps of OpenProject; OpenProject turns a failure after the switch into
+    // a message and a return to the project that was open.
+    void openProjectSteps(int projectId, bool showInfoTab);
+    void returnToPreviousProject(int failedProjectId);
+    int previousProject_ = -1;
+    QString openingPath_; // the file being switched to, while the switch runs
     void closeProjectDatasets();
     void buildFactColumns();
     void applyPersonsLayout();

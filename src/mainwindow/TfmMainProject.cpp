@@ -178,6 +178,48 @@ void TfmMain::setRewardImage(const QByteArray& picture)
 
 void TfmMain::OpenProject(int projectId, bool showInfoTab)
 {
+    previousProject_ = dmMain && dmMain->ADOConnection.isOpen() ? fProjectID : -1;
+    openingPath_.clear();
+    try {
+        openProjectSteps(projectId, showInfoTab);
+    } catch (const std::exception&) {
+        // Before the switch a failure is the program's own and is reported as such.
+        if (openingPath_.isEmpty())
+            throw;
+        const QString path = openingPath_;
+        openingPath_.clear();
+        showOpenProblem(path, sProjectDamaged);
+        returnToPreviousProject(projectId);
+        return;
+    }
+    openingPath_.clear();
+}
+
+// What fails after the switch returns to the project that was open (or to the
+// start page), so the window never points at a half-open file.
+void TfmMain::returnToPreviousProject(int failedProjectId)
+{
+    const int previous = previousProject_;
+    closeProjectDatasets();
+    dmMain->ADOConnection.close();
+    fProjectID = -1;
+    mainState().fProjectID = -1;
+    if (previous != -1 && previous != failedProjectId) {
+        OpenProject(previous, false);
+        if (fProjectID == previous)
+            return;
+    }
+    CloseProject();
+}
+
+void TfmMain::showOpenProblem(const QString& path, LocRes message)
+{
+    ui::messageBox(text::Format(GetUIString(message), {QDir::toNativeSeparators(path)}), GetUIString(sError),
+                   static_cast<int>(ui::Button::Ok), ui::Icon::Error);
+}
+
+void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
+{
     if (!dmMain || !dmMain->ADOConnectionM.isOpen())
         return;
     // 1. the master row; an unknown project changes nothing
@@ -220,7 +262,6 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
         }
     }
 
-    const int previous = dmMain->ADOConnection.isOpen() ? fProjectID : -1;
     ui::WaitScope wait;
     // 3-4. leave the open project: its layout, its datasets and its columns
     if (dmMain->ADOConnection.isOpen()) {
@@ -229,31 +270,12 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
     }
     closeProjectDatasets();
 
-    // What fails after the switch returns to the project that was open (or to
-    // the start page), so the window never points at a half-open file.
-    auto fallBack = [this, previous, projectId] {
-        closeProjectDatasets();
-        dmMain->ADOConnection.close();
-        fProjectID = -1;
-        mainState().fProjectID = -1;
-        if (previous != -1 && previous != projectId) {
-            OpenProject(previous, false);
-            if (fProjectID == previous)
-                return;
-        }
-        CloseProject();
-    };
+    // 5. reconnect; from here on a failure returns to the project that was open
+    openingPath_ = path;
+    TdmMain::connectTo(dmMain->ADOConnection, path);
 
-    try {
-        // 5. reconnect
-        TdmMain::connectTo(dmMain->ADOConnection, path);
-        // 6. date settings and the date cache, which the upgrade reads
-        LoadProjectDateSettings(dmMain->ADOConnection, mainState());
-    } catch (const std::exception&) {
-        showOpenProblem(path, sProjectDamaged);
-        fallBack();
-        return;
-    }
+    // 6. date settings and the date cache, which the upgrade reads
+    LoadProjectDateSettings(dmMain->ADOConnection, mainState());
 
     // 7. bring the schema up to date, all or nothing
     try {
@@ -270,8 +292,9 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
                            + QStringLiteral(" для исправления проблемы с текущей БД или создать новый проект. ")
                            + QStringLiteral("\r\n") + QStringLiteral(" Текст ошибки: ") + message,
                        GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error);
-        if (previous != -1 && previous != projectId) {
-            fallBack();
+        openingPath_.clear();
+        if (previousProject_ != -1 && previousProject_ != projectId) {
+            returnToPreviousProject(projectId);
             return;
         }
         fProjectID = projectId;
@@ -279,56 +302,45 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
         return;
     }
 
-    try {
-        // 8-9. header, caption and project state
-        gbHeader->setVisible(settings.ShowHeader);
-        setWindowTitle(projName + QStringLiteral(" - Kinloom"));
-        fProjectID = projectId;
-        fDocPath = example ? programDir() + docPath : docPath;
-        mainState().fProjectID = fProjectID;
-        mainState().fProjectDocPath = fDocPath;
-        mainState().fShownAlbumID.clear();
-        mainState().fPersHistory.clear();
-        mainState().fPersHistoryPos = -1;
+    // 8-9. header, caption and project state
+    gbHeader->setVisible(settings.ShowHeader);
+    setWindowTitle(projName + QStringLiteral(" - Kinloom"));
+    fProjectID = projectId;
+    fDocPath = example ? programDir() + docPath : docPath;
+    mainState().fProjectID = fProjectID;
+    mainState().fProjectDocPath = fDocPath;
+    mainState().fShownAlbumID.clear();
+    mainState().fPersHistory.clear();
+    mainState().fPersHistoryPos = -1;
 
-        // 11. recent list
-        const QString description = text::Format(
-            GetUIString(sProjectDescr), {created.isValid() ? created.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
-                                         persCount, fileName, QStringLiteral("\r\n"), notes});
-        addRecentItem(projectId, projName, description);
+    // 11. recent list
+    const QString description =
+        text::Format(GetUIString(sProjectDescr), {created.isValid() ? created.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
+                                                  persCount, fileName, QStringLiteral("\r\n"), notes});
+    addRecentItem(projectId, projName, description);
 
-        // 12-13. the persons grid of this project with its fact columns
-        dmMain->preparePersQuery();
-        persModel->open(&dmMain->ADOConnection);
-        buildFactColumns();
-        localizePersonsGrid();
+    // 12-13. the persons grid of this project with its fact columns
+    dmMain->preparePersQuery();
+    persModel->open(&dmMain->ADOConnection);
+    buildFactColumns();
+    localizePersonsGrid();
 
-        // 14. commands
-        setProjectCommandsEnabled(true);
-        Q_UNUSED(showInfoTab);
+    // 14. commands
+    setProjectCommandsEnabled(true);
+    Q_UNUSED(showInfoTab);
 
-        // 15. the grid's layout for this project
-        applyPersonsLayout();
+    // 15. the grid's layout for this project
+    applyPersonsLayout();
 
-        // 17. the lists the pages and lookups show, and the coded-value lists
-        dmMain->openProjectLists();
-        LoadDictionaries();
+    // 17. the lists the pages and lookups show, and the coded-value lists
+    dmMain->openProjectLists();
+    LoadDictionaries();
 
-        // 20. date settings
-        loadDateSettings();
+    // 20. date settings
+    loadDateSettings();
 
-        // 21.
-        UpdateNavBarCounts();
-    } catch (const std::exception&) {
-        showOpenProblem(path, sProjectDamaged);
-        fallBack();
-    }
-}
-
-void TfmMain::showOpenProblem(const QString& path, LocRes message)
-{
-    ui::messageBox(text::Format(GetUIString(message), {QDir::toNativeSeparators(path)}), GetUIString(sError),
-                   static_cast<int>(ui::Button::Ok), ui::Icon::Error);
+    // 21.
+    UpdateNavBarCounts();
 }
 
 void TfmMain::CloseProject()
