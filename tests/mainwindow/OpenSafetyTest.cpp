@@ -346,3 +346,26 @@ TEST(OpenSafety, FailureAfterTheSwitchReturnsToThePreviousProject)
     EXPECT_EQ(w->pcMain->currentIndex(), TfmMain::pgStart);
     EXPECT_FALSE(dmMain->ADOConnection.isOpen());
 }
+
+// A failed upgrade rolls back and shows its message; over an open project the
+// window returns to that project instead of the start page.
+TEST(OpenSafety, FailedUpgradeOverAnOpenProjectReturnsToIt)
+{
+    MainWindowEnv env;
+    const int good = env.addProject(QStringLiteral("Good"), {}, 12);
+    const int old = env.addProject(QStringLiteral("Old"));
+    {
+        db::Connection c;
+        c.open(env.projectFile(old));
+        c.exec(QStringLiteral("UPDATE CONFIG SET PARAM_VALUE = '181031' WHERE PARAM_NAME = 'VERSION'"));
+        c.exec(QStringLiteral("DROP TABLE IF EXISTS DRAG_SESSION"));
+    }
+    TfmMain* w = env.start();
+    w->openFromRecent(good);
+    env.dialogs.answer(ui::Button::Ok);
+    w->openFromRecent(old);
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_TRUE(env.dialogs.asked()[0].text.startsWith(QStringLiteral("Возникла ошибка при обновлении структуры БД.")));
+    expectProjectWorks(w, good, QStringLiteral("Good"), 12);
+    EXPECT_FALSE(hasJournalFiles(env.projectFile(old)));
+}
