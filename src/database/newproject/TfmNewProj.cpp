@@ -341,14 +341,11 @@ bool TfmNewProj::saveNew(const QString& file, const QString& folder, int lang)
             // The target is created here, exclusively and owner-only, so that a file
             // another program made meanwhile is never written over nor removed:
             // only a file this save created is ever removed again.
-            {
-                QFile target(file);
-                if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-                    if (QFileInfo::exists(file))
-                        throw FileExists(GetUIString(sWarnFileExist));
-                    throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), target.errorString()));
-                }
+            QString why;
+            if (!createOwnerOnlyFile(file, &why)) {
+                if (QFileInfo::exists(file))
+                    throw FileExists(GetUIString(sWarnFileExist));
+                throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), why));
             }
             copied = true;
             // VACUUM INTO fills the empty file this save owns.
@@ -357,8 +354,7 @@ bool TfmNewProj::saveNew(const QString& file, const QString& folder, int lang)
         }
         if (!QFileInfo(folder).isDir()) {
             // The documents folder is the owner's only, like the project file.
-            if (QFileInfo::exists(folder)
-                || !QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            if (!createOwnerOnlyFolder(folder))
                 throw Error(formatted(sWarnProj5, QDir::toNativeSeparators(folder)));
             madeFolder = true;
         }
