@@ -262,6 +262,27 @@ TEST(OpenSafety, ReadOnlyFolderIsRefused)
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+TEST(OpenSafety, ReadOnlyLogFilesLeftBesideAProjectAreRefused)
+{
+    MainWindowEnv env;
+    const int id = env.addProject(QStringLiteral("Left logs"), {}, 1);
+    const QString path = env.projectFile(id);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        QFile f(path + QLatin1String(suffix));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        QFile::setPermissions(f.fileName(), QFileDevice::ReadOwner);
+    }
+    TfmMain* w = env.start();
+    env.dialogs.answer(ui::Button::Ok);
+    w->openFromRecent(id);
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, text::Format(GetUIString(sProjectReadOnly), {path}));
+    EXPECT_EQ(w->fProjectID, -1);
+    for (const char* suffix : {"-wal", "-shm"})
+        QFile::setPermissions(path + QLatin1String(suffix), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TEST(OpenSafety, ProjectWithOddColumnNamesOpensAndScrolls)
 {
     MainWindowEnv env;

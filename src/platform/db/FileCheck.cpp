@@ -53,6 +53,14 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
         return {FileProblem::NotDatabase, QStringLiteral("file shorter than its header says")};
     if (needWrite && (!canWrite(fi.absoluteFilePath()) || !canWrite(fi.absolutePath())))
         return {FileProblem::ReadOnly, QStringLiteral("read-only")};
+    // Log files left beside it that cannot be written would make SQLite open the
+    // project read-only and fail at the first change.
+    if (needWrite)
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            const QString side = fi.absoluteFilePath() + QLatin1String(suffix);
+            if (QFileInfo::exists(side) && !canWrite(side))
+                return {FileProblem::ReadOnly, QStringLiteral("read-only %1").arg(QLatin1String(suffix))};
+        }
 
     // Read-write without create: a read-only connection could leave the WAL
     // files of a WAL database behind, since it may not remove them at close.
