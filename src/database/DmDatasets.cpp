@@ -333,6 +333,8 @@ void DmDatasets::preparePersQuery()
             cols << col;
     }
     qryPers->close();
+    for (QString& col : cols)
+        col = db::quoteIdent(col);
     qryPers->setSql(QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral("\nFROM PERS"));
     attachPersFields();
 }

@@ -59,8 +59,8 @@ int lastInsertedKey(db::Connection& connection, const QString& table, const QStr
     // Names reach SQL only after the schema confirms them.
     if (!connection.columnExists(table, keyField))
         throw Error(QStringLiteral("Unknown table or key: %1.%2").arg(table, keyField));
-    const QString quotedTable = QLatin1Char('"') + table + QLatin1Char('"');
-    const QString quotedKey = QLatin1Char('"') + keyField + QLatin1Char('"');
+    const QString quotedTable = db::quoteIdent(table);
+    const QString quotedKey = db::quoteIdent(keyField);
     const qint64 mine = connection.lastInsertIdFor(table);
     if (mine > 0) {
         // The row may have gone with a rolled-back transaction.

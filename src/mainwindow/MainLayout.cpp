@@ -1,4 +1,5 @@
 #include "mainwindow/MainLayout.h"
+#include "mainwindow/MainSettings.h"
 
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
@@ -73,7 +74,7 @@ QString screenProfile(std::optional<int> height)
 
 void MainLayout::restoreNavBar(TfmMain& w, const Registry& reg)
 {
-    const int width = reg.readInteger(QStringLiteral("dxNavBar.Width"), 200);
+    const int width = boundedSetting(QStringLiteral("dxNavBar.Width"), reg.readInteger(QStringLiteral("dxNavBar.Width"), 200), 200);
     w.heldLayout_.insert(QStringLiteral("dxNavBar.Width"), width);
     if (auto* split = qobject_cast<QSplitter*>(w.dxNavBar->parentWidget())) {
         QList<int> sizes = split->sizes();
@@ -91,7 +92,7 @@ void MainLayout::restoreNavBar(TfmMain& w, const Registry& reg)
     for (const char* extra : {"gbPersList_Align", "gbPersList_Width", "gbFamsList_Align", "gbFamsList_Width",
                               "tlEventCat_Width", "GalleryColCount"})
         if (reg.valueExists(n(extra)))
-            w.heldLayout_.insert(n(extra), reg.readInteger(n(extra)));
+            w.heldLayout_.insert(n(extra), boundedSetting(n(extra), reg.readInteger(n(extra)), 0));
 }
 
 void MainLayout::restorePanels(TfmMain& w, const Registry& reg)
@@ -102,7 +103,7 @@ void MainLayout::restorePanels(TfmMain& w, const Registry& reg)
             continue;
         const QString name = n(d.name);
         if (reg.valueExists(name + QStringLiteral("_Height"))) {
-            const int h = reg.readInteger(name + QStringLiteral("_Height"));
+            const int h = boundedSetting(name + QStringLiteral("_Height"), reg.readInteger(name + QStringLiteral("_Height")), 300);
             w.heldLayout_.insert(name + QStringLiteral("_Height"), h);
             setPanelHeight(p, h);
         }
@@ -122,7 +123,7 @@ void MainLayout::restorePanels(TfmMain& w, const Registry& reg)
 
 void MainLayout::restorePageAndRecord(TfmMain& w, const Registry& reg)
 {
-    int page = reg.readInteger(QStringLiteral("pcMain.ActivePageIndex"), 0);
+    int page = boundedSetting(QStringLiteral("pcMain.ActivePageIndex"), reg.readInteger(QStringLiteral("pcMain.ActivePageIndex"), 0), 0);
     if (w.fProjectID == -1)
         page = TfmMain::pgStart;
     else if (page == TfmMain::pgBackStage)
@@ -155,7 +156,7 @@ void MainLayout::restorePageAndRecord(TfmMain& w, const Registry& reg)
                                            : page == TfmMain::pgDoc ? w.pcDoc->currentIndex() : 0);
         break;
     case TfmMain::pgRefer: {
-        const int kind = reg.readInteger(QStringLiteral("pcRefer.ActivePageIndex"), 0);
+        const int kind = boundedSetting(QStringLiteral("pcRefer.ActivePageIndex"), reg.readInteger(QStringLiteral("pcRefer.ActivePageIndex"), 0), 0);
         if (kind >= 0 && kind <= 8) {
             w.SwitchReferencePage(kind);
             w.dxNavBar->selectItem(TfmMain::grpRefer, kind);
@@ -240,7 +241,8 @@ void MainLayout::store(TfmMain& w, Registry& reg)
     int page = w.pcMain->currentIndex();
     reg.writeInteger(QStringLiteral("pcMain.ActivePageIndex"), page);
     reg.writeInteger(QStringLiteral("fProjectID"), w.fProjectID);
-    reg.writeInteger(QStringLiteral("LanguageIndex"), qMax(0, w.cbLang->currentIndex()));
+    reg.writeInteger(QStringLiteral("LanguageIndex"),
+                     w.keptLanguageIndex_ ? *w.keptLanguageIndex_ : qMax(0, w.cbLang->currentIndex()));
     reg.writeInteger(QStringLiteral("pcRefer.ActivePageIndex"), w.pcRefer->currentIndex());
     const int kind = w.pcRefer->currentIndex();
     int recordId = -1;

@@ -3,8 +3,11 @@
 
 #include "common/strings/UIStringTable.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/SystemInfo.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
+#include "platform/text/Format.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/SideBar.h"
 
@@ -228,8 +231,9 @@ void TfmMain::LocalizeCaptions()
             }
             break;
         case Target::Label:
+            // Translations come from a file beside the program: shown as plain text.
             if (auto* l = findChild<QLabel*>(name))
-                l->setText(noMnemonic(text));
+                ui::setDataText(l, noMnemonic(text));
             break;
         case Target::Button:
             if (auto* t = findChild<QToolButton*>(name))
@@ -241,7 +245,9 @@ void TfmMain::LocalizeCaptions()
             break;
         }
     }
-    action(QStringLiteral("bnDisableSkin"))->setText(QStringLiteral("Отключить скины"));
+    action(QStringLiteral("bnDisableSkin"))->setText(GetUIString(sDisableSkins));
+    // The status bar's version follows the language at once, not at the next start.
+    statusPanels[2]->setText(text::Format(GetUIString(sVersionNo), {GetVersionInfoValue(QStringLiteral("FileVersion"))}));
     localizePersonsGrid();
     if (dmMain) {
         // The data module's texts: the sexes and the shared editor items.

@@ -77,6 +77,50 @@ const Setting kFrameSettings[] = {
     {"ShowCaption", &MainSettings::ShowCaption},
 };
 
+// Sane ranges of the numeric values (main window, frames and layout): a stored
+// value outside its range reads as the default and is written back corrected,
+// so that a damaged or hand-edited settings file cannot make the window
+// unusable for good (a 500-point font, a negative width, a quality of 900).
+struct SettingRange {
+    const char* name;
+    int min;
+    int max;
+};
+
+const SettingRange kRanges[] = {
+    {"HeaderImage", 0, 2},
+    {"HeaderImageTree", 0, 2},
+    {"TabStyle", 0, 2},
+    {"mFontMain_Size", 6, 48},
+    {"mCurrentPhotoZoom", 1, 1000},
+    {"mTypeMainPage", 0, 1},
+    {"mCountColDoc", 0, 10},
+    {"mAlignDoc", 0, 1},
+    {"CreateDocView", 0, 1},
+    {"PortNo", 1, 65535},
+    {"JpegQuality", 1, 100},
+    {"pcPlaceObjWidth", 0, 4000},
+    {"FatherAgeMin", 0, 150},
+    {"FatherAgeMax", 1, 200},
+    {"MotherAgeMin", 0, 150},
+    {"MotherAgeMax", 1, 200},
+    {"TypeMaps", 0, 2},
+    {"LineType", 0, 10},
+    {"LineThick", 1, 50},
+    {"LineColor", 0, 0xFFFFFF},
+    {"ShowCaption", 0, 10},
+    // layout
+    {"dxNavBar.Width", 0, 4000},
+    {"gbPersList_Width", 0, 4000},
+    {"gbFamsList_Width", 0, 4000},
+    {"tlEventCat_Width", 0, 4000},
+    {"gbPersList_Align", 0, 5},
+    {"gbFamsList_Align", 0, 5},
+    {"GalleryColCount", 0, 100},
+    {"pcMain.ActivePageIndex", 0, 7},
+    {"pcRefer.ActivePageIndex", 0, 8},
+};
+
 template <size_t N>
 void readAll(const Registry& reg, MainSettings& s, const Setting (&table)[N])
 {
@@ -88,7 +132,7 @@ void readAll(const Registry& reg, MainSettings& s, const Setting (&table)[N])
                 if constexpr (std::is_same_v<T, bool>)
                     s.*member = reg.readBool(name, s.*member);
                 else if constexpr (std::is_same_v<T, int>)
-                    s.*member = reg.readInteger(name, s.*member);
+                    s.*member = boundedSetting(name, reg.readInteger(name, s.*member), s.*member);
                 else
                     s.*member = reg.readString(name, s.*member);
             },
@@ -116,6 +160,17 @@ void writeAll(Registry& reg, const MainSettings& s, const Setting (&table)[N])
 }
 
 } // namespace
+
+int boundedSetting(const QString& name, int value, int defaultValue)
+{
+    for (const SettingRange& r : kRanges)
+        if (name == QLatin1String(r.name))
+            return value < r.min || value > r.max ? defaultValue : value;
+    // Heights of the record panels: any "<panel>_Height".
+    if (name.endsWith(QLatin1String("_Height")) || name.endsWith(QLatin1String("_Width")))
+        return value < 0 || value > 4000 ? defaultValue : value;
+    return value;
+}
 
 void readMainSettings(const Registry& reg, MainSettings& s)
 {

@@ -60,6 +60,9 @@ struct MainSettings {
 void readMainSettings(const Registry& reg, MainSettings& s);
 // Writes them in the order of the close.
 void writeMainSettings(Registry& reg, const MainSettings& s);
+// `value` when it lies in the sane range of the setting `name` (one table for
+// the settings and layout values), else `defaultValue`.
+int boundedSetting(const QString& name, int value, int defaultValue);
 void readFrameSettings(const Registry& reg, MainSettings& s);
 void writeFrameSettings(Registry& reg, const MainSettings& s);
 

@@ -3,6 +3,7 @@
 #include "common/strings/UIStrings.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "platform/ui/DataImage.h"
 
 #include <QDate>
 #include <QImage>
@@ -12,7 +13,7 @@ namespace kl {
 namespace {
 QString quoted(const QString& ident)
 {
-    return QLatin1Char('"') + ident + QLatin1Char('"');
+    return db::quoteIdent(ident);
 }
 const QString kPhoto = QStringLiteral("IMAGE_FOTO");
 constexpr int kPhotoHeight = 32;
@@ -285,7 +286,7 @@ QVariant PersonsModel::data(const QModelIndex& index, int role) const
         photoLookup_->bind(1, key);
         QPixmap pm;
         if (photoLookup_->step()) {
-            const QImage img = QImage::fromData(photoLookup_->blob(0));
+            const QImage img = ui::decodeDataImage(photoLookup_->blob(0));
             ++photosDecoded_;
             if (!img.isNull())
                 pm = QPixmap::fromImage(img.scaledToHeight(kPhotoHeight, Qt::SmoothTransformation));

@@ -1,5 +1,7 @@
 #include "mainwindow/Program.h"
 
+#include "common/strings/Localizer.h"
+#include "common/strings/UIStrings.h"
 #include "common/ui/SplashScreen.h"
 #include "database/TdmMain.h"
 #include "database/schema/MasterUpgrade.h"
@@ -7,9 +9,13 @@
 #include "mainwindow/TfmMain.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
+#include "platform/db/FileCheck.h"
+#include "platform/settings/Registry.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 
@@ -22,6 +28,27 @@ namespace {
 QString masterDbFileName()
 {
     return dataDir() + QStringLiteral("KL.kldb");
+}
+
+// The interface language of the last run, for a message shown before the main
+// window exists. Reads the settings file only when it is there: nothing is written.
+void useStoredLanguage()
+{
+    Localizer& loc = Localizer::instance();
+    const QString file = programDir() + QStringLiteral("KLLang.ini");
+    if (!QFileInfo::exists(file) || !loc.loadFile(file))
+        return;
+    if (QFileInfo::exists(Registry::fileName())) {
+        Registry reg;
+        if (reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), false)
+            && reg.valueExists(QStringLiteral("LanguageIndex"))) {
+            loc.setLanguageIndex(reg.readInteger(QStringLiteral("LanguageIndex")) - 1);
+            return;
+        }
+    }
+    const int system = mainHooks().systemLocaleId ? mainHooks().systemLocaleId() : 1033;
+    if (system != 1033)
+        loc.setLanguageByLocale(system);
 }
 
 } // namespace
@@ -51,6 +78,16 @@ int runProgram(int argc, char** argv)
     struct Release {
         ~Release() { dmMain = nullptr; }
     } release;
+
+    // A data folder the program cannot write (or its master database) stops the
+    // start with a message naming the folder, before anything is written there.
+    const QString data = dataDir();
+    if (!db::canWrite(data) || (QFile::exists(masterDbFileName()) && !db::canWrite(masterDbFileName()))) {
+        useStoredLanguage();
+        ui::messageBox(text::Format(GetUIString(sDataDirReadOnly), {QDir::toNativeSeparators(data)}),
+                       QStringLiteral("Kinloom"), static_cast<int>(ui::Button::Ok), ui::Icon::Error);
+        return 1;
+    }
 
     const QString master = ensureMasterDatabase();
     if (master.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "platform/core/Paths.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/SideBar.h"
 
@@ -191,6 +192,9 @@ void TfmMain::buildFrame()
     lblHeader1->setFont(f1);
     lblHeader2 = new QLabel(gbHeader);
     lblHeader2->setObjectName(QStringLiteral("lblHeader2"));
+    // The header names the current record: data, so never rich text.
+    ui::makePlainLabel(lblHeader1);
+    ui::makePlainLabel(lblHeader2);
     headerTexts->addWidget(lblHeader1);
     headerTexts->addWidget(lblHeader2);
     headerRow->addLayout(headerTexts, 1);

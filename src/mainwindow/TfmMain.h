@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -19,6 +20,10 @@ class QSplitter;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
+
+namespace kl {
+enum LocRes : int;
+}
 
 namespace kl {
 
@@ -179,6 +184,14 @@ private:
     void addRecentItem(int projectId, const QString& caption, const QString& description);
     void setProjectCommandsEnabled(bool on);
     void removeFactColumns();
+    // One message box naming the file and why it cannot be opened.
+    void showOpenProblem(const QString& path, LocRes message);
+    // The steps of OpenProject; OpenProject turns a failure after the switch into
+    // a message and a return to the project that was open.
+    void openProjectSteps(int projectId, bool showInfoTab);
+    void returnToPreviousProject(int failedProjectId);
+    int previousProject_ = -1;
+    QString openingPath_; // the file being switched to, while the switch runs
     void closeProjectDatasets();
     void buildFactColumns();
     void applyPersonsLayout();
@@ -205,6 +218,9 @@ private:
     int persEvenColumnSet_ = 0;
     // Layout values whose controls arrive with later windows: held and written back unchanged.
     QMap<QString, QVariant> heldLayout_;
+    // The stored language when the translation file lacks it: written back at
+    // close unless the user picks another language, so a damaged file loses nothing.
+    std::optional<int> keptLanguageIndex_;
 };
 
 // The one main window (nullptr while none exists).

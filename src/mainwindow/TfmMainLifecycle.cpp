@@ -4,6 +4,7 @@
 #include "common/MainState.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/FolderUtils.h"
 #include "common/utils/SystemInfo.h"
 #include "platform/text/Format.h"
 #include "database/TdmMain.h"
@@ -14,6 +15,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/ThrowTrace.h"
 #include "platform/settings/Registry.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -179,6 +181,8 @@ void TfmMain::chooseStartLanguage(Registry& reg)
     if (cbLang->count() > 1) {
         if (reg.valueExists(QStringLiteral("LanguageIndex"))) {
             const int n = reg.readInteger(QStringLiteral("LanguageIndex"));
+            if (n > cbLang->count() - 1)
+                keptLanguageIndex_ = n;
             loc.setLanguageIndex(n - 1);
             cbLang->setCurrentIndex(std::clamp(n, 0, cbLang->count() - 1));
         } else {
@@ -191,6 +195,9 @@ void TfmMain::chooseStartLanguage(Registry& reg)
         }
     } else {
         cbLang->setCurrentIndex(0);
+        // Without a usable translation file the stored language waits for a sound one.
+        if (reg.valueExists(QStringLiteral("LanguageIndex")) && reg.readInteger(QStringLiteral("LanguageIndex")) > 0)
+            keptLanguageIndex_ = reg.readInteger(QStringLiteral("LanguageIndex"));
     }
     // The window is captioned once in every case.
     if (localizeRuns_ == runs)
@@ -221,7 +228,7 @@ void TfmMain::restoreRecentList()
         item->setData(kRoleDescription, entry.readString(QStringLiteral("Description")));
         item->setData(kRoleImage, entry.readInteger(QStringLiteral("ImageIndex"), 38));
         item->setData(kRolePinned, entry.readBool(QStringLiteral("Pinned")));
-        item->setToolTip(item->data(kRoleDescription).toString());
+        item->setToolTip(ui::plainToolTip(item->data(kRoleDescription).toString()));
     }
 }
 
@@ -254,7 +261,7 @@ void TfmMain::addRecentItem(int projectId, const QString& caption, const QString
     item->setData(kRoleDescription, description);
     item->setData(kRoleImage, 38);
     item->setData(kRolePinned, false);
-    item->setToolTip(description);
+    item->setToolTip(ui::plainToolTip(description));
     bvgcRecentProjectsGroup1->insertItem(0, item);
 }
 
@@ -306,9 +313,16 @@ void TfmMain::FormClose()
         writeFrameSettings(setup, settings);
         syncOrThrow(setup);
     });
+    // The project's last connection folds its log into the file and removes it,
+    // so nothing is left beside the project once the program has closed.
+    step([this] {
+        closeProjectDatasets();
+        if (dmMain)
+            dmMain->ADOConnection.close();
+    });
     ui::WaitCursor::stop();
-    // Chart pages of this run are temporary.
-    QDir(dataDir() + QStringLiteral("output")).removeRecursively();
+    // Chart pages of this run are temporary; a link named "output" is not followed.
+    DeleteFolder(dataDir() + QStringLiteral("output"));
 }
 
 void TfmMain::keyPressEvent(QKeyEvent* event)

@@ -7,6 +7,7 @@
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -192,7 +193,7 @@ void TfmMain::UpdateRibbonForPage(int page, int kind, int view)
 void TfmMain::updatePersonsHeader()
 {
     const QModelIndex cur = grdPers->currentIndex();
-    lblHeader2->setText(cur.isValid() ? persModel->displayName(cur.row()) : QString());
+    ui::setDataText(lblHeader2, cur.isValid() ? persModel->displayName(cur.row()) : QString());
 }
 
 void TfmMain::onPersonsCurrentChanged()
@@ -239,7 +240,7 @@ void TfmMain::dxNavBarActiveGroupChanged()
                 w = QLatin1Char('<') + GetUIString(sSpouse2NotAsgnd) + QLatin1Char('>');
             header = h + QStringLiteral(" - ") + w;
         }
-        lblHeader2->setText(header);
+        ui::setDataText(lblHeader2, header);
         break;
     }
     case grpEven: {
@@ -254,7 +255,7 @@ void TfmMain::dxNavBarActiveGroupChanged()
             const QString who = !a.isEmpty() && !b.isEmpty() ? a + QStringLiteral(" - ") + b : (a.isEmpty() ? b : a);
             header = p.query->findField(QStringLiteral("EVEN_TYPE_NAME")).asString() + QStringLiteral(": ") + who;
         }
-        lblHeader2->setText(header);
+        ui::setDataText(lblHeader2, header);
         break;
     }
     case grpDoc: {
@@ -266,7 +267,7 @@ void TfmMain::dxNavBarActiveGroupChanged()
         if (p.query && !p.query->isEmpty())
             header = p.query->findField(QStringLiteral("DOC_TYPE_NAME")).asString() + QStringLiteral(" - ")
                 + p.query->findField(QStringLiteral("DOC_NAME")).asString();
-        lblHeader2->setText(header);
+        ui::setDataText(lblHeader2, header);
         break;
     }
     case grpRefer: {
@@ -290,7 +291,7 @@ void TfmMain::dxNavBarItemSOURClick(int kind)
 {
     if (kind < 0 || kind > 8)
         return;
-    lblHeader2->setText(plain(GetUIString(kReferHeaders[kind])));
+    ui::setDataText(lblHeader2, plain(GetUIString(kReferHeaders[kind])));
     SwitchReferencePage(kind);
     if (dmMain && dmMain->ADOConnection.isOpen())
         openPageQuery(pages[pgRefer * 100 + kind]);

@@ -13,17 +13,20 @@
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
 #include "platform/db/DatasetModel.h"
+#include "platform/db/FileCheck.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Format.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DataImage.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
@@ -168,12 +171,54 @@ void TfmMain::setRewardImage(const QByteArray& picture)
 {
     QPixmap pixmap;
     if (!picture.isEmpty())
-        pixmap.loadFromData(picture);
+        pixmap = QPixmap::fromImage(ui::decodeDataImage(picture));
     imgReward->setPixmap(pixmap);
     imgReward->setVisible(!pixmap.isNull());
 }
 
 void TfmMain::OpenProject(int projectId, bool showInfoTab)
+{
+    previousProject_ = dmMain && dmMain->ADOConnection.isOpen() ? fProjectID : -1;
+    openingPath_.clear();
+    try {
+        openProjectSteps(projectId, showInfoTab);
+    } catch (const std::exception&) {
+        // Before the switch a failure is the program's own and is reported as such.
+        if (openingPath_.isEmpty())
+            throw;
+        const QString path = openingPath_;
+        openingPath_.clear();
+        showOpenProblem(path, sProjectDamaged);
+        returnToPreviousProject(projectId);
+        return;
+    }
+    openingPath_.clear();
+}
+
+// What fails after the switch returns to the project that was open (or to the
+// start page), so the window never points at a half-open file.
+void TfmMain::returnToPreviousProject(int failedProjectId)
+{
+    const int previous = previousProject_;
+    closeProjectDatasets();
+    dmMain->ADOConnection.close();
+    fProjectID = -1;
+    mainState().fProjectID = -1;
+    if (previous != -1 && previous != failedProjectId) {
+        OpenProject(previous, false);
+        if (fProjectID == previous)
+            return;
+    }
+    CloseProject();
+}
+
+void TfmMain::showOpenProblem(const QString& path, LocRes message)
+{
+    ui::messageBox(text::Format(GetUIString(message), {QDir::toNativeSeparators(path)}), GetUIString(sError),
+                   static_cast<int>(ui::Button::Ok), ui::Icon::Error);
+}
+
+void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
 {
     if (!dmMain || !dmMain->ADOConnectionM.isOpen())
         return;
@@ -202,6 +247,21 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
         return;
     }
 
+    // The candidate is checked on a connection of its own before anything is
+    // left: a file that is no project, is damaged, cannot be read or written is
+    // refused with the open project untouched, and the file itself unchanged.
+    {
+        ui::WaitScope checking;
+        const db::FileCheck check = db::checkDatabaseFile(
+            path, {QStringLiteral("CONFIG"), QStringLiteral("PERS"), QStringLiteral("FAM"), QStringLiteral("DATES")});
+        if (!check.ok()) {
+            showOpenProblem(path, check.problem == db::FileProblem::Unreadable ? sProjectUnreadable
+                                  : check.problem == db::FileProblem::ReadOnly ? sProjectReadOnly
+                                                                               : sProjectDamaged);
+            return;
+        }
+    }
+
     ui::WaitScope wait;
     // 3-4. leave the open project: its layout, its datasets and its columns
     if (dmMain->ADOConnection.isOpen()) {
@@ -210,7 +270,8 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
     }
     closeProjectDatasets();
 
-    // 5. reconnect
+    // 5. reconnect; from here on a failure returns to the project that was open
+    openingPath_ = path;
     TdmMain::connectTo(dmMain->ADOConnection, path);
 
     // 6. date settings and the date cache, which the upgrade reads
@@ -231,6 +292,11 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
                            + QStringLiteral(" для исправления проблемы с текущей БД или создать новый проект. ")
                            + QStringLiteral("\r\n") + QStringLiteral(" Текст ошибки: ") + message,
                        GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error);
+        openingPath_.clear();
+        if (previousProject_ != -1 && previousProject_ != projectId) {
+            returnToPreviousProject(projectId);
+            return;
+        }
         fProjectID = projectId;
         CloseProject();
         return;

@@ -47,6 +47,7 @@ void TfmMain::applyHeaderAndTabs()
 
 void TfmMain::cbLangChange(int index)
 {
+    keptLanguageIndex_.reset();
     Localizer& loc = Localizer::instance();
     if (loc.languageCount() > 0)
         loc.setLanguageIndex(index - 1);

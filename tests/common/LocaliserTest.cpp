@@ -3,6 +3,7 @@
 #include "common/strings/UIStringTable.h"
 #include "common/strings/UIStrings.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/Format.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -48,9 +49,9 @@ const QString kTwoLanguages = QStringLiteral(
     "  SMOTHER=\"Мать\"  \r\n"
     "smother=\"Second line loses\"\r\n"
     "sFather=\"Отец\"\r\n"
-    "sWarnPers2=\"a \\nb\"\r\n"
-    "sWarnPers4=\"x\\\\ny\"\r\n"
-    "sWarnPers6=\"a \\Nb\"\r\n"
+    "sMale=\"a \\nb\"\r\n"
+    "sFemale=\"x\\\\ny\"\r\n"
+    "sUnknown=\"a \\Nb\"\r\n"
     "sSon=\"\"\r\n"
     "sDaughter=q\r\n"
     "sNoSuchKey=\"ignored\"\r\n"
@@ -89,9 +90,9 @@ TEST_F(LocaliserTest, ValuesAreDecoded)
 {
     ASSERT_TRUE(load(utf16(kTwoLanguages)));
     Localizer::instance().setLanguageByLocale(1049);
-    EXPECT_EQ(GetUIString(sWarnPers2), QStringLiteral("a\r\nb"));
-    EXPECT_EQ(GetUIString(sWarnPers4), QStringLiteral("x\\ny"));
-    EXPECT_EQ(GetUIString(sWarnPers6), QStringLiteral("a\r\nb"));
+    EXPECT_EQ(GetUIString(sMale), QStringLiteral("a\r\nb"));
+    EXPECT_EQ(GetUIString(sFemale), QStringLiteral("x\\ny"));
+    EXPECT_EQ(GetUIString(sUnknown), QStringLiteral("a\r\nb"));
     // Too short to hold text between its quotes: empty, not English.
     EXPECT_EQ(GetUIString(sSon), QString());
     EXPECT_EQ(GetUIString(sDaughter), QString());
@@ -257,4 +258,26 @@ TEST(LocaleTableTest, MapsIdsLocalesAndCodePages)
     EXPECT_EQ(LocaleTable::localeId(QLocale(QLocale::English, QLocale::UnitedStates)), 1033);
     EXPECT_EQ(LocaleTable::localeId(QLocale(QLocale::Swahili, QLocale::Kenya)), 1033);
     EXPECT_EQ(LocaleTable::displayName(4242), QStringLiteral("<unknown>"));
+}
+
+// A translation is a format pattern: one whose placeholders differ from the
+// English text's is ignored (the English text stands), so it cannot throw or
+// misfill where the program formats it.
+TEST_F(LocaliserTest, TranslationsWithOtherPlaceholdersKeepTheEnglishText)
+{
+    ASSERT_TRUE(load(utf16(QStringLiteral("[1049]\r\n"
+                                          "sProjectDescr=\"%d\"\r\n"
+                                          "sWarnOpenProject=\"Файл %s %s не найден\"\r\n"
+                                          "sVersionNo=\"Версия %10s\"\r\n"
+                                          "sFather=\"Отец %d\"\r\n"
+                                          "sMother=\"Мать\"\r\n"))));
+    Localizer::instance().setLanguageIndex(0);
+    EXPECT_EQ(GetUIString(sProjectDescr), UIStringTable::instance().englishText(sProjectDescr));
+    EXPECT_EQ(GetUIString(sWarnOpenProject), UIStringTable::instance().englishText(sWarnOpenProject));
+    EXPECT_EQ(GetUIString(sFather), QStringLiteral("Father"));
+    // A width of its own is the translator's choice.
+    EXPECT_EQ(GetUIString(sVersionNo), QStringLiteral("Версия %10s"));
+    EXPECT_EQ(GetUIString(sMother), QStringLiteral("Мать"));
+    EXPECT_NO_THROW(text::Format(GetUIString(sProjectDescr), {QStringLiteral("07.03.2024"), 3, QStringLiteral("f"),
+                                                              QStringLiteral("\r\n"), QStringLiteral("n")}));
 }

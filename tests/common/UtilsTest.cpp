@@ -84,12 +84,49 @@ TEST(FolderUtilsTest, CopyFolderInItsThreeForms)
     EXPECT_FALSE(CopyFolder(tree.dir.file(QStringLiteral("missing/*.*")), out + QStringLiteral("/m")));
 }
 
-TEST(FolderUtilsTest, DeleteFolderRemovesEverythingSilently)
+TEST(FolderUtilsTest, DeleteFolderOnlyInsideTheProgramsFoldersAndNeverThroughLinks)
 {
-    Tree tree;
-    DeleteFolder(tree.root + QStringLiteral("/"));
-    EXPECT_FALSE(QDir(tree.root).exists());
-    DeleteFolder(tree.root);
+    test::TempDir dir;
+    const QByteArray oldData = qgetenv("KINLOOM_DATA_DIR");
+    const QString data = dir.file(QStringLiteral("data"));
+    const QString docs = dir.file(QStringLiteral("docs"));
+    const QString outside = dir.file(QStringLiteral("outside"));
+    qputenv("KINLOOM_DATA_DIR", data.toUtf8());
+    const QString oldDocs = mainState().fProjectDocPath;
+    mainState().fProjectDocPath = docs;
+    writeFile(data + QStringLiteral("/output/chart1/page.html"), 5);
+    writeFile(docs + QStringLiteral("/thumbs/t.jpg"), 5);
+    writeFile(outside + QStringLiteral("/precious.txt"), 7);
+    // A link inside a deleted folder goes as a link; its target stays.
+    QFile::link(outside, data + QStringLiteral("/output/chart1/link"));
+    QFile::link(outside, data + QStringLiteral("/linked"));
+
+    struct Case {
+        QString folder;
+        bool removed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/"), false},
+        {QDir::homePath(), false},
+        {data, false},                             // the data folder itself
+        {data + QStringLiteral("/linked"), false}, // a link to a folder elsewhere
+        {outside, false},
+        {data + QStringLiteral("/../outside"), false},
+        {data + QStringLiteral("/missing"), false},
+        {QString(), false},
+        {data + QStringLiteral("/output/"), true},
+        {docs + QStringLiteral("\\thumbs"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        EXPECT_EQ(DeleteFolder(c.folder), c.removed);
+        EXPECT_EQ(readFile(outside + QStringLiteral("/precious.txt")).size(), 7);
+    }
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/output")));
+    EXPECT_FALSE(QFileInfo::exists(docs + QStringLiteral("/thumbs")));
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("/linked")).isSymLink());
+    mainState().fProjectDocPath = oldDocs;
+    qputenv("KINLOOM_DATA_DIR", oldData);
 }
 
 TEST(FolderUtilsTest, TempAndSpecialFolders)

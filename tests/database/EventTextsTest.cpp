@@ -128,4 +128,20 @@ TEST_F(EventTexts, PersonEventListsAndAges)
     EXPECT_TRUE(age(decade, "YEAR_AGE_1").isNull());
 }
 
+
+// Names holding "%1" or "%3" are text: the link is filled in one pass.
+TEST_F(EventTexts, SiteModePlaceholdersInNamesStayText)
+{
+    exec(QStringLiteral("INSERT INTO REWARD (REWARD_NAME) VALUES ('Star %3 of %1')"));
+    const int reward = static_cast<int>(conn().lastInsertId());
+    const int e = event(83, addPerson(QStringLiteral("P")));
+    value(e, field(QStringLiteral("Award %2%4"), QStringLiteral("DICT"), 1), reward);
+    const QString templ = tempDir->path() + QStringLiteral("/templ");
+    QDir().mkpath(templ + QStringLiteral("/ref"));
+    const QString text = dm->GetEventValuesText(e, templ, tempDir->path() + QStringLiteral("/site"),
+                                                [](const QString&, const db::Dataset&, const QString&, const QString&) {});
+    EXPECT_EQ(text, QStringLiteral("Award %2%4: <a href=\"../ref/reward_") + QString::number(reward)
+                        + QStringLiteral(".html\" title=\"Открыть карточку награды\">Star %3 of %1</a>"));
+}
+
 } // namespace kl::test

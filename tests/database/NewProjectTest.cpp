@@ -94,6 +94,10 @@ TEST_F(NewProject, SavingCreatesTheProjectCompleteAndCurrent)
                                            "AND PERS_COUNT = 0 AND LANG_ID = 2 AND CREATE_DATE IS NOT NULL"),
                             {{{}, dlg->projectId()}, {{}, file}, {{}, QString(projects + QStringLiteral("/Ивановы_files"))}}).toInt(), 1);
     EXPECT_TRUE(QFileInfo(projects + QStringLiteral("/Ивановы_files")).isDir());
+    // The project and its documents are the owner's only.
+    EXPECT_EQ(QFile::permissions(file) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(QFile::permissions(projects + QStringLiteral("/Ивановы_files")) & 0x7077,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     db::Connection project;
     project.open(file);
     EXPECT_EQ(readSchemaVersion(project), kProjectVersion);

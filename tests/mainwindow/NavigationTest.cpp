@@ -196,3 +196,77 @@ TEST(Language, FirstStartTakesTheSystemLanguage)
     env.close();
     Localizer::instance().setLanguageIndex(-1);
 }
+
+TEST(Language, DamagedTranslationFileKeepsTheStoredLanguage)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise.append(static_cast<char>((i * 7919 + 13) % 256));
+    const Case cases[] = {
+        {"random bytes", noise},
+        {"missing the stored language", QByteArray("[1031]\nsPersons=\"Personen\"\n")},
+        {"empty", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowEnv env;
+        {
+            QFile f(env.programDir() + QStringLiteral("KLLang.ini"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        {
+            QSettings s(env.registryFile(), QSettings::IniFormat);
+            s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/LanguageIndex"), 2);
+        }
+        TfmMain* w = env.start();
+        EXPECT_TRUE(w->isVisible());
+        env.close();
+        EXPECT_EQ(env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("LanguageIndex")).toInt(), 2);
+        Localizer::instance().setLanguageIndex(-1);
+    }
+}
+
+TEST(Language, Utf8FileWithoutSignatureReadsCyrillic)
+{
+    MainWindowEnv env;
+    {
+        QFile f(env.programDir() + QStringLiteral("KLLang.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[1049]\r\nsPersons=\"Персоны\"\r\nsDisableSkins=\"Отключить скины\"\r\n").toUtf8());
+    }
+    {
+        QSettings s(env.registryFile(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/LanguageIndex"), 1);
+    }
+    TfmMain* w = env.start();
+    EXPECT_EQ(w->dxRibbon->tabCaption(QStringLiteral("rtPerson")), QStringLiteral("Персоны"));
+    EXPECT_EQ(w->action(QStringLiteral("bnDisableSkin"))->text(), QStringLiteral("Отключить скины"));
+    env.close();
+    EXPECT_EQ(env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("LanguageIndex")).toInt(), 1);
+    Localizer::instance().setLanguageIndex(-1);
+}
+
+TEST(Language, SwitchRecaptionsTheVersionAndTheSkinsCommand)
+{
+    MainWindowEnv env;
+    writeTranslations(env.programDir() + QStringLiteral("KLLang.ini"),
+                      QStringLiteral("[1049]\nsVersionNo=\"Версия %s\"\nsDisableSkins=\"Отключить скины\"\n"
+                                     "[1058]\nsVersionNo=\"Версія %s\"\nsDisableSkins=\"Вимкнути скіни\"\n"));
+    TfmMain* w = env.start();
+    EXPECT_TRUE(w->statusPanels[2]->text().startsWith(QStringLiteral("Version "))) << w->statusPanels[2]->text().toStdString();
+    EXPECT_EQ(w->action(QStringLiteral("bnDisableSkin"))->text(), QStringLiteral("Disable skins"));
+    w->cbLang->setCurrentIndex(1);
+    EXPECT_TRUE(w->statusPanels[2]->text().startsWith(QStringLiteral("Версия ")));
+    EXPECT_EQ(w->action(QStringLiteral("bnDisableSkin"))->text(), QStringLiteral("Отключить скины"));
+    w->cbLang->setCurrentIndex(2);
+    EXPECT_TRUE(w->statusPanels[2]->text().startsWith(QStringLiteral("Версія ")));
+    EXPECT_EQ(w->action(QStringLiteral("bnDisableSkin"))->text(), QStringLiteral("Вимкнути скіни"));
+    w->cbLang->setCurrentIndex(0);
+    env.close();
+    Localizer::instance().setLanguageIndex(-1);
+}

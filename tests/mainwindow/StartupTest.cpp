@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
@@ -58,6 +59,42 @@ TEST(ProgramStart, MissingMasterDatabaseStopsWithOneMessage)
     EXPECT_EQ(fmMain, nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+}
+
+TEST(ProgramStart, ReadOnlyDataFolderStopsWithAMessageNamingIt)
+{
+    struct Case {
+        const char* name;
+        bool withFiles;
+    };
+    for (const Case& c : {Case{"with its files", true}, Case{"empty", false}}) {
+        SCOPED_TRACE(c.name);
+        MainWindowEnv env;
+        if (c.withFiles) {
+            env.addProject(QStringLiteral("Kept"), {}, 2);
+            QSettings s(env.registryFile(), QSettings::IniFormat);
+            s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/LanguageIndex"), 0);
+        }
+        const QDir data(env.dataDir());
+        QStringList before;
+        for (const QFileInfo& fi : data.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+            before << fi.fileName() + QLatin1Char(' ') + QString::fromLatin1(digest(fi.filePath()).toHex());
+        QFile::setPermissions(env.dataDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        env.dialogs.answer(ui::Button::Ok);
+        char arg0[] = "kinloom";
+        char* argv[] = {arg0, nullptr};
+        EXPECT_EQ(runProgram(1, argv), 1);
+        QFile::setPermissions(env.dataDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_EQ(env.dialogs.asked().size(), 1u);
+        EXPECT_EQ(env.dialogs.asked()[0].text,
+                  QStringLiteral("The data folder ") + env.dataDir() + QStringLiteral(" cannot be written. Kinloom cannot start."));
+        EXPECT_EQ(env.dialogs.asked()[0].icon, ui::Icon::Error);
+        EXPECT_EQ(fmMain, nullptr);
+        QStringList after;
+        for (const QFileInfo& fi : data.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+            after << fi.fileName() + QLatin1Char(' ') + QString::fromLatin1(digest(fi.filePath()).toHex());
+        EXPECT_EQ(after, before);
+    }
 }
 
 TEST(ProgramStart, CopiesThePristineMasterAndShowsTheStartPage)
@@ -212,4 +249,84 @@ TEST(ScreenProfile, FirstStartDefaultsByScreen)
         EXPECT_EQ(env.reg(kMain, QStringLiteral("ShowHeader")), c.showHeader) << c.height;
         EXPECT_EQ(env.reg(kMain, QStringLiteral("SmallIcons")), c.smallIcons) << c.height;
     }
+}
+
+TEST(Settings, OutOfRangeValuesReadAsDefaultsAndAreWrittenBackCorrected)
+{
+    MainWindowEnv env;
+    struct Stored {
+        const char* key;
+        const char* name;
+        int stored;
+        int expected;
+    };
+    const Stored values[] = {
+        {"fmMain", "mFontMain_Size", 500, 10},  {"fmMain", "JpegQuality", 900, 80},
+        {"fmMain", "pcPlaceObjWidth", -40, 300}, {"fmMain", "dxNavBar.Width", -300, 200},
+        {"fmMain", "PortNo", 0, 4444},          {"fmMain", "FatherAgeMin", -1, 10},
+        {"fmMain", "MotherAgeMax", 100000, 120}, {"fmMain", "TabStyle", 2, 2},
+        {"fmMain", "mFontMain_Size", 500, 10},  {"fmSetup", "LineThick", 0, 2},
+        {"fmSetup", "LineColor", -1, 255},      {"fmMain", "pcMain.ActivePageIndex", 99, 0},
+    };
+    {
+        QSettings s(env.registryFile(), QSettings::IniFormat);
+        for (const Stored& v : values)
+            s.setValue(QStringLiteral("SOFTWARE/KL/%1/%2").arg(QLatin1String(v.key), QLatin1String(v.name)), v.stored);
+        s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/LanguageIndex"), 0);
+    }
+    TfmMain* w = env.start();
+    EXPECT_EQ(w->settings.mFontMain_Size, 10);
+    EXPECT_EQ(w->settings.JpegQuality, 80);
+    EXPECT_EQ(w->font().pointSize(), 10);
+    env.close();
+    for (const Stored& v : values) {
+        SCOPED_TRACE(v.name);
+        EXPECT_EQ(env.reg(QStringLiteral("SOFTWARE\\KL\\") + QLatin1String(v.key), QLatin1String(v.name)).toInt(),
+                  v.expected);
+    }
+}
+
+TEST(Settings, RangesKeepTheirEdges)
+{
+    struct Edge {
+        const char* name;
+        int min;
+        int max;
+        int def;
+    };
+    const Edge edges[] = {
+        {"mFontMain_Size", 6, 48, 10}, {"JpegQuality", 1, 100, 80}, {"PortNo", 1, 65535, 4444},
+        {"FatherAgeMin", 0, 150, 10},  {"TypeMaps", 0, 2, 1},       {"lcPersInfo_Height", 0, 4000, 300},
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.name);
+        const QString name = QLatin1String(e.name);
+        EXPECT_EQ(boundedSetting(name, e.min, e.def), e.min);
+        EXPECT_EQ(boundedSetting(name, e.max, e.def), e.max);
+        EXPECT_EQ(boundedSetting(name, e.min - 1, e.def), e.def);
+        EXPECT_EQ(boundedSetting(name, e.max + 1, e.def), e.def);
+    }
+    // Texts and values without a range pass unchanged.
+    EXPECT_EQ(boundedSetting(QStringLiteral("fProjectID"), -1, 5), -1);
+}
+
+TEST(Settings, DamagedSettingsFileStartsWithDefaultsAndIsWrittenAnew)
+{
+    MainWindowEnv env;
+    {
+        QFile f(env.registryFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray noise;
+        for (int i = 0; i < 3000; ++i)
+            noise.append(static_cast<char>((i * 131 + 7) % 256));
+        f.write("[SOFTWARE]\nKL\\fmMain\\mFontMain_Size=abc\nKL\\fmMain\\JpegQuality=9e99\n");
+        f.write(noise);
+    }
+    TfmMain* w = env.start();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->settings.mFontMain_Size, 10);
+    EXPECT_EQ(w->settings.JpegQuality, 80);
+    env.close();
+    EXPECT_EQ(env.reg(kMain, QStringLiteral("mFontMain_Size")).toInt(), 10);
+    EXPECT_EQ(env.reg(kMain, QStringLiteral("JpegQuality")).toInt(), 80);
 }

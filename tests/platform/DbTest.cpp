@@ -5,6 +5,7 @@
 #include "platform/db/Statement.h"
 #include "support/TempDir.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -346,3 +347,51 @@ TEST(MemTableTest, TypedFieldsFilterAndDelete)
 }
 
 } // namespace
+
+// A file's own schema is outside input: it cannot rewrite the schema behind
+// SQLite's back, run the program's functions unless they are harmless, or run
+// past a time limit; names from it are quoted.
+TEST(DbHardening, DefensiveModeTimeLimitAndQuotedNames)
+{
+    test::TempDir dir;
+    Connection c;
+    c.open(dir.file(QStringLiteral("h.db")), Connection::Mode::Create);
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA trusted_schema")).toInt(), 0);
+    c.exec(QStringLiteral("PRAGMA writable_schema=ON"));
+    EXPECT_THROW(c.exec(QStringLiteral("UPDATE sqlite_master SET sql = 'x'")), Error);
+
+    // The harmless functions still serve the file's views.
+    c.exec(QStringLiteral("CREATE TABLE T (NAME TEXT)"));
+    c.exec(QStringLiteral("INSERT INTO T VALUES ('ёж')"));
+    c.exec(QStringLiteral("CREATE VIEW V AS SELECT UCASE(NAME) AS U FROM T"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT U FROM V")).toString(), QStringLiteral("ЁЖ"));
+
+    // A view that never ends stops at the time limit.
+    c.exec(QStringLiteral("CREATE VIEW ENDLESS AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) "
+                          "SELECT x FROM r"));
+    c.setTimeLimit(300);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(c.scalar(QStringLiteral("SELECT COUNT(*) FROM ENDLESS")), Error);
+    EXPECT_LT(timer.elapsed(), 5000);
+    c.setTimeLimit(0);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
+
+    struct Name {
+        QString name;
+        QString quoted;
+    };
+    const Name names[] = {
+        {QStringLiteral("My note"), QStringLiteral("\"My note\"")},
+        {QStringLiteral("ORDER"), QStringLiteral("\"ORDER\"")},
+        {QStringLiteral("a\"b"), QStringLiteral("\"a\"\"b\"")},
+        {QStringLiteral("x\"); DROP TABLE T; --"), QStringLiteral("\"x\"\"); DROP TABLE T; --\"")},
+    };
+    for (const Name& n : names) {
+        EXPECT_EQ(quoteIdent(n.name), n.quoted);
+        c.exec(QStringLiteral("ALTER TABLE T ADD COLUMN ") + quoteIdent(n.name) + QStringLiteral(" TEXT"));
+        EXPECT_TRUE(c.columnExists(QStringLiteral("T"), n.name));
+        c.scalar(QStringLiteral("SELECT ") + quoteIdent(n.name) + QStringLiteral(" FROM T"));
+    }
+    EXPECT_TRUE(c.tableExists(QStringLiteral("T")));
+}

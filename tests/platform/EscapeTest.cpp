@@ -69,4 +69,30 @@ TEST(EscapeTest, ControlCharactersAreNeverWrittenRaw)
     EXPECT_EQ(jsStringLiteral(in), QStringLiteral("\"a\\u0001\\u2028b\""));
 }
 
+TEST(EscapeTest, CharactersXmlForbidsAreDroppedAndTheRestReadsBack)
+{
+    const QString astral = QString::fromUcs4(U"\U0001F600");
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a") + QChar(0xFFFE) + QStringLiteral("b"), QStringLiteral("ab")},
+        {QStringLiteral("a") + QChar(0xFFFF), QStringLiteral("a")},
+        {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QStringLiteral("ab")}, // high alone
+        {QChar(0xDC00) + QStringLiteral("b"), QStringLiteral("b")},                       // low alone
+        {QStringLiteral("x") + QChar(0xD800), QStringLiteral("x")},                       // high at the end
+        {astral + QStringLiteral("&"), astral + QStringLiteral("&amp;")},                 // a real pair stays
+        {QStringLiteral("\u0000\u0008"), QString()},
+    };
+    for (const Case& c : cases) {
+        const QString escaped = escapeXmlAttr(c.in);
+        EXPECT_EQ(escaped, c.out);
+        QXmlStreamReader xml(QStringLiteral("<a v=\"") + escaped + QStringLiteral("\"/>"));
+        while (!xml.atEnd())
+            xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    }
+}
+
 } // namespace

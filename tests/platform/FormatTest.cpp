@@ -93,3 +93,37 @@ TEST(CodePageTest, RoundTripsAndReplacesWhatACodePageLacks)
     EXPECT_THROW(encodeCodePage(QStringLiteral("x"), "NO-SUCH-CODEPAGE"), Error);
     EXPECT_EQ(codePageName(1251), QByteArray("CP1251"));
 }
+
+TEST(FormatTest, TranslatedPatternsMustKeepThePlaceholderKinds)
+{
+    struct Case {
+        const char* english;
+        const char* translation;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Create date: %s, persons: %d", "Дата: %s, персон: %d", true},
+        {"Create date: %s, persons: %d", "%d", false},
+        {"Create date: %s, persons: %d", "персон: %d, дата: %s", false},
+        {"Version %s", "Версия %-12s", true},
+        {"%.2f km", "%n км", true},
+        {"%d of %d", "%u из %x", true},
+        {"Done", "Готово", true},
+        {"Done", "Готово %s", false},
+        {"100% done", "100 % готово", true},
+        {"Found %d", "Найдено %d %", false},
+        {"%s", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.translation);
+        EXPECT_EQ(samePlaceholders(QString::fromUtf8(c.english), QString::fromUtf8(c.translation)), c.accepted);
+    }
+}
+
+TEST(FormatTest, WidthsAndPrecisionsAreCapped)
+{
+    EXPECT_EQ(Format(u"%999999999d", {7}).size(), 256);
+    EXPECT_EQ(Format(u"%99999999999999999999s", {QStringLiteral("x")}).size(), 256);
+    EXPECT_LE(Format(u"%.99999f", {1.5}).size(), 40);
+    EXPECT_EQ(Format(u"%5d|%-3s|", {7, QStringLiteral("a")}), QStringLiteral("    7|a  |"));
+}

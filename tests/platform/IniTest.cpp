@@ -97,3 +97,17 @@ TEST(IniTest, Utf16WithBomIgnoresADanglingByte)
     const IniFile ini = IniFile::decode(bytes, {});
     EXPECT_EQ(ini.value(u"s", u"k"), QStringLiteral("Ж"));
 }
+
+TEST(IniTest, Utf8IsReadWithAndWithoutSignature)
+{
+    const QByteArray body = QStringLiteral("[1049]\r\nk=Дом «Ёлка»\r\n").toUtf8();
+    auto cp1251 = [](const QString&) { return QByteArray("CP1251"); };
+    for (const QByteArray& bytes : {body, QByteArray(QByteArray("\xEF\xBB\xBF") + body)}) {
+        const IniFile ini = IniFile::decode(bytes, cp1251);
+        EXPECT_EQ(ini.value(u"1049", u"k"), QStringLiteral("Дом «Ёлка»"));
+    }
+    // A Windows-1251 file is not valid UTF-8 and still reads by its code page.
+    const IniFile old = IniFile::decode("[1049]\r\nk=" + text::encodeCodePage(QStringLiteral("Дом"), "CP1251") + "\r\n",
+                                        cp1251);
+    EXPECT_EQ(old.value(u"1049", u"k"), QStringLiteral("Дом"));
+}

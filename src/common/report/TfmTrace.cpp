@@ -4,6 +4,7 @@
 #include "common/strings/UIStrings.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PlainText.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -157,8 +158,9 @@ void TfmTrace::fitToContents()
 void TfmTrace::setMessage(const QString& message)
 {
     message_ = message;
-    lblCaption2->setToolTip(message);
-    lblCaption2->setText(elideToLines(message, lblCaption2->font(), 407, 2));
+    // An error message may quote data (names, file contents): plain text only.
+    lblCaption2->setToolTip(ui::plainToolTip(message));
+    ui::setDataText(lblCaption2, elideToLines(message, lblCaption2->font(), 407, 2));
 }
 
 void TfmTrace::setTrace(const QString& stackTrace)

@@ -1,5 +1,7 @@
 #include "common/strings/Localizer.h"
 
+#include "platform/text/Format.h"
+
 #include "common/strings/UIStringTable.h"
 #include "platform/core/Paths.h"
 
@@ -109,7 +111,9 @@ void Localizer::translate()
         for (int pos = 0; pos < table.count(); ++pos) {
             const int entry = table.indexInKeyOrder(pos);
             auto it = values.constFind(table.keyName(entry).toUpper());
-            if (it != values.constEnd())
+            // Texts are format patterns: a translation with other placeholders
+            // than the English text would fail (or misfill) where it is used.
+            if (it != values.constEnd() && text::samePlaceholders(table.englishText(entry), it.value()))
                 table.setTranslation(entry, it.value());
         }
     }

@@ -1,7 +1,12 @@
 #include "common/utils/FolderUtils.h"
 
+#include "common/MainState.h"
 #include "platform/core/Error.h"
+#include "platform/core/Paths.h"
 #include "platform/shell/Folders.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <system_error>
@@ -58,15 +63,38 @@ FolderSize getFolderSize(const QString& folder)
     return result;
 }
 
-void DeleteFolder(const QString& folder)
+bool DeleteFolder(const QString& folder)
 {
     QString path = folder;
-    while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')))
+    path.replace(u'\\', u'/');
+    while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     if (path.isEmpty())
-        return;
+        return false;
+    const QFileInfo info(path);
+    // A link is never followed, nor removed in place of its target.
+    if (info.isSymLink() || !info.isDir())
+        return false;
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || canonical == QStringLiteral("/")
+        || canonical == QFileInfo(QDir::homePath()).canonicalFilePath())
+        return false;
+    // Only folders strictly inside the program's own folders.
+    QStringList roots{dataDir()};
+    if (!mainState().fProjectDocPath.isEmpty())
+        roots << mainState().fProjectDocPath;
+    bool inside = false;
+    for (const QString& root : roots) {
+        const QString r = QFileInfo(root).canonicalFilePath();
+        if (!r.isEmpty() && r != QStringLiteral("/") && canonical.startsWith(r + QLatin1Char('/')))
+            inside = true;
+    }
+    if (!inside)
+        return false;
+    // remove_all removes links found inside as links, without entering them.
     std::error_code ec;
-    fs::remove_all(toPath(path), ec);
+    fs::remove_all(toPath(canonical), ec);
+    return !ec && !QFileInfo::exists(canonical);
 }
 
 bool CopyFolder(const QString& source, const QString& target, bool /*showProgress*/)

@@ -20,8 +20,12 @@ struct FolderSize {
 // followed. Throws kl::Error when the folder is missing or cannot be read.
 FolderSize getFolderSize(const QString& folder);
 
-// Removes the folder and everything in it, silently; failures are ignored.
-void DeleteFolder(const QString& folder);
+// Removes the folder and everything in it, silently; true when it is gone.
+// Only a real folder (never a link) whose canonical path lies strictly inside
+// the data folder or the open project's documents folder is touched; links
+// inside it are removed as links, their targets are left alone. Anything else
+// ("/", the home folder, a link, a folder elsewhere) is refused with false.
+bool DeleteFolder(const QString& folder);
 
 // Copies, replacing existing files and creating missing folders:
 //   a file              -> the target file (into the target when it is an existing folder);

@@ -166,10 +166,9 @@ QString DmDatasets::GetEventValuesText(int persEvenId, const QString& templateFo
                     v = QStringLiteral("?");
                 } else if (site && d->kind) {
                     const QString k = QString::fromLatin1(d->kind);
+                    // One substitution pass: a "%3" inside a name is text, not a placeholder.
                     result += QStringLiteral("%1: <a href=\"../ref/%2_%3.html\" title=\"%4\">%5</a>, ")
-                                  .arg(esc(fieldName), k)
-                                  .arg(number)
-                                  .arg(linkTitle(k), esc(asText(r[0])));
+                                  .arg(esc(fieldName), k, QString::number(number), linkTitle(k), esc(asText(r[0])));
                     const QString pageFile = siteFolder + QStringLiteral("/ref/") + k + QLatin1Char('_')
                         + QString::number(number) + QStringLiteral(".html");
                     QDir().mkpath(siteFolder + QStringLiteral("/ref"));

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -337,14 +338,23 @@ bool TfmNewProj::saveNew(const QString& file, const QString& folder, int lang)
             // VACUUM INTO refuses to overwrite an existing file.
             db::Connection tpl;
             tpl.open(source, db::Connection::Mode::ReadOnly);
-            // Only a file this save creates is ever removed again.
-            if (QFileInfo::exists(file))
-                throw FileExists(GetUIString(sWarnFileExist));
+            // The target is created here, exclusively and owner-only, so that a file
+            // another program made meanwhile is never written over nor removed:
+            // only a file this save created is ever removed again.
+            QString why;
+            if (!createOwnerOnlyFile(file, &why)) {
+                if (QFileInfo::exists(file))
+                    throw FileExists(GetUIString(sWarnFileExist));
+                throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), why));
+            }
             copied = true;
+            // VACUUM INTO fills the empty file this save owns.
             tpl.exec(QStringLiteral("VACUUM INTO ?"), {{{}, file}});
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
         if (!QFileInfo(folder).isDir()) {
-            if (QFileInfo::exists(folder) || !QDir().mkdir(folder))
+            // The documents folder is the owner's only, like the project file.
+            if (!createOwnerOnlyFolder(folder))
                 throw Error(formatted(sWarnProj5, QDir::toNativeSeparators(folder)));
             madeFolder = true;
         }

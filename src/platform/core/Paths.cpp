@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace kl {
@@ -44,6 +46,27 @@ QString dataDir()
         dir = QDir::homePath() + QStringLiteral("/.kinloom");
     QDir().mkpath(dir);
     return withSlash(QDir(dir).absolutePath());
+}
+
+} // namespace kl
+
+namespace kl {
+
+bool createOwnerOnlyFile(const QString& path, QString* error)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return true;
+    if (error)
+        *error = f.errorString();
+    return false;
+}
+
+bool createOwnerOnlyFolder(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return false;
+    return QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace kl

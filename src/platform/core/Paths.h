@@ -19,3 +19,15 @@ namespace kl {
 void setProgramDir(const QString& dir);
 
 } // namespace kl
+
+namespace kl {
+
+// Creates an empty file that did not exist, readable and writable by its owner
+// only, failing (with the reason in `error`) when anything is already there:
+// what the program then removes on failure is only ever its own file.
+bool createOwnerOnlyFile(const QString& path, QString* error = nullptr);
+// Creates one folder (its parent must exist) for its owner only; false when it
+// exists already or cannot be made.
+bool createOwnerOnlyFolder(const QString& path);
+
+} // namespace kl

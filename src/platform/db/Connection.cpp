@@ -4,6 +4,7 @@
 #include "platform/db/Statement.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -43,6 +44,12 @@ int nocaseCollation(void*, int aBytes, const void* a, int bBytes, const void* b)
     return sa.compare(sb, Qt::CaseInsensitive);
 }
 
+// Stops a statement that runs past the connection's time limit.
+int progressHandler(void* self)
+{
+    return static_cast<Connection*>(self)->pastTimeLimit() ? 1 : 0;
+}
+
 } // namespace
 
 Connection::Connection() = default;
@@ -52,9 +59,13 @@ Connection::~Connection()
     close();
 }
 
-void Connection::open(const QString& path, Mode mode)
+void Connection::open(const QString& path, Mode mode, Journal journal)
 {
     close();
+    // A relative name could be read as an SQLite URI ("file:..."); only absolute paths are opened.
+    if (path.isEmpty())
+        throw Error(QStringLiteral("Cannot open database: no file name"));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
     int flags = SQLITE_OPEN_FULLMUTEX;
     switch (mode) {
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
@@ -62,26 +73,33 @@ void Connection::open(const QString& path, Mode mode)
     case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(absolute.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throw Error(QStringLiteral("Cannot open database %1: %2").arg(path, msg));
+        throw Error(QStringLiteral("Cannot open database %1: %2").arg(absolute, msg));
     }
     db_ = db;
-    path_ = path;
+    path_ = absolute;
     ++generation_;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
-    const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    // A file's own schema (views, triggers) is outside input: no writes to the schema
+    // or the pages behind SQLite's back, and only functions marked harmless inside it.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_progress_handler(db_, 10000, progressHandler, this);
+    const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function_v2(db_, "UCASE", 1, det, nullptr, ucaseFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db_, "LCASE", 1, det, nullptr, lcaseFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db_, "now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, nowFunction, nullptr, nullptr,
+                               nullptr);
     sqlite3_create_collation_v2(db_, "NOCASE_U", SQLITE_UTF8, nullptr, nocaseCollation, nullptr);
     try {
         // Make sure this is a database at all before changing its settings.
         scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        if (mode != Mode::ReadOnly) {
+        if (mode != Mode::ReadOnly && journal == Journal::Wal) {
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         }
@@ -92,10 +110,25 @@ void Connection::open(const QString& path, Mode mode)
     }
 }
 
+void Connection::setTimeLimit(int ms)
+{
+    if (ms <= 0) {
+        deadline_.reset();
+        return;
+    }
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
+bool Connection::pastTimeLimit() const
+{
+    return deadline_ && std::chrono::steady_clock::now() > *deadline_;
+}
+
 void Connection::close()
 {
     if (!db_)
         return;
+    deadline_.reset();
     levels_.clear();
     lastInserts_.clear();
     ++generation_;

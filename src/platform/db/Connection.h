@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -14,6 +16,10 @@ struct sqlite3;
 namespace kl::db {
 
 class Statement;
+
+// An identifier (table or column name) for SQL text: in double quotes, an inner
+// quote doubled. Every name read from a file's schema enters SQL only this way.
+QString quoteIdent(const QString& name);
 
 // Values bound to a statement: by name (":PERS_ID" or "PERS_ID") or, when the
 // name is empty, by position in the order given.
@@ -29,14 +35,24 @@ using Params = std::vector<std::pair<QString, QVariant>>;
 class Connection {
 public:
     enum class Mode { ReadWrite, ReadOnly, Create };
+    // Wal switches a writable file to write-ahead logging; Keep leaves its journal as it is.
+    enum class Journal { Wal, Keep };
 
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens (closing what was open). Create makes the file when missing.
-    void open(const QString& path, Mode mode = Mode::ReadWrite);
+    // Opens (closing what was open). Create makes the file when missing. Only
+    // absolute paths are opened (a relative one is made absolute first), never an
+    // SQLite URI. Every connection runs in defensive mode without trusted schema:
+    // the file's views and triggers may call only the functions marked harmless.
+    void open(const QString& path, Mode mode = Mode::ReadWrite, Journal journal = Journal::Wal);
+    // While set, a statement that runs past `ms` milliseconds from now stops with
+    // an "interrupted" error; 0 clears the limit. Used while checking files that
+    // come from outside, whose views could run without end.
+    void setTimeLimit(int ms);
+    bool pastTimeLimit() const;
     void close();
     bool isOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }
@@ -96,6 +112,7 @@ private:
 
     sqlite3* db_ = nullptr;
     quint64 generation_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
     QString path_;
     std::vector<Level> levels_;
     std::vector<std::pair<int, std::function<void()>>> rollbackListeners_;

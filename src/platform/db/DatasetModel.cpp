@@ -1,5 +1,7 @@
 #include "platform/db/DatasetModel.h"
 
+#include "platform/ui/PlainText.h"
+
 #include "platform/core/Error.h"
 #include "platform/db/Dataset.h"
 
@@ -44,8 +46,10 @@ QVariant cell(const Dataset* ds, int visibleRow, int fieldColumn, int role)
     const int stored = ds->storedRow(visibleRow);
     if (stored < 0)
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return ds->displayTextAt(stored, fieldColumn);
+    if (role == Qt::ToolTipRole)
+        return ui::plainToolTip(ds->displayTextAt(stored, fieldColumn));
     if (role == DatasetModel::ValueRole || role == Qt::EditRole)
         return ds->valueAt(stored, fieldColumn);
     return {};

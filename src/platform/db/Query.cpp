@@ -55,13 +55,6 @@ void bindParams(Statement& st, const QHash<QString, QVariant>& params)
     }
 }
 
-QString quoteIdent(const QString& s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 // Columns repeat their texts a lot (sexes, common names, places, flags): a text
 // met recently in the same column shares that string instead of allocating a
 // new one. Each column keeps a small table of recent texts, slotted by hash.
@@ -110,6 +103,13 @@ private:
 };
 
 } // namespace
+
+QString quoteIdent(const QString& s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
 
 Query::Query(Connection* connection, QObject* parent)
     : Dataset(parent), connection_(connection)

@@ -3,6 +3,7 @@
 #include "platform/text/CodePage.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QSaveFile>
 #include <QStringEncoder>
 
@@ -77,6 +78,17 @@ IniFile IniFile::decode(const QByteArray& bytes, const CodePageFor& codePageFor)
     if (hasUtf16Bom(bytes)) {
         const qsizetype units = (bytes.size() - 2) / 2;
         return parse(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), units));
+    }
+    // UTF-8, with or without its signature, is what most editors write today; a
+    // file in a Windows code page with letters beyond ASCII is almost never valid
+    // UTF-8, so valid UTF-8 is read as such and anything else by the code pages.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return parse(QString::fromUtf8(bytes.mid(3)));
+    {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (!utf8.hasError() && !text.contains(QChar::ReplacementCharacter))
+            return parse(text);
     }
     IniFile file;
     file.sections_.push_back(Section{});

@@ -23,8 +23,20 @@ QString escapeXmlAttr(const QString& s)
 {
     QString out;
     out.reserve(s.size() + s.size() / 8);
-    for (const QChar c : s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
         const ushort u = c.unicode();
+        // A surrogate pair stands for one character beyond the basic plane; a
+        // surrogate without its partner is no character and XML forbids it.
+        if (c.isHighSurrogate()) {
+            if (i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+                out += c;
+                out += s.at(++i);
+            }
+            continue;
+        }
+        if (c.isLowSurrogate())
+            continue;
         switch (u) {
         case '&': out += QStringLiteral("&amp;"); break;
         case '<': out += QStringLiteral("&lt;"); break;
@@ -35,8 +47,8 @@ QString escapeXmlAttr(const QString& s)
         case '\n': out += QStringLiteral("&#10;"); break;
         case '\r': out += QStringLiteral("&#13;"); break;
         default:
-            // Other control characters are not allowed in XML 1.0 at all.
-            if (u >= 0x20 || u == 0x9)
+            // Other control characters and U+FFFE, U+FFFF are not allowed in XML 1.0 at all.
+            if (u >= 0x20 && u != 0xFFFE && u != 0xFFFF)
                 out += c;
         }
     }

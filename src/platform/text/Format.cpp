@@ -4,9 +4,14 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kl::text {
 
 namespace {
+
+constexpr int kMaxWidth = 256;
+constexpr int kMaxPrecision = 1024;
 
 struct Placeholder {
     bool leftAlign = false;
@@ -27,17 +32,28 @@ bool parsePlaceholder(QStringView pattern, qsizetype start, Placeholder& ph)
     qsizetype digits = i;
     while (i < pattern.size() && pattern[i].isDigit())
         ++i;
-    if (i > digits)
-        ph.width = pattern.mid(digits, i - digits).toInt();
+    if (i > digits) {
+        bool ok = false;
+        ph.width = pattern.mid(digits, i - digits).toInt(&ok);
+        if (!ok)
+            ph.width = kMaxWidth;
+    }
     if (i < pattern.size() && pattern[i] == u'.') {
         ++i;
         digits = i;
         while (i < pattern.size() && pattern[i].isDigit())
             ++i;
-        ph.precision = i > digits ? pattern.mid(digits, i - digits).toInt() : 0;
+        bool ok = true;
+        ph.precision = i > digits ? pattern.mid(digits, i - digits).toInt(&ok) : 0;
+        if (!ok)
+            ph.precision = kMaxPrecision;
     }
     if (i >= pattern.size())
         return false;
+    // Patterns come from translation files: a width or precision of millions
+    // would build a text of that size.
+    ph.width = std::min(ph.width, kMaxWidth);
+    ph.precision = std::min(ph.precision, kMaxPrecision);
     ph.type = pattern[i].toLower();
     ph.end = i + 1;
     return ph.type == u's' || ph.type == u'd' || ph.type == u'f' || ph.type == u'n'
@@ -117,7 +133,7 @@ QString FormatLocale(const QLocale& locale, QStringView pattern, std::initialize
                 v = static_cast<double>(std::get<qint64>(value));
             else
                 fail(pattern, QStringLiteral("%%1 needs a number").arg(type));
-            text = formatNumber(locale, v, ph.precision < 0 ? 2 : ph.precision, type == u'n');
+            text = formatNumber(locale, v, ph.precision < 0 ? 2 : std::min(ph.precision, 20), type == u'n');
         }
         if (ph.width > text.size()) {
             const QString pad(ph.width - text.size(), u' ');
@@ -127,6 +143,43 @@ QString FormatLocale(const QLocale& locale, QStringView pattern, std::initialize
         i = ph.end;
     }
     return out;
+}
+
+bool samePlaceholders(QStringView english, QStringView translation)
+{
+    auto kinds = [](QStringView pattern, bool* malformed) {
+        QString out;
+        qsizetype i = 0;
+        while (i < pattern.size()) {
+            if (pattern[i] != u'%') {
+                ++i;
+                continue;
+            }
+            if (i + 1 < pattern.size() && pattern[i + 1] == u'%') {
+                i += 2;
+                continue;
+            }
+            Placeholder ph;
+            if (!parsePlaceholder(pattern, i, ph)) {
+                *malformed = true;
+                ++i;
+                continue;
+            }
+            // %d, %u and %x all take a whole number; %f and %n a number.
+            const QChar t = ph.type == u'u' || ph.type == u'x' ? QChar(u'd') : ph.type == u'n' ? QChar(u'f') : ph.type;
+            out += t;
+            i = ph.end;
+        }
+        return out;
+    };
+    bool englishMalformed = false;
+    bool translationMalformed = false;
+    const QString a = kinds(english, &englishMalformed);
+    const QString b = kinds(translation, &translationMalformed);
+    if (a != b)
+        return false;
+    // A text used as a pattern must not gain a placeholder that cannot be filled.
+    return a.isEmpty() || !translationMalformed || englishMalformed;
 }
 
 QStringList formatPlaceholders(QStringView pattern)

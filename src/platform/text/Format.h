@@ -47,4 +47,10 @@ QString FormatLocale(const QLocale& locale, QStringView pattern, std::initialize
 // Translations must keep the English sequence.
 QStringList formatPlaceholders(QStringView pattern);
 
+// Whether a translation may stand for an English text that is also a pattern:
+// the same kinds of placeholders in the same order (widths and precisions may
+// differ, and are capped when formatting), and, where the English text has
+// placeholders, no malformed one. A translation that fails keeps the English text.
+bool samePlaceholders(QStringView english, QStringView translation);
+
 } // namespace kl::text

@@ -16,6 +16,8 @@ public:
     {
         QMessageBox box(parent);
         box.setWindowTitle(caption);
+        // Messages name persons, files and places from data: never rich text.
+        box.setTextFormat(Qt::PlainText);
         box.setText(text);
         switch (icon) {
         case Icon::Information: box.setIcon(QMessageBox::Information); break;

@@ -1,4 +1,5 @@
 #include "platform/ui/IconGallery.h"
+#include "platform/ui/DataImage.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -45,7 +46,7 @@ public:
             QImage image;
             if (!item.encoded.isEmpty()) {
                 ++decodedCount;
-                image.loadFromData(item.encoded);
+                image = decodeDataImage(item.encoded);
             }
             if (image.isNull())
                 image = item.icon.pixmap(IconGallery::kIconSize, IconGallery::kIconSize).toImage();

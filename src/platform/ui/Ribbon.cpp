@@ -1,5 +1,7 @@
 #include "platform/ui/Ribbon.h"
 
+#include "platform/ui/PlainText.h"
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
@@ -22,7 +24,8 @@ RibbonGroup::RibbonGroup(const QString& name, const QString& caption, QWidget* p
     row_ = new QHBoxLayout;
     row_->setSpacing(2);
     column->addLayout(row_, 1);
-    caption_ = new QLabel(caption, this);
+    caption_ = new QLabel(this);
+    setDataText(caption_, caption);
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setObjectName(name + QStringLiteral("_caption"));
     QFont f = caption_->font();
@@ -33,7 +36,7 @@ RibbonGroup::RibbonGroup(const QString& name, const QString& caption, QWidget* p
 
 void RibbonGroup::setCaption(const QString& caption)
 {
-    caption_->setText(caption);
+    setDataText(caption_, caption);
 }
 
 QString RibbonGroup::caption() const

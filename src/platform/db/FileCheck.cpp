@@ -1,0 +1,99 @@
+#include "platform/db/FileCheck.h"
+
+#include "platform/core/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace kl::db {
+
+bool canWrite(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists() || !fi.isWritable())
+        return false;
+    if (fi.ownerId() == static_cast<uint>(::geteuid()) && !fi.permissions().testFlag(QFileDevice::WriteOwner))
+        return false;
+    return true;
+}
+
+FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables, bool needWrite, int timeLimitMs)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return {FileProblem::Missing, QStringLiteral("missing")};
+    if (!fi.isFile())
+        return {FileProblem::NotDatabase, QStringLiteral("not a regular file")};
+    QFile f(fi.absoluteFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {FileProblem::Unreadable, f.errorString()};
+    // An SQLite file begins with its 100-byte header.
+    static const QByteArray magic("SQLite format 3\0", 16);
+    const QByteArray header = f.read(100);
+    f.close();
+    if (header.size() < 100 || !header.startsWith(magic))
+        return {FileProblem::NotDatabase, QStringLiteral("no SQLite header")};
+    // A cut file: the header's page count (valid while its change counter matches)
+    // says more than the file holds, and no write-ahead log holds the rest.
+    auto be32 = [&header](int at) {
+        return (quint32(quint8(header[at])) << 24) | (quint32(quint8(header[at + 1])) << 16)
+            | (quint32(quint8(header[at + 2])) << 8) | quint32(quint8(header[at + 3]));
+    };
+    const quint32 rawPageSize = (quint32(quint8(header[16])) << 8) | quint32(quint8(header[17]));
+    const qint64 pageSize = rawPageSize == 1 ? 65536 : rawPageSize;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return {FileProblem::NotDatabase, QStringLiteral("bad page size")};
+    if (be32(92) == be32(24) && be32(28) > 0 && !QFileInfo::exists(fi.absoluteFilePath() + QStringLiteral("-wal"))
+        && qint64(be32(28)) * pageSize > fi.size())
+        return {FileProblem::NotDatabase, QStringLiteral("file shorter than its header says")};
+    if (needWrite && (!canWrite(fi.absoluteFilePath()) || !canWrite(fi.absolutePath())))
+        return {FileProblem::ReadOnly, QStringLiteral("read-only")};
+    // Log files left beside it that cannot be written would make SQLite open the
+    // project read-only and fail at the first change.
+    if (needWrite)
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            const QString side = fi.absoluteFilePath() + QLatin1String(suffix);
+            if (QFileInfo::exists(side) && !canWrite(side))
+                return {FileProblem::ReadOnly, QStringLiteral("read-only %1").arg(QLatin1String(suffix))};
+        }
+
+    // Read-write without create: a read-only connection could leave the WAL
+    // files of a WAL database behind, since it may not remove them at close.
+    Connection c;
+    try {
+        c.open(fi.absoluteFilePath(), needWrite ? Connection::Mode::ReadWrite : Connection::Mode::ReadOnly,
+               Connection::Journal::Keep);
+        c.exec(QStringLiteral("PRAGMA query_only=1"));
+        c.setTimeLimit(timeLimitMs);
+        QStringList present;
+        for (const QString& table : requiredTables) {
+            Statement st(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+            st.bind(1, table);
+            if (!st.step())
+                return {FileProblem::NotDatabase, QStringLiteral("no table %1").arg(table)};
+            present << st.text(0);
+        }
+        // The structure of the tables asked for and their indexes (all tables
+        // when none is named): the pages every open reads, checked in a fraction
+        // of the time a whole-file check takes on a large project.
+        if (present.isEmpty())
+            present << QString();
+        for (const QString& table : present) {
+            const QString sql = table.isEmpty() ? QStringLiteral("PRAGMA quick_check(1)")
+                                                : QStringLiteral("PRAGMA quick_check(") + quoteIdent(table) + QLatin1Char(')');
+            const QString check = c.scalar(sql).toString();
+            if (check != QStringLiteral("ok"))
+                return {FileProblem::NotDatabase, check};
+        }
+    } catch (const Error& e) {
+        return {FileProblem::NotDatabase, e.message()};
+    }
+    return {};
+}
+
+} // namespace kl::db
