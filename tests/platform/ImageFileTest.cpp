@@ -1,10 +1,8 @@
 #include "platform/image/ImageFile.h"
 #include "support/TempDir.h"
+#include "support/TestPictures.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageWriter>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -26,47 +24,10 @@ QImage marked()
 
 QByteArray encoded(const QImage& img, const char* format, int quality = 100)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter w(&buffer, format);
-    w.setQuality(quality);
-    EXPECT_TRUE(w.write(img));
-    return bytes;
+    return test::encodedPicture(img, format, quality);
 }
 
-// An APP1 block carrying only the orientation tag, as cameras write it
-// (little-endian TIFF header, one IFD entry of type SHORT).
-QByteArray exifApp1(quint16 orientation, quint32 ifdOffset = 8)
-{
-    QByteArray tiff("II*\0", 4);
-    char buf[4];
-    qToLittleEndian<quint32>(ifdOffset, buf);
-    tiff.append(buf, 4);
-    qToLittleEndian<quint16>(1, buf);
-    tiff.append(buf, 2);
-    qToLittleEndian<quint16>(0x0112, buf);
-    tiff.append(buf, 2);
-    qToLittleEndian<quint16>(3, buf);
-    tiff.append(buf, 2);
-    qToLittleEndian<quint32>(1, buf);
-    tiff.append(buf, 4);
-    qToLittleEndian<quint16>(orientation, buf);
-    tiff.append(buf, 2);
-    tiff.append("\0\0", 2);
-    tiff.append("\0\0\0\0", 4);
-    QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray seg("\xFF\xE1", 2);
-    qToBigEndian<quint16>(static_cast<quint16>(payload.size() + 2), buf);
-    seg.append(buf, 2);
-    return seg + payload;
-}
-
-QByteArray jpegWithOrientation(const QImage& img, quint16 orientation, quint32 ifdOffset = 8)
-{
-    QByteArray jpeg = encoded(img, "jpeg");
-    return jpeg.left(2) + exifApp1(orientation, ifdOffset) + jpeg.mid(2);
-}
+using test::jpegWithOrientation;
 
 bool isRed(QRgb c) { return qRed(c) > 200 && qBlue(c) < 80; }
 
