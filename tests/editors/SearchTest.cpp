@@ -9,6 +9,9 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
 #include <QTableView>
 
 using namespace kl;
@@ -196,4 +199,25 @@ TEST_F(SearchTest, TextsFromTheProjectArePlain)
     const QModelIndex name = d.grdList->model()->index(d.grdList->currentIndex().row(), 1);
     EXPECT_EQ(name.data().toString(), QStringLiteral("<b>bold</b> <img src=x>"));
     EXPECT_EQ(d.chosen().value(id), QStringLiteral("<b>bold</b> <img src=x>"));
+}
+
+TEST_F(SearchTest, Screenshot)
+{
+    const char* const names[] = {"Иванов Пётр Сергеевич", "Иванова Анна Петровна", "Петров Иван Ильич",
+                                 "Сидорова Мария Ивановна", "Смирнов Алексей", "Кузнецова Ольга Николаевна"};
+    int i = 0;
+    for (const char* n : names)
+        addPerson(QString::fromUtf8(n), (i++ % 2) ? QStringLiteral("F") : QStringLiteral("M"), i % 3 != 0,
+                  addDate(1880 + i * 7, 3, 12));
+    exec(QStringLiteral("UPDATE PERS SET NOTES = 'Записан в метрической книге' WHERE PERS_ID % 2 = 0"));
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Person, -1, {QStringLiteral("ALL"), -1, -1}, false);
+    d.resize(900, 420);
+    d.setFilterText(QStringLiteral("ива"));
+    d.show();
+    QCoreApplication::processEvents();
+    const QPixmap shot = d.grab();
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/pick-person.png")));
 }

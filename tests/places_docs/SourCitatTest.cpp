@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
 #include <QTest>
 
 using namespace kl;
@@ -131,4 +134,21 @@ TEST_F(SourCitatTest, BackspaceClearsAndThePickReplacesTheSource)
     d.setPage(QStringLiteral("https://example.org/record/1"));
     d.bnOk->click();
     EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(SourCitatTest, Screenshot)
+{
+    const int id = source(QStringLiteral("Метрическая книга Успенской церкви, 1900"), 0);
+    TfmSourCitat d;
+    d.setWindowTitle(GetUIString(LocRes::sEditLinkSour));
+    d.setSource(id, QStringLiteral("Метрическая книга Успенской церкви, 1900"));
+    d.setPage(QStringLiteral("л. 12 об., запись 34"));
+    d.setSourText(QStringLiteral("Марта 12 родился Пётр, родители: крестьянин Сергей Иванов и законная жена его Анна."));
+    d.setQuay(3);
+    d.show();
+    QCoreApplication::processEvents();
+    const QPixmap shot = d.grab();
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/source-citation.png")));
 }

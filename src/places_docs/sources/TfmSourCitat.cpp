@@ -56,7 +56,8 @@ TfmSourCitat::TfmSourCitat(QWidget* parent)
     edPage = new QPlainTextEdit(this);
     edPage->setObjectName(QStringLiteral("edPage"));
     edPage->setTabChangesFocus(true);
-    edPage->setMaximumHeight(edPage->fontMetrics().lineSpacing() * 4);
+    edPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edPage->setFixedHeight(edPage->fontMetrics().lineSpacing() * 3 + 2 * edPage->frameWidth() + 8);
     lbPage = new QLabel(GetUIString(LocRes::sPageSour), this);
     form->addRow(lbPage, edPage);
 
@@ -65,6 +66,8 @@ TfmSourCitat::TfmSourCitat(QWidget* parent)
     edSourText->setTabChangesFocus(true);
     // Word wrap as the main window's setting says; without it both scroll bars.
     edSourText->setLineWrapMode(mainState().WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    edSourText->setHorizontalScrollBarPolicy(mainState().WordWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    edSourText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lbSourText = new QLabel(GetUIString(LocRes::sTextSour), this);
     form->addRow(lbSourText, edSourText);
 
