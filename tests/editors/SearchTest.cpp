@@ -167,7 +167,8 @@ TEST_F(SearchTest, PositionsOnTheCurrentRecord)
 
 TEST_F(SearchTest, DocumentsOnlyPicturesAndThePersonsOwn)
 {
-    exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME) VALUES (1, -1, 'Album'), (2, 1, 'Sub')"));
+    // Album 1 is the top album every new project holds.
+    exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME) VALUES (2, 1, 'Sub')"));
     const int jpg = doc(QStringLiteral("photo"), QStringLiteral("JPG"));
     const int pdf = doc(QStringLiteral("letter"), QStringLiteral("PDF"));
     const int png = doc(QStringLiteral("scan"), QStringLiteral("png"), 2);
