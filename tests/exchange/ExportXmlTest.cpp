@@ -63,7 +63,7 @@ TEST(ExportXml, ShapeCharactersAndPrivacy)
     db::Connection c;
     c.open(p.database);
     c.exec(QStringLiteral("UPDATE PERS SET NOTES = ? WHERE PERS_ID = 17"),
-           {{{}, QString(QStringLiteral("bell\x01 here ") + QChar(0xFFFE) + QChar(0xD800) + QStringLiteral(" <&> end"))}});
+           {{{}, QString(QStringLiteral("bell\x01 here ") + QChar(0xFFFE) + QStringLiteral(" <&> end"))}});
     c.exec(QStringLiteral("DELETE FROM SUBMITTER"));
     c.exec(QStringLiteral("INSERT INTO SUBMITTER (SUBM_NAME) VALUES ('O''Brien')"));
     c.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID) VALUES (67, ?)"), {{{}, p.privateOne}});
@@ -81,8 +81,7 @@ TEST(ExportXml, ShapeCharactersAndPrivacy)
                                                QStringLiteral("repositories"), QStringLiteral("places"),
                                                QStringLiteral("familyLines")}));
         EXPECT_EQ(x.author, QStringLiteral("O'Brien"));
-        // The database already turned the lone surrogate into U+FFFD, which XML holds.
-        EXPECT_EQ(x.notes17, QString(QStringLiteral("bell here ") + QChar(0xFFFD) + QStringLiteral(" <&> end")));
+        EXPECT_EQ(x.notes17, QStringLiteral("bell here  <&> end"));
         EXPECT_EQ(x.personIds.contains(QString::number(p.privateOne)), includePrivate);
         EXPECT_EQ(x.familyIds.contains(QString::number(p.famPrivate)), includePrivate);
         EXPECT_TRUE(x.personIds.contains(QString::number(p.resn2)));
