@@ -82,12 +82,14 @@ struct Citation {
 
 struct Place {
     QString name, notes;
-    QVariant lat, lon;
+    QByteArray lat, lon; // with their hemisphere letters; empty when not set
 };
 
 struct EventType {
     QString code, name;
-    bool system = false;
+    QByteArray tag;        // the tag of an individual event, or "EVEN"
+    bool asTag = false;    // written under its own tag (no TYPE line)
+    bool family = false;   // a family event code
 };
 
 struct FactType {
@@ -196,10 +198,29 @@ private:
     QSet<QString> used_;
 };
 
+// A stored time stamp: "yyyy-MM-ddTHH:mm:ss" (or with a space), read by hand
+// because QDateTime's parser is slow for a hundred thousand records.
 QDateTime parseStamp(const QString& s)
 {
     if (s.isEmpty())
         return {};
+    if (s.size() >= 19 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-')
+        && (s.at(10) == QLatin1Char('T') || s.at(10) == QLatin1Char(' ')) && s.at(13) == QLatin1Char(':')
+        && s.at(16) == QLatin1Char(':')) {
+        auto num = [&s](int from, int len) {
+            int v = 0;
+            for (int i = from; i < from + len; ++i) {
+                if (!s.at(i).isDigit())
+                    return -1;
+                v = v * 10 + s.at(i).digitValue();
+            }
+            return v;
+        };
+        const QDate d(num(0, 4), num(5, 2), num(8, 2));
+        const QTime t(num(11, 2), num(14, 2), num(17, 2));
+        if (d.isValid() && t.isValid())
+            return QDateTime(d, t);
+    }
     QDateTime t = QDateTime::fromString(s, Qt::ISODate);
     if (!t.isValid())
         t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -249,7 +270,16 @@ private:
     std::unique_ptr<QSaveFile> file_;
     std::unique_ptr<MediaFolder> media_;
 
-    QHash<int, QString> dates_;
+    // The DATE text of each DATES row, all in one buffer: (offset << 16 | length) by DATE_ID.
+    QByteArray dateTexts_;
+    QHash<int, quint64> dates_;
+    QByteArrayView dateText(int dateId) const
+    {
+        auto it = dates_.constFind(dateId);
+        if (it == dates_.constEnd())
+            return {};
+        return QByteArrayView(dateTexts_.constData() + (*it >> 16), static_cast<qsizetype>(*it & 0xFFFF));
+    }
     QHash<int, Place> places_;
     QHash<int, EventType> eventTypes_;
     QHash<int, FactType> factTypes_;
@@ -258,6 +288,12 @@ private:
     QSet<int> living_;
 
     QHash<qint64, std::vector<Citation>> persCit_, nameCit_, evenCit_, factCit_, famCit_;
+    template <class T>
+    static const T* find(const QHash<qint64, T>& hash, qint64 key)
+    {
+        auto it = hash.constFind(key);
+        return it == hash.constEnd() ? nullptr : &*it;
+    }
     QHash<qint64, std::vector<int>> persDocs_, evenDocs_, factDocs_, famDocs_;
 
     XrefMap persons_{QLatin1Char('I')}, families_{QLatin1Char('F')}, sources_{QLatin1Char('S')},
@@ -282,6 +318,7 @@ void GedcomRun::flush()
 
 void GedcomRun::loadLookups()
 {
+    dates_.reserve(c_.scalar(QStringLiteral("SELECT COUNT(*) FROM DATES")).toInt());
     {
         Statement s(c_, QStringLiteral("SELECT DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
                                        "DATE_STR FROM DATES"));
@@ -297,8 +334,17 @@ void GedcomRun::loadLookups()
             r.d2 = intOr(s, 8, -1);
             r.m2 = intOr(s, 9, -1);
             r.y2 = intOr(s, 10, -1);
-            r.text = str(s, 11);
-            dates_.insert(static_cast<int>(s.int64(0)), DatesToGedcom(r));
+            QByteArray text = DatesToGedcomUtf8(r);
+            if (text.isEmpty() && !s.isNull(11)) {
+                // Only a date without a 5.5.1 form needs its display text.
+                r.text = s.text(11);
+                text = DatesToGedcomUtf8(r);
+            }
+            if (!text.isEmpty()) {
+                const quint64 at = static_cast<quint64>(dateTexts_.size());
+                dateTexts_ += text.left(0xFFFF);
+                dates_.insert(static_cast<int>(s.int64(0)), at << 16 | static_cast<quint64>(std::min<qsizetype>(text.size(), 0xFFFF)));
+            }
         }
     }
     {
@@ -307,16 +353,26 @@ void GedcomRun::loadLookups()
             Place p;
             const QString google = str(s, 1).trimmed();
             p.name = google.isEmpty() ? str(s, 2).trimmed() : google;
-            p.lat = s.isNull(3) ? QVariant() : QVariant(s.real(3));
-            p.lon = s.isNull(4) ? QVariant() : QVariant(s.real(4));
+            p.lat = s.isNull(3) ? QByteArray() : gedcomLatitude(s.real(3)).toLatin1();
+            p.lon = s.isNull(4) ? QByteArray() : gedcomLongitude(s.real(4)).toLatin1();
             p.notes = str(s, 5);
             places_.insert(static_cast<int>(s.int64(0)), p);
         }
     }
     {
         Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_ID, GED_CODE, EVEN_TYPE_NAME, SYSTEM FROM EVEN_TYPE"));
-        while (s.step())
-            eventTypes_.insert(static_cast<int>(s.int64(0)), {str(s, 1).trimmed(), str(s, 2), intOr(s, 3) != 0});
+        while (s.step()) {
+            EventType t;
+            t.code = str(s, 1).trimmed();
+            t.name = str(s, 2);
+            t.family = isFamilyCode(t.code);
+            // Built-in types with a 5.5.1 tag (or a well-formed own tag) keep it.
+            t.asTag = t.family || (intOr(s, 3) != 0 && isGedcomIndividualTag(t.code));
+            t.tag = t.asTag ? t.code.toLatin1() : QByteArrayLiteral("EVEN");
+            if (t.name.isEmpty())
+                t.name = QStringLiteral("Event");
+            eventTypes_.insert(static_cast<int>(s.int64(0)), t);
+        }
     }
     {
         Statement s(c_, QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_TYPE FROM FACT_TYPE"));
@@ -390,9 +446,9 @@ QHash<qint64, std::vector<int>> GedcomRun::loadDocLinks(const char* table, const
 
 void GedcomRun::date(int level, int dateId)
 {
-    const QString v = dates_.value(dateId);
-    if (!v.isEmpty())
-        w_.raw(level, {}, "DATE", v);
+    const QByteArrayView text = dateText(dateId);
+    if (!text.isEmpty())
+        w_.bytes(level, "DATE", text);
 }
 
 void GedcomRun::place(int placeId)
@@ -401,14 +457,12 @@ void GedcomRun::place(int placeId)
     if (it == places_.constEnd() || it->name.isEmpty())
         return;
     w_.line(2, "PLAC", it->name);
-    const QString lat = it->lat.isValid() ? gedcomLatitude(it->lat.toDouble()) : QString();
-    const QString lon = it->lon.isValid() ? gedcomLongitude(it->lon.toDouble()) : QString();
-    if (!lat.isEmpty() || !lon.isEmpty()) {
-        w_.line(3, "MAP");
-        if (!lat.isEmpty())
-            w_.line(4, "LATI", lat);
-        if (!lon.isEmpty())
-            w_.line(4, "LONG", lon);
+    if (!it->lat.isEmpty() || !it->lon.isEmpty()) {
+        w_.bytes(3, "MAP", {});
+        if (!it->lat.isEmpty())
+            w_.bytes(4, "LATI", it->lat);
+        if (!it->lon.isEmpty())
+            w_.bytes(4, "LONG", it->lon);
     }
     w_.text(3, "NOTE", it->notes);
 }
@@ -433,11 +487,11 @@ void GedcomRun::citations(int level, const std::vector<Citation>* list)
             w_.line(level + 1, "PAGE", cit.page);
         bool ok = false;
         const int dateId = cit.date.toInt(&ok);
-        const QString dateText = ok ? dates_.value(dateId) : QString();
+        const QByteArrayView dateText = ok ? this->dateText(dateId) : QByteArrayView();
         if (!dateText.isEmpty() || !cit.text.isEmpty()) {
             w_.line(level + 1, "DATA");
             if (!dateText.isEmpty())
-                w_.raw(level + 2, {}, "DATE", dateText);
+                w_.bytes(level + 2, "DATE", dateText);
             w_.text(level + 2, "TEXT", cit.text);
         }
         w_.text(level + 1, "NOTE", cit.notes);
@@ -474,17 +528,13 @@ void GedcomRun::media(int level, const std::vector<int>* docIds)
 
 void GedcomRun::event(int level, const Event& e, bool family)
 {
-    const EventType t = eventTypes_.value(e.type);
-    if (family) {
-        w_.raw(level, {}, t.code.toLatin1().constData());
-    } else if (t.system && isGedcomIndividualTag(t.code)) {
-        w_.raw(level, {}, t.code.toLatin1().constData());
-    } else {
-        w_.line(level, "EVEN");
-    }
-    w_.line(level + 1, "_UID", QString::number(e.id));
-    if (!family && !(t.system && isGedcomIndividualTag(t.code)))
-        w_.line(level + 1, "TYPE", t.name.isEmpty() ? QStringLiteral("Event") : t.name);
+    static const EventType unknown{{}, QStringLiteral("Event"), QByteArrayLiteral("EVEN"), false, false};
+    auto found = eventTypes_.constFind(e.type);
+    const EventType& t = found == eventTypes_.constEnd() ? unknown : *found;
+    w_.bytes(level, t.tag.constData(), {});
+    w_.bytes(level + 1, "_UID", QByteArray::number(e.id));
+    if (!t.asTag)
+        w_.line(level + 1, "TYPE", t.name);
     date(level + 1, e.dateId);
     place(e.placeId);
     if (!family) {
@@ -496,8 +546,8 @@ void GedcomRun::event(int level, const Event& e, bool family)
     if (!resn.isEmpty())
         w_.line(level + 1, "RESN", resn);
     w_.text(level + 1, "NOTE", e.notes);
-    citations(level + 1, evenCit_.contains(e.id) ? &evenCit_[e.id] : nullptr);
-    media(level + 1, evenDocs_.contains(e.id) ? &evenDocs_[e.id] : nullptr);
+    citations(level + 1, find(evenCit_, e.id));
+    media(level + 1, find(evenDocs_, e.id));
 }
 
 QString GedcomRun::factValue(const Fact& f, const FactType& t) const
@@ -658,7 +708,7 @@ void GedcomRun::writePersons()
         const bool hidden = o_.hideLiving && intOr(pers, 11) != 0;
         const QString xref = persons_.add(id);
         w_.raw(0, xref, "INDI");
-        w_.line(1, "_UID", QString::number(id));
+        w_.bytes(1, "_UID", QByteArray::number(id));
         const int resn = intOr(pers, 12);
         if (!GedcomResn(resn).isEmpty())
             w_.line(1, "RESN", GedcomResn(resn));
@@ -714,7 +764,7 @@ void GedcomRun::writePersons()
                 w_.line(2, "_RNAME", str(n, 10));
             w_.text(2, "NOTE", str(n, 11));
             const qint64 nameId = n.int64(1);
-            citations(2, nameCit_.contains(nameId) ? &nameCit_[nameId] : nullptr);
+            citations(2, find(nameCit_, nameId));
         });
         const QString sex = str(pers, 1);
         w_.line(1, "SEX", sex == QLatin1String("M") || sex == QLatin1String("F") ? sex : QStringLiteral("U"));
@@ -730,7 +780,8 @@ void GedcomRun::writePersons()
             e.placeId = intOr(s, 4);
             e.resn = intOr(s, 5);
             e.notes = str(s, 6);
-            if (isFamilyCode(eventTypes_.value(e.type).code))
+            auto type = eventTypes_.constFind(e.type);
+            if (type != eventTypes_.constEnd() && type->family)
                 return;
             event(1, e, false);
         });
@@ -764,14 +815,14 @@ void GedcomRun::writePersons()
                 w_.line(1, "FACT", value);
                 w_.line(2, "TYPE", t.name.isEmpty() ? t.code : t.name);
             }
-            w_.line(2, "_UID", QString::number(f.id));
+            w_.bytes(2, "_UID", QByteArray::number(f.id));
             date(2, f.dateId);
             place(f.placeId);
             if (!GedcomResn(f.resn).isEmpty())
                 w_.line(2, "RESN", GedcomResn(f.resn));
             w_.text(2, "NOTE", f.notes);
-            citations(2, factCit_.contains(f.id) ? &factCit_[f.id] : nullptr);
-            media(2, factDocs_.contains(f.id) ? &factDocs_[f.id] : nullptr);
+            citations(2, find(factCit_, f.id));
+            media(2, find(factDocs_, f.id));
         });
         if (!description.empty()) {
             QString desc = QStringLiteral("<DESC>");
@@ -786,8 +837,8 @@ void GedcomRun::writePersons()
             if (!notes.isEmpty())
                 w_.text(2, "NOTE", notes.join(QLatin1Char('\n')));
             for (const Fact& f : description) {
-                citations(2, factCit_.contains(f.id) ? &factCit_[f.id] : nullptr);
-                media(2, factDocs_.contains(f.id) ? &factDocs_[f.id] : nullptr);
+                citations(2, find(factCit_, f.id));
+                media(2, find(factDocs_, f.id));
             }
         }
         if (!residence.empty()) {
@@ -816,16 +867,16 @@ void GedcomRun::writePersons()
                 }
             }
             for (const Fact& f : residence) {
-                citations(2, factCit_.contains(f.id) ? &factCit_[f.id] : nullptr);
-                media(2, factDocs_.contains(f.id) ? &factDocs_[f.id] : nullptr);
+                citations(2, find(factCit_, f.id));
+                media(2, find(factDocs_, f.id));
             }
         }
 
-        w_.line(1, "RIN", QString::number(id));
+        w_.bytes(1, "RIN", QByteArray::number(id));
         change(str(pers, 13), str(pers, 14));
         if (!hidden) {
             w_.text(1, "NOTE", str(pers, 15));
-            citations(1, persCit_.contains(id) ? &persCit_[id] : nullptr);
+            citations(1, find(persCit_, id));
             if (o_.includeMedia) {
                 if (!pers.isNull(16)) {
                     const QString path = media_->bytes(QStringLiteral("PERS_%1_AVATAR.jpg").arg(id), pers.blob(16));
@@ -835,11 +886,12 @@ void GedcomRun::writePersons()
                     w_.line(3, "TITL", QFileInfo(path).fileName());
                     w_.line(2, "_PRIM", QStringLiteral("Y"));
                 }
-                media(1, persDocs_.contains(id) ? &persDocs_[id] : nullptr);
+                media(1, find(persDocs_, id));
             }
         }
-        for (const QString& f : fams_.value(id))
-            w_.raw(1, {}, "FAMS", f);
+        if (auto fams = fams_.constFind(id); fams != fams_.constEnd())
+            for (const QString& f : *fams)
+                w_.raw(1, {}, "FAMS", f);
         children.each(id, [&](const Statement& s) {
             const QString fam = families_.find(intOr(s, 1));
             if (fam.isEmpty())
@@ -882,7 +934,7 @@ void GedcomRun::writeFamilies()
     Stepper children(c_, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD ORDER BY FAM_ID, CHILD_ID"));
     for (const FamilyRow& f : familyRows_) {
         w_.raw(0, families_.find(f.id), "FAM");
-        w_.line(1, "_UID", QString::number(f.id));
+        w_.bytes(1, "_UID", QByteArray::number(f.id));
         if (!GedcomResn(f.resn).isEmpty())
             w_.line(1, "RESN", GedcomResn(f.resn));
         const bool hidden = o_.hideLiving && (living_.contains(f.p1) || living_.contains(f.p2));
@@ -906,12 +958,12 @@ void GedcomRun::writeFamilies()
                 for (const Event& e : *it)
                     event(1, e, true);
         }
-        w_.line(1, "RIN", QString::number(f.id));
+        w_.bytes(1, "RIN", QByteArray::number(f.id));
         change(f.created, f.modified);
         if (!hidden) {
             w_.text(1, "NOTE", f.notes);
-            citations(1, famCit_.contains(f.id) ? &famCit_[f.id] : nullptr);
-            media(1, famDocs_.contains(f.id) ? &famDocs_[f.id] : nullptr);
+            citations(1, find(famCit_, f.id));
+            media(1, find(famDocs_, f.id));
         }
         if (w_.buffer().size() > (1 << 20))
             flush();
@@ -962,7 +1014,7 @@ void GedcomRun::writeSources()
         w_.line(1, "REFN", QString::number(id));
         if (!r.media.trimmed().isEmpty())
             w_.line(2, "TYPE", r.media);
-        w_.line(1, "RIN", QString::number(id));
+        w_.bytes(1, "RIN", QByteArray::number(id));
         change(r.created, r.modified);
         w_.text(1, "NOTE", r.notes);
         if (!r.link.trimmed().isEmpty())
@@ -995,7 +1047,7 @@ void GedcomRun::writeRepositories()
             if (std::any_of(v.begin(), v.end(), [](QChar ch) { return ch.isDigit(); }))
                 w_.line(1, "PHON", v);
         }
-        w_.line(1, "RIN", QString::number(id));
+        w_.bytes(1, "RIN", QByteArray::number(id));
         change(str(s, 10), str(s, 11));
         w_.text(1, "NOTE", str(s, 9));
     }

@@ -161,6 +161,7 @@ TfmExport::TfmExport(QWidget* parent) : QDialog(parent)
     optionsLayout->addWidget(edNotes);
     optionsLayout->addWidget(gbPersons);
     optionsLayout->addWidget(gbInnerOptions);
+    optionsLayout->addStretch(1);
 
     pbExportProgress = new QProgressBar(this);
     pbExportProgress->setObjectName(QStringLiteral("pbExportProgress"));
