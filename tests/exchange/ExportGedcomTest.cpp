@@ -91,6 +91,16 @@ TEST_F(ExportGedcomTest, PersonRecord)
     QLocale::setDefault(QLocale(QLocale::Russian));
     const QStringList lines = run();
     QLocale::setDefault(QLocale::c());
+    // For checking the file with other programs by hand: KL_DUMP_GEDCOM=<folder>.
+    if (qEnvironmentVariableIsSet("KL_DUMP_GEDCOM")) {
+        const QString out = qEnvironmentVariable("KL_DUMP_GEDCOM");
+        QDir(out + QStringLiteral("/family.ged_files")).removeRecursively();
+        QFile::remove(out + QStringLiteral("/family.ged"));
+        QFile::copy(target, out + QStringLiteral("/family.ged"));
+        QDir().mkpath(out + QStringLiteral("/family.ged_files"));
+        for (const QString& f : QDir(target + QStringLiteral("_files")).entryList(QDir::Files))
+            QFile::copy(target + QStringLiteral("_files/") + f, out + QStringLiteral("/family.ged_files/") + f);
+    }
     const QStringList rec = test::gedcomPerson(lines, 17);
     ASSERT_FALSE(rec.isEmpty());
     EXPECT_EQ(rec.first(), QStringLiteral("0 @I1@ INDI"));
