@@ -14,6 +14,7 @@
 #include "mainwindow/MainHooks.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/TaskDialog.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/zip/ZipArchive.h"
 #include "support/DataModuleFixture.h"
@@ -73,13 +74,6 @@ protected:
         EXPECT_TRUE(test::waitFor([&d] { return !d.running(); }, 60000));
         test::waitFor([] { return false; }, 20);
     }
-    QStringList askedTexts() const
-    {
-        QStringList out;
-        for (const auto& a : dialogs.asked())
-            out << a.text;
-        return out;
-    }
 
     test::TempDir dir;
     test::ExchangeProject p;
@@ -87,6 +81,7 @@ protected:
     std::unique_ptr<test::DataModuleFixture> dm;
     ui::ScriptedDialogs dialogs;
     ui::ScriptedModals modals;
+    ui::ScriptedTaskDialogs tasks;
     QList<QUrl> opened;
 };
 
@@ -143,10 +138,12 @@ TEST_F(ExportDialogTest, GedcomRunOffersTheFolder)
     const QString target = dir.file(QStringLiteral("out/family.ged"));
     d.edFileName->setText(QStringLiteral("  ") + target + QStringLiteral(" "));
     d.edNotes->setPlainText(QStringLiteral("Described"));
-    dialogs.answer(ui::Button::Yes);
+    tasks.answer(ui::Button::Yes);
     exportNow(d);
-    ASSERT_EQ(dialogs.asked().size(), 1u);
-    EXPECT_TRUE(dialogs.asked()[0].text.startsWith(QStringLiteral("Project successfully exported to file ") + target));
+    EXPECT_TRUE(dialogs.asked().empty());
+    ASSERT_EQ(tasks.askedTasks().size(), 1u);
+    EXPECT_EQ(tasks.askedTasks()[0].title, QStringLiteral("Project successfully exported to file ") + target);
+    EXPECT_EQ(tasks.askedTasks()[0].text, QStringLiteral("Do you want to open the folder in which the created file is located?"));
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(dir.file(QStringLiteral("out")))});
     EXPECT_TRUE(test::gedcomCheckFile(target).isEmpty());
     EXPECT_TRUE(test::gedcomLines(target).contains(QStringLiteral("1 NOTE Described")));
@@ -205,17 +202,20 @@ TEST_F(ExportDialogTest, ArchiveKind)
         d.rbSelect->click(); // the archive ignores the person scope
         const QString target = dir.file(QStringLiteral("out/Fam%1.zip").arg(extra));
         d.edFileName->setText(target);
-        dialogs.clearAsked();
+        const size_t before = tasks.askedTasks().size();
         if (extra)
-            dialogs.answer(ui::Button::Ok);
-        dialogs.answer(ui::Button::No);
+            tasks.answer(ui::Button::Ok);
+        tasks.answer(ui::Button::No);
         exportNow(d);
-        const QStringList texts = askedTexts();
-        ASSERT_EQ(texts.size(), extra ? 2 : 1);
+        EXPECT_TRUE(dialogs.asked().empty());
+        ASSERT_EQ(tasks.askedTasks().size() - before, extra ? 2u : 1u);
         if (extra) {
-            EXPECT_TRUE(texts[0].contains(QStringLiteral("The project files are large")));
-            EXPECT_TRUE(texts[0].contains(QStringLiteral("Размер - ")));
-            EXPECT_TRUE(texts[0].contains(QStringLiteral("Файлов - 5")));
+            const ui::Task& note = tasks.askedTasks()[before];
+            EXPECT_EQ(note.title, QStringLiteral("New archive"));
+            EXPECT_TRUE(note.text.startsWith(QStringLiteral("The project files are large")));
+            EXPECT_EQ(note.expandCaption, QStringLiteral("More"));
+            EXPECT_TRUE(note.expandedText.startsWith(QStringLiteral("Папок - 2\nФайлов - 5\nРазмер - ")))
+                << note.expandedText.toStdString();
         }
         QStringList names;
         for (const auto& e : zip::listEntries(target))
@@ -264,7 +264,7 @@ TEST_F(ExportDialogTest, XmlThroughTheDialogCarriesTheSubmitter)
     d.cbIncludePrivate->setChecked(false);
     const QString target = dir.file(QStringLiteral("out/family.xml"));
     d.edFileName->setText(target);
-    dialogs.answer(ui::Button::No);
+    tasks.answer(ui::Button::No);
     exportNow(d);
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -456,7 +456,8 @@ TEST(ExportEndToEnd, MainWindowExportsAFiftyPersonProject)
         test::waitFor([&d] { return !d.running(); }, 30000);
         return int(QDialog::Rejected);
     });
-    env.dialogs.answer(ui::Button::Yes);
+    ui::ScriptedTaskDialogs tasks;
+    tasks.answer(ui::Button::Yes);
     w->action(QStringLiteral("bnExport"))->trigger();
     EXPECT_EQ(modals.shown(), 1);
     const QStringList faults = test::gedcomCheckFile(target);
