@@ -169,6 +169,7 @@ TEST_F(ExportGedcomTest, FamiliesChildrenAndSources)
 TEST_F(ExportGedcomTest, SelectedPersonsKeepFamiliesWithoutLinks)
 {
     auto o = test::exportOptions(target);
+    o.includeMedia = false;
     o.persons = QSet<int>{p.childNatural};
     const QStringList lines = run(o);
     const QStringList fam = test::gedcomFamily(lines, p.famMain);
@@ -177,6 +178,27 @@ TEST_F(ExportGedcomTest, SelectedPersonsKeepFamiliesWithoutLinks)
     EXPECT_EQ(fam.filter(QStringLiteral("1 CHIL ")).size(), 1);
     EXPECT_TRUE(fam.contains(QStringLiteral("1 NCHI 2")));
     EXPECT_EQ(lines.filter(QStringLiteral(" INDI")).size(), 1);
+
+    // Both partners and the children outside the choice: the family stays, without links.
+    o.persons = QSet<int>{p.neutral};
+    const QStringList other = run(o);
+    const QStringList bare = test::gedcomFamily(other, p.famMain);
+    ASSERT_FALSE(bare.isEmpty());
+    EXPECT_TRUE(bare.filter(QRegularExpression(QStringLiteral("^1 (HUSB|WIFE|CHIL) "))).isEmpty());
+    EXPECT_TRUE(bare.contains(QStringLiteral("1 MARR")));
+}
+
+TEST_F(ExportGedcomTest, OnePartnerFamilyKeepsItsEvents)
+{
+    conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (?, NULL, 1, 0)"),
+              {{{}, p.resn2}});
+    const int famId = static_cast<int>(conn.lastInsertId());
+    conn.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2) VALUES (85, ?, NULL)"), {{{}, p.resn2}});
+    auto o = test::exportOptions(target);
+    o.includeMedia = false;
+    const QStringList fam = test::gedcomFamily(run(o), famId);
+    EXPECT_TRUE(fam.contains(QStringLiteral("1 DIV")));
+    EXPECT_TRUE(fam.filter(QStringLiteral("1 WIFE")).isEmpty());
 }
 
 TEST_F(ExportGedcomTest, MediaFolder)
