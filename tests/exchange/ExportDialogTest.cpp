@@ -194,8 +194,9 @@ TEST_F(ExportDialogTest, ArchiveKind)
     ASSERT_TRUE(big.resize(exchange::kArchiveWarnBytes - plan.total()));
     for (int extra : {0, 1}) {
         SCOPED_TRACE(extra);
-        if (extra)
+        if (extra) {
             ASSERT_TRUE(big.resize(big.size() + 1));
+        }
         TfmExport d;
         d.LocalizeCaptions();
         d.rbType3->click();

@@ -53,6 +53,12 @@ int intOr(const Statement& s, int i, int fallback = 0)
     return s.isNull(i) ? fallback : static_cast<int>(s.int64(i));
 }
 
+// A key column: keys are 64-bit, 0 for none.
+qint64 idOr(const Statement& s, int i)
+{
+    return s.isNull(i) ? 0 : s.int64(i);
+}
+
 // Walks a query ordered by owner id (column 0) in step with an owner loop
 // that visits owners in ascending order.
 class Stepper {
@@ -74,8 +80,46 @@ private:
     bool more_ = false;
 };
 
+// Values by record id: a vector indexed by id while the ids are dense (keys
+// count up from 1), a hash for ids far beyond the number of entries (a damaged
+// or hand-made project), so memory stays bounded by the entries.
+template <class T>
+class ById {
+public:
+    T& operator[](qint64 id)
+    {
+        if (id >= 0 && (id < static_cast<qint64>(dense_.size()) || id <= 4 * count_ + 65536)) {
+            if (id >= static_cast<qint64>(dense_.size())) {
+                dense_.resize(static_cast<size_t>(id) + 1);
+                has_.resize(static_cast<size_t>(id) + 1, false);
+            }
+            if (!has_[static_cast<size_t>(id)]) {
+                has_[static_cast<size_t>(id)] = true;
+                ++count_;
+            }
+            return dense_[static_cast<size_t>(id)];
+        }
+        if (!sparse_.contains(id))
+            ++count_;
+        return sparse_[id];
+    }
+    const T* find(qint64 id) const
+    {
+        if (id >= 0 && id < static_cast<qint64>(dense_.size()))
+            return has_[static_cast<size_t>(id)] ? &dense_[static_cast<size_t>(id)] : nullptr;
+        auto it = sparse_.constFind(id);
+        return it == sparse_.constEnd() ? nullptr : &*it;
+    }
+
+private:
+    std::vector<T> dense_;
+    std::vector<bool> has_;
+    QHash<qint64, T> sparse_;
+    qint64 count_ = 0;
+};
+
 struct Citation {
-    int source = 0;
+    qint64 source = 0;
     QString page, date, text, notes;
     int quay = -1;
 };
@@ -101,12 +145,14 @@ struct Doc {
 };
 
 struct Event {
-    int id = 0, type = 0, dateId = 0, placeId = 0, resn = 0;
+    qint64 id = 0, type = 0, dateId = 0, placeId = 0;
+    int resn = 0;
     QString notes;
 };
 
 struct Fact {
-    int id = 0, type = 0, dateId = 0, placeId = 0, resn = 0;
+    qint64 id = 0, type = 0, dateId = 0, placeId = 0;
+    int resn = 0;
     QString valueText, memo, notes;
     QVariant number;
 };
@@ -115,27 +161,26 @@ struct Fact {
 class XrefMap {
 public:
     explicit XrefMap(QChar letter) : letter_(letter) {}
-    QString add(int id)
+    QString add(qint64 id)
     {
-        auto it = index_.constFind(id);
-        if (it != index_.constEnd())
-            return order_[*it].second;
+        if (const int* at = index_.find(id))
+            return order_[*at].second;
         const QString xref = QLatin1Char('@') + letter_ + QString::number(order_.size() + 1) + QLatin1Char('@');
-        index_.insert(id, static_cast<int>(order_.size()));
+        index_[id] = static_cast<int>(order_.size());
         order_.emplace_back(id, xref);
         return xref;
     }
-    QString find(int id) const
+    QString find(qint64 id) const
     {
-        auto it = index_.constFind(id);
-        return it == index_.constEnd() ? QString() : order_[*it].second;
+        const int* at = index_.find(id);
+        return at ? order_[*at].second : QString();
     }
-    const std::vector<std::pair<int, QString>>& order() const { return order_; }
+    const std::vector<std::pair<qint64, QString>>& order() const { return order_; }
 
 private:
     QChar letter_;
-    QHash<int, int> index_;
-    std::vector<std::pair<int, QString>> order_;
+    ById<int> index_;
+    std::vector<std::pair<qint64, QString>> order_;
 };
 
 // Copies media files into the export's media folder under unique names.
@@ -242,11 +287,11 @@ private:
         const QString p = QString::fromLatin1(prefix);
         return QStringLiteral("(%1RESN IS NULL OR %1RESN <> 1)").arg(p);
     }
-    bool inScope(int persId) const { return !o_.persons || o_.persons->contains(persId); }
+    bool inScope(qint64 persId) const { return !o_.persons || o_.persons->contains(persId); }
 
     void loadLookups();
-    QHash<qint64, std::vector<Citation>> loadCitations(const char* table, const char* owner, const char* key);
-    QHash<qint64, std::vector<int>> loadDocLinks(const char* table, const char* owner, const char* key);
+    ById<std::vector<Citation>> loadCitations(const char* table, const char* owner, const char* key);
+    ById<std::vector<qint64>> loadDocLinks(const char* table, const char* owner, const char* key);
     void writeHeader();
     void writeSubmitter();
     void numberFamilies();
@@ -255,11 +300,11 @@ private:
     void writeSources();
     void writeRepositories();
 
-    void date(int level, int dateId);
-    void place(int placeId);
+    void date(int level, qint64 dateId);
+    void place(qint64 placeId);
     void change(const QString& created, const QString& modified);
     void citations(int level, const std::vector<Citation>* list);
-    void media(int level, const std::vector<int>* docIds);
+    void media(int level, const std::vector<qint64>* docIds);
     void event(int level, const Event& e, bool family);
     QString factValue(const Fact& f, const FactType& t) const;
     void flush();
@@ -272,35 +317,35 @@ private:
 
     // The DATE text of each DATES row, all in one buffer: (offset << 16 | length) by DATE_ID.
     QByteArray dateTexts_;
-    QHash<int, quint64> dates_;
-    QByteArrayView dateText(int dateId) const
+    ById<quint64> dates_;
+    QByteArrayView dateText(qint64 dateId) const
     {
-        auto it = dates_.constFind(dateId);
-        if (it == dates_.constEnd())
+        const quint64* at = dates_.find(dateId);
+        if (!at)
             return {};
-        return QByteArrayView(dateTexts_.constData() + (*it >> 16), static_cast<qsizetype>(*it & 0xFFFF));
+        return QByteArrayView(dateTexts_.constData() + (*at >> 16), static_cast<qsizetype>(*at & 0xFFFF));
     }
-    QHash<int, Place> places_;
-    QHash<int, EventType> eventTypes_;
-    QHash<int, FactType> factTypes_;
-    QHash<int, QString> causes_;
-    QHash<int, Doc> docs_;
-    QSet<int> living_;
+    QHash<qint64, Place> places_;
+    QHash<qint64, EventType> eventTypes_;
+    QHash<qint64, FactType> factTypes_;
+    QHash<qint64, QString> causes_;
+    QHash<qint64, Doc> docs_;
+    QSet<qint64> living_;
 
-    QHash<qint64, std::vector<Citation>> persCit_, nameCit_, evenCit_, factCit_, famCit_;
+    ById<std::vector<Citation>> persCit_, nameCit_, evenCit_, factCit_, famCit_;
     template <class T>
-    static const T* find(const QHash<qint64, T>& hash, qint64 key)
+    static const T* find(const ById<T>& map, qint64 key)
     {
-        auto it = hash.constFind(key);
-        return it == hash.constEnd() ? nullptr : &*it;
+        return map.find(key);
     }
-    QHash<qint64, std::vector<int>> persDocs_, evenDocs_, factDocs_, famDocs_;
+    ById<std::vector<qint64>> persDocs_, evenDocs_, factDocs_, famDocs_;
 
     XrefMap persons_{QLatin1Char('I')}, families_{QLatin1Char('F')}, sources_{QLatin1Char('S')},
         repos_{QLatin1Char('R')};
-    QHash<int, std::vector<QString>> fams_;  // person -> FAMS pointers, by FAM_ID
+    ById<std::vector<QString>> fams_;  // person -> FAMS pointers, by FAM_ID
     struct FamilyRow {
-        int id = 0, p1 = 0, p2 = 0, resn = 0;
+        qint64 id = 0, p1 = 0, p2 = 0;
+        int resn = 0;
         QString notes, created, modified;
     };
     std::vector<FamilyRow> familyRows_;
@@ -318,7 +363,6 @@ void GedcomRun::flush()
 
 void GedcomRun::loadLookups()
 {
-    dates_.reserve(c_.scalar(QStringLiteral("SELECT COUNT(*) FROM DATES")).toInt());
     {
         Statement s(c_, QStringLiteral("SELECT DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
                                        "DATE_STR FROM DATES"));
@@ -343,7 +387,7 @@ void GedcomRun::loadLookups()
             if (!text.isEmpty()) {
                 const quint64 at = static_cast<quint64>(dateTexts_.size());
                 dateTexts_ += text.left(0xFFFF);
-                dates_.insert(static_cast<int>(s.int64(0)), at << 16 | static_cast<quint64>(std::min<qsizetype>(text.size(), 0xFFFF)));
+                dates_[s.int64(0)] = at << 16 | static_cast<quint64>(std::min<qsizetype>(text.size(), 0xFFFF));
             }
         }
     }
@@ -356,7 +400,7 @@ void GedcomRun::loadLookups()
             p.lat = s.isNull(3) ? QByteArray() : gedcomLatitude(s.real(3)).toLatin1();
             p.lon = s.isNull(4) ? QByteArray() : gedcomLongitude(s.real(4)).toLatin1();
             p.notes = str(s, 5);
-            places_.insert(static_cast<int>(s.int64(0)), p);
+            places_.insert(s.int64(0), p);
         }
     }
     {
@@ -371,13 +415,13 @@ void GedcomRun::loadLookups()
             t.tag = t.asTag ? t.code.toLatin1() : QByteArrayLiteral("EVEN");
             if (t.name.isEmpty())
                 t.name = QStringLiteral("Event");
-            eventTypes_.insert(static_cast<int>(s.int64(0)), t);
+            eventTypes_.insert(s.int64(0), t);
         }
     }
     {
         Statement s(c_, QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_TYPE FROM FACT_TYPE"));
         while (s.step())
-            factTypes_.insert(static_cast<int>(s.int64(0)), {str(s, 1).trimmed(), str(s, 2), str(s, 3)});
+            factTypes_.insert(s.int64(0), {str(s, 1).trimmed(), str(s, 2), str(s, 3)});
     }
     {
         // The first cause value of each event, from a field of the event's own type.
@@ -387,13 +431,13 @@ void GedcomRun::loadLookups()
                                        "WHERE ETF.GED_CODE = 'CAUS' AND ETF.EVEN_TYPE_ID = PE.EVEN_TYPE_ID "
                                        "ORDER BY PEV.PERS_EVEN_VAL_ID"));
         while (s.step())
-            if (!causes_.contains(static_cast<int>(s.int64(0))))
-                causes_.insert(static_cast<int>(s.int64(0)), str(s, 1));
+            if (!causes_.contains(s.int64(0)))
+                causes_.insert(s.int64(0), str(s, 1));
     }
     if (o_.hideLiving) {
         Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE IS_LIFE <> 0"));
         while (s.step())
-            living_.insert(static_cast<int>(s.int64(0)));
+            living_.insert(s.int64(0));
     }
     persCit_ = loadCitations("PERS_SOUR", "PERS_ID", "PERS_SOUR_ID");
     nameCit_ = loadCitations("PERS_NAME_SOUR", "PERS_NAME_ID", "PERS_NAME_SOUR_ID");
@@ -403,7 +447,7 @@ void GedcomRun::loadLookups()
     if (o_.includeMedia) {
         Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT FROM DOC"));
         while (s.step())
-            docs_.insert(static_cast<int>(s.int64(0)), {str(s, 1), str(s, 2), str(s, 3), str(s, 4)});
+            docs_.insert(s.int64(0), {str(s, 1), str(s, 2), str(s, 3), str(s, 4)});
         persDocs_ = loadDocLinks("PERS_DOC", "PERS_ID", "PERS_DOC_ID");
         evenDocs_ = loadDocLinks("PERS_EVEN_DOC", "PERS_EVEN_ID", "PERS_EVEN_DOC_ID");
         factDocs_ = loadDocLinks("PERS_FACT_DOC", "PERS_FACT_ID", "PERS_FACT_DOC_ID");
@@ -412,9 +456,9 @@ void GedcomRun::loadLookups()
 }
 
 // Identifiers come from the fixed lists of the callers above.
-QHash<qint64, std::vector<Citation>> GedcomRun::loadCitations(const char* table, const char* owner, const char* key)
+ById<std::vector<Citation>> GedcomRun::loadCitations(const char* table, const char* owner, const char* key)
 {
-    QHash<qint64, std::vector<Citation>> out;
+    ById<std::vector<Citation>> out;
     Statement s(c_, QStringLiteral("SELECT %2, SOUR_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY FROM %1 "
                                    "WHERE SOUR_ID IS NOT NULL ORDER BY %2, %3")
                         .arg(QString::fromLatin1(table), QString::fromLatin1(owner), QString::fromLatin1(key)));
@@ -422,7 +466,7 @@ QHash<qint64, std::vector<Citation>> GedcomRun::loadCitations(const char* table,
         if (s.isNull(0))
             continue;
         Citation cit;
-        cit.source = static_cast<int>(s.int64(1));
+        cit.source = s.int64(1);
         cit.page = str(s, 2);
         cit.date = str(s, 3).trimmed();
         cit.text = str(s, 4);
@@ -433,25 +477,25 @@ QHash<qint64, std::vector<Citation>> GedcomRun::loadCitations(const char* table,
     return out;
 }
 
-QHash<qint64, std::vector<int>> GedcomRun::loadDocLinks(const char* table, const char* owner, const char* key)
+ById<std::vector<qint64>> GedcomRun::loadDocLinks(const char* table, const char* owner, const char* key)
 {
-    QHash<qint64, std::vector<int>> out;
+    ById<std::vector<qint64>> out;
     Statement s(c_, QStringLiteral("SELECT %2, DOC_ID FROM %1 WHERE DOC_ID IS NOT NULL ORDER BY %2, %3")
                         .arg(QString::fromLatin1(table), QString::fromLatin1(owner), QString::fromLatin1(key)));
     while (s.step())
         if (!s.isNull(0))
-            out[s.int64(0)].push_back(static_cast<int>(s.int64(1)));
+            out[s.int64(0)].push_back(s.int64(1));
     return out;
 }
 
-void GedcomRun::date(int level, int dateId)
+void GedcomRun::date(int level, qint64 dateId)
 {
     const QByteArrayView text = dateText(dateId);
     if (!text.isEmpty())
         w_.bytes(level, "DATE", text);
 }
 
-void GedcomRun::place(int placeId)
+void GedcomRun::place(qint64 placeId)
 {
     auto it = places_.constFind(placeId);
     if (it == places_.constEnd() || it->name.isEmpty())
@@ -486,7 +530,7 @@ void GedcomRun::citations(int level, const std::vector<Citation>* list)
         if (!cit.page.isEmpty())
             w_.line(level + 1, "PAGE", cit.page);
         bool ok = false;
-        const int dateId = cit.date.toInt(&ok);
+        const qint64 dateId = cit.date.toLongLong(&ok);
         const QByteArrayView dateText = ok ? this->dateText(dateId) : QByteArrayView();
         if (!dateText.isEmpty() || !cit.text.isEmpty()) {
             w_.line(level + 1, "DATA");
@@ -500,11 +544,11 @@ void GedcomRun::citations(int level, const std::vector<Citation>* list)
     }
 }
 
-void GedcomRun::media(int level, const std::vector<int>* docIds)
+void GedcomRun::media(int level, const std::vector<qint64>* docIds)
 {
     if (!o_.includeMedia || !docIds)
         return;
-    for (int id : *docIds) {
+    for (qint64 id : *docIds) {
         auto it = docs_.constFind(id);
         if (it == docs_.constEnd() || it->fileName.trimmed().isEmpty() || it->filePath.trimmed().isEmpty())
             continue;
@@ -566,7 +610,7 @@ QString GedcomRun::factValue(const Fact& f, const FactType& t) const
     if (type == QLatin1String("BOOL"))
         return f.number.isValid() && f.number.toDouble() == 1 ? QStringLiteral("true") : QStringLiteral("false");
     if (type == QLatin1String("PLACE"))
-        return f.number.isValid() ? places_.value(f.number.toInt()).name : QString();
+        return f.number.isValid() ? places_.value(f.number.toLongLong()).name : QString();
     return {};
 }
 
@@ -657,9 +701,9 @@ void GedcomRun::numberFamilies()
                         .arg(privacy("")));
     while (s.step()) {
         FamilyRow f;
-        f.id = static_cast<int>(s.int64(0));
-        f.p1 = intOr(s, 1);
-        f.p2 = intOr(s, 2);
+        f.id = s.int64(0);
+        f.p1 = idOr(s, 1);
+        f.p2 = idOr(s, 2);
         f.resn = intOr(s, 3);
         f.notes = str(s, 4);
         f.created = str(s, 5);
@@ -702,7 +746,7 @@ void GedcomRun::writePersons()
                                       "ORDER BY PERS_ID")
                            .arg(privacy(""), o_.includeMedia ? QStringLiteral("IMAGE_FOTO") : QStringLiteral("NULL")));
     while (pers.step()) {
-        const int id = static_cast<int>(pers.int64(0));
+        const qint64 id = pers.int64(0);
         if (!inScope(id))
             continue;
         const bool hidden = o_.hideLiving && intOr(pers, 11) != 0;
@@ -774,10 +818,10 @@ void GedcomRun::writePersons()
             if (hidden)
                 return;
             Event e;
-            e.id = static_cast<int>(s.int64(1));
-            e.type = intOr(s, 2);
-            e.dateId = intOr(s, 3);
-            e.placeId = intOr(s, 4);
+            e.id = s.int64(1);
+            e.type = idOr(s, 2);
+            e.dateId = idOr(s, 3);
+            e.placeId = idOr(s, 4);
             e.resn = intOr(s, 5);
             e.notes = str(s, 6);
             auto type = eventTypes_.constFind(e.type);
@@ -790,10 +834,10 @@ void GedcomRun::writePersons()
             if (hidden)
                 return;
             Fact f;
-            f.id = static_cast<int>(s.int64(1));
-            f.type = intOr(s, 2);
-            f.dateId = intOr(s, 3);
-            f.placeId = intOr(s, 4);
+            f.id = s.int64(1);
+            f.type = idOr(s, 2);
+            f.dateId = idOr(s, 3);
+            f.placeId = idOr(s, 4);
             f.resn = intOr(s, 5);
             f.valueText = str(s, 6);
             f.number = s.isNull(7) ? QVariant() : QVariant(s.real(7));
@@ -846,7 +890,7 @@ void GedcomRun::writePersons()
             for (const Fact& f : residence) {
                 const QString code = factTypes_.value(f.type).code.toUpper();
                 if (code == QLatin1String("RESI")) {
-                    const QString name = f.number.isValid() ? places_.value(f.number.toInt()).name : QString();
+                    const QString name = f.number.isValid() ? places_.value(f.number.toLongLong()).name : QString();
                     if (!name.isEmpty())
                         w_.line(2, "ADDR", name);
                 } else if (code.startsWith(QLatin1String("PHON"))) {
@@ -889,11 +933,11 @@ void GedcomRun::writePersons()
                 media(1, find(persDocs_, id));
             }
         }
-        if (auto fams = fams_.constFind(id); fams != fams_.constEnd())
+        if (const auto* fams = fams_.find(id))
             for (const QString& f : *fams)
                 w_.raw(1, {}, "FAMS", f);
         children.each(id, [&](const Statement& s) {
-            const QString fam = families_.find(intOr(s, 1));
+            const QString fam = families_.find(idOr(s, 1));
             if (fam.isEmpty())
                 return;
             w_.raw(1, {}, "FAMC", fam);
@@ -913,7 +957,7 @@ void GedcomRun::writePersons()
 void GedcomRun::writeFamilies()
 {
     // Family events by their two participants; a missing partner matches NULL.
-    QHash<QPair<int, int>, std::vector<Event>> famEvents;
+    QHash<QPair<qint64, qint64>, std::vector<Event>> famEvents;
     {
         Statement s(c_, QStringLiteral("SELECT PE.PERS_ID, PE.PERS_ID2, PE.PERS_EVEN_ID, PE.EVEN_TYPE_ID, PE.DATE_ID, "
                                        "PE.PLACE_ID, PE.RESN, PE.NOTES FROM PERS_EVEN AS PE INNER JOIN EVEN_TYPE AS ET "
@@ -922,13 +966,13 @@ void GedcomRun::writeFamilies()
                             .arg(privacy("PE.")));
         while (s.step()) {
             Event e;
-            e.id = static_cast<int>(s.int64(2));
-            e.type = intOr(s, 3);
-            e.dateId = intOr(s, 4);
-            e.placeId = intOr(s, 5);
+            e.id = s.int64(2);
+            e.type = idOr(s, 3);
+            e.dateId = idOr(s, 4);
+            e.placeId = idOr(s, 5);
             e.resn = intOr(s, 6);
             e.notes = str(s, 7);
-            famEvents[{intOr(s, 0), intOr(s, 1)}].push_back(std::move(e));
+            famEvents[{idOr(s, 0), idOr(s, 1)}].push_back(std::move(e));
         }
     }
     Stepper children(c_, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD ORDER BY FAM_ID, CHILD_ID"));
@@ -947,7 +991,7 @@ void GedcomRun::writeFamilies()
         int count = 0;
         children.each(f.id, [&](const Statement& s) {
             ++count;
-            const QString child = s.isNull(1) ? QString() : persons_.find(static_cast<int>(s.int64(1)));
+            const QString child = s.isNull(1) ? QString() : persons_.find(s.int64(1));
             if (!child.isEmpty())
                 w_.raw(1, {}, "CHIL", child);
         });
@@ -974,18 +1018,18 @@ void GedcomRun::writeSources()
 {
     struct Sour {
         QString name, abbr, auth, publ, agnc, call, media, link, notes, created, modified;
-        int repo = 0;
+        qint64 repo = 0;
     };
-    QHash<int, Sour> rows;
+    QHash<qint64, Sour> rows;
     {
         Statement s(c_, QStringLiteral("SELECT SOUR_ID, SOUR_NAME, ABBR, AUTH, PUBL, AGNC, CALL_NUMBER, MEDIA_TYPE, REPO_ID, "
                                        "LINK, NOTES, CREATE_DATE, MODIFY_DATE FROM SOUR"));
         while (s.step()) {
-            const int id = static_cast<int>(s.int64(0));
+            const qint64 id = s.int64(0);
             if (sources_.find(id).isEmpty())
                 continue;
             rows.insert(id, {str(s, 1), str(s, 2), str(s, 3), str(s, 4), str(s, 5), str(s, 6), str(s, 7), str(s, 9),
-                             str(s, 10), str(s, 11), str(s, 12), intOr(s, 8)});
+                             str(s, 10), str(s, 11), str(s, 12), idOr(s, 8)});
         }
     }
     for (const auto& [id, xref] : sources_.order()) {

@@ -334,7 +334,7 @@ exchange::ExportOptions TfmExport::collectOptions() const
     o.target = target();
     o.description = edNotes->toPlainText();
     if (rbSelect->isChecked()) {
-        QSet<int> ids;
+        QSet<qint64> ids;
         for (const ExportPerson& p : dxPersonSelect)
             ids.insert(p.id);
         o.persons = ids;
