@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 #include <optional>
 
@@ -16,6 +18,9 @@ struct MainHooks {
     std::function<std::optional<int>()> screenHeight;
     // The system's default language as a Windows locale id.
     std::function<int()> systemLocaleId;
+    // The Export command: shows the export dialog over the main window. Not
+    // installed: the command stays disabled.
+    std::function<void(QWidget* parent)> showExport;
 };
 
 MainHooks& mainHooks();

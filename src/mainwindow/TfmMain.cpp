@@ -1,4 +1,5 @@
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/MainHooks.h"
 
 #include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
@@ -245,7 +246,10 @@ void TfmMain::buildRibbon()
     addAction(QStringLiteral("bnNewProj2"), {}, false)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     addAction(QStringLiteral("bnOpenProj"), {}, false)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addAction(QStringLiteral("bnImport"), {}, false);
-    addAction(QStringLiteral("bnExport"), {}, false);
+    connect(addAction(QStringLiteral("bnExport"), {}, false), &QAction::triggered, this, [this] {
+        if (mainHooks().showExport && fProjectID > 0)
+            mainHooks().showExport(this);
+    });
     addAction(QStringLiteral("bnCloseProj"), {}, false);
     addAction(QStringLiteral("bnSetup"), {}, false)->setShortcut(QKeySequence(Qt::Key_F12));
     connect(addAction(QStringLiteral("bnExit"), {}, true), &QAction::triggered, this, &TfmMain::bnExitClick);
@@ -558,6 +562,7 @@ void TfmMain::fillLanguages()
 void TfmMain::setProjectCommandsEnabled(bool on)
 {
     dxNavBar->setEnabled(on);
+    action(QStringLiteral("bnExport"))->setEnabled(on && bool(mainHooks().showExport));
 }
 
 } // namespace kl
