@@ -8,6 +8,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Format.h"
+#include "platform/zip/ZipArchive.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -144,6 +145,26 @@ ImportResult runGedcomImport(const ImportOptions& o)
             o.atStage(ImportProgress::Parsing);
         checkCancel();
 
+        // A media archive beside the file: "<name without extension>.zip",
+        // unpacked into this run's own folder (unsafe entries refuse it whole).
+        QString mediaFolder;
+        {
+            const QFileInfo gi(o.fileName);
+            QString base = gi.fileName();
+            if (!gi.suffix().isEmpty())
+                base.remove(QLatin1Char('.') + gi.suffix());
+            const QString zipPath = QDir(gi.absolutePath()).filePath(base + QStringLiteral(".zip"));
+            if (runDir.isValid() && QFileInfo(zipPath).isFile()) {
+                const QString folder = runDir.filePath(QStringLiteral("media"));
+                try {
+                    zip::extractAll(zipPath, folder);
+                    mediaFolder = folder;
+                } catch (const std::exception& e) {
+                    notes.push_back({0, text::Format(GetUIString(sImportText24), {className(e), messageOf(e)})});
+                }
+            }
+        }
+
         // The target.
         master.open(o.masterPath);
         if (o.newProject) {
@@ -172,6 +193,7 @@ ImportResult runGedcomImport(const ImportOptions& o)
         w.langCode = langCode.toUpper();
         w.docPath = docPath;
         w.gedcomPath = QFileInfo(o.fileName).absoluteFilePath();
+        w.mediaFolder = mediaFolder;
         w.downloadFolder = runDir.isValid() ? runDir.filePath(QStringLiteral("download")) : QString();
         w.jpegQuality = o.jpegQuality;
         w.words = currentDateWords();
