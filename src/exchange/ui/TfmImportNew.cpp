@@ -121,6 +121,8 @@ TfmImportNew::TfmImportNew(const ImportEnv& env, QWidget* parent) : QWizard(pare
     l1->addWidget(lblDocFolder);
     l1->addWidget(withButton(edDocFolder, bnDocFolder));
     l1->addStretch(1);
+    lblFileName->setBuddy(edFileName);
+    lblDocFolder->setBuddy(edDocFolder);
     lblDocFolder->hide();
     edDocFolder->parentWidget()->hide();
     connect(bnFileName, &QToolButton::clicked, this, &TfmImportNew::edFileNamePropertiesButtonClick);
@@ -154,7 +156,9 @@ TfmImportNew::TfmImportNew(const ImportEnv& env, QWidget* parent) : QWizard(pare
     cbLang = named(new QComboBox, "cbLang");
     fNew->addRow(named(new QLabel, "lblProjectName"), edProjName);
     fNew->addRow(named(new QLabel, "lblDBName"), withButton(edDBName, bnDBName));
-    fNew->addRow(named(new QLabel, "lblDocPath"), withButton(edDocPath, bnDocPath));
+    auto* lblDocPath = named(new QLabel, "lblDocPath");
+    lblDocPath->setBuddy(edDocPath);
+    fNew->addRow(lblDocPath, withButton(edDocPath, bnDocPath));
     fNew->addRow(named(new QLabel, "lblNotes"), edNotes);
     fNew->addRow(named(new QLabel, "lblLanguage"), cbLang);
     connect(bnDBName, &QToolButton::clicked, this, &TfmImportNew::edDBNamePropertiesButtonClick);
