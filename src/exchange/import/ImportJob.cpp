@@ -203,6 +203,10 @@ ImportResult runGedcomImport(const ImportOptions& o)
         w.afterRecordRow = o.afterRecordRow;
         w.progress = [&](int pos, int max) { report(ImportProgress::Writing, pos, max); };
 
+        // One large transaction: its pages (the indexes' among them) and the
+        // savepoints' journals stay in memory.
+        target.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        target.exec(QStringLiteral("PRAGMA cache_size = -262144"));
         target.beginTrans();
         if (!o.newProject && o.clearTarget)
             for (const QString& table : clearedTables())

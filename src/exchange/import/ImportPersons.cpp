@@ -499,6 +499,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
         citationRow(QStringLiteral("PERS_SOUR"), QStringLiteral("EVENT_TYPE_ID"), persId, cit, cit.DataText,
                     resolveNote(cit.NoteText, cit.NoteIndex));
 
+    life_ = LifeDates();
     for (const TEvent& e : indi.Events) {
         const QString tag = e.Tag.toUpper();
         if (tag == QLatin1String("DSCR")) {
@@ -558,6 +559,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
             writeEvent(indi, persId, sex, e);
         }
     }
+    storeLifeDates(persId, life_);
     indi.DbId = persId;
 }
 
@@ -565,7 +567,9 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
 {
     const QString tag = e.Tag.toUpper();
     const int type = eventTypeId(e.Tag, e.Type);
-    const QVariant date = dateId(e.Date);
+    TDateStruct parsed;
+    parsed.TYPE_ID = 0;
+    const QVariant date = dateId(e.Date, &parsed);
     const QVariant place = placeId(e.Plac, e.Lati, e.Long);
     QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : QString();
     for (const TNoteStr& n : e.Notes) {
@@ -583,18 +587,22 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     if (role)
         exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
              {evenId, *role, persId});
-    if (tag == QLatin1String("BIRT") || tag == QLatin1String("DEAT")) {
-        if (tag == QLatin1String("BIRT")) {
-            exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = ? WHERE PERS_ID = ?"), {date, place, persId});
-            if (!birthEvent_.contains(persId)) {
-                birthEvent_.insert(persId, evenId);
-                undo_.push_back([this, persId] { birthEvent_.remove(persId); });
-            }
-        } else {
-            exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 0, DEAD_DATE_ID = ?, DEAD_PLACE_ID = ? WHERE PERS_ID = ?"),
-                 {date, place, persId});
+    // A later birth or death of the same person wins.
+    if (tag == QLatin1String("BIRT")) {
+        life_.any = true;
+        life_.birthDate = date;
+        life_.birthPlace = place;
+        life_.birth = parsed;
+        if (!birthEvent_.contains(persId)) {
+            birthEvent_.insert(persId, evenId);
+            undo_.push_back([this, persId] { birthEvent_.remove(persId); });
         }
-        updateLifeSpan(persId);
+    } else if (tag == QLatin1String("DEAT")) {
+        life_.any = true;
+        life_.dead = true;
+        life_.deathDate = date;
+        life_.deathPlace = place;
+        life_.death = parsed;
     }
     auto value = [&](int field, const QString& text) {
         if (!text.isEmpty() && eventFields_.contains(field))
@@ -620,35 +628,31 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     Q_UNUSED(indi);
 }
 
-void ImportWriter::updateLifeSpan(qint64 persId)
+void ImportWriter::storeLifeDates(qint64 persId, const LifeDates& life)
 {
-    db::Statement& s = st(QStringLiteral(
-        "SELECT P.BIRTH_DATE_ID, P.DEAD_DATE_ID, P.IS_LIFE, DB.D1, DB.M1, DB.Y1, DD.D1, DD.M1, DD.Y1 FROM (PERS P LEFT JOIN "
-        "DATES DB ON DB.DATE_ID = P.BIRTH_DATE_ID) LEFT JOIN DATES DD ON DD.DATE_ID = P.DEAD_DATE_ID WHERE P.PERS_ID = ?"));
-    s.bind(1, persId);
-    if (!s.step()) {
-        s.reset();
+    if (!life.any)
         return;
+    QVariant lifeTime;
+    if (life.dead && !life.birthDate.isNull() && !life.deathDate.isNull()) {
+        // Parts as 16-bit numbers: a month above 12 or a day above 31 (a missing
+        // part too) counts as 0.
+        auto part = [](int v, int max) {
+            const auto u = static_cast<quint16>(v);
+            return u > max ? quint16(0) : u;
+        };
+        quint16 kind = 0;
+        const int span = CheckLifeSpan(static_cast<quint16>(life.birth.Y1), part(life.birth.M1, 12), part(life.birth.D1, 31),
+                                       static_cast<quint16>(life.death.Y1), part(life.death.M1, 12), part(life.death.D1, 31), kind);
+        QString text = QString::number(span);
+        if (kind == 2)
+            text = (span > 9 ? QStringLiteral("0.") : QStringLiteral("0.0")) + QString::number(span);
+        else if (kind == 3)
+            text = (span > 9 ? QStringLiteral("0.00") : QStringLiteral("0.000")) + QString::number(span);
+        lifeTime = text.toDouble();
     }
-    const bool living = s.int64(2) != 0;
-    const bool both = s.int64(0) > 0 && s.int64(1) > 0;
-    auto part = [&](int col, int max) {
-        const auto v = static_cast<quint16>(s.int64(col));
-        return v > max ? quint16(0) : v;
-    };
-    const quint16 db = part(3, 31), mb = part(4, 12), yb = static_cast<quint16>(s.int64(5));
-    const quint16 dd = part(6, 31), md = part(7, 12), yd = static_cast<quint16>(s.int64(8));
-    s.reset();
-    if (living || !both)
-        return;
-    quint16 kind = 0;
-    const int span = CheckLifeSpan(yb, mb, db, yd, md, dd, kind);
-    QString text = QString::number(span);
-    if (kind == 2)
-        text = (span > 9 ? QStringLiteral("0.") : QStringLiteral("0.0")) + QString::number(span);
-    else if (kind == 3)
-        text = (span > 9 ? QStringLiteral("0.00") : QStringLiteral("0.000")) + QString::number(span);
-    exec(QStringLiteral("UPDATE PERS SET LIFE_TIME = ? WHERE PERS_ID = ?"), {text.toDouble(), persId});
+    exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = ?, DEAD_DATE_ID = ?, DEAD_PLACE_ID = ?, "
+                        "IS_LIFE = ?, LIFE_TIME = ? WHERE PERS_ID = ?"),
+         {life.birthDate, life.birthPlace, life.deathDate, life.deathPlace, life.dead ? 0 : 1, lifeTime, persId});
 }
 
 void ImportWriter::writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e)

@@ -6,6 +6,9 @@
 #include "platform/db/Statement.h"
 #include "platform/text/Format.h"
 
+#include <QDateTime>
+
+#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,6 +222,10 @@ ImportWriter::ImportWriter(db::Connection& conn, GedcomModel& model, const Write
     : c_(conn), m_(model), o_(options), notes_(notes)
 {
     producer_ = m_.Header.Sour.trimmed().toUpper();
+    // One time for the whole run, in the form of the now() function; digits
+    // and separators only, so it can stand in the SQL text.
+    nowLiteral_ = QLatin1Char('\'') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                  + QLatin1Char('\'');
     gedFolder_ = QFileInfo(o_.gedcomPath).absolutePath();
 }
 
@@ -226,9 +233,17 @@ ImportWriter::~ImportWriter() = default;
 
 db::Statement& ImportWriter::st(const QString& sql)
 {
+    const auto fast = byAddress_.constFind(sql.constData());
+    if (fast != byAddress_.constEnd() && fast->first.size() == sql.size()
+        && std::memcmp(fast->first.constData(), sql.constData(), size_t(sql.size()) * sizeof(QChar)) == 0) {
+        db::Statement& s = *fast->second;
+        s.reset();
+        return s;
+    }
     auto it = statements_.find(sql);
     if (it == statements_.end())
-        it = statements_.insert(sql, std::make_shared<db::Statement>(c_, sql));
+        it = statements_.insert(sql, std::make_shared<db::Statement>(c_, QString(sql).replace(QLatin1String("now()"), nowLiteral_)));
+    byAddress_.insert(sql.constData(), {sql, *it});
     db::Statement& s = **it;
     s.reset();
     return s;
@@ -362,11 +377,13 @@ QString ImportWriter::joinedNotes(const std::vector<TNoteStr>& notes) const
     return out.trimmed();
 }
 
-QVariant ImportWriter::dateId(const QString& text)
+QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed)
 {
     if (text.isEmpty())
         return {};
     const TDateStruct d = parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words);
+    if (parsed)
+        *parsed = d;
     return insert(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, d.DATE_STR});

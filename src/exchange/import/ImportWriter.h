@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/dates/DateWords.h"
+#include "common/dates/TDateStruct.h"
 #include "exchange/import/GedcomModel.h"
 #include "platform/core/Error.h"
 
@@ -102,7 +103,7 @@ private:
 
     QString joinedNotes(const std::vector<TNoteStr>& notes) const;
     QString resolveNote(const QString& text, int noteIndex) const;
-    QVariant dateId(const QString& text);
+    QVariant dateId(const QString& text, TDateStruct* parsed = nullptr);
     QVariant placeId(const QString& text, const QString& lati, const QString& lon);
     int eventTypeId(const QString& tag, const QString& typeText);
     std::optional<int> roleOf(int typeId, int status);
@@ -130,7 +131,15 @@ private:
     void writeFactRow(const FactType& type, const QString& column, const QVariant& value, qint64 persId, const TEvent& e,
                       const QString& showValue);
     void writeResidenceFact(const TEvent& e, qint64 persId);
-    void updateLifeSpan(qint64 persId);
+    // Birth and death of the person being written, stored once at its end.
+    struct LifeDates {
+        bool any = false;
+        bool dead = false;
+        QVariant birthDate, birthPlace, deathDate, deathPlace;
+        TDateStruct birth, death;
+    };
+    void storeLifeDates(qint64 persId, const LifeDates& life);
+    LifeDates life_;
     void writeFamilies();
     void writeFamily(TFAM& fam, int famIndex);
     void writeSubmitter();
@@ -141,8 +150,12 @@ private:
     WriterOptions o_;
     std::vector<ImportNote>& notes_;
     QString producer_;
+    QString nowLiteral_; // the run's time, for the rows' change dates
     QString gedFolder_;
     QHash<QString, std::shared_ptr<db::Statement>> statements_;
+    // The same statements by the address of their SQL text (checked against
+    // the text on every hit), so that repeated literals skip hashing.
+    QHash<const void*, std::pair<QString, std::shared_ptr<db::Statement>>> byAddress_;
     int total_ = 0;
     int counter_ = 0;
 
