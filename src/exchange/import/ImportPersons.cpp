@@ -437,12 +437,38 @@ void ImportWriter::writeIndividual(TIndi& indi)
     const QString sex = sexText == QLatin1String("M") || sexText == QLatin1String("F") ? sexText : QStringLiteral("N");
     const QVariant resn = RestrictionToResn(indi.Resn);
     const bool isPrivate = indi.Resn.trimmed().toUpper() == QLatin1String("PRIVACY");
+    // Births and deaths first: a later one of the same kind wins.
+    LifeDates life;
+    lifeEvents_.clear();
+    for (const TEvent& e : indi.Events) {
+        const QString tag = e.Tag.toUpper();
+        const bool birth = tag == QLatin1String("BIRT");
+        if (!birth && tag != QLatin1String("DEAT"))
+            continue;
+        TDateStruct parsed;
+        const QVariant date = dateId(e.Date, &parsed);
+        const QVariant place = placeId(e.Plac, e.Lati, e.Long);
+        lifeEvents_.insert(&e, {date, place});
+        life.any = true;
+        if (birth) {
+            life.birthDate = date;
+            life.birthPlace = place;
+            life.birth = parsed;
+        } else {
+            life.dead = true;
+            life.deathDate = date;
+            life.deathPlace = place;
+            life.death = parsed;
+        }
+    }
     const qint64 persId =
         insert(QStringLiteral("INSERT INTO PERS (DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, SEX, RESN, "
-                              "IS_PRIVATE, CREATE_DATE, MODIFY_DATE, NOTES, IS_LIFE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                              "now(), NULL, ?, 1)"),
+                              "IS_PRIVATE, CREATE_DATE, MODIFY_DATE, NOTES, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, "
+                              "DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), NULL, "
+                              "?, ?, ?, ?, ?, ?, ?)"),
                {main.display, main.surname, main.given, main.middle, main.second, main.prefix, main.nick, main.surnamePrefix,
-                main.suffix, sex, resn, isPrivate ? 1 : 0, notes});
+                main.suffix, sex, resn, isPrivate ? 1 : 0, notes, life.dead ? 0 : 1, life.birthDate, life.birthPlace,
+                life.deathDate, life.deathPlace, lifeTime(life)});
     exec(QStringLiteral("INSERT INTO PERS_HIST (PERS_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {persId});
     if (o_.afterRecordRow)
         o_.afterRecordRow(QStringLiteral("INDI"), indi.Xref);
@@ -499,7 +525,6 @@ void ImportWriter::writeIndividual(TIndi& indi)
         citationRow(QStringLiteral("PERS_SOUR"), QStringLiteral("EVENT_TYPE_ID"), persId, cit, cit.DataText,
                     resolveNote(cit.NoteText, cit.NoteIndex));
 
-    life_ = LifeDates();
     for (const TEvent& e : indi.Events) {
         const QString tag = e.Tag.toUpper();
         if (tag == QLatin1String("DSCR")) {
@@ -559,7 +584,6 @@ void ImportWriter::writeIndividual(TIndi& indi)
             writeEvent(indi, persId, sex, e);
         }
     }
-    storeLifeDates(persId, life_);
     indi.DbId = persId;
 }
 
@@ -567,10 +591,15 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
 {
     const QString tag = e.Tag.toUpper();
     const int type = eventTypeId(e.Tag, e.Type);
-    TDateStruct parsed;
-    parsed.TYPE_ID = 0;
-    const QVariant date = dateId(e.Date, &parsed);
-    const QVariant place = placeId(e.Plac, e.Lati, e.Long);
+    QVariant date;
+    QVariant place;
+    if (const auto made = lifeEvents_.constFind(&e); made != lifeEvents_.constEnd()) {
+        date = made->date;
+        place = made->place;
+    } else {
+        date = dateId(e.Date);
+        place = placeId(e.Plac, e.Lati, e.Long);
+    }
     QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : QString();
     for (const TNoteStr& n : e.Notes) {
         const QString t = resolveNote(n.Text, n.NoteIndex);
@@ -587,22 +616,9 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     if (role)
         exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
              {evenId, *role, persId});
-    // A later birth or death of the same person wins.
-    if (tag == QLatin1String("BIRT")) {
-        life_.any = true;
-        life_.birthDate = date;
-        life_.birthPlace = place;
-        life_.birth = parsed;
-        if (!birthEvent_.contains(persId)) {
-            birthEvent_.insert(persId, evenId);
-            undo_.push_back([this, persId] { birthEvent_.remove(persId); });
-        }
-    } else if (tag == QLatin1String("DEAT")) {
-        life_.any = true;
-        life_.dead = true;
-        life_.deathDate = date;
-        life_.deathPlace = place;
-        life_.death = parsed;
+    if (tag == QLatin1String("BIRT") && !birthEvent_.contains(persId)) {
+        birthEvent_.insert(persId, evenId);
+        undo_.push_back([this, persId] { birthEvent_.remove(persId); });
     }
     auto value = [&](int field, const QString& text) {
         if (!text.isEmpty() && eventFields_.contains(field))
@@ -628,31 +644,25 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     Q_UNUSED(indi);
 }
 
-void ImportWriter::storeLifeDates(qint64 persId, const LifeDates& life)
+QVariant ImportWriter::lifeTime(const LifeDates& life)
 {
-    if (!life.any)
-        return;
-    QVariant lifeTime;
-    if (life.dead && !life.birthDate.isNull() && !life.deathDate.isNull()) {
-        // Parts as 16-bit numbers: a month above 12 or a day above 31 (a missing
-        // part too) counts as 0.
-        auto part = [](int v, int max) {
-            const auto u = static_cast<quint16>(v);
-            return u > max ? quint16(0) : u;
-        };
-        quint16 kind = 0;
-        const int span = CheckLifeSpan(static_cast<quint16>(life.birth.Y1), part(life.birth.M1, 12), part(life.birth.D1, 31),
-                                       static_cast<quint16>(life.death.Y1), part(life.death.M1, 12), part(life.death.D1, 31), kind);
-        QString text = QString::number(span);
-        if (kind == 2)
-            text = (span > 9 ? QStringLiteral("0.") : QStringLiteral("0.0")) + QString::number(span);
-        else if (kind == 3)
-            text = (span > 9 ? QStringLiteral("0.00") : QStringLiteral("0.000")) + QString::number(span);
-        lifeTime = text.toDouble();
-    }
-    exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = ?, DEAD_DATE_ID = ?, DEAD_PLACE_ID = ?, "
-                        "IS_LIFE = ?, LIFE_TIME = ? WHERE PERS_ID = ?"),
-         {life.birthDate, life.birthPlace, life.deathDate, life.deathPlace, life.dead ? 0 : 1, lifeTime, persId});
+    if (!life.dead || life.birthDate.isNull() || life.deathDate.isNull())
+        return {};
+    // Parts as 16-bit numbers: a month above 12 or a day above 31 (a missing
+    // part too) counts as 0.
+    auto part = [](int v, int max) {
+        const auto u = static_cast<quint16>(v);
+        return u > max ? quint16(0) : u;
+    };
+    quint16 kind = 0;
+    const int span = CheckLifeSpan(static_cast<quint16>(life.birth.Y1), part(life.birth.M1, 12), part(life.birth.D1, 31),
+                                   static_cast<quint16>(life.death.Y1), part(life.death.M1, 12), part(life.death.D1, 31), kind);
+    QString text = QString::number(span);
+    if (kind == 2)
+        text = (span > 9 ? QStringLiteral("0.") : QStringLiteral("0.0")) + QString::number(span);
+    else if (kind == 3)
+        text = (span > 9 ? QStringLiteral("0.00") : QStringLiteral("0.000")) + QString::number(span);
+    return text.toDouble();
 }
 
 void ImportWriter::writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e)

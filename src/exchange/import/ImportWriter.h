@@ -138,8 +138,13 @@ private:
         QVariant birthDate, birthPlace, deathDate, deathPlace;
         TDateStruct birth, death;
     };
-    void storeLifeDates(qint64 persId, const LifeDates& life);
-    LifeDates life_;
+    static QVariant lifeTime(const LifeDates& life);
+    // The date and place rows of a person's births and deaths, made before the
+    // person row so that it is written whole at once.
+    struct EventPlaceDate {
+        QVariant date, place;
+    };
+    QHash<const TEvent*, EventPlaceDate> lifeEvents_;
     void writeFamilies();
     void writeFamily(TFAM& fam, int famIndex);
     void writeSubmitter();
