@@ -8,6 +8,7 @@
 #include "database/places/FindOrCreatePlace.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "platform/image/ImageFile.h"
 #include "platform/text/Format.h"
 
 #include <QBuffer>
@@ -36,24 +37,18 @@ bool isPictureExt(const QString& ext)
 // Loads a picture turned upright by its EXIF orientation.
 QImage loadUpright(const QString& file)
 {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return image::load(file, true).image;
 }
 
-QByteArray jpegBytes(const QImage& image, int quality)
+QByteArray jpegBytes(const QImage& picture, int quality)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", quality);
-    return bytes;
+    return image::encodeJpeg(picture, quality);
 }
 
 // A file name from a downloaded address: letters, digits and "._-" only.
 QString safeFileName(const QString& url)
 {
-    QString last = QUrl(url).path().section(QLatin1Char('/'), -1);
+    QString last = QUrl(url).path(QUrl::FullyEncoded).section(QLatin1Char('/'), -1);
     last = QUrl::fromPercentEncoding(last.toUtf8());
     QString out;
     for (const QChar c : last)

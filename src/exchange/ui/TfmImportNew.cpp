@@ -4,6 +4,8 @@
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "common/utils/SystemInfo.h"
+#include "exchange/import/ImportNet.h"
 #include "exchange/import/ProjectImport.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
@@ -567,10 +569,22 @@ void TfmImportNew::startGedcomRun()
     o.spec.langId = cbLang->currentData().toList().value(0).toInt();
     o.targetProjectId = TargetProjectID;
     o.clearTarget = cbDelAllData->isChecked();
+    bool searchGoogle = false;
     {
         Registry reg;
         reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"));
         o.ansiCodePage = reg.readString(QStringLiteral("AnsiCodePage"), QStringLiteral("windows-1251"));
+        searchGoogle = reg.readBool(QStringLiteral("SearchGoogle"), false);
+    }
+    // The network is asked only when the computer is online; places only
+    // when the user's place lookup setting allows it.
+    if (IsInternetConnected()) {
+        o.download = &gedcom::downloadMediaFile;
+        if (searchGoogle) {
+            const bool russian = env_.localeId == 1049 || env_.localeId == 1058;
+            o.geocode = gedcom::makeImportGeocoder(
+                GeocodingSettings::fromRegistry(russian ? QStringLiteral("RU") : QStringLiteral("EN")));
+        }
     }
     o.jpegQuality = mainState().JpegQuality;
     o.cancel = &cancel_;
