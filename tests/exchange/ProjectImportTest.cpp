@@ -1,7 +1,9 @@
 #include "ImportFixture.h"
 
 #include "common/strings/UIStrings.h"
+#include "database/archive/ProjectArchive.h"
 #include "exchange/import/ProjectImport.h"
+#include "support/ExchangeFixture.h"
 #include "platform/zip/ZipArchive.h"
 
 #include <QFileInfo>
@@ -110,6 +112,31 @@ TEST_F(ProjectImport, ArchiveIsUnpackedAndRegisteredWithItsFolder)
     const gedcom::ProjectImportResult again = gedcom::importProjectArchive(master, archive, restore);
     EXPECT_FALSE(again.ok);
     EXPECT_EQ(again.error, GetUIString(sWarnImport2) + QStringLiteral("\r\n") + GetUIString(sWarnImport3));
+}
+
+TEST_F(ProjectImport, TheArchiveTheProgramWritesComesBack)
+{
+    const ExchangeProject p = makeExchangeProject(dir->file(QStringLiteral("fix")));
+    const QString archive = dir->file(QStringLiteral("Fam.zip"));
+    {
+        db::Connection c;
+        c.open(p.database);
+        writeProjectArchive(c, QStringLiteral("Fam.kldb"), p.documents, archive);
+    }
+    const QString restore = dir->file(QStringLiteral("restored"));
+    QDir().mkpath(restore);
+    const gedcom::ProjectImportResult r = gedcom::importProjectArchive(master, archive, restore);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(master.scalar(QStringLiteral("SELECT DOC_PATH FROM PROJ WHERE PROJ_ID = ?"), {{{}, r.projectId}}).toString(),
+              restore + QStringLiteral("/Fam_files"));
+    EXPECT_EQ(master.scalar(QStringLiteral("SELECT PERS_COUNT FROM PROJ WHERE PROJ_ID = ?"), {{{}, r.projectId}}).toInt(),
+              [&] {
+                  db::Connection c;
+                  c.open(p.database);
+                  return c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
+              }());
+    EXPECT_TRUE(QFileInfo::exists(restore + QStringLiteral("/Fam_files/shared.jpg")));
+    EXPECT_TRUE(docPaths(restore + QStringLiteral("/Fam.kldb")).contains(restore + QStringLiteral("/Fam_files/shared.jpg|")));
 }
 
 TEST_F(ProjectImport, BadArchivesWriteNothing)
