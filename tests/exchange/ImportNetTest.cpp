@@ -97,7 +97,7 @@ TEST_F(ImportNet, DownloadsLandSanitisedInTheDocuments)
               QFileInfo(dir->file(QStringLiteral("Imported_files"))).absoluteFilePath());
     EXPECT_FALSE(QFileInfo::exists(dir->file(QStringLiteral("x.jpg"))));
     // The unreadable picture is a document without thumbnail, listed.
-    EXPECT_TRUE(r.lines.join(QLatin1Char('\n')).contains(QStringLiteral("unreadable picture")));
+    EXPECT_TRUE(r.lines.join(QLatin1Char('\n')).contains(QStringLiteral(": No image")));
 }
 
 } // namespace kl::test

@@ -5,6 +5,7 @@
 #include "common/dates/DateArithmetic.h"
 #include "common/places/PlaceData.h"
 #include "common/strings/UIStrings.h"
+#include "database/documents/DocumentThumbnail.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -328,23 +329,12 @@ void ImportWriter::setThumbnail(const QString& file, qint64 docId, int line)
 {
     if (!isPictureExt(QFileInfo(file).suffix()))
         return;
-    QImage img = loadUpright(file);
-    if (img.isNull()) {
+    if (!SetDocumentThumbnail(c_, file, docId, o_.jpegQuality)) {
         // The document stays, without a picture.
         notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
                                              {line, QStringLiteral("FILE"), QFileInfo(file).fileName(),
-                                              QStringLiteral("unreadable picture")})});
-        return;
+                                              GetUIString(sNoImage)})});
     }
-    if (img.width() > 400 || img.height() > 600) {
-        if (img.height() < img.width())
-            img = img.scaled(400, img.height() * 400 / img.width(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        else
-            img = img.scaled(img.width() * 600 / img.height(), 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    const QByteArray bytes = jpegBytes(img, o_.jpegQuality);
-    if (!bytes.isEmpty())
-        exec(QStringLiteral("UPDATE DOC SET IMAGE_FOTO = ? WHERE DOC_ID = ?"), {bytes, docId});
 }
 
 void ImportWriter::setPortrait(const QString& file, qint64 persId, const QString& area, int line)
