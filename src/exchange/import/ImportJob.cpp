@@ -206,6 +206,9 @@ ImportResult runGedcomImport(const ImportOptions& o)
         // One large transaction: its pages (the indexes' among them) and the
         // savepoints' journals stay in memory.
         target.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        // A new project's pages go into its file once, not through the log first.
+        if (o.newProject)
+            target.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
         target.exec(QStringLiteral("PRAGMA cache_size = -262144"));
         target.beginTrans();
         if (!o.newProject && o.clearTarget)
