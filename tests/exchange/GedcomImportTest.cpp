@@ -212,3 +212,35 @@ TEST_F(GedcomImport, CancelLeavesNothing)
 }
 
 } // namespace kl::test
+
+namespace kl::test {
+
+TEST_F(GedcomImport, CancelIntoAnExistingProjectTakesItsFilesAway)
+{
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n")).ok);
+    const int projId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+    target.close();
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(dir->file(QStringLiteral("p1.jpg"))));
+    ASSERT_TRUE(img.save(dir->file(QStringLiteral("p2.jpg"))));
+    std::atomic<bool> cancel{false};
+    gedcom::ImportOptions o;
+    o.newProject = false;
+    o.targetProjectId = projId;
+    o.cancel = &cancel;
+    o.afterRecordRow = [&](const QString&, const QString& xref) {
+        if (xref == QLatin1String("@I2@"))
+            cancel = true;
+    };
+    const gedcom::ImportResult r = import(
+        ged("0 @I1@ INDI\n1 OBJE\n2 FILE p1.jpg\n0 @I2@ INDI\n1 OBJE\n2 FILE p2.jpg\n1 NAME X /Y/\n0 @I3@ INDI\n"), &o,
+        QStringLiteral("Second"));
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(QDir(dir->file(QStringLiteral("Imported_files"))).isEmpty());
+    target.open(dir->file(QStringLiteral("Imported.kldb")));
+    EXPECT_EQ(count(QStringLiteral("PERS")), 1);
+    EXPECT_EQ(count(QStringLiteral("DOC")), 0);
+}
+
+} // namespace kl::test

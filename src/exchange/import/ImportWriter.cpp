@@ -341,6 +341,10 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
         sp.commit();
         copied_ += recordFiles_;
     } catch (const Cancelled&) {
+        // The whole run goes; this record's files with it.
+        for (const QString& f : recordFiles_)
+            QFile::remove(f);
+        recordFiles_.clear();
         throw;
     } catch (const std::exception& e) {
         sp.rollback();
