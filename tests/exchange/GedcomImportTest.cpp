@@ -244,3 +244,41 @@ TEST_F(GedcomImport, CancelIntoAnExistingProjectTakesItsFilesAway)
 }
 
 } // namespace kl::test
+
+namespace kl::test {
+
+// Damaged and hostile files that are GEDCOM enough to be read: each imports
+// what it can, lists the rest and never takes the run down.
+TEST_F(GedcomImport, DamagedFilesImportWhatTheyCan)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+        int persons;
+    };
+    const Case cases[] = {
+        {"level jumps", ged("0 @I1@ INDI\n5 DEEP x\n1 NAME A /B/\n3 GIVN C\n"), 1},
+        {"continuation first", QByteArray("0 HEAD\n1 CONC x\n0 @I1@ INDI\n0 TRLR\n"), 1},
+        {"pointers to the wrong kind", ged("0 @I1@ INDI\n1 FAMC @I1@\n0 @F1@ FAM\n1 HUSB @F1@\n1 CHIL @F1@\n"), 1},
+        {"own child", ged("0 @I1@ INDI\n1 SEX M\n1 FAMC @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I1@\n"), 1},
+        {"twice defined", ged("0 @I1@ INDI\n1 NAME A /B/\n0 @I1@ INDI\n1 NAME C /D/\n"), 1},
+        {"negative and huge levels", ged("0 @I1@ INDI\n-1 NAME x\n99999 NAME y\n1 SEX F\n"), 1},
+        {"NUL bytes", QByteArray("0 HEAD\n0 @I1@ INDI\n1 NAME A\0B /C/\n0 TRLR\n", 40), 1},
+        {"empty pointers", ged("0 @I1@ INDI\n1 FAMC\n1 FAMC @\n1 OBJE @@\n1 SOUR @\n0 @F1@ FAM\n1 HUSB\n1 CHIL @@\n"), 1},
+        {"long line", ged(QByteArray("0 @I1@ INDI\n1 NOTE " + QByteArray(300000, 'x') + "\n").constData()), 1},
+        {"dates of every shape", ged("0 @I1@ INDI\n1 BIRT\n2 DATE BET AND\n1 DEAT\n2 DATE FROM TO TO\n1 BURI\n2 DATE @#DJULIAN@\n"
+                                     "1 CHR\n2 DATE 99 99 99999\n1 EVEN\n2 TYPE x\n2 DATE ()\n"),
+         1},
+        {"places and media without files", ged("0 @I1@ INDI\n1 BIRT\n2 PLAC ,,,\n3 MAP\n4 LATI N\n4 LONG E999x\n"
+                                               "1 OBJE\n2 FILE /dev/zero\n1 OBJE\n2 FILE \n"),
+         1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const gedcom::ImportResult r = import(c.body, nullptr, QStringLiteral("Damaged%1").arg(++n));
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(count(QStringLiteral("PERS")), c.persons) << c.name;
+    }
+}
+
+} // namespace kl::test
