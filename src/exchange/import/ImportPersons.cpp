@@ -408,8 +408,10 @@ qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool def
 
 void ImportWriter::writeIndividuals()
 {
-    for (TIndi& indi : m_.IndiList.items)
-        guarded(QStringLiteral("INDI"), indi, [&] { writeIndividual(indi); });
+    writeBatched(
+        QStringLiteral("INDI"), m_.IndiList.size(),
+        [this](int i) -> RecordBase& { return m_.IndiList.items[static_cast<size_t>(i)]; },
+        [this](int i) { writeIndividual(m_.IndiList.items[static_cast<size_t>(i)]); });
 }
 
 void ImportWriter::writeIndividual(TIndi& indi)
@@ -746,10 +748,10 @@ void ImportWriter::writeResidenceFact(const TEvent& e, qint64 persId)
 
 void ImportWriter::writeFamilies()
 {
-    for (int i = 0; i < m_.FamList.size(); ++i) {
-        TFAM& fam = m_.FamList.items[static_cast<size_t>(i)];
-        guarded(QStringLiteral("FAM"), fam, [&] { writeFamily(fam, i); });
-    }
+    writeBatched(
+        QStringLiteral("FAM"), m_.FamList.size(),
+        [this](int i) -> RecordBase& { return m_.FamList.items[static_cast<size_t>(i)]; },
+        [this](int i) { writeFamily(m_.FamList.items[static_cast<size_t>(i)], i); });
 }
 
 void ImportWriter::writeFamily(TFAM& fam, int famIndex)

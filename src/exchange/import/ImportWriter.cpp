@@ -358,6 +358,57 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     recordFiles_.clear();
 }
 
+void ImportWriter::writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
+                                const std::function<void(int)>& write)
+{
+    constexpr int kBatch = 256;
+    for (int start = 0; start < count; start += kBatch) {
+        const int end = std::min(count, start + kBatch);
+        const int counterAtStart = counter_;
+        const size_t notesAtStart = notes_.size();
+        undo_.clear();
+        recordFiles_.clear();
+        bool failed = false;
+        {
+            db::Transaction sp(c_);
+            try {
+                for (int i = start; i < end; ++i) {
+                    tick();
+                    write(i);
+                }
+                sp.commit();
+                copied_ += recordFiles_;
+            } catch (const Cancelled&) {
+                for (const QString& f : recordFiles_)
+                    QFile::remove(f);
+                recordFiles_.clear();
+                throw;
+            } catch (const std::exception&) {
+                sp.rollback();
+                failed = true;
+            }
+        }
+        if (!failed) {
+            undo_.clear();
+            recordFiles_.clear();
+            continue;
+        }
+        // Back to the state before the batch, then one record at a time.
+        for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
+            (*it)();
+        for (const QString& f : recordFiles_)
+            QFile::remove(f);
+        undo_.clear();
+        recordFiles_.clear();
+        notes_.resize(notesAtStart);
+        counter_ = counterAtStart;
+        for (int i = start; i < end; ++i)
+            record(i).DbId = 0;
+        for (int i = start; i < end; ++i)
+            guarded(tag, record(i), [&] { write(i); });
+    }
+}
+
 QString ImportWriter::resolveNote(const QString& text, int noteIndex) const
 {
     if (!text.isEmpty())

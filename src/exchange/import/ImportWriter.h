@@ -100,6 +100,11 @@ private:
     void loadCaches();
     void tick();
     void guarded(const QString& tag, const RecordBase& rec, const std::function<void()>& write);
+    // Records [0, count) in batches of one savepoint each; a batch that fails
+    // is undone whole and written again record by record through guarded(),
+    // so that only the failing record is lost.
+    void writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
+                      const std::function<void(int)>& write);
 
     QString joinedNotes(const std::vector<TNoteStr>& notes) const;
     QString resolveNote(const QString& text, int noteIndex) const;
