@@ -77,6 +77,28 @@ TEST_F(ImportNet, GeocodedPlacesBecomeAChainOncePerText)
     EXPECT_EQ(rows(QStringLiteral("SELECT PARENT_ID FROM PLACE WHERE GOOGLE_NAME = 'Nowhere'")), QStringList{QStringLiteral("-1")});
 }
 
+TEST_F(ImportNet, TheGeocoderStopsAfterARefusalOrThreeFailures)
+{
+    {
+        HttpTestServer server;
+        for (int i = 0; i < 4; ++i)
+            server.answer(500, "down");
+        auto geo = geocoder(server);
+        for (const char* place : {"A", "B", "C", "D"})
+            EXPECT_FALSE(geo(QString::fromLatin1(place)));
+        EXPECT_EQ(server.requests().size(), 3);
+    }
+    {
+        HttpTestServer server;
+        server.answer(200, R"({"status": "OVER_QUERY_LIMIT", "results": []})");
+        server.answer(200, kTown);
+        auto geo = geocoder(server);
+        EXPECT_FALSE(geo(QStringLiteral("A")));
+        EXPECT_FALSE(geo(QStringLiteral("B")));
+        EXPECT_EQ(server.requests().size(), 1);
+    }
+}
+
 TEST_F(ImportNet, DownloadsLandSanitisedInTheDocuments)
 {
     HttpTestServer server;
