@@ -91,6 +91,16 @@ TEST_F(ExportGedcomTest, PersonRecord)
     QLocale::setDefault(QLocale(QLocale::Russian));
     const QStringList lines = run();
     QLocale::setDefault(QLocale::c());
+    // For checking the file with other programs by hand: KL_DUMP_GEDCOM=<folder>.
+    if (qEnvironmentVariableIsSet("KL_DUMP_GEDCOM")) {
+        const QString out = qEnvironmentVariable("KL_DUMP_GEDCOM");
+        QDir(out + QStringLiteral("/family.ged_files")).removeRecursively();
+        QFile::remove(out + QStringLiteral("/family.ged"));
+        QFile::copy(target, out + QStringLiteral("/family.ged"));
+        QDir().mkpath(out + QStringLiteral("/family.ged_files"));
+        for (const QString& f : QDir(target + QStringLiteral("_files")).entryList(QDir::Files))
+            QFile::copy(target + QStringLiteral("_files/") + f, out + QStringLiteral("/family.ged_files/") + f);
+    }
     const QStringList rec = test::gedcomPerson(lines, 17);
     ASSERT_FALSE(rec.isEmpty());
     EXPECT_EQ(rec.first(), QStringLiteral("0 @I1@ INDI"));
@@ -159,7 +169,8 @@ TEST_F(ExportGedcomTest, FamiliesChildrenAndSources)
 TEST_F(ExportGedcomTest, SelectedPersonsKeepFamiliesWithoutLinks)
 {
     auto o = test::exportOptions(target);
-    o.persons = QSet<int>{p.childNatural};
+    o.includeMedia = false;
+    o.persons = QSet<qint64>{p.childNatural};
     const QStringList lines = run(o);
     const QStringList fam = test::gedcomFamily(lines, p.famMain);
     ASSERT_FALSE(fam.isEmpty());
@@ -167,6 +178,27 @@ TEST_F(ExportGedcomTest, SelectedPersonsKeepFamiliesWithoutLinks)
     EXPECT_EQ(fam.filter(QStringLiteral("1 CHIL ")).size(), 1);
     EXPECT_TRUE(fam.contains(QStringLiteral("1 NCHI 2")));
     EXPECT_EQ(lines.filter(QStringLiteral(" INDI")).size(), 1);
+
+    // Both partners and the children outside the choice: the family stays, without links.
+    o.persons = QSet<qint64>{p.neutral};
+    const QStringList other = run(o);
+    const QStringList bare = test::gedcomFamily(other, p.famMain);
+    ASSERT_FALSE(bare.isEmpty());
+    EXPECT_TRUE(bare.filter(QRegularExpression(QStringLiteral("^1 (HUSB|WIFE|CHIL) "))).isEmpty());
+    EXPECT_TRUE(bare.contains(QStringLiteral("1 MARR")));
+}
+
+TEST_F(ExportGedcomTest, OnePartnerFamilyKeepsItsEvents)
+{
+    conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (?, NULL, 1, 0)"),
+              {{{}, p.resn2}});
+    const int famId = static_cast<int>(conn.lastInsertId());
+    conn.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2) VALUES (85, ?, NULL)"), {{{}, p.resn2}});
+    auto o = test::exportOptions(target);
+    o.includeMedia = false;
+    const QStringList fam = test::gedcomFamily(run(o), famId);
+    EXPECT_TRUE(fam.contains(QStringLiteral("1 DIV")));
+    EXPECT_TRUE(fam.filter(QStringLiteral("1 WIFE")).isEmpty());
 }
 
 TEST_F(ExportGedcomTest, MediaFolder)
@@ -228,8 +260,9 @@ TEST_F(ExportGedcomTest, PrivacyOptions)
         const QStringList ivan = test::gedcomPerson(lines, 17);
         EXPECT_EQ(!ivan.contains(QStringLiteral("1 DEAT")), privateOut);
         EXPECT_EQ(!ivan.contains(QStringLiteral("1 NATI secret nation")), privateOut);
-        if (!c.hideLiving)
+        if (!c.hideLiving) {
             EXPECT_EQ(!test::gedcomFamily(lines, p.famMain).contains(QStringLiteral("1 ENGA")), privateOut);
+        }
         for (int kept : {p.wife, p.resn2, p.resn3, p.childNatural})
             EXPECT_FALSE(test::gedcomPerson(lines, kept).isEmpty()) << kept;
 
@@ -239,12 +272,13 @@ TEST_F(ExportGedcomTest, PrivacyOptions)
                       QStringList(3, QStringLiteral("1 NAME Living People")));
             for (const QString& l : vera) {
                 const QString tag = l.section(QLatin1Char(' '), 1, 1);
-                if (l.startsWith(QLatin1String("1 ")))
+                if (l.startsWith(QLatin1String("1 "))) {
                     EXPECT_TRUE(QStringList({QStringLiteral("_UID"), QStringLiteral("RESN"), QStringLiteral("NAME"),
                                              QStringLiteral("SEX"), QStringLiteral("RIN"), QStringLiteral("CHAN"),
                                              QStringLiteral("FAMS"), QStringLiteral("FAMC")})
                                     .contains(tag))
                         << l.toStdString();
+                }
             }
             EXPECT_EQ(lines.filter(QStringLiteral("Living register")).size(), 0);
             // The wife is living: her family keeps only its links.
@@ -268,4 +302,24 @@ TEST_F(ExportGedcomTest, FailureLeavesTheEarlierFile)
     o.clearMediaFolder = true;
     EXPECT_THROW(exchange::ExportGedcom(conn, o), std::exception);
     EXPECT_EQ(fileBytes(target), before);
+}
+
+TEST_F(ExportGedcomTest, HugeKeysOfADamagedProjectAreExportedToo)
+{
+    // Keys far beyond the row count (a hand-edited file) must neither fail nor
+    // make the writer reserve memory for every key below them.
+    conn.exec(QStringLiteral("INSERT INTO DATES (DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, DATE_STR) "
+                             "VALUES (3000000000, 0, 1, 1, 1, 2, 1903, '1.2.1903')"));
+    conn.exec(QStringLiteral("INSERT INTO PERS (PERS_ID, SEX, GIVN, SURN, IS_LIFE) VALUES (5000000000, 'M', 'Big', 'Key', 0)"));
+    conn.exec(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, DATE_ID) "
+                             "VALUES (4000000000, 67, 5000000000, 3000000000)"));
+    conn.exec(QStringLiteral("INSERT INTO PERS_SOUR (PERS_ID, SOUR_ID, PAGE) VALUES (5000000000, ?, 'p. 9')"), {{{}, p.sourceUncited}});
+    auto o = test::exportOptions(target);
+    o.includeMedia = false;
+    const QStringList lines = run(o);
+    int at = static_cast<int>(lines.indexOf(QStringLiteral("1 _UID 5000000000")));
+    ASSERT_GT(at, 0);
+    const QStringList rec = test::gedcomRecord(lines, lines.at(at - 1));
+    EXPECT_TRUE(rec.contains(QStringLiteral("2 DATE 1 FEB 1903")));
+    EXPECT_TRUE(rec.contains(QStringLiteral("2 PAGE p. 9")));
 }

@@ -95,7 +95,7 @@ TEST(ExportXml, ShapeCharactersAndPrivacy)
 
     // The chosen persons only.
     auto o = test::exportOptions(dir.file(QStringLiteral("some.xml")));
-    o.persons = QSet<int>{17, p.wife};
+    o.persons = QSet<qint64>{17, p.wife};
     ASSERT_TRUE(exchange::ExportXml(c, o));
     EXPECT_EQ(readXml(o.target).personIds, (QStringList{QStringLiteral("17"), QString::number(p.wife)}));
 }

@@ -67,9 +67,10 @@ TEST(GedcomValues, DatesTable)
     for (const Case& c : cases) {
         const QString got = exchange::DatesToGedcom(c.row);
         EXPECT_EQ(got, QString::fromUtf8(c.expected));
-        if (!got.isEmpty())
+        if (!got.isEmpty()) {
             EXPECT_TRUE(test::isGedcomDateValue(QString(got).replace(QStringLiteral("@@"), QStringLiteral("@"))))
                 << got.toStdString();
+        }
     }
 }
 
@@ -120,8 +121,9 @@ TEST(GedcomValues, LongValuesContinueOnConcLines)
     EXPECT_TRUE(lines.first().startsWith(QLatin1String("1 NOTE ")));
     for (int i = 0; i < lines.size(); ++i) {
         EXPECT_LE(lines.at(i).toUtf8().size() + 2, 255);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_TRUE(lines.at(i).startsWith(QLatin1String("2 CONC "))) << lines.at(i).toStdString();
+        }
         const QString value = lines.at(i).section(QLatin1Char(' '), 2);
         EXPECT_FALSE(value.startsWith(QLatin1Char(' ')));
         EXPECT_FALSE(value.endsWith(QLatin1Char(' ')));

@@ -53,6 +53,12 @@ int intOr(const Statement& s, int i, int fallback = 0)
     return s.isNull(i) ? fallback : static_cast<int>(s.int64(i));
 }
 
+// A key column: keys are 64-bit, 0 for none.
+qint64 idOr(const Statement& s, int i)
+{
+    return s.isNull(i) ? 0 : s.int64(i);
+}
+
 // Walks a query ordered by owner id (column 0) in step with an owner loop
 // that visits owners in ascending order.
 class Stepper {
@@ -74,20 +80,60 @@ private:
     bool more_ = false;
 };
 
+// Values by record id: a vector indexed by id while the ids are dense (keys
+// count up from 1), a hash for ids far beyond the number of entries (a damaged
+// or hand-made project), so memory stays bounded by the entries.
+template <class T>
+class ById {
+public:
+    T& operator[](qint64 id)
+    {
+        if (id >= 0 && (id < static_cast<qint64>(dense_.size()) || id <= 4 * count_ + 65536)) {
+            if (id >= static_cast<qint64>(dense_.size())) {
+                dense_.resize(static_cast<size_t>(id) + 1);
+                has_.resize(static_cast<size_t>(id) + 1, false);
+            }
+            if (!has_[static_cast<size_t>(id)]) {
+                has_[static_cast<size_t>(id)] = true;
+                ++count_;
+            }
+            return dense_[static_cast<size_t>(id)];
+        }
+        if (!sparse_.contains(id))
+            ++count_;
+        return sparse_[id];
+    }
+    const T* find(qint64 id) const
+    {
+        if (id >= 0 && id < static_cast<qint64>(dense_.size()))
+            return has_[static_cast<size_t>(id)] ? &dense_[static_cast<size_t>(id)] : nullptr;
+        auto it = sparse_.constFind(id);
+        return it == sparse_.constEnd() ? nullptr : &*it;
+    }
+
+private:
+    std::vector<T> dense_;
+    std::vector<bool> has_;
+    QHash<qint64, T> sparse_;
+    qint64 count_ = 0;
+};
+
 struct Citation {
-    int source = 0;
+    qint64 source = 0;
     QString page, date, text, notes;
     int quay = -1;
 };
 
 struct Place {
     QString name, notes;
-    QVariant lat, lon;
+    QByteArray lat, lon; // with their hemisphere letters; empty when not set
 };
 
 struct EventType {
     QString code, name;
-    bool system = false;
+    QByteArray tag;        // the tag of an individual event, or "EVEN"
+    bool asTag = false;    // written under its own tag (no TYPE line)
+    bool family = false;   // a family event code
 };
 
 struct FactType {
@@ -99,12 +145,14 @@ struct Doc {
 };
 
 struct Event {
-    int id = 0, type = 0, dateId = 0, placeId = 0, resn = 0;
+    qint64 id = 0, type = 0, dateId = 0, placeId = 0;
+    int resn = 0;
     QString notes;
 };
 
 struct Fact {
-    int id = 0, type = 0, dateId = 0, placeId = 0, resn = 0;
+    qint64 id = 0, type = 0, dateId = 0, placeId = 0;
+    int resn = 0;
     QString valueText, memo, notes;
     QVariant number;
 };
@@ -113,27 +161,26 @@ struct Fact {
 class XrefMap {
 public:
     explicit XrefMap(QChar letter) : letter_(letter) {}
-    QString add(int id)
+    QString add(qint64 id)
     {
-        auto it = index_.constFind(id);
-        if (it != index_.constEnd())
-            return order_[*it].second;
+        if (const int* at = index_.find(id))
+            return order_[*at].second;
         const QString xref = QLatin1Char('@') + letter_ + QString::number(order_.size() + 1) + QLatin1Char('@');
-        index_.insert(id, static_cast<int>(order_.size()));
+        index_[id] = static_cast<int>(order_.size());
         order_.emplace_back(id, xref);
         return xref;
     }
-    QString find(int id) const
+    QString find(qint64 id) const
     {
-        auto it = index_.constFind(id);
-        return it == index_.constEnd() ? QString() : order_[*it].second;
+        const int* at = index_.find(id);
+        return at ? order_[*at].second : QString();
     }
-    const std::vector<std::pair<int, QString>>& order() const { return order_; }
+    const std::vector<std::pair<qint64, QString>>& order() const { return order_; }
 
 private:
     QChar letter_;
-    QHash<int, int> index_;
-    std::vector<std::pair<int, QString>> order_;
+    ById<int> index_;
+    std::vector<std::pair<qint64, QString>> order_;
 };
 
 // Copies media files into the export's media folder under unique names.
@@ -196,10 +243,29 @@ private:
     QSet<QString> used_;
 };
 
+// A stored time stamp: "yyyy-MM-ddTHH:mm:ss" (or with a space), read by hand
+// because QDateTime's parser is slow for a hundred thousand records.
 QDateTime parseStamp(const QString& s)
 {
     if (s.isEmpty())
         return {};
+    if (s.size() >= 19 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-')
+        && (s.at(10) == QLatin1Char('T') || s.at(10) == QLatin1Char(' ')) && s.at(13) == QLatin1Char(':')
+        && s.at(16) == QLatin1Char(':')) {
+        auto num = [&s](int from, int len) {
+            int v = 0;
+            for (int i = from; i < from + len; ++i) {
+                if (!s.at(i).isDigit())
+                    return -1;
+                v = v * 10 + s.at(i).digitValue();
+            }
+            return v;
+        };
+        const QDate d(num(0, 4), num(5, 2), num(8, 2));
+        const QTime t(num(11, 2), num(14, 2), num(17, 2));
+        if (d.isValid() && t.isValid())
+            return QDateTime(d, t);
+    }
     QDateTime t = QDateTime::fromString(s, Qt::ISODate);
     if (!t.isValid())
         t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -221,11 +287,11 @@ private:
         const QString p = QString::fromLatin1(prefix);
         return QStringLiteral("(%1RESN IS NULL OR %1RESN <> 1)").arg(p);
     }
-    bool inScope(int persId) const { return !o_.persons || o_.persons->contains(persId); }
+    bool inScope(qint64 persId) const { return !o_.persons || o_.persons->contains(persId); }
 
     void loadLookups();
-    QHash<qint64, std::vector<Citation>> loadCitations(const char* table, const char* owner, const char* key);
-    QHash<qint64, std::vector<int>> loadDocLinks(const char* table, const char* owner, const char* key);
+    ById<std::vector<Citation>> loadCitations(const char* table, const char* owner, const char* key);
+    ById<std::vector<qint64>> loadDocLinks(const char* table, const char* owner, const char* key);
     void writeHeader();
     void writeSubmitter();
     void numberFamilies();
@@ -234,11 +300,11 @@ private:
     void writeSources();
     void writeRepositories();
 
-    void date(int level, int dateId);
-    void place(int placeId);
+    void date(int level, qint64 dateId);
+    void place(qint64 placeId);
     void change(const QString& created, const QString& modified);
     void citations(int level, const std::vector<Citation>* list);
-    void media(int level, const std::vector<int>* docIds);
+    void media(int level, const std::vector<qint64>* docIds);
     void event(int level, const Event& e, bool family);
     QString factValue(const Fact& f, const FactType& t) const;
     void flush();
@@ -249,22 +315,37 @@ private:
     std::unique_ptr<QSaveFile> file_;
     std::unique_ptr<MediaFolder> media_;
 
-    QHash<int, QString> dates_;
-    QHash<int, Place> places_;
-    QHash<int, EventType> eventTypes_;
-    QHash<int, FactType> factTypes_;
-    QHash<int, QString> causes_;
-    QHash<int, Doc> docs_;
-    QSet<int> living_;
+    // The DATE text of each DATES row, all in one buffer: (offset << 16 | length) by DATE_ID.
+    QByteArray dateTexts_;
+    ById<quint64> dates_;
+    QByteArrayView dateText(qint64 dateId) const
+    {
+        const quint64* at = dates_.find(dateId);
+        if (!at)
+            return {};
+        return QByteArrayView(dateTexts_.constData() + (*at >> 16), static_cast<qsizetype>(*at & 0xFFFF));
+    }
+    QHash<qint64, Place> places_;
+    QHash<qint64, EventType> eventTypes_;
+    QHash<qint64, FactType> factTypes_;
+    QHash<qint64, QString> causes_;
+    QHash<qint64, Doc> docs_;
+    QSet<qint64> living_;
 
-    QHash<qint64, std::vector<Citation>> persCit_, nameCit_, evenCit_, factCit_, famCit_;
-    QHash<qint64, std::vector<int>> persDocs_, evenDocs_, factDocs_, famDocs_;
+    ById<std::vector<Citation>> persCit_, nameCit_, evenCit_, factCit_, famCit_;
+    template <class T>
+    static const T* find(const ById<T>& map, qint64 key)
+    {
+        return map.find(key);
+    }
+    ById<std::vector<qint64>> persDocs_, evenDocs_, factDocs_, famDocs_;
 
     XrefMap persons_{QLatin1Char('I')}, families_{QLatin1Char('F')}, sources_{QLatin1Char('S')},
         repos_{QLatin1Char('R')};
-    QHash<int, std::vector<QString>> fams_;  // person -> FAMS pointers, by FAM_ID
+    ById<std::vector<QString>> fams_;  // person -> FAMS pointers, by FAM_ID
     struct FamilyRow {
-        int id = 0, p1 = 0, p2 = 0, resn = 0;
+        qint64 id = 0, p1 = 0, p2 = 0;
+        int resn = 0;
         QString notes, created, modified;
     };
     std::vector<FamilyRow> familyRows_;
@@ -297,8 +378,17 @@ void GedcomRun::loadLookups()
             r.d2 = intOr(s, 8, -1);
             r.m2 = intOr(s, 9, -1);
             r.y2 = intOr(s, 10, -1);
-            r.text = str(s, 11);
-            dates_.insert(static_cast<int>(s.int64(0)), DatesToGedcom(r));
+            QByteArray text = DatesToGedcomUtf8(r);
+            if (text.isEmpty() && !s.isNull(11)) {
+                // Only a date without a 5.5.1 form needs its display text.
+                r.text = s.text(11);
+                text = DatesToGedcomUtf8(r);
+            }
+            if (!text.isEmpty()) {
+                const quint64 at = static_cast<quint64>(dateTexts_.size());
+                dateTexts_ += text.left(0xFFFF);
+                dates_[s.int64(0)] = at << 16 | static_cast<quint64>(std::min<qsizetype>(text.size(), 0xFFFF));
+            }
         }
     }
     {
@@ -307,21 +397,31 @@ void GedcomRun::loadLookups()
             Place p;
             const QString google = str(s, 1).trimmed();
             p.name = google.isEmpty() ? str(s, 2).trimmed() : google;
-            p.lat = s.isNull(3) ? QVariant() : QVariant(s.real(3));
-            p.lon = s.isNull(4) ? QVariant() : QVariant(s.real(4));
+            p.lat = s.isNull(3) ? QByteArray() : gedcomLatitude(s.real(3)).toLatin1();
+            p.lon = s.isNull(4) ? QByteArray() : gedcomLongitude(s.real(4)).toLatin1();
             p.notes = str(s, 5);
-            places_.insert(static_cast<int>(s.int64(0)), p);
+            places_.insert(s.int64(0), p);
         }
     }
     {
         Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_ID, GED_CODE, EVEN_TYPE_NAME, SYSTEM FROM EVEN_TYPE"));
-        while (s.step())
-            eventTypes_.insert(static_cast<int>(s.int64(0)), {str(s, 1).trimmed(), str(s, 2), intOr(s, 3) != 0});
+        while (s.step()) {
+            EventType t;
+            t.code = str(s, 1).trimmed();
+            t.name = str(s, 2);
+            t.family = isFamilyCode(t.code);
+            // Built-in types with a 5.5.1 tag (or a well-formed own tag) keep it.
+            t.asTag = t.family || (intOr(s, 3) != 0 && isGedcomIndividualTag(t.code));
+            t.tag = t.asTag ? t.code.toLatin1() : QByteArrayLiteral("EVEN");
+            if (t.name.isEmpty())
+                t.name = QStringLiteral("Event");
+            eventTypes_.insert(s.int64(0), t);
+        }
     }
     {
         Statement s(c_, QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_TYPE FROM FACT_TYPE"));
         while (s.step())
-            factTypes_.insert(static_cast<int>(s.int64(0)), {str(s, 1).trimmed(), str(s, 2), str(s, 3)});
+            factTypes_.insert(s.int64(0), {str(s, 1).trimmed(), str(s, 2), str(s, 3)});
     }
     {
         // The first cause value of each event, from a field of the event's own type.
@@ -331,13 +431,13 @@ void GedcomRun::loadLookups()
                                        "WHERE ETF.GED_CODE = 'CAUS' AND ETF.EVEN_TYPE_ID = PE.EVEN_TYPE_ID "
                                        "ORDER BY PEV.PERS_EVEN_VAL_ID"));
         while (s.step())
-            if (!causes_.contains(static_cast<int>(s.int64(0))))
-                causes_.insert(static_cast<int>(s.int64(0)), str(s, 1));
+            if (!causes_.contains(s.int64(0)))
+                causes_.insert(s.int64(0), str(s, 1));
     }
     if (o_.hideLiving) {
         Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE IS_LIFE <> 0"));
         while (s.step())
-            living_.insert(static_cast<int>(s.int64(0)));
+            living_.insert(s.int64(0));
     }
     persCit_ = loadCitations("PERS_SOUR", "PERS_ID", "PERS_SOUR_ID");
     nameCit_ = loadCitations("PERS_NAME_SOUR", "PERS_NAME_ID", "PERS_NAME_SOUR_ID");
@@ -347,7 +447,7 @@ void GedcomRun::loadLookups()
     if (o_.includeMedia) {
         Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT FROM DOC"));
         while (s.step())
-            docs_.insert(static_cast<int>(s.int64(0)), {str(s, 1), str(s, 2), str(s, 3), str(s, 4)});
+            docs_.insert(s.int64(0), {str(s, 1), str(s, 2), str(s, 3), str(s, 4)});
         persDocs_ = loadDocLinks("PERS_DOC", "PERS_ID", "PERS_DOC_ID");
         evenDocs_ = loadDocLinks("PERS_EVEN_DOC", "PERS_EVEN_ID", "PERS_EVEN_DOC_ID");
         factDocs_ = loadDocLinks("PERS_FACT_DOC", "PERS_FACT_ID", "PERS_FACT_DOC_ID");
@@ -356,9 +456,9 @@ void GedcomRun::loadLookups()
 }
 
 // Identifiers come from the fixed lists of the callers above.
-QHash<qint64, std::vector<Citation>> GedcomRun::loadCitations(const char* table, const char* owner, const char* key)
+ById<std::vector<Citation>> GedcomRun::loadCitations(const char* table, const char* owner, const char* key)
 {
-    QHash<qint64, std::vector<Citation>> out;
+    ById<std::vector<Citation>> out;
     Statement s(c_, QStringLiteral("SELECT %2, SOUR_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY FROM %1 "
                                    "WHERE SOUR_ID IS NOT NULL ORDER BY %2, %3")
                         .arg(QString::fromLatin1(table), QString::fromLatin1(owner), QString::fromLatin1(key)));
@@ -366,7 +466,7 @@ QHash<qint64, std::vector<Citation>> GedcomRun::loadCitations(const char* table,
         if (s.isNull(0))
             continue;
         Citation cit;
-        cit.source = static_cast<int>(s.int64(1));
+        cit.source = s.int64(1);
         cit.page = str(s, 2);
         cit.date = str(s, 3).trimmed();
         cit.text = str(s, 4);
@@ -377,38 +477,36 @@ QHash<qint64, std::vector<Citation>> GedcomRun::loadCitations(const char* table,
     return out;
 }
 
-QHash<qint64, std::vector<int>> GedcomRun::loadDocLinks(const char* table, const char* owner, const char* key)
+ById<std::vector<qint64>> GedcomRun::loadDocLinks(const char* table, const char* owner, const char* key)
 {
-    QHash<qint64, std::vector<int>> out;
+    ById<std::vector<qint64>> out;
     Statement s(c_, QStringLiteral("SELECT %2, DOC_ID FROM %1 WHERE DOC_ID IS NOT NULL ORDER BY %2, %3")
                         .arg(QString::fromLatin1(table), QString::fromLatin1(owner), QString::fromLatin1(key)));
     while (s.step())
         if (!s.isNull(0))
-            out[s.int64(0)].push_back(static_cast<int>(s.int64(1)));
+            out[s.int64(0)].push_back(s.int64(1));
     return out;
 }
 
-void GedcomRun::date(int level, int dateId)
+void GedcomRun::date(int level, qint64 dateId)
 {
-    const QString v = dates_.value(dateId);
-    if (!v.isEmpty())
-        w_.raw(level, {}, "DATE", v);
+    const QByteArrayView text = dateText(dateId);
+    if (!text.isEmpty())
+        w_.bytes(level, "DATE", text);
 }
 
-void GedcomRun::place(int placeId)
+void GedcomRun::place(qint64 placeId)
 {
     auto it = places_.constFind(placeId);
     if (it == places_.constEnd() || it->name.isEmpty())
         return;
     w_.line(2, "PLAC", it->name);
-    const QString lat = it->lat.isValid() ? gedcomLatitude(it->lat.toDouble()) : QString();
-    const QString lon = it->lon.isValid() ? gedcomLongitude(it->lon.toDouble()) : QString();
-    if (!lat.isEmpty() || !lon.isEmpty()) {
-        w_.line(3, "MAP");
-        if (!lat.isEmpty())
-            w_.line(4, "LATI", lat);
-        if (!lon.isEmpty())
-            w_.line(4, "LONG", lon);
+    if (!it->lat.isEmpty() || !it->lon.isEmpty()) {
+        w_.bytes(3, "MAP", {});
+        if (!it->lat.isEmpty())
+            w_.bytes(4, "LATI", it->lat);
+        if (!it->lon.isEmpty())
+            w_.bytes(4, "LONG", it->lon);
     }
     w_.text(3, "NOTE", it->notes);
 }
@@ -432,12 +530,12 @@ void GedcomRun::citations(int level, const std::vector<Citation>* list)
         if (!cit.page.isEmpty())
             w_.line(level + 1, "PAGE", cit.page);
         bool ok = false;
-        const int dateId = cit.date.toInt(&ok);
-        const QString dateText = ok ? dates_.value(dateId) : QString();
+        const qint64 dateId = cit.date.toLongLong(&ok);
+        const QByteArrayView dateText = ok ? this->dateText(dateId) : QByteArrayView();
         if (!dateText.isEmpty() || !cit.text.isEmpty()) {
             w_.line(level + 1, "DATA");
             if (!dateText.isEmpty())
-                w_.raw(level + 2, {}, "DATE", dateText);
+                w_.bytes(level + 2, "DATE", dateText);
             w_.text(level + 2, "TEXT", cit.text);
         }
         w_.text(level + 1, "NOTE", cit.notes);
@@ -446,11 +544,11 @@ void GedcomRun::citations(int level, const std::vector<Citation>* list)
     }
 }
 
-void GedcomRun::media(int level, const std::vector<int>* docIds)
+void GedcomRun::media(int level, const std::vector<qint64>* docIds)
 {
     if (!o_.includeMedia || !docIds)
         return;
-    for (int id : *docIds) {
+    for (qint64 id : *docIds) {
         auto it = docs_.constFind(id);
         if (it == docs_.constEnd() || it->fileName.trimmed().isEmpty() || it->filePath.trimmed().isEmpty())
             continue;
@@ -474,17 +572,13 @@ void GedcomRun::media(int level, const std::vector<int>* docIds)
 
 void GedcomRun::event(int level, const Event& e, bool family)
 {
-    const EventType t = eventTypes_.value(e.type);
-    if (family) {
-        w_.raw(level, {}, t.code.toLatin1().constData());
-    } else if (t.system && isGedcomIndividualTag(t.code)) {
-        w_.raw(level, {}, t.code.toLatin1().constData());
-    } else {
-        w_.line(level, "EVEN");
-    }
-    w_.line(level + 1, "_UID", QString::number(e.id));
-    if (!family && !(t.system && isGedcomIndividualTag(t.code)))
-        w_.line(level + 1, "TYPE", t.name.isEmpty() ? QStringLiteral("Event") : t.name);
+    static const EventType unknown{{}, QStringLiteral("Event"), QByteArrayLiteral("EVEN"), false, false};
+    auto found = eventTypes_.constFind(e.type);
+    const EventType& t = found == eventTypes_.constEnd() ? unknown : *found;
+    w_.bytes(level, t.tag.constData(), {});
+    w_.bytes(level + 1, "_UID", QByteArray::number(e.id));
+    if (!t.asTag)
+        w_.line(level + 1, "TYPE", t.name);
     date(level + 1, e.dateId);
     place(e.placeId);
     if (!family) {
@@ -496,8 +590,8 @@ void GedcomRun::event(int level, const Event& e, bool family)
     if (!resn.isEmpty())
         w_.line(level + 1, "RESN", resn);
     w_.text(level + 1, "NOTE", e.notes);
-    citations(level + 1, evenCit_.contains(e.id) ? &evenCit_[e.id] : nullptr);
-    media(level + 1, evenDocs_.contains(e.id) ? &evenDocs_[e.id] : nullptr);
+    citations(level + 1, find(evenCit_, e.id));
+    media(level + 1, find(evenDocs_, e.id));
 }
 
 QString GedcomRun::factValue(const Fact& f, const FactType& t) const
@@ -516,7 +610,7 @@ QString GedcomRun::factValue(const Fact& f, const FactType& t) const
     if (type == QLatin1String("BOOL"))
         return f.number.isValid() && f.number.toDouble() == 1 ? QStringLiteral("true") : QStringLiteral("false");
     if (type == QLatin1String("PLACE"))
-        return f.number.isValid() ? places_.value(f.number.toInt()).name : QString();
+        return f.number.isValid() ? places_.value(f.number.toLongLong()).name : QString();
     return {};
 }
 
@@ -607,9 +701,9 @@ void GedcomRun::numberFamilies()
                         .arg(privacy("")));
     while (s.step()) {
         FamilyRow f;
-        f.id = static_cast<int>(s.int64(0));
-        f.p1 = intOr(s, 1);
-        f.p2 = intOr(s, 2);
+        f.id = s.int64(0);
+        f.p1 = idOr(s, 1);
+        f.p2 = idOr(s, 2);
         f.resn = intOr(s, 3);
         f.notes = str(s, 4);
         f.created = str(s, 5);
@@ -652,13 +746,13 @@ void GedcomRun::writePersons()
                                       "ORDER BY PERS_ID")
                            .arg(privacy(""), o_.includeMedia ? QStringLiteral("IMAGE_FOTO") : QStringLiteral("NULL")));
     while (pers.step()) {
-        const int id = static_cast<int>(pers.int64(0));
+        const qint64 id = pers.int64(0);
         if (!inScope(id))
             continue;
         const bool hidden = o_.hideLiving && intOr(pers, 11) != 0;
         const QString xref = persons_.add(id);
         w_.raw(0, xref, "INDI");
-        w_.line(1, "_UID", QString::number(id));
+        w_.bytes(1, "_UID", QByteArray::number(id));
         const int resn = intOr(pers, 12);
         if (!GedcomResn(resn).isEmpty())
             w_.line(1, "RESN", GedcomResn(resn));
@@ -714,7 +808,7 @@ void GedcomRun::writePersons()
                 w_.line(2, "_RNAME", str(n, 10));
             w_.text(2, "NOTE", str(n, 11));
             const qint64 nameId = n.int64(1);
-            citations(2, nameCit_.contains(nameId) ? &nameCit_[nameId] : nullptr);
+            citations(2, find(nameCit_, nameId));
         });
         const QString sex = str(pers, 1);
         w_.line(1, "SEX", sex == QLatin1String("M") || sex == QLatin1String("F") ? sex : QStringLiteral("U"));
@@ -724,13 +818,14 @@ void GedcomRun::writePersons()
             if (hidden)
                 return;
             Event e;
-            e.id = static_cast<int>(s.int64(1));
-            e.type = intOr(s, 2);
-            e.dateId = intOr(s, 3);
-            e.placeId = intOr(s, 4);
+            e.id = s.int64(1);
+            e.type = idOr(s, 2);
+            e.dateId = idOr(s, 3);
+            e.placeId = idOr(s, 4);
             e.resn = intOr(s, 5);
             e.notes = str(s, 6);
-            if (isFamilyCode(eventTypes_.value(e.type).code))
+            auto type = eventTypes_.constFind(e.type);
+            if (type != eventTypes_.constEnd() && type->family)
                 return;
             event(1, e, false);
         });
@@ -739,10 +834,10 @@ void GedcomRun::writePersons()
             if (hidden)
                 return;
             Fact f;
-            f.id = static_cast<int>(s.int64(1));
-            f.type = intOr(s, 2);
-            f.dateId = intOr(s, 3);
-            f.placeId = intOr(s, 4);
+            f.id = s.int64(1);
+            f.type = idOr(s, 2);
+            f.dateId = idOr(s, 3);
+            f.placeId = idOr(s, 4);
             f.resn = intOr(s, 5);
             f.valueText = str(s, 6);
             f.number = s.isNull(7) ? QVariant() : QVariant(s.real(7));
@@ -764,14 +859,14 @@ void GedcomRun::writePersons()
                 w_.line(1, "FACT", value);
                 w_.line(2, "TYPE", t.name.isEmpty() ? t.code : t.name);
             }
-            w_.line(2, "_UID", QString::number(f.id));
+            w_.bytes(2, "_UID", QByteArray::number(f.id));
             date(2, f.dateId);
             place(f.placeId);
             if (!GedcomResn(f.resn).isEmpty())
                 w_.line(2, "RESN", GedcomResn(f.resn));
             w_.text(2, "NOTE", f.notes);
-            citations(2, factCit_.contains(f.id) ? &factCit_[f.id] : nullptr);
-            media(2, factDocs_.contains(f.id) ? &factDocs_[f.id] : nullptr);
+            citations(2, find(factCit_, f.id));
+            media(2, find(factDocs_, f.id));
         });
         if (!description.empty()) {
             QString desc = QStringLiteral("<DESC>");
@@ -786,8 +881,8 @@ void GedcomRun::writePersons()
             if (!notes.isEmpty())
                 w_.text(2, "NOTE", notes.join(QLatin1Char('\n')));
             for (const Fact& f : description) {
-                citations(2, factCit_.contains(f.id) ? &factCit_[f.id] : nullptr);
-                media(2, factDocs_.contains(f.id) ? &factDocs_[f.id] : nullptr);
+                citations(2, find(factCit_, f.id));
+                media(2, find(factDocs_, f.id));
             }
         }
         if (!residence.empty()) {
@@ -795,7 +890,7 @@ void GedcomRun::writePersons()
             for (const Fact& f : residence) {
                 const QString code = factTypes_.value(f.type).code.toUpper();
                 if (code == QLatin1String("RESI")) {
-                    const QString name = f.number.isValid() ? places_.value(f.number.toInt()).name : QString();
+                    const QString name = f.number.isValid() ? places_.value(f.number.toLongLong()).name : QString();
                     if (!name.isEmpty())
                         w_.line(2, "ADDR", name);
                 } else if (code.startsWith(QLatin1String("PHON"))) {
@@ -816,16 +911,16 @@ void GedcomRun::writePersons()
                 }
             }
             for (const Fact& f : residence) {
-                citations(2, factCit_.contains(f.id) ? &factCit_[f.id] : nullptr);
-                media(2, factDocs_.contains(f.id) ? &factDocs_[f.id] : nullptr);
+                citations(2, find(factCit_, f.id));
+                media(2, find(factDocs_, f.id));
             }
         }
 
-        w_.line(1, "RIN", QString::number(id));
+        w_.bytes(1, "RIN", QByteArray::number(id));
         change(str(pers, 13), str(pers, 14));
         if (!hidden) {
             w_.text(1, "NOTE", str(pers, 15));
-            citations(1, persCit_.contains(id) ? &persCit_[id] : nullptr);
+            citations(1, find(persCit_, id));
             if (o_.includeMedia) {
                 if (!pers.isNull(16)) {
                     const QString path = media_->bytes(QStringLiteral("PERS_%1_AVATAR.jpg").arg(id), pers.blob(16));
@@ -835,13 +930,14 @@ void GedcomRun::writePersons()
                     w_.line(3, "TITL", QFileInfo(path).fileName());
                     w_.line(2, "_PRIM", QStringLiteral("Y"));
                 }
-                media(1, persDocs_.contains(id) ? &persDocs_[id] : nullptr);
+                media(1, find(persDocs_, id));
             }
         }
-        for (const QString& f : fams_.value(id))
-            w_.raw(1, {}, "FAMS", f);
+        if (const auto* fams = fams_.find(id))
+            for (const QString& f : *fams)
+                w_.raw(1, {}, "FAMS", f);
         children.each(id, [&](const Statement& s) {
-            const QString fam = families_.find(intOr(s, 1));
+            const QString fam = families_.find(idOr(s, 1));
             if (fam.isEmpty())
                 return;
             w_.raw(1, {}, "FAMC", fam);
@@ -861,7 +957,7 @@ void GedcomRun::writePersons()
 void GedcomRun::writeFamilies()
 {
     // Family events by their two participants; a missing partner matches NULL.
-    QHash<QPair<int, int>, std::vector<Event>> famEvents;
+    QHash<QPair<qint64, qint64>, std::vector<Event>> famEvents;
     {
         Statement s(c_, QStringLiteral("SELECT PE.PERS_ID, PE.PERS_ID2, PE.PERS_EVEN_ID, PE.EVEN_TYPE_ID, PE.DATE_ID, "
                                        "PE.PLACE_ID, PE.RESN, PE.NOTES FROM PERS_EVEN AS PE INNER JOIN EVEN_TYPE AS ET "
@@ -870,19 +966,19 @@ void GedcomRun::writeFamilies()
                             .arg(privacy("PE.")));
         while (s.step()) {
             Event e;
-            e.id = static_cast<int>(s.int64(2));
-            e.type = intOr(s, 3);
-            e.dateId = intOr(s, 4);
-            e.placeId = intOr(s, 5);
+            e.id = s.int64(2);
+            e.type = idOr(s, 3);
+            e.dateId = idOr(s, 4);
+            e.placeId = idOr(s, 5);
             e.resn = intOr(s, 6);
             e.notes = str(s, 7);
-            famEvents[{intOr(s, 0), intOr(s, 1)}].push_back(std::move(e));
+            famEvents[{idOr(s, 0), idOr(s, 1)}].push_back(std::move(e));
         }
     }
     Stepper children(c_, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD ORDER BY FAM_ID, CHILD_ID"));
     for (const FamilyRow& f : familyRows_) {
         w_.raw(0, families_.find(f.id), "FAM");
-        w_.line(1, "_UID", QString::number(f.id));
+        w_.bytes(1, "_UID", QByteArray::number(f.id));
         if (!GedcomResn(f.resn).isEmpty())
             w_.line(1, "RESN", GedcomResn(f.resn));
         const bool hidden = o_.hideLiving && (living_.contains(f.p1) || living_.contains(f.p2));
@@ -895,7 +991,7 @@ void GedcomRun::writeFamilies()
         int count = 0;
         children.each(f.id, [&](const Statement& s) {
             ++count;
-            const QString child = s.isNull(1) ? QString() : persons_.find(static_cast<int>(s.int64(1)));
+            const QString child = s.isNull(1) ? QString() : persons_.find(s.int64(1));
             if (!child.isEmpty())
                 w_.raw(1, {}, "CHIL", child);
         });
@@ -906,12 +1002,12 @@ void GedcomRun::writeFamilies()
                 for (const Event& e : *it)
                     event(1, e, true);
         }
-        w_.line(1, "RIN", QString::number(f.id));
+        w_.bytes(1, "RIN", QByteArray::number(f.id));
         change(f.created, f.modified);
         if (!hidden) {
             w_.text(1, "NOTE", f.notes);
-            citations(1, famCit_.contains(f.id) ? &famCit_[f.id] : nullptr);
-            media(1, famDocs_.contains(f.id) ? &famDocs_[f.id] : nullptr);
+            citations(1, find(famCit_, f.id));
+            media(1, find(famDocs_, f.id));
         }
         if (w_.buffer().size() > (1 << 20))
             flush();
@@ -922,18 +1018,18 @@ void GedcomRun::writeSources()
 {
     struct Sour {
         QString name, abbr, auth, publ, agnc, call, media, link, notes, created, modified;
-        int repo = 0;
+        qint64 repo = 0;
     };
-    QHash<int, Sour> rows;
+    QHash<qint64, Sour> rows;
     {
         Statement s(c_, QStringLiteral("SELECT SOUR_ID, SOUR_NAME, ABBR, AUTH, PUBL, AGNC, CALL_NUMBER, MEDIA_TYPE, REPO_ID, "
                                        "LINK, NOTES, CREATE_DATE, MODIFY_DATE FROM SOUR"));
         while (s.step()) {
-            const int id = static_cast<int>(s.int64(0));
+            const qint64 id = s.int64(0);
             if (sources_.find(id).isEmpty())
                 continue;
             rows.insert(id, {str(s, 1), str(s, 2), str(s, 3), str(s, 4), str(s, 5), str(s, 6), str(s, 7), str(s, 9),
-                             str(s, 10), str(s, 11), str(s, 12), intOr(s, 8)});
+                             str(s, 10), str(s, 11), str(s, 12), idOr(s, 8)});
         }
     }
     for (const auto& [id, xref] : sources_.order()) {
@@ -962,7 +1058,7 @@ void GedcomRun::writeSources()
         w_.line(1, "REFN", QString::number(id));
         if (!r.media.trimmed().isEmpty())
             w_.line(2, "TYPE", r.media);
-        w_.line(1, "RIN", QString::number(id));
+        w_.bytes(1, "RIN", QByteArray::number(id));
         change(r.created, r.modified);
         w_.text(1, "NOTE", r.notes);
         if (!r.link.trimmed().isEmpty())
@@ -995,7 +1091,7 @@ void GedcomRun::writeRepositories()
             if (std::any_of(v.begin(), v.end(), [](QChar ch) { return ch.isDigit(); }))
                 w_.line(1, "PHON", v);
         }
-        w_.line(1, "RIN", QString::number(id));
+        w_.bytes(1, "RIN", QByteArray::number(id));
         change(str(s, 10), str(s, 11));
         w_.text(1, "NOTE", str(s, 9));
     }

@@ -18,7 +18,7 @@ using ExportProgress = std::function<void(qint64 done, qint64 total)>;
 struct ExportOptions {
     QString target;                    // the file to write
     QString description;               // the dialog's description (multi-line)
-    std::optional<QSet<int>> persons;  // the chosen persons; none: every person
+    std::optional<QSet<qint64>> persons;  // the chosen persons; none: every person
     bool hideLiving = false;           // GEDCOM: living persons keep only their links
     bool includePrivate = true;        // false: rows whose RESN is 1 are left out
     bool includeMedia = true;          // GEDCOM: portraits and documents into "<target>_files"

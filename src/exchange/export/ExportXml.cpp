@@ -46,10 +46,10 @@ private:
     {
         x_.writeStartElement(QString::fromLatin1(name));
         if (!s.isNull(i))
-            dateContent(static_cast<int>(s.int64(i)));
+            dateContent(s.int64(i));
         x_.writeEndElement();
     }
-    void dateContent(int dateId);
+    void dateContent(qint64 dateId);
     void citations(Statement& q, qint64 owner);
     void childs(qint64 famId);
     void person(const Statement& p);
@@ -69,14 +69,15 @@ private:
     db::Connection& c_;
     const ExportOptions& o_;
     QXmlStreamWriter x_;
-    QHash<int, DateRow> dates_;
-    QHash<int, QString> places_, quay_;
+    QHash<qint64, DateRow> dates_;
+    QHash<qint64, QString> places_;
+    QHash<int, QString> quay_;
     QHash<QString, QString> docTypes_;
     std::unique_ptr<Statement> qNames_, qParents_, qFams_, qChilds_, qProps_, qPersDocs_, qPersCit_, qPersEvents_,
         qFamDocs_, qFamCit_, qMembers_, qEvenDocs_, qEvenCit_, qPlaceNames_;
 };
 
-void XmlRun::dateContent(int dateId)
+void XmlRun::dateContent(qint64 dateId)
 {
     auto it = dates_.constFind(dateId);
     if (it == dates_.constEnd())
@@ -177,7 +178,7 @@ void XmlRun::person(const Statement& p)
     if (living) {
         QString age;
         if (!p.isNull(pBirthDate) && p.int64(pBirthDate) > 0) {
-            auto it = dates_.constFind(static_cast<int>(p.int64(pBirthDate)));
+            auto it = dates_.constFind(p.int64(pBirthDate));
             if (it != dates_.constEnd() && it->y[0] > 0)
                 age = QString::number(YearsSince(static_cast<quint16>(it->y[0]), static_cast<quint16>(std::max(0, it->m[0])),
                                                  static_cast<quint16>(std::max(0, it->d[0]))));
@@ -247,14 +248,14 @@ void XmlRun::person(const Statement& p)
         } else if (type == QLatin1String("INTEGER") || type == QLatin1String("NUMBER")) {
             x_.writeCharacters(f.isNull(5) ? QString() : f.text(5));
         } else if (type == QLatin1String("PLACE")) {
-            const int place = f.isNull(5) ? 0 : static_cast<int>(f.real(5));
+            const qint64 place = f.isNull(5) ? 0 : static_cast<qint64>(f.real(5));
             if (places_.contains(place)) {
                 x_.writeAttribute(QStringLiteral("id"), QString::number(place));
                 x_.writeCharacters(xmlSafeText(places_.value(place)));
             }
         } else if (type == QLatin1String("DATE")) {
             if (!f.isNull(5))
-                dateContent(static_cast<int>(f.real(5)));
+                dateContent(static_cast<qint64>(f.real(5)));
         } else if (type == QLatin1String("MEMO")) {
             x_.writeCharacters(xmlSafeText(f.isNull(6) ? QString() : f.text(6)));
         } else if (type == QLatin1String("BOOL")) {
@@ -328,14 +329,14 @@ bool XmlRun::run()
                 r.m[k] = r.null[k * 3 + 1] ? -1 : static_cast<int>(s.int64(base + 2));
                 r.y[k] = r.null[k * 3 + 2] ? -1 : static_cast<int>(s.int64(base + 3));
             }
-            dates_.insert(static_cast<int>(s.int64(0)), r);
+            dates_.insert(s.int64(0), r);
         }
     }
     {
         Statement s(c_, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME, LONG_NAME FROM PLACE"));
         while (s.step()) {
             const QString google = s.isNull(1) ? QString() : s.text(1);
-            places_.insert(static_cast<int>(s.int64(0)), google.trimmed().isEmpty() ? (s.isNull(2) ? QString() : s.text(2)) : google);
+            places_.insert(s.int64(0), google.trimmed().isEmpty() ? (s.isNull(2) ? QString() : s.text(2)) : google);
         }
         Statement q(c_, QStringLiteral("SELECT QUAY_CODE, QUAY_NAME FROM QUAY"));
         while (q.step())
@@ -428,7 +429,7 @@ bool XmlRun::run()
                                        "ORDER BY PERS_ID")
                             .arg(privacy()));
         while (p.step()) {
-            if (o_.persons && !o_.persons->contains(static_cast<int>(p.int64(0))))
+            if (o_.persons && !o_.persons->contains(p.int64(0)))
                 continue;
             person(p);
             if (o_.progress && ++done % step == 0)

@@ -23,20 +23,52 @@ int utf8Length(QChar c)
     return 3;
 }
 
-// One date of a row as "[escape ]day MON year"; "" when it has no valid year.
-QString oneDate(int style, int d, int m, int y)
+// Appends one date of a row as "[escape ]day MON year" to `out`; false (and
+// nothing appended) when it has no valid year. Written into a fixed buffer:
+// a large project converts hundreds of thousands of dates.
+struct DateBuffer {
+    char data[96];
+    int size = 0;
+    void add(const char* s)
+    {
+        while (*s)
+            data[size++] = *s++;
+    }
+    void add(int n)
+    {
+        char tmp[12];
+        int len = 0;
+        do {
+            tmp[len++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        while (len > 0)
+            data[size++] = tmp[--len];
+    }
+};
+
+bool oneDate(DateBuffer& out, int style, int d, int m, int y)
 {
+    static const char* const names[] = {"JAN ", "FEB ", "MAR ", "APR ", "MAY ", "JUN ",
+                                        "JUL ", "AUG ", "SEP ", "OCT ", "NOV ", "DEC "};
     if (y <= 0 || y > 9999)
-        return {};
-    QString s;
+        return false;
     if (style == 1)
-        s = QStringLiteral("@#DJULIAN@ ");
+        out.add("@#DJULIAN@ ");
     const bool month = m >= 1 && m <= 12;
-    if (month && d >= 1 && d <= 31)
-        s += QString::number(d) + QLatin1Char(' ');
+    if (month && d >= 1 && d <= 31) {
+        out.add(d);
+        out.add(" ");
+    }
     if (month)
-        s += GedcomMonth(m) + QLatin1Char(' ');
-    return s + QString::number(y);
+        out.add(names[m - 1]);
+    out.add(y);
+    return true;
+}
+
+bool validYear(int y)
+{
+    return y > 0 && y <= 9999;
 }
 
 } // namespace
@@ -70,41 +102,48 @@ QString GedcomResn(int value)
     }
 }
 
-QString DatesToGedcom(const GedcomDateRow& r)
+QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
 {
-    const QString first = oneDate(r.style, r.d1, r.m1, r.y1);
-    const QString second = oneDate(r.style, r.d2, r.m2, r.y2);
-    QString out;
+    const bool first = validYear(r.y1), second = validYear(r.y2);
+    DateBuffer b;
     switch (r.kind) {
     case 1:
-        if (!first.isEmpty()) {
+        if (first) {
             static const char* const words[] = {"", "", "ABT ", "BEF ", "AFT ", "EST ", "CAL "};
-            out = (r.q1 >= 0 && r.q1 <= 6 ? QString::fromLatin1(words[r.q1]) : QString()) + first;
+            if (r.q1 >= 0 && r.q1 <= 6)
+                b.add(words[r.q1]);
+            oneDate(b, r.style, r.d1, r.m1, r.y1);
         }
         break;
     case 2:
-        if (!first.isEmpty() && !second.isEmpty())
-            out = QStringLiteral("BET ") + first + QStringLiteral(" AND ") + second;
-        else if (!first.isEmpty())
-            out = QStringLiteral("AFT ") + first;
-        else if (!second.isEmpty())
-            out = QStringLiteral("BEF ") + second;
+    case 3: {
+        const bool range = r.kind == 2;
+        if (first && second) {
+            b.add(range ? "BET " : "FROM ");
+            oneDate(b, r.style, r.d1, r.m1, r.y1);
+            b.add(range ? " AND " : " TO ");
+            oneDate(b, r.style, r.d2, r.m2, r.y2);
+        } else if (first) {
+            b.add(range ? "AFT " : "FROM ");
+            oneDate(b, r.style, r.d1, r.m1, r.y1);
+        } else if (second) {
+            b.add(range ? "BEF " : "TO ");
+            oneDate(b, r.style, r.d2, r.m2, r.y2);
+        }
         break;
-    case 3:
-        if (!first.isEmpty() && !second.isEmpty())
-            out = QStringLiteral("FROM ") + first + QStringLiteral(" TO ") + second;
-        else if (!first.isEmpty())
-            out = QStringLiteral("FROM ") + first;
-        else if (!second.isEmpty())
-            out = QStringLiteral("TO ") + second;
-        break;
+    }
     default:
         break;
     }
-    if (!out.isEmpty())
-        return out;
+    if (b.size > 0)
+        return QByteArray(b.data, b.size);
     const QString phrase = GedcomLineWriter::clean(r.text.simplified());
-    return phrase.isEmpty() ? QString() : QLatin1Char('(') + phrase + QLatin1Char(')');
+    return phrase.isEmpty() ? QByteArray() : "(" + phrase.toUtf8() + ")";
+}
+
+QString DatesToGedcom(const GedcomDateRow& r)
+{
+    return QString::fromUtf8(DatesToGedcomUtf8(r));
 }
 
 QString gedcomDay(const QDate& date)
@@ -159,6 +198,17 @@ bool isGedcomIndividualTag(const QString& tag)
 
 QString GedcomLineWriter::clean(const QString& value)
 {
+    // Most values need nothing: hand them back shared.
+    bool plain = true;
+    for (const QChar c : value) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != '\t') || u == 0x7f || u == '@') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return value;
     QString out;
     out.reserve(value.size() + 4);
     bool lastBreak = false;
@@ -182,7 +232,7 @@ QString GedcomLineWriter::clean(const QString& value)
 
 void GedcomLineWriter::line(int level, const char* tag, const QString& value)
 {
-    put(level, {}, QByteArray(tag), clean(value));
+    put(level, {}, tag, clean(value));
 }
 
 void GedcomLineWriter::text(int level, const char* tag, const QString& value)
@@ -193,22 +243,66 @@ void GedcomLineWriter::text(int level, const char* tag, const QString& value)
     v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     v.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList parts = v.split(QLatin1Char('\n'));
-    put(level, {}, QByteArray(tag), clean(parts.first()));
+    put(level, {}, tag, clean(parts.first()));
     for (int i = 1; i < parts.size(); ++i)
-        put(level + 1, {}, QByteArrayLiteral("CONT"), clean(parts.at(i)));
+        put(level + 1, {}, "CONT", clean(parts.at(i)));
 }
 
 void GedcomLineWriter::raw(int level, const QString& xref, const char* tag, const QString& value)
 {
-    put(level, xref, QByteArray(tag), value);
+    put(level, xref, tag, value);
 }
 
-void GedcomLineWriter::put(int level, const QString& xref, const QByteArray& tag, const QString& value)
+void GedcomLineWriter::bytes(int level, const char* tag, QByteArrayView value)
 {
-    QByteArray head = QByteArray::number(level) + ' ';
-    if (!xref.isEmpty())
-        head += xref.toUtf8() + ' ';
-    head += tag;
+    if (level >= 10) {
+        put(level, {}, tag, QString::fromUtf8(value.data(), value.size()));
+        return;
+    }
+    const qsizetype start = out_.size();
+    out_ += static_cast<char>('0' + level);
+    out_ += ' ';
+    out_ += tag;
+    if (!value.isEmpty()) {
+        out_ += ' ';
+        out_.append(value.data(), value.size());
+    }
+    if (out_.size() - start + 2 <= kMaxLineBytes) {
+        out_ += "\r\n";
+        return;
+    }
+    out_.truncate(start);
+    put(level, {}, tag, QString::fromUtf8(value.data(), value.size()));
+}
+
+void GedcomLineWriter::put(int level, const QString& xref, const char* tag, const QString& value)
+{
+    // The common case, written straight into the buffer: the whole line fits.
+    const qsizetype start = out_.size();
+    if (level < 10) {
+        out_ += static_cast<char>('0' + level);
+    } else {
+        out_ += QByteArray::number(level);
+    }
+    out_ += ' ';
+    if (!xref.isEmpty()) {
+        out_ += xref.toLatin1();
+        out_ += ' ';
+    }
+    out_ += tag;
+    if (value.isEmpty()) {
+        out_ += "\r\n";
+        return;
+    }
+    out_ += ' ';
+    const qsizetype headSize = out_.size() - start;
+    if (headSize + value.size() * 3 + 2 <= kMaxLineBytes) {
+        out_ += value.toUtf8();
+        out_ += "\r\n";
+        return;
+    }
+    QByteArray head = out_.mid(start, headSize - 1);
+    out_.truncate(start);
     QString rest = value;
     int lineLevel = level;
     while (true) {

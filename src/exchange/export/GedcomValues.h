@@ -29,6 +29,8 @@ QString GedcomResn(int value);
 // year. A row that has no such form gives "(" + DATE_STR + ")", or "" when
 // that text is blank (then no DATE line is written).
 QString DatesToGedcom(const GedcomDateRow& row);
+// The same in UTF-8, as the writer puts it into the file.
+QByteArray DatesToGedcomUtf8(const GedcomDateRow& row);
 
 // "5 MAR 2024".
 QString gedcomDay(const QDate& date);
@@ -55,12 +57,14 @@ public:
     // A line written as given (cross-references, pointers, calendar escapes);
     // its value is only cut for length.
     void raw(int level, const QString& xrefOrEmpty, const char* tag, const QString& value = QString());
+    // A value already in UTF-8 and clean (numbers, dates, coordinates).
+    void bytes(int level, const char* tag, QByteArrayView value);
 
     QByteArray& buffer() { return out_; }
     static QString clean(const QString& value);
 
 private:
-    void put(int level, const QString& xref, const QByteArray& tag, const QString& value);
+    void put(int level, const QString& xref, const char* tag, const QString& value);
     QByteArray out_;
 };
 

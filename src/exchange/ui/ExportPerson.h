@@ -8,7 +8,7 @@ namespace kl {
 
 // One row of the export dialog's chosen persons (its dxPersonSelect).
 struct ExportPerson {
-    int id = 0;
+    qint64 id = 0;
     QString sex;
     QString name;
     bool operator==(const ExportPerson&) const = default;

@@ -19,6 +19,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/TaskDialog.h"
 #include "platform/ui/ThemeIcon.h"
 
 #include <QAction>
@@ -161,6 +162,7 @@ TfmExport::TfmExport(QWidget* parent) : QDialog(parent)
     optionsLayout->addWidget(edNotes);
     optionsLayout->addWidget(gbPersons);
     optionsLayout->addWidget(gbInnerOptions);
+    optionsLayout->addStretch(1);
 
     pbExportProgress = new QProgressBar(this);
     pbExportProgress->setObjectName(QStringLiteral("pbExportProgress"));
@@ -332,7 +334,7 @@ exchange::ExportOptions TfmExport::collectOptions() const
     o.target = target();
     o.description = edNotes->toPlainText();
     if (rbSelect->isChecked()) {
-        QSet<int> ids;
+        QSet<qint64> ids;
         for (const ExportPerson& p : dxPersonSelect)
             ids.insert(p.id);
         o.persons = ids;
@@ -428,11 +430,16 @@ bool TfmExport::ExportArchive()
     const exchange::ArchivePlan plan = exchange::planArchive(*files);
     if (plan.warn()) {
         // The size note only informs: the archive is made whatever the answer.
-        ui::messageBox(GetUIString(LocRes::sNewRepo) + QStringLiteral("\n\n") + GetUIString(LocRes::sWarnCreateArch)
-                           + QStringLiteral("\n\n") + GetUIString(LocRes::sMore) + QStringLiteral(":\n")
-                           + exchange::archiveMoreText(plan),
-                       GetUIString(LocRes::sInfo), static_cast<int>(ui::Button::Ok), ui::Icon::Information,
-                       ui::Button::Ok, this);
+        ui::Task task;
+        task.caption = GetUIString(LocRes::sInfo);
+        task.title = GetUIString(LocRes::sNewRepo);
+        task.text = GetUIString(LocRes::sWarnCreateArch);
+        task.buttons = static_cast<int>(ui::Button::Ok);
+        task.defaultButton = ui::Button::Ok;
+        task.icon = ui::Icon::Information;
+        task.expandCaption = GetUIString(LocRes::sMore);
+        task.expandedText = exchange::archiveMoreText(plan);
+        ui::taskDialog(task, this);
     }
     const QString target = this->target();
     start([plan, target](db::Connection& c, const exchange::ExportProgress& progress) {
@@ -505,12 +512,15 @@ void TfmExport::finished()
     }
     if (result_) {
         pbExportProgress->setValue(pbExportProgress->maximum());
-        const ui::Button answer =
-            ui::messageBox(text::Format(GetUIString(LocRes::sExportSucsess), {target_}) + QStringLiteral("\n\n")
-                               + GetUIString(LocRes::sExportSucsess2),
-                           GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Information,
-                           ui::Button::Yes, this);
-        if (answer == ui::Button::Yes)
+        ui::Task task;
+        task.caption = GetUIString(LocRes::sConfirmation);
+        task.title = text::Format(GetUIString(LocRes::sExportSucsess), {target_});
+        task.text = GetUIString(LocRes::sExportSucsess2);
+        task.buttons = ui::Button::Yes | ui::Button::No;
+        task.defaultButton = ui::Button::Yes;
+        task.icon = ui::Icon::Information;
+        task.buttonTexts = {{ui::Button::Yes, GetUIString(LocRes::sYes)}, {ui::Button::No, GetUIString(LocRes::sNo)}};
+        if (ui::taskDialog(task, this) == ui::Button::Yes)
             shell::openUrl(QUrl::fromLocalFile(QFileInfo(target_).absolutePath()));
     }
     SetControlsEnabled(true);

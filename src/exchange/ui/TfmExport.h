@@ -58,6 +58,9 @@ public:
     int kind() const;
     bool running() const { return thread_ != nullptr; }
     bool fileNameErrorShown() const;
+    // The save dialog's filter and default extension for the checked kind.
+    const QString& saveFilter() const { return filter_; }
+    const QString& saveExtension() const { return defaultExt_; }
     // The options of the GEDCOM and XML writers, as the controls stand.
     exchange::ExportOptions collectOptions() const;
 

@@ -145,7 +145,7 @@ void TfmExportSelectINDI::Load(const ExportPersonList& chosen)
     qryPersonAll->removeRows(0, qryPersonAll->rowCount());
     db::Statement s(dmMain->ADOConnection, QStringLiteral("SELECT PERS_ID, SEX, DISPLAY_NAME FROM PERS ORDER BY PERS_ID"));
     while (s.step())
-        qryPersonAll->appendRow(rowItems({static_cast<int>(s.int64(0)), s.isNull(1) ? QString() : s.text(1),
+        qryPersonAll->appendRow(rowItems({s.int64(0), s.isNull(1) ? QString() : s.text(1),
                                           s.isNull(2) ? QString() : s.text(2)}));
     bnExcludeAllClick();
     for (const ExportPerson& p : chosen)
@@ -158,7 +158,7 @@ void TfmExportSelectINDI::Load(const ExportPersonList& chosen)
 
 ExportPerson TfmExportSelectINDI::personAt(int row) const
 {
-    return {qryPersonAll->item(row, 0)->data(Qt::UserRole).toInt(), qryPersonAll->item(row, 1)->text(),
+    return {qryPersonAll->item(row, 0)->data(Qt::UserRole).toLongLong(), qryPersonAll->item(row, 1)->text(),
             qryPersonAll->item(row, 2)->text()};
 }
 
@@ -175,7 +175,7 @@ ExportPersonList TfmExportSelectINDI::chosen() const
     ExportPersonList out;
     out.reserve(dxPersons->rowCount());
     for (int r = 0; r < dxPersons->rowCount(); ++r)
-        out.push_back({dxPersons->item(r, 0)->data(Qt::UserRole).toInt(), dxPersons->item(r, 1)->text(),
+        out.push_back({dxPersons->item(r, 0)->data(Qt::UserRole).toLongLong(), dxPersons->item(r, 1)->text(),
                        dxPersons->item(r, 2)->text()});
     return out;
 }
@@ -212,7 +212,7 @@ void TfmExportSelectINDI::bnExcludeClick()
         rows << i.row();
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     for (int r : rows) {
-        chosenIds_.remove(dxPersons->item(r, 0)->data(Qt::UserRole).toInt());
+        chosenIds_.remove(dxPersons->item(r, 0)->data(Qt::UserRole).toLongLong());
         dxPersons->removeRow(r);
     }
 }

@@ -40,7 +40,7 @@ private:
     void append(const ExportPerson& p);
     ExportPerson personAt(int row) const;
     QLabel *lblAll_, *lblExp_;
-    QSet<int> chosenIds_;
+    QSet<qint64> chosenIds_;
 };
 
 // Shows the chooser seeded from `selection`; on OK writes the choice back and
