@@ -1,6 +1,7 @@
 // Importing a large GEDCOM file: the 100,000-person generated project written
 // by the GEDCOM export (or a .ged named on the command line) goes into a new
 // project, geocoding off. Prints the figure and exits non-zero over its bar.
+// KL_BENCH_KEEP_GED=<path> keeps the exported file for later runs.
 #include "database/tools/ProjectGenerator.h"
 #include "exchange/export/ExportGedcom.h"
 #include "exchange/import/ImportJob.h"
