@@ -21,6 +21,14 @@ struct MainHooks {
     // The Export command: shows the export dialog over the main window. Not
     // installed: the command stays disabled.
     std::function<void(QWidget* parent)> showExport;
+    // The Import command: runs the import wizard over the main window and
+    // gives the project imported or registered (-1 none) and whether the user
+    // wants it opened. Not installed: the command stays disabled.
+    struct ImportOutcome {
+        int projectId = -1;
+        bool open = false;
+    };
+    std::function<ImportOutcome(QWidget* parent)> showImport;
 };
 
 MainHooks& mainHooks();

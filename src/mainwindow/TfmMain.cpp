@@ -249,7 +249,8 @@ void TfmMain::buildRibbon()
     addAction(QStringLiteral("bnNewProj"), {}, false);
     addAction(QStringLiteral("bnNewProj2"), {}, false)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     addAction(QStringLiteral("bnOpenProj"), {}, false)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    addAction(QStringLiteral("bnImport"), {}, false);
+    QAction* importAction = addAction(QStringLiteral("bnImport"), {}, bool(mainHooks().showImport));
+    connect(importAction, &QAction::triggered, this, &TfmMain::bnImportClick);
     connect(addAction(QStringLiteral("bnExport"), {}, false), &QAction::triggered, this, [this] {
         if (mainHooks().showExport && fProjectID > 0)
             mainHooks().showExport(this);
@@ -499,6 +500,8 @@ void TfmMain::buildStartPage(QWidget* page)
     bnNewProjLogo = makeButton("bnNewProjLogo", "document-new");
     bnOpenProjLogo = makeButton("bnOpenProjLogo", "document-open");
     bnImportLogo = makeButton("bnImportLogo", "document-import");
+    bnImportLogo->setEnabled(bool(mainHooks().showImport));
+    connect(bnImportLogo, &QToolButton::clicked, this, &TfmMain::bnImportClick);
     auto makeLabel = [page](const char* name) {
         auto* l = new QLabel(page);
         l->setObjectName(QString::fromLatin1(name));
