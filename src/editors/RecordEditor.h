@@ -30,6 +30,7 @@ public:
     // closing depends on what the user did since the first showing.
     void resetBaseline();
 
+    int fMode = ModeNew;
     bool fModified = false;
     bool fUserEdited = false;
     bool fShown = false;
@@ -70,7 +71,6 @@ private:
     bool tryClose(bool ok);
     void finish(int result);
 
-    int fMode = ModeNew;
     QString registryKey_;
     int helpNew_ = 0;
     int helpEdit_ = 0;

@@ -8,6 +8,7 @@
 #include "database/TdmMain.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/person/PersonRules.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
 
 #include <QAction>
@@ -55,28 +56,7 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QIcon& ic)
     return b;
 }
 
-int& monitorWidthOverride()
-{
-    static int w = 0;
-    return w;
-}
-QString& langOverride()
-{
-    static QString code;
-    return code;
-}
-
 } // namespace
-
-void TfmPers::setMonitorWidthForTests(int width)
-{
-    monitorWidthOverride() = width;
-}
-
-void TfmPers::setProjectLangForTests(const QString& code)
-{
-    langOverride() = code;
-}
 
 TfmPers::TfmPers(QWidget* parent)
     : RecordEditor(QString::fromLatin1(kRegistryKey), parent)
@@ -368,7 +348,9 @@ QWidget* TfmPers::buildBasicTab()
     deathForm->addRow(new QLabel(deathBox), edDeadDay);
     deathForm->addRow(new QLabel(deathBox), edDeathCaus);
     deathForm->addRow(new QLabel(deathBox), edDeadPlace);
-    deathForm->addRow(new QLabel(deathBox), lifeRow);
+    auto* lifeLabel = new QLabel(deathBox);
+    lifeLabel->setObjectName(QStringLiteral("lblLifeTime"));
+    deathForm->addRow(lifeLabel, lifeRow);
     bnDeathEvent = toolButton(deathBox, QStringLiteral("lcPersDeathGroupButton0"), icon({QStringLiteral("document-edit")}, QStringLiteral("…")));
     deathForm->addRow(QString(), bnDeathEvent);
     auto* funeralBox = new QGroupBox(lcPersDeathGroup);
@@ -600,9 +582,7 @@ void TfmPers::Localize()
     label(edDeadDay, s(LocRes::sDeathDate));
     label(edDeathCaus, s(LocRes::sDeathCaus));
     label(edDeadPlace, s(LocRes::sDeathPlace));
-    if (auto* form = qobject_cast<QFormLayout*>(edLifeTime->parentWidget()->layout()))
-        if (auto* l = qobject_cast<QLabel*>(form->labelForField(edLifeTime->parentWidget()->layout()->itemAt(0) ? nullptr : nullptr)))
-            l->setText(s(LocRes::sLifeExp));
+    findChild<QLabel*>(QStringLiteral("lblLifeTime"))->setText(s(LocRes::sLifeExp));
     label(edFuneralDay, s(LocRes::sFuneralDate));
     label(edCemetery, s(LocRes::sCemetery));
     label(edCemeteryNo, s(LocRes::sPlotNo));

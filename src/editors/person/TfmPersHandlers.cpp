@@ -14,6 +14,7 @@
 #include "editors/person/PortraitImage.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ThemeIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,9 +56,18 @@ QString& langSeam()
 const char* kMasks[3] = {"([1-9]|([1-9][0-9])|(1[0-4][0-9])|150)", "([1-9]|1[0-2])", "([1-9]|[12][0-9]|3[01])"};
 } // namespace
 
+void TfmPers::setMonitorWidthForTests(int width)
+{
+    monitorWidthSeam() = width;
+}
+
+void TfmPers::setProjectLangForTests(const QString& code)
+{
+    langSeam() = code;
+}
+
 int TfmPers::monitorWidth()
 {
-    extern int klPersMonitorWidthOverride();
     if (monitorWidthSeam() > 0)
         return monitorWidthSeam();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -551,6 +561,23 @@ void TfmPers::storeSettings()
         layout.writeBool(QStringLiteral("SurnameAfterMiddle"), property("surnameAfterMiddle").toBool());
         layout.sync();
     }
+}
+
+} // namespace kl
+
+namespace kl {
+
+void TfmPers::openEventGroup(int evenTypeId)
+{
+    if (!heldEventEditor())
+        return;
+    heldEventEditor()(*this, evenTypeId);
+}
+
+TfmPers::EventExchange& TfmPers::heldEventEditor()
+{
+    static EventExchange exchange;
+    return exchange;
 }
 
 } // namespace kl

@@ -14,9 +14,8 @@
 #include "database/places/FindOrCreatePlace.h"
 #include "database/relations/RelationOps.h"
 #include "database/relations/RelationSql.h"
-#include "editors/person/PersonDocuments.h"
+#include "editors/person/PersonSupport.h"
 #include "editors/person/PersonRules.h"
-#include "editors/person/PersonTasks.h"
 #include "platform/core/Error.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
@@ -102,7 +101,7 @@ bool TfmPers::checkDuplicates()
     const int n = static_cast<int>(found.size());
     const LocRes textKey = n == 1 ? LocRes::sWarnPers14 : n <= 4 ? LocRes::sWarnPers15 : LocRes::sWarnPers16;
     const QString question = GetUIString(fMode == ModeNew ? LocRes::sWarnPers11 : LocRes::sWarnPers12);
-    const QString text = Format(GetUIString(textKey), {n, question});
+    const QString text = text::Format(GetUIString(textKey), {n, question});
     QString list;
     for (const auto& r : found) {
         const QString birth = r[4].toString().isEmpty() ? QString() : GetUIString(LocRes::sBirthDateShort) + QLatin1Char(' ') + r[4].toString();
@@ -122,7 +121,7 @@ bool TfmPers::checkRelative()
     const TDateStruct own = edBirthDay->DateRec;
     const QString ownText = dateText(own).isEmpty() ? edBirthDay->text() : dateText(own);
     auto fail = [this](const QString& text) {
-        ui::messageBox(text, GetUIString(LocRes::sError), ui::Button::Ok, ui::Icon::Error, ui::Button::Ok, this);
+        ui::messageBox(text, GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::Ok, this);
         return false;
     };
     const MainState& s = mainState();
@@ -133,12 +132,12 @@ bool TfmPers::checkRelative()
         const int mn = father ? s.FatherAgeMin : s.MotherAgeMin;
         const int mx = father ? s.FatherAgeMax : s.MotherAgeMax;
         if (!CheckParentAge(own, child.birth, mn, mx))
-            return fail(Format(GetUIString(father ? LocRes::sWarnPers2 : LocRes::sWarnPers4),
+            return fail(text::Format(GetUIString(father ? LocRes::sWarnPers2 : LocRes::sWarnPers4),
                                {ownText, child.name, dateText(child.birth), QString::number(mn), QString::number(mx)}));
     } else if (k == QStringLiteral("FATHER_ADOP") || k == QStringLiteral("MOTHER_ADOP")) {
         const Relative child = relative(fRelPersId);
         if (!CheckAdoptiveParentAge(own, child.birth))
-            return fail(Format(GetUIString(k == QStringLiteral("FATHER_ADOP") ? LocRes::sWarnPers3 : LocRes::sWarnPers5),
+            return fail(text::Format(GetUIString(k == QStringLiteral("FATHER_ADOP") ? LocRes::sWarnPers3 : LocRes::sWarnPers5),
                                {ownText, dateText(child.birth)}));
     } else if (k == QStringLiteral("SON") || k == QStringLiteral("DAU")) {
         for (auto [parent, father] : {std::pair{fRelPersId, true}, std::pair{fSecondPersId, false}}) {
@@ -148,7 +147,7 @@ bool TfmPers::checkRelative()
             const int mn = father ? s.FatherAgeMin : s.MotherAgeMin;
             const int mx = father ? s.FatherAgeMax : s.MotherAgeMax;
             if (!CheckParentAge(p.birth, own, mn, mx))
-                return fail(Format(GetUIString(LocRes::sWarnPers6),
+                return fail(text::Format(GetUIString(LocRes::sWarnPers6),
                                    {ownText, p.name, dateText(p.birth), QString::number(mn), QString::number(mx)}));
         }
     } else if (k == QStringLiteral("WIFE") || k == QStringLiteral("HUSBAND")) {
@@ -167,8 +166,8 @@ bool TfmPers::checkRelative()
         }
         const auto r = firstRow(sql + QStringLiteral(" ORDER BY F.FAM_ID"), params);
         if (!r.empty()) {
-            const QString born = r[1].toString().isEmpty() ? QString() : Format(QStringLiteral("(г.р. %s)"), {r[1].toString()});
-            if (ui::messageBox(Format(GetUIString(wife ? LocRes::sWarnPers7 : LocRes::sWarnPers8), {r[0].toString(), born}),
+            const QString born = r[1].toString().isEmpty() ? QString() : text::Format(QStringLiteral("(г.р. %s)"), {r[1].toString()});
+            if (ui::messageBox(text::Format(GetUIString(wife ? LocRes::sWarnPers7 : LocRes::sWarnPers8), {r[0].toString(), born}),
                                GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
                                ui::Button::No, this)
                 != ui::Button::Yes)
@@ -182,7 +181,7 @@ bool TfmPers::checkBeforeSave()
 {
     if (cbSex->currentIndex() < 0) {
         markRequired(cbSex, true, GetUIString(LocRes::sRequestField));
-        ui::messageBox(GetUIString(LocRes::sRequestField), GetUIString(LocRes::sWarning), ui::Button::Ok, ui::Icon::Warning,
+        ui::messageBox(GetUIString(LocRes::sRequestField), GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
                        ui::Button::Ok, this);
         return false;
     }
@@ -192,7 +191,7 @@ bool TfmPers::checkBeforeSave()
         return false;
     if (!cbIsLife->isChecked()) {
         auto fail = [this](LocRes key) {
-            ui::messageBox(GetUIString(key), GetUIString(LocRes::sError), ui::Button::Ok, ui::Icon::Error, ui::Button::Ok, this);
+            ui::messageBox(GetUIString(key), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::Ok, this);
             return false;
         };
         if (!CheckAdoptiveParentAge(edBirthDay->DateRec, edDeadDay->DateRec))
