@@ -2,6 +2,7 @@
 
 #include "RelationTestBase.h"
 
+#include "common/MainState.h"
 #include "common/dates/TcxDateEditM.h"
 #include "common/places/TcxPlaceEditM.h"
 #include "common/report/TfmTrace.h"
@@ -30,6 +31,7 @@ public:
         Registry().deleteKey(QString::fromLatin1(TfmPers::kRegistryKey));
         TfmPers::setProjectLangForTests(QStringLiteral("RU"));
         TfmPers::setMonitorWidthForTests(1920);
+        mainState().AutoSepar = false;
     }
     void TearDown() override
     {

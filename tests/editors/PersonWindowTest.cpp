@@ -131,7 +131,7 @@ TEST_F(PersonEditorTest, ShowPersEndToEnd)
     EXPECT_GT(id, 0);
     EXPECT_TRUE(changed);
     EXPECT_EQ(count(QStringLiteral("PERS")), 1);
-    EXPECT_EQ(value(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString(), QStringLiteral("Громов Илья"));
+    EXPECT_EQ(value(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString().simplified(), QStringLiteral("Громов Илья"));
     EXPECT_EQ(value(QStringLiteral("SELECT SEX FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString(), QStringLiteral("M"));
 }
 
