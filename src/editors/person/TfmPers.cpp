@@ -8,6 +8,7 @@
 #include "database/TdmMain.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/person/PersonRules.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
 
@@ -65,6 +66,7 @@ TfmPers::TfmPers(QWidget* parent)
     setHelpContexts(1036, 1045);
     setMinimumSize(583, 585);
     buildWindow();
+    connectPortraitCommands();
     places = new PlaceFieldController(this, [this] { markChanged(); });
     for (TcxPlaceEditM* p : {edBirthPlace, edDeadPlace, edFuneralPlace})
         places->attach(p);
@@ -540,7 +542,7 @@ QWidget* TfmPers::buildCitationsTab()
         const int row = grdSour->currentRow();
         if (row < 0 || row >= static_cast<int>(dxSour.size()))
             return;
-        if (ui::messageBox(GetUIString(LocRes::sWarnPlace8).arg(dxSour[row].values.sourName), GetUIString(LocRes::sConfirmation),
+        if (ui::messageBox(text::Format(GetUIString(LocRes::sWarnPlace8), {dxSour[row].values.sourName}), GetUIString(LocRes::sConfirmation),
                            ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::No, this)
             == ui::Button::Yes)
             deleteCitation(row);

@@ -303,6 +303,7 @@ private:
     void loadDateField(TcxDateEditM* edit, DateField* field, const QVariant& dateId);
     void addDocumentsFromDisk();
     void pickPortraitFromDisk();
+    void connectPortraitCommands();
     QString factValueText(const FactRow& row, std::optional<int>& placeOrDate);
     void clearFactsPanel();
 

@@ -10,9 +10,11 @@
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
+#include "editors/TfmSelectImage.h"
 #include "editors/person/PersonRules.h"
 #include "editors/person/PortraitImage.h"
 #include "platform/settings/Registry.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
 
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -363,7 +366,7 @@ void TfmPers::unlinkCurrentDoc(bool deleteDocument)
     if (dxDoc.empty())
         return;
     const int r = row >= 0 && row < static_cast<int>(dxDoc.size()) ? row : 0;
-    const QString text = (deleteDocument ? GetUIString(LocRes::sWarnDelDoc) : GetUIString(LocRes::sWarnDelLinkDoc)).arg(dxDoc[r].DOC_NAME);
+    const QString text = text::Format(deleteDocument ? GetUIString(LocRes::sWarnDelDoc) : GetUIString(LocRes::sWarnDelLinkDoc), {dxDoc[r].DOC_NAME});
     if (ui::messageBox(text, GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
                        ui::Button::No, this)
         != ui::Button::Yes)
@@ -578,6 +581,82 @@ TfmPers::EventExchange& TfmPers::heldEventEditor()
 {
     static EventExchange exchange;
     return exchange;
+}
+
+} // namespace kl
+
+namespace kl {
+
+void TfmPers::pickPortraitFromDisk()
+{
+    const QString path = ui::dialogs().openFileName(this, QStringLiteral("Выбор файлов"), {},
+                                                    QStringLiteral("Pictures|*.jpg;*.jpeg;*.png;*.bmp;*.gif"));
+    if (path.isEmpty())
+        return;
+    const auto portrait = cropPortraitFromFile(this, path, false);
+    if (!portrait)
+        return;
+    // The photo itself becomes a document of the person.
+    const QFileInfo fi(path);
+    PersDocRow d;
+    d.DOC_ID = -1;
+    d.FILE_PATH = fi.absoluteFilePath();
+    d.FILE_EXT = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    d.FILE_NAME = fi.completeBaseName();
+    d.DOC_NAME = d.FILE_NAME;
+    d.FILE_SIZE = fi.size();
+    d.CREATE_DATE = QDateTime::currentDateTime().toString(Qt::ISODate);
+    d.IMAGE_FOTO = person::portraitJpeg(*portrait);
+    dxDoc.push_back(d);
+    refreshDocViews();
+    AddPortrait(*portrait);
+}
+
+void TfmPers::connectPortraitCommands()
+{
+    connect(bnImgLoad, &QAction::triggered, this, [this] { pickPortraitFromDisk(); });
+    connect(bnImgCopy, &QAction::triggered, this, [this] {
+        if (fPortraitIndex >= 0)
+            QApplication::clipboard()->setImage(QImage::fromData(fPortraitItems[fPortraitIndex].jpeg));
+    });
+    connect(bnImgCut, &QAction::triggered, this, [this] {
+        if (fPortraitIndex < 0)
+            return;
+        QApplication::clipboard()->setImage(QImage::fromData(fPortraitItems[fPortraitIndex].jpeg));
+        RemoveShownPortrait();
+    });
+    connect(bnImgPaste, &QAction::triggered, this, [this] {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        if (data && data->hasImage())
+            AddPortrait(qvariant_cast<QImage>(data->imageData()));
+    });
+    connect(bnImgDelete, &QAction::triggered, this, [this] {
+        if (fPortraitIndex < 0)
+            return;
+        if (ui::messageBox(GetUIString(LocRes::sWarnDelAvat), GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No,
+                           ui::Icon::Question, ui::Button::No, this)
+            == ui::Button::Yes)
+            RemoveShownPortrait();
+    });
+    connect(bnImgSaveAs, &QAction::triggered, this, [this] {
+        if (fPortraitIndex < 0)
+            return;
+        // Qt writes no GIF: JPEG, PNG and BMP are offered.
+        const QString path = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), {},
+                                                        QStringLiteral("Файлы JPG|*.jpg|Файлы PNG|*.png|Файлы BMP|*.bmp"),
+                                                        QStringLiteral("jpg"));
+        if (path.isEmpty())
+            return;
+        const QImage picture = QImage::fromData(fPortraitItems[fPortraitIndex].jpeg);
+        if (!picture.save(path))
+            ui::messageBox(GetUIString(LocRes::sError), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
+                           ui::Button::Ok, this);
+    });
+    connect(pmFoto, &QMenu::aboutToShow, this, [this] {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        bnImgPaste->setEnabled(data && data->hasImage());
+        refreshPortraitButtons();
+    });
 }
 
 } // namespace kl
