@@ -67,6 +67,7 @@ TfmPers::TfmPers(QWidget* parent)
     setMinimumSize(583, 585);
     buildWindow();
     connectPortraitCommands();
+    connectPickers();
     places = new PlaceFieldController(this, [this] { markChanged(); });
     for (TcxPlaceEditM* p : {edBirthPlace, edDeadPlace, edFuneralPlace})
         places->attach(p);

@@ -285,6 +285,7 @@ public:
 
 protected:
     bool save() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void firstShow() override;
     void storeSettings() override;
 
@@ -304,6 +305,10 @@ private:
     void addDocumentsFromDisk();
     void pickPortraitFromDisk();
     void connectPortraitCommands();
+    void connectPickers();
+    void pickPortraitFromProject();
+    void pickDocumentsFromProject();
+    void appendDocumentRow(int docId);
     QString factValueText(const FactRow& row, std::optional<int>& placeOrDate);
     void clearFactsPanel();
 

@@ -10,7 +10,12 @@
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
+#include "common/utils/ClipboardPicture.h"
+#include "database/relations/RelationSql.h"
 #include "editors/TfmSelectImage.h"
+#include "editors/search/ShowSearch.h"
+#include "platform/image/ImageFile.h"
+#include "platform/shell/Folders.h"
 #include "editors/person/PersonRules.h"
 #include "editors/person/PortraitImage.h"
 #include "platform/settings/Registry.h"
@@ -24,6 +29,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QDir>
+#include <QKeyEvent>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -653,10 +661,143 @@ void TfmPers::connectPortraitCommands()
                            ui::Button::Ok, this);
     });
     connect(pmFoto, &QMenu::aboutToShow, this, [this] {
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        bnImgPaste->setEnabled(data && data->hasImage());
+        bnImgPaste->setEnabled(ClipboardHasPicture());
         refreshPortraitButtons();
     });
+}
+
+} // namespace kl
+
+namespace kl {
+
+void TfmPers::connectPickers()
+{
+    auto* cemetery = edCemetery->addAction(ui::themedIcon({QStringLiteral("edit-find")}, ui::badgeIcon(QStringLiteral("…"), Qt::darkCyan)),
+                                           QLineEdit::TrailingPosition);
+    cemetery->setObjectName(QStringLiteral("edCemeteryButton"));
+    cemetery->setToolTip(GetUIString(LocRes::sOpenRef));
+    connect(cemetery, &QAction::triggered, this, [this] {
+        SearchResult chosen;
+        if (!ShowSearch(SearchKindId::Cemetery, fCemeteryId, TPersParam{}, chosen, false) || chosen.isEmpty())
+            return;
+        fCemeteryId = chosen.firstKey();
+        edCemetery->setText(chosen.first());
+        markChanged();
+    });
+    auto* dynasty = edDyna->addAction(ui::themedIcon({QStringLiteral("edit-find")}, ui::badgeIcon(QStringLiteral("…"), Qt::darkCyan)),
+                                      QLineEdit::TrailingPosition);
+    dynasty->setObjectName(QStringLiteral("edDynaButton"));
+    dynasty->setToolTip(GetUIString(LocRes::sOpenRef));
+    connect(dynasty, &QAction::triggered, this, [this] {
+        SearchResult chosen;
+        if (!ShowSearch(SearchKindId::Dynasty, fDynastyId, TPersParam{}, chosen, false) || chosen.isEmpty())
+            return;
+        fDynastyId = chosen.firstKey();
+        edDyna->setText(chosen.first());
+        markChanged();
+    });
+    edDyna->installEventFilter(this);
+    edCemetery->installEventFilter(this);
+    bnImgSelect->setVisible(true);
+    connect(bnImgSelect, &QAction::triggered, this, [this] { pickPortraitFromProject(); });
+    if (auto* pick = findChild<QAction*>(QStringLiteral("bnDocNew"))) {
+        QAction* fromProject = pick->parentWidget() ? static_cast<QMenu*>(pick->parentWidget())->addAction(
+                                                          ui::themedIcon({QStringLiteral("folder-documents"), QStringLiteral("folder")},
+                                                                         ui::badgeIcon(QStringLiteral("P"), QColor(0x3a, 0x6e, 0xa5))),
+                                                          GetUIString(LocRes::sSelecFromProject))
+                                                    : nullptr;
+        if (fromProject) {
+            fromProject->setObjectName(QStringLiteral("bnDocPick"));
+            connect(fromProject, &QAction::triggered, this, [this] { pickDocumentsFromProject(); });
+        }
+    }
+}
+
+bool TfmPers::eventFilter(QObject* watched, QEvent* event)
+{
+    // Backspace empties the family line (the cemetery's plot stays its own field).
+    if (watched == edDyna && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+        fDynastyId = -1;
+        edDyna->clear();
+        markChanged();
+        return true;
+    }
+    return RecordEditor::eventFilter(watched, event);
+}
+
+void TfmPers::appendDocumentRow(int docId)
+{
+    const auto r = rel::firstRow(QStringLiteral("SELECT D.DOC_ID, DT.DOC_TYPE_NAME, A.ALBUM_NAME, D.FILE_NAME, D.FILE_PATH, D.FILE_PATH_BACK, "
+                                                "D.DOC_NAME, D.FILE_EXT, D.FILE_SIZE, D.CREATE_DATE, D.IMAGE_FOTO, D.NOTES, D.ROTATE, DA.DATE_STR, "
+                                                "PL.LONG_NAME, PL.GOOGLE_NAME FROM DOC AS D LEFT OUTER JOIN FILE_EXT AS FE ON FE.FILE_EXT = "
+                                                "D.FILE_EXT LEFT OUTER JOIN DOC_TYPE AS DT ON DT.DOC_TYPE_ID = FE.DOC_TYPE_ID LEFT OUTER JOIN "
+                                                "DATES AS DA ON DA.DATE_ID = D.DATE_ID LEFT OUTER JOIN PLACE AS PL ON PL.PLACE_ID = D.PLACE_ID "
+                                                "LEFT OUTER JOIN ALBUM AS A ON A.ALBUM_ID = D.ALBUM_ID WHERE D.DOC_ID = ?"),
+                                 {{{}, docId}});
+    if (r.empty())
+        return;
+    PersDocRow d;
+    d.DOC_ID = r[0].toInt();
+    d.DOC_TYPE_NAME = r[1].toString();
+    d.ALBUM_NAME = r[2].toString();
+    d.FILE_NAME = r[3].toString();
+    d.FILE_PATH = r[4].toString();
+    d.FILE_PATH_BACK = r[5].toString();
+    d.DOC_NAME = r[6].toString();
+    d.FILE_EXT = r[7].toString();
+    d.FILE_SIZE = r[8].toLongLong();
+    d.CREATE_DATE = r[9].toString();
+    d.IMAGE_FOTO = r[10].toByteArray();
+    d.NOTES = r[11].toString();
+    d.ROTATE = r[12].toInt();
+    d.DATE_STR = r[13].toString();
+    d.PLACE_NAME = r[15].toString().trimmed().isEmpty() ? r[14].toString() : r[15].toString();
+    dxDoc.push_back(d);
+}
+
+void TfmPers::pickDocumentsFromProject()
+{
+    SearchResult chosen;
+    if (!ShowSearch(SearchKindId::Document, -1, TPersParam{}, chosen, true))
+        return;
+    int added = 0;
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
+        const bool listed = std::any_of(dxDoc.begin(), dxDoc.end(), [&](const PersDocRow& d) { return d.DOC_ID == it.key(); });
+        if (listed)
+            continue;
+        appendDocumentRow(it.key());
+        ++added;
+    }
+    if (added > 0) {
+        refreshDocViews();
+        markChanged();
+    }
+}
+
+void TfmPers::pickPortraitFromProject()
+{
+    SearchResult chosen;
+    TPersParam param;
+    param.Role = QStringLiteral("ONLY_IMAGE");
+    param.ID1 = fPersId;
+    if (!ShowSearch(SearchKindId::Document, -1, param, chosen, false) || chosen.isEmpty())
+        return;
+    const auto r = rel::firstRow(QStringLiteral("SELECT FILE_PATH, FILE_EXT, IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, chosen.firstKey()}});
+    if (r.empty())
+        return;
+    QString path = r[0].toString();
+    if (!QFileInfo::exists(path)) {
+        // The stored picture stands in for a missing file; the name takes only a safe extension.
+        path = QDir(QDir::tempPath()).filePath(QStringLiteral("FOTO_AVATAR_%1.%2")
+                                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-hhmmss")),
+                                                       person::safeExtension(r[1].toString())));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(r[2].toByteArray()) < 0)
+            return;
+    }
+    const auto portrait = cropPortraitFromFile(this, path, true);
+    if (portrait)
+        AddPortrait(*portrait);
 }
 
 } // namespace kl

@@ -11,7 +11,9 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/dates/SaveDateEdit.h"
+#include "database/persons/PersonNameIndex.h"
 #include "database/places/FindOrCreatePlace.h"
+#include "database/schema/FactColumns.h"
 #include "database/relations/RelationOps.h"
 #include "database/relations/RelationSql.h"
 #include "editors/person/PersonSupport.h"
@@ -52,12 +54,6 @@ QString dateText(const TDateStruct& d)
     return d.DATE_STR.isEmpty() ? d.TypedText : d.DATE_STR;
 }
 
-// A fact's copy column in PERS: "COL_" and digits, and a real column.
-bool factColumnUsable(const QString& name)
-{
-    static const QRegularExpression valid(QStringLiteral("^COL_[0-9]+$"));
-    return valid.match(name).hasMatch() && dmMain->ADOConnection.columnExists(QStringLiteral("PERS"), name);
-}
 
 struct Relative {
     QString name;
@@ -221,6 +217,11 @@ bool TfmPers::SavePerson()
     try {
         db::Transaction t(c);
         storePerson();
+        // The name index follows the commit (and forgets this on a rollback).
+        if (fMode == ModeNew)
+            PersonNameIndex::ofProject().addPerson(fPersId, edDisplayName->text());
+        else
+            PersonNameIndex::ofProject().updatePerson(fPersId, edDisplayName->text());
         if (fMode == ModeNew && !linkRelative(fPersId)) {
             t.rollback();
             fPersId = persIdBefore;
@@ -383,7 +384,7 @@ void TfmPers::saveFacts(bool isNew)
         const QString column = number ? QStringLiteral("VALUE_NUMBER") : kind == QStringLiteral("MEMO") ? QStringLiteral("VALUE_MEMO")
                                                                                                          : QStringLiteral("VALUE_TEXT");
         const QVariant value = number ? QVariant(text.toDouble()) : QVariant(text);
-        const bool copy = row.SHOW_IN_TBL && factColumnUsable(row.COLUMN_NAME);
+        const bool copy = row.SHOW_IN_TBL && isFactColumn(dmMain->ADOConnection, row.COLUMN_NAME);
         if (!isNew && !row.PERS_FACT_ID.isNull()) {
             // Stored duplicates of the type go with their dependent rows; the shown one stays.
             const db::Params dup{{{}, fPersId}, {{}, row.FACT_TYPE_ID}, {{}, row.PERS_FACT_ID}};
