@@ -152,10 +152,8 @@ public:
     void unlinkCurrentDoc(bool deleteDocument);
     void addCitation(const CitationValues& values);
     void deleteCitation(int row);
-    // The fixed-event exchange with the held event editor (installed by that editor's code).
+    // The fixed-event exchange with the held event editor.
     void openEventGroup(int evenTypeId);
-    using EventExchange = std::function<void(TfmPers&, int evenTypeId)>;
-    static EventExchange& heldEventEditor();
     // Fact visibility (the menu's check items).
     void setFactVisible(int factTypeId, bool visible);
     FactRow* fact(int factTypeId);

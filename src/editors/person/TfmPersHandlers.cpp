@@ -13,6 +13,7 @@
 #include "common/utils/ClipboardPicture.h"
 #include "database/relations/RelationSql.h"
 #include "editors/TfmSelectImage.h"
+#include "editors/events/TfmEvenPers.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/image/ImageFile.h"
 #include "platform/shell/Folders.h"
@@ -580,15 +581,7 @@ namespace kl {
 
 void TfmPers::openEventGroup(int evenTypeId)
 {
-    if (!heldEventEditor())
-        return;
-    heldEventEditor()(*this, evenTypeId);
-}
-
-TfmPers::EventExchange& TfmPers::heldEventEditor()
-{
-    static EventExchange exchange;
-    return exchange;
+    exchangeFixedEvent(*this, evenTypeId);
 }
 
 } // namespace kl
