@@ -133,8 +133,8 @@ TEST_F(PersonEditorTest, PortraitFromATurnedPhoto)
     EXPECT_EQ(shown, QSize(40, 60));
     ASSERT_EQ(e.fPortraitItems.size(), 1u);
     EXPECT_EQ(QImage::fromData(e.fPortraitItems[0].jpeg).size(), QSize(220, 293));
-    ASSERT_EQ(e.dxDoc.size(), 1u);
-    EXPECT_EQ(e.dxDoc[0].DOC_ID, -1);
+    ASSERT_EQ(e.documents->dxDoc.size(), 1u);
+    EXPECT_EQ(e.documents->dxDoc[0].DOC_ID, -1);
 }
 
 class PersonDocumentsTest : public PersonEditorTest {
@@ -172,10 +172,10 @@ TEST_F(PersonDocumentsTest, DeletingALinkedDocumentWaitsForTheSave)
     const int doc = document(inside, true);
     // Cancelled: the link, the row and the file stay.
     TfmPers& e = open(1, {}, -1, -1, person);
-    ASSERT_EQ(e.dxDoc.size(), 1u);
+    ASSERT_EQ(e.documents->dxDoc.size(), 1u);
     answer(ui::Button::Yes);
-    e.unlinkCurrentDoc(true);
-    EXPECT_EQ(e.dxDoc.size(), 0u);
+    e.documents->unlinkCurrent(true);
+    EXPECT_EQ(e.documents->dxDoc.size(), 0u);
     answer(ui::Button::No);
     e.reject();
     EXPECT_EQ(count(QStringLiteral("PERS_DOC")), 1);
@@ -184,7 +184,7 @@ TEST_F(PersonDocumentsTest, DeletingALinkedDocumentWaitsForTheSave)
     // Saved: link, row and (after the commit) the file go.
     TfmPers& again = open(1, {}, -1, -1, person);
     answer(ui::Button::Yes);
-    again.unlinkCurrentDoc(true);
+    again.documents->unlinkCurrent(true);
     ASSERT_TRUE(ok());
     EXPECT_EQ(count(QStringLiteral("PERS_DOC")), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DOC_ID = ?"), {{{}, doc}}).toInt(), 0);
@@ -197,20 +197,18 @@ TEST_F(PersonDocumentsTest, FilesOutsideTheFolderStayAndNewRowsWriteNothing)
     document(outside, true);
     TfmPers& e = open(1, {}, -1, -1, person);
     answer(ui::Button::Yes);
-    e.unlinkCurrentDoc(true);
+    e.documents->unlinkCurrent(true);
     ASSERT_TRUE(ok());
     EXPECT_EQ(count(QStringLiteral("DOC")), 0);
     EXPECT_TRUE(QFile::exists(outside));
 
     // A document listed since opening and unlinked again leaves nothing to write.
     TfmPers& e2 = open(1, {}, -1, -1, person);
-    PersDocRow row;
-    row.DOC_ID = document(docs + QStringLiteral("/b.txt"), false);
-    row.DOC_NAME = QStringLiteral("b");
-    e2.dxDoc.push_back(row);
+    ASSERT_TRUE(e2.documents->addDocument(document(docs + QStringLiteral("/b.txt"), false)));
+    EXPECT_FALSE(e2.documents->addDocument(e2.documents->dxDoc[0].DOC_ID)); // listed once
     answer(ui::Button::Yes);
-    e2.unlinkCurrentDoc(false);
-    EXPECT_TRUE(e2.dxDocDelete.empty());
+    e2.documents->unlinkCurrent(false);
+    EXPECT_TRUE(e2.documents->dxDocDelete.empty());
     const qint64 start = changes();
     e2.fModified = false;
     EXPECT_TRUE(ok());

@@ -346,97 +346,6 @@ void TfmPers::ShowStockPortrait()
 
 // ---- documents and citations ----
 
-void TfmPers::refreshDocViews()
-{
-    grdDoc->setRowCount(static_cast<int>(dxDoc.size()));
-    dxGalleryControl->clear();
-    const int side = galleryItemSize >= 7 ? 96 : galleryItemSize <= 1 ? 32 : 40 * galleryItemSize;
-    dxGalleryControl->setIconSize(QSize(side, side));
-    dxGalleryControl->setViewMode(galleryItemSize <= 1 ? QListView::ListMode : QListView::IconMode);
-    for (int r = 0; r < static_cast<int>(dxDoc.size()); ++r) {
-        const auto& d = dxDoc[r];
-        const QStringList cells = {d.DOC_NAME, d.DOC_TYPE_NAME, d.FILE_NAME, QString::number(d.FILE_SIZE)};
-        for (int c = 0; c < cells.size(); ++c)
-            grdDoc->setItem(r, c, new QTableWidgetItem(cells[c]));
-        QPixmap thumb;
-        if (!d.IMAGE_FOTO.isEmpty())
-            thumb.loadFromData(d.IMAGE_FOTO);
-        auto* item = new QListWidgetItem(thumb.isNull() ? ui::themedIcon({QStringLiteral("text-x-generic")}, ui::badgeIcon(QStringLiteral("D"), Qt::gray))
-                                                        : QIcon(thumb),
-                                         d.DOC_NAME);
-        item->setData(Qt::UserRole, d.DOC_ID);
-        dxGalleryControl->addItem(item);
-    }
-}
-
-void TfmPers::unlinkCurrentDoc(bool deleteDocument)
-{
-    const int row = pcPersDoc->currentIndex() == 0 ? grdDoc->currentRow() : dxGalleryControl->currentRow();
-    if (dxDoc.empty())
-        return;
-    const int r = row >= 0 && row < static_cast<int>(dxDoc.size()) ? row : 0;
-    const QString text = text::Format(deleteDocument ? GetUIString(LocRes::sWarnDelDoc) : GetUIString(LocRes::sWarnDelLinkDoc), {dxDoc[r].DOC_NAME});
-    if (ui::messageBox(text, GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
-                       ui::Button::No, this)
-        != ui::Button::Yes)
-        return;
-    if (!dxDoc[r].PERS_DOC_ID.isNull())
-        dxDocDelete.push_back({dxDoc[r].PERS_DOC_ID.toInt(), deleteDocument ? dxDoc[r].DOC_ID : 0});
-    dxDoc.erase(dxDoc.begin() + r);
-    refreshDocViews();
-    markChanged();
-}
-
-void TfmPers::addDocumentsFromDisk()
-{
-    const QStringList files = ui::dialogs().openFileNames(this, GetUIString(LocRes::sSelectFromDisk), {},
-                                                          QStringLiteral("Все файлы (*.*)|*.*"));
-    for (const QString& path : files) {
-        const QFileInfo fi(path);
-        PersDocRow d;
-        d.DOC_ID = -1;
-        d.FILE_PATH = fi.absoluteFilePath();
-        d.FILE_EXT = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-        d.FILE_NAME = fi.completeBaseName();
-        d.DOC_NAME = d.FILE_NAME;
-        d.FILE_SIZE = fi.size();
-        dxDoc.push_back(d);
-    }
-    if (!files.isEmpty()) {
-        refreshDocViews();
-        markChanged();
-    }
-}
-
-void TfmPers::refreshSourGrid()
-{
-    grdSour->setRowCount(static_cast<int>(dxSour.size()));
-    for (int r = 0; r < static_cast<int>(dxSour.size()); ++r) {
-        const auto& v = dxSour[r].values;
-        const QStringList cells = {v.sourName, v.page, v.sourText, QString::number(v.quay)};
-        for (int c = 0; c < cells.size(); ++c)
-            grdSour->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
-}
-
-void TfmPers::addCitation(const CitationValues& values)
-{
-    dxSour.push_back({QVariant(), values});
-    refreshSourGrid();
-    markChanged();
-}
-
-void TfmPers::deleteCitation(int row)
-{
-    if (row < 0 || row >= static_cast<int>(dxSour.size()))
-        return;
-    if (!dxSour[row].PERS_SOUR_ID.isNull())
-        dxSourDelete.push_back(dxSour[row].PERS_SOUR_ID.toInt());
-    dxSour.erase(dxSour.begin() + row);
-    refreshSourGrid();
-    markChanged();
-}
-
 // ---- facts and name parts ----
 
 FactRow* TfmPers::fact(int factTypeId)
@@ -522,12 +431,8 @@ void TfmPers::firstShow()
     lcPersGroup10->setCurrentIndex(0);
     BuildFactsPanel();
 
-    galleryItemSize = haveKey ? reg.readInteger(QStringLiteral("GalleryItemSizePersDoc"), 3) : 3;
-    const int typeView = haveKey ? reg.readInteger(QStringLiteral("PersDoc_TypeView"), 2) : 2;
-    pcPersDoc->setCurrentIndex(typeView == 1 ? 0 : 1);
-    bnDocViewTable->setChecked(typeView == 1);
-    bnDocViewGallery->setChecked(typeView != 1);
-    refreshDocViews();
+    documents->setGalleryItemSize(haveKey ? reg.readInteger(QStringLiteral("GalleryItemSizePersDoc"), 3) : 3);
+    documents->setTypeView(haveKey ? reg.readInteger(QStringLiteral("PersDoc_TypeView"), 2) : 2);
 
     const QString suffix = person::namePartSuffix(fRelKind, cbSex->currentIndex());
     for (int tag = 1; tag <= 10; ++tag) {
@@ -555,8 +460,8 @@ void TfmPers::storeSettings()
     Registry::savePlacement(this, key);
     Registry reg;
     reg.openKey(key, true);
-    reg.writeInteger(QStringLiteral("PersDoc_TypeView"), pcPersDoc->currentIndex() == 0 ? 1 : 2);
-    reg.writeInteger(QStringLiteral("GalleryItemSizePersDoc"), galleryItemSize);
+    reg.writeInteger(QStringLiteral("PersDoc_TypeView"), documents->typeView());
+    reg.writeInteger(QStringLiteral("GalleryItemSizePersDoc"), documents->galleryItemSize());
     const QString suffix = cbSex->currentIndex() == 0 ? QStringLiteral("_M")
                          : cbSex->currentIndex() == 1 ? QStringLiteral("_F")
                                                       : QString();
@@ -598,18 +503,7 @@ void TfmPers::pickPortraitFromDisk()
     if (!portrait)
         return;
     // The photo itself becomes a document of the person.
-    const QFileInfo fi(path);
-    PersDocRow d;
-    d.DOC_ID = -1;
-    d.FILE_PATH = fi.absoluteFilePath();
-    d.FILE_EXT = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    d.FILE_NAME = fi.completeBaseName();
-    d.DOC_NAME = d.FILE_NAME;
-    d.FILE_SIZE = fi.size();
-    d.CREATE_DATE = QDateTime::currentDateTime().toString(Qt::ISODate);
-    d.IMAGE_FOTO = person::portraitJpeg(*portrait);
-    dxDoc.push_back(d);
-    refreshDocViews();
+    documents->addFile(path, person::portraitJpeg(*portrait));
     AddPortrait(*portrait);
 }
 
@@ -693,17 +587,6 @@ void TfmPers::connectPickers()
     edCemetery->installEventFilter(this);
     bnImgSelect->setVisible(true);
     connect(bnImgSelect, &QAction::triggered, this, [this] { pickPortraitFromProject(); });
-    if (auto* pick = findChild<QAction*>(QStringLiteral("bnDocNew"))) {
-        QAction* fromProject = pick->parentWidget() ? static_cast<QMenu*>(pick->parentWidget())->addAction(
-                                                          ui::themedIcon({QStringLiteral("folder-documents"), QStringLiteral("folder")},
-                                                                         ui::badgeIcon(QStringLiteral("P"), QColor(0x3a, 0x6e, 0xa5))),
-                                                          GetUIString(LocRes::sSelecFromProject))
-                                                    : nullptr;
-        if (fromProject) {
-            fromProject->setObjectName(QStringLiteral("bnDocPick"));
-            connect(fromProject, &QAction::triggered, this, [this] { pickDocumentsFromProject(); });
-        }
-    }
 }
 
 bool TfmPers::eventFilter(QObject* watched, QEvent* event)
@@ -716,55 +599,6 @@ bool TfmPers::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return RecordEditor::eventFilter(watched, event);
-}
-
-void TfmPers::appendDocumentRow(int docId)
-{
-    const auto r = rel::firstRow(QStringLiteral("SELECT D.DOC_ID, DT.DOC_TYPE_NAME, A.ALBUM_NAME, D.FILE_NAME, D.FILE_PATH, D.FILE_PATH_BACK, "
-                                                "D.DOC_NAME, D.FILE_EXT, D.FILE_SIZE, D.CREATE_DATE, D.IMAGE_FOTO, D.NOTES, D.ROTATE, DA.DATE_STR, "
-                                                "PL.LONG_NAME, PL.GOOGLE_NAME FROM DOC AS D LEFT OUTER JOIN FILE_EXT AS FE ON FE.FILE_EXT = "
-                                                "D.FILE_EXT LEFT OUTER JOIN DOC_TYPE AS DT ON DT.DOC_TYPE_ID = FE.DOC_TYPE_ID LEFT OUTER JOIN "
-                                                "DATES AS DA ON DA.DATE_ID = D.DATE_ID LEFT OUTER JOIN PLACE AS PL ON PL.PLACE_ID = D.PLACE_ID "
-                                                "LEFT OUTER JOIN ALBUM AS A ON A.ALBUM_ID = D.ALBUM_ID WHERE D.DOC_ID = ?"),
-                                 {{{}, docId}});
-    if (r.empty())
-        return;
-    PersDocRow d;
-    d.DOC_ID = r[0].toInt();
-    d.DOC_TYPE_NAME = r[1].toString();
-    d.ALBUM_NAME = r[2].toString();
-    d.FILE_NAME = r[3].toString();
-    d.FILE_PATH = r[4].toString();
-    d.FILE_PATH_BACK = r[5].toString();
-    d.DOC_NAME = r[6].toString();
-    d.FILE_EXT = r[7].toString();
-    d.FILE_SIZE = r[8].toLongLong();
-    d.CREATE_DATE = r[9].toString();
-    d.IMAGE_FOTO = r[10].toByteArray();
-    d.NOTES = r[11].toString();
-    d.ROTATE = r[12].toInt();
-    d.DATE_STR = r[13].toString();
-    d.PLACE_NAME = r[15].toString().trimmed().isEmpty() ? r[14].toString() : r[15].toString();
-    dxDoc.push_back(d);
-}
-
-void TfmPers::pickDocumentsFromProject()
-{
-    SearchResult chosen;
-    if (!ShowSearch(SearchKindId::Document, -1, TPersParam{}, chosen, true))
-        return;
-    int added = 0;
-    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
-        const bool listed = std::any_of(dxDoc.begin(), dxDoc.end(), [&](const PersDocRow& d) { return d.DOC_ID == it.key(); });
-        if (listed)
-            continue;
-        appendDocumentRow(it.key());
-        ++added;
-    }
-    if (added > 0) {
-        refreshDocViews();
-        markChanged();
-    }
 }
 
 void TfmPers::pickPortraitFromProject()

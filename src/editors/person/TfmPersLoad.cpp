@@ -280,46 +280,8 @@ void TfmPers::LoadPerson()
         dxName.push_back(n);
     }
 
-    dxDoc.clear();
-    for (const auto& r : rows(QStringLiteral("SELECT PD.PERS_DOC_ID, D.DOC_ID, DT.DOC_TYPE_NAME, A.ALBUM_NAME, D.FILE_NAME, "
-                                             "D.FILE_PATH, D.FILE_PATH_BACK, D.DOC_NAME, D.FILE_EXT, D.FILE_SIZE, D.CREATE_DATE, "
-                                             "D.IMAGE_FOTO, D.NOTES, D.ROTATE, DA.DATE_STR, PL.LONG_NAME, PL.GOOGLE_NAME "
-                                             "FROM PERS_DOC AS PD INNER JOIN DOC AS D ON PD.DOC_ID = D.DOC_ID "
-                                             "LEFT OUTER JOIN FILE_EXT AS FE ON FE.FILE_EXT = D.FILE_EXT "
-                                             "LEFT OUTER JOIN DOC_TYPE AS DT ON DT.DOC_TYPE_ID = FE.DOC_TYPE_ID "
-                                             "LEFT OUTER JOIN DATES AS DA ON DA.DATE_ID = D.DATE_ID "
-                                             "LEFT OUTER JOIN PLACE AS PL ON PL.PLACE_ID = D.PLACE_ID "
-                                             "LEFT OUTER JOIN ALBUM AS A ON A.ALBUM_ID = D.ALBUM_ID "
-                                             "WHERE PD.PERS_ID = ? ORDER BY PD.PERS_DOC_ID"),
-                              {{{}, fPersId}})) {
-        PersDocRow d;
-        d.PERS_DOC_ID = r[0];
-        d.DOC_ID = r[1].toInt();
-        d.DOC_TYPE_NAME = r[2].toString();
-        d.ALBUM_NAME = r[3].toString();
-        d.FILE_NAME = r[4].toString();
-        d.FILE_PATH = r[5].toString();
-        d.FILE_PATH_BACK = r[6].toString();
-        d.DOC_NAME = r[7].toString();
-        d.FILE_EXT = r[8].toString();
-        d.FILE_SIZE = r[9].toLongLong();
-        d.CREATE_DATE = r[10].toString();
-        d.IMAGE_FOTO = r[11].toByteArray();
-        d.NOTES = r[12].toString();
-        d.ROTATE = toInt(r[13]);
-        d.DATE_STR = r[14].toString();
-        d.PLACE_NAME = placeName(r[16], r[15]);
-        dxDoc.push_back(d);
-    }
-    refreshDocViews();
-
-    dxSour.clear();
-    for (const auto& r : rows(QStringLiteral("SELECT PS.PERS_SOUR_ID, PS.SOUR_ID, S.SOUR_NAME, PS.PAGE, PS.SOUR_TEXT, PS.QUAY FROM "
-                                             "PERS_SOUR AS PS LEFT OUTER JOIN SOUR AS S ON PS.SOUR_ID = S.SOUR_ID WHERE PS.PERS_ID = ? "
-                                             "ORDER BY PS.PERS_SOUR_ID"),
-                              {{{}, fPersId}}))
-        dxSour.push_back({r[0], CitationValues{toInt(r[1], -1), r[2].toString(), r[3].toString(), r[4].toString(), toInt(r[5])}});
-    refreshSourGrid();
+    documents->load(fPersId);
+    sources->load(fPersId);
     fModified = false;
 }
 

@@ -303,8 +303,8 @@ void TfmPers::storePerson()
               {{{}, fPersId}, {{}, isNew ? 0 : 1}});
     saveFacts(isNew);
     saveNames();
-    saveDocs();
-    saveCitations();
+    documents->save(fPersId, isNew);
+    sources->save(fPersId, isNew);
     SaveFixedEvent(67, fPersId, birthDate, birthPlace);
     if (isNew) {
         if (!alive) {
@@ -435,40 +435,6 @@ void TfmPers::saveNames()
         rel::exec(QStringLiteral("DELETE FROM PERS_NAME_SOUR WHERE PERS_NAME_ID = ?"), {{{}, id}});
         rel::exec(QStringLiteral("DELETE FROM PERS_NAME WHERE PERS_NAME_ID = ?"), {{{}, id}});
     }
-}
-
-void TfmPers::saveDocs()
-{
-    for (PersDocRow& d : dxDoc) {
-        int docId = d.DOC_ID;
-        if (docId == -1)
-            docId = person::addDocumentFromDisk(d.FILE_PATH);
-        if (d.PERS_DOC_ID.isNull() || fMode == ModeNew)
-            rel::exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (?, ?)"), {{{}, fPersId}, {{}, docId}});
-        else
-            rel::exec(QStringLiteral("UPDATE PERS_DOC SET PERS_ID = ?, DOC_ID = ? WHERE PERS_DOC_ID = ?"),
-                      {{{}, fPersId}, {{}, docId}, {{}, d.PERS_DOC_ID}});
-    }
-    for (const PersDocDeleteRow& d : dxDocDelete) {
-        rel::exec(QStringLiteral("DELETE FROM PERS_DOC WHERE PERS_DOC_ID = ?"), {{{}, d.PERS_DOC_ID}});
-        if (d.DOC_ID > 0)
-            person::deleteDocument(d.DOC_ID);
-    }
-}
-
-void TfmPers::saveCitations()
-{
-    for (const PersSourRow& s : dxSour) {
-        const auto& v = s.values;
-        if (s.PERS_SOUR_ID.isNull() || fMode == ModeNew)
-            rel::exec(QStringLiteral("INSERT INTO PERS_SOUR (PERS_ID, SOUR_ID, PAGE, SOUR_TEXT, QUAY) VALUES (?, ?, ?, ?, ?)"),
-                      {{{}, fPersId}, {{}, v.sourId}, {{}, v.page}, {{}, v.sourText}, {{}, v.quay}});
-        else
-            rel::exec(QStringLiteral("UPDATE PERS_SOUR SET PERS_ID = ?, SOUR_ID = ?, PAGE = ?, SOUR_TEXT = ?, QUAY = ? WHERE PERS_SOUR_ID = ?"),
-                      {{{}, fPersId}, {{}, v.sourId}, {{}, v.page}, {{}, v.sourText}, {{}, v.quay}, {{}, s.PERS_SOUR_ID}});
-    }
-    for (int id : dxSourDelete)
-        rel::exec(QStringLiteral("DELETE FROM PERS_SOUR WHERE PERS_SOUR_ID = ?"), {{{}, id}});
 }
 
 QVariant TfmPers::fieldValue(const EventFieldRow& row, QString& column) const
