@@ -266,6 +266,7 @@ private:
     void pickPortraitFromDisk();
     void connectPortraitCommands();
     void connectPickers();
+    void focusFirstField();
     void pickPortraitFromProject();
     QString factValueText(const FactRow& row, std::optional<int>& placeOrDate);
     void clearFactsPanel();

@@ -448,6 +448,7 @@ void TfmPers::firstShow()
         if (tabStyle == 1)
             lcPersGroup10->setTabIcon(i, QIcon());
 
+    focusFirstField();
     resetBaseline();
     fInitialDisplayName = edDisplayName->text();
     fInitialAlive = cbIsLife->isChecked();
@@ -625,6 +626,28 @@ void TfmPers::pickPortraitFromProject()
     const auto portrait = cropPortraitFromFile(this, path, true);
     if (portrait)
         AddPortrait(*portrait);
+}
+
+} // namespace kl
+
+namespace kl {
+
+void TfmPers::focusFirstField()
+{
+    // The first field that still needs input takes the focus.
+    if (cbSex->isEnabled() && cbSex->currentIndex() < 0) {
+        cbSex->setFocus();
+        return;
+    }
+    for (QLineEdit* e : {edSurn, edGivn, edMidn})
+        if (e->isEnabled() && !e->isHidden() && e->text().trimmed().isEmpty()) {
+            e->setFocus();
+            return;
+        }
+    if (cbSex->isEnabled())
+        cbSex->setFocus();
+    else if (edSurn->isEnabled() && !edSurn->isHidden())
+        edSurn->setFocus();
 }
 
 } // namespace kl

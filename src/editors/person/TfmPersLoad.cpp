@@ -618,6 +618,16 @@ void TfmPers::BuildFactsPanel()
                     e->addItem(v[0].toString());
                 e->setCurrentText(stored ? r[9].toString() : QString());
                 connect(e, &QComboBox::editTextChanged, this, [this] { markChanged(); });
+                // A value typed that the list lacks joins the list at once, saved or not.
+                connect(e->lineEdit(), &QLineEdit::editingFinished, this, [e, id] {
+                    const QString text = e->currentText();
+                    if (text.trimmed().isEmpty() || e->findText(text) >= 0)
+                        return;
+                    if (!rel::firstInt(QStringLiteral("SELECT FACT_TYPE_LIST_ID FROM FACT_TYPE_LIST WHERE FACT_TYPE_ID = ? AND VALUE_TEXT = ?"),
+                                       {{{}, id}, {{}, text}}))
+                        rel::exec(QStringLiteral("INSERT INTO FACT_TYPE_LIST (FACT_TYPE_ID, VALUE_TEXT) VALUES (?, ?)"), {{{}, id}, {{}, text}});
+                    e->addItem(text);
+                });
                 editor = e;
             } else {
                 auto* e = new QLineEdit(lcFacts);
