@@ -191,6 +191,24 @@ TEST_F(PersonDocumentsTest, DeletingALinkedDocumentWaitsForTheSave)
     EXPECT_FALSE(QFile::exists(inside));
 }
 
+TEST_F(PersonDocumentsTest, RolledBackSaveRemovesTheCopiesItMade)
+{
+    const QString source = tempDir->path() + QStringLiteral("/scan.txt");
+    writeBytes(source, "scan");
+    TfmPers& e = open(1, {}, -1, -1, person);
+    e.documents->addFile(source);
+    exec(QStringLiteral("CREATE TRIGGER fail_link BEFORE INSERT ON PERS_DOC BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    expectReport();
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(count(QStringLiteral("DOC")), 0);
+    EXPECT_TRUE(QDir(docs).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QFile::exists(source));
+    exec(QStringLiteral("DROP TRIGGER fail_link"));
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(count(QStringLiteral("PERS_DOC")), 1);
+    EXPECT_EQ(QDir(docs).entryList(QDir::Files), QStringList{QStringLiteral("scan.txt")});
+}
+
 TEST_F(PersonDocumentsTest, FilesOutsideTheFolderStayAndNewRowsWriteNothing)
 {
     const QString outside = tempDir->path() + QStringLiteral("/elsewhere.txt");

@@ -443,10 +443,16 @@ void TfmPers::firstShow()
 
     lcPersGroup10->setTabVisible(2, false);
     applyMainFont(this);
+    // Tab captions by the main window's tab style: 0 picture and text, 1 text, 2 picture.
     const int tabStyle = mainState().TabStyle;
-    for (int i = 0; i < lcPersGroup10->count(); ++i)
-        if (tabStyle == 1)
+    for (int i = 0; i < lcPersGroup10->count(); ++i) {
+        if (tabStyle == 1) {
             lcPersGroup10->setTabIcon(i, QIcon());
+        } else if (tabStyle == 2) {
+            lcPersGroup10->setTabToolTip(i, lcPersGroup10->tabText(i));
+            lcPersGroup10->setTabText(i, QString());
+        }
+    }
 
     focusFirstField();
     resetBaseline();
