@@ -93,10 +93,13 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     auto* typeRow = new QHBoxLayout;
     typeRow->addWidget(edEvenType, 1);
     typeRow->addWidget(bnResn);
-    form->addRow(new QLabel(this), typeRow);
+    typeLabel_ = new QLabel(this);
+    dateLabel_ = new QLabel(this);
+    placeLabel_ = new QLabel(this);
+    form->addRow(typeLabel_, typeRow);
     form->addRow(lcEvenPersItemMM1, edMainMember1);
-    form->addRow(new QLabel(this), edDate);
-    form->addRow(new QLabel(this), edPlace);
+    form->addRow(dateLabel_, edDate);
+    form->addRow(placeLabel_, edPlace);
     top->addLayout(form, 1);
     imgFoto = new QLabel(this);
     imgFoto->setObjectName(QStringLiteral("imgFoto"));
@@ -156,17 +159,9 @@ TfmEvenPers::~TfmEvenPers() = default;
 void TfmEvenPers::Localize()
 {
     auto s = [](LocRes k) { return GetUIString(k); };
-    const auto labels = findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    // The first, third and fourth captions of the upper form (the second is the role's).
-    QList<QLabel*> captions;
-    for (QLabel* l : labels)
-        if (l != lcEvenPersItemMM1 && l != imgFoto && l->parentWidget() == this && l->objectName().isEmpty())
-            captions << l;
-    if (captions.size() >= 3) {
-        captions[0]->setText(s(LocRes::sTypeEven));
-        captions[1]->setText(s(LocRes::sDate));
-        captions[2]->setText(s(LocRes::sPlace));
-    }
+    typeLabel_->setText(s(LocRes::sTypeEven));
+    dateLabel_->setText(s(LocRes::sDate));
+    placeLabel_->setText(s(LocRes::sPlace));
     if (lcEvenPersItemMM1->text().isEmpty())
         lcEvenPersItemMM1->setText(s(LocRes::sParticipant));
     const LocRes resn[4] = {LocRes::sNoResn, LocRes::sConfResn, LocRes::sLockResn, LocRes::sPrivResn};

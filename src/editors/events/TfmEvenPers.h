@@ -93,6 +93,9 @@ private:
     };
     std::vector<Role> roles_;
     QMap<QString, QWidget*> fieldEditors_;
+    QLabel* typeLabel_ = nullptr;
+    QLabel* dateLabel_ = nullptr;
+    QLabel* placeLabel_ = nullptr;
 };
 
 // The exchange of a person editor's fixed event with the held event editor:

@@ -398,8 +398,11 @@ QWidget* TfmPers::buildBasicTab()
     funeralDate = new DateField(edFuneralDay, options, this);
     for (DateField* f : {birthDate, deathDate, funeralDate})
         connect(f, &DateField::modified, this, [this] { markChanged(); });
+    // A committed birth or death date (typed or from the date dialog) recomputes the life span.
     for (TcxDateEditM* e : {edBirthDay, edDeadDay})
         connect(e, &QLineEdit::editingFinished, this, [this] { lifeTimeFromDates(); });
+    for (DateField* f : {birthDate, deathDate})
+        connect(f, &DateField::modified, this, [this] { lifeTimeFromDates(); });
 
     // Personal data: the facts panel.
     lcPersFacts = new QGroupBox(tab);

@@ -14,6 +14,7 @@
 #include "database/relations/RelationSql.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/person/PersonRules.h"
+#include "platform/core/Error.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -142,8 +143,9 @@ void TfmPers::LoadPerson()
                                            "LEFT OUTER JOIN PLACE AS PL1 ON P.BIRTH_PLACE_ID = PL1.PLACE_ID "
                                            "LEFT OUTER JOIN PLACE AS PL2 ON P.DEAD_PLACE_ID = PL2.PLACE_ID WHERE P.PERS_ID = ?"),
                             {{{}, fPersId}});
+    // Editing a person that is gone would write events and history for no one.
     if (p.empty())
-        return;
+        throw Error(QStringLiteral("The person %1 does not exist in the project").arg(fPersId));
     QLineEdit* names[] = {edSurn, edGivn, edMidn, edMarSurn, edNpfx, edNick, edSPFX, edNsfx, edAlia};
     for (int i = 0; i < 9; ++i) {
         const QSignalBlocker block(names[i]);
