@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -234,6 +235,17 @@ void TfmSelectImage::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     if (fStretch)
         FitImage();
+}
+
+void TfmSelectImage::wheelEvent(QWheelEvent* event)
+{
+    // The wheel scrolls the photo by 10 (sideways with Shift); the zoom has its own bar.
+    event->accept();
+    const int delta = event->angleDelta().y();
+    if (delta == 0)
+        return;
+    QScrollBar* bar = (event->modifiers() & Qt::ShiftModifier) ? sbSource->horizontalScrollBar() : sbSource->verticalScrollBar();
+    bar->setValue(bar->value() + (delta > 0 ? -10 : 10));
 }
 
 void TfmSelectImage::done(int result)
