@@ -16,11 +16,6 @@
 namespace kl {
 
 namespace {
-PlaceFieldController::ProviderFactory& factory()
-{
-    static PlaceFieldController::ProviderFactory f;
-    return f;
-}
 int& onlineOverride()
 {
     static int state = -1;
@@ -41,11 +36,6 @@ QString langCode()
     return GetProjectLangCode(dmMain->ADOConnectionM);
 }
 } // namespace
-
-void PlaceFieldController::setProviderFactory(ProviderFactory f)
-{
-    factory() = std::move(f);
-}
 
 void PlaceFieldController::setLangForTests(const QString& code)
 {
@@ -71,12 +61,8 @@ PlaceFieldController::PlaceFieldController(QWidget* dialog, std::function<void()
     if (fGeocodingURL.isEmpty())
         fGeocodingURL = kDefaultUrl;
     fOnline = onlineOverride() >= 0 ? onlineOverride() == 1 : IsInternetConnected();
-    if (fSearchGoogle && fOnline) {
-        if (factory())
-            provider_ = factory()(fGeocodingURL);
-        else
-            provider_ = std::make_unique<GeocodingProvider>(GeocodingSettings::fromRegistry(langCode()));
-    }
+    if (fSearchGoogle && fOnline)
+        provider_ = std::make_unique<GeocodingProvider>(GeocodingSettings::fromRegistry(langCode()));
 }
 
 PlaceFieldController::~PlaceFieldController() = default;

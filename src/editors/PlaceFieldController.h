@@ -35,9 +35,6 @@ public:
     bool fOnline = false;
     PlaceLookupProvider* provider() const { return provider_.get(); }
 
-    // Replaces the web geocoder behind the lookups (tests; none: the geocoder of the settings).
-    using ProviderFactory = std::function<std::unique_ptr<PlaceLookupProvider>(const QString& urlTemplate)>;
-    static void setProviderFactory(ProviderFactory factory);
     // Test seam: the online state the controller reads at creation.
     static void setOnlineForTests(int state); // -1 ask the system, 0 offline, 1 online
     // Test seam: the project language sent with the lookups (empty: the open project's).
