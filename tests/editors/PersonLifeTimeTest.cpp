@@ -1,5 +1,6 @@
 #include "PersonEditorFixture.h"
 
+#include "common/ui/PortraitImage.h"
 #include "editors/person/PersonRules.h"
 
 #include <QAction>
@@ -55,14 +56,14 @@ TEST(PersonRules, InitialCropFrame)
         int w, h, l, t, r, b;
     };
     for (const Case& c : {Case{1000, 1500, 25, 25, 536, 714}, Case{1500, 1000, 20, 20, 430, 574}}) {
-        const auto f = person::initialCropFrame(c.w, c.h);
+        const auto f = initialCropFrame(c.w, c.h);
         EXPECT_EQ(f.left, c.l);
         EXPECT_EQ(f.top, c.t);
         EXPECT_EQ(f.right, c.r);
         EXPECT_EQ(f.bottom, c.b);
     }
     // A frame never leaves a narrow picture.
-    const auto narrow = person::initialCropFrame(100, 101);
+    const auto narrow = initialCropFrame(100, 101);
     EXPECT_LE(narrow.right, 100);
     EXPECT_LE(narrow.bottom, 101);
     EXPECT_EQ(person::safeExtension(QStringLiteral(".png")), QStringLiteral("png"));

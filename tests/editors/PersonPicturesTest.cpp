@@ -1,8 +1,8 @@
 #include "PersonEditorFixture.h"
 
 #include "common/ui/TScaleImage.h"
-#include "editors/TfmSelectImage.h"
-#include "editors/person/PortraitImage.h"
+#include "common/ui/TfmSelectImage.h"
+#include "common/ui/PortraitImage.h"
 #include "support/TestPictures.h"
 
 #include <QDir>
@@ -20,7 +20,7 @@ QByteArray jpegOf(QColor colour, QSize size = QSize(40, 50))
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
-    return person::portraitJpeg(image);
+    return portraitJpeg(image);
 }
 
 } // namespace
@@ -76,7 +76,7 @@ TEST(SelectImage, FramesAndZoom)
     TfmSelectImage dialog;
     for (QRect frame : {QRect(10, 10, 110, 146), QRect(20, 30, 880, 1172)}) {
         dialog.setPicture(photo, frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height());
-        const QImage stored = QImage::fromData(person::portraitJpeg(dialog.portrait()));
+        const QImage stored = QImage::fromData(portraitJpeg(dialog.portrait()));
         EXPECT_EQ(stored.size(), QSize(220, 293));
     }
     struct Zoom {

@@ -12,13 +12,13 @@
 #include "database/TdmMain.h"
 #include "common/utils/ClipboardPicture.h"
 #include "database/relations/RelationSql.h"
-#include "editors/TfmSelectImage.h"
+#include "common/ui/TfmSelectImage.h"
 #include "editors/events/TfmEvenPers.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/image/ImageFile.h"
 #include "platform/shell/Folders.h"
 #include "editors/person/PersonRules.h"
-#include "editors/person/PortraitImage.h"
+#include "common/ui/PortraitImage.h"
 #include "platform/settings/Registry.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
@@ -289,7 +289,7 @@ void TfmPers::addPortraitJpeg(const QByteArray& jpeg)
 
 void TfmPers::AddPortrait(const QImage& picture)
 {
-    addPortraitJpeg(person::portraitJpeg(picture));
+    addPortraitJpeg(portraitJpeg(picture));
 }
 
 void TfmPers::RemoveShownPortrait()
@@ -510,7 +510,7 @@ void TfmPers::pickPortraitFromDisk()
     if (!portrait)
         return;
     // The photo itself becomes a document of the person.
-    documents->addFile(path, person::portraitJpeg(*portrait));
+    documents->addFile(path, portraitJpeg(*portrait));
     AddPortrait(*portrait);
 }
 
