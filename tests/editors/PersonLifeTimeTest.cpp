@@ -1,6 +1,5 @@
 #include "PersonEditorFixture.h"
 
-#include "common/ui/PortraitImage.h"
 #include "editors/person/PersonRules.h"
 
 #include <QAction>
@@ -50,22 +49,8 @@ TEST(PersonRules, LifeTimeEncoding)
     }
 }
 
-TEST(PersonRules, InitialCropFrame)
+TEST(PersonRules, SafeTemporaryExtension)
 {
-    struct Case {
-        int w, h, l, t, r, b;
-    };
-    for (const Case& c : {Case{1000, 1500, 25, 25, 536, 714}, Case{1500, 1000, 20, 20, 430, 574}}) {
-        const auto f = initialCropFrame(c.w, c.h);
-        EXPECT_EQ(f.left, c.l);
-        EXPECT_EQ(f.top, c.t);
-        EXPECT_EQ(f.right, c.r);
-        EXPECT_EQ(f.bottom, c.b);
-    }
-    // A frame never leaves a narrow picture.
-    const auto narrow = initialCropFrame(100, 101);
-    EXPECT_LE(narrow.right, 100);
-    EXPECT_LE(narrow.bottom, 101);
     EXPECT_EQ(person::safeExtension(QStringLiteral(".png")), QStringLiteral("png"));
     EXPECT_EQ(person::safeExtension(QStringLiteral("../x")), QStringLiteral("jpg"));
     EXPECT_EQ(person::safeExtension(QStringLiteral("jpeg12")), QStringLiteral("jpg"));

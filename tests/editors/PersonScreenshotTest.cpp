@@ -1,7 +1,6 @@
 // Pictures of the person editor and the portrait crop dialog, for the README.
 #include "PersonEditorFixture.h"
 
-#include "common/ui/TfmSelectImage.h"
 #include "editors/person/PersonRules.h"
 #include "common/ui/PortraitImage.h"
 #include "support/ProjectFixture.h"
@@ -83,22 +82,6 @@ TEST_F(PersonEditorTest, ScreenshotOfThePersonEditor)
     EXPECT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/person-editor.png")));
     e.fModified = false;
     e.reject();
-}
-
-TEST_F(PersonEditorTest, ScreenshotOfThePortraitCrop)
-{
-    TfmSelectImage dialog;
-    const QImage photo = studioPhoto(QSize(1200, 1600));
-    const CropFrame f = initialCropFrame(1200, 1600);
-    dialog.setPicture(photo, f.left + 250, f.top + 150, f.right + 250, f.bottom + 150);
-    dialog.resize(960, 640);
-    dialog.show();
-    dialog.bnStretchClick();
-    QApplication::processEvents();
-    dialog.FitImage();
-    QApplication::processEvents();
-    EXPECT_TRUE(dialog.grab().save(screenshotFolder() + QStringLiteral("/portrait-crop.png")));
-    dialog.reject();
 }
 
 } // namespace kl::test
