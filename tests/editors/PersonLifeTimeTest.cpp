@@ -31,11 +31,13 @@ TEST(PersonRules, LifeTimeEncoding)
         SCOPED_TRACE(c.name);
         const auto s = person::encodeLifeTime(c.alive, c.empty, c.type, c.value, c.unit);
         EXPECT_EQ(s.lifeTime.isNull(), c.lifeTime.isNull());
-        if (!c.lifeTime.isNull())
+        if (!c.lifeTime.isNull()) {
             EXPECT_DOUBLE_EQ(s.lifeTime.toDouble(), c.lifeTime.toDouble());
+        }
         EXPECT_EQ(s.lifeTimeType.isNull(), c.lifeType.isNull());
-        if (!c.lifeType.isNull())
+        if (!c.lifeType.isNull()) {
             EXPECT_EQ(s.lifeTimeType.toInt(), c.lifeType.toInt());
+        }
     }
     struct Decoded {
         double stored;
@@ -84,8 +86,9 @@ TEST_F(PersonEditorTest, StoredLifeTimeReadsBack)
         TfmPers& e = open(1, {}, -1, -1, p);
         EXPECT_EQ(e.edLifeTime->text(), c.shown);
         EXPECT_EQ(e.edLifeTime->isReadOnly(), c.bothDates);
-        if (c.unitIndex >= 0)
+        if (c.unitIndex >= 0) {
             EXPECT_EQ(e.cbTypeResult->currentIndex(), c.unitIndex);
+        }
         if (*c.item) {
             auto* item = e.findChild<QAction*>(QString::fromLatin1(c.item));
             ASSERT_NE(item, nullptr);
