@@ -7,6 +7,7 @@
 #include "common/dates/DateArithmetic.h"
 #include "common/dates/DateParse.h"
 #include "common/dates/TcxDateEditM.h"
+#include "common/places/TcxPlaceEditM.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
@@ -37,6 +38,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -441,6 +443,12 @@ void TfmPers::firstShow()
         setNamePartVisible(tag, haveKey && reg.valueExists(name) ? reg.readBool(name, def) : def);
     }
 
+    for (const auto& [sub, grid] : gridStates()) {
+        Registry gridKey;
+        if (gridKey.openKey(key + QLatin1Char('\\') + sub, false))
+            grid->horizontalHeader()->restoreState(gridKey.readBinary(QStringLiteral("State")));
+    }
+
     lcPersGroup10->setTabVisible(2, false);
     applyMainFont(this);
     // Tab captions by the main window's tab style: 0 picture and text, 1 text, 2 picture.
@@ -478,6 +486,13 @@ void TfmPers::storeSettings()
         if (f.menuItem && f.FACT_TYPE_ID > 0)
             reg.writeBool(QStringLiteral("Fact_%1_Visible").arg(f.FACT_TYPE_ID), f.menuItem->isChecked());
     reg.sync();
+    // The grids' column states, each under its sub-key.
+    for (const auto& [sub, grid] : gridStates()) {
+        Registry gridKey;
+        gridKey.openKey(key + QLatin1Char('\\') + sub, true);
+        gridKey.writeBinary(QStringLiteral("State"), grid->horizontalHeader()->saveState());
+        gridKey.sync();
+    }
     if (fShown) {
         Registry layout;
         layout.openKey(key + QStringLiteral("\\lcPersV3_") + projectLang(), true);
@@ -592,6 +607,8 @@ void TfmPers::connectPickers()
     });
     edDyna->installEventFilter(this);
     edCemetery->installEventFilter(this);
+    for (TcxPlaceEditM* p : {edBirthPlace, edDeadPlace, edFuneralPlace})
+        p->installEventFilter(this);
     bnImgSelect->setVisible(true);
     connect(bnImgSelect, &QAction::triggered, this, [this] { pickPortraitFromProject(); });
 }
@@ -605,6 +622,10 @@ bool TfmPers::eventFilter(QObject* watched, QEvent* event)
         markChanged();
         return true;
     }
+    // Leaving the cemetery or a place field shows the start of its text.
+    if (event->type() == QEvent::FocusOut)
+        if (auto* line = qobject_cast<QLineEdit*>(watched); line && (line == edCemetery || qobject_cast<TcxPlaceEditM*>(line)))
+            line->setCursorPosition(0);
     return RecordEditor::eventFilter(watched, event);
 }
 
@@ -654,6 +675,17 @@ void TfmPers::focusFirstField()
         cbSex->setFocus();
     else if (edSurn->isEnabled() && !edSurn->isHidden())
         edSurn->setFocus();
+}
+
+} // namespace kl
+
+namespace kl {
+
+std::vector<std::pair<QString, QTableWidget*>> TfmPers::gridStates() const
+{
+    return {{QStringLiteral("grdName"), grdName},
+            {QStringLiteral("grdDocTable"), documents->grdDoc},
+            {QStringLiteral("grdSour_V1"), sources->grdSour}};
 }
 
 } // namespace kl
