@@ -1,8 +1,14 @@
 #include "editors/DeleteRecords.h"
+#include "editors/EditorServices.h"
 #include "exchange/ui/TfmExport.h"
 #include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Program.h"
+#include "mainwindow/TfmMain.h"
+#include "places_docs/sources/TfmSourCitat.h"
+#include "platform/ui/ModalRunner.h"
+
+#include <QApplication>
 
 int main(int argc, char** argv)
 {
@@ -14,6 +20,27 @@ int main(int argc, char** argv)
     kl::mainHooks().showImport = [](QWidget* parent) {
         const kl::ImportOutcome o = kl::ShowImportWizard(parent);
         return kl::MainHooks::ImportOutcome{o.projectId, o.open};
+    };
+    // What the editors open of the main window's folder.
+    kl::editorServices().showHelp = [](int helpContext) {
+        if (kl::fmMain)
+            kl::fmMain->ShowHelp(QApplication::activeWindow(), helpContext);
+    };
+    kl::editorServices().editCitation = [](QWidget* parent, const QString& caption, kl::CitationValues& values) {
+        kl::TfmSourCitat dialog(parent);
+        dialog.setWindowTitle(caption);
+        dialog.setSource(values.sourId, values.sourName);
+        dialog.setPage(values.page);
+        dialog.setSourText(values.sourText);
+        dialog.setQuay(values.quay);
+        if (kl::ui::execModal(dialog) != QDialog::Accepted)
+            return false;
+        values.sourId = dialog.sourId();
+        values.sourName = dialog.sourName();
+        values.page = dialog.page();
+        values.sourText = dialog.sourText();
+        values.quay = dialog.quay().toInt();
+        return true;
     };
     return kl::runProgram(argc, argv);
 }
