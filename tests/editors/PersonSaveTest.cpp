@@ -262,7 +262,8 @@ TEST_F(NewPersonTest, EditKeepsEventsInStepWithTheLivingMark)
 
 TEST_F(PersonEditorTest, DecimalCommaNumberFactStoresItsValue)
 {
-    exec(QStringLiteral("UPDATE FACT_TYPE SET FACT_TYPE_CAT_ID = 1 WHERE FACT_TYPE_ID = 10"));
+    // A number fact of the user's own (the template's height and weight are texts).
+    exec(QStringLiteral("UPDATE FACT_TYPE SET FACT_TYPE_CAT_ID = 1, COLUMN_TYPE = 'NUMBER' WHERE FACT_TYPE_ID = 10"));
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const int p = addNamedPerson(QStringLiteral("Сидоров"), QStringLiteral("Пётр"), QString());
