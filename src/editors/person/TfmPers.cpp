@@ -314,7 +314,7 @@ QWidget* TfmPers::buildBasicTab()
     edLifeTime->setObjectName(QStringLiteral("edLifeTime"));
     cbTypeResult = new QComboBox(deathBox);
     cbTypeResult->setObjectName(QStringLiteral("cbTypeResult"));
-    cbTypeResult->addItems({QStringLiteral("годах"), QStringLiteral("месяцах"), QStringLiteral("днях")});
+    cbTypeResult->addItems({GetUIString(sLifeUnitYears), GetUIString(sLifeUnitMonths), GetUIString(sLifeUnitDays)});
     auto* bnLifeMenu = toolButton(deathBox, QStringLiteral("edLifeTimeButton"), icon({QStringLiteral("view-list-text")}, QStringLiteral("≡")));
     pmLifeTime = new QMenu(bnLifeMenu);
     auto* lifeGroup = new QActionGroup(pmLifeTime);
