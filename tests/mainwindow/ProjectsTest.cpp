@@ -267,8 +267,9 @@ TEST(PersonsGrid, FactColumnsDefaultLayoutAndPerProjectLayout)
         ASSERT_GE(logical, 0) << c.field;
         EXPECT_EQ(h->visualIndex(logical), c.index) << c.field;
         EXPECT_EQ(h->isSectionHidden(logical), !c.visible) << c.field;
-        if (c.visible)
+        if (c.visible) {
             EXPECT_EQ(h->sectionSize(logical), c.width) << c.field;
+        }
     }
     EXPECT_EQ(m->headerData(m->columnOfField(QStringLiteral("DISPLAY_NAME")), Qt::Horizontal).toString(),
               QStringLiteral("Full Name"));

@@ -1,8 +1,11 @@
 #include "platform/db/Dataset.h"
 
+#include <atomic>
+
 #include "platform/core/Error.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace kl::db {
 
@@ -192,6 +195,37 @@ Field RowRef::field(const QString& name) const
     return Field(dataset_, c, row_);
 }
 
+namespace {
+// Generations are unique across datasets, so that a lookup kept for one
+// dataset never matches another one that happens to reuse its address.
+quint64 nextRowsGeneration()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+} // namespace
+
+// ---- FieldRef -----------------------------------------------------------------------------
+
+int FieldRef::column(const Dataset& dataset) const
+{
+    if (dataset_ != &dataset || generation_ != dataset.rowsGeneration() || fieldCount_ != dataset.fieldCount()) {
+        column_ = dataset.fieldIndex(name_);
+        dataset_ = &dataset;
+        generation_ = dataset.rowsGeneration();
+        fieldCount_ = dataset.fieldCount();
+    }
+    return column_;
+}
+
+QVariant FieldRef::value(const RowRef& row) const
+{
+    const int c = column(row.dataset());
+    if (c < 0)
+        throw Error(QStringLiteral("Field '%1' not found").arg(name_));
+    return row.dataset().valueAt(row.row(), c);
+}
+
 // ---- Dataset -----------------------------------------------------------------------------
 
 Dataset::Dataset(QObject* parent)
@@ -213,7 +247,7 @@ void Dataset::close()
 
 void Dataset::clearRows()
 {
-    ++rowsGeneration_;
+    rowsGeneration_ = nextRowsGeneration();
     rows_.clear();
     visible_.clear();
     invalidateIndexes();
@@ -248,7 +282,7 @@ void Dataset::setRows(std::vector<FieldDef> fields, RowStore rows)
     fields_ = std::move(all);
     calcFields_ = std::move(calc);
     rows_ = std::move(rows);
-    ++rowsGeneration_;
+    rowsGeneration_ = nextRowsGeneration();
     invalidateIndexes();
     rebuildVisible();
     cursor_ = 0;
@@ -472,7 +506,7 @@ const QVariant& Dataset::calcValue(int storedRow, int column) const
 
 QVariant Dataset::fetchValue(int storedRow, int column) const
 {
-    return column < rows_.columnCount() ? rows_.cell(storedRow, column) : QVariant();
+    return column < rows_.columnCount() ? rows_.value(storedRow, column) : QVariant();
 }
 
 QVariant Dataset::valueAt(int storedRow, int column) const
