@@ -39,10 +39,11 @@ protected:
         DateCache fresh;
         LoadDateCache(conn, fresh);
         EXPECT_EQ(cache->size(), fresh.size());
-        for (const auto& [id, node] : fresh.nodes()) {
+        for (const auto& [id, entry] : fresh.entries()) {
             const TDateNode* cached = cache->find(id);
             ASSERT_NE(cached, nullptr) << "no node for " << id;
-            EXPECT_EQ(*cached, node) << "stale node " << id;
+            EXPECT_EQ(*cached, entry.node) << "stale node " << id;
+            EXPECT_EQ(cache->text(id), entry.text) << "stale text " << id;
         }
     }
 
@@ -140,7 +141,7 @@ TEST_F(DateProject, ClearingDeletesTheRowAndItsNode)
 
     // A new control saved without load: key 0, nothing deleted.
     const int other = insertRaw(QStringLiteral("0, 1, 1, 1, 1, 1900, -1, -1, -1, -1, '01.01.1900'"));
-    cache->upsert(TDateNode{other, 0, 1, 1, 1, 1, 1900, -1, -1, -1, -1});
+    cache->upsert(TDateNode{other, 0, 1, 1, 1, 1, 1900, -1, -1, -1, -1}, QStringLiteral("01.01.1900"));
     TcxDateEditM fresh;
     const SavedDateKey none = saveDateRecord(conn, nullptr, fresh.DateRec, !fresh.text().isEmpty(), 0);
     EXPECT_EQ(none.text, QStringLiteral("null"));

@@ -11,13 +11,31 @@ TDateNode dateNodeOf(const TDateStruct& r)
 
 const TDateNode* DateCache::find(int dateId) const
 {
-    const auto it = nodes_.find(dateId);
-    return it == nodes_.end() ? nullptr : &it->second;
+    const auto it = entries_.find(dateId);
+    return it == entries_.end() ? nullptr : &it->second.node;
+}
+
+QString DateCache::text(int dateId) const
+{
+    const auto it = entries_.find(dateId);
+    return it == entries_.end() ? QString() : it->second.text;
+}
+
+void DateCache::upsert(const TDateNode& node, const QString& text)
+{
+    entries_[node.DATE_ID] = Entry{node, text};
 }
 
 void DateCache::upsert(const TDateNode& node)
 {
-    nodes_[node.DATE_ID] = node;
+    entries_[node.DATE_ID].node = node;
+}
+
+void DateCache::setText(int dateId, const QString& text)
+{
+    const auto it = entries_.find(dateId);
+    if (it != entries_.end())
+        it->second.text = text;
 }
 
 } // namespace kl

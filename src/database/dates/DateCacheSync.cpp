@@ -9,13 +9,12 @@ namespace kl {
 void LoadDateCache(db::Connection& connection, DateCache& cache)
 {
     cache.clear();
-    const int count = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM DATES")).toInt();
-    cache.reserve(static_cast<std::size_t>(count));
+    // One statement: the project's dates are read once per open.
     auto st = connection.prepare(QStringLiteral(
-        "SELECT STYLE_ID, DATE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2 FROM DATES"));
+        "SELECT STYLE_ID, DATE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR FROM DATES"));
     while (st->step()) {
         auto v = [&st](int i) { return static_cast<int>(st->int64(i)); };
-        cache.upsert(TDateNode{v(1), v(0), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10)});
+        cache.upsert(TDateNode{v(1), v(0), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10)}, st->text(11));
     }
 }
 
@@ -99,6 +98,12 @@ DateCache* boundDateCache(const db::Connection& connection)
 {
     auto b = bindingOf(connection);
     return b ? b->cache.get() : nullptr;
+}
+
+std::shared_ptr<DateCache> sharedDateCache(const db::Connection& connection)
+{
+    auto b = bindingOf(connection);
+    return b ? b->cache : nullptr;
 }
 
 void noteDatesWritten(db::Connection& connection)
