@@ -138,9 +138,8 @@ int main(int argc, char** argv)
     bench::Figures figures;
     figures.add("open_to_first_rows_ms", ms, persons <= 100000 ? 1000 : 3000);
     figures.add("peak_rss_mb", peakRssMb(), 300 * scale);
-    w->close();
+    w->close(); // the window deletes itself on close
     QApplication::processEvents();
-    delete w;
     dmMain = nullptr;
     return figures.exitCode();
 }
