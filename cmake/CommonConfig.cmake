@@ -29,17 +29,24 @@ function(kl_add_library name)
 endfunction()
 
 # One tiny library owns the precompiled header so that the others reuse it.
+set(KL_COMMON_HEADERS
+  <QString> <QStringList> <QVariant> <QByteArray> <QList> <QHash> <QMap>
+  <QObject> <QDateTime> <QDir> <QFile> <QFileInfo>
+  <QWidget> <QDialog> <QLabel> <QLineEdit> <QPushButton> <QLayout>
+  <memory> <vector> <functional> <optional> <string> <unordered_map>)
 add_library(kl_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(kl_pch PUBLIC kl_config Qt6::Core Qt6::Gui Qt6::Widgets)
 if(KL_PCH)
-  target_precompile_headers(kl_pch PUBLIC
-    <QString> <QStringList> <QVariant> <QByteArray> <QList> <QHash> <QMap>
-    <QObject> <QDateTime> <QDir> <QFile> <QFileInfo>
-    <QWidget> <QDialog> <QLabel> <QLineEdit> <QPushButton> <QLayout>
-    <memory> <vector> <functional> <optional> <string> <unordered_map>)
+  target_precompile_headers(kl_pch PUBLIC ${KL_COMMON_HEADERS})
   # The compiler cache hashes the preprocessed text; with this option GCC
   # leaves a marker naming the precompiled header there instead of failing.
   if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(kl_config INTERFACE -fpch-preprocess)
   endif()
+else()
+  # The same headers, parsed by every compile instead of loaded precompiled.
+  list(TRANSFORM KL_COMMON_HEADERS PREPEND "#include ")
+  list(JOIN KL_COMMON_HEADERS "\n" kl_common_includes)
+  file(WRITE ${CMAKE_BINARY_DIR}/kl_common_headers.h "#pragma once\n${kl_common_includes}\n")
+  target_compile_options(kl_config INTERFACE -include ${CMAKE_BINARY_DIR}/kl_common_headers.h)
 endif()

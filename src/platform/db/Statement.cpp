@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
