@@ -278,16 +278,19 @@ void Query::open()
     while (st.step()) {
         const int row = rows.appendRow();
         for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(h, i)) {
+            // One call per cell into the statement; the value is read at once,
+            // before the next step, on this thread only.
+            sqlite3_value* v = sqlite3_column_value(h, i);
+            switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER:
-                rows.setInteger(row, i, static_cast<qint64>(sqlite3_column_int64(h, i)));
+                rows.setInteger(row, i, static_cast<qint64>(sqlite3_value_int64(v)));
                 break;
             case SQLITE_FLOAT:
-                rows.setDouble(row, i, sqlite3_column_double(h, i));
+                rows.setDouble(row, i, sqlite3_value_double(v));
                 break;
             case SQLITE_TEXT: {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-                rows.setShared(row, i, interner.ref(i, t, sqlite3_column_bytes(h, i)));
+                const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                rows.setShared(row, i, interner.ref(i, t, sqlite3_value_bytes(v)));
                 break;
             }
             case SQLITE_NULL:
