@@ -22,6 +22,8 @@ struct Bar {
 
 class BarReporter : public benchmark::ConsoleReporter {
 public:
+    // Without colours, so that the figures' lines start with their names.
+    BarReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
