@@ -39,12 +39,12 @@ protected:
         DateCache fresh;
         LoadDateCache(conn, fresh);
         EXPECT_EQ(cache->size(), fresh.size());
-        for (const auto& [id, entry] : fresh.entries()) {
-            const TDateNode* cached = cache->find(id);
-            ASSERT_NE(cached, nullptr) << "no node for " << id;
-            EXPECT_EQ(*cached, entry.node) << "stale node " << id;
-            EXPECT_EQ(cache->text(id), entry.text) << "stale text " << id;
-        }
+        fresh.forEach([this](const TDateNode& node, const QString& text) {
+            const TDateNode* cached = cache->find(node.DATE_ID);
+            ASSERT_NE(cached, nullptr) << "no node for " << node.DATE_ID;
+            EXPECT_EQ(*cached, node) << "stale node " << node.DATE_ID;
+            EXPECT_EQ(cache->text(node.DATE_ID), text) << "stale text " << node.DATE_ID;
+        });
     }
 
     SavedDateKey saveTyped(TDateStruct& rec, const QString& text)

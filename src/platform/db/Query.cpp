@@ -275,6 +275,7 @@ void Query::open()
     rows.reset(n);
     TextInterner interner(rows, n);
     sqlite3_stmt* h = st.handle();
+    const BulkRead lock(st);
     while (st.step()) {
         const int row = rows.appendRow();
         for (int i = 0; i < n; ++i) {

@@ -232,4 +232,15 @@ QVariant Statement::value(int i) const
     }
 }
 
+BulkRead::BulkRead(const Statement& statement)
+    : mutex_(sqlite3_db_mutex(sqlite3_db_handle(statement.handle())))
+{
+    sqlite3_mutex_enter(mutex_); // no lock (null) when SQLite runs single-threaded
+}
+
+BulkRead::~BulkRead()
+{
+    sqlite3_mutex_leave(mutex_);
+}
+
 } // namespace kl::db
