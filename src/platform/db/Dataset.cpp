@@ -1,7 +1,5 @@
 #include "platform/db/Dataset.h"
 
-#include <atomic>
-
 #include "platform/core/Error.h"
 
 #include <algorithm>
@@ -294,6 +292,7 @@ void Dataset::invalidateIndexes()
     calcCache_.clear();
     calcDone_.clear();
     locateIndex_.clear();
+    intLocateIndex_.clear();
 }
 
 bool Dataset::filterActive() const
@@ -590,6 +589,50 @@ int Dataset::find(const QString& fieldName, const QVariant& value, int options) 
         const qint64 n = probe.toString().trimmed().toLongLong(&ok);
         if (ok)
             probe = n;
+    }
+    // The smallest visible row of the given stored rows; -1 when none is visible.
+    auto firstVisible = [this](auto begin, auto end, auto rowOf) {
+        int best = -1;
+        for (auto r = begin; r != end; ++r) {
+            const int v = visibleRowOf(rowOf(*r));
+            if (v >= 0 && (best < 0 || v < best))
+                best = v;
+        }
+        return best;
+    };
+    auto known = intLocateIndex_.find(c);
+    if (known == intLocateIndex_.end()) {
+        IntIndex index;
+        index.usable = true;
+        index.rows.reserve(static_cast<size_t>(rows_.rowCount()));
+        qint64 n = 0;
+        for (int r = 0; r < rows_.rowCount() && index.usable; ++r) {
+            const QVariant v = valueAt(r, c);
+            if (!v.isValid() || v.isNull())
+                index.nullRows.push_back(r);
+            else if (isIntegral(v, &n))
+                index.rows.emplace_back(n, r);
+            else
+                index.usable = false;
+        }
+        if (index.usable)
+            std::sort(index.rows.begin(), index.rows.end());
+        else
+            index = IntIndex{};
+        known = intLocateIndex_.emplace(c, std::move(index)).first;
+    }
+    if (known->second.usable) {
+        // Same answers as the text keys below: null finds the null rows, an
+        // integral probe its number, anything else nothing.
+        const IntIndex& index = known->second;
+        if (!probe.isValid() || probe.isNull())
+            return firstVisible(index.nullRows.begin(), index.nullRows.end(), [](int r) { return r; });
+        qint64 n = 0;
+        if (!isIntegral(probe, &n))
+            return -1;
+        const auto range = std::equal_range(index.rows.begin(), index.rows.end(), std::pair<qint64, int>(n, 0),
+                                            [](const auto& a, const auto& b) { return a.first < b.first; });
+        return firstVisible(range.first, range.second, [](const std::pair<qint64, int>& p) { return p.second; });
     }
     const QString indexName = (ci ? QStringLiteral("ci:") : QStringLiteral("cs:")) + fields_[static_cast<size_t>(c)].name;
     auto it = locateIndex_.find(indexName);

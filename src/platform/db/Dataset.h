@@ -9,6 +9,7 @@
 #include "platform/db/RowStore.h"
 
 #include <functional>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -241,6 +242,14 @@ private:
     mutable std::vector<char> calcDone_;
     mutable QHash<QString, int> fieldIndexCache_; // hints, checked on use
     mutable QHash<QString, QMultiHash<QString, int>> locateIndex_; // key text -> stored rows
+    // Columns holding only integers and nulls (keys, flags) are looked up by
+    // number: (value, stored row) sorted, and the null rows.
+    struct IntIndex {
+        bool usable = false;
+        std::vector<std::pair<qint64, int>> rows;
+        std::vector<int> nullRows;
+    };
+    mutable std::unordered_map<int, IntIndex> intLocateIndex_; // by column
     int disableCount_ = 0;
     bool pendingChange_ = false;
     bool pendingReset_ = false;
