@@ -9,8 +9,8 @@
 #include "platform/db/RowStore.h"
 
 #include <functional>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kl::db {
