@@ -1,6 +1,8 @@
 #include "mainwindow/PersonsModel.h"
 
+#include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
+#include "database/dates/DateCacheSync.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DataImage.h"
@@ -52,19 +54,16 @@ void PersonsModel::open(db::Connection* connection)
     if (!fields_.contains(sortField_))
         sortField_.clear();
 
-    // Texts of dates and places, read once: the grid shows them for every row.
-    dateTexts_.clear();
-    dateYears_.clear();
-    placeNames_.clear();
-    if (connection->tableExists(QStringLiteral("DATES"))) {
-        db::Statement st(*connection, QStringLiteral("SELECT DATE_ID, DATE_STR, Y1 FROM DATES"));
-        while (st.step()) {
-            const int id = static_cast<int>(st.int64(0));
-            dateTexts_.insert(id, st.text(1));
-            if (!st.isNull(2))
-                dateYears_.insert(id, static_cast<int>(st.int64(2)));
-        }
+    // Dates from the project's cache, which follows every stored date; places
+    // as texts read once: the grid shows them for every row.
+    dates_ = sharedDateCache(*connection);
+    if (!dates_) {
+        auto own = std::make_shared<DateCache>();
+        if (connection->tableExists(QStringLiteral("DATES")))
+            LoadDateCache(*connection, *own);
+        dates_ = std::move(own);
     }
+    placeNames_.clear();
     if (connection->tableExists(QStringLiteral("PLACE"))) {
         db::Statement st(*connection, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME, LONG_NAME FROM PLACE"));
         while (st.step()) {
@@ -81,6 +80,7 @@ void PersonsModel::close()
 {
     beginResetModel();
     connection_ = nullptr;
+    dates_.reset();
     rows_.clear();
     fields_.clear();
     total_ = 0;
@@ -202,7 +202,7 @@ int PersonsModel::columnCount(const QModelIndex& parent) const
 
 QString PersonsModel::dateText(const QVariant& dateId) const
 {
-    return dateId.isNull() ? QString() : dateTexts_.value(dateId.toInt());
+    return dateId.isNull() || !dates_ ? QString() : dates_->text(dateId.toInt());
 }
 
 QString PersonsModel::placeText(const QVariant& placeId) const
@@ -217,17 +217,20 @@ int PersonsModel::ageOf(const Row& row) const
     const int lc = static_cast<int>(tableColumns_.indexOf(QStringLiteral("IS_LIFE")));
     if (bc < 0)
         return -1;
-    const QVariant b = row.values[static_cast<size_t>(bc)];
-    if (b.isNull() || !dateYears_.contains(b.toInt()))
+    // The year of a date; 0 when unknown (a null Y1 reads as 0).
+    auto yearOf = [this](const QVariant& dateId) {
+        const TDateNode* n = dateId.isNull() || !dates_ ? nullptr : dates_->find(dateId.toInt());
+        return n ? n->Y1 : 0;
+    };
+    const int born = yearOf(row.values[static_cast<size_t>(bc)]);
+    if (born <= 0)
         return -1;
-    const int born = dateYears_.value(b.toInt());
     int until = QDate::currentDate().year();
     const bool alive = lc >= 0 && row.values[static_cast<size_t>(lc)].toInt() != 0;
     if (!alive) {
-        const QVariant d = dc >= 0 ? row.values[static_cast<size_t>(dc)] : QVariant();
-        if (d.isNull() || !dateYears_.contains(d.toInt()))
+        until = yearOf(dc >= 0 ? row.values[static_cast<size_t>(dc)] : QVariant());
+        if (until <= 0)
             return -1;
-        until = dateYears_.value(d.toInt());
     }
     return born > 0 && until >= born ? until - born : -1;
 }

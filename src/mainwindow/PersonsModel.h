@@ -11,23 +11,27 @@
 
 namespace kl {
 
+class DateCache;
 namespace db {
 class Connection;
 class Statement;
 } // namespace db
 
 // The persons grid of the open project. Rows are fetched in pages as the view
-// scrolls, sorted by SQL; cells are worked out only when asked for: dates and
-// places from texts read once per open, parents by indexed lookups, photos
-// read by key and decoded only when a cell is painted, in a bounded cache.
-// No picture is read when the grid opens.
+// scrolls, sorted by SQL; cells are worked out only when asked for: dates from
+// the project's date cache (the one read of DATES at open), places from texts
+// read once per open, parents by indexed lookups, photos read by key and
+// decoded only when a cell is painted, in a bounded cache. No picture is read
+// when the grid opens.
 class PersonsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit PersonsModel(QObject* parent = nullptr);
     ~PersonsModel() override;
 
-    // Reads the project's PERS columns and the first page; `connection` stays the model's source.
+    // Reads the project's PERS columns and the first page; `connection` stays the
+    // model's source. Dates come from the date cache bound to the connection;
+    // without one the model reads a cache of its own.
     void open(db::Connection* connection);
     void close();
     bool isOpen() const { return connection_ != nullptr; }
@@ -88,8 +92,7 @@ private:
     std::vector<Row> rows_;
     QString sortField_;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
-    QHash<int, QString> dateTexts_;
-    QHash<int, int> dateYears_;
+    std::shared_ptr<const DateCache> dates_;
     QHash<int, QString> placeNames_;
     mutable QHash<int, Parents> parents_;
     mutable QCache<int, QPixmap> photos_;
