@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -39,7 +40,8 @@ int main(int argc, char** argv)
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
     Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
-    const QString bin = QStringLiteral(KL_BIN_DIR_FOR_BENCH) + QLatin1Char('/');
+    // The benchmarks live in build/bench, the program folder is build/bin.
+    const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
     setProgramDir(bin);
     const QString master = tmp.filePath(QStringLiteral("KL.kldb"));
     if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {

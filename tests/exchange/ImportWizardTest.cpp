@@ -1,4 +1,5 @@
 #include "ImportFixture.h"
+#include "support/ProjectFixture.h"
 
 #include "common/strings/UIStrings.h"
 #include "exchange/ui/TfmImportNew.h"
@@ -103,7 +104,7 @@ TEST_F(ImportWizard, ProposesAFreeNameAndRefusesAnEmptyOne)
 
 TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)
 {
-    QFile listing(QStringLiteral(KL_TEST_FIXTURES_DIR "/gedcom/listing.ged"));
+    QFile listing((test::fixturesDir() + QStringLiteral("/gedcom/listing.ged")));
     listing.open(QIODevice::ReadOnly);
     TfmImportNew w(env);
     w.start();

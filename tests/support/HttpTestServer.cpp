@@ -1,4 +1,5 @@
 #include "support/HttpTestServer.h"
+#include "support/ProjectFixture.h"
 
 #include <QUrl>
 
@@ -19,7 +20,7 @@ namespace {
 
 QString fixture(const char* name)
 {
-    return QStringLiteral(KL_TEST_FIXTURES_DIR "/smtp/") + QString::fromLatin1(name);
+    return (test::fixturesDir() + QStringLiteral("/smtp/")) + QString::fromLatin1(name);
 }
 
 std::shared_ptr<SSL_CTX> tlsContext()
