@@ -35,6 +35,8 @@ struct MainState {
     int TabStyle = 1;
     // Date fields insert the separator while digits are typed.
     bool AutoSepar = true;
+    // Name fields start each word with a capital letter while typed.
+    bool FirstChar = true;
     // Parent age limits in years, checked when a child's birth is entered.
     int FatherAgeMin = 10;
     int FatherAgeMax = 120;

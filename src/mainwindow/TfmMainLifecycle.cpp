@@ -55,6 +55,7 @@ void syncMainState(const TfmMain& w)
     s.WordWrap = w.settings.WordWrap;
     s.TabStyle = w.settings.TabStyle;
     s.AutoSepar = w.settings.AutoSepar;
+    s.FirstChar = w.settings.FirstChar;
     s.FatherAgeMin = w.settings.FatherAgeMin;
     s.FatherAgeMax = w.settings.FatherAgeMax;
     s.MotherAgeMin = w.settings.MotherAgeMin;

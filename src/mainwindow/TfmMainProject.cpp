@@ -7,6 +7,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/PersonEvents.h"
 #include "database/TdmMain.h"
+#include "database/schema/FactColumns.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "mainwindow/ProjectDates.h"
 #include "mainwindow/PersonsModel.h"
@@ -364,12 +365,11 @@ void TfmMain::buildFactColumns()
     if (!c.tableExists(QStringLiteral("FACT_TYPE")))
         return;
     // A fact column's name reaches the grid only as a real PERS column of the "COL_<n>" form.
-    static const QRegularExpression valid(QStringLiteral("^COL_[0-9]+$"));
     db::Statement st(c, QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE, COLUMN_SIZE, FACT_TYPE_NAME FROM FACT_TYPE "
                                        "WHERE SHOW_IN_TBL <> 0 AND ACTIVE <> 0"));
     while (st.step()) {
         const QString name = st.text(0);
-        if (!valid.match(name).hasMatch() || persModel->columnOfField(name) < 0)
+        if (!isFactColumnName(name) || persModel->columnOfField(name) < 0)
             continue;
         factColumns_ << name;
         factCaptions_.insert(name, st.text(3));

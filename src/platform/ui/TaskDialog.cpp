@@ -1,12 +1,14 @@
 #include "platform/ui/TaskDialog.h"
 
 #include "platform/core/Error.h"
+#include "platform/ui/ModalRunner.h"
 
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -72,6 +74,113 @@ int radioTaskDialog(const RadioTask& task, QWidget* parent)
     return group->checkedId();
 }
 
+TaskDialogWindow::TaskDialogWindow(const Task& task, QWidget* parent)
+    : QDialog(parent)
+    , cancellable_(task.cancellable)
+{
+    setObjectName(QStringLiteral("TaskDialog"));
+    setWindowTitle(task.caption);
+    auto* layout = new QVBoxLayout(this);
+    auto* head = new QHBoxLayout;
+    if (task.icon != Icon::None) {
+        auto* iconLabel = new QLabel(this);
+        iconLabel->setPixmap(style()->standardIcon(pixmapOf(task.icon)).pixmap(32, 32));
+        head->addWidget(iconLabel, 0, Qt::AlignTop);
+    }
+    // Titles and texts may carry names from a project: never read as markup.
+    auto* titles = new QVBoxLayout;
+    if (!task.title.isEmpty()) {
+        auto* title = new QLabel(task.title, this);
+        title->setTextFormat(Qt::PlainText);
+        title->setWordWrap(true);
+        QFont f = title->font();
+        f.setBold(true);
+        title->setFont(f);
+        titles->addWidget(title);
+    }
+    auto* text = new QLabel(task.text, this);
+    text->setObjectName(QStringLiteral("lbText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    titles->addWidget(text);
+    head->addLayout(titles, 1);
+    layout->addLayout(head);
+
+    if (!task.expandedText.isEmpty()) {
+        expand_ = new QPushButton(task.expandCaption, this);
+        expand_->setObjectName(QStringLiteral("bnExpand"));
+        expand_->setCheckable(true);
+        expand_->setAutoDefault(false);
+        expanded_ = new QLabel(task.expandedText, this);
+        expanded_->setObjectName(QStringLiteral("lbExpanded"));
+        expanded_->setTextFormat(Qt::PlainText);
+        expanded_->setWordWrap(true);
+        expanded_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        expanded_->setVisible(false);
+        connect(expand_, &QPushButton::toggled, expanded_, &QLabel::setVisible);
+        layout->addWidget(expanded_);
+    }
+
+    auto* row = new QHBoxLayout;
+    if (expand_)
+        row->addWidget(expand_);
+    row->addStretch(1);
+    auto* box = new QDialogButtonBox(this);
+    const std::pair<Button, QDialogButtonBox::StandardButton> order[] = {
+        {Button::Yes, QDialogButtonBox::Yes},       {Button::No, QDialogButtonBox::No},
+        {Button::Ok, QDialogButtonBox::Ok},         {Button::Retry, QDialogButtonBox::Retry},
+        {Button::Ignore, QDialogButtonBox::Ignore}, {Button::Abort, QDialogButtonBox::Abort},
+        {Button::Cancel, QDialogButtonBox::Cancel}};
+    Buttons wanted = task.buttons ? task.buttons : static_cast<int>(Button::Ok);
+    for (const auto& [b, std] : order) {
+        if (!(wanted & static_cast<int>(b)))
+            continue;
+        QPushButton* pb = box->addButton(std);
+        buttons_.emplace_back(b, pb);
+        const Button answer = b;
+        connect(pb, &QPushButton::clicked, this, [this, answer] {
+            answer_ = answer;
+            done(answer == Button::Cancel ? QDialog::Rejected : QDialog::Accepted);
+        });
+    }
+    // Without a chosen default the first button takes Enter.
+    QPushButton* def = button(task.defaultButton);
+    if (!def && !buttons_.empty())
+        def = buttons_.front().second;
+    for (const auto& entry : buttons_)
+        entry.second->setDefault(entry.second == def);
+    if (def)
+        def->setFocus();
+    row->addWidget(box);
+    layout->addLayout(row);
+}
+
+QPushButton* TaskDialogWindow::button(Button which) const
+{
+    for (const auto& [b, pb] : buttons_)
+        if (b == which)
+            return pb;
+    return nullptr;
+}
+
+void TaskDialogWindow::reject()
+{
+    // Escape and the close box answer Cancel only when the dialog allows it.
+    if (!cancellable_)
+        return;
+    answer_ = Button::Cancel;
+    QDialog::reject();
+}
+
+Button taskDialog(const Task& task, QWidget* parent)
+{
+    if (g_script)
+        return g_script->take(task);
+    TaskDialogWindow dialog(task, parent);
+    execModal(dialog);
+    return dialog.answer();
+}
+
 ScriptedTaskDialogs::ScriptedTaskDialogs()
     : previous_(g_script)
 {
@@ -90,6 +199,16 @@ int ScriptedTaskDialogs::take(const RadioTask& task)
         throw Error(QStringLiteral("Unexpected task dialog: %1 / %2").arg(task.caption, task.text));
     const int a = answers_.front();
     answers_.pop_front();
+    return a;
+}
+
+Button ScriptedTaskDialogs::take(const Task& task)
+{
+    askedTasks_.push_back(task);
+    if (buttonAnswers_.empty())
+        throw Error(QStringLiteral("Unexpected task dialog: %1 / %2").arg(task.caption, task.text));
+    const Button a = buttonAnswers_.front();
+    buttonAnswers_.pop_front();
     return a;
 }
 

@@ -2,12 +2,15 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <QDialog>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
 #include <vector>
 
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace kl::ui {
@@ -27,8 +30,52 @@ struct RadioTask {
 // the dialog was closed without OK.
 int radioTaskDialog(const RadioTask& task, QWidget* parent = nullptr);
 
-// Tests: answers radio task dialogs from a queue (an index, or -1 for a close)
-// and records each question. An unexpected question throws.
+// A task dialog with command buttons: a bold title over the text, and an
+// optional expand button that shows or hides further text below.
+struct Task {
+    QString caption;
+    QString title;
+    QString text;
+    Buttons buttons = static_cast<int>(Button::Ok);
+    Button defaultButton = Button::None;
+    Icon icon = Icon::None;
+    // Escape and the close box end the dialog with Button::Cancel.
+    bool cancellable = true;
+    // Caption of the expand button and the text it shows; no button when the text is empty.
+    QString expandCaption;
+    QString expandedText;
+};
+
+// The window of a Task. taskDialog shows it through execModal, so a test's
+// ScriptedModals step may press its buttons; answer() is the button pressed.
+class TaskDialogWindow : public QDialog {
+public:
+    explicit TaskDialogWindow(const Task& task, QWidget* parent = nullptr);
+
+    Button answer() const { return answer_; }
+    // The button of a choice, the expand button, and the text it shows.
+    QPushButton* button(Button which) const;
+    QPushButton* expandButton() const { return expand_; }
+    QLabel* expandedLabel() const { return expanded_; }
+
+    // Escape and the close box: Button::Cancel when the task is cancellable, else nothing.
+    void reject() override;
+
+private:
+    Button answer_ = Button::Cancel;
+    bool cancellable_ = true;
+    std::vector<std::pair<Button, QPushButton*>> buttons_;
+    QPushButton* expand_ = nullptr;
+    QLabel* expanded_ = nullptr;
+};
+
+// Shows the dialog; returns the button pressed, or Button::Cancel when the
+// dialog was closed without one.
+Button taskDialog(const Task& task, QWidget* parent = nullptr);
+
+// Tests: answers task dialogs from queues (radio dialogs an index, or -1 for a
+// close; button dialogs a Button) and records each question. An unexpected
+// question throws.
 class ScriptedTaskDialogs {
 public:
     ScriptedTaskDialogs();
@@ -37,14 +84,19 @@ public:
     ScriptedTaskDialogs& operator=(const ScriptedTaskDialogs&) = delete;
 
     void answer(int index) { answers_.push_back(index); }
+    void answer(Button button) { buttonAnswers_.push_back(button); }
     const std::vector<RadioTask>& asked() const { return asked_; }
-    int pending() const { return static_cast<int>(answers_.size()); }
+    const std::vector<Task>& askedTasks() const { return askedTasks_; }
+    int pending() const { return static_cast<int>(answers_.size() + buttonAnswers_.size()); }
 
     int take(const RadioTask& task);
+    Button take(const Task& task);
 
 private:
     std::deque<int> answers_;
+    std::deque<Button> buttonAnswers_;
     std::vector<RadioTask> asked_;
+    std::vector<Task> askedTasks_;
     ScriptedTaskDialogs* previous_ = nullptr;
 };
 

@@ -1,0 +1,77 @@
+// Choosing a person by typing on a large project. Prints two figures:
+//   name_index_build_ms: the first use of the name index (one query of every
+//     person, upper-cased and sorted) (bar 500 ms);
+//   person_completer_ms: the slowest of a series of three-letter prefixes
+//     answered through the person-choice field, offers filled (bar 50 ms).
+// Exits non-zero when a figure is over its bar.
+// Usage: bench_person_names [PROJECT.kldb]  (without one, a project of
+// 100,000 persons is generated into a temporary folder first).
+#include "database/TdmMain.h"
+#include "database/persons/PersonNameIndex.h"
+#include "database/tools/ProjectGenerator.h"
+#include "editors/PersonChoiceEdit.h"
+#include "platform/db/Statement.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace kl;
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QString project = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (project.isEmpty()) {
+        project = dir.filePath(QStringLiteral("large.kldb"));
+        const QString templ = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/KL_RU.kldb"));
+        std::printf("generating 100,000 persons...\n");
+        std::fflush(stdout);
+        gen::generateProject(templ, project, {});
+    }
+    TdmMain dm;
+    dmMain = &dm;
+    TdmMain::connectTo(dm.ADOConnection, project);
+
+    // Prefixes taken from the project's own names, so that they find persons.
+    QStringList prefixes;
+    {
+        db::Statement st(dm.ADOConnection,
+                         QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID % 997 = 0 LIMIT 40"));
+        while (st.step()) {
+            const QString name = st.text(0).trimmed();
+            if (name.size() >= 3)
+                prefixes << name.left(3).toLower();
+        }
+    }
+
+    QElapsedTimer t;
+    t.start();
+    PersonNameIndex& index = PersonNameIndex::ofProject();
+    index.find(QStringLiteral("a"));
+    const qint64 buildMs = t.elapsed();
+
+    PersonChoiceEdit edit;
+    qint64 worstNs = 0;
+    int offers = 0;
+    for (const QString& prefix : prefixes) {
+        edit.setText(prefix);
+        t.restart();
+        edit.refreshSuggestions();
+        worstNs = std::max(worstNs, t.nsecsElapsed());
+        offers += edit.suggestionCount();
+    }
+    const qint64 completerMs = worstNs / 1000000;
+
+    std::printf("persons indexed: %d, prefixes: %lld, offers: %d\n", index.size(),
+                static_cast<long long>(prefixes.size()), offers);
+    std::printf("name_index_build_ms=%lld (bar 500)\n", static_cast<long long>(buildMs));
+    std::printf("person_completer_ms=%lld (bar 50)\n", static_cast<long long>(completerMs));
+    return buildMs > 500 || completerMs > 50 ? 1 : 0;
+}

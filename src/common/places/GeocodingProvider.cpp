@@ -1,0 +1,77 @@
+#include "common/places/GeocodingProvider.h"
+
+#include "common/places/GeocodeAnswer.h"
+#include "platform/net/HttpClient.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QUrl>
+
+namespace kl {
+
+GeocodingSettings GeocodingSettings::fromRegistry(const QString& langCode)
+{
+    GeocodingSettings s;
+    s.langCode = langCode;
+    Registry reg;
+    if (reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"), false)) {
+        s.urlTemplate = reg.readString(QStringLiteral("GeocodingURL"));
+        s.key = reg.readString(QStringLiteral("GeocodingKey"));
+    }
+    if (s.urlTemplate.trimmed().isEmpty())
+        s.urlTemplate = QString::fromLatin1(kDefaultGeocodingUrl);
+    if (s.key.isEmpty())
+        s.key = QString::fromLatin1(kDefaultGeocodingKey);
+    return s;
+}
+
+GeocodingProvider::GeocodingProvider(GeocodingSettings settings)
+    : settings_(std::move(settings))
+{
+}
+
+QString GeocodingProvider::requestUrl(const QString& urlTemplate, const QString& address, const QString& langCode,
+                                      const QString& key)
+{
+    const QString values[] = {address, langCode, key};
+    QString out;
+    int next = 0;
+    for (qsizetype i = 0; i < urlTemplate.size(); ++i) {
+        const QChar ch = urlTemplate.at(i);
+        if (ch == QLatin1Char('%') && i + 1 < urlTemplate.size()) {
+            const QChar spec = urlTemplate.at(i + 1);
+            if (spec == QLatin1Char('s')) {
+                // Every byte outside the unreserved set is escaped: "&", "=",
+                // "#" and blanks in a name cannot reshape the query.
+                if (next < 3)
+                    out += QString::fromLatin1(QUrl::toPercentEncoding(values[next]));
+                ++next;
+                ++i;
+                continue;
+            }
+            if (spec == QLatin1Char('%')) {
+                out += QLatin1Char('%');
+                ++i;
+                continue;
+            }
+        }
+        out += ch;
+    }
+    return out;
+}
+
+std::vector<TPlaceData> GeocodingProvider::suggest(const QString& text)
+{
+    ui::WaitScope wait;
+    net::HttpOptions options;
+    options.connectTimeoutMs = settings_.connectTimeoutMs;
+    options.totalTimeoutMs = settings_.totalTimeoutMs;
+    options.caFile = settings_.caFile;
+    const net::HttpResponse answer =
+        net::httpGet(requestUrl(settings_.urlTemplate, text, settings_.langCode, settings_.key), options);
+    if (!answer.ok())
+        return {};
+    return parseGeocodeAnswer(answer.body);
+}
+
+} // namespace kl

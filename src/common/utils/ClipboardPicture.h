@@ -1,0 +1,13 @@
+#pragma once
+
+class QMimeData;
+
+namespace kl {
+
+// Whether the clipboard holds a picture a picture field can paste: an image,
+// or a PNG, JPEG, BMP or GIF file's data. A field showing icons never pastes (`iconField`).
+bool ClipboardHasPicture(bool iconField = false);
+// The same question about given clipboard data.
+bool MimeHasPicture(const QMimeData* data);
+
+} // namespace kl

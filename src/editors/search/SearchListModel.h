@@ -1,0 +1,44 @@
+#pragma once
+
+#include "editors/search/SearchKinds.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPixmap>
+
+#include <functional>
+#include <vector>
+
+namespace kl {
+
+// The rows of one pick list, read once; the kind's columns show them. Values
+// are plain text in views (Qt::DisplayRole), never markup.
+class SearchListModel : public QAbstractTableModel {
+public:
+    explicit SearchListModel(const SearchKind& kind, QObject* parent = nullptr);
+
+    // Runs the query and replaces the rows.
+    void load(db::Connection& project, const QString& sql, const db::Params& params);
+    // A picture per row (of the first column), asked for when a row is painted.
+    void setDecoration(std::function<QPixmap(const QVariant& key)> decoration) { decoration_ = std::move(decoration); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // A field of a row by name (null when the query has no such field).
+    QVariant value(int row, const QString& field) const;
+    // The row whose key equals `key`, or -1.
+    int rowOfKey(int key) const;
+
+private:
+    const SearchKind& kind_;
+    QStringList fields_;
+    std::vector<int> columnFields_;
+    std::vector<std::vector<QVariant>> rows_;
+    std::function<QPixmap(const QVariant&)> decoration_;
+    mutable QHash<qint64, QPixmap> pictures_;
+};
+
+} // namespace kl

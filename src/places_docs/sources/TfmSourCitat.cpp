@@ -1,0 +1,234 @@
+#include "places_docs/sources/TfmSourCitat.h"
+
+#include "common/MainState.h"
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "editors/search/ShowSearch.h"
+#include "platform/settings/Registry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kl {
+
+namespace {
+
+const QString kRegKey = QStringLiteral("SOFTWARE\\KL\\fmSourCitat");
+const char* const kMarkProperty = "klRequired";
+
+} // namespace
+
+void SourceEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Backspace && onClear) {
+        onClear();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+TfmSourCitat::TfmSourCitat(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmSourCitat"));
+    setWindowTitle(GetUIString(LocRes::sLinkSour));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+
+    edSour = new SourceEdit(this);
+    edSour->setObjectName(QStringLiteral("edSour"));
+    edSour->setReadOnly(true);
+    edSour->onClear = [this] { setSource(-1, QString()); };
+    bnSour = edSour->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    bnSour->setObjectName(QStringLiteral("bnSour"));
+    connect(bnSour, &QAction::triggered, this, [this] { bnSourClick(); });
+    lbSour = new QLabel(GetUIString(LocRes::sSour), this);
+    form->addRow(lbSour, edSour);
+
+    edPage = new QPlainTextEdit(this);
+    edPage->setObjectName(QStringLiteral("edPage"));
+    edPage->setTabChangesFocus(true);
+    edPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edPage->setFixedHeight(edPage->fontMetrics().lineSpacing() * 3 + 2 * edPage->frameWidth() + 8);
+    lbPage = new QLabel(GetUIString(LocRes::sPageSour), this);
+    form->addRow(lbPage, edPage);
+
+    edSourText = new QPlainTextEdit(this);
+    edSourText->setObjectName(QStringLiteral("edSourText"));
+    edSourText->setTabChangesFocus(true);
+    // Word wrap as the main window's setting says; without it both scroll bars.
+    edSourText->setLineWrapMode(mainState().WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    edSourText->setHorizontalScrollBarPolicy(mainState().WordWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    edSourText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    lbSourText = new QLabel(GetUIString(LocRes::sTextSour), this);
+    form->addRow(lbSourText, edSourText);
+
+    // The reliability list is the data module's shared item, read-only for
+    // the grids; the dialog edits through it while it lives.
+    ui::ImageComboItem& quayItem = dmMain->edrepSourCitatQuay;
+    quayWasReadOnly_ = quayItem.readOnly();
+    quayItem.setReadOnly(false);
+    cbQuay = qobject_cast<QComboBox*>(quayItem.createEditor(this));
+    cbQuay->setObjectName(QStringLiteral("cbQuay"));
+    lbQuay = new QLabel(GetUIString(LocRes::sReliability), this);
+    form->addRow(lbQuay, cbQuay);
+    layout->addLayout(form, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    bnOk = new QPushButton(QStringLiteral("OK"), this);
+    bnOk->setObjectName(QStringLiteral("bnOk"));
+    bnOk->setDefault(true);
+    bnCancel = new QPushButton(GetUIString(LocRes::sCancel), this);
+    bnCancel->setObjectName(QStringLiteral("bnCancel"));
+    buttons->addWidget(bnOk);
+    buttons->addWidget(bnCancel);
+    layout->addLayout(buttons);
+    connect(bnOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(bnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    resize(520, 360);
+}
+
+TfmSourCitat::~TfmSourCitat()
+{
+    if (dmMain)
+        dmMain->edrepSourCitatQuay.setReadOnly(quayWasReadOnly_);
+}
+
+void TfmSourCitat::setSource(int sourId, const QString& name)
+{
+    sourId_ = sourId > 0 ? sourId : -1;
+    edSour->setText(name);
+    mark(edSour, false);
+    if (sourId_ > 0) {
+        // A source that no longer exists reads as type 0.
+        const QVariant type =
+            dmMain->ADOConnection.scalar(QStringLiteral("SELECT MEDIA_TYPE FROM SOUR WHERE SOUR_ID = ?"),
+                                         {{{}, sourId_}});
+        bool ok = false;
+        const int t = type.toInt(&ok);
+        sourceType_ = ok ? t : 0;
+        applySourceType();
+    }
+}
+
+void TfmSourCitat::applySourceType()
+{
+    switch (sourceType_) {
+    case 0:
+    case 1:
+        edPage->setVisible(true);
+        lbPage->setVisible(true);
+        lbPage->setText(GetUIString(sourceType_ == 1 ? LocRes::sURL : LocRes::sPagePos));
+        lbSourText->setText(QStringLiteral("Текст из источника"));
+        break;
+    case 2:
+        edPage->setVisible(false);
+        lbPage->setVisible(false);
+        lbSourText->setText(QStringLiteral("Содержимое рассказа"));
+        break;
+    case 3:
+        edPage->setVisible(false);
+        lbPage->setVisible(false);
+        lbSourText->setText(QStringLiteral("Текст из источника"));
+        break;
+    default:
+        break;
+    }
+}
+
+QString TfmSourCitat::page() const
+{
+    return edPage->toPlainText();
+}
+
+void TfmSourCitat::setPage(const QString& page)
+{
+    edPage->setPlainText(page);
+}
+
+QString TfmSourCitat::sourText() const
+{
+    return edSourText->toPlainText();
+}
+
+void TfmSourCitat::setSourText(const QString& text)
+{
+    edSourText->setPlainText(text);
+}
+
+QVariant TfmSourCitat::quay() const
+{
+    const QVariant v = dmMain->edrepSourCitatQuay.editorValue(cbQuay);
+    return v.isValid() && !v.isNull() ? QVariant(v.toInt()) : QVariant();
+}
+
+void TfmSourCitat::setQuay(const QVariant& value)
+{
+    dmMain->edrepSourCitatQuay.setEditorValue(cbQuay, value);
+}
+
+void TfmSourCitat::bnSourClick()
+{
+    SearchResult chosen;
+    if (!ShowSearch(SearchKindId::Source, sourId_, TPersParam{}, chosen, false))
+        return;
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+        setSource(it.key(), it.value());
+}
+
+bool TfmSourCitat::isMarked(const QWidget* field)
+{
+    return field && field->property(kMarkProperty).toBool();
+}
+
+void TfmSourCitat::mark(QWidget* field, bool invalid)
+{
+    if (isMarked(field) == invalid)
+        return;
+    field->setProperty(kMarkProperty, invalid);
+    field->setToolTip(invalid ? GetUIString(LocRes::sRequestField) : QString());
+    field->setStyleSheet(invalid ? QStringLiteral("border: 1px solid red;") : QString());
+}
+
+bool TfmSourCitat::validate()
+{
+    const bool sourOk = !edSour->text().isEmpty();
+    QString compact = page();
+    compact.remove(QLatin1Char(' '));
+    const bool pageOk = sourceType_ != 1 || !compact.isEmpty();
+    const bool quayOk = quay().isValid();
+    mark(edSour, !sourOk);
+    mark(edPage, !pageOk);
+    mark(cbQuay, !quayOk);
+    return sourOk && pageOk && quayOk;
+}
+
+void TfmSourCitat::done(int result)
+{
+    if (result == QDialog::Accepted && !validate())
+        return;
+    if (shown_)
+        Registry::savePlacement(this, kRegKey);
+    QDialog::done(result);
+}
+
+void TfmSourCitat::showEvent(QShowEvent* event)
+{
+    if (!shown_) {
+        shown_ = true;
+        Registry::restorePlacement(this, kRegKey);
+        applyMainFont(this);
+    }
+    QDialog::showEvent(event);
+}
+
+} // namespace kl

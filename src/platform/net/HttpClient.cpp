@@ -1,0 +1,101 @@
+#include "platform/net/HttpClient.h"
+
+#include <QLoggingCategory>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcHttp, "kl.net.http")
+
+namespace kl::net {
+
+namespace {
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Sink {
+    QByteArray* body;
+    qint64 cap;
+    bool overflow = false;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (sink->cap > 0 && sink->body->size() + static_cast<qint64>(n) > sink->cap) {
+        sink->overflow = true;
+        return 0; // makes curl stop with a write error
+    }
+    sink->body->append(data, static_cast<qsizetype>(n));
+    return n;
+}
+
+} // namespace
+
+HttpResponse httpGet(const QString& url, const HttpOptions& options)
+{
+    HttpResponse r;
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || parsed.host().isEmpty()) {
+        r.error = QStringLiteral("Not an http or https address");
+        return r;
+    }
+    globalInit();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl) {
+        r.error = QStringLiteral("The HTTP client could not start");
+        return r;
+    }
+    const QByteArray address = url.toUtf8();
+    const QByteArray caFile = options.caFile.toLocal8Bit();
+    Sink sink{&r.body, options.maxBodyBytes};
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, address.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Kinloom");
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    // A proxy from the environment is not asked for.
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+
+    const CURLcode code = curl_easy_perform(c);
+    if (code != CURLE_OK) {
+        r.body.clear();
+        r.error = sink.overflow ? QStringLiteral("The answer is too long")
+                                : QString::fromUtf8(curl_easy_strerror(code));
+        // The host only: the path and query may carry a key.
+        qCInfo(lcHttp) << "GET to" << parsed.host() << "failed:" << r.error;
+        return r;
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    char* type = nullptr;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type);
+    r.transportOk = true;
+    r.status = static_cast<int>(status);
+    if (type)
+        r.contentType = QByteArray(type);
+    return r;
+}
+
+} // namespace kl::net

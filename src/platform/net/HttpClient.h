@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kl::net {
+
+// How an HTTP request may go. Only http and https addresses are fetched;
+// certificates are always verified; redirects are not followed.
+struct HttpOptions {
+    int connectTimeoutMs = 10000;
+    int totalTimeoutMs = 30000;
+    // Answers longer than this fail instead of filling memory.
+    qint64 maxBodyBytes = 16LL * 1024 * 1024;
+    QString caFile; // PEM bundle; empty: the system trust store
+};
+
+// The outcome of one request. `transportOk` is false when no complete answer
+// came (no connection, timeout, certificate refused, body too long); then
+// `status` is 0 and `error` says why, free of the address and its query.
+struct HttpResponse {
+    bool transportOk = false;
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+    QString error;
+
+    // A complete answer with a 2xx status.
+    bool ok() const { return transportOk && status >= 200 && status < 300; }
+};
+
+// A blocking GET: the calling thread waits until the answer arrived or a
+// timeout ran out. The address is never logged (it may carry a key).
+HttpResponse httpGet(const QString& url, const HttpOptions& options = {});
+
+} // namespace kl::net

@@ -1,0 +1,223 @@
+#include "common/strings/UIStrings.h"
+#include "editors/search/SearchKinds.h"
+#include "editors/search/ShowSearch.h"
+#include "editors/search/TfmSearch.h"
+#include "platform/core/Error.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalRunner.h"
+#include "support/DmTestProject.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTableView>
+
+using namespace kl;
+
+namespace {
+
+class SearchTest : public test::DmTestProject {
+public:
+    int doc(const QString& name, const QString& ext, int album = 1)
+    {
+        exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_NAME, FILE_EXT) VALUES (?, ?, ?, ?)"),
+             {{{}, album}, {{}, name}, {{}, QString(name + QLatin1Char('.') + ext.toLower())}, {{}, ext}});
+        return static_cast<int>(conn().lastInsertId());
+    }
+    QSet<int> listed(TfmSearch& d)
+    {
+        QSet<int> keys;
+        for (int r = 0; r < d.visibleRowCount(); ++r) {
+            d.grdList->setCurrentIndex(d.grdList->model()->index(r, 0));
+            keys.insert(d.currentKey());
+        }
+        return keys;
+    }
+
+    ui::ScriptedDialogs messages;
+    ui::ScriptedModals modals;
+};
+
+} // namespace
+
+TEST_F(SearchTest, EachBuiltKindHasItsCaptionAndOthersRaise)
+{
+    const std::pair<int, LocRes> captions[] = {{0, LocRes::sEvenTypeSearch}, {1, LocRes::sSearchPers},
+                                               {3, LocRes::sSearchDoc},      {9, LocRes::sSearchCemet},
+                                               {14, LocRes::sSearchGender},  {15, LocRes::sSearchSource}};
+    for (const auto& [kind, caption] : captions) {
+        TfmSearch d;
+        d.PrepareKind(kind, -1, {QStringLiteral("ALL"), -1, -1}, false);
+        EXPECT_EQ(d.windowTitle(), GetUIString(caption)) << kind;
+    }
+    TfmSearch d;
+    EXPECT_THROW(d.PrepareKind(5, -1, {}, false), Error);
+}
+
+TEST_F(SearchTest, EventRoleNarrowsPersonsBySex)
+{
+    const int man = addPerson(QStringLiteral("Иванов Пётр"), QStringLiteral("M"));
+    const int woman = addPerson(QStringLiteral("Иванова Анна"), QStringLiteral("F"));
+    const int unknown = addPerson(QStringLiteral("Некто"), QStringLiteral("N"));
+    struct {
+        int type, role;
+        QSet<int> expected;
+    } cases[] = {
+        {83, 5, {man}},                   // the groom: the type also has the bride's role
+        {83, 6, {woman}},                 // the bride
+        {67, 2, {woman}},                 // the birth's mother
+        {67, 3, {man}},                   // the birth's father
+        {67, 1, {man, woman, unknown}},   // the child: anybody
+        {67, 9999, {man, woman, unknown}} // an unknown role: anybody
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << "/" << c.role);
+        TfmSearch d;
+        d.PrepareKind(SearchKindId::Person, -1, {QStringLiteral("EVENT"), c.type, c.role}, false);
+        EXPECT_EQ(listed(d), c.expected);
+    }
+}
+
+TEST_F(SearchTest, FilterSingleAndSeveralChoices)
+{
+    const int a = addPerson(QStringLiteral("Петров Иван"));
+    const int b = addPerson(QStringLiteral("петрова Мария"), QStringLiteral("F"));
+    addPerson(QStringLiteral("Сидоров Олег"));
+    {
+        TfmSearch d;
+        d.PrepareKind(SearchKindId::Person, -1, {QStringLiteral("ALL"), -1, -1}, false);
+        EXPECT_EQ(d.visibleRowCount(), 3);
+        d.setFilterText(QStringLiteral("ПЕТРОВ"));
+        EXPECT_EQ(d.visibleRowCount(), 2);
+        // several choices are not asked for: one record
+        d.selectKey(a);
+        d.selectKey(b, true);
+        EXPECT_EQ(d.chosen(), (SearchResult{{b, QStringLiteral("петрова Мария")}}));
+    }
+    modals.push([&](QDialog& dlg) -> int {
+        auto& d = dynamic_cast<TfmSearch&>(dlg);
+        d.selectKey(a);
+        d.selectKey(b, true);
+        d.bnOk->click();
+        return d.result();
+    });
+    SearchResult result;
+    EXPECT_TRUE(ShowSearch(SearchKindId::Person, -1, {QStringLiteral("ALL"), -1, -1}, result, true));
+    EXPECT_EQ(result, (SearchResult{{a, QStringLiteral("Петров Иван")}, {b, QStringLiteral("петрова Мария")}}));
+
+    // Cancel leaves the caller's map alone
+    modals.push([](QDialog& dlg) -> int {
+        dynamic_cast<TfmSearch&>(dlg).bnCancel->click();
+        return dlg.result();
+    });
+    SearchResult untouched;
+    EXPECT_FALSE(ShowSearch(SearchKindId::Person, -1, {QStringLiteral("ALL"), -1, -1}, untouched, false));
+    EXPECT_TRUE(untouched.isEmpty());
+}
+
+TEST_F(SearchTest, OkOnAnEmptyListWarnsAndStays)
+{
+    exec(QStringLiteral("DELETE FROM DYNASTY"));
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Dynasty, -1, {}, false);
+    messages.answer(ui::Button::Ok);
+    d.show();
+    d.bnOk->click();
+    ASSERT_EQ(messages.asked().size(), 1u);
+    EXPECT_EQ(messages.asked()[0].text, GetUIString(LocRes::sSelectGender));
+    EXPECT_EQ(messages.asked()[0].caption, GetUIString(LocRes::sWarning));
+    EXPECT_TRUE(d.isVisible());
+    // a filter that hides every row counts as empty too
+    exec(QStringLiteral("INSERT INTO DYNASTY (DYNASTY_NAME) VALUES ('Романовы')"));
+    d.PrepareKind(SearchKindId::Dynasty, -1, {}, false);
+    d.setFilterText(QStringLiteral("Рюриковичи"));
+    messages.answer(ui::Button::Ok);
+    d.bnOk->click();
+    EXPECT_TRUE(d.isVisible());
+    d.setFilterText(QString());
+    d.bnOk->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(SearchTest, PositionsOnTheCurrentRecord)
+{
+    struct {
+        int current;
+        int expected;
+    } cases[] = {{2, 2}, {-1, -2}, {0, -2}, {999, -2}};
+    TfmSearch probe;
+    probe.PrepareKind(SearchKindId::Cemetery, -1, {}, false);
+    const int first = probe.currentKey();
+    for (const auto& c : cases) {
+        TfmSearch d;
+        d.PrepareKind(SearchKindId::Cemetery, c.current, {}, false);
+        EXPECT_EQ(d.currentKey(), c.expected == -2 ? first : c.expected) << c.current;
+    }
+    SearchResult one;
+    modals.push([](QDialog& dlg) -> int {
+        dynamic_cast<TfmSearch&>(dlg).bnOk->click();
+        return dlg.result();
+    });
+    EXPECT_TRUE(ShowSearch(SearchKindId::Cemetery, 2, {}, one, false));
+    EXPECT_EQ(one, (SearchResult{{2, QStringLiteral("Ваганьковское кладбище")}}));
+}
+
+TEST_F(SearchTest, DocumentsOnlyPicturesAndThePersonsOwn)
+{
+    exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME) VALUES (1, -1, 'Album'), (2, 1, 'Sub')"));
+    const int jpg = doc(QStringLiteral("photo"), QStringLiteral("JPG"));
+    const int pdf = doc(QStringLiteral("letter"), QStringLiteral("PDF"));
+    const int png = doc(QStringLiteral("scan"), QStringLiteral("png"), 2);
+    const int pers = addPerson(QStringLiteral("Иванов"));
+    exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (?, ?)"), {{{}, pers}, {{}, png}});
+
+    TfmSearch all;
+    all.PrepareKind(SearchKindId::Document, -1, {}, true);
+    EXPECT_EQ(listed(all), (QSet<int>{jpg, pdf, png}));
+    EXPECT_FALSE(all.cbOnlyPers->isVisibleTo(&all));
+
+    TfmSearch pictures;
+    pictures.PrepareKind(SearchKindId::Document, -1, {QStringLiteral("ONLY_IMAGE"), pers, -1}, false);
+    EXPECT_TRUE(pictures.cbOnlyPers->isVisibleTo(&pictures));
+    EXPECT_EQ(listed(pictures), (QSet<int>{jpg, png}));
+    pictures.cbOnlyPers->setChecked(true);
+    EXPECT_EQ(listed(pictures), (QSet<int>{png}));
+    pictures.cbOnlyPers->setChecked(false);
+    EXPECT_EQ(listed(pictures), (QSet<int>{jpg, png}));
+}
+
+TEST_F(SearchTest, TextsFromTheProjectArePlain)
+{
+    const int id = addPerson(QStringLiteral("<b>bold</b> <img src=x>"));
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Person, -1, {QStringLiteral("ALL"), -1, -1}, false);
+    d.selectKey(id);
+    // the view draws DisplayRole as text; the value is handed over unchanged
+    const QModelIndex name = d.grdList->model()->index(d.grdList->currentIndex().row(), 1);
+    EXPECT_EQ(name.data().toString(), QStringLiteral("<b>bold</b> <img src=x>"));
+    EXPECT_EQ(d.chosen().value(id), QStringLiteral("<b>bold</b> <img src=x>"));
+}
+
+TEST_F(SearchTest, Screenshot)
+{
+    const char* const names[] = {"Иванов Пётр Сергеевич", "Иванова Анна Петровна", "Петров Иван Ильич",
+                                 "Сидорова Мария Ивановна", "Смирнов Алексей", "Кузнецова Ольга Николаевна"};
+    int i = 0;
+    for (const char* n : names)
+        addPerson(QString::fromUtf8(n), (i++ % 2) ? QStringLiteral("F") : QStringLiteral("M"), i % 3 != 0,
+                  addDate(1880 + i * 7, 3, 12));
+    exec(QStringLiteral("UPDATE PERS SET NOTES = 'Записан в метрической книге' WHERE PERS_ID % 2 = 0"));
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Person, -1, {QStringLiteral("ALL"), -1, -1}, false);
+    d.resize(900, 420);
+    d.setFilterText(QStringLiteral("ива"));
+    d.show();
+    QCoreApplication::processEvents();
+    const QPixmap shot = d.grab();
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/pick-person.png")));
+}

@@ -1,0 +1,266 @@
+#include "support/HttpTestServer.h"
+
+#include <QUrl>
+
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace kl::test {
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(KL_TEST_FIXTURES_DIR "/smtp/") + QString::fromLatin1(name);
+}
+
+std::shared_ptr<SSL_CTX> tlsContext()
+{
+    std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(TLS_server_method()), &SSL_CTX_free);
+    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx.get(), fixture("server.pem").toLocal8Bit().constData()) != 1
+        || SSL_CTX_use_PrivateKey_file(ctx.get(), fixture("server.key").toLocal8Bit().constData(), SSL_FILETYPE_PEM)
+            != 1)
+        throw std::runtime_error("test HTTP server: cannot load its certificate");
+    return ctx;
+}
+
+// One connection, plain or inside TLS.
+class Connection {
+public:
+    Connection(int fd, SSL_CTX* ctx) : fd_(fd)
+    {
+        if (ctx) {
+            ssl_ = SSL_new(ctx);
+            SSL_set_fd(ssl_, fd_);
+            ok_ = SSL_accept(ssl_) == 1;
+        }
+    }
+    ~Connection()
+    {
+        if (ssl_) {
+            SSL_shutdown(ssl_);
+            SSL_free(ssl_);
+        }
+        ::close(fd_);
+    }
+    bool ok() const { return ok_; }
+
+    // Reads until the blank line after the headers; false when the peer went away.
+    bool readHead(QByteArray& head, const std::atomic<bool>& stop)
+    {
+        while (!stop) {
+            const qsizetype end = buffer_.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                head = buffer_.left(end);
+                return true;
+            }
+            if (!readMore(stop))
+                return false;
+        }
+        return false;
+    }
+    // Waits until the peer closes (or the server stops).
+    void waitForClose(const std::atomic<bool>& stop)
+    {
+        while (!stop && readMore(stop)) {
+        }
+    }
+    void write(const QByteArray& data)
+    {
+        if (ssl_)
+            SSL_write(ssl_, data.constData(), static_cast<int>(data.size()));
+        else
+            (void)!::send(fd_, data.constData(), static_cast<size_t>(data.size()), MSG_NOSIGNAL);
+    }
+
+private:
+    bool readMore(const std::atomic<bool>& stop)
+    {
+        while (!stop) {
+            if (!ssl_ || SSL_pending(ssl_) == 0) {
+                pollfd p{fd_, POLLIN, 0};
+                const int n = ::poll(&p, 1, 100);
+                if (n == 0)
+                    continue;
+                if (n < 0)
+                    return false;
+            }
+            char buf[4096];
+            const int got = ssl_ ? SSL_read(ssl_, buf, sizeof buf) : static_cast<int>(::recv(fd_, buf, sizeof buf, 0));
+            if (got <= 0)
+                return false;
+            buffer_.append(buf, got);
+            return true;
+        }
+        return false;
+    }
+
+    int fd_;
+    SSL* ssl_ = nullptr;
+    bool ok_ = true;
+    QByteArray buffer_;
+};
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+QByteArray HttpTestServer::Request::path() const
+{
+    const qsizetype q = target.indexOf('?');
+    return q < 0 ? target : target.left(q);
+}
+
+QString HttpTestServer::Request::query(const QString& name) const
+{
+    const qsizetype q = target.indexOf('?');
+    if (q < 0)
+        return {};
+    for (const QByteArray& pair : target.mid(q + 1).split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        const QByteArray key = eq < 0 ? pair : pair.left(eq);
+        if (QString::fromUtf8(QByteArray::fromPercentEncoding(key)) == name)
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(eq < 0 ? QByteArray() : pair.mid(eq + 1)));
+    }
+    return {};
+}
+
+HttpTestServer::HttpTestServer(bool tls) : tls_(tls)
+{
+    if (tls_)
+        ctx_ = tlsContext();
+    ::signal(SIGPIPE, SIG_IGN);
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || ::listen(listenFd_, 4) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        throw std::runtime_error("test HTTP server: cannot listen on 127.0.0.1");
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { run(); });
+}
+
+HttpTestServer::~HttpTestServer()
+{
+    stop_ = true;
+    ::shutdown(listenFd_, SHUT_RDWR);
+    thread_.join();
+    ::close(listenFd_);
+}
+
+void HttpTestServer::answer(Answer a)
+{
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(a));
+}
+
+void HttpTestServer::answer(int status, const QByteArray& body)
+{
+    Answer a;
+    a.status = status;
+    a.body = body;
+    answer(std::move(a));
+}
+
+void HttpTestServer::answerSilently()
+{
+    Answer a;
+    a.silent = true;
+    answer(std::move(a));
+}
+
+QString HttpTestServer::url(const QString& pathAndQuery) const
+{
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(tls_ ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port_)
+        .arg(pathAndQuery);
+}
+
+QList<HttpTestServer::Request> HttpTestServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+QString HttpTestServer::caFile()
+{
+    return fixture("ca.pem");
+}
+
+void HttpTestServer::run()
+{
+    while (!stop_) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const int fd = ::accept(listenFd_, nullptr, nullptr);
+        if (fd < 0)
+            continue;
+        serve(fd);
+    }
+}
+
+void HttpTestServer::serve(int fd)
+{
+    Connection c(fd, ctx_.get());
+    if (!c.ok())
+        return;
+    QByteArray head;
+    if (!c.readHead(head, stop_))
+        return;
+    Request req;
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    req.method = first.value(0);
+    req.target = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            req.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    Answer a;
+    a.status = 404;
+    a.body = "not found";
+    a.contentType = "text/plain";
+    {
+        std::lock_guard lock(mutex_);
+        requests_.append(req);
+        if (!answers_.empty()) {
+            a = answers_.front();
+            answers_.pop_front();
+        }
+    }
+    if (a.silent) {
+        c.waitForClose(stop_);
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
+    out += "Content-Type: " + a.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += a.body;
+    c.write(out);
+}
+
+} // namespace kl::test

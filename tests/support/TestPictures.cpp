@@ -1,0 +1,66 @@
+#include "support/TestPictures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QtEndian>
+
+namespace kl::test {
+
+QByteArray encodedPicture(const QImage& image, const char* format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter w(&buffer, format);
+    w.setQuality(quality);
+    if (!w.write(image))
+        return {};
+    return bytes;
+}
+
+QByteArray exifOrientationBlock(quint16 orientation, quint32 ifdOffset)
+{
+    auto le16 = [](QByteArray& out, quint16 v) {
+        char b[2];
+        qToLittleEndian<quint16>(v, b);
+        out.append(b, 2);
+    };
+    auto le32 = [](QByteArray& out, quint32 v) {
+        char b[4];
+        qToLittleEndian<quint32>(v, b);
+        out.append(b, 4);
+    };
+    QByteArray tiff("II*\0", 4);
+    le32(tiff, ifdOffset);
+    le16(tiff, 1);      // one entry
+    le16(tiff, 0x0112); // Orientation
+    le16(tiff, 3);      // SHORT
+    le32(tiff, 1);      // one value
+    le16(tiff, orientation);
+    le16(tiff, 0);
+    le32(tiff, 0); // no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray seg("\xFF\xE1", 2);
+    char len[2];
+    qToBigEndian<quint16>(static_cast<quint16>(payload.size() + 2), len);
+    seg.append(len, 2);
+    return seg + payload;
+}
+
+QByteArray jpegWithOrientation(const QImage& image, quint16 orientation, quint32 ifdOffset)
+{
+    const QByteArray jpeg = encodedPicture(image, "jpeg");
+    return jpeg.left(2) + exifOrientationBlock(orientation, ifdOffset) + jpeg.mid(2);
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+} // namespace kl::test

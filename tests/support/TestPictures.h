@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace kl::test {
+
+// Bytes of a picture in a Qt-written format ("jpeg", "png", "bmp", "ico").
+QByteArray encodedPicture(const QImage& image, const char* format, int quality = 100);
+// An EXIF APP1 block holding only the orientation tag, as cameras write it
+// (little-endian TIFF header, one IFD entry of type SHORT); `ifdOffset` other
+// than 8 makes a damaged block.
+QByteArray exifOrientationBlock(quint16 orientation, quint32 ifdOffset = 8);
+// A JPEG of `image` carrying that block right after its start marker.
+QByteArray jpegWithOrientation(const QImage& image, quint16 orientation, quint32 ifdOffset = 8);
+// Writes bytes to a file (creating its folder); false on failure.
+bool writeBytes(const QString& path, const QByteArray& bytes);
+
+} // namespace kl::test
