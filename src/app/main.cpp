@@ -14,5 +14,8 @@ int main(int argc, char** argv)
         if (kl::fmMain)
             kl::fmMain->ShowHelp(QApplication::activeWindow(), helpContext);
     };
+    kl::editorServices().locatePerson = [](int persId) {
+        return kl::fmMain && kl::fmMain->locateRecord(kl::TfmMain::pgPers, 0, persId);
+    };
     return kl::runProgram(argc, argv);
 }
