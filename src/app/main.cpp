@@ -2,6 +2,7 @@
 #include "editors/EditorServices.h"
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
+#include "places_docs/sources/SourRecords.h"
 
 #include <QApplication>
 
@@ -17,5 +18,6 @@ int main(int argc, char** argv)
     kl::editorServices().locatePerson = [](int persId) {
         return kl::fmMain && kl::fmMain->locateRecord(kl::TfmMain::pgPers, 0, persId);
     };
+    kl::installSourceServices();
     return kl::runProgram(argc, argv);
 }

@@ -53,7 +53,7 @@ TEST_F(SearchTest, EachBuiltKindHasItsCaptionAndOthersRaise)
         EXPECT_EQ(d.windowTitle(), GetUIString(caption)) << kind;
     }
     TfmSearch d;
-    EXPECT_THROW(d.PrepareKind(5, -1, {}, false), Error);
+    EXPECT_THROW(d.PrepareKind(19, -1, {}, false), Error);
 }
 
 TEST_F(SearchTest, EventRoleNarrowsPersonsBySex)
@@ -167,7 +167,7 @@ TEST_F(SearchTest, PositionsOnTheCurrentRecord)
 
 TEST_F(SearchTest, DocumentsOnlyPicturesAndThePersonsOwn)
 {
-    exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME) VALUES (1, -1, 'Album'), (2, 1, 'Sub')"));
+    exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME) VALUES (2, 1, 'Sub')"));
     const int jpg = doc(QStringLiteral("photo"), QStringLiteral("JPG"));
     const int pdf = doc(QStringLiteral("letter"), QStringLiteral("PDF"));
     const int png = doc(QStringLiteral("scan"), QStringLiteral("png"), 2);
