@@ -67,7 +67,7 @@ QString placeText(const QVariant& v)
 // "A - B" of two fields of a row.
 std::function<QString(const std::function<QVariant(const QString&)>&)> pair(const char* a, const char* b)
 {
-    return [a, b](const std::function<QVariant(const QString&)>& field) {
+    return [a, b](const std::function<QVariant(const QString&)>& field) -> QString {
         return field(QString::fromLatin1(a)).toString() + QStringLiteral(" - ") + field(QString::fromLatin1(b)).toString();
     };
 }

@@ -375,7 +375,7 @@ void TfmSearch::loadAlbums()
     QHash<int, QTreeWidgetItem*> items;
     QList<std::pair<int, int>> links;
     db::Statement st(dmMain->ADOConnection,
-                     QStringLiteral("SELECT ALBUM_ID, PARENT_ID, ALBUM_NAME FROM ALBUM ORDER BY SORT_NO, ALBUM_ID"));
+                     QStringLiteral("SELECT ALBUM_ID, PARENT_ID, ALBUM_NAME FROM ALBUM ORDER BY SORT_NO IS NULL, SORT_NO, ALBUM_ID"));
     while (st.step()) {
         auto* item = new QTreeWidgetItem(QStringList{st.value(2).toString()});
         item->setData(0, Qt::UserRole, st.value(0).toInt());
