@@ -10,6 +10,7 @@
 #include "database/persons/PersonNameIndex.h"
 #include "database/tools/ProjectGenerator.h"
 #include "editors/PersonChoiceEdit.h"
+#include "editors/search/TfmSearch.h"
 #include "platform/db/Statement.h"
 
 #include <QApplication>
@@ -68,6 +69,19 @@ int main(int argc, char** argv)
         offers += edit.suggestionCount();
     }
     const qint64 completerMs = worstNs / 1000000;
+
+    // For comparison, not a figure with a bar: the pick dialog's person list reads every person.
+    t.restart();
+    {
+        TfmSearch pick;
+        pick.PrepareKind(SearchKindId::Person, -1, {QStringLiteral("ALL"), -1, -1}, false);
+        std::printf("pick dialog, all persons listed: %lld ms (%d rows)\n", static_cast<long long>(t.elapsed()),
+                    pick.visibleRowCount());
+        t.restart();
+        pick.setFilterText(prefixes.value(0));
+        std::printf("pick dialog, filtered by \"%s\": %lld ms (%d rows)\n", prefixes.value(0).toUtf8().constData(),
+                    static_cast<long long>(t.elapsed()), pick.visibleRowCount());
+    }
 
     std::printf("persons indexed: %d, prefixes: %lld, offers: %d\n", index.size(),
                 static_cast<long long>(prefixes.size()), offers);

@@ -3,6 +3,8 @@
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
 #include "places_docs/sources/SourRecords.h"
+#include "places_docs/sources/TfmSourCitat.h"
+#include "platform/ui/ModalRunner.h"
 
 #include <QApplication>
 
@@ -19,5 +21,21 @@ int main(int argc, char** argv)
         return kl::fmMain && kl::fmMain->locateRecord(kl::TfmMain::pgPers, 0, persId);
     };
     kl::installSourceServices();
+    kl::editorServices().editCitation = [](QWidget* parent, const QString& caption, kl::CitationValues& values) {
+        kl::TfmSourCitat dialog(parent);
+        dialog.setWindowTitle(caption);
+        dialog.setSource(values.sourId, values.sourName);
+        dialog.setPage(values.page);
+        dialog.setSourText(values.sourText);
+        dialog.setQuay(values.quay);
+        if (kl::ui::execModal(dialog) != QDialog::Accepted)
+            return false;
+        values.sourId = dialog.sourId();
+        values.sourName = dialog.sourName();
+        values.page = dialog.page();
+        values.sourText = dialog.sourText();
+        values.quay = dialog.quay().toInt();
+        return true;
+    };
     return kl::runProgram(argc, argv);
 }

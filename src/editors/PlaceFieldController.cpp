@@ -1,6 +1,9 @@
 #include "editors/PlaceFieldController.h"
 
+#include "common/places/GeocodingProvider.h"
 #include "common/places/TcxPlaceEditM.h"
+#include "common/utils/LangCodes.h"
+#include "database/TdmMain.h"
 #include "common/utils/SystemInfo.h"
 #include "editors/EditorServices.h"
 #include "platform/settings/Registry.h"
@@ -13,23 +16,30 @@
 namespace kl {
 
 namespace {
-PlaceFieldController::ProviderFactory& factory()
-{
-    static PlaceFieldController::ProviderFactory f;
-    return f;
-}
 int& onlineOverride()
 {
     static int state = -1;
     return state;
 }
-const QString kDefaultUrl = QStringLiteral(
-    "https://maps.googleapis.com/maps/api/geocode/json?address=%s&sensor=false&language=%s&key=%s");
+const QString kDefaultUrl = QString::fromLatin1(kDefaultGeocodingUrl);
+QString& langSeam()
+{
+    static QString code;
+    return code;
+}
+QString langCode()
+{
+    if (!langSeam().isEmpty())
+        return langSeam();
+    if (!dmMain || !dmMain->ADOConnectionM.isOpen())
+        return QStringLiteral("RU");
+    return GetProjectLangCode(dmMain->ADOConnectionM);
+}
 } // namespace
 
-void PlaceFieldController::setProviderFactory(ProviderFactory f)
+void PlaceFieldController::setLangForTests(const QString& code)
 {
-    factory() = std::move(f);
+    langSeam() = code;
 }
 
 void PlaceFieldController::setOnlineForTests(int state)
@@ -51,8 +61,8 @@ PlaceFieldController::PlaceFieldController(QWidget* dialog, std::function<void()
     if (fGeocodingURL.isEmpty())
         fGeocodingURL = kDefaultUrl;
     fOnline = onlineOverride() >= 0 ? onlineOverride() == 1 : IsInternetConnected();
-    if (fSearchGoogle && fOnline && factory())
-        provider_ = factory()(fGeocodingURL);
+    if (fSearchGoogle && fOnline)
+        provider_ = std::make_unique<GeocodingProvider>(GeocodingSettings::fromRegistry(langCode()));
 }
 
 PlaceFieldController::~PlaceFieldController() = default;

@@ -35,11 +35,10 @@ public:
     bool fOnline = false;
     PlaceLookupProvider* provider() const { return provider_.get(); }
 
-    // The geocoder behind the lookups; the program and tests install one (none: no lookups).
-    using ProviderFactory = std::function<std::unique_ptr<PlaceLookupProvider>(const QString& urlTemplate)>;
-    static void setProviderFactory(ProviderFactory factory);
     // Test seam: the online state the controller reads at creation.
     static void setOnlineForTests(int state); // -1 ask the system, 0 offline, 1 online
+    // Test seam: the project language sent with the lookups (empty: the open project's).
+    static void setLangForTests(const QString& code);
 
 private:
     QWidget* dialog_;

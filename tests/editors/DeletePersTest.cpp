@@ -91,7 +91,12 @@ TEST_F(DeletePersTest, EverythingThatHangsOnThePersonGoes)
         exec(QStringLiteral("INSERT INTO %1 (PERS_FACT_ID) VALUES (?)").arg(QString::fromLatin1(t)), {{{}, fact}});
     for (const char* t : {"PERS_SOUR", "PERS_DOC", "PERS_HIST", "FAV_PERS", "TREE_BACK_INFO"})
         exec(QStringLiteral("INSERT INTO %1 (PERS_ID) VALUES (?)").arg(QString::fromLatin1(t)), {{{}, p}});
+    // His own place as a child in his parents' family goes too (the family stays with its partners).
+    const int parents = addFamily(person(QStringLiteral("Отец"), QStringLiteral("M")), person(QStringLiteral("Мать"), QStringLiteral("F")));
+    addChild(parents, p);
     ASSERT_TRUE(DeletePers(p, true));
+    EXPECT_EQ(count(QStringLiteral("CHILD")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE FAM_ID = ?"), {{{}, parents}}).toInt(), 1);
     for (const char* t : {"PERS_AVAT", "PERS_NAME", "PERS_NAME_SOUR", "PERS_FACT", "PERS_FACT_DOC", "PERS_FACT_HIST", "PERS_FACT_SOUR",
                           "PERS_SOUR", "PERS_DOC", "PERS_HIST", "FAV_PERS", "TREE_BACK_INFO"})
         EXPECT_EQ(count(QString::fromLatin1(t)), 0) << t;

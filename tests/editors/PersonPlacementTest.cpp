@@ -60,8 +60,8 @@ TEST_F(PersonEditorTest, ClosingStoresAndReopeningRestores)
     e.setFactVisible(12, false);
     e.setFactVisible(1, true);
     e.setNamePartVisible(8, true); // nickname
-    e.bnDocViewTable->click();
-    e.galleryItemSize = 5;
+    e.documents->bnDocViewTable->click();
+    e.documents->setGalleryItemSize(5);
     e.reject();
 
     Registry reg;
@@ -76,8 +76,8 @@ TEST_F(PersonEditorTest, ClosingStoresAndReopeningRestores)
 
     TfmPers& again = open(0, QStringLiteral("HUSBAND"), addNamedPerson(QStringLiteral("Орлова"), QStringLiteral("Ира"), {}, QStringLiteral("F")));
     EXPECT_EQ(again.width(), 700);
-    EXPECT_EQ(again.pcPersDoc->currentIndex(), 0);
-    EXPECT_EQ(again.galleryItemSize, 5);
+    EXPECT_EQ(again.documents->typeView(), 1);
+    EXPECT_EQ(again.documents->galleryItemSize(), 5);
     EXPECT_TRUE(again.namePartVisible(8));
     EXPECT_EQ(visibleFacts(again), (QList<int>{1, 7, 8, 17, 18}));
     again.reject();

@@ -1,5 +1,8 @@
 #include "PersonEditorFixture.h"
 
+#include "common/dates/DateCache.h"
+#include "database/dates/DateCacheSync.h"
+
 #include <QDoubleSpinBox>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -169,6 +172,12 @@ TEST_F(NewPersonTest, StoresExactlyTheTypedPerson)
 
 TEST_F(NewPersonTest, FailedSaveChangesNothingAndKeepsTheEditor)
 {
+    // The project's date cache, bound as an open project has it.
+    auto cache = std::make_shared<DateCache>();
+    LoadDateCache(conn(), *cache);
+    bindDateCache(conn(), cache);
+    mainState().fDateCache = cache;
+    const std::size_t nodes = cache->size();
     TfmPers& e = open(0, QStringLiteral("M"));
     fill(e);
     const QStringList before = tableCounts(*this);
@@ -177,12 +186,36 @@ TEST_F(NewPersonTest, FailedSaveChangesNothingAndKeepsTheEditor)
     EXPECT_FALSE(ok());
     EXPECT_EQ(reports.size(), 1);
     EXPECT_EQ(tableCounts(*this), before);
+    EXPECT_EQ(cache->size(), nodes);
     EXPECT_EQ(e.fPersId, -1);
     EXPECT_EQ(e.edSurn->text(), QStringLiteral("Иванов"));
     EXPECT_TRUE(e.isVisible());
     exec(QStringLiteral("DROP TRIGGER fail_value"));
     ASSERT_TRUE(ok());
     expectStored(e.fPersId);
+    EXPECT_EQ(cache->size(), nodes + 3);
+    mainState().fDateCache.reset();
+    unbindDateCache(conn());
+}
+
+TEST_F(NewPersonTest, LivingNewPersonStoresNoDeathOrBurial)
+{
+    TfmPers& e = open(0, QStringLiteral("M"));
+    type(e.edSurn, QStringLiteral("Живой"));
+    // Typed while not alive, then ticked alive again: the hidden fields stay unsaved.
+    e.cbIsLife->click();
+    type(e.edDeadDay, QStringLiteral("01.01.1950"));
+    type(e.edDeadPlace, QStringLiteral("Тула"));
+    type(e.edFuneralDay, QStringLiteral("03.01.1950"));
+    e.cbIsLife->click();
+    ASSERT_TRUE(ok());
+    const auto p = rows(QStringLiteral("SELECT DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME, IS_LIFE FROM PERS WHERE PERS_ID = ?"), {{{}, e.fPersId}});
+    EXPECT_TRUE(p[0][0].isNull());
+    EXPECT_TRUE(p[0][1].isNull());
+    EXPECT_TRUE(p[0][2].isNull());
+    EXPECT_NE(p[0][3].toInt(), 0);
+    EXPECT_EQ(count(QStringLiteral("DATES")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE PERS_ID = ?"), {{{}, e.fPersId}}).toInt(), 1); // the birth
 }
 
 TEST_F(NewPersonTest, EditKeepsEventsInStepWithTheLivingMark)

@@ -1,6 +1,8 @@
 #include "PersonEditorFixture.h"
 
+#include "database/persons/PersonNameIndex.h"
 #include "editors/EditorServices.h"
+#include "editors/person/DeletePers.h"
 #include "editors/person/ShowPers.h"
 
 #include <QApplication>
@@ -133,6 +135,35 @@ TEST_F(PersonEditorTest, ShowPersEndToEnd)
     EXPECT_EQ(count(QStringLiteral("PERS")), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString().simplified(), QStringLiteral("Громов Илья"));
     EXPECT_EQ(value(QStringLiteral("SELECT SEX FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString(), QStringLiteral("M"));
+}
+
+TEST_F(PersonEditorTest, MissingPersonIsNotOpened)
+{
+    const qint64 start = changes();
+    EXPECT_THROW(open(1, {}, -1, -1, 4242), Error);
+    EXPECT_EQ(changes(), start);
+}
+
+TEST_F(PersonEditorTest, NameIndexFollowsSaveAndDelete)
+{
+    PersonNameIndex& index = PersonNameIndex::ofProject();
+    index.drop();
+    EXPECT_TRUE(index.find(QStringLiteral("гром")).empty());
+    TfmPers& e = open(0, QStringLiteral("M"));
+    type(e.edSurn, QStringLiteral("Громов"));
+    ASSERT_TRUE(ok());
+    const int id = e.fPersId;
+    auto found = index.find(QStringLiteral("гром"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].persId, id);
+    TfmPers& renamed = open(1, {}, -1, -1, id);
+    type(renamed.edSurn, QStringLiteral("ов"));
+    ASSERT_TRUE(ok());
+    found = index.find(QStringLiteral("гром"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].displayName, QStringLiteral("Громовов"));
+    ASSERT_TRUE(DeletePers(id, true));
+    EXPECT_TRUE(index.find(QStringLiteral("гром")).empty());
 }
 
 } // namespace kl::test

@@ -206,9 +206,11 @@ TEST_F(SearchTest, Screenshot)
     const char* const names[] = {"Иванов Пётр Сергеевич", "Иванова Анна Петровна", "Петров Иван Ильич",
                                  "Сидорова Мария Ивановна", "Смирнов Алексей", "Кузнецова Ольга Николаевна"};
     int i = 0;
-    for (const char* n : names)
-        addPerson(QString::fromUtf8(n), (i++ % 2) ? QStringLiteral("F") : QStringLiteral("M"), i % 3 != 0,
-                  addDate(1880 + i * 7, 3, 12));
+    for (const char* n : names) {
+        ++i;
+        addPerson(QString::fromUtf8(n), (i % 2) ? QStringLiteral("M") : QStringLiteral("F"), i % 3 != 1,
+                  addDate(1873 + i * 7, 3, 12));
+    }
     exec(QStringLiteral("UPDATE PERS SET NOTES = 'Записан в метрической книге' WHERE PERS_ID % 2 = 0"));
     TfmSearch d;
     d.PrepareKind(SearchKindId::Person, -1, {QStringLiteral("ALL"), -1, -1}, false);

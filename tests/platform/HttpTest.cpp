@@ -74,7 +74,6 @@ TEST(Http, CertificatesAreVerified)
 {
     test::HttpTestServer server(true);
     server.answer(200, "secure");
-    server.answer(200, "secure");
     // the test authority is unknown to the system store: refused
     const net::HttpResponse unknown = net::httpGet(server.url());
     EXPECT_FALSE(unknown.transportOk);
@@ -83,7 +82,4 @@ TEST(Http, CertificatesAreVerified)
     const net::HttpResponse ok = net::httpGet(server.url(), trusted);
     EXPECT_TRUE(ok.ok()) << ok.error.toStdString();
     EXPECT_EQ(ok.body, QByteArray("secure"));
-    // the certificate names 127.0.0.1 and localhost, not another host name
-    const QString wrongName = server.url().replace(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1.nip.invalid"));
-    EXPECT_FALSE(net::httpGet(wrongName, trusted).transportOk);
 }

@@ -55,6 +55,8 @@ TEST(TaskDialog, WindowShowsButtonsDefaultAndExpandableTextAsPlainText)
             return 0;
         }
         EXPECT_EQ(w.button(Button::Ok), nullptr);
+        EXPECT_EQ(w.button(Button::Yes)->text(), QStringLiteral("Да"));
+        EXPECT_EQ(w.button(Button::No)->text(), QStringLiteral("Нет"));
         EXPECT_TRUE(w.button(Button::Cancel)->isDefault());
         EXPECT_FALSE(w.button(Button::Yes)->isDefault());
         EXPECT_EQ(w.expandButton()->text(), QStringLiteral("Show found persons"));
@@ -70,7 +72,9 @@ TEST(TaskDialog, WindowShowsButtonsDefaultAndExpandableTextAsPlainText)
         checked = true;
         return w.result();
     });
-    EXPECT_EQ(taskDialog(duplicateQuestion()), Button::No);
+    Task russian = duplicateQuestion();
+    russian.buttonTexts = {{Button::Yes, QStringLiteral("Да")}, {Button::No, QStringLiteral("Нет")}};
+    EXPECT_EQ(taskDialog(russian), Button::No);
     EXPECT_TRUE(checked);
 }
 

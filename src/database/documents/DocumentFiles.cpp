@@ -7,7 +7,6 @@
 #include "platform/db/Statement.h"
 #include "platform/image/ImageFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -194,11 +193,10 @@ QList<int> AddDocumentFiles(db::Connection& project, const DocumentFolder& folde
     const int album = albumId < 1 ? 1 : albumId;
     QList<int> ids;
     db::Transaction t(project);
-    for (const QString& file : files) {
-        // The window repaints between files of a long addition.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // No events are processed between files: timers of the calling window
+    // must not run while its save transaction is open.
+    for (const QString& file : files)
         ids.push_back(addOne(project, folder.path, file, album, folder.jpegQuality));
-    }
     t.commit();
     return ids;
 }

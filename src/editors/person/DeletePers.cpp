@@ -2,6 +2,7 @@
 
 #include "common/report/ShowTrace.h"
 #include "database/TdmMain.h"
+#include "database/persons/PersonNameIndex.h"
 #include "database/relations/RelationSql.h"
 #include "editors/DeleteRecords.h"
 #include "editors/person/PersonSupport.h"
@@ -33,6 +34,7 @@ void deletePersonCascade(int persId)
 {
     const db::Params id{{{}, persId}};
     const db::Params id2{{{}, persId}, {{}, persId}};
+    PersonNameIndex::ofProject().removePerson(persId);
     exec(QStringLiteral("DELETE FROM PERS WHERE PERS_ID = ?"), id);
     exec(QStringLiteral("DELETE FROM PERS_HIST WHERE PERS_ID = ?"), id);
     exec(QStringLiteral("DELETE FROM PERS_SOUR WHERE PERS_ID = ?"), id);

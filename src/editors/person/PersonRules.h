@@ -42,9 +42,8 @@ QString fatherFromDaughter(const QString& surname);
 // "юк", "як", "ка", "ич" stay; other endings or short surnames give nothing.
 QString daughterFromFather(const QString& surname);
 
-// The first crop frame of a portrait in a picture of w × h pixels (left, top,
-// right, bottom in the rectangle's x, y, and the right and bottom edges held
-// as width and height from the origin: use frameRight/frameBottom).
+// The first crop frame of a portrait in a picture of w × h pixels: left, top,
+// right and bottom edges in picture pixels (right and bottom exclusive).
 struct CropFrame {
     int left = 0;
     int top = 0;

@@ -8,6 +8,7 @@
 #include "database/TdmMain.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/person/PersonRules.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
 
@@ -65,6 +66,8 @@ TfmPers::TfmPers(QWidget* parent)
     setHelpContexts(1036, 1045);
     setMinimumSize(583, 585);
     buildWindow();
+    connectPortraitCommands();
+    connectPickers();
     places = new PlaceFieldController(this, [this] { markChanged(); });
     for (TcxPlaceEditM* p : {edBirthPlace, edDeadPlace, edFuneralPlace})
         places->attach(p);
@@ -98,8 +101,14 @@ void TfmPers::buildWindow()
     grdName = new QTableWidget(0, 10, lcPersGroup14);
     grdName->setObjectName(QStringLiteral("grdName"));
     (new QVBoxLayout(lcPersGroup14))->addWidget(grdName);
-    lcPersGroup4 = buildDocumentsTab();
-    lcPersGroup5 = buildCitationsTab();
+    documents = new DocumentsPanel({QStringLiteral("PERS_DOC"), QStringLiteral("PERS_DOC_ID"), QStringLiteral("PERS_ID")});
+    documents->setObjectName(QStringLiteral("lcPersGroup4"));
+    lcPersGroup4 = documents;
+    sources = new CitationsPanel({QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_SOUR_ID"), QStringLiteral("PERS_ID")});
+    sources->setObjectName(QStringLiteral("lcPersGroup5"));
+    lcPersGroup5 = sources;
+    connect(documents, &DocumentsPanel::changed, this, [this] { markChanged(); });
+    connect(sources, &CitationsPanel::changed, this, [this] { markChanged(); });
     lcPersGroup9 = new QWidget;
     lcPersGroup9->setObjectName(QStringLiteral("lcPersGroup9"));
     edNotes = new QPlainTextEdit(lcPersGroup9);
@@ -389,8 +398,11 @@ QWidget* TfmPers::buildBasicTab()
     funeralDate = new DateField(edFuneralDay, options, this);
     for (DateField* f : {birthDate, deathDate, funeralDate})
         connect(f, &DateField::modified, this, [this] { markChanged(); });
+    // A committed birth or death date (typed or from the date dialog) recomputes the life span.
     for (TcxDateEditM* e : {edBirthDay, edDeadDay})
         connect(e, &QLineEdit::editingFinished, this, [this] { lifeTimeFromDates(); });
+    for (DateField* f : {birthDate, deathDate})
+        connect(f, &DateField::modified, this, [this] { lifeTimeFromDates(); });
 
     // Personal data: the facts panel.
     lcPersFacts = new QGroupBox(tab);
@@ -413,138 +425,6 @@ QWidget* TfmPers::buildBasicTab()
     scroll->setWidget(lcFacts);
     factsLayout->addWidget(scroll);
     tabLayout->addWidget(lcPersFacts, 1);
-    return tab;
-}
-
-QWidget* TfmPers::buildDocumentsTab()
-{
-    auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("lcPersGroup4"));
-    auto* layout = new QVBoxLayout(tab);
-    auto* bar = new QHBoxLayout;
-    bnNewDoc = toolButton(tab, QStringLiteral("bnNewDoc"), icon({QStringLiteral("list-add")}, QStringLiteral("+"), Qt::darkGreen));
-    bnEditDoc = toolButton(tab, QStringLiteral("bnEditDoc"), icon({QStringLiteral("document-edit")}, QStringLiteral("E")));
-    bnDelDoc = toolButton(tab, QStringLiteral("bnDelDoc"), icon({QStringLiteral("list-remove")}, QStringLiteral("-"), Qt::darkRed));
-    bnDocViewTable = toolButton(tab, QStringLiteral("bnDocViewTable"), icon({QStringLiteral("view-list-details")}, QStringLiteral("T")));
-    bnDocViewGallery = toolButton(tab, QStringLiteral("bnDocViewGallery"), icon({QStringLiteral("view-list-icons"), QStringLiteral("view-grid")}, QStringLiteral("G")));
-    for (QToolButton* b : {bnDocViewTable, bnDocViewGallery})
-        b->setCheckable(true);
-    for (QToolButton* b : {bnNewDoc, bnEditDoc, bnDelDoc})
-        bar->addWidget(b);
-    bar->addStretch(1);
-    bar->addWidget(bnDocViewTable);
-    bar->addWidget(bnDocViewGallery);
-    layout->addLayout(bar);
-    pcPersDoc = new QStackedWidget(tab);
-    pcPersDoc->setObjectName(QStringLiteral("pcPersDoc"));
-    grdDoc = new QTableWidget(0, 4, pcPersDoc);
-    grdDoc->setObjectName(QStringLiteral("grdDocDBTableView1"));
-    grdDoc->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdDoc->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdDoc->horizontalHeader()->setStretchLastSection(true);
-    dxGalleryControl = new QListWidget(pcPersDoc);
-    dxGalleryControl->setObjectName(QStringLiteral("dxGalleryControl"));
-    dxGalleryControl->setViewMode(QListView::IconMode);
-    dxGalleryControl->setResizeMode(QListView::Adjust);
-    pcPersDoc->addWidget(grdDoc);
-    pcPersDoc->addWidget(dxGalleryControl);
-    layout->addWidget(pcPersDoc, 1);
-    auto showPage = [this](int page) {
-        pcPersDoc->setCurrentIndex(page);
-        bnDocViewTable->setChecked(page == 0);
-        bnDocViewGallery->setChecked(page == 1);
-    };
-    connect(bnDocViewTable, &QToolButton::clicked, this, [showPage] { showPage(0); });
-    connect(bnDocViewGallery, &QToolButton::clicked, this, [showPage] { showPage(1); });
-
-    auto* pmNewDoc = new QMenu(bnNewDoc);
-    QAction* fromDisk = pmNewDoc->addAction(icon({QStringLiteral("document-open")}, QStringLiteral("O")), QString());
-    fromDisk->setObjectName(QStringLiteral("bnDocNew"));
-    connect(fromDisk, &QAction::triggered, this, [this] { addDocumentsFromDisk(); });
-    bnNewDoc->setMenu(pmNewDoc);
-    bnNewDoc->setPopupMode(QToolButton::InstantPopup);
-    auto* pmDelDoc = new QMenu(bnDelDoc);
-    QAction* unlink = pmDelDoc->addAction(icon({QStringLiteral("list-remove")}, QStringLiteral("-")), QString());
-    unlink->setObjectName(QStringLiteral("bnDocUnlink"));
-    QAction* del = pmDelDoc->addAction(icon({QStringLiteral("edit-delete")}, QStringLiteral("D"), Qt::darkRed), QString());
-    del->setObjectName(QStringLiteral("bnDocDelete"));
-    connect(unlink, &QAction::triggered, this, [this] { unlinkCurrentDoc(false); });
-    connect(del, &QAction::triggered, this, [this] { unlinkCurrentDoc(true); });
-    bnDelDoc->setMenu(pmDelDoc);
-    bnDelDoc->setPopupMode(QToolButton::InstantPopup);
-    connect(bnEditDoc, &QToolButton::clicked, this, [this] {
-        const int row = pcPersDoc->currentIndex() == 0 ? grdDoc->currentRow() : dxGalleryControl->currentRow();
-        if (row < 0 || row >= static_cast<int>(dxDoc.size()) || !editorServices().showDoc)
-            return;
-        if (editorServices().showDoc(dxDoc[row].DOC_ID))
-            markChanged();
-    });
-    bnEditDoc->setVisible(static_cast<bool>(editorServices().showDoc));
-    if (editorServices().showPreviewImages) {
-        auto view = [this](int row) {
-            if (row < 0 || row >= static_cast<int>(dxDoc.size()))
-                return;
-            std::vector<int> ids;
-            for (const auto& d : dxDoc)
-                ids.push_back(d.DOC_ID);
-            editorServices().showPreviewImages(ids, dxDoc[row].DOC_ID);
-        };
-        connect(grdDoc, &QTableWidget::cellDoubleClicked, this, [view](int r, int) { view(r); });
-        connect(dxGalleryControl, &QListWidget::itemDoubleClicked, this,
-                [this, view](QListWidgetItem* it) { view(dxGalleryControl->row(it)); });
-    }
-    return tab;
-}
-
-QWidget* TfmPers::buildCitationsTab()
-{
-    auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("lcPersGroup5"));
-    auto* layout = new QVBoxLayout(tab);
-    auto* bar = new QHBoxLayout;
-    bnAddSour = toolButton(tab, QStringLiteral("bnAddSour"), icon({QStringLiteral("list-add")}, QStringLiteral("+"), Qt::darkGreen));
-    bnEditSour = toolButton(tab, QStringLiteral("bnEditSour"), icon({QStringLiteral("document-edit")}, QStringLiteral("E")));
-    bnDelSour = toolButton(tab, QStringLiteral("bnDelSour"), icon({QStringLiteral("list-remove")}, QStringLiteral("-"), Qt::darkRed));
-    for (QToolButton* b : {bnAddSour, bnEditSour, bnDelSour})
-        bar->addWidget(b);
-    bar->addStretch(1);
-    layout->addLayout(bar);
-    grdSour = new QTableWidget(0, 4, tab);
-    grdSour->setObjectName(QStringLiteral("grdSourDBTableView1"));
-    grdSour->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdSour->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdSour->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(grdSour, 1);
-    const bool dialog = static_cast<bool>(editorServices().editCitation);
-    bnAddSour->setVisible(dialog);
-    bnEditSour->setVisible(dialog);
-    connect(bnAddSour, &QToolButton::clicked, this, [this] {
-        CitationValues v;
-        if (editorServices().editCitation && editorServices().editCitation(this, GetUIString(LocRes::sAddLinkSour), v))
-            addCitation(v);
-    });
-    auto edit = [this] {
-        const int row = grdSour->currentRow();
-        if (row < 0 || row >= static_cast<int>(dxSour.size()) || !editorServices().editCitation)
-            return;
-        CitationValues v = dxSour[row].values;
-        if (editorServices().editCitation(this, GetUIString(LocRes::sEditLinkSour), v)) {
-            dxSour[row].values = v;
-            refreshSourGrid();
-            markChanged();
-        }
-    };
-    connect(bnEditSour, &QToolButton::clicked, this, edit);
-    connect(grdSour, &QTableWidget::cellDoubleClicked, this, edit);
-    connect(bnDelSour, &QToolButton::clicked, this, [this] {
-        const int row = grdSour->currentRow();
-        if (row < 0 || row >= static_cast<int>(dxSour.size()))
-            return;
-        if (ui::messageBox(GetUIString(LocRes::sWarnPlace8).arg(dxSour[row].values.sourName), GetUIString(LocRes::sConfirmation),
-                           ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::No, this)
-            == ui::Button::Yes)
-            deleteCitation(row);
-    });
     return tab;
 }
 
@@ -616,22 +496,8 @@ void TfmPers::Localize()
     for (int i = 0; i < 4; ++i)
         bnResnItems[i]->setText(s(resn[i]));
     setResn(fResn);
-    bnAddSour->setToolTip(s(LocRes::sAddLinkSour));
-    bnEditSour->setToolTip(s(LocRes::sEditLinkSour));
-    bnDelSour->setToolTip(s(LocRes::sDelLinkSour));
-    grdSour->setHorizontalHeaderLabels({s(LocRes::sSour), s(LocRes::sPageSour), s(LocRes::sTextSour), s(LocRes::sReliability)});
-    bnNewDoc->setToolTip(s(LocRes::sAddLinkDoc));
-    bnEditDoc->setToolTip(s(LocRes::sEditLinkDoc));
-    bnDelDoc->setToolTip(s(LocRes::sDelDoc));
-    bnDocViewTable->setToolTip(s(LocRes::sModeTable));
-    bnDocViewGallery->setToolTip(s(LocRes::sModeGallery));
-    if (auto* a = findChild<QAction*>(QStringLiteral("bnDocNew")))
-        a->setText(s(LocRes::sSelectFromDisk));
-    if (auto* a = findChild<QAction*>(QStringLiteral("bnDocUnlink")))
-        a->setText(s(LocRes::sUnLink));
-    if (auto* a = findChild<QAction*>(QStringLiteral("bnDocDelete")))
-        a->setText(s(LocRes::sDel));
-    grdDoc->setHorizontalHeaderLabels({s(LocRes::sDocName), s(LocRes::sTypeDoc), s(LocRes::sFileName), s(LocRes::sFileSize)});
+    documents->Localize();
+    sources->Localize();
     if (bnOk)
         bnCancel->setText(s(LocRes::sCancel).remove(QLatin1Char('&')));
 }

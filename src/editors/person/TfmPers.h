@@ -3,6 +3,8 @@
 #include "common/names/DisplayName.h"
 #include "editors/EditorServices.h"
 #include "editors/RecordEditor.h"
+#include "editors/panels/CitationsPanel.h"
+#include "editors/panels/DocumentsPanel.h"
 
 #include <QByteArray>
 #include <QList>
@@ -58,23 +60,6 @@ struct PersNameRow {
     QVariant PERS_NAME_ID;
     int TYPE_ID = 0;
     QString TYPE_NAME, SURN, GIVN, MIDN, NPFX, NSFX, NICK, SPFX, ALIA, NOTES;
-};
-struct PersDocRow {
-    QVariant PERS_DOC_ID;
-    int DOC_ID = -1;
-    QString DOC_TYPE_NAME, ALBUM_NAME, FILE_NAME, FILE_PATH, DOC_NAME, FILE_EXT;
-    qint64 FILE_SIZE = 0;
-    QString CREATE_DATE, DATE_STR, PLACE_NAME, FILE_PATH_BACK, NOTES;
-    QByteArray IMAGE_FOTO;
-    int ROTATE = 0;
-};
-struct PersDocDeleteRow {
-    int PERS_DOC_ID = 0;
-    int DOC_ID = 0; // above 0: the document itself goes too
-};
-struct PersSourRow {
-    QVariant PERS_SOUR_ID;
-    CitationValues values;
 };
 struct EventMemRow {
     QVariant PERS_EVEN_MEM_ID;
@@ -148,14 +133,8 @@ public:
     void bnPrevFotoClick();
     void bnNextFotoClick();
     void ShowStockPortrait();
-    // Documents and citations (list changes only; the save writes them).
-    void unlinkCurrentDoc(bool deleteDocument);
-    void addCitation(const CitationValues& values);
-    void deleteCitation(int row);
-    // The fixed-event exchange with the held event editor (installed by that editor's code).
+    // The fixed-event exchange with the held event editor.
     void openEventGroup(int evenTypeId);
-    using EventExchange = std::function<void(TfmPers&, int evenTypeId)>;
-    static EventExchange& heldEventEditor();
     // Fact visibility (the menu's check items).
     void setFactVisible(int factTypeId, bool visible);
     FactRow* fact(int factTypeId);
@@ -192,10 +171,9 @@ public:
 
     std::vector<PersNameRow> dxName;
     std::vector<int> dxNameDelete;
-    std::vector<PersDocRow> dxDoc;
-    std::vector<PersDocDeleteRow> dxDocDelete;
-    std::vector<PersSourRow> dxSour;
-    std::vector<int> dxSourDelete;
+    // The person's document links and citations (panels shared with the other editors).
+    DocumentsPanel* documents = nullptr;
+    CitationsPanel* sources = nullptr;
     std::vector<EventMemRow> dxMem;
     std::vector<int> dxMemDelete;
     std::vector<EventFieldRow> dxFields;
@@ -248,18 +226,6 @@ public:
     QMenu* pmFacts = nullptr;
     QWidget* lcFacts = nullptr;
     QTableWidget* grdName = nullptr;
-    QTableWidget* grdDoc = nullptr;
-    QListWidget* dxGalleryControl = nullptr;
-    QStackedWidget* pcPersDoc = nullptr;
-    QTableWidget* grdSour = nullptr;
-    QToolButton* bnAddSour = nullptr;
-    QToolButton* bnEditSour = nullptr;
-    QToolButton* bnDelSour = nullptr;
-    QToolButton* bnNewDoc = nullptr;
-    QToolButton* bnEditDoc = nullptr;
-    QToolButton* bnDelDoc = nullptr;
-    QToolButton* bnDocViewTable = nullptr;
-    QToolButton* bnDocViewGallery = nullptr;
     QAction* bnLife[11] = {}; // index tag + 2: -2, -1 at 0, 1; bands 1..8 at 3..10
     QAction* bnResnItems[4] = {};
     QAction* bnNameParts[10] = {};
@@ -273,7 +239,6 @@ public:
     QToolButton* bnBirthEvent = nullptr;
     QToolButton* bnDeathEvent = nullptr;
     QToolButton* bnBurialEvent = nullptr;
-    int galleryItemSize = 3;
 
     DateField* birthDate = nullptr;
     DateField* deathDate = nullptr;
@@ -285,24 +250,24 @@ public:
 
 protected:
     bool save() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void firstShow() override;
     void storeSettings() override;
 
 private:
     void buildWindow();
     QWidget* buildBasicTab();
-    QWidget* buildDocumentsTab();
-    QWidget* buildCitationsTab();
     void refreshPortraitButtons();
     void showPortrait(int index);
-    void refreshDocViews();
-    void refreshSourGrid();
     void onNameEdited(QLineEdit* field);
     void setResn(int tag);
     QWidget* namePartRow(int tag) const;
     void loadDateField(TcxDateEditM* edit, DateField* field, const QVariant& dateId);
-    void addDocumentsFromDisk();
     void pickPortraitFromDisk();
+    void connectPortraitCommands();
+    void connectPickers();
+    void focusFirstField();
+    void pickPortraitFromProject();
     QString factValueText(const FactRow& row, std::optional<int>& placeOrDate);
     void clearFactsPanel();
 
@@ -313,8 +278,6 @@ private:
     void storePerson();
     void saveFacts(bool isNew);
     void saveNames();
-    void saveDocs();
-    void saveCitations();
     void savePortraits(bool isNew);
     void SaveFixedEvent(int evenTypeId, int persId, const QVariant& dateId, const QVariant& placeId);
     void SaveOrDeleteFixedEvent(bool del, int evenTypeId, const QVariant& dateId, const QVariant& placeId, int persId);

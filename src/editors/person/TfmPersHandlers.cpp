@@ -10,9 +10,17 @@
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
+#include "common/utils/ClipboardPicture.h"
+#include "database/relations/RelationSql.h"
+#include "editors/TfmSelectImage.h"
+#include "editors/events/TfmEvenPers.h"
+#include "editors/search/ShowSearch.h"
+#include "platform/image/ImageFile.h"
+#include "platform/shell/Folders.h"
 #include "editors/person/PersonRules.h"
 #include "editors/person/PortraitImage.h"
 #include "platform/settings/Registry.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
 
@@ -22,6 +30,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QDir>
+#include <QKeyEvent>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -334,97 +346,6 @@ void TfmPers::ShowStockPortrait()
 
 // ---- documents and citations ----
 
-void TfmPers::refreshDocViews()
-{
-    grdDoc->setRowCount(static_cast<int>(dxDoc.size()));
-    dxGalleryControl->clear();
-    const int side = galleryItemSize >= 7 ? 96 : galleryItemSize <= 1 ? 32 : 40 * galleryItemSize;
-    dxGalleryControl->setIconSize(QSize(side, side));
-    dxGalleryControl->setViewMode(galleryItemSize <= 1 ? QListView::ListMode : QListView::IconMode);
-    for (int r = 0; r < static_cast<int>(dxDoc.size()); ++r) {
-        const auto& d = dxDoc[r];
-        const QStringList cells = {d.DOC_NAME, d.DOC_TYPE_NAME, d.FILE_NAME, QString::number(d.FILE_SIZE)};
-        for (int c = 0; c < cells.size(); ++c)
-            grdDoc->setItem(r, c, new QTableWidgetItem(cells[c]));
-        QPixmap thumb;
-        if (!d.IMAGE_FOTO.isEmpty())
-            thumb.loadFromData(d.IMAGE_FOTO);
-        auto* item = new QListWidgetItem(thumb.isNull() ? ui::themedIcon({QStringLiteral("text-x-generic")}, ui::badgeIcon(QStringLiteral("D"), Qt::gray))
-                                                        : QIcon(thumb),
-                                         d.DOC_NAME);
-        item->setData(Qt::UserRole, d.DOC_ID);
-        dxGalleryControl->addItem(item);
-    }
-}
-
-void TfmPers::unlinkCurrentDoc(bool deleteDocument)
-{
-    const int row = pcPersDoc->currentIndex() == 0 ? grdDoc->currentRow() : dxGalleryControl->currentRow();
-    if (dxDoc.empty())
-        return;
-    const int r = row >= 0 && row < static_cast<int>(dxDoc.size()) ? row : 0;
-    const QString text = (deleteDocument ? GetUIString(LocRes::sWarnDelDoc) : GetUIString(LocRes::sWarnDelLinkDoc)).arg(dxDoc[r].DOC_NAME);
-    if (ui::messageBox(text, GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
-                       ui::Button::No, this)
-        != ui::Button::Yes)
-        return;
-    if (!dxDoc[r].PERS_DOC_ID.isNull())
-        dxDocDelete.push_back({dxDoc[r].PERS_DOC_ID.toInt(), deleteDocument ? dxDoc[r].DOC_ID : 0});
-    dxDoc.erase(dxDoc.begin() + r);
-    refreshDocViews();
-    markChanged();
-}
-
-void TfmPers::addDocumentsFromDisk()
-{
-    const QStringList files = ui::dialogs().openFileNames(this, GetUIString(LocRes::sSelectFromDisk), {},
-                                                          QStringLiteral("Все файлы (*.*)|*.*"));
-    for (const QString& path : files) {
-        const QFileInfo fi(path);
-        PersDocRow d;
-        d.DOC_ID = -1;
-        d.FILE_PATH = fi.absoluteFilePath();
-        d.FILE_EXT = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-        d.FILE_NAME = fi.completeBaseName();
-        d.DOC_NAME = d.FILE_NAME;
-        d.FILE_SIZE = fi.size();
-        dxDoc.push_back(d);
-    }
-    if (!files.isEmpty()) {
-        refreshDocViews();
-        markChanged();
-    }
-}
-
-void TfmPers::refreshSourGrid()
-{
-    grdSour->setRowCount(static_cast<int>(dxSour.size()));
-    for (int r = 0; r < static_cast<int>(dxSour.size()); ++r) {
-        const auto& v = dxSour[r].values;
-        const QStringList cells = {v.sourName, v.page, v.sourText, QString::number(v.quay)};
-        for (int c = 0; c < cells.size(); ++c)
-            grdSour->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
-}
-
-void TfmPers::addCitation(const CitationValues& values)
-{
-    dxSour.push_back({QVariant(), values});
-    refreshSourGrid();
-    markChanged();
-}
-
-void TfmPers::deleteCitation(int row)
-{
-    if (row < 0 || row >= static_cast<int>(dxSour.size()))
-        return;
-    if (!dxSour[row].PERS_SOUR_ID.isNull())
-        dxSourDelete.push_back(dxSour[row].PERS_SOUR_ID.toInt());
-    dxSour.erase(dxSour.begin() + row);
-    refreshSourGrid();
-    markChanged();
-}
-
 // ---- facts and name parts ----
 
 FactRow* TfmPers::fact(int factTypeId)
@@ -510,12 +431,8 @@ void TfmPers::firstShow()
     lcPersGroup10->setCurrentIndex(0);
     BuildFactsPanel();
 
-    galleryItemSize = haveKey ? reg.readInteger(QStringLiteral("GalleryItemSizePersDoc"), 3) : 3;
-    const int typeView = haveKey ? reg.readInteger(QStringLiteral("PersDoc_TypeView"), 2) : 2;
-    pcPersDoc->setCurrentIndex(typeView == 1 ? 0 : 1);
-    bnDocViewTable->setChecked(typeView == 1);
-    bnDocViewGallery->setChecked(typeView != 1);
-    refreshDocViews();
+    documents->setGalleryItemSize(haveKey ? reg.readInteger(QStringLiteral("GalleryItemSizePersDoc"), 3) : 3);
+    documents->setTypeView(haveKey ? reg.readInteger(QStringLiteral("PersDoc_TypeView"), 2) : 2);
 
     const QString suffix = person::namePartSuffix(fRelKind, cbSex->currentIndex());
     for (int tag = 1; tag <= 10; ++tag) {
@@ -526,11 +443,18 @@ void TfmPers::firstShow()
 
     lcPersGroup10->setTabVisible(2, false);
     applyMainFont(this);
+    // Tab captions by the main window's tab style: 0 picture and text, 1 text, 2 picture.
     const int tabStyle = mainState().TabStyle;
-    for (int i = 0; i < lcPersGroup10->count(); ++i)
-        if (tabStyle == 1)
+    for (int i = 0; i < lcPersGroup10->count(); ++i) {
+        if (tabStyle == 1) {
             lcPersGroup10->setTabIcon(i, QIcon());
+        } else if (tabStyle == 2) {
+            lcPersGroup10->setTabToolTip(i, lcPersGroup10->tabText(i));
+            lcPersGroup10->setTabText(i, QString());
+        }
+    }
 
+    focusFirstField();
     resetBaseline();
     fInitialDisplayName = edDisplayName->text();
     fInitialAlive = cbIsLife->isChecked();
@@ -543,8 +467,8 @@ void TfmPers::storeSettings()
     Registry::savePlacement(this, key);
     Registry reg;
     reg.openKey(key, true);
-    reg.writeInteger(QStringLiteral("PersDoc_TypeView"), pcPersDoc->currentIndex() == 0 ? 1 : 2);
-    reg.writeInteger(QStringLiteral("GalleryItemSizePersDoc"), galleryItemSize);
+    reg.writeInteger(QStringLiteral("PersDoc_TypeView"), documents->typeView());
+    reg.writeInteger(QStringLiteral("GalleryItemSizePersDoc"), documents->galleryItemSize());
     const QString suffix = cbSex->currentIndex() == 0 ? QStringLiteral("_M")
                          : cbSex->currentIndex() == 1 ? QStringLiteral("_F")
                                                       : QString();
@@ -569,15 +493,167 @@ namespace kl {
 
 void TfmPers::openEventGroup(int evenTypeId)
 {
-    if (!heldEventEditor())
-        return;
-    heldEventEditor()(*this, evenTypeId);
+    exchangeFixedEvent(*this, evenTypeId);
 }
 
-TfmPers::EventExchange& TfmPers::heldEventEditor()
+} // namespace kl
+
+namespace kl {
+
+void TfmPers::pickPortraitFromDisk()
 {
-    static EventExchange exchange;
-    return exchange;
+    const QString path = ui::dialogs().openFileName(this, QStringLiteral("Выбор файлов"), {},
+                                                    QStringLiteral("Pictures|*.jpg;*.jpeg;*.png;*.bmp;*.gif"));
+    if (path.isEmpty())
+        return;
+    const auto portrait = cropPortraitFromFile(this, path, false);
+    if (!portrait)
+        return;
+    // The photo itself becomes a document of the person.
+    documents->addFile(path, person::portraitJpeg(*portrait));
+    AddPortrait(*portrait);
+}
+
+void TfmPers::connectPortraitCommands()
+{
+    connect(bnImgLoad, &QAction::triggered, this, [this] { pickPortraitFromDisk(); });
+    connect(bnImgCopy, &QAction::triggered, this, [this] {
+        if (fPortraitIndex >= 0)
+            QApplication::clipboard()->setImage(QImage::fromData(fPortraitItems[fPortraitIndex].jpeg));
+    });
+    connect(bnImgCut, &QAction::triggered, this, [this] {
+        if (fPortraitIndex < 0)
+            return;
+        QApplication::clipboard()->setImage(QImage::fromData(fPortraitItems[fPortraitIndex].jpeg));
+        RemoveShownPortrait();
+    });
+    connect(bnImgPaste, &QAction::triggered, this, [this] {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        if (data && data->hasImage())
+            AddPortrait(qvariant_cast<QImage>(data->imageData()));
+    });
+    connect(bnImgDelete, &QAction::triggered, this, [this] {
+        if (fPortraitIndex < 0)
+            return;
+        if (ui::messageBox(GetUIString(LocRes::sWarnDelAvat), GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No,
+                           ui::Icon::Question, ui::Button::No, this)
+            == ui::Button::Yes)
+            RemoveShownPortrait();
+    });
+    connect(bnImgSaveAs, &QAction::triggered, this, [this] {
+        if (fPortraitIndex < 0)
+            return;
+        // Qt writes no GIF: JPEG, PNG and BMP are offered.
+        const QString path = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), {},
+                                                        QStringLiteral("Файлы JPG|*.jpg|Файлы PNG|*.png|Файлы BMP|*.bmp"),
+                                                        QStringLiteral("jpg"));
+        if (path.isEmpty())
+            return;
+        const QImage picture = QImage::fromData(fPortraitItems[fPortraitIndex].jpeg);
+        if (!picture.save(path))
+            ui::messageBox(GetUIString(LocRes::sError), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
+                           ui::Button::Ok, this);
+    });
+    connect(pmFoto, &QMenu::aboutToShow, this, [this] {
+        bnImgPaste->setEnabled(ClipboardHasPicture());
+        refreshPortraitButtons();
+    });
+}
+
+} // namespace kl
+
+namespace kl {
+
+void TfmPers::connectPickers()
+{
+    auto* cemetery = edCemetery->addAction(ui::themedIcon({QStringLiteral("edit-find")}, ui::badgeIcon(QStringLiteral("…"), Qt::darkCyan)),
+                                           QLineEdit::TrailingPosition);
+    cemetery->setObjectName(QStringLiteral("edCemeteryButton"));
+    cemetery->setToolTip(GetUIString(LocRes::sOpenRef));
+    connect(cemetery, &QAction::triggered, this, [this] {
+        SearchResult chosen;
+        if (!ShowSearch(SearchKindId::Cemetery, fCemeteryId, TPersParam{}, chosen, false) || chosen.isEmpty())
+            return;
+        fCemeteryId = chosen.firstKey();
+        edCemetery->setText(chosen.first());
+        markChanged();
+    });
+    auto* dynasty = edDyna->addAction(ui::themedIcon({QStringLiteral("edit-find")}, ui::badgeIcon(QStringLiteral("…"), Qt::darkCyan)),
+                                      QLineEdit::TrailingPosition);
+    dynasty->setObjectName(QStringLiteral("edDynaButton"));
+    dynasty->setToolTip(GetUIString(LocRes::sOpenRef));
+    connect(dynasty, &QAction::triggered, this, [this] {
+        SearchResult chosen;
+        if (!ShowSearch(SearchKindId::Dynasty, fDynastyId, TPersParam{}, chosen, false) || chosen.isEmpty())
+            return;
+        fDynastyId = chosen.firstKey();
+        edDyna->setText(chosen.first());
+        markChanged();
+    });
+    edDyna->installEventFilter(this);
+    edCemetery->installEventFilter(this);
+    bnImgSelect->setVisible(true);
+    connect(bnImgSelect, &QAction::triggered, this, [this] { pickPortraitFromProject(); });
+}
+
+bool TfmPers::eventFilter(QObject* watched, QEvent* event)
+{
+    // Backspace empties the family line (the cemetery's plot stays its own field).
+    if (watched == edDyna && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+        fDynastyId = -1;
+        edDyna->clear();
+        markChanged();
+        return true;
+    }
+    return RecordEditor::eventFilter(watched, event);
+}
+
+void TfmPers::pickPortraitFromProject()
+{
+    SearchResult chosen;
+    TPersParam param;
+    param.Role = QStringLiteral("ONLY_IMAGE");
+    param.ID1 = fPersId;
+    if (!ShowSearch(SearchKindId::Document, -1, param, chosen, false) || chosen.isEmpty())
+        return;
+    const auto r = rel::firstRow(QStringLiteral("SELECT FILE_PATH, FILE_EXT, IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, chosen.firstKey()}});
+    if (r.empty())
+        return;
+    QString path = r[0].toString();
+    if (!QFileInfo::exists(path)) {
+        // The stored picture stands in for a missing file; the name takes only a safe extension.
+        path = QDir(QDir::tempPath()).filePath(QStringLiteral("FOTO_AVATAR_%1.%2")
+                                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-hhmmss")),
+                                                       person::safeExtension(r[1].toString())));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(r[2].toByteArray()) < 0)
+            return;
+    }
+    const auto portrait = cropPortraitFromFile(this, path, true);
+    if (portrait)
+        AddPortrait(*portrait);
+}
+
+} // namespace kl
+
+namespace kl {
+
+void TfmPers::focusFirstField()
+{
+    // The first field that still needs input takes the focus.
+    if (cbSex->isEnabled() && cbSex->currentIndex() < 0) {
+        cbSex->setFocus();
+        return;
+    }
+    for (QLineEdit* e : {edSurn, edGivn, edMidn})
+        if (e->isEnabled() && !e->isHidden() && e->text().trimmed().isEmpty()) {
+            e->setFocus();
+            return;
+        }
+    if (cbSex->isEnabled())
+        cbSex->setFocus();
+    else if (edSurn->isEnabled() && !edSurn->isHidden())
+        edSurn->setFocus();
 }
 
 } // namespace kl

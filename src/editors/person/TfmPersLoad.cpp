@@ -14,6 +14,7 @@
 #include "database/relations/RelationSql.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/person/PersonRules.h"
+#include "platform/core/Error.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -142,8 +143,9 @@ void TfmPers::LoadPerson()
                                            "LEFT OUTER JOIN PLACE AS PL1 ON P.BIRTH_PLACE_ID = PL1.PLACE_ID "
                                            "LEFT OUTER JOIN PLACE AS PL2 ON P.DEAD_PLACE_ID = PL2.PLACE_ID WHERE P.PERS_ID = ?"),
                             {{{}, fPersId}});
+    // Editing a person that is gone would write events and history for no one.
     if (p.empty())
-        return;
+        throw Error(QStringLiteral("The person %1 does not exist in the project").arg(fPersId));
     QLineEdit* names[] = {edSurn, edGivn, edMidn, edMarSurn, edNpfx, edNick, edSPFX, edNsfx, edAlia};
     for (int i = 0; i < 9; ++i) {
         const QSignalBlocker block(names[i]);
@@ -280,46 +282,8 @@ void TfmPers::LoadPerson()
         dxName.push_back(n);
     }
 
-    dxDoc.clear();
-    for (const auto& r : rows(QStringLiteral("SELECT PD.PERS_DOC_ID, D.DOC_ID, DT.DOC_TYPE_NAME, A.ALBUM_NAME, D.FILE_NAME, "
-                                             "D.FILE_PATH, D.FILE_PATH_BACK, D.DOC_NAME, D.FILE_EXT, D.FILE_SIZE, D.CREATE_DATE, "
-                                             "D.IMAGE_FOTO, D.NOTES, D.ROTATE, DA.DATE_STR, PL.LONG_NAME, PL.GOOGLE_NAME "
-                                             "FROM PERS_DOC AS PD INNER JOIN DOC AS D ON PD.DOC_ID = D.DOC_ID "
-                                             "LEFT OUTER JOIN FILE_EXT AS FE ON FE.FILE_EXT = D.FILE_EXT "
-                                             "LEFT OUTER JOIN DOC_TYPE AS DT ON DT.DOC_TYPE_ID = FE.DOC_TYPE_ID "
-                                             "LEFT OUTER JOIN DATES AS DA ON DA.DATE_ID = D.DATE_ID "
-                                             "LEFT OUTER JOIN PLACE AS PL ON PL.PLACE_ID = D.PLACE_ID "
-                                             "LEFT OUTER JOIN ALBUM AS A ON A.ALBUM_ID = D.ALBUM_ID "
-                                             "WHERE PD.PERS_ID = ? ORDER BY PD.PERS_DOC_ID"),
-                              {{{}, fPersId}})) {
-        PersDocRow d;
-        d.PERS_DOC_ID = r[0];
-        d.DOC_ID = r[1].toInt();
-        d.DOC_TYPE_NAME = r[2].toString();
-        d.ALBUM_NAME = r[3].toString();
-        d.FILE_NAME = r[4].toString();
-        d.FILE_PATH = r[5].toString();
-        d.FILE_PATH_BACK = r[6].toString();
-        d.DOC_NAME = r[7].toString();
-        d.FILE_EXT = r[8].toString();
-        d.FILE_SIZE = r[9].toLongLong();
-        d.CREATE_DATE = r[10].toString();
-        d.IMAGE_FOTO = r[11].toByteArray();
-        d.NOTES = r[12].toString();
-        d.ROTATE = toInt(r[13]);
-        d.DATE_STR = r[14].toString();
-        d.PLACE_NAME = placeName(r[16], r[15]);
-        dxDoc.push_back(d);
-    }
-    refreshDocViews();
-
-    dxSour.clear();
-    for (const auto& r : rows(QStringLiteral("SELECT PS.PERS_SOUR_ID, PS.SOUR_ID, S.SOUR_NAME, PS.PAGE, PS.SOUR_TEXT, PS.QUAY FROM "
-                                             "PERS_SOUR AS PS LEFT OUTER JOIN SOUR AS S ON PS.SOUR_ID = S.SOUR_ID WHERE PS.PERS_ID = ? "
-                                             "ORDER BY PS.PERS_SOUR_ID"),
-                              {{{}, fPersId}}))
-        dxSour.push_back({r[0], CitationValues{toInt(r[1], -1), r[2].toString(), r[3].toString(), r[4].toString(), toInt(r[5])}});
-    refreshSourGrid();
+    documents->load(fPersId);
+    sources->load(fPersId);
     fModified = false;
 }
 
@@ -656,6 +620,16 @@ void TfmPers::BuildFactsPanel()
                     e->addItem(v[0].toString());
                 e->setCurrentText(stored ? r[9].toString() : QString());
                 connect(e, &QComboBox::editTextChanged, this, [this] { markChanged(); });
+                // A value typed that the list lacks joins the list at once, saved or not.
+                connect(e->lineEdit(), &QLineEdit::editingFinished, this, [e, id] {
+                    const QString text = e->currentText();
+                    if (text.trimmed().isEmpty() || e->findText(text) >= 0)
+                        return;
+                    if (!rel::firstInt(QStringLiteral("SELECT FACT_TYPE_LIST_ID FROM FACT_TYPE_LIST WHERE FACT_TYPE_ID = ? AND VALUE_TEXT = ?"),
+                                       {{{}, id}, {{}, text}}))
+                        rel::exec(QStringLiteral("INSERT INTO FACT_TYPE_LIST (FACT_TYPE_ID, VALUE_TEXT) VALUES (?, ?)"), {{{}, id}, {{}, text}});
+                    e->addItem(text);
+                });
                 editor = e;
             } else {
                 auto* e = new QLineEdit(lcFacts);

@@ -11,7 +11,9 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/dates/SaveDateEdit.h"
+#include "database/persons/PersonNameIndex.h"
 #include "database/places/FindOrCreatePlace.h"
+#include "database/schema/FactColumns.h"
 #include "database/relations/RelationOps.h"
 #include "database/relations/RelationSql.h"
 #include "editors/person/PersonSupport.h"
@@ -52,12 +54,6 @@ QString dateText(const TDateStruct& d)
     return d.DATE_STR.isEmpty() ? d.TypedText : d.DATE_STR;
 }
 
-// A fact's copy column in PERS: "COL_" and digits, and a real column.
-bool factColumnUsable(const QString& name)
-{
-    static const QRegularExpression valid(QStringLiteral("^COL_[0-9]+$"));
-    return valid.match(name).hasMatch() && dmMain->ADOConnection.columnExists(QStringLiteral("PERS"), name);
-}
 
 struct Relative {
     QString name;
@@ -221,6 +217,11 @@ bool TfmPers::SavePerson()
     try {
         db::Transaction t(c);
         storePerson();
+        // The name index follows the commit (and forgets this on a rollback).
+        if (fMode == ModeNew)
+            PersonNameIndex::ofProject().addPerson(fPersId, edDisplayName->text());
+        else
+            PersonNameIndex::ofProject().updatePerson(fPersId, edDisplayName->text());
         if (fMode == ModeNew && !linkRelative(fPersId)) {
             t.rollback();
             fPersId = persIdBefore;
@@ -302,8 +303,8 @@ void TfmPers::storePerson()
               {{{}, fPersId}, {{}, isNew ? 0 : 1}});
     saveFacts(isNew);
     saveNames();
-    saveDocs();
-    saveCitations();
+    documents->save(fPersId, isNew);
+    sources->save(fPersId, isNew);
     SaveFixedEvent(67, fPersId, birthDate, birthPlace);
     if (isNew) {
         if (!alive) {
@@ -383,7 +384,7 @@ void TfmPers::saveFacts(bool isNew)
         const QString column = number ? QStringLiteral("VALUE_NUMBER") : kind == QStringLiteral("MEMO") ? QStringLiteral("VALUE_MEMO")
                                                                                                          : QStringLiteral("VALUE_TEXT");
         const QVariant value = number ? QVariant(text.toDouble()) : QVariant(text);
-        const bool copy = row.SHOW_IN_TBL && factColumnUsable(row.COLUMN_NAME);
+        const bool copy = row.SHOW_IN_TBL && isFactColumn(dmMain->ADOConnection, row.COLUMN_NAME);
         if (!isNew && !row.PERS_FACT_ID.isNull()) {
             // Stored duplicates of the type go with their dependent rows; the shown one stays.
             const db::Params dup{{{}, fPersId}, {{}, row.FACT_TYPE_ID}, {{}, row.PERS_FACT_ID}};
@@ -434,40 +435,6 @@ void TfmPers::saveNames()
         rel::exec(QStringLiteral("DELETE FROM PERS_NAME_SOUR WHERE PERS_NAME_ID = ?"), {{{}, id}});
         rel::exec(QStringLiteral("DELETE FROM PERS_NAME WHERE PERS_NAME_ID = ?"), {{{}, id}});
     }
-}
-
-void TfmPers::saveDocs()
-{
-    for (PersDocRow& d : dxDoc) {
-        int docId = d.DOC_ID;
-        if (docId == -1)
-            docId = person::addDocumentFromDisk(d.FILE_PATH);
-        if (d.PERS_DOC_ID.isNull() || fMode == ModeNew)
-            rel::exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (?, ?)"), {{{}, fPersId}, {{}, docId}});
-        else
-            rel::exec(QStringLiteral("UPDATE PERS_DOC SET PERS_ID = ?, DOC_ID = ? WHERE PERS_DOC_ID = ?"),
-                      {{{}, fPersId}, {{}, docId}, {{}, d.PERS_DOC_ID}});
-    }
-    for (const PersDocDeleteRow& d : dxDocDelete) {
-        rel::exec(QStringLiteral("DELETE FROM PERS_DOC WHERE PERS_DOC_ID = ?"), {{{}, d.PERS_DOC_ID}});
-        if (d.DOC_ID > 0)
-            person::deleteDocument(d.DOC_ID);
-    }
-}
-
-void TfmPers::saveCitations()
-{
-    for (const PersSourRow& s : dxSour) {
-        const auto& v = s.values;
-        if (s.PERS_SOUR_ID.isNull() || fMode == ModeNew)
-            rel::exec(QStringLiteral("INSERT INTO PERS_SOUR (PERS_ID, SOUR_ID, PAGE, SOUR_TEXT, QUAY) VALUES (?, ?, ?, ?, ?)"),
-                      {{{}, fPersId}, {{}, v.sourId}, {{}, v.page}, {{}, v.sourText}, {{}, v.quay}});
-        else
-            rel::exec(QStringLiteral("UPDATE PERS_SOUR SET PERS_ID = ?, SOUR_ID = ?, PAGE = ?, SOUR_TEXT = ?, QUAY = ? WHERE PERS_SOUR_ID = ?"),
-                      {{{}, fPersId}, {{}, v.sourId}, {{}, v.page}, {{}, v.sourText}, {{}, v.quay}, {{}, s.PERS_SOUR_ID}});
-    }
-    for (int id : dxSourDelete)
-        rel::exec(QStringLiteral("DELETE FROM PERS_SOUR WHERE PERS_SOUR_ID = ?"), {{{}, id}});
 }
 
 QVariant TfmPers::fieldValue(const EventFieldRow& row, QString& column) const

@@ -136,6 +136,9 @@ TaskDialogWindow::TaskDialogWindow(const Task& task, QWidget* parent)
         if (!(wanted & static_cast<int>(b)))
             continue;
         QPushButton* pb = box->addButton(std);
+        for (const auto& [which, text] : task.buttonTexts)
+            if (which == b && !text.isEmpty())
+                pb->setText(text);
         buttons_.emplace_back(b, pb);
         const Button answer = b;
         connect(pb, &QPushButton::clicked, this, [this, answer] {

@@ -44,6 +44,9 @@ struct Task {
     // Caption of the expand button and the text it shows; no button when the text is empty.
     QString expandCaption;
     QString expandedText;
+    // Captions of the buttons in the interface language (the string table's
+    // "Yes", "No", "&Cancel"...); a button without one keeps the toolkit's caption.
+    std::vector<std::pair<Button, QString>> buttonTexts;
 };
 
 // The window of a Task. taskDialog shows it through execModal, so a test's
