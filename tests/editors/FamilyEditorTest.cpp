@@ -5,6 +5,7 @@
 #include "editors/PersonChoiceEdit.h"
 #include "editors/family/ShowFam.h"
 #include "editors/family/TfmFam.h"
+#include "editors/panels/DocumentsPanel.h"
 #include "platform/shell/OpenUrl.h"
 
 #include <QDir>
@@ -249,15 +250,15 @@ TEST_F(FamilyEditorTest, DocumentLinksUnlinkDeleteAndPickOnce)
     exec(QStringLiteral("INSERT INTO FAM_DOC (FAM_ID, DOC_ID) VALUES (?, ?)"), {{{}, id}, {{}, doc2}});
 
     openFam(TfmFam::ModeEdit, id);
-    ASSERT_EQ(fam->dxDoc.size(), 2u);
+    ASSERT_EQ(fam->documents->dxDoc.size(), 2u);
     // Picking an already linked document adds nothing.
-    fam->addDocuments({doc1});
-    EXPECT_EQ(fam->dxDoc.size(), 2u);
+    EXPECT_FALSE(fam->documents->addDocument(doc1));
+    EXPECT_EQ(fam->documents->dxDoc.size(), 2u);
     // Unlink the second: only its FAM_DOC row goes.
-    fam->showDocPage(0);
-    fam->grdDoc->setCurrentCell(1, 0);
+    fam->documents->setTypeView(1);
+    fam->documents->grdDoc->setCurrentCell(1, 0);
     answer(ui::Button::Yes);
-    fam->unlinkCurrentDoc(false);
+    fam->documents->unlinkCurrent(false);
     ASSERT_TRUE(okFam());
     fam.reset();
     EXPECT_EQ(count(QStringLiteral("FAM_DOC")), 1);
@@ -265,42 +266,14 @@ TEST_F(FamilyEditorTest, DocumentLinksUnlinkDeleteAndPickOnce)
 
     // Delete the first: DOC row and its file go after the commit.
     openFam(TfmFam::ModeEdit, id);
-    fam->showDocPage(0);
-    fam->grdDoc->setCurrentCell(0, 0);
+    fam->documents->setTypeView(1);
+    fam->documents->grdDoc->setCurrentCell(0, 0);
     answer(ui::Button::Yes);
-    fam->unlinkCurrentDoc(true);
+    fam->documents->unlinkCurrent(true);
     ASSERT_TRUE(okFam());
     EXPECT_EQ(count(QStringLiteral("FAM_DOC")), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DOC_ID = ?"), {{{}, doc1}}).toInt(), 0);
     EXPECT_FALSE(QFile::exists(file));
-}
-
-TEST_F(FamilyEditorTest, ViewOpensTheFileOrSaysItIsMissing)
-{
-    const int id = storedFamily();
-    const QString file = QDir(mainState().fProjectDocPath).filePath(QStringLiteral("b.txt"));
-    QDir(mainState().fProjectDocPath).mkpath(QStringLiteral("."));
-    const int doc = addDocument(QStringLiteral("Файл"));
-    exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ? WHERE DOC_ID = ?"), {{{}, file}, {{}, doc}});
-    exec(QStringLiteral("INSERT INTO FAM_DOC (FAM_ID, DOC_ID) VALUES (?, ?)"), {{{}, id}, {{}, doc}});
-    QList<QUrl> opened;
-    shell::setUrlOpener([&](const QUrl& u) {
-        opened << u;
-        return true;
-    });
-    openFam(TfmFam::ModeEdit, id);
-    messages.answer(ui::Button::Ok);
-    fam->viewCurrentDoc();
-    EXPECT_TRUE(opened.isEmpty());
-    ASSERT_FALSE(messages.asked().empty());
-    EXPECT_EQ(messages.asked().back().text, QStringLiteral("The file does not exist."));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    fam->viewCurrentDoc();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(file));
-    shell::setUrlOpener({});
 }
 
 TEST_F(FamilyEditorTest, ShowFamReturnsTheNewId)

@@ -15,6 +15,8 @@
 #include "database/relations/RelationSql.h"
 #include "editors/PersonChoiceEdit.h"
 #include "editors/PlaceFieldController.h"
+#include "editors/panels/CitationsPanel.h"
+#include "editors/panels/DocumentsPanel.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -104,34 +106,6 @@ PersonChoiceEdit::Source partnerSource(const QString& sex)
     };
 }
 
-const char* const kDocSql =
-    "SELECT D.DOC_ID, DT.DOC_TYPE_NAME, A.ALBUM_NAME, D.FILE_NAME, D.FILE_PATH, D.FILE_PATH_BACK, D.DOC_NAME, "
-    "D.FILE_EXT, D.FILE_SIZE, D.CREATE_DATE, D.IMAGE_FOTO, D.NOTES, D.ROTATE, DA.DATE_STR, PL.LONG_NAME, "
-    "PL.GOOGLE_NAME FROM DOC AS D LEFT OUTER JOIN FILE_EXT AS FE ON FE.FILE_EXT = D.FILE_EXT "
-    "LEFT OUTER JOIN DOC_TYPE AS DT ON DT.DOC_TYPE_ID = FE.DOC_TYPE_ID "
-    "LEFT OUTER JOIN DATES AS DA ON DA.DATE_ID = D.DATE_ID LEFT OUTER JOIN PLACE AS PL ON PL.PLACE_ID = D.PLACE_ID ";
-
-FamDocRow docRow(const std::vector<QVariant>& r)
-{
-    FamDocRow d;
-    d.DOC_ID = r[0].toInt();
-    d.DOC_TYPE_NAME = r[1].toString();
-    d.ALBUM_NAME = r[2].toString();
-    d.FILE_NAME = r[3].toString();
-    d.FILE_PATH = r[4].toString();
-    d.FILE_PATH_BACK = r[5].toString();
-    d.DOC_NAME = r[6].toString();
-    d.FILE_EXT = r[7].toString();
-    d.FILE_SIZE = r[8].toLongLong();
-    d.CREATE_DATE = r[9].toString();
-    d.IMAGE_FOTO = r[10].toByteArray();
-    d.NOTES = r[11].toString();
-    d.ROTATE = toInt(r[12]);
-    d.DATE_STR = r[13].toString();
-    d.PLACE_NAME = placeName(r[15], r[14]);
-    return d;
-}
-
 } // namespace
 
 TfmFam::TfmFam(QWidget* parent)
@@ -152,8 +126,14 @@ void TfmFam::buildWindow()
     lcFam = new QTabWidget(this);
     lcFam->setObjectName(QStringLiteral("lcFam"));
     lcFamGroup1 = buildBasicTab();
-    lcFamGroup4 = buildDocumentsTab();
-    lcFamGroup5 = buildCitationsTab();
+    documents = new DocumentsPanel({QStringLiteral("FAM_DOC"), QStringLiteral("FAM_DOC_ID"), QStringLiteral("FAM_ID")});
+    documents->setObjectName(QStringLiteral("lcFamGroup4"));
+    sources = new CitationsPanel({QStringLiteral("FAM_SOUR"), QStringLiteral("FAM_SOUR_ID"), QStringLiteral("FAM_ID")});
+    sources->setObjectName(QStringLiteral("lcFamGroup5"));
+    connect(documents, &DocumentsPanel::changed, this, [this] { markChanged(); });
+    connect(sources, &CitationsPanel::changed, this, [this] { markChanged(); });
+    lcFamGroup4 = documents;
+    lcFamGroup5 = sources;
     lcFam->addTab(lcFamGroup1, icon({QStringLiteral("user-info"), QStringLiteral("contact-new")}, QStringLiteral("B")), {});
     lcFam->addTab(lcFamGroup4, icon({QStringLiteral("folder-pictures"), QStringLiteral("image-x-generic")}, QStringLiteral("D")), {});
     lcFam->addTab(lcFamGroup5, icon({QStringLiteral("bookmark-new"), QStringLiteral("document-properties")}, QStringLiteral("S")), {});
@@ -282,137 +262,6 @@ QWidget* TfmFam::buildBasicTab()
     return tab;
 }
 
-QWidget* TfmFam::buildDocumentsTab()
-{
-    auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("lcFamGroup4"));
-    auto* layout = new QVBoxLayout(tab);
-    auto* bar = new QHBoxLayout;
-    bnNewDoc = toolButton(tab, QStringLiteral("bnNewDoc"), icon({QStringLiteral("list-add")}, QStringLiteral("+"), Qt::darkGreen));
-    bnEditDoc = toolButton(tab, QStringLiteral("bnEditDoc"), icon({QStringLiteral("document-edit")}, QStringLiteral("E")));
-    bnDelDoc = toolButton(tab, QStringLiteral("bnDelDoc"), icon({QStringLiteral("list-remove")}, QStringLiteral("-"), Qt::darkRed));
-    bnDocViewTable = toolButton(tab, QStringLiteral("bnDocViewTable"), icon({QStringLiteral("view-list-details")}, QStringLiteral("T")));
-    bnDocViewGallery = toolButton(tab, QStringLiteral("bnDocViewGallery"),
-                                  icon({QStringLiteral("view-list-icons"), QStringLiteral("view-grid")}, QStringLiteral("G")));
-    for (QToolButton* b : {bnDocViewTable, bnDocViewGallery})
-        b->setCheckable(true);
-    for (QToolButton* b : {bnNewDoc, bnEditDoc, bnDelDoc})
-        bar->addWidget(b);
-    bar->addStretch(1);
-    bar->addWidget(bnDocViewTable);
-    bar->addWidget(bnDocViewGallery);
-    layout->addLayout(bar);
-    pcFamDoc = new QStackedWidget(tab);
-    pcFamDoc->setObjectName(QStringLiteral("pcFamDoc"));
-    grdDoc = new QTableWidget(0, 6, pcFamDoc);
-    grdDoc->setObjectName(QStringLiteral("grdDocDBTableView1"));
-    grdDoc->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdDoc->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdDoc->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdDoc->horizontalHeader()->setStretchLastSection(true);
-    grdDoc->verticalHeader()->setVisible(false);
-    dxGalleryControl = new QListWidget(pcFamDoc);
-    dxGalleryControl->setObjectName(QStringLiteral("dxGalleryControl"));
-    dxGalleryControl->setViewMode(QListView::IconMode);
-    dxGalleryControl->setResizeMode(QListView::Adjust);
-    pcFamDoc->addWidget(grdDoc);
-    pcFamDoc->addWidget(dxGalleryControl);
-    layout->addWidget(pcFamDoc, 1);
-    connect(bnDocViewTable, &QToolButton::clicked, this, [this] { showDocPage(0); });
-    connect(bnDocViewGallery, &QToolButton::clicked, this, [this] { showDocPage(1); });
-    showDocPage(1);
-
-    auto* pmNewDoc = new QMenu(bnNewDoc);
-    bnDocNew = pmNewDoc->addAction(icon({QStringLiteral("document-open")}, QStringLiteral("O")), QString());
-    bnDocNew->setObjectName(QStringLiteral("bnDocNew"));
-    connect(bnDocNew, &QAction::triggered, this, [this] { bnDocNewClick(); });
-    bnDocPick = pmNewDoc->addAction(icon({QStringLiteral("edit-find")}, QStringLiteral("P")), QString());
-    bnDocPick->setObjectName(QStringLiteral("bnDocPick"));
-    connect(bnDocPick, &QAction::triggered, this, [this] { bnDocPickClick(); });
-    bnNewDoc->setMenu(pmNewDoc);
-    bnNewDoc->setPopupMode(QToolButton::InstantPopup);
-    auto* pmDelDoc = new QMenu(bnDelDoc);
-    bnDocUnlink = pmDelDoc->addAction(icon({QStringLiteral("list-remove")}, QStringLiteral("-")), QString());
-    bnDocUnlink->setObjectName(QStringLiteral("bnDocUnlink"));
-    bnDocDelete = pmDelDoc->addAction(icon({QStringLiteral("edit-delete")}, QStringLiteral("D"), Qt::darkRed), QString());
-    bnDocDelete->setObjectName(QStringLiteral("bnDocDelete"));
-    connect(bnDocUnlink, &QAction::triggered, this, [this] { unlinkCurrentDoc(false); });
-    connect(bnDocDelete, &QAction::triggered, this, [this] { unlinkCurrentDoc(true); });
-    bnDelDoc->setMenu(pmDelDoc);
-    bnDelDoc->setPopupMode(QToolButton::InstantPopup);
-    connect(bnEditDoc, &QToolButton::clicked, this, [this] {
-        const int row = currentDocRow();
-        if (row < 0 || !editorServices().showDoc)
-            return;
-        if (editorServices().showDoc(dxDoc[row].DOC_ID)) {
-            const FamDocRow fresh = readDocument(dxDoc[row].DOC_ID, false);
-            dxDoc[row].ALBUM_NAME = fresh.ALBUM_NAME;
-            dxDoc[row].DOC_NAME = fresh.DOC_NAME;
-            dxDoc[row].DATE_STR = fresh.DATE_STR;
-            dxDoc[row].PLACE_NAME = fresh.PLACE_NAME;
-            refreshDocViews();
-            markChanged();
-        }
-    });
-    bnEditDoc->setVisible(static_cast<bool>(editorServices().showDoc));
-    connect(grdDoc, &QTableWidget::cellDoubleClicked, this, [this] { viewCurrentDoc(); });
-    connect(dxGalleryControl, &QListWidget::itemDoubleClicked, this, [this] { viewCurrentDoc(); });
-    return tab;
-}
-
-QWidget* TfmFam::buildCitationsTab()
-{
-    auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("lcFamGroup5"));
-    auto* layout = new QVBoxLayout(tab);
-    auto* bar = new QHBoxLayout;
-    bnAddSour = toolButton(tab, QStringLiteral("bnAddSour"), icon({QStringLiteral("list-add")}, QStringLiteral("+"), Qt::darkGreen));
-    bnEditSour = toolButton(tab, QStringLiteral("bnEditSour"), icon({QStringLiteral("document-edit")}, QStringLiteral("E")));
-    bnDelSour = toolButton(tab, QStringLiteral("bnDelSour"), icon({QStringLiteral("list-remove")}, QStringLiteral("-"), Qt::darkRed));
-    for (QToolButton* b : {bnAddSour, bnEditSour, bnDelSour})
-        bar->addWidget(b);
-    bar->addStretch(1);
-    layout->addLayout(bar);
-    grdSour = new QTableWidget(0, 4, tab);
-    grdSour->setObjectName(QStringLiteral("grdSourDBTableView1"));
-    grdSour->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdSour->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdSour->horizontalHeader()->setStretchLastSection(true);
-    grdSour->verticalHeader()->setVisible(false);
-    layout->addWidget(grdSour, 1);
-    const bool dialog = static_cast<bool>(editorServices().editCitation);
-    bnAddSour->setVisible(dialog);
-    bnEditSour->setVisible(dialog);
-    connect(bnAddSour, &QToolButton::clicked, this, [this] {
-        CitationValues v;
-        if (editorServices().editCitation && editorServices().editCitation(this, GetUIString(LocRes::sAddLinkSour), v))
-            addCitation(v);
-    });
-    auto edit = [this] {
-        const int row = grdSour->currentRow();
-        if (row < 0 || row >= static_cast<int>(dxSour.size()) || !editorServices().editCitation)
-            return;
-        CitationValues v = dxSour[row].values;
-        if (editorServices().editCitation(this, GetUIString(LocRes::sEditLinkSour), v)) {
-            dxSour[row].values = v;
-            refreshSourGrid();
-            markChanged();
-        }
-    };
-    connect(bnEditSour, &QToolButton::clicked, this, edit);
-    connect(grdSour, &QTableWidget::cellDoubleClicked, this, edit);
-    connect(bnDelSour, &QToolButton::clicked, this, [this] {
-        const int row = grdSour->currentRow();
-        if (row < 0 || row >= static_cast<int>(dxSour.size()))
-            return;
-        if (ui::messageBox(text::Format(GetUIString(LocRes::sWarnPlace8), {dxSour[row].values.sourName}), GetUIString(LocRes::sConfirmation),
-                           ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::No, this)
-            == ui::Button::Yes)
-            deleteCitation(row);
-    });
-    return tab;
-}
-
 void TfmFam::Localize()
 {
     auto s = [](LocRes k) { return GetUIString(k); };
@@ -436,25 +285,8 @@ void TfmFam::Localize()
     const LocRes resn[4] = {LocRes::sNoResn, LocRes::sConfResn, LocRes::sLockResn, LocRes::sPrivResn};
     for (int i = 0; i < 4; ++i)
         bnResnItems[i]->setText(s(resn[i]));
-    bnNewDoc->setToolTip(s(LocRes::sAddLinkDoc));
-    bnEditDoc->setToolTip(s(LocRes::sEditLinkDoc));
-    bnDelDoc->setToolTip(s(LocRes::sDelDoc));
-    bnDocNew->setText(s(LocRes::sSelectFromDisk));
-    bnDocNew->setToolTip(s(LocRes::stAddDocD));
-    bnDocPick->setText(s(LocRes::sSelecFromProject));
-    bnDocPick->setToolTip(s(LocRes::sSelectDoc));
-    bnDocUnlink->setText(s(LocRes::sUnLink));
-    bnDocUnlink->setToolTip(s(LocRes::sDelLinkDoc));
-    bnDocDelete->setText(s(LocRes::sDel));
-    bnDocDelete->setToolTip(s(LocRes::sDelDoc));
-    bnDocViewTable->setToolTip(s(LocRes::sModeTable));
-    bnDocViewGallery->setToolTip(s(LocRes::sModeGallery));
-    grdDoc->setHorizontalHeaderLabels({s(LocRes::sDocName), s(LocRes::sTypeDoc), s(LocRes::sAlbum), s(LocRes::sFileName),
-                                       s(LocRes::sFileSize), s(LocRes::sCreateDate)});
-    bnAddSour->setToolTip(s(LocRes::sAddLinkSour));
-    bnEditSour->setToolTip(s(LocRes::sEditLinkSour));
-    bnDelSour->setToolTip(s(LocRes::sDelLinkSour));
-    grdSour->setHorizontalHeaderLabels({s(LocRes::sSour), s(LocRes::sPageSour), s(LocRes::sTextSour), s(LocRes::sReliability)});
+    documents->Localize();
+    sources->Localize();
 }
 
 void TfmFam::prepare(int mode, int famId)
@@ -555,26 +387,8 @@ void TfmFam::LoadFamily()
     if (cbTypeRazvod->isChecked())
         loadCoupleEvent(85, edRazvodDate, razDate, edRazvodPlace);
 
-    dxDoc.clear();
-    for (const auto& r : rel::rows(QString::fromLatin1(kDocSql).replace(
-                                       QStringLiteral("SELECT D.DOC_ID"), QStringLiteral("SELECT FD.FAM_DOC_ID, D.DOC_ID"))
-                                       .replace(QStringLiteral("FROM DOC AS D "),
-                                                QStringLiteral("FROM FAM_DOC AS FD INNER JOIN DOC AS D ON FD.DOC_ID = D.DOC_ID "))
-                                   + QStringLiteral("LEFT OUTER JOIN ALBUM AS A ON A.ALBUM_ID = D.ALBUM_ID "
-                                                    "WHERE FD.FAM_ID = ? ORDER BY FD.FAM_DOC_ID"),
-                                   {{{}, fFamId}})) {
-        FamDocRow d = docRow(std::vector<QVariant>(r.begin() + 1, r.end()));
-        d.FAM_DOC_ID = r[0];
-        dxDoc.push_back(d);
-    }
-    refreshDocViews();
-    dxSour.clear();
-    for (const auto& r : rel::rows(QStringLiteral("SELECT FS.FAM_SOUR_ID, FS.SOUR_ID, S.SOUR_NAME, FS.PAGE, FS.SOUR_TEXT, FS.QUAY "
-                                                  "FROM FAM_SOUR AS FS LEFT OUTER JOIN SOUR AS S ON FS.SOUR_ID = S.SOUR_ID "
-                                                  "WHERE FS.FAM_ID = ? ORDER BY FS.FAM_SOUR_ID"),
-                                   {{{}, fFamId}}))
-        dxSour.push_back({r[0], CitationValues{toInt(r[1], -1), r[2].toString(), r[3].toString(), r[4].toString(), toInt(r[5])}});
-    refreshSourGrid();
+    documents->load(fFamId);
+    sources->load(fFamId);
     fModified = false;
 }
 
@@ -583,10 +397,9 @@ void TfmFam::firstShow()
     RecordEditor::firstShow();
     Registry reg;
     if (reg.openKey(registryKey(), false)) {
-        galleryItemSize = std::clamp(reg.readInteger(QStringLiteral("GalleryItemSizeFamDoc"), 3), 1, 7);
-        showDocPage(reg.readInteger(QStringLiteral("FamDoc_TypeView"), 2) == 1 ? 0 : 1);
+        documents->setGalleryItemSize(std::clamp(reg.readInteger(QStringLiteral("GalleryItemSizeFamDoc"), 3), 1, 7));
+        documents->setTypeView(reg.readInteger(QStringLiteral("FamDoc_TypeView"), 2) == 1 ? 1 : 2);
     }
-    refreshDocViews();
     lcFam->setCurrentIndex(0);
     resetBaseline();
 }
@@ -596,8 +409,8 @@ void TfmFam::storeSettings()
     RecordEditor::storeSettings();
     Registry reg;
     if (reg.openKey(registryKey(), true)) {
-        reg.writeInteger(QStringLiteral("FamDoc_TypeView"), pcFamDoc->currentIndex() == 0 ? 1 : 2);
-        reg.writeInteger(QStringLiteral("GalleryItemSizeFamDoc"), galleryItemSize);
+        reg.writeInteger(QStringLiteral("FamDoc_TypeView"), documents->typeView() == 1 ? 1 : 2);
+        reg.writeInteger(QStringLiteral("GalleryItemSizeFamDoc"), documents->galleryItemSize());
     }
 }
 
@@ -669,8 +482,8 @@ bool TfmFam::SaveFamily()
     try {
         db::Transaction t(dmMain->ADOConnection);
         storeFamily(husband, wife);
-        docsDeleted = !dxDocDelete.empty() && std::any_of(dxDocDelete.begin(), dxDocDelete.end(),
-                                                           [](const FamDocDeleteRow& d) { return d.DOC_ID > 0; });
+        docsDeleted = std::any_of(documents->dxDocDelete.begin(), documents->dxDocDelete.end(),
+                                  [](const DocumentsPanel::DeleteRow& d) { return d.DOC_ID > 0; });
         t.commit();
     } catch (const std::exception& e) {
         fFamId = famIdBefore;
@@ -754,215 +567,8 @@ void TfmFam::storeFamily(int husband, int wife)
     else if (!isNew)
         must(DeleteDivorceEvent(husband, wife));
 
-    for (const FamDocRow& d : dxDoc) {
-        if (d.FAM_DOC_ID.isNull() || isNew)
-            rel::exec(QStringLiteral("INSERT INTO FAM_DOC (FAM_ID, DOC_ID) VALUES (?, ?)"), {{{}, fFamId}, {{}, d.DOC_ID}});
-        else
-            rel::exec(QStringLiteral("UPDATE FAM_DOC SET FAM_ID = ?, DOC_ID = ? WHERE FAM_DOC_ID = ?"),
-                      {{{}, fFamId}, {{}, d.DOC_ID}, {{}, d.FAM_DOC_ID}});
-    }
-    for (const FamDocDeleteRow& d : dxDocDelete) {
-        rel::exec(QStringLiteral("DELETE FROM FAM_DOC WHERE FAM_DOC_ID = ?"), {{{}, d.FAM_DOC_ID}});
-        if (d.DOC_ID > 0)
-            deleteDocument(dmMain->ADOConnection, d.DOC_ID, mainState().fProjectDocPath);
-    }
-    for (const FamSourRow& s : dxSour) {
-        const auto& v = s.values;
-        if (s.FAM_SOUR_ID.isNull() || isNew)
-            rel::exec(QStringLiteral("INSERT INTO FAM_SOUR (FAM_ID, SOUR_ID, PAGE, SOUR_TEXT, QUAY) VALUES (?, ?, ?, ?, ?)"),
-                      {{{}, fFamId}, {{}, v.sourId}, {{}, v.page}, {{}, v.sourText}, {{}, v.quay}});
-        else
-            rel::exec(QStringLiteral("UPDATE FAM_SOUR SET FAM_ID = ?, SOUR_ID = ?, PAGE = ?, SOUR_TEXT = ?, QUAY = ? "
-                                     "WHERE FAM_SOUR_ID = ?"),
-                      {{{}, fFamId}, {{}, v.sourId}, {{}, v.page}, {{}, v.sourText}, {{}, v.quay}, {{}, s.FAM_SOUR_ID}});
-    }
-    for (int id : dxSourDelete)
-        rel::exec(QStringLiteral("DELETE FROM FAM_SOUR WHERE FAM_SOUR_ID = ?"), {{{}, id}});
-}
-
-// ---- documents ----
-
-FamDocRow TfmFam::readDocument(int docId, bool albumRequired) const
-{
-    const QString sql = QString::fromLatin1(kDocSql)
-                      + (albumRequired ? QStringLiteral("INNER JOIN ALBUM AS A ON A.ALBUM_ID = D.ALBUM_ID ")
-                                       : QStringLiteral("LEFT OUTER JOIN ALBUM AS A ON A.ALBUM_ID = D.ALBUM_ID "))
-                      + QStringLiteral("WHERE D.DOC_ID = ?");
-    const auto r = rel::firstRow(sql, {{{}, docId}});
-    if (r.empty()) {
-        FamDocRow d;
-        d.DOC_ID = -1;
-        return d;
-    }
-    return docRow(r);
-}
-
-int TfmFam::currentDocRow() const
-{
-    const int row = pcFamDoc->currentIndex() == 0 ? grdDoc->currentRow() : dxGalleryControl->currentRow();
-    if (dxDoc.empty())
-        return -1;
-    return row >= 0 && row < static_cast<int>(dxDoc.size()) ? row : 0;
-}
-
-void TfmFam::showDocPage(int page)
-{
-    pcFamDoc->setCurrentIndex(page);
-    bnDocViewTable->setChecked(page == 0);
-    bnDocViewGallery->setChecked(page == 1);
-}
-
-void TfmFam::refreshDocViews()
-{
-    const int current = currentDocRow();
-    grdDoc->setRowCount(static_cast<int>(dxDoc.size()));
-    dxGalleryControl->clear();
-    const int side = galleryItemSize >= 7 ? 96 : galleryItemSize <= 1 ? 32 : 40 * galleryItemSize;
-    dxGalleryControl->setIconSize(QSize(side, side));
-    dxGalleryControl->setViewMode(galleryItemSize <= 1 ? QListView::ListMode : QListView::IconMode);
-    for (int r = 0; r < static_cast<int>(dxDoc.size()); ++r) {
-        const auto& d = dxDoc[r];
-        const QStringList cells = {d.DOC_NAME, d.DOC_TYPE_NAME, d.ALBUM_NAME, d.FILE_NAME, QString::number(d.FILE_SIZE),
-                                   d.CREATE_DATE};
-        for (int c = 0; c < cells.size(); ++c)
-            grdDoc->setItem(r, c, new QTableWidgetItem(cells[c]));
-        QPixmap thumb;
-        if (!d.IMAGE_FOTO.isEmpty())
-            thumb.loadFromData(d.IMAGE_FOTO);
-        auto* item = new QListWidgetItem(thumb.isNull() ? ui::themedIcon({QStringLiteral("text-x-generic")},
-                                                                         ui::badgeIcon(QStringLiteral("D"), Qt::gray))
-                                                        : QIcon(thumb),
-                                         d.DOC_NAME);
-        item->setData(Qt::UserRole, d.DOC_ID);
-        dxGalleryControl->addItem(item);
-    }
-    if (current >= 0 && current < static_cast<int>(dxDoc.size())) {
-        grdDoc->setCurrentCell(current, 0);
-        dxGalleryControl->setCurrentRow(current);
-    }
-}
-
-void TfmFam::addDocuments(const QList<int>& docIds)
-{
-    int first = -1;
-    for (int id : docIds) {
-        if (std::any_of(dxDoc.begin(), dxDoc.end(), [id](const FamDocRow& d) { return d.DOC_ID == id; }))
-            continue;
-        FamDocRow d = readDocument(id, false);
-        if (d.DOC_ID < 0)
-            continue;
-        dxDoc.push_back(d);
-        if (first < 0)
-            first = static_cast<int>(dxDoc.size()) - 1;
-    }
-    if (first < 0)
-        return;
-    refreshDocViews();
-    grdDoc->setCurrentCell(first, 0);
-    dxGalleryControl->setCurrentRow(first);
-    markChanged();
-}
-
-void TfmFam::bnDocNewClick()
-{
-    const QStringList files = ui::dialogs().openFileNames(this, GetUIString(LocRes::sSelectFromDisk), {},
-                                                          QStringLiteral("Все файлы (*.*)|*.*"));
-    if (files.isEmpty())
-        return;
-    QList<int> ids;
-    try {
-        ui::WaitScope wait;
-        ids = AddDocumentFiles(files, 1);
-    } catch (const std::exception& e) {
-        ShowTrace(e);
-        return;
-    }
-    addDocuments(ids);
-}
-
-void TfmFam::bnDocPickClick()
-{
-    TPersParam param;
-    param.ID1 = -1;
-    SearchResult chosen;
-    if (!ShowSearch(SearchKindId::Document, -1, param, chosen, true))
-        return;
-    addDocuments(chosen.keys());
-}
-
-void TfmFam::unlinkCurrentDoc(bool deleteDocument)
-{
-    const int r = currentDocRow();
-    if (r < 0)
-        return;
-    const QString text =
-        text::Format(deleteDocument ? GetUIString(LocRes::sWarnDelDoc) : GetUIString(LocRes::sWarnDelLinkDoc), {dxDoc[r].DOC_NAME});
-    if (ui::messageBox(text, GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
-                       ui::Button::No, this)
-        != ui::Button::Yes)
-        return;
-    if (!dxDoc[r].FAM_DOC_ID.isNull())
-        dxDocDelete.push_back({dxDoc[r].FAM_DOC_ID.toInt(), deleteDocument ? dxDoc[r].DOC_ID : 0});
-    dxDoc.erase(dxDoc.begin() + r);
-    grdDoc->setCurrentCell(-1, -1);
-    refreshDocViews();
-    if (!dxDoc.empty()) {
-        grdDoc->setCurrentCell(0, 0);
-        dxGalleryControl->setCurrentRow(0);
-    }
-    markChanged();
-}
-
-void TfmFam::viewCurrentDoc()
-{
-    const int r = currentDocRow();
-    if (r < 0)
-        return;
-    if (editorServices().showPreviewImages) {
-        std::vector<int> ids;
-        for (const auto& d : dxDoc)
-            ids.push_back(d.DOC_ID);
-        editorServices().showPreviewImages(ids, dxDoc[r].DOC_ID);
-        return;
-    }
-    if (!QFileInfo::exists(dxDoc[r].FILE_PATH)) {
-        ui::messageBox(GetUIString(LocRes::sWarnFileNotExist), GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok),
-                       ui::Icon::Warning, ui::Button::None, this);
-        return;
-    }
-    shell::openUrl(QUrl::fromLocalFile(dxDoc[r].FILE_PATH));
-}
-
-// ---- citations ----
-
-void TfmFam::refreshSourGrid()
-{
-    grdSour->setRowCount(static_cast<int>(dxSour.size()));
-    for (int r = 0; r < static_cast<int>(dxSour.size()); ++r) {
-        const auto& v = dxSour[r].values;
-        const QString quay = dmMain ? dmMain->edrepSourCitatQuay.displayText(v.quay) : QString::number(v.quay);
-        const QStringList cells = {v.sourName, v.page, v.sourText, quay};
-        for (int c = 0; c < cells.size(); ++c)
-            grdSour->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
-}
-
-void TfmFam::addCitation(const CitationValues& values)
-{
-    dxSour.push_back({QVariant(), values});
-    refreshSourGrid();
-    markChanged();
-}
-
-void TfmFam::deleteCitation(int row)
-{
-    if (row < 0 || row >= static_cast<int>(dxSour.size()))
-        return;
-    if (!dxSour[row].FAM_SOUR_ID.isNull())
-        dxSourDelete.push_back(dxSour[row].FAM_SOUR_ID.toInt());
-    dxSour.erase(dxSour.begin() + row);
-    refreshSourGrid();
-    markChanged();
+    documents->save(fFamId, isNew);
+    sources->save(fFamId, isNew);
 }
 
 } // namespace kl

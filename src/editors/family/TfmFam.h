@@ -1,12 +1,7 @@
 #pragma once
 
-#include "editors/EditorServices.h"
 #include "editors/RecordEditor.h"
 
-#include <QByteArray>
-#include <QVariant>
-
-#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -23,30 +18,13 @@ class QToolButton;
 
 namespace kl {
 
+class CitationsPanel;
 class DateField;
+class DocumentsPanel;
 class PersonChoiceEdit;
 class PlaceFieldController;
 class TcxDateEditM;
 class TcxPlaceEditM;
-
-// Rows of the family editor's in-memory lists; a null key marks a row added here.
-struct FamDocRow {
-    QVariant FAM_DOC_ID;
-    int DOC_ID = -1;
-    QString DOC_TYPE_NAME, ALBUM_NAME, FILE_NAME, FILE_PATH, DOC_NAME, FILE_EXT;
-    qint64 FILE_SIZE = 0;
-    QString CREATE_DATE, DATE_STR, PLACE_NAME, FILE_PATH_BACK, NOTES;
-    QByteArray IMAGE_FOTO;
-    int ROTATE = 0;
-};
-struct FamDocDeleteRow {
-    int FAM_DOC_ID = 0;
-    int DOC_ID = 0; // above 0: the document itself goes too
-};
-struct FamSourRow {
-    QVariant FAM_SOUR_ID;
-    CitationValues values;
-};
 
 // The family editor: the couple, the kind of union, wedding and divorce (kept
 // in step with the couple's events 83, 84 and 85), restriction, notes,
@@ -70,25 +48,12 @@ public:
     bool SaveFamily();
     void setResn(int tag);
 
-    // Documents (list changes only; the save writes them).
-    void addDocuments(const QList<int>& docIds);
-    void bnDocNewClick();
-    void bnDocPickClick();
-    void unlinkCurrentDoc(bool deleteDocument);
-    void viewCurrentDoc();
-    int currentDocRow() const;
-    void showDocPage(int page); // 0 table, 1 gallery
-    // Citations.
-    void addCitation(const CitationValues& values);
-    void deleteCitation(int row);
-
     int fFamId = -1;
     int fResn = 0;
 
-    std::vector<FamDocRow> dxDoc;
-    std::vector<FamDocDeleteRow> dxDocDelete;
-    std::vector<FamSourRow> dxSour;
-    std::vector<int> dxSourDelete;
+    // The shared panels, configured for FAM_DOC and FAM_SOUR.
+    DocumentsPanel* documents = nullptr;
+    CitationsPanel* sources = nullptr;
 
     QTabWidget* lcFam = nullptr;
     QWidget* lcFamGroup1 = nullptr; // basic data
@@ -116,23 +81,6 @@ public:
     QLabel* lblRazDate = nullptr;
     QLabel* lblRazPlace = nullptr;
     QLabel* lblNotes = nullptr;
-    QStackedWidget* pcFamDoc = nullptr;
-    QTableWidget* grdDoc = nullptr;
-    QListWidget* dxGalleryControl = nullptr;
-    QToolButton* bnNewDoc = nullptr;
-    QToolButton* bnEditDoc = nullptr;
-    QToolButton* bnDelDoc = nullptr;
-    QToolButton* bnDocViewTable = nullptr;
-    QToolButton* bnDocViewGallery = nullptr;
-    QAction* bnDocNew = nullptr;
-    QAction* bnDocPick = nullptr;
-    QAction* bnDocUnlink = nullptr;
-    QAction* bnDocDelete = nullptr;
-    QTableWidget* grdSour = nullptr;
-    QToolButton* bnAddSour = nullptr;
-    QToolButton* bnEditSour = nullptr;
-    QToolButton* bnDelSour = nullptr;
-    int galleryItemSize = 3;
 
     DateField* regDate = nullptr;
     DateField* razDate = nullptr;
@@ -146,15 +94,10 @@ protected:
 private:
     void buildWindow();
     QWidget* buildBasicTab();
-    QWidget* buildDocumentsTab();
-    QWidget* buildCitationsTab();
-    void refreshDocViews();
-    void refreshSourGrid();
     void loadCoupleEvent(int evenType, TcxDateEditM* date, DateField* field, TcxPlaceEditM* place);
     bool checkRequired();
     bool checkDuplicates(int husband, int wife);
     void storeFamily(int husband, int wife);
-    FamDocRow readDocument(int docId, bool albumRequired) const;
 };
 
 } // namespace kl
