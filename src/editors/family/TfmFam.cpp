@@ -266,7 +266,7 @@ void TfmFam::Localize()
 {
     auto s = [](LocRes k) { return GetUIString(k); };
     lcFam->setTabText(0, s(LocRes::sBasicData));
-    lcFam->setTabText(1, s(LocRes::sFotoDocs).replace(QStringLiteral("&&"), QStringLiteral("&")));
+    lcFam->setTabText(1, s(LocRes::sFotoDocs));
     lcFam->setTabText(2, s(LocRes::sLinksSours));
     lblHusb->setText(s(LocRes::sHusb));
     lblWife->setText(s(LocRes::sWife));

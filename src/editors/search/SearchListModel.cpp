@@ -4,6 +4,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
+#include <QIcon>
+
 namespace kl {
 
 SearchListModel::SearchListModel(const SearchKind& kind, QObject* parent)
@@ -67,7 +69,8 @@ QVariant SearchListModel::data(const QModelIndex& index, int role) const
         auto it = pictures_.find(key.toLongLong());
         if (it == pictures_.end())
             it = pictures_.insert(key.toLongLong(), decoration_(key));
-        return it->isNull() ? QVariant() : QVariant(*it);
+        // An icon, so that each view draws it at its own icon size.
+        return it->isNull() ? QVariant() : QVariant(QIcon(*it));
     }
     return {};
 }

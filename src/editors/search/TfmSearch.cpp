@@ -188,7 +188,8 @@ TfmSearch::TfmSearch(QWidget* parent)
     dxGalleryControl->setViewMode(QListView::IconMode);
     dxGalleryControl->setResizeMode(QListView::Adjust);
     dxGalleryControl->setWrapping(true);
-    dxGalleryControl->setUniformItemSizes(true);
+    dxGalleryControl->setWordWrap(true);
+    dxGalleryControl->setSpacing(6);
     dxGalleryControl->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pcList->addWidget(dxGalleryControl);
     lblEmpty = new QLabel(pcList);
@@ -447,12 +448,13 @@ void TfmSearch::applyItemSize(int position)
 {
     if (position <= 1) {
         dxGalleryControl->setViewMode(QListView::ListMode);
+        dxGalleryControl->setGridSize(QSize());
         dxGalleryControl->setIconSize(QSize(32, 32));
     } else {
         dxGalleryControl->setViewMode(QListView::IconMode);
         const int side = position >= 7 ? 240 : position * 40;
         dxGalleryControl->setIconSize(QSize(side, side));
-        dxGalleryControl->setGridSize(QSize(side + 24, side + 36));
+        dxGalleryControl->setGridSize(QSize(side + 24, side + 2 * dxGalleryControl->fontMetrics().height() + 12));
     }
 }
 

@@ -176,6 +176,15 @@ TfmTwins::TfmTwins(QWidget* parent)
     grdGroupTwins->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdGroupTwins->setSelectionMode(QAbstractItemView::SingleSelection);
     grdGroupTwins->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdGroupTwins->horizontalHeader()->setMinimumSectionSize(110);
+    grdGroupTwins->setMaximumHeight(150);
+    {
+        // The chosen group stays readable while the focus is elsewhere.
+        QPalette pal = grdGroupTwins->palette();
+        pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+        pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+        grdGroupTwins->setPalette(pal);
+    }
     g->addWidget(grdGroupTwins, 1);
     auto* gb = new QVBoxLayout;
     bnAddGroup = new QPushButton(ui::themedIcon({QStringLiteral("list-add")}, ui::badgeIcon(QStringLiteral("+"), Qt::darkGreen)),
@@ -268,17 +277,25 @@ void TfmTwins::refresh()
     grdGroupTwins->setRowCount(static_cast<int>(data.groups.size()));
     for (int r = 0; r < static_cast<int>(data.groups.size()); ++r) {
         TwinsData::Group& g = data.groups[r];
-        grdGroupTwins->setItem(r, 0, new QTableWidgetItem(QStringLiteral("Группа %1").arg(g.number)));
-        auto* type = new QComboBox(grdGroupTwins);
-        type->addItem(GetUIString(LocRes::sTypeTwins1));
-        type->addItem(GetUIString(LocRes::sTypeTwins2));
+        auto* name = new QTableWidgetItem(QStringLiteral("Группа %1").arg(g.number));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        grdGroupTwins->setItem(r, 0, name);
+        // Each row keeps its type box; a rebuilt one would linger until the next event loop turn.
+        auto* type = qobject_cast<QComboBox*>(grdGroupTwins->cellWidget(r, 1));
+        if (!type) {
+            type = new QComboBox;
+            type->addItem(GetUIString(LocRes::sTypeTwins1));
+            type->addItem(GetUIString(LocRes::sTypeTwins2));
+            connect(type, &QComboBox::currentIndexChanged, this, [this, r](int index) {
+                if (!refreshing_ && r < static_cast<int>(data.groups.size()))
+                    data.groups[r].typeId = index;
+            });
+            grdGroupTwins->setCellWidget(r, 1, type);
+        }
         type->setCurrentIndex(g.typeId);
-        connect(type, &QComboBox::currentIndexChanged, this, [this, r](int index) {
-            if (r < static_cast<int>(data.groups.size()))
-                data.groups[r].typeId = index;
-        });
-        grdGroupTwins->setCellWidget(r, 1, type);
     }
+    grdGroupTwins->resizeColumnToContents(0);
+    grdGroupTwins->resizeRowsToContents();
     if (!data.groups.empty())
         grdGroupTwins->setCurrentCell(std::clamp(currentGroup, 0, static_cast<int>(data.groups.size()) - 1), 0);
     grdTwins->setRowCount(static_cast<int>(data.children.size()));

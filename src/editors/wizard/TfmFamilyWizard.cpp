@@ -477,6 +477,7 @@ void TfmFamilyWizard::refreshChildGrid()
         for (int col = 0; col < cells.size(); ++col)
             grdChilds->setItem(r, col, new QTableWidgetItem(cells[col]));
     }
+    grdChilds->resizeColumnsToContents();
 }
 
 void TfmFamilyWizard::presetChild(TfmChild& d, int tag) const
