@@ -120,7 +120,8 @@ QString personsSql(db::Connection& project, const TPersParam& param, bool, db::P
         sql += QStringLiteral(" WHERE UCASE(P.SEX) = ?");
         params.emplace_back(QString(), sex);
     }
-    return sql + QStringLiteral(" ORDER BY P.DISPLAY_NAME COLLATE NOCASE_U, P.PERS_ID");
+    // Upper-cased once per row: far cheaper on a large project than the collation's compare per pair.
+    return sql + QStringLiteral(" ORDER BY UCASE(P.DISPLAY_NAME), P.PERS_ID");
 }
 
 QString documentsSql(db::Connection&, const TPersParam& param, bool onlyPers, db::Params& params)
