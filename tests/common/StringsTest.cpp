@@ -35,8 +35,8 @@ TEST_F(StringsTest, BuiltInTextsKeepTheirExactWording)
 
 TEST_F(StringsTest, KeysAreCompleteAndUniqueIgnoringCase)
 {
-    EXPECT_EQ(locres::count(), 2017);
-    EXPECT_EQ(kLocResCount, 2017);
+    EXPECT_EQ(locres::count(), 2018);
+    EXPECT_EQ(kLocResCount, 2018);
     QSet<QString> seen;
     for (int i = 0; i < locres::count(); ++i) {
         const QString key = QString::fromLatin1(locres::keyName(i));
