@@ -102,14 +102,14 @@ TfmSearch::TfmSearch(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
 
     auto* header = new QHBoxLayout;
-    bnNew = new QPushButton(icon({QStringLiteral("list-add")}, QStringLiteral("+"), Qt::darkGreen), QStringLiteral("Создать"), this);
+    bnNew = new QPushButton(icon({QStringLiteral("list-add")}, QStringLiteral("+"), Qt::darkGreen), GetUIString(LocRes::sCreate), this);
     bnNew->setObjectName(QStringLiteral("bnNew"));
-    bnEdit = new QPushButton(icon({QStringLiteral("document-edit")}, QStringLiteral("E")), QStringLiteral("Изменить"), this);
+    bnEdit = new QPushButton(icon({QStringLiteral("document-edit")}, QStringLiteral("E")), GetUIString(LocRes::sEdit), this);
     bnEdit->setObjectName(QStringLiteral("bnEdit"));
-    bnDelete = new QPushButton(icon({QStringLiteral("edit-delete")}, QStringLiteral("-"), Qt::darkRed), QStringLiteral("Удалить"), this);
+    bnDelete = new QPushButton(icon({QStringLiteral("edit-delete")}, QStringLiteral("-"), Qt::darkRed), GetUIString(LocRes::sDel), this);
     bnDelete->setObjectName(QStringLiteral("bnDelete"));
     bnView = new QPushButton(icon({QStringLiteral("document-preview"), QStringLiteral("document-open")}, QStringLiteral("V")),
-                             QStringLiteral("Просмотр"), this);
+                             GetUIString(LocRes::sReview), this);
     bnView->setObjectName(QStringLiteral("bnView"));
     for (QPushButton* b : {bnNew, bnEdit, bnDelete, bnView}) {
         b->setAutoDefault(false);
