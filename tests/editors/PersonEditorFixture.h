@@ -6,6 +6,7 @@
 #include "common/dates/TcxDateEditM.h"
 #include "common/places/TcxPlaceEditM.h"
 #include "common/report/TfmTrace.h"
+#include "editors/PlaceFieldController.h"
 #include "editors/person/TfmPers.h"
 #include "platform/settings/Registry.h"
 
@@ -32,12 +33,15 @@ public:
         TfmPers::setProjectLangForTests(QStringLiteral("RU"));
         TfmPers::setMonitorWidthForTests(1920);
         mainState().AutoSepar = false;
+        // No test reaches the real geocoder; the lookup tests switch their loopback one on.
+        PlaceFieldController::setOnlineForTests(0);
     }
     void TearDown() override
     {
         editor.reset();
         TfmPers::setProjectLangForTests({});
         TfmPers::setMonitorWidthForTests(0);
+        PlaceFieldController::setOnlineForTests(-1);
         RelationTest::TearDown();
     }
 

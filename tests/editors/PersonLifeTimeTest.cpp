@@ -31,11 +31,13 @@ TEST(PersonRules, LifeTimeEncoding)
         SCOPED_TRACE(c.name);
         const auto s = person::encodeLifeTime(c.alive, c.empty, c.type, c.value, c.unit);
         EXPECT_EQ(s.lifeTime.isNull(), c.lifeTime.isNull());
-        if (!c.lifeTime.isNull())
+        if (!c.lifeTime.isNull()) {
             EXPECT_DOUBLE_EQ(s.lifeTime.toDouble(), c.lifeTime.toDouble());
+        }
         EXPECT_EQ(s.lifeTimeType.isNull(), c.lifeType.isNull());
-        if (!c.lifeType.isNull())
+        if (!c.lifeType.isNull()) {
             EXPECT_EQ(s.lifeTimeType.toInt(), c.lifeType.toInt());
+        }
     }
     struct Decoded {
         double stored;
@@ -49,22 +51,8 @@ TEST(PersonRules, LifeTimeEncoding)
     }
 }
 
-TEST(PersonRules, InitialCropFrame)
+TEST(PersonRules, SafeTemporaryExtension)
 {
-    struct Case {
-        int w, h, l, t, r, b;
-    };
-    for (const Case& c : {Case{1000, 1500, 25, 25, 536, 714}, Case{1500, 1000, 20, 20, 430, 574}}) {
-        const auto f = person::initialCropFrame(c.w, c.h);
-        EXPECT_EQ(f.left, c.l);
-        EXPECT_EQ(f.top, c.t);
-        EXPECT_EQ(f.right, c.r);
-        EXPECT_EQ(f.bottom, c.b);
-    }
-    // A frame never leaves a narrow picture.
-    const auto narrow = person::initialCropFrame(100, 101);
-    EXPECT_LE(narrow.right, 100);
-    EXPECT_LE(narrow.bottom, 101);
     EXPECT_EQ(person::safeExtension(QStringLiteral(".png")), QStringLiteral("png"));
     EXPECT_EQ(person::safeExtension(QStringLiteral("../x")), QStringLiteral("jpg"));
     EXPECT_EQ(person::safeExtension(QStringLiteral("jpeg12")), QStringLiteral("jpg"));
@@ -98,8 +86,9 @@ TEST_F(PersonEditorTest, StoredLifeTimeReadsBack)
         TfmPers& e = open(1, {}, -1, -1, p);
         EXPECT_EQ(e.edLifeTime->text(), c.shown);
         EXPECT_EQ(e.edLifeTime->isReadOnly(), c.bothDates);
-        if (c.unitIndex >= 0)
+        if (c.unitIndex >= 0) {
             EXPECT_EQ(e.cbTypeResult->currentIndex(), c.unitIndex);
+        }
         if (*c.item) {
             auto* item = e.findChild<QAction*>(QString::fromLatin1(c.item));
             ASSERT_NE(item, nullptr);

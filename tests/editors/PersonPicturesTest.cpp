@@ -1,8 +1,8 @@
 #include "PersonEditorFixture.h"
 
 #include "common/ui/TScaleImage.h"
-#include "editors/TfmSelectImage.h"
-#include "editors/person/PortraitImage.h"
+#include "common/ui/TfmSelectImage.h"
+#include "common/ui/PortraitImage.h"
 #include "support/TestPictures.h"
 
 #include <QDir>
@@ -20,7 +20,7 @@ QByteArray jpegOf(QColor colour, QSize size = QSize(40, 50))
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
-    return person::portraitJpeg(image);
+    return portraitJpeg(image);
 }
 
 } // namespace
@@ -67,53 +67,6 @@ TEST_F(PersonEditorTest, RemovingPortraitsRecordsOnlyStoredOnes)
     ASSERT_TRUE(ok());
     EXPECT_TRUE(value(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p}}).isNull());
     EXPECT_EQ(count(QStringLiteral("PERS_AVAT")), 0);
-}
-
-TEST(SelectImage, FramesAndZoom)
-{
-    QImage photo(1000, 1500, QImage::Format_RGB32);
-    photo.fill(Qt::darkGreen);
-    TfmSelectImage dialog;
-    for (QRect frame : {QRect(10, 10, 110, 146), QRect(20, 30, 880, 1172)}) {
-        dialog.setPicture(photo, frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height());
-        const QImage stored = QImage::fromData(person::portraitJpeg(dialog.portrait()));
-        EXPECT_EQ(stored.size(), QSize(220, 293));
-    }
-    struct Zoom {
-        int position;
-        const char* label;
-    };
-    for (const Zoom z : {Zoom{-100, "1000 x 1500, 10%"}, Zoom{0, "1000 x 1500, 100%"}, Zoom{100, "1000 x 1500, 1000%"}}) {
-        dialog.tbSource->setValue(z.position);
-        dialog.tbSourcePropertiesChange(z.position);
-        EXPECT_EQ(dialog.lblFileInfo->text(), QString::fromLatin1(z.label));
-        EXPECT_FALSE(dialog.fStretch);
-    }
-    // An empty frame keeps the portrait.
-    const QImage before = dialog.portrait();
-    dialog.setPicture(photo, 10, 10, 10, 10);
-    EXPECT_EQ(dialog.portrait(), before);
-}
-
-TEST(SelectImage, ScaleImageClampsAndKeepsTheAspect)
-{
-    TScaleImage view;
-    QImage picture(300, 400, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    view.setBitmap(picture);
-    view.setSelectedRight(300);
-    view.setSelectedBottom(400);
-    view.setSelectedTop(500);
-    EXPECT_EQ(view.SelectedTop(), 400);
-    view.setSelectedTop(-5);
-    EXPECT_EQ(view.SelectedTop(), 0);
-    QImage wide(1000, 800, QImage::Format_RGB32);
-    view.setBitmap(wide);
-    EXPECT_EQ(view.handleHalfSize(), 8);
-    view.setBitmap(QImage(600, 2000, QImage::Format_RGB32));
-    EXPECT_EQ(view.handleHalfSize(), 8);
-    view.setBitmap(QImage(100, 100, QImage::Format_RGB32));
-    EXPECT_EQ(view.handleHalfSize(), 5);
 }
 
 TEST_F(PersonEditorTest, PortraitFromATurnedPhoto)

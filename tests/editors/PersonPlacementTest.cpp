@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 
 namespace kl::test {
@@ -62,6 +63,7 @@ TEST_F(PersonEditorTest, ClosingStoresAndReopeningRestores)
     e.setNamePartVisible(8, true); // nickname
     e.documents->bnDocViewTable->click();
     e.documents->setGalleryItemSize(5);
+    e.sources->grdSour->setColumnWidth(1, 211);
     e.reject();
 
     Registry reg;
@@ -78,6 +80,7 @@ TEST_F(PersonEditorTest, ClosingStoresAndReopeningRestores)
     EXPECT_EQ(again.width(), 700);
     EXPECT_EQ(again.documents->typeView(), 1);
     EXPECT_EQ(again.documents->galleryItemSize(), 5);
+    EXPECT_EQ(again.sources->grdSour->columnWidth(1), 211);
     EXPECT_TRUE(again.namePartVisible(8));
     EXPECT_EQ(visibleFacts(again), (QList<int>{1, 7, 8, 17, 18}));
     again.reject();

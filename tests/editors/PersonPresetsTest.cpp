@@ -71,8 +71,9 @@ TEST_F(PersonEditorTest, PresetsByRelativeKind)
         EXPECT_EQ(e.edMarSurn->text(), QString::fromUtf8(c.marSurn));
         EXPECT_EQ(e.edDyna->text(), c.dynasty ? QStringLiteral("Петровы") : QString());
         EXPECT_EQ(e.edDisplayName->text(), e.BuildEditorDisplayName());
-        if (*c.surn || *c.givn)
+        if (*c.surn || *c.givn) {
             EXPECT_TRUE(e.edDisplayName->text().contains(QString::fromUtf8(*c.surn ? c.surn : c.givn)));
+        }
         EXPECT_TRUE(e.cbIsLife->isChecked());
     }
 }

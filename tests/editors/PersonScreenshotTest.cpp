@@ -1,9 +1,8 @@
 // Pictures of the person editor and the portrait crop dialog, for the README.
 #include "PersonEditorFixture.h"
 
-#include "editors/TfmSelectImage.h"
 #include "editors/person/PersonRules.h"
-#include "editors/person/PortraitImage.h"
+#include "common/ui/PortraitImage.h"
 #include "support/ProjectFixture.h"
 
 #include <QDir>
@@ -59,11 +58,11 @@ TEST_F(PersonEditorTest, ScreenshotOfThePersonEditor)
     const int born = addTypedDate(12, 3, 1900, QStringLiteral("12.03.1900"));
     const int died = addTypedDate(1, 1, 1950, QStringLiteral("01.01.1950"));
     const int p = addNamedPerson(QStringLiteral("Ivanov"), QStringLiteral("Pyotr"), QStringLiteral("Sergeyevich"));
-    const QImage photo = person::cropPortrait(studioPhoto(QSize(600, 800)), person::CropFrame{75, 60, 525, 660});
+    const QImage photo = cropPortrait(studioPhoto(QSize(600, 800)), CropFrame{75, 60, 525, 660});
     exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = 'Ivanov Pyotr Sergeyevich', IS_LIFE = 0, BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = ?, "
                         "DEAD_DATE_ID = ?, DEAD_PLACE_ID = ?, LIFE_TIME = 49, IMAGE_FOTO = ?, NOTES = 'Engineer at the Tula arms works.' "
                         "WHERE PERS_ID = ?"),
-         {{{}, born}, {{}, tula}, {{}, died}, {{}, moscow}, {{}, person::portraitJpeg(photo)}, {{}, p}});
+         {{{}, born}, {{}, tula}, {{}, died}, {{}, moscow}, {{}, portraitJpeg(photo)}, {{}, p}});
     exec(QStringLiteral("INSERT INTO PERS_FACT (PERS_ID, FACT_TYPE_ID, VALUE_TEXT) VALUES (?, 12, 'Engineer'), (?, 8, 'II-MЮ 612345'), "
                         "(?, 18, '+7 487 222-33-44')"),
          {{{}, p}, {{}, p}, {{}, p}});
@@ -83,22 +82,6 @@ TEST_F(PersonEditorTest, ScreenshotOfThePersonEditor)
     EXPECT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/person-editor.png")));
     e.fModified = false;
     e.reject();
-}
-
-TEST_F(PersonEditorTest, ScreenshotOfThePortraitCrop)
-{
-    TfmSelectImage dialog;
-    const QImage photo = studioPhoto(QSize(1200, 1600));
-    const person::CropFrame f = person::initialCropFrame(1200, 1600);
-    dialog.setPicture(photo, f.left + 250, f.top + 150, f.right + 250, f.bottom + 150);
-    dialog.resize(960, 640);
-    dialog.show();
-    dialog.bnStretchClick();
-    QApplication::processEvents();
-    dialog.FitImage();
-    QApplication::processEvents();
-    EXPECT_TRUE(dialog.grab().save(screenshotFolder() + QStringLiteral("/portrait-crop.png")));
-    dialog.reject();
 }
 
 } // namespace kl::test

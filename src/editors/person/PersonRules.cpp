@@ -1,5 +1,7 @@
 #include "editors/person/PersonRules.h"
 
+#include "common/ui/PortraitImage.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -37,11 +39,6 @@ StoredLifeTime encodeLifeTime(bool alive, bool fieldEmpty, int type, int value, 
         out.lifeTimeType = type;
     }
     return out;
-}
-
-int roundEven(double v)
-{
-    return static_cast<int>(std::nearbyint(v));
 }
 
 DecodedLifeTime decodeLifeTime(double v)
@@ -84,33 +81,6 @@ QString daughterFromFather(const QString& surname)
     if (end == QStringLiteral("юк") || end == QStringLiteral("як") || end == QStringLiteral("ка") || end == QStringLiteral("ич"))
         return surname;
     return {};
-}
-
-CropFrame initialCropFrame(int w, int h)
-{
-    int m = 0;
-    int r = 0;
-    int b = 0;
-    if (w < h) {
-        m = w * 10 / 400;
-        r = (w - m) * 220 / 400;
-        b = r * 4 / 3;
-    } else {
-        m = h * 10 / 500;
-        b = (h - m) * 293 / 500;
-        r = b * 3 / 4;
-    }
-    if (r > w && w > 0) {
-        const float q = static_cast<float>(r) / static_cast<float>(w);
-        b = roundEven(b / q);
-        r = w;
-    }
-    if (b > h && h > 0) {
-        const float q = static_cast<float>(b) / static_cast<float>(h);
-        r = roundEven(r / q);
-        b = h;
-    }
-    return {m, m, r, b};
 }
 
 QString namePartSuffix(const QString& relKind, int sexIndex)

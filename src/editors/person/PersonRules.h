@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QString>
 #include <QVariant>
 
@@ -28,9 +27,6 @@ struct DecodedLifeTime {
 };
 DecodedLifeTime decodeLifeTime(double stored);
 
-// The rounding of sizes and frames: to the nearest integer, halves to even.
-int roundEven(double v);
-
 // Surnames derived for a new relative.
 // A mother's or wife's surname from a man's: "ов", "ев", "ин" (exactly as
 // written) get "а"; any other ending, or two letters or fewer, give nothing.
@@ -41,16 +37,6 @@ QString fatherFromDaughter(const QString& surname);
 // A daughter's birth surname from her father's: "ов", "ев", "ин" get "а";
 // "юк", "як", "ка", "ич" stay; other endings or short surnames give nothing.
 QString daughterFromFather(const QString& surname);
-
-// The first crop frame of a portrait in a picture of w × h pixels: left, top,
-// right and bottom edges in picture pixels (right and bottom exclusive).
-struct CropFrame {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-CropFrame initialCropFrame(int w, int h);
 
 // The suffix of the per-sex settings: "_M" for a new man or male relative or
 // a shown male sex, "_F" for the female ones, empty otherwise.

@@ -267,6 +267,7 @@ private:
     void connectPortraitCommands();
     void connectPickers();
     void focusFirstField();
+    std::vector<std::pair<QString, QTableWidget*>> gridStates() const;
     void pickPortraitFromProject();
     QString factValueText(const FactRow& row, std::optional<int>& placeOrDate);
     void clearFactsPanel();

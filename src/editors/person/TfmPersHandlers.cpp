@@ -7,18 +7,19 @@
 #include "common/dates/DateArithmetic.h"
 #include "common/dates/DateParse.h"
 #include "common/dates/TcxDateEditM.h"
+#include "common/places/TcxPlaceEditM.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
 #include "common/utils/ClipboardPicture.h"
 #include "database/relations/RelationSql.h"
-#include "editors/TfmSelectImage.h"
+#include "common/ui/TfmSelectImage.h"
 #include "editors/events/TfmEvenPers.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/image/ImageFile.h"
 #include "platform/shell/Folders.h"
 #include "editors/person/PersonRules.h"
-#include "editors/person/PortraitImage.h"
+#include "common/ui/PortraitImage.h"
 #include "platform/settings/Registry.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
@@ -37,6 +38,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -289,7 +291,7 @@ void TfmPers::addPortraitJpeg(const QByteArray& jpeg)
 
 void TfmPers::AddPortrait(const QImage& picture)
 {
-    addPortraitJpeg(person::portraitJpeg(picture));
+    addPortraitJpeg(portraitJpeg(picture));
 }
 
 void TfmPers::RemoveShownPortrait()
@@ -441,6 +443,12 @@ void TfmPers::firstShow()
         setNamePartVisible(tag, haveKey && reg.valueExists(name) ? reg.readBool(name, def) : def);
     }
 
+    for (const auto& [sub, grid] : gridStates()) {
+        Registry gridKey;
+        if (gridKey.openKey(key + QLatin1Char('\\') + sub, false))
+            grid->horizontalHeader()->restoreState(gridKey.readBinary(QStringLiteral("State")));
+    }
+
     lcPersGroup10->setTabVisible(2, false);
     applyMainFont(this);
     // Tab captions by the main window's tab style: 0 picture and text, 1 text, 2 picture.
@@ -478,6 +486,13 @@ void TfmPers::storeSettings()
         if (f.menuItem && f.FACT_TYPE_ID > 0)
             reg.writeBool(QStringLiteral("Fact_%1_Visible").arg(f.FACT_TYPE_ID), f.menuItem->isChecked());
     reg.sync();
+    // The grids' column states, each under its sub-key.
+    for (const auto& [sub, grid] : gridStates()) {
+        Registry gridKey;
+        gridKey.openKey(key + QLatin1Char('\\') + sub, true);
+        gridKey.writeBinary(QStringLiteral("State"), grid->horizontalHeader()->saveState());
+        gridKey.sync();
+    }
     if (fShown) {
         Registry layout;
         layout.openKey(key + QStringLiteral("\\lcPersV3_") + projectLang(), true);
@@ -510,7 +525,7 @@ void TfmPers::pickPortraitFromDisk()
     if (!portrait)
         return;
     // The photo itself becomes a document of the person.
-    documents->addFile(path, person::portraitJpeg(*portrait));
+    documents->addFile(path, portraitJpeg(*portrait));
     AddPortrait(*portrait);
 }
 
@@ -592,6 +607,8 @@ void TfmPers::connectPickers()
     });
     edDyna->installEventFilter(this);
     edCemetery->installEventFilter(this);
+    for (TcxPlaceEditM* p : {edBirthPlace, edDeadPlace, edFuneralPlace})
+        p->installEventFilter(this);
     bnImgSelect->setVisible(true);
     connect(bnImgSelect, &QAction::triggered, this, [this] { pickPortraitFromProject(); });
 }
@@ -605,6 +622,10 @@ bool TfmPers::eventFilter(QObject* watched, QEvent* event)
         markChanged();
         return true;
     }
+    // Leaving the cemetery or a place field shows the start of its text.
+    if (event->type() == QEvent::FocusOut)
+        if (auto* line = qobject_cast<QLineEdit*>(watched); line && (line == edCemetery || qobject_cast<TcxPlaceEditM*>(line)))
+            line->setCursorPosition(0);
     return RecordEditor::eventFilter(watched, event);
 }
 
@@ -654,6 +675,17 @@ void TfmPers::focusFirstField()
         cbSex->setFocus();
     else if (edSurn->isEnabled() && !edSurn->isHidden())
         edSurn->setFocus();
+}
+
+} // namespace kl
+
+namespace kl {
+
+std::vector<std::pair<QString, QTableWidget*>> TfmPers::gridStates() const
+{
+    return {{QStringLiteral("grdName"), grdName},
+            {QStringLiteral("grdDocTable"), documents->grdDoc},
+            {QStringLiteral("grdSour_V1"), sources->grdSour}};
 }
 
 } // namespace kl

@@ -76,28 +76,6 @@ int burialField(const QString& code, const QString& kind, const QString& name, i
     return dmMain->GetMaxID(QStringLiteral("EVEN_TYPE_FIELD"), QStringLiteral("EVEN_TYPE_FIELD_ID"));
 }
 
-TDateStruct dateFromRow(const std::vector<QVariant>& r, int first)
-{
-    // DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR from `first`.
-    TDateStruct d;
-    d.DATE_ID = toInt(r[first], -1);
-    d.STYLE_ID = toInt(r[first + 1]);
-    d.TYPE_ID = toInt(r[first + 2]);
-    d.TYPE_D1 = toInt(r[first + 3]);
-    d.D1 = toInt(r[first + 4], -1);
-    d.M1 = toInt(r[first + 5], -1);
-    d.Y1 = toInt(r[first + 6], -1);
-    d.TYPE_D2 = toInt(r[first + 7]);
-    d.D2 = toInt(r[first + 8], -1);
-    d.M2 = toInt(r[first + 9], -1);
-    d.Y2 = toInt(r[first + 10], -1);
-    d.DATE_STR = r[first + 11].toString();
-    return d;
-}
-
-const QString kDateCols = QStringLiteral("%1.DATE_ID, %1.STYLE_ID, %1.TYPE_ID, %1.TYPE_D1, %1.D1, %1.M1, %1.Y1, %1.TYPE_D2, "
-                                         "%1.D2, %1.M2, %1.Y2, %1.DATE_STR");
-
 } // namespace
 
 void TfmPers::prepare(int mode, const QString& kind, int relPersId, int secondPersId, int persId)

@@ -1,10 +1,9 @@
-#include "editors/TfmSelectImage.h"
+#include "common/ui/TfmSelectImage.h"
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "common/ui/TScaleImage.h"
-#include "editors/person/PersonRules.h"
-#include "editors/person/PortraitImage.h"
+#include "common/ui/PortraitImage.h"
 #include "platform/image/ImageFile.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/ModalRunner.h"
@@ -88,9 +87,9 @@ TfmSelectImage::TfmSelectImage(QWidget* parent)
     sbSourceTarget->setObjectName(QStringLiteral("sbSourceTarget"));
     imgTarget = new QLabel;
     imgTarget->setObjectName(QStringLiteral("imgTarget"));
-    imgTarget->setFixedSize(person::kPortraitWidth, person::kPortraitHeight);
+    imgTarget->setFixedSize(kPortraitWidth, kPortraitHeight);
     sbSourceTarget->setWidget(imgTarget);
-    sbSourceTarget->setMinimumWidth(person::kPortraitWidth + 24);
+    sbSourceTarget->setMinimumWidth(kPortraitWidth + 24);
     rightLayout->addWidget(sbSourceTarget, 1);
     lcSelectImageSplitterItem1->setStretchFactor(0, 1);
 
@@ -148,8 +147,8 @@ void TfmSelectImage::setPicture(const QImage& picture, int left, int top, int ri
 
 void TfmSelectImage::imgSourceSelectChange()
 {
-    const person::CropFrame f{imgSource->SelectedLeft(), imgSource->SelectedTop(), imgSource->SelectedRight(), imgSource->SelectedBottom()};
-    const QImage portrait = person::cropPortrait(imgSource->bitmap(), f);
+    const CropFrame f{imgSource->SelectedLeft(), imgSource->SelectedTop(), imgSource->SelectedRight(), imgSource->SelectedBottom()};
+    const QImage portrait = cropPortrait(imgSource->bitmap(), f);
     if (!portrait.isNull()) {
         target_ = portrait;
         imgTarget->setPixmap(QPixmap::fromImage(target_));
@@ -160,7 +159,7 @@ void TfmSelectImage::imgSourceSelectChange()
 void TfmSelectImage::updateLabel()
 {
     const QImage& b = imgSource->bitmap();
-    lblFileInfo->setText(QStringLiteral("%1 x %2, %3%").arg(b.width()).arg(b.height()).arg(person::roundEven(imgSource->scale() * 100)));
+    lblFileInfo->setText(QStringLiteral("%1 x %2, %3%").arg(b.width()).arg(b.height()).arg(roundEven(imgSource->scale() * 100)));
 }
 
 void TfmSelectImage::FitImage()
@@ -176,7 +175,7 @@ void TfmSelectImage::FitImage()
     sbSource->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     {
         const QSignalBlocker block(tbSource);
-        tbSource->setValue(std::clamp(person::roundEven(100 * std::log10(scale)), -100, 100));
+        tbSource->setValue(std::clamp(roundEven(100 * std::log10(scale)), -100, 100));
     }
     updateLabel();
 }
@@ -267,7 +266,7 @@ std::optional<QImage> cropPortraitFromFile(QWidget* parent, const QString& path,
         const image::LoadedImage loaded = image::load(path, true);
         if (loaded.image.isNull())
             return std::nullopt;
-        const person::CropFrame f = person::initialCropFrame(loaded.image.width(), loaded.image.height());
+        const CropFrame f = initialCropFrame(loaded.image.width(), loaded.image.height());
         dialog.setPicture(loaded.image, f.left, f.top, f.right, f.bottom);
         if (fit) {
             dialog.fStretch = true;
