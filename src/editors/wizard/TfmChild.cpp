@@ -9,8 +9,8 @@
 #include "database/TdmMain.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/RecordEditor.h"
-#include "editors/person/PersonRules.h"
-#include "editors/person/PortraitImage.h"
+#include "common/ui/PortraitImage.h"
+#include "common/ui/TfmSelectImage.h"
 #include "editors/wizard/WizardNames.h"
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Dialogs.h"
@@ -88,7 +88,7 @@ TfmChild::TfmChild(QWidget* parent)
     auto* photo = new QVBoxLayout;
     imgFoto = new QLabel(group);
     imgFoto->setObjectName(QStringLiteral("imgFoto"));
-    imgFoto->setFixedSize(person::kPortraitWidth / 2 + 20, person::kPortraitHeight / 2 + 20);
+    imgFoto->setFixedSize(kPortraitWidth / 2 + 20, kPortraitHeight / 2 + 20);
     imgFoto->setAlignment(Qt::AlignCenter);
     imgFoto->setFrameShape(QFrame::StyledPanel);
     photo->addWidget(imgFoto);
@@ -229,14 +229,9 @@ void TfmChild::loadPhoto()
 {
     if (!dmMain || !dmMain->OpenPictureDialog.execute(this))
         return;
-    const image::LoadedImage loaded = image::load(dmMain->OpenPictureDialog.fileName(), true);
-    if (loaded.image.isNull()) {
-        ui::messageBox(GetUIString(LocRes::sWarnFileNotExist), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok),
-                       ui::Icon::Error, ui::Button::None, this);
-        return;
-    }
-    // The portrait frame every new portrait starts from.
-    setPhoto(person::cropPortrait(loaded.image, person::initialCropFrame(loaded.image.width(), loaded.image.height())));
+    // Through the crop dialog, from the frame every new portrait starts with.
+    if (const auto portrait = cropPortraitFromFile(this, dmMain->OpenPictureDialog.fileName(), false))
+        setPhoto(*portrait);
 }
 
 QString TfmChild::MakeDisplayName(const QString& sex) const

@@ -19,8 +19,8 @@
 #include "database/relations/RelationSql.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/RecordEditor.h"
-#include "editors/person/PersonRules.h"
-#include "editors/person/PortraitImage.h"
+#include "common/ui/PortraitImage.h"
+#include "common/ui/TfmSelectImage.h"
 #include "editors/wizard/TfmChild.h"
 #include "editors/wizard/WizardNames.h"
 #include "platform/core/Error.h"
@@ -219,7 +219,7 @@ QGroupBox* TfmFamilyWizard::personGroup(bool father)
     row(deathPlace);
     h->addLayout(form, 1);
     auto* photo = new QVBoxLayout;
-    img->setFixedSize(person::kPortraitWidth / 2 + 10, person::kPortraitHeight / 2 + 10);
+    img->setFixedSize(kPortraitWidth / 2 + 10, kPortraitHeight / 2 + 10);
     img->setAlignment(Qt::AlignCenter);
     img->setFrameShape(QFrame::StyledPanel);
     if (dmMain)
@@ -458,10 +458,9 @@ void TfmFamilyWizard::loadParentPhoto(bool father)
 {
     if (!dmMain || !dmMain->OpenPictureDialog.execute(this))
         return;
-    const image::LoadedImage loaded = image::load(dmMain->OpenPictureDialog.fileName(), true);
-    if (loaded.image.isNull())
-        return;
-    setParentPhoto(father, person::cropPortrait(loaded.image, person::initialCropFrame(loaded.image.width(), loaded.image.height())));
+    // Through the crop dialog, from the frame every new portrait starts with.
+    if (const auto portrait = cropPortraitFromFile(this, dmMain->OpenPictureDialog.fileName(), false))
+        setParentPhoto(father, *portrait);
 }
 
 // ---- children ----
@@ -592,7 +591,7 @@ void TfmFamilyWizard::bnDelChildClick()
 
 void TfmFamilyWizard::storePhoto(int persId, const QImage& photo)
 {
-    const QByteArray jpeg = person::portraitJpeg(photo);
+    const QByteArray jpeg = portraitJpeg(photo);
     if (jpeg.isEmpty())
         return;
     dmMain->cmdEditFoto.setParam(QStringLiteral("IMAGE_FOTO"), jpeg);
