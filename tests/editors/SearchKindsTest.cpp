@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTableView>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -269,6 +269,40 @@ TEST_F(SearchKindsTest, DocumentsByAlbumViewModeAndView)
         EXPECT_EQ(opened[0], QUrl::fromLocalFile(path));
         shell::setUrlOpener({});
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchKindsTest, GroupedListsWarnOnAGroupRow)
+{
+    exec(QStringLiteral("DELETE FROM CEMETERY"));
+    const int a = insert(QStringLiteral("INSERT INTO CEMETERY (CEMETERY_NAME, CITY_NAME) VALUES ('Новое', 'Тула')"));
+    insert(QStringLiteral("INSERT INTO CEMETERY (CEMETERY_NAME, CITY_NAME) VALUES ('Старое', 'Тула')"));
+    const int c = insert(QStringLiteral("INSERT INTO CEMETERY (CEMETERY_NAME, CITY_NAME) VALUES ('Южное', 'Орёл')"));
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Cemetery, c, {}, false);
+    d.show();
+    QAbstractItemModel* m = d.grdList->model();
+    ASSERT_EQ(m->rowCount(), 2); // two cities
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("Орёл (1)"));
+    EXPECT_EQ(m->rowCount(m->index(1, 0)), 2);
+    EXPECT_EQ(d.currentKey(), c);
+    EXPECT_EQ(d.selectKey(a) >= 0, true);
+    EXPECT_EQ(d.currentKey(), a);
+    // A group row chosen: the kind's warning, the dialog stays.
+    d.grdList->setCurrentIndex(m->index(1, 0));
+    messages.answer(ui::Button::Ok);
+    d.bnOk->click();
+    EXPECT_TRUE(d.isVisible());
+    ASSERT_FALSE(messages.asked().empty());
+    EXPECT_EQ(messages.asked().back().text, GetUIString(LocRes::sWarnSelectCemetery));
+    // A data row closes it.
+    d.selectKey(a);
+    d.bnOk->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.chosen(), (SearchResult{{a, QStringLiteral("Новое")}}));
 }
 
 } // namespace

@@ -72,6 +72,23 @@ std::function<QString(const std::function<QVariant(const QString&)>&)> pair(cons
     };
 }
 
+// Groups by the shown text of one or two fields.
+std::function<QString(const std::function<QVariant(const QString&)>&)> groupBy(
+    const char* a, std::function<QString(const QVariant&)> textA, const char* b = nullptr,
+    std::function<QString(const QVariant&)> textB = {})
+{
+    return [a, textA, b, textB](const std::function<QVariant(const QString&)>& field) -> QString {
+        auto shown = [&](const char* name, const std::function<QString(const QVariant&)>& text) -> QString {
+            const QVariant v = field(QString::fromLatin1(name));
+            return v.isNull() ? QString() : text ? text(v) : v.toString();
+        };
+        QString out = shown(a, textA);
+        if (b)
+            out += QStringLiteral(" / ") + shown(b, textB);
+        return out;
+    };
+}
+
 // A small reference book: its table, key and name, edited in the list's cells
 // and deleted by the dialog's own deletion.
 SearchKind reference(int kind, const char* list, const char* table, const char* key, const char* name, LocRes caption,
@@ -157,6 +174,7 @@ std::vector<SearchKind> buildKinds()
         k.warning = fixed("Выберите тип события");
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelEvenType);
+        k.groupText = groupBy("EVEN_CAT_NAME", {});
         k.deleteRoutine = &DeleteEventType;
         k.columns.push_back({QStringLiteral("IS_SHOW"), ui(LocRes::sShowInMenu), yesNo});
         k.columns.push_back({QStringLiteral("ET_COUNT"), ui(LocRes::sEmergenceFrequency), {}});
@@ -219,6 +237,7 @@ std::vector<SearchKind> buildKinds()
         k.dictId = 4;
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelCemet);
+        k.groupText = groupBy("CITY_NAME", {});
         k.editor = [](bool edit, int& id) { return ShowCemetery(edit, id); };
         k.sql = plain("SELECT CEMETERY_ID, CEMETERY_NAME, CITY_NAME, NOTES FROM CEMETERY "
                       "ORDER BY CITY_NAME COLLATE NOCASE_U, CEMETERY_NAME COLLATE NOCASE_U");
@@ -262,6 +281,7 @@ std::vector<SearchKind> buildKinds()
         k.warning = ui(LocRes::sSelectSource);
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelSour);
+        k.groupText = groupBy("MEDIA_TYPE", {});
         // The source routines live in a later folder and come through the editors' seam.
         k.deleteRoutine = [](int id) { return editorServices().deleteSour && editorServices().deleteSour(id); };
         k.hasDelete = [] { return static_cast<bool>(editorServices().deleteSour); };
@@ -319,6 +339,7 @@ std::vector<SearchKind> buildKinds()
         k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchEvent); };
         k.warning = ui(LocRes::sWarnSearchEven1);
         k.resultText = pair("EVEN_TYPE_NAME", "DISPLAY_NAME");
+        k.groupText = groupBy("EVEN_TYPE_NAME", {});
         k.sql = plain("SELECT PE.PERS_EVEN_ID, ET.EVEN_TYPE_NAME, P.DISPLAY_NAME, PE.DATE_ID, D.DATE_STR, PE.PLACE_ID, "
                       "PL.SHORT_NAME, PE.RESN, PE.NOTES FROM (((PERS_EVEN AS PE INNER JOIN EVEN_TYPE AS ET ON "
                       "PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID) INNER JOIN PERS AS P ON PE.PERS_ID = P.PERS_ID) LEFT OUTER "
@@ -362,6 +383,7 @@ std::vector<SearchKind> buildKinds()
         k.warning = ui(LocRes::sWarnSelectReward);
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelReward);
+        k.groupText = groupBy("COUNTRY_NAME", {}, "KIND_ID", coded(&TdmMain::edrepRewardKind));
         k.deleteRoutine = &DeleteReward;
         k.editor = [](bool edit, int& id) { return ShowReward(edit, id); };
         k.sql = plain("SELECT R.REWARD_ID, R.KIND_ID, R.COUNTRY_ID, R.TYPE_ID, R.REWARD_NAME, R.FOUNDED_DATE, "
@@ -414,6 +436,7 @@ std::vector<SearchKind> buildKinds()
                               {QStringLiteral("SCHOOL_NAME"), QStringLiteral("SCHOOL_NAME_EN"), QStringLiteral("START_YEAR"),
                                QStringLiteral("WEB"), QStringLiteral("NOTES")},
                               "TYPE_ID, SCHOOL_NAME COLLATE NOCASE_U"));
+    kinds.back().groupText = groupBy("TYPE_ID", coded(&TdmMain::edrepSchoolType));
     kinds.push_back(reference(SearchKindId::Speciality, "grdSpecialityDBTableView1", "SPECIALITY", "SPECIALITY_ID",
                               "SPECIALITY_NAME", LocRes::sSearchSpec, ui(LocRes::sWarnSelectSpec), 6,
                               {idColumn("SPECIALITY_ID"),
@@ -453,6 +476,7 @@ std::vector<SearchKind> buildKinds()
         k.warning = ui(LocRes::sWarnSelectChurch);
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelChurch);
+        k.groupText = groupBy("CITY_NAME", {});
         k.deleteRoutine = &DeleteChurch;
         k.editor = [](bool edit, int& id) { return ShowChurch(edit, id); };
         k.sql = plain("SELECT CHURCH_ID, CHURCH_NAME, CONFESSION, EPARCH, BLAGOCH, ARCH_STYLE, FIRST_DATE_ID, "
@@ -483,6 +507,8 @@ std::vector<SearchKind> buildKinds()
                               {QStringLiteral("MILI_RANK_NAME"), QStringLiteral("NOTES")},
                               "TYPE_ID, CATEGORY_ID, MILI_RANK_NAME COLLATE NOCASE_U"));
     kinds.back().caption = [](const TPersParam&) { return QStringLiteral("Поиск воинского звания"); };
+    kinds.back().groupText =
+        groupBy("TYPE_ID", coded(&TdmMain::edrepMiliRankType), "CATEGORY_ID", coded(&TdmMain::edrepMiliRankCategory));
     kinds.push_back(reference(SearchKindId::ChurchRank, "grdChurchRankDBTableView1", "CHURCH_RANK", "CHURCH_RANK_ID",
                               "RANK_NAME", LocRes::sSearchOrg, fixed("Выберите церковный чин"), 11,
                               {idColumn("CHURCH_RANK_ID"),
@@ -496,6 +522,8 @@ std::vector<SearchKind> buildKinds()
                                QStringLiteral("NOTES")},
                               "TYPE_ID, LEVEL_ID, RANK_NAME COLLATE NOCASE_U"));
     kinds.back().caption = [](const TPersParam&) { return QStringLiteral("Поиск чина священнослужителя"); };
+    kinds.back().groupText =
+        groupBy("TYPE_ID", coded(&TdmMain::edrepChurchRankType), "LEVEL_ID", coded(&TdmMain::edrepChurchRankLevel));
     return kinds;
 }
 

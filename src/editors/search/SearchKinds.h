@@ -60,6 +60,8 @@ struct SearchKind {
     // Whether the routines above exist; placeholders answer false and their commands stay hidden.
     std::function<bool()> hasEditor = [] { return false; };
     std::function<bool()> hasDelete = [] { return true; };
+    // The group text of a row of a grouped list (empty function: a flat list).
+    std::function<QString(const std::function<QVariant(const QString&)>& field)> groupText;
     // The list has no rows at all (kind 5: confirming returns an empty result).
     bool noList = false;
 };

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractItemModel>
+
+#include <functional>
+#include <vector>
+
+namespace kl {
+
+// Groups the rows of a flat list under one parent row per group text (in the
+// order the groups first appear), for the pick dialog's grouped lists. Cells
+// of the rows are the flat list's own; a group row shows its text in the
+// first column.
+class SearchGroupModel : public QAbstractItemModel {
+public:
+    // `groupOf` gives a flat row's group text.
+    SearchGroupModel(QAbstractItemModel* flat, std::function<QString(int flatRow)> groupOf, QObject* parent = nullptr);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    static bool isGroup(const QModelIndex& index) { return index.isValid() && index.internalId() == 0; }
+    // The flat list's index of a row (invalid for a group row) and back.
+    QModelIndex toFlat(const QModelIndex& index) const;
+    QModelIndex fromFlat(const QModelIndex& flat) const;
+
+private:
+    void rebuild();
+    struct Group {
+        QString text;
+        std::vector<int> rows;
+    };
+    QAbstractItemModel* flat_;
+    std::function<QString(int)> groupOf_;
+    std::vector<Group> groups_;
+    std::vector<std::pair<int, int>> where_; // flat row -> (group, position)
+};
+
+} // namespace kl
