@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTreeView>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -303,6 +304,29 @@ TEST_F(SearchKindsTest, GroupedListsWarnOnAGroupRow)
     d.bnOk->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.chosen(), (SearchResult{{a, QStringLiteral("Новое")}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchKindsTest, ListColumnsAreKeptPerList)
+{
+    {
+        TfmSearch d;
+        d.PrepareKind(SearchKindId::Country, -1, {}, false);
+        d.grdList->header()->setSectionHidden(2, true);
+        d.grdList->header()->moveSection(1, 0);
+        d.done(QDialog::Rejected);
+    }
+    TfmSearch again;
+    again.PrepareKind(SearchKindId::Country, -1, {}, false);
+    EXPECT_TRUE(again.grdList->header()->isSectionHidden(2));
+    EXPECT_EQ(again.grdList->header()->visualIndex(1), 0);
+    // Another list keeps its own.
+    TfmSearch other;
+    other.PrepareKind(SearchKindId::Speciality, -1, {}, false);
+    EXPECT_FALSE(other.grdList->header()->isSectionHidden(2));
 }
 
 } // namespace

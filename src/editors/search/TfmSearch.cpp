@@ -15,6 +15,7 @@
 #include "platform/shell/OpenUrl.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridLayout.h"
 #include "platform/ui/ThemeIcon.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -361,9 +362,25 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
         pcList->setCurrentWidget(grdList);
     }
     reload();
+    // The list's columns as the user left them.
+    ui::restoreGridLayout(grdList->header(), columnFields(), layoutKey());
     if (kind_->positionOnCurrent && currentID > 0 && selectKey(currentID) >= 0)
         return;
     selectFirstRow();
+}
+
+QStringList TfmSearch::columnFields() const
+{
+    QStringList fields;
+    if (kind_)
+        for (const SearchColumn& c : kind_->columns)
+            fields << c.field;
+    return fields;
+}
+
+QString TfmSearch::layoutKey() const
+{
+    return QString::fromLatin1(kRegistryKey) + QLatin1Char('\\') + (kind_ ? kind_->listName : QString());
 }
 
 QModelIndex TfmSearch::toFlat(const QModelIndex& viewIndex) const
@@ -618,6 +635,8 @@ void TfmSearch::storeSettings()
     Registry reg;
     if (!reg.openKey(QString::fromLatin1(kRegistryKey), true))
         return;
+    if (!kind_->noList)
+        ui::saveGridLayout(grdList->header(), columnFields(), layoutKey());
     if (kind_->kind == SearchKindId::Person && parentRole(param_.Role))
         reg.writeBool(QStringLiteral("CheckAge"), cbCheckAge->isChecked());
     if (kind_->kind == SearchKindId::Document) {

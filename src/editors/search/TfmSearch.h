@@ -113,6 +113,8 @@ private:
     QModelIndex toFlat(const QModelIndex& viewIndex) const;
     QModelIndex toView(const QModelIndex& flatIndex) const;
     void selectFirstRow();
+    QStringList columnFields() const;
+    QString layoutKey() const;
     QTimer* findTimer_ = nullptr;
 };
 
