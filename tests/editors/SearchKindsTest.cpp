@@ -330,3 +330,25 @@ TEST_F(SearchKindsTest, ListColumnsAreKeptPerList)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SearchKindsTest, BattlesFormATreeEvenWithLoops)
+{
+    exec(QStringLiteral("DELETE FROM BATTLE"));
+    const int war = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (-1, 'Война')"));
+    const int campaign = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (?, 'Кампания')"), {{{}, war}});
+    const int battle = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (?, 'Битва')"), {{{}, campaign}});
+    const int e = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (NULL, 'Э')"));
+    const int f = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (?, 'Ф')"), {{{}, e}});
+    exec(QStringLiteral("UPDATE BATTLE SET PARENT_ID = ? WHERE BATTLE_ID = ?"), {{{}, f}, {{}, e}});
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Battle, battle, {}, false);
+    QAbstractItemModel* m = d.grdList->model();
+    EXPECT_EQ(d.currentKey(), battle);
+    EXPECT_EQ(d.grdList->currentIndex().parent().parent().isValid(), true); // war > campaign > battle
+    EXPECT_EQ(m->rowCount(), 3); // the war and the two rows of the loop
+    EXPECT_EQ(d.chosen(), (SearchResult{{battle, QStringLiteral("Битва")}}));
+}
+
+} // namespace

@@ -10,6 +10,22 @@ SearchGroupModel::SearchGroupModel(QAbstractItemModel* flat, std::function<QStri
     , flat_(flat)
     , groupOf_(std::move(groupOf))
 {
+    connectFlat();
+    rebuild();
+}
+
+SearchGroupModel::SearchGroupModel(QAbstractItemModel* flat, Tree tree, QObject* parent)
+    : QAbstractItemModel(parent)
+    , flat_(flat)
+    , treeMode_(true)
+    , tree_(std::move(tree))
+{
+    connectFlat();
+    rebuild();
+}
+
+void SearchGroupModel::connectFlat()
+{
     auto reset = [this] {
         beginResetModel();
         rebuild();
@@ -26,11 +42,41 @@ SearchGroupModel::SearchGroupModel(QAbstractItemModel* flat, std::function<QStri
                 Q_EMIT dataChanged(index(i.row(), a.column(), i.parent()), index(i.row(), b.column(), i.parent()));
         }
     });
-    rebuild();
+}
+
+void SearchGroupModel::rebuildTree()
+{
+    const int n = flat_->rowCount();
+    nodes_.assign(n, Node{});
+    roots_.clear();
+    QHash<qint64, int> byKey;
+    for (int r = 0; r < n; ++r) {
+        nodes_[r].flatRow = r;
+        byKey.insert(tree_.keyOf(r), r);
+    }
+    for (int r = 0; r < n; ++r) {
+        int p = byKey.value(tree_.parentKeyOf(r), -1);
+        // A parent chain that comes back to the row makes it a top row.
+        for (int up = p, steps = 0; up >= 0 && steps <= n; up = byKey.value(tree_.parentKeyOf(up), -1), ++steps)
+            if (up == r) {
+                p = -1;
+                break;
+            }
+        nodes_[r].parent = p;
+    }
+    for (int r = 0; r < n; ++r) {
+        std::vector<int>& siblings = nodes_[r].parent < 0 ? roots_ : nodes_[nodes_[r].parent].children;
+        nodes_[r].position = static_cast<int>(siblings.size());
+        siblings.push_back(r);
+    }
 }
 
 void SearchGroupModel::rebuild()
 {
+    if (treeMode_) {
+        rebuildTree();
+        return;
+    }
     groups_.clear();
     where_.assign(flat_->rowCount(), {-1, -1});
     QHash<QString, int> byText;
@@ -50,6 +96,14 @@ QModelIndex SearchGroupModel::index(int row, int column, const QModelIndex& pare
 {
     if (row < 0 || column < 0 || column >= columnCount())
         return {};
+    if (treeMode_) {
+        const std::vector<int>* list = &roots_;
+        if (parent.isValid())
+            list = &nodes_[parent.internalId() - 1].children;
+        if (row >= static_cast<int>(list->size()))
+            return {};
+        return createIndex(row, column, quintptr((*list)[row] + 1));
+    }
     if (!parent.isValid())
         return row < static_cast<int>(groups_.size()) ? createIndex(row, column, quintptr(0)) : QModelIndex();
     if (!isGroup(parent) || parent.row() >= static_cast<int>(groups_.size()))
@@ -63,11 +117,20 @@ QModelIndex SearchGroupModel::parent(const QModelIndex& child) const
 {
     if (!child.isValid() || isGroup(child))
         return {};
+    if (treeMode_) {
+        const int p = nodes_[child.internalId() - 1].parent;
+        return p < 0 ? QModelIndex() : createIndex(nodes_[p].position, 0, quintptr(p + 1));
+    }
     return createIndex(static_cast<int>(child.internalId()) - 1, 0, quintptr(0));
 }
 
 int SearchGroupModel::rowCount(const QModelIndex& parent) const
 {
+    if (treeMode_) {
+        if (!parent.isValid())
+            return static_cast<int>(roots_.size());
+        return parent.column() == 0 ? static_cast<int>(nodes_[parent.internalId() - 1].children.size()) : 0;
+    }
     if (!parent.isValid())
         return static_cast<int>(groups_.size());
     if (isGroup(parent) && parent.column() == 0 && parent.row() < static_cast<int>(groups_.size()))
@@ -84,6 +147,8 @@ QModelIndex SearchGroupModel::toFlat(const QModelIndex& index) const
 {
     if (!index.isValid() || isGroup(index))
         return {};
+    if (treeMode_)
+        return flat_->index(nodes_[index.internalId() - 1].flatRow, index.column());
     const int g = static_cast<int>(index.internalId()) - 1;
     if (g < 0 || g >= static_cast<int>(groups_.size()) || index.row() >= static_cast<int>(groups_[g].rows.size()))
         return {};
@@ -92,6 +157,11 @@ QModelIndex SearchGroupModel::toFlat(const QModelIndex& index) const
 
 QModelIndex SearchGroupModel::fromFlat(const QModelIndex& flat) const
 {
+    if (treeMode_) {
+        if (!flat.isValid() || flat.row() >= static_cast<int>(nodes_.size()))
+            return {};
+        return createIndex(nodes_[flat.row()].position, flat.column(), quintptr(flat.row() + 1));
+    }
     if (!flat.isValid() || flat.row() >= static_cast<int>(where_.size()))
         return {};
     const auto [g, pos] = where_[flat.row()];

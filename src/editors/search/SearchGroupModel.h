@@ -15,6 +15,14 @@ class SearchGroupModel : public QAbstractItemModel {
 public:
     // `groupOf` gives a flat row's group text.
     SearchGroupModel(QAbstractItemModel* flat, std::function<QString(int flatRow)> groupOf, QObject* parent = nullptr);
+    // A tree of the records themselves: each row under the row whose key is its
+    // parent key (at the top when that row is not listed, or when the parent
+    // links lead back to the row itself).
+    struct Tree {
+        std::function<qint64(int flatRow)> keyOf;
+        std::function<qint64(int flatRow)> parentKeyOf;
+    };
+    SearchGroupModel(QAbstractItemModel* flat, Tree tree, QObject* parent = nullptr);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -32,7 +40,19 @@ public:
     QModelIndex fromFlat(const QModelIndex& flat) const;
 
 private:
+    void connectFlat();
     void rebuild();
+    void rebuildTree();
+    struct Node {
+        int flatRow = 0;
+        int parent = -1;   // node index
+        int position = 0;  // among its parent's children (or the roots)
+        std::vector<int> children;
+    };
+    bool treeMode_ = false;
+    Tree tree_;
+    std::vector<Node> nodes_; // one per flat row, same order
+    std::vector<int> roots_;
     struct Group {
         QString text;
         std::vector<int> rows;

@@ -419,6 +419,7 @@ std::vector<SearchKind> buildKinds()
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelRecord);
         k.deleteRoutine = &DeleteBattle;
+        k.parentField = QStringLiteral("PARENT_ID");
         k.editor = [](bool edit, int& id) { return ShowBattle(edit, -1, id); };
         k.sql = plain("SELECT * FROM BATTLE ORDER BY BATTLE_NAME COLLATE NOCASE_U");
         kinds.push_back(std::move(k));

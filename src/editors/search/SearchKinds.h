@@ -62,6 +62,8 @@ struct SearchKind {
     std::function<bool()> hasDelete = [] { return true; };
     // The group text of a row of a grouped list (empty function: a flat list).
     std::function<QString(const std::function<QVariant(const QString&)>& field)> groupText;
+    // The field naming a row's parent row (a tree of the records; empty: none).
+    QString parentField;
     // The list has no rows at all (kind 5: confirming returns an empty result).
     bool noList = false;
 };

@@ -306,7 +306,19 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
     proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
     proxy_->setSortLocaleAware(true);
     proxy_->rowFilter = [this](int row) { return rowPasses(row); };
-    if (kind_->groupText) {
+    if (!kind_->parentField.isEmpty()) {
+        SearchGroupModel::Tree tree;
+        auto sourceRow = [this](int row) { return proxy_->mapToSource(proxy_->index(row, 0)).row(); };
+        tree.keyOf = [this, sourceRow](int row) { return model_->value(sourceRow(row), kind_->keyField).toLongLong(); };
+        tree.parentKeyOf = [this, sourceRow](int row) {
+            const QVariant p = model_->value(sourceRow(row), kind_->parentField);
+            return p.isNull() ? qint64(-1) : p.toLongLong();
+        };
+        groups_ = new SearchGroupModel(proxy_, std::move(tree), this);
+        grdList->setModel(groups_);
+        grdList->setRootIsDecorated(true);
+        connect(groups_, &QAbstractItemModel::modelReset, grdList, &QTreeView::expandAll);
+    } else if (kind_->groupText) {
         // Grouped lists: a tree with one parent row per group.
         groups_ = new SearchGroupModel(
             proxy_,
