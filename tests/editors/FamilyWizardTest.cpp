@@ -5,6 +5,7 @@
 #include "editors/wizard/TfmChild.h"
 #include "editors/wizard/TfmFamilyWizard.h"
 #include "editors/wizard/WizardNames.h"
+#include "common/ui/PortraitImage.h"
 
 #include <QComboBox>
 #include <QTableWidget>
@@ -243,6 +244,37 @@ TEST_F(FamilyWizardTest, ChildDialogRefusesOkWithoutSexOrNames)
     d.accept();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+} // namespace
+} // namespace kl::test
+
+namespace kl::test {
+namespace {
+
+TEST_F(FamilyWizardTest, EditingAChildKeepsItsSexPhotoAndDates)
+{
+    addChild(2, [this](TfmChild& d) {
+        d.edFirstName->setText(QStringLiteral("Анна"));
+        d.setSexIndex(2);
+        d.setAlive(false);
+        type(d.edDeathday, QStringLiteral("1950"));
+        QImage photo(kl::kPortraitWidth, kl::kPortraitHeight, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        d.setPhoto(photo);
+    });
+    TfmChild d;
+    wizard->fillChildDialog(d, 0);
+    EXPECT_EQ(d.sexCode(), QStringLiteral("N"));
+    EXPECT_TRUE(d.fPhotoSet);
+    EXPECT_FALSE(d.cbIsLife->isChecked());
+    EXPECT_EQ(d.edDeathday->text(), QStringLiteral("1950"));
+    // With a photo chosen, a change of sex leaves the dialog as it is.
+    d.setSexIndex(0);
+    EXPECT_TRUE(d.fPhotoSet);
+    wizard->updateChild(0, d);
+    EXPECT_EQ(wizard->dxChild[0].SEX, QStringLiteral("M"));
+    EXPECT_FALSE(wizard->dxChild[0].info->Photo.isNull());
 }
 
 } // namespace

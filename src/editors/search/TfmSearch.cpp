@@ -653,7 +653,6 @@ void TfmSearch::storeSettings()
         reg.writeBool(QStringLiteral("CheckAge"), cbCheckAge->isChecked());
     if (kind_->kind == SearchKindId::Document) {
         reg.writeInteger(QStringLiteral("DocTypeView"), docView() == 0 ? 1 : 2);
-        reg.writeBool(QStringLiteral("DocGroup"), false);
         reg.writeInteger(QStringLiteral("ItemSize"), tbItemSize->value());
     }
 }

@@ -190,10 +190,11 @@ void TfmChild::setSexIndex(int index)
 
 void TfmChild::onSexChanged()
 {
-    const bool female = cbSex->currentIndex() == 1;
-    form_->setRowVisible(edBirthLastName, female);
-    if (!fPhotoSet)
-        showSilhouette();
+    // A chosen photo keeps the dialog as it is.
+    if (fPhotoSet)
+        return;
+    form_->setRowVisible(edBirthLastName, cbSex->currentIndex() == 1);
+    showSilhouette();
 }
 
 void TfmChild::showSilhouette()

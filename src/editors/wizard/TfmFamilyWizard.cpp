@@ -541,8 +541,8 @@ void TfmFamilyWizard::fillChildDialog(TfmChild& d, int index) const
     d.edFirstName->setText(row.FIRST_NAME);
     d.edMiddleName->setText(row.MIDDLE_NAME);
     d.edBirthLastName->setText(row.BIRTH_LAST_NAME);
-    d.fPhotoSet = row.info->PhotoSet;
     d.setSexIndex(row.SEX == QLatin1String("F") ? 1 : row.SEX == QLatin1String("N") ? 2 : 0);
+    d.fPhotoSet = row.info->PhotoSet;
     d.setAlive(row.IS_LIFE);
     if (!row.IS_LIFE) {
         copyDate(*row.info->DeathDate, *d.edDeathday);
