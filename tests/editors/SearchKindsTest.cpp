@@ -1,4 +1,5 @@
 #include "common/strings/UIStrings.h"
+#include "database/PersonEvents.h"
 #include "editors/search/SearchKinds.h"
 #include "editors/search/SearchListModel.h"
 #include "editors/search/ShowSearch.h"
@@ -10,6 +11,8 @@
 #include "support/DmTestProject.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -349,6 +352,30 @@ TEST_F(SearchKindsTest, BattlesFormATreeEvenWithLoops)
     EXPECT_EQ(d.grdList->currentIndex().parent().parent().isValid(), true); // war > campaign > battle
     EXPECT_EQ(m->rowCount(), 3); // the war and the two rows of the loop
     EXPECT_EQ(d.chosen(), (SearchResult{{battle, QStringLiteral("Битва")}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchKindsTest, CodedCellsChooseFromTheirValues)
+{
+    exec(QStringLiteral("DELETE FROM DESEASE"));
+    const int id = insert(QStringLiteral("INSERT INTO DESEASE (DESEASE_NAME) VALUES ('Корь')"));
+    LoadDictionaries();
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Desease, id, {}, false);
+    const QModelIndex kindCell = d.grdList->model()->index(d.grdList->currentIndex().row(), 2);
+    ASSERT_TRUE(kindCell.flags() & Qt::ItemIsEditable);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(d.grdList->itemDelegate()->createEditor(d.grdList->viewport(), option, kindCell));
+    auto* box = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->count(), 0);
+    box->setCurrentIndex(box->count() - 1);
+    d.grdList->itemDelegate()->setModelData(box, d.grdList->model(), kindCell);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT KIND_ID FROM DESEASE WHERE DESEASE_ID = ?"), {{{}, id}}), box->currentData());
+    EXPECT_EQ(kindCell.data().toString(), box->currentText());
 }
 
 } // namespace

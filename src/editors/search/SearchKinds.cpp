@@ -46,6 +46,20 @@ std::function<QString(const QVariant&)> lookup(ui::LookupItem TdmMain::*item)
     return [item](const QVariant& v) { return dmMain ? (dmMain->*item).displayText(v) : v.toString(); };
 }
 
+// A coded column edited in place: its texts and its list of values.
+SearchColumn codedColumn(const char* field, LocRes caption, ui::ImageComboItem TdmMain::*item)
+{
+    SearchColumn c{QString::fromLatin1(field), ui(caption), coded(item)};
+    c.choices = [item] {
+        QList<std::pair<QVariant, QString>> out;
+        if (dmMain)
+            for (const auto& e : (dmMain->*item).items())
+                out.append({e.value, e.description});
+        return out;
+    };
+    return c;
+}
+
 QString dateText(const QVariant& v)
 {
     if (!dmMain || v.isNull())
@@ -396,9 +410,10 @@ std::vector<SearchKind> buildKinds()
                               LocRes::sSearchDesease, ui(LocRes::sWarnSelectDesease), 2,
                               {idColumn("DESEASE_ID"),
                                {QStringLiteral("DESEASE_NAME"), ui(LocRes::sEvenTypeName), {}},
-                               {QStringLiteral("KIND_ID"), ui(LocRes::sType), coded(&TdmMain::edrepDeseaseKind)},
+                               codedColumn("KIND_ID", LocRes::sType, &TdmMain::edrepDeseaseKind),
                                {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
-                              {QStringLiteral("DESEASE_NAME"), QStringLiteral("NOTES")}, "DESEASE_NAME COLLATE NOCASE_U"));
+                              {QStringLiteral("DESEASE_NAME"), QStringLiteral("KIND_ID"), QStringLiteral("NOTES")},
+                              "DESEASE_NAME COLLATE NOCASE_U"));
     {
         SearchKind k;
         k.kind = SearchKindId::Battle;
@@ -427,15 +442,15 @@ std::vector<SearchKind> buildKinds()
     kinds.push_back(reference(SearchKindId::School, "grdSchoolDBTableView1", "SCHOOL", "SCHOOL_ID", "SCHOOL_NAME",
                               LocRes::sSearchSchool, ui(LocRes::sWarnSelectSchool), 5,
                               {idColumn("SCHOOL_ID"),
-                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepSchoolType)},
+                               codedColumn("TYPE_ID", LocRes::sType, &TdmMain::edrepSchoolType),
                                {QStringLiteral("SCHOOL_NAME"), ui(LocRes::sEvenTypeName), {}},
                                {QStringLiteral("SCHOOL_NAME_EN"), ui(LocRes::sNameEnglish), {}},
                                {QStringLiteral("PLACE_ID"), ui(LocRes::sPlace), placeText},
                                {QStringLiteral("START_YEAR"), ui(LocRes::sYearFound), {}},
                                {QStringLiteral("WEB"), ui(LocRes::sFactWeb), {}},
                                {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
-                              {QStringLiteral("SCHOOL_NAME"), QStringLiteral("SCHOOL_NAME_EN"), QStringLiteral("START_YEAR"),
-                               QStringLiteral("WEB"), QStringLiteral("NOTES")},
+                              {QStringLiteral("SCHOOL_NAME"), QStringLiteral("TYPE_ID"), QStringLiteral("SCHOOL_NAME_EN"),
+                               QStringLiteral("START_YEAR"), QStringLiteral("WEB"), QStringLiteral("NOTES")},
                               "TYPE_ID, SCHOOL_NAME COLLATE NOCASE_U"));
     kinds.back().groupText = groupBy("TYPE_ID", coded(&TdmMain::edrepSchoolType));
     kinds.push_back(reference(SearchKindId::Speciality, "grdSpecialityDBTableView1", "SPECIALITY", "SPECIALITY_ID",
@@ -490,22 +505,23 @@ std::vector<SearchKind> buildKinds()
                               {idColumn("ORG_ID"),
                                {QStringLiteral("ORG_NAME"), ui(LocRes::sShortName), {}},
                                {QStringLiteral("LONG_NAME"), ui(LocRes::sLongName), {}},
-                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepOrgType)},
+                               codedColumn("TYPE_ID", LocRes::sType, &TdmMain::edrepOrgType),
                                {QStringLiteral("COUNTRY_ID"), ui(LocRes::sCountry), lookup(&TdmMain::edrepCountry)},
                                {QStringLiteral("YEAR_START"), ui(LocRes::sYearFound), {}},
                                {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
-                              {QStringLiteral("ORG_NAME"), QStringLiteral("LONG_NAME"), QStringLiteral("YEAR_START"),
-                               QStringLiteral("NOTES")},
+                              {QStringLiteral("ORG_NAME"), QStringLiteral("LONG_NAME"), QStringLiteral("TYPE_ID"),
+                               QStringLiteral("YEAR_START"), QStringLiteral("NOTES")},
                               "ORG_NAME COLLATE NOCASE_U"));
     kinds.push_back(reference(SearchKindId::MiliRank, "grdMiliRankDBTableView1", "MILI_RANK", "MILI_RANK_ID",
                               "MILI_RANK_NAME", LocRes::sSearchOrg, fixed("Выберите вонское звание"), 10,
                               {idColumn("MILI_RANK_ID"),
-                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepMiliRankType)},
-                               {QStringLiteral("CATEGORY_ID"), ui(LocRes::sCategory), coded(&TdmMain::edrepMiliRankCategory)},
+                               codedColumn("TYPE_ID", LocRes::sType, &TdmMain::edrepMiliRankType),
+                               codedColumn("CATEGORY_ID", LocRes::sCategory, &TdmMain::edrepMiliRankCategory),
                                {QStringLiteral("MILI_RANK_NAME"), ui(LocRes::sEvenTypeName), {}},
                                {QStringLiteral("COUNTRY_ID"), ui(LocRes::sCountry), lookup(&TdmMain::edrepCountry)},
                                {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
-                              {QStringLiteral("MILI_RANK_NAME"), QStringLiteral("NOTES")},
+                              {QStringLiteral("MILI_RANK_NAME"), QStringLiteral("TYPE_ID"), QStringLiteral("CATEGORY_ID"),
+                               QStringLiteral("NOTES")},
                               "TYPE_ID, CATEGORY_ID, MILI_RANK_NAME COLLATE NOCASE_U"));
     kinds.back().caption = [](const TPersParam&) { return QStringLiteral("Поиск воинского звания"); };
     kinds.back().groupText =
@@ -513,14 +529,14 @@ std::vector<SearchKind> buildKinds()
     kinds.push_back(reference(SearchKindId::ChurchRank, "grdChurchRankDBTableView1", "CHURCH_RANK", "CHURCH_RANK_ID",
                               "RANK_NAME", LocRes::sSearchOrg, fixed("Выберите церковный чин"), 11,
                               {idColumn("CHURCH_RANK_ID"),
-                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepChurchRankType)},
-                               {QStringLiteral("LEVEL_ID"), ui(LocRes::sLevel), coded(&TdmMain::edrepChurchRankLevel)},
+                               codedColumn("TYPE_ID", LocRes::sType, &TdmMain::edrepChurchRankType),
+                               codedColumn("LEVEL_ID", LocRes::sLevel, &TdmMain::edrepChurchRankLevel),
                                {QStringLiteral("RANK_NAME"), ui(LocRes::sEvenTypeName), {}},
                                {QStringLiteral("APPEAL_OFF"), fixed("Обращение официальное"), {}},
                                {QStringLiteral("APPEAL_PERS"), fixed("Обращение неофициальное"), {}},
                                {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
-                              {QStringLiteral("RANK_NAME"), QStringLiteral("APPEAL_OFF"), QStringLiteral("APPEAL_PERS"),
-                               QStringLiteral("NOTES")},
+                              {QStringLiteral("RANK_NAME"), QStringLiteral("TYPE_ID"), QStringLiteral("LEVEL_ID"),
+                               QStringLiteral("APPEAL_OFF"), QStringLiteral("APPEAL_PERS"), QStringLiteral("NOTES")},
                               "TYPE_ID, LEVEL_ID, RANK_NAME COLLATE NOCASE_U"));
     kinds.back().caption = [](const TPersParam&) { return QStringLiteral("Поиск чина священнослужителя"); };
     kinds.back().groupText =

@@ -20,6 +20,8 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -93,6 +95,45 @@ bool parentRole(const QString& role)
     return r == QLatin1String("FATHER") || r == QLatin1String("FATHER_ADOP") || r == QLatin1String("MOTHER")
         || r == QLatin1String("MOTHER_ADOP");
 }
+
+// Coded cells edited in place choose from their column's values.
+class ChoiceDelegate : public QStyledItemDelegate {
+public:
+    ChoiceDelegate(std::function<const SearchKind*()> kind, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , kind_(std::move(kind))
+    {
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const SearchKind* k = kind_();
+        if (!k || index.column() >= static_cast<int>(k->columns.size()) || !k->columns[index.column()].choices)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        for (const auto& [value, text] : k->columns[index.column()].choices())
+            box->addItem(text, value);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            box->setCurrentIndex(box->findData(index.data(Qt::EditRole)));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, box->currentData(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    std::function<const SearchKind*()> kind_;
+};
 
 } // namespace
 
@@ -186,6 +227,7 @@ TfmSearch::TfmSearch(QWidget* parent)
     grdList->setAllColumnsShowFocus(true);
     grdList->header()->setStretchLastSection(true);
     grdList->setWordWrap(false);
+    grdList->setItemDelegate(new ChoiceDelegate([this] { return kind_; }, grdList));
     pcList->addWidget(grdList);
     dxGalleryControl = new QListView(pcList);
     dxGalleryControl->setObjectName(QStringLiteral("dxGalleryControl"));
