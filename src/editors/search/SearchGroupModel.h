@@ -49,6 +49,8 @@ private:
         int position = 0;  // among its parent's children (or the roots)
         std::vector<int> children;
     };
+    QAbstractItemModel* flat_;
+    std::function<QString(int)> groupOf_;
     bool treeMode_ = false;
     Tree tree_;
     std::vector<Node> nodes_; // one per flat row, same order
@@ -57,8 +59,6 @@ private:
         QString text;
         std::vector<int> rows;
     };
-    QAbstractItemModel* flat_;
-    std::function<QString(int)> groupOf_;
     std::vector<Group> groups_;
     std::vector<std::pair<int, int>> where_; // flat row -> (group, position)
 };

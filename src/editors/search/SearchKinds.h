@@ -21,7 +21,7 @@ struct SearchColumn {
     // Display text of a value; empty function: the value as text.
     std::function<QString(const QVariant&)> text;
     // The values a coded cell edited in place may take, with their texts (empty: free text).
-    std::function<QList<std::pair<QVariant, QString>>()> choices;
+    std::function<QList<std::pair<QVariant, QString>>()> choices = {};
 };
 
 // What the pick dialog needs to know of one record kind: its list, query,
