@@ -107,8 +107,9 @@ TEST_F(SearchKindsTest, EveryKindHasItsCaptionButtonsAndColumns)
         d.PrepareKind(c.kind, -1, {QStringLiteral("ALL"), -1, -1}, false);
         EXPECT_EQ(d.windowTitle(), c.caption);
         EXPECT_EQ(buttonsOf(d), QString::fromLatin1(c.buttons));
-        if (c.column >= 0)
+        if (c.column >= 0) {
             EXPECT_EQ(d.grdList->model()->headerData(c.column, Qt::Horizontal).toString(), c.columnCaption);
+        }
     }
 }
 
