@@ -111,6 +111,7 @@ TfmFamilyWizard::TfmFamilyWizard(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmFamilyWizard"));
+    resize(1120, 640);
     places = new PlaceFieldController(this, [this] { fModified = true; });
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
