@@ -22,6 +22,7 @@
 #include "common/ui/PortraitImage.h"
 #include "common/ui/TfmSelectImage.h"
 #include "editors/wizard/TfmChild.h"
+#include "editors/wizard/PastedPortrait.h"
 #include "editors/wizard/WizardNames.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -231,6 +232,14 @@ QGroupBox* TfmFamilyWizard::personGroup(bool father)
     load->setProperty("klLoad", true);
     connect(load, &QPushButton::clicked, this, [this, father] { loadParentPhoto(father); });
     photo->addWidget(load);
+    auto* paste = new QPushButton(g);
+    paste->setObjectName(father ? QStringLiteral("bnFatherPaste") : QStringLiteral("bnMotherPaste"));
+    paste->setProperty("klPaste", true);
+    connect(paste, &QPushButton::clicked, this, [this, father] {
+        if (const auto portrait = portraitFromClipboard(this))
+            setParentPhoto(father, *portrait);
+    });
+    photo->addWidget(paste);
     photo->addStretch(1);
     h->addLayout(photo);
 
@@ -401,6 +410,8 @@ void TfmFamilyWizard::Localize()
     for (QPushButton* b : findChildren<QPushButton*>())
         if (b->property("klLoad").toBool())
             b->setText(s(LocRes::sLoad) + QStringLiteral("..."));
+        else if (b->property("klPaste").toBool())
+            b->setText(s(LocRes::sPaste));
     for (TcxDateEditM* d : findChildren<TcxDateEditM*>())
         if (d->buttonAction())
             d->buttonAction()->setToolTip(s(LocRes::sSelectDate));
