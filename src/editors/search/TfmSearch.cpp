@@ -201,7 +201,7 @@ TfmSearch::TfmSearch(QWidget* parent)
     top->addWidget(cbOnlyPers);
     cbCheckAge = new QCheckBox(this);
     cbCheckAge->setObjectName(QStringLiteral("cbCheckAge"));
-    cbCheckAge->setText(QStringLiteral("Учитывать возраст между родителем и ребенком"));
+    cbCheckAge->setText(GetUIString(LocRes::sCheckAgeParentChild));
     cbCheckAge->setVisible(false);
     top->addWidget(cbCheckAge);
     layout->addLayout(top);
