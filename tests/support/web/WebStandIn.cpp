@@ -44,24 +44,27 @@ const char* kStandInScript = R"JS(
 (function(){
   window.__calls = window.__calls || [];
   function rec(fn, args){ try { window.__calls.push({fn: fn, args: JSON.parse(JSON.stringify(Array.prototype.slice.call(args), function(k, v){ return typeof v === 'function' ? '[function]' : (v && v.__stub ? '[stub]' : v); }))}); } catch (e) { window.__calls.push({fn: fn, args: ['[unserialisable]']}); } }
-  function point(){ return make('point'); }
+  function resolved(v){ return { then: function(ok){ return resolved(ok ? ok(v) : v); } }; }
   function make(path){
     var target = function(){};
+    var own = {};
     return new Proxy(target, {
+      set: function(t, p, v){ own[p] = v; return true; },
       get: function(t, p){
+        if (typeof p === 'string' && Object.prototype.hasOwnProperty.call(own, p)) return own[p];
         if (p === '__stub') return true;
         if (p === 'then') return undefined;
         if (p === 'toJSON') return function(){ return '[stub]'; };
         if (p === Symbol.toPrimitive) return function(){ return 0; };
         if (typeof p === 'symbol') return undefined;
         if (p === 'ready' && path === 'ymaps') return function(cb){ rec('ymaps.ready', []); setTimeout(cb, 0); };
-        if (p === 'geocode' && path === 'ymaps') return function(q){ rec('ymaps.geocode', arguments); return { then: function(ok){ ok(make('geoResult')); } }; };
+        if (p === 'geocode' && path === 'ymaps') return function(q){ rec('ymaps.geocode', arguments); return resolved(make('geoResult')); };
         if (p === 'geocode') return function(req, cb){ rec(path + '.geocode', arguments); if (cb) cb([{ geometry: { location: make('location') }, formatted_address: String(req && req.address) }], 'OK'); };
         if (p === 'lat' || p === 'lng') return function(){ return p === 'lat' ? 55.75 : 37.61; };
         if (p === 'getLength') return function(){ return 0; };
         if (p === 'get' && path.endsWith('geoObjects')) return function(){ return make(path + '.get'); };
-        if (!t[p]) t[p] = make(path + '.' + String(p));
-        return t[p];
+        own[p] = make(path + '.' + String(p));
+        return own[p];
       },
       apply: function(t, self, args){ rec(path, args); return make(path + '()'); },
       construct: function(t, args){ rec('new ' + path, args); return make(path + '#'); }
