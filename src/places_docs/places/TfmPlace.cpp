@@ -80,7 +80,7 @@ QDate readDate(const QVariant& v)
 
 } // namespace
 
-void TfmPlace::setSearchRunnerForTests(SearchRunner runner)
+void TfmPlace::setSearchRunner(SearchRunner runner)
 {
     searchRunner() = std::move(runner);
 }

@@ -118,10 +118,10 @@ public:
     QToolButton* bnDelName;
     CitationsPanel* sources;
 
-    // Test seam: the search window the web search opens (none: the real one).
+    // The search window the web search opens (installed at start; none hides the command).
     using SearchRunner = std::function<bool(QWidget* parent, const QString& name, MestoRow& result,
                                             std::vector<MestoDetailRow>& details, bool& autogen)>;
-    static void setSearchRunnerForTests(SearchRunner runner);
+    static void setSearchRunner(SearchRunner runner);
 
 protected:
     bool save() override;
