@@ -116,7 +116,7 @@ void TfmPlace::buildUi()
     edShortName->setObjectName(QStringLiteral("edShortName"));
     edFullName = new QLineEdit(basic);
     edFullName->setObjectName(QStringLiteral("edFullName"));
-    bnFullName = toolButton(basic, "bnFullName", {QStringLiteral("document-properties")}, QStringLiteral("…"), Qt::darkBlue);
+    bnFullName = toolButton(basic, "bnFullName", {QStringLiteral("document-edit")}, QStringLiteral("…"), Qt::darkBlue);
     cbType = new QComboBox(basic);
     cbType->setObjectName(QStringLiteral("cbType"));
     edLatitude = new QLineEdit(basic);
@@ -327,10 +327,10 @@ void TfmPlace::fillChildren(QTreeWidgetItem* item)
     if (parentId > 0) {
         // Children by the indexed parent key, with whether each has children of its own.
         for (const auto& r : rel::rows(QStringLiteral("SELECT P.PLACE_ID, P.PARENT_ID, P.SHORT_NAME, P.LONG_NAME, T.IMAGE_ID, "
-                                                      "EXISTS (SELECT 1 FROM PLACE AS C WHERE C.PARENT_ID = P.PLACE_ID) FROM PLACE AS P "
-                                                      "INNER JOIN PLACE_TYPE AS T ON P.PLACE_TYPE_ID = T.PLACE_TYPE_ID "
+                                                      "EXISTS (SELECT 1 FROM PLACE AS C WHERE C.PARENT_ID = P.PLACE_ID AND C.PLACE_ID <> ?) "
+                                                      "FROM PLACE AS P INNER JOIN PLACE_TYPE AS T ON P.PLACE_TYPE_ID = T.PLACE_TYPE_ID "
                                                       "WHERE P.PARENT_ID = ? ORDER BY P.LONG_NAME"),
-                                       {{{}, parentId}})) {
+                                       {{{}, fMode == ModeEdit ? fPlaceId : 0}, {{}, parentId}})) {
             const int id = r[0].toInt();
             if ((fMode == ModeEdit && id == fPlaceId) || id == parentId)
                 continue;
@@ -762,6 +762,7 @@ void TfmPlace::refreshNames()
         for (int c = 0; c < cells.size(); ++c)
             grdNames->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    grdNames->resizeColumnsToContents();
     if (!dxPlaceName.empty() && grdNames->currentRow() < 0)
         grdNames->setCurrentCell(0, 0);
 }
