@@ -86,3 +86,23 @@ TEST_F(DeletePlaceTest, anUnusedPlaceAsksNothing)
     EXPECT_TRUE(messages.asked().empty());
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_NAME WHERE PLACE_ID = ?"), {{{}, p}}).toInt(), 0);
 }
+
+TEST_F(DeletePlaceTest, thePlaceRowGoesInTheSameTransaction)
+{
+    const int p = place(1, QStringLiteral("Тула"));
+    exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PLACE_ID) VALUES (1, ?)"), {{{}, p}});
+    exec(QStringLiteral("INSERT INTO PLACE_HIST (PLACE_ID, ACTION_ID) VALUES (?, 0)"), {{{}, p}});
+    // The row's delete fails: the cleared references come back.
+    exec(QStringLiteral("CREATE TRIGGER keep_place BEFORE DELETE ON PLACE BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    messages.answer(ui::Button::Yes);
+    expectReport();
+    EXPECT_FALSE(DeletePlaceAndRow(p));
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE PLACE_ID = ?"), {{{}, p}}).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_HIST WHERE PLACE_ID = ?"), {{{}, p}}).toInt(), 1);
+    exec(QStringLiteral("DROP TRIGGER keep_place"));
+    messages.answer(ui::Button::Yes);
+    EXPECT_TRUE(DeletePlaceAndRow(p));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE WHERE PLACE_ID = ?"), {{{}, p}}).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE PLACE_ID IS NULL")).toInt(), 1);
+}

@@ -89,4 +89,19 @@ bool DeletePlace(int placeId)
     return true;
 }
 
+bool DeletePlaceAndRow(int placeId)
+{
+    try {
+        db::Transaction outer(rel::project());
+        if (!DeletePlace(placeId))
+            return false; // the outer transaction rolls back on leaving
+        rel::exec(QStringLiteral("DELETE FROM PLACE WHERE PLACE_ID = ?"), {{{}, placeId}});
+        outer.commit();
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return false;
+    }
+    return true;
+}
+
 } // namespace kl

@@ -27,4 +27,9 @@ PlaceReferences countPlaceReferences(int placeId);
 // rolled back; No changes nothing.
 bool DeletePlace(int placeId);
 
+// DeletePlace and the PLACE row itself in one outer transaction, for the
+// places page: either both happen or neither. The caller has refused the root
+// place and places with subordinate places before.
+bool DeletePlaceAndRow(int placeId);
+
 } // namespace kl
