@@ -397,4 +397,14 @@ TEST_F(PlaceEditorTest, aPlaceNeverBecomesItsOwnAncestor)
     EXPECT_TRUE(e.isVisible());
     EXPECT_EQ(scalar(QStringLiteral("SELECT PARENT_ID FROM PLACE WHERE PLACE_ID = ?"), {{{}, region}}).toInt(), russia);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_HIST WHERE PLACE_ID = ?"), {{{}, region}}).toInt(), 0);
+    e.fModified = false;
+    e.reject();
+
+    // The root place can be renamed and stays the root.
+    TfmPlace& root = open(true, -1, 1);
+    root.edLongName->setText(QStringLiteral("Все места мира"));
+    root.accept();
+    EXPECT_EQ(root.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PARENT_ID FROM PLACE WHERE PLACE_ID = 1")).toInt(), -1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LONG_NAME FROM PLACE WHERE PLACE_ID = 1")).toString(), QStringLiteral("Все места мира"));
 }

@@ -513,9 +513,11 @@ bool TfmPlace::SavePlace()
     markRequired(cbType, noType, required);
     markRequired(edShortName, noShort, required);
     markRequired(edLongName, noLong, required);
-    const int parentNode = currentParentId();
+    // The root place keeps its place above everything.
+    const bool editingRoot = fMode == ModeEdit && fPlaceId == kRootId;
+    const int parentNode = editingRoot ? -1 : currentParentId();
     // A parent inside the place's own subtree is refused, whatever chose it.
-    const bool badParent = !isOffered(parentNode);
+    const bool badParent = !editingRoot && !isOffered(parentNode);
     markRequired(edParentPlace, badParent, required);
     if (noType || noShort || noLong || badParent)
         return false;
@@ -525,7 +527,7 @@ bool TfmPlace::SavePlace()
     db::Connection& c = rel::project();
     try {
         db::Transaction t(c);
-        const PlaceTreeNode* parent = node(parentNode);
+        const PlaceTreeNode* parent = editingRoot ? nullptr : node(parentNode);
         const int parentId = parent && parent->AG ? CreateHierarchy() : parentNode;
         const QVariant typeId = cbType->currentData();
         const int imageIndex = rel::firstInt(QStringLiteral("SELECT IMAGE_ID FROM PLACE_TYPE WHERE PLACE_TYPE_ID = ?"), {{{}, typeId}})
