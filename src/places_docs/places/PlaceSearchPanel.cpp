@@ -10,6 +10,7 @@
 #include "platform/ui/ThemeIcon.h"
 #include "platform/web/BrowserView.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -48,6 +49,7 @@ QSpinBox* spin(QWidget* parent, const char* name, int max)
     auto* b = new QSpinBox(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setRange(0, max);
+    b->setMaximumWidth(80);
     return b;
 }
 
@@ -57,6 +59,7 @@ QDoubleSpinBox* seconds(QWidget* parent, const char* name)
     b->setObjectName(QString::fromLatin1(name));
     b->setDecimals(5);
     b->setRange(0, 59.99999);
+    b->setMaximumWidth(110);
     return b;
 }
 
@@ -66,7 +69,9 @@ QToolButton* toggle(QWidget* parent, const char* name, const QString& hint, cons
     b->setObjectName(QString::fromLatin1(name));
     b->setCheckable(true);
     b->setToolTip(hint);
-    b->setIcon(ui::themedIcon({theme}, ui::badgeIcon(mark, Qt::darkBlue)));
+    Q_UNUSED(theme);
+    // Letters read better than the theme's unrelated pictures for map layers.
+    b->setIcon(ui::badgeIcon(mark, Qt::darkBlue));
     return b;
 }
 
@@ -140,7 +145,17 @@ PlaceSearchPanel::PlaceSearchPanel(int typeMaps, bool withMap, const QString& pa
     cbAutogen = new QCheckBox(s(LocRes::sAutoGenParents), options);
     cbAutogen->setObjectName(QStringLiteral("cbAutogen"));
     cbAutogen->setChecked(true);
-    // Hemisphere pairs are groups of their own.
+    // The search modes and each hemisphere pair are groups of their own.
+    auto* modes = new QButtonGroup(options);
+    for (QRadioButton* b : {rbType1, rbType2, rbType3})
+        modes->addButton(b);
+    for (auto pair : {std::pair{rbN, rbS}, std::pair{rbE, rbW}}) {
+        auto* g = new QButtonGroup(options);
+        g->addButton(pair.first);
+        g->addButton(pair.second);
+    }
+    edLati->setMaximumWidth(160);
+    edLong->setMaximumWidth(160);
     for (auto pair : {std::pair{rbN, rbS}, std::pair{rbE, rbW}}) {
         auto* box = new QWidget(options);
         auto* l = new QHBoxLayout(box);
@@ -171,6 +186,10 @@ PlaceSearchPanel::PlaceSearchPanel(int typeMaps, bool withMap, const QString& pa
     grid->addWidget(edLong, 3, 4);
     grid->addWidget(bnSearch, 0, 6);
     grid->addWidget(cbAutogen, 4, 0, 1, 3);
+    grid->setColumnStretch(5, 1);
+    rbType1->setChecked(true);
+    rbN->setChecked(true);
+    rbE->setChecked(true);
     outer->addWidget(options);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -342,6 +361,7 @@ void PlaceSearchPanel::setResult(GeocodeSearchResult result)
         for (int c = 0; c < cells.size(); ++c)
             grdMesto->setItem(r, c, cell(cells[c]));
     }
+    grdMesto->resizeColumnsToContents();
     filling_ = false;
     if (!result_.dxMesto.empty())
         grdMesto->setCurrentCell(0, 0);
@@ -392,6 +412,7 @@ void PlaceSearchPanel::showDetails()
         for (int c = 0; c < cells.size(); ++c)
             grdDetail->setItem(r, c + 1, cell(cells[c]));
     }
+    grdDetail->resizeColumnsToContents();
     filling_ = false;
 }
 

@@ -74,8 +74,8 @@ TfmPlaceFind::TfmPlaceFind(bool webSearch, QWidget* parent)
     bnNewPlace3 = menu->addAction(text::Format(s(LocRes::sCreatePlace2), {QStringLiteral("...")}));
     bnNewPlace->setMenu(menu);
     bnEditPlace = tool(treePage, "bnEditPlace", s(LocRes::sEdit), {QStringLiteral("document-edit")}, QStringLiteral("E"));
-    bnExpand = tool(treePage, "bnExpand", s(LocRes::sTableExpandAll), {QStringLiteral("list-add")}, QStringLiteral("⊞"));
-    bnCollapse = tool(treePage, "bnCollapse", s(LocRes::sTableCollapseAll), {QStringLiteral("list-remove")}, QStringLiteral("⊟"));
+    bnExpand = tool(treePage, "bnExpand", s(LocRes::sTableExpandAll), {QStringLiteral("zoom-in")}, QStringLiteral("⊞"));
+    bnCollapse = tool(treePage, "bnCollapse", s(LocRes::sTableCollapseAll), {QStringLiteral("zoom-out")}, QStringLiteral("⊟"));
     for (QToolButton* b : {bnNewPlace, bnEditPlace, bnExpand, bnCollapse})
         bar->addWidget(b);
     bar->addStretch(1);
@@ -85,6 +85,9 @@ TfmPlaceFind::TfmPlaceFind(bool webSearch, QWidget* parent)
     tlPlace->setHeaderLabels({s(LocRes::sEvenTypeName), s(LocRes::sLatitude), s(LocRes::sLongitude), s(LocRes::sLongName),
                               s(LocRes::sNote), s(LocRes::sCreateDate), s(LocRes::sModifyDate), s(LocRes::sType)});
     tlPlace->header()->resizeSection(0, 260);
+    tlPlace->header()->resizeSection(3, 220);
+    tlPlace->header()->resizeSection(5, 150);
+    tlPlace->header()->resizeSection(6, 150);
     tlPlace->setContextMenuPolicy(Qt::ActionsContextMenu);
     tl->addWidget(tlPlace, 1);
     pcMain->addTab(treePage, s(LocRes::sSelectFromDb));
