@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace kl;
 
@@ -123,6 +124,16 @@ TEST_F(PlaceSearchTest, pickDialogCreatesPlacesWhereTheRowSays)
     d.openTree(1);
     EXPECT_EQ(d.newPlaceTag, 1);
     EXPECT_FALSE(d.bnNewPlace3->isVisible());
+    // The tree opens on the root's children; "Expand all" reads every level at once.
+    const int town = place(region, QStringLiteral("Тула"));
+    d.openTree(1);
+    EXPECT_EQ(d.tlPlace->topLevelItem(0)->childCount(), 1);
+    d.bnExpandClick();
+    int shown = 0;
+    for (QTreeWidgetItemIterator it(d.tlPlace); *it; ++it)
+        shown += (*it)->data(0, Qt::UserRole).toInt() > 0 ? 1 : 0;
+    EXPECT_EQ(shown, count(QStringLiteral("PLACE")));
+    EXPECT_TRUE(d.locate(town));
 
     // The second entry on a deeper place makes a sibling, which becomes current.
     d.locate(region);
