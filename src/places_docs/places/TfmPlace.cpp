@@ -11,6 +11,7 @@
 #include "places_docs/places/PlaceDialogs.h"
 #include "places_docs/places/PlaceRules.h"
 #include "platform/db/Connection.h"
+#include "platform/settings/Registry.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -492,7 +494,13 @@ void TfmPlace::LoadPlace()
 
 void TfmPlace::firstShow()
 {
+    const bool placed = Registry().keyExists(QString::fromLatin1(kRegistryKey));
     RecordEditor::firstShow();
+    // Without a stored placement the window fits the work area of its screen.
+    if (!placed && screen()) {
+        const QRect area = screen()->availableGeometry();
+        resize(std::min(width(), area.width()), std::min(height(), area.height()));
+    }
     lcPlaceGroup1->setCurrentIndex(0);
     resetBaseline();
 }
