@@ -146,6 +146,11 @@ TEST(MapPages, lifePathOnTheMainPages)
     web::BrowserView yview;
     yview.setPageHtml(mapPage(MapKind::Main, 1, QStringLiteral("RU")));
     const QStringList ycalls = run(yview, yandex);
-    EXPECT_EQ(ycalls.filter(QRegularExpression(QStringLiteral("^AddMarker(Name)?\\("))).size(), 3) << ycalls.join(QLatin1Char('\n')).toStdString();
+    // Calls that arrive before the provider is ready are kept by the page and
+    // replayed once its map exists; count what reached the map.
+    const qsizetype mapMade = ycalls.lastIndexOf(QRegularExpression(QStringLiteral("^new ymaps\\.Map\\(.*")));
+    ASSERT_GE(mapMade, 0) << ycalls.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ycalls.mid(mapMade).filter(QRegularExpression(QStringLiteral("^AddMarker(Name)?\\("))).size(), 3)
+        << ycalls.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(test::WebStandIn::forbiddenRequests().isEmpty());
 }
