@@ -1,5 +1,6 @@
 // Start-up sequence, close, settings and the recent-projects list of the main window.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/backstage/Backstage.h"
 
 #include "common/MainState.h"
 #include "common/strings/Localizer.h"
@@ -172,6 +173,8 @@ void TfmMain::FormActivate()
     fHadSettings = true;
     if (mainHooks().newProject)
         mainHooks().newProject();
+    else if (backstage)
+        backstage->bnNewProjClick();
 }
 
 void TfmMain::chooseStartLanguage(Registry& reg)
