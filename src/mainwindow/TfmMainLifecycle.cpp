@@ -1,5 +1,6 @@
 // Start-up sequence, close, settings and the recent-projects list of the main window.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/backstage/ArchiveCopy.h"
 #include "mainwindow/backstage/Backstage.h"
 
 #include "common/MainState.h"
@@ -297,6 +298,8 @@ void TfmMain::FormClose()
             reported = true;
         }
     };
+    // The archive offer comes before anything is saved.
+    step([this] { offerArchiveAtClose(*this); });
     ui::WaitCursor::start();
     step([this] { UpdateProjectPersonCount(fProjectID); });
     step([this] {
