@@ -2,6 +2,7 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/ArchiveCopy.h"
 #include "mainwindow/backstage/Backstage.h"
+#include "mainwindow/backstage/CommandIcons.h"
 
 #include "common/MainState.h"
 #include "common/strings/Localizer.h"
@@ -228,7 +229,8 @@ void TfmMain::restoreRecentList()
         Registry entry;
         if (!entry.openKey(kRecentKey + QLatin1Char('\\') + name, false))
             continue;
-        auto* item = new QListWidgetItem(entry.readString(QStringLiteral("Caption")), bvgcRecentProjectsGroup1);
+        auto* item = new QListWidgetItem(commandIcon(QStringLiteral("projectItem")),
+                                         entry.readString(QStringLiteral("Caption")), bvgcRecentProjectsGroup1);
         item->setData(Qt::UserRole, entry.readInteger(QStringLiteral("Tag")));
         item->setData(kRoleDescription, entry.readString(QStringLiteral("Description")));
         item->setData(kRoleImage, entry.readInteger(QStringLiteral("ImageIndex"), 38));
@@ -261,7 +263,7 @@ void TfmMain::addRecentItem(int projectId, const QString& caption, const QString
             delete bvgcRecentProjectsGroup1->takeItem(i);
     while (bvgcRecentProjectsGroup1->count() >= 10)
         delete bvgcRecentProjectsGroup1->takeItem(bvgcRecentProjectsGroup1->count() - 1);
-    auto* item = new QListWidgetItem(caption);
+    auto* item = new QListWidgetItem(commandIcon(QStringLiteral("projectItem")), caption);
     item->setData(Qt::UserRole, projectId);
     item->setData(kRoleDescription, description);
     item->setData(kRoleImage, 38);

@@ -17,6 +17,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/PlainText.h"
+#include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/core/Paths.h"
 
@@ -42,6 +43,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace kl {
 
@@ -69,17 +72,52 @@ db::Connection* project()
     return dmMain && dmMain->ADOConnection.isOpen() ? &dmMain->ADOConnection : nullptr;
 }
 
+// A gallery item: the icon, the caption in bold and the description under it,
+// all drawn as plain text.
+class GalleryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return QSize(option.rect.width() > 0 ? option.rect.width() : 400, 64);
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        o.text.clear();
+        o.icon = QIcon();
+        o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        const QRect r = option.rect.adjusted(6, 6, -6, -6);
+        index.data(Qt::DecorationRole).value<QIcon>().paint(p, QRect(r.topLeft(), QSize(48, 48)));
+        const QRect textRect = r.adjusted(58, 0, 0, 0);
+        const bool selected = option.state & QStyle::State_Selected;
+        p->save();
+        QFont bold = option.font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
+        const QFontMetrics bm(bold);
+        p->drawText(textRect.left(), textRect.top() + bm.ascent(),
+                    bm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width()));
+        p->setFont(option.font);
+        p->setPen(selected ? option.palette.highlightedText().color() : option.palette.placeholderText().color());
+        QString description = index.data(Qt::UserRole + 1).toString();
+        description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QRect rest(textRect.left(), textRect.top() + bm.height() + 2, textRect.width(),
+                         textRect.height() - bm.height() - 2);
+        p->drawText(rest, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, description);
+        p->restore();
+    }
+};
+
 QListWidget* makeGallery(QWidget* parent, const QString& name)
 {
     auto* g = new QListWidget(parent);
     g->setObjectName(name);
-    g->setViewMode(QListView::IconMode);
     g->setIconSize(QSize(48, 48));
-    g->setGridSize(QSize(180, 96));
-    g->setResizeMode(QListView::Adjust);
-    g->setMovement(QListView::Static);
-    g->setWordWrap(true);
     g->setUniformItemSizes(true);
+    g->setItemDelegate(new GalleryDelegate(g));
     return g;
 }
 
@@ -201,6 +239,7 @@ Backstage::Backstage(TfmMain& window, QWidget* page)
     buildOpen(pages[tabOpen]);
     // The sync tab shows only when asked for in the settings.
     tabList->item(tabSync)->setHidden(true);
+    tabList->setFixedHeight(3 * 40 + 6);
 
     connect(tabList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0)
@@ -396,7 +435,8 @@ void Backstage::buildOpen(QWidget* page)
     auto* rc = new QVBoxLayout(recent);
     w_.bvgcRecentProjectsGroup1 = new QListWidget(recent);
     w_.bvgcRecentProjectsGroup1->setObjectName(QStringLiteral("bvgcRecentProjectsGroup1"));
-    w_.bvgcRecentProjectsGroup1->setIconSize(QSize(32, 32));
+    w_.bvgcRecentProjectsGroup1->setIconSize(QSize(48, 48));
+    w_.bvgcRecentProjectsGroup1->setItemDelegate(new GalleryDelegate(w_.bvgcRecentProjectsGroup1));
     rc->addWidget(w_.bvgcRecentProjectsGroup1, 1);
     bnClearResent_ = new QPushButton(recent);
     bnClearResent_->setObjectName(QStringLiteral("bnClearResent"));
@@ -600,6 +640,11 @@ void Backstage::addGalleryItem(int projectId)
 
 void Backstage::dxRibbonBackstageViewPopup()
 {
+    // The backstage covers the window below the ribbon.
+    navWasVisible_ = !w_.dxNavBar->isHidden();
+    headerWasVisible_ = !w_.gbHeader->isHidden();
+    w_.dxNavBar->setVisible(false);
+    w_.gbHeader->setVisible(false);
     w_.UpdateProjectPersonCount(w_.fProjectID);
     if (w_.fProjectID == -1)
         setCurrentTab(tabOpen);
@@ -618,6 +663,8 @@ void Backstage::dxRibbonBackstageViewPopup()
 
 void Backstage::dxRibbonBackstageViewCloseUp()
 {
+    w_.dxNavBar->setVisible(navWasVisible_);
+    w_.gbHeader->setVisible(w_.settings.ShowHeader && w_.fProjectID != -1);
     // Statistics are computed again on the next opening.
     statisticsShown = false;
 }

@@ -124,6 +124,8 @@ private:
     QLabel* lblExamples2_ = nullptr;
     QLabel* syncLabel_ = nullptr;
     std::vector<StatField> fieldStore_;
+    bool navWasVisible_ = true;
+    bool headerWasVisible_ = true;
 };
 
 } // namespace kl
