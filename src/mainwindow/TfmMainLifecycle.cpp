@@ -2,6 +2,7 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/ArchiveCopy.h"
 #include "mainwindow/backstage/Backstage.h"
+#include "mainwindow/backstage/StartupChecks.h"
 #include "mainwindow/backstage/CommandIcons.h"
 
 #include "common/MainState.h"
@@ -158,7 +159,8 @@ void TfmMain::FormShow()
         MainLayout::applyScreenDefaults(*this, mainHooks().screenHeight ? mainHooks().screenHeight() : std::nullopt);
         syncMainState(*this);
     }
-    // 17-20: reminders of the open project come with the reminders; none here.
+    // 17-20: reminders, the update check, then the alert timer.
+    runStartupChecks(*this);
     startupDone_ = true;
     Q_EMIT startupFinished();
     if (isActiveWindow())

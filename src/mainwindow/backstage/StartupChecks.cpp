@@ -1,0 +1,39 @@
+#include "mainwindow/backstage/StartupChecks.h"
+
+#include "common/dates/DateClock.h"
+#include "common/report/ShowTrace.h"
+#include "database/TdmMain.h"
+#include "mainwindow/TfmMain.h"
+#include "mainwindow/backstage/ReminderAlerts.h"
+#include "mainwindow/backstage/UpdateCheck.h"
+
+namespace kl {
+
+void runStartupChecks(TfmMain& window)
+{
+    auto* alerts = new ReminderAlerts(&window);
+    std::vector<TNotifyData> found;
+    if (window.fProjectID != -1 && dmMain && dmMain->ADOConnection.isOpen()) {
+        try {
+            found = CollectReminders(dmMain->ADOConnection, dateClockToday());
+        } catch (const std::exception& e) {
+            ShowTrace(e);
+            found.clear();
+        }
+    }
+    auto* check = new UpdateCheck(&window);
+    check->CheckForUpdate();
+    alerts->start(found);
+}
+
+ReminderAlerts* reminderAlerts(const TfmMain& window)
+{
+    return window.findChild<ReminderAlerts*>(QStringLiteral("dxAlertWindowManager"), Qt::FindDirectChildrenOnly);
+}
+
+UpdateCheck* updateCheck(const TfmMain& window)
+{
+    return window.findChild<UpdateCheck*>(QStringLiteral("IdHTTP1"), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace kl
