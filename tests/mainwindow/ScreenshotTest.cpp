@@ -3,6 +3,10 @@
 
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/backstage/Backstage.h"
+#include "mainwindow/backstage/ReminderAlerts.h"
+#include "common/dates/DateClock.h"
+#include "database/TdmMain.h"
+#include "platform/db/Connection.h"
 
 #include <QLineEdit>
 #include "support/ProjectFixture.h"
@@ -75,4 +79,34 @@ TEST(Screenshot, BackstageInfoAndOpen)
     // Every command has an icon.
     for (const QString& name : w->actionNames())
         EXPECT_FALSE(w->action(name)->icon().isNull()) << name.toStdString();
+}
+
+TEST(Screenshot, ReminderAlert)
+{
+    setDateClock(QDateTime(QDate(2025, 6, 10), QTime(9, 0)));
+    MainWindowEnv env;
+    const int id = env.addProject(QStringLiteral("Smith family"));
+    {
+        db::Connection c;
+        c.open(env.projectFile(id));
+        c.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('F', 'Anna Smith', 1)"));
+        const qint64 p = c.lastInsertId();
+        c.exec(QStringLiteral("INSERT INTO DATES (TYPE_ID, D1, M1, Y1, DATE_STR) VALUES (1, 12, 6, 1958, '12.06.1958')"));
+        c.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID) VALUES (67, ?, ?)"),
+               {{{}, p}, {{}, c.lastInsertId()}});
+        c.exec(QStringLiteral("INSERT INTO PERS_FACT (PERS_ID, FACT_TYPE_ID, VALUE_TEXT) VALUES (?, 18, '+44 113 496 0000'), "
+                              "(?, 21, 'anna.smith@example.org')"),
+               {{{}, p}, {{}, p}});
+        c.exec(QStringLiteral("DELETE FROM CONFIG WHERE PARAM_NAME = 'NOTIFICATION'"));
+        c.exec(QStringLiteral("INSERT INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES ('NOTIFICATION', '67_3')"));
+    }
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    ReminderAlerts alerts(w);
+    alerts.start(CollectReminders(dmMain->ADOConnection, dateClockToday()));
+    alerts.tmGenerateMessageTimer();
+    ASSERT_EQ(alerts.alerts().size(), 1);
+    kl::test::waitFor([] { return false; }, 700);
+    saveShot(alerts.alerts().front(), QStringLiteral("reminder-alert.png"));
+    setDateClock(std::nullopt);
 }

@@ -119,6 +119,11 @@ const QHash<QString, IconDef>& table()
         {QStringLiteral("bnSupport"), {"help-faq|help-browser", "?"}},
         {QStringLiteral("bnSiteKL"), {"go-home|applications-internet", "W"}},
         {QStringLiteral("bnForumKL"), {"system-users|user-available", "Fo"}},
+        {QStringLiteral("bnPin"), {"view-pin", "P"}},
+        {QStringLiteral("bnAlertClose"), {"window-close", "X"}},
+        {QStringLiteral("bnAlertPerson"), {"avatar-default|contact-new", "P"}},
+        {QStringLiteral("bnAlertEvent"), {"x-office-calendar|appointment-new", "E"}},
+        {QStringLiteral("bnAlertMail"), {"mail-send|mail-message-new", "@"}},
         {QStringLiteral("bnHelp"), {"help-browser|help-contents", "?"}},
         {QStringLiteral("bnAbout"), {"help-about|dialog-information", "i"}},
     };

@@ -55,9 +55,8 @@ AlertWindow::AlertWindow(ReminderAlerts& manager, int index, const QString& capt
     setObjectName(QStringLiteral("dxAlertWindow%1").arg(index));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("AlertWindow, #%1 { background: #fdfdfd; border: 1px solid #2b579a; }")
-                      .arg(objectName()));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#%1 { background: #fdfdfd; border: 1px solid #2b579a; }").arg(objectName()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 6, 8, 6);
     auto* top = new QHBoxLayout;
@@ -70,7 +69,7 @@ AlertWindow::AlertWindow(ReminderAlerts& manager, int index, const QString& capt
     top->addWidget(captionLabel, 1);
     pinButton = smallButton(this, QStringLiteral("bnPin"), QStringLiteral("bnPin"));
     pinButton->setCheckable(true);
-    closeButton = smallButton(this, QStringLiteral("bnClose"), QStringLiteral("bnCloseProj"));
+    closeButton = smallButton(this, QStringLiteral("bnClose"), QStringLiteral("bnAlertClose"));
     top->addWidget(pinButton);
     top->addWidget(closeButton);
     column->addLayout(top);
@@ -89,7 +88,7 @@ AlertWindow::AlertWindow(ReminderAlerts& manager, int index, const QString& capt
     column->addLayout(body);
     auto* row = new QHBoxLayout;
     const char* const names[] = {"bnAlertPerson", "bnAlertEvent", "bnAlertMail"};
-    const char* const icons[] = {"bnEditPerson", "bnEditEvenPers", "bnSendComment"};
+    const char* const icons[] = {"bnAlertPerson", "bnAlertEvent", "bnAlertMail"};
     const LocRes hints[] = {sdpPersInfo, sPersEvent, sSendToEmail};
     for (int i = 0; i < 3; ++i) {
         buttons[i] = smallButton(this, QString::fromLatin1(names[i]), QString::fromLatin1(icons[i]));
