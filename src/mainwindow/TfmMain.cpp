@@ -2,6 +2,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "mainwindow/backstage/CommandIcons.h"
+#include "mainwindow/backstage/ShellCommands.h"
 
 #include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
@@ -493,6 +494,7 @@ void TfmMain::buildStartPage(QWidget* page)
 void TfmMain::buildBackstage(QWidget* page)
 {
     backstage = new Backstage(*this, page);
+    new ShellCommands(*this);
 }
 
 void TfmMain::fillLanguages()

@@ -159,6 +159,8 @@ void TfmMain::FormShow()
         MainLayout::applyScreenDefaults(*this, mainHooks().screenHeight ? mainHooks().screenHeight() : std::nullopt);
         syncMainState(*this);
     }
+    // Skin and colour scheme of the settings.
+    restoreSkin(*this);
     // 17-20: reminders, the update check, then the alert timer.
     runStartupChecks(*this);
     startupDone_ = true;
@@ -316,6 +318,7 @@ void TfmMain::FormClose()
         MainLayout::storePanels(*this, reg);
         syncOrThrow(reg);
     });
+    step([this] { storeSkin(*this); });
     step([this] { savePersonsLayout(); });
     step([this] { saveRecentList(); });
     step([this] {

@@ -9,6 +9,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/CommandIcons.h"
+#include "mainwindow/backstage/ShellCommands.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -533,6 +534,8 @@ void Backstage::localize()
     for (int i = 0; i < 3; ++i)
         if (auto* b = tabPages->widget(tabSite)->findChild<QPushButton*>(QString::fromLatin1(siteNames[i])))
             b->setText(GetUIString(site[i]));
+    if (auto* shell = w_.findChild<ShellCommands*>(QStringLiteral("shellCommands"), Qt::FindDirectChildrenOnly))
+        shell->localize();
     // The template list is read again in the new language on the next visit.
     cbSiteTempl->clear();
     fSiteTemplateFiles.clear();

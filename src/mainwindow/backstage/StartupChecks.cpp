@@ -5,9 +5,38 @@
 #include "database/TdmMain.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/ReminderAlerts.h"
+#include "mainwindow/backstage/ShellCommands.h"
 #include "mainwindow/backstage/UpdateCheck.h"
+#include "platform/settings/Registry.h"
 
 namespace kl {
+
+ShellCommands* shellCommands(const TfmMain& window)
+{
+    return window.findChild<ShellCommands*>(QStringLiteral("shellCommands"), Qt::FindDirectChildrenOnly);
+}
+
+void restoreSkin(TfmMain& window)
+{
+    ShellCommands* shell = shellCommands(window);
+    if (!shell)
+        return;
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), true);
+    shell->restore(reg);
+    shell->updateMakerCommands();
+}
+
+void storeSkin(const TfmMain& window)
+{
+    ShellCommands* shell = shellCommands(window);
+    if (!shell)
+        return;
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), true);
+    shell->store(reg);
+    reg.closeKey();
+}
 
 void runStartupChecks(TfmMain& window)
 {
