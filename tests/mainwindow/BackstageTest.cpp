@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -314,4 +315,52 @@ TEST(ArchiveOfferAnswers, TickedNoStopsAskingYesArchivesFirst)
         EXPECT_TRUE(env.tasks.askedTasks().empty());
     }
     setDateClock(std::nullopt);
+}
+
+TEST(ArchiveCopy, LargeProjectsAreWarnedOfAndStillArchived)
+{
+    MainWindowEnv env;
+    const int a = env.addProject(QStringLiteral("Fam"));
+    const QString docs = env.dataDir() + QStringLiteral("Fam_files");
+    QDir().mkpath(docs + QStringLiteral("/sub"));
+    QDir().mkpath(docs + QStringLiteral("/empty"));
+    {
+        QFile b(docs + QStringLiteral("/sub/b.txt"));
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+        b.write("bee");
+    }
+    {
+        db::Connection m;
+        m.open(env.masterPath());
+        m.exec(QStringLiteral("UPDATE PROJ SET DOC_PATH = ? WHERE PROJ_ID = ?"), {{{}, docs}, {{}, a}});
+    }
+    TfmMain* w = env.start();
+    w->openFromRecent(a);
+    const qint64 dbSize = QFileInfo(env.projectFile(a)).size();
+    QFile big(docs + QStringLiteral("/a.jpg"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kArchiveWarnBytes - dbSize - 3));
+    big.close();
+    const QString zipPath = env.homeDir() + QStringLiteral("Fam.zip");
+    env.dialogs.answer(zipPath);
+    MakeArchiveCopy(*w, a);
+    EXPECT_TRUE(env.tasks.askedTasks().empty());
+    ASSERT_TRUE(QFile::exists(zipPath));
+
+    ASSERT_TRUE(big.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(big.resize(kArchiveWarnBytes - dbSize - 3 + 1));
+    big.close();
+    env.dialogs.answer(zipPath);
+    env.tasks.answer(ui::Button::Ok);
+    MakeArchiveCopy(*w, a);
+    ASSERT_EQ(env.tasks.askedTasks().size(), 1u);
+    const QString more = env.tasks.askedTasks().front().expandedText;
+    EXPECT_TRUE(more.startsWith(QStringLiteral("Папок - 2\nФайлов - 2\nSize - "))) << more.toStdString();
+    QStringList names;
+    for (const auto& e : zip::listEntries(zipPath))
+        names << e.name;
+    EXPECT_EQ(names, QStringList({QFileInfo(env.projectFile(a)).fileName(), QStringLiteral("Fam_files/"),
+                                  QStringLiteral("Fam_files/a.jpg"), QStringLiteral("Fam_files/empty/"),
+                                  QStringLiteral("Fam_files/sub/"), QStringLiteral("Fam_files/sub/b.txt")}));
+    EXPECT_FALSE(QFile::exists(zipPath + QStringLiteral(".part")));
 }

@@ -62,7 +62,11 @@ QString rawEntryName(archive_entry* e)
 // they make sub-folders (and "C:\x" is seen as the drive path it is).
 QString entryName(archive_entry* e)
 {
-    return rawEntryName(e).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString name = rawEntryName(e).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A folder entry "a\" may come with the writing tool's own "/" appended.
+    while (name.endsWith(QStringLiteral("//")))
+        name.chop(1);
+    return name;
 }
 
 bool isLinkEntry(archive_entry* e)
