@@ -3,6 +3,7 @@
 #include "mainwindow/backstage/Backstage.h"
 #include "mainwindow/backstage/CommandIcons.h"
 #include "mainwindow/backstage/ShellCommands.h"
+#include "mainwindow/commands/ViewCommands.h"
 
 #include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
@@ -495,6 +496,7 @@ void TfmMain::buildBackstage(QWidget* page)
 {
     backstage = new Backstage(*this, page);
     new ShellCommands(*this);
+    new ViewCommands(*this);
 }
 
 void TfmMain::fillLanguages()

@@ -7,6 +7,7 @@
 #include "mainwindow/backstage/ReminderAlerts.h"
 #include "mainwindow/backstage/ShellCommands.h"
 #include "mainwindow/backstage/UpdateCheck.h"
+#include "mainwindow/commands/ViewCommands.h"
 #include "platform/settings/Registry.h"
 
 namespace kl {
@@ -25,6 +26,8 @@ void restoreSkin(TfmMain& window)
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), true);
     shell->restore(reg);
     shell->updateMakerCommands();
+    if (ViewCommands* view = viewCommands(window))
+        view->restoreGrids();
 }
 
 void storeSkin(const TfmMain& window)
@@ -36,6 +39,8 @@ void storeSkin(const TfmMain& window)
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), true);
     shell->store(reg);
     reg.closeKey();
+    if (ViewCommands* view = viewCommands(window))
+        view->saveGrids();
 }
 
 void runStartupChecks(TfmMain& window)
