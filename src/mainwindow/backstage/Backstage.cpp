@@ -14,6 +14,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/ini/IniFile.h"
+#include "platform/settings/Registry.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
@@ -648,6 +649,14 @@ void Backstage::dxRibbonBackstageViewPopup()
     headerWasVisible_ = !w_.gbHeader->isHidden();
     w_.dxNavBar->setVisible(false);
     w_.gbHeader->setVisible(false);
+    {
+        // The sync tab shows only when the settings hold "ShowSync".
+        Registry reg;
+        const bool sync = reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), false) &&
+                          reg.valueExists(QStringLiteral("ShowSync"));
+        tabList->item(tabSync)->setHidden(!sync);
+        tabList->setFixedHeight((sync ? 4 : 3) * 40 + 6);
+    }
     w_.UpdateProjectPersonCount(w_.fProjectID);
     if (w_.fProjectID == -1)
         setCurrentTab(tabOpen);
