@@ -9,6 +9,11 @@
 #include "platform/db/Connection.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QToolButton>
+#include "platform/ui/Ribbon.h"
 #include "support/ProjectFixture.h"
 
 #include <QDir>
@@ -79,6 +84,18 @@ TEST(Screenshot, BackstageInfoAndOpen)
     // Every command has an icon.
     for (const QString& name : w->actionNames())
         EXPECT_FALSE(w->action(name)->icon().isNull()) << name.toStdString();
+    for (QToolButton* button : b->findChildren<QToolButton*>())
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+    // The ribbon on the persons page, at 1600 pixels: every tab fits.
+    w->showBackstage();
+    kl::test::waitFor([] { return false; }, 100);
+    for (QTabBar* tabs : w->dxRibbon->findChildren<QTabBar*>())
+        for (QToolButton* scroll : tabs->findChildren<QToolButton*>())
+            EXPECT_FALSE(scroll->isVisible());
+    for (QScrollArea* area : w->dxRibbon->findChildren<QScrollArea*>())
+        if (area->isVisible())
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    saveShot(w, QStringLiteral("ribbon.png"));
 }
 
 TEST(Screenshot, ReminderAlert)
