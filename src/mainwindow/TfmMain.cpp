@@ -529,6 +529,7 @@ void TfmMain::setProjectCommandsEnabled(bool on)
 {
     dxNavBar->setEnabled(on);
     action(QStringLiteral("bnExport"))->setEnabled(on && bool(mainHooks().showExport));
+    action(QStringLiteral("bnCloseProj"))->setEnabled(on);
 }
 
 } // namespace kl

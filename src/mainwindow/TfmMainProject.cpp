@@ -1,5 +1,6 @@
 // Opening and closing projects in the main window.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/backstage/Backstage.h"
 
 #include "common/MainState.h"
 #include "common/report/MailSettings.h"
@@ -328,7 +329,8 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
 
     // 14. commands
     setProjectCommandsEnabled(true);
-    Q_UNUSED(showInfoTab);
+    if (showInfoTab && backstage)
+        backstage->setCurrentTab(Backstage::tabInfo);
 
     // 15. the grid's layout for this project
     applyPersonsLayout();

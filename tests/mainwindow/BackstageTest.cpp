@@ -3,13 +3,16 @@
 
 #include "common/dates/DateClock.h"
 #include "database/TdmMain.h"
+#include "database/newproject/TfmNewProj.h"
 #include "mainwindow/backstage/ArchiveCopy.h"
+#include "platform/ui/ModalRunner.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "support/TempDir.h"
 #include "platform/zip/ZipArchive.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -363,4 +366,36 @@ TEST(ArchiveCopy, LargeProjectsAreWarnedOfAndStillArchived)
                                   QStringLiteral("Fam_files/a.jpg"), QStringLiteral("Fam_files/empty/"),
                                   QStringLiteral("Fam_files/sub/"), QStringLiteral("Fam_files/sub/b.txt")}));
     EXPECT_FALSE(QFile::exists(zipPath + QStringLiteral(".part")));
+}
+
+TEST(Backstage, NewProjectAddsOneItemAndOpensOnInfo)
+{
+    MainWindowEnv env;
+    TfmMain* w = env.start();
+    Backstage* b = w->backstage;
+    w->showBackstage();
+    ASSERT_EQ(b->galleryAll->count(), 0);
+    w->showBackstage();
+    ui::ScriptedModals modals;
+    modals.push([](QDialog& d) {
+        auto& dlg = static_cast<TfmNewProj&>(d);
+        dlg.edProjName->setText(QStringLiteral("Fresh tree"));
+        dlg.okPressed();
+        return int(QDialog::Accepted);
+    });
+    b->bnNewProjClick();
+    EXPECT_EQ(modals.shown(), 1);
+    ASSERT_GT(w->fProjectID, 0);
+    EXPECT_EQ(captions(b->galleryAll), QStringList({QStringLiteral("Fresh tree")}));
+    EXPECT_EQ(w->pcMain->currentIndex(), TfmMain::pgBackStage);
+    EXPECT_EQ(b->currentTab(), Backstage::tabInfo);
+    EXPECT_TRUE(w->action(QStringLiteral("bnCloseProj"))->isEnabled());
+    // Reopening the backstage adds nothing.
+    w->showBackstage();
+    w->showBackstage();
+    EXPECT_EQ(b->galleryAll->count(), 1);
+    // Close asks first.
+    env.dialogs.answer(ui::Button::Yes);
+    b->bnCloseProjClick();
+    EXPECT_EQ(w->fProjectID, -1);
 }

@@ -944,9 +944,13 @@ void Backstage::bnNewProjClick()
         w_.OpenProject(id, true);
         if (w_.fProjectID == id) {
             w_.ApplyProjectLocale(id);
-            if (w_.dxNavBar && w_.pcMain->currentIndex() != TfmMain::pgBackStage) {
-                // New projects open on "Инфо".
-            }
+            if (w_.dxNavBar->activeGroup() == TfmMain::grpPers)
+                w_.dxNavBarActiveGroupChanged();
+            else
+                w_.dxNavBar->setActiveGroup(TfmMain::grpPers);
+            // A new project opens on "Инфо", with its author to fill in.
+            if (w_.pcMain->currentIndex() != TfmMain::pgBackStage)
+                w_.showBackstage();
             setCurrentTab(tabInfo);
             bnAuthorClick(1);
         }
