@@ -82,6 +82,16 @@ TEST(ViewCommands, SwitchesPanelsRefreshAndPrintOnThePersonsPage)
     EXPECT_EQ(previews, 0);
     backstageHooks().showPreview = {};
 
+    // Card and back to table.
+    w->dxNavBar->setActiveGroup(TfmMain::grpPers);
+    v->bnViewTreeClick(3);
+    EXPECT_EQ(w->pcPers->currentIndex(), 1);
+    EXPECT_TRUE(w->action(QStringLiteral("bnViewCard"))->isChecked());
+    EXPECT_FALSE(w->action(QStringLiteral("bnSetupTable"))->isVisible());
+    v->bnViewTreeClick(2);
+    EXPECT_EQ(w->pcPers->currentIndex(), 0);
+    EXPECT_TRUE(w->action(QStringLiteral("bnViewTable"))->isChecked());
+
     // The switches survive a restart.
     w->dxNavBar->setActiveGroup(TfmMain::grpPers);
     env.close();

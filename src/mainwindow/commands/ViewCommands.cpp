@@ -130,6 +130,10 @@ ViewCommands::ViewCommands(TfmMain& window)
             menu.exec(header->mapToGlobal(at));
         });
     }
+    const char* const views[] = {"bnViewTable", "bnViewCard", "bnViewMap"};
+    for (int i = 0; i < 3; ++i)
+        connect(w_.action(QString::fromLatin1(views[i])), &QAction::triggered, this,
+                [this, i] { bnViewTreeClick(i + 2); });
     for (const char* print : {"bnPrintRefer", "bnPrintDoc", "bnPrintEvenPers", "bnPrintFam", "bnPrintPlace"}) {
         QAction* a = w_.action(QString::fromLatin1(print));
         if (a)
@@ -151,6 +155,30 @@ QTableView* ViewCommands::currentGrid() const
 {
     RecordPage* p = currentPage();
     return p ? p->grid : nullptr;
+}
+
+void ViewCommands::bnViewTreeClick(int tag)
+{
+    const int page = w_.pcMain->currentIndex();
+    const int kind = page == TfmMain::pgRefer ? w_.pcRefer->currentIndex() : 9;
+    QStackedWidget* pages = nullptr;
+    if (page == TfmMain::pgPers)
+        pages = w_.pcPers;
+    else if (page == TfmMain::pgFam)
+        pages = w_.pcFam;
+    else if (page == TfmMain::pgDoc)
+        pages = w_.pcDoc;
+    else if (page == TfmMain::pgRefer && kind == 3)
+        pages = w_.pcPlace;
+    int view = 0;
+    if (pages) {
+        if (tag == 3 && pages != w_.pcPlace)
+            view = 1;
+        else if (tag == 4 && pages == w_.pcPlace)
+            view = 1;
+        pages->setCurrentIndex(view);
+    }
+    w_.UpdateRibbonForPage(page, kind, view);
 }
 
 void ViewCommands::bnGroupByClick(int tag, bool down)

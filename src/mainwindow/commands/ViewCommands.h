@@ -29,6 +29,8 @@ public:
     RecordPage* currentPage() const;
     QTableView* currentGrid() const;
 
+    // Table (2), card (3) or map (4) view of the page shown.
+    void bnViewTreeClick(int tag);
     void bnGroupByClick(int tag, bool down);
     void bnGridFullClick(int tag);
     void bnInfoPanelBottomClick(int tag);
