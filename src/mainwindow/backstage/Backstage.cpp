@@ -8,6 +8,7 @@
 #include "database/projects/ProjectDelete.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/backstage/BackstageHooks.h"
 #include "mainwindow/backstage/CommandIcons.h"
 #include "mainwindow/backstage/ShellCommands.h"
 #include "platform/core/Error.h"
@@ -379,8 +380,8 @@ void Backstage::buildInfo(QWidget* page)
     grdPersonCommon->setObjectName(QStringLiteral("grdPersonCommonDBTableView1"));
     grdPersonCommon->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdPersonCommon->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grdPersonCommon->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grdPersonCommon->setFixedHeight(5 * 28 + 40);
+    grdPersonCommon->verticalHeader()->setDefaultSectionSize(26);
+    grdPersonCommon->setFixedHeight(5 * 26 + grdPersonCommon->horizontalHeader()->sizeHint().height() + 4);
     statColumn->addWidget(grdPersonCommon);
     auto* fieldsRow = new QHBoxLayout;
     statFieldsLabel_ = new QLabel(stat);
@@ -397,7 +398,10 @@ void Backstage::buildInfo(QWidget* page)
     bnPrintStat_ = new QPushButton(stat);
     bnPrintStat_->setObjectName(QStringLiteral("bnPrintStat"));
     bnPrintStat_->setIcon(commandIcon(QStringLiteral("bnPrintStat")));
-    bnPrintStat_->setEnabled(false); // the "STAT" report comes with the reports
+    connect(bnPrintStat_, &QPushButton::clicked, this, [] {
+        if (backstageHooks().showPreview)
+            backstageHooks().showPreview(QStringLiteral("STAT"), -1, QString());
+    });
     fieldsRow->addWidget(bnPrintStat_);
     statColumn->addLayout(fieldsRow);
     grdPersStat = new QTableWidget(0, 2, stat);
@@ -658,6 +662,12 @@ void Backstage::dxRibbonBackstageViewPopup()
         tabList->setFixedHeight((sync ? 4 : 3) * 40 + 6);
     }
     w_.UpdateProjectPersonCount(w_.fProjectID);
+    // "Инфо" and "Создать сайт" need an open project.
+    for (int tab : {int(tabInfo), int(tabSite)}) {
+        QListWidgetItem* item = tabList->item(tab);
+        item->setFlags(w_.fProjectID == -1 ? item->flags() & ~Qt::ItemIsEnabled : item->flags() | Qt::ItemIsEnabled);
+    }
+    bnPrintStat_->setEnabled(bool(backstageHooks().showPreview));
     if (w_.fProjectID == -1)
         setCurrentTab(tabOpen);
     else
