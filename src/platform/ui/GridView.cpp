@@ -2,6 +2,9 @@
 
 #include "platform/core/Error.h"
 #include "platform/settings/Registry.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <optional>
 
 #include <QAbstractItemModel>
 #include <QBoxLayout>
@@ -239,6 +242,10 @@ void GridView::applyFind()
         return;
     const QString needle = find_->text().trimmed();
     const QList<int> columns = visibleColumns(view_);
+    // A long list is read through once; the user sees the wait cursor.
+    std::optional<WaitScope> wait;
+    if (m->rowCount() > 5000)
+        wait.emplace();
     for (int r = 0; r < m->rowCount(); ++r) {
         bool show = needle.isEmpty();
         for (int i = 0; !show && i < columns.size(); ++i)
