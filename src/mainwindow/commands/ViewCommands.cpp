@@ -345,7 +345,8 @@ void ViewCommands::restoreGrids()
 {
     for (auto it = w_.pages.begin(); it != w_.pages.end(); ++it)
         if (it->grid)
-            ui::GridView::of(it->grid)->restore(kMainKey + QLatin1Char('\\') + it->grid->objectName());
+            ui::GridView::of(it->grid)->restore(kMainKey + QLatin1Char('\\') + it->grid->objectName(),
+                                                it->grid != w_.grdPers);
 }
 
 void ViewCommands::saveGrids() const
@@ -353,7 +354,7 @@ void ViewCommands::saveGrids() const
     for (auto it = w_.pages.cbegin(); it != w_.pages.cend(); ++it)
         if (it->grid)
             if (ui::GridView* g = ui::GridView::find(it->grid))
-                g->save(kMainKey + QLatin1Char('\\') + it->grid->objectName());
+                g->save(kMainKey + QLatin1Char('\\') + it->grid->objectName(), it->grid != w_.grdPers);
 }
 
 void ViewCommands::popup(QTableView* grid, const QPoint& at)

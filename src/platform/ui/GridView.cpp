@@ -285,7 +285,7 @@ void GridView::moveCurrent(int to)
         view_->setCurrentIndex(m->index(target, std::max(0, view_->currentIndex().column())));
 }
 
-void GridView::save(const QString& keyPath) const
+void GridView::save(const QString& keyPath, bool withListSwitches) const
 {
     Registry reg;
     reg.openKey(keyPath, true);
@@ -295,13 +295,15 @@ void GridView::save(const QString& keyPath) const
     reg.writeBool(QStringLiteral("Header"), header());
     reg.writeBool(QStringLiteral("Preview"), preview_);
     reg.writeInteger(QStringLiteral("GridLines"), lines_);
-    reg.writeBool(QStringLiteral("FindPanel"), findPanel_);
-    reg.writeBool(QStringLiteral("Navigator"), navigator_);
-    reg.writeBool(QStringLiteral("ColumnAutoWidth"), columnAutoWidth());
+    if (withListSwitches) {
+        reg.writeBool(QStringLiteral("FindPanel"), findPanel_);
+        reg.writeBool(QStringLiteral("Navigator"), navigator_);
+        reg.writeBool(QStringLiteral("ColumnAutoWidth"), columnAutoWidth());
+    }
     reg.closeKey();
 }
 
-void GridView::restore(const QString& keyPath)
+void GridView::restore(const QString& keyPath, bool withListSwitches)
 {
     Registry reg;
     if (!reg.openKey(keyPath, false))
@@ -312,6 +314,8 @@ void GridView::restore(const QString& keyPath)
     setHeader(reg.readBool(QStringLiteral("Header"), true));
     setPreview(reg.readBool(QStringLiteral("Preview"), false));
     setGridLines(static_cast<GridLines>(std::clamp(reg.readInteger(QStringLiteral("GridLines"), 0), 0, 3)));
+    if (!withListSwitches)
+        return;
     setFindPanel(reg.readBool(QStringLiteral("FindPanel"), false));
     setNavigator(reg.readBool(QStringLiteral("Navigator"), false));
     if (reg.valueExists(QStringLiteral("ColumnAutoWidth")))

@@ -59,8 +59,10 @@ public:
 
     // "GroupByBox", "Indicator", "Footer", "Header", "Preview", "GridLines",
     // "FindPanel", "Navigator", "ColumnAutoWidth" under a Registry key.
-    void save(const QString& keyPath) const;
-    void restore(const QString& keyPath);
+    // `withListSwitches` false leaves out "FindPanel", "Navigator" and
+    // "ColumnAutoWidth" (a list that keeps them per project elsewhere).
+    void save(const QString& keyPath, bool withListSwitches = true) const;
+    void restore(const QString& keyPath, bool withListSwitches = true);
 
 private:
     explicit GridView(QTableView* view);
