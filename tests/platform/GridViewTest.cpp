@@ -104,3 +104,25 @@ TEST(GridView, SwitchesAreStoredAndRestored)
 
 } // namespace
 } // namespace kl::test
+
+namespace kl::test {
+namespace {
+
+TEST(GridView, CancelledExportLeavesNoFile)
+{
+    QTableView view;
+    QStandardItemModel model(600, 1);
+    for (int r = 0; r < 600; ++r)
+        model.setItem(r, 0, new QStandardItem(QString::number(r)));
+    view.setModel(&model);
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("big.csv"));
+    int calls = 0;
+    EXPECT_THROW(ui::exportGrid(&view, QStringLiteral("csv"), path, [&calls](int, int) { return ++calls < 2; }), Error);
+    EXPECT_FALSE(QFile::exists(path));
+    ui::exportGrid(&view, QStringLiteral("csv"), path, [](int done, int total) { return done <= total; });
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+} // namespace
+} // namespace kl::test

@@ -4,6 +4,7 @@
 #include "common/strings/UIStrings.h"
 #include "common/ui/TcxGridAutoColumnWidth.h"
 #include "database/TdmMain.h"
+#include "platform/core/Error.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/BackstageHooks.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -277,7 +279,16 @@ void ViewCommands::bnSaveAsDynaClick()
         format = QStringLiteral("csv");
     try {
         ui::WaitScope wait;
-        ui::exportGrid(grid, format, path);
+        QProgressDialog dlg(GetUIString(sSaveAs), GetUIString(sCancel), 0, 1000, &w_);
+        dlg.setWindowModality(Qt::WindowModal);
+        dlg.setMinimumDuration(1000);
+        ui::exportGrid(grid, format, path, [&dlg](int done, int total) {
+            dlg.setValue(total > 0 ? done * 1000 / total : 0);
+            return !dlg.wasCanceled();
+        });
+    } catch (const Error& e) {
+        if (e.message() != QStringLiteral("cancelled"))
+            ShowTrace(e);
     } catch (const std::exception& e) {
         ShowTrace(e);
     }

@@ -322,7 +322,8 @@ void GridView::restore(const QString& keyPath, bool withListSwitches)
         setColumnAutoWidth(reg.readBool(QStringLiteral("ColumnAutoWidth"), false));
 }
 
-void exportGrid(const QTableView* view, const QString& format, const QString& path)
+void exportGrid(const QTableView* view, const QString& format, const QString& path,
+                const std::function<bool(int, int)>& progress)
 {
     const QAbstractItemModel* m = view->model();
     if (!m)
@@ -333,6 +334,12 @@ void exportGrid(const QTableView* view, const QString& format, const QString& pa
         if (!view->isRowHidden(r))
             rows << r;
     auto title = [m](int c) { return m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(); };
+    int done = 0;
+    auto step = [&] {
+        ++done;
+        if (progress && done % 256 == 0 && !progress(done, static_cast<int>(rows.size())))
+            throw Error(QStringLiteral("cancelled"));
+    };
     QByteArray out;
     const QString f = format.toLower();
     if (f == QStringLiteral("csv") || f == QStringLiteral("txt")) {
@@ -353,6 +360,7 @@ void exportGrid(const QTableView* view, const QString& format, const QString& pa
             for (int c : columns)
                 cells << cellText(m, r, c);
             line(cells);
+            step();
         }
         if (csv)
             out = QByteArray("\xEF\xBB\xBF");
@@ -371,6 +379,7 @@ void exportGrid(const QTableView* view, const QString& format, const QString& pa
                 x.writeEndElement();
             }
             x.writeEndElement();
+            step();
         }
         x.writeEndElement();
         x.writeEndDocument();
@@ -384,6 +393,7 @@ void exportGrid(const QTableView* view, const QString& format, const QString& pa
             for (int c : columns)
                 h += QStringLiteral("<td>") + htmlEscape(cellText(m, r, c)) + QStringLiteral("</td>");
             h += QStringLiteral("</tr>\r\n");
+            step();
         }
         h += QStringLiteral("</table>\r\n</body></html>\r\n");
         out = h.toUtf8();

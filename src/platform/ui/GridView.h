@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 #include <QTableView>
@@ -90,7 +92,10 @@ private:
 // byte-order mark, CRLF; a text starting with "=", "+", "-" or "@" gets a
 // leading "'" so that no spreadsheet runs it as a formula), "txt" (tab-
 // separated), "xml" (<table><row><cell column="...">), "html" (one escaped
-// table). Throws kl::Error when the file cannot be written.
-void exportGrid(const QTableView* view, const QString& format, const QString& path);
+// table). `progress` gets rows done and rows in all; false stops the export
+// (Error "cancelled", no file left). Throws kl::Error when the file cannot be
+// written; an earlier file of that name is replaced only when complete.
+void exportGrid(const QTableView* view, const QString& format, const QString& path,
+                const std::function<bool(int done, int total)>& progress = {});
 
 } // namespace kl::ui
