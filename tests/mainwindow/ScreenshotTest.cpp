@@ -8,6 +8,7 @@
 #include "database/TdmMain.h"
 #include "platform/db/Connection.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -126,4 +127,27 @@ TEST(Screenshot, ReminderAlert)
     kl::test::waitFor([] { return false; }, 700);
     saveShot(alerts.alerts().front(), QStringLiteral("reminder-alert.png"));
     setDateClock(std::nullopt);
+}
+
+TEST(Screenshot, BackstageInRussian)
+{
+    MainWindowEnv env;
+    QFile::copy(kl::test::binDir() + QStringLiteral("KLLang.ini"), env.programDir() + QStringLiteral("KLLang.ini"));
+    env.systemLocale = 1049;
+    const int id = env.addProject(QStringLiteral("Семья Ивановых"), QStringLiteral("Из метрических книг"));
+    MainWindowEnv::addPersons(env.projectFile(id), 20, QStringLiteral("Иванов"));
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    ASSERT_GT(w->cbLang->count(), 1);
+    w->cbLang->setCurrentIndex(1); // the first translation of the file: Russian
+    w->showBackstage();
+    w->backstage->setCurrentTab(Backstage::tabInfo);
+    w->backstage->bnAuthorClick(2);
+    kl::test::waitFor([] { return false; }, 100);
+    saveShot(w, QStringLiteral("backstage-statistics-ru.png"));
+    w->backstage->setCurrentTab(Backstage::tabOpen);
+    w->backstage->checkLocation(Backstage::locAll);
+    w->backstage->bvgcLocationsItemClick(Backstage::locAll);
+    kl::test::waitFor([] { return false; }, 100);
+    saveShot(w, QStringLiteral("backstage-open-ru.png"));
 }
