@@ -36,6 +36,7 @@ class DatasetModel;
 class Query;
 } // namespace db
 class PersonsModel;
+class Backstage;
 
 // One record page of the main window: its list beside a record panel, split
 // so that the panel can stand below or above the list, or be hidden.
@@ -97,6 +98,7 @@ public:
     QLabel* imgReward;            // the reward of the person's selected event
     PersonsModel* persModel;
     QListWidget* bvgcRecentProjectsGroup1;
+    Backstage* backstage = nullptr; // page 7: the application menu
     QLabel* statusPanels[3];
     QMap<int, RecordPage> pages;   // by key: page * 100 + reference kind (persons: 100)
     QList<QPlainTextEdit*> notesEditors;
