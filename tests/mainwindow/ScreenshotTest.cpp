@@ -93,9 +93,11 @@ TEST(Screenshot, BackstageInfoAndOpen)
     for (QTabBar* tabs : w->dxRibbon->findChildren<QTabBar*>())
         for (QToolButton* scroll : tabs->findChildren<QToolButton*>())
             EXPECT_FALSE(scroll->isVisible());
-    for (QScrollArea* area : w->dxRibbon->findChildren<QScrollArea*>())
-        if (area->isVisible())
+    for (QScrollArea* area : w->dxRibbon->findChildren<QScrollArea*>()) {
+        if (area->isVisible()) {
             EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        }
+    }
     saveShot(w, QStringLiteral("ribbon.png"));
 }
 
