@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mainwindow/EditorHost.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,6 +18,8 @@ struct MainHooks {
     std::function<std::optional<int>()> screenHeight;
     // The system's default language as a Windows locale id.
     std::function<int()> systemLocaleId;
+    // Editors and windows of later folders.
+    EditorHost editors;
 };
 
 MainHooks& mainHooks();
