@@ -18,6 +18,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QSplitter;
 class QStackedWidget;
+class QTabBar;
 class QTableView;
 class QToolButton;
 
@@ -141,6 +142,13 @@ public:
     void ApplyMainFont();
     void ApplyWordWrap(bool wrap);
     void applyHeaderAndTabs();
+    // Record-page tab bars follow the tab style ("TabStyle"): a page registers
+    // each bar once (a destroyed bar drops out by itself), and ApplyTabStyle
+    // shows every registered bar's tabs with text and icon, text only or icon
+    // only. Tabs set through ui::setStyledTab keep their full caption.
+    void registerTabBar(QTabBar* bar);
+    void ApplyTabStyle();
+    QList<QTabBar*> registeredTabBars() const;
     void cbLangChange(int index);
     void ShowHelp(QWidget* form, int helpContext);
     void bnExitClick();
@@ -204,6 +212,7 @@ private:
     void localizePersonsGrid();
 
     QHash<QString, QAction*> actions_;
+    QList<QPointer<QTabBar>> tabBars_;
     QHash<QString, QString> factCaptions_;   // COL_n -> FACT_TYPE_NAME of the open project
     QStringList factColumns_;
     bool inGroupChange_ = false;
