@@ -263,6 +263,7 @@ void PersonsPage::dsPersDataChange(bool force)
         ~Done() { flag = false; }
     } done{handling_};
     main_.setNavGroupCaption(MainView::NavGroup::Pers, navGroupCaption(GetUIString(sPersons), model_->totalCount()));
+    updateCommands(id > 0);
     if (id < 0) {
         clear();
         dmMain->qryNames->setParam(QStringLiteral("PERS_ID"), QVariant());
@@ -292,6 +293,20 @@ void PersonsPage::dsPersDataChange(bool force)
     FillDxFamily(*dmMain, tree.nodes);
     showRelatives(tree.nodes);
     fillMenus(tree.commands);
+}
+
+void PersonsPage::updateCommands(bool hasPerson)
+{
+    // A command whose editor is not installed stays disabled.
+    const EditorHost& host = mainHooks().editors;
+    act(QStringLiteral("bnNewPerson"))->setEnabled(static_cast<bool>(host.ShowPers));
+    act(QStringLiteral("bnEditPerson"))->setEnabled(hasPerson && host.ShowPers);
+    act(QStringLiteral("bnDelPerson"))->setEnabled(hasPerson && host.DeletePers);
+    act(QStringLiteral("bnGraphsPerson"))->setEnabled(hasPerson && host.ShowTree);
+    act(QStringLiteral("bnReportsPerson"))->setEnabled(hasPerson && host.ShowPreview);
+    act(QStringLiteral("bnFind"))->setEnabled(static_cast<bool>(host.ShowFind));
+    act(QStringLiteral("bnFamWizard"))->setEnabled(static_cast<bool>(host.ShowFamilyWizard));
+    act(QStringLiteral("bnPersAddFavorit"))->setEnabled(hasPerson);
 }
 
 void PersonsPage::recordHistory(int persId)
@@ -382,12 +397,17 @@ void PersonsPage::setPhoto(int persId, bool hasPhoto, const QString& sex, bool i
 void PersonsPage::showRelatives(const std::vector<RelativeNode>& nodes)
 {
     Q_UNUSED(nodes);
+    // The role column fits every role, shown or folded.
+    tlFamily->expandAll();
+    tlFamily->resizeColumnToContents(0);
+    tlFamily->setColumnWidth(0, tlFamily->columnWidth(0) + 12);
     tlFamily->collapseAll();
     const int top = familyModel_->rowCount();
     for (int i = 0; i < top; ++i)
         tlFamily->expand(familyModel_->index(i, 0));
     tlFamily->header()->setStretchLastSection(true);
-    tlFamily->resizeColumnToContents(0);
+    if (top > 0)
+        tlFamily->setCurrentIndex(familyModel_->index(0, 0));
 }
 
 void PersonsPage::movePersDetails(bool toCard)

@@ -104,6 +104,7 @@ private:
     void setPhoto(int persId, bool hasPhoto, const QString& sex, bool isLife, const QVariant& age,
                   const QVariant& lifeTime);
     void recordHistory(int persId);
+    void updateCommands(bool hasPerson);
     void showRelatives(const std::vector<RelativeNode>& nodes);
     QAction* act(const QString& name) const;
     int currentRow() const;
