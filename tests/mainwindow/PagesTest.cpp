@@ -245,6 +245,23 @@ TEST_F(Pages, HeadlessWalkthrough)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE PERS1_ID = %1 AND PERS2_ID = %2").arg(daniel).arg(helen)), 1);
     EXPECT_TRUE(treeRows().contains(QStringLiteral("Husband: Daniel Fisher")));
 
+    // Unlinking a son from the relatives menu: the child leaves the family.
+    const int robert = ids.value(QStringLiteral("Robert")), james = ids.value(QStringLiteral("James"));
+    ASSERT_TRUE(page->locate(robert));
+    ASSERT_TRUE(dmMain->dxFamily.locate(QStringLiteral("PERS_ID"), james));
+    page->pmFamilyPopup();
+    EXPECT_TRUE(w->action(QStringLiteral("bnFamilyPersClear"))->isEnabled());
+    env.dialogs.answer(ui::Button::Yes);
+    trigger("bnFamilyPersClear");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM CHILD WHERE PERS_ID = %1").arg(james)), 0);
+    EXPECT_FALSE(treeRows().contains(QStringLiteral("Son: James Whitaker")));
+    EXPECT_EQ(page->currentId(), robert);
+    // Placeholder rows cannot be unlinked.
+    ASSERT_TRUE(page->locate(daniel));
+    ASSERT_TRUE(dmMain->dxFamily.locate(QStringLiteral("ROLE_ID"), 1));
+    page->pmFamilyPopup();
+    EXPECT_FALSE(w->action(QStringLiteral("bnFamilyPersClear"))->isEnabled());
+
     // History: back twice reaches the first visited person, a third back stays.
     MainState& s = mainState();
     s.fPersHistory.clear();

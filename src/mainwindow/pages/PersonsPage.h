@@ -22,6 +22,7 @@ class QWidget;
 namespace kl {
 
 struct RelativeCommands;
+struct UnlinkRow;
 class PersonPanelView;
 class PersonsModel;
 class TfmMain;
@@ -77,6 +78,11 @@ public:
     void bnNewBrotherClick(int famId, bool sister);
     void bnNewChildClick(int otherParent, bool daughter, bool adopted);
     void bnSetTwinsClick();
+    // The relatives tree's menu: state, unlink, edit and delete of the row.
+    void pmFamilyPopup();
+    void bnFamilyPersClearClick();
+    void bnFamilyPersEditClick();
+    void bnFamilyPersDelClick();
 
     // --- widgets --------------------------------------------------------
     QTableView* grdPers = nullptr;
@@ -90,6 +96,7 @@ public:
     QToolButton* bnPrevPhoto = nullptr;
     QToolButton* bnNextPhoto = nullptr;
     QTreeView* tlFamily = nullptr;
+    QMenu* pmFamily = nullptr;
     QWidget* lcPersItem25 = nullptr;           // the photo's place in the table layout
     QWidget* dxLayoutControl3Item15 = nullptr;  // ... in the card layout
     QWidget* lcPersCardItem2 = nullptr;        // ... in the card layout on small screens
@@ -108,6 +115,7 @@ private:
     void showRelatives(const std::vector<RelativeNode>& nodes);
     QAction* act(const QString& name) const;
     int currentRow() const;
+    UnlinkRow currentRelative() const;
     void afterReload(int persId, int fallbackRow);
 
     TfmMain& main_;
