@@ -245,6 +245,12 @@ TEST_F(Pages, HeadlessWalkthrough)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE PERS1_ID = %1 AND PERS2_ID = %2").arg(daniel).arg(helen)), 1);
     EXPECT_TRUE(treeRows().contains(QStringLiteral("Husband: Daniel Fisher")));
 
+    // Adding a favourite from the ribbon marks the person, and the command turns round.
+    trigger("bnPersAddFavorit");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAV_PERS WHERE PERS_ID = %1").arg(helen)), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT FAVORITE FROM PERS WHERE PERS_ID = %1").arg(helen)), 1);
+    EXPECT_EQ(w->action(QStringLiteral("bnPersAddFavorit"))->data().toInt(), 1);
+
     // Unlinking a son from the relatives menu: the child leaves the family.
     const int robert = ids.value(QStringLiteral("Robert")), james = ids.value(QStringLiteral("James"));
     ASSERT_TRUE(page->locate(robert));

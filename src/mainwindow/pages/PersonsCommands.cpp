@@ -5,6 +5,7 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/panels/Favourites.h"
 #include "database/panels/RelativesTree.h"
 #include "database/panels/Unlink.h"
 #include "platform/db/MemTable.h"
@@ -139,6 +140,9 @@ void PersonsPage::buildMenus()
     connect(act(QStringLiteral("bnNewPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnNewPersonClick(); }); });
     connect(act(QStringLiteral("bnEditPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnEditPersonClick(); }); });
     connect(act(QStringLiteral("bnDelPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnDelPersonClick(); }); });
+    connect(act(QStringLiteral("bnPersAddFavorit")), &QAction::triggered, this, [this] {
+        queued(this, [this] { bnPersAddFavoritClick(); });
+    });
     connect(act(QStringLiteral("bnPrev")), &QAction::triggered, this, [this] { bnPrevClick(); });
     connect(act(QStringLiteral("bnNext")), &QAction::triggered, this, [this] { bnNextClick(); });
 }
@@ -366,6 +370,15 @@ void PersonsPage::bnNewChildClick(int otherParent, bool daughter, bool adopted)
         newRelative(kind, otherParent > 0 ? otherParent : 0, p);
     else
         newRelative(kind, p, otherParent > 0 ? otherParent : 0);
+}
+
+void PersonsPage::bnPersAddFavoritClick()
+{
+    const int id = currentId();
+    if (id < 0)
+        return;
+    ToggleFavorite(*dmMain, FavKind::Pers, id, -1);
+    refreshPersons(id);
 }
 
 void PersonsPage::bnSetTwinsClick()

@@ -78,6 +78,8 @@ public:
     void bnNewBrotherClick(int famId, bool sister);
     void bnNewChildClick(int otherParent, bool daughter, bool adopted);
     void bnSetTwinsClick();
+    // Adds the person to the favourites or removes all its entries.
+    void bnPersAddFavoritClick();
     // The relatives tree's menu: state, unlink, edit and delete of the row.
     void pmFamilyPopup();
     void bnFamilyPersClearClick();
