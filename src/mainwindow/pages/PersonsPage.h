@@ -80,6 +80,11 @@ public:
     void bnSetTwinsClick();
     // Adds the person to the favourites or removes all its entries.
     void bnPersAddFavoritClick();
+    // Portraits: step to the previous/next one (stored at once), delete the
+    // main photo, load a new one from a picture file through the crop dialog.
+    void stepPortrait(int delta);
+    void bnImgDeleteClick();
+    void bnImgLoadClick();
     // The relatives tree's menu: state, unlink, edit and delete of the row.
     void pmFamilyPopup();
     void bnFamilyPersClearClick();
@@ -113,6 +118,7 @@ private:
     void setPhoto(int persId, bool hasPhoto, const QString& sex, bool isLife, const QVariant& age,
                   const QVariant& lifeTime);
     void recordHistory(int persId);
+    void showMainPhoto(int persId);
     void updateCommands(bool hasPerson);
     void showRelatives(const std::vector<RelativeNode>& nodes);
     QAction* act(const QString& name) const;
