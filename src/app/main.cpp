@@ -1,5 +1,7 @@
 #include "editors/DeleteRecords.h"
 #include "editors/EditorServices.h"
+#include "editors/person/DeletePers.h"
+#include "editors/person/ShowPers.h"
 #include "editors/search/ShowSearch.h"
 #include "exchange/ui/TfmExport.h"
 #include "exchange/ui/TfmImportNew.h"
@@ -17,6 +19,10 @@ namespace {
 void installEditorHost()
 {
     kl::EditorHost& host = kl::mainHooks().editors;
+    host.ShowPers = [](int mode, const QString& kind, int rel, int second, int& persId, bool& changed) {
+        return kl::ShowPers(mode, kind, rel, second, persId, changed);
+    };
+    host.DeletePers = [](int persId, bool ownTransaction) { return kl::DeletePers(persId, ownTransaction); };
     host.ShowSearch = [](int kind, int currentId, const QString& role, int id1, int id2,
                          QMap<int, QString>& chosen, bool multi) {
         kl::TPersParam param;
