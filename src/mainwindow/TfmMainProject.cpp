@@ -337,6 +337,7 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
 
     // 15. the grid's layout for this project
     applyPersonsLayout();
+    persPage->ensureReadableColumns();
 
     // 17. the lists the pages and lookups show, and the coded-value lists
     dmMain->openProjectLists();

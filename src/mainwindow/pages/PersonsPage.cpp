@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -486,6 +487,28 @@ void PersonsPage::bnImgLoadClick()
         return;
     if (StorePortrait(*dmMain, id, *jpeg))
         refreshPersons(id);
+}
+
+} // namespace kl
+
+namespace kl {
+
+int PersonsPage::readableWidth(int column) const
+{
+    const QFontMetrics fm(grdPers->horizontalHeader()->font());
+    // Room for the caption and the sort arrow; keys up to six digits.
+    int w = fm.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + 28;
+    if (model_->fields().value(column) == QStringLiteral("PERS_ID"))
+        w = qMax(w, QFontMetrics(grdPers->font()).horizontalAdvance(QStringLiteral("000000")) + 16);
+    return w;
+}
+
+void PersonsPage::ensureReadableColumns()
+{
+    QHeaderView* h = grdPers->horizontalHeader();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!h->isSectionHidden(c) && h->sectionSize(c) < readableWidth(c))
+            h->resizeSection(c, readableWidth(c));
 }
 
 } // namespace kl

@@ -61,6 +61,10 @@ public:
     void movePersDetails(bool toCard);
     void localize();
     void clear();
+    // Widens columns too narrow for their caption (and the key column for six
+    // digits); wider columns keep their width.
+    void ensureReadableColumns();
+    int readableWidth(int column) const;
 
     // --- commands -------------------------------------------------------
     void bnNewPersonClick();
