@@ -182,4 +182,17 @@ TEST_F(Unlink, AskedBeforeWritingAndRolledBackWhole)
     EXPECT_TRUE(asked.isEmpty());
 }
 
+TEST_F(Unlink, ChildOfAFamilyPage)
+{
+    const int fam = addFamily(f, m);
+    const int daughter = addPerson(QStringLiteral("D"), QStringLiteral("F"));
+    const int link = addChild(fam, daughter, 2);
+    asked.clear();
+    EXPECT_EQ(UnlinkFamChild(*dm, link, [this](const QString& q) { asked << q; return true; }), UnlinkResult::Done);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("Do you really want to unlink the adopted daughter D ?"));
+    EXPECT_EQ(state(), QStringLiteral("F+M:"));
+    EXPECT_EQ(UnlinkFamChild(*dm, link, [](const QString&) { return true; }), UnlinkResult::NotAllowed);
+}
+
 } // namespace kl::test

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
 #include <QStackedWidget>
@@ -215,7 +216,16 @@ TEST_F(Pages, FamiliesPageShowsCouple)
     EXPECT_EQ(label("lblFamRegDate"), QStringLiteral("04.08.1947"));
     EXPECT_EQ(w->famPage->lblHusbCard->property("Tag").toInt(), ids.value(QStringLiteral("Arthur")));
     EXPECT_FALSE(w->famPage->lcFamItem11->isVisible());
+    EXPECT_EQ(w->famPage->grdFamChldDBTableView1->count(), 3);
     save(QStringLiteral("families-page.png"));
+
+    // Unlinking a child keeps the family; the persons page follows.
+    env.dialogs.answer(ui::Button::Yes);
+    w->famPage->grdFamChldDBTableView1->setCurrentRow(2);
+    w->famPage->bnFamUnlinkChildClick();
+    EXPECT_EQ(w->famPage->grdFamChldDBTableView1->count(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE FAM_ID = %1").arg(ids.value(QStringLiteral("fam:Arthur")))), 1);
+    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Arthur Whitaker - Edith Whitaker"));
 }
 
 TEST_F(Pages, HeadlessWalkthrough)

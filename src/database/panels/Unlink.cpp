@@ -3,7 +3,9 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/relations/CoupleEvents.h"
 #include "database/relations/RelationEditors.h"
+#include "platform/db/Statement.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -170,6 +172,38 @@ UnlinkResult UnlinkRelative(TdmMain& dm, int c, const QString& currentName, cons
         t.commit();
     } catch (const ReportedError&) {
         return UnlinkResult::Failed;
+    } catch (const std::exception& e) {
+        ui::showMessage(QString::fromUtf8(e.what()), GetUIString(sError), ui::Icon::Error);
+        return UnlinkResult::Failed;
+    }
+    dm.qryPersAll->close();
+    return UnlinkResult::Done;
+}
+
+UnlinkResult UnlinkFamChild(TdmMain& dm, int childId, const std::function<bool(const QString&)>& ask)
+{
+    db::Connection& db = dm.ADOConnection;
+    db::Statement st(db, QStringLiteral("SELECT C.PERS_ID, C.TYPE_ID, P.SEX, P.DISPLAY_NAME FROM CHILD AS C LEFT OUTER "
+                                        "JOIN PERS AS P ON P.PERS_ID = C.PERS_ID WHERE C.CHILD_ID = ?"));
+    st.bind(1, childId);
+    if (!st.step())
+        return UnlinkResult::NotAllowed;
+    const int pers = static_cast<int>(st.int64(0));
+    const int type = static_cast<int>(st.int64(1));
+    const bool female = st.text(2).trimmed() == QStringLiteral("F");
+    const QString name = st.text(3);
+    st.reset();
+    const LocRes word = female ? (type == 1 ? sDaughter : sAdopDaughter2) : (type == 1 ? sSon2 : sAdopSon2);
+    if (!ask(formatText(GetUIString(sWarnUnlink), {GetUIString(word), name})))
+        return UnlinkResult::Cancelled;
+    try {
+        db::Transaction t(db);
+        db.exec(QStringLiteral("DELETE FROM CHILD WHERE CHILD_ID = ?"), {{{}, childId}});
+        if (type == 1)
+            SetBirthEventParents(pers, -1, -1);
+        else if (type == 2)
+            SetAdoptionEventParents(pers, -1, -1);
+        t.commit();
     } catch (const std::exception& e) {
         ui::showMessage(QString::fromUtf8(e.what()), GetUIString(sError), ui::Icon::Error);
         return UnlinkResult::Failed;

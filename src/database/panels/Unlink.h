@@ -30,4 +30,10 @@ bool CanUnlink(const UnlinkRow& row);
 UnlinkResult UnlinkRelative(TdmMain& dm, int currentPersId, const QString& currentName, const UnlinkRow& row,
                             const std::function<bool(const QString& question)>& ask);
 
+// Unlinks a child from its family on the families page (the CHILD row): asks
+// with the child's role word ("son", "adopted daughter", ...), then in one
+// transaction deletes the link and takes the family's partners off the
+// child's birth or adoption event. The family stays, even without children.
+UnlinkResult UnlinkFamChild(TdmMain& dm, int childId, const std::function<bool(const QString& question)>& ask);
+
 } // namespace kl

@@ -5,6 +5,7 @@
 #include "database/MainView.h"
 #include "database/PersonEvents.h"
 #include "database/panels/PersonPanel.h"
+#include "database/panels/Unlink.h"
 #include "database/TdmMain.h"
 #include "database/panels/FamilyPanel.h"
 #include "database/relations/RelationEditors.h"
@@ -29,6 +30,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -135,6 +137,26 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     form->addRow(lblFamDivCaption, lcFamItem11);
     lcFamItem12 = lcFamItem11;
     row->addWidget(facts, 1);
+    auto* kids = new QWidget(famDetails);
+    auto* kidsCol = new QVBoxLayout(kids);
+    kidsCol->setContentsMargins(0, 0, 0, 0);
+    kidsCol->addWidget(new QLabel(GetUIString(sChildren) + QLatin1Char(':'), kids));
+    grdFamChldDBTableView1 = new QListWidget(kids);
+    grdFamChldDBTableView1->setObjectName(QStringLiteral("grdFamChldDBTableView1"));
+    kidsCol->addWidget(grdFamChldDBTableView1);
+    row->addWidget(kids, 1);
+    grdFamChldDBTableView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* unlinkChild = new QAction(GetUIString(sUnLink), grdFamChldDBTableView1);
+    unlinkChild->setObjectName(QStringLiteral("bnFamUnlinkChild"));
+    grdFamChldDBTableView1->addAction(unlinkChild);
+    main_.registerAction(unlinkChild);
+    connect(unlinkChild, &QAction::triggered, this,
+            [this] { QTimer::singleShot(0, this, [this] { bnFamUnlinkChildClick(); }); });
+    connect(grdFamChldDBTableView1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const int pers = item->data(Qt::UserRole + 1).toInt();
+        main_.SwitchMainPage(TfmMain::pgPers);
+        main_.persPage->locate(pers);
+    });
 
     // The card layout.
     auto* cardRow = new QHBoxLayout(cardSheet);
@@ -293,6 +315,7 @@ void FamiliesPage::apply(const FamPanel& p)
     ui::setDataText(lblFamDivDate, p.divDate.text);
     ui::setDataText(lblFamDivPlace, p.divPlace.text);
     lblFamDivPlace->setProperty("Tag", p.divPlace.tag);
+    fillChildren(p.found ? p.famId : -1);
     setPortrait(imgHusbCard, p.husband.persId, p.husband.hasPhoto, false, p.husband.isLife, p.husband.age,
                 p.husband.lifeTime);
     setPortrait(imgWifeCard, p.wife.persId, p.wife.hasPhoto, true, p.wife.isLife, p.wife.age, p.wife.lifeTime);
@@ -384,6 +407,44 @@ void FamiliesPage::bnGotoPersClick(bool wife)
         return;
     main_.SwitchMainPage(TfmMain::pgPers);
     main_.persPage->locate(pers);
+}
+
+} // namespace kl
+
+namespace kl {
+
+void FamiliesPage::fillChildren(int famId)
+{
+    grdFamChldDBTableView1->clear();
+    if (famId <= 0)
+        return;
+    db::Statement st(dmMain->ADOConnection,
+                     QStringLiteral("SELECT C.CHILD_ID, C.PERS_ID, P.DISPLAY_NAME FROM CHILD AS C INNER JOIN PERS AS P "
+                                    "ON P.PERS_ID = C.PERS_ID WHERE C.FAM_ID = ? ORDER BY C.CHILD_ID"));
+    st.bind(1, famId);
+    while (st.step()) {
+        auto* item = new QListWidgetItem(st.text(2), grdFamChldDBTableView1);
+        item->setData(Qt::UserRole, static_cast<int>(st.int64(0)));
+        item->setData(Qt::UserRole + 1, static_cast<int>(st.int64(1)));
+    }
+    if (grdFamChldDBTableView1->count() > 0)
+        grdFamChldDBTableView1->setCurrentRow(0);
+}
+
+void FamiliesPage::bnFamUnlinkChildClick()
+{
+    QListWidgetItem* item = grdFamChldDBTableView1->currentItem();
+    if (!item || !dmMain)
+        return;
+    const UnlinkResult r = UnlinkFamChild(*dmMain, item->data(Qt::UserRole).toInt(), [this](const QString& q) {
+        return ui::messageBox(q, GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
+                              ui::Button::None, &main_)
+            == ui::Button::Yes;
+    });
+    if (r != UnlinkResult::Done)
+        return;
+    refreshFamilies(currentId());
+    main_.reloadList(MainView::NavGroup::Pers, -1);
 }
 
 } // namespace kl

@@ -5,6 +5,7 @@
 class QLabel;
 class QVariant;
 class QListView;
+class QListWidget;
 class QTableView;
 class QToolButton;
 class QWidget;
@@ -41,6 +42,8 @@ public:
     void bnEditFamClick();
     void bnDelFamClick();
     void bnGotoPersClick(bool wife);
+    // Unlinks the current child of the children list from the family.
+    void bnFamUnlinkChildClick();
 
     QTableView* grdFam = nullptr;
     QListView* grdFam2 = nullptr;
@@ -66,9 +69,11 @@ public:
     QWidget* lcFamItem12 = nullptr;
     QLabel* lblFamRegCaption = nullptr;
     QLabel* lblFamDivCaption = nullptr;
+    QListWidget* grdFamChldDBTableView1 = nullptr; // the family's children (item data: CHILD_ID)
 
 private:
     void apply(const FamPanel& p);
+    void fillChildren(int famId);
     void setPortrait(QLabel* img, int persId, bool hasPhoto, bool female, bool isLife, const QVariant& age,
                      const QVariant& lifeTime);
     int currentRow() const;
