@@ -382,6 +382,7 @@ void TfmMain::buildPages()
     fam.lazy = true;
     pcFam->widget(1)->setObjectName(QStringLiteral("tsFamCard"));
     famPage = new FamiliesPage(*this, fam.grid, fam.panel, pcFam->widget(1));
+    connect(pcFam, &QStackedWidget::currentChanged, famPage, [this](int i) { famPage->moveFamDetails(i == 1); });
     addRecordPage(pgEven * 100, tabs[pgEven], QStringLiteral("grdEven"), QStringLiteral("lcEvenPers"),
                   QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"));
     addRecordPage(pgDoc * 100, stacked(tabs[pgDoc], QStringLiteral("pcDoc"), &pcDoc), QStringLiteral("grdDoc"),
@@ -474,6 +475,8 @@ void TfmMain::buildPersonsPage(QWidget* page)
     grdPers = p.grid;
     persPage = new PersonsPage(*this, grdPers, p.panel, card);
     persModel = persPage->model();
+    // The card view shows the same detail controls as the table view.
+    connect(pcPers, &QStackedWidget::currentChanged, persPage, [this](int i) { persPage->movePersDetails(i == 1); });
 }
 
 void TfmMain::buildStartPage(QWidget* page)

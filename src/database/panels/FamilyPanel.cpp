@@ -11,10 +11,10 @@ namespace kl {
 
 QString FamilyLifeLine(const QString& sex, bool isLife, int birthDateId, int deathDateId)
 {
-    const QString b = BirthPhrase(0, sex, birthDateId, -1);
+    const QString b = BirthPhrase(0, sex, birthDateId, -1).trimmed();
     if (isLife)
         return b;
-    const QString d = DeathPhrase(0, sex, deathDateId, -1, false);
+    const QString d = DeathPhrase(0, sex, deathDateId, -1, false).trimmed();
     if (b.isEmpty() && d.isEmpty())
         return {};
     return (b.isEmpty() ? QStringLiteral("?") : b) + QStringLiteral(" - ") + (d.isEmpty() ? QStringLiteral("?") : d);

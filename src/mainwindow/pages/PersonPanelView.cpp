@@ -4,7 +4,7 @@
 #include "database/panels/PersonPanel.h"
 #include "platform/ui/PlainText.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,18 +48,19 @@ PersonPanelView::PersonPanelView(const QString& layoutName, const QString& suffi
     : QWidget(parent), layoutName_(layoutName), suffix_(suffix)
 {
     setObjectName(layoutName);
-    form_ = new QFormLayout(this);
+    // A grid, not a form layout: rows are shown and hidden by their widgets.
+    form_ = new QGridLayout(this);
     form_->setContentsMargins(6, 4, 6, 4);
     form_->setHorizontalSpacing(10);
     form_->setVerticalSpacing(3);
-    form_->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form_->setColumnStretch(1, 1);
     for (const RowDef& r : kRows) {
         if (r.item == 5) {
             auto* sep = new QFrame(this);
             sep->setObjectName(layoutName + QStringLiteral("SeparatorItem1"));
             sep->setFrameShape(QFrame::HLine);
             sep->setFrameShadow(QFrame::Sunken);
-            form_->addRow(sep);
+            form_->addWidget(sep, form_->rowCount(), 0, 1, 2);
             separator_ = sep;
         }
         addRow(r.item, r.second, r.first, r.secondLabel);
@@ -109,7 +110,9 @@ QWidget* PersonPanelView::addRow(int item, int secondItem, const char* first, co
         if (tag > 0)
             Q_EMIT labelActivated(field->objectName(), tag);
     };
-    form_->addRow(caption, field);
+    const int r = form_->rowCount();
+    form_->addWidget(caption, r, 0, Qt::AlignLeft | Qt::AlignTop);
+    form_->addWidget(field, r, 1);
     items_.insert(item, field);
     captions_.insert(item, caption);
     return field;
@@ -151,11 +154,12 @@ void PersonPanelView::apply(const PersPanel& p)
     items_.value(5)->setProperty("Tag", p.deathEventId);
     items_.value(2)->setProperty("Tag", p.burialEventId);
     auto show = [this](int item, bool on) {
-        form_->setRowVisible(items_.value(item), on);
+        items_.value(item)->setVisible(on);
+        captions_.value(item)->setVisible(on);
     };
     show(3, p.showDynasty);
     show(4, p.isLife);
-    form_->setRowVisible(separator_, !p.isLife);
+    separator_->setVisible(!p.isLife);
     show(5, !p.isLife);
     show(2, !p.isLife);
     show(6, !p.isLife);

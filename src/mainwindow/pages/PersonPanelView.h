@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QWidget>
 
-class QFormLayout;
+class QGridLayout;
 class QLabel;
 
 namespace kl {
@@ -37,7 +37,7 @@ Q_SIGNALS:
 private:
     QWidget* addRow(int item, int secondItem, const char* first, const char* second);
     QString layoutName_, suffix_;
-    QFormLayout* form_ = nullptr;
+    QGridLayout* form_ = nullptr;
     QHash<QString, QLabel*> labels_; // by base name (LBL_1_1)
     QHash<int, QWidget*> items_;     // row items by number
     QHash<int, QLabel*> captions_;
