@@ -14,6 +14,7 @@
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
+#include "platform/db/Query.h"
 #include "platform/ui/SideBar.h"
 #include "platform/ui/TaskDialog.h"
 #include "support/ProjectFixture.h"
@@ -296,6 +297,14 @@ TEST_F(Pages, HeadlessWalkthrough)
     ASSERT_TRUE(page->locate(d));
     EXPECT_EQ(s.fPersHistory.size(), 4);
     EXPECT_EQ(s.fPersHistory.last(), QString::number(d));
+
+    // The same person again records nothing, until the names' key is cleared.
+    const qsizetype visits = s.fPersHistory.size();
+    page->dsPersDataChange();
+    EXPECT_EQ(s.fPersHistory.size(), visits);
+    dmMain->qryNames->setParam(QStringLiteral("PERS_ID"), QVariant());
+    page->dsPersDataChange();
+    EXPECT_EQ(s.fPersHistory.size(), visits + 1);
 
     // A ribbon delete asks, deletes and keeps the focused row index.
     ASSERT_TRUE(page->locate(helen));
