@@ -220,13 +220,20 @@ TEST_F(Pages, FamiliesPageShowsCouple)
     EXPECT_EQ(w->famPage->grdFamChldDBTableView1->count(), 3);
     save(QStringLiteral("families-page.png"));
 
+    // Another routine's refresh of the families list reaches the page, on the same family.
+    dmMain->ADOConnection.exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = 'Arthur J. Whitaker' WHERE PERS_ID = ?"),
+                               {{{}, ids.value(QStringLiteral("Arthur"))}});
+    dmMain->UpdateNavCounts(dmMain->qryFam, QStringLiteral("FAM_ID"));
+    EXPECT_EQ(w->famPage->currentId(), ids.value(QStringLiteral("fam:Arthur")));
+    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Arthur J. Whitaker - Edith Whitaker"));
+
     // Unlinking a child keeps the family; the persons page follows.
     env.dialogs.answer(ui::Button::Yes);
     w->famPage->grdFamChldDBTableView1->setCurrentRow(2);
     w->famPage->bnFamUnlinkChildClick();
     EXPECT_EQ(w->famPage->grdFamChldDBTableView1->count(), 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE FAM_ID = %1").arg(ids.value(QStringLiteral("fam:Arthur")))), 1);
-    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Arthur Whitaker - Edith Whitaker"));
+    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Arthur J. Whitaker - Edith Whitaker"));
 }
 
 TEST_F(Pages, HeadlessWalkthrough)
