@@ -242,7 +242,8 @@ void TfmMain::buildRibbon()
             // The relatives commands open menus the persons page fills.
             const QString name = QString::fromLatin1(item);
             if (!a->menu() && (name == QStringLiteral("bnParents") || name == QStringLiteral("bnBrotherSister")
-                               || name == QStringLiteral("bnPartner") || name == QStringLiteral("bnChildren"))) {
+                               || name == QStringLiteral("bnPartner") || name == QStringLiteral("bnChildren")
+                               || name == QStringLiteral("bnGraphsPerson") || name == QStringLiteral("bnReportsPerson"))) {
                 auto* menu = new QMenu(this);
                 menu->setObjectName(name + QStringLiteral("Menu"));
                 a->setMenu(menu);

@@ -313,6 +313,22 @@ TEST_F(Pages, HeadlessWalkthrough)
     page->dsPersDataChange();
     EXPECT_EQ(s.fPersHistory.size(), visits + 1);
 
+    // Charts and reports go to their windows by the item's Tag.
+    QStringList opened;
+    mainHooks().editors.ShowTree = [&opened](int pers, int kind) {
+        opened << QStringLiteral("tree %1 %2").arg(pers).arg(kind);
+        return true;
+    };
+    mainHooks().editors.ShowPreview = [&opened](const QString& code, int id, const QString& extra) {
+        opened << QStringLiteral("preview %1 %2 %3").arg(code).arg(id).arg(extra);
+    };
+    page->dsPersDataChange(true);
+    trigger("bnGraphsPersonGroup5Item3");
+    trigger("bnReportsPersonItem4");
+    trigger("bnReportsPersonItem2");
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("tree %1 3").arg(d), QStringLiteral("preview PERS3 -1 "),
+                                   QStringLiteral("preview PERS1 %1 M").arg(d)}));
+
     // A ribbon delete asks, deletes and keeps the focused row index.
     ASSERT_TRUE(page->locate(helen));
     const int helenRow = page->grdPers->currentIndex().row();

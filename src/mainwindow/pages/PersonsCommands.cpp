@@ -112,6 +112,35 @@ void PersonsPage::buildMenus()
     for (const char* n : {"bnParents", "bnBrotherSister", "bnPartner", "bnChildren"})
         act(QString::fromLatin1(n))->setEnabled(false);
 
+    // Charts and reports of the current person, by their Tag.
+    QMenu* charts = menuOf("bnGraphsPerson");
+    const std::pair<const char*, LocRes> chartItems[] = {
+        {"bnGraphsPersonGroup2Item2", sGraph0}, {"bnGraphsPersonGroup2Item3", sGraph1},
+        {"bnGraphsPersonGroup2Item6", sGraph2}, {"bnGraphsPersonGroup5Item3", sGraph3},
+        {"bnGraphsPersonGroup5Item4", sPieChat2}, {"bnGraphsPersonGroup2Item5", sBaterfly2}};
+    for (int kind = 0; kind < 6; ++kind) {
+        QAction* a = charts->addAction(GetUIString(chartItems[kind].second));
+        a->setObjectName(QString::fromLatin1(chartItems[kind].first));
+        a->setData(kind);
+        main_.registerAction(a);
+        connect(a, &QAction::triggered, this, [this, kind] { queued(this, [this, kind] { bnGraphsPersonClick(kind); }); });
+    }
+    QMenu* reports = menuOf("bnReportsPerson");
+    struct Report {
+        int tag;
+        LocRes caption;
+    };
+    const Report reportItems[] = {{1, sReport1}, {2, sReport2}, {3, sReport3}, {4, sReport4},
+                                  {6, sReport7}, {7, sForm},    {8, sReport8}, {9, sBirthdays}};
+    for (const Report& r : reportItems) {
+        QAction* a = reports->addAction(GetUIString(r.caption));
+        a->setObjectName(QStringLiteral("bnReportsPersonItem%1").arg(r.tag));
+        a->setData(r.tag);
+        main_.registerAction(a);
+        const int tag = r.tag;
+        connect(a, &QAction::triggered, this, [this, tag] { queued(this, [this, tag] { bnReportsPersonClick(tag); }); });
+    }
+
     // The relatives tree's own menu.
     pmFamily = new QMenu(tlFamily);
     pmFamily->setObjectName(QStringLiteral("pmFamily"));
@@ -276,10 +305,25 @@ void PersonsPage::bnGraphsPersonClick(int kind)
         host().ShowTree(currentId(), kind);
 }
 
-void PersonsPage::bnReportsPersonClick(const QString& code)
+void PersonsPage::bnReportsPersonClick(int tag)
 {
-    if (host().ShowPreview && currentId() > 0)
-        host().ShowPreview(code, currentId(), QString());
+    const int id = currentId();
+    if (!host().ShowPreview || id < 0)
+        return;
+    ui::WaitScope wait;
+    struct Report {
+        int tag;
+        const char* code;
+        bool ownId;
+        bool withSex;
+    };
+    static const Report reports[] = {{1, "PERS", true, false},         {2, "PERS1", true, true},
+                                     {3, "PERS2", true, true},         {4, "PERS3", false, false},
+                                     {6, "PERS_CHRONO", true, true},   {7, "PERS_ANKETA", true, true},
+                                     {8, "PERS_BOOK", true, true},     {9, "PERS_BIRTHDAY", true, true}};
+    for (const Report& r : reports)
+        if (r.tag == tag)
+            host().ShowPreview(QString::fromLatin1(r.code), r.ownId ? id : -1, r.withSex ? sex_ : QString());
 }
 
 void PersonsPage::newRelative(const QString& relKind, int persId, int second)

@@ -73,7 +73,8 @@ public:
     void bnPrevClick();
     void bnNextClick();
     void bnGraphsPersonClick(int kind);
-    void bnReportsPersonClick(const QString& code);
+    // Report of the current person by the menu item's Tag (1 card, 2 ancestors, ...).
+    void bnReportsPersonClick(int tag);
     // Relatives: create or pick a father, mother, adoptive parents, partner;
     // create brother, sister, son, daughter (entries carry their Tag).
     void newRelative(const QString& relKind, int persId, int second);
