@@ -2,12 +2,20 @@
 #include "editors/EditorServices.h"
 #include "editors/person/DeletePers.h"
 #include "editors/person/ShowPers.h"
+#include "editors/ReferenceRecords.h"
+#include "editors/family/ShowFam.h"
+#include "editors/find/TfmFind.h"
 #include "editors/search/ShowSearch.h"
+#include "editors/twins/TfmTwins.h"
+#include "editors/wizard/TfmFamilyWizard.h"
+#include "common/ui/PortraitImage.h"
+#include "common/ui/TfmSelectImage.h"
 #include "exchange/ui/TfmExport.h"
 #include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
+#include "places_docs/sources/SourRecords.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "platform/ui/ModalRunner.h"
 
@@ -23,6 +31,17 @@ void installEditorHost()
         return kl::ShowPers(mode, kind, rel, second, persId, changed);
     };
     host.DeletePers = [](int persId, bool ownTransaction) { return kl::DeletePers(persId, ownTransaction); };
+    host.ShowFam = [](int mode, int& famId) { return kl::ShowFam(mode, famId); };
+    host.ShowTwins = [](int persId) { return kl::ShowTwins(persId); };
+    host.ShowFind = [] { kl::ShowFind(); };
+    host.ShowFamilyWizard = [](int& fatherId, int& motherId) { return kl::ShowFamilyWizard(fatherId, motherId); };
+    host.ShowDynasty = [](int mode, int& id) { return kl::ShowDynasty(mode == 1, id); };
+    host.TfmSelectImage = [](QWidget* parent, const QString& path, bool fit) -> std::optional<QByteArray> {
+        const std::optional<QImage> portrait = kl::cropPortraitFromFile(parent, path, fit);
+        if (!portrait)
+            return std::nullopt;
+        return kl::portraitJpeg(*portrait);
+    };
     host.ShowSearch = [](int kind, int currentId, const QString& role, int id1, int id2,
                          QMap<int, QString>& chosen, bool multi) {
         kl::TPersParam param;
@@ -67,6 +86,10 @@ int main(int argc, char** argv)
         if (kl::fmMain)
             kl::fmMain->ShowHelp(QApplication::activeWindow(), helpContext);
     };
+    kl::editorServices().locatePerson = [](int persId) {
+        return kl::fmMain && kl::fmMain->locateRecord(kl::TfmMain::pgPers, 0, persId);
+    };
+    kl::installSourceServices();
     kl::editorServices().editCitation = [](QWidget* parent, const QString& caption, kl::CitationValues& values) {
         kl::TfmSourCitat dialog(parent);
         dialog.setWindowTitle(caption);

@@ -169,6 +169,22 @@ void PersonsPage::buildMenus()
     connect(act(QStringLiteral("bnNewPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnNewPersonClick(); }); });
     connect(act(QStringLiteral("bnEditPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnEditPersonClick(); }); });
     connect(act(QStringLiteral("bnDelPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnDelPersonClick(); }); });
+    connect(act(QStringLiteral("bnFind")), &QAction::triggered, this, [this] {
+        queued(this, [] {
+            if (host().ShowFind)
+                host().ShowFind();
+        });
+    });
+    connect(act(QStringLiteral("bnFamWizard")), &QAction::triggered, this, [this] {
+        queued(this, [this] {
+            int father = -1, mother = -1;
+            if (!host().ShowFamilyWizard || !host().ShowFamilyWizard(father, mother))
+                return;
+            ui::WaitScope wait;
+            refreshPersons(father);
+            main_.reloadList(MainView::NavGroup::Fam, -1);
+        });
+    });
     connect(act(QStringLiteral("bnPersAddFavorit")), &QAction::triggered, this, [this] {
         queued(this, [this] { bnPersAddFavoritClick(); });
     });
