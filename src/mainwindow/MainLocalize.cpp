@@ -100,6 +100,7 @@ const Binding kBindings[] = {
     {Target::Action, "bnPrev", sPrev},
     {Target::Action, "bnNext", sNext3},
     {Target::Action, "bnPersAddFavorit", sAddInFavorite},
+    {Target::Action, "bnFamAddFavorit", sAddInFavorite},
     {Target::Action, "bnNewFam", sCreate},
     {Target::Action, "bnEditFam", sEdit},
     {Target::Action, "bnDelFam", sDel},

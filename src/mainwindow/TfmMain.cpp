@@ -50,7 +50,7 @@ const GroupDef kRibbon[] = {
     {"rtPerson", "dxBarManagerBarPersonView",
      {"bnViewTable", "bnViewCard", "bnSetupTable", "bnSetupCard", "bnSetupInfo", "bnPrev", "bnNext",
       "bnPersAddFavorit"}},
-    {"rtFam", "dxBarManagerBar6", {"bnNewFam", "bnEditFam", "bnDelFam", "bnPrintFam"}},
+    {"rtFam", "dxBarManagerBar6", {"bnNewFam", "bnEditFam", "bnDelFam", "bnPrintFam", "bnFamAddFavorit"}},
     {"rtFam", "dxBarManagerBar7", {"bnViewTable", "bnViewCard", "bnSetupTable", "bnSetupCard", "bnSetupInfo"}},
     {"rtEvent", "dxBarManagerBar2", {"bnAddEvenPers", "bnEditEvenPers", "bnDelEvenPers", "bnPrintEvenPers"}},
     {"rtEvent", "dxBarManagerBar3", {"bnViewTable", "bnViewCard", "bnSetupTable", "bnSetupCard", "bnSetupInfo"}},
@@ -94,7 +94,8 @@ QIcon iconFor(const QString& action)
         {QStringLiteral("bnHelp"), "help-browser"},        {QStringLiteral("bnAbout"), "help-about"},
         {QStringLiteral("bnExit"), "application-exit"},    {QStringLiteral("bnNewProj"), "document-new"},
         {QStringLiteral("bnOpenProj"), "document-open"},   {QStringLiteral("bnSetup"), "preferences-system"},
-        {QStringLiteral("bnPersAddFavorit"), "starred"},   {QStringLiteral("bnParents"), "system-users"},
+        {QStringLiteral("bnPersAddFavorit"), "starred"},
+        {QStringLiteral("bnFamAddFavorit"), "starred"},   {QStringLiteral("bnParents"), "system-users"},
         {QStringLiteral("bnChildren"), "system-users"},    {QStringLiteral("bnPartner"), "system-users"},
         {QStringLiteral("bnBrotherSister"), "system-users"}, {QStringLiteral("bnFamWizard"), "tools-wizard"},
     };

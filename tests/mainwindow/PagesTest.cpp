@@ -220,6 +220,13 @@ TEST_F(Pages, FamiliesPageShowsCouple)
     EXPECT_EQ(w->famPage->grdFamChldDBTableView1->count(), 3);
     save(QStringLiteral("families-page.png"));
 
+    // The family favourite command marks the family and turns round.
+    w->action(QStringLiteral("bnFamAddFavorit"))->trigger();
+    kl::test::waitFor([] { return false; }, 30);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT FAVORITE FROM FAM WHERE FAM_ID = %1").arg(ids.value(QStringLiteral("fam:Arthur")))), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAV_FAM")), 1);
+    EXPECT_EQ(w->action(QStringLiteral("bnFamAddFavorit"))->data().toInt(), 1);
+
     // Another routine's refresh of the families list reaches the page, on the same family.
     dmMain->ADOConnection.exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = 'Arthur J. Whitaker' WHERE PERS_ID = ?"),
                                {{{}, ids.value(QStringLiteral("Arthur"))}});

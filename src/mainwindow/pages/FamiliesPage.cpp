@@ -4,6 +4,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/MainView.h"
 #include "database/PersonEvents.h"
+#include "database/panels/Favourites.h"
 #include "database/panels/PersonPanel.h"
 #include "database/panels/Unlink.h"
 #include "database/TdmMain.h"
@@ -186,6 +187,8 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     connect(main_.action(QStringLiteral("bnNewFam")), &QAction::triggered, this, queued(&FamiliesPage::bnNewFamClick));
     connect(main_.action(QStringLiteral("bnEditFam")), &QAction::triggered, this, queued(&FamiliesPage::bnEditFamClick));
     connect(main_.action(QStringLiteral("bnDelFam")), &QAction::triggered, this, queued(&FamiliesPage::bnDelFamClick));
+    connect(main_.action(QStringLiteral("bnFamAddFavorit")), &QAction::triggered, this,
+            queued(&FamiliesPage::bnFamAddFavoritClick));
     localize();
 }
 
@@ -300,6 +303,7 @@ void FamiliesPage::apply(const FamPanel& p)
     main_.action(QStringLiteral("bnNewFam"))->setEnabled(static_cast<bool>(host.ShowFam));
     main_.action(QStringLiteral("bnEditFam"))->setEnabled(host.ShowFam && p.found);
     main_.action(QStringLiteral("bnDelFam"))->setEnabled(p.found);
+    main_.action(QStringLiteral("bnFamAddFavorit"))->setEnabled(p.found);
     const QString none = QLatin1Char('<') + GetUIString(sSpouse1NotAsgnd) + QLatin1Char('>');
     ui::setDataText(lblHusbCard, p.husband.persId > 0 ? p.husband.name : none);
     ui::setDataText(lblWifeCard, p.wife.persId > 0 ? p.wife.name
@@ -445,6 +449,19 @@ void FamiliesPage::bnFamUnlinkChildClick()
         return;
     refreshFamilies(currentId());
     main_.reloadList(MainView::NavGroup::Pers, -1);
+}
+
+} // namespace kl
+
+namespace kl {
+
+void FamiliesPage::bnFamAddFavoritClick()
+{
+    const int id = currentId();
+    if (id < 0 || !dmMain)
+        return;
+    ToggleFavorite(*dmMain, FavKind::Fam, id, -1);
+    refreshFamilies(id);
 }
 
 } // namespace kl

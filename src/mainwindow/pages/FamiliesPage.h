@@ -44,6 +44,8 @@ public:
     void bnGotoPersClick(bool wife);
     // Unlinks the current child of the children list from the family.
     void bnFamUnlinkChildClick();
+    // Adds the family to the favourites or removes all its entries.
+    void bnFamAddFavoritClick();
 
     QTableView* grdFam = nullptr;
     QListView* grdFam2 = nullptr;
