@@ -52,7 +52,13 @@ public:
         dmMain->ADOConnection.exec(QStringLiteral("DELETE FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), {{{}, persEvenId}});
         return true;
     }
-    std::optional<FamilyParams> askFamilyParams(const QString&, const QString&) override { return FamilyParams{}; }
+    std::optional<FamilyParams> askFamilyParams(const QString&, const QString&) override
+    {
+        if (cancel)
+            return std::nullopt;
+        return FamilyParams{};
+    }
+    bool cancel = false;
 };
 
 class Pages : public ::testing::Test {
@@ -367,4 +373,29 @@ TEST_F(Pages, GridSortsByComputedColumnsAndReachesTheLastRow)
     EXPECT_EQ(m->keyAt(0), ids.value(QStringLiteral("Thomas")));
     EXPECT_EQ(m->keyAt(m->rowCount() - 1), ids.value(QStringLiteral("Emily")));
     EXPECT_EQ(m->rowCount(), m->totalCount());
+}
+
+TEST_F(Pages, RelativesCommandsRefuseAndCancelWithoutWriting)
+{
+    PersonsPage* page = w->persPage;
+    // A person of unknown sex has no partner: the command says so.
+    dmMain->ADOConnection.exec(QStringLiteral("UPDATE PERS SET SEX = 'N' WHERE PERS_ID = ?"), {{{}, ids.value(QStringLiteral("Helen"))}});
+    page->refreshPersons(ids.value(QStringLiteral("Helen")));
+    env.dialogs.answer(ui::Button::Ok);
+    page->newRelative(QStringLiteral("HUSBAND"), page->currentId(), -1);
+    ASSERT_FALSE(env.dialogs.asked().empty());
+    EXPECT_EQ(env.dialogs.asked().back().text, QStringLiteral("Specify the sex of person"));
+    EXPECT_EQ(env.dialogs.asked().back().caption, QStringLiteral("Warning"));
+    EXPECT_EQ(showPersCalls, 0);
+
+    // Cancelling the family parameters while picking a wife changes no table.
+    const int daniel = ids.value(QStringLiteral("Daniel"));
+    ASSERT_TRUE(page->locate(daniel));
+    const int fams = scalar(QStringLiteral("SELECT COUNT(*) FROM FAM")), kids = scalar(QStringLiteral("SELECT COUNT(*) FROM CHILD"));
+    familyEditors.cancel = true;
+    pick = ids.value(QStringLiteral("Emily"));
+    trigger("bnLinkPartner");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM")), fams);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM CHILD")), kids);
+    EXPECT_EQ(lastPickRole, QStringLiteral("WIFE"));
 }
