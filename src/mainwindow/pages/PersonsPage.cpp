@@ -4,6 +4,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/MainView.h"
 #include "database/TdmMain.h"
+#include "database/panels/PersonDetails.h"
 #include "database/panels/PersonPanel.h"
 #include "database/panels/Portraits.h"
 #include "database/panels/RelativesTree.h"
@@ -272,7 +273,7 @@ void PersonsPage::dsPersDataChange(bool force)
     updateCommands(id > 0);
     if (id < 0) {
         clear();
-        dmMain->qryNames->setParam(QStringLiteral("PERS_ID"), QVariant());
+        ReopenPersDetails(*dmMain, -1, QString());
         return;
     }
     const PersPanel p = ReadPersPanel(*dmMain, id, mainState().fScreenClass == QStringLiteral("SMALL"));
@@ -294,7 +295,7 @@ void PersonsPage::dsPersDataChange(bool force)
         fav->setText(GetUIString(p.favorite ? sDelFromFavorite : sAddInFavorite));
         fav->setData(p.favorite ? 1 : 0);
     }
-    dmMain->qryNames->setParam(QStringLiteral("PERS_ID"), id);
+    ReopenPersDetails(*dmMain, id, p.sex);
     const RelativesTree tree = BuildRelativesTree(*dmMain, id, p.sex);
     FillDxFamily(*dmMain, tree.nodes);
     showRelatives(tree.nodes);
