@@ -2,6 +2,9 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/Backstage.h"
 
+#include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonsPage.h"
+
 #include "common/strings/UIStringTable.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/SystemInfo.h"
@@ -98,6 +101,7 @@ const Binding kBindings[] = {
     {Target::Action, "bnPrev", sPrev},
     {Target::Action, "bnNext", sNext3},
     {Target::Action, "bnPersAddFavorit", sAddInFavorite},
+    {Target::Action, "bnFamAddFavorit", sAddInFavorite},
     {Target::Action, "bnNewFam", sCreate},
     {Target::Action, "bnEditFam", sEdit},
     {Target::Action, "bnDelFam", sDel},
@@ -263,6 +267,9 @@ void TfmMain::LocalizeCaptions()
         });
     }
     persModel->retranslate();
+    // The pages' panels, relatives tree and menus in the new language.
+    persPage->localize();
+    famPage->localize();
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();
     // The header names the page and the reference bar its kind in the new language.

@@ -51,7 +51,9 @@ private:
     }
     static int trace(unsigned, void*, void*, void* text)
     {
-        static const QRegularExpression reads(QStringLiteral(R"(\b(FROM|JOIN)\s+"?DATES\b)"),
+        // Statements reading the dates themselves; the relationship query
+        // the relatives tree opens only joins DATES to order children.
+        static const QRegularExpression reads(QStringLiteral(R"(\bFROM\s+"?DATES\b)"),
                                               QRegularExpression::CaseInsensitiveOption);
         const QString sql = QString::fromUtf8(static_cast<const char*>(text));
         if (counter_ && reads.match(sql).hasMatch()) {

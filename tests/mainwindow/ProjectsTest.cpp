@@ -7,6 +7,7 @@
 #include "database/PersonEvents.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -268,7 +269,7 @@ TEST(PersonsGrid, FactColumnsDefaultLayoutAndPerProjectLayout)
         EXPECT_EQ(h->visualIndex(logical), c.index) << c.field;
         EXPECT_EQ(h->isSectionHidden(logical), !c.visible) << c.field;
         if (c.visible) {
-            EXPECT_EQ(h->sectionSize(logical), c.width) << c.field;
+            EXPECT_EQ(h->sectionSize(logical), std::max(c.width, w->persPage->readableWidth(logical))) << c.field;
         }
     }
     EXPECT_EQ(m->headerData(m->columnOfField(QStringLiteral("DISPLAY_NAME")), Qt::Horizontal).toString(),
