@@ -1,6 +1,8 @@
 // The frame's side of the persons and families pages.
 #include "mainwindow/TfmMain.h"
 
+#include "mainwindow/backstage/CommandIcons.h"
+
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 
@@ -10,8 +12,12 @@ namespace kl {
 
 void TfmMain::registerAction(QAction* action)
 {
-    if (action && !action->objectName().isEmpty())
-        actions_.insert(action->objectName(), action);
+    if (!action || action->objectName().isEmpty())
+        return;
+    // Page commands show an icon like every ribbon command.
+    if (action->icon().isNull())
+        action->setIcon(commandIcon(action->objectName()));
+    actions_.insert(action->objectName(), action);
 }
 
 void TfmMain::reloadList(NavGroup group, int key)

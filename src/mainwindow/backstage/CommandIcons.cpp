@@ -61,6 +61,7 @@ const QHash<QString, IconDef>& table()
         {QStringLiteral("bnReportsPerson"), {"x-office-document|text-x-generic", "R"}},
         {QStringLiteral("bnGraphsPerson"), {"view-grid|x-office-drawing", "G"}},
         {QStringLiteral("bnPersAddFavorit"), {"starred|emblem-favorite|star-new", "*"}},
+        {QStringLiteral("bnFamAddFavorit"), {"starred|emblem-favorite|star-new", "*"}},
         {QStringLiteral("bnParents"), {"system-users|go-up", "Pa"}},
         {QStringLiteral("bnChildren"), {"system-users|go-down", "Ch"}},
         {QStringLiteral("bnPartner"), {"system-users|view-dual", "Sp"}},
