@@ -15,8 +15,8 @@ void TfmMain::applyMapProvider()
 {
     // The places page's map view exists only while a provider is chosen.
     QAction* map = action(QStringLiteral("bnViewMap"));
-    const bool places = pcMain->currentIndex() == pgRefer && pcRefer->currentIndex() == 3;
-    map->setEnabled(places && settings.TypeMaps != 2);
+    // The command is shown on the places page only (UpdateRibbonForPage).
+    map->setEnabled(map->isVisible() && settings.TypeMaps != 2);
     if (settings.TypeMaps == 2 && pcPlace)
         pcPlace->setCurrentIndex(0);
 }
