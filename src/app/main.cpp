@@ -4,16 +4,39 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Program.h"
 #include "places_docs/documents/TfmFileExt.h"
+#include "places_docs/sources/TfmSourCitat.h"
 
-int main(int argc, char** argv)
+namespace {
+
+// The editors the main window opens through its host entries.
+void installEditorHost()
 {
-    // The relationship operations of the data module ask through the family editors.
-    kl::installFamilyEditors();
-    // The settings dialog picks event types and adds file types through these.
-    kl::mainHooks().showSearch = [](int kind, QMap<int, QString>& result) {
-        return kl::ShowSearch(kind, -1, kl::TPersParam{}, result, false);
+    kl::EditorHost& host = kl::mainHooks().editors;
+    host.ShowSearch = [](int kind, int currentId, const QString& role, int id1, int id2,
+                         QMap<int, QString>& chosen, bool multi) {
+        kl::TPersParam param;
+        param.Role = role;
+        param.ID1 = id1;
+        param.ID2 = id2;
+        return kl::ShowSearch(kind, currentId, param, chosen, multi);
     };
-    kl::mainHooks().askFileType = [](QString& ext, int& docTypeId) {
+    host.TfmSourCitat = [](const QString& caption, kl::CitationValues& values) {
+        kl::TfmSourCitat dialog;
+        dialog.setWindowTitle(caption);
+        dialog.setSource(values.sourId, values.sourName);
+        dialog.setPage(values.page);
+        dialog.setSourText(values.sourText);
+        dialog.setQuay(values.quay);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        values.sourId = dialog.sourId();
+        values.sourName = dialog.sourName();
+        values.page = dialog.page();
+        values.sourText = dialog.sourText();
+        values.quay = dialog.quay();
+        return true;
+    };
+    host.TfmFileExt = [](QString& ext, int& docTypeId) {
         if (!kl::dmMain)
             return false;
         const auto choice = kl::askFileType(kl::dmMain->ADOConnection);
@@ -23,5 +46,14 @@ int main(int argc, char** argv)
         docTypeId = choice->docTypeId;
         return true;
     };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The relationship operations of the data module ask through the family editors.
+    kl::installFamilyEditors();
+    installEditorHost();
     return kl::runProgram(argc, argv);
 }

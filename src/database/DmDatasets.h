@@ -152,6 +152,9 @@ struct DmDatasets {
 
     // The shown text of a length of life (qryPers.LIFE_TIME and its kin).
     static QString lifeTimeText(const QVariant& value, const QVariant& type, bool isLife);
+    // The age (AGE) of a living person born on the date; null for the dead or
+    // an unknown birth year.
+    static QVariant personAge(bool living, int birthDateId);
 
     // Reopens a page dataset on the same row and renews its navigation caption
     // (for qryPers, qryFam, qryDoc, qryEvenPers); a closed counted dataset only

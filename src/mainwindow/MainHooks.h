@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMap>
+#include "mainwindow/EditorHost.h"
+
 #include <QString>
 
 #include <functional>
@@ -17,12 +18,8 @@ struct MainHooks {
     std::function<std::optional<int>()> screenHeight;
     // The system's default language as a Windows locale id.
     std::function<int()> systemLocaleId;
-    // The pick dialog on one record kind (0 event types): fills id -> name of
-    // the chosen records; false when cancelled.
-    std::function<bool(int kind, QMap<int, QString>& result)> showSearch;
-    // The file-type dialog: the typed extension and the chosen DOC_TYPE_ID;
-    // false when cancelled.
-    std::function<bool(QString& ext, int& docTypeId)> askFileType;
+    // Editors and windows of later folders.
+    EditorHost editors;
 };
 
 MainHooks& mainHooks();

@@ -37,6 +37,8 @@ class DatasetModel;
 class Query;
 } // namespace db
 class PersonsModel;
+class PersonsPage;
+class FamiliesPage;
 
 // One record page of the main window: its list beside a record panel, split
 // so that the panel can stand below or above the list, or be hidden.
@@ -48,6 +50,7 @@ struct RecordPage {
     QWidget* panel = nullptr; // "lcPers", "lcFam", ...
     db::Query* query = nullptr;
     db::DatasetModel* model = nullptr;
+    bool lazy = false; // the list is a page's own paged model, not `query`
 };
 
 // The main window: ribbon, navigation side bar, header, the pages of the open
@@ -97,6 +100,8 @@ public:
     QTableView* grdPers;          // grdPersDBTableView1
     QLabel* imgReward;            // the reward of the person's selected event
     PersonsModel* persModel;
+    PersonsPage* persPage = nullptr;
+    FamiliesPage* famPage = nullptr;
     QListWidget* bvgcRecentProjectsGroup1;
     QLabel* statusPanels[3];
     QMap<int, RecordPage> pages;   // by key: page * 100 + reference kind (persons: 100)
@@ -123,6 +128,9 @@ public:
     void setNavGroupCaption(NavGroup group, const QString& caption) override;
     int persEvenColumnSet() const override;
     void setRewardImage(const QByteArray& picture) override;
+    void reloadList(NavGroup group, int key) override;
+    // Makes a command built by a page known by its name (action()).
+    void registerAction(QAction* action);
     // Opens a project as the recent list does: count, open, language, persons page.
     void openFromRecent(int projectId);
 
@@ -153,14 +161,6 @@ public:
     void syncMainState();
     // The map provider ("TypeMaps"): the map view command only while there are maps.
     void applyMapProvider();
-    // The person page's event and document tabs and the category menu, rebuilt
-    // from the project's TABS and DOC_KIND; they do nothing until the person
-    // page carries those tabs. The change handlers reload the tab's rows.
-    void LoadPersEvenTabs();
-    void LoadPersDocTabs();
-    void tcPersEvenChange();
-    void tcPersDocChange();
-    void bnPersDocCategoryClick(int docKindId);
     void bnSetupClick();
 
     // The settings dialog changes PERS's columns: the grid lets go of PERS

@@ -21,25 +21,6 @@ void TfmMain::applyMapProvider()
         pcPlace->setCurrentIndex(0);
 }
 
-void TfmMain::LoadPersEvenTabs()
-{
-    // The person page's event tabs arrive with the events panel.
-}
-
-void TfmMain::LoadPersDocTabs()
-{
-    // The person page's document tabs and category menu arrive with the documents panel.
-}
-
-void TfmMain::tcPersEvenChange() {}
-
-void TfmMain::tcPersDocChange() {}
-
-void TfmMain::bnPersDocCategoryClick(int docKindId)
-{
-    Q_UNUSED(docKindId);
-}
-
 void TfmMain::bnSetupClick()
 {
     ShowSetup(0);

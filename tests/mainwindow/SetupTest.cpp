@@ -426,8 +426,9 @@ TEST_F(Setup, AFailedSaveChangesNothingAndASecondOkStoresOnce)
     d->lists.dxFactType.back().SHOW_IN_TBL = true;
     d->lists.dxFactType.back().NODE_NAME = QStringLiteral("Iris tint");
     d->setCurrentEvenTabRow(0);
-    mainHooks().showSearch = [](int kind, QMap<int, QString>& r) {
+    mainHooks().editors.ShowSearch = [](int kind, int, const QString&, int, int, QMap<int, QString>& r, bool multi) {
         EXPECT_EQ(kind, 0);
+        EXPECT_FALSE(multi);
         r.insert(67, QStringLiteral("Birth"));
         return true;
     };
@@ -454,7 +455,7 @@ TEST_F(Setup, AFailedSaveChangesNothingAndASecondOkStoresOnce)
 
     project().exec(QStringLiteral("DROP TRIGGER fail_tabs"));
     EXPECT_TRUE(d->confirm());
-    mainHooks().showSearch = nullptr;
+    mainHooks().editors.ShowSearch = nullptr;
     EXPECT_EQ(project().scalar(QStringLiteral("SELECT COUNT(*) FROM FACT_TYPE_CAT WHERE FACT_TYPE_CAT_NAME = 'New Category'")).toInt(), 1);
     const int typeId = project().scalar(QStringLiteral("SELECT FACT_TYPE_ID FROM FACT_TYPE WHERE FACT_TYPE_NAME = 'Iris tint'")).toInt();
     EXPECT_TRUE(persColumns().contains(personColumnName(typeId)));
@@ -807,7 +808,7 @@ TEST_F(Setup, DocumentPlaceAndEventListsStore)
     project().exec(QStringLiteral("INSERT INTO TAB_EVEN_TYPE (TAB_ID, EVEN_TYPE_ID, SORT_NO) VALUES (3, 67, 1), (3, 69, 2), (3, 58, 3)"));
     if (dmMain->qryPlace)
         dmMain->qryPlace->close();
-    mainHooks().askFileType = [](QString& ext, int& type) {
+    mainHooks().editors.TfmFileExt = [](QString& ext, int& type) {
         ext = QStringLiteral("jpg");
         type = 2;
         return true;
@@ -823,7 +824,7 @@ TEST_F(Setup, DocumentPlaceAndEventListsStore)
     d->bnAddDocTypeClick();
     EXPECT_EQ(d->lists.dxFileExt.size(), exts);
     EXPECT_FALSE(d->fChangedDoc);
-    mainHooks().askFileType = nullptr;
+    mainHooks().editors.TfmFileExt = nullptr;
     // The first document category goes.
     d->grdDocTabs->selectRow(0);
     env.dialogs.answer(ui::Button::Yes);

@@ -76,6 +76,11 @@ QString lifeValueText(const QVariant& value)
 
 } // namespace
 
+QVariant DmDatasets::personAge(bool living, int birthDateId)
+{
+    return ageOf(currentDate(), living, birthDateId);
+}
+
 QString DmDatasets::lifeTimeText(const QVariant& value, const QVariant& type, bool isLife)
 {
     if (isLife)

@@ -711,7 +711,8 @@ void TfmSetup::bnAddDocTypeClick()
 {
     QString ext;
     int docType = 0;
-    if (!mainHooks().askFileType || !mainHooks().askFileType(ext, docType))
+    const EditorHost& host = mainHooks().editors;
+    if (!host.TfmFileExt || !host.TfmFileExt(ext, docType))
         return;
     ext = ext.toUpper();
     for (const setup::FileExtRow& r : lists.dxFileExt)
@@ -1020,10 +1021,11 @@ void TfmSetup::bnDownEvenTabClick()
 void TfmSetup::bnAddEvenClick()
 {
     const int tab = currentEvenTabRow();
-    if (tab < 0 || !mainHooks().showSearch)
+    const EditorHost& host = mainHooks().editors;
+    if (tab < 0 || !host.ShowSearch)
         return;
     QMap<int, QString> chosen;
-    if (!mainHooks().showSearch(0, chosen))
+    if (!host.ShowSearch(0, -1, QString(), -1, -1, chosen, false))
         return;
     const setup::EvenTabRow& t = lists.dxEvenTabs[static_cast<size_t>(tab)];
     for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {

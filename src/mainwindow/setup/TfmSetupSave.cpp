@@ -6,6 +6,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/PersonsPage.h"
 #include "platform/core/Error.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Registry.h"
@@ -400,8 +401,8 @@ void TfmSetup::applyToProgram()
         reg.writeInteger(QStringLiteral("LineColor"), s.LineColor);
         reg.writeInteger(QStringLiteral("ShowCaption"), s.ShowCaption);
         reg.writeInteger(QStringLiteral("JpegQuality"), quality);
-        if (fmMain)
-            fmMain->LoadPersDocTabs();
+        if (fmMain && fmMain->persPage)
+            fmMain->persPage->LoadPersDocTabs();
     }
     if (fChangedPlace) {
         s.TypeMaps = cbTypeMap->currentIndex();
@@ -443,8 +444,8 @@ void TfmSetup::applyToProgram()
             s.WordWrap = cbWordWrap->isChecked();
         }
     }
-    if (fChangedEvent && fmMain)
-        fmMain->LoadPersEvenTabs();
+    if (fChangedEvent && fmMain && fmMain->persPage)
+        fmMain->persPage->LoadPersEvenTabs();
     reg.sync();
     if (fmMain)
         fmMain->syncMainState();

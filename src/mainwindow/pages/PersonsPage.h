@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QListView;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class QTreeView;
+class QVariant;
+class QWidget;
+
+namespace kl {
+
+struct RelativeCommands;
+class PersonPanelView;
+class PersonsModel;
+class TfmMain;
+struct NewRelativeEntry;
+struct RelativeNode;
+namespace db {
+class DatasetTreeModel;
+}
+
+// The persons page: the persons list in a table (`grdPersDBTableView1` above
+// the panel `lcPers`) and in cards (`grdPers2` beside `lcPersCard`), the
+// person panel in both, the photo with its portraits, the relatives tree
+// `tlFamily`, the visit history and the relatives commands of the ribbon.
+class PersonsPage : public QObject {
+    Q_OBJECT
+public:
+    // Source of a relatives command: which control started it.
+    enum class Source { Ribbon, Grid, Relatives };
+
+    // Builds the page's widgets into the table and card sheets of `pcPers`;
+    // the grid is the landed record page's grid, the panel its frame.
+    PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidget* cardSheet);
+    ~PersonsPage() override;
+
+    PersonsModel* model() const { return model_; }
+    int currentId() const;
+    bool locate(int persId);
+    // Reloads the list and moves to the person (the row's neighbour when
+    // the person is gone); the panels are refilled.
+    void refreshPersons(int persId);
+    // Refills panels, tree, commands, photo and history for the current
+    // person; does nothing when the person is the one handled last, unless
+    // `force`.
+    void dsPersDataChange(bool force = false);
+    // Moves the shared detail controls into the card layout or back.
+    void movePersDetails(bool toCard);
+    void localize();
+    void clear();
+
+    // The event tabs (tcPersEven) and document tabs with their category menu
+    // (tcPersDoc, bnPersDocCategory), rebuilt from TABS and DOC_KIND when a
+    // project opens and after the settings dialog stored them. They arrive
+    // with the events panel and the documents panel; until then these do
+    // nothing.
+    void LoadPersEvenTabs();
+    void LoadPersDocTabs();
+    void tcPersEvenChange();
+    void tcPersDocChange();
+    void bnPersDocCategoryClick(int docKindId);
+
+    // --- commands -------------------------------------------------------
+    void bnNewPersonClick();
+    void bnEditPersonClick();
+    void bnDelPersonClick();
+    void bnPrevClick();
+    void bnNextClick();
+    void bnGraphsPersonClick(int kind);
+    void bnReportsPersonClick(const QString& code);
+    // Relatives: create or pick a father, mother, adoptive parents, partner;
+    // create brother, sister, son, daughter (entries carry their Tag).
+    void newRelative(const QString& relKind, int persId, int second);
+    void linkRelative(const QString& relKind, int persId);
+    void tlFamilyActivated(int node);
+    void bnNewBrotherClick(int famId, bool sister);
+    void bnNewChildClick(int otherParent, bool daughter, bool adopted);
+    void bnSetTwinsClick();
+
+    // --- widgets --------------------------------------------------------
+    QTableView* grdPers = nullptr;
+    QListView* grdPers2 = nullptr;
+    QWidget* lcPers = nullptr;
+    QWidget* lcPersCard = nullptr;
+    PersonPanelView* dxLayoutControl1 = nullptr;
+    PersonPanelView* dxLayoutControl3 = nullptr;
+    QWidget* lcPersFoto = nullptr; // the photo group (imgFoto and its buttons)
+    QLabel* imgFoto = nullptr;
+    QToolButton* bnPrevPhoto = nullptr;
+    QToolButton* bnNextPhoto = nullptr;
+    QTreeView* tlFamily = nullptr;
+    QWidget* lcPersItem25 = nullptr;           // the photo's place in the table layout
+    QWidget* dxLayoutControl3Item15 = nullptr;  // ... in the card layout
+    QWidget* lcPersCardItem2 = nullptr;        // ... in the card layout on small screens
+    QWidget* lcPersTreeItem = nullptr;         // the relatives tree's place in the table layout
+    QWidget* lcPersCardTreeItem = nullptr;     // ... in the card layout
+    // Run-time menu entries, in their menus' order.
+    std::vector<QAction*> runtimeEntries;
+
+private:
+    void buildMenus();
+    void fillMenus(const RelativeCommands& c);
+    void setPhoto(int persId, bool hasPhoto, const QString& sex, bool isLife, const QVariant& age,
+                  const QVariant& lifeTime);
+    void recordHistory(int persId);
+    void showRelatives(const std::vector<RelativeNode>& nodes);
+    QAction* act(const QString& name) const;
+    int currentRow() const;
+    void afterReload(int persId, int fallbackRow);
+
+    TfmMain& main_;
+    PersonsModel* model_ = nullptr;
+    db::DatasetTreeModel* familyModel_ = nullptr;
+    int handled_ = -1;      // the person the panels show (-1 none)
+    bool handling_ = false; // a refresh is running
+    QString sex_;
+};
+
+} // namespace kl
