@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -314,7 +315,6 @@ TfmSetup::TfmSetup(QWidget* parent)
         }
         item->setData(Qt::UserRole, i == 0 ? 1 : i);
     }
-    nbSetup->setFixedWidth(170);
     pages = named(new QStackedWidget(this), "dxLayoutControl1Group1");
     const char* const groups[] = {"dxLayoutControl1Group2", "dxLayoutControl1Group3", "dxLayoutControl1Group4",
                                   "dxLayoutControl1Group12", "dxLayoutControl1Group15", "dxLayoutControl1Group18",
@@ -350,7 +350,7 @@ TfmSetup::TfmSetup(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row, 1);
     layout->addLayout(buttons);
-    resize(900, 620);
+    resize(1180, 760);
     connect(nbSetup, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0)
             return;
@@ -438,16 +438,19 @@ void TfmSetup::buildPersons(QWidget* page)
     tlFactType->header()->setSectionsMovable(false);
     tlFactType->setDragDropMode(QAbstractItemView::NoDragDrop);
     v->addWidget(labelFor(tlFactType));
+    // The commands stand above the tree, which needs the whole width for its columns.
     auto* row = new QHBoxLayout;
-    row->addWidget(tlFactType, 1);
     bnAddFactTypeCat = button(page, "bnAddFactTypeCat");
     bnAddFactType = button(page, "bnAddFactType");
     bnDelFactType = button(page, "bnDelFactType");
     bnEditList = button(page, "bnEditList");
     bnUp = button(page, "bnUp");
     bnDown = button(page, "bnDown");
-    row->addLayout(buttonColumn({bnAddFactTypeCat, bnAddFactType, bnDelFactType, bnEditList, bnUp, bnDown}));
-    v->addLayout(row, 1);
+    for (QPushButton* b : {bnAddFactTypeCat, bnAddFactType, bnDelFactType, bnEditList, bnUp, bnDown})
+        row->addWidget(b);
+    row->addStretch();
+    v->addLayout(row);
+    v->addWidget(tlFactType, 1);
     connect(bnAddFactTypeCat, &QPushButton::clicked, this, &TfmSetup::bnAddFactTypeCatClick);
     connect(bnAddFactType, &QPushButton::clicked, this, &TfmSetup::bnAddFactTypeClick);
     connect(bnDelFactType, &QPushButton::clicked, this, &TfmSetup::bnDelFactTypeClick);
@@ -746,6 +749,7 @@ void TfmSetup::connectFlags()
 
 void TfmSetup::LocalizeCaptions()
 {
+    const auto fit = qScopeGuard([this] { fitNavigation(); });
     for (const Caption& c : kCaptions) {
         const QString name = QString::fromLatin1(c.object);
         const QString text = GetUIString(c.key);
@@ -796,6 +800,13 @@ void TfmSetup::LocalizeCaptions()
     }
 }
 
+void TfmSetup::fitNavigation()
+{
+    // The navigation list is as wide as its longest caption in the dialog's font.
+    nbSetup->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    nbSetup->setFixedWidth(qMax(150, nbSetup->sizeHintForColumn(0) + 2 * nbSetup->frameWidth() + 16));
+}
+
 int TfmSetup::currentPage() const
 {
     return pages->currentIndex();
@@ -842,6 +853,7 @@ void TfmSetup::showEvent(QShowEvent* event)
         Registry::restorePlacement(this, kSetupKey);
     }
     applyMainFont(this);
+    fitNavigation();
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
         if (area.width() < width() || area.height() < height())

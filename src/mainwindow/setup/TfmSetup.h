@@ -186,6 +186,7 @@ private:
     void refreshEvenTabs();
     void refreshEvents();
     void updateFontExample();
+    void fitNavigation();
     void updateDateStrExample();
     void enableProjectParts();
     // Shows a failed check: warning box, its page in front, the failing row current.

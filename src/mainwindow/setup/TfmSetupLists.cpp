@@ -193,9 +193,12 @@ void TfmSetup::refreshFactTree()
         });
     }
     tlFactType->expandAll();
-    tlFactType->header()->resizeSection(0, 230);
-    tlFactType->header()->resizeSection(1, 150);
-    tlFactType->header()->resizeSection(2, 60);
+    tlFactType->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tlFactType->header()->resizeSection(1, 130);
+    // The other columns are as wide as their captions, which differ by language.
+    for (int c = 2; c < 5; ++c)
+        tlFactType->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    tlFactType->header()->resizeSection(5, 190);
     connect(tlFactType, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         const int i = factIndex(item->data(0, Qt::UserRole).toInt());
         if (refreshing_ || i < 0)
