@@ -26,6 +26,7 @@
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -34,6 +35,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -856,6 +859,76 @@ TEST_F(Setup, DocumentPlaceAndEventListsStore)
     EXPECT_EQ(project().scalar(QStringLiteral("SELECT COUNT(*) FROM TAB_EVEN_TYPE WHERE TAB_ID = 3")).toInt(), 0);
     EXPECT_EQ(project().scalar(QStringLiteral("SELECT MIN(SORT_NO) FROM TABS WHERE TAB_ID > 1")).toInt(), 2);
     EXPECT_EQ(project().scalar(QStringLiteral("SELECT SORT_NO FROM DOC_KIND ORDER BY SORT_NO LIMIT 1")).toInt(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SetupInTheMainWindow, F12ChangesDatesFactsAndNamesAndARestartKeepsThem)
+{
+    MainWindowEnv env;
+    const int id = env.addProject(QStringLiteral("Jones family"), {}, 6);
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    db::Connection& c = dmMain->ADOConnection;
+    c.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
+                          "VALUES (0, 1, 1, 3, 9, 1921, -1, -1, -1, -1, '03.09.1921')"));
+    const qint64 dateId = c.lastInsertId();
+    ui::ScriptedModals modals;
+    modals.push([](QDialog& dlg) {
+        auto& d = static_cast<TfmSetup&>(dlg);
+        d.cbDateFormat->setCurrentIndex(4);
+        d.setCurrentFactRow(0);
+        d.bnAddFactTypeClick();
+        auto& r = d.lists.dxFactType.back();
+        r.NODE_NAME = QStringLiteral("Trade");
+        r.SHOW_IN_TBL = true;
+        for (int i = 0; i < static_cast<int>(d.lists.dxTempl.size()); ++i)
+            if (d.lists.dxTempl[static_cast<size_t>(i)].SEX_M)
+                d.grdTempl->setCurrentItem(d.grdTempl->topLevelItem(i));
+        d.bnEditTemplClick();
+        d.bnOk->click();
+        return d.result();
+    });
+    modals.push([](QDialog& dlg) {
+        auto& t = static_cast<TfmTemplName&>(dlg);
+        t.bnAddClick();
+        t.setItemCode(static_cast<int>(t.dxTemplItem.size()) - 1, QStringLiteral("NICK"));
+        t.setItemText(static_cast<int>(t.dxTemplItem.size()) - 1, 3, QStringLiteral("(no nickname)"));
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(w, Qt::Key_F12);
+    EXPECT_EQ(modals.shown(), 2);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'DATE_FORMAT'")).toString(),
+              QStringLiteral("4"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?"), {{{}, dateId}}).toString(),
+              QStringLiteral("1921-09-03"));
+    const int typeId = c.scalar(QStringLiteral("SELECT FACT_TYPE_ID FROM FACT_TYPE WHERE FACT_TYPE_NAME = 'Trade'")).toInt();
+    const QString column = personColumnName(typeId);
+    EXPECT_TRUE(c.columnExists(QStringLiteral("PERS"), column));
+    const int col = w->persModel->columnOfField(column);
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(w->persModel->headerData(col, Qt::Horizontal).toString(), QStringLiteral("Trade"));
+    EXPECT_TRUE(c.scalar(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE SEX = 'M' LIMIT 1"))
+                    .toString()
+                    .endsWith(QStringLiteral("(no nickname)")));
+    env.close();
+
+    TfmMain* again = env.start();
+    again->openFromRecent(id);
+    EXPECT_EQ(again->fDateFormat, 4);
+    {
+        TfmSetup d(again);
+        d.load(0);
+        EXPECT_EQ(d.cbDateFormat->currentIndex(), 4);
+        bool found = false;
+        for (const auto& r : d.lists.dxFactType)
+            found = found || (r.NODE_NAME == QLatin1String("Trade") && r.SHOW_IN_TBL);
+        EXPECT_TRUE(found);
+    }
+    EXPECT_GE(again->persModel->columnOfField(column), 0);
+    env.close();
 }
 
 } // namespace

@@ -457,6 +457,7 @@ void TfmSetup::buildPersons(QWidget* page)
     connect(bnEditList, &QPushButton::clicked, this, &TfmSetup::bnEditListClick);
     connect(bnUp, &QPushButton::clicked, this, &TfmSetup::bnUpClick);
     connect(bnDown, &QPushButton::clicked, this, &TfmSetup::bnDownClick);
+    connect(tlFactType, &QTreeWidget::currentItemChanged, this, &TfmSetup::updateFactCommands);
 }
 
 void TfmSetup::buildNames(QWidget* page)
@@ -691,6 +692,8 @@ void TfmSetup::buildEvents(QWidget* page)
     bnDownEven->setText(QStringLiteral("▼"));
     events->addLayout(buttonColumn({bnAddEven, bnDelEven, bnUpEven, bnDownEven}));
     v->addLayout(events, 1);
+    // The event types shown are those of the current tab.
+    connect(grdEvenTabs, &QTableWidget::currentCellChanged, this, &TfmSetup::refreshEvents);
     connect(bnAddEvenTab, &QPushButton::clicked, this, &TfmSetup::bnAddEvenTabClick);
     connect(bnDelEvenTab, &QPushButton::clicked, this, &TfmSetup::bnDelEvenTabClick);
     connect(bnUpEvenTab, &QPushButton::clicked, this, &TfmSetup::bnUpEvenTabClick);

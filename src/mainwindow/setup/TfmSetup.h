@@ -178,6 +178,7 @@ private:
     void connectFlags();
     void loadProgramValues();
     void refreshFactTree();
+    void updateFactCommands();
     void refreshTemplates();
     void refreshDocTabs();
     void refreshFileExt();

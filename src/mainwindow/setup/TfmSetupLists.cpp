@@ -155,7 +155,8 @@ void TfmSetup::refreshFactTree()
                 return;
             lists.dxFactType[static_cast<size_t>(i)].COLUMN_TYPE = kind->currentData().toString();
             fChangedPerson = true;
-            refreshFactTree();
+            // The size cell changes with the kind; the tree is rebuilt once this signal is over.
+            QMetaObject::invokeMethod(this, [this] { refreshFactTree(); }, Qt::QueuedConnection);
         });
         if (sizedKind(r.COLUMN_TYPE)) {
             auto* size = new QSpinBox(tlFactType);
@@ -216,14 +217,14 @@ void TfmSetup::refreshFactTree()
         tlFactType->setCurrentItem(select);
     else if (tlFactType->topLevelItemCount() > 0)
         tlFactType->setCurrentItem(tlFactType->topLevelItem(0));
+    refreshing_ = false;
+    updateFactCommands();
+}
+
+void TfmSetup::updateFactCommands()
+{
     const int cur = currentFactRow();
     bnEditList->setEnabled(cur >= 0 && lists.dxFactType[static_cast<size_t>(cur)].COLUMN_TYPE == QLatin1String("LIST"));
-    connect(tlFactType, &QTreeWidget::currentItemChanged, this, [this] {
-        const int cur = currentFactRow();
-        bnEditList->setEnabled(cur >= 0
-                               && lists.dxFactType[static_cast<size_t>(cur)].COLUMN_TYPE == QLatin1String("LIST"));
-    }, Qt::UniqueConnection);
-    refreshing_ = false;
 }
 
 int TfmSetup::currentFactRow() const
@@ -926,7 +927,6 @@ void TfmSetup::refreshEvenTabs()
         (item->column() == 1 ? r.TAB_NAME : r.TAB_HINT) = item->text().left(255);
         fChangedEvent = true;
     });
-    connect(grdEvenTabs, &QTableWidget::currentCellChanged, this, [this] { refreshEvents(); }, Qt::UniqueConnection);
     if (current >= 0 && current < grdEvenTabs->rowCount())
         grdEvenTabs->selectRow(current);
     else if (grdEvenTabs->rowCount() > 0)
