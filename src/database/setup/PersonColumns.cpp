@@ -60,8 +60,10 @@ void fillPersonColumn(db::Connection& project, int factTypeId, const QString& ki
         source = QStringLiteral("VALUE_NUMBER");
     else if (kind == QLatin1String("MEMO"))
         source = QStringLiteral("VALUE_MEMO");
-    QString value = QStringLiteral("(SELECT F.%1 FROM PERS_FACT AS F WHERE F.PERS_ID = PERS.PERS_ID AND "
-                                   "F.FACT_TYPE_ID = :ID ORDER BY F.PERS_FACT_ID LIMIT 1)")
+    // The person's first value of the type, found through the index on PERS_ID
+    // (the "+" keeps the planner off the type's index, which every row matches).
+    QString value = QStringLiteral("(SELECT F.%1 FROM PERS_FACT AS F WHERE F.PERS_FACT_ID = (SELECT MIN(G.PERS_FACT_ID) "
+                                   "FROM PERS_FACT AS G WHERE G.PERS_ID = PERS.PERS_ID AND +G.FACT_TYPE_ID = :ID))")
                         .arg(source);
     if (kind == QLatin1String("BOOL"))
         value = QStringLiteral("coalesce(%1 <> 0, 0)").arg(value);

@@ -43,7 +43,8 @@ QColor fromBgr(int v)
 
 bool projectOpen()
 {
-    return dmMain && dmMain->ADOConnection.isOpen() && fmMain && fmMain->fProjectID != -1;
+    // Without a main window (tools, benchmarks) an open project connection is the project.
+    return dmMain && dmMain->ADOConnection.isOpen() && (!fmMain || fmMain->fProjectID != -1);
 }
 } // namespace
 
