@@ -36,6 +36,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <QApplication>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -929,6 +931,48 @@ TEST(SetupInTheMainWindow, F12ChangesDatesFactsAndNamesAndARestartKeepsThem)
     }
     EXPECT_GE(again->persModel->columnOfField(column), 0);
     env.close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Setup, DroppingAFactTypeOnTheTreeMovesItAfterTheTarget)
+{
+    auto d = open(1);
+    // The first category's first type goes after the second category's first type.
+    const std::vector<int> cats = setup::factChildren(d->lists, 0);
+    ASSERT_GE(cats.size(), 2u);
+    const int firstCat = d->lists.dxFactType[static_cast<size_t>(cats[0])].ID;
+    const int secondCat = d->lists.dxFactType[static_cast<size_t>(cats[1])].ID;
+    const int dragged = setup::factChildren(d->lists, firstCat)[0];
+    const std::vector<int> before = setup::factChildren(d->lists, secondCat);
+    const int target = before[0];
+    const int draggedRec = d->lists.dxFactType[static_cast<size_t>(dragged)].recId;
+    d->resize(1180, 760);
+    d->show();
+    d->setCurrentFactRow(dragged);
+    QTreeWidgetItem* targetItem = nullptr;
+    for (QTreeWidgetItemIterator it(d->tlFactType); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toInt() == d->lists.dxFactType[static_cast<size_t>(target)].recId)
+            targetItem = *it;
+    ASSERT_TRUE(targetItem);
+    const QRect rect = d->tlFactType->visualItemRect(targetItem);
+    const QPoint at(rect.left() + 60, rect.center().y());
+    QMimeData mime;
+    mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(d->eventFilter(d->tlFactType->viewport(), &drop));
+    EXPECT_TRUE(drop.isAccepted());
+    std::vector<int> after = setup::factChildren(d->lists, secondCat);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after[0], target);
+    EXPECT_EQ(d->lists.dxFactType[static_cast<size_t>(after[1])].recId, draggedRec);
+    for (size_t i = 1; i < before.size(); ++i)
+        EXPECT_EQ(after[i + 1], before[i]);
+    EXPECT_TRUE(d->fChangedPerson);
+    EXPECT_EQ(d->lists.dxFactType[static_cast<size_t>(d->currentFactRow())].recId, draggedRec);
+    d->hide();
 }
 
 } // namespace

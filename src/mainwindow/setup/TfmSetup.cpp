@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -436,7 +437,11 @@ void TfmSetup::buildPersons(QWidget* page)
     tlFactType->setColumnCount(6);
     tlFactType->setRootIsDecorated(true);
     tlFactType->header()->setSectionsMovable(false);
-    tlFactType->setDragDropMode(QAbstractItemView::NoDragDrop);
+    // Fact types are dragged between categories; our drop handler moves the row.
+    tlFactType->setDragDropMode(QAbstractItemView::InternalMove);
+    tlFactType->setDropIndicatorShown(true);
+    tlFactType->viewport()->setAcceptDrops(true);
+    tlFactType->viewport()->installEventFilter(this);
     v->addWidget(labelFor(tlFactType));
     // The commands stand above the tree, which needs the whole width for its columns.
     auto* row = new QHBoxLayout;
@@ -862,6 +867,36 @@ void TfmSetup::showEvent(QShowEvent* event)
         if (area.width() < width() || area.height() < height())
             resize(qMin(width(), area.width()), qMin(height(), area.height()));
     }
+}
+
+bool TfmSetup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != tlFactType->viewport())
+        return QDialog::eventFilter(watched, event);
+    auto rowAt = [this](const QPoint& at) {
+        const QTreeWidgetItem* item = tlFactType->itemAt(at);
+        return item ? factIndex(item->data(0, Qt::UserRole).toInt()) : -1;
+    };
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* e = static_cast<QDropEvent*>(event);
+        const int dragged = currentFactRow();
+        // Only fact types are dragged, and only onto a row.
+        const bool ok = dragged >= 0 && !lists.dxFactType[static_cast<size_t>(dragged)].isCategory()
+                        && rowAt(e->position().toPoint()) >= 0;
+        if (ok)
+            e->acceptProposedAction();
+        else
+            e->ignore();
+        return !ok && event->type() == QEvent::DragMove;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* e = static_cast<QDropEvent*>(event);
+        dropFactType(currentFactRow(), rowAt(e->position().toPoint()));
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfmSetup::keyPressEvent(QKeyEvent* event)

@@ -160,6 +160,8 @@ public:
 
     void accept() override;
     void done(int result) override;
+    // Drags over the fact tree: only fact types, only onto a row; a drop moves the row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
