@@ -743,6 +743,8 @@ TEST_F(Setup, TemplateChangeRegeneratesEveryDisplayName)
     EXPECT_EQ(name(3), QStringLiteral("3"));          // "N": the third template
     EXPECT_EQ(name(5), QStringLiteral("5 Person"));   // a man
     EXPECT_EQ(name(2), QStringLiteral("2 Person"));   // a woman
+    // The persons list shows the new names.
+    EXPECT_EQ(w->persModel->displayName(w->persModel->rowOfKey(5)), QStringLiteral("5 Person"));
     project().exec(QStringLiteral("UPDATE PERS SET SEX = 'M' WHERE PERS_ID = 1"));
     RegenerateDisplayNames(project());
     EXPECT_EQ(name(1), QStringLiteral("1 O'Brien"));

@@ -354,6 +354,9 @@ bool TfmSetup::SaveSetup()
     applyToProgram();
     if (fmMain && (personsClosed || columns.any()))
         fmMain->reopenPersonsGrid(fRelocatePersID);
+    else if (fmMain && fmMain->persPage && fChangedNames)
+        // Every display name was rebuilt: the list shows them afresh, on the same person.
+        fmMain->persPage->refreshPersons(fmMain->persPage->currentId());
     if (fmMain)
         for (const setup::FieldItem& f : columns.retitled)
             fmMain->setFactCaption(f.name, f.caption);
