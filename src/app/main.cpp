@@ -1,10 +1,20 @@
 #include "database/TdmMain.h"
 #include "editors/DeleteRecords.h"
+#include "editors/EditorServices.h"
+#include "editors/person/DeletePers.h"
+#include "editors/person/ShowPers.h"
 #include "editors/search/ShowSearch.h"
+#include "exchange/ui/TfmExport.h"
+#include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Program.h"
+#include "mainwindow/TfmMain.h"
+#include "mainwindow/setup/TfmSetup.h"
 #include "places_docs/documents/TfmFileExt.h"
 #include "places_docs/sources/TfmSourCitat.h"
+#include "platform/ui/ModalRunner.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -12,6 +22,10 @@ namespace {
 void installEditorHost()
 {
     kl::EditorHost& host = kl::mainHooks().editors;
+    host.ShowPers = [](int mode, const QString& kind, int rel, int second, int& persId, bool& changed) {
+        return kl::ShowPers(mode, kind, rel, second, persId, changed);
+    };
+    host.DeletePers = [](int persId, bool ownTransaction) { return kl::DeletePers(persId, ownTransaction); };
     host.ShowSearch = [](int kind, int currentId, const QString& role, int id1, int id2,
                          QMap<int, QString>& chosen, bool multi) {
         kl::TPersParam param;
@@ -20,14 +34,14 @@ void installEditorHost()
         param.ID2 = id2;
         return kl::ShowSearch(kind, currentId, param, chosen, multi);
     };
-    host.TfmSourCitat = [](const QString& caption, kl::CitationValues& values) {
+    host.TfmSourCitat = [](const QString& caption, kl::HostCitation& values) {
         kl::TfmSourCitat dialog;
         dialog.setWindowTitle(caption);
         dialog.setSource(values.sourId, values.sourName);
         dialog.setPage(values.page);
         dialog.setSourText(values.sourText);
         dialog.setQuay(values.quay);
-        if (dialog.exec() != QDialog::Accepted)
+        if (kl::ui::execModal(dialog) != QDialog::Accepted)
             return false;
         values.sourId = dialog.sourId();
         values.sourName = dialog.sourName();
@@ -54,6 +68,36 @@ int main(int argc, char** argv)
 {
     // The relationship operations of the data module ask through the family editors.
     kl::installFamilyEditors();
+    // The Export command of the main window.
+    kl::installExportDialog();
+    // The Import command runs the import wizard.
+    kl::mainHooks().showImport = [](QWidget* parent) {
+        const kl::ImportOutcome o = kl::ShowImportWizard(parent);
+        return kl::MainHooks::ImportOutcome{o.projectId, o.open};
+    };
+    // What the editors open of the main window's folder.
+    kl::editorServices().showHelp = [](int helpContext) {
+        if (kl::fmMain)
+            kl::fmMain->ShowHelp(QApplication::activeWindow(), helpContext);
+    };
+    // The person editor's fact and display-name settings buttons.
+    kl::editorServices().showSetup = [](int page) { return kl::ShowSetup(page); };
+    kl::editorServices().editCitation = [](QWidget* parent, const QString& caption, kl::CitationValues& values) {
+        kl::TfmSourCitat dialog(parent);
+        dialog.setWindowTitle(caption);
+        dialog.setSource(values.sourId, values.sourName);
+        dialog.setPage(values.page);
+        dialog.setSourText(values.sourText);
+        dialog.setQuay(values.quay);
+        if (kl::ui::execModal(dialog) != QDialog::Accepted)
+            return false;
+        values.sourId = dialog.sourId();
+        values.sourName = dialog.sourName();
+        values.page = dialog.page();
+        values.sourText = dialog.sourText();
+        values.quay = dialog.quay().toInt();
+        return true;
+    };
     installEditorHost();
     return kl::runProgram(argc, argv);
 }

@@ -142,8 +142,9 @@ struct DmDatasets {
     // fields and length-of-life text. Called after the project connection opened.
     void preparePersQuery();
     // Opening a project, after the person query: the lists the pages and
-    // lookups show from the start (places, dates, family lines, place types,
-    // countries and the sexes); those already open stay as they are.
+    // lookups show from the start (places, family lines, place types,
+    // countries and the sexes); those already open stay as they are. The
+    // date list opens on first use: dates at open come from the date cache.
     void openProjectLists();
 
     // "Today" of the ages, task flags and years since events (the date clock,

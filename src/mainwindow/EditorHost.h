@@ -13,7 +13,7 @@ class QWidget;
 namespace kl {
 
 // The values of one citation as its dialog shows and returns them.
-struct CitationValues {
+struct HostCitation {
     int sourId = -1;
     QString sourName;
     QString page;
@@ -57,7 +57,7 @@ struct EditorHost {
     // Name dialog: shows the values under the caption, returns them on OK.
     std::function<bool(const QString& caption, PersNameValues& values)> TfmPersName;
     // Citation dialog: shows the values under the caption, returns them on OK.
-    std::function<bool(const QString& caption, CitationValues& values)> TfmSourCitat;
+    std::function<bool(const QString& caption, HostCitation& values)> TfmSourCitat;
     std::function<bool(int persId)> ShowTwins;
     std::function<void()> ShowFind;
     std::function<bool(int& fatherId, int& motherId)> ShowFamilyWizard;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 #include <optional>
 
@@ -20,6 +22,17 @@ struct MainHooks {
     std::function<int()> systemLocaleId;
     // Editors and windows of later folders.
     EditorHost editors;
+    // The Export command: shows the export dialog over the main window. Not
+    // installed: the command stays disabled.
+    std::function<void(QWidget* parent)> showExport;
+    // The Import command: runs the import wizard over the main window and
+    // gives the project imported or registered (-1 none) and whether the user
+    // wants it opened. Not installed: the command stays disabled.
+    struct ImportOutcome {
+        int projectId = -1;
+        bool open = false;
+    };
+    std::function<ImportOutcome(QWidget* parent)> showImport;
 };
 
 MainHooks& mainHooks();

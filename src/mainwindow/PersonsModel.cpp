@@ -1,8 +1,10 @@
 #include "mainwindow/PersonsModel.h"
 
+#include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
 #include "database/DmDatasets.h"
 #include "database/TdmMain.h"
+#include "database/dates/DateCacheSync.h"
 #include "database/lists/ListRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -52,14 +54,16 @@ void PersonsModel::open(db::Connection* connection)
     rows_ = std::make_unique<ListRows>(*connection, cols.join(QStringLiteral(", ")), QStringLiteral("PERS"),
                                        QStringLiteral("PERS_ID"));
 
-    // Texts of dates and places, read once: the grid shows them for every row.
-    dateTexts_.clear();
-    placeNames_.clear();
-    if (connection->tableExists(QStringLiteral("DATES"))) {
-        db::Statement st(*connection, QStringLiteral("SELECT DATE_ID, DATE_STR FROM DATES"));
-        while (st.step())
-            dateTexts_.insert(static_cast<int>(st.int64(0)), st.text(1));
+    // Dates from the project's cache, which follows every stored date; places
+    // as texts read once: the grid shows them for every row.
+    dates_ = sharedDateCache(*connection);
+    if (!dates_) {
+        auto own = std::make_shared<DateCache>();
+        if (connection->tableExists(QStringLiteral("DATES")))
+            LoadDateCache(*connection, *own);
+        dates_ = std::move(own);
     }
+    placeNames_.clear();
     if (connection->tableExists(QStringLiteral("PLACE"))) {
         db::Statement st(*connection, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME, LONG_NAME FROM PLACE"));
         while (st.step()) {
@@ -73,6 +77,7 @@ void PersonsModel::open(db::Connection* connection)
 void PersonsModel::close()
 {
     connection_ = nullptr;
+    dates_.reset();
     rows_.reset();
     parentLookup_.reset();
     nameLookup_.reset();
@@ -109,7 +114,7 @@ QVariant PersonsModel::value(int row, const QString& field) const
 
 QString PersonsModel::dateText(const QVariant& dateId) const
 {
-    return dateId.isNull() ? QString() : dateTexts_.value(dateId.toInt());
+    return dateId.isNull() || !dates_ ? QString() : dates_->text(dateId.toInt());
 }
 
 QString PersonsModel::placeText(const QVariant& placeId) const

@@ -8,6 +8,7 @@
 
 namespace kl {
 
+class DateCache;
 class ListRows;
 namespace db {
 class Connection;
@@ -16,8 +17,9 @@ class Statement;
 
 // The persons grid of the open project (shared by the table and the card
 // view). Every person is a row from the start; values are fetched by key in
-// pages as rows are shown; cells are worked out only when asked for: dates and
-// places from texts read once per open, AGE of the living from the date clock,
+// pages as rows are shown; cells are worked out only when asked for: dates from
+// the project's date cache (the one read of DATES at open), places from texts
+// read once per open, AGE of the living from the date clock,
 // LIFE_TIME as its text, parents by indexed lookups, photos read by key and
 // decoded only when painted. No picture is read when the grid opens.
 class PersonsModel : public PagedListModel {
@@ -60,7 +62,7 @@ private:
     QStringList tableColumns_; // PERS columns read from the table (IMAGE_FOTO excluded)
     bool hasPhotoColumn_ = false;
     int photoZoom_ = 30;
-    QHash<int, QString> dateTexts_;
+    std::shared_ptr<const DateCache> dates_;
     QHash<int, QString> placeNames_;
     mutable QHash<int, Parents> parents_;
     mutable QHash<int, int> photoHeights_;

@@ -1,4 +1,5 @@
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/MainHooks.h"
 
 #include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
@@ -260,8 +261,12 @@ void TfmMain::buildRibbon()
     addAction(QStringLiteral("bnNewProj"), {}, false);
     addAction(QStringLiteral("bnNewProj2"), {}, false)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     addAction(QStringLiteral("bnOpenProj"), {}, false)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    addAction(QStringLiteral("bnImport"), {}, false);
-    addAction(QStringLiteral("bnExport"), {}, false);
+    QAction* importAction = addAction(QStringLiteral("bnImport"), {}, bool(mainHooks().showImport));
+    connect(importAction, &QAction::triggered, this, &TfmMain::bnImportClick);
+    connect(addAction(QStringLiteral("bnExport"), {}, false), &QAction::triggered, this, [this] {
+        if (mainHooks().showExport && fProjectID > 0)
+            mainHooks().showExport(this);
+    });
     addAction(QStringLiteral("bnCloseProj"), {}, false);
     QAction* setup = addAction(QStringLiteral("bnSetup"), {}, true);
     setup->setShortcut(QKeySequence(Qt::Key_F12));
@@ -510,6 +515,8 @@ void TfmMain::buildStartPage(QWidget* page)
     bnNewProjLogo = makeButton("bnNewProjLogo", "document-new");
     bnOpenProjLogo = makeButton("bnOpenProjLogo", "document-open");
     bnImportLogo = makeButton("bnImportLogo", "document-import");
+    bnImportLogo->setEnabled(bool(mainHooks().showImport));
+    connect(bnImportLogo, &QToolButton::clicked, this, &TfmMain::bnImportClick);
     auto makeLabel = [page](const char* name) {
         auto* l = new QLabel(page);
         l->setObjectName(QString::fromLatin1(name));
@@ -577,6 +584,7 @@ void TfmMain::fillLanguages()
 void TfmMain::setProjectCommandsEnabled(bool on)
 {
     dxNavBar->setEnabled(on);
+    action(QStringLiteral("bnExport"))->setEnabled(on && bool(mainHooks().showExport));
 }
 
 } // namespace kl

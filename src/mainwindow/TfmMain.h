@@ -133,6 +133,8 @@ public:
     void registerAction(QAction* action);
     // Opens a project as the recent list does: count, open, language, persons page.
     void openFromRecent(int projectId);
+    // The Import command: the import wizard, then the imported project listed and opened.
+    void bnImportClick();
 
     // --- pages ---------------------------------------------------------
     void SwitchMainPage(int page);

@@ -358,6 +358,7 @@ const char* const kSeedRows[] = {
     "SELECT * FROM PERS_NAME_TYPE ORDER BY PERS_NAME_TYPE_ID",
     "SELECT * FROM FACT_TYPE ORDER BY FACT_TYPE_ID",
     "SELECT * FROM TABS ORDER BY TAB_ID",
+    "SELECT * FROM TEMPL_ITEM ORDER BY TEMPL_ITEM_ID",
     "SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'VERSION'",
 };
 
@@ -557,6 +558,17 @@ TEST_P(SeedUpgrade, FailingStepRollsBackWhole)
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(db.tableExists(QStringLiteral("KL_NAME_KIND_MAP")));
     EXPECT_FALSE(db.inTransaction());
+}
+
+TEST_P(SeedUpgrade, NamesBuiltWithTheOldTemplateLoseTheirDoubledBlanks)
+{
+    db::Connection db;
+    open181039(db);
+    db.exec(QStringLiteral("INSERT INTO PERS (PERS_ID, SURN, GIVN, DISPLAY_NAME) VALUES "
+                           "(1, 'Ivanov', 'Pyotr', 'Ivanov  Pyotr  Sergeyevich'), (2, 'Ivanova', 'Maria', 'Ivanova  Maria  (Smirnova)')"));
+    upgrade(db);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = 1")).toString(), QStringLiteral("Ivanov Pyotr Sergeyevich"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = 2")).toString(), QStringLiteral("Ivanova Maria (Smirnova)"));
 }
 
 TEST_P(SeedUpgrade, AlbumNameFollowsTheProjectLanguage)

@@ -1,5 +1,6 @@
 // The fixed rows of the shipped databases: every id, code and row the program
 // and the upgrades look up. Each case is a query returning a number.
+#include "common/names/DisplayName.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "support/ProjectFixture.h"
@@ -173,6 +174,28 @@ TEST_P(TemplateSeed, LanguageOfTheTexts)
               ru ? QStringLiteral("Мобильный телефон") : QStringLiteral("Mobile phone"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT FACT_TYPE_NAME FROM FACT_TYPE WHERE FACT_TYPE_ID = 19")).toString(),
               ru ? QStringLiteral("Домашний телефон") : QStringLiteral("Home phone"));
+}
+
+// The templates' names read with one blank between the parts, the birth
+// surname of a married woman in brackets after them.
+TEST_P(TemplateSeed, DisplayNamesHaveSingleBlanks)
+{
+    const auto items = [&](int templ) {
+        QList<TNameItem> list;
+        db::Statement st(db, QStringLiteral("SELECT ITEM_NAME, PRFX, SPFX, EMPTY_VALUE FROM TEMPL_ITEM WHERE TEMPL_ID = ? ORDER BY SORT_ID"));
+        st.bind(1, templ);
+        while (st.step())
+            list.append(TNameItem{st.text(0), st.text(1), st.text(2), st.text(3)});
+        return list;
+    };
+    const QHash<QString, QString> man{{QStringLiteral("SURN"), QStringLiteral("Ivanov")}, {QStringLiteral("GIVN"), QStringLiteral("Pyotr")},
+                                      {QStringLiteral("MIDN"), QStringLiteral("Sergeyevich")}};
+    const QHash<QString, QString> wife{{QStringLiteral("SURN"), QStringLiteral("Ivanova")}, {QStringLiteral("GIVN"), QStringLiteral("Maria")},
+                                       {QStringLiteral("MAR_SURN"), QStringLiteral("Smirnova")}};
+    const bool ru = QString::fromLatin1(GetParam()) == QLatin1String("ru");
+    EXPECT_EQ(BuildDisplayName(items(1), man, 2), ru ? QStringLiteral("Ivanov Pyotr Sergeyevich") : QStringLiteral("Pyotr Sergeyevich Ivanov"));
+    EXPECT_EQ(BuildDisplayName(items(2), wife, 2), ru ? QStringLiteral("Ivanova Maria (Smirnova)") : QStringLiteral("Maria Ivanova (Smirnova)"));
+    EXPECT_EQ(BuildDisplayName(items(3), man, -1), ru ? QStringLiteral("Ivanov Pyotr Sergeyevich") : QStringLiteral("Pyotr Sergeyevich Ivanov"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TemplateSeed, ::testing::Values("ru", "en"));

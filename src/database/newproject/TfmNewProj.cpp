@@ -1,5 +1,7 @@
 #include "database/newproject/TfmNewProj.h"
 
+#include "database/newproject/NewProject.h"
+
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/Localizer.h"
@@ -32,13 +34,6 @@ namespace kl {
 
 namespace {
 
-// A project file that appeared while saving: told in the same plain warning as
-// one that was there before, not in an error report.
-class FileExists : public Error {
-public:
-    using Error::Error;
-};
-
 QString withSlash(QString dir)
 {
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
@@ -46,22 +41,11 @@ QString withSlash(QString dir)
     return dir;
 }
 
-QString formatted(LocRes key, const QString& arg)
-{
-    return GetUIString(key).replace(QStringLiteral("%s"), arg);
-}
-
 // The Windows locale of the localiser's language; 1033 when it has none.
 int interfaceLocale()
 {
     const int locale = Localizer::instance().localeId();
     return locale > 0 ? locale : 1033;
-}
-
-void removeDatabaseFile(const QString& path)
-{
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(path + suffix);
 }
 
 QWidget* withButton(QLineEdit* edit, QToolButton* button)
@@ -317,59 +301,14 @@ bool TfmNewProj::saveNew(const QString& file, const QString& folder, int lang)
                        ui::Button::None, this);
         return false;
     }
-    db::Connection& master = *env_.master;
-    bool copied = false;
-    bool madeFolder = false;
-    db::Transaction tr(master);
-    try {
-        master.exec(QStringLiteral(
-            "INSERT INTO PROJ (IS_EXAMPLE, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, GROUP_ID, PERS_COUNT, CREATE_DATE) "
-            "VALUES (0, ?, ?, ?, ?, ?, 0, 0, now())"),
-            {{{}, edProjName->text()}, {{}, file}, {{}, folder}, {{}, edNotes->toPlainText()}, {{}, lang}});
-        const int newId = static_cast<int>(master.lastInsertId());
-        const QString fileDb = master.scalar(QStringLiteral("SELECT FILE_DB FROM LANG WHERE LANG_ID = ?"), {{{}, lang}}).toString();
-        const QString source = withSlash(env_.templateDir) + fileDb;
-        const bool plainName = !fileDb.isEmpty() && !fileDb.contains(QLatin1Char('/')) && !fileDb.contains(QLatin1Char('\\'))
-                               && !fileDb.contains(QLatin1String(".."));
-        if (!plainName || !QFileInfo(source).isFile())
-            throw Error(formatted(sWarnProj6, QDir::toNativeSeparators(source)));
-        {
-            // The copy comes from a read-only connection, whole and consistent;
-            // VACUUM INTO refuses to overwrite an existing file.
-            db::Connection tpl;
-            tpl.open(source, db::Connection::Mode::ReadOnly);
-            // The target is created here, exclusively and owner-only, so that a file
-            // another program made meanwhile is never written over nor removed:
-            // only a file this save created is ever removed again.
-            QString why;
-            if (!createOwnerOnlyFile(file, &why)) {
-                if (QFileInfo::exists(file))
-                    throw FileExists(GetUIString(sWarnFileExist));
-                throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), why));
-            }
-            copied = true;
-            // VACUUM INTO fills the empty file this save owns.
-            tpl.exec(QStringLiteral("VACUUM INTO ?"), {{{}, file}});
-            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-        if (!QFileInfo(folder).isDir()) {
-            // The documents folder is the owner's only, like the project file.
-            if (!createOwnerOnlyFolder(folder))
-                throw Error(formatted(sWarnProj5, QDir::toNativeSeparators(folder)));
-            madeFolder = true;
-        }
-        writeProjectConfig(file, lang);
-        tr.commit();
-        projectId_ = newId;
-        return true;
-    } catch (...) {
-        tr.rollback();
-        if (copied)
-            removeDatabaseFile(file);
-        if (madeFolder)
-            QDir().rmdir(folder);
-        throw;
-    }
+    NewProjectSpec spec;
+    spec.name = edProjName->text();
+    spec.file = file;
+    spec.folder = folder;
+    spec.notes = edNotes->toPlainText();
+    spec.langId = lang;
+    projectId_ = createProject(*env_.master, env_.templateDir, spec).projId;
+    return true;
 }
 
 bool TfmNewProj::saveProperties(const QString& file, const QString& folder, int lang)
@@ -416,7 +355,7 @@ bool TfmNewProj::SaveProject()
     if (failure) {
         try {
             std::rethrow_exception(failure);
-        } catch (const FileExists& e) {
+        } catch (const ProjectFileExists& e) {
             ui::messageBox(e.message(), GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
                            ui::Button::None, this);
         } catch (const std::exception& e) {

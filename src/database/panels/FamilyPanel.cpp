@@ -1,6 +1,8 @@
 #include "database/panels/FamilyPanel.h"
 
+#include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
+#include "database/dates/DateCacheSync.h"
 #include "database/PersonEvents.h"
 #include "database/TdmMain.h"
 #include "platform/db/Statement.h"
@@ -87,11 +89,17 @@ FamPanel ReadFamPanel(TdmMain& dm, int famId)
                            "FROM PLACE WHERE PLACE_ID = ?";
     const int regDate = static_cast<int>(st.int64(4)), regPlace = static_cast<int>(st.int64(5));
     const int divDate = static_cast<int>(st.int64(6)), divPlace = static_cast<int>(st.int64(7));
-    out.regDate.text = lookup(c, dateSql, regDate);
+    const DateCache* cache = boundDateCache(c);
+    auto dateText = [&](int id) {
+        if (cache)
+            return id > 0 && cache->contains(id) ? cache->text(id) : QString();
+        return lookup(c, dateSql, id);
+    };
+    out.regDate.text = dateText(regDate);
     out.regPlace.text = lookup(c, placeSql, regPlace);
     out.regPlace.tag = out.regPlace.text.isEmpty() ? 0 : regPlace;
     if (out.divorced) {
-        out.divDate.text = lookup(c, dateSql, divDate);
+        out.divDate.text = dateText(divDate);
         out.divPlace.text = lookup(c, placeSql, divPlace);
         out.divPlace.tag = out.divPlace.text.isEmpty() ? 0 : divPlace;
     }

@@ -1,6 +1,8 @@
 #include "database/panels/PersonPanel.h"
 
+#include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
+#include "database/dates/DateCacheSync.h"
 #include "database/TdmMain.h"
 #include "platform/db/Statement.h"
 
@@ -14,13 +16,22 @@ namespace {
 class Lookups {
 public:
     explicit Lookups(db::Connection& c)
-        : date_(c, QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?")),
+        : cache_(boundDateCache(c)), date_(c, QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?")),
           place_(c, QStringLiteral("SELECT CASE WHEN TRIM(COALESCE(GOOGLE_NAME, '')) <> '' THEN GOOGLE_NAME "
                                    "ELSE LONG_NAME END FROM PLACE WHERE PLACE_ID = ?"))
     {
     }
     // The date text; nullopt when the date row does not exist.
-    std::optional<QString> date(const QVariant& id) { return one(date_, id); }
+    std::optional<QString> date(const QVariant& id)
+    {
+        // The project's date cache holds every date with its text.
+        if (cache_) {
+            if (id.isNull() || !cache_->contains(id.toInt()))
+                return std::nullopt;
+            return cache_->text(id.toInt());
+        }
+        return one(date_, id);
+    }
     std::optional<QString> place(const QVariant& id) { return one(place_, id); }
 
 private:
@@ -36,6 +47,7 @@ private:
         st.reset();
         return out;
     }
+    const DateCache* cache_;
     db::Statement date_;
     db::Statement place_;
 };

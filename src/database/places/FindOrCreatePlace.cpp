@@ -5,6 +5,7 @@
 #include "database/relations/RelationSql.h"
 #include "platform/core/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/Statement.h"
 
 namespace kl {
 
@@ -30,10 +31,26 @@ QVariant coordinate(const QString& text)
     return v == 0.0 ? QVariant() : QVariant(v);
 }
 
-int insertPlace(int parent, int type, int image, const QString& shortName, const QString& longName,
+std::vector<QVariant> firstRowOn(db::Connection& conn, const QString& sql, const db::Params& params)
+{
+    db::Statement st(conn, sql);
+    st.bindAll(params);
+    std::vector<QVariant> row;
+    if (st.step())
+        for (int i = 0; i < st.columnCount(); ++i)
+            row.push_back(st.value(i));
+    return row;
+}
+
+bool onOpenProject(const db::Connection& conn)
+{
+    return dmMain && &dmMain->ADOConnection == &conn;
+}
+
+int insertPlace(db::Connection& conn, int parent, int type, int image, const QString& shortName, const QString& longName,
                 const QString& googleName, const QVariant& lat, const QVariant& lng)
 {
-    rel::exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, "
+    conn.exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, "
                              "GOOGLE_NAME, LATITUDE, LONGITUDE, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, now())"),
               {{{}, parent},
                {{}, type},
@@ -43,8 +60,8 @@ int insertPlace(int parent, int type, int image, const QString& shortName, const
                {{}, googleName},
                {{}, lat},
                {{}, lng}});
-    const int id = dmMain->GetMaxID(QStringLiteral("PLACE"), QStringLiteral("PLACE_ID"));
-    rel::exec(QStringLiteral("INSERT INTO PLACE_HIST (PLACE_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"),
+    const int id = static_cast<int>(conn.lastInsertId());
+    conn.exec(QStringLiteral("INSERT INTO PLACE_HIST (PLACE_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"),
               {{{}, id}});
     return id;
 }
@@ -53,15 +70,20 @@ int insertPlace(int parent, int type, int image, const QString& shortName, const
 
 PlaceTypeId GetPlaceTypeID(const QString& typeName)
 {
-    const auto row = rel::firstRow(QStringLiteral("SELECT PLACE_TYPE_ID, IMAGE_ID FROM PLACE_TYPE WHERE "
+    return GetPlaceTypeID(dmMain->ADOConnection, typeName);
+}
+
+PlaceTypeId GetPlaceTypeID(db::Connection& conn, const QString& typeName)
+{
+    const auto row = firstRowOn(conn, QStringLiteral("SELECT PLACE_TYPE_ID, IMAGE_ID FROM PLACE_TYPE WHERE "
                                                   "UCASE(TYPE_NAME_EN) = UCASE(?) ORDER BY PLACE_TYPE_ID"),
                                    {{{}, typeName}});
     if (!row.empty())
         return {row[0].toInt(), row[1].isNull() ? -1 : row[1].toInt()};
-    rel::exec(QStringLiteral("INSERT INTO PLACE_TYPE (IMAGE_ID, TYPE_NAME, TYPE_NAME_EN) VALUES (-1, ?, ?)"),
+    conn.exec(QStringLiteral("INSERT INTO PLACE_TYPE (IMAGE_ID, TYPE_NAME, TYPE_NAME_EN) VALUES (-1, ?, ?)"),
               {{{}, typeName}, {{}, typeName}});
-    const int id = dmMain->GetMaxID(QStringLiteral("PLACE_TYPE"), QStringLiteral("PLACE_TYPE_ID"));
-    if (dmMain->qryPlaceType) {
+    const int id = static_cast<int>(conn.lastInsertId());
+    if (onOpenProject(conn) && dmMain->qryPlaceType) {
         dmMain->qryPlaceType->close();
         dmMain->qryPlaceType->open();
     }
@@ -70,6 +92,12 @@ PlaceTypeId GetPlaceTypeID(const QString& typeName)
 
 std::optional<int> findOrCreatePlace(const TPlaceDataObj& value, const QString& text)
 {
+    return findOrCreatePlace(dmMain->ADOConnection, value, text);
+}
+
+std::optional<int> findOrCreatePlace(db::Connection& conn, const TPlaceDataObj& value, const QString& text)
+{
+    db::Query* placeList = onOpenProject(conn) ? dmMain->qryPlaceList : nullptr;
     if (!value.Modified) {
         // A stored place chosen earlier; an unset key stands for no place.
         if (text.trimmed().isEmpty() || value.Id <= 0)
@@ -79,12 +107,13 @@ std::optional<int> findOrCreatePlace(const TPlaceDataObj& value, const QString& 
     if (value.Components.empty()) {
         if (text.trimmed().isEmpty())
             return std::nullopt;
-        if (const auto found = rel::firstInt(
-                QStringLiteral("SELECT PLACE_ID FROM PLACE WHERE UCASE(LONG_NAME) = UCASE(?) ORDER BY PLACE_ID"),
-                {{{}, text}}))
-            return *found;
-        const int id = insertPlace(1, 1, -1, text, text, text, QVariant(), QVariant());
-        reopenIfOpen(dmMain->qryPlaceList);
+        const auto found = firstRowOn(
+            conn, QStringLiteral("SELECT PLACE_ID FROM PLACE WHERE UCASE(LONG_NAME) = UCASE(?) ORDER BY PLACE_ID"),
+            {{{}, text}});
+        if (!found.empty())
+            return found[0].toInt();
+        const int id = insertPlace(conn, 1, 1, -1, text, text, text, QVariant(), QVariant());
+        reopenIfOpen(placeList);
         return id;
     }
     int parent = 1;
@@ -93,29 +122,29 @@ std::optional<int> findOrCreatePlace(const TPlaceDataObj& value, const QString& 
         if (c.TypeName == QLatin1String("postal_code") || c.TypeName2 == QLatin1String("postal_code"))
             continue;
         const bool itself = i == 0;
-        const PlaceTypeId type = GetPlaceTypeID(c.TypeName);
-        const auto row = rel::firstRow(QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME FROM PLACE WHERE PARENT_ID = ? AND "
+        const PlaceTypeId type = GetPlaceTypeID(conn, c.TypeName);
+        const auto row = firstRowOn(conn, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME FROM PLACE WHERE PARENT_ID = ? AND "
                                                       "PLACE_TYPE_ID = ? AND UCASE(LONG_NAME) = UCASE(?) ORDER BY "
                                                       "PLACE_ID"),
                                        {{{}, parent}, {{}, type.typeId}, {{}, c.LongName}});
         if (!row.empty()) {
             parent = row[0].toInt();
             if (itself && (row[1].isNull() || row[1].toString().isEmpty())) {
-                rel::exec(QStringLiteral("UPDATE PLACE SET GOOGLE_NAME = ?, LATITUDE = ?, LONGITUDE = ? WHERE PLACE_ID = ?"),
+                conn.exec(QStringLiteral("UPDATE PLACE SET GOOGLE_NAME = ?, LATITUDE = ?, LONGITUDE = ? WHERE PLACE_ID = ?"),
                           {{{}, value.FullName},
                            {{}, coordinate(value.Latitude)},
                            {{}, coordinate(value.Longitude)},
                            {{}, parent}});
-                rel::exec(QStringLiteral("INSERT INTO PLACE_HIST (PLACE_ID, ACTION_ID, ACTION_DATE) VALUES (?, 1, now())"),
+                conn.exec(QStringLiteral("INSERT INTO PLACE_HIST (PLACE_ID, ACTION_ID, ACTION_DATE) VALUES (?, 1, now())"),
                           {{{}, parent}});
             }
             continue;
         }
-        parent = insertPlace(parent, type.typeId, type.imageId, c.ShortName, c.LongName,
+        parent = insertPlace(conn, parent, type.typeId, type.imageId, c.ShortName, c.LongName,
                              itself ? value.FullName : QString(), itself ? coordinate(value.Latitude) : QVariant(),
                              itself ? coordinate(value.Longitude) : QVariant());
         if (itself)
-            reopenIfOpen(dmMain->qryPlaceList);
+            reopenIfOpen(placeList);
     }
     return parent;
 }

@@ -249,6 +249,24 @@ void setTabColumnSets(Connection& db)
                 {{{}, t.columnSet}, {{}, t.tab}, {{}, t.columnSet}, {{}, t.name.text(true)}, {{}, t.name.text(false)}});
 }
 
+// The 181039 templates gave their name items a blank suffix (and the birth
+// surname a blank prefix) although the display-name rule already puts one
+// blank after every item, so every name read "Иванов  Пётр  Сергеевич". Only
+// the template's own items as it made them are corrected, and the names built
+// from them lose the doubled blanks.
+void singleBlankNameItems(Connection& db)
+{
+    const int items = db.exec(QStringLiteral(
+        "UPDATE TEMPL_ITEM SET SPFX = '' WHERE TEMPL_ITEM_ID BETWEEN 1 AND 10 AND TEMPL_ID BETWEEN 1 AND 3 "
+        "AND ITEM_NAME IN ('SURN', 'GIVN', 'MIDN') AND PRFX = '' AND SPFX = ' '"), db::Params{});
+    const int birthSurname = db.exec(QStringLiteral(
+        "UPDATE TEMPL_ITEM SET PRFX = '(' WHERE TEMPL_ITEM_ID = 7 AND TEMPL_ID = 2 AND ITEM_NAME = 'MAR_SURN' "
+        "AND PRFX = ' (' AND SPFX = ')'"), db::Params{});
+    if (items + birthSurname > 0)
+        db.exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = trim(replace(replace(DISPLAY_NAME, '  ', ' '), '  ', ' '), ' ') "
+                               "WHERE DISPLAY_NAME LIKE '%  %'"), db::Params{});
+}
+
 } // namespace
 
 void step181040(Connection& db)
@@ -257,6 +275,7 @@ void step181040(Connection& db)
     renumberNameKinds(db);
     renameFactCodes(db);
     setTabColumnSets(db);
+    singleBlankNameItems(db);
 }
 
 } // namespace kl::upgrade

@@ -21,6 +21,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -181,6 +182,19 @@ void FamiliesPage::open()
         return;
     ui::WaitScope wait;
     model_->open(&dmMain->ADOConnection);
+    // Widths that show whole names, dates and captions.
+    const QFontMetrics fm(grdFam->font());
+    const int date = fm.horizontalAdvance(QStringLiteral("00.00.00000")) + 16;
+    const std::pair<const char*, int> widths[] = {
+        {"FAM_ID", fm.horizontalAdvance(QStringLiteral("0000000")) + 16}, {"DISPLAY_NAME1", 220}, {"DATE_ID1", date},
+        {"IMAGE_FOTO1", 56}, {"DISPLAY_NAME2", 220}, {"DATE_ID2", date}, {"IMAGE_FOTO2", 56}, {"TYPE_ID", 170},
+        {"DATE_START_ID", date}, {"IS_RAZVOD", 80}, {"DATE_RAZ_ID", date}, {"FAVORITE", 80}};
+    for (const auto& [field, width] : widths) {
+        const int c = model_->columnOfField(QString::fromLatin1(field));
+        const QString caption = model_->headerData(c, Qt::Horizontal).toString();
+        grdFam->setColumnWidth(c, qMax(width, fm.horizontalAdvance(caption) + 24));
+    }
+    grdFam->horizontalHeader()->setStretchLastSection(true);
     if (model_->rowCount() > 0 && !grdFam->currentIndex().isValid())
         grdFam->setCurrentIndex(model_->index(0, 0));
     dsFamDataChange(true);
@@ -260,12 +274,16 @@ void FamiliesPage::apply(const FamPanel& p)
     }
     if (main_.pcMain->currentIndex() == TfmMain::pgFam)
         ui::setDataText(main_.lblHeader2, p.found ? p.header : QString());
+    EditorHost& host = mainHooks().editors;
+    main_.action(QStringLiteral("bnNewFam"))->setEnabled(static_cast<bool>(host.ShowFam));
+    main_.action(QStringLiteral("bnEditFam"))->setEnabled(host.ShowFam && p.found);
+    main_.action(QStringLiteral("bnDelFam"))->setEnabled(p.found);
     const QString none = QLatin1Char('<') + GetUIString(sSpouse1NotAsgnd) + QLatin1Char('>');
     ui::setDataText(lblHusbCard, p.husband.persId > 0 ? p.husband.name : none);
     ui::setDataText(lblWifeCard, p.wife.persId > 0 ? p.wife.name
                                                    : QLatin1Char('<') + GetUIString(sSpouse2NotAsgnd) + QLatin1Char('>'));
-    ui::setDataText(lblHusbBirthCard, p.husband.lifeLine);
-    ui::setDataText(lblWifeBirthCard, p.wife.lifeLine);
+    ui::setDataText(lblHusbBirthCard, p.husband.lifeLine.trimmed());
+    ui::setDataText(lblWifeBirthCard, p.wife.lifeLine.trimmed());
     ui::setDataText(lblHusbAgeCard, p.husband.ageLine);
     ui::setDataText(lblWifeAgeCard, p.wife.ageLine);
     ui::setDataText(lblFamType, p.found ? GetEditRepoDescription(dmMain->edrepFamType, p.typeId) : QString());

@@ -5,7 +5,10 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/panels/Favourites.h"
 #include "database/panels/RelativesTree.h"
+#include "database/panels/Unlink.h"
+#include "platform/db/MemTable.h"
 #include "database/relations/RelationOps.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PersonsModel.h"
@@ -23,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 
 namespace kl {
 
@@ -108,9 +112,37 @@ void PersonsPage::buildMenus()
     for (const char* n : {"bnParents", "bnBrotherSister", "bnPartner", "bnChildren"})
         act(QString::fromLatin1(n))->setEnabled(false);
 
+    // The relatives tree's own menu.
+    pmFamily = new QMenu(tlFamily);
+    pmFamily->setObjectName(QStringLiteral("pmFamily"));
+    auto item = [this](const char* name, LocRes caption, std::function<void()> fn) {
+        auto* a = new QAction(GetUIString(caption), pmFamily);
+        a->setObjectName(QString::fromLatin1(name));
+        pmFamily->addAction(a);
+        main_.registerAction(a);
+        connect(a, &QAction::triggered, this, [this, fn = std::move(fn)] { queued(this, fn); });
+        return a;
+    };
+    item("bnFamilyPersEdit", sEdit, [this] { bnFamilyPersEditClick(); });
+    item("bnFamilyPersClear", sUnLink, [this] { bnFamilyPersClearClick(); });
+    item("bnFamilyPersDel", sDel, [this] { bnFamilyPersDelClick(); });
+    pmFamily->addSeparator();
+    item("bnFamilyExpand", sTableExpandAll, [this] { tlFamily->expandAll(); });
+    item("bnFamilyCollapse", sTableCollapseAll, [this] { tlFamily->collapseAll(); });
+    pmFamily->addSeparator();
+    item("bnSaveAsFamily", sSaveAs, [] {})->setEnabled(false);
+    tlFamily->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tlFamily, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        pmFamilyPopup();
+        pmFamily->popup(tlFamily->viewport()->mapToGlobal(at));
+    });
+
     connect(act(QStringLiteral("bnNewPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnNewPersonClick(); }); });
     connect(act(QStringLiteral("bnEditPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnEditPersonClick(); }); });
     connect(act(QStringLiteral("bnDelPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnDelPersonClick(); }); });
+    connect(act(QStringLiteral("bnPersAddFavorit")), &QAction::triggered, this, [this] {
+        queued(this, [this] { bnPersAddFavoritClick(); });
+    });
     connect(act(QStringLiteral("bnPrev")), &QAction::triggered, this, [this] { bnPrevClick(); });
     connect(act(QStringLiteral("bnNext")), &QAction::triggered, this, [this] { bnNextClick(); });
 }
@@ -340,6 +372,15 @@ void PersonsPage::bnNewChildClick(int otherParent, bool daughter, bool adopted)
         newRelative(kind, p, otherParent > 0 ? otherParent : 0);
 }
 
+void PersonsPage::bnPersAddFavoritClick()
+{
+    const int id = currentId();
+    if (id < 0)
+        return;
+    ToggleFavorite(*dmMain, FavKind::Pers, id, -1);
+    refreshPersons(id);
+}
+
 void PersonsPage::bnSetTwinsClick()
 {
     const int p = currentId();
@@ -370,6 +411,80 @@ void PersonsPage::tlFamilyActivated(int node)
         newRelative(QStringLiteral("HUSBAND"), forWhom, -1);
     else if (role == 4)
         newRelative(QStringLiteral("WIFE"), forWhom, -1);
+}
+
+} // namespace kl
+
+namespace kl {
+
+UnlinkRow PersonsPage::currentRelative() const
+{
+    UnlinkRow r;
+    db::MemTable& t = dmMain->dxFamily;
+    if (!t.isActive() || t.isEmpty())
+        return r;
+    r.roleId = t.fieldByName(QStringLiteral("ROLE_ID")).asInteger();
+    r.persId = t.fieldByName(QStringLiteral("PERS_ID")).asInteger();
+    r.persParentId = t.fieldByName(QStringLiteral("PERS_PARENT_ID")).asInteger();
+    r.persName = t.fieldByName(QStringLiteral("PERS_NAME")).asString();
+    return r;
+}
+
+void PersonsPage::pmFamilyPopup()
+{
+    const UnlinkRow r = currentRelative();
+    act(QStringLiteral("bnFamilyPersClear"))->setEnabled(CanUnlink(r));
+    act(QStringLiteral("bnFamilyPersEdit"))->setEnabled(r.persId > 0 && host().ShowPers);
+    act(QStringLiteral("bnFamilyPersDel"))->setEnabled(r.persId > 0 && host().DeletePers);
+}
+
+void PersonsPage::bnFamilyPersClearClick()
+{
+    const UnlinkRow r = currentRelative();
+    const int current = currentId();
+    if (!CanUnlink(r) || current < 0)
+        return;
+    const UnlinkResult done = UnlinkRelative(*dmMain, current, model_->displayName(currentRow()), r,
+                                             [this](const QString& question) {
+                                                 return ui::messageBox(question, GetUIString(sConfirmation),
+                                                                       ui::Button::Yes | ui::Button::No,
+                                                                       ui::Icon::Question, ui::Button::None, &main_)
+                                                     == ui::Button::Yes;
+                                             });
+    if (done != UnlinkResult::Done)
+        return;
+    ui::WaitScope wait;
+    main_.reloadList(MainView::NavGroup::Fam, -1);
+    refreshPersons(current);
+}
+
+void PersonsPage::bnFamilyPersEditClick()
+{
+    const UnlinkRow r = currentRelative();
+    if (r.persId <= 0 || !host().ShowPers)
+        return;
+    const int node = dmMain->dxFamily.fieldByName(QStringLiteral("ID")).asInteger();
+    int id = r.persId;
+    bool changed = false;
+    if (!host().ShowPers(1, QString(), -1, -1, id, changed))
+        return;
+    refreshPersons(currentId());
+    dmMain->dxFamily.locate(QStringLiteral("ID"), node);
+}
+
+void PersonsPage::bnFamilyPersDelClick()
+{
+    const UnlinkRow r = currentRelative();
+    if (r.persId <= 0 || !host().DeletePers)
+        return;
+    if (ui::messageBox(formatText(GetUIString(sWarnDelPers), {r.persName}), GetUIString(sConfirmation),
+                       ui::Button::Yes | ui::Button::No, ui::Icon::Warning, ui::Button::No, &main_)
+        != ui::Button::Yes)
+        return;
+    if (!host().DeletePers(r.persId, true))
+        return;
+    refreshPersons(currentId());
+    main_.reloadList(MainView::NavGroup::Fam, -1);
 }
 
 } // namespace kl

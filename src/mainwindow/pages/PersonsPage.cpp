@@ -5,6 +5,7 @@
 #include "database/MainView.h"
 #include "database/TdmMain.h"
 #include "database/panels/PersonPanel.h"
+#include "database/panels/Portraits.h"
 #include "database/panels/RelativesTree.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PersonsModel.h"
@@ -14,6 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DataImage.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/ThemeIcon.h"
@@ -26,6 +28,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
@@ -150,18 +153,20 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     connect(grdPers->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { dsPersDataChange(); });
     connect(grdPers, &QTableView::doubleClicked, this, [this] { bnEditPersonClick(); });
     connect(grdPers2, &QListView::doubleClicked, this, [this] { bnEditPersonClick(); });
-    connect(bnPrevPhoto, &QToolButton::clicked, this, [this] {
-        MainState& s = mainState();
-        if (s.fPortraitIndex > 0)
-            --s.fPortraitIndex;
-        setPhoto(currentId(), true, sex_, true, {}, {});
-    });
-    connect(bnNextPhoto, &QToolButton::clicked, this, [this] {
-        MainState& s = mainState();
-        if (s.fPortraitIndex + 1 < s.fPortraits.size())
-            ++s.fPortraitIndex;
-        setPhoto(currentId(), true, sex_, true, {}, {});
-    });
+    connect(bnPrevPhoto, &QToolButton::clicked, this, [this] { stepPortrait(-1); });
+    connect(bnNextPhoto, &QToolButton::clicked, this, [this] { stepPortrait(1); });
+    // The photo's menu: load a picture as the new main photo, delete it.
+    imgFoto->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* load = new QAction(GetUIString(sLoad), imgFoto);
+    load->setObjectName(QStringLiteral("bnImgLoad"));
+    imgFoto->addAction(load);
+    main_.registerAction(load);
+    connect(load, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, [this] { bnImgLoadClick(); }); });
+    auto* del = new QAction(GetUIString(sDel), imgFoto);
+    del->setObjectName(QStringLiteral("bnImgDelete"));
+    imgFoto->addAction(del);
+    main_.registerAction(del);
+    connect(del, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, [this] { bnImgDeleteClick(); }); });
     // Keep the current person when a sort rebuilds the rows.
     auto keep = std::make_shared<int>(-1);
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this, keep] { *keep = currentId(); });
@@ -263,6 +268,7 @@ void PersonsPage::dsPersDataChange(bool force)
         ~Done() { flag = false; }
     } done{handling_};
     main_.setNavGroupCaption(MainView::NavGroup::Pers, navGroupCaption(GetUIString(sPersons), model_->totalCount()));
+    updateCommands(id > 0);
     if (id < 0) {
         clear();
         dmMain->qryNames->setParam(QStringLiteral("PERS_ID"), QVariant());
@@ -292,6 +298,20 @@ void PersonsPage::dsPersDataChange(bool force)
     FillDxFamily(*dmMain, tree.nodes);
     showRelatives(tree.nodes);
     fillMenus(tree.commands);
+}
+
+void PersonsPage::updateCommands(bool hasPerson)
+{
+    // A command whose editor is not installed stays disabled.
+    const EditorHost& host = mainHooks().editors;
+    act(QStringLiteral("bnNewPerson"))->setEnabled(static_cast<bool>(host.ShowPers));
+    act(QStringLiteral("bnEditPerson"))->setEnabled(hasPerson && host.ShowPers);
+    act(QStringLiteral("bnDelPerson"))->setEnabled(hasPerson && host.DeletePers);
+    act(QStringLiteral("bnGraphsPerson"))->setEnabled(hasPerson && host.ShowTree);
+    act(QStringLiteral("bnReportsPerson"))->setEnabled(hasPerson && host.ShowPreview);
+    act(QStringLiteral("bnFind"))->setEnabled(static_cast<bool>(host.ShowFind));
+    act(QStringLiteral("bnFamWizard"))->setEnabled(static_cast<bool>(host.ShowFamilyWizard));
+    act(QStringLiteral("bnPersAddFavorit"))->setEnabled(hasPerson);
 }
 
 void PersonsPage::recordHistory(int persId)
@@ -349,25 +369,25 @@ void PersonsPage::setPhoto(int persId, bool hasPhoto, const QString& sex, bool i
         bnNextPhoto->setEnabled(false);
         return;
     }
-    if (sender() != bnPrevPhoto && sender() != bnNextPhoto) {
-        // The portrait list: the main photo, then the person's other portraits.
-        s.fPortraits = QStringList{QStringLiteral("0")};
+    // The portrait list: the main photo, then the person's other portraits.
+    s.fPortraits = QStringList{QStringLiteral("0")};
+    {
         db::Statement st(c, QStringLiteral("SELECT PERS_AVAT_ID FROM PERS_AVAT WHERE PERS_ID = ? ORDER BY PERS_AVAT_ID"));
         st.bind(1, persId);
         while (st.step())
             s.fPortraits << QString::number(st.int64(0));
-        s.fPortraitIndex = 0;
     }
-    const QString which = s.fPortraits.value(s.fPortraitIndex, QStringLiteral("0"));
+    s.fPortraitIndex = 0;
+    showMainPhoto(persId);
+}
+
+void PersonsPage::showMainPhoto(int persId)
+{
+    MainState& s = mainState();
     QByteArray bytes;
-    if (which == QStringLiteral("0")) {
-        db::Statement st(c, QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"));
+    {
+        db::Statement st(dmMain->ADOConnection, QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"));
         st.bind(1, persId);
-        if (st.step())
-            bytes = st.blob(0);
-    } else {
-        db::Statement st(c, QStringLiteral("SELECT IMAGE_FOTO FROM PERS_AVAT WHERE PERS_AVAT_ID = ?"));
-        st.bind(1, which.toInt());
         if (st.step())
             bytes = st.blob(0);
     }
@@ -382,12 +402,17 @@ void PersonsPage::setPhoto(int persId, bool hasPhoto, const QString& sex, bool i
 void PersonsPage::showRelatives(const std::vector<RelativeNode>& nodes)
 {
     Q_UNUSED(nodes);
+    // The role column fits every role, shown or folded.
+    tlFamily->expandAll();
+    tlFamily->resizeColumnToContents(0);
+    tlFamily->setColumnWidth(0, tlFamily->columnWidth(0) + 12);
     tlFamily->collapseAll();
     const int top = familyModel_->rowCount();
     for (int i = 0; i < top; ++i)
         tlFamily->expand(familyModel_->index(i, 0));
     tlFamily->header()->setStretchLastSection(true);
-    tlFamily->resizeColumnToContents(0);
+    if (top > 0)
+        tlFamily->setCurrentIndex(familyModel_->index(0, 0));
 }
 
 void PersonsPage::movePersDetails(bool toCard)
@@ -420,6 +445,60 @@ void PersonsPage::tcPersDocChange() {}
 void PersonsPage::bnPersDocCategoryClick(int docKindId)
 {
     Q_UNUSED(docKindId);
+}
+
+} // namespace kl
+
+namespace kl {
+
+void PersonsPage::stepPortrait(int delta)
+{
+    MainState& s = mainState();
+    const int id = currentId();
+    const int from = s.fPortraitIndex;
+    const int to = from + delta;
+    if (id < 0 || from < 0 || to < 0 || to >= s.fPortraits.size())
+        return;
+    // The portrait at the new position becomes the main photo; the main photo
+    // takes its row. The list follows: "0" moves to the new position.
+    const QString avat = s.fPortraits.at(to);
+    if (!SwapPortrait(*dmMain, id, avat.toInt()))
+        return;
+    s.fPortraits[from] = avat;
+    s.fPortraits[to] = QStringLiteral("0");
+    s.fPortraitIndex = to;
+    showMainPhoto(id);
+    model_->reload();
+}
+
+void PersonsPage::bnImgDeleteClick()
+{
+    const int id = currentId();
+    if (id < 0 || mainState().fPortraitIndex < 0)
+        return;
+    if (ui::messageBox(GetUIString(sWarnDelAvat), GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No,
+                       ui::Icon::Question, ui::Button::No, &main_)
+        != ui::Button::Yes)
+        return;
+    if (DeleteMainPortrait(*dmMain, id))
+        refreshPersons(id);
+}
+
+void PersonsPage::bnImgLoadClick()
+{
+    const int id = currentId();
+    const EditorHost& host = mainHooks().editors;
+    if (id < 0 || !host.TfmSelectImage)
+        return;
+    const QString file = ui::dialogs().openFileName(&main_, GetUIString(sLoad), QString(),
+                                                    QStringLiteral("*.jpg;*.jpeg;*.png;*.bmp;*.gif"));
+    if (file.isEmpty())
+        return;
+    const std::optional<QByteArray> jpeg = host.TfmSelectImage(&main_, file, true);
+    if (!jpeg)
+        return;
+    if (StorePortrait(*dmMain, id, *jpeg))
+        refreshPersons(id);
 }
 
 } // namespace kl

@@ -22,6 +22,7 @@ class QWidget;
 namespace kl {
 
 struct RelativeCommands;
+struct UnlinkRow;
 class PersonPanelView;
 class PersonsModel;
 class TfmMain;
@@ -88,6 +89,18 @@ public:
     void bnNewBrotherClick(int famId, bool sister);
     void bnNewChildClick(int otherParent, bool daughter, bool adopted);
     void bnSetTwinsClick();
+    // Adds the person to the favourites or removes all its entries.
+    void bnPersAddFavoritClick();
+    // Portraits: step to the previous/next one (stored at once), delete the
+    // main photo, load a new one from a picture file through the crop dialog.
+    void stepPortrait(int delta);
+    void bnImgDeleteClick();
+    void bnImgLoadClick();
+    // The relatives tree's menu: state, unlink, edit and delete of the row.
+    void pmFamilyPopup();
+    void bnFamilyPersClearClick();
+    void bnFamilyPersEditClick();
+    void bnFamilyPersDelClick();
 
     // --- widgets --------------------------------------------------------
     QTableView* grdPers = nullptr;
@@ -101,6 +114,7 @@ public:
     QToolButton* bnPrevPhoto = nullptr;
     QToolButton* bnNextPhoto = nullptr;
     QTreeView* tlFamily = nullptr;
+    QMenu* pmFamily = nullptr;
     QWidget* lcPersItem25 = nullptr;           // the photo's place in the table layout
     QWidget* dxLayoutControl3Item15 = nullptr;  // ... in the card layout
     QWidget* lcPersCardItem2 = nullptr;        // ... in the card layout on small screens
@@ -115,9 +129,12 @@ private:
     void setPhoto(int persId, bool hasPhoto, const QString& sex, bool isLife, const QVariant& age,
                   const QVariant& lifeTime);
     void recordHistory(int persId);
+    void showMainPhoto(int persId);
+    void updateCommands(bool hasPerson);
     void showRelatives(const std::vector<RelativeNode>& nodes);
     QAction* act(const QString& name) const;
     int currentRow() const;
+    UnlinkRow currentRelative() const;
     void afterReload(int persId, int fallbackRow);
 
     TfmMain& main_;

@@ -1,0 +1,69 @@
+// GEDCOM export of a large project: all persons, private rows included, media
+// off, written by the export's writer and then checked by the strict GEDCOM
+// check of the tests. Prints
+//   gedcom_export_ms=<n> (bar 5000) individuals=<count> file_mb=<m> check=ok
+// and exits non-zero when the time is over the bar or the check fails.
+// Usage: bench_gedcom [PROJECT.kldb]  (without one, a project of 100,000
+// persons is generated into a temporary folder first, seed 1).
+#include "database/tools/ProjectGenerator.h"
+#include "exchange/export/ExportGedcom.h"
+#include "platform/db/Connection.h"
+#include "support/GedcomCheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace kl;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    QString project = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (project.isEmpty()) {
+        project = dir.filePath(QStringLiteral("large.kldb"));
+        const QString templ = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/KL_RU.kldb"));
+        std::printf("generating 100,000 persons...\n");
+        std::fflush(stdout);
+        gen::ProjectGenOptions options;
+        options.seed = 1;
+        gen::generateProject(templ, project, options);
+    }
+    const QString target = qEnvironmentVariableIsSet("KL_BENCH_GEDCOM_OUT") ? qEnvironmentVariable("KL_BENCH_GEDCOM_OUT")
+                                                                             : dir.filePath(QStringLiteral("large.ged"));
+
+    db::Connection c;
+    c.open(project, db::Connection::Mode::ReadOnly);
+    exchange::ExportOptions o;
+    o.target = target;
+    o.includePrivate = true;
+    o.includeMedia = false;
+    o.version = QStringLiteral("1.16.0.0");
+    o.languageName = QStringLiteral("Русский");
+    o.now = QDateTime::currentDateTime();
+    QElapsedTimer timer;
+    timer.start();
+    if (!exchange::ExportGedcom(c, o)) {
+        std::printf("the export wrote nothing\n");
+        return 2;
+    }
+    const qint64 ms = timer.elapsed();
+
+    QFile f(target);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    const QStringList faults = test::gedcomCheck(bytes);
+    const int individuals = static_cast<int>(bytes.count(" INDI\r\n"));
+    constexpr qint64 kBar = 5000;
+    std::printf("gedcom_export_ms=%lld (bar %lld) individuals=%d file_mb=%.1f check=%s\n", static_cast<long long>(ms),
+                static_cast<long long>(kBar), individuals, bytes.size() / 1048576.0, faults.isEmpty() ? "ok" : "failed");
+    for (int i = 0; i < faults.size() && i < 10; ++i)
+        std::printf("  %s\n", faults.at(i).toUtf8().constData());
+    return ms > kBar || !faults.isEmpty() ? 1 : 0;
+}

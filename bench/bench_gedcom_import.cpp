@@ -1,0 +1,115 @@
+// Importing a large GEDCOM file: the 100,000-person generated project written
+// by the GEDCOM export (or a .ged named on the command line) goes into a new
+// project, geocoding off. Prints the figure and exits non-zero over its bar.
+// KL_BENCH_KEEP_GED=<path> keeps the exported file for later runs.
+#include "database/tools/ProjectGenerator.h"
+#include "exchange/export/ExportGedcom.h"
+#include "exchange/import/ImportJob.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Connection.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/Application.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace kl;
+
+namespace {
+
+constexpr qint64 kBarMs = 20000;
+
+int tableCount(const QString& file, const char* table)
+{
+    db::Connection c;
+    c.open(file, db::Connection::Mode::ReadOnly);
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)).toInt();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir tmp;
+    qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
+    ui::Application app(argc, argv);
+    Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
+    const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
+    setProgramDir(bin);
+    const QString master = tmp.filePath(QStringLiteral("KL.kldb"));
+    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
+        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+        return 1;
+    }
+    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QString ged;
+    QString source;
+    const QStringList args = app.arguments();
+    if (args.size() > 1) {
+        ged = args[1];
+    } else {
+        source = tmp.filePath(QStringLiteral("large.kldb"));
+        QElapsedTimer gen;
+        gen.start();
+        gen::ProjectGenOptions g;
+        g.persons = 100000;
+        g.seed = 1;
+        gen::generateProject(bin + QStringLiteral("KL_RU.kldb"), source, g);
+        ged = tmp.filePath(QStringLiteral("large.ged"));
+        db::Connection c;
+        c.open(source);
+        exchange::ExportOptions o;
+        o.target = ged;
+        o.includeMedia = false;
+        o.version = QStringLiteral("1.16.0.0");
+        o.now = QDateTime::currentDateTime();
+        exchange::ExportGedcom(c, o);
+        std::printf("generated and exported in %lld ms\n", static_cast<long long>(gen.elapsed()));
+        const QString keep = qEnvironmentVariable("KL_BENCH_KEEP_GED");
+        if (!keep.isEmpty())
+            QFile::copy(ged, keep);
+    }
+
+    gedcom::ImportOptions io;
+    io.fileName = ged;
+    io.masterPath = master;
+    io.templateDir = bin;
+    io.spec.name = QStringLiteral("Imported");
+    io.spec.file = tmp.filePath(QStringLiteral("imported.kldb"));
+    io.spec.folder = tmp.filePath(QStringLiteral("imported_files"));
+    io.spec.langId = 1;
+    QElapsedTimer t;
+    int lastStage = -1;
+    io.progress = [&](const gedcom::ImportProgress& p) {
+        if (p.stage != lastStage) {
+            lastStage = p.stage;
+            std::printf("stage %d at %lld ms\n", static_cast<int>(p.stage), static_cast<long long>(t.elapsed()));
+        }
+    };
+    t.start();
+    const gedcom::ImportResult r = gedcom::runGedcomImport(io);
+    const qint64 ms = t.elapsed();
+    if (!r.ok) {
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(r.error));
+        return 1;
+    }
+    const int individuals = tableCount(io.spec.file, "PERS");
+    // The row counts that GEDCOM carries whole.
+    int diffs = 0;
+    if (!source.isEmpty())
+        for (const char* table : {"PERS", "FAM", "CHILD", "SOUR"})
+            diffs += tableCount(source, table) != tableCount(io.spec.file, table) ? 1 : 0;
+    std::printf("gedcom_import_ms=%lld (bar %lld) individuals=%d individuals_per_s=%lld listed=%lld roundtrip_diffs=%d\n",
+                static_cast<long long>(ms), static_cast<long long>(kBarMs), individuals,
+                static_cast<long long>(ms > 0 ? individuals * 1000LL / ms : individuals), static_cast<long long>(r.lines.size()),
+                diffs);
+    return ms < kBarMs && diffs == 0 ? 0 : 2;
+}

@@ -1,0 +1,126 @@
+#include "database/newproject/NewProject.h"
+
+#include "common/strings/UIStrings.h"
+#include "platform/core/Error.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kl {
+
+namespace {
+
+QString withSlash(QString dir)
+{
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+QString formatted(LocRes key, const QString& arg)
+{
+    return GetUIString(key).replace(QStringLiteral("%s"), arg);
+}
+
+void writeProjectConfig(const NewProjectSpec& spec)
+{
+    db::Connection project;
+    project.open(spec.file);
+    db::Transaction tr(project);
+    const QString update = QStringLiteral("UPDATE CONFIG SET PARAM_VALUE = ? WHERE PARAM_NAME = ?");
+    const QString insert = QStringLiteral("INSERT INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES (?, ?)");
+    const std::pair<QString, QString> rows[] = {{QStringLiteral("NAME"), spec.name},
+                                                {QStringLiteral("NOTES"), spec.notes},
+                                                {QStringLiteral("LANG"), QString::number(spec.langId)}};
+    for (const auto& [name, value] : rows)
+        if (project.exec(update, {{{}, value}, {{}, name}}) == 0)
+            project.exec(insert, {{{}, name}, {{}, value}});
+    tr.commit();
+}
+
+} // namespace
+
+void removeDatabaseFile(const QString& path)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+}
+
+NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectSpec& spec)
+{
+    if (QFileInfo::exists(spec.file))
+        throw ProjectFileExists(GetUIString(sWarnFileExist));
+    NewProjectMade made;
+    bool copied = false;
+    db::Transaction tr(master);
+    try {
+        master.exec(QStringLiteral(
+                        "INSERT INTO PROJ (IS_EXAMPLE, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, GROUP_ID, PERS_COUNT, "
+                        "CREATE_DATE) VALUES (0, ?, ?, ?, ?, ?, 0, 0, now())"),
+                    {{{}, spec.name}, {{}, spec.file}, {{}, spec.folder}, {{}, spec.notes}, {{}, spec.langId}});
+        made.projId = static_cast<int>(master.lastInsertId());
+        const QString fileDb =
+            master.scalar(QStringLiteral("SELECT FILE_DB FROM LANG WHERE LANG_ID = ?"), {{{}, spec.langId}}).toString();
+        made.langCode =
+            master.scalar(QStringLiteral("SELECT LANG_CODE FROM LANG WHERE LANG_ID = ?"), {{{}, spec.langId}}).toString();
+        const QString source = withSlash(templateDir) + fileDb;
+        const bool plainName = !fileDb.isEmpty() && !fileDb.contains(QLatin1Char('/')) && !fileDb.contains(QLatin1Char('\\'))
+                               && !fileDb.contains(QLatin1String(".."));
+        if (!plainName || !QFileInfo(source).isFile())
+            throw Error(formatted(sWarnProj6, QDir::toNativeSeparators(source)));
+        {
+            // The copy comes from a read-only connection, whole and consistent;
+            // VACUUM INTO refuses to overwrite an existing file.
+            db::Connection tpl;
+            tpl.open(source, db::Connection::Mode::ReadOnly);
+            // The target is created here, exclusively and owner-only, so that a file
+            // another program made meanwhile is never written over nor removed:
+            // only a file this routine created is ever removed again.
+            QString why;
+            if (!createOwnerOnlyFile(spec.file, &why)) {
+                if (QFileInfo::exists(spec.file))
+                    throw ProjectFileExists(GetUIString(sWarnFileExist));
+                throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(spec.file), why));
+            }
+            copied = true;
+            // VACUUM INTO fills the empty file this routine owns.
+            tpl.exec(QStringLiteral("VACUUM INTO ?"), {{{}, spec.file}});
+            QFile::setPermissions(spec.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        if (!QFileInfo(spec.folder).isDir()) {
+            // The documents folder is the owner's only, like the project file.
+            if (QFileInfo::exists(spec.folder) || !createOwnerOnlyFolder(spec.folder))
+                throw Error(formatted(sWarnProj5, QDir::toNativeSeparators(spec.folder)));
+            made.madeFolder = true;
+        }
+        writeProjectConfig(spec);
+        tr.commit();
+        return made;
+    } catch (...) {
+        tr.rollback();
+        if (copied)
+            removeDatabaseFile(spec.file);
+        if (made.madeFolder)
+            QDir().rmdir(spec.folder);
+        throw;
+    }
+}
+
+void dropProject(db::Connection& master, int projId, const QString& file, const QString& folder, bool removeFolder)
+{
+    if (projId > 0)
+        master.exec(QStringLiteral("DELETE FROM PROJ WHERE PROJ_ID = ?"), {{{}, projId}});
+    if (!file.isEmpty())
+        removeDatabaseFile(file);
+    if (removeFolder && !folder.isEmpty()) {
+        const QFileInfo info(folder);
+        // Never through a link: only the folder this run made, and what is in it.
+        if (info.isDir() && !info.isSymLink())
+            QDir(folder).removeRecursively();
+    }
+}
+
+} // namespace kl

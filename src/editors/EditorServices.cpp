@@ -1,0 +1,11 @@
+#include "editors/EditorServices.h"
+
+namespace kl {
+
+EditorServices& editorServices()
+{
+    static EditorServices services;
+    return services;
+}
+
+} // namespace kl

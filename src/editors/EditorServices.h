@@ -1,0 +1,46 @@
+#pragma once
+
+#include "common/places/PlaceData.h"
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace kl {
+
+// A citation of a record as the citation dialog edits it.
+struct CitationValues {
+    int sourId = -1;
+    QString sourName;
+    QString page;
+    QString sourText;
+    int quay = 0;
+};
+
+// What the editors use of windows in folders they may not link (help, the
+// settings dialog, the citation and document dialogs, the image viewer, the
+// place finder). The program fills these at start, tests fill what they need;
+// an entry left empty hides the command that would call it.
+struct EditorServices {
+    // Opens the help topic.
+    std::function<void(int helpContext)> showHelp;
+    // Opens the settings dialog at a page; true when it was confirmed.
+    std::function<bool(int page)> showSetup;
+    // The citation dialog with `caption`, filled from and written back to `values`; true on OK.
+    std::function<bool(QWidget* parent, const QString& caption, CitationValues& values)> editCitation;
+    // The document editor in edit mode; true when it saved.
+    std::function<bool(int docId)> showDoc;
+    // The image viewer over documents, starting at `current`.
+    std::function<void(const std::vector<int>& docIds, int current)> showPreviewImages;
+    // The place finder for a field's text; none when cancelled.
+    std::function<std::optional<PlaceFinderResult>(QWidget* parent, const QString& text)> placeFind;
+};
+
+EditorServices& editorServices();
+
+} // namespace kl

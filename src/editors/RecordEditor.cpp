@@ -1,0 +1,161 @@
+#include "editors/RecordEditor.h"
+
+#include "common/MainState.h"
+#include "common/strings/UIStrings.h"
+#include "editors/EditorServices.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QVariant>
+
+namespace kl {
+
+RecordEditor::RecordEditor(const QString& registryKey, QWidget* parent)
+    : QDialog(parent)
+    , registryKey_(registryKey)
+{
+}
+
+RecordEditor::~RecordEditor() = default;
+
+void RecordEditor::createButtons()
+{
+    bnOk = new QPushButton(QStringLiteral("OK"), this);
+    bnOk->setObjectName(QStringLiteral("bnOk"));
+    bnOk->setDefault(true);
+    bnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    bnCancel = new QPushButton(GetUIString(LocRes::sCancel).remove(QLatin1Char('&')), this);
+    bnCancel->setObjectName(QStringLiteral("bnCancel"));
+    bnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    connect(bnOk, &QPushButton::clicked, this, &RecordEditor::accept);
+    connect(bnCancel, &QPushButton::clicked, this, &RecordEditor::reject);
+}
+
+void RecordEditor::SetMode(int mode, const QString& caption)
+{
+    fMode = mode;
+    setWindowTitle(caption);
+    if (bnOk)
+        bnOk->setEnabled(mode != ModeView);
+}
+
+void RecordEditor::markChanged()
+{
+    fModified = true;
+    fUserEdited = true;
+}
+
+void RecordEditor::resetBaseline()
+{
+    fModified = fMode == ModeNew;
+    fUserEdited = false;
+}
+
+void RecordEditor::setHelpContexts(int newContext, int editContext)
+{
+    helpNew_ = newContext;
+    helpEdit_ = editContext;
+}
+
+int RecordEditor::helpContext() const
+{
+    return fMode == ModeNew ? helpNew_ : helpEdit_;
+}
+
+void RecordEditor::markRequired(QWidget* field, bool missing, const QString& hint)
+{
+    if (!field)
+        return;
+    field->setProperty("klRequired", missing);
+    field->setToolTip(missing ? hint : QString());
+    field->setStyleSheet(missing ? QStringLiteral("border: 1px solid #d04040;") : QString());
+}
+
+void RecordEditor::firstShow()
+{
+    Registry::restorePlacement(this, registryKey_);
+    applyMainFont(this);
+}
+
+void RecordEditor::storeSettings()
+{
+    Registry::savePlacement(this, registryKey_);
+}
+
+void RecordEditor::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (fShown)
+        return;
+    fShown = true;
+    firstShow();
+}
+
+void RecordEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        if (editorServices().showHelp)
+            editorServices().showHelp(helpContext());
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void RecordEditor::accept()
+{
+    tryClose(true);
+}
+
+void RecordEditor::reject()
+{
+    tryClose(false);
+}
+
+bool RecordEditor::tryClose(bool ok)
+{
+    if (ok) {
+        if (fMode == ModeView) {
+            finish(Rejected);
+            return true;
+        }
+        if (fModified && !save())
+            return false;
+        finish(Accepted);
+        return true;
+    }
+    bool ask = false;
+    if (fMode == ModeNew)
+        ask = fUserEdited;
+    else if (fMode == ModeEdit)
+        ask = fModified;
+    if (!ask) {
+        finish(Rejected);
+        return true;
+    }
+    const ui::Button answer = ui::messageBox(GetUIString(LocRes::sWarnSaveChanges), GetUIString(LocRes::sConfirmation),
+                                             ui::Button::Yes | ui::Button::No | ui::Button::Cancel, ui::Icon::Question,
+                                             ui::Button::Yes, this);
+    if (answer == ui::Button::Yes) {
+        if (!save())
+            return false;
+        finish(Accepted);
+        return true;
+    }
+    if (answer == ui::Button::No) {
+        finish(Rejected);
+        return true;
+    }
+    return false;
+}
+
+void RecordEditor::finish(int result)
+{
+    storeSettings();
+    QDialog::done(result);
+}
+
+} // namespace kl

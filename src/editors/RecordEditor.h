@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QPushButton;
+
+namespace kl {
+
+// The base of the record editors: the open mode and caption, the two change
+// marks, the decision whether the window may close around the editor's own
+// save, placement under a registry key, F1 to a help topic and the marks of
+// required fields. Everything works without exec(): tests call accept() and
+// reject() (or the buttons' clicks) and look at result() and the database.
+class RecordEditor : public QDialog {
+    Q_OBJECT
+public:
+    enum Mode { ModeNew = 0, ModeEdit = 1, ModeView = 2 };
+
+    RecordEditor(const QString& registryKey, QWidget* parent = nullptr);
+    ~RecordEditor() override;
+
+    int mode() const { return fMode; }
+    // Stores the mode and sets the caption; view mode disables OK.
+    void SetMode(int mode, const QString& caption);
+
+    // Every change the user makes to the record goes through here.
+    void markChanged();
+    // The new mode's baseline: OK always saves a new record; the question on
+    // closing depends on what the user did since the first showing.
+    void resetBaseline();
+
+    int fMode = ModeNew;
+    bool fModified = false;
+    bool fUserEdited = false;
+    bool fShown = false;
+
+    // Help topics for the new mode and for editing and viewing.
+    void setHelpContexts(int newContext, int editContext);
+    int helpContext() const;
+
+    // Marks a field that still needs a value (or clears the mark).
+    static void markRequired(QWidget* field, bool missing, const QString& hint);
+
+    const QString& registryKey() const { return registryKey_; }
+
+    QPushButton* bnOk = nullptr;
+    QPushButton* bnCancel = nullptr;
+
+    // OK and Cancel run the close decision.
+    void accept() override;
+    void reject() override;
+
+protected:
+    // Writes the record; false keeps the window open (the save has reported
+    // its failure itself).
+    virtual bool save() = 0;
+    // The first showing (settings restored, baseline taken) and the closing
+    // (settings written). The base restores and writes the placement.
+    virtual void firstShow();
+    virtual void storeSettings();
+
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // Creates bnOk and bnCancel (the caller puts them into its layout).
+    void createButtons();
+
+private:
+    // The close decision; true when the window closed.
+    bool tryClose(bool ok);
+    void finish(int result);
+
+    QString registryKey_;
+    int helpNew_ = 0;
+    int helpEdit_ = 0;
+};
+
+} // namespace kl

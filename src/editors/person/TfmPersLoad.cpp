@@ -1,0 +1,657 @@
+// Opening the person editor: the burial fields, loading a stored person, the
+// presets of a new person or relative, the display-name template, the fixed
+// events' details and the facts panel.
+#include "editors/person/TfmPers.h"
+
+#include "common/MainState.h"
+#include "common/dates/DateArithmetic.h"
+#include "common/dates/DateField.h"
+#include "common/dates/TcxDateEditM.h"
+#include "common/places/TcxPlaceEditM.h"
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "database/dates/SaveDateEdit.h"
+#include "database/relations/RelationSql.h"
+#include "editors/PlaceFieldController.h"
+#include "editors/person/PersonRules.h"
+#include "platform/core/Error.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace kl {
+
+using rel::firstRow;
+using rel::rows;
+
+namespace {
+
+QString placeName(const QVariant& google, const QVariant& longName)
+{
+    const QString g = google.toString();
+    return g.trimmed().isEmpty() ? longName.toString() : g;
+}
+
+int toInt(const QVariant& v, int def = 0)
+{
+    return v.isNull() || !v.isValid() ? def : v.toInt();
+}
+
+QString kindCaption(const QString& kind)
+{
+    static const QMap<QString, LocRes> captions = {
+        {QStringLiteral("FATHER"), LocRes::sCreatingFather},    {QStringLiteral("FATHER_ADOP"), LocRes::sCreatingAdopFather},
+        {QStringLiteral("MOTHER"), LocRes::sCreatingMother},    {QStringLiteral("MOTHER_ADOP"), LocRes::sCreatingAdopMother},
+        {QStringLiteral("SON"), LocRes::sCreatingSon},          {QStringLiteral("DAU"), LocRes::sCreatingDau},
+        {QStringLiteral("SON_ADOP"), LocRes::sCreatingSonAdop}, {QStringLiteral("DAU_ADOP"), LocRes::sCreatingDauAdop},
+        {QStringLiteral("WIFE"), LocRes::sCreatingWife},        {QStringLiteral("HUSBAND"), LocRes::sCreatingHusb},
+        {QStringLiteral("M"), LocRes::sCreationMan},            {QStringLiteral("F"), LocRes::sCreationWoman}};
+    return GetUIString(captions.value(kind, LocRes::sNewPers));
+}
+
+// The id of the burial type's field with this code, inserted when missing.
+int burialField(const QString& code, const QString& kind, const QString& name, int sortNo, const QVariant& dict)
+{
+    if (auto id = rel::firstInt(QStringLiteral("SELECT EVEN_TYPE_FIELD_ID FROM EVEN_TYPE_FIELD WHERE EVEN_TYPE_ID = 58 AND "
+                                               "GED_CODE = ? ORDER BY EVEN_TYPE_FIELD_ID"),
+                                {{{}, code}}))
+        return *id;
+    rel::exec(QStringLiteral("INSERT INTO EVEN_TYPE_FIELD (EVEN_TYPE_ID, FIELD_TYPE, FIELD_NAME, GED_CODE, SORT_NO, DICT_ID) "
+                             "VALUES (58, ?, ?, ?, ?, ?)"),
+              {{{}, kind}, {{}, name}, {{}, code}, {{}, sortNo}, {{}, dict}});
+    return dmMain->GetMaxID(QStringLiteral("EVEN_TYPE_FIELD"), QStringLiteral("EVEN_TYPE_FIELD_ID"));
+}
+
+} // namespace
+
+void TfmPers::prepare(int mode, const QString& kind, int relPersId, int secondPersId, int persId)
+{
+    ui::WaitScope wait;
+    edNotes->setLineWrapMode(mainState().WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    fRelKind = mode == ModeNew ? kind : QString();
+    fRelPersId = relPersId > 0 ? relPersId : -1;
+    fSecondPersId = secondPersId > 0 ? secondPersId : -1;
+    fCemetFieldId = burialField(QStringLiteral("CEMET"), QStringLiteral("DICT"), GetUIString(LocRes::sCemetery), 3, 4);
+    fCemetNoFieldId = burialField(QStringLiteral("CEMETNO"), QStringLiteral("TEXT"), GetUIString(LocRes::sPlotNo), 4, QVariant());
+    fPersId = mode == ModeNew ? -1 : persId;
+    // SetMode before the load so that handlers see the mode; the caption is final below.
+    SetMode(mode, QString());
+    if (mode == ModeNew)
+        ApplyNewPersonPresets();
+    else
+        LoadPerson();
+    SetMode(mode, mode == ModeNew ? kindCaption(kind)
+                                  : QStringLiteral("%1, [%2]").arg(GetUIString(mode == ModeEdit ? LocRes::sEditPerson : LocRes::sViewPerson))
+                                        .arg(fPersId));
+    LoadFixedEvents();
+    fModified = mode == ModeNew;
+    fUserEdited = false;
+}
+
+void TfmPers::loadDateField(TcxDateEditM* edit, DateField* field, const QVariant& dateId)
+{
+    Q_UNUSED(edit);
+    if (dateId.isNull() || dateId.toInt() < 1)
+        field->load(std::nullopt);
+    else
+        field->load(ReadDateRecord(dateId.toInt()));
+}
+
+void TfmPers::LoadPerson()
+{
+    const auto p = firstRow(QStringLiteral("SELECT P.SEX, P.DYNASTY_ID, D.DYNASTY_NAME, P.SURN, P.GIVN, P.MIDN, P.MAR_SURN, P.NPFX, "
+                                           "P.NICK, P.SPFX, P.NSFX, P.ALIA, P.IS_LIFE, P.BIRTH_DATE_ID, P.BIRTH_PLACE_ID, "
+                                           "P.DEAD_DATE_ID, P.DEAD_PLACE_ID, P.RESN, P.NOTES, P.IMAGE_FOTO, P.LIFE_TIME, "
+                                           "P.LIFE_TIME_TYPE, PL1.LONG_NAME, PL1.GOOGLE_NAME, PL2.LONG_NAME, PL2.GOOGLE_NAME "
+                                           "FROM PERS AS P LEFT OUTER JOIN DYNASTY AS D ON P.DYNASTY_ID = D.DYNASTY_ID "
+                                           "LEFT OUTER JOIN PLACE AS PL1 ON P.BIRTH_PLACE_ID = PL1.PLACE_ID "
+                                           "LEFT OUTER JOIN PLACE AS PL2 ON P.DEAD_PLACE_ID = PL2.PLACE_ID WHERE P.PERS_ID = ?"),
+                            {{{}, fPersId}});
+    // Editing a person that is gone would write events and history for no one.
+    if (p.empty())
+        throw Error(QStringLiteral("The person %1 does not exist in the project").arg(fPersId));
+    QLineEdit* names[] = {edSurn, edGivn, edMidn, edMarSurn, edNpfx, edNick, edSPFX, edNsfx, edAlia};
+    for (int i = 0; i < 9; ++i) {
+        const QSignalBlocker block(names[i]);
+        names[i]->setText(p[3 + i].toString());
+    }
+    const QString sex = p[0].toString();
+    LoadNameTemplate(sex);
+    if (sex == QStringLiteral("M") || sex == QStringLiteral("F")) {
+        setSexIndex(sex == QStringLiteral("M") ? 0 : 1);
+        cbSex->setEnabled(false);
+    } else {
+        setSexIndex(2);
+    }
+    fDynastyId = toInt(p[1], 0);
+    edDyna->setText(p[2].toString());
+    setResn(toInt(p[17]));
+    const bool alive = toInt(p[12]) != 0;
+    setAlive(alive);
+
+    loadDateField(edBirthDay, birthDate, p[13]);
+    if (toInt(p[14]) > 0)
+        edBirthPlace->setStoredPlace(p[14].toInt(), placeName(p[23], p[22]));
+    loadDateField(edDeadDay, deathDate, p[15]);
+    if (toInt(p[16]) > 0)
+        edDeadPlace->setStoredPlace(p[16].toInt(), placeName(p[25], p[24]));
+
+    if (!alive) {
+        const int type = toInt(p[21]);
+        edLifeTime->setProperty("tag", type);
+        const double stored = p[20].isNull() ? 0.0 : p[20].toDouble();
+        const auto decoded = person::decodeLifeTime(stored);
+        const QSignalBlocker b1(edLifeTime);
+        const QSignalBlocker b2(cbTypeResult);
+        if (toInt(p[13]) > 0 && toInt(p[15]) > 0) {
+            edLifeTime->setReadOnly(true);
+            pmLifeTime->setEnabled(false);
+            fLifeTimeType = 0;
+            fLifeTime = decoded.value;
+            fLifeTimeUnit = decoded.unit;
+            QString text;
+            if (p[20].isNull())
+                text.clear();
+            else if (decoded.unit == 2)
+                AgeText(0, static_cast<quint16>(decoded.value), 0, false, text);
+            else if (decoded.unit == 3)
+                AgeText(static_cast<quint16>(decoded.value), 0, 0, false, text);
+            else
+                text = QString::number(decoded.value);
+            edLifeTime->setText(text);
+        } else if (type >= 1 && type <= 8) {
+            applyLifeItem(type);
+        } else if (type == -1 || type == -2) {
+            cbTypeResult->setCurrentIndex(decoded.unit - 1);
+            applyLifeItem(type);
+            fLifeTime = decoded.value;
+            fLifeTimeUnit = decoded.unit;
+            edLifeTime->setText(QString::number(decoded.value));
+        }
+        const auto cause = firstRow(QStringLiteral("SELECT PEV.VALUE_TEXT FROM PERS_EVEN AS PE INNER JOIN PERS_EVEN_VALUE AS PEV "
+                                                   "ON PE.PERS_EVEN_ID = PEV.PERS_EVEN_ID WHERE PE.PERS_ID = ? AND "
+                                                   "PE.EVEN_TYPE_ID = 69 AND PEV.EVEN_TYPE_FIELD_ID = 21"),
+                                    {{{}, fPersId}});
+        if (!cause.empty())
+            edDeathCaus->setText(cause[0].toString());
+        const auto burial = firstRow(QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.DATE_ID, PE.PLACE_ID, PL.LONG_NAME, PL.GOOGLE_NAME "
+                                                    "FROM PERS_EVEN AS PE LEFT OUTER JOIN PLACE AS PL ON PE.PLACE_ID = PL.PLACE_ID "
+                                                    "WHERE PE.PERS_ID = ? AND PE.EVEN_TYPE_ID = 58 ORDER BY PE.PERS_EVEN_ID"),
+                                     {{{}, fPersId}});
+        if (burial.empty()) {
+            funeralDate->load(std::nullopt);
+        } else {
+            loadDateField(edFuneralDay, funeralDate, burial[1]);
+            if (toInt(burial[2]) > 0)
+                edFuneralPlace->setStoredPlace(burial[2].toInt(), placeName(burial[4], burial[3]));
+            const auto value = [&](int field) {
+                return firstRow(QStringLiteral("SELECT VALUE_NUMBER, VALUE_TEXT FROM PERS_EVEN_VALUE WHERE PERS_EVEN_ID = ? AND "
+                                               "EVEN_TYPE_FIELD_ID = ?"),
+                                {{{}, burial[0]}, {{}, field}});
+            };
+            const auto cem = value(fCemetFieldId);
+            if (!cem.empty() && toInt(cem[0]) > 0) {
+                const auto c = firstRow(QStringLiteral("SELECT CEMETERY_ID, CEMETERY_NAME FROM CEMETERY WHERE CEMETERY_ID = ?"),
+                                        {{{}, cem[0].toInt()}});
+                if (!c.empty()) {
+                    fCemeteryId = c[0].toInt();
+                    edCemetery->setText(c[1].toString());
+                }
+            }
+            const auto plot = value(fCemetNoFieldId);
+            if (!plot.empty())
+                edCemeteryNo->setText(plot[1].toString());
+        }
+    }
+    {
+        const QSignalBlocker block(edNotes);
+        edNotes->setPlainText(p[18].toString());
+    }
+
+    // Portraits: the main photo, then the further ones; none without a main photo.
+    fPortraitItems.clear();
+    fDeletedAvatIds.clear();
+    if (p[19].isNull() || p[19].toByteArray().isEmpty()) {
+        fPortraitIndex = -1;
+        ShowStockPortrait();
+    } else {
+        fPortraitItems.push_back({QStringLiteral("0"), p[19].toByteArray()});
+        for (const auto& r : rows(QStringLiteral("SELECT PERS_AVAT_ID, IMAGE_FOTO FROM PERS_AVAT WHERE PERS_ID = ? ORDER BY PERS_AVAT_ID"),
+                                  {{{}, fPersId}}))
+            fPortraitItems.push_back({r[0].toString(), r[1].toByteArray()});
+        fPortraitIndex = 0;
+        showPortrait(0);
+    }
+    refreshPortraitButtons();
+
+    dxName.clear();
+    for (const auto& r : rows(QStringLiteral("SELECT PN.PERS_NAME_ID, PN.TYPE_ID, PNT.PERS_NAME_TYPE_NAME, PN.SURN, PN.GIVN, PN.MIDN, "
+                                             "PN.NPFX, PN.NSFX, PN.NICK, PN.SPFX, PN.ALIA, PN.NOTES FROM PERS_NAME AS PN LEFT OUTER "
+                                             "JOIN PERS_NAME_TYPE AS PNT ON PNT.PERS_NAME_TYPE_ID = PN.TYPE_ID WHERE PN.PERS_ID = ? "
+                                             "ORDER BY PN.PERS_NAME_ID"),
+                              {{{}, fPersId}})) {
+        PersNameRow n;
+        n.PERS_NAME_ID = r[0];
+        n.TYPE_ID = toInt(r[1]);
+        n.TYPE_NAME = r[2].toString();
+        n.SURN = r[3].toString();
+        n.GIVN = r[4].toString();
+        n.MIDN = r[5].toString();
+        n.NPFX = r[6].toString();
+        n.NSFX = r[7].toString();
+        n.NICK = r[8].toString();
+        n.SPFX = r[9].toString();
+        n.ALIA = r[10].toString();
+        n.NOTES = r[11].toString();
+        dxName.push_back(n);
+    }
+
+    documents->load(fPersId);
+    sources->load(fPersId);
+    fModified = false;
+}
+
+void TfmPers::ApplyNewPersonPresets()
+{
+    lcPersDeathGroup->setVisible(false);
+    {
+        const QSignalBlocker block(cbIsLife);
+        cbIsLife->setChecked(true);
+    }
+    const QString kind = fRelKind;
+    auto male = [this] {
+        setSexIndex(0);
+        cbSex->setEnabled(false);
+    };
+    auto female = [this] {
+        setSexIndex(1);
+        cbSex->setEnabled(false);
+    };
+    auto setText = [](QLineEdit* e, const QString& t) {
+        const QSignalBlocker block(e);
+        e->setText(t);
+    };
+    auto dynasty = [this](const QVariant& id, const QVariant& name) {
+        if (toInt(id) > 0) {
+            fDynastyId = id.toInt();
+            edDyna->setText(name.toString());
+        }
+    };
+    auto lookup = [](const QString& column, const QString& result, const QString& value) -> QString {
+        // Column names come from this fixed list only.
+        const auto r = firstRow(QStringLiteral("SELECT %1 FROM NAME_O WHERE UCASE(%2) = UCASE(?)").arg(result, column), {{{}, value}});
+        return r.empty() ? QString() : r[0].toString();
+    };
+
+    if (kind.isEmpty()) {
+        setNamePartVisible(4, false);
+        LoadNameTemplate(QStringLiteral("N"));
+        imgFoto->setPixmap(dmMain->cxImageCollectionMen.pixmap());
+        markRequired(cbSex, true, GetUIString(LocRes::sRequestField));
+    } else if (kind == QStringLiteral("M") || kind == QStringLiteral("FATHER_ADOP") || kind == QStringLiteral("HUSBAND")
+               || kind == QStringLiteral("SON_ADOP")) {
+        male();
+    } else if (kind == QStringLiteral("F") || kind == QStringLiteral("MOTHER_ADOP") || kind == QStringLiteral("DAU_ADOP")) {
+        female();
+    } else if (kind == QStringLiteral("FATHER")) {
+        const auto c = firstRow(QStringLiteral("SELECT P.SEX, P.SURN, P.GIVN, P.MIDN, P.MAR_SURN, P.DYNASTY_ID, D.DYNASTY_NAME FROM PERS "
+                                               "AS P LEFT OUTER JOIN DYNASTY AS D ON P.DYNASTY_ID = D.DYNASTY_ID WHERE P.PERS_ID = ?"),
+                                {{{}, fRelPersId}});
+        if (!c.empty() && c[0].toString() == QStringLiteral("M")) {
+            if (!c[1].toString().isEmpty())
+                setText(edSurn, c[1].toString());
+            dynasty(c[5], c[6]);
+            if (!c[3].toString().isEmpty())
+                setText(edGivn, lookup(QStringLiteral("OTCH_NAME_M"), QStringLiteral("NAME_MAIN"), c[3].toString()));
+        } else if (!c.empty() && c[0].toString() == QStringLiteral("F")) {
+            const QString surname = c[4].toString().isEmpty() ? c[1].toString() : c[4].toString();
+            if (projectLang() == QStringLiteral("RU") && !surname.isEmpty())
+                setText(edSurn, person::fatherFromDaughter(surname));
+            dynasty(c[5], c[6]);
+            if (!c[3].toString().isEmpty())
+                setText(edGivn, lookup(QStringLiteral("OTCH_NAME_F"), QStringLiteral("NAME_MAIN"), c[3].toString()));
+        }
+        male();
+    } else if (kind == QStringLiteral("MOTHER")) {
+        const auto c = firstRow(QStringLiteral("SELECT SEX, SURN, MAR_SURN FROM PERS WHERE PERS_ID = ?"), {{{}, fRelPersId}});
+        if (!c.empty() && c[0].toString() == QStringLiteral("M"))
+            setText(edSurn, person::feminineOfMale(c[1].toString()));
+        else if (!c.empty() && c[0].toString() == QStringLiteral("F"))
+            setText(edSurn, c[2].toString());
+        female();
+    } else if (kind == QStringLiteral("WIFE")) {
+        const auto c = firstRow(QStringLiteral("SELECT SEX, SURN FROM PERS WHERE PERS_ID = ?"), {{{}, fRelPersId}});
+        if (!c.empty() && c[0].toString() == QStringLiteral("M"))
+            setText(edSurn, person::feminineOfMale(c[1].toString()));
+        female();
+    } else if (kind == QStringLiteral("SON") || kind == QStringLiteral("DAU")) {
+        const bool son = kind == QStringLiteral("SON");
+        if (fRelPersId > 0) {
+            const auto f = firstRow(QStringLiteral("SELECT P.SURN, P.DYNASTY_ID, D.DYNASTY_NAME, P.GIVN FROM PERS AS P LEFT OUTER JOIN "
+                                                   "DYNASTY AS D ON P.DYNASTY_ID = D.DYNASTY_ID WHERE P.PERS_ID = ?"),
+                                    {{{}, fRelPersId}});
+            if (!f.empty()) {
+                if (son) {
+                    if (!f[0].toString().isEmpty())
+                        setText(edSurn, f[0].toString());
+                } else {
+                    setText(edMarSurn, person::daughterFromFather(f[0].toString()));
+                }
+                dynasty(f[1], f[2]);
+                if (!f[3].toString().isEmpty())
+                    setText(edMidn, lookup(QStringLiteral("NAME_MAIN"), son ? QStringLiteral("OTCH_NAME_M") : QStringLiteral("OTCH_NAME_F"),
+                                           f[3].toString()));
+            }
+        }
+        if (son)
+            male();
+        else
+            female();
+    }
+
+    fPortraitIndex = -1;
+    refreshPortraitButtons();
+    setResn(0);
+    {
+        const QSignalBlocker block(cbTypeResult);
+        cbTypeResult->setCurrentIndex(0);
+    }
+    applyLifeItem(-1);
+    fModified = true;
+    fUserEdited = false;
+}
+
+void TfmPers::LoadNameTemplate(const QString& sex)
+{
+    const QString column = sex == QStringLiteral("M") ? QStringLiteral("SEX_M")
+                         : sex == QStringLiteral("F") ? QStringLiteral("SEX_F")
+                                                      : QStringLiteral("SEX_N");
+    fNameItems.clear();
+    fSurnameMode = 0;
+    bool first = true;
+    for (const auto& r : rows(QStringLiteral("SELECT T.ACTION_FN, TI.ITEM_NAME, TI.PRFX, TI.SPFX, TI.EMPTY_VALUE FROM TEMPL AS T "
+                                             "INNER JOIN TEMPL_ITEM AS TI ON T.TEMPL_ID = TI.TEMPL_ID WHERE T.%1 <> 0 "
+                                             "ORDER BY TI.SORT_ID")
+                                  .arg(column))) {
+        if (first)
+            fSurnameMode = toInt(r[0]);
+        first = false;
+        fNameItems.append(TNameItem{r[1].toString(), r[2].toString(), r[3].toString(), r[4].toString()});
+    }
+}
+
+QString TfmPers::BuildEditorDisplayName() const
+{
+    const auto reader = [this](const QString& code) -> QString {
+        QLineEdit* e = fieldsByCode_.value(code);
+        if (!e)
+            return {};
+        QString t = e->text();
+        while (t.startsWith(QLatin1Char(' ')))
+            t.remove(0, 1);
+        while (t.endsWith(QLatin1Char(' ')))
+            t.chop(1);
+        return t;
+    };
+    QString name = BuildDisplayName(fNameItems, NamePartReader(reader), fSurnameMode);
+    while (name.startsWith(QLatin1Char(' ')))
+        name.remove(0, 1);
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name;
+}
+
+void TfmPers::LoadFixedEvents()
+{
+    dxFields.clear();
+    dxMem.clear();
+    dxMemDelete.clear();
+    for (int type : {67, 69, 58}) {
+        if (fMode == ModeNew) {
+            AddDefaultEventRole(type);
+            continue;
+        }
+        const auto ev = firstRow(QStringLiteral("SELECT PERS_EVEN_ID, NOTES, RESN FROM PERS_EVEN WHERE EVEN_TYPE_ID = ? AND PERS_ID = ? "
+                                                "ORDER BY PERS_EVEN_ID"),
+                                 {{{}, type}, {{}, fPersId}});
+        if (ev.empty()) {
+            AddDefaultEventRole(type);
+            continue;
+        }
+        holder(type).Notes = ev[1].toString();
+        holder(type).Resn = toInt(ev[2]);
+        for (const auto& m : rows(QStringLiteral("SELECT PEM.PERS_EVEN_MEM_ID, ETM.EVEN_TYPE_MEM_ID, ETM.MEM_NAME_MEN, ETM.MEM_NAME_MISS, "
+                                                 "PEM.PERS_ID, P.DISPLAY_NAME, P.SEX, ETM.STATUS FROM (PERS_EVEN_MEM AS PEM INNER JOIN "
+                                                 "EVEN_TYPE_MEM AS ETM ON PEM.EVEN_TYPE_MEM_ID = ETM.EVEN_TYPE_MEM_ID) INNER JOIN PERS AS "
+                                                 "P ON PEM.PERS_ID = P.PERS_ID WHERE PEM.PERS_EVEN_ID = ? ORDER BY ETM.STATUS DESC, "
+                                                 "ETM.MEM_COUNT, PEM.PERS_EVEN_MEM_ID"),
+                                  {{{}, ev[0]}})) {
+            EventMemRow row;
+            row.PERS_EVEN_MEM_ID = m[0];
+            row.EVEN_TYPE_MEM_ID = m[1].toInt();
+            row.MEM_NAME = m[6].toString() == QStringLiteral("M") ? m[2].toString() : m[3].toString();
+            row.PERS_ID = m[4].toInt();
+            row.PERS_NAME = m[5].toString();
+            row.STATUS = toInt(m[7]);
+            row.EVEN_TYPE_ID = type;
+            dxMem.push_back(row);
+        }
+        for (const auto& f : rows(QStringLiteral("SELECT EVEN_TYPE_FIELD_ID, FIELD_TYPE FROM EVEN_TYPE_FIELD WHERE EVEN_TYPE_ID = ? "
+                                                 "ORDER BY SORT_NO, EVEN_TYPE_FIELD_ID"),
+                                  {{{}, type}})) {
+            const auto v = firstRow(QStringLiteral("SELECT VALUE_NUMBER, VALUE_TEXT, VALUE_MEMO FROM PERS_EVEN_VALUE WHERE PERS_EVEN_ID = ? "
+                                                   "AND EVEN_TYPE_FIELD_ID = ? ORDER BY PERS_EVEN_VAL_ID"),
+                                    {{{}, ev[0]}, {{}, f[0]}});
+            const QString kind = f[1].toString().toUpper();
+            QString held;
+            if (!v.empty()) {
+                if (kind == QStringLiteral("MEMO"))
+                    held = v[2].toString();
+                else if (kind == QStringLiteral("INTEGER") || kind == QStringLiteral("NUMBER") || kind == QStringLiteral("PLACE")
+                         || kind == QStringLiteral("DATE") || kind == QStringLiteral("DICT"))
+                    held = v[0].isNull() ? QString() : QString::number(v[0].toDouble(), 'g', 15);
+                else
+                    held = v[1].toString();
+            }
+            dxFields.push_back({QStringLiteral("FIELD_%1").arg(f[0].toInt()), held, kind, type});
+        }
+    }
+}
+
+void TfmPers::AddDefaultEventRole(int type)
+{
+    const QString sex = sexCode();
+    const auto roles = rows(QStringLiteral("SELECT EVEN_TYPE_MEM_ID, MEM_NAME_MEN, MEM_NAME_MISS, STATUS FROM EVEN_TYPE_MEM WHERE "
+                                           "EVEN_TYPE_ID = ? AND STATUS <> 0 ORDER BY EVEN_TYPE_MEM_ID"),
+                            {{{}, type}});
+    if (!roles.empty()) {
+        const std::vector<QVariant>* role = &roles[0];
+        if (roles.size() == 2)
+            for (const auto& r : roles)
+                if (toInt(r[3]) == (sex == QStringLiteral("M") ? 1 : 2))
+                    role = &r;
+        EventMemRow row;
+        row.EVEN_TYPE_MEM_ID = (*role)[0].toInt();
+        row.MEM_NAME = sex == QStringLiteral("M") ? (*role)[1].toString() : (*role)[2].toString();
+        row.PERS_ID = fPersId;
+        row.PERS_NAME = edDisplayName->text();
+        row.STATUS = toInt((*role)[3]);
+        row.EVEN_TYPE_ID = type;
+        dxMem.push_back(row);
+    }
+    for (const auto& f : rows(QStringLiteral("SELECT EVEN_TYPE_FIELD_ID, FIELD_TYPE FROM EVEN_TYPE_FIELD WHERE EVEN_TYPE_ID = ? "
+                                             "ORDER BY SORT_NO, EVEN_TYPE_FIELD_ID"),
+                              {{{}, type}}))
+        dxFields.push_back({QStringLiteral("FIELD_%1").arg(f[0].toInt()), QString(), f[1].toString().toUpper(), type});
+}
+
+void TfmPers::clearFactsPanel()
+{
+    while (factsForm_->rowCount() > 0)
+        factsForm_->removeRow(0);
+    pmFacts->clear();
+    dxFact.clear();
+}
+
+void TfmPers::BuildFactsPanel()
+{
+    clearFactsPanel();
+    Registry reg;
+    const bool haveKey = reg.openKey(registryKey(), false);
+    const auto categories = rows(QStringLiteral("SELECT FACT_TYPE_CAT_ID, FACT_TYPE_CAT_NAME FROM FACT_TYPE_CAT ORDER BY SORT_NO, "
+                                                "FACT_TYPE_CAT_ID"));
+    // The lowest stored value of each type shows; the save removes the others.
+    const auto facts = rows(QStringLiteral("SELECT FT.FACT_TYPE_ID, FT.FACT_TYPE_CODE, FT.FACT_TYPE_NAME, FT.SHOW_IN_TBL, FT.COLUMN_TYPE, "
+                                           "FT.COLUMN_SIZE, FT.COLUMN_NAME, FT.FACT_TYPE_CAT_ID, PF.PERS_FACT_ID, PF.VALUE_TEXT, "
+                                           "PF.VALUE_NUMBER, PF.VALUE_MEMO FROM FACT_TYPE AS FT LEFT OUTER JOIN PERS_FACT AS PF ON "
+                                           "PF.PERS_FACT_ID = (SELECT MIN(X.PERS_FACT_ID) FROM PERS_FACT AS X WHERE X.PERS_ID = ? AND "
+                                           "X.FACT_TYPE_ID = FT.FACT_TYPE_ID) ORDER BY FT.FACT_TYPE_CAT_ID, FT.SORT_NO, FT.FACT_TYPE_ID"),
+                            {{{}, fPersId}});
+    const bool showValues = fMode != ModeNew;
+    for (const auto& cat : categories) {
+        QAction* caption = pmFacts->addSection(cat[1].toString());
+        caption->setObjectName(QStringLiteral("bnFactCat_%1").arg(cat[0].toInt()));
+        for (const auto& r : facts) {
+            if (toInt(r[7]) != cat[0].toInt())
+                continue;
+            const int id = r[0].toInt();
+            if (fact(id))
+                continue;
+            FactRow row;
+            row.FACT_TYPE_ID = id;
+            row.FACT_TYPE_CODE = r[1].toString();
+            row.FACT_TYPE_NAME = r[2].toString();
+            row.SHOW_IN_TBL = toInt(r[3]) != 0;
+            row.COLUMN_TYPE = r[4].toString().toUpper();
+            row.COLUMN_SIZE = toInt(r[5]);
+            row.COLUMN_NAME = r[6].toString();
+            row.PERS_FACT_ID = r[8];
+            const QString valueName = QStringLiteral("Fact_%1_Visible").arg(id);
+            const bool def = id == 7 || id == 8 || id == 12 || id == 17 || id == 18;
+            const bool visible = haveKey && reg.valueExists(valueName) ? reg.readBool(valueName, def) : def;
+
+            QWidget* editor = nullptr;
+            const QString& kind = row.COLUMN_TYPE;
+            const bool stored = showValues && !r[8].isNull();
+            if (kind == QStringLiteral("INTEGER")) {
+                auto* e = new QSpinBox(lcFacts);
+                e->setRange(-2147483647, 2147483647);
+                e->setSpecialValueText(QStringLiteral(" "));
+                e->setMinimum(std::numeric_limits<int>::min());
+                e->setValue(stored && !r[10].isNull() ? r[10].toInt() : e->minimum());
+                connect(e, &QSpinBox::valueChanged, this, [this] { markChanged(); });
+                editor = e;
+            } else if (kind == QStringLiteral("NUMBER")) {
+                auto* e = new QDoubleSpinBox(lcFacts);
+                e->setDecimals(4);
+                e->setRange(-1e12, 1e12);
+                e->setMinimum(-1e12);
+                e->setSpecialValueText(QStringLiteral(" "));
+                e->setValue(stored && !r[10].isNull() ? r[10].toDouble() : e->minimum());
+                connect(e, &QDoubleSpinBox::valueChanged, this, [this] { markChanged(); });
+                editor = e;
+            } else if (kind == QStringLiteral("BOOL")) {
+                auto* e = new QCheckBox(lcFacts);
+                e->setChecked(stored && toInt(r[10]) != 0);
+                connect(e, &QCheckBox::toggled, this, [this] { markChanged(); });
+                editor = e;
+            } else if (kind == QStringLiteral("PLACE")) {
+                auto* e = new TcxPlaceEditM(lcFacts);
+                if (stored && toInt(r[10]) > 0) {
+                    const auto pl = firstRow(QStringLiteral("SELECT LONG_NAME, GOOGLE_NAME FROM PLACE WHERE PLACE_ID = ?"), {{{}, r[10].toInt()}});
+                    if (!pl.empty())
+                        e->setStoredPlace(r[10].toInt(), placeName(pl[1], pl[0]));
+                }
+                places->attach(e);
+                editor = e;
+            } else if (kind == QStringLiteral("DATE")) {
+                auto* e = new TcxDateEditM(lcFacts);
+                auto* field = new DateField(e, e);
+                field->load(stored && toInt(r[10]) > 0 ? ReadDateRecord(r[10].toInt()) : std::nullopt);
+                connect(field, &DateField::modified, this, [this] { markChanged(); });
+                editor = e;
+            } else if (kind == QStringLiteral("MEMO")) {
+                auto* e = new QPlainTextEdit(lcFacts);
+                e->setPlainText(stored ? r[11].toString() : QString());
+                e->setMaximumHeight(80);
+                connect(e, &QPlainTextEdit::textChanged, this, [this] { markChanged(); });
+                editor = e;
+            } else if (kind == QStringLiteral("LIST")) {
+                auto* e = new QComboBox(lcFacts);
+                e->setEditable(true);
+                for (const auto& v : rows(QStringLiteral("SELECT VALUE_TEXT FROM FACT_TYPE_LIST WHERE FACT_TYPE_ID = ? ORDER BY VALUE_TEXT"),
+                                          {{{}, id}}))
+                    e->addItem(v[0].toString());
+                e->setCurrentText(stored ? r[9].toString() : QString());
+                connect(e, &QComboBox::editTextChanged, this, [this] { markChanged(); });
+                // A value typed that the list lacks joins the list at once, saved or not.
+                connect(e->lineEdit(), &QLineEdit::editingFinished, this, [e, id] {
+                    const QString text = e->currentText();
+                    if (text.trimmed().isEmpty() || e->findText(text) >= 0)
+                        return;
+                    if (!rel::firstInt(QStringLiteral("SELECT FACT_TYPE_LIST_ID FROM FACT_TYPE_LIST WHERE FACT_TYPE_ID = ? AND VALUE_TEXT = ?"),
+                                       {{{}, id}, {{}, text}}))
+                        rel::exec(QStringLiteral("INSERT INTO FACT_TYPE_LIST (FACT_TYPE_ID, VALUE_TEXT) VALUES (?, ?)"), {{{}, id}, {{}, text}});
+                    e->addItem(text);
+                });
+                editor = e;
+            } else {
+                auto* e = new QLineEdit(lcFacts);
+                if (row.COLUMN_SIZE > 0)
+                    e->setMaxLength(row.COLUMN_SIZE);
+                e->setText(stored ? r[9].toString() : QString());
+                connect(e, &QLineEdit::textChanged, this, [this] { markChanged(); });
+                editor = e;
+            }
+            editor->setProperty("factTypeId", id);
+            editor->setObjectName(QStringLiteral("edFact_%1").arg(id));
+            auto* label = new QLabel(row.FACT_TYPE_NAME, lcFacts);
+            label->setTextFormat(Qt::PlainText);
+            auto* item = new QWidget(lcFacts);
+            item->setObjectName(QStringLiteral("LI_FACT_%1").arg(id));
+            auto* itemLayout = new QHBoxLayout(item);
+            itemLayout->setContentsMargins(0, 0, 0, 0);
+            label->setParent(item);
+            label->setMinimumWidth(150);
+            editor->setParent(item);
+            itemLayout->addWidget(label);
+            itemLayout->addWidget(editor, 1);
+            factsForm_->addRow(item);
+            item->setVisible(visible);
+            row.editor = editor;
+            row.item = item;
+            QAction* a = pmFacts->addAction(row.FACT_TYPE_NAME);
+            a->setObjectName(QStringLiteral("bnFact_%1").arg(id));
+            a->setCheckable(true);
+            a->setChecked(visible);
+            connect(a, &QAction::toggled, this, [this, id](bool on) { setFactVisible(id, on); });
+            row.menuItem = a;
+            dxFact.push_back(row);
+        }
+    }
+    if (editorServices().showSetup) {
+        pmFacts->addSeparator();
+        QAction* setup = pmFacts->addAction(GetUIString(LocRes::sSetup) + QStringLiteral("..."));
+        setup->setObjectName(QStringLiteral("bnFactSetup"));
+        connect(setup, &QAction::triggered, this, [this] {
+            if (editorServices().showSetup && editorServices().showSetup(1))
+                BuildFactsPanel();
+        });
+    }
+}
+
+} // namespace kl

@@ -1,0 +1,569 @@
+// Saving the person editor: the checks, then the person, its portraits,
+// history, facts, names, documents, citations and fixed events in one
+// transaction, and the link to the relative the new person was made for.
+#include "editors/person/TfmPers.h"
+
+#include "common/MainState.h"
+#include "common/dates/DateArithmetic.h"
+#include "common/dates/TcxDateEditM.h"
+#include "common/places/TcxPlaceEditM.h"
+#include "common/report/ShowTrace.h"
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "database/dates/SaveDateEdit.h"
+#include "database/persons/PersonNameIndex.h"
+#include "database/places/FindOrCreatePlace.h"
+#include "database/schema/FactColumns.h"
+#include "database/relations/RelationOps.h"
+#include "database/relations/RelationSql.h"
+#include "editors/person/PersonSupport.h"
+#include "editors/person/PersonRules.h"
+#include "platform/core/Error.h"
+#include "platform/text/Format.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSpinBox>
+
+namespace kl {
+
+using rel::firstRow;
+using rel::rows;
+
+namespace {
+
+QVariant nullId(std::optional<int> id)
+{
+    return id ? QVariant(*id) : QVariant(QMetaType::fromType<int>());
+}
+
+QString trimmed(const QLineEdit* e)
+{
+    return e->text().trimmed();
+}
+
+QString dateText(const TDateStruct& d)
+{
+    return d.DATE_STR.isEmpty() ? d.TypedText : d.DATE_STR;
+}
+
+
+struct Relative {
+    QString name;
+    TDateStruct birth;
+};
+
+Relative relative(int persId)
+{
+    Relative r;
+    r.birth.DATE_ID = -1;
+    const auto p = firstRow(QStringLiteral("SELECT DISPLAY_NAME, BIRTH_DATE_ID FROM PERS WHERE PERS_ID = ?"), {{{}, persId}});
+    if (p.empty())
+        return r;
+    r.name = p[0].toString();
+    if (!p[1].isNull() && p[1].toInt() > 0)
+        if (auto d = ReadDateRecord(p[1].toInt()))
+            r.birth = *d;
+    return r;
+}
+
+} // namespace
+
+bool TfmPers::save()
+{
+    return SavePerson();
+}
+
+bool TfmPers::checkDuplicates()
+{
+    const QString surn = trimmed(edSurn);
+    const QString givn = trimmed(edGivn);
+    const QString midn = trimmed(edMidn);
+    // One pass over PERS: the name parts compare without regard to case.
+    const auto found = rows(QStringLiteral("SELECT P.PERS_ID, P.SURN, P.GIVN, P.MIDN, DB.DATE_STR, DD.DATE_STR FROM PERS AS P LEFT OUTER "
+                                           "JOIN DATES AS DB ON P.BIRTH_DATE_ID = DB.DATE_ID LEFT OUTER JOIN DATES AS DD ON "
+                                           "P.DEAD_DATE_ID = DD.DATE_ID WHERE UCASE(P.SURN) = UCASE(?) AND UCASE(P.GIVN) = UCASE(?) "
+                                           "AND UCASE(P.MIDN) = UCASE(?) AND P.PERS_ID <> ? ORDER BY P.PERS_ID"),
+                            {{{}, surn}, {{}, givn}, {{}, midn}, {{}, fMode == ModeNew ? -1 : fPersId}});
+    if (found.empty())
+        return true;
+    const int n = static_cast<int>(found.size());
+    const LocRes textKey = n == 1 ? LocRes::sWarnPers14 : n <= 4 ? LocRes::sWarnPers15 : LocRes::sWarnPers16;
+    const QString question = GetUIString(fMode == ModeNew ? LocRes::sWarnPers11 : LocRes::sWarnPers12);
+    const QString text = text::Format(GetUIString(textKey), {n, question});
+    QString list;
+    for (const auto& r : found) {
+        const QString birth = r[4].toString().isEmpty() ? QString() : GetUIString(LocRes::sBirthDateShort) + QLatin1Char(' ') + r[4].toString();
+        const QString death = r[5].toString().isEmpty() ? QString() : GetUIString(LocRes::sDeathDateShort) + QLatin1Char(' ') + r[5].toString();
+        list += QStringLiteral("● ") + r[1].toString() + QLatin1Char(' ') + r[2].toString() + QLatin1Char(' ') + r[3].toString()
+              + QLatin1Char(' ') + birth + QLatin1Char(' ') + death + QStringLiteral("\r\n");
+    }
+    const ui::Button answer = person::askDuplicates(this, GetUIString(LocRes::sWarning), GetUIString(LocRes::sWarnPers13),
+                                                    person::collapseBlanks(text), GetUIString(LocRes::sShowFoundPers),
+                                                    person::collapseBlanks(list));
+    // No returns to the editor like Cancel: nothing is stored and nothing typed is lost.
+    return answer == ui::Button::Yes;
+}
+
+bool TfmPers::checkRelative()
+{
+    const TDateStruct own = edBirthDay->DateRec;
+    const QString ownText = dateText(own).isEmpty() ? edBirthDay->text() : dateText(own);
+    auto fail = [this](const QString& text) {
+        ui::messageBox(text, GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::Ok, this);
+        return false;
+    };
+    const MainState& s = mainState();
+    const QString& k = fRelKind;
+    if (k == QStringLiteral("FATHER") || k == QStringLiteral("MOTHER")) {
+        const bool father = k == QStringLiteral("FATHER");
+        const Relative child = relative(fRelPersId);
+        const int mn = father ? s.FatherAgeMin : s.MotherAgeMin;
+        const int mx = father ? s.FatherAgeMax : s.MotherAgeMax;
+        if (!CheckParentAge(own, child.birth, mn, mx))
+            return fail(text::Format(GetUIString(father ? LocRes::sWarnPers2 : LocRes::sWarnPers4),
+                               {ownText, child.name, dateText(child.birth), QString::number(mn), QString::number(mx)}));
+    } else if (k == QStringLiteral("FATHER_ADOP") || k == QStringLiteral("MOTHER_ADOP")) {
+        const Relative child = relative(fRelPersId);
+        if (!CheckAdoptiveParentAge(own, child.birth))
+            return fail(text::Format(GetUIString(k == QStringLiteral("FATHER_ADOP") ? LocRes::sWarnPers3 : LocRes::sWarnPers5),
+                               {ownText, dateText(child.birth)}));
+    } else if (k == QStringLiteral("SON") || k == QStringLiteral("DAU")) {
+        for (auto [parent, father] : {std::pair{fRelPersId, true}, std::pair{fSecondPersId, false}}) {
+            if (parent <= 0)
+                continue;
+            const Relative p = relative(parent);
+            const int mn = father ? s.FatherAgeMin : s.MotherAgeMin;
+            const int mx = father ? s.FatherAgeMax : s.MotherAgeMax;
+            if (!CheckParentAge(p.birth, own, mn, mx))
+                return fail(text::Format(GetUIString(LocRes::sWarnPers6),
+                                   {ownText, p.name, dateText(p.birth), QString::number(mn), QString::number(mx)}));
+        }
+    } else if (k == QStringLiteral("WIFE") || k == QStringLiteral("HUSBAND")) {
+        const bool wife = k == QStringLiteral("WIFE");
+        QString sql = wife ? QStringLiteral("SELECT P.DISPLAY_NAME, D.DATE_STR FROM (FAM AS F INNER JOIN PERS AS P ON F.PERS2_ID = P.PERS_ID) "
+                                            "LEFT OUTER JOIN DATES AS D ON P.BIRTH_DATE_ID = D.DATE_ID WHERE F.PERS1_ID = ?")
+                           : QStringLiteral("SELECT P.DISPLAY_NAME, D.DATE_STR FROM (FAM AS F INNER JOIN PERS AS P ON F.PERS1_ID = P.PERS_ID) "
+                                            "LEFT OUTER JOIN DATES AS D ON P.BIRTH_DATE_ID = D.DATE_ID WHERE F.PERS2_ID = ?");
+        db::Params params{{{}, fRelPersId}};
+        const std::pair<const char*, QLineEdit*> parts[] = {{"SURN", edSurn}, {"GIVN", edGivn}, {"MIDN", edMidn}};
+        for (const auto& [column, field] : parts) {
+            if (trimmed(field).isEmpty())
+                continue;
+            sql += QStringLiteral(" AND UCASE(P.%1) = UCASE(?)").arg(QString::fromLatin1(column));
+            params.push_back({{}, trimmed(field)});
+        }
+        const auto r = firstRow(sql + QStringLiteral(" ORDER BY F.FAM_ID"), params);
+        if (!r.empty()) {
+            const QString born = r[1].toString().isEmpty() ? QString() : text::Format(QStringLiteral("(г.р. %s)"), {r[1].toString()});
+            if (ui::messageBox(text::Format(GetUIString(wife ? LocRes::sWarnPers7 : LocRes::sWarnPers8), {r[0].toString(), born}),
+                               GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
+                               ui::Button::No, this)
+                != ui::Button::Yes)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TfmPers::checkBeforeSave()
+{
+    if (cbSex->currentIndex() < 0) {
+        markRequired(cbSex, true, GetUIString(LocRes::sRequestField));
+        ui::messageBox(GetUIString(LocRes::sRequestField), GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                       ui::Button::Ok, this);
+        return false;
+    }
+    if (!checkDuplicates())
+        return false;
+    if (fMode == ModeNew && !checkRelative())
+        return false;
+    if (!cbIsLife->isChecked()) {
+        auto fail = [this](LocRes key) {
+            ui::messageBox(GetUIString(key), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::Ok, this);
+            return false;
+        };
+        if (!CheckAdoptiveParentAge(edBirthDay->DateRec, edDeadDay->DateRec))
+            return fail(LocRes::sWarnDatePers1);
+        if (!CheckAdoptiveParentAge(edDeadDay->DateRec, edFuneralDay->DateRec))
+            return fail(LocRes::sWarnDatePers2);
+    }
+    return true;
+}
+
+bool TfmPers::SavePerson()
+{
+    if (fMode == ModeView)
+        return true;
+    if (!checkBeforeSave())
+        return false;
+
+    // What a failed save must give back: the new person's id and the date
+    // records the save wrote keys into.
+    const int persIdBefore = fPersId;
+    std::vector<std::pair<TcxDateEditM*, TDateStruct>> dates;
+    for (TcxDateEditM* e : findChildren<TcxDateEditM*>())
+        dates.emplace_back(e, e->DateRec);
+
+    ui::WaitScope wait;
+    db::Connection& c = dmMain->ADOConnection;
+    try {
+        db::Transaction t(c);
+        storePerson();
+        // The name index follows the commit (and forgets this on a rollback).
+        if (fMode == ModeNew)
+            PersonNameIndex::ofProject().addPerson(fPersId, edDisplayName->text());
+        else
+            PersonNameIndex::ofProject().updatePerson(fPersId, edDisplayName->text());
+        if (fMode == ModeNew && !linkRelative(fPersId)) {
+            t.rollback();
+            fPersId = persIdBefore;
+            for (auto& [edit, rec] : dates)
+                edit->DateRec = rec;
+            return false;
+        }
+        t.commit();
+    } catch (const std::exception& e) {
+        fPersId = persIdBefore;
+        for (auto& [edit, rec] : dates)
+            edit->DateRec = rec;
+        if (!dynamic_cast<const ReportedError*>(&e))
+            ShowTrace(e);
+        return false;
+    }
+    fModified = false;
+    person::afterPersonSaved(fPersId);
+    return true;
+}
+
+void TfmPers::storePerson()
+{
+    const bool isNew = fMode == ModeNew;
+    const bool alive = cbIsLife->isChecked();
+    QString idText;
+    const QVariant birthDate = nullId(SaveDateEdit(*edBirthDay, idText));
+    const QVariant birthPlace = nullId(FindOrCreatePlace(*edBirthPlace));
+    QVariant deathDate = nullId(std::nullopt), deathPlace = nullId(std::nullopt);
+    QVariant burialDate = nullId(std::nullopt), burialPlace = nullId(std::nullopt);
+    if (!alive) {
+        deathDate = nullId(SaveDateEdit(*edDeadDay, idText));
+        deathPlace = nullId(FindOrCreatePlace(*edDeadPlace));
+        burialDate = nullId(SaveDateEdit(*edFuneralDay, idText));
+        burialPlace = nullId(FindOrCreatePlace(*edFuneralPlace));
+    }
+    const auto life = person::encodeLifeTime(alive, edLifeTime->text().trimmed().isEmpty(), fLifeTimeType, fLifeTime, fLifeTimeUnit);
+    const QString sex = sexCode();
+    const QVariant dynasty = fDynastyId > 0 ? QVariant(fDynastyId) : nullId(std::nullopt);
+    const QVariant resn = fResn > 0 ? QVariant(fResn) : nullId(std::nullopt);
+    const db::Params values = {{{}, sex},
+                               {{}, dynasty},
+                               {{}, edDisplayName->text()},
+                               {{}, trimmed(edSurn)},
+                               {{}, trimmed(edGivn)},
+                               {{}, trimmed(edMidn)},
+                               {{}, trimmed(edMarSurn)},
+                               {{}, trimmed(edNpfx)},
+                               {{}, trimmed(edNick)},
+                               {{}, trimmed(edSPFX)},
+                               {{}, trimmed(edNsfx)},
+                               {{}, trimmed(edAlia)},
+                               {{}, alive ? -1 : 0},
+                               {{}, birthDate},
+                               {{}, birthPlace},
+                               {{}, deathDate},
+                               {{}, deathPlace},
+                               {{}, resn},
+                               {{}, edNotes->toPlainText()},
+                               {{}, life.lifeTime},
+                               {{}, life.lifeTimeType}};
+    if (isNew) {
+        rel::exec(QStringLiteral("INSERT INTO PERS (SEX, DYNASTY_ID, DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, "
+                                 "ALIA, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID, RESN, NOTES, CREATE_DATE, "
+                                 "LIFE_TIME, LIFE_TIME_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), ?, ?)"),
+                  values);
+        fPersId = dmMain->GetMaxID(QStringLiteral("PERS"), QStringLiteral("PERS_ID"));
+    } else {
+        db::Params p = values;
+        p.push_back({{}, fPersId});
+        rel::exec(QStringLiteral("UPDATE PERS SET SEX = ?, DYNASTY_ID = ?, DISPLAY_NAME = ?, SURN = ?, GIVN = ?, MIDN = ?, MAR_SURN = ?, "
+                                 "NPFX = ?, NICK = ?, SPFX = ?, NSFX = ?, ALIA = ?, IS_LIFE = ?, BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = ?, "
+                                 "DEAD_DATE_ID = ?, DEAD_PLACE_ID = ?, RESN = ?, NOTES = ?, MODIFY_DATE = now(), LIFE_TIME = ?, "
+                                 "LIFE_TIME_TYPE = ? WHERE PERS_ID = ?"),
+                  p);
+    }
+    savePortraits(isNew);
+    rel::exec(QStringLiteral("INSERT INTO PERS_HIST (PERS_ID, ACTION_ID, ACTION_DATE) VALUES (?, ?, now())"),
+              {{{}, fPersId}, {{}, isNew ? 0 : 1}});
+    saveFacts(isNew);
+    saveNames();
+    documents->save(fPersId, isNew);
+    sources->save(fPersId, isNew);
+    SaveFixedEvent(67, fPersId, birthDate, birthPlace);
+    if (isNew) {
+        if (!alive) {
+            SaveFixedEvent(69, fPersId, deathDate, deathPlace);
+            SaveFixedEvent(58, fPersId, burialDate, burialPlace);
+        }
+    } else {
+        SaveOrDeleteFixedEvent(alive, 69, deathDate, deathPlace, fPersId);
+        SaveOrDeleteFixedEvent(alive, 58, burialDate, burialPlace, fPersId);
+    }
+}
+
+void TfmPers::savePortraits(bool isNew)
+{
+    if (fPortraitItems.empty()) {
+        if (!isNew)
+            rel::exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = NULL WHERE PERS_ID = ?"), {{{}, fPersId}});
+    } else {
+        for (int i = 0; i < static_cast<int>(fPortraitItems.size()); ++i) {
+            const TAvatItem& item = fPortraitItems[i];
+            const int k = item.key.toInt();
+            if (i == fPortraitIndex) {
+                rel::exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, item.jpeg}, {{}, fPersId}});
+                if (k > 0 && !isNew)
+                    rel::exec(QStringLiteral("DELETE FROM PERS_AVAT WHERE PERS_AVAT_ID = ?"), {{{}, k}});
+            } else if (k < 1 || isNew) {
+                rel::exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, fPersId}, {{}, item.jpeg}});
+            } else {
+                rel::exec(QStringLiteral("UPDATE PERS_AVAT SET IMAGE_FOTO = ? WHERE PERS_AVAT_ID = ?"), {{{}, item.jpeg}, {{}, k}});
+            }
+        }
+    }
+    if (!isNew)
+        for (const QString& id : fDeletedAvatIds)
+            rel::exec(QStringLiteral("DELETE FROM PERS_AVAT WHERE PERS_AVAT_ID = ? AND PERS_ID = ?"), {{{}, id.toInt()}, {{}, fPersId}});
+}
+
+QString TfmPers::factValueText(const FactRow& row, std::optional<int>& id)
+{
+    const QString& kind = row.COLUMN_TYPE;
+    QWidget* e = row.editor;
+    if (auto* s = qobject_cast<QSpinBox*>(e))
+        return s->value() == s->minimum() ? QString() : QString::number(s->value());
+    if (auto* s = qobject_cast<QDoubleSpinBox*>(e))
+        return s->value() == s->minimum() ? QString() : QString::number(s->value(), 'g', 15);
+    if (auto* b = qobject_cast<QCheckBox*>(e))
+        return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (kind == QStringLiteral("PLACE")) {
+        id = FindOrCreatePlace(*static_cast<TcxPlaceEditM*>(e));
+        return id ? QString::number(*id) : QString();
+    }
+    if (kind == QStringLiteral("DATE")) {
+        QString idText;
+        id = SaveDateEdit(*static_cast<TcxDateEditM*>(e), idText);
+        return id ? QString::number(*id) : QString();
+    }
+    if (auto* m = qobject_cast<QPlainTextEdit*>(e))
+        return m->toPlainText();
+    if (auto* cb = qobject_cast<QComboBox*>(e))
+        return cb->currentText();
+    if (auto* l = qobject_cast<QLineEdit*>(e))
+        return l->text();
+    return {};
+}
+
+void TfmPers::saveFacts(bool isNew)
+{
+    for (const FactRow& row : dxFact) {
+        if (!row.item)
+            continue;
+        std::optional<int> id;
+        const QString text = factValueText(row, id);
+        const bool present = !text.isEmpty();
+        const QString& kind = row.COLUMN_TYPE;
+        const bool number = kind == QStringLiteral("INTEGER") || kind == QStringLiteral("NUMBER") || kind == QStringLiteral("PLACE")
+                         || kind == QStringLiteral("DATE") || kind == QStringLiteral("BOOL");
+        const QString column = number ? QStringLiteral("VALUE_NUMBER") : kind == QStringLiteral("MEMO") ? QStringLiteral("VALUE_MEMO")
+                                                                                                         : QStringLiteral("VALUE_TEXT");
+        const QVariant value = number ? QVariant(text.toDouble()) : QVariant(text);
+        const bool copy = row.SHOW_IN_TBL && isFactColumn(dmMain->ADOConnection, row.COLUMN_NAME);
+        if (!isNew && !row.PERS_FACT_ID.isNull()) {
+            // Stored duplicates of the type go with their dependent rows; the shown one stays.
+            const db::Params dup{{{}, fPersId}, {{}, row.FACT_TYPE_ID}, {{}, row.PERS_FACT_ID}};
+            const QString others = QStringLiteral("SELECT PERS_FACT_ID FROM PERS_FACT WHERE PERS_ID = ? AND FACT_TYPE_ID = ? AND PERS_FACT_ID <> ?");
+            for (const char* t : {"PERS_FACT_DOC", "PERS_FACT_HIST", "PERS_FACT_SOUR"})
+                rel::exec(QStringLiteral("DELETE FROM %1 WHERE PERS_FACT_ID IN (%2)").arg(QString::fromLatin1(t), others), dup);
+            rel::exec(QStringLiteral("DELETE FROM PERS_FACT WHERE PERS_ID = ? AND FACT_TYPE_ID = ? AND PERS_FACT_ID <> ?"), dup);
+        }
+        if (isNew || row.PERS_FACT_ID.isNull()) {
+            if (!present)
+                continue;
+            rel::exec(QStringLiteral("INSERT INTO PERS_FACT (FACT_TYPE_ID, PERS_ID, %1, DATE_ID, PLACE_ID, NOTES) VALUES (?, ?, ?, NULL, NULL, NULL)")
+                          .arg(column),
+                      {{{}, row.FACT_TYPE_ID}, {{}, fPersId}, {{}, value}});
+        } else if (present) {
+            rel::exec(QStringLiteral("UPDATE PERS_FACT SET %1 = ? WHERE PERS_FACT_ID = ?").arg(column), {{{}, value}, {{}, row.PERS_FACT_ID}});
+        } else {
+            for (const char* t : {"PERS_FACT_DOC", "PERS_FACT_HIST", "PERS_FACT_SOUR"})
+                rel::exec(QStringLiteral("DELETE FROM %1 WHERE PERS_FACT_ID = ?").arg(QString::fromLatin1(t)), {{{}, row.PERS_FACT_ID}});
+            rel::exec(QStringLiteral("DELETE FROM PERS_FACT WHERE PERS_FACT_ID = ?"), {{{}, row.PERS_FACT_ID}});
+            if (copy)
+                rel::exec(QStringLiteral("UPDATE PERS SET %1 = NULL WHERE PERS_ID = ?").arg(row.COLUMN_NAME), {{{}, fPersId}});
+            continue;
+        }
+        if (copy)
+            rel::exec(QStringLiteral("UPDATE PERS SET %1 = ? WHERE PERS_ID = ?").arg(row.COLUMN_NAME), {{{}, value}, {{}, fPersId}});
+    }
+}
+
+void TfmPers::saveNames()
+{
+    for (const PersNameRow& n : dxName) {
+        const db::Params v = {{{}, fPersId}, {{}, n.TYPE_ID}, {{}, n.SURN}, {{}, n.GIVN}, {{}, n.MIDN}, {{}, n.NPFX},
+                              {{}, n.NSFX},  {{}, n.NICK},    {{}, n.SPFX}, {{}, n.ALIA}, {{}, n.NOTES}};
+        if (n.PERS_NAME_ID.isNull() || fMode == ModeNew) {
+            rel::exec(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, SURN, GIVN, MIDN, NPFX, NSFX, NICK, SPFX, ALIA, NOTES) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      v);
+        } else {
+            db::Params p = v;
+            p.push_back({{}, n.PERS_NAME_ID});
+            rel::exec(QStringLiteral("UPDATE PERS_NAME SET PERS_ID = ?, TYPE_ID = ?, SURN = ?, GIVN = ?, MIDN = ?, NPFX = ?, NSFX = ?, "
+                                     "NICK = ?, SPFX = ?, ALIA = ?, NOTES = ? WHERE PERS_NAME_ID = ?"),
+                      p);
+        }
+    }
+    for (int id : dxNameDelete) {
+        rel::exec(QStringLiteral("DELETE FROM PERS_NAME_SOUR WHERE PERS_NAME_ID = ?"), {{{}, id}});
+        rel::exec(QStringLiteral("DELETE FROM PERS_NAME WHERE PERS_NAME_ID = ?"), {{{}, id}});
+    }
+}
+
+QVariant TfmPers::fieldValue(const EventFieldRow& row, QString& column) const
+{
+    const int id = row.fieldId();
+    QString held = row.FIELD_VALUE;
+    if (row.EVEN_TYPE_ID == 69 && id == 21)
+        held = edDeathCaus->text();
+    else if (row.EVEN_TYPE_ID == 58 && id == fCemetNoFieldId)
+        held = edCemeteryNo->text();
+    if (row.EVEN_TYPE_ID == 58 && id == fCemetFieldId) {
+        column = QStringLiteral("VALUE_NUMBER");
+        return fCemeteryId > 0 ? QVariant(static_cast<double>(fCemeteryId)) : QVariant(QMetaType::fromType<double>());
+    }
+    const QString& kind = row.COLUMN_TYPE;
+    if (kind == QStringLiteral("TEXT") || kind == QStringLiteral("URL") || kind == QStringLiteral("EMAIL")) {
+        column = QStringLiteral("VALUE_TEXT");
+        return held;
+    }
+    if (kind == QStringLiteral("MEMO")) {
+        column = QStringLiteral("VALUE_MEMO");
+        return held;
+    }
+    if (kind == QStringLiteral("BOOL")) {
+        column = QStringLiteral("VALUE_TEXT");
+        return held.compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0 ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    if (kind == QStringLiteral("INTEGER") || kind == QStringLiteral("NUMBER") || kind == QStringLiteral("DICT")
+        || kind == QStringLiteral("DATE") || kind == QStringLiteral("PLACE")) {
+        column = QStringLiteral("VALUE_NUMBER");
+        bool ok = false;
+        const double v = QLocale::c().toDouble(held.trimmed(), &ok);
+        return ok ? QVariant(v) : QVariant(QMetaType::fromType<double>());
+    }
+    column.clear();
+    return {};
+}
+
+void TfmPers::SaveFixedEvent(int type, int persId, const QVariant& dateId, const QVariant& placeId)
+{
+    const TSimpleEven& h = holder(type);
+    const QVariant resn = h.Resn > 0 ? QVariant(h.Resn) : nullId(std::nullopt);
+    const auto ev = firstRow(QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN WHERE EVEN_TYPE_ID = ? AND PERS_ID = ? ORDER BY PERS_EVEN_ID"),
+                             {{{}, type}, {{}, persId}});
+    auto addMember = [](int evenId, int role, int pers) {
+        rel::exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                  {{{}, evenId}, {{}, role}, {{}, pers}});
+    };
+    int evenId = 0;
+    const bool found = !ev.empty();
+    if (found) {
+        evenId = ev[0].toInt();
+        rel::exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ?, NOTES = ?, RESN = ? WHERE PERS_EVEN_ID = ?"),
+                  {{{}, dateId}, {{}, placeId}, {{}, h.Notes}, {{}, resn}, {{}, evenId}});
+        for (const EventMemRow& m : dxMem)
+            if (m.EVEN_TYPE_ID == type && m.STATUS == 0 && m.PERS_EVEN_MEM_ID.isNull())
+                addMember(evenId, m.EVEN_TYPE_MEM_ID, m.PERS_ID);
+        for (int id : dxMemDelete)
+            rel::exec(QStringLiteral("DELETE FROM PERS_EVEN_MEM WHERE PERS_EVEN_MEM_ID = ? AND PERS_EVEN_ID = ?"), {{{}, id}, {{}, evenId}});
+    } else {
+        rel::exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, NOTES, RESN, CREATE_DATE) "
+                                 "VALUES (?, ?, NULL, ?, ?, ?, ?, now())"),
+                  {{{}, type}, {{}, persId}, {{}, dateId}, {{}, placeId}, {{}, h.Notes}, {{}, resn}});
+        evenId = dmMain->GetMaxID(QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"));
+        rel::exec(QStringLiteral("INSERT INTO PERS_EVEN_HIST (PERS_EVEN_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {{{}, evenId}});
+        if (auto role = rel::firstInt(QStringLiteral("SELECT EVEN_TYPE_MEM_ID FROM EVEN_TYPE_MEM WHERE EVEN_TYPE_ID = ? AND STATUS = 1 "
+                                                     "ORDER BY EVEN_TYPE_MEM_ID"),
+                                      {{{}, type}}))
+            addMember(evenId, *role, persId);
+        for (const EventMemRow& m : dxMem)
+            if (m.EVEN_TYPE_ID == type && m.STATUS == 0)
+                addMember(evenId, m.EVEN_TYPE_MEM_ID, m.PERS_ID);
+    }
+    for (const EventFieldRow& f : dxFields) {
+        if (f.EVEN_TYPE_ID != type)
+            continue;
+        QString column;
+        const QVariant value = fieldValue(f, column);
+        if (column.isEmpty())
+            continue;
+        const bool exists = found && rel::firstInt(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN_VALUE WHERE PERS_EVEN_ID = ? AND "
+                                                                  "EVEN_TYPE_FIELD_ID = ?"),
+                                                   {{{}, evenId}, {{}, f.fieldId()}})
+                                             .value_or(0)
+                                         > 0;
+        if (exists)
+            rel::exec(QStringLiteral("UPDATE PERS_EVEN_VALUE SET %1 = ? WHERE PERS_EVEN_ID = ? AND EVEN_TYPE_FIELD_ID = ?").arg(column),
+                      {{{}, value}, {{}, evenId}, {{}, f.fieldId()}});
+        else
+            rel::exec(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, %1) VALUES (?, ?, ?)").arg(column),
+                      {{{}, evenId}, {{}, f.fieldId()}, {{}, value}});
+    }
+}
+
+void TfmPers::SaveOrDeleteFixedEvent(bool del, int type, const QVariant& dateId, const QVariant& placeId, int persId)
+{
+    if (!del) {
+        SaveFixedEvent(type, persId, dateId, placeId);
+        return;
+    }
+    const auto ev = rel::firstInt(QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN WHERE EVEN_TYPE_ID = ? AND PERS_ID = ? ORDER BY PERS_EVEN_ID"),
+                                  {{{}, type}, {{}, persId}});
+    if (!ev)
+        return;
+    for (const char* t : {"PERS_EVEN", "PERS_EVEN_HIST", "PERS_EVEN_SOUR", "PERS_EVEN_DOC", "PERS_EVEN_VALUE", "PERS_EVEN_MEM"})
+        rel::exec(QStringLiteral("DELETE FROM %1 WHERE PERS_EVEN_ID = ?").arg(QString::fromLatin1(t)), {{{}, *ev}});
+    rel::exec(QStringLiteral("DELETE FROM EVEN_SORT WHERE EVEN_ID = ?"), {{{}, *ev}});
+}
+
+bool TfmPers::linkRelative(int id)
+{
+    const QString& k = fRelKind;
+    if (k == QStringLiteral("FATHER"))
+        return AddFather(fRelPersId, id);
+    if (k == QStringLiteral("MOTHER"))
+        return AddMother(fRelPersId, id);
+    if (k == QStringLiteral("FATHER_ADOP"))
+        return AddAdopFather(fRelPersId, id);
+    if (k == QStringLiteral("MOTHER_ADOP"))
+        return AddAdopMother(fRelPersId, id);
+    if (k == QStringLiteral("SON") || k == QStringLiteral("DAU"))
+        return AddChild(id, fRelPersId, fSecondPersId);
+    if (k == QStringLiteral("SON_ADOP") || k == QStringLiteral("DAU_ADOP"))
+        return AddAdopChild(id, fRelPersId, fSecondPersId);
+    if (k == QStringLiteral("HUSBAND"))
+        return AddHusband(id, fRelPersId);
+    if (k == QStringLiteral("WIFE"))
+        return AddWife(fRelPersId, id);
+    return true;
+}
+
+} // namespace kl

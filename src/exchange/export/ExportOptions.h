@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kl::exchange {
+
+// Done and total steps of a long export; called from the writer's thread, a
+// few hundred times per run at most.
+using ExportProgress = std::function<void(qint64 done, qint64 total)>;
+
+// What the export dialog collects for the GEDCOM and XML writers.
+struct ExportOptions {
+    QString target;                    // the file to write
+    QString description;               // the dialog's description (multi-line)
+    std::optional<QSet<qint64>> persons;  // the chosen persons; none: every person
+    bool hideLiving = false;           // GEDCOM: living persons keep only their links
+    bool includePrivate = true;        // false: rows whose RESN is 1 are left out
+    bool includeMedia = true;          // GEDCOM: portraits and documents into "<target>_files"
+    // GEDCOM: an existing "<target>_files" may be emptied (the user said Yes);
+    // when false and the folder exists, the writer writes nothing and returns false.
+    bool clearMediaFolder = false;
+    QString version;                   // the program's version, "1.16.0.0"
+    QString languageName;              // the project's language name, "Русский"
+    QDateTime now;                     // the clock of the run
+    // XML: the texts of the coded values (RESN, family TYPE_ID, source MEDIA_TYPE).
+    QHash<int, QString> resnTexts;
+    QHash<int, QString> famTypeTexts;
+    QHash<QString, QString> sourTypeTexts;
+    ExportProgress progress;
+};
+
+} // namespace kl::exchange

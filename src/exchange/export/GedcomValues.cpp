@@ -1,0 +1,359 @@
+#include "exchange/export/GedcomValues.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <cmath>
+
+namespace kl::exchange {
+
+namespace {
+
+constexpr int kMaxLineBytes = 255; // CR LF included
+
+int utf8Length(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u < 0x80)
+        return 1;
+    if (u < 0x800)
+        return 2;
+    if (QChar::isSurrogate(u))
+        return 2; // each half of a pair: 4 bytes for the pair
+    return 3;
+}
+
+// Appends one date of a row as "[escape ]day MON year" to `out`; false (and
+// nothing appended) when it has no valid year. Written into a fixed buffer:
+// a large project converts hundreds of thousands of dates.
+struct DateBuffer {
+    char data[96];
+    int size = 0;
+    void add(const char* s)
+    {
+        while (*s)
+            data[size++] = *s++;
+    }
+    void add(int n)
+    {
+        char tmp[12];
+        int len = 0;
+        do {
+            tmp[len++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        while (len > 0)
+            data[size++] = tmp[--len];
+    }
+};
+
+bool oneDate(DateBuffer& out, int style, int d, int m, int y)
+{
+    static const char* const names[] = {"JAN ", "FEB ", "MAR ", "APR ", "MAY ", "JUN ",
+                                        "JUL ", "AUG ", "SEP ", "OCT ", "NOV ", "DEC "};
+    if (y <= 0 || y > 9999)
+        return false;
+    if (style == 1)
+        out.add("@#DJULIAN@ ");
+    const bool month = m >= 1 && m <= 12;
+    if (month && d >= 1 && d <= 31) {
+        out.add(d);
+        out.add(" ");
+    }
+    if (month)
+        out.add(names[m - 1]);
+    out.add(y);
+    return true;
+}
+
+bool validYear(int y)
+{
+    return y > 0 && y <= 9999;
+}
+
+} // namespace
+
+QString GedcomMonth(int month)
+{
+    static const char* const names[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    return month >= 1 && month <= 12 ? QString::fromLatin1(names[month - 1]) : QString();
+}
+
+QString GedcomNameType(int typeId)
+{
+    switch (typeId) {
+    case 1: return QStringLiteral("aka");
+    case 2: return QStringLiteral("birth");
+    case 3: return QStringLiteral("immigrant");
+    case 4: return QStringLiteral("maiden");
+    case 5: return QStringLiteral("married");
+    default: return QStringLiteral("user_defined");
+    }
+}
+
+QString GedcomResn(int value)
+{
+    switch (value) {
+    case 1: return QStringLiteral("confidential");
+    case 2: return QStringLiteral("locked");
+    case 3: return QStringLiteral("privacy");
+    default: return {};
+    }
+}
+
+QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
+{
+    const bool first = validYear(r.y1), second = validYear(r.y2);
+    DateBuffer b;
+    switch (r.kind) {
+    case 1:
+        if (first) {
+            static const char* const words[] = {"", "", "ABT ", "BEF ", "AFT ", "EST ", "CAL "};
+            if (r.q1 >= 0 && r.q1 <= 6)
+                b.add(words[r.q1]);
+            oneDate(b, r.style, r.d1, r.m1, r.y1);
+        }
+        break;
+    case 2:
+    case 3: {
+        const bool range = r.kind == 2;
+        if (first && second) {
+            b.add(range ? "BET " : "FROM ");
+            oneDate(b, r.style, r.d1, r.m1, r.y1);
+            b.add(range ? " AND " : " TO ");
+            oneDate(b, r.style, r.d2, r.m2, r.y2);
+        } else if (first) {
+            b.add(range ? "AFT " : "FROM ");
+            oneDate(b, r.style, r.d1, r.m1, r.y1);
+        } else if (second) {
+            b.add(range ? "BEF " : "TO ");
+            oneDate(b, r.style, r.d2, r.m2, r.y2);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (b.size > 0)
+        return QByteArray(b.data, b.size);
+    const QString phrase = GedcomLineWriter::clean(r.text.simplified());
+    return phrase.isEmpty() ? QByteArray() : "(" + phrase.toUtf8() + ")";
+}
+
+QString DatesToGedcom(const GedcomDateRow& r)
+{
+    return QString::fromUtf8(DatesToGedcomUtf8(r));
+}
+
+QString gedcomDay(const QDate& date)
+{
+    return QString::number(date.day()) + QLatin1Char(' ') + GedcomMonth(date.month()) + QLatin1Char(' ')
+         + QString::number(date.year());
+}
+
+static QString coordinate(double value, double limit, char plus, char minus)
+{
+    if (!std::isfinite(value) || std::fabs(value) > limit)
+        return {};
+    return QLatin1Char(value < 0 ? minus : plus) + QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
+}
+
+QString gedcomLatitude(double value)
+{
+    return coordinate(value, 90, 'N', 'S');
+}
+
+QString gedcomLongitude(double value)
+{
+    return coordinate(value, 180, 'E', 'W');
+}
+
+bool isGedcomUserTag(const QString& tag)
+{
+    if (tag.size() < 2 || tag.size() > 31 || tag.at(0) != QLatin1Char('_'))
+        return false;
+    for (int i = 1; i < tag.size(); ++i) {
+        const QChar c = tag.at(i);
+        if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+              || c == QLatin1Char('_')))
+            return false;
+    }
+    return true;
+}
+
+bool isGedcomIndividualTag(const QString& tag)
+{
+    static const QSet<QString> tags = [] {
+        QSet<QString> s;
+        for (const char* t : {"BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM", "BARM", "BASM", "BLES",
+                              "CHRA", "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS", "PROB", "WILL",
+                              "GRAD", "RETI", "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI", "NMR",  "OCCU",
+                              "PROP", "RELI", "RESI", "SSN",  "TITL"})
+            s.insert(QString::fromLatin1(t));
+        return s;
+    }();
+    return tags.contains(tag) || isGedcomUserTag(tag);
+}
+
+QString GedcomLineWriter::clean(const QString& value)
+{
+    // Most values need nothing: hand them back shared.
+    bool plain = true;
+    for (const QChar c : value) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != '\t') || u == 0x7f || u == '@') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return value;
+    QString out;
+    out.reserve(value.size() + 4);
+    bool lastBreak = false;
+    for (const QChar c : value) {
+        const ushort u = c.unicode();
+        if (u == '\r' || u == '\n') {
+            if (!lastBreak)
+                out += QLatin1Char(' ');
+            lastBreak = true;
+            continue;
+        }
+        lastBreak = false;
+        if ((u < 0x20 && u != '\t') || u == 0x7f)
+            continue;
+        if (u == '@')
+            out += QLatin1Char('@');
+        out += c;
+    }
+    return out;
+}
+
+void GedcomLineWriter::line(int level, const char* tag, const QString& value)
+{
+    put(level, {}, tag, clean(value));
+}
+
+void GedcomLineWriter::text(int level, const char* tag, const QString& value)
+{
+    if (value.isEmpty())
+        return;
+    QString v = value;
+    v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    v.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList parts = v.split(QLatin1Char('\n'));
+    put(level, {}, tag, clean(parts.first()));
+    for (int i = 1; i < parts.size(); ++i)
+        put(level + 1, {}, "CONT", clean(parts.at(i)));
+}
+
+void GedcomLineWriter::raw(int level, const QString& xref, const char* tag, const QString& value)
+{
+    put(level, xref, tag, value);
+}
+
+void GedcomLineWriter::bytes(int level, const char* tag, QByteArrayView value)
+{
+    if (level >= 10) {
+        put(level, {}, tag, QString::fromUtf8(value.data(), value.size()));
+        return;
+    }
+    const qsizetype start = out_.size();
+    out_ += static_cast<char>('0' + level);
+    out_ += ' ';
+    out_ += tag;
+    if (!value.isEmpty()) {
+        out_ += ' ';
+        out_.append(value.data(), value.size());
+    }
+    if (out_.size() - start + 2 <= kMaxLineBytes) {
+        out_ += "\r\n";
+        return;
+    }
+    out_.truncate(start);
+    put(level, {}, tag, QString::fromUtf8(value.data(), value.size()));
+}
+
+void GedcomLineWriter::put(int level, const QString& xref, const char* tag, const QString& value)
+{
+    // The common case, written straight into the buffer: the whole line fits.
+    const qsizetype start = out_.size();
+    if (level < 10) {
+        out_ += static_cast<char>('0' + level);
+    } else {
+        out_ += QByteArray::number(level);
+    }
+    out_ += ' ';
+    if (!xref.isEmpty()) {
+        out_ += xref.toLatin1();
+        out_ += ' ';
+    }
+    out_ += tag;
+    if (value.isEmpty()) {
+        out_ += "\r\n";
+        return;
+    }
+    out_ += ' ';
+    const qsizetype headSize = out_.size() - start;
+    if (headSize + value.size() * 3 + 2 <= kMaxLineBytes) {
+        out_ += value.toUtf8();
+        out_ += "\r\n";
+        return;
+    }
+    QByteArray head = out_.mid(start, headSize - 1);
+    out_.truncate(start);
+    QString rest = value;
+    int lineLevel = level;
+    while (true) {
+        if (rest.isEmpty()) {
+            out_ += head;
+            out_ += "\r\n";
+            return;
+        }
+        const int budget = kMaxLineBytes - 2 - static_cast<int>(head.size()) - 1;
+        // The longest prefix that fits.
+        int bytes = 0, fit = 0;
+        while (fit < rest.size() && bytes + utf8Length(rest.at(fit)) <= budget) {
+            bytes += utf8Length(rest.at(fit));
+            ++fit;
+        }
+        if (fit == rest.size()) {
+            out_ += head + ' ' + rest.toUtf8() + "\r\n";
+            return;
+        }
+        // Cut between two non-space characters, never inside a surrogate pair
+        // or a doubled "@", as far right as the line allows.
+        auto allowed = [&rest](int i, bool strict) {
+            if (i <= 0 || i >= rest.size())
+                return false;
+            if (rest.at(i - 1).isHighSurrogate() && rest.at(i).isLowSurrogate())
+                return false;
+            if (rest.at(i - 1) == QLatin1Char('@') && rest.at(i) == QLatin1Char('@')) {
+                int run = 0;
+                for (int j = i - 1; j >= 0 && rest.at(j) == QLatin1Char('@'); --j)
+                    ++run;
+                if (run % 2 != 0)
+                    return false;
+            }
+            return !strict || (rest.at(i - 1) != QLatin1Char(' ') && rest.at(i) != QLatin1Char(' '));
+        };
+        int cut = fit;
+        while (cut > 0 && !allowed(cut, true))
+            --cut;
+        if (cut == 0) {
+            cut = fit;
+            while (cut > 0 && !allowed(cut, false))
+                --cut;
+        }
+        if (cut == 0)
+            cut = std::max(1, fit);
+        out_ += head + ' ' + rest.left(cut).toUtf8() + "\r\n";
+        rest = rest.mid(cut);
+        if (lineLevel == level)
+            lineLevel = level + 1;
+        head = QByteArray::number(lineLevel) + " CONC";
+    }
+}
+
+} // namespace kl::exchange

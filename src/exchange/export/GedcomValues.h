@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace kl::exchange {
+
+// One DATES row.
+struct GedcomDateRow {
+    int style = 0;  // 0 Gregorian, 1 Julian
+    int kind = 0;   // 0 none, 1 single, 2 between, 3 period
+    int q1 = 1, d1 = -1, m1 = -1, y1 = -1;
+    int q2 = 1, d2 = -1, m2 = -1, y2 = -1;
+    QString text;   // DATE_STR
+};
+
+// "JAN" ... "DEC" for 1..12, "" otherwise.
+QString GedcomMonth(int month);
+// The NAME TYPE word of a PERS_NAME.TYPE_ID: 1 aka, 2 birth, 3 immigrant,
+// 4 maiden, 5 married, anything else user_defined.
+QString GedcomNameType(int typeId);
+// 1 confidential, 2 locked, 3 privacy, else "".
+QString GedcomResn(int value);
+
+// The DATE value of a row in the 5.5.1 grammar: a qualifier word where one
+// applies (ABT, EST, CAL, BEF, AFT, BET/AND, FROM/TO), the calendar escape
+// before each Julian date, a day only with a month and a month only with a
+// year. A row that has no such form gives "(" + DATE_STR + ")", or "" when
+// that text is blank (then no DATE line is written).
+QString DatesToGedcom(const GedcomDateRow& row);
+// The same in UTF-8, as the writer puts it into the file.
+QByteArray DatesToGedcomUtf8(const GedcomDateRow& row);
+
+// "5 MAR 2024".
+QString gedcomDay(const QDate& date);
+// A coordinate with its hemisphere letter ("N55.7558", "W0.5"), C locale,
+// shortest exact text; "" when out of range.
+QString gedcomLatitude(double value);
+QString gedcomLongitude(double value);
+
+// True when `tag` may stand as an individual event or attribute tag of
+// 5.5.1, or is "_" followed by 1 to 30 of A-Z, 0-9, "_".
+bool isGedcomIndividualTag(const QString& tag);
+bool isGedcomUserTag(const QString& tag);
+
+// The writer of GEDCOM lines: each line ends in CR LF, and no line passes 255
+// bytes of UTF-8 (longer values continue on CONC lines one level below).
+class GedcomLineWriter {
+public:
+    // A value from the database on one line: line breaks become spaces, other
+    // control characters but tab are dropped, "@" is doubled.
+    void line(int level, const char* tag, const QString& value = QString());
+    // A text that may hold line breaks: its first line on `tag`, each further
+    // line on "CONT" one level below. Nothing for an empty text.
+    void text(int level, const char* tag, const QString& value);
+    // A line written as given (cross-references, pointers, calendar escapes);
+    // its value is only cut for length.
+    void raw(int level, const QString& xrefOrEmpty, const char* tag, const QString& value = QString());
+    // A value already in UTF-8 and clean (numbers, dates, coordinates).
+    void bytes(int level, const char* tag, QByteArrayView value);
+
+    QByteArray& buffer() { return out_; }
+    static QString clean(const QString& value);
+
+private:
+    void put(int level, const QString& xref, const char* tag, const QString& value);
+    QByteArray out_;
+};
+
+} // namespace kl::exchange

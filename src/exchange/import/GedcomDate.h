@@ -1,0 +1,22 @@
+#pragma once
+
+#include "common/dates/DateWords.h"
+#include "common/dates/TDateStruct.h"
+
+#include <QString>
+
+namespace kl::gedcom {
+
+int ParseGedcomDay(const QString& word);
+// "JAN".."DEC" and the Russian genitive month names, without regard to case.
+int ParseGedcomMonth(const QString& word);
+int ParseGedcomYear(const QString& word);
+
+// The date row of a GEDCOM date value, its text composed in the target's
+// date format (0..8) and Julian display mode, with the given words. Every
+// "@#DJULIAN@" marks the value Julian and is removed wherever it stands;
+// "@#DGREGORIAN@" is removed; a value in parentheses is a phrase kept as the
+// text; a value with no readable part keeps its trimmed text. DATE_ID is 0.
+TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode, const DateWords& words);
+
+} // namespace kl::gedcom

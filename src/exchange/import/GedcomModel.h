@@ -1,0 +1,178 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace kl::gedcom {
+
+// One line of a GEDCOM file after decoding and joining its continuations.
+// Level-0 lines keep their cross-reference apart, upper-cased.
+struct GedcomRow {
+    int line = 0;   // 1-based line number in the file
+    int level = 0;
+    QString tag;    // upper case
+    QString xref;   // "@I1@" of a level-0 record line, upper case
+    QString value;
+};
+
+// A note attached to a structure: the position of a NOTE record, or its own text.
+struct TNoteStr {
+    int NoteIndex = -1;
+    QString Text;
+};
+
+struct TSourceCitation {
+    int SourIndex = -1;
+    QString Page, DataDate, DataText, Quay, Even, Role, SourText;
+    int NoteIndex = -1;
+    QString NoteText;
+};
+
+struct TMultimediaLink {
+    int ObjeIndex = -1;
+    QString Form, Titl, File;
+    int NoteIndex = -1;
+    QString NoteText;
+    QString Prim, Area;
+};
+
+struct TPersonalName {
+    QString Name, Type, Display, Surn, Givn, Npfx, Nsfx, Nick, Spfx, Middle, Marnm, Alia;
+    int NoteIndex = -1;
+    QString NoteText;
+    int SourIndex = -1;
+    QString SourText, Page, Quay, DataDate, DataText;
+};
+
+struct TChildFamilyLink {
+    int FamIndex = -1;
+    QString Pedi;
+    int NoteIndex = -1;
+    QString NoteText;
+};
+
+struct TEvent {
+    int line = 0;
+    QString Tag, Value, Type, Date, Plac, PlacForm, Lati, Long;
+    QString Addr, Adr1, Adr2, City, Stae, Post, Ctry;
+    std::array<QString, 3> Phon;
+    std::array<QString, 3> PhonType; // "_TYPE"/"TYPE" of each PHON line
+    std::array<QString, 3> Email;
+    std::array<QString, 3> Www;
+    QString Fax, Age, Agnc, Caus, Resn, HusbAge, WifeAge, Adop;
+    int FamIndex = -1;
+    std::vector<TNoteStr> Notes;
+    std::vector<TMultimediaLink> Media;
+    std::vector<TSourceCitation> Citations;
+};
+
+struct RecordBase {
+    QString Xref;
+    int line = 0;        // line of its level-0 row
+    bool defined = false; // the file has the record itself, not only pointers to it
+    qint64 DbId = 0;
+};
+
+struct TIndi : RecordBase {
+    QString Resn, Sex, Rfn, Afn, Rin, Refn;
+    std::vector<TNoteStr> Notes;
+    std::vector<TSourceCitation> Citations;
+    std::vector<TMultimediaLink> Media;
+    std::vector<TPersonalName> Names;
+    std::vector<TEvent> Events;
+    std::vector<TChildFamilyLink> ChildLinks;
+};
+
+struct TFAM : RecordBase {
+    QString Resn, Nchi, Rin, Refn;
+    int HusbIndex = -1;
+    int WifeIndex = -1;
+    std::vector<TNoteStr> Notes;
+    std::vector<TMultimediaLink> Media;
+    std::vector<TSourceCitation> Citations;
+    std::vector<int> Children;
+    std::vector<TEvent> Events;
+};
+
+struct TSour : RecordBase {
+    QString Auth, Titl, Abbr, Publ, Text, Rin, Refn, Link, Agnc;
+    int RepoIndex = -1;
+    std::vector<TNoteStr> Notes;
+};
+
+struct TRepo : RecordBase {
+    QString Name, Addr, Adr1, Adr2, City, Stae, Post, Ctry, Rin, Refn;
+    std::array<QString, 3> Phon;
+    std::vector<TNoteStr> Notes;
+};
+
+struct TNote : RecordBase {
+    QString Text;
+};
+
+struct TObje : RecordBase {
+    QString Form, Titl, File, Blob, Rin, Refn, Type;
+    std::vector<TSourceCitation> Citations;
+    std::vector<TNoteStr> Notes;
+};
+
+struct THeader {
+    QString Sour, SourVers, SourName, Corp, Dest, Date, Subm, File, Copr, Lang, Note;
+    QString GedcVers, GedcForm, Char, PlacForm;
+};
+
+struct TSubmitter {
+    QString Xref, Name, Addr, Lang, Email, Fax, Www, Rfn, Rin;
+    std::array<QString, 3> Phon;
+    QString Adr1, Adr2, City, Stae, Post, Ctry;
+};
+
+// A record list with its cross-reference index (upper case).
+template <class T>
+struct RecordList {
+    std::vector<T> items;
+    QHash<QString, int> index;
+
+    int find(const QString& xref) const { return index.value(xref.toUpper(), -1); }
+    // The record of that cross-reference, created empty on first mention.
+    int getOrCreate(const QString& xref)
+    {
+        const QString key = xref.toUpper();
+        const auto it = index.constFind(key);
+        if (it != index.constEnd())
+            return it.value();
+        T item;
+        item.Xref = key;
+        items.push_back(std::move(item));
+        const int pos = static_cast<int>(items.size()) - 1;
+        index.insert(key, pos);
+        return pos;
+    }
+    int size() const { return static_cast<int>(items.size()); }
+};
+
+// One message about what was not imported, in file order.
+struct ImportNote {
+    int line = 0;
+    QString text;
+};
+
+// The in-memory picture of one GEDCOM file between reading and writing.
+struct GedcomModel {
+    THeader Header;
+    TSubmitter Submitter;
+    RecordList<TRepo> RepoList;
+    RecordList<TNote> NoteList;
+    RecordList<TObje> ObjeList;
+    RecordList<TSour> SourList;
+    RecordList<TIndi> IndiList;
+    RecordList<TFAM> FamList;
+    // Lines read (after joining), and the number of the last line.
+    int rowCount = 0;
+    int lastLine = 0;
+};
+
+} // namespace kl::gedcom

@@ -1,0 +1,769 @@
+#include "exchange/import/GedcomParser.h"
+
+#include "common/strings/UIStrings.h"
+#include "platform/text/Format.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+
+namespace kl::gedcom {
+
+namespace {
+
+bool isPointer(const QString& v)
+{
+    return v.size() >= 3 && v.front() == QLatin1Char('@') && v.back() == QLatin1Char('@')
+           && !v.mid(1, v.size() - 2).contains(QLatin1Char('@'));
+}
+
+const QSet<QString>& indiEventTags()
+{
+    static const QSet<QString> tags = [] {
+        QSet<QString> s;
+        for (const char* t : {"BIRTH", "BIRT", "CHR", "DEAT", "BURI", "CREM", "ADOP", "BAPM", "BARM", "BASM", "BLES", "CHRA",
+                              "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS", "PROB", "WILL", "GRAD", "RETI", "EVEN",
+                              "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI", "NMR", "OCCU", "PROP", "RELI", "RESI", "SSN",
+                              "TITL", "_BGRO", "_EYES", "_HAIR", "FACT"})
+            s.insert(QString::fromLatin1(t));
+        return s;
+    }();
+    return tags;
+}
+
+const QSet<QString>& famEventTags()
+{
+    static const QSet<QString> tags = [] {
+        QSet<QString> s;
+        for (const char* t : {"ANUL", "CENS", "DIV", "DIVF", "ENGA", "MARR", "MARB", "MARC", "MARL", "MARS", "EVEN"})
+            s.insert(QString::fromLatin1(t));
+        return s;
+    }();
+    return tags;
+}
+
+class Parser {
+public:
+    Parser(const std::vector<GedcomRow>& rows, GedcomModel& model, std::vector<ImportNote>& notes)
+        : rows_(rows), m_(model), notes_(notes), used_(rows.size(), false), end_(rows.size(), 0), parent_(rows.size(), -1)
+    {
+        std::vector<int> stack;
+        const int n = static_cast<int>(rows.size());
+        for (int i = 0; i < n; ++i) {
+            while (!stack.empty() && rows[static_cast<size_t>(stack.back())].level >= rows[static_cast<size_t>(i)].level) {
+                end_[static_cast<size_t>(stack.back())] = i;
+                stack.pop_back();
+            }
+            parent_[static_cast<size_t>(i)] = stack.empty() ? -1 : stack.back();
+            stack.push_back(i);
+        }
+        for (int i : stack)
+            end_[static_cast<size_t>(i)] = n;
+        // Which records the file defines: a pointer to any other is broken,
+        // and a note value is a pointer only when it names a NOTE record.
+        for (const GedcomRow& r : rows)
+            if (r.level == 0 && !r.xref.isEmpty())
+                defined_[r.tag].insert(r.xref);
+    }
+
+    void run(const std::function<void()>& checkCancel)
+    {
+        const int n = static_cast<int>(rows_.size());
+        for (int i = 0; i < n; i = end(i)) {
+            if (checkCancel)
+                checkCancel();
+            const GedcomRow& r = row(i);
+            if (r.level != 0)
+                continue; // rows before the first record belong to none
+            const QString& tag = r.tag;
+            if (tag == QLatin1String("HEAD"))
+                parseHeader(i);
+            else if (tag == QLatin1String("TRLR"))
+                used_[static_cast<size_t>(i)] = true;
+            else if (r.xref.isEmpty() && tag != QLatin1String("SUBM"))
+                continue; // a record without cross-reference: listed below
+            else if (tag == QLatin1String("SUBM"))
+                parseSubmitter(i);
+            else if (tag == QLatin1String("INDI"))
+                parseIndi(i);
+            else if (tag == QLatin1String("FAM"))
+                parseFam(i);
+            else if (tag == QLatin1String("SOUR"))
+                parseSour(i);
+            else if (tag == QLatin1String("REPO"))
+                parseRepo(i);
+            else if (tag == QLatin1String("NOTE"))
+                parseNote(i);
+            else if (tag == QLatin1String("OBJE"))
+                parseObje(i);
+        }
+        reportUnread();
+    }
+
+private:
+    const GedcomRow& row(int i) const { return rows_[static_cast<size_t>(i)]; }
+    int end(int i) const { return end_[static_cast<size_t>(i)]; }
+    void use(int i) { used_[static_cast<size_t>(i)] = true; }
+    void useTree(int i)
+    {
+        for (int j = i; j < end(i); ++j)
+            use(j);
+    }
+    // Calls f(childIndex, childRow) for each row directly below row i.
+    template <class F>
+    void children(int i, F&& f)
+    {
+        for (int j = i + 1; j < end(i); j = end(j))
+            f(j, row(j));
+    }
+    // Reads a value into `field` and marks the row read.
+    void take(int j, QString& field)
+    {
+        use(j);
+        field = row(j).value;
+    }
+
+    bool isMyHeritage() const { return m_.Header.Sour.toUpper() == QLatin1String("MYHERITAGE"); }
+
+    // A pointer to a record of kind `kind`: its position, or -1 with the
+    // broken link listed when the file does not define it.
+    template <class T>
+    int pointer(RecordList<T>& list, const QString& kind, int j)
+    {
+        const GedcomRow& r = row(j);
+        const QString key = r.value.toUpper();
+        if (!defined_.value(kind).contains(key)) {
+            notes_.push_back({r.line, text::Format(GetUIString(sImportBrokenXref), {r.line, r.tag, r.value})});
+            return -1;
+        }
+        return list.getOrCreate(key);
+    }
+
+    void noteValue(int j, int& noteIndex, QString& text)
+    {
+        use(j);
+        const QString& v = row(j).value;
+        if (isPointer(v) && defined_.value(QStringLiteral("NOTE")).contains(v.toUpper()))
+            noteIndex = m_.NoteList.getOrCreate(v);
+        else
+            text = v;
+    }
+    TNoteStr note(int j)
+    {
+        TNoteStr n;
+        noteValue(j, n.NoteIndex, n.Text);
+        return n;
+    }
+
+    // CHAN, REFN's TYPE and the like: read past, nothing is kept.
+    bool common(int j, const GedcomRow& r)
+    {
+        if (r.tag == QLatin1String("CHAN") || r.tag == QLatin1String("_UID") || r.tag == QLatin1String("_UPD")) {
+            useTree(j);
+            return true;
+        }
+        return false;
+    }
+
+    TSourceCitation citation(int j)
+    {
+        use(j);
+        TSourceCitation c;
+        const QString& v = row(j).value;
+        if (isPointer(v))
+            c.SourIndex = pointer(m_.SourList, QStringLiteral("SOUR"), j);
+        else
+            c.SourText = v;
+        children(j, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (t == QLatin1String("PAGE"))
+                take(k, c.Page);
+            else if (t == QLatin1String("QUAY"))
+                take(k, c.Quay);
+            else if (t == QLatin1String("EVEN")) {
+                take(k, c.Even);
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("ROLE"))
+                        take(l, c.Role);
+                });
+            } else if (t == QLatin1String("DATA")) {
+                use(k);
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("DATE"))
+                        take(l, c.DataDate);
+                    else if (rr.tag == QLatin1String("TEXT"))
+                        take(l, c.DataText);
+                });
+            } else if (t == QLatin1String("DATE"))
+                take(k, c.DataDate);
+            else if (t == QLatin1String("TEXT"))
+                take(k, c.DataText);
+            else if (t == QLatin1String("ROLE"))
+                take(k, c.Role);
+            else if (t == QLatin1String("NOTE"))
+                noteValue(k, c.NoteIndex, c.NoteText);
+        });
+        return c;
+    }
+
+    // FORM and TITL fill the link wherever they stand below it.
+    void mediaFields(int j, TMultimediaLink& link)
+    {
+        children(j, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (t == QLatin1String("FILE")) {
+                take(k, link.File);
+                mediaFields(k, link);
+            } else if (t == QLatin1String("FORM")) {
+                take(k, link.Form);
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("TYPE") || rr.tag == QLatin1String("MEDI"))
+                        use(l);
+                });
+            } else if (t == QLatin1String("TITL"))
+                take(k, link.Titl);
+            else if (t == QLatin1String("NOTE"))
+                noteValue(k, link.NoteIndex, link.NoteText);
+            else if (t == QLatin1String("_PRIM"))
+                take(k, link.Prim);
+            else if (t == QLatin1String("_AREA"))
+                take(k, link.Area);
+            else if (t == QLatin1String("_PERSONALPHOTO") && isMyHeritage())
+                take(k, link.Prim);
+        });
+    }
+
+    TMultimediaLink media(int j)
+    {
+        use(j);
+        TMultimediaLink link;
+        const QString& v = row(j).value;
+        if (isPointer(v)) {
+            link.ObjeIndex = pointer(m_.ObjeList, QStringLiteral("OBJE"), j);
+            if (link.ObjeIndex < 0)
+                link.ObjeIndex = -2; // broken: no link is made
+        }
+        mediaFields(j, link);
+        return link;
+    }
+
+    void address(int j, QString& adr1, QString& adr2, QString& city, QString& stae, QString& post, QString& ctry)
+    {
+        children(j, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (t == QLatin1String("ADR1"))
+                take(k, adr1);
+            else if (t == QLatin1String("ADR2"))
+                take(k, adr2);
+            else if (t == QLatin1String("ADR3"))
+                use(k);
+            else if (t == QLatin1String("CITY"))
+                take(k, city);
+            else if (t == QLatin1String("STAE"))
+                take(k, stae);
+            else if (t == QLatin1String("POST"))
+                take(k, post);
+            else if (t == QLatin1String("CTRY"))
+                take(k, ctry);
+        });
+    }
+
+    TEvent event(int j, bool person)
+    {
+        use(j);
+        TEvent e;
+        e.line = row(j).line;
+        e.Tag = row(j).tag == QLatin1String("BIRTH") ? QStringLiteral("BIRT") : row(j).tag;
+        e.Value = row(j).value;
+        int phon = 0;
+        int email = 0;
+        int www = 0;
+        children(j, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (t == QLatin1String("TYPE"))
+                take(k, e.Type);
+            else if (t == QLatin1String("DATE"))
+                take(k, e.Date);
+            else if (t == QLatin1String("PLAC")) {
+                take(k, e.Plac);
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("FORM"))
+                        take(l, e.PlacForm);
+                    else if (rr.tag == QLatin1String("MAP")) {
+                        use(l);
+                        children(l, [&](int m, const GedcomRow& r3) {
+                            if (r3.tag == QLatin1String("LATI"))
+                                take(m, e.Lati);
+                            else if (r3.tag == QLatin1String("LONG"))
+                                take(m, e.Long);
+                        });
+                    } else if (rr.tag == QLatin1String("NOTE"))
+                        e.Notes.push_back(note(l));
+                });
+            } else if (t == QLatin1String("ADDR")) {
+                take(k, e.Addr);
+                address(k, e.Adr1, e.Adr2, e.City, e.Stae, e.Post, e.Ctry);
+            } else if (t == QLatin1String("ADR1"))
+                take(k, e.Adr1);
+            else if (t == QLatin1String("ADR2"))
+                take(k, e.Adr2);
+            else if (t == QLatin1String("CITY"))
+                take(k, e.City);
+            else if (t == QLatin1String("STAE"))
+                take(k, e.Stae);
+            else if (t == QLatin1String("POST"))
+                take(k, e.Post);
+            else if (t == QLatin1String("CTRY"))
+                take(k, e.Ctry);
+            else if (t == QLatin1String("PHON")) {
+                use(k);
+                if (phon < 3) {
+                    e.Phon[static_cast<size_t>(phon)] = r.value;
+                    children(k, [&](int l, const GedcomRow& rr) {
+                        if (rr.tag == QLatin1String("_TYPE") || rr.tag == QLatin1String("TYPE"))
+                            take(l, e.PhonType[static_cast<size_t>(phon)]);
+                    });
+                    ++phon;
+                } else {
+                    useTree(k);
+                }
+            } else if (t == QLatin1String("EMAIL")) {
+                use(k);
+                if (person ? email < 3 : true)
+                    e.Email[static_cast<size_t>(person ? email++ : 0)] = r.value;
+            } else if (t == QLatin1String("WWW")) {
+                use(k);
+                if (person ? www < 3 : true)
+                    e.Www[static_cast<size_t>(person ? www++ : 0)] = r.value;
+            } else if (t == QLatin1String("FAX")) {
+                use(k);
+                if (person && e.Fax.isEmpty())
+                    e.Fax = r.value;
+            } else if (t == QLatin1String("AGE"))
+                take(k, e.Age);
+            else if (t == QLatin1String("AGNC"))
+                take(k, e.Agnc);
+            else if (t == QLatin1String("CAUS"))
+                take(k, e.Caus);
+            else if (t == QLatin1String("RESN"))
+                take(k, e.Resn);
+            else if (!person && (t == QLatin1String("HUSB") || t == QLatin1String("WIFE"))) {
+                use(k);
+                QString& age = t == QLatin1String("HUSB") ? e.HusbAge : e.WifeAge;
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("AGE"))
+                        take(l, age);
+                });
+            } else if (person && t == QLatin1String("FAMC")) {
+                use(k);
+                if (isPointer(r.value))
+                    e.FamIndex = pointer(m_.FamList, QStringLiteral("FAM"), k);
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("ADOP"))
+                        take(l, e.Adop);
+                });
+            } else if (t == QLatin1String("NOTE"))
+                e.Notes.push_back(note(k));
+            else if (t == QLatin1String("SOUR"))
+                e.Citations.push_back(citation(k));
+            else if (t == QLatin1String("OBJE"))
+                e.Media.push_back(media(k));
+        });
+        return e;
+    }
+
+    TPersonalName name(int j)
+    {
+        use(j);
+        TPersonalName n;
+        n.Name = row(j).value;
+        children(j, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (t == QLatin1String("TYPE"))
+                take(k, n.Type);
+            else if (t == QLatin1String("DISPLAY"))
+                take(k, n.Display);
+            else if (t == QLatin1String("SURN"))
+                take(k, n.Surn);
+            else if (t == QLatin1String("GIVN"))
+                take(k, n.Givn);
+            else if (t == QLatin1String("NPFX"))
+                take(k, n.Npfx);
+            else if (t == QLatin1String("NSFX"))
+                take(k, n.Nsfx);
+            else if (t == QLatin1String("NICK"))
+                take(k, n.Nick);
+            else if (t == QLatin1String("SPFX"))
+                take(k, n.Spfx);
+            else if (t == QLatin1String("MIDDLE"))
+                take(k, n.Middle);
+            else if (t == QLatin1String("LAST2") || t == QLatin1String("_MARNM"))
+                take(k, n.Marnm);
+            else if (t == QLatin1String("ALIA") || t == QLatin1String("_RNAME"))
+                take(k, n.Alia);
+            else if (t == QLatin1String("NOTE"))
+                noteValue(k, n.NoteIndex, n.NoteText);
+            else if (t == QLatin1String("SOUR") || t == QLatin1String("SOURCE")) {
+                const TSourceCitation c = citation(k);
+                n.SourIndex = c.SourIndex;
+                n.SourText = c.SourText;
+                n.Page = c.Page;
+                n.Quay = c.Quay;
+                n.DataDate = c.DataDate;
+                n.DataText = c.DataText;
+            }
+        });
+        return n;
+    }
+
+    // A record defined again: its lists start afresh.
+    template <class T>
+    T& record(RecordList<T>& list, int i)
+    {
+        const GedcomRow& r = row(i);
+        use(i);
+        T& rec = list.items[static_cast<size_t>(list.getOrCreate(r.xref))];
+        if (rec.defined) {
+            T fresh;
+            fresh.Xref = rec.Xref;
+            rec = std::move(fresh);
+        }
+        rec.defined = true;
+        rec.line = r.line;
+        return rec;
+    }
+
+    void parseHeader(int i)
+    {
+        useTree(i);
+        THeader& h = m_.Header;
+        children(i, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (t == QLatin1String("SOUR")) {
+                h.Sour = r.value;
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("VERS"))
+                        h.SourVers = rr.value;
+                    else if (rr.tag == QLatin1String("NAME"))
+                        h.SourName = rr.value;
+                    else if (rr.tag == QLatin1String("CORP"))
+                        h.Corp = rr.value;
+                });
+            } else if (t == QLatin1String("GEDC")) {
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("VERS"))
+                        h.GedcVers = rr.value;
+                    else if (rr.tag == QLatin1String("FORM"))
+                        h.GedcForm = rr.value;
+                });
+            } else if (t == QLatin1String("PLAC")) {
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("FORM"))
+                        h.PlacForm = rr.value;
+                });
+            } else if (t == QLatin1String("CHAR"))
+                h.Char = r.value;
+            else if (t == QLatin1String("DEST"))
+                h.Dest = r.value;
+            else if (t == QLatin1String("DATE"))
+                h.Date = r.value;
+            else if (t == QLatin1String("SUBM"))
+                h.Subm = r.value;
+            else if (t == QLatin1String("FILE"))
+                h.File = r.value;
+            else if (t == QLatin1String("COPR"))
+                h.Copr = r.value;
+            else if (t == QLatin1String("LANG"))
+                h.Lang = r.value;
+            else if (t == QLatin1String("NOTE"))
+                h.Note = r.value;
+        });
+    }
+
+    void parseSubmitter(int i)
+    {
+        use(i);
+        TSubmitter& s = m_.Submitter;
+        s.Xref = row(i).xref.isEmpty() ? QStringLiteral("@SUBM@") : row(i).xref;
+        int phon = 0;
+        children(i, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (common(k, r))
+                return;
+            if (t == QLatin1String("NAME"))
+                take(k, s.Name);
+            else if (t == QLatin1String("ADDR")) {
+                take(k, s.Addr);
+                address(k, s.Adr1, s.Adr2, s.City, s.Stae, s.Post, s.Ctry);
+            } else if (t == QLatin1String("LANG"))
+                take(k, s.Lang);
+            else if (t == QLatin1String("EMAIL"))
+                take(k, s.Email);
+            else if (t == QLatin1String("FAX"))
+                take(k, s.Fax);
+            else if (t == QLatin1String("WWW"))
+                take(k, s.Www);
+            else if (t == QLatin1String("RFN"))
+                take(k, s.Rfn);
+            else if (t == QLatin1String("RIN"))
+                take(k, s.Rin);
+            else if (t == QLatin1String("PHON")) {
+                use(k);
+                if (phon < 3)
+                    s.Phon[static_cast<size_t>(phon++)] = r.value;
+            }
+        });
+    }
+
+    void parseRepo(int i)
+    {
+        TRepo& rec = record(m_.RepoList, i);
+        int phon = 0;
+        children(i, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (common(k, r))
+                return;
+            if (t == QLatin1String("NAME"))
+                take(k, rec.Name);
+            else if (t == QLatin1String("ADDR")) {
+                take(k, rec.Addr);
+                address(k, rec.Adr1, rec.Adr2, rec.City, rec.Stae, rec.Post, rec.Ctry);
+            } else if (t == QLatin1String("REFN"))
+                take(k, rec.Refn), useTree(k);
+            else if (t == QLatin1String("RIN"))
+                take(k, rec.Rin);
+            else if (t == QLatin1String("PHON")) {
+                use(k);
+                if (phon < 3)
+                    rec.Phon[static_cast<size_t>(phon++)] = r.value;
+            } else if (t == QLatin1String("NOTE"))
+                rec.Notes.push_back(note(k));
+        });
+    }
+
+    void parseNote(int i)
+    {
+        TNote& rec = record(m_.NoteList, i);
+        rec.Text = row(i).value.trimmed();
+        children(i, [&](int k, const GedcomRow& r) {
+            if (common(k, r))
+                return;
+            if (r.tag == QLatin1String("REFN") || r.tag == QLatin1String("RIN"))
+                useTree(k);
+        });
+    }
+
+    void parseObje(int i)
+    {
+        TObje& rec = record(m_.ObjeList, i);
+        TMultimediaLink link;
+        children(i, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (common(k, r))
+                return;
+            if (t == QLatin1String("SOUR"))
+                rec.Citations.push_back(citation(k));
+            else if (t == QLatin1String("NOTE"))
+                rec.Notes.push_back(note(k));
+            else if (t == QLatin1String("BLOB"))
+                take(k, rec.Blob);
+            else if (t == QLatin1String("REFN"))
+                take(k, rec.Refn), useTree(k);
+            else if (t == QLatin1String("RIN"))
+                take(k, rec.Rin);
+        });
+        // FILE, FORM and TITL at any depth below the record.
+        mediaFields(i, link);
+        rec.File = link.File;
+        rec.Form = link.Form;
+        rec.Titl = link.Titl;
+    }
+
+    void parseSour(int i)
+    {
+        TSour& rec = record(m_.SourList, i);
+        children(i, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (common(k, r))
+                return;
+            if (t == QLatin1String("TITL"))
+                take(k, rec.Titl);
+            else if (t == QLatin1String("ABBR"))
+                take(k, rec.Abbr);
+            else if (t == QLatin1String("AUTH"))
+                take(k, rec.Auth);
+            else if (t == QLatin1String("PUBL"))
+                take(k, rec.Publ);
+            else if (t == QLatin1String("TEXT"))
+                take(k, rec.Text);
+            else if (t == QLatin1String("REFN"))
+                take(k, rec.Refn), useTree(k);
+            else if (t == QLatin1String("RIN"))
+                take(k, rec.Rin);
+            else if (t == QLatin1String("_LINK"))
+                take(k, rec.Link);
+            else if (t == QLatin1String("NOTE"))
+                rec.Notes.push_back(note(k));
+            else if (t == QLatin1String("REPO")) {
+                use(k);
+                if (isPointer(r.value))
+                    rec.RepoIndex = pointer(m_.RepoList, QStringLiteral("REPO"), k);
+                else if (!r.value.isEmpty())
+                    return;
+            } else if (t == QLatin1String("DATA")) {
+                use(k);
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("AGNC"))
+                        take(l, rec.Agnc);
+                });
+            }
+        });
+    }
+
+    void parseIndi(int i)
+    {
+        TIndi& rec = record(m_.IndiList, i);
+        children(i, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (common(k, r))
+                return;
+            if (t == QLatin1String("RESN"))
+                take(k, rec.Resn);
+            else if (t == QLatin1String("SEX"))
+                take(k, rec.Sex);
+            else if (t == QLatin1String("RFN"))
+                take(k, rec.Rfn);
+            else if (t == QLatin1String("AFN"))
+                take(k, rec.Afn);
+            else if (t == QLatin1String("REFN"))
+                take(k, rec.Refn), useTree(k);
+            else if (t == QLatin1String("RIN"))
+                take(k, rec.Rin);
+            else if (t == QLatin1String("NOTE"))
+                rec.Notes.push_back(note(k));
+            else if (t == QLatin1String("OBJE"))
+                rec.Media.push_back(media(k));
+            else if (t == QLatin1String("SOUR") || t == QLatin1String("SOURCES"))
+                rec.Citations.push_back(citation(k));
+            else if (t == QLatin1String("NAME"))
+                rec.Names.push_back(name(k));
+            else if (t == QLatin1String("FAMC")) {
+                use(k);
+                TChildFamilyLink link;
+                link.FamIndex = pointer(m_.FamList, QStringLiteral("FAM"), k);
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("PEDI"))
+                        take(l, link.Pedi);
+                    else if (rr.tag == QLatin1String("NOTE"))
+                        noteValue(l, link.NoteIndex, link.NoteText);
+                });
+                if (link.FamIndex >= 0)
+                    rec.ChildLinks.push_back(link);
+            } else if (t == QLatin1String("FAMS")) {
+                // A person's own families come from the FAM records.
+                useTree(k);
+            } else if (indiEventTags().contains(t))
+                rec.Events.push_back(event(k, true));
+        });
+    }
+
+    void parseFam(int i)
+    {
+        TFAM& rec = record(m_.FamList, i);
+        children(i, [&](int k, const GedcomRow& r) {
+            const QString& t = r.tag;
+            if (common(k, r))
+                return;
+            if (t == QLatin1String("HUSB") || t == QLatin1String("WIFE")) {
+                use(k);
+                if (!r.value.isEmpty()) {
+                    const int who = pointer(m_.IndiList, QStringLiteral("INDI"), k);
+                    if (who >= 0)
+                        (t == QLatin1String("HUSB") ? rec.HusbIndex : rec.WifeIndex) = who;
+                }
+            } else if (t == QLatin1String("CHIL")) {
+                use(k);
+                if (!r.value.isEmpty()) {
+                    const int who = pointer(m_.IndiList, QStringLiteral("INDI"), k);
+                    if (who >= 0)
+                        rec.Children.push_back(who);
+                }
+            } else if (t == QLatin1String("RESN"))
+                take(k, rec.Resn);
+            else if (t == QLatin1String("NCHI"))
+                take(k, rec.Nchi);
+            else if (t == QLatin1String("RIN"))
+                take(k, rec.Rin);
+            else if (t == QLatin1String("REFN"))
+                take(k, rec.Refn), useTree(k);
+            else if (t == QLatin1String("SUBM"))
+                use(k);
+            else if (t == QLatin1String("NOTE"))
+                rec.Notes.push_back(note(k));
+            else if (t == QLatin1String("OBJE"))
+                rec.Media.push_back(media(k));
+            else if (t == QLatin1String("SOUR"))
+                rec.Citations.push_back(citation(k));
+            else if (famEventTags().contains(t))
+                rec.Events.push_back(event(k, false));
+        });
+    }
+
+    // Every row no parser read, with nothing below it read either, is listed
+    // once per tag: its first line and how often it came.
+    void reportUnread()
+    {
+        struct Seen {
+            int firstLine = 0;
+            int count = 0;
+        };
+        std::map<int, std::pair<QString, Seen>> byFirstLine;
+        QHash<QString, int> firstLineOfTag;
+        const int n = static_cast<int>(rows_.size());
+        for (int i = 0; i < n; ++i) {
+            if (used_[static_cast<size_t>(i)])
+                continue;
+            const int p = parent_[static_cast<size_t>(i)];
+            if (p >= 0 && !used_[static_cast<size_t>(p)])
+                continue; // listed with the row above it
+            bool anyBelow = false;
+            for (int j = i + 1; j < end(i) && !anyBelow; ++j)
+                anyBelow = used_[static_cast<size_t>(j)];
+            if (anyBelow)
+                continue;
+            const GedcomRow& r = row(i);
+            const auto it = firstLineOfTag.constFind(r.tag);
+            if (it == firstLineOfTag.constEnd()) {
+                firstLineOfTag.insert(r.tag, r.line);
+                byFirstLine[r.line] = {r.tag, Seen{r.line, 1}};
+            } else {
+                ++byFirstLine[it.value()].second.count;
+            }
+        }
+        for (const auto& [line, entry] : byFirstLine)
+            notes_.push_back(
+                {line, text::Format(GetUIString(sImportUnknownTag), {entry.first, entry.second.firstLine, entry.second.count})});
+    }
+
+    const std::vector<GedcomRow>& rows_;
+    GedcomModel& m_;
+    std::vector<ImportNote>& notes_;
+    std::vector<bool> used_;
+    std::vector<int> end_;
+    std::vector<int> parent_;
+    QHash<QString, QSet<QString>> defined_;
+};
+
+} // namespace
+
+void ParseRecords(const std::vector<GedcomRow>& rows, GedcomModel& model, std::vector<ImportNote>& notes,
+                  const std::function<void()>& checkCancel)
+{
+    Parser p(rows, model, notes);
+    p.run(checkCancel);
+    model.rowCount = static_cast<int>(rows.size());
+    std::stable_sort(notes.begin(), notes.end(), [](const ImportNote& a, const ImportNote& b) { return a.line < b.line; });
+}
+
+} // namespace kl::gedcom

@@ -1,0 +1,280 @@
+#include "exchange/import/GedcomReader.h"
+
+#include "common/strings/UIStrings.h"
+#include "common/utils/ValueText.h"
+#include "platform/text/Ansel.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Format.h"
+
+#include <QStringDecoder>
+
+namespace kl::gedcom {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0xFEFF);
+}
+
+QString notGedcomText()
+{
+    return GetUIString(sImportNotGedcom);
+}
+
+void rightTrim(QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && (s[n - 1] == QLatin1Char(' ') || s[n - 1] == QLatin1Char('\t')))
+        --n;
+    if (n != s.size())
+        s.truncate(n);
+}
+
+bool holdsMarkup(const QString& s)
+{
+    if (!s.contains(QLatin1Char('<')))
+        return false;
+    for (const char* mark : {"<br", "<p", "<div", "</"})
+        if (s.contains(QLatin1String(mark), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// One split line; false for a line without level and tag.
+struct Split {
+    int level = -1;
+    QString xref;
+    QString tag;
+    QString value;
+};
+
+bool splitLine(QStringView s, Split& out)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && isBlank(s[i]))
+        ++i;
+    int level = 0;
+    qsizetype digits = 0;
+    while (i < n && s[i].isDigit() && s[i].unicode() < 128 && digits < 3) {
+        level = level * 10 + (s[i].unicode() - '0');
+        ++i;
+        ++digits;
+    }
+    if (digits == 0 || i >= n || (s[i] != QLatin1Char(' ') && s[i] != QLatin1Char('\t')))
+        return false;
+    while (i < n && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t')))
+        ++i;
+    QString xref;
+    if (i < n && s[i] == QLatin1Char('@')) {
+        const qsizetype close = s.indexOf(QLatin1Char('@'), i + 1);
+        if (close < 0)
+            return false;
+        xref = s.mid(i, close - i + 1).toString().toUpper();
+        i = close + 1;
+        if (i >= n || s[i] != QLatin1Char(' '))
+            return false;
+        while (i < n && s[i] == QLatin1Char(' '))
+            ++i;
+    }
+    const qsizetype tagStart = i;
+    while (i < n && s[i] != QLatin1Char(' ') && s[i] != QLatin1Char('\t'))
+        ++i;
+    if (i == tagStart)
+        return false;
+    out.level = level;
+    out.xref = xref;
+    out.tag = s.mid(tagStart, i - tagStart).toString().toUpper();
+    out.value = i < n ? s.mid(i + 1).toString() : QString();
+    return true;
+}
+
+} // namespace
+
+int GedcomLineLevel(const QString& line)
+{
+    Split s;
+    return splitLine(line, s) ? s.level : -1;
+}
+
+QString ReadGedcomCharset(const QByteArray& bytes)
+{
+    // The header is short; a "1 CHAR" line further down belongs to no header.
+    qsizetype pos = 0;
+    int lineNo = 0;
+    while (pos < bytes.size() && lineNo < 2000) {
+        qsizetype end = pos;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const QByteArray line = bytes.mid(pos, end - pos).trimmed();
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (lineNo > 0 && words.value(0) == "0")
+            break;
+        if (words.size() >= 2 && words[0] == "1" && words[1].toUpper() == "CHAR")
+            return QString::fromLatin1(words.value(2));
+        pos = end + 1;
+        if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n')
+            ++pos;
+        ++lineNo;
+    }
+    return {};
+}
+
+DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage)
+{
+    DecodedText out;
+    auto utf16 = [&](bool le, qsizetype skip) {
+        QStringDecoder dec(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        out.text = dec(bytes.mid(skip));
+        out.charset = le ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        out.text = QString::fromUtf8(bytes.mid(3));
+        out.charset = QStringLiteral("UTF-8");
+        return out;
+    }
+    if (bytes.startsWith("\xFF\xFE")) {
+        utf16(true, 2);
+        return out;
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        utf16(false, 2);
+        return out;
+    }
+    if (bytes.size() >= 2 && bytes[0] != 0 && bytes[1] == 0) {
+        utf16(true, 0);
+        return out;
+    }
+    if (bytes.size() >= 2 && bytes[0] == 0 && bytes[1] != 0) {
+        utf16(false, 0);
+        return out;
+    }
+    const QString declared = ReadGedcomCharset(bytes).trimmed();
+    const QString upper = declared.toUpper();
+    if (upper.isEmpty() || upper == QLatin1String("UTF-8") || upper == QLatin1String("UTF8")) {
+        out.text = QString::fromUtf8(bytes);
+        out.charset = QStringLiteral("UTF-8");
+        return out;
+    }
+    if (upper == QLatin1String("UNICODE")) {
+        utf16(true, 0);
+        return out;
+    }
+    if (upper == QLatin1String("ANSEL")) {
+        out.text = text::decodeAnsel(bytes);
+        out.charset = QStringLiteral("ANSEL");
+        return out;
+    }
+    QString codePage = ansiCodePage.isEmpty() ? QStringLiteral("windows-1251") : ansiCodePage;
+    // A code page named in the file ("CP1251", "WINDOWS-1252") wins; ANSI and
+    // ASCII stand for the user's code page.
+    if (upper != QLatin1String("ANSI") && upper != QLatin1String("ASCII")
+        && text::decodeCodePage(QByteArray("A"), declared.toLatin1().constData()))
+        codePage = declared;
+    if (auto decoded = text::decodeCodePage(bytes, codePage.toLatin1().constData())) {
+        out.text = *decoded;
+    } else {
+        // A byte the code page does not define: decode line by line so that
+        // only the damaged lines suffer.
+        const QByteArray name = codePage.toLatin1();
+        QString text;
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                text += QLatin1Char('\n');
+            const auto part = text::decodeCodePage(lines[i], name.constData());
+            text += part ? *part : QString::fromLatin1(lines[i]);
+        }
+        out.text = text;
+    }
+    out.charset = codePage;
+    return out;
+}
+
+ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkCancel)
+{
+    ReadRows out;
+    std::vector<GedcomRow> raw;
+    raw.reserve(static_cast<size_t>(text.size() / 24 + 16));
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    int lineNo = 0;
+    bool seenFirst = false;
+    QString lastTag;
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+            ++end;
+        const QStringView line = QStringView(text).mid(pos, end - pos);
+        ++lineNo;
+        if (checkCancel && lineNo % 1000 == 0)
+            checkCancel();
+        pos = end + 1;
+        if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n && text[end + 1] == QLatin1Char('\n'))
+            ++pos;
+        Split s;
+        const bool ok = splitLine(line, s);
+        if (!seenFirst) {
+            if (!ok && line.trimmed().isEmpty())
+                continue;
+            if (!ok || s.level != 0 || s.tag != QLatin1String("HEAD"))
+                throw NotGedcom(notGedcomText());
+            seenFirst = true;
+        }
+        if (!ok) {
+            const QString trimmed = line.toString().trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            if (!raw.empty()
+                && (lastTag == QLatin1String("NOTE") || lastTag == QLatin1String("CONC") || lastTag == QLatin1String("CONT"))) {
+                raw.back().value += trimmed;
+                continue;
+            }
+            out.notes.push_back({lineNo, text::Format(GetUIString(sImportBadLine), {lineNo, trimmed.left(80)})});
+            continue;
+        }
+        lastTag = s.tag;
+        GedcomRow row;
+        row.line = lineNo;
+        row.level = s.level;
+        row.tag = std::move(s.tag);
+        row.xref = std::move(s.xref);
+        row.value = std::move(s.value);
+        raw.push_back(std::move(row));
+    }
+    if (!seenFirst)
+        throw NotGedcom(notGedcomText());
+    out.lastLine = lineNo;
+
+    // Continuations join the row before them, whatever their level.
+    out.rows.reserve(raw.size());
+    for (GedcomRow& row : raw) {
+        const bool conc = row.tag == QLatin1String("CONC");
+        const bool cont = row.tag == QLatin1String("CONT");
+        if ((conc || cont) && !out.rows.empty()) {
+            QString& v = out.rows.back().value;
+            if (cont) {
+                rightTrim(v);
+                v += QLatin1String("\r\n");
+            }
+            v += row.value;
+            continue;
+        }
+        out.rows.push_back(std::move(row));
+    }
+    raw.clear();
+    raw.shrink_to_fit();
+    for (GedcomRow& row : out.rows) {
+        rightTrim(row.value);
+        if (row.value.contains(QLatin1String("@@")))
+            row.value.replace(QLatin1String("@@"), QLatin1String("@"));
+        if (row.tag == QLatin1String("NOTE") && holdsMarkup(row.value))
+            row.value = HtmlToText(row.value);
+    }
+    if (out.rows.empty() || out.rows.back().level != 0 || out.rows.back().tag != QLatin1String("TRLR"))
+        out.notes.push_back({out.lastLine, text::Format(GetUIString(sImportTruncated), {out.lastLine})});
+    return out;
+}
+
+} // namespace kl::gedcom

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "database/newproject/NewProject.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace kl {
+struct TPlaceDataObj;
+}
+
+namespace kl::gedcom {
+
+// Where a run is and how far.
+struct ImportProgress {
+    enum Stage { Reading, Parsing, Writing, Done };
+    Stage stage = Reading;
+    qint64 position = 0;
+    qint64 maximum = 0;
+};
+
+// Everything a GEDCOM import needs, read before it starts (it runs on a
+// worker thread: no settings, no windows).
+struct ImportOptions {
+    QString fileName;          // the GEDCOM file
+    QString masterPath;        // the master database file
+    QString templateDir;       // the folder holding the language templates
+    bool newProject = true;
+    NewProjectSpec spec;       // a new target
+    int targetProjectId = 0;   // an existing target
+    bool clearTarget = false;  // empty the existing target first (inside the run's transaction)
+    QString ansiCodePage = QStringLiteral("windows-1251");
+    int jpegQuality = 80;
+    std::function<std::optional<TPlaceDataObj>(const QString&)> geocode;
+    std::function<QString(const QString& url, const QString& file)> download;
+    const std::atomic<bool>* cancel = nullptr; // checked every 1,000 lines and per record
+    // Called on the run's thread, at most every 100 ms and at each stage.
+    std::function<void(const ImportProgress&)> progress;
+    // Test hooks, run on the job's thread.
+    std::function<void(const QString& tag, const QString& xref)> afterRecordRow;
+    std::function<void(ImportProgress::Stage)> atStage;
+};
+
+struct ImportResult {
+    bool ok = false;        // written and committed (lines may still list what was not imported)
+    bool cancelled = false;
+    int projectId = -1;     // the target's PROJ_ID after success, else -1
+    QString error;          // the error line of a failed run
+    QStringList lines;      // what was not imported, by line
+    int persons = 0;        // persons in the target afterwards
+};
+
+// Imports a GEDCOM file into a new or an existing project in one transaction
+// of its own connection. A file that is not GEDCOM changes nothing. On a
+// failure or a cancel everything is rolled back: copied files deleted, a new
+// target's PROJ row, database file and the folder this run made removed.
+ImportResult runGedcomImport(const ImportOptions& options);
+
+// The tables emptied before loading into an existing project.
+const QStringList& clearedTables();
+
+} // namespace kl::gedcom

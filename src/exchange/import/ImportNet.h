@@ -1,0 +1,22 @@
+#pragma once
+
+#include "common/places/GeocodingProvider.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kl::gedcom {
+
+// The geocoder of one import run, safe on the run's thread (no wait cursor):
+// one request per call, the first result as a place value; none for a failed
+// request or an empty answer. OVER_QUERY_LIMIT, REQUEST_DENIED or three
+// failures in a row end it for the rest of the run.
+std::function<std::optional<TPlaceDataObj>(const QString&)> makeImportGeocoder(GeocodingSettings settings);
+
+// Fetches an http(s) address into `file` (50 MB at most, 10 s to connect,
+// 120 s in all); the file, or empty when nothing complete came.
+QString downloadMediaFile(const QString& url, const QString& file);
+
+} // namespace kl::gedcom

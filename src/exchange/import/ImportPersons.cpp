@@ -1,0 +1,849 @@
+// The individuals and families writers and what they share: places, event
+// and fact types, media files.
+#include "exchange/import/ImportWriter.h"
+
+#include "common/dates/DateArithmetic.h"
+#include "common/places/PlaceData.h"
+#include "common/strings/UIStrings.h"
+#include "database/documents/DocumentThumbnail.h"
+#include "database/places/FindOrCreatePlace.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/image/ImageFile.h"
+#include "platform/text/Format.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <cmath>
+
+namespace kl::gedcom {
+
+namespace {
+
+bool isPictureExt(const QString& ext)
+{
+    static const QStringList kPictures = {QStringLiteral("PNG"), QStringLiteral("BMP"), QStringLiteral("JPG"),
+                                          QStringLiteral("JPEG"), QStringLiteral("TIF"), QStringLiteral("TIFF")};
+    return kPictures.contains(ext.toUpper());
+}
+
+// Loads a picture turned upright by its EXIF orientation.
+QImage loadUpright(const QString& file)
+{
+    return image::load(file, true).image;
+}
+
+QByteArray jpegBytes(const QImage& picture, int quality)
+{
+    return image::encodeJpeg(picture, quality);
+}
+
+// A file name from a downloaded address: letters, digits and "._-" only.
+QString safeFileName(const QString& url)
+{
+    QString last = QUrl(url).path(QUrl::FullyEncoded).section(QLatin1Char('/'), -1);
+    last = QUrl::fromPercentEncoding(last.toUtf8());
+    QString out;
+    for (const QChar c : last)
+        out += (c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-'))
+                   ? c
+                   : QLatin1Char('_');
+    if (out.isEmpty() || out.count(QLatin1Char('.')) == out.size())
+        out = QStringLiteral("download");
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- places
+
+QVariant ImportWriter::placeId(const QString& text, const QString& lati, const QString& lon)
+{
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        return {};
+    const QString key = name.toUpper();
+    if (const auto it = placeByName_.constFind(key); it != placeByName_.constEnd())
+        return it.value();
+    qint64 id = 0;
+    if (o_.geocode) {
+        if (const std::optional<TPlaceDataObj> value = o_.geocode(name)) {
+            if (const std::optional<int> found = findOrCreatePlace(c_, *value, name))
+                id = *found;
+        }
+    }
+    if (id == 0) {
+        const std::optional<double> lat = gedcomCoordinate(lati);
+        const std::optional<double> lng = gedcomCoordinate(lon);
+        id = insert(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, "
+                                   "GOOGLE_NAME, LATITUDE, LONGITUDE, CREATE_DATE) VALUES (-1, 1, -1, ?, ?, ?, ?, ?, now())"),
+                    {name, name, name, lat ? QVariant(*lat) : QVariant(), lng ? QVariant(*lng) : QVariant()});
+        exec(QStringLiteral("INSERT INTO PLACE_HIST (PLACE_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {id});
+    }
+    placeByName_.insert(key, id);
+    undo_.push_back([this, key] { placeByName_.remove(key); });
+    return id;
+}
+
+// ---------------------------------------------------------------- event, fact types
+
+int ImportWriter::eventTypeId(const QString& tag, const QString& typeText)
+{
+    const bool ru = o_.langCode.toUpper() == QLatin1String("RU");
+    QString code = tag;
+    QString name = tag; // a new type is named after its tag
+    if (tag == QLatin1String("EVEN")) {
+        struct Known {
+            const char* type;
+            int id;
+            const char* code;
+            const char* en;
+            const char16_t* ru;
+        };
+        static const Known kKnown[] = {
+            {"ILLNESS", 11, nullptr, nullptr, nullptr},
+            {"COMMENT", 0, "Comment", "Comment", u"Комментарий"},
+            {"MILITARY ENLISTMENT", 37, nullptr, nullptr, nullptr},
+            {"MILITARY DISCHARGE", 54, nullptr, nullptr, nullptr},
+            {"SETTLEMENT", 23, nullptr, nullptr, nullptr},
+            {"AWARD", 39, nullptr, nullptr, nullptr},
+            {"ACCOMPLISHMENT", 0, "Accomplishment", "Accomplishment", u"Достижение"},
+            {"MOVE", 51, nullptr, nullptr, nullptr},
+            {"NAMESAKE", 0, "NAMESAKE", "NameSake", u"Тезка"},
+            {"MILITARY AWARD", 13, nullptr, nullptr, nullptr},
+            {"LANGUAGE SPOKEN", 0, "Language spoken", "Language spoken", u"Язык общения"},
+            {"MILITARY SERVICE", 68, nullptr, nullptr, nullptr},
+            {"MARRIAGE", 83, nullptr, nullptr, nullptr},
+            {"SEPARATION", 85, nullptr, nullptr, nullptr},
+            {"DEATH OF SPOUSE", 0, "Death of Spouse", "Death of Spouse", u"Смерть супруга"},
+            {"MISC", 0, "Misc", "Misc", u"Прочее"},
+        };
+        const QString upper = typeText.toUpper();
+        if (upper == QStringLiteral("БРАК"))
+            return 83;
+        if (upper == QStringLiteral("СМЕРТЬ"))
+            return 69;
+        if (upper == QStringLiteral("ПОХОРОНЫ"))
+            return 58;
+        bool matched = false;
+        for (const Known& k : kKnown) {
+            if (upper != QLatin1String(k.type))
+                continue;
+            if (k.id > 0)
+                return k.id;
+            code = QString::fromLatin1(k.code);
+            name = ru ? QString::fromUtf16(k.ru) : QString::fromLatin1(k.en);
+            matched = true;
+            break;
+        }
+        if (!matched) {
+            code = typeText;
+            name = typeText;
+        }
+        code.truncate(30);
+    }
+    if (const auto it = typeByCode_.constFind(code.toUpper()); it != typeByCode_.constEnd())
+        return it.value();
+    if (const auto it = typeByName_.constFind(name.toUpper()); it != typeByName_.constEnd())
+        return it.value();
+    const QString catName = ru ? QStringLiteral("При импорте") : QStringLiteral("When importing");
+    if (evenCatId_ <= 0) {
+        const QVariant cat =
+            c_.scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_CAT WHERE UCASE(EVEN_CAT_NAME) = UCASE(?) ORDER BY EVEN_CAT_ID"),
+                      {{{}, catName}});
+        if (!cat.isNull()) {
+            evenCatId_ = cat.toInt();
+        } else {
+            evenCatId_ = static_cast<int>(
+                insert(QStringLiteral("INSERT INTO EVEN_CAT (PARENT_ID, EVEN_CAT_NAME) VALUES (1, ?)"), {catName}));
+            undo_.push_back([this] { evenCatId_ = 0; });
+        }
+    }
+    const int id = static_cast<int>(insert(QStringLiteral("INSERT INTO EVEN_TYPE (GED_CODE, EVEN_CAT_ID, EVEN_TYPE_NAME, NOTES, "
+                                                          "SYSTEM, IS_SHOW, ET_COUNT, MODIFY_DATE) VALUES (?, ?, ?, '', 0, 0, "
+                                                          "1000, now())"),
+                                           {code, evenCatId_, name}));
+    const QString role = ru ? QStringLiteral("Участник") : QStringLiteral("Participant");
+    const qint64 roleId = insert(QStringLiteral("INSERT INTO EVEN_TYPE_MEM (EVEN_TYPE_ID, MEM_NAME_MEN, MEM_NAME_MISS, MEM_COUNT, "
+                                                "IS_SYSTEM, IS_MAIN, STATUS) VALUES (?, ?, ?, 1000, 1, 1, 1)"),
+                                 {id, role, role});
+    const QString codeKey = code.toUpper();
+    const QString nameKey = name.toUpper();
+    const qint64 roleKey = qint64(id) * 8 + 1;
+    typeByCode_.insert(codeKey, id);
+    typeByName_.insert(nameKey, id);
+    roleByTypeStatus_.insert(roleKey, static_cast<int>(roleId));
+    undo_.push_back([this, codeKey, nameKey, roleKey] {
+        typeByCode_.remove(codeKey);
+        typeByName_.remove(nameKey);
+        roleByTypeStatus_.remove(roleKey);
+    });
+    return id;
+}
+
+std::optional<int> ImportWriter::roleOf(int typeId, int status)
+{
+    const auto it = roleByTypeStatus_.constFind(qint64(typeId) * 8 + status);
+    if (it == roleByTypeStatus_.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
+ImportWriter::FactType ImportWriter::factType(const QString& code)
+{
+    if (const auto it = factByCode_.constFind(code.toUpper()); it != factByCode_.constEnd())
+        return it.value();
+    struct Made {
+        const char* code;
+        const char16_t* ru;
+        const char* en;
+        int size;
+        bool stat;
+    };
+    static const Made kMade[] = {{"HEIGHT", u"Рост", "Height", 50, false},       {"CAST", u"Каста", "Caste", 90, false},
+                                 {"HAIR", u"Цвет волос", "Color Hair", 50, true}, {"EYES", u"Цвет глаз", "Color eyes", 50, true},
+                                 {"WEIGHT", u"Вес", "Weight", 50, false},        {"BLOODGRP", u"Группа крови", "Group Blood", 50, true},
+                                 {"EDUC", u"Образование", "Education", 248, true}};
+    for (const Made& m : kMade) {
+        if (code != QLatin1String(m.code))
+            continue;
+        const QString lang = o_.langCode.toUpper();
+        const QString name = lang == QLatin1String("RU")   ? QString::fromUtf16(m.ru)
+                             : lang == QLatin1String("EN") ? QString::fromLatin1(m.en)
+                                                           : QString();
+        FactType f;
+        f.id = static_cast<int>(insert(QStringLiteral("INSERT INTO FACT_TYPE (FACT_TYPE_CODE, FACT_TYPE_NAME, SHOW_IN_TBL, "
+                                                      "COLUMN_TYPE, COLUMN_SIZE, ACTIVE, SHOW_IN_STAT, FACT_TYPE_CAT_ID, SORT_NO) "
+                                                      "VALUES (?, ?, 0, 'TEXT', ?, 1, ?, 1, 30)"),
+                                       {code, name, m.size, m.stat ? 1 : 0}));
+        f.type = QStringLiteral("TEXT");
+        f.size = m.size;
+        const QString key = code.toUpper();
+        factByCode_.insert(key, f);
+        undo_.push_back([this, key] { factByCode_.remove(key); });
+        return f;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- media
+
+QString ImportWriter::resolveFile(const QString& reference, int line)
+{
+    const QString ref = reference.trimmed();
+    if (ref.isEmpty())
+        return {};
+    auto missing = [&](const QString& shown) {
+        notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
+                                             {line, QStringLiteral("FILE"), shown, GetUIString(sWarnFileNotExist)})});
+        return QString();
+    };
+    auto inside = [&](const QString& base, const QString& rest) {
+        // Stored references never leave their folder.
+        const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(rest));
+        if (clean.startsWith(QLatin1String("../")) || clean == QLatin1String("..") || QDir::isAbsolutePath(clean))
+            return QString();
+        return QDir(base).filePath(clean);
+    };
+    const QString lower = ref.toLower();
+    QString path;
+    if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))
+        || lower.startsWith(QLatin1String("www."))) {
+        const QString url = lower.startsWith(QLatin1String("www.")) ? QStringLiteral("https://") + ref : ref;
+        if (!o_.download || o_.downloadFolder.isEmpty())
+            return missing(ref);
+        QDir().mkpath(o_.downloadFolder);
+        QString target = QDir(o_.downloadFolder).filePath(safeFileName(url));
+        const QFileInfo t(target);
+        for (int k = 1; QFileInfo::exists(target); ++k)
+            target = QDir(o_.downloadFolder).filePath(QStringLiteral("%1(%2).%3").arg(t.completeBaseName()).arg(k).arg(t.suffix()));
+        const QString got = o_.download(url, target);
+        if (got.isEmpty())
+            return missing(ref);
+        recordFiles_ << got;
+        return got;
+    }
+    if (lower.startsWith(QLatin1String("stg:"))) {
+        const QString base = QFileInfo(o_.gedcomPath).completeBaseName();
+        path = inside(QDir(gedFolder_).filePath(base), ref.mid(4));
+    } else if (lower.startsWith(QLatin1String("arc:"))) {
+        if (!o_.mediaFolder.isEmpty())
+            path = inside(o_.mediaFolder, ref.mid(4));
+    } else if (lower.startsWith(QLatin1String("rel:"))) {
+        path = inside(gedFolder_, ref.mid(4));
+    } else if (QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:")).match(ref).hasMatch()) {
+        // Any other address (ftp:, file:, javascript:...) fetches nothing.
+        return missing(ref);
+    } else {
+        const QString p = QDir::fromNativeSeparators(ref);
+        // Relative references are relative to the GEDCOM file's folder.
+        path = QDir::isAbsolutePath(p) || (p.size() > 1 && p[1] == QLatin1Char(':')) ? p : QDir(gedFolder_).filePath(p);
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return missing(ref);
+    return path;
+}
+
+QString ImportWriter::copyToDocuments(const QString& source)
+{
+    const QFileInfo src(source);
+    QDir().mkpath(o_.docPath);
+    QString target = QDir(o_.docPath).filePath(src.fileName());
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = QDir(o_.docPath).filePath(src.completeBaseName() + QStringLiteral("(Copy %1)").arg(n)
+                                           + (src.suffix().isEmpty() ? QString() : QLatin1Char('.') + src.suffix()));
+    if (!QFile::copy(source, target))
+        return {};
+    recordFiles_ << target;
+    return target;
+}
+
+qint64 ImportWriter::insertDoc(const QString& copy, const QString& title, const QString& notes)
+{
+    QString name, ext;
+    qint64 size = 0;
+    QDateTime date = QDateTime::currentDateTime();
+    if (!copy.isEmpty()) {
+        const QFileInfo fi(copy);
+        name = fi.fileName();
+        ext = fi.suffix().toLower();
+        size = fi.size();
+        date = fi.lastModified();
+    }
+    const qint64 id = insert(QStringLiteral("INSERT INTO DOC (ALBUM_ID, FILE_NAME, FILE_DATE, FILE_SIZE, FILE_PATH, FILE_EXT, "
+                                            "DOC_NAME, CREATE_DATE, NOTES) VALUES (1, ?, ?, ?, ?, ?, ?, now(), ?)"),
+                             {name, date.toString(Qt::ISODate), size, copy, ext, title, notes});
+    exec(QStringLiteral("INSERT INTO DOC_HIST (DOC_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {id});
+    return id;
+}
+
+void ImportWriter::setThumbnail(const QString& file, qint64 docId, int line)
+{
+    if (!isPictureExt(QFileInfo(file).suffix()))
+        return;
+    if (!SetDocumentThumbnail(c_, file, docId, o_.jpegQuality)) {
+        // The document stays, without a picture.
+        notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
+                                             {line, QStringLiteral("FILE"), QFileInfo(file).fileName(),
+                                              GetUIString(sNoImage)})});
+    }
+}
+
+void ImportWriter::setPortrait(const QString& file, qint64 persId, const QString& area, int line)
+{
+    QImage img = loadUpright(file);
+    if (img.isNull())
+        return;
+    const QStringList w = area.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (w.size() >= 4) {
+        double v[4];
+        bool all = true;
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            v[i] = w[i].toDouble(&ok);
+            all = all && ok;
+        }
+        if (all) {
+            const int left = static_cast<int>(std::nearbyint(img.width() * v[0]));
+            const int top = static_cast<int>(std::nearbyint(img.height() * v[1]));
+            const int right = static_cast<int>(std::nearbyint(img.width() * v[2]));
+            const int bottom = static_cast<int>(std::nearbyint(img.height() * v[3]));
+            if (right > left && bottom > top)
+                img = img.copy(left, top, right - left, bottom - top);
+        }
+    }
+    if (img.width() > 200 || img.height() > 300) {
+        if (img.height() < img.width())
+            img = img.scaled(200, img.height() * 200 / img.width(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        else
+            img = img.scaled(img.width() * 300 / img.height(), 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    const QByteArray bytes = jpegBytes(img, o_.jpegQuality);
+    if (!bytes.isEmpty())
+        exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {bytes, persId});
+    Q_UNUSED(line);
+}
+
+qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool defaultTitle, int line, QString* fileOut)
+{
+    if (link.ObjeIndex >= 0)
+        return objeDocId(link.ObjeIndex);
+    if (link.ObjeIndex == -2)
+        return -1; // a pointer to a record the file does not define
+    const QString file = resolveFile(link.File, line);
+    if (reuse && !file.isEmpty()) {
+        const QString key = QFileInfo(file).absoluteFilePath();
+        if (const auto it = docBySource_.constFind(key); it != docBySource_.constEnd()) {
+            if (fileOut)
+                *fileOut = it.value().second;
+            return it.value().first;
+        }
+    }
+    const QString copy = file.isEmpty() ? QString() : copyToDocuments(file);
+    QString title = link.Titl;
+    if (defaultTitle && title.isEmpty())
+        title = QStringLiteral("<No title>");
+    const qint64 id = insertDoc(copy, title, resolveNote(link.NoteText, link.NoteIndex));
+    if (!copy.isEmpty())
+        setThumbnail(copy, id, line);
+    if (reuse && !file.isEmpty()) {
+        const QString key = QFileInfo(file).absoluteFilePath();
+        docBySource_.insert(key, {id, copy});
+        undo_.push_back([this, key] { docBySource_.remove(key); });
+    }
+    if (fileOut)
+        *fileOut = copy;
+    return id;
+}
+
+// ---------------------------------------------------------------- individuals
+
+void ImportWriter::writeIndividuals()
+{
+    writeBatched(
+        QStringLiteral("INDI"), m_.IndiList.size(),
+        [this](int i) -> RecordBase& { return m_.IndiList.items[static_cast<size_t>(i)]; },
+        [this](int i) { writeIndividual(m_.IndiList.items[static_cast<size_t>(i)]); });
+}
+
+void ImportWriter::writeIndividual(TIndi& indi)
+{
+    const QString notes = joinedNotes(indi.Notes);
+    NameParts main;
+    if (!indi.Names.empty())
+        main = ConvertPersonalName(indi.Names.front(), producer_);
+    const QString sexText = indi.Sex.trimmed().toUpper();
+    const QString sex = sexText == QLatin1String("M") || sexText == QLatin1String("F") ? sexText : QStringLiteral("N");
+    const QVariant resn = RestrictionToResn(indi.Resn);
+    const bool isPrivate = indi.Resn.trimmed().toUpper() == QLatin1String("PRIVACY");
+    // Births and deaths first: a later one of the same kind wins.
+    LifeDates life;
+    lifeEvents_.clear();
+    for (const TEvent& e : indi.Events) {
+        const QString tag = e.Tag.toUpper();
+        const bool birth = tag == QLatin1String("BIRT");
+        if (!birth && tag != QLatin1String("DEAT"))
+            continue;
+        TDateStruct parsed;
+        const QVariant date = dateId(e.Date, &parsed);
+        const QVariant place = placeId(e.Plac, e.Lati, e.Long);
+        lifeEvents_.insert(&e, {date, place});
+        life.any = true;
+        if (birth) {
+            life.birthDate = date;
+            life.birthPlace = place;
+            life.birth = parsed;
+        } else {
+            life.dead = true;
+            life.deathDate = date;
+            life.deathPlace = place;
+            life.death = parsed;
+        }
+    }
+    const qint64 persId =
+        insert(QStringLiteral("INSERT INTO PERS (DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, SEX, RESN, "
+                              "IS_PRIVATE, CREATE_DATE, MODIFY_DATE, NOTES, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, "
+                              "DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), NULL, "
+                              "?, ?, ?, ?, ?, ?, ?)"),
+               {main.display, main.surname, main.given, main.middle, main.second, main.prefix, main.nick, main.surnamePrefix,
+                main.suffix, sex, resn, isPrivate ? 1 : 0, notes, life.dead ? 0 : 1, life.birthDate, life.birthPlace,
+                life.deathDate, life.deathPlace, lifeTime(life)});
+    exec(QStringLiteral("INSERT INTO PERS_HIST (PERS_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {persId});
+    if (o_.afterRecordRow)
+        o_.afterRecordRow(QStringLiteral("INDI"), indi.Xref);
+
+    for (size_t i = 0; i < indi.Names.size(); ++i) {
+        const TPersonalName& n = indi.Names[i];
+        const bool hasSource = n.SourIndex >= 0 || !n.DataText.isEmpty() || !n.Page.isEmpty() || !n.DataDate.isEmpty()
+                               || !n.SourText.isEmpty() || !n.Quay.isEmpty();
+        // The main name lives in the person row; it gets a name row only
+        // for what the row cannot hold.
+        if (i == 0 && n.Type.isEmpty() && n.NoteIndex < 0 && n.NoteText.isEmpty() && !hasSource)
+            continue;
+        const NameParts p = i == 0 ? main : ConvertPersonalName(n, producer_);
+        const qint64 nameId = insert(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, FULL_NAME, SURN, GIVN, MIDN, NPFX, "
+                                                    "NSFX, NICK, SPFX, ALIA, NOTES) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                     {persId, p.kind, p.display, p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
+                                      p.surnamePrefix, n.Alia, resolveNote(n.NoteText, n.NoteIndex)});
+        if (hasSource) {
+            const QVariant date = dateId(n.DataDate);
+            exec(QStringLiteral("INSERT INTO PERS_NAME_SOUR (PERS_NAME_ID, SOUR_ID, EVENT_TYPE_ID, ROLE_ID, PAGE, SOUR_DATE, "
+                                "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, NULL, NULL, ?, ?, ?, NULL, ?)"),
+                 {nameId, sourId(n.SourIndex), n.Page, date, n.SourText, QuayText(n.Quay)});
+        }
+    }
+
+    for (const TMultimediaLink& link : indi.Media) {
+        QString file;
+        const qint64 docId = mediaLink(link, true, true, indi.line, &file);
+        if (docId <= 0)
+            continue;
+        exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (?, ?)"), {persId, docId});
+        if (link.ObjeIndex < 0) {
+            if (file.isEmpty() || !isPictureExt(QFileInfo(file).suffix()))
+                continue;
+            if (link.Prim.trimmed().toUpper() == QLatin1String("Y"))
+                setPortrait(file, persId, link.Area, indi.line);
+            else if (producer_ == QLatin1String("FAMILIO"))
+                setPortrait(file, persId, QString(), indi.line);
+        } else if (link.Prim.trimmed().toUpper() == QLatin1String("Y")) {
+            db::Statement& s = st(QStringLiteral("SELECT FILE_PATH, FILE_EXT FROM DOC WHERE DOC_ID = ?"));
+            s.bind(1, docId);
+            if (s.step()) {
+                const QString path = s.text(0);
+                const QString ext = s.text(1);
+                s.reset();
+                if (isPictureExt(ext) && QFileInfo(path).isFile())
+                    setPortrait(path, persId, link.Area, indi.line);
+            }
+            s.reset();
+        }
+    }
+
+    for (const TSourceCitation& cit : indi.Citations)
+        citationRow(QStringLiteral("PERS_SOUR"), QStringLiteral("EVENT_TYPE_ID"), persId, cit, cit.DataText,
+                    resolveNote(cit.NoteText, cit.NoteIndex));
+
+    for (const TEvent& e : indi.Events) {
+        const QString tag = e.Tag.toUpper();
+        if (tag == QLatin1String("DSCR")) {
+            const Description d = ParseDescription(e.Value);
+            const std::pair<const char*, QString> facts[] = {{"HEIGHT", d.height}, {"WEIGHT", d.weight}, {"HAIR", d.hair},
+                                                            {"EYES", d.eyes}};
+            for (const auto& [code, value] : facts)
+                if (!value.isEmpty())
+                    writeFact(QString::fromLatin1(code), value, persId, e);
+        } else if (tag == QLatin1String("_BGRO")) {
+            writeFact(QStringLiteral("BLOODGRP"), e.Value, persId, e);
+        } else if (tag == QLatin1String("_EYES")) {
+            writeFact(QStringLiteral("EYES"), e.Value, persId, e);
+        } else if (tag == QLatin1String("_HAIR")) {
+            writeFact(QStringLiteral("HAIR"), e.Value, persId, e);
+        } else if (tag == QLatin1String("RESI")) {
+            static const char* const kByPosition[] = {"PHON_M", "PHON_H", "PHON_W"};
+            for (int i = 0; i < 3; ++i) {
+                if (e.Phon[static_cast<size_t>(i)].isEmpty())
+                    continue;
+                const QString kind = e.PhonType[static_cast<size_t>(i)].trimmed().toUpper();
+                QString code = QString::fromLatin1(kByPosition[i]);
+                if (kind == QLatin1String("MOBILE"))
+                    code = QStringLiteral("PHON_M");
+                else if (kind == QLatin1String("HOME"))
+                    code = QStringLiteral("PHON_H");
+                else if (kind == QLatin1String("WORK"))
+                    code = QStringLiteral("PHON_W");
+                writeFact(code, e.Phon[static_cast<size_t>(i)], persId, e);
+            }
+            if (!e.Email[0].isEmpty())
+                writeFact(QStringLiteral("EMAIL"), e.Email[0], persId, e);
+            if (!e.Www[0].isEmpty())
+                writeFact(QStringLiteral("WWW"), e.Www[0], persId, e);
+            if (!e.Plac.isEmpty() || !e.Addr.isEmpty() || !e.Adr1.isEmpty() || !e.Adr2.isEmpty() || !e.City.isEmpty()
+                || !e.Stae.isEmpty() || !e.Post.isEmpty() || !e.Ctry.isEmpty())
+                writeResidenceFact(e, persId);
+        } else if (tag == QLatin1String("FACT")) {
+            const auto it = factByName_.constFind(e.Type.trimmed().toUpper());
+            const auto byCode = factByCode_.constFind(e.Type.trimmed().toUpper());
+            if (it != factByName_.constEnd())
+                writeFactRow(it.value(), {}, e.Value, persId, e, e.Value);
+            else if (byCode != factByCode_.constEnd())
+                writeFactRow(byCode.value(), {}, e.Value, persId, e, e.Value);
+            else
+                notes_.push_back({e.line, text::Format(GetUIString(sImportUnknownTag),
+                                                       {QString(QStringLiteral("FACT ") + e.Type), e.line, 1})});
+        } else if (tag == QLatin1String("CAST") || tag == QLatin1String("EDUC") || tag == QLatin1String("IDNO")
+                   || tag == QLatin1String("NATI") || tag == QLatin1String("NCHI") || tag == QLatin1String("NMR")
+                   || tag == QLatin1String("PROP") || tag == QLatin1String("RELI") || tag == QLatin1String("SSN")
+                   || tag == QLatin1String("TITL")) {
+            writeFact(e.Tag, e.Value, persId, e);
+        } else if (tag == QLatin1String("OCCU")) {
+            writeFact(e.Tag, e.Value, persId, e);
+            writeEvent(indi, persId, sex, e);
+        } else {
+            writeEvent(indi, persId, sex, e);
+        }
+    }
+    indi.DbId = persId;
+}
+
+void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e)
+{
+    const QString tag = e.Tag.toUpper();
+    const int type = eventTypeId(e.Tag, e.Type);
+    QVariant date;
+    QVariant place;
+    if (const auto made = lifeEvents_.constFind(&e); made != lifeEvents_.constEnd()) {
+        date = made->date;
+        place = made->place;
+    } else {
+        date = dateId(e.Date);
+        place = placeId(e.Plac, e.Lati, e.Long);
+    }
+    QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : QString();
+    for (const TNoteStr& n : e.Notes) {
+        const QString t = resolveNote(n.Text, n.NoteIndex);
+        if (!t.isEmpty())
+            notes += QLatin1Char(' ') + t;
+    }
+    const qint64 evenId = insert(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, NOTES, RESN, "
+                                                "CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, now())"),
+                                 {type, persId, date, place, notes.trimmed(), RestrictionToResn(e.Resn)});
+    exec(QStringLiteral("INSERT INTO PERS_EVEN_HIST (PERS_EVEN_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {evenId});
+    std::optional<int> role = sex == QLatin1String("F") ? roleOf(type, 2) : std::nullopt;
+    if (!role)
+        role = roleOf(type, 1);
+    if (role)
+        exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+             {evenId, *role, persId});
+    if (tag == QLatin1String("BIRT") && !birthEvent_.contains(persId)) {
+        birthEvent_.insert(persId, evenId);
+        undo_.push_back([this, persId] { birthEvent_.remove(persId); });
+    }
+    auto value = [&](int field, const QString& text) {
+        if (!text.isEmpty() && eventFields_.contains(field))
+            exec(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, VALUE_TEXT) VALUES (?, ?, ?)"),
+                 {evenId, field, text});
+    };
+    if (tag == QLatin1String("DEAT"))
+        value(21, e.Caus);
+    else if (tag == QLatin1String("OCCU"))
+        value(209, e.Caus);
+    else if (tag == QLatin1String("BAPM"))
+        value(210, e.Caus);
+    if (tag == QLatin1String("OCCU"))
+        value(208, e.Agnc);
+    for (const TMultimediaLink& link : e.Media) {
+        const qint64 docId = mediaLink(link, false, false, e.line, nullptr);
+        if (docId > 0)
+            exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID) VALUES (?, ?)"), {evenId, docId});
+    }
+    for (const TSourceCitation& cit : e.Citations)
+        citationRow(QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("EVEN_TYPE_ID"), evenId, cit, cit.SourText,
+                    resolveNote(cit.NoteText, cit.NoteIndex));
+    Q_UNUSED(indi);
+}
+
+QVariant ImportWriter::lifeTime(const LifeDates& life)
+{
+    if (!life.dead || life.birthDate.isNull() || life.deathDate.isNull())
+        return {};
+    // Parts as 16-bit numbers: a month above 12 or a day above 31 (a missing
+    // part too) counts as 0.
+    auto part = [](int v, int max) {
+        const auto u = static_cast<quint16>(v);
+        return u > max ? quint16(0) : u;
+    };
+    quint16 kind = 0;
+    const int span = CheckLifeSpan(static_cast<quint16>(life.birth.Y1), part(life.birth.M1, 12), part(life.birth.D1, 31),
+                                   static_cast<quint16>(life.death.Y1), part(life.death.M1, 12), part(life.death.D1, 31), kind);
+    QString text = QString::number(span);
+    if (kind == 2)
+        text = (span > 9 ? QStringLiteral("0.") : QStringLiteral("0.0")) + QString::number(span);
+    else if (kind == 3)
+        text = (span > 9 ? QStringLiteral("0.00") : QStringLiteral("0.000")) + QString::number(span);
+    return text.toDouble();
+}
+
+void ImportWriter::writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e)
+{
+    const FactType type = factType(code);
+    if (type.id < 0) {
+        notes_.push_back({e.line, text::Format(GetUIString(sImportUnknownTag), {code, e.line, 1})});
+        return;
+    }
+    writeFactRow(type, {}, value, persId, e, value);
+}
+
+void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverride, const QVariant& rawValue, qint64 persId,
+                                const TEvent& e, const QString& showValue)
+{
+    const QString value = rawValue.toString();
+    QString column;
+    QVariant stored;
+    const QString t = type.type.toUpper();
+    if (!columnOverride.isEmpty()) {
+        column = columnOverride;
+        stored = rawValue;
+    } else if (t == QLatin1String("TEXT") || t == QLatin1String("LIST") || t == QLatin1String("URL")) {
+        column = QStringLiteral("VALUE_TEXT");
+        stored = value.size() >= 256 ? value.left(254) : value;
+    } else if (t == QLatin1String("INTEGER")) {
+        column = QStringLiteral("VALUE_NUMBER");
+        bool ok = false;
+        const qint64 v = value.trimmed().toLongLong(&ok);
+        stored = value.trimmed().isEmpty() ? 0 : (ok ? v : 1);
+    } else if (t == QLatin1String("NUMBER")) {
+        column = QStringLiteral("VALUE_NUMBER");
+        bool ok = false;
+        const double v = value.trimmed().toDouble(&ok);
+        stored = ok ? v : 0.0;
+    } else if (t == QLatin1String("PLACE")) {
+        column = QStringLiteral("VALUE_NUMBER");
+        stored = placeId(value, {}, {});
+    } else if (t == QLatin1String("DATE")) {
+        column = QStringLiteral("VALUE_NUMBER");
+        stored = dateId(value);
+    } else if (t == QLatin1String("BOOL")) {
+        column = QStringLiteral("VALUE_TEXT");
+        stored = value.isEmpty() ? QVariant() : QVariant(value);
+    } else {
+        column = QStringLiteral("VALUE_MEMO");
+        stored = value;
+    }
+    const QVariant date = dateId(e.Date);
+    const QVariant place = columnOverride.isEmpty() ? placeId(e.Plac, e.Lati, e.Long) : QVariant();
+    const qint64 factId = insert(QStringLiteral("INSERT INTO PERS_FACT (FACT_TYPE_ID, PERS_ID, %1, DATE_ID, PLACE_ID, NOTES, "
+                                                "RESN) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                                     .arg(column),
+                                 {type.id, persId, stored, date, place, joinedNotes(e.Notes), RestrictionToResn(e.Resn)});
+    // A person column only by the pattern the program makes them with.
+    static const QRegularExpression kColumn(QStringLiteral("^COL_[0-9]+$"));
+    if (type.showInTable && kColumn.match(type.column).hasMatch() && persColumns_.contains(type.column.toUpper())) {
+        QVariant shown = stored;
+        if ((t == QLatin1String("TEXT") || t == QLatin1String("LIST") || t == QLatin1String("URL")) && type.size > 0
+            && showValue.size() > type.size)
+            shown = showValue.left(type.size - 1);
+        exec(QStringLiteral("UPDATE PERS SET %1 = ? WHERE PERS_ID = ?").arg(type.column), {shown, persId});
+    }
+    exec(QStringLiteral("INSERT INTO PERS_FACT_HIST (PERS_FACT_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {factId});
+    for (const TMultimediaLink& link : e.Media) {
+        const qint64 docId = mediaLink(link, false, false, e.line, nullptr);
+        if (docId > 0)
+            exec(QStringLiteral("INSERT INTO PERS_FACT_DOC (PERS_FACT_ID, DOC_ID) VALUES (?, ?)"), {factId, docId});
+    }
+    for (const TSourceCitation& cit : e.Citations)
+        citationRow(QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("EVEN_TYPE_ID"), factId, cit, cit.SourText,
+                    resolveNote(cit.NoteText, cit.NoteIndex));
+}
+
+void ImportWriter::writeResidenceFact(const TEvent& e, qint64 persId)
+{
+    const FactType type = factType(QStringLiteral("RESI"));
+    if (type.id < 0) {
+        notes_.push_back({e.line, text::Format(GetUIString(sImportUnknownTag), {QStringLiteral("RESI"), e.line, 1})});
+        return;
+    }
+    QVariant place;
+    if (!e.Plac.isEmpty()) {
+        place = placeId(e.Plac, e.Lati, e.Long);
+    } else {
+        QStringList parts;
+        for (const QString* p : {&e.Ctry, &e.Post, &e.Stae, &e.City, &e.Addr, &e.Adr1, &e.Adr2})
+            if (!p->isEmpty())
+                parts << *p;
+        place = placeId(parts.join(QStringLiteral(", ")), {}, {});
+    }
+    writeFactRow(type, QStringLiteral("VALUE_NUMBER"), place, persId, e, place.toString());
+}
+
+// ---------------------------------------------------------------- families
+
+void ImportWriter::writeFamilies()
+{
+    writeBatched(
+        QStringLiteral("FAM"), m_.FamList.size(),
+        [this](int i) -> RecordBase& { return m_.FamList.items[static_cast<size_t>(i)]; },
+        [this](int i) { writeFamily(m_.FamList.items[static_cast<size_t>(i)], i); });
+}
+
+void ImportWriter::writeFamily(TFAM& fam, int famIndex)
+{
+    const QString notes = joinedNotes(fam.Notes);
+    const qint64 husb = indiPersId(fam.HusbIndex);
+    const qint64 wife = indiPersId(fam.WifeIndex);
+    const QVariant husbV = husb > 0 ? QVariant(husb) : QVariant();
+    const QVariant wifeV = wife > 0 ? QVariant(wife) : QVariant();
+    qint64 famId = 0;
+    const QString couple = QStringLiteral("%1/%2").arg(husb).arg(wife);
+    if (husb > 0 && wife > 0)
+        famId = familyOfCouple_.value(couple, 0);
+    if (famId == 0) {
+        famId = insert(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, RESN, NOTES, CREATE_DATE, "
+                                      "MODIFY_DATE) VALUES (?, ?, 1, 0, ?, ?, now(), NULL)"),
+                       {husbV, wifeV, RestrictionToResn(fam.Resn), notes});
+        if (husb > 0 && wife > 0) {
+            familyOfCouple_.insert(couple, famId);
+            undo_.push_back([this, couple] { familyOfCouple_.remove(couple); });
+        }
+    }
+    exec(QStringLiteral("INSERT INTO FAM_HIST (FAM_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {famId});
+    if (o_.afterRecordRow)
+        o_.afterRecordRow(QStringLiteral("FAM"), fam.Xref);
+    for (const int child : fam.Children) {
+        const qint64 childId = indiPersId(child);
+        if (childId <= 0)
+            continue;
+        int type = 1;
+        QString linkNote;
+        for (const TChildFamilyLink& link : m_.IndiList.items[static_cast<size_t>(child)].ChildLinks) {
+            if (link.FamIndex != famIndex)
+                continue;
+            const QString pedi = link.Pedi.trimmed().toLower();
+            type = pedi == QLatin1String("adopted")   ? 2
+                   : pedi == QLatin1String("foster")  ? 3
+                   : pedi == QLatin1String("sealing") ? 4
+                                                      : 1;
+            linkNote = resolveNote(link.NoteText, link.NoteIndex);
+        }
+        exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"),
+             {famId, childId, type, linkNote});
+        // Only natural children have their parents at their birth.
+        if (type != 1)
+            continue;
+        const qint64 birth = birthEvent_.value(childId, 0);
+        if (birth <= 0)
+            continue;
+        if (husb > 0)
+            exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, 3, ?)"),
+                 {birth, husb});
+        if (wife > 0)
+            exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, 2, ?)"),
+                 {birth, wife});
+    }
+    for (const TMultimediaLink& link : fam.Media) {
+        const qint64 docId = mediaLink(link, false, true, fam.line, nullptr);
+        if (docId > 0)
+            exec(QStringLiteral("INSERT INTO FAM_DOC (FAM_ID, DOC_ID) VALUES (?, ?)"), {famId, docId});
+    }
+    for (const TSourceCitation& cit : fam.Citations)
+        citationRow(QStringLiteral("FAM_SOUR"), QStringLiteral("EVEN_TYPE_ID"), famId, cit, cit.DataText,
+                    resolveNote(cit.NoteText, cit.NoteIndex));
+    for (const TEvent& e : fam.Events) {
+        const int type = eventTypeId(e.Tag, e.Type);
+        if (e.Tag == QLatin1String("DIV"))
+            exec(QStringLiteral("UPDATE FAM SET IS_RAZVOD = 1 WHERE FAM_ID = ?"), {famId});
+        const QVariant date = dateId(e.Date);
+        const QVariant place = placeId(e.Plac, e.Lati, e.Long);
+        const qint64 evenId = insert(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, "
+                                                    "NOTES, RESN, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
+                                     {type, husbV, wifeV, date, place, joinedNotes(e.Notes), RestrictionToResn(e.Resn)});
+        exec(QStringLiteral("INSERT INTO PERS_EVEN_HIST (PERS_EVEN_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {evenId});
+        if (husb > 0)
+            if (const auto role = roleOf(type, 1))
+                exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                     {evenId, *role, husb});
+        if (wife > 0)
+            if (const auto role = roleOf(type, 2))
+                exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                     {evenId, *role, wife});
+        for (const TMultimediaLink& link : e.Media) {
+            const qint64 docId = mediaLink(link, false, true, e.line, nullptr);
+            if (docId > 0)
+                exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID) VALUES (?, ?)"), {evenId, docId});
+        }
+        for (const TSourceCitation& cit : e.Citations)
+            citationRow(QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("EVEN_TYPE_ID"), evenId, cit, cit.SourText,
+                        resolveNote(cit.NoteText, cit.NoteIndex));
+    }
+    fam.DbId = famId;
+}
+
+} // namespace kl::gedcom

@@ -1,0 +1,599 @@
+#include "exchange/import/ImportWriter.h"
+
+#include "common/strings/UIStrings.h"
+#include "exchange/import/GedcomDate.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Format.h"
+
+#include <QDateTime>
+
+#include <cstring>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace kl::gedcom {
+
+namespace {
+
+const QStringList& keepGivnWhole()
+{
+    static const QStringList list = {QStringLiteral("ALTREE"),      QStringLiteral("AGELONGTREE"), QStringLiteral("FAMILIO"),
+                                     QStringLiteral("MYHERITAGE"),  QStringLiteral("KINLOOM"),     QStringLiteral("GEDKEEPER"),
+                                     QStringLiteral("FAMILYSPACE"), QStringLiteral("PAF")};
+    return list;
+}
+
+QString firstWord(const QString& s)
+{
+    return s.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+}
+
+QString secondWord(const QString& s)
+{
+    return s.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- conversions
+
+ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n, const QString& producerId)
+{
+    NameParts p;
+    const QString type = n.Type.toUpper();
+    static const char* const kKinds[] = {"AKA", "BIRTH", "IMMIGRANT", "MAIDEN", "MARRIED"};
+    p.kind = 6;
+    for (int i = 0; i < 5; ++i)
+        if (type == QLatin1String(kKinds[i]))
+            p.kind = i + 1;
+
+    // The NAME value: given words before the slash, the surname between the
+    // slashes, a second surname in parentheses after it.
+    QString before, surnamePart, paren;
+    const QString value = n.Name.simplified();
+    const qsizetype slash = n.Name.indexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        before = value;
+    } else {
+        before = n.Name.left(slash);
+        QString rest = n.Name.mid(slash + 1);
+        const qsizetype close = rest.lastIndexOf(QLatin1Char('/'));
+        if (close >= 0)
+            rest.truncate(close);
+        const qsizetype q = rest.indexOf(QLatin1Char('('));
+        if (q >= 0) {
+            surnamePart = rest.left(q).simplified();
+            QString inner = rest.mid(q + 1);
+            const qsizetype e = inner.lastIndexOf(QLatin1Char(')'));
+            if (e >= 0)
+                inner.truncate(e);
+            paren = inner.simplified();
+        } else {
+            surnamePart = rest.simplified();
+        }
+    }
+    const QString given1 = firstWord(before);
+    const QString given2 = secondWord(before);
+    const QString producer = producerId.toUpper();
+    const bool whole = keepGivnWhole().contains(producer);
+
+    if (!n.Marnm.isEmpty()) {
+        // A married name is the current surname whatever the sex.
+        p.surname = n.Marnm;
+        p.second = n.Surn.isEmpty() ? surnamePart : n.Surn;
+    } else if (n.Surn.isEmpty()) {
+        p.surname = surnamePart;
+        p.second = paren;
+    } else {
+        p.surname = n.Surn;
+        if (!paren.isEmpty())
+            p.second = paren;
+    }
+
+    if (producer == QLatin1String("KINLOOM") && slash >= 0) {
+        // Our own files write GIVN, a blank, MIDN and a blank before the slash.
+        QString g = before;
+        if (g.endsWith(QLatin1Char(' ')))
+            g.chop(1);
+        const qsizetype blank = g.lastIndexOf(QLatin1Char(' '));
+        if (blank < 0) {
+            p.given = g.trimmed();
+        } else {
+            p.given = g.left(blank).trimmed();
+            p.middle = g.mid(blank + 1).trimmed();
+        }
+        if (p.given.isEmpty() && !n.Givn.isEmpty())
+            p.given = n.Givn;
+    } else if (n.Givn.isEmpty()) {
+        p.given = given1;
+    } else if (n.Givn.simplified().count(QLatin1Char(' ')) == 0 || whole) {
+        p.given = n.Givn;
+    } else {
+        p.given = firstWord(n.Givn);
+        p.middle = secondWord(n.Givn);
+    }
+    if (p.middle.isEmpty())
+        p.middle = !n.Middle.isEmpty() ? n.Middle : (whole || !n.Givn.isEmpty() ? QString() : given2);
+
+    p.prefix = n.Npfx;
+    p.nick = n.Nick;
+    p.surnamePrefix = n.Spfx;
+    p.suffix = n.Nsfx;
+    if (!n.Display.isEmpty()) {
+        p.display = n.Display;
+    } else {
+        QString d = p.surname + QLatin1Char(' ') + p.given + QLatin1Char(' ') + p.middle;
+        if (!p.second.isEmpty() && p.second.toUpper() != p.surname.toUpper())
+            d += QStringLiteral(" (") + p.second + QLatin1Char(')');
+        p.display = d.simplified();
+    }
+    return p;
+}
+
+QVariant ImportWriter::RestrictionToResn(const QString& word)
+{
+    const QString u = word.trimmed().toUpper();
+    if (u == QLatin1String("CONFIDENTIAL"))
+        return 1;
+    if (u == QLatin1String("LOCKED"))
+        return 2;
+    if (u == QLatin1String("PRIVACY"))
+        return 3;
+    return {};
+}
+
+int ImportWriter::QuayText(const QString& quay)
+{
+    bool ok = false;
+    const int v = quay.trimmed().toInt(&ok);
+    if (!ok || v < 0 || v > 4)
+        return 1;
+    return v;
+}
+
+ImportWriter::Description ImportWriter::ParseDescription(const QString& text)
+{
+    Description d;
+    if (text.startsWith(QLatin1Char('<'))) {
+        auto between = [&](const char* tag) {
+            const QString open = QStringLiteral("<%1>").arg(QLatin1String(tag));
+            const QString close = QStringLiteral("</%1>").arg(QLatin1String(tag));
+            const qsizetype a = text.indexOf(open);
+            if (a < 0)
+                return QString();
+            const qsizetype b = text.indexOf(close, a + open.size());
+            return b < 0 ? QString() : text.mid(a + open.size(), b - a - open.size());
+        };
+        d.hair = between("HAIR");
+        d.eyes = between("EYES");
+        d.height = between("HEIGHT");
+        d.weight = between("WEIGHT");
+        d.description = between("DESCRIPTION");
+        return d;
+    }
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        const QString t = item.trimmed();
+        if (t.isEmpty())
+            continue;
+        const QString key = firstWord(t).toUpper();
+        const qsizetype blank = t.indexOf(QLatin1Char(' '));
+        const QString value = blank < 0 ? t : t.mid(blank + 1).trimmed();
+        if (key == QLatin1String("HAIR"))
+            d.hair = value;
+        else if (key == QLatin1String("EYES"))
+            d.eyes = value;
+        else if (key == QLatin1String("HEIGHT"))
+            d.height = value;
+        else if (key == QLatin1String("WEIGHT"))
+            d.weight = value;
+        else if (key == QLatin1String("DESCRIPTION"))
+            d.description = value;
+    }
+    return d;
+}
+
+std::optional<double> ImportWriter::gedcomCoordinate(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    double sign = 1.0;
+    const QChar h = t.front().toUpper();
+    if (h == QLatin1Char('N') || h == QLatin1Char('E')) {
+        t.remove(0, 1);
+    } else if (h == QLatin1Char('S') || h == QLatin1Char('W')) {
+        sign = -1.0;
+        t.remove(0, 1);
+    }
+    bool ok = false;
+    const double v = t.trimmed().toDouble(&ok); // C locale: "." is the decimal point
+    if (!ok)
+        return std::nullopt;
+    return sign * v;
+}
+
+// ---------------------------------------------------------------- plumbing
+
+ImportWriter::ImportWriter(db::Connection& conn, GedcomModel& model, const WriterOptions& options,
+                           std::vector<ImportNote>& notes)
+    : c_(conn), m_(model), o_(options), notes_(notes)
+{
+    producer_ = m_.Header.Sour.trimmed().toUpper();
+    // One time for the whole run, in the form of the now() function; digits
+    // and separators only, so it can stand in the SQL text.
+    nowLiteral_ = QLatin1Char('\'') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                  + QLatin1Char('\'');
+    gedFolder_ = QFileInfo(o_.gedcomPath).absolutePath();
+}
+
+ImportWriter::~ImportWriter() = default;
+
+db::Statement& ImportWriter::st(const QString& sql)
+{
+    const auto fast = byAddress_.constFind(sql.constData());
+    if (fast != byAddress_.constEnd() && fast->first.size() == sql.size()
+        && std::memcmp(fast->first.constData(), sql.constData(), size_t(sql.size()) * sizeof(QChar)) == 0) {
+        db::Statement& s = *fast->second;
+        s.reset();
+        return s;
+    }
+    auto it = statements_.find(sql);
+    if (it == statements_.end())
+        it = statements_.insert(sql, std::make_shared<db::Statement>(c_, QString(sql).replace(QLatin1String("now()"), nowLiteral_)));
+    byAddress_.insert(sql.constData(), {sql, *it});
+    db::Statement& s = **it;
+    s.reset();
+    return s;
+}
+
+qint64 ImportWriter::insert(const QString& sql, std::initializer_list<QVariant> values)
+{
+    db::Statement& s = st(sql);
+    int i = 1;
+    for (const QVariant& v : values)
+        s.bind(i++, v);
+    s.execute();
+    return c_.lastInsertId();
+}
+
+void ImportWriter::exec(const QString& sql, std::initializer_list<QVariant> values)
+{
+    db::Statement& s = st(sql);
+    int i = 1;
+    for (const QVariant& v : values)
+        s.bind(i++, v);
+    s.execute();
+}
+
+void ImportWriter::loadCaches()
+{
+    {
+        db::Statement s(c_, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME FROM PLACE ORDER BY PLACE_ID DESC"));
+        while (s.step())
+            if (!s.isNull(1) && !s.text(1).isEmpty())
+                placeByName_.insert(s.text(1).toUpper(), s.int64(0));
+    }
+    {
+        db::Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_ID, GED_CODE, EVEN_TYPE_NAME FROM EVEN_TYPE ORDER BY EVEN_TYPE_ID DESC"));
+        while (s.step()) {
+            const int id = static_cast<int>(s.int64(0));
+            if (!s.text(1).isEmpty())
+                typeByCode_.insert(s.text(1).toUpper(), id);
+            typeByName_.insert(s.text(2).toUpper(), id);
+        }
+    }
+    {
+        db::Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_MEM_ID, EVEN_TYPE_ID, STATUS FROM EVEN_TYPE_MEM ORDER BY EVEN_TYPE_MEM_ID DESC"));
+        while (s.step())
+            if (s.int64(2) >= 1 && s.int64(2) <= 7)
+                roleByTypeStatus_.insert(s.int64(1) * 8 + s.int64(2), static_cast<int>(s.int64(0)));
+    }
+    {
+        db::Statement s(c_, QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_NAME, COLUMN_TYPE, "
+                                           "COLUMN_SIZE, SHOW_IN_TBL FROM FACT_TYPE ORDER BY FACT_TYPE_ID DESC"));
+        while (s.step()) {
+            FactType f;
+            f.id = static_cast<int>(s.int64(0));
+            f.column = s.text(3);
+            f.type = s.text(4);
+            f.size = static_cast<int>(s.int64(5));
+            f.showInTable = s.int64(6) != 0;
+            if (!s.text(1).isEmpty())
+                factByCode_.insert(s.text(1).toUpper(), f);
+            if (!s.text(2).isEmpty())
+                factByName_.insert(s.text(2).toUpper(), f);
+        }
+    }
+    {
+        db::Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_FIELD_ID FROM EVEN_TYPE_FIELD"));
+        while (s.step())
+            eventFields_.insert(static_cast<int>(s.int64(0)));
+    }
+    for (const QString& col : c_.columns(QStringLiteral("PERS")))
+        persColumns_.insert(col.toUpper());
+}
+
+void ImportWriter::tick()
+{
+    if (o_.checkCancel)
+        o_.checkCancel();
+    ++counter_;
+    if (o_.progress)
+        o_.progress(counter_, total_);
+}
+
+void ImportWriter::listFailure(int line, const QString& tag, const QString& xref, const QString& why)
+{
+    notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed), {line, tag, xref, why})});
+}
+
+void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std::function<void()>& write)
+{
+    tick();
+    undo_.clear();
+    recordFiles_.clear();
+    db::Transaction sp(c_);
+    try {
+        write();
+        sp.commit();
+        copied_ += recordFiles_;
+    } catch (const Cancelled&) {
+        // The whole run goes; this record's files with it.
+        for (const QString& f : recordFiles_)
+            QFile::remove(f);
+        recordFiles_.clear();
+        throw;
+    } catch (const std::exception& e) {
+        sp.rollback();
+        for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
+            (*it)();
+        for (const QString& f : recordFiles_)
+            QFile::remove(f);
+        listFailure(rec.line, tag, rec.Xref, messageOf(e));
+    }
+    undo_.clear();
+    recordFiles_.clear();
+}
+
+void ImportWriter::writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
+                                const std::function<void(int)>& write)
+{
+    constexpr int kBatch = 256;
+    for (int start = 0; start < count; start += kBatch) {
+        const int end = std::min(count, start + kBatch);
+        const int counterAtStart = counter_;
+        const size_t notesAtStart = notes_.size();
+        undo_.clear();
+        recordFiles_.clear();
+        bool failed = false;
+        {
+            db::Transaction sp(c_);
+            try {
+                for (int i = start; i < end; ++i) {
+                    tick();
+                    write(i);
+                }
+                sp.commit();
+                copied_ += recordFiles_;
+            } catch (const Cancelled&) {
+                for (const QString& f : recordFiles_)
+                    QFile::remove(f);
+                recordFiles_.clear();
+                throw;
+            } catch (const std::exception&) {
+                sp.rollback();
+                failed = true;
+            }
+        }
+        if (!failed) {
+            undo_.clear();
+            recordFiles_.clear();
+            continue;
+        }
+        // Back to the state before the batch, then one record at a time.
+        for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
+            (*it)();
+        for (const QString& f : recordFiles_)
+            QFile::remove(f);
+        undo_.clear();
+        recordFiles_.clear();
+        notes_.resize(notesAtStart);
+        counter_ = counterAtStart;
+        for (int i = start; i < end; ++i)
+            record(i).DbId = 0;
+        for (int i = start; i < end; ++i)
+            guarded(tag, record(i), [&] { write(i); });
+    }
+}
+
+QString ImportWriter::resolveNote(const QString& text, int noteIndex) const
+{
+    if (!text.isEmpty())
+        return text;
+    if (noteIndex >= 0 && noteIndex < m_.NoteList.size())
+        return m_.NoteList.items[static_cast<size_t>(noteIndex)].Text;
+    return {};
+}
+
+QString ImportWriter::joinedNotes(const std::vector<TNoteStr>& notes) const
+{
+    QString out;
+    for (const TNoteStr& n : notes) {
+        const QString t = resolveNote(n.Text, n.NoteIndex);
+        if (t.isEmpty())
+            continue;
+        if (!out.isEmpty())
+            out += QLatin1Char(' ');
+        out += t;
+    }
+    return out.trimmed();
+}
+
+QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed)
+{
+    if (text.isEmpty())
+        return {};
+    const TDateStruct d = parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words);
+    if (parsed)
+        *parsed = d;
+    return insert(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, d.DATE_STR});
+}
+
+QVariant ImportWriter::sourId(int index) const
+{
+    if (index < 0 || index >= m_.SourList.size())
+        return {};
+    const qint64 id = m_.SourList.items[static_cast<size_t>(index)].DbId;
+    return id > 0 ? QVariant(id) : QVariant();
+}
+
+qint64 ImportWriter::objeDocId(int index) const
+{
+    if (index < 0 || index >= m_.ObjeList.size())
+        return -1;
+    const qint64 id = m_.ObjeList.items[static_cast<size_t>(index)].DbId;
+    return id > 0 ? id : -1;
+}
+
+qint64 ImportWriter::indiPersId(int index) const
+{
+    if (index < 0 || index >= m_.IndiList.size())
+        return -1;
+    const qint64 id = m_.IndiList.items[static_cast<size_t>(index)].DbId;
+    return id > 0 ? id : -1;
+}
+
+void ImportWriter::citationRow(const QString& table, const QString& eventCol, qint64 owner, const TSourceCitation& c,
+                               const QString& sourText, const QString& notes)
+{
+    const QVariant sour = sourId(c.SourIndex);
+    if (c.SourIndex < 0 || sour.isNull())
+        return;
+    // Table and column names come from the fixed calls below only.
+    static const QHash<QString, QString> ownerColumn = {
+        {QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_ID")},
+        {QStringLiteral("FAM_SOUR"), QStringLiteral("FAM_ID")},
+        {QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("PERS_EVEN_ID")},
+        {QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("PERS_FACT_ID")},
+        {QStringLiteral("DOC_SOUR"), QStringLiteral("DOC_ID")}};
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2, SOUR_ID, %3, ROLE_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY) "
+                                       "VALUES (?, ?, NULL, NULL, ?, ?, ?, ?, ?)")
+                            .arg(table, ownerColumn.value(table), eventCol);
+    const QVariant date = dateId(c.DataDate);
+    exec(sql, {owner, sour, c.Page, date, sourText, notes, QuayText(c.Quay)});
+}
+
+// ---------------------------------------------------------------- driver
+
+void ImportWriter::WriteToDatabase()
+{
+    loadCaches();
+    total_ = m_.RepoList.size() + m_.ObjeList.size() + m_.SourList.size() + m_.IndiList.size() + m_.FamList.size();
+    counter_ = 0;
+    writeRepositories();
+    writeSources();
+    writeMediaObjects();
+    writeIndividuals();
+    writeFamilies();
+    writeSubmitter();
+}
+
+// ---------------------------------------------------------------- reference records
+
+void ImportWriter::writeRepositories()
+{
+    for (TRepo& r : m_.RepoList.items) {
+        guarded(QStringLiteral("REPO"), r, [&] {
+            QString address = r.Addr;
+            if (!r.Adr1.isEmpty())
+                address += QLatin1Char(' ') + r.Adr1;
+            if (!r.Adr2.isEmpty())
+                address += QLatin1Char(' ') + r.Adr2;
+            const qint64 id = insert(
+                QStringLiteral("INSERT INTO REPO (REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, NOTES, "
+                               "CREATE_DATE, MODIFY_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), NULL)"),
+                {r.Name, address.trimmed(), r.City, r.Stae, r.Post, r.Ctry, r.Phon[0], r.Phon[1], r.Phon[2], joinedNotes(r.Notes)});
+            if (o_.afterRecordRow)
+                o_.afterRecordRow(QStringLiteral("REPO"), r.Xref);
+            r.DbId = id;
+        });
+    }
+}
+
+void ImportWriter::writeSources()
+{
+    for (TSour& s : m_.SourList.items) {
+        guarded(QStringLiteral("SOUR"), s, [&] {
+            QString notes = joinedNotes(s.Notes);
+            bool marked = false;
+            if (producer_ == QLatin1String("AGELONGTREE"))
+                for (const TNoteStr& n : s.Notes)
+                    if (n.Text.contains(QStringLiteral("Персона: ")))
+                        marked = true;
+            QVariant repo;
+            if (s.RepoIndex >= 0) {
+                const qint64 id = m_.RepoList.items[static_cast<size_t>(s.RepoIndex)].DbId;
+                if (id > 0)
+                    repo = id;
+            }
+            QString name = s.Titl.isEmpty() ? s.Abbr : s.Titl;
+            if (name.size() >= 256) {
+                notes = QString(name + QLatin1Char(' ') + notes).trimmed();
+                name.truncate(254);
+            }
+            const qint64 id = insert(QStringLiteral("INSERT INTO SOUR (SOUR_NAME, NOTES, REPO_ID, AGNC, CALL_NUMBER, MEDIA_TYPE, "
+                                                    "ABBR, AUTH, PUBL, CREATE_DATE, MODIFY_DATE, LINK) VALUES (?, ?, ?, ?, '', ?, ?, "
+                                                    "?, ?, now(), NULL, ?)"),
+                                     {name, notes, repo, s.Agnc, marked ? QStringLiteral("2") : QStringLiteral("3"), s.Abbr,
+                                      s.Auth, s.Publ, s.Link});
+            exec(QStringLiteral("INSERT INTO SOUR_HIST (SOUR_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {id});
+            if (o_.afterRecordRow)
+                o_.afterRecordRow(QStringLiteral("SOUR"), s.Xref);
+            s.DbId = id;
+        });
+    }
+}
+
+void ImportWriter::writeMediaObjects()
+{
+    for (TObje& ob : m_.ObjeList.items) {
+        guarded(QStringLiteral("OBJE"), ob, [&] {
+            const QString notes = joinedNotes(ob.Notes);
+            const QString file = resolveFile(ob.File, ob.line);
+            const QString copy = file.isEmpty() ? QString() : copyToDocuments(file);
+            const qint64 id = insertDoc(copy, ob.Titl, notes);
+            if (o_.afterRecordRow)
+                o_.afterRecordRow(QStringLiteral("OBJE"), ob.Xref);
+            if (!copy.isEmpty())
+                setThumbnail(copy, id, ob.line);
+            for (const TSourceCitation& cit : ob.Citations)
+                citationRow(QStringLiteral("DOC_SOUR"), QStringLiteral("EVENT_TYPE_ID"), id, cit, cit.SourText, cit.NoteText);
+            ob.DbId = id;
+        });
+    }
+}
+
+void ImportWriter::writeSubmitter()
+{
+    const TSubmitter& s = m_.Submitter;
+    if (s.Xref.isEmpty())
+        return;
+    const QVariant existing = c_.scalar(QStringLiteral("SELECT SUBM_ID FROM SUBMITTER ORDER BY SUBM_ID"));
+    if (existing.isNull()) {
+        exec(QStringLiteral("INSERT INTO SUBMITTER (SUBM_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, "
+                            "EMAIL, FAX, WWW, LANG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {s.Name, s.Addr, s.City, s.Stae, s.Post, s.Ctry, s.Phon[0], s.Phon[1], s.Phon[2], s.Email, s.Fax, s.Www, s.Lang});
+    } else {
+        exec(QStringLiteral("UPDATE SUBMITTER SET SUBM_NAME = ?, ADDRESS = ?, CITY = ?, STATE = ?, POST = ?, COUNTRY = ?, "
+                            "PHONE1 = ?, PHONE2 = ?, PHONE3 = ?, EMAIL = ?, FAX = ?, WWW = ?, LANG = ? WHERE SUBM_ID = ?"),
+             {s.Name, s.Addr, s.City, s.Stae, s.Post, s.Ctry, s.Phon[0], s.Phon[1], s.Phon[2], s.Email, s.Fax, s.Www, s.Lang,
+              existing});
+    }
+}
+
+} // namespace kl::gedcom

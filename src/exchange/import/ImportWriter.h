@@ -1,0 +1,191 @@
+#pragma once
+
+#include "common/dates/DateWords.h"
+#include "common/dates/TDateStruct.h"
+#include "exchange/import/GedcomModel.h"
+#include "platform/core/Error.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kl {
+struct TPlaceDataObj;
+}
+
+namespace kl::db {
+class Connection;
+class Statement;
+} // namespace kl::db
+
+namespace kl::gedcom {
+
+// The run was cancelled by the user: never caught per record.
+class Cancelled : public Error {
+public:
+    using Error::Error;
+};
+
+// What the writers need besides the model and the target connection.
+struct WriterOptions {
+    int dateFormat = 0;    // the target's "DATE_FORMAT"
+    int julianMode = 0;    // the target's "JULIAN_DATE"
+    QString langCode;      // the target's language code ("RU", "EN"...)
+    QString docPath;       // the target's documents folder
+    QString gedcomPath;    // the file being imported
+    QString mediaFolder;   // where a media archive beside the file was unpacked, or empty
+    QString downloadFolder; // this run's folder for downloaded media
+    int jpegQuality = 80;
+    DateWords words;
+    // Geocodes a place text; none when off or without an answer. Runs on the
+    // import's thread.
+    std::function<std::optional<TPlaceDataObj>(const QString&)> geocode;
+    // Fetches an http(s) address into the folder; the file, or empty.
+    std::function<QString(const QString& url, const QString& folder)> download;
+    std::function<void()> checkCancel;              // may throw Cancelled
+    std::function<void(int pos, int max)> progress; // one call per record
+    // Test hook: runs inside each record's block after its main row; may throw.
+    std::function<void(const QString& tag, const QString& xref)> afterRecordRow;
+};
+
+// Writes the whole model into the target project on `conn`, inside the
+// caller's transaction: each record in a savepoint of its own, so that a
+// record that fails is absent whole (its copied files too) and listed;
+// references to it become null. Values are bound, never pasted.
+class ImportWriter {
+public:
+    ImportWriter(db::Connection& conn, GedcomModel& model, const WriterOptions& options, std::vector<ImportNote>& notes);
+    ~ImportWriter();
+
+    void WriteToDatabase();
+    // Every file this run copied into the documents folder or downloaded.
+    const QStringList& copiedFiles() const { return copied_; }
+
+    // Conversions, public for their tests.
+    struct NameParts {
+        QString display, surname, given, middle, second, prefix, suffix, nick, surnamePrefix;
+        int kind = 6;
+    };
+    static NameParts ConvertPersonalName(const TPersonalName& name, const QString& producerId);
+    static QVariant RestrictionToResn(const QString& word);
+    static int QuayText(const QString& quay);
+    struct Description {
+        QString height, weight, description, bloodGroup, eyes, hair;
+    };
+    static Description ParseDescription(const QString& text);
+    // "N55.7558", "W0.5", "-0.5": degrees, south and west negative; none when unreadable.
+    static std::optional<double> gedcomCoordinate(const QString& text);
+
+private:
+    struct FactType {
+        int id = -1;
+        QString column;
+        QString type;
+        int size = 0;
+        bool showInTable = false;
+    };
+
+    db::Statement& st(const QString& sql);
+    qint64 insert(const QString& sql, std::initializer_list<QVariant> values);
+    void exec(const QString& sql, std::initializer_list<QVariant> values);
+
+    void loadCaches();
+    void tick();
+    void guarded(const QString& tag, const RecordBase& rec, const std::function<void()>& write);
+    // Records [0, count) in batches of one savepoint each; a batch that fails
+    // is undone whole and written again record by record through guarded(),
+    // so that only the failing record is lost.
+    void writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
+                      const std::function<void(int)>& write);
+
+    QString joinedNotes(const std::vector<TNoteStr>& notes) const;
+    QString resolveNote(const QString& text, int noteIndex) const;
+    QVariant dateId(const QString& text, TDateStruct* parsed = nullptr);
+    QVariant placeId(const QString& text, const QString& lati, const QString& lon);
+    int eventTypeId(const QString& tag, const QString& typeText);
+    std::optional<int> roleOf(int typeId, int status);
+    FactType factType(const QString& code);
+    QVariant sourId(int index) const;
+    qint64 objeDocId(int index) const;
+    qint64 indiPersId(int index) const;
+
+    void citationRow(const QString& table, const QString& eventCol, qint64 owner, const TSourceCitation& c,
+                     const QString& sourText, const QString& notes);
+    QString resolveFile(const QString& reference, int line);
+    QString copyToDocuments(const QString& source);
+    qint64 insertDoc(const QString& copy, const QString& title, const QString& notes);
+    qint64 mediaLink(const TMultimediaLink& link, bool reuse, bool defaultTitle, int line, QString* file);
+    void setThumbnail(const QString& file, qint64 docId, int line);
+    void setPortrait(const QString& file, qint64 persId, const QString& area, int line);
+
+    void writeRepositories();
+    void writeSources();
+    void writeMediaObjects();
+    void writeIndividuals();
+    void writeIndividual(TIndi& indi);
+    void writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e);
+    void writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e);
+    void writeFactRow(const FactType& type, const QString& column, const QVariant& value, qint64 persId, const TEvent& e,
+                      const QString& showValue);
+    void writeResidenceFact(const TEvent& e, qint64 persId);
+    // Birth and death of the person being written, stored once at its end.
+    struct LifeDates {
+        bool any = false;
+        bool dead = false;
+        QVariant birthDate, birthPlace, deathDate, deathPlace;
+        TDateStruct birth, death;
+    };
+    static QVariant lifeTime(const LifeDates& life);
+    // The date and place rows of a person's births and deaths, made before the
+    // person row so that it is written whole at once.
+    struct EventPlaceDate {
+        QVariant date, place;
+    };
+    QHash<const TEvent*, EventPlaceDate> lifeEvents_;
+    void writeFamilies();
+    void writeFamily(TFAM& fam, int famIndex);
+    void writeSubmitter();
+    void listFailure(int line, const QString& tag, const QString& xref, const QString& why);
+
+    db::Connection& c_;
+    GedcomModel& m_;
+    WriterOptions o_;
+    std::vector<ImportNote>& notes_;
+    QString producer_;
+    QString nowLiteral_; // the run's time, for the rows' change dates
+    QString gedFolder_;
+    QHash<QString, std::shared_ptr<db::Statement>> statements_;
+    // The same statements by the address of their SQL text (checked against
+    // the text on every hit), so that repeated literals skip hashing.
+    QHash<const void*, std::pair<QString, std::shared_ptr<db::Statement>>> byAddress_;
+    int total_ = 0;
+    int counter_ = 0;
+
+    // Look-ups kept in step with inserts; each record's additions are undone
+    // when it rolls back.
+    QHash<QString, qint64> placeByName_;
+    QHash<QString, int> typeByCode_;
+    QHash<QString, int> typeByName_;
+    QHash<qint64, int> roleByTypeStatus_; // type * 8 + status
+    QHash<QString, FactType> factByCode_;
+    QHash<QString, FactType> factByName_;
+    QSet<int> eventFields_;
+    QSet<QString> persColumns_;
+    QHash<QString, std::pair<qint64, QString>> docBySource_; // person media copied once
+    QHash<qint64, qint64> birthEvent_;
+    QHash<QString, qint64> familyOfCouple_;
+    int evenCatId_ = 0;
+    std::vector<std::function<void()>> undo_;
+    QStringList recordFiles_;
+    QStringList copied_;
+};
+
+} // namespace kl::gedcom

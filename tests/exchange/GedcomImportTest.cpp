@@ -1,0 +1,285 @@
+#include "support/ProjectFixture.h"
+#include "ImportFixture.h"
+
+#include "common/strings/UIStrings.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+namespace kl::test {
+
+namespace {
+
+class GedcomImport : public ImportFixture {};
+
+QByteArray fixture(const char* name)
+{
+    QFile f((kl::test::fixturesDir() + QStringLiteral("/gedcom/")) + QString::fromLatin1(name));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+TEST_F(GedcomImport, NonGedcomFilesChangeNothing)
+{
+    QByteArray random;
+    quint32 x = 99;
+    for (int i = 0; i < 2048; ++i) {
+        x = x * 1664525u + 1013904223u;
+        random += static_cast<char>(x >> 24);
+    }
+    const QByteArray cases[] = {random, QByteArray(), fixture("people.csv"), fixture("archive.ged"), fixture("html.ged"),
+                                fixture("headless.ged")};
+    const int before = projCount();
+    for (const QByteArray& bytes : cases) {
+        const gedcom::ImportResult r = import(bytes);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, GetUIString(sImportNotGedcom));
+        EXPECT_EQ(r.projectId, -1);
+        EXPECT_EQ(projCount(), before);
+        EXPECT_FALSE(QFileInfo::exists(dir->file(QStringLiteral("Imported.kldb"))));
+        EXPECT_FALSE(QFileInfo::exists(dir->file(QStringLiteral("Imported_files"))));
+    }
+}
+
+TEST_F(GedcomImport, ExistingTargetKeepsItsRowsWhenTheFileIsNotGedcom)
+{
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n")).ok);
+    const int projId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+    target.close();
+    gedcom::ImportOptions o;
+    o.newProject = false;
+    o.targetProjectId = projId;
+    o.clearTarget = true;
+    const gedcom::ImportResult r = import(fixture("people.csv"), &o, QStringLiteral("Second"));
+    EXPECT_FALSE(r.ok);
+    target.open(dir->file(QStringLiteral("Imported.kldb")));
+    EXPECT_EQ(count(QStringLiteral("PERS")), 1);
+}
+
+TEST_F(GedcomImport, RegistersTheNewProjectWithItsSettings)
+{
+    const gedcom::ImportResult r = import(ged("0 @I1@ INDI\n1 NAME Anna /Smith/\n1 SEX F\n"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.persons, 1);
+    EXPECT_EQ(master.scalar(QStringLiteral("SELECT PERS_COUNT FROM PROJ WHERE PROJ_ID = ?"), {{{}, r.projectId}}).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'NAME'")).toString(),
+              QStringLiteral("Imported"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'LANG'")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT DISPLAY_NAME, SURN, GIVN, SEX, IS_LIFE FROM PERS")),
+              QStringList{QStringLiteral("Smith Anna|Smith|Anna|F|1")});
+}
+
+TEST_F(GedcomImport, ListsWhatIsNotImportedAndKeepsTheRest)
+{
+    const gedcom::ImportResult r = import(fixture("listing.ged"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString all = r.lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(r.lines.value(0).startsWith(QStringLiteral("Line 7: "))) << all.toStdString();
+    EXPECT_EQ(all.count(QStringLiteral("_XYZ")), 1) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Tag _XYZ (line 12, 2 times)"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("@F99@")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Tag QUAY (line 10, 1 times)"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("line 40"))) << all.toStdString();
+    EXPECT_EQ(count(QStringLiteral("FAM")), 1);
+    EXPECT_EQ(count(QStringLiteral("PERS")), 6);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE EVEN_TYPE_ID = 67")).toInt(), 2);
+    // @i1@ is the husband; the child is natural, so both parents join its birth.
+    EXPECT_EQ(rows(QStringLiteral("SELECT P.GIVN FROM FAM F JOIN PERS P ON P.PERS_ID = F.PERS1_ID")),
+              QStringList{QStringLiteral("John")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN_MEM WHERE EVEN_TYPE_MEM_ID IN (2, 3)")).toInt(), 2);
+    EXPECT_EQ(rows(QStringLiteral("SELECT PAGE, QUAY FROM PERS_SOUR")), QStringList{QStringLiteral("p. 12|3")});
+}
+
+TEST_F(GedcomImport, AFailingRecordIsAbsentWholeAndListed)
+{
+    const QString picture = dir->file(QStringLiteral("face.jpg"));
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(picture));
+    gedcom::ImportOptions o;
+    o.afterRecordRow = [](const QString& tag, const QString& xref) {
+        if (xref == QLatin1String("@I2@"))
+            throw Error(QStringLiteral("injected"));
+    };
+    const gedcom::ImportResult r =
+        import(ged("0 @I1@ INDI\n1 NAME Good /One/\n0 @I2@ INDI\n1 NAME Bad /Two/\n1 OBJE\n2 FILE face.jpg\n1 BIRT\n2 PLAC Nowhere\n"
+                   "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n"),
+               &o);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT GIVN FROM PERS")), QStringList{QStringLiteral("Good")});
+    EXPECT_EQ(count(QStringLiteral("DOC")), 0);
+    EXPECT_EQ(count(QStringLiteral("PERS_EVEN")), 0);
+    EXPECT_TRUE(QDir(dir->file(QStringLiteral("Imported_files"))).isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT COALESCE(PERS1_ID, 'none'), PERS2_ID IS NOT NULL FROM FAM")),
+              QStringList{QStringLiteral("none|1")});
+    const QString all = r.lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("Line 6: INDI @I2@ was not imported: injected"))) << all.toStdString();
+}
+
+TEST_F(GedcomImport, ValuesAreStoredByteForByte)
+{
+    const gedcom::ImportResult r = import(
+        ged("0 @I1@ INDI\n1 NAME Sean /O'Brien/\n1 NOTE it's\n1 BLES\n2 NOTE '); DROP TABLE PERS; --\n1 CHRA\n"
+            "1 NAME First Middle /Main/\n"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT SURN, NOTES FROM PERS")), QStringList{QStringLiteral("O'Brien|it's")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT E.NOTES FROM PERS_EVEN E JOIN EVEN_TYPE T ON T.EVEN_TYPE_ID = E.EVEN_TYPE_ID "
+                                  "WHERE T.GED_CODE = 'BLES'")),
+              QStringList{QStringLiteral("'); DROP TABLE PERS; --")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT EVEN_TYPE_NAME FROM EVEN_TYPE WHERE GED_CODE IN ('BLES', 'CHRA') ORDER BY GED_CODE")),
+              (QStringList{QStringLiteral("BLES"), QStringLiteral("CHRA")}));
+    // The person row holds the first name; each name row its own parts.
+    EXPECT_EQ(rows(QStringLiteral("SELECT GIVN, MIDN, SURN FROM PERS_NAME")),
+              QStringList{QStringLiteral("First|Middle|Main")});
+}
+
+TEST_F(GedcomImport, ChildKindsDecideTheBirthParticipants)
+{
+    const gedcom::ImportResult r = import(
+        ged("0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n0 @I1@ INDI\n1 SEX M\n0 @I2@ INDI\n1 SEX F\n"
+            "0 @I3@ INDI\n1 BIRT\n1 FAMC @F1@\n2 PEDI Adopted\n0 @I4@ INDI\n1 SEX U\n1 BIRT\n1 FAMC @F1@\n"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT TYPE_ID FROM CHILD ORDER BY PERS_ID")),
+              (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN_MEM WHERE EVEN_TYPE_MEM_ID IN (2, 3)")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SEX FROM PERS WHERE PERS_ID = (SELECT MAX(PERS_ID) FROM PERS)")).toString(),
+              QStringLiteral("N"));
+}
+
+TEST_F(GedcomImport, RepeatedPlacesAreOnePlaceWithTheFilesCoordinates)
+{
+    const int placesBefore = [&] {
+        db::Connection tpl;
+        tpl.open(templatePath(QStringLiteral("en")), db::Connection::Mode::ReadOnly);
+        return tpl.scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE")).toInt();
+    }();
+    const gedcom::ImportResult r = import(ged("0 @I1@ INDI\n1 BIRT\n2 PLAC Moscow, Russia\n3 MAP\n4 LATI N55.7558\n4 LONG E37.6173\n"
+                                              "1 DEAT\n2 PLAC moscow, russia\n0 @I2@ INDI\n1 BIRT\n2 PLAC Lyon\n3 MAP\n"
+                                              "4 LATI S10.5\n4 LONG W0.5\n"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(count(QStringLiteral("PLACE")), placesBefore + 2);
+    EXPECT_EQ(count(QStringLiteral("PLACE_HIST")), 2);
+    EXPECT_EQ(rows(QStringLiteral("SELECT PARENT_ID, GOOGLE_NAME, LATITUDE, LONGITUDE FROM PLACE ORDER BY PLACE_ID DESC LIMIT 2")),
+              (QStringList{QStringLiteral("-1|Lyon|-10.5|-0.5"), QStringLiteral("-1|Moscow, Russia|55.7558|37.6173")}));
+}
+
+TEST_F(GedcomImport, MediaReferencesStayInsideTheirFolders)
+{
+    const QString picture = dir->file(QStringLiteral("face.jpg"));
+    QImage img(800, 600, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(picture));
+    QDir().mkpath(dir->file(QStringLiteral("Imported_files")));
+    QFile::copy(picture, dir->file(QStringLiteral("Imported_files/face.jpg")));
+    const gedcom::ImportResult r = import(
+        ged("0 @I1@ INDI\n1 OBJE\n2 FILE face.jpg\n2 _PRIM Y\n1 OBJE\n2 FILE ftp://example.org/a.jpg\n1 OBJE\n"
+            "2 FILE file:///etc/passwd\n1 OBJE\n2 FILE javascript:alert(1)\n1 OBJE\n2 FILE arc:../x.jpg\n1 OBJE\n"
+            "2 FILE https://example.org/..%2Fx%3F.jpg\n0 @I2@ INDI\n1 OBJE\n2 FILE face.jpg\n"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    // One copy for both persons, beside the file already there.
+    EXPECT_EQ(rows(QStringLiteral("SELECT FILE_NAME, FILE_EXT, IMAGE_FOTO IS NOT NULL FROM DOC WHERE FILE_NAME <> ''")),
+              QStringList{QStringLiteral("face(Copy 1).jpg|jpg|1")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC")).toInt(), 7);
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = (SELECT MIN(PERS_ID) FROM PERS)"))
+                     .toByteArray()
+                     .isEmpty());
+    const QImage thumb = QImage::fromData(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE FILE_NAME <> ''")).toByteArray());
+    EXPECT_EQ(thumb.size(), QSize(400, 300));
+    const QString all = r.lines.join(QLatin1Char('\n'));
+    for (const char* ref : {"ftp://example.org/a.jpg", "file:///etc/passwd", "javascript:alert(1)", "arc:../x.jpg"})
+        EXPECT_TRUE(all.contains(QString::fromLatin1(ref))) << ref;
+    EXPECT_FALSE(QFileInfo::exists(dir->file(QStringLiteral("x.jpg"))));
+}
+
+TEST_F(GedcomImport, CancelLeavesNothing)
+{
+    std::atomic<bool> cancel{false};
+    gedcom::ImportOptions o;
+    o.cancel = &cancel;
+    o.afterRecordRow = [&](const QString&, const QString& xref) {
+        if (xref == QLatin1String("@I2@"))
+            cancel = true;
+    };
+    const int before = projCount();
+    const gedcom::ImportResult r =
+        import(ged("0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /D/\n0 @I3@ INDI\n1 NAME E /F/\n"), &o);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(projCount(), before);
+    EXPECT_FALSE(QFileInfo::exists(dir->file(QStringLiteral("Imported.kldb"))));
+    EXPECT_FALSE(QFileInfo::exists(dir->file(QStringLiteral("Imported_files"))));
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+TEST_F(GedcomImport, CancelIntoAnExistingProjectTakesItsFilesAway)
+{
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n")).ok);
+    const int projId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+    target.close();
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(dir->file(QStringLiteral("p1.jpg"))));
+    ASSERT_TRUE(img.save(dir->file(QStringLiteral("p2.jpg"))));
+    std::atomic<bool> cancel{false};
+    gedcom::ImportOptions o;
+    o.newProject = false;
+    o.targetProjectId = projId;
+    o.cancel = &cancel;
+    o.afterRecordRow = [&](const QString&, const QString& xref) {
+        if (xref == QLatin1String("@I2@"))
+            cancel = true;
+    };
+    const gedcom::ImportResult r = import(
+        ged("0 @I1@ INDI\n1 OBJE\n2 FILE p1.jpg\n0 @I2@ INDI\n1 OBJE\n2 FILE p2.jpg\n1 NAME X /Y/\n0 @I3@ INDI\n"), &o,
+        QStringLiteral("Second"));
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(QDir(dir->file(QStringLiteral("Imported_files"))).isEmpty());
+    target.open(dir->file(QStringLiteral("Imported.kldb")));
+    EXPECT_EQ(count(QStringLiteral("PERS")), 1);
+    EXPECT_EQ(count(QStringLiteral("DOC")), 0);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// Damaged and hostile files that are GEDCOM enough to be read: each imports
+// what it can, lists the rest and never takes the run down.
+TEST_F(GedcomImport, DamagedFilesImportWhatTheyCan)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+        int persons;
+    };
+    const Case cases[] = {
+        {"level jumps", ged("0 @I1@ INDI\n5 DEEP x\n1 NAME A /B/\n3 GIVN C\n"), 1},
+        {"continuation first", QByteArray("0 HEAD\n1 CONC x\n0 @I1@ INDI\n0 TRLR\n"), 1},
+        {"pointers to the wrong kind", ged("0 @I1@ INDI\n1 FAMC @I1@\n0 @F1@ FAM\n1 HUSB @F1@\n1 CHIL @F1@\n"), 1},
+        {"own child", ged("0 @I1@ INDI\n1 SEX M\n1 FAMC @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I1@\n"), 1},
+        {"twice defined", ged("0 @I1@ INDI\n1 NAME A /B/\n0 @I1@ INDI\n1 NAME C /D/\n"), 1},
+        {"negative and huge levels", ged("0 @I1@ INDI\n-1 NAME x\n99999 NAME y\n1 SEX F\n"), 1},
+        {"NUL bytes", QByteArray("0 HEAD\n0 @I1@ INDI\n1 NAME A\0B /C/\n0 TRLR\n", 40), 1},
+        {"empty pointers", ged("0 @I1@ INDI\n1 FAMC\n1 FAMC @\n1 OBJE @@\n1 SOUR @\n0 @F1@ FAM\n1 HUSB\n1 CHIL @@\n"), 1},
+        {"long line", ged(QByteArray("0 @I1@ INDI\n1 NOTE " + QByteArray(300000, 'x') + "\n").constData()), 1},
+        {"dates of every shape", ged("0 @I1@ INDI\n1 BIRT\n2 DATE BET AND\n1 DEAT\n2 DATE FROM TO TO\n1 BURI\n2 DATE @#DJULIAN@\n"
+                                     "1 CHR\n2 DATE 99 99 99999\n1 EVEN\n2 TYPE x\n2 DATE ()\n"),
+         1},
+        {"places and media without files", ged("0 @I1@ INDI\n1 BIRT\n2 PLAC ,,,\n3 MAP\n4 LATI N\n4 LONG E999x\n"
+                                               "1 OBJE\n2 FILE /dev/zero\n1 OBJE\n2 FILE \n"),
+         1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const gedcom::ImportResult r = import(c.body, nullptr, QStringLiteral("Damaged%1").arg(++n));
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(count(QStringLiteral("PERS")), c.persons) << c.name;
+    }
+}
+
+} // namespace kl::test

@@ -1,0 +1,162 @@
+#include "exchange/import/GedcomParser.h"
+#include "exchange/import/GedcomReader.h"
+#include "platform/text/Ansel.h"
+#include "platform/text/CodePage.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+namespace kl::test {
+
+namespace {
+
+using gedcom::GedcomRow;
+
+// The same small file in every encoding a reader meets.
+const char16_t* const kText = u"0 HEAD\n1 SOUR TEST\n%CHAR%0 @I1@ INDI\n1 NAME Иван Петрович /Сидоров/\n2 GIVN Иван\n"
+                              u"1 NOTE Записка\n0 TRLR\n";
+
+QString textWith(const QString& charLine)
+{
+    return QString::fromUtf16(kText).replace(QStringLiteral("%CHAR%"), charLine);
+}
+
+QByteArray utf16(const QString& s, bool le, bool bom)
+{
+    QStringEncoder enc(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
+    QByteArray out = enc(s);
+    if (bom)
+        out.prepend(le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF"));
+    return out;
+}
+
+QStringList rowsOf(const QByteArray& bytes, const QString& ansi = QStringLiteral("windows-1251"))
+{
+    const gedcom::DecodedText d = gedcom::decodeGedcom(bytes, ansi);
+    QStringList out;
+    for (const GedcomRow& r : gedcom::readGedcomRows(d.text).rows)
+        if (r.tag != QLatin1String("CHAR"))
+            out << QStringLiteral("%1 %2 %3 %4").arg(r.level).arg(r.xref, r.tag, r.value);
+    return out;
+}
+
+QStringList valuesOf(const char* text)
+{
+    QStringList out;
+    for (const GedcomRow& r : gedcom::readGedcomRows(QString::fromUtf8(text)).rows)
+        out << r.value;
+    return out;
+}
+
+} // namespace
+
+TEST(GedcomRead, EveryEncodingGivesTheSameRows)
+{
+    const QStringList expected = rowsOf(textWith(QStringLiteral("1 CHAR UTF-8\n")).toUtf8());
+    ASSERT_EQ(expected.size(), 7);
+    EXPECT_EQ(expected[3], QStringLiteral("1  NAME Иван Петрович /Сидоров/"));
+    const QByteArray cp1251 = *text::decodeCodePage(QByteArray("A"), "windows-1251") == QStringLiteral("A")
+                                  ? text::encodeCodePage(textWith(QStringLiteral("1 CHAR ANSI\n")), "windows-1251")
+                                  : QByteArray();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"utf-8 with BOM", QByteArray("\xEF\xBB\xBF") + textWith(QStringLiteral("1 CHAR UTF-8\n")).toUtf8()},
+        {"utf-8 without CHAR", textWith(QString()).toUtf8()},
+        {"lower-case utf-8", textWith(QStringLiteral("1 CHAR utf-8\n")).toUtf8()},
+        {"UTF8", textWith(QStringLiteral("1 CHAR UTF8\n")).toUtf8()},
+        {"utf-16le with BOM", utf16(textWith(QStringLiteral("1 CHAR UNICODE\n")), true, true)},
+        {"utf-16le without BOM", utf16(textWith(QStringLiteral("1 CHAR UNICODE\n")), true, false)},
+        {"utf-16be with BOM", utf16(textWith(QStringLiteral("1 CHAR UNICODE\n")), false, true)},
+        {"utf-16be without BOM", utf16(textWith(QStringLiteral("1 CHAR UNICODE\n")), false, false)},
+        {"CR line ends", textWith(QStringLiteral("1 CHAR UTF-8\n")).replace(QLatin1Char('\n'), QLatin1Char('\r')).toUtf8()},
+        {"CR LF line ends",
+         textWith(QStringLiteral("1 CHAR UTF-8\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8()},
+        {"ANSI in windows-1251", cp1251},
+        {"CP1251 named", text::encodeCodePage(textWith(QStringLiteral("1 CHAR CP1251\n")), "windows-1251")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rowsOf(c.bytes), expected) << c.name;
+}
+
+TEST(GedcomRead, AnsiFollowsTheCodePageSetting)
+{
+    const QByteArray bytes = text::encodeCodePage(
+        QStringLiteral("0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME Jürgen /Müller/\n0 TRLR\n"), "windows-1252");
+    EXPECT_TRUE(rowsOf(bytes, QStringLiteral("windows-1252")).contains(QStringLiteral("1  NAME Jürgen /Müller/")));
+}
+
+TEST(GedcomRead, AnselMovesDiacriticsBehindTheirLetter)
+{
+    EXPECT_EQ(text::decodeAnsel(QByteArray("M\xE8uller")), QStringLiteral("Müller"));
+    EXPECT_EQ(text::decodeAnsel(QByteArray("Dvo\xE9r\xE2" "ak")), QStringLiteral("Dvořák"));
+    EXPECT_EQ(text::decodeAnsel(QByteArray("\xA1\xF3\xF0" "c")), QStringLiteral("Ł") + QStringLiteral("ç̤").normalized(QString::NormalizationForm_C));
+    EXPECT_EQ(text::decodeAnsel(QByteArray("a\x80" "b")), QStringLiteral("a\uFFFDb"));
+    const QByteArray file("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Anton /Dvo\xE9r\xE2" "ak/\n0 TRLR\n");
+    EXPECT_TRUE(rowsOf(file).contains(QStringLiteral("1  NAME Anton /Dvořák/")));
+}
+
+TEST(GedcomRead, ContinuationsAndEscapes)
+{
+    EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE hello\n2 CONC world\n0 TRLR\n").value(1), QStringLiteral("helloworld"));
+    EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE hello\n2 CONT world\n0 TRLR\n").value(1), QStringLiteral("hello\r\nworld"));
+    EXPECT_EQ(valuesOf("0 HEAD\n0 @N1@ NOTE ab\n1 CONC cd\n0 TRLR\n").value(1), QStringLiteral("abcd"));
+    // A blank before the seam belongs to the text; trailing blanks elsewhere go.
+    EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE two \n2 CONC words  \n0 TRLR\n").value(1), QStringLiteral("two words"));
+    EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE x@@y\n0 TRLR\n").value(1), QStringLiteral("x@y"));
+    EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE  lead  and   inner\n0 TRLR\n").value(1), QStringLiteral(" lead  and   inner"));
+    EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE a <b> & c\n0 TRLR\n").value(1), QStringLiteral("a <b> & c"));
+    EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE one<br>two\n0 TRLR\n").value(1), QStringLiteral("one\r\ntwo"));
+    EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE note\nplain words\n0 TRLR\n").value(1), QStringLiteral("noteplain words"));
+}
+
+TEST(GedcomRead, BadLinesAndTruncationAreListed)
+{
+    const gedcom::ReadRows r = gedcom::readGedcomRows(QStringLiteral("0 HEAD\n1 NAME x\nstray words\n0 @I1@ INDI\n"));
+    ASSERT_EQ(r.notes.size(), 2u);
+    EXPECT_EQ(r.notes[0].line, 3);
+    EXPECT_TRUE(r.notes[0].text.contains(QStringLiteral("stray words")));
+    EXPECT_TRUE(r.notes[1].text.contains(QStringLiteral("4")));
+}
+
+TEST(GedcomRead, FilesThatAreNotGedcomAreRefused)
+{
+    QByteArray random;
+    quint32 x = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        x = x * 1103515245u + 12345u;
+        random += static_cast<char>(x >> 24);
+    }
+    const QByteArray cases[] = {QByteArray(), QByteArray("\n\n  \n"), random, QByteArray("PERS_ID;NAME\n1;Ivanov\n"),
+                                QByteArray("PK\x03\x04\x14\x00\x00\x00"), QByteArray("<html>0 HEAD</html>"),
+                                QByteArray("0 @I1@ INDI\n0 TRLR\n"), QByteArray("\xEF\xBB\xBF" "1 HEAD\n")};
+    for (const QByteArray& bytes : cases)
+        EXPECT_THROW(gedcom::readGedcomRows(gedcom::decodeGedcom(bytes, QStringLiteral("windows-1251")).text),
+                     gedcom::NotGedcom)
+            << bytes.left(20).toHex().toStdString();
+}
+
+TEST(GedcomParse, PointersAndNotes)
+{
+    const gedcom::ReadRows r = gedcom::readGedcomRows(
+        QStringLiteral("0 HEAD\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I9@\n0 @i1@ INDI\n1 NOTE @home@\n1 NOTE @N1@\n"
+                       "0 @N1@ NOTE shared\n0 TRLR\n"));
+    gedcom::GedcomModel m;
+    std::vector<gedcom::ImportNote> notes;
+    gedcom::ParseRecords(r.rows, m, notes);
+    ASSERT_EQ(m.IndiList.size(), 1);
+    EXPECT_EQ(m.FamList.items[0].HusbIndex, 0);
+    EXPECT_TRUE(m.FamList.items[0].Children.empty());
+    const auto& n = m.IndiList.items[0].Notes;
+    ASSERT_EQ(n.size(), 2u);
+    EXPECT_EQ(n[0].Text, QStringLiteral("@home@"));
+    EXPECT_EQ(m.NoteList.items[static_cast<size_t>(n[1].NoteIndex)].Text, QStringLiteral("shared"));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].text.contains(QStringLiteral("@I9@")));
+}
+
+} // namespace kl::test

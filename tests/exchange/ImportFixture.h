@@ -1,0 +1,118 @@
+#pragma once
+
+#include "exchange/import/ImportJob.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "support/ProjectFixture.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace kl::test {
+
+// A master database and a projects folder of their own, GEDCOM files written
+// into it, imports into new projects, and questions to the result.
+class ImportFixture : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        dir = std::make_unique<TempDir>();
+        masterPath = makeMaster(dir->path());
+        master.open(masterPath);
+    }
+    void TearDown() override
+    {
+        target.close();
+        master.close();
+        dir.reset();
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir->file(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    gedcom::ImportOptions options(const QString& gedFile, const QString& name = QStringLiteral("Imported"), int lang = 2)
+    {
+        gedcom::ImportOptions o;
+        o.fileName = gedFile;
+        o.masterPath = masterPath;
+        o.templateDir = binDir();
+        o.newProject = true;
+        o.spec.name = name;
+        o.spec.file = dir->file(name + QStringLiteral(".kldb"));
+        o.spec.folder = dir->file(name + QStringLiteral("_files"));
+        o.spec.notes = QStringLiteral("notes");
+        o.spec.langId = lang;
+        return o;
+    }
+
+    // Imports into a new project and opens it as `target`.
+    gedcom::ImportResult import(const QByteArray& gedcom, gedcom::ImportOptions* tweak = nullptr,
+                                const QString& name = QStringLiteral("Imported"))
+    {
+        const QString file = write(name + QStringLiteral(".ged"), gedcom);
+        gedcom::ImportOptions o = options(file, name);
+        if (tweak) {
+            tweak->fileName = o.fileName;
+            tweak->masterPath = o.masterPath;
+            tweak->templateDir = o.templateDir;
+            if (tweak->spec.file.isEmpty())
+                tweak->spec = o.spec;
+            o = *tweak;
+        }
+        const gedcom::ImportResult r = runGedcomImport(o);
+        target.close();
+        if (r.ok)
+            target.open(o.newProject ? o.spec.file
+                                     : master.scalar(QStringLiteral("SELECT FILE_NAME FROM PROJ WHERE PROJ_ID = ?"),
+                                                     {{{}, o.targetProjectId}})
+                                           .toString());
+        return r;
+    }
+
+    QVariant scalar(const QString& sql, const db::Params& p = {}) { return target.scalar(sql, p); }
+    int count(const QString& table) { return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); }
+    // All rows of a query as text, one line per row, columns joined by "|".
+    QStringList rows(const QString& sql)
+    {
+        QStringList out;
+        db::Statement st(target, sql);
+        while (st.step()) {
+            QStringList cols;
+            for (int i = 0; i < st.columnCount(); ++i)
+                cols << (st.isNull(i) ? QStringLiteral("<null>") : st.text(i));
+            out << cols.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    int projCount() { return master.scalar(QStringLiteral("SELECT COUNT(*) FROM PROJ")).toInt(); }
+
+    std::unique_ptr<TempDir> dir;
+    QString masterPath;
+    db::Connection master;
+    db::Connection target;
+};
+
+inline QByteArray ged(const char* body)
+{
+    return QByteArray("0 HEAD\n1 SOUR TEST\n1 CHAR UTF-8\n") + body + "0 TRLR\n";
+}
+
+} // namespace kl::test

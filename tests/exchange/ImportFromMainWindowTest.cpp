@@ -1,0 +1,77 @@
+// The Import command of the main window, headless: the wizard loads a GEDCOM
+// file into a new project, which the backstage lists and the window opens;
+// the same file into the open project reopens it with the added persons.
+#include "MainWindowEnv.h"
+
+#include "common/MainState.h"
+#include "database/TdmMain.h"
+#include "exchange/ui/TfmImportNew.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/PersonsModel.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using kl::test::MainWindowEnv;
+
+TEST(ImportFromMainWindow, NewProjectIsListedAndOpenedThenReloaded)
+{
+    MainWindowEnv env;
+    const QString ged = env.dataDir() + QStringLiteral("Smiths.ged");
+    {
+        QFile f(ged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n0 @I2@ INDI\n1 NAME Mary /Smith/\n"
+                "1 SEX F\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n0 TRLR\n");
+    }
+    bool intoOpen = false;
+    mainHooks().showImport = [&](QWidget*) {
+        ImportEnv ie;
+        ie.master = &dmMain->ADOConnectionM;
+        ie.templateDir = env.programDir();
+        ie.localeId = 1033;
+        TfmImportNew w(ie);
+        w.start();
+        w.edFileName->setText(ged);
+        EXPECT_TRUE(w.goNext());
+        if (intoOpen) {
+            w.rbOpenProject->setChecked(true);
+            w.rbNewProjectClick();
+            for (int i = 0; i < w.tlOpenProject->topLevelItemCount(); ++i)
+                if (w.tlOpenProject->topLevelItem(i)->text(4).toInt() == mainState().fProjectID)
+                    w.tlOpenProject->setCurrentItem(w.tlOpenProject->topLevelItem(i));
+        }
+        EXPECT_TRUE(w.goNext());
+        w.goNext();
+        w.waitForRun();
+        w.cbOpenProject->setChecked(true);
+        return MainHooks::ImportOutcome{w.TargetProjectID > 0 ? w.TargetProjectID : -1, w.cbOpenProject->isChecked()};
+    };
+    TfmMain* w = env.start();
+    ASSERT_TRUE(w->findChild<QAction*>(QStringLiteral("bnImport"))->isEnabled());
+    w->bnImportClick();
+    const int id = mainState().fProjectID;
+    ASSERT_GT(id, 0);
+    bool listed = false;
+    for (int i = 0; i < w->bvgcRecentProjectsGroup1->count(); ++i)
+        listed = listed || w->bvgcRecentProjectsGroup1->item(i)->data(Qt::UserRole).toInt() == id;
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(w->pcMain->currentIndex(), TfmMain::pgPers);
+    EXPECT_EQ(w->persModel->rowCount(), 2);
+
+    intoOpen = true;
+    w->bnImportClick();
+    EXPECT_EQ(mainState().fProjectID, id);
+    EXPECT_EQ(w->pcMain->currentIndex(), TfmMain::pgPers);
+    EXPECT_EQ(w->persModel->rowCount(), 4);
+    mainHooks().showImport = nullptr;
+    env.close();
+}

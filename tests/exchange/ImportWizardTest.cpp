@@ -1,0 +1,215 @@
+#include "support/ProjectFixture.h"
+#include "ImportFixture.h"
+
+#include "common/strings/UIStrings.h"
+#include "exchange/ui/TfmImportNew.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QThread>
+#include <QTreeWidget>
+
+namespace kl::test {
+
+namespace {
+
+class ImportWizard : public ImportFixture {
+public:
+    void SetUp() override
+    {
+        ImportFixture::SetUp();
+        projects = dir->file(QStringLiteral("projects"));
+        QDir().mkpath(projects);
+        master.exec(QStringLiteral("INSERT OR REPLACE INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES ('PROJ_PATH', ?)"),
+                    {{{}, projects}});
+        env.master = &master;
+        env.templateDir = binDir();
+        env.localeId = 1033;
+    }
+    void TearDown() override
+    {
+        ui::setDialogProvider(nullptr);
+        ImportFixture::TearDown();
+    }
+    QString gedFile(const QByteArray& bytes, const QString& name = QStringLiteral("Family.ged"))
+    {
+        return write(name, bytes);
+    }
+    static void shot(QWidget* w, const char* name)
+    {
+        w->resize(720, 560);
+        w->show();
+        QCoreApplication::processEvents();
+        const QString folder = binDir() + QStringLiteral("../screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
+    }
+    static bool waitUntil(const std::function<bool()>& cond)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond() && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return cond();
+    }
+    int tableRows()
+    {
+        int total = 0;
+        for (const QString& t : gedcom::clearedTables())
+            if (target.tableExists(t))
+                total += count(t);
+        return total;
+    }
+
+    QString projects;
+    ImportEnv env;
+    ui::ScriptedDialogs scripted;
+};
+
+} // namespace
+
+TEST_F(ImportWizard, ProposesAFreeNameAndRefusesAnEmptyOne)
+{
+    for (const char* f : {"Family.kldb", "Family(Copy 1).kldb"}) {
+        QFile file(projects + QLatin1Char('/') + QString::fromLatin1(f));
+        file.open(QIODevice::WriteOnly);
+    }
+    TfmImportNew w(env);
+    w.start();
+    w.edFileName->setText(gedFile(ged("0 @I1@ INDI\n1 NAME A /B/\n")));
+    ASSERT_TRUE(w.goNext());
+    EXPECT_EQ(w.currentId(), TfmImportNew::wcpTypeProject);
+    EXPECT_EQ(w.edProjName->text(), QStringLiteral("Family"));
+    EXPECT_EQ(w.edDBName->text(), projects + QStringLiteral("/Family(Copy 2).kldb"));
+    EXPECT_EQ(w.edDocPath->text(), projects + QStringLiteral("/Family(Copy 2)_files"));
+    EXPECT_EQ(w.cbLang->currentText(), QStringLiteral("English"));
+    shot(&w, "import-wizard-target.png");
+    w.edProjName->clear();
+    EXPECT_FALSE(w.goBack());
+    EXPECT_EQ(w.currentId(), TfmImportNew::wcpTypeProject);
+    EXPECT_EQ(w.fieldError(w.edProjName), GetUIString(sRequestField));
+    EXPECT_FALSE(w.goNext());
+    w.edProjName->setText(QStringLiteral("Family"));
+    EXPECT_TRUE(w.goBack());
+    EXPECT_EQ(w.currentId(), TfmImportNew::wcpFileSelect);
+}
+
+TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)
+{
+    QFile listing((kl::test::fixturesDir() + QStringLiteral("/gedcom/listing.ged")));
+    listing.open(QIODevice::ReadOnly);
+    TfmImportNew w(env);
+    w.start();
+    w.edFileName->setText(gedFile(listing.readAll()));
+    ASSERT_TRUE(w.goNext());
+    ASSERT_TRUE(w.goNext());
+    EXPECT_EQ(w.currentId(), TfmImportNew::wcpReadyToLoad);
+    EXPECT_TRUE(w.edCheckLoad->toPlainText().startsWith(GetUIString(sImportText25)));
+    w.goNext();
+    w.waitForRun();
+    ASSERT_EQ(w.currentId(), TfmImportNew::wcpFinish);
+    EXPECT_GT(w.TargetProjectID, 0);
+    EXPECT_EQ(w.lbFinishText->text(), GetUIString(sImportDoneWithErrors));
+    EXPECT_TRUE(w.edErrors->toPlainText().contains(QStringLiteral("_XYZ")));
+    shot(&w, "import-wizard-finish.png");
+    target.open(projects + QStringLiteral("/Family.kldb"));
+    EXPECT_EQ(count(QStringLiteral("PERS")), 6);
+}
+
+TEST_F(ImportWizard, ClearingAsksFirstAndAFailedRunKeepsEveryRow)
+{
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n1 BIRT\n2 DATE 1900\n2 PLAC Town\n")).ok);
+    const int before = tableRows();
+    ASSERT_GT(before, 3);
+    target.close();
+    auto openExisting = [&](TfmImportNew& w) {
+        w.start();
+        w.edFileName->setText(gedFile(ged("0 @I1@ INDI\n1 NAME New /One/\n"), QStringLiteral("Other.ged")));
+        ASSERT_TRUE(w.goNext());
+        w.rbOpenProject->setChecked(true);
+        w.rbNewProjectClick();
+        ASSERT_EQ(w.tlOpenProject->topLevelItemCount(), 1);
+        w.cbDelAllData->setChecked(true);
+        ASSERT_TRUE(w.goNext());
+    };
+    {
+        TfmImportNew w(env);
+        openExisting(w);
+        ui::setDialogProvider(&scripted);
+        scripted.answer(ui::Button::No);
+        EXPECT_FALSE(w.goNext());
+        EXPECT_FALSE(w.running());
+        EXPECT_EQ(w.currentId(), TfmImportNew::wcpReadyToLoad);
+    }
+    {
+        TfmImportNew w(env);
+        openExisting(w);
+        w.testAtStage = [](gedcom::ImportProgress::Stage s) {
+            if (s == gedcom::ImportProgress::Writing)
+                throw Error(QStringLiteral("disk full"));
+        };
+        scripted.answer(ui::Button::Yes);
+        w.goNext();
+        w.waitForRun();
+        EXPECT_EQ(w.currentId(), TfmImportNew::wcpFinish);
+        EXPECT_EQ(w.TargetProjectID, -1);
+        EXPECT_EQ(w.lbFinishText->text(), GetUIString(sImportText23));
+        EXPECT_TRUE(w.edErrors->toPlainText().contains(QStringLiteral("disk full")));
+    }
+    target.open(dir->file(QStringLiteral("Imported.kldb")));
+    EXPECT_EQ(tableRows(), before);
+    EXPECT_EQ(rows(QStringLiteral("SELECT GIVN FROM PERS")), QStringList{QStringLiteral("Kept")});
+}
+
+TEST_F(ImportWizard, CancelWhileParsingOrWritingLeavesNoTrace)
+{
+    for (const bool whileWriting : {false, true}) {
+        const int before = projCount();
+        std::atomic<bool> reached{false};
+        std::atomic<bool> release{false};
+        TfmImportNew w(env);
+        w.start();
+        w.edFileName->setText(gedFile(ged("0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /D/\n")));
+        auto pause = [&] {
+            reached = true;
+            while (!release)
+                QThread::msleep(5);
+        };
+        if (whileWriting)
+            w.testAfterRecordRow = [&](const QString&, const QString& xref) {
+                if (xref == QLatin1String("@I1@"))
+                    pause();
+            };
+        else
+            w.testAtStage = [&](gedcom::ImportProgress::Stage s) {
+                if (s == gedcom::ImportProgress::Parsing)
+                    pause();
+            };
+        ASSERT_TRUE(w.goNext());
+        ASSERT_TRUE(w.goNext());
+        w.goNext();
+        ASSERT_TRUE(waitUntil([&] { return reached.load(); }));
+        ui::setDialogProvider(&scripted);
+        scripted.answer(ui::Button::Yes);
+        w.cancelPressed();
+        EXPECT_TRUE(w.running());
+        release = true;
+        w.waitForRun();
+        ui::setDialogProvider(nullptr);
+        EXPECT_TRUE(w.closed());
+        EXPECT_EQ(w.TargetProjectID, -1);
+        EXPECT_EQ(projCount(), before);
+        EXPECT_FALSE(QFileInfo::exists(projects + QStringLiteral("/Family.kldb"))) << whileWriting;
+        EXPECT_FALSE(QFileInfo::exists(projects + QStringLiteral("/Family_files"))) << whileWriting;
+    }
+}
+
+} // namespace kl::test
