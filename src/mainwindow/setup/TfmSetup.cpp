@@ -137,6 +137,7 @@ const Caption kCaptions[] = {
     {"cbFirstChar", sFirstChar},
     {"cbConfirmArch", sZipConfirm},
     {"cbConfirmAfterExport", sAfterExportConfirm},
+    {"cbConfirmAfterSiteExport3", sAfterSiteExportConfirm},
     // Persons
     {"lblCaptionPage2", sSettingPers},
     {"tlFactType", sSetPersText, Target::Label},
@@ -209,6 +210,7 @@ const Caption kCaptions[] = {
     {"cbTypeMap", sMapType, Target::Label},
     {"cbTypeMap", sGoogleMaps, Target::Item, 0},
     {"cbTypeMap", sYandexMaps, Target::Item, 1},
+    {"cbTypeMap", sNoMaps, Target::Item, 2},
     {"cbUseGoogleMaps", sUseGoogleMap},
     {"edLetterCount", sLetterCount, Target::Label},
     {"lblCaptionPage5", sSettingPlace},
@@ -421,8 +423,6 @@ void TfmSetup::buildGeneral(QWidget* page)
     cbConfirmArch = named(new QCheckBox(page), "cbConfirmArch");
     cbConfirmAfterExport = named(new QCheckBox(page), "cbConfirmAfterExport");
     cbConfirmAfterSiteExport3 = named(new QCheckBox(page), "cbConfirmAfterSiteExport3");
-    // Its caption has no named UI string: the same words in every language.
-    cbConfirmAfterSiteExport3->setText(QStringLiteral("Offer to open the site after it is created"));
     for (QCheckBox* c : {cbFirstChar, cbConfirmArch, cbConfirmAfterExport, cbConfirmAfterSiteExport3})
         v->addWidget(c);
     v->addStretch();
@@ -547,8 +547,7 @@ void TfmSetup::buildPlaces(QWidget* page)
     v->addWidget(titleLabel(page, "lblCaptionPage5"));
     auto* form = new QFormLayout;
     cbTypeMap = named(new QComboBox(page), "cbTypeMap");
-    // Item 2 (no maps) keeps its own words: it has no named UI string.
-    cbTypeMap->addItems({QString(), QString(), QStringLiteral("—")});
+    cbTypeMap->addItems({QString(), QString(), QString()});
     cbUseGoogleMaps = named(new QCheckBox(page), "cbUseGoogleMaps");
     edLetterCount = named(new QSpinBox(page), "edLetterCount");
     edLetterCount->setRange(2, 20);
