@@ -1,3 +1,4 @@
+#include "database/TdmMain.h"
 #include "editors/DeleteRecords.h"
 #include "editors/EditorServices.h"
 #include "editors/person/DeletePers.h"
@@ -17,6 +18,8 @@
 #include "mainwindow/TfmMain.h"
 #include "places_docs/places/PlaceWindows.h"
 #include "places_docs/sources/SourRecords.h"
+#include "mainwindow/setup/TfmSetup.h"
+#include "places_docs/documents/TfmFileExt.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "platform/ui/ModalRunner.h"
 
@@ -67,6 +70,16 @@ void installEditorHost()
         values.quay = dialog.quay();
         return true;
     };
+    host.TfmFileExt = [](QString& ext, int& docTypeId) {
+        if (!kl::dmMain)
+            return false;
+        const auto choice = kl::askFileType(kl::dmMain->ADOConnection);
+        if (!choice)
+            return false;
+        ext = choice->ext;
+        docTypeId = choice->docTypeId;
+        return true;
+    };
 }
 
 } // namespace
@@ -91,6 +104,8 @@ int main(int argc, char** argv)
         return kl::fmMain && kl::fmMain->locateRecord(kl::TfmMain::pgPers, 0, persId);
     };
     kl::installSourceServices();
+    // The person editor's fact and display-name settings buttons.
+    kl::editorServices().showSetup = [](int page) { return kl::ShowSetup(page); };
     kl::editorServices().editCitation = [](QWidget* parent, const QString& caption, kl::CitationValues& values) {
         kl::TfmSourCitat dialog(parent);
         dialog.setWindowTitle(caption);

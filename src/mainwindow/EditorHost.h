@@ -68,6 +68,8 @@ struct EditorHost {
     std::function<bool(int mode, int eventType, int mainPerson, int& eventId, int dictValueId, int dictKind)>
         ShowEvenPers;
     std::function<bool(int mode, int parentPlaceId, int& placeId)> ShowPlace;
+    // File-type dialog: the typed extension and the chosen DOC_TYPE_ID on OK.
+    std::function<bool(QString& ext, int& docTypeId)> TfmFileExt;
 };
 
 } // namespace kl

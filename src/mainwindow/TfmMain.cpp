@@ -249,7 +249,11 @@ void TfmMain::buildRibbon()
             mainHooks().showExport(this);
     });
     addAction(QStringLiteral("bnCloseProj"), {}, false);
-    addAction(QStringLiteral("bnSetup"), {}, false)->setShortcut(QKeySequence(Qt::Key_F12));
+    QAction* setup = addAction(QStringLiteral("bnSetup"), {}, true);
+    setup->setShortcut(QKeySequence(Qt::Key_F12));
+    // F12 opens the settings from every page, also without a project.
+    setup->setShortcutContext(Qt::ApplicationShortcut);
+    connect(setup, &QAction::triggered, this, &TfmMain::bnSetupClick);
     connect(addAction(QStringLiteral("bnExit"), {}, true), &QAction::triggered, this, &TfmMain::bnExitClick);
     connect(action(QStringLiteral("bnHelp")), &QAction::triggered, this, [this] { ShowHelp(this, 1000); });
     action(QStringLiteral("bnHelp"))->setEnabled(true);

@@ -161,6 +161,20 @@ public:
     void registerTabBar(QTabBar* bar);
     void ApplyTabStyle();
     QList<QTabBar*> registeredTabBars() const;
+    // Copies the settings that windows below the main window read into mainState().
+    void syncMainState();
+    // The map provider ("TypeMaps"): the map view command only while there are maps.
+    void applyMapProvider();
+    void bnSetupClick();
+
+    // The settings dialog changes PERS's columns: the grid lets go of PERS
+    // first (returns the current PERS_ID, 0 when none) and is rebuilt with the
+    // project's fact columns afterwards, back on that person.
+    int closePersonsGrid();
+    void reopenPersonsGrid(int persId);
+    bool personsGridOpen() const;
+    // A fact column's caption in the persons grid.
+    void setFactCaption(const QString& column, const QString& caption);
     void cbLangChange(int index);
     void ShowHelp(QWidget* form, int helpContext);
     void bnExitClick();

@@ -53,7 +53,7 @@ void syncOrThrow(Registry& reg)
         throw Error(QStringLiteral("The settings file %1 cannot be written.").arg(Registry::fileName()));
 }
 
-void syncMainState(const TfmMain& w)
+void copyMainState(const TfmMain& w)
 {
     MainState& s = mainState();
     s.JpegQuality = w.settings.JpegQuality;
@@ -70,6 +70,14 @@ void syncMainState(const TfmMain& w)
     s.fScreenClass = w.fScreenProfile;
 }
 } // namespace
+
+void TfmMain::syncMainState()
+{
+    copyMainState(*this);
+    mainState().fDateFormat = fDateFormat;
+    mainState().fJulianDate = fJulianDate;
+    mainState().fDateStrFormat = fDateStrFormat;
+}
 
 void TfmMain::showEvent(QShowEvent* event)
 {
@@ -116,7 +124,7 @@ void TfmMain::FormShow()
     ApplyMainFont();
     ApplyWordWrap(settings.WordWrap);
     fScreenProfile = screenProfile(mainHooks().screenHeight ? mainHooks().screenHeight() : std::nullopt);
-    syncMainState(*this);
+    syncMainState();
     // 8. side bar
     MainLayout::restoreNavBar(*this, reg);
     // 9. the last project
@@ -157,7 +165,7 @@ void TfmMain::FormShow()
                                             {{{}, QStringLiteral("PROJ_PATH")}, {{}, projects}});
         }
         MainLayout::applyScreenDefaults(*this, mainHooks().screenHeight ? mainHooks().screenHeight() : std::nullopt);
-        syncMainState(*this);
+        syncMainState();
     }
     // Skin and colour scheme of the settings.
     restoreSkin(*this);

@@ -346,6 +346,12 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
     dmMain->openProjectLists();
     LoadDictionaries();
 
+    // 18-19. the person page's event tabs, document tabs and category menu
+    if (persPage) {
+        persPage->LoadPersEvenTabs();
+        persPage->LoadPersDocTabs();
+    }
+
     // 20. date settings
     loadDateSettings();
 

@@ -215,6 +215,9 @@ void renameFactCodes(Connection& db)
             numbersToText(db, id);
         }
     }
+    // Note fact types need a size, as the settings dialog checks: those of the
+    // old templates had none.
+    db.exec(QStringLiteral("UPDATE FACT_TYPE SET COLUMN_SIZE = 255 WHERE COLUMN_TYPE = 'MEMO' AND coalesce(COLUMN_SIZE, 0) = 0"));
 }
 
 struct TabSet {

@@ -436,6 +436,19 @@ void PersonsPage::localize()
         dsPersDataChange(true);
 }
 
+void PersonsPage::LoadPersEvenTabs() {}
+
+void PersonsPage::LoadPersDocTabs() {}
+
+void PersonsPage::tcPersEvenChange() {}
+
+void PersonsPage::tcPersDocChange() {}
+
+void PersonsPage::bnPersDocCategoryClick(int docKindId)
+{
+    Q_UNUSED(docKindId);
+}
+
 } // namespace kl
 
 namespace kl {

@@ -66,6 +66,17 @@ public:
     void ensureReadableColumns();
     int readableWidth(int column) const;
 
+    // The event tabs (tcPersEven) and document tabs with their category menu
+    // (tcPersDoc, bnPersDocCategory), rebuilt from TABS and DOC_KIND when a
+    // project opens and after the settings dialog stored them. They arrive
+    // with the events panel and the documents panel; until then these do
+    // nothing.
+    void LoadPersEvenTabs();
+    void LoadPersDocTabs();
+    void tcPersEvenChange();
+    void tcPersDocChange();
+    void bnPersDocCategoryClick(int docKindId);
+
     // --- commands -------------------------------------------------------
     void bnNewPersonClick();
     void bnEditPersonClick();
