@@ -5,6 +5,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
+#include "places_docs/sources/SourRecords.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "platform/ui/ModalRunner.h"
 
@@ -26,6 +27,10 @@ int main(int argc, char** argv)
         if (kl::fmMain)
             kl::fmMain->ShowHelp(QApplication::activeWindow(), helpContext);
     };
+    kl::editorServices().locatePerson = [](int persId) {
+        return kl::fmMain && kl::fmMain->locateRecord(kl::TfmMain::pgPers, 0, persId);
+    };
+    kl::installSourceServices();
     kl::editorServices().editCitation = [](QWidget* parent, const QString& caption, kl::CitationValues& values) {
         kl::TfmSourCitat dialog(parent);
         dialog.setWindowTitle(caption);

@@ -39,6 +39,11 @@ struct EditorServices {
     std::function<void(const std::vector<int>& docIds, int current)> showPreviewImages;
     // The place finder for a field's text; none when cancelled.
     std::function<std::optional<PlaceFinderResult>(QWidget* parent, const QString& text)> placeFind;
+    // Moves the main window's persons page to a person; false when it is not listed.
+    std::function<bool(int persId)> locatePerson;
+    // The source records' delete (refuses a source in use) and editor; true when done.
+    std::function<bool(int sourId)> deleteSour;
+    std::function<bool(bool edit, int& sourId)> showSour;
 };
 
 EditorServices& editorServices();

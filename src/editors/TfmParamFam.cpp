@@ -7,6 +7,7 @@
 #include "database/TdmMain.h"
 #include "database/dates/SaveDateEdit.h"
 #include "database/places/FindOrCreatePlace.h"
+#include "editors/PlaceFieldController.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -107,6 +108,10 @@ TfmParamFam::TfmParamFam(QWidget* parent)
     }
     connect(cbType, &QComboBox::currentIndexChanged, this, [this] { UpdateTypeCaptions(); });
     connect(cbTypeRazvod, &QCheckBox::toggled, this, [this] { UpdateTypeCaptions(); });
+
+    places = new PlaceFieldController(this, {});
+    places->attach(edPlaceReg);
+    places->attach(edPlaceRaz);
 
     setFont(mainState().mFontMain);
     Localize();

@@ -14,6 +14,7 @@ class QPushButton;
 namespace kl {
 
 class DateField;
+class PlaceFieldController;
 class TcxDateEditM;
 class TcxPlaceEditM;
 
@@ -45,6 +46,9 @@ public:
     QGroupBox* dxLayoutControl1Group7 = nullptr; // divorce
     QLabel* dxLayoutControl1Item9 = nullptr;     // wedding date label
     QLabel* dxLayoutControl1Item10 = nullptr;    // wedding place label
+
+    // The web lookup and the place finder of both place fields.
+    PlaceFieldController* places = nullptr;
 
     static constexpr int kHeightDivorced = 415;
     static constexpr int kHeightMarried = 336;

@@ -53,7 +53,7 @@ TEST_F(SearchTest, EachBuiltKindHasItsCaptionAndOthersRaise)
         EXPECT_EQ(d.windowTitle(), GetUIString(caption)) << kind;
     }
     TfmSearch d;
-    EXPECT_THROW(d.PrepareKind(5, -1, {}, false), Error);
+    EXPECT_THROW(d.PrepareKind(19, -1, {}, false), Error);
 }
 
 TEST_F(SearchTest, EventRoleNarrowsPersonsBySex)

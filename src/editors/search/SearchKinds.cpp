@@ -1,7 +1,16 @@
 #include "editors/search/SearchKinds.h"
 
 #include "common/strings/UIStrings.h"
+#include "common/report/ShowTrace.h"
 #include "database/TdmMain.h"
+#include "editors/EditorServices.h"
+#include "editors/ReferenceRecords.h"
+#include "editors/search/PersonFilters.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QApplication>
 
 namespace kl {
 
@@ -27,6 +36,73 @@ QString yesNo(const QVariant& v)
     return v.toInt() != 0 ? GetUIString(LocRes::sYes) : GetUIString(LocRes::sNo);
 }
 
+std::function<QString(const QVariant&)> coded(ui::ImageComboItem TdmMain::*item)
+{
+    return [item](const QVariant& v) { return dmMain ? (dmMain->*item).displayText(v) : v.toString(); };
+}
+
+std::function<QString(const QVariant&)> lookup(ui::LookupItem TdmMain::*item)
+{
+    return [item](const QVariant& v) { return dmMain ? (dmMain->*item).displayText(v) : v.toString(); };
+}
+
+QString dateText(const QVariant& v)
+{
+    if (!dmMain || v.isNull())
+        return {};
+    return dmMain->ADOConnection.scalar(QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?"), {{{}, v}}).toString();
+}
+
+QString placeText(const QVariant& v)
+{
+    if (!dmMain || v.isNull())
+        return {};
+    const auto name = dmMain->ADOConnection.scalar(
+        QStringLiteral("SELECT CASE WHEN TRIM(COALESCE(GOOGLE_NAME, '')) <> '' THEN GOOGLE_NAME ELSE LONG_NAME END "
+                       "FROM PLACE WHERE PLACE_ID = ?"),
+        {{{}, v}});
+    return name.toString();
+}
+
+// "A - B" of two fields of a row.
+std::function<QString(const std::function<QVariant(const QString&)>&)> pair(const char* a, const char* b)
+{
+    return [a, b](const std::function<QVariant(const QString&)>& field) -> QString {
+        return field(QString::fromLatin1(a)).toString() + QStringLiteral(" - ") + field(QString::fromLatin1(b)).toString();
+    };
+}
+
+// A small reference book: its table, key and name, edited in the list's cells
+// and deleted by the dialog's own deletion.
+SearchKind reference(int kind, const char* list, const char* table, const char* key, const char* name, LocRes caption,
+                     std::function<QString()> warning, int dictId, std::vector<SearchColumn> columns, QStringList editable,
+                     const char* order)
+{
+    SearchKind k;
+    k.kind = kind;
+    k.listName = QString::fromLatin1(list);
+    k.table = QString::fromLatin1(table);
+    k.keyField = QString::fromLatin1(key);
+    k.nameField = QString::fromLatin1(name);
+    k.positionOnCurrent = true;
+    k.columns = std::move(columns);
+    k.caption = [caption](const TPersParam&) { return GetUIString(caption); };
+    k.warning = std::move(warning);
+    k.dictId = dictId;
+    k.inPlace = !editable.isEmpty();
+    k.editableFields = std::move(editable);
+    k.buttons = SearchKind::kNew | SearchKind::kDelete;
+    k.confirmDelete = ui(LocRes::sWarnDelRecord);
+    const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(k.table, QString::fromLatin1(order));
+    k.sql = [sql](db::Connection&, const TPersParam&, bool, db::Params&) { return sql; };
+    return k;
+}
+
+SearchColumn idColumn(const char* field)
+{
+    return {QString::fromLatin1(field), fixed("Id"), {}};
+}
+
 // A plain list: its own SQL, no parameters.
 std::function<QString(db::Connection&, const TPersParam&, bool, db::Params&)> plain(const char* sql)
 {
@@ -35,9 +111,7 @@ std::function<QString(db::Connection&, const TPersParam&, bool, db::Params&)> pl
 
 QString personsSql(db::Connection& project, const TPersParam& param, bool, db::Params& params)
 {
-    QString sex;
-    if (param.Role == QLatin1String("EVENT"))
-        sex = eventRoleSex(project, param.ID1, param.ID2);
+    const QString sex = personRoleSex(project, param);
     QString sql = QStringLiteral(
         "SELECT P.PERS_ID, P.SEX, P.DISPLAY_NAME, P.IS_LIFE, P.DEAD_DATE_ID, P.NOTES, D.TYPE_ID, D.Y1, D.Y2, "
         "D.DATE_STR, DN.DYNASTY_NAME FROM (PERS AS P LEFT OUTER JOIN DATES AS D ON P.BIRTH_DATE_ID = D.DATE_ID) "
@@ -46,13 +120,14 @@ QString personsSql(db::Connection& project, const TPersParam& param, bool, db::P
         sql += QStringLiteral(" WHERE UCASE(P.SEX) = ?");
         params.emplace_back(QString(), sex);
     }
-    return sql + QStringLiteral(" ORDER BY P.DISPLAY_NAME COLLATE NOCASE_U, P.PERS_ID");
+    // Upper-cased once per row: far cheaper on a large project than the collation's compare per pair.
+    return sql + QStringLiteral(" ORDER BY UCASE(P.DISPLAY_NAME), P.PERS_ID");
 }
 
 QString documentsSql(db::Connection&, const TPersParam& param, bool onlyPers, db::Params& params)
 {
     QString sql = QStringLiteral(
-        "SELECT D.DOC_ID, D.DOC_NAME, D.FILE_NAME, D.FILE_EXT, A.ALBUM_NAME, D.FILE_PATH, D.NOTES "
+        "SELECT D.DOC_ID, D.ALBUM_ID, D.DOC_NAME, D.FILE_NAME, D.FILE_EXT, A.ALBUM_NAME, D.FILE_PATH, D.NOTES "
         "FROM DOC AS D INNER JOIN ALBUM AS A ON D.ALBUM_ID = A.ALBUM_ID WHERE (0 = 0)");
     if (param.ID1 >= 1 && onlyPers) {
         sql += QStringLiteral(" AND D.DOC_ID IN (SELECT DOC_ID FROM PERS_DOC WHERE PERS_ID = ?)");
@@ -80,6 +155,11 @@ std::vector<SearchKind> buildKinds()
                      {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}};
         k.caption = [](const TPersParam&) { return GetUIString(LocRes::sEvenTypeSearch); };
         k.warning = fixed("Выберите тип события");
+        k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
+        k.confirmDelete = ui(LocRes::sWarnDelEvenType);
+        k.deleteRoutine = &DeleteEventType;
+        k.columns.push_back({QStringLiteral("IS_SHOW"), ui(LocRes::sShowInMenu), yesNo});
+        k.columns.push_back({QStringLiteral("ET_COUNT"), ui(LocRes::sEmergenceFrequency), {}});
         k.sql = plain("SELECT ET.EVEN_TYPE_ID, ET.GED_CODE, ET.EVEN_TYPE_NAME, ET.EVEN_CAT_ID, EC.EVEN_CAT_NAME, "
                       "ET.NOTES, ET.IS_SHOW, ET.SYSTEM, ET.ET_COUNT FROM EVEN_TYPE AS ET LEFT OUTER JOIN EVEN_CAT AS "
                       "EC ON ET.EVEN_CAT_ID = EC.EVEN_CAT_ID ORDER BY EC.EVEN_CAT_NAME COLLATE NOCASE_U, "
@@ -120,6 +200,7 @@ std::vector<SearchKind> buildKinds()
         k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchDoc); };
         k.warning = ui(LocRes::sWarnDoc3);
         k.sql = documentsSql;
+        k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kView;
         kinds.push_back(std::move(k));
     }
     {
@@ -134,6 +215,11 @@ std::vector<SearchKind> buildKinds()
                      {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}};
         k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchCemet); };
         k.warning = ui(LocRes::sWarnSelectCemetery);
+        k.table = QStringLiteral("CEMETERY");
+        k.dictId = 4;
+        k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
+        k.confirmDelete = ui(LocRes::sWarnDelCemet);
+        k.editor = [](bool edit, int& id) { return ShowCemetery(edit, id); };
         k.sql = plain("SELECT CEMETERY_ID, CEMETERY_NAME, CITY_NAME, NOTES FROM CEMETERY "
                       "ORDER BY CITY_NAME COLLATE NOCASE_U, CEMETERY_NAME COLLATE NOCASE_U");
         kinds.push_back(std::move(k));
@@ -151,6 +237,10 @@ std::vector<SearchKind> buildKinds()
                      {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}};
         k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchGender); };
         k.warning = ui(LocRes::sSelectGender);
+        k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
+        k.confirmDelete = ui(LocRes::sWarnDelDyna);
+        k.deleteRoutine = &DeleteDynasty;
+        k.editor = [](bool edit, int& id) { return ShowDynasty(edit, id); };
         k.sql = plain("SELECT DYNASTY_ID, DYNASTY_NAME, DYN_MEN_NAME, DYN_MISS_NAME, NOTES FROM DYNASTY "
                       "ORDER BY DYNASTY_NAME COLLATE NOCASE_U");
         kinds.push_back(std::move(k));
@@ -170,12 +260,242 @@ std::vector<SearchKind> buildKinds()
                      {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}};
         k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchSource); };
         k.warning = ui(LocRes::sSelectSource);
+        k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
+        k.confirmDelete = ui(LocRes::sWarnDelSour);
+        // The source routines live in a later folder and come through the editors' seam.
+        k.deleteRoutine = [](int id) { return editorServices().deleteSour && editorServices().deleteSour(id); };
+        k.hasDelete = [] { return static_cast<bool>(editorServices().deleteSour); };
+        k.editor = [](bool edit, int& id) { return editorServices().showSour && editorServices().showSour(edit, id); };
+        k.hasEditor = [] { return static_cast<bool>(editorServices().showSour); };
         k.sql = plain("SELECT S.SOUR_ID, S.SOUR_NAME, S.NOTES, S.REPO_ID, S.AGNC, S.CALL_NUMBER, S.MEDIA_TYPE, S.ABBR, "
                       "S.AUTH, S.PUBL, S.LINK, S.CREATE_DATE, S.MODIFY_DATE, R.REPO_NAME FROM SOUR AS S LEFT OUTER "
                       "JOIN REPO AS R ON S.REPO_ID = R.REPO_ID ORDER BY S.MEDIA_TYPE COLLATE NOCASE_U, "
                       "S.SOUR_NAME COLLATE NOCASE_U");
         kinds.push_back(std::move(k));
     }
+
+    {
+        SearchKind k;
+        k.kind = SearchKindId::Family;
+        k.listName = QStringLiteral("grdFamDBTableView1");
+        k.keyField = QStringLiteral("FAM_ID");
+        k.nameField = QStringLiteral("DISPLAY_NAME1");
+        k.multiSelectAllowed = true;
+        k.columns = {idColumn("FAM_ID"),
+                     {QStringLiteral("DISPLAY_NAME1"), ui(LocRes::sHusb), {}},
+                     {QStringLiteral("DATE_STR1"), ui(LocRes::sBirthDateHusb), {}},
+                     {QStringLiteral("DISPLAY_NAME2"), ui(LocRes::sWife), {}},
+                     {QStringLiteral("DATE_STR2"), ui(LocRes::sBirthDateWife), {}},
+                     {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepFamType)},
+                     {QStringLiteral("IS_RAZVOD"), ui(LocRes::sDivorced), yesNo},
+                     {QStringLiteral("CREATE_DATE"), ui(LocRes::sCreateDate), {}},
+                     {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}};
+        k.caption = [](const TPersParam&) { return GetUIString(LocRes::sFamSearch); };
+        k.warning = ui(LocRes::sWarnSearchFam);
+        k.resultText = pair("DISPLAY_NAME1", "DISPLAY_NAME2");
+        k.sql = plain("SELECT F.FAM_ID, F.PERS1_ID, F.PERS2_ID, F.TYPE_ID, F.NOTES, F.IS_RAZVOD, F.CREATE_DATE, "
+                      "F.MODIFY_DATE, F.RESN, P1.DISPLAY_NAME AS DISPLAY_NAME1, P2.DISPLAY_NAME AS DISPLAY_NAME2, "
+                      "D1.DATE_STR AS DATE_STR1, D2.DATE_STR AS DATE_STR2 FROM (((FAM AS F LEFT OUTER JOIN PERS AS P1 "
+                      "ON F.PERS1_ID = P1.PERS_ID) LEFT OUTER JOIN PERS AS P2 ON F.PERS2_ID = P2.PERS_ID) LEFT OUTER "
+                      "JOIN DATES AS D1 ON P1.BIRTH_DATE_ID = D1.DATE_ID) LEFT OUTER JOIN DATES AS D2 ON "
+                      "P2.BIRTH_DATE_ID = D2.DATE_ID ORDER BY P1.DISPLAY_NAME COLLATE NOCASE_U, F.FAM_ID");
+        kinds.push_back(std::move(k));
+    }
+    {
+        SearchKind k;
+        k.kind = SearchKindId::Event;
+        k.listName = QStringLiteral("grdEvenDBTableView1");
+        k.keyField = QStringLiteral("PERS_EVEN_ID");
+        k.nameField = QStringLiteral("EVEN_TYPE_NAME");
+        k.positionOnCurrent = true;
+        k.multiSelectAllowed = true;
+        k.columns = {idColumn("PERS_EVEN_ID"),
+                     {QStringLiteral("EVEN_TYPE_NAME"), ui(LocRes::sTypeEven), {}},
+                     {QStringLiteral("DISPLAY_NAME"), ui(LocRes::sMemberEvent), {}},
+                     {QStringLiteral("DATE_STR"), ui(LocRes::sDate), {}},
+                     {QStringLiteral("SHORT_NAME"), ui(LocRes::sPlace), {}},
+                     {QStringLiteral("RESN"), ui(LocRes::sConfidentiality), coded(&TdmMain::edrepResn)},
+                     {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}};
+        k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchEvent); };
+        k.warning = ui(LocRes::sWarnSearchEven1);
+        k.resultText = pair("EVEN_TYPE_NAME", "DISPLAY_NAME");
+        k.sql = plain("SELECT PE.PERS_EVEN_ID, ET.EVEN_TYPE_NAME, P.DISPLAY_NAME, PE.DATE_ID, D.DATE_STR, PE.PLACE_ID, "
+                      "PL.SHORT_NAME, PE.RESN, PE.NOTES FROM (((PERS_EVEN AS PE INNER JOIN EVEN_TYPE AS ET ON "
+                      "PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID) INNER JOIN PERS AS P ON PE.PERS_ID = P.PERS_ID) LEFT OUTER "
+                      "JOIN DATES AS D ON PE.DATE_ID = D.DATE_ID) LEFT OUTER JOIN PLACE AS PL ON PE.PLACE_ID = "
+                      "PL.PLACE_ID ORDER BY ET.EVEN_TYPE_NAME COLLATE NOCASE_U, P.DISPLAY_NAME COLLATE NOCASE_U, "
+                      "PE.PERS_EVEN_ID");
+        kinds.push_back(std::move(k));
+    }
+    {
+        SearchKind k;
+        k.kind = SearchKindId::Place;
+        k.listName = QStringLiteral("lcgPlace");
+        k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchPlace); };
+        k.warning = [] { return QString(); };
+        k.noList = true;
+        kinds.push_back(std::move(k));
+    }
+    {
+        SearchKind k;
+        k.kind = SearchKindId::Reward;
+        k.listName = QStringLiteral("grdRewardDBTableView1");
+        k.table = QStringLiteral("REWARD");
+        k.keyField = QStringLiteral("REWARD_ID");
+        k.nameField = QStringLiteral("REWARD_NAME");
+        k.positionOnCurrent = true;
+        k.columns = {{QStringLiteral("COUNTRY_NAME"), ui(LocRes::sCountry), {}},
+                     {QStringLiteral("KIND_ID"), ui(LocRes::sType), coded(&TdmMain::edrepRewardKind)},
+                     {QStringLiteral("REWARD_NAME"), ui(LocRes::sEvenTypeName), {}},
+                     {QStringLiteral("TYPE_ID"), ui(LocRes::sLevel), coded(&TdmMain::edrepRewardLevel)},
+                     {QStringLiteral("FOUNDED_DATE"), ui(LocRes::sDateEstablish), {}},
+                     {QStringLiteral("FOUNDED_BY"), ui(LocRes::sByWhom), {}},
+                     {QStringLiteral("START_DATE"), ui(LocRes::sFirstAward), {}},
+                     {QStringLiteral("WHO_AWARD"), ui(LocRes::sWhoAward), {}},
+                     {QStringLiteral("REASON"), ui(LocRes::sReasonAward), {}},
+                     {QStringLiteral("QTY"), ui(LocRes::sNumberAwards), {}},
+                     {QStringLiteral("STATUS"), ui(LocRes::sStatus), coded(&TdmMain::edrepRewardStatus)},
+                     {QStringLiteral("MOTTO"), ui(LocRes::sMotto), {}},
+                     {QStringLiteral("NUMBER_DEGREES"), ui(LocRes::sNumberDegrees), {}},
+                     {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}};
+        k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchReward); };
+        k.warning = ui(LocRes::sWarnSelectReward);
+        k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
+        k.confirmDelete = ui(LocRes::sWarnDelReward);
+        k.deleteRoutine = &DeleteReward;
+        k.editor = [](bool edit, int& id) { return ShowReward(edit, id); };
+        k.sql = plain("SELECT R.REWARD_ID, R.KIND_ID, R.COUNTRY_ID, R.TYPE_ID, R.REWARD_NAME, R.FOUNDED_DATE, "
+                      "R.FOUNDED_BY, R.START_DATE, R.WHO_AWARD, R.REASON, R.QTY, R.STATUS, R.MOTTO, R.NUMBER_DEGREES, "
+                      "R.NOTES, C.COUNTRY_NAME FROM REWARD AS R LEFT OUTER JOIN COUNTRY AS C ON R.COUNTRY_ID = "
+                      "C.COUNTRY_ID ORDER BY C.COUNTRY_NAME COLLATE NOCASE_U, R.KIND_ID, R.REWARD_NAME COLLATE NOCASE_U");
+        kinds.push_back(std::move(k));
+    }
+    kinds.push_back(reference(SearchKindId::Desease, "grdDeseaseDBTableView1", "DESEASE", "DESEASE_ID", "DESEASE_NAME",
+                              LocRes::sSearchDesease, ui(LocRes::sWarnSelectDesease), 2,
+                              {idColumn("DESEASE_ID"),
+                               {QStringLiteral("DESEASE_NAME"), ui(LocRes::sEvenTypeName), {}},
+                               {QStringLiteral("KIND_ID"), ui(LocRes::sType), coded(&TdmMain::edrepDeseaseKind)},
+                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
+                              {QStringLiteral("DESEASE_NAME"), QStringLiteral("NOTES")}, "DESEASE_NAME COLLATE NOCASE_U"));
+    {
+        SearchKind k;
+        k.kind = SearchKindId::Battle;
+        k.listName = QStringLiteral("tlBattle");
+        k.table = QStringLiteral("BATTLE");
+        k.keyField = QStringLiteral("BATTLE_ID");
+        k.nameField = QStringLiteral("BATTLE_NAME");
+        k.positionOnCurrent = true;
+        k.columns = {idColumn("BATTLE_ID"),
+                     {QStringLiteral("BATTLE_NAME"), ui(LocRes::sEvenTypeName), {}},
+                     {QStringLiteral("START_DATE"), ui(LocRes::sDateStart), {}},
+                     {QStringLiteral("END_DATE"), ui(LocRes::sDateEnd), {}},
+                     {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepBattleType)},
+                     {QStringLiteral("URL"), ui(LocRes::sTypeLink), {}},
+                     {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}};
+        k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchBattle); };
+        k.warning = ui(LocRes::sWarnSelectBattle);
+        k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
+        k.confirmDelete = ui(LocRes::sWarnDelRecord);
+        k.deleteRoutine = &DeleteBattle;
+        k.editor = [](bool edit, int& id) { return ShowBattle(edit, -1, id); };
+        k.sql = plain("SELECT * FROM BATTLE ORDER BY BATTLE_NAME COLLATE NOCASE_U");
+        kinds.push_back(std::move(k));
+    }
+    kinds.push_back(reference(SearchKindId::School, "grdSchoolDBTableView1", "SCHOOL", "SCHOOL_ID", "SCHOOL_NAME",
+                              LocRes::sSearchSchool, ui(LocRes::sWarnSelectSchool), 5,
+                              {idColumn("SCHOOL_ID"),
+                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepSchoolType)},
+                               {QStringLiteral("SCHOOL_NAME"), ui(LocRes::sEvenTypeName), {}},
+                               {QStringLiteral("SCHOOL_NAME_EN"), ui(LocRes::sNameEnglish), {}},
+                               {QStringLiteral("PLACE_ID"), ui(LocRes::sPlace), placeText},
+                               {QStringLiteral("START_YEAR"), ui(LocRes::sYearFound), {}},
+                               {QStringLiteral("WEB"), ui(LocRes::sFactWeb), {}},
+                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
+                              {QStringLiteral("SCHOOL_NAME"), QStringLiteral("SCHOOL_NAME_EN"), QStringLiteral("START_YEAR"),
+                               QStringLiteral("WEB"), QStringLiteral("NOTES")},
+                              "TYPE_ID, SCHOOL_NAME COLLATE NOCASE_U"));
+    kinds.push_back(reference(SearchKindId::Speciality, "grdSpecialityDBTableView1", "SPECIALITY", "SPECIALITY_ID",
+                              "SPECIALITY_NAME", LocRes::sSearchSpec, ui(LocRes::sWarnSelectSpec), 6,
+                              {idColumn("SPECIALITY_ID"),
+                               {QStringLiteral("SPECIALITY_NAME"), ui(LocRes::sEvenTypeName), {}},
+                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
+                              {QStringLiteral("SPECIALITY_NAME"), QStringLiteral("NOTES")},
+                              "SPECIALITY_NAME COLLATE NOCASE_U"));
+    kinds.push_back(reference(SearchKindId::Country, "grdCountryDBTableView1", "COUNTRY", "COUNTRY_ID", "COUNTRY_NAME",
+                              LocRes::sSearchCountry, ui(LocRes::sWarnSelectCountry), 7,
+                              {idColumn("COUNTRY_ID"),
+                               {QStringLiteral("COUNTRY_NAME"), ui(LocRes::sEvenTypeName), {}},
+                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
+                              {QStringLiteral("COUNTRY_NAME"), QStringLiteral("NOTES")}, "COUNTRY_NAME COLLATE NOCASE_U"));
+    {
+        SearchKind k;
+        k.kind = SearchKindId::Church;
+        k.listName = QStringLiteral("grdChurchDBTableView1");
+        k.table = QStringLiteral("CHURCH");
+        k.keyField = QStringLiteral("CHURCH_ID");
+        k.nameField = QStringLiteral("CHURCH_NAME");
+        k.positionOnCurrent = true;
+        k.columns = {idColumn("CHURCH_ID"),
+                     {QStringLiteral("CITY_NAME"), ui(LocRes::sCity), {}},
+                     {QStringLiteral("CHURCH_NAME"), ui(LocRes::sEvenTypeName), {}},
+                     {QStringLiteral("CONFESSION"), ui(LocRes::sConfession), {}},
+                     {QStringLiteral("EPARCH"), ui(LocRes::sDiocese), {}},
+                     {QStringLiteral("BLAGOCH"), ui(LocRes::sDeanery), {}},
+                     {QStringLiteral("ARCH_STYLE"), ui(LocRes::sArchStyle), {}},
+                     {QStringLiteral("FIRST_DATE_ID"), ui(LocRes::sFirstMent), dateText},
+                     {QStringLiteral("BUILD_DATE_ID"), ui(LocRes::sDateConst), dateText},
+                     {QStringLiteral("STATUS"), ui(LocRes::sStatus), {}},
+                     {QStringLiteral("STATE"), ui(LocRes::sState), coded(&TdmMain::edrepChurchState)},
+                     {QStringLiteral("WEB"), ui(LocRes::sFactWeb), {}},
+                     {QStringLiteral("PLACE_ID"), ui(LocRes::sPlace), placeText},
+                     {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}};
+        k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchChurch); };
+        k.warning = ui(LocRes::sWarnSelectChurch);
+        k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
+        k.confirmDelete = ui(LocRes::sWarnDelChurch);
+        k.deleteRoutine = &DeleteChurch;
+        k.editor = [](bool edit, int& id) { return ShowChurch(edit, id); };
+        k.sql = plain("SELECT CHURCH_ID, CHURCH_NAME, CONFESSION, EPARCH, BLAGOCH, ARCH_STYLE, FIRST_DATE_ID, "
+                      "BUILD_DATE_ID, STATUS, STATE, WEB, CITY_NAME, PLACE_ID, NOTES FROM CHURCH ORDER BY "
+                      "CITY_NAME COLLATE NOCASE_U, CHURCH_NAME COLLATE NOCASE_U");
+        kinds.push_back(std::move(k));
+    }
+    kinds.push_back(reference(SearchKindId::Org, "grdOrgDBTableView1", "ORG", "ORG_ID", "ORG_NAME", LocRes::sSearchOrg,
+                              ui(LocRes::sWarnSelectOrg), 9,
+                              {idColumn("ORG_ID"),
+                               {QStringLiteral("ORG_NAME"), ui(LocRes::sShortName), {}},
+                               {QStringLiteral("LONG_NAME"), ui(LocRes::sLongName), {}},
+                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepOrgType)},
+                               {QStringLiteral("COUNTRY_ID"), ui(LocRes::sCountry), lookup(&TdmMain::edrepCountry)},
+                               {QStringLiteral("YEAR_START"), ui(LocRes::sYearFound), {}},
+                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
+                              {QStringLiteral("ORG_NAME"), QStringLiteral("LONG_NAME"), QStringLiteral("YEAR_START"),
+                               QStringLiteral("NOTES")},
+                              "ORG_NAME COLLATE NOCASE_U"));
+    kinds.push_back(reference(SearchKindId::MiliRank, "grdMiliRankDBTableView1", "MILI_RANK", "MILI_RANK_ID",
+                              "MILI_RANK_NAME", LocRes::sSearchOrg, fixed("Выберите вонское звание"), 10,
+                              {idColumn("MILI_RANK_ID"),
+                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepMiliRankType)},
+                               {QStringLiteral("CATEGORY_ID"), ui(LocRes::sCategory), coded(&TdmMain::edrepMiliRankCategory)},
+                               {QStringLiteral("MILI_RANK_NAME"), ui(LocRes::sEvenTypeName), {}},
+                               {QStringLiteral("COUNTRY_ID"), ui(LocRes::sCountry), lookup(&TdmMain::edrepCountry)},
+                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
+                              {QStringLiteral("MILI_RANK_NAME"), QStringLiteral("NOTES")},
+                              "TYPE_ID, CATEGORY_ID, MILI_RANK_NAME COLLATE NOCASE_U"));
+    kinds.back().caption = [](const TPersParam&) { return QStringLiteral("Поиск воинского звания"); };
+    kinds.push_back(reference(SearchKindId::ChurchRank, "grdChurchRankDBTableView1", "CHURCH_RANK", "CHURCH_RANK_ID",
+                              "RANK_NAME", LocRes::sSearchOrg, fixed("Выберите церковный чин"), 11,
+                              {idColumn("CHURCH_RANK_ID"),
+                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepChurchRankType)},
+                               {QStringLiteral("LEVEL_ID"), ui(LocRes::sLevel), coded(&TdmMain::edrepChurchRankLevel)},
+                               {QStringLiteral("RANK_NAME"), ui(LocRes::sEvenTypeName), {}},
+                               {QStringLiteral("APPEAL_OFF"), fixed("Обращение официальное"), {}},
+                               {QStringLiteral("APPEAL_PERS"), fixed("Обращение неофициальное"), {}},
+                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
+                              {QStringLiteral("RANK_NAME"), QStringLiteral("APPEAL_OFF"), QStringLiteral("APPEAL_PERS"),
+                               QStringLiteral("NOTES")},
+                              "TYPE_ID, LEVEL_ID, RANK_NAME COLLATE NOCASE_U"));
+    kinds.back().caption = [](const TPersParam&) { return QStringLiteral("Поиск чина священнослужителя"); };
     return kinds;
 }
 
@@ -188,6 +508,33 @@ const SearchKind* searchKind(int kind)
         if (k.kind == kind)
             return &k;
     return nullptr;
+}
+
+bool deleteReferenceRow(const SearchKind& kind, int id, QWidget* parent)
+{
+    Q_UNUSED(parent);
+    db::Connection& c = dmMain->ADOConnection;
+    bool used = kind.dictId > 0 && dictionaryValueInUse(kind.dictId, id);
+    // A country is also in use while an award or an organisation names it.
+    if (!used && kind.kind == SearchKindId::Country)
+        used = c.scalar(QStringLiteral("SELECT REWARD_ID FROM REWARD WHERE COUNTRY_ID = ? LIMIT 1"), {{{}, id}}).isValid()
+            || c.scalar(QStringLiteral("SELECT ORG_ID FROM ORG WHERE COUNTRY_ID = ? LIMIT 1"), {{{}, id}}).isValid();
+    if (used) {
+        ui::messageBox(GetUIString(LocRes::sWarnDel), GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok),
+                       ui::Icon::Warning, ui::Button::None, QApplication::activeWindow());
+        return false;
+    }
+    ui::WaitScope wait;
+    try {
+        db::Transaction t(c);
+        // Table and key come from the fixed kind table.
+        c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(kind.table, kind.keyField), {{{}, id}});
+        t.commit();
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return false;
+    }
+    return true;
 }
 
 QString eventRoleSex(db::Connection& project, int eventType, int role)

@@ -4,6 +4,9 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <QStringList>
+
+class QWidget;
 #include <QVariant>
 
 #include <functional>
@@ -22,6 +25,9 @@ struct SearchColumn {
 // What the pick dialog needs to know of one record kind: its list, query,
 // captions, warning and result. Widget-free, so tests read it directly.
 struct SearchKind {
+    // Header buttons of the kind.
+    enum Buttons { kNew = 1, kEdit = 2, kDelete = 4, kView = 8 };
+
     int kind = 0;
     QString listName;  // the list's object name and its layout sub-key
     QString keyField;
@@ -33,10 +39,40 @@ struct SearchKind {
     std::function<QString()> warning;
     // The list's SQL and its bound values; `onlyPers` is the documents' "person's own" box.
     std::function<QString(db::Connection&, const TPersParam&, bool onlyPers, db::Params&)> sql;
+
+    // The result text of a row from its fields (empty function: the name field).
+    std::function<QString(const std::function<QVariant(const QString&)>& field)> resultText;
+    // Header buttons the dialog shows (a command whose routine is missing stays hidden).
+    int buttons = 0;
+    // The reference table and, for the small books edited in the list's cells, those cells.
+    QString table;
+    bool inPlace = false;
+    QStringList editableFields;
+    // The dictionary number of event values that keep this kind's ids (0: none).
+    int dictId = 0;
+    // The delete question's text (a "%s" for the name).
+    std::function<QString()> confirmDelete;
+    // The kind's own delete routine (warns and returns false when it refuses); an empty
+    // function with a dictionary number runs the dialog's own deletion.
+    std::function<bool(int id)> deleteRoutine;
+    // The kind's editor: new (id in: the parent or -1) or edit; true with the saved id.
+    std::function<bool(bool edit, int& id)> editor;
+    // Whether the routines above exist; placeholders answer false and their commands stay hidden.
+    std::function<bool()> hasEditor = [] { return false; };
+    std::function<bool()> hasDelete = [] { return true; };
+    // The list has no rows at all (kind 5: confirming returns an empty result).
+    bool noList = false;
 };
 
-// The description of a kind; nullptr for a kind not built.
+// The description of a kind (0 to 18); nullptr for any other number.
 const SearchKind* searchKind(int kind);
+
+// The dialog's own deletion of a small reference record: refused with the
+// warning sWarnDel while an event value of the kind's dictionary (for
+// countries also an award or an organisation) refers to it; otherwise the
+// row is deleted in a transaction. A database error is shown and undone.
+// True when the row is gone.
+bool deleteReferenceRow(const SearchKind& kind, int id, QWidget* parent);
 
 // The persons' sex condition for a participant role of an event type (as the
 // role's STATUS asks): "M", "F", or empty for anybody.

@@ -1,6 +1,10 @@
 #include "editors/search/SearchListModel.h"
 
+#include "common/report/ShowTrace.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+
+#include <QIcon>
 
 namespace kl {
 
@@ -48,6 +52,9 @@ QVariant SearchListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     const int field = columnFields_[index.column()];
+    if (role == Qt::EditRole && project_) {
+        return field < 0 ? QVariant() : rows_[index.row()][field];
+    }
     if (role == Qt::DisplayRole) {
         if (field < 0)
             return {};
@@ -62,7 +69,8 @@ QVariant SearchListModel::data(const QModelIndex& index, int role) const
         auto it = pictures_.find(key.toLongLong());
         if (it == pictures_.end())
             it = pictures_.insert(key.toLongLong(), decoration_(key));
-        return it->isNull() ? QVariant() : QVariant(*it);
+        // An icon, so that each view draws it at its own icon size.
+        return it->isNull() ? QVariant() : QVariant(QIcon(*it));
     }
     return {};
 }
@@ -80,6 +88,102 @@ QVariant SearchListModel::value(int row, const QString& field) const
     if (row < 0 || row >= rowCount() || i < 0)
         return {};
     return rows_[row][i];
+}
+
+int SearchListModel::fieldIndex(const QString& field)
+{
+    qsizetype i = fields_.indexOf(field);
+    if (i < 0) {
+        fields_.push_back(field);
+        for (auto& r : rows_)
+            r.emplace_back();
+        i = fields_.size() - 1;
+    }
+    return static_cast<int>(i);
+}
+
+Qt::ItemFlags SearchListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (project_ && index.isValid() && kind_.editableFields.contains(kind_.columns[index.column()].field))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool SearchListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!project_ || role != Qt::EditRole || !index.isValid())
+        return false;
+    const QString field = kind_.columns[index.column()].field;
+    if (!kind_.editableFields.contains(field))
+        return false;
+    const int col = fieldIndex(field);
+    const QVariant key = this->value(index.row(), kind_.keyField);
+    if (!key.isNull() && key.isValid()) {
+        try {
+            // Table and column names come from the fixed kind table.
+            project_->exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(kind_.table, field, kind_.keyField),
+                           {{QString(), value}, {QString(), key}});
+        } catch (const std::exception& e) {
+            ShowTrace(e);
+            return false;
+        }
+    }
+    rows_[index.row()][col] = value;
+    Q_EMIT dataChanged(index, index);
+    return true;
+}
+
+int SearchListModel::appendNewRow()
+{
+    fieldIndex(kind_.keyField);
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    rows_.emplace_back(fields_.size());
+    endInsertRows();
+    return row;
+}
+
+bool SearchListModel::hasNewRows() const
+{
+    const qsizetype k = fields_.indexOf(kind_.keyField);
+    for (const auto& r : rows_)
+        if (k >= 0 && r[k].isNull())
+            return true;
+    return false;
+}
+
+bool SearchListModel::post()
+{
+    if (!project_)
+        return true;
+    const int k = fieldIndex(kind_.keyField);
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (!rows_[r][k].isNull())
+            continue;
+        QStringList cols;
+        db::Params params;
+        for (const QString& f : kind_.editableFields) {
+            const qsizetype i = fields_.indexOf(f);
+            if (i >= 0 && !rows_[r][i].isNull() && !rows_[r][i].toString().isEmpty()) {
+                cols << f;
+                params.emplace_back(QString(), rows_[r][i]);
+            }
+        }
+        if (cols.isEmpty())
+            continue; // an untouched new row is dropped
+        try {
+            project_->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(kind_.table, cols.join(QStringLiteral(", ")),
+                                    QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                           params);
+            rows_[r][k] = project_->lastInsertId();
+        } catch (const std::exception& e) {
+            ShowTrace(e);
+            return false;
+        }
+    }
+    return true;
 }
 
 int SearchListModel::rowOfKey(int key) const

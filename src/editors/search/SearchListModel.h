@@ -29,6 +29,17 @@ public:
 
     // A field of a row by name (null when the query has no such field).
     QVariant value(int row, const QString& field) const;
+
+    // The small reference books are edited in their cells: a stored row's
+    // cell is written at once; a new row (null key) waits for post().
+    void setEditable(db::Connection* project) { project_ = project; }
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Appends a new row and returns its row number.
+    int appendNewRow();
+    // Inserts the new rows that hold a value; false after a shown failure.
+    bool post();
+    bool hasNewRows() const;
     // The row whose key equals `key`, or -1.
     int rowOfKey(int key) const;
 
@@ -38,6 +49,8 @@ private:
     std::vector<int> columnFields_;
     std::vector<std::vector<QVariant>> rows_;
     std::function<QPixmap(const QVariant&)> decoration_;
+    db::Connection* project_ = nullptr;
+    int fieldIndex(const QString& field);
     mutable QHash<qint64, QPixmap> pictures_;
 };
 

@@ -3,32 +3,67 @@
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/documents/DocumentFiles.h"
+#include "editors/EditorServices.h"
 #include "editors/search/SearchKinds.h"
 #include "editors/search/SearchListModel.h"
 #include "platform/core/Error.h"
 #include "platform/db/Statement.h"
 #include "platform/image/ImageFile.h"
+#include "platform/settings/Registry.h"
+#include "platform/shell/OpenUrl.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ThemeIcon.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QSlider>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace kl {
+
+// The text filter of the find box plus the dialog's own row filter (person
+// exclusions, the age filter, the album scope), all in memory.
+class SearchFilterProxy : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    std::function<bool(int sourceRow)> rowFilter;
+    void refilter() { invalidateFilter(); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& parent) const override
+    {
+        if (rowFilter && !rowFilter(sourceRow))
+            return false;
+        return QSortFilterProxyModel::filterAcceptsRow(sourceRow, parent);
+    }
+};
 
 namespace {
 
 constexpr int kThumb = 40;
 
-// Enter on the list confirms, as a double-click does.
+// Enter on the list confirms, as a double-click does (not while a cell is edited).
 class PickTable : public QTableView {
 public:
     using QTableView::QTableView;
@@ -37,13 +72,25 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onEnter) {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onEnter && state() != EditingState) {
             onEnter();
             return;
         }
         QTableView::keyPressEvent(e);
     }
 };
+
+QIcon icon(const QStringList& names, const QString& mark, const QColor& colour = QColor(0x3a, 0x6e, 0xa5))
+{
+    return ui::themedIcon(names, ui::badgeIcon(mark, colour));
+}
+
+bool parentRole(const QString& role)
+{
+    const QString r = role.toUpper();
+    return r == QLatin1String("FATHER") || r == QLatin1String("FATHER_ADOP") || r == QLatin1String("MOTHER")
+        || r == QLatin1String("MOTHER_ADOP");
+}
 
 } // namespace
 
@@ -53,6 +100,50 @@ TfmSearch::TfmSearch(QWidget* parent)
     setObjectName(QStringLiteral("fmSearch"));
     resize(1042, 598);
     auto* layout = new QVBoxLayout(this);
+
+    auto* header = new QHBoxLayout;
+    bnNew = new QPushButton(icon({QStringLiteral("list-add")}, QStringLiteral("+"), Qt::darkGreen), GetUIString(LocRes::sCreate), this);
+    bnNew->setObjectName(QStringLiteral("bnNew"));
+    bnEdit = new QPushButton(icon({QStringLiteral("document-edit")}, QStringLiteral("E")), GetUIString(LocRes::sEdit), this);
+    bnEdit->setObjectName(QStringLiteral("bnEdit"));
+    bnDelete = new QPushButton(icon({QStringLiteral("edit-delete")}, QStringLiteral("-"), Qt::darkRed), GetUIString(LocRes::sDel), this);
+    bnDelete->setObjectName(QStringLiteral("bnDelete"));
+    bnView = new QPushButton(icon({QStringLiteral("document-preview"), QStringLiteral("document-open")}, QStringLiteral("V")),
+                             GetUIString(LocRes::sReview), this);
+    bnView->setObjectName(QStringLiteral("bnView"));
+    for (QPushButton* b : {bnNew, bnEdit, bnDelete, bnView}) {
+        b->setAutoDefault(false);
+        b->setVisible(false);
+        header->addWidget(b);
+    }
+    connect(bnNew, &QPushButton::clicked, this, [this] { bnNewClick(); });
+    connect(bnEdit, &QPushButton::clicked, this, [this] { bnEditClick(); });
+    connect(bnDelete, &QPushButton::clicked, this, [this] { bnDeleteClick(); });
+    connect(bnView, &QPushButton::clicked, this, [this] { bnViewClick(); });
+    header->addStretch(1);
+    bnViewTable = new QToolButton(this);
+    bnViewTable->setObjectName(QStringLiteral("bnViewTable"));
+    bnViewTable->setIcon(icon({QStringLiteral("view-list-details")}, QStringLiteral("T")));
+    bnViewGallery = new QToolButton(this);
+    bnViewGallery->setObjectName(QStringLiteral("bnViewGallery"));
+    bnViewGallery->setIcon(icon({QStringLiteral("view-list-icons"), QStringLiteral("view-grid")}, QStringLiteral("G")));
+    for (QToolButton* b : {bnViewTable, bnViewGallery}) {
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        b->setVisible(false);
+        header->addWidget(b);
+    }
+    connect(bnViewTable, &QToolButton::clicked, this, [this] { showDocView(0); });
+    connect(bnViewGallery, &QToolButton::clicked, this, [this] { showDocView(1); });
+    tbItemSize = new QSlider(Qt::Horizontal, this);
+    tbItemSize->setObjectName(QStringLiteral("tbItemSize"));
+    tbItemSize->setRange(1, 7);
+    tbItemSize->setValue(3);
+    tbItemSize->setMaximumWidth(120);
+    tbItemSize->setVisible(false);
+    connect(tbItemSize, &QSlider::valueChanged, this, [this](int v) { applyItemSize(v); });
+    header->addWidget(tbItemSize);
+    layout->addLayout(header);
 
     auto* top = new QHBoxLayout;
     edFind = new QLineEdit(this);
@@ -65,9 +156,24 @@ TfmSearch::TfmSearch(QWidget* parent)
     cbOnlyPers->setText(GetUIString(LocRes::sOnlyPersPhoto));
     cbOnlyPers->setVisible(false);
     top->addWidget(cbOnlyPers);
+    cbCheckAge = new QCheckBox(this);
+    cbCheckAge->setObjectName(QStringLiteral("cbCheckAge"));
+    cbCheckAge->setText(QStringLiteral("Учитывать возраст между родителем и ребенком"));
+    cbCheckAge->setVisible(false);
+    top->addWidget(cbCheckAge);
     layout->addLayout(top);
 
-    auto* table = new PickTable(this);
+    auto* splitter = new QSplitter(this);
+    tlAlbum = new QTreeWidget(splitter);
+    tlAlbum->setObjectName(QStringLiteral("tlAlbum"));
+    tlAlbum->setHeaderHidden(true);
+    tlAlbum->setVisible(false);
+    connect(tlAlbum, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            selectAlbum(item->data(0, Qt::UserRole).toInt());
+    });
+    pcList = new QStackedWidget(splitter);
+    auto* table = new PickTable(pcList);
     table->onEnter = [this] { done(QDialog::Accepted); };
     grdList = table;
     grdList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -76,8 +182,27 @@ TfmSearch::TfmSearch(QWidget* parent)
     grdList->verticalHeader()->setVisible(false);
     grdList->horizontalHeader()->setStretchLastSection(true);
     grdList->setWordWrap(false);
-    layout->addWidget(grdList, 1);
-    connect(grdList, &QTableView::doubleClicked, this, [this] { done(QDialog::Accepted); });
+    pcList->addWidget(grdList);
+    dxGalleryControl = new QListView(pcList);
+    dxGalleryControl->setObjectName(QStringLiteral("dxGalleryControl"));
+    dxGalleryControl->setViewMode(QListView::IconMode);
+    dxGalleryControl->setResizeMode(QListView::Adjust);
+    dxGalleryControl->setWrapping(true);
+    dxGalleryControl->setWordWrap(true);
+    dxGalleryControl->setSpacing(6);
+    dxGalleryControl->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pcList->addWidget(dxGalleryControl);
+    lblEmpty = new QLabel(pcList);
+    lblEmpty->setAlignment(Qt::AlignCenter);
+    lblEmpty->setTextFormat(Qt::PlainText);
+    pcList->addWidget(lblEmpty);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+    connect(grdList, &QTableView::doubleClicked, this, [this] {
+        if (!(kind_ && kind_->inPlace))
+            done(QDialog::Accepted);
+    });
+    connect(dxGalleryControl, &QListView::doubleClicked, this, [this] { done(QDialog::Accepted); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -99,6 +224,7 @@ TfmSearch::TfmSearch(QWidget* parent)
     connect(findTimer_, &QTimer::timeout, this, [this] { setFilterText(edFind->text()); });
     connect(edFind, &QLineEdit::textEdited, findTimer_, qOverload<>(&QTimer::start));
     connect(cbOnlyPers, &QCheckBox::toggled, this, [this] { reload(); });
+    connect(cbCheckAge, &QCheckBox::toggled, this, [this](bool on) { cbCheckAgeClick(on); });
     applyMainFont(this);
 }
 
@@ -113,35 +239,105 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
     multiSelect_ = multiSelect && kind_->multiSelectAllowed;
     setWindowTitle(kind_->caption(param_));
     grdList->setObjectName(kind_->listName);
-    grdList->setSelectionMode(multiSelect_ ? QAbstractItemView::ExtendedSelection
-                                           : QAbstractItemView::SingleSelection);
-    cbOnlyPers->setVisible(kind == SearchKindId::Document && param_.ID1 >= 1);
+    grdList->setSelectionMode(multiSelect_ ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    dxGalleryControl->setSelectionMode(multiSelect_ ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    const bool documents = kind == SearchKindId::Document;
+    cbOnlyPers->setVisible(documents && param_.ID1 >= 1);
+    cbCheckAge->setVisible(false);
+    tlAlbum->setVisible(documents);
+    bnViewTable->setVisible(documents);
+    bnViewGallery->setVisible(documents);
+    tbItemSize->setVisible(false);
+    ageActive_ = false;
+    personFilter_ = {};
+    albumScope_.clear();
+    albumScopeSet_ = false;
+
+    // Commands whose routine is missing (or still a placeholder) stay hidden.
+    const int b = kind_->buttons;
+    const bool editorKind = static_cast<bool>(kind_->editor) && kind_->hasEditor();
+    bnNew->setVisible((b & SearchKind::kNew) && (kind_->inPlace || documents || editorKind));
+    bnEdit->setVisible((b & SearchKind::kEdit) && (documents ? static_cast<bool>(editorServices().showDoc) : editorKind));
+    bnDelete->setVisible((b & SearchKind::kDelete) && kind_->hasDelete()
+                         && (static_cast<bool>(kind_->deleteRoutine) || !kind_->table.isEmpty()));
+    bnView->setVisible(b & SearchKind::kView);
 
     delete proxy_;
     delete model_;
+    proxy_ = nullptr;
+    model_ = nullptr;
+    if (kind_->noList) {
+        pcList->setCurrentWidget(lblEmpty);
+        edFind->setVisible(false);
+        return;
+    }
+    edFind->setVisible(true);
     model_ = new SearchListModel(*kind_, this);
-    if (kind == SearchKindId::Document) {
+    if (kind_->inPlace) {
+        model_->setEditable(&dmMain->ADOConnection);
+        grdList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                 | QAbstractItemView::AnyKeyPressed);
+    } else {
+        grdList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    if (documents) {
         model_->setDecoration([](const QVariant& key) {
             QPixmap pm;
             const QByteArray bytes = dmMain->ADOConnection
-                                         .scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"),
-                                                 {{{}, key}})
+                                         .scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, key}})
                                          .toByteArray();
             const QImage img = image::decode(bytes);
             if (!img.isNull())
-                pm = QPixmap::fromImage(img.scaled(kThumb, kThumb, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                pm = QPixmap::fromImage(img.scaled(240, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation));
             return pm;
         });
         grdList->setIconSize(QSize(kThumb, kThumb));
     }
-    proxy_ = new QSortFilterProxyModel(this);
+    proxy_ = new SearchFilterProxy(this);
     proxy_->setSourceModel(model_);
     proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
     proxy_->setFilterKeyColumn(-1);
     proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
     proxy_->setSortLocaleAware(true);
+    proxy_->rowFilter = [this](int row) { return rowPasses(row); };
     grdList->setModel(proxy_);
+    dxGalleryControl->setModel(proxy_);
+    // One selection for both views: the gallery's chosen items are the table's selected rows.
+    dxGalleryControl->setSelectionModel(grdList->selectionModel());
     grdList->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+
+    if (kind == SearchKindId::Person) {
+        personFilter_ = buildPersonFilter(dmMain->ADOConnection, param_,
+                                          {mainState().FatherAgeMin, mainState().FatherAgeMax, mainState().MotherAgeMin,
+                                           mainState().MotherAgeMax});
+        setWindowTitle(personFilter_.caption);
+        if (parentRole(param_.Role)) {
+            cbCheckAge->setVisible(true);
+            Registry reg;
+            bool check = false;
+            if (reg.openKey(QString::fromLatin1(kRegistryKey), false))
+                check = reg.readBool(QStringLiteral("CheckAge"), false);
+            const QSignalBlocker block(cbCheckAge);
+            cbCheckAge->setChecked(check);
+            ageActive_ = check && personFilter_.birthYears.has_value();
+        }
+        lblEmpty->setText(QLatin1Char('<') + GetUIString(LocRes::sListPersonEmpty) + QLatin1Char('>'));
+    }
+    if (documents) {
+        int view = 1;
+        int size = 3;
+        Registry reg;
+        if (reg.openKey(QString::fromLatin1(kRegistryKey), false)) {
+            view = reg.readInteger(QStringLiteral("DocTypeView"), 2) == 1 ? 0 : 1;
+            size = std::clamp(reg.readInteger(QStringLiteral("ItemSize"), 3), 1, 7);
+        }
+        tbItemSize->setValue(size);
+        applyItemSize(size);
+        showDocView(view);
+        loadAlbums();
+    } else {
+        pcList->setCurrentWidget(grdList);
+    }
     reload();
     if (kind_->positionOnCurrent && currentID > 0 && selectKey(currentID) >= 0)
         return;
@@ -149,15 +345,133 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
         grdList->setCurrentIndex(proxy_->index(0, 0));
 }
 
-void TfmSearch::reload()
+bool TfmSearch::rowPasses(int row) const
 {
-    if (!kind_)
+    if (!kind_ || !model_)
+        return true;
+    if (kind_->kind == SearchKindId::Person) {
+        if (!personFilter_.excluded.isEmpty()
+            && personFilter_.excluded.contains(model_->value(row, QStringLiteral("PERS_ID")).toInt()))
+            return false;
+        if (ageActive_ && !personFilter_.yearPasses(model_->value(row, QStringLiteral("Y1"))))
+            return false;
+    }
+    if (kind_->kind == SearchKindId::Document && albumScopeSet_ && !(param_.ID1 >= 1 && cbOnlyPers->isChecked())) {
+        if (!albumScope_.contains(model_->value(row, QStringLiteral("ALBUM_ID")).toInt()))
+            return false;
+    }
+    return true;
+}
+
+void TfmSearch::cbCheckAgeClick(bool checked)
+{
+    ageActive_ = checked && personFilter_.birthYears.has_value();
+    if (proxy_)
+        proxy_->refilter();
+}
+
+void TfmSearch::loadAlbums()
+{
+    tlAlbum->clear();
+    QHash<int, QTreeWidgetItem*> items;
+    QList<std::pair<int, int>> links;
+    db::Statement st(dmMain->ADOConnection,
+                     QStringLiteral("SELECT ALBUM_ID, PARENT_ID, ALBUM_NAME FROM ALBUM ORDER BY SORT_NO IS NULL, SORT_NO, ALBUM_ID"));
+    while (st.step()) {
+        auto* item = new QTreeWidgetItem(QStringList{st.value(2).toString()});
+        item->setData(0, Qt::UserRole, st.value(0).toInt());
+        items.insert(st.value(0).toInt(), item);
+        links.append({st.value(0).toInt(), st.isNull(1) ? -1 : st.value(1).toInt()});
+    }
+    for (const auto& [id, parent] : links) {
+        QTreeWidgetItem* p = parent != id ? items.value(parent) : nullptr;
+        // An album whose parent chain loops back to itself is shown at the top.
+        for (QTreeWidgetItem* up = p; up; up = up->parent())
+            if (up == items.value(id)) {
+                p = nullptr;
+                break;
+            }
+        if (p)
+            p->addChild(items.value(id));
+        else
+            tlAlbum->addTopLevelItem(items.value(id));
+    }
+    tlAlbum->expandAll();
+    if (tlAlbum->topLevelItemCount() > 0) {
+        const QSignalBlocker block(tlAlbum);
+        tlAlbum->setCurrentItem(tlAlbum->topLevelItem(0));
+        selectAlbum(tlAlbum->topLevelItem(0)->data(0, Qt::UserRole).toInt());
+    }
+}
+
+void TfmSearch::selectAlbum(int albumId)
+{
+    // The album and every album below it, from the loaded tree.
+    albumScope_.clear();
+    std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* item) {
+        albumScope_.insert(item->data(0, Qt::UserRole).toInt());
+        for (int i = 0; i < item->childCount(); ++i)
+            collect(item->child(i));
+    };
+    QTreeWidgetItemIterator it(tlAlbum);
+    for (; *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toInt() == albumId) {
+            collect(*it);
+            if (tlAlbum->currentItem() != *it) {
+                const QSignalBlocker block(tlAlbum);
+                tlAlbum->setCurrentItem(*it);
+            }
+            break;
+        }
+    albumScopeSet_ = true;
+    if (proxy_) {
+        proxy_->refilter();
+        if (!grdList->currentIndex().isValid() && proxy_->rowCount() > 0)
+            grdList->setCurrentIndex(proxy_->index(0, 0));
+    }
+}
+
+void TfmSearch::showDocView(int view)
+{
+    pcList->setCurrentWidget(view == 0 ? static_cast<QWidget*>(grdList) : dxGalleryControl);
+    bnViewTable->setChecked(view == 0);
+    bnViewGallery->setChecked(view != 0);
+    tbItemSize->setVisible(view != 0 && kind_ && kind_->kind == SearchKindId::Document);
+}
+
+int TfmSearch::docView() const
+{
+    return pcList->currentWidget() == grdList ? 0 : 1;
+}
+
+void TfmSearch::applyItemSize(int position)
+{
+    if (position <= 1) {
+        dxGalleryControl->setViewMode(QListView::ListMode);
+        dxGalleryControl->setGridSize(QSize());
+        dxGalleryControl->setIconSize(QSize(32, 32));
+    } else {
+        dxGalleryControl->setViewMode(QListView::IconMode);
+        const int side = position >= 7 ? 240 : position * 40;
+        dxGalleryControl->setIconSize(QSize(side, side));
+        dxGalleryControl->setGridSize(QSize(side + 24, side + 2 * dxGalleryControl->fontMetrics().height() + 12));
+    }
+}
+
+void TfmSearch::reload(int keepKey)
+{
+    if (!kind_ || !model_)
         return;
     db::Params params;
     const QString sql = kind_->sql(dmMain->ADOConnection, param_, cbOnlyPers->isChecked(), params);
     model_->load(dmMain->ADOConnection, sql, params);
     for (int c = 0; c < model_->columnCount(); ++c)
         grdList->resizeColumnToContents(c);
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (grdList->columnWidth(c) > 360)
+            grdList->setColumnWidth(c, 360);
+    if (keepKey > 0)
+        selectKey(keepKey);
 }
 
 void TfmSearch::setFilterText(const QString& text)
@@ -175,6 +489,14 @@ int TfmSearch::visibleRowCount() const
     return proxy_ ? proxy_->rowCount() : 0;
 }
 
+QList<int> TfmSearch::shownKeys() const
+{
+    QList<int> keys;
+    for (int r = 0; r < visibleRowCount(); ++r)
+        keys << model_->value(proxy_->mapToSource(proxy_->index(r, 0)).row(), kind_->keyField).toInt();
+    return keys;
+}
+
 int TfmSearch::selectKey(int key, bool addToSelection)
 {
     if (!model_)
@@ -185,9 +507,9 @@ int TfmSearch::selectKey(int key, bool addToSelection)
     const QModelIndex index = proxy_->mapFromSource(model_->index(sourceRow, 0));
     if (!index.isValid())
         return -1;
-    const auto flags = (addToSelection && multiSelect_ ? QItemSelectionModel::Select
-                                                       : QItemSelectionModel::ClearAndSelect) |
-                       QItemSelectionModel::Rows;
+    const auto flags =
+        (addToSelection && multiSelect_ ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect)
+        | QItemSelectionModel::Rows;
     grdList->selectionModel()->setCurrentIndex(index, flags);
     grdList->scrollTo(index);
     return index.row();
@@ -208,7 +530,15 @@ SearchResult TfmSearch::chosen() const
         return result;
     auto add = [&](const QModelIndex& proxyIndex) {
         const int row = proxy_->mapToSource(proxyIndex).row();
-        result.insert(model_->value(row, kind_->keyField).toInt(), model_->value(row, kind_->nameField).toString());
+        const int key = model_->value(row, kind_->keyField).toInt();
+        if (key <= 0 || result.contains(key))
+            return;
+        QString text;
+        if (kind_->resultText)
+            text = kind_->resultText([&](const QString& f) { return model_->value(row, f); });
+        else if (!(kind_->kind == SearchKindId::Document && docView() == 1))
+            text = model_->value(row, kind_->nameField).toString();
+        result.insert(key, text);
     };
     if (multiSelect_) {
         for (const QModelIndex& index : grdList->selectionModel()->selectedRows())
@@ -223,18 +553,147 @@ SearchResult TfmSearch::chosen() const
 
 bool TfmSearch::validateOk()
 {
+    if (kind_ && kind_->noList)
+        return true;
+    if (kind_ && kind_->inPlace && model_ && !model_->post())
+        return false;
     if (visibleRowCount() > 0 && !chosen().isEmpty())
         return true;
-    ui::messageBox(kind_ ? kind_->warning() : QString(), GetUIString(LocRes::sWarning),
-                   static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::None, this);
+    ui::messageBox(kind_ ? kind_->warning() : QString(), GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok),
+                   ui::Icon::Warning, ui::Button::None, this);
     return false;
+}
+
+void TfmSearch::storeSettings()
+{
+    if (!kind_)
+        return;
+    Registry reg;
+    if (!reg.openKey(QString::fromLatin1(kRegistryKey), true))
+        return;
+    if (kind_->kind == SearchKindId::Person && parentRole(param_.Role))
+        reg.writeBool(QStringLiteral("CheckAge"), cbCheckAge->isChecked());
+    if (kind_->kind == SearchKindId::Document) {
+        reg.writeInteger(QStringLiteral("DocTypeView"), docView() == 0 ? 1 : 2);
+        reg.writeBool(QStringLiteral("DocGroup"), false);
+        reg.writeInteger(QStringLiteral("ItemSize"), tbItemSize->value());
+    }
 }
 
 void TfmSearch::done(int result)
 {
     if (result == QDialog::Accepted && !validateOk())
         return;
+    storeSettings();
     QDialog::done(result);
+}
+
+void TfmSearch::bnNewClick()
+{
+    if (!kind_ || kind_->noList || !model_)
+        return;
+    if (kind_->inPlace) {
+        const int row = model_->appendNewRow();
+        int nameColumn = 0;
+        for (int c = 0; c < static_cast<int>(kind_->columns.size()); ++c)
+            if (kind_->columns[c].field == kind_->nameField)
+                nameColumn = c;
+        const QModelIndex index = proxy_->mapFromSource(model_->index(row, nameColumn));
+        grdList->setCurrentIndex(index);
+        grdList->scrollTo(index);
+        grdList->edit(index);
+        return;
+    }
+    if (kind_->kind == SearchKindId::Document) {
+        const QStringList files = ui::dialogs().openFileNames(this, GetUIString(LocRes::sSelectFromDisk), {},
+                                                              QStringLiteral("Все файлы (*.*)|*.*"));
+        if (files.isEmpty())
+            return;
+        const int album = tlAlbum->currentItem() ? tlAlbum->currentItem()->data(0, Qt::UserRole).toInt() : 1;
+        QList<int> ids;
+        try {
+            ui::WaitScope wait;
+            ids = AddDocumentFiles(files, album);
+        } catch (const std::exception& e) {
+            ui::messageBox(QString::fromUtf8(e.what()), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok),
+                           ui::Icon::Error, ui::Button::None, this);
+            return;
+        }
+        reload(ids.isEmpty() ? -1 : ids.first());
+        return;
+    }
+    if (kind_->editor && kind_->hasEditor()) {
+        int id = -1;
+        if (kind_->editor(false, id))
+            reload(id);
+    }
+}
+
+void TfmSearch::bnEditClick()
+{
+    if (!kind_ || !model_ || visibleRowCount() == 0)
+        return;
+    int id = currentKey();
+    if (id <= 0)
+        return;
+    if (kind_->kind == SearchKindId::Document) {
+        if (editorServices().showDoc && editorServices().showDoc(id))
+            reload(id);
+        return;
+    }
+    if (kind_->editor && kind_->hasEditor() && kind_->editor(true, id))
+        reload(id);
+}
+
+void TfmSearch::bnDeleteClick()
+{
+    if (!kind_ || !model_ || visibleRowCount() == 0)
+        return;
+    const QModelIndex current = grdList->currentIndex();
+    if (!current.isValid())
+        return;
+    const int sourceRow = proxy_->mapToSource(current).row();
+    const QVariant keyValue = model_->value(sourceRow, kind_->keyField);
+    if (keyValue.isNull()) {
+        // A new row not yet posted: it simply goes.
+        reload();
+        return;
+    }
+    const int id = keyValue.toInt();
+    const QString name = model_->value(sourceRow, kind_->nameField).toString();
+    const QString question = kind_->confirmDelete ? text::Format(kind_->confirmDelete(), {name}) : name;
+    if (ui::messageBox(question, GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
+                       ui::Button::No, this)
+        != ui::Button::Yes)
+        return;
+    const bool deleted = kind_->deleteRoutine ? kind_->deleteRoutine(id) : deleteReferenceRow(*kind_, id, this);
+    if (!deleted)
+        return;
+    // The row now at the deleted row's place becomes current.
+    const int position = current.row();
+    reload();
+    if (visibleRowCount() > 0)
+        grdList->setCurrentIndex(proxy_->index(std::min(position, visibleRowCount() - 1), 0));
+    grdList->setFocus();
+    if (kind_->kind == SearchKindId::EventType && dmMain && dmMain->qryEventType && dmMain->qryEventType->isActive())
+        dmMain->qryEventType->reopen(QStringLiteral("EVEN_TYPE_ID"));
+}
+
+void TfmSearch::bnViewClick()
+{
+    if (!kind_ || kind_->kind != SearchKindId::Document || !model_ || visibleRowCount() == 0)
+        return;
+    const QModelIndex current = grdList->currentIndex();
+    if (!current.isValid())
+        return;
+    const QString path = model_->value(proxy_->mapToSource(current).row(), QStringLiteral("FILE_PATH")).toString();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        ui::messageBox(GetUIString(LocRes::sWarnFileNotExist), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok),
+                       ui::Icon::Error, ui::Button::None, this);
+        return;
+    }
+    ui::WaitScope wait;
+    shell::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace kl

@@ -1,41 +1,53 @@
 #pragma once
 
+#include "editors/search/PersonFilters.h"
 #include "editors/search/ShowSearch.h"
 
 #include <QDialog>
+#include <QSet>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
-class QSortFilterProxyModel;
+class QSlider;
+class QStackedWidget;
 class QTableView;
 class QTimer;
+class QToolButton;
+class QTreeWidget;
 
 namespace kl {
 
 struct SearchKind;
 class SearchListModel;
+class SearchFilterProxy;
 
 // The pick dialog: one filterable list of a record kind, single or several
-// choices. ShowSearch drives it; tests call prepare(), pick rows and press
-// bnOk without exec().
+// choices, with the kind's commands (new, edit, delete, view) and, for
+// documents, the album tree and the gallery. ShowSearch drives it; tests call
+// PrepareKind(), pick rows and press the buttons without exec().
 class TfmSearch : public QDialog {
 public:
     explicit TfmSearch(QWidget* parent = nullptr);
     ~TfmSearch() override;
 
-    // Sets the kind up: caption, columns, the list's rows, the position on
-    // `currentID`. Raises for a kind not built; database errors propagate.
+    // Sets the kind up: caption, columns, buttons, the list's rows, the
+    // position on `currentID`. Raises for a kind number outside 0..18;
+    // database errors propagate.
     void PrepareKind(int kind, int currentID, const TPersParam& param, bool multiSelect);
 
     // Narrows the list to rows whose shown texts contain `text` (any case).
     void setFilterText(const QString& text);
-    // Rows shown after the filter.
+    // Rows shown after the filters.
     int visibleRowCount() const;
     // The shown row of a record, or -1; selects it (adding to the selection when asked).
     int selectKey(int key, bool addToSelection = false);
     // The key of the current row (-1 when none).
     int currentKey() const;
+    // The keys of the shown rows in list order.
+    QList<int> shownKeys() const;
     // The chosen records: the selected rows with several choices, else the current row.
     SearchResult chosen() const;
 
@@ -43,22 +55,58 @@ public:
     bool validateOk();
     void done(int result) override;
 
+    // Commands of the header.
+    void bnNewClick();
+    void bnEditClick();
+    void bnDeleteClick();
+    void bnViewClick();
+    // The age filter of the parent roles (switched without a query).
+    void cbCheckAgeClick(bool checked);
+    // Documents: the album whose documents (with those of the albums below) are listed.
+    void selectAlbum(int albumId);
+    // Documents: 0 table, 1 gallery.
+    void showDocView(int view);
+    int docView() const;
+
     const SearchKind* kind() const { return kind_; }
+    const PersonPickFilter& personFilter() const { return personFilter_; }
 
     QLineEdit* edFind = nullptr;
     QTableView* grdList = nullptr;
+    QListView* dxGalleryControl = nullptr;
+    QStackedWidget* pcList = nullptr;
+    QTreeWidget* tlAlbum = nullptr;
     QCheckBox* cbOnlyPers = nullptr;
+    QCheckBox* cbCheckAge = nullptr;
+    QToolButton* bnViewTable = nullptr;
+    QToolButton* bnViewGallery = nullptr;
+    QSlider* tbItemSize = nullptr;
+    QPushButton* bnNew = nullptr;
+    QPushButton* bnEdit = nullptr;
+    QPushButton* bnDelete = nullptr;
+    QPushButton* bnView = nullptr;
     QPushButton* bnOk = nullptr;
     QPushButton* bnCancel = nullptr;
+    QLabel* lblEmpty = nullptr;
+
+    static constexpr const char* kRegistryKey = "SOFTWARE\\KL\\fmSearch";
 
 private:
-    void reload();
+    void reload(int keepKey = -1);
+    void loadAlbums();
+    bool rowPasses(int sourceRow) const;
+    void storeSettings();
+    void applyItemSize(int position);
 
     const SearchKind* kind_ = nullptr;
     TPersParam param_;
     bool multiSelect_ = false;
+    PersonPickFilter personFilter_;
+    bool ageActive_ = false;
+    QSet<int> albumScope_;
+    bool albumScopeSet_ = false;
     SearchListModel* model_ = nullptr;
-    QSortFilterProxyModel* proxy_ = nullptr;
+    SearchFilterProxy* proxy_ = nullptr;
     QTimer* findTimer_ = nullptr;
 };
 

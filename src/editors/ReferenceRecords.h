@@ -1,0 +1,33 @@
+#pragma once
+
+namespace kl {
+
+// Whether an event value of a dictionary field (EVEN_TYPE_FIELD.DICT_ID) holds `id`.
+bool dictionaryValueInUse(int dictId, int id);
+
+// Deletes of reference records. Each refuses a record still in use with its
+// warning and returns false; otherwise it deletes the rows in a transaction
+// and returns true. None asks for confirmation: the caller has asked. A
+// database error is shown, undone, and false comes back.
+// Event types: system types and types used by events are refused; the
+// type's fields, roles and history go with it.
+bool DeleteEventType(int evenTypeId);
+bool DeleteReward(int rewardId);
+bool DeleteBattle(int battleId);
+bool DeleteChurch(int churchId);
+// Refused while persons carry the family line.
+bool DeleteDynasty(int dynastyId);
+
+// The editors of these records are not part of the program yet: each answers
+// "not confirmed" and leaves `id` as it is. Commands that would open them are
+// hidden (see hasReferenceEditor).
+bool ShowEventType(bool edit, int categoryId, int& evenTypeId);
+bool ShowReward(bool edit, int& id);
+bool ShowBattle(bool edit, int parentId, int& id);
+bool ShowCemetery(bool edit, int& id);
+bool ShowChurch(bool edit, int& id);
+bool ShowDynasty(bool edit, int& id);
+// False while the routines above are placeholders.
+constexpr bool hasReferenceEditors() { return false; }
+
+} // namespace kl

@@ -1,0 +1,57 @@
+#include "places_docs/sources/SourRecords.h"
+
+#include "common/report/ShowTrace.h"
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "editors/EditorServices.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QApplication>
+#include <QVariant>
+
+namespace kl {
+
+bool DeleteSour(int sourId)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    static const std::pair<const char*, LocRes> refs[] = {{"DOC_SOUR", LocRes::sWarnSour1},
+                                                          {"FAM_SOUR", LocRes::sWarnSour3},
+                                                          {"PERS_EVEN_SOUR", LocRes::sWarnSour4},
+                                                          {"PERS_FACT_SOUR", LocRes::sWarnSour5},
+                                                          {"PERS_SOUR", LocRes::sWarnSour6},
+                                                          {"PLACE_SOUR", LocRes::sWarnSour7}};
+    for (const auto& [table, warning] : refs) {
+        if (c.scalar(QStringLiteral("SELECT SOUR_ID FROM %1 WHERE SOUR_ID = ? LIMIT 1").arg(QLatin1String(table)),
+                     {{QString(), sourId}})
+                .isValid()) {
+            ui::messageBox(GetUIString(warning), GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok),
+                           ui::Icon::Warning, ui::Button::None, QApplication::activeWindow());
+            return false;
+        }
+    }
+    ui::WaitScope wait;
+    try {
+        db::Transaction t(c);
+        c.exec(QStringLiteral("DELETE FROM SOUR_HIST WHERE SOUR_ID = ?"), {{QString(), sourId}});
+        c.exec(QStringLiteral("DELETE FROM SOUR WHERE SOUR_ID = ?"), {{QString(), sourId}});
+        t.commit();
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return false;
+    }
+    return true;
+}
+
+bool ShowSour(bool, int&)
+{
+    return false;
+}
+
+void installSourceServices()
+{
+    editorServices().deleteSour = &DeleteSour;
+}
+
+} // namespace kl

@@ -1,0 +1,274 @@
+#include "common/strings/UIStrings.h"
+#include "editors/search/SearchKinds.h"
+#include "editors/search/SearchListModel.h"
+#include "editors/search/ShowSearch.h"
+#include "editors/search/TfmSearch.h"
+#include "platform/settings/Registry.h"
+#include "platform/shell/OpenUrl.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalRunner.h"
+#include "support/DmTestProject.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+namespace {
+
+class SearchKindsTest : public test::DmTestProject {
+public:
+    void SetUp() override
+    {
+        DmTestProject::SetUp();
+        Registry().deleteKey(QString::fromLatin1(TfmSearch::kRegistryKey));
+    }
+    int insert(const QString& sql, const db::Params& p = {})
+    {
+        exec(sql, p);
+        return static_cast<int>(conn().lastInsertId());
+    }
+    int doc(const QString& name, const QString& ext, int album)
+    {
+        return insert(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_NAME, FILE_EXT) VALUES (?, ?, ?, ?)"),
+                      {{{}, album}, {{}, name}, {{}, name}, {{}, ext}});
+    }
+    QSet<int> listed(TfmSearch& d)
+    {
+        const QList<int> keys = d.shownKeys();
+        return QSet<int>(keys.begin(), keys.end());
+    }
+
+    ui::ScriptedDialogs messages;
+    ui::ScriptedModals modals;
+};
+
+QString buttonsOf(const TfmSearch& d)
+{
+    QString out;
+    if (d.bnNew->isVisibleTo(&d))
+        out += QLatin1Char('N');
+    if (d.bnEdit->isVisibleTo(&d))
+        out += QLatin1Char('E');
+    if (d.bnDelete->isVisibleTo(&d))
+        out += QLatin1Char('D');
+    if (d.bnView->isVisibleTo(&d))
+        out += QLatin1Char('V');
+    return out;
+}
+
+TEST_F(SearchKindsTest, EveryKindHasItsCaptionButtonsAndColumns)
+{
+    // Editors that are still placeholders hide New and Edit; the source delete
+    // comes through the editors' seam and is not installed here.
+    struct Case {
+        int kind;
+        QString caption;
+        const char* buttons;
+        int column;
+        QString columnCaption;
+    };
+    auto s = [](LocRes k) { return GetUIString(k); };
+    const Case cases[] = {
+        {0, s(LocRes::sEvenTypeSearch), "D", 0, s(LocRes::sEvenTypeName)},
+        {1, s(LocRes::sSearchPers), "", 1, s(LocRes::sPersonName)},
+        {2, s(LocRes::sFamSearch), "", 1, s(LocRes::sHusb)},
+        {3, s(LocRes::sSearchDoc), "NV", 0, s(LocRes::sDocName)},
+        {4, s(LocRes::sSearchEvent), "", 1, s(LocRes::sTypeEven)},
+        {5, s(LocRes::sSearchPlace), "", -1, {}},
+        {6, s(LocRes::sSearchReward), "D", 0, s(LocRes::sCountry)},
+        {7, s(LocRes::sSearchDesease), "ND", 1, s(LocRes::sEvenTypeName)},
+        {8, s(LocRes::sSearchBattle), "D", 1, s(LocRes::sEvenTypeName)},
+        {9, s(LocRes::sSearchCemet), "D", 1, s(LocRes::sCity)},
+        {10, s(LocRes::sSearchSchool), "ND", 3, s(LocRes::sNameEnglish)},
+        {11, s(LocRes::sSearchSpec), "ND", 1, s(LocRes::sEvenTypeName)},
+        {12, s(LocRes::sSearchCountry), "ND", 1, s(LocRes::sEvenTypeName)},
+        {13, s(LocRes::sSearchChurch), "D", 3, s(LocRes::sConfession)},
+        {14, s(LocRes::sSearchGender), "D", 0, s(LocRes::sGenusName)},
+        {15, s(LocRes::sSearchSource), "", 0, s(LocRes::sSourTitle)},
+        {16, s(LocRes::sSearchOrg), "ND", 2, s(LocRes::sLongName)},
+        {17, QStringLiteral("Поиск воинского звания"), "ND", 2, s(LocRes::sCategory)},
+        {18, QStringLiteral("Поиск чина священнослужителя"), "ND", 4, QStringLiteral("Обращение официальное")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TfmSearch d;
+        d.PrepareKind(c.kind, -1, {QStringLiteral("ALL"), -1, -1}, false);
+        EXPECT_EQ(d.windowTitle(), c.caption);
+        EXPECT_EQ(buttonsOf(d), QString::fromLatin1(c.buttons));
+        if (c.column >= 0)
+            EXPECT_EQ(d.grdList->model()->headerData(c.column, Qt::Horizontal).toString(), c.columnCaption);
+    }
+}
+
+TEST_F(SearchKindsTest, PositionResultAndWarningPerKind)
+{
+    const int c1 = insert(QStringLiteral("INSERT INTO COUNTRY (COUNTRY_NAME) VALUES ('Австрия')"));
+    const int c2 = insert(QStringLiteral("INSERT INTO COUNTRY (COUNTRY_NAME) VALUES ('Бельгия')"));
+    const int r1 = insert(QStringLiteral("INSERT INTO CHURCH_RANK (RANK_NAME) VALUES ('Диакон')"));
+    const int r2 = insert(QStringLiteral("INSERT INTO CHURCH_RANK (RANK_NAME) VALUES ('Епископ')"));
+    struct Case {
+        int kind, current, expectedKey;
+        QString text;
+    };
+    const Case cases[] = {{12, c2, c2, QStringLiteral("Бельгия")},  {12, -1, c1, QStringLiteral("Австрия")},
+                          {12, 9999, c1, QStringLiteral("Австрия")}, {18, r2, r2, QStringLiteral("Епископ")},
+                          {18, 0, r1, QStringLiteral("Диакон")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << "/" << c.current);
+        modals.push([](QDialog& dlg) {
+            dynamic_cast<TfmSearch&>(dlg).bnOk->click();
+            return dlg.result();
+        });
+        SearchResult r;
+        EXPECT_TRUE(ShowSearch(c.kind, c.current, {}, r, false));
+        EXPECT_EQ(r, (SearchResult{{c.expectedKey, c.text}}));
+    }
+    // Kind 5: no list, OK gives true and nothing.
+    modals.push([](QDialog& dlg) {
+        dynamic_cast<TfmSearch&>(dlg).bnOk->click();
+        return dlg.result();
+    });
+    SearchResult none;
+    EXPECT_TRUE(ShowSearch(SearchKindId::Place, -1, {}, none, false));
+    EXPECT_TRUE(none.isEmpty());
+    // An empty list warns with the kind's own text.
+    const std::pair<int, QString> empty[] = {{SearchKindId::Speciality, GetUIString(LocRes::sWarnSelectSpec)},
+                                             {SearchKindId::Org, GetUIString(LocRes::sWarnSelectOrg)},
+                                             {SearchKindId::MiliRank, QStringLiteral("Выберите вонское звание")}};
+    for (const char* table : {"SPECIALITY", "ORG", "MILI_RANK"})
+        exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    for (const auto& [kind, text] : empty) {
+        TfmSearch d;
+        d.PrepareKind(kind, -1, {}, false);
+        d.show();
+        messages.answer(ui::Button::Ok);
+        d.bnOk->click();
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_FALSE(messages.asked().empty());
+        EXPECT_EQ(messages.asked().back().text, text);
+    }
+}
+
+TEST_F(SearchKindsTest, SeveralFamiliesGiveHusbandAndWifeTexts)
+{
+    const int a = addPerson(QStringLiteral("Андреев"));
+    const int b = addPerson(QStringLiteral("Белова"), QStringLiteral("F"));
+    const int c = addPerson(QStringLiteral("Васильев"));
+    const int d = addPerson(QStringLiteral("Громова"), QStringLiteral("F"));
+    const int f1 = addFamily(a, b);
+    const int f2 = addFamily(c, d);
+    const int f3 = addFamily(c, QVariant());
+    modals.push([&](QDialog& dlg) {
+        auto& s = dynamic_cast<TfmSearch&>(dlg);
+        s.selectKey(f1);
+        s.selectKey(f2, true);
+        s.selectKey(f3, true);
+        s.bnOk->click();
+        return dlg.result();
+    });
+    SearchResult r;
+    EXPECT_TRUE(ShowSearch(SearchKindId::Family, -1, {}, r, true));
+    EXPECT_EQ(r, (SearchResult{{f1, QStringLiteral("Андреев - Белова")},
+                               {f2, QStringLiteral("Васильев - Громова")},
+                               {f3, QStringLiteral("Васильев - ")}}));
+}
+
+TEST_F(SearchKindsTest, DeleteCommandsRefuseRecordsInUse)
+{
+    const int country = insert(QStringLiteral("INSERT INTO COUNTRY (COUNTRY_NAME) VALUES ('Франция')"));
+    insert(QStringLiteral("INSERT INTO REWARD (REWARD_NAME, COUNTRY_ID) VALUES ('Орден', ?)"), {{{}, country}});
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Country, country, {}, false);
+    messages.answer(ui::Button::Yes);
+    messages.answer(ui::Button::Ok);
+    d.bnDeleteClick();
+    ASSERT_EQ(messages.asked().size(), 2u);
+    EXPECT_EQ(messages.asked()[0].text, QStringLiteral("Do you really want to delete the record \"Франция\" ?"));
+    EXPECT_EQ(messages.asked()[1].text, GetUIString(LocRes::sWarnDel));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM COUNTRY WHERE COUNTRY_ID = ?"), {{{}, country}}).toInt(), 1);
+}
+
+TEST_F(SearchKindsTest, DiseasesAreAddedInPlaceAndDeletedKeepingThePlace)
+{
+    exec(QStringLiteral("DELETE FROM DESEASE"));
+    insert(QStringLiteral("INSERT INTO DESEASE (DESEASE_NAME) VALUES ('Ангина')"));
+    const int b = insert(QStringLiteral("INSERT INTO DESEASE (DESEASE_NAME) VALUES ('Бронхит')"));
+    const int c = insert(QStringLiteral("INSERT INTO DESEASE (DESEASE_NAME) VALUES ('Грипп')"));
+
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Desease, b, {}, false);
+    d.show();
+    messages.answer(ui::Button::Yes);
+    d.bnDeleteClick();
+    EXPECT_EQ(count(QStringLiteral("DESEASE")), 2);
+    EXPECT_EQ(d.currentKey(), c);
+
+    // A new row typed in the list is posted on OK and chosen.
+    d.bnNewClick();
+    const QModelIndex name = d.grdList->currentIndex();
+    ASSERT_TRUE(d.grdList->model()->setData(name, QStringLiteral("Дифтерия")));
+    d.bnOk->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    const int added = scalar(QStringLiteral("SELECT DESEASE_ID FROM DESEASE WHERE DESEASE_NAME = 'Дифтерия'")).toInt();
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(d.chosen(), (SearchResult{{added, QStringLiteral("Дифтерия")}}));
+}
+
+TEST_F(SearchKindsTest, DocumentsByAlbumViewModeAndView)
+{
+    exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME) VALUES (2, 1, 'A'), (3, 1, 'B'), (4, -1, 'C')"));
+    const int d1 = doc(QStringLiteral("one"), QStringLiteral("jpg"), 1);
+    const int d2 = doc(QStringLiteral("two"), QStringLiteral("pdf"), 2);
+    const int d3 = doc(QStringLiteral("three"), QStringLiteral("png"), 3);
+    const int d4 = doc(QStringLiteral("four"), QStringLiteral("jpg"), 4);
+    {
+        TfmSearch s;
+        s.PrepareKind(SearchKindId::Document, -1, {}, true);
+        EXPECT_EQ(listed(s), (QSet<int>{d1, d2, d3}));
+        s.selectAlbum(2);
+        EXPECT_EQ(listed(s), (QSet<int>{d2}));
+        s.selectAlbum(4);
+        EXPECT_EQ(listed(s), (QSet<int>{d4}));
+        // Table mode is kept for the next opening.
+        s.showDocView(0);
+        s.done(QDialog::Rejected);
+    }
+    {
+        TfmSearch s;
+        s.PrepareKind(SearchKindId::Document, -1, {QStringLiteral("ONLY_IMAGE"), -1, -1}, false);
+        EXPECT_EQ(s.docView(), 0);
+        EXPECT_EQ(listed(s), (QSet<int>{d1, d3}));
+
+        // View: a missing file is an error; an existing one opens through the URL opener.
+        QList<QUrl> opened;
+        shell::setUrlOpener([&](const QUrl& u) {
+            opened << u;
+            return true;
+        });
+        const QString path = tempDir->file(QStringLiteral("one.jpg"));
+        exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ? WHERE DOC_ID = ?"), {{{}, path}, {{}, d1}});
+        s.PrepareKind(SearchKindId::Document, -1, {QStringLiteral("ONLY_IMAGE"), -1, -1}, false);
+        s.selectKey(d1);
+        messages.answer(ui::Button::Ok);
+        s.bnViewClick();
+        ASSERT_FALSE(messages.asked().empty());
+        EXPECT_EQ(messages.asked().back().text, QStringLiteral("The file does not exist."));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        s.bnViewClick();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0], QUrl::fromLocalFile(path));
+        shell::setUrlOpener({});
+    }
+}
+
+} // namespace
