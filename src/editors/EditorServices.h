@@ -29,6 +29,9 @@ struct CitationValues {
 struct EditorServices {
     // Opens the help topic.
     std::function<void(int helpContext)> showHelp;
+    // Applies the notes word-wrap setting to the main window's notes fields
+    // (the setting itself is stored by the caller).
+    std::function<void(bool wrap)> applyWordWrap;
     // Opens the settings dialog at a page; true when it was confirmed.
     std::function<bool(int page)> showSetup;
     // The citation dialog with `caption`, filled from and written back to `values`; true on OK.
