@@ -32,6 +32,7 @@
 #include <QSignalBlocker>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -155,10 +156,16 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     top->addLayout(fotoBox);
     root->addLayout(top);
 
-    lcEvenPers = new QWidget(this);
+    // The custom fields scroll when a type has more than the window shows.
+    auto* fieldsScroll = new QScrollArea(this);
+    fieldsScroll->setObjectName(QStringLiteral("lcgInfo"));
+    fieldsScroll->setWidgetResizable(true);
+    fieldsScroll->setFrameShape(QFrame::NoFrame);
+    lcEvenPers = new QWidget(fieldsScroll);
     lcEvenPers->setObjectName(QStringLiteral("lcEvenPers"));
     new QFormLayout(lcEvenPers);
-    root->addWidget(lcEvenPers);
+    fieldsScroll->setWidget(lcEvenPers);
+    root->addWidget(fieldsScroll, 2);
 
     auto* memBar = new QHBoxLayout;
     bnAddMem = new QToolButton(this);
@@ -179,6 +186,7 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     grdMem->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdMem->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdMem->horizontalHeader()->setStretchLastSection(true);
+    grdMem->setMinimumHeight(90);
     root->addWidget(grdMem, 1);
     edNotes = new QPlainTextEdit(this);
     edNotes->setObjectName(QStringLiteral("edNotes"));

@@ -303,6 +303,7 @@ void TfmEventType::refreshMems()
         grdMems->setItem(r, 1, new QTableWidgetItem(dxMem[r].MEM_NAME_MISS));
         grdMems->setItem(r, 2, new QTableWidgetItem(QString::number(dxMem[r].MEM_COUNT)));
     }
+    grdMems->resizeColumnsToContents();
     if (!dxMem.empty())
         grdMems->setCurrentCell(std::clamp(current, 0, static_cast<int>(dxMem.size()) - 1), 0);
     updateButtons();
@@ -416,6 +417,8 @@ void TfmEventType::refreshFields()
             grdFields->setItem(r, 3, none);
         }
     }
+    grdFields->resizeColumnToContents(1);
+    grdFields->resizeColumnToContents(2);
     if (!dxFields.empty())
         grdFields->setCurrentCell(std::clamp(current, 0, static_cast<int>(dxFields.size()) - 1), 1);
     filling_ = false;
