@@ -13,7 +13,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include "BenchBars.h"
 
 using namespace kl;
 
@@ -104,8 +104,8 @@ BENCHMARK(BM_ParseAndCompose);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kl::bench::runWithBars(argc, argv,
+                                  {{"BM_RebuildDateStrings300k", {"rebuild_date_strings_300k_ms", 10000}},
+                                   {"BM_LoadDateCache300k", {"load_date_cache_300k_ms", 1000}},
+                                   {"BM_ParseAndCompose", {"parse_and_compose_ns", 1000}}});
 }

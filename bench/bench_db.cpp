@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include "BenchBars.h"
 
 using namespace kl::db;
 
@@ -94,7 +94,8 @@ BENCHMARK(BM_LocateByKey)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return kl::bench::runWithBars(argc, argv,
+                                  {{"BM_Insert100kInOneTransaction", {"insert_100k_ms", 1000}},
+                                   {"BM_OpenQuery100kRows20Columns", {"open_query_100k_ms", 500}},
+                                   {"BM_LocateByKey", {"locate_by_key_us", 2}}});
 }

@@ -10,6 +10,8 @@
 #include "platform/settings/Registry.h"
 #include "platform/ui/Application.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,7 +41,7 @@ int main(int argc, char** argv)
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
     Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
-    const QString bin = QStringLiteral(KL_BIN_DIR_FOR_BENCH) + QLatin1Char('/');
+    const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
     setProgramDir(bin);
     const QString master = tmp.filePath(QStringLiteral("KL.kldb"));
     if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {

@@ -1,76 +1,55 @@
-// Opening a large project: from OpenProject until the persons grid has painted
-// its first rows. Generates a project of 100,000 persons (a photo on every
-// tenth, a birth date on every other) from the built template, then opens it.
+// Opening a large project as a user does: from OpenProject until the persons
+// grid has painted its first rows, on the project make_project writes
+// (families, events, dates of every kind, a photo on every tenth person).
+// Prints open_to_first_rows_ms (bar 1000 ms up to 100,000 persons, 3000 ms
+// up to 300,000) and peak_rss_mb, the peak resident memory of the process
+// from just before the open (bar 300 MB per 100,000 persons).
+// Usage: bench_open [--persons N] [--lang ru|en] [PROJECT.kldb]
+// (without a project, one of N persons, default 100,000, is generated first).
+#include "BenchReport.h"
 #include "database/TdmMain.h"
+#include "database/tools/ProjectGenerator.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Statement.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Application.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
-#include <QImage>
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 using namespace kl;
 
 namespace {
 
-constexpr int kPersons = 100000;
-
-QByteArray photo(int i)
+// VmHWM of /proc/self/status, in megabytes; 0 when unknown.
+double peakRssMb()
 {
-    QImage img(120, 160, QImage::Format_RGB32);
-    img.fill(QColor(60 + i % 150, 90, 140));
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG", 80);
-    return out;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
 }
 
-void generate(const QString& file)
+// Starts the peak over from the present use, so that the generation before
+// does not count; false where the system cannot.
+bool resetPeakRss()
 {
-    db::Connection c;
-    c.open(file);
-    db::Transaction t(c);
-    auto date = c.prepare(QStringLiteral(
-        "INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, DATE_STR) VALUES (1, 1, 1, ?, ?, ?, ?)"));
-    auto pers = c.prepare(QStringLiteral(
-        "INSERT INTO PERS (SEX, DISPLAY_NAME, SURN, GIVN, IS_LIFE, BIRTH_DATE_ID, IMAGE_FOTO, CREATE_DATE) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, '2024-01-01T00:00:00')"));
-    for (int i = 1; i <= kPersons; ++i) {
-        QVariant birth;
-        if (i % 2 == 0) {
-            const int d = 1 + i % 28, m = 1 + i % 12, y = 1800 + i % 200;
-            date->reset();
-            date->bind(1, d);
-            date->bind(2, m);
-            date->bind(3, y);
-            date->bind(4, QStringLiteral("%1.%2.%3").arg(d, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(y));
-            date->execute();
-            birth = c.lastInsertId();
-        }
-        pers->reset();
-        pers->bind(1, i % 2 ? QStringLiteral("M") : QStringLiteral("F"));
-        pers->bind(2, QStringLiteral("Surname%1 Given%2").arg(i % 5000).arg(i));
-        pers->bind(3, QStringLiteral("Surname%1").arg(i % 5000));
-        pers->bind(4, QStringLiteral("Given%1").arg(i));
-        pers->bind(5, i % 3 ? 1 : 0);
-        pers->bind(6, birth);
-        pers->bind(7, i % 10 == 0 ? QVariant(photo(i)) : QVariant());
-        pers->execute();
-    }
-    t.commit();
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear.flush());
 }
 
 } // namespace
@@ -82,29 +61,56 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
+    gen::ProjectGenOptions options;
+    QString project;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--persons") && i + 1 < args.size())
+            options.persons = args[++i].toInt();
+        else if (args[i] == QLatin1String("--lang") && i + 1 < args.size())
+            options.lang = args[++i];
+        else
+            project = args[i];
+    }
+    if (options.persons < 1 || (options.lang != QLatin1String("ru") && options.lang != QLatin1String("en"))) {
+        std::fprintf(stderr, "Usage: bench_open [--persons N] [--lang ru|en] [PROJECT.kldb]\n");
+        return 2;
+    }
     Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
-    const QString bin = QStringLiteral(KL_BIN_DIR_FOR_BENCH) + QLatin1Char('/');
+    // The benchmarks live in build/bench, the program folder is build/bin.
+    const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
     setProgramDir(bin);
     const QString master = tmp.filePath(QStringLiteral("KL.kldb"));
-    const QString project = tmp.filePath(QStringLiteral("large.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master) || !QFile::copy(bin + QStringLiteral("KL_EN.kldb"), project)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb, KL_EN.kldb in %s)\n", qPrintable(bin));
+    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
+        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
         return 1;
     }
     QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QFile::setPermissions(project, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QElapsedTimer gen;
-    gen.start();
-    generate(project);
-    std::printf("generated %d persons in %lld ms\n", kPersons, static_cast<long long>(gen.elapsed()));
+    if (project.isEmpty()) {
+        project = tmp.filePath(QStringLiteral("large.kldb"));
+        const QString templ = bin + (options.lang == QLatin1String("en") ? QStringLiteral("KL_EN.kldb")
+                                                                         : QStringLiteral("KL_RU.kldb"));
+        std::printf("generating %d persons...\n", options.persons);
+        std::fflush(stdout);
+        const gen::ProjectGenStats s = gen::generateProject(templ, project, options);
+        std::printf("generated %lld persons, %lld families, %lld events, %lld dates, %lld photos in %.1f s\n",
+                    s.persons, s.families, s.events, s.dates, s.photos, s.seconds);
+    }
+    int persons = 0;
+    {
+        db::Connection c;
+        c.open(project);
+        persons = c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
+    }
 
     TdmMain dm;
     dmMain = &dm;
     TdmMain::connectTo(dm.ADOConnectionM, master);
+    const int langId = options.lang == QLatin1String("en") ? 2 : 1;
     dm.ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_ID, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, "
                                           "IS_EXAMPLE, GROUP_ID, PERS_COUNT, CREATE_DATE) VALUES (1, 'Large', ?, '', "
-                                          "'', 2, 0, 0, 0, '2024-01-01T00:00:00')"),
-                           {{{}, project}});
+                                          "'', ?, 0, 0, ?, '2024-01-01T00:00:00')"),
+                           {{{}, project}, {{}, langId}, {{}, persons}});
     {
         // The photo column stands among the first columns, so painted rows show their photos.
         Registry reg;
@@ -119,16 +125,21 @@ int main(int argc, char** argv)
     while (!w->startupDone())
         QApplication::processEvents();
 
+    const bool peakFromHere = resetPeakRss();
     QElapsedTimer t;
     t.start();
     w->openFromRecent(1);
     w->grdPers->viewport()->repaint();
-    const qint64 ms = t.elapsed();
-    std::printf("open_to_first_rows_ms=%lld (bar 3000) rows_fetched=%d of %d photos_decoded=%d\n",
-                static_cast<long long>(ms), w->persModel->fetchedCount(), w->persModel->totalCount(),
-                w->persModel->photosDecoded());
-    w->close();
+    const double ms = t.nsecsElapsed() / 1e6;
+    std::printf("%d persons; rows fetched %d of %d, photos decoded %d%s\n", persons, w->persModel->fetchedCount(),
+                w->persModel->totalCount(), w->persModel->photosDecoded(),
+                peakFromHere ? "" : "; peak memory includes the generation");
+    const double scale = std::max(1.0, persons / 100000.0);
+    bench::Figures figures;
+    figures.add("open_to_first_rows_ms", ms, persons <= 100000 ? 1000 : 3000);
+    figures.add("peak_rss_mb", peakRssMb(), 300 * scale);
+    w->close(); // the window deletes itself on close
     QApplication::processEvents();
     dmMain = nullptr;
-    return ms < 3000 ? 0 : 2;
+    return figures.exitCode();
 }

@@ -1,11 +1,12 @@
 // Relationship questions and the person list's computed columns on a large
 // project. Prints two figures:
-//   1. opening qryPers and qryPersAll and reading AGE, FATHER_NAME and
-//      MOTHER_NAME of every person (bar: under 2 s);
-//   2. 100,000 relationship questions of mixed modes, each walked to its end
-//      (bar: under 1 s).
+//   1. open_pers_lists_ms: opening qryPers and qryPersAll and reading AGE,
+//      FATHER_NAME and MOTHER_NAME of every person (bar 1000 ms);
+//   2. relationship_questions_ms: 100,000 relationship questions of mixed
+//      modes, each walked to its end (bar 1000 ms).
 // Usage: bench_relations [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
+#include "BenchReport.h"
 #include "common/MainState.h"
 #include "common/dates/DateCache.h"
 #include "database/TdmMain.h"
@@ -60,10 +61,11 @@ int main(int argc, char** argv)
         checksum += dm.qryPers->valueAt(r, father).toString().size();
         checksum += dm.qryPers->valueAt(r, mother).toString().size();
     }
-    const double openSeconds = t.nsecsElapsed() / 1e9;
-    std::printf("open qryPers (%d rows) and qryPersAll (%d rows), AGE/FATHER_NAME/MOTHER_NAME of every row: %.3f s "
-                "(bar 2 s) [%lld]\n",
-                dm.qryPers->recordCount(), dm.qryPersAll->recordCount(), openSeconds, static_cast<long long>(checksum));
+    const double openMs = t.nsecsElapsed() / 1e6;
+    std::printf("qryPers %d rows, qryPersAll %d rows, checksum %lld\n", dm.qryPers->recordCount(),
+                dm.qryPersAll->recordCount(), static_cast<long long>(checksum));
+    bench::Figures figures;
+    figures.add("open_pers_lists_ms", openMs, 1000);
 
     // Keys to ask about: persons and families of the project.
     std::vector<int> persons, families;
@@ -94,8 +96,9 @@ int main(int argc, char** argv)
             ++rowsWalked;
         q->setFiltered(false);
     }
-    const double askSeconds = t.nsecsElapsed() / 1e9;
-    std::printf("%d relationship questions of mixed modes, each walked to its end (%lld rows): %.3f s (bar 1 s)\n",
-                questions, static_cast<long long>(rowsWalked), askSeconds);
-    return 0;
+    const double askMs = t.nsecsElapsed() / 1e6;
+    std::printf("%d relationship questions of mixed modes, %lld rows walked\n", questions,
+                static_cast<long long>(rowsWalked));
+    figures.add("relationship_questions_ms", askMs, 1000);
+    return figures.exitCode();
 }

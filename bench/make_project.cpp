@@ -1,6 +1,8 @@
 // make_project [--persons N] [--lang ru|en] [--seed S] OUT.kldb
 // Writes a realistic project for benchmarks and prints what it holds and how
-// long it took, against the 30-second bar for 100,000 persons.
+// long it took: make_project_s against 30 s for up to 100,000 persons (in
+// proportion above).
+#include "BenchReport.h"
 #include "database/tools/ProjectGenerator.h"
 #include "platform/core/Error.h"
 
@@ -8,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -55,13 +58,13 @@ int main(int argc, char** argv)
     try {
         const auto s = kl::gen::generateProject(templatePath, parser.positionalArguments().first(), options);
         std::printf("persons %lld, families %lld, children %lld, events %lld, participants %lld, dates %lld, places %lld, "
-                    "sources %lld, citations %lld, history rows %lld\n",
+                    "sources %lld, citations %lld, history rows %lld, photos %lld\n",
                     s.persons, s.families, s.children, s.events, s.participants, s.dates, s.places, s.sources, s.citations,
-                    s.history);
-        const bool overBar = options.persons <= 100000 && s.seconds > 30.0;
-        std::printf("%.2f s for %d persons (bar: 30 s for 100,000)%s\n", s.seconds, options.persons,
-                    overBar ? ": OVER THE BAR" : "");
-        return overBar ? 1 : 0;
+                    s.history, s.photos);
+        // The bar is 30 s for 100,000 persons, in proportion for other sizes.
+        kl::bench::Figures figures;
+        figures.add("make_project_s", s.seconds, 30.0 * std::max(1.0, options.persons / 100000.0));
+        return figures.exitCode();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_project: %s\n", e.what());
         return 1;

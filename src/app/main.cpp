@@ -1,5 +1,8 @@
 #include "editors/DeleteRecords.h"
 #include "editors/EditorServices.h"
+#include "editors/person/DeletePers.h"
+#include "editors/person/ShowPers.h"
+#include "editors/search/ShowSearch.h"
 #include "exchange/ui/TfmExport.h"
 #include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
@@ -10,6 +13,44 @@
 #include "platform/ui/ModalRunner.h"
 
 #include <QApplication>
+
+namespace {
+
+// The editors the main window opens through its host entries.
+void installEditorHost()
+{
+    kl::EditorHost& host = kl::mainHooks().editors;
+    host.ShowPers = [](int mode, const QString& kind, int rel, int second, int& persId, bool& changed) {
+        return kl::ShowPers(mode, kind, rel, second, persId, changed);
+    };
+    host.DeletePers = [](int persId, bool ownTransaction) { return kl::DeletePers(persId, ownTransaction); };
+    host.ShowSearch = [](int kind, int currentId, const QString& role, int id1, int id2,
+                         QMap<int, QString>& chosen, bool multi) {
+        kl::TPersParam param;
+        param.Role = role;
+        param.ID1 = id1;
+        param.ID2 = id2;
+        return kl::ShowSearch(kind, currentId, param, chosen, multi);
+    };
+    host.TfmSourCitat = [](const QString& caption, kl::HostCitation& values) {
+        kl::TfmSourCitat dialog;
+        dialog.setWindowTitle(caption);
+        dialog.setSource(values.sourId, values.sourName);
+        dialog.setPage(values.page);
+        dialog.setSourText(values.sourText);
+        dialog.setQuay(values.quay);
+        if (kl::ui::execModal(dialog) != QDialog::Accepted)
+            return false;
+        values.sourId = dialog.sourId();
+        values.sourName = dialog.sourName();
+        values.page = dialog.page();
+        values.sourText = dialog.sourText();
+        values.quay = dialog.quay();
+        return true;
+    };
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -47,5 +88,6 @@ int main(int argc, char** argv)
         values.quay = dialog.quay().toInt();
         return true;
     };
+    installEditorHost();
     return kl::runProgram(argc, argv);
 }

@@ -341,7 +341,9 @@ void DmDatasets::preparePersQuery()
 
 void DmDatasets::openProjectLists()
 {
-    for (db::Query* q : {qryPlaceList, qryDates, qryDyna, qryPlaceType, qryCountry})
+    // The date list is not among them: the project's dates are read once, into
+    // the date cache, which the grid and the life phrases read.
+    for (db::Query* q : {qryPlaceList, qryDyna, qryPlaceType, qryCountry})
         if (!q->active())
             q->open();
     if (!dm().dxSex.active())

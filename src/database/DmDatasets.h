@@ -142,8 +142,9 @@ struct DmDatasets {
     // fields and length-of-life text. Called after the project connection opened.
     void preparePersQuery();
     // Opening a project, after the person query: the lists the pages and
-    // lookups show from the start (places, dates, family lines, place types,
-    // countries and the sexes); those already open stay as they are.
+    // lookups show from the start (places, family lines, place types,
+    // countries and the sexes); those already open stay as they are. The
+    // date list opens on first use: dates at open come from the date cache.
     void openProjectLists();
 
     // "Today" of the ages, task flags and years since events (the date clock,
@@ -152,6 +153,9 @@ struct DmDatasets {
 
     // The shown text of a length of life (qryPers.LIFE_TIME and its kin).
     static QString lifeTimeText(const QVariant& value, const QVariant& type, bool isLife);
+    // The age (AGE) of a living person born on the date; null for the dead or
+    // an unknown birth year.
+    static QVariant personAge(bool living, int birthDateId);
 
     // Reopens a page dataset on the same row and renews its navigation caption
     // (for qryPers, qryFam, qryDoc, qryEvenPers); a closed counted dataset only

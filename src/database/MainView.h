@@ -18,6 +18,13 @@ public:
     virtual int persEvenColumnSet() const = 0;
     // The reward picture of the event tabs (`imgReward`); empty clears it.
     virtual void setRewardImage(const QByteArray& picture) = 0;
+    // Reloads a page's list (persons, families) and moves to the record with
+    // the key, or stays on the current record when the key is -1.
+    virtual void reloadList(NavGroup group, int key)
+    {
+        Q_UNUSED(group);
+        Q_UNUSED(key);
+    }
 };
 
 // The caption of a navigation group with its record count: "Persons (12)".

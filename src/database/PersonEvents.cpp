@@ -1,7 +1,9 @@
 #include "database/PersonEvents.h"
 
+#include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/dates/DateCacheSync.h"
 #include "database/relations/RelationSql.h"
 #include "platform/db/Query.h"
 
@@ -42,13 +44,20 @@ QString lifePhrase(int kind, const QString& sex, int dateId, int placeId, LocRes
     else if (kind == 2)
         word = sex == QLatin1String("M") ? GetUIString(male) : GetUIString(female);
     const bool knownSex = sex == QLatin1String("M") || sex == QLatin1String("F");
-    db::Query* dates = dmMain->qryDates;
-    if (!dates->active())
-        dates->open();
+    // The open project's date cache holds every date's text; without one
+    // (no project opened through the window) the date list is read.
     QString datePart;
-    if (dates->find(QStringLiteral("DATE_ID"), dateId) >= 0 && knownSex) {
-        dates->locate(QStringLiteral("DATE_ID"), dateId);
-        datePart = QStringLiteral("%1 %2").arg(word, dates->fieldByName(QStringLiteral("DATE_STR")).asString());
+    if (const DateCache* cache = boundDateCache(dmMain->ADOConnection)) {
+        if (cache->contains(dateId) && knownSex)
+            datePart = QStringLiteral("%1 %2").arg(word, cache->text(dateId));
+    } else {
+        db::Query* dates = dmMain->qryDates;
+        if (!dates->active())
+            dates->open();
+        if (dates->find(QStringLiteral("DATE_ID"), dateId) >= 0 && knownSex) {
+            dates->locate(QStringLiteral("DATE_ID"), dateId);
+            datePart = QStringLiteral("%1 %2").arg(word, dates->fieldByName(QStringLiteral("DATE_STR")).asString());
+        }
     }
     if (kind == 0)
         return datePart;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mainwindow/EditorHost.h"
+
 #include <QString>
 
 class QWidget;
@@ -18,6 +20,8 @@ struct MainHooks {
     std::function<std::optional<int>()> screenHeight;
     // The system's default language as a Windows locale id.
     std::function<int()> systemLocaleId;
+    // Editors and windows of later folders.
+    EditorHost editors;
     // The Export command: shows the export dialog over the main window. Not
     // installed: the command stays disabled.
     std::function<void(QWidget* parent)> showExport;

@@ -1,6 +1,9 @@
 // Re-captioning the main window from the named UI strings.
 #include "mainwindow/TfmMain.h"
 
+#include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonsPage.h"
+
 #include "common/strings/UIStringTable.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/SystemInfo.h"
@@ -260,6 +263,9 @@ void TfmMain::LocalizeCaptions()
         });
     }
     persModel->retranslate();
+    // The pages' panels, relatives tree and menus in the new language.
+    persPage->localize();
+    famPage->localize();
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();
     // The header names the page and the reference bar its kind in the new language.

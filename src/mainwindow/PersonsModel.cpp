@@ -1,70 +1,69 @@
 #include "mainwindow/PersonsModel.h"
 
+#include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
+#include "database/DmDatasets.h"
+#include "database/TdmMain.h"
+#include "database/dates/DateCacheSync.h"
+#include "database/lists/ListRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
-#include "platform/ui/DataImage.h"
 
-#include <QDate>
-#include <QImage>
+#include <QBuffer>
+#include <QFont>
+#include <QImageReader>
 
 namespace kl {
 
 namespace {
-QString quoted(const QString& ident)
-{
-    return db::quoteIdent(ident);
-}
 const QString kPhoto = QStringLiteral("IMAGE_FOTO");
 constexpr int kPhotoHeight = 32;
 } // namespace
 
 PersonsModel::PersonsModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : PagedListModel(parent)
 {
-    photos_.setMaxCost(400);
 }
 
 PersonsModel::~PersonsModel() = default;
 
 void PersonsModel::open(db::Connection* connection)
 {
-    beginResetModel();
     connection_ = connection;
-    rows_.clear();
     parents_.clear();
-    photos_.clear();
-    page_.reset();
     parentLookup_.reset();
     nameLookup_.reset();
     photoLookup_.reset();
-    exhausted_ = false;
-    fields_.clear();
     tableColumns_.clear();
     for (const QString& c : connection->columns(QStringLiteral("PERS")))
         if (c.compare(kPhoto, Qt::CaseInsensitive) != 0)
             tableColumns_ << c;
     fields_ = tableColumns_;
-    if (connection->columnExists(QStringLiteral("PERS"), kPhoto))
+    hasPhotoColumn_ = connection->columnExists(QStringLiteral("PERS"), kPhoto);
+    if (hasPhotoColumn_)
         fields_ << kPhoto;
-    storedColumns_ = static_cast<int>(fields_.size());
     fields_ << QStringLiteral("AGE") << QStringLiteral("FATHER_NAME") << QStringLiteral("MOTHER_NAME");
     if (!fields_.contains(sortField_))
         sortField_.clear();
 
-    // Texts of dates and places, read once: the grid shows them for every row.
-    dateTexts_.clear();
-    dateYears_.clear();
-    placeNames_.clear();
-    if (connection->tableExists(QStringLiteral("DATES"))) {
-        db::Statement st(*connection, QStringLiteral("SELECT DATE_ID, DATE_STR, Y1 FROM DATES"));
-        while (st.step()) {
-            const int id = static_cast<int>(st.int64(0));
-            dateTexts_.insert(id, st.text(1));
-            if (!st.isNull(2))
-                dateYears_.insert(id, static_cast<int>(st.int64(2)));
-        }
+    QStringList cols{QStringLiteral("PERS_ID")};
+    for (const QString& c : tableColumns_)
+        cols << db::quoteIdent(c);
+    // The picture's presence, without reading the picture itself.
+    cols << (hasPhotoColumn_ ? QStringLiteral("typeof(IMAGE_FOTO) = 'blob'") : QStringLiteral("0"));
+    rows_ = std::make_unique<ListRows>(*connection, cols.join(QStringLiteral(", ")), QStringLiteral("PERS"),
+                                       QStringLiteral("PERS_ID"));
+
+    // Dates from the project's cache, which follows every stored date; places
+    // as texts read once: the grid shows them for every row.
+    dates_ = sharedDateCache(*connection);
+    if (!dates_) {
+        auto own = std::make_shared<DateCache>();
+        if (connection->tableExists(QStringLiteral("DATES")))
+            LoadDateCache(*connection, *own);
+        dates_ = std::move(own);
     }
+    placeNames_.clear();
     if (connection->tableExists(QStringLiteral("PLACE"))) {
         db::Statement st(*connection, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME, LONG_NAME FROM PLACE"));
         while (st.step()) {
@@ -72,164 +71,55 @@ void PersonsModel::open(db::Connection* connection)
             placeNames_.insert(static_cast<int>(st.int64(0)), google.isEmpty() ? st.text(2) : google);
         }
     }
-    total_ = connection->scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
-    endResetModel();
-    fetchPage();
+    openKeys();
 }
 
 void PersonsModel::close()
 {
-    beginResetModel();
     connection_ = nullptr;
-    rows_.clear();
-    fields_.clear();
-    total_ = 0;
-    page_.reset();
+    dates_.reset();
+    rows_.reset();
     parentLookup_.reset();
     nameLookup_.reset();
     photoLookup_.reset();
-    photos_.clear();
     parents_.clear();
-    endResetModel();
+    fields_.clear();
+    closeKeys();
 }
 
-void PersonsModel::setCaption(const QString& field, const QString& caption)
+std::vector<int> PersonsModel::loadKeys(const QString& sortField, bool descending)
 {
-    captions_.insert(field, caption);
-    const int c = columnOfField(field);
-    if (c >= 0)
-        Q_EMIT headerDataChanged(Qt::Horizontal, c, c);
+    return connection_ ? personKeysSorted(*connection_, sortField, descending) : std::vector<int>();
 }
 
-QString PersonsModel::orderBy() const
+std::vector<std::vector<QVariant>> PersonsModel::fetchRows(const std::vector<int>& keys)
 {
-    QString key;
-    if (!sortField_.isEmpty() && tableColumns_.contains(sortField_))
-        key = quoted(sortField_) + (sortOrder_ == Qt::DescendingOrder ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
-    return QStringLiteral(" ORDER BY ") + key + QStringLiteral("PERS_ID");
+    return rows_ ? rows_->fetch(keys) : std::vector<std::vector<QVariant>>(keys.size());
 }
 
-void PersonsModel::fetchPage()
+void PersonsModel::setPhotoZoom(int percent)
 {
-    if (!connection_ || exhausted_)
-        return;
-    if (!page_) {
-        QStringList cols;
-        for (const QString& c : tableColumns_)
-            cols << quoted(c);
-        // The picture's presence, without reading the picture itself.
-        if (storedColumns_ > tableColumns_.size())
-            cols << QStringLiteral("typeof(IMAGE_FOTO) = 'blob'");
-        page_ = std::make_unique<db::Statement>(
-            *connection_, QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM PERS")
-                              + orderBy() + QStringLiteral(" LIMIT ? OFFSET ?"));
-    }
-    page_->reset();
-    page_->bind(1, kPageSize);
-    page_->bind(2, static_cast<qint64>(rows_.size()));
-    std::vector<Row> fresh;
-    fresh.reserve(kPageSize);
-    const int n = static_cast<int>(tableColumns_.size());
-    while (page_->step()) {
-        Row r;
-        r.values.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            r.values.push_back(page_->value(i));
-        if (storedColumns_ > n)
-            r.hasPhoto = page_->int64(n) != 0;
-        fresh.push_back(std::move(r));
-    }
-    if (static_cast<int>(fresh.size()) < kPageSize)
-        exhausted_ = true;
-    if (fresh.empty())
-        return;
-    const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(fresh.size()) - 1);
-    for (Row& r : fresh)
-        rows_.push_back(std::move(r));
-    endInsertRows();
-}
-
-bool PersonsModel::canFetchMore(const QModelIndex& parent) const
-{
-    return !parent.isValid() && connection_ && !exhausted_;
-}
-
-void PersonsModel::fetchMore(const QModelIndex& parent)
-{
-    if (!parent.isValid())
-        fetchPage();
-}
-
-int PersonsModel::rowOfKey(int persId)
-{
-    const int keyCol = static_cast<int>(tableColumns_.indexOf(QStringLiteral("PERS_ID")));
-    if (keyCol < 0)
-        return -1;
-    for (int start = 0;;) {
-        for (int i = start; i < static_cast<int>(rows_.size()); ++i)
-            if (rows_[static_cast<size_t>(i)].values[static_cast<size_t>(keyCol)].toInt() == persId)
-                return i;
-        if (exhausted_)
-            return -1;
-        start = static_cast<int>(rows_.size());
-        fetchPage();
-    }
-}
-
-int PersonsModel::keyAt(int row) const
-{
-    return value(row, QStringLiteral("PERS_ID")).toInt();
+    photoZoom_ = percent > 0 ? percent : 30;
+    clearPhotos();
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 QVariant PersonsModel::value(int row, const QString& field) const
 {
-    if (row < 0 || row >= static_cast<int>(rows_.size()))
-        return {};
-    const int c = static_cast<int>(tableColumns_.indexOf(field));
-    return c >= 0 ? rows_[static_cast<size_t>(row)].values[static_cast<size_t>(c)] : QVariant();
-}
-
-int PersonsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int PersonsModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(fields_.size());
+    const std::vector<QVariant>* r = rowValues(row);
+    const int c = column(field);
+    return r && c > 0 ? (*r)[static_cast<size_t>(c)] : QVariant();
 }
 
 QString PersonsModel::dateText(const QVariant& dateId) const
 {
-    return dateId.isNull() ? QString() : dateTexts_.value(dateId.toInt());
+    return dateId.isNull() || !dates_ ? QString() : dates_->text(dateId.toInt());
 }
 
 QString PersonsModel::placeText(const QVariant& placeId) const
 {
     return placeId.isNull() ? QString() : placeNames_.value(placeId.toInt());
-}
-
-int PersonsModel::ageOf(const Row& row) const
-{
-    const int bc = static_cast<int>(tableColumns_.indexOf(QStringLiteral("BIRTH_DATE_ID")));
-    const int dc = static_cast<int>(tableColumns_.indexOf(QStringLiteral("DEAD_DATE_ID")));
-    const int lc = static_cast<int>(tableColumns_.indexOf(QStringLiteral("IS_LIFE")));
-    if (bc < 0)
-        return -1;
-    const QVariant b = row.values[static_cast<size_t>(bc)];
-    if (b.isNull() || !dateYears_.contains(b.toInt()))
-        return -1;
-    const int born = dateYears_.value(b.toInt());
-    int until = QDate::currentDate().year();
-    const bool alive = lc >= 0 && row.values[static_cast<size_t>(lc)].toInt() != 0;
-    if (!alive) {
-        const QVariant d = dc >= 0 ? row.values[static_cast<size_t>(dc)] : QVariant();
-        if (d.isNull() || !dateYears_.contains(d.toInt()))
-            return -1;
-        until = dateYears_.value(d.toInt());
-    }
-    return born > 0 && until >= born ? until - born : -1;
 }
 
 const PersonsModel::Parents& PersonsModel::parentsOf(int persId) const
@@ -242,7 +132,7 @@ const PersonsModel::Parents& PersonsModel::parentsOf(int persId) const
         if (!parentLookup_)
             parentLookup_ = std::make_unique<db::Statement>(
                 *connection_, QStringLiteral("SELECT F.PERS1_ID, F.PERS2_ID FROM CHILD AS C INNER JOIN FAM AS F "
-                                             "ON F.FAM_ID = C.FAM_ID WHERE C.PERS_ID = ? ORDER BY C.TYPE_ID LIMIT 1"));
+                                             "ON F.FAM_ID = C.FAM_ID WHERE C.PERS_ID = ? ORDER BY C.TYPE_ID, C.FAM_ID LIMIT 1"));
         if (!nameLookup_)
             nameLookup_ = std::make_unique<db::Statement>(
                 *connection_, QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"));
@@ -260,107 +150,108 @@ const PersonsModel::Parents& PersonsModel::parentsOf(int persId) const
                     *out[i] = nameLookup_->text(0);
             }
         }
+        parentLookup_->reset();
+        nameLookup_->reset();
     }
     return parents_.insert(persId, p).value();
 }
 
 QVariant PersonsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
+    if (!index.isValid())
         return {};
-    const Row& row = rows_[static_cast<size_t>(index.row())];
+    const std::vector<QVariant>* row = rowValues(index.row());
+    if (!row)
+        return {};
     const QString& field = fields_.at(index.column());
-    const int c = index.column();
+    const int c = column(field);
+    const QVariant stored = c > 0 ? (*row)[static_cast<size_t>(c)] : QVariant();
+    const bool hasPhoto = (*row).back().toInt() != 0;
+    const int key = (*row)[0].toInt();
+    const int favorite = column(QStringLiteral("FAVORITE"));
+    if (role == Qt::FontRole && favorite > 0 && (*row)[static_cast<size_t>(favorite)].toInt() != 0) {
+        // Favourites stand out in bold.
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
     if (field == kPhoto) {
-        if (role == Qt::SizeHintRole)
-            return QSize(kPhotoHeight, kPhotoHeight);
-        if (role != Qt::DecorationRole || !row.hasPhoto || !connection_)
-            return {};
-        const int key = keyAt(index.row());
-        if (QPixmap* cached = photos_.object(key))
-            return *cached;
-        if (!photoLookup_)
-            photoLookup_ = std::make_unique<db::Statement>(
-                *connection_, QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"));
-        photoLookup_->reset();
-        photoLookup_->bind(1, key);
-        QPixmap pm;
-        if (photoLookup_->step()) {
-            const QImage img = ui::decodeDataImage(photoLookup_->blob(0));
-            ++photosDecoded_;
-            if (!img.isNull())
-                pm = QPixmap::fromImage(img.scaledToHeight(kPhotoHeight, Qt::SmoothTransformation));
+        if (!hasPhoto || !connection_)
+            return role == Qt::SizeHintRole ? QVariant(QSize(kPhotoHeight, kPhotoHeight)) : QVariant();
+        auto read = [this, key] {
+            if (!photoLookup_)
+                photoLookup_ = std::make_unique<db::Statement>(
+                    *connection_, QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"));
+            photoLookup_->reset();
+            photoLookup_->bind(1, key);
+            const QByteArray bytes = photoLookup_->step() ? photoLookup_->blob(0) : QByteArray();
+            photoLookup_->reset();
+            return bytes;
+        };
+        if (role == Qt::SizeHintRole) {
+            // The row's height from the picture's header at the zoom, read once per person.
+            auto it = photoHeights_.find(key);
+            if (it == photoHeights_.end()) {
+                QByteArray bytes = read();
+                QBuffer buf(&bytes);
+                QImageReader reader(&buf);
+                const QSize s = reader.size();
+                it = photoHeights_.insert(key, s.isValid() ? s.height() : 0);
+            }
+            const int h = it.value() > 0 ? it.value() * photoZoom_ / 100 : kPhotoHeight;
+            return QSize(h * 3 / 4, qMax(h, 18));
         }
-        photoLookup_->reset();
-        photos_.insert(key, new QPixmap(pm));
-        return pm;
+        if (role != Qt::DecorationRole)
+            return {};
+        int h = kPhotoHeight;
+        return photo(key, h, read);
     }
     if (role == Qt::CheckStateRole && (field == QStringLiteral("IS_LIFE") || field == QStringLiteral("FAVORITE")))
-        return row.values[static_cast<size_t>(c)].toInt() != 0 ? Qt::Checked : Qt::Unchecked;
+        return stored.toInt() != 0 ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::TextAlignmentRole && (field == QStringLiteral("PERS_ID") || field == QStringLiteral("AGE")))
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::EditRole && c < static_cast<int>(tableColumns_.size()))
-        return row.values[static_cast<size_t>(c)];
-    if (role != Qt::DisplayRole)
+    if (role == Qt::EditRole && c > 0)
+        return stored;
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (field == QStringLiteral("AGE")) {
-        const int age = ageOf(row);
-        return age >= 0 ? QVariant(age) : QVariant();
+        const int bc = column(QStringLiteral("BIRTH_DATE_ID")), lc = column(QStringLiteral("IS_LIFE"));
+        if (bc <= 0 || lc <= 0 || (*row)[static_cast<size_t>(bc)].isNull())
+            return {};
+        return DmDatasets::personAge((*row)[static_cast<size_t>(lc)].toInt() != 0, (*row)[static_cast<size_t>(bc)].toInt());
     }
     if (field == QStringLiteral("FATHER_NAME"))
-        return parentsOf(keyAt(index.row())).father;
+        return parentsOf(key).father;
     if (field == QStringLiteral("MOTHER_NAME"))
-        return parentsOf(keyAt(index.row())).mother;
-    const QVariant& v = row.values[static_cast<size_t>(c)];
+        return parentsOf(key).mother;
     if (field == QStringLiteral("IS_LIFE") || field == QStringLiteral("FAVORITE"))
         return {};
+    if (field == QStringLiteral("LIFE_TIME")) {
+        const int tc = column(QStringLiteral("LIFE_TIME_TYPE")), lc = column(QStringLiteral("IS_LIFE"));
+        const QVariant type = tc > 0 ? (*row)[static_cast<size_t>(tc)] : QVariant(0);
+        const bool living = lc > 0 && (*row)[static_cast<size_t>(lc)].toInt() != 0;
+        return DmDatasets::lifeTimeText(stored, type, living);
+    }
     if (field.endsWith(QStringLiteral("_DATE_ID")))
-        return dateText(v);
+        return dateText(stored);
     if (field.endsWith(QStringLiteral("_PLACE_ID")))
-        return placeText(v);
+        return placeText(stored);
     if (field == QStringLiteral("SEX")) {
-        const QString s = v.toString();
+        const QString s = stored.toString();
         if (s == QStringLiteral("M"))
             return GetUIString(sMale);
         if (s == QStringLiteral("F"))
             return GetUIString(sFemale);
         return GetUIString(sUnknown);
     }
-    return v;
-}
-
-QVariant PersonsModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= fields_.size())
-        return QAbstractTableModel::headerData(section, orientation, role);
-    const QString& f = fields_.at(section);
-    return captions_.value(f, f);
-}
-
-void PersonsModel::sort(int column, Qt::SortOrder order)
-{
-    if (column < 0 || column >= fields_.size() || !connection_)
-        return;
-    const QString field = fields_.at(column);
-    if (!tableColumns_.contains(field))
-        return;
-    if (field == sortField_ && order == sortOrder_)
-        return;
-    sortField_ = field;
-    sortOrder_ = order;
-    beginResetModel();
-    rows_.clear();
-    page_.reset();
-    exhausted_ = false;
-    endResetModel();
-    fetchPage();
+    return stored;
 }
 
 void PersonsModel::retranslate()
 {
     const int c = columnOfField(QStringLiteral("SEX"));
-    if (c >= 0 && !rows_.empty())
-        Q_EMIT dataChanged(index(0, c), index(static_cast<int>(rows_.size()) - 1, c));
+    if (c >= 0 && rowCount() > 0)
+        Q_EMIT dataChanged(index(0, c), index(rowCount() - 1, c));
 }
 
 } // namespace kl

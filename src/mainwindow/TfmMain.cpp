@@ -4,6 +4,8 @@
 #include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Query.h"
@@ -235,8 +237,18 @@ void TfmMain::buildRibbon()
     for (const GroupDef& g : kRibbon) {
         ui::RibbonGroup* group =
             dxRibbon->addGroup(QString::fromLatin1(g.tab), QString::fromLatin1(g.group), QString());
-        for (const char* item : g.items)
-            group->addAction(addAction(QString::fromLatin1(item), {}, false));
+        for (const char* item : g.items) {
+            QAction* a = addAction(QString::fromLatin1(item), {}, false);
+            // The relatives commands open menus the persons page fills.
+            const QString name = QString::fromLatin1(item);
+            if (!a->menu() && (name == QStringLiteral("bnParents") || name == QStringLiteral("bnBrotherSister")
+                               || name == QStringLiteral("bnPartner") || name == QStringLiteral("bnChildren"))) {
+                auto* menu = new QMenu(this);
+                menu->setObjectName(name + QStringLiteral("Menu"));
+                a->setMenu(menu);
+            }
+            group->addAction(a);
+        }
     }
     cbLang = new QComboBox;
     cbLang->setObjectName(QStringLiteral("cbLang"));
@@ -364,8 +376,12 @@ void TfmMain::buildPages()
         s->addWidget(card);
         return table;
     };
-    addRecordPage(pgFam * 100, stacked(tabs[pgFam], QStringLiteral("pcFam"), &pcFam), QStringLiteral("grdFam"),
-                  QStringLiteral("lcFam"), QStringLiteral("FAM"), QStringLiteral("FAM_ID"));
+    RecordPage& fam = addRecordPage(pgFam * 100, stacked(tabs[pgFam], QStringLiteral("pcFam"), &pcFam),
+                                    QStringLiteral("grdFamDBTableView1"), QStringLiteral("lcFam"), QStringLiteral("FAM"),
+                                    QStringLiteral("FAM_ID"));
+    fam.lazy = true;
+    pcFam->widget(1)->setObjectName(QStringLiteral("tsFamCard"));
+    famPage = new FamiliesPage(*this, fam.grid, fam.panel, pcFam->widget(1));
     addRecordPage(pgEven * 100, tabs[pgEven], QStringLiteral("grdEven"), QStringLiteral("lcEvenPers"),
                   QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"));
     addRecordPage(pgDoc * 100, stacked(tabs[pgDoc], QStringLiteral("pcDoc"), &pcDoc), QStringLiteral("grdDoc"),
@@ -427,7 +443,7 @@ void TfmMain::buildPages()
         auto* ed = new QPlainTextEdit(panel);
         ed->setObjectName(QString::fromLatin1(notes[i]));
         ed->setReadOnly(true);
-        auto* l = new QVBoxLayout(panel);
+        QLayout* l = panel->layout() ? panel->layout() : new QVBoxLayout(panel);
         l->addWidget(ed);
         notesEditors << ed;
     }
@@ -454,15 +470,10 @@ void TfmMain::buildPersonsPage(QWidget* page)
     RecordPage& p = addRecordPage(pgPers * 100, table, QStringLiteral("grdPersDBTableView1"), QStringLiteral("lcPers"),
                                   QStringLiteral("PERS"), QStringLiteral("PERS_ID"));
     p.splitter->setObjectName(QStringLiteral("cxSplitter5"));
+    p.lazy = true;
     grdPers = p.grid;
-    persModel = new PersonsModel(this);
-    grdPers->setModel(persModel);
-    grdPers->setSortingEnabled(true);
-    grdPers->horizontalHeader()->setSortIndicatorShown(true);
-    grdPers->horizontalHeader()->setSectionsMovable(true);
-    grdPers->setIconSize(QSize(32, 32));
-    connect(grdPers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TfmMain::onPersonsCurrentChanged);
+    persPage = new PersonsPage(*this, grdPers, p.panel, card);
+    persModel = persPage->model();
 }
 
 void TfmMain::buildStartPage(QWidget* page)

@@ -18,6 +18,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QSplitter;
 class QStackedWidget;
+class QTabBar;
 class QTableView;
 class QToolButton;
 
@@ -36,6 +37,8 @@ class DatasetModel;
 class Query;
 } // namespace db
 class PersonsModel;
+class PersonsPage;
+class FamiliesPage;
 
 // One record page of the main window: its list beside a record panel, split
 // so that the panel can stand below or above the list, or be hidden.
@@ -47,6 +50,7 @@ struct RecordPage {
     QWidget* panel = nullptr; // "lcPers", "lcFam", ...
     db::Query* query = nullptr;
     db::DatasetModel* model = nullptr;
+    bool lazy = false; // the list is a page's own paged model, not `query`
 };
 
 // The main window: ribbon, navigation side bar, header, the pages of the open
@@ -96,6 +100,8 @@ public:
     QTableView* grdPers;          // grdPersDBTableView1
     QLabel* imgReward;            // the reward of the person's selected event
     PersonsModel* persModel;
+    PersonsPage* persPage = nullptr;
+    FamiliesPage* famPage = nullptr;
     QListWidget* bvgcRecentProjectsGroup1;
     QLabel* statusPanels[3];
     QMap<int, RecordPage> pages;   // by key: page * 100 + reference kind (persons: 100)
@@ -122,6 +128,9 @@ public:
     void setNavGroupCaption(NavGroup group, const QString& caption) override;
     int persEvenColumnSet() const override;
     void setRewardImage(const QByteArray& picture) override;
+    void reloadList(NavGroup group, int key) override;
+    // Makes a command built by a page known by its name (action()).
+    void registerAction(QAction* action);
     // Opens a project as the recent list does: count, open, language, persons page.
     void openFromRecent(int projectId);
     // The Import command: the import wizard, then the imported project listed and opened.
@@ -143,6 +152,13 @@ public:
     void ApplyMainFont();
     void ApplyWordWrap(bool wrap);
     void applyHeaderAndTabs();
+    // Record-page tab bars follow the tab style ("TabStyle"): a page registers
+    // each bar once (a destroyed bar drops out by itself), and ApplyTabStyle
+    // shows every registered bar's tabs with text and icon, text only or icon
+    // only. Tabs set through ui::setStyledTab keep their full caption.
+    void registerTabBar(QTabBar* bar);
+    void ApplyTabStyle();
+    QList<QTabBar*> registeredTabBars() const;
     void cbLangChange(int index);
     void ShowHelp(QWidget* form, int helpContext);
     void bnExitClick();
@@ -206,6 +222,7 @@ private:
     void localizePersonsGrid();
 
     QHash<QString, QAction*> actions_;
+    QList<QPointer<QTabBar>> tabBars_;
     QHash<QString, QString> factCaptions_;   // COL_n -> FACT_TYPE_NAME of the open project
     QStringList factColumns_;
     bool inGroupChange_ = false;

@@ -1,6 +1,9 @@
 // Navigation groups, pages, ribbon tabs and page shortcuts of the main window.
 #include "mainwindow/TfmMain.h"
 
+#include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonsPage.h"
+
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
@@ -62,7 +65,7 @@ QString pageSql(const QString& table, const db::Connection& c)
 
 void TfmMain::openPageQuery(RecordPage& page)
 {
-    if (page.query || !dmMain || !dmMain->ADOConnection.isOpen())
+    if (page.lazy || page.query || !dmMain || !dmMain->ADOConnection.isOpen())
         return;
     if (!dmMain->ADOConnection.tableExists(page.table))
         return;
@@ -227,20 +230,9 @@ void TfmMain::dxNavBarActiveGroupChanged()
     }
     case grpFam: {
         SwitchMainPage(pgFam);
-        RecordPage& p = pages[pgFam * 100];
-        openPageQuery(p);
         UpdateRibbonForPage(pgFam, 9, pcFam->currentIndex());
-        QString header;
-        if (p.query && !p.query->isEmpty()) {
-            QString h = p.query->fieldByName(QStringLiteral("DISPLAY_NAME1")).asString();
-            QString w = p.query->fieldByName(QStringLiteral("DISPLAY_NAME2")).asString();
-            if (h.isEmpty())
-                h = QLatin1Char('<') + GetUIString(sSpouse1NotAsgnd) + QLatin1Char('>');
-            if (w.isEmpty())
-                w = QLatin1Char('<') + GetUIString(sSpouse2NotAsgnd) + QLatin1Char('>');
-            header = h + QStringLiteral(" - ") + w;
-        }
-        ui::setDataText(lblHeader2, header);
+        famPage->open();
+        famPage->dsFamDataChange(true);
         break;
     }
     case grpEven: {
@@ -310,10 +302,10 @@ void TfmMain::showBackstage()
 
 int TfmMain::currentRecordId(int page, int kind) const
 {
-    if (page == pgPers) {
-        const QModelIndex cur = grdPers->currentIndex();
-        return cur.isValid() ? persModel->keyAt(cur.row()) : -1;
-    }
+    if (page == pgPers)
+        return persPage->currentId();
+    if (page == pgFam)
+        return famPage->currentId();
     const int key = page == pgRefer ? page * 100 + kind : page * 100;
     const RecordPage p = pages.value(key);
     if (!p.query || !p.query->isActive() || p.query->isEmpty())
@@ -323,13 +315,11 @@ int TfmMain::currentRecordId(int page, int kind) const
 
 bool TfmMain::locateRecord(int page, int kind, int id)
 {
-    if (page == pgPers) {
-        const int row = persModel->rowOfKey(id);
-        if (row < 0)
-            return false;
-        grdPers->setCurrentIndex(persModel->index(row, 0));
-        grdPers->scrollTo(persModel->index(row, 0), QAbstractItemView::PositionAtCenter);
-        return true;
+    if (page == pgPers)
+        return persPage->locate(id);
+    if (page == pgFam) {
+        famPage->open();
+        return famPage->locate(id);
     }
     const int key = page == pgRefer ? page * 100 + kind : page * 100;
     RecordPage& p = pages[key];

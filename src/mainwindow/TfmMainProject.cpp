@@ -1,6 +1,10 @@
 // Opening and closing projects in the main window.
 #include "mainwindow/TfmMain.h"
 
+#include "mainwindow/pages/FamiliesModel.h"
+#include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonsPage.h"
+
 #include "common/MainState.h"
 #include "common/report/MailSettings.h"
 #include "common/strings/Localizer.h"
@@ -95,8 +99,10 @@ QString supportAddress()
 void TfmMain::closeProjectDatasets()
 {
     persModel->close();
+    persPage->clear();
+    famPage->close();
     for (RecordPage& p : pages) {
-        if (p.grid != grdPers)
+        if (!p.lazy)
             p.grid->setModel(nullptr);
         delete p.model;
         delete p.query;
@@ -131,11 +137,10 @@ void TfmMain::UpdateNavBarCounts()
         const QString t = QString::fromLatin1(table);
         return c.tableExists(t) ? c.scalar(QStringLiteral("SELECT COUNT(*) AS CNT FROM ") + t).toInt() : 0;
     };
-    const RecordPage fam = pages.value(pgFam * 100);
     const RecordPage todo = pages.value(pgTodo * 100);
     const int counts[] = {
         persModel->isOpen() ? persModel->totalCount() : count("PERS"),
-        fam.query && fam.query->isActive() ? fam.query->recordCount() : count("FAM"),
+        famPage->model()->isOpen() ? famPage->model()->totalCount() : count("FAM"),
         count("PERS_EVEN"),
         count("DOC"),
         0,
@@ -332,6 +337,7 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
 
     // 15. the grid's layout for this project
     applyPersonsLayout();
+    persPage->ensureReadableColumns();
 
     // 17. the lists the pages and lookups show, and the coded-value lists
     dmMain->openProjectLists();

@@ -10,12 +10,14 @@
 #include "platform/core/Paths.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TabStyle.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QUrl>
 
 #include <cstdio>
@@ -43,6 +45,31 @@ void TfmMain::ApplyWordWrap(bool wrap)
 void TfmMain::applyHeaderAndTabs()
 {
     gbHeader->setVisible(settings.ShowHeader && fProjectID != -1);
+    ApplyTabStyle();
+}
+
+void TfmMain::registerTabBar(QTabBar* bar)
+{
+    if (!bar || registeredTabBars().contains(bar))
+        return;
+    tabBars_.append(QPointer<QTabBar>(bar));
+    ui::applyTabStyle(bar, settings.TabStyle);
+}
+
+QList<QTabBar*> TfmMain::registeredTabBars() const
+{
+    QList<QTabBar*> bars;
+    for (const QPointer<QTabBar>& bar : tabBars_)
+        if (bar)
+            bars << bar.data();
+    return bars;
+}
+
+void TfmMain::ApplyTabStyle()
+{
+    tabBars_.removeAll(QPointer<QTabBar>());
+    for (QTabBar* bar : registeredTabBars())
+        ui::applyTabStyle(bar, settings.TabStyle);
 }
 
 void TfmMain::cbLangChange(int index)

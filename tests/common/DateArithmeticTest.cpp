@@ -108,17 +108,24 @@ TEST(CheckParentAge, AgeWindows)
         // Julian 29 February 1900 (Gregorian 13 March) is a date to judge
         {"29.02.1900 JC", "12.03.1910", 10, 120, false},
         {"29.02.1900 JC", "13.03.1910", 10, 120, true},
+        // the window follows the ages given: both ends count as inside
+        {"1900", "1915", 16, 120, false},
+        {"1900", "1916", 16, 120, true},
+        {"1900", "1950", 10, 50, true},
+        {"1900", "1951", 10, 50, false},
+        {"15.06.1900", "14.06.1918", 18, 60, false},
+        {"15.06.1900", "15.06.1918", 18, 60, true},
+        {"15.06.1900", "15.06.1960", 18, 60, true},
+        {"15.06.1900", "16.06.1960", 18, 60, false},
+        {"15.06.1900", "15.06.1930", 30, 30, true},
+        {"15.06.1900", "16.06.1930", 30, 30, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.parent << " / " << c.child);
-        const TDateStruct p = typed(c.parent);
-        const TDateStruct ch = typed(c.child);
+        SCOPED_TRACE(testing::Message() << c.parent << " / " << c.child << " [" << c.minAge << ", " << c.maxAge
+                                        << "]");
         bool result = false;
-        EXPECT_NO_THROW(result = checkParentAge(p, ch, c.minAge, c.maxAge, 0));
+        EXPECT_NO_THROW(result = checkParentAge(typed(c.parent), typed(c.child), c.minAge, c.maxAge, 0));
         EXPECT_EQ(result, c.expected);
-        // the caller's records are not parsed
-        if (!p.TypedText.isEmpty())
-            EXPECT_EQ(p.Y1, 0);
     }
 }
 

@@ -123,8 +123,9 @@ TEST_F(Chronology, MothersLinesWithChildBirths)
         EXPECT_EQ(l.OTHER_PERS_ID, l.PERS_ID);
         EXPECT_EQ(l.PLACE_NAME, QString::fromUtf8("Тула")); // blank GOOGLE_NAME
         EXPECT_TRUE(l.RELATION_TEXT.isEmpty());
-        if (l.PERS_ID == son)
+        if (l.PERS_ID == son) {
             EXPECT_EQ(l.OTHER_SEX, QStringLiteral("M "));
+        }
     }
     const TPersChrone* own = find(list, motherBirth);
     ASSERT_NE(own, nullptr);

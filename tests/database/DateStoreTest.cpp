@@ -40,11 +40,12 @@ protected:
         DateCache fresh;
         LoadDateCache(conn, fresh);
         EXPECT_EQ(cache->size(), fresh.size());
-        for (const auto& [id, node] : fresh.nodes()) {
-            const TDateNode* cached = cache->find(id);
-            ASSERT_NE(cached, nullptr) << "no node for " << id;
-            EXPECT_EQ(*cached, node) << "stale node " << id;
-        }
+        fresh.forEach([this](const TDateNode& node, const QString& text) {
+            const TDateNode* cached = cache->find(node.DATE_ID);
+            ASSERT_NE(cached, nullptr) << "no node for " << node.DATE_ID;
+            EXPECT_EQ(*cached, node) << "stale node " << node.DATE_ID;
+            EXPECT_EQ(cache->text(node.DATE_ID), text) << "stale text " << node.DATE_ID;
+        });
     }
 
     SavedDateKey saveTyped(TDateStruct& rec, const QString& text)
@@ -141,7 +142,7 @@ TEST_F(DateProject, ClearingDeletesTheRowAndItsNode)
 
     // A new control saved without load: key 0, nothing deleted.
     const int other = insertRaw(QStringLiteral("0, 1, 1, 1, 1, 1900, -1, -1, -1, -1, '01.01.1900'"));
-    cache->upsert(TDateNode{other, 0, 1, 1, 1, 1, 1900, -1, -1, -1, -1});
+    cache->upsert(TDateNode{other, 0, 1, 1, 1, 1, 1900, -1, -1, -1, -1}, QStringLiteral("01.01.1900"));
     TcxDateEditM fresh;
     const SavedDateKey none = saveDateRecord(conn, nullptr, fresh.DateRec, !fresh.text().isEmpty(), 0);
     EXPECT_EQ(none.text, QStringLiteral("null"));

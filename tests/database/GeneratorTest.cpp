@@ -5,6 +5,8 @@
 #include "support/ProjectFixture.h"
 #include "support/TempDir.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -161,6 +163,37 @@ TEST_F(GeneratedProject, EveryRoleBelongsToItsEventsType)
                                        "ON E.EVEN_TYPE_ID = 67 AND E.PERS_ID = C.PERS_ID WHERE C.TYPE_ID = 1 AND F.PERS2_ID IS NOT NULL "
                                        "AND NOT EXISTS (SELECT 1 FROM PERS_EVEN_MEM M WHERE M.PERS_EVEN_ID = E.PERS_EVEN_ID "
                                        "AND M.EVEN_TYPE_MEM_ID = 2 AND M.PERS_ID = F.PERS2_ID)")), 0);
+}
+
+// A Russian project's date texts use the Russian words; an English one the
+// English words; every tenth person has a decodable photo.
+TEST_F(GeneratedProject, DateWordsFollowTheLanguageAndEveryTenthPersonHasAPhoto)
+{
+    auto texts = [](db::Connection& c, const char* where) {
+        return c.scalar(QStringLiteral("SELECT group_concat(DATE_STR, '|') FROM DATES WHERE ") + QString::fromLatin1(where))
+            .toString();
+    };
+    EXPECT_TRUE(texts(db, "TYPE_ID = 2").contains(QString::fromUtf8("Между"))) << texts(db, "TYPE_ID = 2").left(80).toStdString();
+    EXPECT_TRUE(texts(db, "TYPE_ID = 3").contains(QString::fromUtf8("Начало")));
+    EXPECT_TRUE(texts(db, "STYLE_ID = 1").contains(QString::fromUtf8("ст.ст.")));
+    for (const char* english : {"Between", "probably", "about", "Start", " JC"})
+        EXPECT_FALSE(texts(db, "1").contains(QString::fromLatin1(english))) << english;
+
+    test::TempDir other;
+    gen::ProjectGenOptions options;
+    options.persons = 60;
+    options.lang = QStringLiteral("en");
+    gen::generateProject(test::templatePath(QStringLiteral("en")), other.file(QStringLiteral("en.kldb")), options);
+    db::Connection en;
+    en.open(other.file(QStringLiteral("en.kldb")), db::Connection::Mode::ReadOnly);
+    EXPECT_FALSE(texts(en, "1").contains(QString::fromUtf8("Между")));
+
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM PERS WHERE IMAGE_FOTO IS NOT NULL")), 50);
+    EXPECT_EQ(stats.photos, 50);
+    const QByteArray photo = db.scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE IMAGE_FOTO IS NOT NULL")).toByteArray();
+    QImage img;
+    EXPECT_TRUE(img.loadFromData(photo));
+    EXPECT_EQ(img.size(), QSize(120, 160));
 }
 
 TEST_F(GeneratedProject, TheSameSeedGivesTheSameProject)

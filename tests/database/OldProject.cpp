@@ -1,6 +1,7 @@
 #include "OldProject.h"
 
 #include "platform/core/Error.h"
+#include "support/ProjectFixture.h"
 #include "platform/db/Connection.h"
 #include "support/ProjectFixture.h"
 
@@ -48,7 +49,7 @@ const Added kAdded[] = {
 
 void runResourceScript(db::Connection& db, const QString& name)
 {
-    QFile f(QStringLiteral(KL_TEST_RESOURCES_DIR "/db/") + name);
+    QFile f(resourcesDir() + QStringLiteral("/db/") + name);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot read %1").arg(f.fileName()));
     db.exec(QString::fromUtf8(f.readAll()));
@@ -57,7 +58,7 @@ void runResourceScript(db::Connection& db, const QString& name)
 QString makeProject181039(const QString& folder, const QString& lang)
 {
     const QString path = makeProject(folder, lang, QStringLiteral("project181039.kldb"));
-    QFile f(QStringLiteral(KL_TEST_FIXTURES_DIR "/template181039_%1.sql").arg(lang));
+    QFile f(QString(kl::test::fixturesDir() + QStringLiteral("/template181039_%1.sql")).arg(lang));
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot read %1").arg(f.fileName()));
     db::Connection db;

@@ -1,3 +1,4 @@
+#include "support/ProjectFixture.h"
 #include "ImportFixture.h"
 
 #include "common/strings/UIStrings.h"
@@ -13,7 +14,7 @@ class GedcomImport : public ImportFixture {};
 
 QByteArray fixture(const char* name)
 {
-    QFile f(QStringLiteral(KL_TEST_FIXTURES_DIR "/gedcom/") + QString::fromLatin1(name));
+    QFile f((kl::test::fixturesDir() + QStringLiteral("/gedcom/")) + QString::fromLatin1(name));
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }

@@ -1,3 +1,4 @@
+#include "support/ProjectFixture.h"
 #include "ImportFixture.h"
 
 #include "common/strings/UIStrings.h"
@@ -103,7 +104,7 @@ TEST_F(ImportWizard, ProposesAFreeNameAndRefusesAnEmptyOne)
 
 TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)
 {
-    QFile listing(QStringLiteral(KL_TEST_FIXTURES_DIR "/gedcom/listing.ged"));
+    QFile listing((kl::test::fixturesDir() + QStringLiteral("/gedcom/listing.ged")));
     listing.open(QIODevice::ReadOnly);
     TfmImportNew w(env);
     w.start();

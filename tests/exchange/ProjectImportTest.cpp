@@ -1,3 +1,4 @@
+#include "support/ProjectFixture.h"
 #include "ImportFixture.h"
 
 #include "common/strings/UIStrings.h"
@@ -152,7 +153,7 @@ TEST_F(ProjectImport, BadArchivesWriteNothing)
         QDir().mkpath(restore);
         const int before = projCount();
         const gedcom::ProjectImportResult r = gedcom::importProjectArchive(
-            master, QStringLiteral(KL_TEST_FIXTURES_DIR "/gedcom/") + QString::fromLatin1(c.file), restore);
+            master, (kl::test::fixturesDir() + QStringLiteral("/gedcom/")) + QString::fromLatin1(c.file), restore);
         EXPECT_FALSE(r.ok) << c.file;
         if (c.refusedAsMissing)
             EXPECT_EQ(r.error, GetUIString(sWarnImport1));

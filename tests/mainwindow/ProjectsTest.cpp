@@ -7,6 +7,7 @@
 #include "database/PersonEvents.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -267,8 +268,9 @@ TEST(PersonsGrid, FactColumnsDefaultLayoutAndPerProjectLayout)
         ASSERT_GE(logical, 0) << c.field;
         EXPECT_EQ(h->visualIndex(logical), c.index) << c.field;
         EXPECT_EQ(h->isSectionHidden(logical), !c.visible) << c.field;
-        if (c.visible)
-            EXPECT_EQ(h->sectionSize(logical), c.width) << c.field;
+        if (c.visible) {
+            EXPECT_EQ(h->sectionSize(logical), std::max(c.width, w->persPage->readableWidth(logical))) << c.field;
+        }
     }
     EXPECT_EQ(m->headerData(m->columnOfField(QStringLiteral("DISPLAY_NAME")), Qt::Horizontal).toString(),
               QStringLiteral("Full Name"));
@@ -309,11 +311,12 @@ TEST(OpenProject, ListsAndCodedValuesComeFromTheOpenProject)
 
     TfmMain* w = env.start();
     TdmMain* dm = dmMain;
-    const std::vector<db::Query*> lists = {dm->qryPlaceList, dm->qryDates, dm->qryDyna, dm->qryPlaceType,
-                                           dm->qryCountry};
+    const std::vector<db::Query*> lists = {dm->qryPlaceList, dm->qryDyna, dm->qryPlaceType, dm->qryCountry};
     w->openFromRecent(a);
     for (db::Query* q : lists)
         EXPECT_TRUE(q->active()) << q->objectName().toStdString();
+    // Dates were read once, into the date cache.
+    EXPECT_FALSE(dm->qryDates->active());
     EXPECT_EQ(dm->edrepFamType.count(), dictCount(a));
     EXPECT_EQ(GetEditRepoDescription(dm->edrepFamType, 77), QString());
     EXPECT_FALSE(dm->qryPlaceList->locate(QStringLiteral("PLACE_ID"), 9001));

@@ -144,6 +144,50 @@ TEST_F(DbTest, LocateFindsByKeyAndByText)
     }
 }
 
+// A column of numbers and nulls is looked up by number: repeated values give
+// the first visible row, nulls find nulls, a probe of another kind finds
+// what its text form would.
+TEST_F(DbTest, LocateOnNumbersAndNullsFollowsTheFilter)
+{
+    conn.exec(QStringLiteral("CREATE TABLE L (ID INTEGER PRIMARY KEY, K INTEGER, T TEXT)"));
+    conn.exec(QStringLiteral("INSERT INTO L (ID, K, T) VALUES (1, 7, '7'), (2, NULL, 'x'), (3, 7, '7'), (4, 2, '2'), "
+                             "(5, NULL, NULL), (6, 1, '1')"));
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT ID, K, T FROM L ORDER BY ID"));
+    q.open();
+    struct Case {
+        const char* field;
+        QVariant value;
+        bool hideFirstRows; // rows 1 and 2 filtered out
+        int expectedId;     // 0: not found
+    };
+    const Case cases[] = {
+        {"K", 7, false, 1},
+        {"K", 7, true, 3},
+        {"K", QVariant(), false, 2},
+        {"K", QVariant(), true, 5},
+        {"K", 2.0, false, 4},
+        {"K", 2.5, false, 0},
+        {"K", true, false, 6},
+        {"K", QStringLiteral(" 2 "), false, 4},
+        {"K", 99, false, 0},
+        {"T", 7, false, 0},
+        {"T", QStringLiteral("7"), true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.value.toString().toStdString() << " " << c.hideFirstRows);
+        q.setFilterFn([&c](const RowRef& r) { return !c.hideFirstRows || r.field(QStringLiteral("ID")).asInteger() > 2; });
+        q.setFiltered(true);
+        q.first();
+        const bool found = q.locate(QString::fromLatin1(c.field), c.value);
+        EXPECT_EQ(found, c.expectedId != 0);
+        if (found) {
+            EXPECT_EQ(q.fieldByName(QStringLiteral("ID")).asInteger(), c.expectedId);
+        }
+        q.setFiltered(false);
+    }
+}
+
 TEST_F(DbTest, CalculatedFieldsAreComputedOnlyForRowsRead)
 {
     Query q(&conn);

@@ -1,5 +1,7 @@
 #include "platform/db/RowStore.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,9 +10,18 @@ using kl::db::RowStore;
 
 namespace {
 
+// Cells of every kind the store keeps: integers and doubles in the cell,
+// texts, pictures, flags and dates in its pool, and nulls.
 QVariant cellValue(int row, int column)
 {
-    return QVariant(static_cast<qint64>(row) * 1000 + column);
+    switch ((row + column) % 6) {
+    case 0: return QVariant(static_cast<qint64>(row) * 1000 + column);
+    case 1: return QVariant(row + column / 10.0);
+    case 2: return QVariant(QStringLiteral("text %1/%2").arg(row).arg(column));
+    case 3: return QVariant(QByteArray(3, static_cast<char>(row)));
+    case 4: return row % 2 ? QVariant(true) : QVariant(QDate(1900, 1 + column % 12, 1));
+    default: return QVariant();
+    }
 }
 
 // Rows spanning many blocks, erased at block edges and in the middle, keep
@@ -34,9 +45,9 @@ TEST(RowStore, RowsSurviveGrowthAndErasureAcrossBlocks)
         store.reset(c.columns);
         std::vector<int> ids;
         for (int r = 0; r < c.rows; ++r) {
-            QVariant* row = store.appendRow();
+            const int row = store.appendRow();
             for (int col = 0; col < c.columns; ++col)
-                row[col] = cellValue(r, col);
+                store.setValue(row, col, cellValue(r, col));
             ids.push_back(r);
         }
         for (int r : c.erase) {
@@ -46,14 +57,43 @@ TEST(RowStore, RowsSurviveGrowthAndErasureAcrossBlocks)
         ASSERT_EQ(store.rowCount(), static_cast<int>(ids.size()));
         for (int r = 0; r < store.rowCount(); ++r)
             for (int col = 0; col < c.columns; ++col)
-                ASSERT_EQ(store.cell(r, col), cellValue(ids[static_cast<size_t>(r)], col)) << r << "," << col;
+                ASSERT_EQ(store.value(r, col), cellValue(ids[static_cast<size_t>(r)], col)) << r << "," << col;
         // Rows appended after erasing start out null.
-        QVariant* added = store.appendRow();
+        const int added = store.appendRow();
         for (int col = 0; col < c.columns; ++col)
-            EXPECT_FALSE(added[col].isValid());
+            EXPECT_FALSE(store.value(added, col).isValid());
         store.clear();
         EXPECT_TRUE(store.empty());
     }
+}
+
+// Values read back with the type they were stored with; rewriting a cell
+// replaces its value and leaves a shared text of other cells alone.
+TEST(RowStore, ValuesKeepTheirTypeAndSharedTextsStayShared)
+{
+    RowStore store;
+    store.reset(3);
+    const int shared = store.addShared(QVariant(QStringLiteral("Иванов")));
+    for (int r = 0; r < 3; ++r) {
+        store.appendRow();
+        store.setShared(r, 0, shared);
+    }
+    store.setInteger(0, 1, 42);
+    store.setDouble(1, 1, 2.5);
+    store.setValue(2, 1, QVariant(7)); // an int, not a 64-bit integer
+    EXPECT_EQ(store.value(0, 1).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(store.value(1, 1).typeId(), QMetaType::Double);
+    EXPECT_EQ(store.value(2, 1).typeId(), QMetaType::Int);
+    EXPECT_TRUE(store.isNull(0, 2));
+    store.setValue(1, 0, QVariant(QStringLiteral("Петров")));
+    for (int i = 0; i < 5; ++i)
+        store.setValue(1, 2, QVariant(QStringLiteral("edit %1").arg(i)));
+    EXPECT_EQ(store.value(0, 0).toString(), QStringLiteral("Иванов"));
+    EXPECT_EQ(store.value(1, 0).toString(), QStringLiteral("Петров"));
+    EXPECT_EQ(store.value(2, 0).toString(), QStringLiteral("Иванов"));
+    EXPECT_EQ(store.value(1, 2).toString(), QStringLiteral("edit 4"));
+    store.setValue(1, 2, QVariant());
+    EXPECT_TRUE(store.isNull(1, 2));
 }
 
 } // namespace

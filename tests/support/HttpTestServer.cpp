@@ -1,3 +1,4 @@
+#include "support/ProjectFixture.h"
 #include "support/HttpTestServer.h"
 
 #include <QUrl>
@@ -19,7 +20,7 @@ namespace {
 
 QString fixture(const char* name)
 {
-    return QStringLiteral(KL_TEST_FIXTURES_DIR "/smtp/") + QString::fromLatin1(name);
+    return (kl::test::fixturesDir() + QStringLiteral("/smtp/")) + QString::fromLatin1(name);
 }
 
 std::shared_ptr<SSL_CTX> tlsContext()

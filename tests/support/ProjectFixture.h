@@ -7,6 +7,12 @@ namespace kl::test {
 // The folder of the built program (build/bin): the KL_BIN_DIR environment
 // variable that CTest sets, else the folder the build was configured with.
 QString binDir();
+// The source tree's test fixtures (tests/fixtures) and resources (resources).
+// The folders the build was configured with are read at run time from
+// "kl_test_paths.ini" beside the test program, so that no absolute path is
+// compiled in and a fresh clone elsewhere builds from the compiler cache.
+QString fixturesDir();
+QString resourcesDir();
 
 // The built language template "KL_RU.kldb" or "KL_EN.kldb" (lang "ru" or "en").
 QString templatePath(const QString& lang = QStringLiteral("ru"));

@@ -1,5 +1,7 @@
 #include "support/SmtpTestServer.h"
 
+#include "support/ProjectFixture.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -18,7 +20,7 @@ namespace {
 
 QString fixture(const char* name)
 {
-    return QStringLiteral(KL_TEST_FIXTURES_DIR "/smtp/") + QString::fromLatin1(name);
+    return fixturesDir() + QStringLiteral("/smtp/") + QString::fromLatin1(name);
 }
 
 // One client connection, plain or inside TLS, read line by line.

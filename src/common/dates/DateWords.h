@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace kl {
@@ -24,6 +25,13 @@ struct DateWords {
 };
 
 DateWords currentDateWords();
+
+// The words of one language of the translation file, for texts written in a
+// language other than the interface's (a generated Russian project); a word
+// the language lacks keeps its English text.
+// `translatedValues` maps upper-cased key names to texts, as the translation
+// file's languages hold them.
+DateWords dateWordsOf(const QHash<QString, QString>& translatedValues);
 
 // The separator of a date format 0..8 ("." "-" "/"), empty outside that range.
 QString dateSeparator(int dateFormat);

@@ -345,7 +345,7 @@ void DmDatasets::attachEventFields()
                                             : QString();
                                     });
     // With the reward column set the window's reward picture follows the current event.
-    QObject::connect(qryPersEven, &db::Dataset::dataChanged, qryPersEven, [=] {
+    QObject::connect(qryPersEven, &db::Dataset::dataChanged, qryPersEven, [=, this] {
         MainView* view = mainView();
         if (!view || view->persEvenColumnSet() != 6)
             return;

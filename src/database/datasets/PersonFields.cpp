@@ -76,6 +76,11 @@ QString lifeValueText(const QVariant& value)
 
 } // namespace
 
+QVariant DmDatasets::personAge(bool living, int birthDateId)
+{
+    return ageOf(currentDate(), living, birthDateId);
+}
+
 QString DmDatasets::lifeTimeText(const QVariant& value, const QVariant& type, bool isLife)
 {
     if (isLife)
@@ -99,16 +104,18 @@ QString DmDatasets::lifeTimeText(const QVariant& value, const QVariant& type, bo
 
 void DmDatasets::attachPersFields()
 {
-    qryPers->addCalculatedField({QStringLiteral("AGE"), db::FieldType::Integer}, [this](const db::RowRef& r) {
-        return ageOf(currentDate(), asBool(r.value(QStringLiteral("IS_LIFE"))),
-                     asInt(r.value(QStringLiteral("BIRTH_DATE_ID"))));
+    // Computed for every row of the person list: the columns are found once per open.
+    const db::FieldRef isLife(QStringLiteral("IS_LIFE")), birth(QStringLiteral("BIRTH_DATE_ID"));
+    qryPers->addCalculatedField({QStringLiteral("AGE"), db::FieldType::Integer}, [isLife, birth](const db::RowRef& r) {
+        return ageOf(currentDate(), asBool(isLife.value(r)), asInt(birth.value(r)));
     });
     auto parentName = [this](const QString& column) {
-        return [this, column](const db::RowRef& r) -> QVariant {
-            const int row = firstFamilyRowAsChild(asInt(r.value(QStringLiteral("PERS_ID"))));
+        return [this, persId = db::FieldRef(QStringLiteral("PERS_ID")), name = db::FieldRef(column)](
+                   const db::RowRef& r) -> QVariant {
+            const int row = firstFamilyRowAsChild(asInt(persId.value(r)));
             if (row < 0)
                 return {};
-            const QVariant v = qryPersAll->valueAt(row, qryPersAll->fieldIndex(column));
+            const QVariant v = qryPersAll->valueAt(row, name.column(*qryPersAll));
             return isNull(v) ? QString() : v.toString();
         };
     };

@@ -4,18 +4,25 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
+#include <sqlite3.h>
+
 namespace kl {
 
 void LoadDateCache(db::Connection& connection, DateCache& cache)
 {
     cache.clear();
-    const int count = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM DATES")).toInt();
-    cache.reserve(static_cast<std::size_t>(count));
+    // One statement: the project's dates are read once per open. Each value
+    // is taken through one call into the statement (null reads as 0).
     auto st = connection.prepare(QStringLiteral(
-        "SELECT STYLE_ID, DATE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2 FROM DATES"));
+        "SELECT STYLE_ID, DATE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR FROM DATES"));
+    sqlite3_stmt* h = st->handle();
+    const db::BulkRead lock(*st);
     while (st->step()) {
-        auto v = [&st](int i) { return static_cast<int>(st->int64(i)); };
-        cache.upsert(TDateNode{v(1), v(0), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10)});
+        auto v = [h](int i) { return static_cast<int>(sqlite3_value_int64(sqlite3_column_value(h, i))); };
+        sqlite3_value* text = sqlite3_column_value(h, 11);
+        const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(text));
+        cache.upsertUtf8(TDateNode{v(1), v(0), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10)},
+                         bytes ? bytes : "", bytes ? sqlite3_value_bytes(text) : 0);
     }
 }
 
@@ -99,6 +106,12 @@ DateCache* boundDateCache(const db::Connection& connection)
 {
     auto b = bindingOf(connection);
     return b ? b->cache.get() : nullptr;
+}
+
+std::shared_ptr<DateCache> sharedDateCache(const db::Connection& connection)
+{
+    auto b = bindingOf(connection);
+    return b ? b->cache : nullptr;
 }
 
 void noteDatesWritten(db::Connection& connection)

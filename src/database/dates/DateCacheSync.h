@@ -10,7 +10,8 @@ namespace db {
 class Connection;
 }
 
-// Fills the cache with every DATES row of the connection (one query).
+// Fills the cache with every DATES row of the connection, numbers and shown
+// text (one statement).
 void LoadDateCache(db::Connection& connection, DateCache& cache);
 
 // Keeps a date cache equal to the committed DATES rows of a connection: the
@@ -22,6 +23,7 @@ void bindDateCache(db::Connection& connection, std::shared_ptr<DateCache> cache)
 void unbindDateCache(db::Connection& connection);
 // The cache bound to a connection, or nullptr.
 DateCache* boundDateCache(const db::Connection& connection);
+std::shared_ptr<DateCache> sharedDateCache(const db::Connection& connection);
 // Reports a write of DATES rows; nothing happens for an unbound connection.
 void noteDatesWritten(db::Connection& connection);
 // Runs once after every outermost commit (or write outside a transaction)

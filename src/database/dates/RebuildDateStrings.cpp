@@ -1,6 +1,7 @@
 #include "database/dates/RebuildDateStrings.h"
 
 #include "common/MainState.h"
+#include "common/dates/DateCache.h"
 #include "common/dates/DateText.h"
 #include "common/dates/DateWords.h"
 #include "common/dates/TDateStruct.h"
@@ -50,13 +51,18 @@ int rebuildDateStrings(db::Connection& connection, int dateFormat, int julianMod
         return 0;
     db::Transaction tr(connection);
     auto update = connection.prepare(QStringLiteral("UPDATE DATES SET DATE_STR = ? WHERE DATE_ID = ?"));
+    DateCache* cache = boundDateCache(connection);
+    // Reported before the first write, so that a failure part way reloads the
+    // cache's texts with the rollback.
+    noteDatesWritten(connection);
     for (const Change& c : changes) {
         update->bind(1, c.text);
         update->bind(2, c.id);
         update->execute();
         update->reset();
+        if (cache)
+            cache->setText(c.id, c.text);
     }
-    noteDatesWritten(connection);
     tr.commit();
     return static_cast<int>(changes.size());
 }

@@ -76,7 +76,7 @@ SavedDateKey saveDateRecord(db::Connection& connection, DateCache* cache, TDateS
         rec.DATE_ID = insertRow(connection, rec, text);
     }
     if (cache)
-        cache->upsert(dateNodeOf(rec));
+        cache->upsert(dateNodeOf(rec), text);
     noteDatesWritten(connection);
     out.text = QString::number(rec.DATE_ID);
     out.key = rec.DATE_ID;
@@ -111,7 +111,7 @@ int insertDateFromDateTime(db::Connection& connection, DateCache* cache, const Q
                              .arg(d.year(), 4, 10, QLatin1Char('0'));
     r.DATE_ID = insertRow(connection, r, text);
     if (cache)
-        cache->upsert(dateNodeOf(r));
+        cache->upsert(dateNodeOf(r), text);
     noteDatesWritten(connection);
     return r.DATE_ID;
 }

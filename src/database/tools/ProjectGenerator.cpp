@@ -2,13 +2,18 @@
 
 #include "common/dates/DateArithmetic.h"
 #include "common/dates/DateText.h"
+#include "common/dates/DateWords.h"
+#include "common/strings/TranslationFile.h"
 #include "common/dates/TDateStruct.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 
 #include <deque>
 #include <memory>
@@ -49,6 +54,33 @@ const char* const kEnWomen[] = {"Mary", "Elizabeth", "Sarah", "Margaret", "Anna"
                                 "Catherine", "Martha", "Grace", "Florence", "Ruth", "Helen", "Rose", "Clara", "Edith",
                                 "Lucy", "Ada"};
 const char* const kCountries[][2] = {{"Россия", "Russia"}, {"Украина", "Ukraine"}, {"Беларусь", "Belarus"}};
+
+// A few small portraits in the shape and size of scanned photos, stored on every
+// tenth person (JPEG where the image plugins are present, else PNG).
+std::vector<QByteArray> portraits()
+{
+    std::vector<QByteArray> out;
+    for (int i = 0; i < 8; ++i) {
+        QImage img(120, 160, QImage::Format_RGB32);
+        img.fill(QColor(70 + 20 * i, 90 + 10 * i, 140 - 10 * i));
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const int dx = x - 60, dy = y - 60, by = y - 150;
+                if (dx * dx + dy * dy < 900 || (by * by / 4 + dx * dx < 2500 && y > 90))
+                    img.setPixel(x, y, qRgb(40 + 5 * i, 35, 30));
+            }
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        if (!img.save(&buf, "JPG", 80)) {
+            bytes.clear();
+            buf.seek(0);
+            img.save(&buf, "PNG");
+        }
+        out.push_back(bytes);
+    }
+    return out;
+}
 
 template <size_t N>
 QString pick(std::mt19937& rng, const char* const (&list)[N], int* index = nullptr)
@@ -141,6 +173,7 @@ private:
     std::unique_ptr<Statement> insDate_, insPers_, insPersHist_, insEven_, insEvenHist_, insMem_, insFam_, insFamHist_,
         insChild_, insTwins_, insValue_, insPersSour_, insEvenSour_, insFamSour_, setLife_;
     std::deque<struct FamilyTask>* queue_ = nullptr;
+    std::vector<QByteArray> photos_ = portraits();
 };
 
 struct FamilyTask {
@@ -156,7 +189,7 @@ void Generator::prepare()
                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insPers_ = prep("INSERT INTO PERS (SEX, SURN, GIVN, MIDN, MAR_SURN, DISPLAY_NAME, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, "
                     "DEAD_DATE_ID, DEAD_PLACE_ID, RESN, IS_PRIVATE, FAVORITE, CREATE_DATE, MODIFY_DATE, NOTES, LIFE_TIME, "
-                    "LIFE_TIME_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, 0)");
+                    "LIFE_TIME_TYPE, IMAGE_FOTO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, 0, ?)");
     insPersHist_ = prep("INSERT INTO PERS_HIST (PERS_ID, ACTION_ID, ACTION_DATE) VALUES (?, ?, ?)");
     insEven_ = prep("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, RESN, CREATE_DATE, MODIFY_DATE) "
                     "VALUES (?, ?, ?, ?, ?, 0, ?, ?)");
@@ -277,7 +310,7 @@ qint64 Generator::makeDate(int year, DateParts* parts, bool plainOnly)
     } else if (year < 1918) {
         d.STYLE_ID = 1; // Julian
     }
-    d.DATE_STR = DateRecordToText(d);
+    d.DATE_STR = dateRecordToText(d, 0, 0, opt_.words);
     if (parts)
         *parts = {d.D1, d.M1, d.Y1};
     ++stats.dates;
@@ -296,7 +329,7 @@ qint64 Generator::makePeriod(int fromYear, int toYear)
     d.D2 = -1;
     d.M2 = rand(1, 12);
     d.Y2 = toYear;
-    d.DATE_STR = DateRecordToText(d);
+    d.DATE_STR = dateRecordToText(d, 0, 0, opt_.words);
     ++stats.dates;
     return exec(*insDate_, {d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, d.DATE_STR});
 }
@@ -373,8 +406,12 @@ PersonInfo Generator::makePerson(bool male, int birthYear, int gen, const Person
                             QVariant(QString()), display, dead ? 0 : 1, nullable(birthDate), nullable(birthPlace),
                             nullable(deathDate), nullable(deathPlace), stamp_, stamp_,
                             chance(10) ? QVariant(ru_ ? QStringLiteral("Биография.") : QStringLiteral("Biography.")) : QVariant(),
-                            dead ? lifeTime : QVariant(0)});
+                            dead ? lifeTime : QVariant(0),
+                            (stats.persons + 1) % 10 == 0 ? QVariant(photos_[static_cast<size_t>(stats.persons / 10) % photos_.size()])
+                                                          : QVariant()});
     p.deathYear = deathYear;
+    if ((stats.persons + 1) % 10 == 0)
+        ++stats.photos;
     ++stats.persons;
     exec(*insPersHist_, {p.id, 0, stamp_});
     ++stats.history;
@@ -578,6 +615,21 @@ ProjectGenStats generateProject(const QString& templatePath, const QString& outP
         throw Error(QStringLiteral("Template %1 does not exist").arg(templatePath));
     if (QFileInfo::exists(outPath))
         throw Error(QStringLiteral("%1 already exists").arg(outPath));
+    ProjectGenOptions opt = options;
+    if (opt.lang != QLatin1String("en") && !opt.wordsGiven) {
+        // A Russian project's date texts are written with the Russian words of
+        // the translation file built beside the templates.
+        const QString langFile = QFileInfo(templatePath).dir().filePath(QStringLiteral("KLLang.ini"));
+        const TranslationFile file = TranslationFile::load(langFile);
+        bool found = false;
+        for (const auto& language : file.languages())
+            if (language.localeId == 1049) {
+                opt.words = dateWordsOf(language.values);
+                found = true;
+            }
+        if (!found)
+            throw Error(QStringLiteral("%1 has no Russian texts for the dates").arg(langFile));
+    }
     {
         db::Connection tpl;
         tpl.open(templatePath, db::Connection::Mode::ReadOnly);
@@ -586,7 +638,7 @@ ProjectGenStats generateProject(const QString& templatePath, const QString& outP
     db::Connection db;
     db.open(outPath);
     db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-    Generator g(db, options);
+    Generator g(db, opt);
     {
         db::Transaction tr(db);
         // Secondary indexes are dropped for the bulk insert and built again

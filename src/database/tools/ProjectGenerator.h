@@ -1,13 +1,19 @@
 #pragma once
 
+#include "common/dates/DateWords.h"
+
 #include <QString>
 
 namespace kl::gen {
 
 struct ProjectGenOptions {
     int persons = 100000;
-    QString lang = QStringLiteral("ru"); // "ru" or "en": the template and the names
+    QString lang = QStringLiteral("ru"); // "ru" or "en": the template, the names and the date words
     quint32 seed = 1;
+    // The words of the date texts: English for "en"; for "ru" the Russian ones
+    // of the translation file "KLLang.ini" beside the template, unless given.
+    DateWords words;
+    bool wordsGiven = false;
 };
 
 struct ProjectGenStats {
@@ -21,6 +27,7 @@ struct ProjectGenStats {
     qint64 sources = 0;
     qint64 citations = 0;
     qint64 history = 0;
+    qint64 photos = 0;
     double seconds = 0;
 };
 
@@ -30,7 +37,8 @@ struct ProjectGenStats {
 // remarriages, single parents, adoptions, twins), dates of every kind, a place
 // tree under place 1, events with participants and witnesses, sources,
 // citations and history rows. The person and family date and place columns
-// and LIFE_TIME agree with the events. The same seed gives the same project.
+// and LIFE_TIME agree with the events; every tenth person has a photo. The
+// same seed gives the same project.
 ProjectGenStats generateProject(const QString& templatePath, const QString& outPath, const ProjectGenOptions& options);
 
 } // namespace kl::gen

@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace kl::db {
 
@@ -192,6 +193,37 @@ Field RowRef::field(const QString& name) const
     return Field(dataset_, c, row_);
 }
 
+namespace {
+// Generations are unique across datasets, so that a lookup kept for one
+// dataset never matches another one that happens to reuse its address.
+quint64 nextRowsGeneration()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+} // namespace
+
+// ---- FieldRef -----------------------------------------------------------------------------
+
+int FieldRef::column(const Dataset& dataset) const
+{
+    if (dataset_ != &dataset || generation_ != dataset.rowsGeneration() || fieldCount_ != dataset.fieldCount()) {
+        column_ = dataset.fieldIndex(name_);
+        dataset_ = &dataset;
+        generation_ = dataset.rowsGeneration();
+        fieldCount_ = dataset.fieldCount();
+    }
+    return column_;
+}
+
+QVariant FieldRef::value(const RowRef& row) const
+{
+    const int c = column(row.dataset());
+    if (c < 0)
+        throw Error(QStringLiteral("Field '%1' not found").arg(name_));
+    return row.dataset().valueAt(row.row(), c);
+}
+
 // ---- Dataset -----------------------------------------------------------------------------
 
 Dataset::Dataset(QObject* parent)
@@ -213,7 +245,7 @@ void Dataset::close()
 
 void Dataset::clearRows()
 {
-    ++rowsGeneration_;
+    rowsGeneration_ = nextRowsGeneration();
     rows_.clear();
     visible_.clear();
     invalidateIndexes();
@@ -248,7 +280,7 @@ void Dataset::setRows(std::vector<FieldDef> fields, RowStore rows)
     fields_ = std::move(all);
     calcFields_ = std::move(calc);
     rows_ = std::move(rows);
-    ++rowsGeneration_;
+    rowsGeneration_ = nextRowsGeneration();
     invalidateIndexes();
     rebuildVisible();
     cursor_ = 0;
@@ -260,6 +292,7 @@ void Dataset::invalidateIndexes()
     calcCache_.clear();
     calcDone_.clear();
     locateIndex_.clear();
+    intLocateIndex_.clear();
 }
 
 bool Dataset::filterActive() const
@@ -472,7 +505,7 @@ const QVariant& Dataset::calcValue(int storedRow, int column) const
 
 QVariant Dataset::fetchValue(int storedRow, int column) const
 {
-    return column < rows_.columnCount() ? rows_.cell(storedRow, column) : QVariant();
+    return column < rows_.columnCount() ? rows_.value(storedRow, column) : QVariant();
 }
 
 QVariant Dataset::valueAt(int storedRow, int column) const
@@ -556,6 +589,50 @@ int Dataset::find(const QString& fieldName, const QVariant& value, int options) 
         const qint64 n = probe.toString().trimmed().toLongLong(&ok);
         if (ok)
             probe = n;
+    }
+    // The smallest visible row of the given stored rows; -1 when none is visible.
+    auto firstVisible = [this](auto begin, auto end, auto rowOf) {
+        int best = -1;
+        for (auto r = begin; r != end; ++r) {
+            const int v = visibleRowOf(rowOf(*r));
+            if (v >= 0 && (best < 0 || v < best))
+                best = v;
+        }
+        return best;
+    };
+    auto known = intLocateIndex_.find(c);
+    if (known == intLocateIndex_.end()) {
+        IntIndex index;
+        index.usable = true;
+        index.rows.reserve(static_cast<size_t>(rows_.rowCount()));
+        qint64 n = 0;
+        for (int r = 0; r < rows_.rowCount() && index.usable; ++r) {
+            const QVariant v = valueAt(r, c);
+            if (!v.isValid() || v.isNull())
+                index.nullRows.push_back(r);
+            else if (isIntegral(v, &n))
+                index.rows.emplace_back(n, r);
+            else
+                index.usable = false;
+        }
+        if (index.usable)
+            std::sort(index.rows.begin(), index.rows.end());
+        else
+            index = IntIndex{};
+        known = intLocateIndex_.emplace(c, std::move(index)).first;
+    }
+    if (known->second.usable) {
+        // Same answers as the text keys below: null finds the null rows, an
+        // integral probe its number, anything else nothing.
+        const IntIndex& index = known->second;
+        if (!probe.isValid() || probe.isNull())
+            return firstVisible(index.nullRows.begin(), index.nullRows.end(), [](int r) { return r; });
+        qint64 n = 0;
+        if (!isIntegral(probe, &n))
+            return -1;
+        const auto range = std::equal_range(index.rows.begin(), index.rows.end(), std::pair<qint64, int>(n, 0),
+                                            [](const auto& a, const auto& b) { return a.first < b.first; });
+        return firstVisible(range.first, range.second, [](const std::pair<qint64, int>& p) { return p.second; });
     }
     const QString indexName = (ci ? QStringLiteral("ci:") : QStringLiteral("cs:")) + fields_[static_cast<size_t>(c)].name;
     auto it = locateIndex_.find(indexName);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kl::db {
@@ -17,6 +18,15 @@ namespace kl::db {
 enum class FieldType { Unknown, Integer, Text, WideText, Boolean, Memo, Blob, Float, DateTime };
 
 struct FieldDef {
+    FieldDef() = default;
+    // The fields in their order; those left out keep their defaults.
+    FieldDef(QString fieldName, FieldType fieldType, int textSize = 0, QString label = {}, bool isCalculated = false,
+             bool isVisible = true)
+        : name(std::move(fieldName)), type(fieldType), size(textSize), displayLabel(std::move(label)),
+          calculated(isCalculated), visible(isVisible)
+    {
+    }
+
     QString name;
     FieldType type = FieldType::Unknown;
     int size = 0;            // characters of a text field; 0 = unlimited
@@ -75,6 +85,26 @@ public:
 private:
     const Dataset* dataset_;
     int row_;
+};
+
+// A field named once and read per row: its column is looked up again only when
+// the dataset's rows were replaced, so that callbacks computing a value for
+// every row of a large dataset do not search the field names each time.
+class FieldRef {
+public:
+    explicit FieldRef(QString name) : name_(std::move(name)) {}
+    const QString& name() const { return name_; }
+    // The column in `dataset`, -1 when it has no such field.
+    int column(const Dataset& dataset) const;
+    // The row's value; throws kl::Error when the dataset has no such field.
+    QVariant value(const RowRef& row) const;
+
+private:
+    QString name_;
+    mutable const Dataset* dataset_ = nullptr;
+    mutable quint64 generation_ = ~quint64(0);
+    mutable int fieldCount_ = -1;
+    mutable int column_ = -1;
 };
 
 enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
@@ -152,7 +182,8 @@ public:
     int find(const QString& fieldName, const QVariant& value, int options = 0) const;
 
     // Changes whenever the stored rows are replaced (open, close), so that
-    // callers can rebuild lookups of their own over the rows.
+    // callers can rebuild lookups of their own over the rows; no two datasets
+    // share a value other than 0.
     quint64 rowsGeneration() const { return rowsGeneration_; }
 
     // Change notification
@@ -211,6 +242,14 @@ private:
     mutable std::vector<char> calcDone_;
     mutable QHash<QString, int> fieldIndexCache_; // hints, checked on use
     mutable QHash<QString, QMultiHash<QString, int>> locateIndex_; // key text -> stored rows
+    // Columns holding only integers and nulls (keys, flags) are looked up by
+    // number: (value, stored row) sorted, and the null rows.
+    struct IntIndex {
+        bool usable = false;
+        std::vector<std::pair<qint64, int>> rows;
+        std::vector<int> nullRows;
+    };
+    mutable std::unordered_map<int, IntIndex> intLocateIndex_; // by column
     int disableCount_ = 0;
     bool pendingChange_ = false;
     bool pendingReset_ = false;

@@ -28,9 +28,9 @@ void MemTable::open()
     if (rows_.empty()) {
         rows_.reset(fieldCount());
         for (const QVariantList& values : defaultRows_) {
-            QVariant* row = rows_.appendRow();
+            const int row = rows_.appendRow();
             for (int i = 0; i < values.size() && i < fieldCount(); ++i)
-                row[i] = coerce(i, values[i]);
+                rows_.setValue(row, i, coerce(i, values[i]));
         }
         invalidateIndexes();
     }
@@ -68,9 +68,9 @@ void MemTable::appendRecord(const QVariantList& values)
         open();
     if (rows_.empty())
         rows_.reset(fieldCount());
-    QVariant* row = rows_.appendRow();
+    const int row = rows_.appendRow();
     for (int i = 0; i < values.size() && i < fieldCount() && i < rows_.columnCount(); ++i)
-        row[i] = coerce(i, values[i]);
+        rows_.setValue(row, i, coerce(i, values[i]));
     invalidateIndexes();
     if (filtered())
         refilter();
@@ -139,7 +139,7 @@ void MemTable::setValueAt(int storedRow, int column, const QVariant& value)
         throw Error(QStringLiteral("Field cannot be written"));
     if (column >= rows_.columnCount())
         throw Error(QStringLiteral("Field cannot be written"));
-    rows_.cell(storedRow, column) = coerce(column, value);
+    rows_.setValue(storedRow, column, coerce(column, value));
     invalidateIndexes();
     const int v = visibleRowOf(storedRow);
     if (v >= 0)

@@ -56,50 +56,50 @@ void bindParams(Statement& st, const QHash<QString, QVariant>& params)
 }
 
 // Columns repeat their texts a lot (sexes, common names, places, flags): a text
-// met recently in the same column shares that string instead of allocating a
+// met recently in the same column shares the store's copy instead of adding a
 // new one. Each column keeps a small table of recent texts, slotted by hash.
 class TextInterner {
 public:
-    explicit TextInterner(int columns)
-        : slots_(static_cast<size_t>(columns) * kSlots), last_(static_cast<size_t>(columns), nullptr)
+    TextInterner(RowStore& store, int columns)
+        : store_(store), slots_(static_cast<size_t>(columns) * kSlots), last_(static_cast<size_t>(columns), nullptr)
     {
     }
 
-    const QVariant& value(int column, const char* text, int length)
+    // The store's reference of the text.
+    int ref(int column, const char* text, int length)
     {
         // The row above is the likeliest match and needs no hashing.
         Slot*& last = last_[static_cast<size_t>(column)];
         if (last && matches(*last, text, length))
-            return last->value;
-        if (length > kMaxLength) {
-            spare_ = QVariant(QString::fromUtf8(text, length));
-            return spare_;
-        }
+            return last->ref;
+        if (length > kMaxLength)
+            return store_.addShared(QVariant(QString::fromUtf8(text, length)));
         const size_t h = qHashBits(text, static_cast<size_t>(length)) & (kSlots - 1);
         Slot& s = slots_[static_cast<size_t>(column) * kSlots + h];
         if (!matches(s, text, length)) {
-            s.bytes = QByteArray(text, length);
-            s.value = QVariant(QString::fromUtf8(text, length));
+            s.length = length;
+            std::memcpy(s.bytes, text, static_cast<size_t>(length));
+            s.ref = store_.addShared(QVariant(QString::fromUtf8(text, length)));
         }
         last = &s;
-        return s.value;
+        return s.ref;
     }
 
 private:
     static constexpr size_t kSlots = 256;
-    static constexpr int kMaxLength = 64;
+    static constexpr int kMaxLength = 96;
     struct Slot {
-        QByteArray bytes;
-        QVariant value;
+        int ref = -1;
+        int length = 0;
+        char bytes[kMaxLength];
     };
     static bool matches(const Slot& s, const char* text, int length)
     {
-        return s.value.isValid() && s.bytes.size() == length
-            && std::memcmp(s.bytes.constData(), text, static_cast<size_t>(length)) == 0;
+        return s.ref >= 0 && s.length == length && std::memcmp(s.bytes, text, static_cast<size_t>(length)) == 0;
     }
+    RowStore& store_;
     std::vector<Slot> slots_;
     std::vector<Slot*> last_;
-    QVariant spare_;
 };
 
 } // namespace
@@ -273,27 +273,31 @@ void Query::open()
     const int n = static_cast<int>(fields.size());
     RowStore rows;
     rows.reset(n);
-    TextInterner interner(n);
+    TextInterner interner(rows, n);
     sqlite3_stmt* h = st.handle();
+    const BulkRead lock(st);
     while (st.step()) {
-        QVariant* row = rows.appendRow();
+        const int row = rows.appendRow();
         for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(h, i)) {
+            // One call per cell into the statement; the value is read at once,
+            // before the next step, on this thread only.
+            sqlite3_value* v = sqlite3_column_value(h, i);
+            switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER:
-                row[i] = QVariant(static_cast<qint64>(sqlite3_column_int64(h, i)));
+                rows.setInteger(row, i, static_cast<qint64>(sqlite3_value_int64(v)));
                 break;
             case SQLITE_FLOAT:
-                row[i] = QVariant(sqlite3_column_double(h, i));
+                rows.setDouble(row, i, sqlite3_value_double(v));
                 break;
             case SQLITE_TEXT: {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-                row[i] = interner.value(i, t, sqlite3_column_bytes(h, i));
+                const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                rows.setShared(row, i, interner.ref(i, t, sqlite3_value_bytes(v)));
                 break;
             }
             case SQLITE_NULL:
                 break;
             default:
-                row[i] = st.value(i);
+                rows.setValue(row, i, st.value(i));
                 break;
             }
         }
@@ -315,7 +319,7 @@ QVariant Query::fetchValue(int storedRow, int column) const
         auto& loaded = blobLoaded_[i];
         if (static_cast<size_t>(storedRow) < loaded.size() && !loaded[static_cast<size_t>(storedRow)]) {
             loaded[static_cast<size_t>(storedRow)] = 1;
-            const QVariant key = rows_.cell(storedRow, l.keyColumn);
+            const QVariant key = rows_.value(storedRow, l.keyColumn);
             QVariant v;
             if (key.isValid() && !key.isNull() && connection_ && connection_->isOpen()) {
                 Statement st(*connection_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
@@ -324,7 +328,7 @@ QVariant Query::fetchValue(int storedRow, int column) const
                 if (st.step())
                     v = st.value(0);
             }
-            const_cast<Query*>(this)->rows_.cell(storedRow, column) = v;
+            const_cast<Query*>(this)->rows_.setValue(storedRow, column, v);
         }
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -229,6 +230,17 @@ QVariant Statement::value(int i) const
     case SQLITE_BLOB: return QVariant(blob(i));
     default: return {};
     }
+}
+
+BulkRead::BulkRead(const Statement& statement)
+    : mutex_(sqlite3_db_mutex(sqlite3_db_handle(statement.handle())))
+{
+    sqlite3_mutex_enter(mutex_); // no lock (null) when SQLite runs single-threaded
+}
+
+BulkRead::~BulkRead()
+{
+    sqlite3_mutex_leave(mutex_);
 }
 
 } // namespace kl::db

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 struct sqlite3_stmt;
+struct sqlite3_mutex;
 
 namespace kl::db {
 
@@ -53,6 +54,21 @@ private:
     QString sql_;
     sqlite3_stmt* stmt_ = nullptr;
     QString insertTable_;   // target table when this is an INSERT
+};
+
+// Holds the statement's connection lock while a loop reads many rows through
+// SQLite's own calls, so that each of those calls finds the lock already held
+// instead of taking it afresh (the lock is recursive; released on scope exit,
+// also when a step throws).
+class BulkRead {
+public:
+    explicit BulkRead(const Statement& statement);
+    ~BulkRead();
+    BulkRead(const BulkRead&) = delete;
+    BulkRead& operator=(const BulkRead&) = delete;
+
+private:
+    sqlite3_mutex* mutex_ = nullptr;
 };
 
 } // namespace kl::db

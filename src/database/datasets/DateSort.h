@@ -1,0 +1,33 @@
+#pragma once
+
+#include "database/datasets/DateAccess.h"
+
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kl::datasets {
+
+// A date as days on the Gregorian calendar: one day for a single date, the
+// lower bound of the first and the upper bound of the second date for a
+// range or period. None for a kind without days or a day that does not exist.
+struct DayPair {
+    qint64 first = 0;
+    qint64 last = 0;
+};
+std::optional<DayPair> dateDays(const DateParts& date);
+
+// Order of two grid cells holding DATE_IDs: no date (null or unknown id)
+// first; single days by day; a day against a range, or two ranges, only
+// when wholly before or after, else equal; kind 0 and impossible days equal
+// to everything. Not a strict weak order.
+int CompareDateIds(const QVariant& v1, const QVariant& v2);
+
+// Sorts keys by their dates: each date turned into its days once, then a
+// stable sort by the rule of CompareDateIds; ties keep ascending key order.
+// `dates` holds each key's DATE_ID (null for none), index-aligned with `keys`.
+void sortKeysByDate(std::vector<int>& keys, const std::vector<QVariant>& dates, bool descending);
+
+} // namespace kl::datasets

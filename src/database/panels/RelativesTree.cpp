@@ -1,0 +1,415 @@
+#include "database/panels/RelativesTree.h"
+
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "platform/db/Query.h"
+
+namespace kl {
+
+namespace {
+
+QString S(LocRes key)
+{
+    return GetUIString(key);
+}
+
+QString bracket(const QString& text)
+{
+    return QStringLiteral("[%1]").arg(text);
+}
+
+// Walks the rows of one relationship filter of qryPersAll.
+class RelationRows {
+public:
+    RelationRows(TdmMain& dm, const QString& mode, int id, const QString& sex = {}, int excludeFam = 0,
+                 const QStringList& fams = {})
+        : dm_(dm)
+    {
+        dm.FilterMode = mode;
+        dm.FilterID = id;
+        dm.FilterSex = sex;
+        dm.FilterExcludeFamID = excludeFam;
+        dm.FilterFamList = fams;
+        dm.qryPersAll->setFiltered(true);
+        dm.qryPersAll->first();
+    }
+    ~RelationRows() { dm_.qryPersAll->setFiltered(false); }
+    bool eof() const { return dm_.qryPersAll->eof(); }
+    void next() { dm_.qryPersAll->next(); }
+    int i(const char* field) const { return dm_.qryPersAll->fieldByName(QString::fromLatin1(field)).asInteger(); }
+    bool isNull(const char* field) const { return dm_.qryPersAll->fieldByName(QString::fromLatin1(field)).isNull(); }
+    QString s(const char* field) const { return dm_.qryPersAll->fieldByName(QString::fromLatin1(field)).asString(); }
+    QVariant v(const char* field) const { return dm_.qryPersAll->fieldByName(QString::fromLatin1(field)).value(); }
+
+private:
+    TdmMain& dm_;
+};
+
+class Builder {
+public:
+    Builder(TdmMain& dm, int persId, QString sex)
+        : dm_(dm), p_(persId), sex_(std::move(sex).trimmed())
+    {
+    }
+
+    RelativesTree run()
+    {
+        ancestors();
+        siblings();
+        partners();
+        return std::move(tree_);
+    }
+
+private:
+    RelativeNode& append(int parent, int role, const QString& caption)
+    {
+        RelativeNode n;
+        n.ID = counter_++;
+        n.PARENT_ID = parent;
+        n.ROLE_ID = role;
+        n.ROLE_NAME = caption;
+        tree_.nodes.push_back(n);
+        return tree_.nodes.back();
+    }
+
+    // A partner of a qryPersAll row ("P1_"/"P2_" columns).
+    void fillPartner(RelativeNode& n, const RelationRows& r, bool man)
+    {
+        n.PERS_ID = r.i(man ? "PERS1_ID" : "PERS2_ID");
+        n.PERS_NAME = r.s(man ? "P1_NAME" : "P2_NAME");
+        n.BIRTH_DATE_ID = r.i(man ? "P1_BIRTH_DATE_ID" : "P2_BIRTH_DATE_ID");
+        n.BIRTH_PLACE_ID = r.i(man ? "P1_BIRTH_PLACE_ID" : "P2_BIRTH_PLACE_ID");
+        n.NOTES = r.s(man ? "P1_NOTES" : "P2_NOTES");
+        n.IS_LIFE = r.v(man ? "P1_IS_LIFE" : "P2_IS_LIFE");
+    }
+
+    void fillChild(RelativeNode& n, const RelationRows& r, bool withPlace)
+    {
+        n.PERS_NAME = r.s("C_NAME");
+        n.PERS_ID = r.i("CPERS_ID");
+        n.BIRTH_DATE_ID = r.i("C_BIRTH_DATE_ID");
+        n.PERS_PARENT_ID = r.i("CHILD_ID");
+        n.NOTES = r.s("C_NOTES");
+        n.IS_LIFE = r.v("C_IS_LIFE");
+        if (withPlace)
+            n.BIRTH_PLACE_ID = r.i("C_BIRTH_PLACE_ID");
+    }
+
+    struct PairKeys {
+        int roleM, roleF;
+        LocRes capM, capF, addM, addF;
+    };
+
+    // The parents pair of X under `parent`; returns the ids of the two nodes
+    // (their PERS_ID, -1 when missing) and their node ids.
+    struct PairResult {
+        int manId = -1, womanId = -1, manNode = 0, womanNode = 0;
+    };
+    PairResult parentsPair(int x, int parent, const PairKeys& k)
+    {
+        PairResult out;
+        bool hasRow = false, man = false, woman = false;
+        RelativeNode m, w;
+        {
+            RelationRows r(dm_, QStringLiteral("GET_PARENTS"), x);
+            if (!r.eof()) {
+                hasRow = true;
+                man = !r.isNull("PERS1_ID") && r.i("PERS1_ID") != 0;
+                woman = !r.isNull("PERS2_ID") && r.i("PERS2_ID") != 0;
+                if (man)
+                    fillPartner(m, r, true);
+                if (woman)
+                    fillPartner(w, r, false);
+            }
+        }
+        (void)hasRow;
+        RelativeNode& nm = append(parent, k.roleM, S(k.capM));
+        if (man) {
+            copyPerson(nm, m);
+        } else {
+            nm.PERS_NAME = bracket(S(k.addM));
+        }
+        nm.PERS_PARENT_ID = x;
+        out.manId = man ? nm.PERS_ID : -1;
+        out.manNode = nm.ID;
+        RelativeNode& nw = append(parent, k.roleF, S(k.capF));
+        if (woman) {
+            copyPerson(nw, w);
+        } else {
+            nw.PERS_NAME = bracket(S(k.addF));
+        }
+        nw.PERS_PARENT_ID = x;
+        out.womanId = woman ? nw.PERS_ID : -1;
+        out.womanNode = nw.ID;
+        return out;
+    }
+
+    static void copyPerson(RelativeNode& to, const RelativeNode& from)
+    {
+        to.PERS_ID = from.PERS_ID;
+        to.PERS_NAME = from.PERS_NAME;
+        to.BIRTH_DATE_ID = from.BIRTH_DATE_ID;
+        to.BIRTH_PLACE_ID = from.BIRTH_PLACE_ID;
+        to.NOTES = from.NOTES;
+        to.IS_LIFE = from.IS_LIFE;
+    }
+
+    void grandparents(int parentPersId, int parentNode, bool adoptive)
+    {
+        const PairKeys gp{12,
+                          11,
+                          adoptive ? sGrandFatherAdoptive : sGrandFather2,
+                          adoptive ? sGrandMotherAdoptive : sGrandMother2,
+                          sAddGrandFather,
+                          sAddGrandMother};
+        const PairResult g = parentsPair(parentPersId, parentNode, gp);
+        if (adoptive)
+            return;
+        const PairKeys ggp{102, 101, sGreatgrandfather, sGreatgrandmother, sAddGreatgrandfather,
+                           sAddGreatgrandmother};
+        if (g.manId > 0)
+            parentsPair(g.manId, g.manNode, ggp);
+        if (g.womanId > 0)
+            parentsPair(g.womanId, g.womanNode, ggp);
+    }
+
+    void ancestors()
+    {
+        const PairResult parents = parentsPair(p_, -1, {2, 1, sFather, sMother, sAddFather, sAddMother});
+        tree_.commands.fatherMissing = parents.manId <= 0;
+        tree_.commands.motherMissing = parents.womanId <= 0;
+        if (parents.manId > 0)
+            grandparents(parents.manId, parents.manNode, false);
+        if (parents.womanId > 0)
+            grandparents(parents.womanId, parents.womanNode, false);
+
+        RelativeNode f, m;
+        bool hasF = false, hasM = false;
+        {
+            RelationRows r(dm_, QStringLiteral("GET_ADOPPARENTS"), p_);
+            if (!r.eof()) {
+                hasF = !r.isNull("PERS1_ID") && r.i("PERS1_ID") != 0;
+                hasM = !r.isNull("PERS2_ID") && r.i("PERS2_ID") != 0;
+                if (hasF)
+                    fillPartner(f, r, true);
+                if (hasM)
+                    fillPartner(m, r, false);
+            }
+        }
+        tree_.commands.adopFatherMissing = !hasF;
+        tree_.commands.adopMotherMissing = !hasM;
+        int fNode = 0, mNode = 0;
+        if (hasF) {
+            RelativeNode& n = append(-1, 6, S(sFatherAdoptive));
+            copyPerson(n, f);
+            n.PERS_PARENT_ID = p_;
+            fNode = n.ID;
+        }
+        if (hasM) {
+            RelativeNode& n = append(-1, 7, S(sMotherAdoptive));
+            copyPerson(n, m);
+            n.PERS_PARENT_ID = p_;
+            mNode = n.ID;
+        }
+        if (hasF)
+            grandparents(f.PERS_ID, fNode, true);
+        if (hasM)
+            grandparents(m.PERS_ID, mNode, true);
+    }
+
+    static QString twin(const QString& caption, bool isTwin)
+    {
+        return isTwin ? QStringLiteral("%1-%2").arg(caption, S(sTwins)) : caption;
+    }
+
+    // Brother/sister caption; a sibling of unknown sex takes the male one.
+    static QString siblingCaption(const QString& sex, LocRes male, LocRes female)
+    {
+        return S(sex.trimmed() == QStringLiteral("F") ? female : male);
+    }
+
+    QString parentEntryText(int father, const QString& fatherName, int mother, const QString& motherName) const
+    {
+        const QString f = father >= 1 ? fatherName : QStringLiteral("<%1>").arg(S(sNotDefinedMale));
+        const QString m = mother >= 1 ? motherName : QStringLiteral("<%1>").arg(S(sNotDefinedFemale));
+        return QStringLiteral("%1: %2 %3: %4").arg(S(sFather), f, S(sMother), m);
+    }
+
+    void siblings()
+    {
+        QStringList fams;
+        struct Parents {
+            int fam, father, mother;
+        };
+        std::vector<Parents> famParents;
+        int t = 1;
+        {
+            RelationRows r(dm_, QStringLiteral("GET_PARENTSALL"), p_);
+            for (; !r.eof(); r.next()) {
+                t = r.i("C_TYPE_ID");
+                const int fam = r.i("FAM_ID");
+                if (t == 1) {
+                    const QString text = parentEntryText(r.i("PERS1_ID"), r.s("P1_NAME"), r.i("PERS2_ID"), r.s("P2_NAME"));
+                    tree_.commands.brothers.push_back(
+                        {QStringLiteral("bnNewBrotherRibbon%1").arg(fam), text, fam});
+                    tree_.commands.sisters.push_back({QStringLiteral("bnNewSisterRibbon%1").arg(fam), text, fam});
+                }
+                fams << QString::number(fam);
+                famParents.push_back({fam, r.i("PERS1_ID"), r.i("PERS2_ID")});
+            }
+        }
+        if (fams.isEmpty())
+            return;
+        const size_t groupIndex = tree_.nodes.size();
+        const int group = append(-1, 51, S(sBrothersSisters)).ID;
+        bool any = false;
+        {
+            RelationRows r(dm_, QStringLiteral("GET_BROTHERSISTER"), p_, {}, 0, fams);
+            for (; !r.eof(); r.next()) {
+                const QString sex = r.s("SEX").trimmed();
+                QString caption;
+                if (r.i("C_TYPE_ID") == t) {
+                    caption = twin(siblingCaption(sex, sBrother, sSister), r.i("TWINS_ID") >= 1);
+                    tree_.commands.twinsEnabled = true;
+                } else {
+                    caption = siblingCaption(sex, sAdoptiveBrother, sAdoptiveSister);
+                }
+                RelativeNode& n = append(group, 5, caption);
+                fillChild(n, r, false);
+                any = true;
+            }
+        }
+        for (const Parents& fp : famParents) {
+            for (int side = 0; side < 2; ++side) {
+                const int parent = side == 0 ? fp.father : fp.mother;
+                if (parent <= 0)
+                    continue;
+                RelationRows r(dm_, QString::fromLatin1(side == 0 ? "GET_BROTHERSISTER_FATHER" : "GET_BROTHERSISTER_MOTHER"),
+                               parent, {}, fp.fam);
+                for (; !r.eof(); r.next()) {
+                    if (r.i("PERS_ID") <= 0)
+                        continue;
+                    const QString sex = r.s("SEX").trimmed();
+                    const bool half = t == 1 && r.i("C_TYPE_ID") == 1;
+                    const QString caption = !half ? siblingCaption(sex, sAdoptiveBrother, sAdoptiveSister)
+                        : side == 0           ? siblingCaption(sex, sHalfBrother, sHalfSister)
+                                              : siblingCaption(sex, sPreBrother, sPreSister);
+                    RelativeNode& n = append(group, 5, caption);
+                    fillChild(n, r, false);
+                    any = true;
+                }
+            }
+        }
+        if (!any)
+            tree_.nodes.erase(tree_.nodes.begin() + static_cast<std::ptrdiff_t>(groupIndex));
+    }
+
+    void partners()
+    {
+        RelativeCommands& c = tree_.commands;
+        const bool woman = sex_ == QStringLiteral("F");
+        const bool man = sex_ == QStringLiteral("M");
+        if (!woman && !man) {
+            c.knownSex = false;
+            c.newPartnerCaption = S(sAddHusband1);
+            c.linkPartnerCaption = QStringLiteral("%1 %2").arg(S(sSelect), S(sHusb3));
+            return;
+        }
+        c.knownSex = true;
+        const QString word = S(woman ? sHusb2 : sWife2);
+        c.newPartnerCaption = S(sCreate) + QLatin1Char(' ') + word;
+        c.linkPartnerCaption = S(sSelect) + QLatin1Char(' ') + word;
+        const int role = woman ? 3 : 4;
+        const char* idCol = woman ? "PERS1_ID" : "PERS2_ID";
+        const QString childPrefix = S(woman ? sFather : sMother) + QStringLiteral(": ");
+        const QString adopPrefix = S(woman ? sAdoptiveFather : sAdoptiveMother) + QStringLiteral(": ");
+        const QString prompt = QStringLiteral("[%1%2]").arg(S(sCreate), QLatin1Char(' ') + word);
+
+        RelationRows r(dm_, QStringLiteral("GET_CHILDS"), p_, sex_);
+        if (r.eof()) {
+            RelativeNode& n = append(-1, role, S(woman ? sHusb1 : sWife1));
+            n.PERS_NAME = prompt;
+            n.PERS_PARENT_ID = p_;
+        }
+        int previous = -1;
+        int current = -1;
+        for (; !r.eof(); r.next()) {
+            const int partner = r.i(idCol);
+            if (partner != previous) {
+                const bool divorced = r.i("IS_RAZVOD") != 0;
+                const QString caption = woman ? S(divorced ? sExHusb : sHusb1) : S(divorced ? sExWife : sWife1);
+                RelativeNode& n = append(-1, role, caption);
+                if (r.isNull(idCol)) {
+                    n.PERS_NAME = prompt;
+                } else {
+                    fillPartner(n, r, woman);
+                }
+                n.PERS_PARENT_ID = p_;
+                current = n.ID;
+                previous = partner;
+                c.childSubMenus = true;
+                if (!r.isNull(idCol)) {
+                    const QString name = n.PERS_NAME;
+                    c.sons.push_back({QStringLiteral("bnNewSonRibbon%1").arg(partner), childPrefix + name, partner});
+                    c.daughters.push_back({QStringLiteral("bnNewDauRibbon%1").arg(partner), childPrefix + name, partner});
+                    c.adoptedSons.push_back(
+                        {QStringLiteral("bnNewSonAdopRibbon%1").arg(partner), adopPrefix + name, partner});
+                    c.adoptedDaughters.push_back(
+                        {QStringLiteral("bnNewDauAdopRibbon%1").arg(partner), adopPrefix + name, partner});
+                }
+            }
+            if (!r.isNull("CPERS_ID")) {
+                const QString sex = r.s("SEX").trimmed();
+                const bool adopted = r.i("C_TYPE_ID") == 2;
+                const bool isTwin = r.i("TWINS_ID") >= 1;
+                int childRole = 31;
+                QString caption;
+                if (sex == QStringLiteral("F")) {
+                    childRole = 32;
+                    caption = adopted ? S(sDauAdoptive) : twin(S(sDaughter1), isTwin);
+                } else if (sex == QStringLiteral("M")) {
+                    caption = adopted ? S(sSonAdoptive) : twin(S(sSon), isTwin);
+                } else {
+                    caption = adopted ? S(sChildAdoptive) : twin(S(sChild), isTwin);
+                }
+                RelativeNode& n = append(current, childRole, caption);
+                fillChild(n, r, true);
+            }
+        }
+        c.sons.push_back({QStringLiteral("bnNewSonRibbon0"), childPrefix + S(sNoData), 0});
+        c.daughters.push_back({QStringLiteral("bnNewDauRibbon0"), childPrefix + S(sNoData), 0});
+        c.adoptedSons.push_back({QStringLiteral("bnNewSonAdopRibbon0"), adopPrefix + S(sNoData), 0});
+        c.adoptedDaughters.push_back({QStringLiteral("bnNewDauAdopRibbon0"), adopPrefix + S(sNoData), 0});
+    }
+
+    TdmMain& dm_;
+    int p_;
+    QString sex_;
+    int counter_ = 1;
+    RelativesTree tree_;
+};
+
+} // namespace
+
+RelativesTree BuildRelativesTree(TdmMain& dm, int persId, const QString& sex)
+{
+    if (!dm.qryPersAll->isActive())
+        dm.qryPersAll->open();
+    return Builder(dm, persId, sex).run();
+}
+
+void FillDxFamily(TdmMain& dm, const std::vector<RelativeNode>& nodes)
+{
+    db::MemTable& t = dm.dxFamily;
+    if (!t.isActive())
+        t.open();
+    t.disableControls();
+    t.emptyTable();
+    for (const RelativeNode& n : nodes)
+        t.appendRecord({n.ID, n.PARENT_ID, n.ROLE_ID, n.ROLE_NAME, n.PERS_NAME, n.PERS_ID, n.BIRTH_DATE_ID, -1,
+                        n.PERS_PARENT_ID, n.BIRTH_PLACE_ID, n.IS_LIFE, n.NOTES, QVariant()});
+    t.first();
+    t.enableControls();
+}
+
+} // namespace kl

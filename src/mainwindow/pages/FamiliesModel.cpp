@@ -1,0 +1,157 @@
+#include "mainwindow/pages/FamiliesModel.h"
+
+#include "common/strings/UIStrings.h"
+#include "database/PersonEvents.h"
+#include "database/TdmMain.h"
+#include "database/lists/ListRows.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+
+#include <QColor>
+#include <QFont>
+
+namespace kl {
+
+namespace {
+
+// Stored columns of a row, in the order of the row fetch.
+const char* const kColumns[] = {"FAM_ID",        "DISPLAY_NAME1", "DATE_ID1",    "IMAGE_FOTO1", "DISPLAY_NAME2",
+                                "DATE_ID2",      "IMAGE_FOTO2",   "TYPE_ID",     "DATE_START_ID", "IS_RAZVOD",
+                                "DATE_RAZ_ID",   "FAVORITE",      "NOTES",       "PERS1_ID",    "PERS2_ID"};
+constexpr int kShown = 13; // the columns the grid shows (the partners' keys stay hidden)
+constexpr int kPhotoHeight = 32;
+
+int col(const char* name)
+{
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
+        if (qstrcmp(kColumns[i], name) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+FamiliesModel::FamiliesModel(QObject* parent)
+    : PagedListModel(parent)
+{
+    for (int i = 0; i < kShown; ++i)
+        fields_ << QString::fromLatin1(kColumns[i]);
+    localize();
+}
+
+FamiliesModel::~FamiliesModel() = default;
+
+void FamiliesModel::localize()
+{
+    setCaption(QStringLiteral("FAM_ID"), QStringLiteral("ID"));
+    setCaption(QStringLiteral("DISPLAY_NAME1"), GetUIString(sHusb1));
+    setCaption(QStringLiteral("DATE_ID1"), GetUIString(sBirthDate));
+    setCaption(QStringLiteral("IMAGE_FOTO1"), GetUIString(sPhoto));
+    setCaption(QStringLiteral("DISPLAY_NAME2"), GetUIString(sWife1));
+    setCaption(QStringLiteral("DATE_ID2"), GetUIString(sBirthDate));
+    setCaption(QStringLiteral("IMAGE_FOTO2"), GetUIString(sPhoto));
+    setCaption(QStringLiteral("TYPE_ID"), GetUIString(sType));
+    setCaption(QStringLiteral("DATE_START_ID"), GetUIString(sDateWedding));
+    setCaption(QStringLiteral("IS_RAZVOD"), GetUIString(sDivorced));
+    setCaption(QStringLiteral("DATE_RAZ_ID"), GetUIString(sDateDivorsed));
+    setCaption(QStringLiteral("FAVORITE"), GetUIString(sFavorite));
+    setCaption(QStringLiteral("NOTES"), GetUIString(sNote));
+}
+
+void FamiliesModel::open(db::Connection* connection)
+{
+    connection_ = connection;
+    photoLookup_.reset();
+    rows_ = std::make_unique<ListRows>(
+        *connection,
+        QStringLiteral("F.FAM_ID, P1.DISPLAY_NAME, P1.BIRTH_DATE_ID, typeof(P1.IMAGE_FOTO) = 'blob', P2.DISPLAY_NAME, "
+                       "P2.BIRTH_DATE_ID, typeof(P2.IMAGE_FOTO) = 'blob', F.TYPE_ID, F.DATE_START_ID, F.IS_RAZVOD, "
+                       "F.DATE_RAZ_ID, F.FAVORITE, F.NOTES, F.PERS1_ID, F.PERS2_ID"),
+        QStringLiteral("(FAM AS F LEFT OUTER JOIN PERS AS P1 ON F.PERS1_ID = P1.PERS_ID) LEFT OUTER JOIN PERS AS P2 "
+                       "ON F.PERS2_ID = P2.PERS_ID"),
+        QStringLiteral("F.FAM_ID"));
+    dateTexts_.clear();
+    db::Statement st(*connection, QStringLiteral("SELECT DATE_ID, DATE_STR FROM DATES"));
+    while (st.step())
+        dateTexts_.insert(static_cast<int>(st.int64(0)), st.text(1));
+    openKeys();
+}
+
+void FamiliesModel::close()
+{
+    connection_ = nullptr;
+    rows_.reset();
+    photoLookup_.reset();
+    closeKeys();
+}
+
+std::vector<int> FamiliesModel::loadKeys(const QString& sortField, bool descending)
+{
+    return connection_ ? familyKeysSorted(*connection_, sortField, descending) : std::vector<int>();
+}
+
+std::vector<std::vector<QVariant>> FamiliesModel::fetchRows(const std::vector<int>& keys)
+{
+    return rows_ ? rows_->fetch(keys) : std::vector<std::vector<QVariant>>(keys.size());
+}
+
+QVariant FamiliesModel::value(int row, const QString& field) const
+{
+    const std::vector<QVariant>* r = rowValues(row);
+    const int c = col(field.toLatin1().constData());
+    return r && c >= 0 ? (*r)[static_cast<size_t>(c)] : QVariant();
+}
+
+QVariant FamiliesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const std::vector<QVariant>* row = rowValues(index.row());
+    if (!row)
+        return {};
+    const QVariant& v = (*row)[static_cast<size_t>(index.column())];
+    const QString& field = fields_.at(index.column());
+    const bool favorite = (*row)[static_cast<size_t>(col("FAVORITE"))].toInt() != 0;
+    const bool divorced = (*row)[static_cast<size_t>(col("IS_RAZVOD"))].toInt() != 0;
+    if (role == Qt::FontRole && favorite) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    if (role == Qt::ForegroundRole && !favorite && divorced)
+        return QColor(0xF4, 0x92, 0x37);
+    if (field == QStringLiteral("IMAGE_FOTO1") || field == QStringLiteral("IMAGE_FOTO2")) {
+        if (role == Qt::SizeHintRole)
+            return QSize(kPhotoHeight * 3 / 4, kPhotoHeight);
+        if (role != Qt::DecorationRole || v.toInt() == 0 || !connection_)
+            return {};
+        const int pers = (*row)[static_cast<size_t>(col(field.endsWith(QLatin1Char('1')) ? "PERS1_ID" : "PERS2_ID"))].toInt();
+        return photo(pers, kPhotoHeight, [this, pers] {
+            if (!photoLookup_)
+                photoLookup_ = std::make_unique<db::Statement>(*connection_,
+                                                               QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"));
+            photoLookup_->reset();
+            photoLookup_->bind(1, pers);
+            const QByteArray b = photoLookup_->step() ? photoLookup_->blob(0) : QByteArray();
+            photoLookup_->reset();
+            return b;
+        });
+    }
+    if (role == Qt::CheckStateRole && (field == QStringLiteral("IS_RAZVOD") || field == QStringLiteral("FAVORITE")))
+        return v.toInt() != 0 ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::TextAlignmentRole && field == QStringLiteral("FAM_ID"))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::EditRole)
+        return v;
+    if (role != Qt::DisplayRole)
+        return {};
+    if (field == QStringLiteral("IS_RAZVOD") || field == QStringLiteral("FAVORITE"))
+        return {};
+    if (field.startsWith(QStringLiteral("DATE_")))
+        return v.isNull() ? QString() : dateTexts_.value(v.toInt());
+    if (field == QStringLiteral("TYPE_ID") && dmMain)
+        return GetEditRepoDescription(dmMain->edrepFamType, v);
+    return v;
+}
+
+} // namespace kl

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+
+class QLabel;
+class QVariant;
+class QListView;
+class QListWidget;
+class QTableView;
+class QToolButton;
+class QWidget;
+
+namespace kl {
+
+class FamiliesModel;
+class TfmMain;
+struct FamPanel;
+
+// The families page: the families list in a table (`grdFam` above the panel
+// `lcFam`) and in cards (`grdFam2` beside `lcFamCard`), both over one model,
+// and the family panel: a card per partner (name link, life line, age or
+// length of life, portrait or silhouette), the kind of union, marriage and
+// divorce, with the header and the favourite command.
+class FamiliesPage : public QObject {
+    Q_OBJECT
+public:
+    FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidget* cardSheet);
+    ~FamiliesPage() override;
+
+    FamiliesModel* model() const { return model_; }
+    void open();
+    void close();
+    int currentId() const;
+    bool locate(int famId);
+    // Reloads the list and moves to the family (-1: stays on the current one).
+    void refreshFamilies(int famId);
+    void dsFamDataChange(bool force = false);
+    void moveFamDetails(bool toCard);
+    void localize();
+
+    void bnNewFamClick();
+    void bnEditFamClick();
+    void bnDelFamClick();
+    void bnGotoPersClick(bool wife);
+    // Unlinks the current child of the children list from the family.
+    void bnFamUnlinkChildClick();
+
+    QTableView* grdFam = nullptr;
+    QListView* grdFam2 = nullptr;
+    QWidget* lcFam = nullptr;
+    QWidget* lcFamCard = nullptr;
+    QWidget* famDetails = nullptr; // the moved panel content
+    QLabel* lblHusbCard = nullptr;
+    QLabel* lblWifeCard = nullptr;
+    QLabel* lblHusbBirthCard = nullptr;
+    QLabel* lblWifeBirthCard = nullptr;
+    QLabel* lblHusbAgeCard = nullptr;
+    QLabel* lblWifeAgeCard = nullptr;
+    QLabel* imgHusbCard = nullptr;
+    QLabel* imgWifeCard = nullptr;
+    QToolButton* bnGotoPersHusb = nullptr;
+    QToolButton* bnGotoPersWife = nullptr;
+    QLabel* lblFamType = nullptr;
+    QLabel* lblFamRegDate = nullptr;
+    QLabel* lblFamRegPlace = nullptr;
+    QLabel* lblFamDivDate = nullptr;
+    QLabel* lblFamDivPlace = nullptr;
+    QWidget* lcFamItem11 = nullptr; // divorce rows
+    QWidget* lcFamItem12 = nullptr;
+    QLabel* lblFamRegCaption = nullptr;
+    QLabel* lblFamDivCaption = nullptr;
+    QListWidget* grdFamChldDBTableView1 = nullptr; // the family's children (item data: CHILD_ID)
+
+private:
+    void apply(const FamPanel& p);
+    void fillChildren(int famId);
+    void setPortrait(QLabel* img, int persId, bool hasPhoto, bool female, bool isLife, const QVariant& age,
+                     const QVariant& lifeTime);
+    int currentRow() const;
+
+    TfmMain& main_;
+    FamiliesModel* model_ = nullptr;
+    int handled_ = -1;
+};
+
+} // namespace kl

@@ -1,0 +1,169 @@
+#include "mainwindow/pages/PersonPanelView.h"
+
+#include "common/strings/UIStrings.h"
+#include "database/panels/PersonPanel.h"
+#include "platform/ui/PlainText.h"
+
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace kl {
+
+namespace {
+
+// Rows: item number, second item, value labels, caption key.
+struct RowDef {
+    int item;
+    int second;
+    const char* first;
+    const char* secondLabel;
+};
+const RowDef kRows[] = {
+    {1, 12, "LBL_1_1", "LBL_1_2"}, {3, 0, "LBL_2_2", nullptr}, {4, 0, "LBL_3_1", nullptr},
+    {5, 13, "LBL_4_1", "LBL_4_2"}, {2, 14, "LBL_9_1", "LBL_9_2"}, {6, 0, "LBL_5_1", nullptr},
+    {7, 0, "LBL_6_1", nullptr},    {8, 0, "LBL_7_1", nullptr},    {9, 0, "LBL_7_2", nullptr},
+    {10, 0, "LBL_8_1", nullptr},
+};
+
+class ClickLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && onClick)
+            onClick();
+        QLabel::mouseReleaseEvent(e);
+    }
+};
+
+} // namespace
+
+PersonPanelView::PersonPanelView(const QString& layoutName, const QString& suffix, QWidget* parent)
+    : QWidget(parent), layoutName_(layoutName), suffix_(suffix)
+{
+    setObjectName(layoutName);
+    form_ = new QFormLayout(this);
+    form_->setContentsMargins(6, 4, 6, 4);
+    form_->setHorizontalSpacing(10);
+    form_->setVerticalSpacing(3);
+    form_->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    for (const RowDef& r : kRows) {
+        if (r.item == 5) {
+            auto* sep = new QFrame(this);
+            sep->setObjectName(layoutName + QStringLiteral("SeparatorItem1"));
+            sep->setFrameShape(QFrame::HLine);
+            sep->setFrameShadow(QFrame::Sunken);
+            form_->addRow(sep);
+            separator_ = sep;
+        }
+        addRow(r.item, r.second, r.first, r.secondLabel);
+    }
+    localize();
+}
+
+QWidget* PersonPanelView::addRow(int item, int secondItem, const char* first, const char* second)
+{
+    auto* caption = new ClickLabel(this);
+    caption->setObjectName(layoutName_ + QStringLiteral("Item%1Caption").arg(item));
+    auto* field = new QWidget(this);
+    field->setObjectName(layoutName_ + QStringLiteral("Item%1").arg(item));
+    field->setProperty("Tag", -1);
+    auto* row = new QHBoxLayout(field);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto makeLabel = [this, row, field](const char* name) {
+        auto* l = new ClickLabel(field);
+        const QString base = QString::fromLatin1(name);
+        l->setObjectName(base + suffix_);
+        l->setTextFormat(Qt::PlainText);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setProperty("Tag", 0);
+        l->onClick = [this, l, base] {
+            if (l->property("Tag").toInt() > 0)
+                Q_EMIT labelActivated(base, l->property("Tag").toInt());
+        };
+        row->addWidget(l);
+        labels_.insert(base, l);
+        return l;
+    };
+    makeLabel(first);
+    if (second) {
+        QLabel* l = makeLabel(second);
+        l->setObjectName(QString::fromLatin1(second) + suffix_);
+        auto* secondWidget = l;
+        secondWidget->setProperty("item", QString(layoutName_ + QStringLiteral("Item%1").arg(secondItem)));
+        l->setWordWrap(true);
+        row->setStretch(1, 1);
+    } else {
+        labels_.value(QString::fromLatin1(first))->setWordWrap(true);
+        row->setStretch(0, 1);
+    }
+    caption->onClick = [this, field] {
+        const int tag = field->property("Tag").toInt();
+        if (tag > 0)
+            Q_EMIT labelActivated(field->objectName(), tag);
+    };
+    form_->addRow(caption, field);
+    items_.insert(item, field);
+    captions_.insert(item, caption);
+    return field;
+}
+
+void PersonPanelView::localize()
+{
+    const std::pair<int, LocRes> caps[] = {{3, sDyna}, {4, sAge}, {6, sLifeExpShort}, {7, sFactOccu},
+                                          {8, sPhone}, {9, sEmailAddress}, {10, sFactResi}};
+    for (const auto& [item, key] : caps)
+        captions_.value(item)->setText(GetUIString(key) + QLatin1Char(':'));
+    if (captions_.value(1)->text().isEmpty()) {
+        captions_.value(1)->setText(GetUIString(sBornMale) + QLatin1Char(':'));
+        captions_.value(5)->setText(GetUIString(sDiedMale) + QLatin1Char(':'));
+        captions_.value(2)->setText(GetUIString(sBuriedMale) + QLatin1Char(':'));
+    }
+}
+
+void PersonPanelView::clearLabels()
+{
+    for (QLabel* l : std::as_const(labels_))
+        l->clear();
+}
+
+void PersonPanelView::apply(const PersPanel& p)
+{
+    setUpdatesEnabled(false);
+    for (auto it = labels_.begin(); it != labels_.end(); ++it) {
+        const PanelLabel v = p.labels.value(it.key());
+        ui::setDataText(it.value(), v.text);
+        if (v.tag > 0 || it.key().endsWith(QStringLiteral("_2")) || it.key() == QStringLiteral("LBL_8_1"))
+            it.value()->setProperty("Tag", v.tag);
+        it.value()->setCursor(v.tag > 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    captions_.value(1)->setText(p.bornCaption + QLatin1Char(':'));
+    captions_.value(5)->setText(p.diedCaption + QLatin1Char(':'));
+    captions_.value(2)->setText(p.buriedCaption + QLatin1Char(':'));
+    items_.value(1)->setProperty("Tag", p.birthEventId);
+    items_.value(5)->setProperty("Tag", p.deathEventId);
+    items_.value(2)->setProperty("Tag", p.burialEventId);
+    auto show = [this](int item, bool on) {
+        form_->setRowVisible(items_.value(item), on);
+    };
+    show(3, p.showDynasty);
+    show(4, p.isLife);
+    form_->setRowVisible(separator_, !p.isLife);
+    show(5, !p.isLife);
+    show(2, !p.isLife);
+    show(6, !p.isLife);
+    show(7, p.showOccupation);
+    show(8, p.showPhone);
+    show(9, p.showEmail);
+    show(10, p.showResidence);
+    setUpdatesEnabled(true);
+}
+
+} // namespace kl

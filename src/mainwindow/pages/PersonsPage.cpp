@@ -1,0 +1,514 @@
+#include "mainwindow/pages/PersonsPage.h"
+
+#include "common/MainState.h"
+#include "common/strings/UIStrings.h"
+#include "database/MainView.h"
+#include "database/TdmMain.h"
+#include "database/panels/PersonPanel.h"
+#include "database/panels/Portraits.h"
+#include "database/panels/RelativesTree.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/PersonsModel.h"
+#include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/PersonPanelView.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/Query.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/DataImage.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Picture.h"
+#include "platform/ui/PlainText.h"
+#include "platform/ui/ThemeIcon.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace kl {
+
+namespace {
+
+constexpr int kPhotoW = 120;
+constexpr int kPhotoH = 160;
+
+QWidget* slot(QWidget* parent, const QString& name)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+void put(QWidget* what, QWidget* into)
+{
+    if (what->parentWidget() == into)
+        return;
+    what->setParent(into);
+    into->layout()->addWidget(what);
+    what->show();
+}
+
+} // namespace
+
+PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidget* cardSheet)
+    : QObject(&main), main_(main)
+{
+    grdPers = grid;
+    lcPers = panel;
+    model_ = new PersonsModel(this);
+    grdPers->setModel(model_);
+    grdPers->setSortingEnabled(true);
+    grdPers->horizontalHeader()->setSortIndicatorShown(true);
+    grdPers->horizontalHeader()->setSectionsMovable(true);
+    grdPers->setIconSize(QSize(32, 32));
+
+    // The table layout: photo, panel labels, relatives tree (the notes follow).
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(8);
+    lcPersItem25 = slot(panel, QStringLiteral("lcPersItem25"));
+    row->addWidget(lcPersItem25, 0, Qt::AlignTop);
+    dxLayoutControl1 = new PersonPanelView(QStringLiteral("dxLayoutControl1"), QString(), panel);
+    row->addWidget(dxLayoutControl1, 3, Qt::AlignTop);
+    lcPersTreeItem = slot(panel, QStringLiteral("lcPersTreeItem"));
+    row->addWidget(lcPersTreeItem, 4);
+
+    lcPersFoto = new QWidget(lcPersItem25);
+    lcPersFoto->setObjectName(QStringLiteral("lcPersFoto"));
+    auto* fotoCol = new QVBoxLayout(lcPersFoto);
+    fotoCol->setContentsMargins(0, 0, 0, 0);
+    imgFoto = new QLabel(lcPersFoto);
+    imgFoto->setObjectName(QStringLiteral("imgFoto"));
+    imgFoto->setFixedSize(kPhotoW, kPhotoH);
+    imgFoto->setAlignment(Qt::AlignCenter);
+    imgFoto->setFrameShape(QFrame::StyledPanel);
+    fotoCol->addWidget(imgFoto);
+    auto* buttons = new QHBoxLayout;
+    bnPrevPhoto = new QToolButton(lcPersFoto);
+    bnPrevPhoto->setObjectName(QStringLiteral("bnPrevPhoto"));
+    bnPrevPhoto->setIcon(ui::fromTheme({QStringLiteral("go-previous")}));
+    bnNextPhoto = new QToolButton(lcPersFoto);
+    bnNextPhoto->setObjectName(QStringLiteral("bnNextPhoto"));
+    bnNextPhoto->setIcon(ui::fromTheme({QStringLiteral("go-next")}));
+    bnPrevPhoto->setEnabled(false);
+    bnNextPhoto->setEnabled(false);
+    buttons->addWidget(bnPrevPhoto);
+    buttons->addStretch();
+    buttons->addWidget(bnNextPhoto);
+    fotoCol->addLayout(buttons);
+    lcPersItem25->layout()->addWidget(lcPersFoto);
+
+    tlFamily = new QTreeView(lcPersTreeItem);
+    tlFamily->setObjectName(QStringLiteral("tlFamily"));
+    tlFamily->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tlFamily->setUniformRowHeights(true);
+    tlFamily->setAllColumnsShowFocus(true);
+    tlFamily->setHeaderHidden(true);
+    lcPersTreeItem->layout()->addWidget(tlFamily);
+    familyModel_ = new db::DatasetTreeModel(&dmMain->dxFamily, QStringLiteral("ID"), QStringLiteral("PARENT_ID"), this);
+    familyModel_->setColumns({QStringLiteral("ROLE_NAME"), QStringLiteral("PERS_NAME")});
+    tlFamily->setModel(familyModel_);
+    familyModel_->bindView(tlFamily);
+    connect(tlFamily, &QTreeView::activated, this, [this](const QModelIndex& i) {
+        tlFamilyActivated(dmMain->dxFamily.fieldByName(QStringLiteral("ID")).asInteger());
+        Q_UNUSED(i);
+    });
+
+    // The card layout: the cards beside the card panel.
+    auto* cardRow = new QHBoxLayout(cardSheet);
+    cardRow->setContentsMargins(0, 0, 0, 0);
+    grdPers2 = new QListView(cardSheet);
+    grdPers2->setObjectName(QStringLiteral("grdPers2"));
+    grdPers2->setModel(model_);
+    grdPers2->setModelColumn(qMax(0, model_->columnOfField(QStringLiteral("DISPLAY_NAME"))));
+    grdPers2->setSelectionModel(grdPers->selectionModel());
+    grdPers2->setUniformItemSizes(true);
+    cardRow->addWidget(grdPers2, 2);
+    lcPersCard = new QWidget(cardSheet);
+    lcPersCard->setObjectName(QStringLiteral("lcPersCard"));
+    auto* cardCol = new QVBoxLayout(lcPersCard);
+    lcPersCardItem2 = slot(lcPersCard, QStringLiteral("lcPersCardItem2"));
+    cardCol->addWidget(lcPersCardItem2);
+    auto* cardTop = new QHBoxLayout;
+    dxLayoutControl3Item15 = slot(lcPersCard, QStringLiteral("dxLayoutControl3Item15"));
+    cardTop->addWidget(dxLayoutControl3Item15, 0, Qt::AlignTop);
+    dxLayoutControl3 = new PersonPanelView(QStringLiteral("dxLayoutControl3"), QStringLiteral("C"), lcPersCard);
+    cardTop->addWidget(dxLayoutControl3, 1, Qt::AlignTop);
+    cardCol->addLayout(cardTop);
+    lcPersCardTreeItem = slot(lcPersCard, QStringLiteral("lcPersCardTreeItem"));
+    cardCol->addWidget(lcPersCardTreeItem, 1);
+    cardRow->addWidget(lcPersCard, 3);
+
+    connect(grdPers->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { dsPersDataChange(); });
+    connect(grdPers, &QTableView::doubleClicked, this, [this] { bnEditPersonClick(); });
+    connect(grdPers2, &QListView::doubleClicked, this, [this] { bnEditPersonClick(); });
+    connect(bnPrevPhoto, &QToolButton::clicked, this, [this] { stepPortrait(-1); });
+    connect(bnNextPhoto, &QToolButton::clicked, this, [this] { stepPortrait(1); });
+    // The photo's menu: load a picture as the new main photo, delete it.
+    imgFoto->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* load = new QAction(GetUIString(sLoad), imgFoto);
+    load->setObjectName(QStringLiteral("bnImgLoad"));
+    imgFoto->addAction(load);
+    main_.registerAction(load);
+    connect(load, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, [this] { bnImgLoadClick(); }); });
+    auto* del = new QAction(GetUIString(sDel), imgFoto);
+    del->setObjectName(QStringLiteral("bnImgDelete"));
+    imgFoto->addAction(del);
+    main_.registerAction(del);
+    connect(del, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, [this] { bnImgDeleteClick(); }); });
+    // Keep the current person when a sort rebuilds the rows.
+    auto keep = std::make_shared<int>(-1);
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this, keep] { *keep = currentId(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this, keep] {
+        if (*keep > 0 && !locate(*keep) && model_->rowCount() > 0)
+            grdPers->setCurrentIndex(model_->index(0, 0));
+    });
+    buildMenus();
+}
+
+PersonsPage::~PersonsPage() = default;
+
+QAction* PersonsPage::act(const QString& name) const
+{
+    return main_.action(name);
+}
+
+int PersonsPage::currentRow() const
+{
+    const QModelIndex cur = grdPers->currentIndex();
+    return cur.isValid() ? cur.row() : -1;
+}
+
+int PersonsPage::currentId() const
+{
+    const int row = currentRow();
+    return row >= 0 ? model_->keyAt(row) : -1;
+}
+
+bool PersonsPage::locate(int persId)
+{
+    const int row = model_->rowOfKey(persId);
+    if (row < 0)
+        return false;
+    const QModelIndex i = model_->index(row, qMax(0, grdPers->currentIndex().column()));
+    grdPers->setCurrentIndex(i);
+    grdPers->scrollTo(i, QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+void PersonsPage::afterReload(int persId, int fallbackRow)
+{
+    if (persId > 0 && locate(persId))
+        return;
+    const int n = model_->rowCount();
+    if (n == 0) {
+        dsPersDataChange(true);
+        return;
+    }
+    const int row = qBound(0, fallbackRow, n - 1);
+    grdPers->setCurrentIndex(model_->index(row, 0));
+    grdPers->scrollTo(model_->index(row, 0));
+}
+
+void PersonsPage::refreshPersons(int persId)
+{
+    if (!dmMain || !model_->isOpen())
+        return;
+    const int row = currentRow();
+    // Relatives and parents' names are read afresh after any change.
+    dmMain->qryNames->setParam(QStringLiteral("PERS_ID"), QVariant());
+    dmMain->qryPersAll->close();
+    handled_ = -1;
+    model_->reload();
+    afterReload(persId, row);
+    dsPersDataChange(true);
+}
+
+void PersonsPage::clear()
+{
+    handled_ = -1;
+    dxLayoutControl1->clearLabels();
+    dxLayoutControl3->clearLabels();
+    imgFoto->clear();
+    if (dmMain && dmMain->dxFamily.isActive()) {
+        dmMain->dxFamily.disableControls();
+        dmMain->dxFamily.emptyTable();
+        dmMain->dxFamily.enableControls();
+    }
+    for (const char* n : {"bnParents", "bnBrotherSister", "bnPartner", "bnChildren", "bnSetTwins"})
+        if (QAction* a = act(QString::fromLatin1(n)))
+            a->setEnabled(false);
+    if (main_.pcMain->currentIndex() == TfmMain::pgPers)
+        ui::setDataText(main_.lblHeader2, QString());
+}
+
+void PersonsPage::dsPersDataChange(bool force)
+{
+    if (!dmMain || !dmMain->ADOConnection.isOpen() || !model_->isOpen() || handling_)
+        return;
+    const int id = currentId();
+    // The names query's person is the person the panels show.
+    const QVariant shown = dmMain->qryNames->param(QStringLiteral("PERS_ID"));
+    if (!force && !shown.isNull() && shown.toInt() == id && handled_ == id)
+        return;
+    handling_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{handling_};
+    main_.setNavGroupCaption(MainView::NavGroup::Pers, navGroupCaption(GetUIString(sPersons), model_->totalCount()));
+    updateCommands(id > 0);
+    if (id < 0) {
+        clear();
+        dmMain->qryNames->setParam(QStringLiteral("PERS_ID"), QVariant());
+        return;
+    }
+    const PersPanel p = ReadPersPanel(*dmMain, id, mainState().fScreenClass == QStringLiteral("SMALL"));
+    if (!p.found) {
+        clear();
+        return;
+    }
+    handled_ = id;
+    sex_ = p.sex;
+    for (const char* n : {"bnParents", "bnBrotherSister", "bnPartner", "bnChildren"})
+        act(QString::fromLatin1(n))->setEnabled(true);
+    dxLayoutControl1->apply(p);
+    dxLayoutControl3->apply(p);
+    if (main_.pcMain->currentIndex() == TfmMain::pgPers)
+        ui::setDataText(main_.lblHeader2, p.displayName);
+    recordHistory(id);
+    setPhoto(id, p.hasPhoto, p.sex, p.isLife, p.age, p.lifeTime);
+    if (QAction* fav = act(QStringLiteral("bnPersAddFavorit"))) {
+        fav->setText(GetUIString(p.favorite ? sDelFromFavorite : sAddInFavorite));
+        fav->setData(p.favorite ? 1 : 0);
+    }
+    dmMain->qryNames->setParam(QStringLiteral("PERS_ID"), id);
+    const RelativesTree tree = BuildRelativesTree(*dmMain, id, p.sex);
+    FillDxFamily(*dmMain, tree.nodes);
+    showRelatives(tree.nodes);
+    fillMenus(tree.commands);
+}
+
+void PersonsPage::updateCommands(bool hasPerson)
+{
+    // A command whose editor is not installed stays disabled.
+    const EditorHost& host = mainHooks().editors;
+    act(QStringLiteral("bnNewPerson"))->setEnabled(static_cast<bool>(host.ShowPers));
+    act(QStringLiteral("bnEditPerson"))->setEnabled(hasPerson && host.ShowPers);
+    act(QStringLiteral("bnDelPerson"))->setEnabled(hasPerson && host.DeletePers);
+    act(QStringLiteral("bnGraphsPerson"))->setEnabled(hasPerson && host.ShowTree);
+    act(QStringLiteral("bnReportsPerson"))->setEnabled(hasPerson && host.ShowPreview);
+    act(QStringLiteral("bnFind"))->setEnabled(static_cast<bool>(host.ShowFind));
+    act(QStringLiteral("bnFamWizard"))->setEnabled(static_cast<bool>(host.ShowFamilyWizard));
+    act(QStringLiteral("bnPersAddFavorit"))->setEnabled(hasPerson);
+}
+
+void PersonsPage::recordHistory(int persId)
+{
+    MainState& s = mainState();
+    if (!s.fPersHistoryRecord)
+        return;
+    s.fPersHistory << QString::number(persId);
+    s.fPersHistoryPos = static_cast<int>(s.fPersHistory.size()) - 1;
+    act(QStringLiteral("bnPrev"))->setEnabled(s.fPersHistoryPos > 0);
+    act(QStringLiteral("bnNext"))->setEnabled(false);
+}
+
+void PersonsPage::bnPrevClick()
+{
+    MainState& s = mainState();
+    if (s.fPersHistory.isEmpty())
+        return;
+    const bool back = sender() == act(QStringLiteral("bnPrev")) || !sender();
+    s.fPersHistoryPos = qBound(0, s.fPersHistoryPos + (back ? -1 : 1), static_cast<int>(s.fPersHistory.size()) - 1);
+    act(QStringLiteral("bnPrev"))->setEnabled(s.fPersHistoryPos > 0);
+    act(QStringLiteral("bnNext"))->setEnabled(s.fPersHistoryPos < s.fPersHistory.size() - 1);
+    const int id = s.fPersHistory.at(s.fPersHistoryPos).toInt();
+    s.fPersHistoryRecord = false;
+    locate(id);
+    s.fPersHistoryRecord = true;
+}
+
+void PersonsPage::bnNextClick()
+{
+    MainState& s = mainState();
+    if (s.fPersHistory.isEmpty())
+        return;
+    s.fPersHistoryPos = qBound(0, s.fPersHistoryPos + 1, static_cast<int>(s.fPersHistory.size()) - 1);
+    act(QStringLiteral("bnPrev"))->setEnabled(s.fPersHistoryPos > 0);
+    act(QStringLiteral("bnNext"))->setEnabled(s.fPersHistoryPos < s.fPersHistory.size() - 1);
+    const int id = s.fPersHistory.at(s.fPersHistoryPos).toInt();
+    s.fPersHistoryRecord = false;
+    locate(id);
+    s.fPersHistoryRecord = true;
+}
+
+void PersonsPage::setPhoto(int persId, bool hasPhoto, const QString& sex, bool isLife, const QVariant& age,
+                           const QVariant& lifeTime)
+{
+    MainState& s = mainState();
+    db::Connection& c = dmMain->ADOConnection;
+    if (!hasPhoto) {
+        const ui::Picture& pic = SilhouetteFor(*dmMain, sex, isLife, age, lifeTime);
+        imgFoto->setPixmap(pic.pixmap().scaled(kPhotoW - 4, kPhotoH - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        imgFoto->setProperty("silhouette", pic.resource());
+        s.fPortraits.clear();
+        s.fPortraitIndex = -1;
+        bnPrevPhoto->setEnabled(false);
+        bnNextPhoto->setEnabled(false);
+        return;
+    }
+    // The portrait list: the main photo, then the person's other portraits.
+    s.fPortraits = QStringList{QStringLiteral("0")};
+    {
+        db::Statement st(c, QStringLiteral("SELECT PERS_AVAT_ID FROM PERS_AVAT WHERE PERS_ID = ? ORDER BY PERS_AVAT_ID"));
+        st.bind(1, persId);
+        while (st.step())
+            s.fPortraits << QString::number(st.int64(0));
+    }
+    s.fPortraitIndex = 0;
+    showMainPhoto(persId);
+}
+
+void PersonsPage::showMainPhoto(int persId)
+{
+    MainState& s = mainState();
+    QByteArray bytes;
+    {
+        db::Statement st(dmMain->ADOConnection, QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"));
+        st.bind(1, persId);
+        if (st.step())
+            bytes = st.blob(0);
+    }
+    const QImage img = ui::decodeDataImage(bytes);
+    imgFoto->setPixmap(QPixmap::fromImage(img).scaled(kPhotoW - 4, kPhotoH - 4, Qt::KeepAspectRatio,
+                                                      Qt::SmoothTransformation));
+    imgFoto->setProperty("silhouette", QString());
+    bnPrevPhoto->setEnabled(s.fPortraitIndex > 0);
+    bnNextPhoto->setEnabled(s.fPortraitIndex + 1 < s.fPortraits.size());
+}
+
+void PersonsPage::showRelatives(const std::vector<RelativeNode>& nodes)
+{
+    Q_UNUSED(nodes);
+    // The role column fits every role, shown or folded.
+    tlFamily->expandAll();
+    tlFamily->resizeColumnToContents(0);
+    tlFamily->setColumnWidth(0, tlFamily->columnWidth(0) + 12);
+    tlFamily->collapseAll();
+    const int top = familyModel_->rowCount();
+    for (int i = 0; i < top; ++i)
+        tlFamily->expand(familyModel_->index(i, 0));
+    tlFamily->header()->setStretchLastSection(true);
+    if (top > 0)
+        tlFamily->setCurrentIndex(familyModel_->index(0, 0));
+}
+
+void PersonsPage::movePersDetails(bool toCard)
+{
+    if (toCard) {
+        put(lcPersFoto, mainState().fScreenClass == QStringLiteral("SMALL") ? lcPersCardItem2 : dxLayoutControl3Item15);
+        put(tlFamily, lcPersCardTreeItem);
+    } else {
+        put(lcPersFoto, lcPersItem25);
+        put(tlFamily, lcPersTreeItem);
+    }
+}
+
+void PersonsPage::localize()
+{
+    dxLayoutControl1->localize();
+    dxLayoutControl3->localize();
+    if (handled_ > 0)
+        dsPersDataChange(true);
+}
+
+} // namespace kl
+
+namespace kl {
+
+void PersonsPage::stepPortrait(int delta)
+{
+    MainState& s = mainState();
+    const int id = currentId();
+    const int from = s.fPortraitIndex;
+    const int to = from + delta;
+    if (id < 0 || from < 0 || to < 0 || to >= s.fPortraits.size())
+        return;
+    // The portrait at the new position becomes the main photo; the main photo
+    // takes its row. The list follows: "0" moves to the new position.
+    const QString avat = s.fPortraits.at(to);
+    if (!SwapPortrait(*dmMain, id, avat.toInt()))
+        return;
+    s.fPortraits[from] = avat;
+    s.fPortraits[to] = QStringLiteral("0");
+    s.fPortraitIndex = to;
+    showMainPhoto(id);
+    model_->reload();
+}
+
+void PersonsPage::bnImgDeleteClick()
+{
+    const int id = currentId();
+    if (id < 0 || mainState().fPortraitIndex < 0)
+        return;
+    if (ui::messageBox(GetUIString(sWarnDelAvat), GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No,
+                       ui::Icon::Question, ui::Button::No, &main_)
+        != ui::Button::Yes)
+        return;
+    if (DeleteMainPortrait(*dmMain, id))
+        refreshPersons(id);
+}
+
+void PersonsPage::bnImgLoadClick()
+{
+    const int id = currentId();
+    const EditorHost& host = mainHooks().editors;
+    if (id < 0 || !host.TfmSelectImage)
+        return;
+    const QString file = ui::dialogs().openFileName(&main_, GetUIString(sLoad), QString(),
+                                                    QStringLiteral("*.jpg;*.jpeg;*.png;*.bmp;*.gif"));
+    if (file.isEmpty())
+        return;
+    const std::optional<QByteArray> jpeg = host.TfmSelectImage(&main_, file, true);
+    if (!jpeg)
+        return;
+    if (StorePortrait(*dmMain, id, *jpeg))
+        refreshPersons(id);
+}
+
+} // namespace kl
+
+namespace kl {
+
+int PersonsPage::readableWidth(int column) const
+{
+    const QFontMetrics fm(grdPers->horizontalHeader()->font());
+    // Room for the caption and the sort arrow; keys up to six digits.
+    int w = fm.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + 28;
+    if (model_->fields().value(column) == QStringLiteral("PERS_ID"))
+        w = qMax(w, QFontMetrics(grdPers->font()).horizontalAdvance(QStringLiteral("000000")) + 16);
+    return w;
+}
+
+void PersonsPage::ensureReadableColumns()
+{
+    QHeaderView* h = grdPers->horizontalHeader();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!h->isSectionHidden(c) && h->sectionSize(c) < readableWidth(c))
+            h->resizeSection(c, readableWidth(c));
+}
+
+} // namespace kl

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QListView;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class QTreeView;
+class QVariant;
+class QWidget;
+
+namespace kl {
+
+struct RelativeCommands;
+struct UnlinkRow;
+class PersonPanelView;
+class PersonsModel;
+class TfmMain;
+struct NewRelativeEntry;
+struct RelativeNode;
+namespace db {
+class DatasetTreeModel;
+}
+
+// The persons page: the persons list in a table (`grdPersDBTableView1` above
+// the panel `lcPers`) and in cards (`grdPers2` beside `lcPersCard`), the
+// person panel in both, the photo with its portraits, the relatives tree
+// `tlFamily`, the visit history and the relatives commands of the ribbon.
+class PersonsPage : public QObject {
+    Q_OBJECT
+public:
+    // Source of a relatives command: which control started it.
+    enum class Source { Ribbon, Grid, Relatives };
+
+    // Builds the page's widgets into the table and card sheets of `pcPers`;
+    // the grid is the landed record page's grid, the panel its frame.
+    PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidget* cardSheet);
+    ~PersonsPage() override;
+
+    PersonsModel* model() const { return model_; }
+    int currentId() const;
+    bool locate(int persId);
+    // Reloads the list and moves to the person (the row's neighbour when
+    // the person is gone); the panels are refilled.
+    void refreshPersons(int persId);
+    // Refills panels, tree, commands, photo and history for the current
+    // person; does nothing when the person is the one handled last, unless
+    // `force`.
+    void dsPersDataChange(bool force = false);
+    // Moves the shared detail controls into the card layout or back.
+    void movePersDetails(bool toCard);
+    void localize();
+    void clear();
+    // Widens columns too narrow for their caption (and the key column for six
+    // digits); wider columns keep their width.
+    void ensureReadableColumns();
+    int readableWidth(int column) const;
+
+    // --- commands -------------------------------------------------------
+    void bnNewPersonClick();
+    void bnEditPersonClick();
+    void bnDelPersonClick();
+    void bnPrevClick();
+    void bnNextClick();
+    void bnGraphsPersonClick(int kind);
+    void bnReportsPersonClick(const QString& code);
+    // Relatives: create or pick a father, mother, adoptive parents, partner;
+    // create brother, sister, son, daughter (entries carry their Tag).
+    void newRelative(const QString& relKind, int persId, int second);
+    void linkRelative(const QString& relKind, int persId);
+    void tlFamilyActivated(int node);
+    void bnNewBrotherClick(int famId, bool sister);
+    void bnNewChildClick(int otherParent, bool daughter, bool adopted);
+    void bnSetTwinsClick();
+    // Adds the person to the favourites or removes all its entries.
+    void bnPersAddFavoritClick();
+    // Portraits: step to the previous/next one (stored at once), delete the
+    // main photo, load a new one from a picture file through the crop dialog.
+    void stepPortrait(int delta);
+    void bnImgDeleteClick();
+    void bnImgLoadClick();
+    // The relatives tree's menu: state, unlink, edit and delete of the row.
+    void pmFamilyPopup();
+    void bnFamilyPersClearClick();
+    void bnFamilyPersEditClick();
+    void bnFamilyPersDelClick();
+
+    // --- widgets --------------------------------------------------------
+    QTableView* grdPers = nullptr;
+    QListView* grdPers2 = nullptr;
+    QWidget* lcPers = nullptr;
+    QWidget* lcPersCard = nullptr;
+    PersonPanelView* dxLayoutControl1 = nullptr;
+    PersonPanelView* dxLayoutControl3 = nullptr;
+    QWidget* lcPersFoto = nullptr; // the photo group (imgFoto and its buttons)
+    QLabel* imgFoto = nullptr;
+    QToolButton* bnPrevPhoto = nullptr;
+    QToolButton* bnNextPhoto = nullptr;
+    QTreeView* tlFamily = nullptr;
+    QMenu* pmFamily = nullptr;
+    QWidget* lcPersItem25 = nullptr;           // the photo's place in the table layout
+    QWidget* dxLayoutControl3Item15 = nullptr;  // ... in the card layout
+    QWidget* lcPersCardItem2 = nullptr;        // ... in the card layout on small screens
+    QWidget* lcPersTreeItem = nullptr;         // the relatives tree's place in the table layout
+    QWidget* lcPersCardTreeItem = nullptr;     // ... in the card layout
+    // Run-time menu entries, in their menus' order.
+    std::vector<QAction*> runtimeEntries;
+
+private:
+    void buildMenus();
+    void fillMenus(const RelativeCommands& c);
+    void setPhoto(int persId, bool hasPhoto, const QString& sex, bool isLife, const QVariant& age,
+                  const QVariant& lifeTime);
+    void recordHistory(int persId);
+    void showMainPhoto(int persId);
+    void updateCommands(bool hasPerson);
+    void showRelatives(const std::vector<RelativeNode>& nodes);
+    QAction* act(const QString& name) const;
+    int currentRow() const;
+    UnlinkRow currentRelative() const;
+    void afterReload(int persId, int fallbackRow);
+
+    TfmMain& main_;
+    PersonsModel* model_ = nullptr;
+    db::DatasetTreeModel* familyModel_ = nullptr;
+    int handled_ = -1;      // the person the panels show (-1 none)
+    bool handling_ = false; // a refresh is running
+    QString sex_;
+};
+
+} // namespace kl

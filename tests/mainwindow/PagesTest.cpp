@@ -1,0 +1,331 @@
+// The persons and families pages in the real main window.
+#include "FamilyTreeData.h"
+#include "MainWindowEnv.h"
+
+#include "common/MainState.h"
+#include "database/TdmMain.h"
+#include "database/relations/RelationEditors.h"
+#include "database/relations/RelationOps.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/FamiliesModel.h"
+#include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonPanelView.h"
+#include "mainwindow/pages/PersonsPage.h"
+#include "platform/db/Connection.h"
+#include "platform/db/MemTable.h"
+#include "platform/ui/SideBar.h"
+#include "platform/ui/TaskDialog.h"
+#include "support/ProjectFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using kl::test::MainWindowEnv;
+
+namespace {
+
+// The family editors the link operations ask: parameters accepted as they
+// stand, a family deleted with its child links.
+class FakeFamilyEditors : public RelationEditors {
+public:
+    bool DeleteFam(int famId, bool) override
+    {
+        db::Connection& c = dmMain->ADOConnection;
+        c.exec(QStringLiteral("DELETE FROM CHILD WHERE FAM_ID = ?"), {{{}, famId}});
+        c.exec(QStringLiteral("DELETE FROM FAM WHERE FAM_ID = ?"), {{{}, famId}});
+        return true;
+    }
+    bool DeleteEvenPers(int persEvenId, bool) override
+    {
+        dmMain->ADOConnection.exec(QStringLiteral("DELETE FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), {{{}, persEvenId}});
+        return true;
+    }
+    std::optional<FamilyParams> askFamilyParams(const QString&, const QString&) override { return FamilyParams{}; }
+};
+
+class Pages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const int id = env.addProject(QStringLiteral("Whitaker family"), QStringLiteral("Three generations"));
+        ids = kl::test::addFamilyTree(env.projectFile(id));
+        installFakes();
+        setRelationEditors(&familyEditors);
+        w = env.start();
+        w->openFromRecent(id);
+        w->resize(1600, 1000);
+    }
+    void TearDown() override
+    {
+        mainHooks().editors = EditorHost{};
+        setRelationEditors(nullptr);
+    }
+
+    // Editors that write what the real ones would: a new person linked as
+    // the relative asked for, a pick of a scripted person, a plain delete.
+    void installFakes()
+    {
+        EditorHost& h = mainHooks().editors;
+        h.ShowPers = [this](int mode, const QString& kind, int rel, int second, int& persId, bool& changed) {
+            ++showPersCalls;
+            changed = false;
+            if (mode != 0)
+                return true;
+            db::Connection& c = dmMain->ADOConnection;
+            db::Transaction t(c);
+            const bool female = kind == QStringLiteral("MOTHER") || kind == QStringLiteral("WIFE")
+                || kind.startsWith(QStringLiteral("DAU"));
+            c.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES (?, ?, 1)"),
+                   {{{}, female ? QStringLiteral("F") : QStringLiteral("M")}, {{}, newName}});
+            persId = static_cast<int>(c.lastInsertId());
+            bool ok = true;
+            if (kind == QStringLiteral("FATHER"))
+                ok = AddFather(rel, persId);
+            else if (kind == QStringLiteral("MOTHER"))
+                ok = AddMother(rel, persId);
+            else if (kind == QStringLiteral("HUSBAND"))
+                ok = AddHusband(persId, rel);
+            else if (kind == QStringLiteral("WIFE"))
+                ok = AddWife(rel, persId);
+            else if (kind == QStringLiteral("SON") || kind == QStringLiteral("DAU"))
+                ok = AddChild(persId, rel, second);
+            if (ok)
+                t.commit();
+            return ok;
+        };
+        h.ShowSearch = [this](int, int, const QString& role, int, int, QMap<int, QString>& chosen, bool) {
+            lastPickRole = role;
+            if (pick > 0)
+                chosen.insert(pick, QString());
+            return pick > 0;
+        };
+        h.DeletePers = [](int persId, bool) {
+            db::Connection& c = dmMain->ADOConnection;
+            db::Transaction t(c);
+            c.exec(QStringLiteral("DELETE FROM CHILD WHERE PERS_ID = ?"), {{{}, persId}});
+            c.exec(QStringLiteral("UPDATE FAM SET PERS1_ID = NULL WHERE PERS1_ID = ?"), {{{}, persId}});
+            c.exec(QStringLiteral("UPDATE FAM SET PERS2_ID = NULL WHERE PERS2_ID = ?"), {{{}, persId}});
+            c.exec(QStringLiteral("DELETE FROM PERS WHERE PERS_ID = ?"), {{{}, persId}});
+            t.commit();
+            return true;
+        };
+        h.ShowFam = [](int, int&) { return false; };
+    }
+    // Triggers a ribbon or menu command and lets its queued handler run.
+    void trigger(const char* name)
+    {
+        QAction* a = w->action(QString::fromLatin1(name));
+        ASSERT_TRUE(a) << name;
+        ASSERT_TRUE(a->isEnabled()) << name;
+        a->trigger();
+        kl::test::waitFor([] { return false; }, 30);
+    }
+
+    QString label(const char* name) const
+    {
+        auto* l = w->findChild<QLabel*>(QString::fromLatin1(name));
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+    QStringList treeRows() const
+    {
+        QStringList out;
+        db::MemTable& t = dmMain->dxFamily;
+        for (t.first(); !t.eof(); t.next())
+            out << t.fieldByName(QStringLiteral("ROLE_NAME")).asString() + QStringLiteral(": ")
+                    + t.fieldByName(QStringLiteral("PERS_NAME")).asString();
+        return out;
+    }
+    void save(const QString& name)
+    {
+        kl::test::waitFor([] { return false; }, 150);
+        const QPixmap shot = w->grab();
+        EXPECT_EQ(shot.size(), QSize(1600, 1000));
+        const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + name));
+    }
+    int scalar(const QString& sql) { return dmMain->ADOConnection.scalar(sql).toInt(); }
+
+    FakeFamilyEditors familyEditors;
+    MainWindowEnv env;
+    QHash<QString, int> ids;
+    int showPersCalls = 0;
+    int pick = -1;
+    QString lastPickRole;
+    QString newName = QStringLiteral("New Person");
+    TfmMain* w = nullptr;
+};
+
+} // namespace
+
+TEST_F(Pages, PersonsPageShowsPanelTreeAndPhoto)
+{
+    ASSERT_EQ(w->pcMain->currentIndex(), TfmMain::pgPers);
+    ASSERT_TRUE(w->persPage->locate(ids.value(QStringLiteral("Robert"))));
+    EXPECT_EQ(label("LBL_1_1"), QStringLiteral("23.06.1950,"));
+    EXPECT_EQ(label("LBL_1_2"), QStringLiteral("London, England"));
+    EXPECT_EQ(label("LBL_1_2C"), QStringLiteral("London, England"));
+    EXPECT_EQ(label("LBL_6_1"), QStringLiteral("Architect"));
+    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Robert Whitaker"));
+    const QStringList tree = treeRows();
+    EXPECT_TRUE(tree.contains(QStringLiteral("Father: Arthur Whitaker")));
+    EXPECT_TRUE(tree.contains(QStringLiteral("Grandfather: Thomas Whitaker")));
+    EXPECT_TRUE(tree.contains(QStringLiteral("Sister-Twins: Susan Whitaker")));
+    EXPECT_TRUE(tree.contains(QStringLiteral("Sister: Helen Whitaker")));
+    EXPECT_TRUE(tree.contains(QStringLiteral("Wife: Claire Whitaker")));
+    EXPECT_TRUE(tree.contains(QStringLiteral("Son: James Whitaker")));
+    EXPECT_FALSE(w->persPage->imgFoto->pixmap().isNull());
+    // The ribbon's menus hold this person's entries only.
+    auto* brothers = w->findChild<QMenu*>(QStringLiteral("bnNewBrotherMore"));
+    ASSERT_TRUE(brothers);
+    ASSERT_EQ(brothers->actions().size(), 1);
+    EXPECT_EQ(brothers->actions()[0]->objectName(), QStringLiteral("bnNewBrotherRibbon%1").arg(ids.value(QStringLiteral("fam:Arthur"))));
+    EXPECT_FALSE(w->action(QStringLiteral("bnAddFather"))->isEnabled());
+    w->persPage->tlFamily->expandAll();
+    save(QStringLiteral("persons-page.png"));
+
+    // A person without a photo gets a silhouette; the card view shows the same.
+    ASSERT_TRUE(w->persPage->locate(ids.value(QStringLiteral("Helen"))));
+    EXPECT_FALSE(w->persPage->imgFoto->property("silhouette").toString().isEmpty());
+    w->persPage->movePersDetails(true);
+    EXPECT_EQ(w->persPage->lcPersFoto->parentWidget(), w->persPage->dxLayoutControl3Item15);
+    EXPECT_EQ(label("LBL_1_1C"), label("LBL_1_1"));
+    w->persPage->movePersDetails(false);
+    EXPECT_EQ(w->persPage->lcPersFoto->parentWidget(), w->persPage->lcPersItem25);
+}
+
+TEST_F(Pages, FamiliesPageShowsCouple)
+{
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    ASSERT_EQ(w->pcMain->currentIndex(), TfmMain::pgFam);
+    ASSERT_TRUE(w->famPage->model()->isOpen());
+    EXPECT_EQ(w->famPage->model()->totalCount(), 4);
+    ASSERT_TRUE(w->famPage->locate(ids.value(QStringLiteral("fam:Arthur"))));
+    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Arthur Whitaker - Edith Whitaker"));
+    EXPECT_EQ(label("lblFamRegDate"), QStringLiteral("04.08.1947"));
+    EXPECT_EQ(w->famPage->lblHusbCard->property("Tag").toInt(), ids.value(QStringLiteral("Arthur")));
+    EXPECT_FALSE(w->famPage->lcFamItem11->isVisible());
+    EXPECT_EQ(w->famPage->grdFamChldDBTableView1->count(), 3);
+    save(QStringLiteral("families-page.png"));
+
+    // Unlinking a child keeps the family; the persons page follows.
+    env.dialogs.answer(ui::Button::Yes);
+    w->famPage->grdFamChldDBTableView1->setCurrentRow(2);
+    w->famPage->bnFamUnlinkChildClick();
+    EXPECT_EQ(w->famPage->grdFamChldDBTableView1->count(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE FAM_ID = %1").arg(ids.value(QStringLiteral("fam:Arthur")))), 1);
+    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Arthur Whitaker - Edith Whitaker"));
+}
+
+TEST_F(Pages, HeadlessWalkthrough)
+{
+    PersonsPage* page = w->persPage;
+    const int daniel = ids.value(QStringLiteral("Daniel"));
+    const int helen = ids.value(QStringLiteral("Helen"));
+    ASSERT_TRUE(page->locate(daniel));
+    EXPECT_EQ(treeRows().value(0), QStringLiteral("Father: [Create father]"));
+
+    // A father created from the ribbon is linked and shown at once.
+    newName = QStringLiteral("George Fisher");
+    trigger("bnAddFather");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")), 12);
+    EXPECT_EQ(page->currentId(), daniel);
+    EXPECT_EQ(treeRows().value(0), QStringLiteral("Father: George Fisher"));
+    EXPECT_FALSE(w->action(QStringLiteral("bnAddFather"))->isEnabled());
+    const int row = page->model()->rowOfKey(daniel);
+    EXPECT_EQ(page->model()->data(page->model()->index(row, page->model()->columnOfField(QStringLiteral("FATHER_NAME")))),
+              QStringLiteral("George Fisher"));
+
+    // A picked partner becomes Helen's husband.
+    ASSERT_TRUE(page->locate(helen));
+    pick = daniel;
+    trigger("bnLinkPartner");
+    EXPECT_EQ(lastPickRole, QStringLiteral("HUSBAND"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE PERS1_ID = %1 AND PERS2_ID = %2").arg(daniel).arg(helen)), 1);
+    EXPECT_TRUE(treeRows().contains(QStringLiteral("Husband: Daniel Fisher")));
+
+    // Adding a favourite from the ribbon marks the person, and the command turns round.
+    trigger("bnPersAddFavorit");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAV_PERS WHERE PERS_ID = %1").arg(helen)), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT FAVORITE FROM PERS WHERE PERS_ID = %1").arg(helen)), 1);
+    EXPECT_EQ(w->action(QStringLiteral("bnPersAddFavorit"))->data().toInt(), 1);
+
+    // Unlinking a son from the relatives menu: the child leaves the family.
+    const int robert = ids.value(QStringLiteral("Robert")), james = ids.value(QStringLiteral("James"));
+    ASSERT_TRUE(page->locate(robert));
+    ASSERT_TRUE(dmMain->dxFamily.locate(QStringLiteral("PERS_ID"), james));
+    page->pmFamilyPopup();
+    EXPECT_TRUE(w->action(QStringLiteral("bnFamilyPersClear"))->isEnabled());
+    env.dialogs.answer(ui::Button::Yes);
+    trigger("bnFamilyPersClear");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM CHILD WHERE PERS_ID = %1").arg(james)), 0);
+    EXPECT_FALSE(treeRows().contains(QStringLiteral("Son: James Whitaker")));
+    EXPECT_EQ(page->currentId(), robert);
+    // Placeholder rows cannot be unlinked.
+    ASSERT_TRUE(page->locate(daniel));
+    ASSERT_TRUE(dmMain->dxFamily.locate(QStringLiteral("ROLE_ID"), 1));
+    page->pmFamilyPopup();
+    EXPECT_FALSE(w->action(QStringLiteral("bnFamilyPersClear"))->isEnabled());
+
+    // History: back twice reaches the first visited person, a third back stays.
+    MainState& s = mainState();
+    s.fPersHistory.clear();
+    const int a = ids.value(QStringLiteral("Thomas")), b = ids.value(QStringLiteral("Arthur")), c = ids.value(QStringLiteral("Robert"));
+    for (int id : {a, b, c})
+        ASSERT_TRUE(page->locate(id));
+    trigger("bnPrev");
+    trigger("bnPrev");
+    EXPECT_EQ(page->currentId(), a);
+    EXPECT_FALSE(w->action(QStringLiteral("bnPrev"))->isEnabled());
+    page->bnPrevClick();
+    EXPECT_EQ(page->currentId(), a);
+    trigger("bnNext");
+    EXPECT_EQ(page->currentId(), b);
+    const int d = ids.value(QStringLiteral("James"));
+    ASSERT_TRUE(page->locate(d));
+    EXPECT_EQ(s.fPersHistory.size(), 4);
+    EXPECT_EQ(s.fPersHistory.last(), QString::number(d));
+
+    // A ribbon delete asks, deletes and keeps the focused row index.
+    ASSERT_TRUE(page->locate(helen));
+    const int helenRow = page->grdPers->currentIndex().row();
+    ui::ScriptedTaskDialogs tasks;
+    tasks.answer(ui::Button::Yes);
+    trigger("bnDelPerson");
+    ASSERT_EQ(tasks.askedTasks().size(), 1u);
+    EXPECT_EQ(tasks.askedTasks()[0].title, QStringLiteral("Do you really want to delete the person Helen Whitaker ?"));
+    EXPECT_TRUE(tasks.askedTasks()[0].expandedText.startsWith(QStringLiteral("? number of related families - 1")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE PERS_ID = %1").arg(helen)), 0);
+    EXPECT_EQ(page->grdPers->currentIndex().row(), helenRow);
+    EXPECT_NE(page->currentId(), helen);
+}
+
+TEST_F(Pages, GridSortsByComputedColumnsAndReachesTheLastRow)
+{
+    PersonsModel* m = w->persModel;
+    const int age = m->columnOfField(QStringLiteral("AGE"));
+    w->grdPers->sortByColumn(age, Qt::DescendingOrder);
+    // The oldest living person first; the dead (no age) last.
+    EXPECT_EQ(m->keyAt(0), ids.value(QStringLiteral("Daniel")));
+    EXPECT_EQ(m->data(m->index(m->rowCount() - 1, age)), QVariant());
+    const int father = m->columnOfField(QStringLiteral("FATHER_NAME"));
+    w->grdPers->sortByColumn(father, Qt::AscendingOrder);
+    EXPECT_EQ(m->data(m->index(m->rowCount() - 1, father)).toString(), QStringLiteral("Thomas Whitaker"));
+    EXPECT_EQ(m->data(m->index(0, father)).toString(), QString());
+    const int birth = m->columnOfField(QStringLiteral("BIRTH_DATE_ID"));
+    w->grdPers->sortByColumn(birth, Qt::AscendingOrder);
+    EXPECT_EQ(m->keyAt(0), ids.value(QStringLiteral("Thomas")));
+    EXPECT_EQ(m->keyAt(m->rowCount() - 1), ids.value(QStringLiteral("Emily")));
+    EXPECT_EQ(m->rowCount(), m->totalCount());
+}
