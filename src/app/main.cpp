@@ -1,5 +1,7 @@
 #include "editors/DeleteRecords.h"
 #include "editors/EditorServices.h"
+#include "editors/events/ShowEvenPers.h"
+#include "editors/history/TfmHistory.h"
 #include "editors/person/DeletePers.h"
 #include "editors/person/ShowPers.h"
 #include "editors/search/ShowSearch.h"
@@ -48,6 +50,10 @@ void installEditorHost()
         values.quay = dialog.quay();
         return true;
     };
+    host.ShowEvenPers = [](int mode, int eventType, int mainPerson, int& eventId, int dictValueId, int dictKind) {
+        return kl::ShowEvenPers(mode, eventType, mainPerson, dictKind, dictValueId, eventId);
+    };
+    host.ShowHistory = [](const QString& historyTable, int recordId) { kl::ShowHistory(historyTable, recordId); };
 }
 
 } // namespace
@@ -67,6 +73,10 @@ int main(int argc, char** argv)
     kl::editorServices().showHelp = [](int helpContext) {
         if (kl::fmMain)
             kl::fmMain->ShowHelp(QApplication::activeWindow(), helpContext);
+    };
+    kl::editorServices().applyWordWrap = [](bool wrap) {
+        if (kl::fmMain)
+            kl::fmMain->ApplyWordWrap(wrap);
     };
     kl::editorServices().locatePerson = [](int persId) {
         return kl::fmMain && kl::fmMain->locateRecord(kl::TfmMain::pgPers, 0, persId);
