@@ -10,9 +10,8 @@
 #include "platform/settings/Registry.h"
 #include "platform/ui/Application.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -41,6 +40,7 @@ int main(int argc, char** argv)
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
     Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
+    // The benchmarks live in build/bench, the program folder is build/bin.
     const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
     setProgramDir(bin);
     const QString master = tmp.filePath(QStringLiteral("KL.kldb"));

@@ -58,7 +58,7 @@ void runResourceScript(db::Connection& db, const QString& name)
 QString makeProject181039(const QString& folder, const QString& lang)
 {
     const QString path = makeProject(folder, lang, QStringLiteral("project181039.kldb"));
-    QFile f(QString(kl::test::fixturesDir() + QStringLiteral("/template181039_%1.sql")).arg(lang));
+    QFile f(QString(test::fixturesDir() + QStringLiteral("/template181039_%1.sql")).arg(lang));
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot read %1").arg(f.fileName()));
     db::Connection db;

@@ -18,7 +18,7 @@
 #include <QSettings>
 #include <QCompleter>
 #include <QMenu>
-#include <QTableView>
+#include <QTreeView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>

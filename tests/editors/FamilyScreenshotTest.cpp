@@ -114,7 +114,7 @@ TEST_F(FamilyScreenshotTest, WizardChildTwinsFindAndName)
             type(c.edBirthDay, tag == 1 ? QStringLiteral("03.04.1898") : QStringLiteral("17.09.1900"));
             w.appendChild(c);
         }
-        w.resize(1000, 640);
+        w.resize(1120, 640);
         shoot(w, "family-wizard.png");
     }
     {

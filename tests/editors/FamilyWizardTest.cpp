@@ -5,8 +5,11 @@
 #include "editors/wizard/TfmChild.h"
 #include "editors/wizard/TfmFamilyWizard.h"
 #include "editors/wizard/WizardNames.h"
+#include "common/ui/PortraitImage.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -181,8 +184,9 @@ TEST_F(FamilyWizardTest, FailureAtTheChildLinkLeavesNothing)
     EXPECT_EQ(reports.size(), 1);
     for (int i = 0; i < tables.size(); ++i)
         EXPECT_EQ(count(tables[i]), before[i]) << tables[i].toStdString();
-    if (cache)
+    if (cache) {
         EXPECT_EQ(cache->size(), nodes);
+    }
     // The entries stay for another try.
     EXPECT_EQ(wizard->edFatherBirthday->text(), QStringLiteral("12.03.1900"));
     EXPECT_EQ(wizard->dxChild.size(), 1u);
@@ -243,6 +247,63 @@ TEST_F(FamilyWizardTest, ChildDialogRefusesOkWithoutSexOrNames)
     d.accept();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+} // namespace
+} // namespace kl::test
+
+namespace kl::test {
+namespace {
+
+TEST_F(FamilyWizardTest, EditingAChildKeepsItsSexPhotoAndDates)
+{
+    addChild(2, [this](TfmChild& d) {
+        d.edFirstName->setText(QStringLiteral("Анна"));
+        d.setSexIndex(2);
+        d.setAlive(false);
+        type(d.edDeathday, QStringLiteral("1950"));
+        QImage photo(kl::kPortraitWidth, kl::kPortraitHeight, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        d.setPhoto(photo);
+    });
+    TfmChild d;
+    wizard->fillChildDialog(d, 0);
+    EXPECT_EQ(d.sexCode(), QStringLiteral("N"));
+    EXPECT_TRUE(d.fPhotoSet);
+    EXPECT_FALSE(d.cbIsLife->isChecked());
+    EXPECT_EQ(d.edDeathday->text(), QStringLiteral("1950"));
+    // With a photo chosen, a change of sex leaves the dialog as it is.
+    d.setSexIndex(0);
+    EXPECT_TRUE(d.fPhotoSet);
+    wizard->updateChild(0, d);
+    EXPECT_EQ(wizard->dxChild[0].SEX, QStringLiteral("M"));
+    EXPECT_FALSE(wizard->dxChild[0].info->Photo.isNull());
+}
+
+} // namespace
+} // namespace kl::test
+
+namespace kl::test {
+namespace {
+
+TEST_F(FamilyWizardTest, PastedPictureGoesThroughTheCropDialog)
+{
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QApplication::clipboard()->setImage(picture);
+    TfmChild d;
+    d.setSexIndex(0);
+    modals.push([](QDialog& crop) { return static_cast<int>(QDialog::Accepted); });
+    d.bnPasteFoto->click();
+    EXPECT_EQ(modals.shown(), 1);
+    EXPECT_TRUE(d.fPhotoSet);
+    EXPECT_EQ(d.fPhoto.size(), QSize(kl::kPortraitWidth, kl::kPortraitHeight));
+    // Cancelled: nothing changes.
+    TfmChild e;
+    modals.push([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    e.bnPasteFoto->click();
+    EXPECT_FALSE(e.fPhotoSet);
+    QApplication::clipboard()->clear();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "common/strings/UIStrings.h"
+#include "database/PersonEvents.h"
 #include "editors/search/SearchKinds.h"
 #include "editors/search/SearchListModel.h"
 #include "editors/search/ShowSearch.h"
@@ -10,10 +11,13 @@
 #include "support/DmTestProject.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTableView>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -103,8 +107,9 @@ TEST_F(SearchKindsTest, EveryKindHasItsCaptionButtonsAndColumns)
         d.PrepareKind(c.kind, -1, {QStringLiteral("ALL"), -1, -1}, false);
         EXPECT_EQ(d.windowTitle(), c.caption);
         EXPECT_EQ(buttonsOf(d), QString::fromLatin1(c.buttons));
-        if (c.column >= 0)
+        if (c.column >= 0) {
             EXPECT_EQ(d.grdList->model()->headerData(c.column, Qt::Horizontal).toString(), c.columnCaption);
+        }
     }
 }
 
@@ -269,6 +274,109 @@ TEST_F(SearchKindsTest, DocumentsByAlbumViewModeAndView)
         EXPECT_EQ(opened[0], QUrl::fromLocalFile(path));
         shell::setUrlOpener({});
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchKindsTest, GroupedListsWarnOnAGroupRow)
+{
+    exec(QStringLiteral("DELETE FROM CEMETERY"));
+    const int a = insert(QStringLiteral("INSERT INTO CEMETERY (CEMETERY_NAME, CITY_NAME) VALUES ('Новое', 'Тула')"));
+    insert(QStringLiteral("INSERT INTO CEMETERY (CEMETERY_NAME, CITY_NAME) VALUES ('Старое', 'Тула')"));
+    const int c = insert(QStringLiteral("INSERT INTO CEMETERY (CEMETERY_NAME, CITY_NAME) VALUES ('Южное', 'Орёл')"));
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Cemetery, c, {}, false);
+    d.show();
+    QAbstractItemModel* m = d.grdList->model();
+    ASSERT_EQ(m->rowCount(), 2); // two cities
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("Орёл (1)"));
+    EXPECT_EQ(m->rowCount(m->index(1, 0)), 2);
+    EXPECT_EQ(d.currentKey(), c);
+    EXPECT_EQ(d.selectKey(a) >= 0, true);
+    EXPECT_EQ(d.currentKey(), a);
+    // A group row chosen: the kind's warning, the dialog stays.
+    d.grdList->setCurrentIndex(m->index(1, 0));
+    messages.answer(ui::Button::Ok);
+    d.bnOk->click();
+    EXPECT_TRUE(d.isVisible());
+    ASSERT_FALSE(messages.asked().empty());
+    EXPECT_EQ(messages.asked().back().text, GetUIString(LocRes::sWarnSelectCemetery));
+    // A data row closes it.
+    d.selectKey(a);
+    d.bnOk->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.chosen(), (SearchResult{{a, QStringLiteral("Новое")}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchKindsTest, ListColumnsAreKeptPerList)
+{
+    {
+        TfmSearch d;
+        d.PrepareKind(SearchKindId::Country, -1, {}, false);
+        d.grdList->header()->setSectionHidden(2, true);
+        d.grdList->header()->moveSection(1, 0);
+        d.done(QDialog::Rejected);
+    }
+    TfmSearch again;
+    again.PrepareKind(SearchKindId::Country, -1, {}, false);
+    EXPECT_TRUE(again.grdList->header()->isSectionHidden(2));
+    EXPECT_EQ(again.grdList->header()->visualIndex(1), 0);
+    // Another list keeps its own.
+    TfmSearch other;
+    other.PrepareKind(SearchKindId::Speciality, -1, {}, false);
+    EXPECT_FALSE(other.grdList->header()->isSectionHidden(2));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchKindsTest, BattlesFormATreeEvenWithLoops)
+{
+    exec(QStringLiteral("DELETE FROM BATTLE"));
+    const int war = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (-1, 'Война')"));
+    const int campaign = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (?, 'Кампания')"), {{{}, war}});
+    const int battle = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (?, 'Битва')"), {{{}, campaign}});
+    const int e = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (NULL, 'Э')"));
+    const int f = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (?, 'Ф')"), {{{}, e}});
+    exec(QStringLiteral("UPDATE BATTLE SET PARENT_ID = ? WHERE BATTLE_ID = ?"), {{{}, f}, {{}, e}});
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Battle, battle, {}, false);
+    QAbstractItemModel* m = d.grdList->model();
+    EXPECT_EQ(d.currentKey(), battle);
+    EXPECT_EQ(d.grdList->currentIndex().parent().parent().isValid(), true); // war > campaign > battle
+    EXPECT_EQ(m->rowCount(), 3); // the war and the two rows of the loop
+    EXPECT_EQ(d.chosen(), (SearchResult{{battle, QStringLiteral("Битва")}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchKindsTest, CodedCellsChooseFromTheirValues)
+{
+    exec(QStringLiteral("DELETE FROM DESEASE"));
+    const int id = insert(QStringLiteral("INSERT INTO DESEASE (DESEASE_NAME) VALUES ('Корь')"));
+    LoadDictionaries();
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Desease, id, {}, false);
+    const QModelIndex kindCell = d.grdList->model()->index(d.grdList->currentIndex().row(), 2);
+    ASSERT_TRUE(kindCell.flags() & Qt::ItemIsEditable);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(d.grdList->itemDelegate()->createEditor(d.grdList->viewport(), option, kindCell));
+    auto* box = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->count(), 0);
+    box->setCurrentIndex(box->count() - 1);
+    d.grdList->itemDelegate()->setModelData(box, d.grdList->model(), kindCell);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT KIND_ID FROM DESEASE WHERE DESEASE_ID = ?"), {{{}, id}}), box->currentData());
+    EXPECT_EQ(kindCell.data().toString(), box->currentText());
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
-#include <QTableView>
+#include <QTreeView>
 
 using namespace kl;
 

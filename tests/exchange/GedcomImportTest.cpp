@@ -1,5 +1,5 @@
-#include "support/ProjectFixture.h"
 #include "ImportFixture.h"
+#include "support/ProjectFixture.h"
 
 #include "common/strings/UIStrings.h"
 
@@ -14,7 +14,7 @@ class GedcomImport : public ImportFixture {};
 
 QByteArray fixture(const char* name)
 {
-    QFile f((kl::test::fixturesDir() + QStringLiteral("/gedcom/")) + QString::fromLatin1(name));
+    QFile f((test::fixturesDir() + QStringLiteral("/gedcom/")) + QString::fromLatin1(name));
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }

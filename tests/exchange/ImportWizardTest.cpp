@@ -1,5 +1,5 @@
-#include "support/ProjectFixture.h"
 #include "ImportFixture.h"
+#include "support/ProjectFixture.h"
 
 #include "common/strings/UIStrings.h"
 #include "exchange/ui/TfmImportNew.h"
@@ -104,7 +104,7 @@ TEST_F(ImportWizard, ProposesAFreeNameAndRefusesAnEmptyOne)
 
 TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)
 {
-    QFile listing((kl::test::fixturesDir() + QStringLiteral("/gedcom/listing.ged")));
+    QFile listing((test::fixturesDir() + QStringLiteral("/gedcom/listing.ged")));
     listing.open(QIODevice::ReadOnly);
     TfmImportNew w(env);
     w.start();

@@ -1,5 +1,5 @@
-#include "support/ProjectFixture.h"
 #include "ImportFixture.h"
+#include "support/ProjectFixture.h"
 
 #include "common/strings/UIStrings.h"
 #include "database/archive/ProjectArchive.h"
@@ -153,10 +153,11 @@ TEST_F(ProjectImport, BadArchivesWriteNothing)
         QDir().mkpath(restore);
         const int before = projCount();
         const gedcom::ProjectImportResult r = gedcom::importProjectArchive(
-            master, (kl::test::fixturesDir() + QStringLiteral("/gedcom/")) + QString::fromLatin1(c.file), restore);
+            master, (test::fixturesDir() + QStringLiteral("/gedcom/")) + QString::fromLatin1(c.file), restore);
         EXPECT_FALSE(r.ok) << c.file;
-        if (c.refusedAsMissing)
+        if (c.refusedAsMissing) {
             EXPECT_EQ(r.error, GetUIString(sWarnImport1));
+        }
         EXPECT_EQ(projCount(), before);
         EXPECT_TRUE(QDir(restore).isEmpty()) << c.file;
         EXPECT_FALSE(QFileInfo::exists(dir->file(QStringLiteral("x"))));

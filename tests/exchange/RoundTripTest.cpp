@@ -235,7 +235,11 @@ TEST_F(RoundTrip, GeneratedProjectComesBack)
     gen::generateProject(templatePath(), source, g);
     const gedcom::ImportResult r = exportAndImport(source, QStringLiteral("Gen"));
     ASSERT_TRUE(r.ok);
-    report(dump(source), dump(imported));
+    const Dump a = dump(source);
+    report(a, dump(imported));
+    // The generated portraits come back as documents too; no document is lost.
+    EXPECT_EQ(diffs.value(QStringLiteral("DOC")).first, QStringList());
+    diffs.remove(QStringLiteral("DOC"));
     // Residence events come back as RESI facts, occupation events gain an
     // OCCU fact, civil marriages are listed; nothing else differs.
     int residences = 0;

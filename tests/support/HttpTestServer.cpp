@@ -1,5 +1,5 @@
-#include "support/ProjectFixture.h"
 #include "support/HttpTestServer.h"
+#include "support/ProjectFixture.h"
 
 #include <QUrl>
 
@@ -20,7 +20,7 @@ namespace {
 
 QString fixture(const char* name)
 {
-    return (kl::test::fixturesDir() + QStringLiteral("/smtp/")) + QString::fromLatin1(name);
+    return (test::fixturesDir() + QStringLiteral("/smtp/")) + QString::fromLatin1(name);
 }
 
 std::shared_ptr<SSL_CTX> tlsContext()

@@ -60,14 +60,6 @@ QIcon icon(const QStringList& names, const QString& mark, const QColor& colour =
     return ui::themedIcon(names, ui::badgeIcon(mark, colour));
 }
 
-QToolButton* toolButton(QWidget* parent, const QString& name, const QIcon& ic)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIcon(ic);
-    b->setAutoRaise(true);
-    return b;
-}
 
 QString placeName(const QVariant& google, const QVariant& longName)
 {

@@ -46,6 +46,20 @@ std::function<QString(const QVariant&)> lookup(ui::LookupItem TdmMain::*item)
     return [item](const QVariant& v) { return dmMain ? (dmMain->*item).displayText(v) : v.toString(); };
 }
 
+// A coded column edited in place: its texts and its list of values.
+SearchColumn codedColumn(const char* field, LocRes caption, ui::ImageComboItem TdmMain::*item)
+{
+    SearchColumn c{QString::fromLatin1(field), ui(caption), coded(item)};
+    c.choices = [item] {
+        QList<std::pair<QVariant, QString>> out;
+        if (dmMain)
+            for (const auto& e : (dmMain->*item).items())
+                out.append({e.value, e.description});
+        return out;
+    };
+    return c;
+}
+
 QString dateText(const QVariant& v)
 {
     if (!dmMain || v.isNull())
@@ -69,6 +83,23 @@ std::function<QString(const std::function<QVariant(const QString&)>&)> pair(cons
 {
     return [a, b](const std::function<QVariant(const QString&)>& field) -> QString {
         return field(QString::fromLatin1(a)).toString() + QStringLiteral(" - ") + field(QString::fromLatin1(b)).toString();
+    };
+}
+
+// Groups by the shown text of one or two fields.
+std::function<QString(const std::function<QVariant(const QString&)>&)> groupBy(
+    const char* a, std::function<QString(const QVariant&)> textA, const char* b = nullptr,
+    std::function<QString(const QVariant&)> textB = {})
+{
+    return [a, textA, b, textB](const std::function<QVariant(const QString&)>& field) -> QString {
+        auto shown = [&](const char* name, const std::function<QString(const QVariant&)>& text) -> QString {
+            const QVariant v = field(QString::fromLatin1(name));
+            return v.isNull() ? QString() : text ? text(v) : v.toString();
+        };
+        QString out = shown(a, textA);
+        if (b)
+            out += QStringLiteral(" / ") + shown(b, textB);
+        return out;
     };
 }
 
@@ -157,6 +188,7 @@ std::vector<SearchKind> buildKinds()
         k.warning = fixed("Выберите тип события");
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelEvenType);
+        k.groupText = groupBy("EVEN_CAT_NAME", {});
         k.deleteRoutine = &DeleteEventType;
         k.columns.push_back({QStringLiteral("IS_SHOW"), ui(LocRes::sShowInMenu), yesNo});
         k.columns.push_back({QStringLiteral("ET_COUNT"), ui(LocRes::sEmergenceFrequency), {}});
@@ -219,6 +251,7 @@ std::vector<SearchKind> buildKinds()
         k.dictId = 4;
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelCemet);
+        k.groupText = groupBy("CITY_NAME", {});
         k.editor = [](bool edit, int& id) { return ShowCemetery(edit, id); };
         k.sql = plain("SELECT CEMETERY_ID, CEMETERY_NAME, CITY_NAME, NOTES FROM CEMETERY "
                       "ORDER BY CITY_NAME COLLATE NOCASE_U, CEMETERY_NAME COLLATE NOCASE_U");
@@ -262,6 +295,7 @@ std::vector<SearchKind> buildKinds()
         k.warning = ui(LocRes::sSelectSource);
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelSour);
+        k.groupText = groupBy("MEDIA_TYPE", {});
         // The source routines live in a later folder and come through the editors' seam.
         k.deleteRoutine = [](int id) { return editorServices().deleteSour && editorServices().deleteSour(id); };
         k.hasDelete = [] { return static_cast<bool>(editorServices().deleteSour); };
@@ -319,6 +353,7 @@ std::vector<SearchKind> buildKinds()
         k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchEvent); };
         k.warning = ui(LocRes::sWarnSearchEven1);
         k.resultText = pair("EVEN_TYPE_NAME", "DISPLAY_NAME");
+        k.groupText = groupBy("EVEN_TYPE_NAME", {});
         k.sql = plain("SELECT PE.PERS_EVEN_ID, ET.EVEN_TYPE_NAME, P.DISPLAY_NAME, PE.DATE_ID, D.DATE_STR, PE.PLACE_ID, "
                       "PL.SHORT_NAME, PE.RESN, PE.NOTES FROM (((PERS_EVEN AS PE INNER JOIN EVEN_TYPE AS ET ON "
                       "PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID) INNER JOIN PERS AS P ON PE.PERS_ID = P.PERS_ID) LEFT OUTER "
@@ -362,6 +397,7 @@ std::vector<SearchKind> buildKinds()
         k.warning = ui(LocRes::sWarnSelectReward);
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelReward);
+        k.groupText = groupBy("COUNTRY_NAME", {}, "KIND_ID", coded(&TdmMain::edrepRewardKind));
         k.deleteRoutine = &DeleteReward;
         k.editor = [](bool edit, int& id) { return ShowReward(edit, id); };
         k.sql = plain("SELECT R.REWARD_ID, R.KIND_ID, R.COUNTRY_ID, R.TYPE_ID, R.REWARD_NAME, R.FOUNDED_DATE, "
@@ -374,9 +410,10 @@ std::vector<SearchKind> buildKinds()
                               LocRes::sSearchDesease, ui(LocRes::sWarnSelectDesease), 2,
                               {idColumn("DESEASE_ID"),
                                {QStringLiteral("DESEASE_NAME"), ui(LocRes::sEvenTypeName), {}},
-                               {QStringLiteral("KIND_ID"), ui(LocRes::sType), coded(&TdmMain::edrepDeseaseKind)},
+                               codedColumn("KIND_ID", LocRes::sType, &TdmMain::edrepDeseaseKind),
                                {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
-                              {QStringLiteral("DESEASE_NAME"), QStringLiteral("NOTES")}, "DESEASE_NAME COLLATE NOCASE_U"));
+                              {QStringLiteral("DESEASE_NAME"), QStringLiteral("KIND_ID"), QStringLiteral("NOTES")},
+                              "DESEASE_NAME COLLATE NOCASE_U"));
     {
         SearchKind k;
         k.kind = SearchKindId::Battle;
@@ -397,6 +434,7 @@ std::vector<SearchKind> buildKinds()
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelRecord);
         k.deleteRoutine = &DeleteBattle;
+        k.parentField = QStringLiteral("PARENT_ID");
         k.editor = [](bool edit, int& id) { return ShowBattle(edit, -1, id); };
         k.sql = plain("SELECT * FROM BATTLE ORDER BY BATTLE_NAME COLLATE NOCASE_U");
         kinds.push_back(std::move(k));
@@ -404,16 +442,17 @@ std::vector<SearchKind> buildKinds()
     kinds.push_back(reference(SearchKindId::School, "grdSchoolDBTableView1", "SCHOOL", "SCHOOL_ID", "SCHOOL_NAME",
                               LocRes::sSearchSchool, ui(LocRes::sWarnSelectSchool), 5,
                               {idColumn("SCHOOL_ID"),
-                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepSchoolType)},
+                               codedColumn("TYPE_ID", LocRes::sType, &TdmMain::edrepSchoolType),
                                {QStringLiteral("SCHOOL_NAME"), ui(LocRes::sEvenTypeName), {}},
                                {QStringLiteral("SCHOOL_NAME_EN"), ui(LocRes::sNameEnglish), {}},
                                {QStringLiteral("PLACE_ID"), ui(LocRes::sPlace), placeText},
                                {QStringLiteral("START_YEAR"), ui(LocRes::sYearFound), {}},
                                {QStringLiteral("WEB"), ui(LocRes::sFactWeb), {}},
                                {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
-                              {QStringLiteral("SCHOOL_NAME"), QStringLiteral("SCHOOL_NAME_EN"), QStringLiteral("START_YEAR"),
-                               QStringLiteral("WEB"), QStringLiteral("NOTES")},
+                              {QStringLiteral("SCHOOL_NAME"), QStringLiteral("TYPE_ID"), QStringLiteral("SCHOOL_NAME_EN"),
+                               QStringLiteral("START_YEAR"), QStringLiteral("WEB"), QStringLiteral("NOTES")},
                               "TYPE_ID, SCHOOL_NAME COLLATE NOCASE_U"));
+    kinds.back().groupText = groupBy("TYPE_ID", coded(&TdmMain::edrepSchoolType));
     kinds.push_back(reference(SearchKindId::Speciality, "grdSpecialityDBTableView1", "SPECIALITY", "SPECIALITY_ID",
                               "SPECIALITY_NAME", LocRes::sSearchSpec, ui(LocRes::sWarnSelectSpec), 6,
                               {idColumn("SPECIALITY_ID"),
@@ -453,6 +492,7 @@ std::vector<SearchKind> buildKinds()
         k.warning = ui(LocRes::sWarnSelectChurch);
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelChurch);
+        k.groupText = groupBy("CITY_NAME", {});
         k.deleteRoutine = &DeleteChurch;
         k.editor = [](bool edit, int& id) { return ShowChurch(edit, id); };
         k.sql = plain("SELECT CHURCH_ID, CHURCH_NAME, CONFESSION, EPARCH, BLAGOCH, ARCH_STYLE, FIRST_DATE_ID, "
@@ -465,37 +505,42 @@ std::vector<SearchKind> buildKinds()
                               {idColumn("ORG_ID"),
                                {QStringLiteral("ORG_NAME"), ui(LocRes::sShortName), {}},
                                {QStringLiteral("LONG_NAME"), ui(LocRes::sLongName), {}},
-                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepOrgType)},
+                               codedColumn("TYPE_ID", LocRes::sType, &TdmMain::edrepOrgType),
                                {QStringLiteral("COUNTRY_ID"), ui(LocRes::sCountry), lookup(&TdmMain::edrepCountry)},
                                {QStringLiteral("YEAR_START"), ui(LocRes::sYearFound), {}},
                                {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
-                              {QStringLiteral("ORG_NAME"), QStringLiteral("LONG_NAME"), QStringLiteral("YEAR_START"),
-                               QStringLiteral("NOTES")},
+                              {QStringLiteral("ORG_NAME"), QStringLiteral("LONG_NAME"), QStringLiteral("TYPE_ID"),
+                               QStringLiteral("YEAR_START"), QStringLiteral("NOTES")},
                               "ORG_NAME COLLATE NOCASE_U"));
     kinds.push_back(reference(SearchKindId::MiliRank, "grdMiliRankDBTableView1", "MILI_RANK", "MILI_RANK_ID",
                               "MILI_RANK_NAME", LocRes::sSearchOrg, fixed("Выберите вонское звание"), 10,
                               {idColumn("MILI_RANK_ID"),
-                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepMiliRankType)},
-                               {QStringLiteral("CATEGORY_ID"), ui(LocRes::sCategory), coded(&TdmMain::edrepMiliRankCategory)},
+                               codedColumn("TYPE_ID", LocRes::sType, &TdmMain::edrepMiliRankType),
+                               codedColumn("CATEGORY_ID", LocRes::sCategory, &TdmMain::edrepMiliRankCategory),
                                {QStringLiteral("MILI_RANK_NAME"), ui(LocRes::sEvenTypeName), {}},
                                {QStringLiteral("COUNTRY_ID"), ui(LocRes::sCountry), lookup(&TdmMain::edrepCountry)},
                                {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
-                              {QStringLiteral("MILI_RANK_NAME"), QStringLiteral("NOTES")},
+                              {QStringLiteral("MILI_RANK_NAME"), QStringLiteral("TYPE_ID"), QStringLiteral("CATEGORY_ID"),
+                               QStringLiteral("NOTES")},
                               "TYPE_ID, CATEGORY_ID, MILI_RANK_NAME COLLATE NOCASE_U"));
     kinds.back().caption = [](const TPersParam&) { return QStringLiteral("Поиск воинского звания"); };
+    kinds.back().groupText =
+        groupBy("TYPE_ID", coded(&TdmMain::edrepMiliRankType), "CATEGORY_ID", coded(&TdmMain::edrepMiliRankCategory));
     kinds.push_back(reference(SearchKindId::ChurchRank, "grdChurchRankDBTableView1", "CHURCH_RANK", "CHURCH_RANK_ID",
                               "RANK_NAME", LocRes::sSearchOrg, fixed("Выберите церковный чин"), 11,
                               {idColumn("CHURCH_RANK_ID"),
-                               {QStringLiteral("TYPE_ID"), ui(LocRes::sType), coded(&TdmMain::edrepChurchRankType)},
-                               {QStringLiteral("LEVEL_ID"), ui(LocRes::sLevel), coded(&TdmMain::edrepChurchRankLevel)},
+                               codedColumn("TYPE_ID", LocRes::sType, &TdmMain::edrepChurchRankType),
+                               codedColumn("LEVEL_ID", LocRes::sLevel, &TdmMain::edrepChurchRankLevel),
                                {QStringLiteral("RANK_NAME"), ui(LocRes::sEvenTypeName), {}},
                                {QStringLiteral("APPEAL_OFF"), fixed("Обращение официальное"), {}},
                                {QStringLiteral("APPEAL_PERS"), fixed("Обращение неофициальное"), {}},
                                {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
-                              {QStringLiteral("RANK_NAME"), QStringLiteral("APPEAL_OFF"), QStringLiteral("APPEAL_PERS"),
-                               QStringLiteral("NOTES")},
+                              {QStringLiteral("RANK_NAME"), QStringLiteral("TYPE_ID"), QStringLiteral("LEVEL_ID"),
+                               QStringLiteral("APPEAL_OFF"), QStringLiteral("APPEAL_PERS"), QStringLiteral("NOTES")},
                               "TYPE_ID, LEVEL_ID, RANK_NAME COLLATE NOCASE_U"));
     kinds.back().caption = [](const TPersParam&) { return QStringLiteral("Поиск чина священнослужителя"); };
+    kinds.back().groupText =
+        groupBy("TYPE_ID", coded(&TdmMain::edrepChurchRankType), "LEVEL_ID", coded(&TdmMain::edrepChurchRankLevel));
     return kinds;
 }
 

@@ -20,6 +20,8 @@ struct SearchColumn {
     std::function<QString()> caption;
     // Display text of a value; empty function: the value as text.
     std::function<QString(const QVariant&)> text;
+    // The values a coded cell edited in place may take, with their texts (empty: free text).
+    std::function<QList<std::pair<QVariant, QString>>()> choices = {};
 };
 
 // What the pick dialog needs to know of one record kind: its list, query,
@@ -60,6 +62,10 @@ struct SearchKind {
     // Whether the routines above exist; placeholders answer false and their commands stay hidden.
     std::function<bool()> hasEditor = [] { return false; };
     std::function<bool()> hasDelete = [] { return true; };
+    // The group text of a row of a grouped list (empty function: a flat list).
+    std::function<QString(const std::function<QVariant(const QString&)>& field)> groupText;
+    // The field naming a row's parent row (a tree of the records; empty: none).
+    QString parentField;
     // The list has no rows at all (kind 5: confirming returns an empty result).
     bool noList = false;
 };

@@ -5,6 +5,7 @@
 #include "database/TdmMain.h"
 #include "database/documents/DocumentFiles.h"
 #include "editors/EditorServices.h"
+#include "editors/search/SearchGroupModel.h"
 #include "editors/search/SearchKinds.h"
 #include "editors/search/SearchListModel.h"
 #include "platform/core/Error.h"
@@ -14,10 +15,13 @@
 #include "platform/shell/OpenUrl.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridLayout.h"
 #include "platform/ui/ThemeIcon.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,7 +35,7 @@
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTableView>
+#include <QTreeView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -64,9 +68,9 @@ namespace {
 constexpr int kThumb = 40;
 
 // Enter on the list confirms, as a double-click does (not while a cell is edited).
-class PickTable : public QTableView {
+class PickTable : public QTreeView {
 public:
-    using QTableView::QTableView;
+    using QTreeView::QTreeView;
     std::function<void()> onEnter;
 
 protected:
@@ -76,7 +80,7 @@ protected:
             onEnter();
             return;
         }
-        QTableView::keyPressEvent(e);
+        QTreeView::keyPressEvent(e);
     }
 };
 
@@ -91,6 +95,45 @@ bool parentRole(const QString& role)
     return r == QLatin1String("FATHER") || r == QLatin1String("FATHER_ADOP") || r == QLatin1String("MOTHER")
         || r == QLatin1String("MOTHER_ADOP");
 }
+
+// Coded cells edited in place choose from their column's values.
+class ChoiceDelegate : public QStyledItemDelegate {
+public:
+    ChoiceDelegate(std::function<const SearchKind*()> kind, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , kind_(std::move(kind))
+    {
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const SearchKind* k = kind_();
+        if (!k || index.column() >= static_cast<int>(k->columns.size()) || !k->columns[index.column()].choices)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        for (const auto& [value, text] : k->columns[index.column()].choices())
+            box->addItem(text, value);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            box->setCurrentIndex(box->findData(index.data(Qt::EditRole)));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, box->currentData(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    std::function<const SearchKind*()> kind_;
+};
 
 } // namespace
 
@@ -158,7 +201,7 @@ TfmSearch::TfmSearch(QWidget* parent)
     top->addWidget(cbOnlyPers);
     cbCheckAge = new QCheckBox(this);
     cbCheckAge->setObjectName(QStringLiteral("cbCheckAge"));
-    cbCheckAge->setText(QStringLiteral("Учитывать возраст между родителем и ребенком"));
+    cbCheckAge->setText(GetUIString(LocRes::sCheckAgeParentChild));
     cbCheckAge->setVisible(false);
     top->addWidget(cbCheckAge);
     layout->addLayout(top);
@@ -179,9 +222,12 @@ TfmSearch::TfmSearch(QWidget* parent)
     grdList->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdList->setSortingEnabled(true);
-    grdList->verticalHeader()->setVisible(false);
-    grdList->horizontalHeader()->setStretchLastSection(true);
+    grdList->setRootIsDecorated(false);
+    grdList->setUniformRowHeights(true);
+    grdList->setAllColumnsShowFocus(true);
+    grdList->header()->setStretchLastSection(true);
     grdList->setWordWrap(false);
+    grdList->setItemDelegate(new ChoiceDelegate([this] { return kind_; }, grdList));
     pcList->addWidget(grdList);
     dxGalleryControl = new QListView(pcList);
     dxGalleryControl->setObjectName(QStringLiteral("dxGalleryControl"));
@@ -198,8 +244,8 @@ TfmSearch::TfmSearch(QWidget* parent)
     pcList->addWidget(lblEmpty);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
-    connect(grdList, &QTableView::doubleClicked, this, [this] {
-        if (!(kind_ && kind_->inPlace))
+    connect(grdList, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!(kind_ && kind_->inPlace) && !SearchGroupModel::isGroup(index))
             done(QDialog::Accepted);
     });
     connect(dxGalleryControl, &QListView::doubleClicked, this, [this] { done(QDialog::Accepted); });
@@ -262,8 +308,10 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
                          && (static_cast<bool>(kind_->deleteRoutine) || !kind_->table.isEmpty()));
     bnView->setVisible(b & SearchKind::kView);
 
+    delete groups_;
     delete proxy_;
     delete model_;
+    groups_ = nullptr;
     proxy_ = nullptr;
     model_ = nullptr;
     if (kind_->noList) {
@@ -300,11 +348,40 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
     proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
     proxy_->setSortLocaleAware(true);
     proxy_->rowFilter = [this](int row) { return rowPasses(row); };
-    grdList->setModel(proxy_);
+    if (!kind_->parentField.isEmpty()) {
+        SearchGroupModel::Tree tree;
+        auto sourceRow = [this](int row) { return proxy_->mapToSource(proxy_->index(row, 0)).row(); };
+        tree.keyOf = [this, sourceRow](int row) { return model_->value(sourceRow(row), kind_->keyField).toLongLong(); };
+        tree.parentKeyOf = [this, sourceRow](int row) {
+            const QVariant p = model_->value(sourceRow(row), kind_->parentField);
+            return p.isNull() ? qint64(-1) : p.toLongLong();
+        };
+        groups_ = new SearchGroupModel(proxy_, std::move(tree), this);
+        grdList->setModel(groups_);
+        grdList->setRootIsDecorated(true);
+        connect(groups_, &QAbstractItemModel::modelReset, grdList, &QTreeView::expandAll);
+    } else if (kind_->groupText) {
+        // Grouped lists: a tree with one parent row per group.
+        groups_ = new SearchGroupModel(
+            proxy_,
+            [this](int row) {
+                const int source = proxy_->mapToSource(proxy_->index(row, 0)).row();
+                return kind_->groupText([&](const QString& f) { return model_->value(source, f); });
+            },
+            this);
+        grdList->setModel(groups_);
+        grdList->setRootIsDecorated(true);
+        connect(groups_, &QAbstractItemModel::modelReset, grdList, &QTreeView::expandAll);
+    } else {
+        grdList->setModel(proxy_);
+        grdList->setRootIsDecorated(false);
+    }
     dxGalleryControl->setModel(proxy_);
-    // One selection for both views: the gallery's chosen items are the table's selected rows.
-    dxGalleryControl->setSelectionModel(grdList->selectionModel());
-    grdList->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    if (!groups_) {
+        // One selection for both views: the gallery's chosen items are the table's selected rows.
+        dxGalleryControl->setSelectionModel(grdList->selectionModel());
+    }
+    grdList->header()->setSortIndicator(-1, Qt::AscendingOrder);
 
     if (kind == SearchKindId::Person) {
         personFilter_ = buildPersonFilter(dmMain->ADOConnection, param_,
@@ -339,10 +416,45 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
         pcList->setCurrentWidget(grdList);
     }
     reload();
+    // The list's columns as the user left them.
+    ui::restoreGridLayout(grdList->header(), columnFields(), layoutKey());
     if (kind_->positionOnCurrent && currentID > 0 && selectKey(currentID) >= 0)
         return;
-    if (visibleRowCount() > 0)
-        grdList->setCurrentIndex(proxy_->index(0, 0));
+    selectFirstRow();
+}
+
+QStringList TfmSearch::columnFields() const
+{
+    QStringList fields;
+    if (kind_)
+        for (const SearchColumn& c : kind_->columns)
+            fields << c.field;
+    return fields;
+}
+
+QString TfmSearch::layoutKey() const
+{
+    return QString::fromLatin1(kRegistryKey) + QLatin1Char('\\') + (kind_ ? kind_->listName : QString());
+}
+
+QModelIndex TfmSearch::toFlat(const QModelIndex& viewIndex) const
+{
+    if (!viewIndex.isValid())
+        return {};
+    return groups_ ? groups_->toFlat(viewIndex) : viewIndex;
+}
+
+QModelIndex TfmSearch::toView(const QModelIndex& flatIndex) const
+{
+    if (!flatIndex.isValid())
+        return {};
+    return groups_ ? groups_->fromFlat(flatIndex) : flatIndex;
+}
+
+void TfmSearch::selectFirstRow()
+{
+    if (proxy_ && proxy_->rowCount() > 0)
+        grdList->setCurrentIndex(toView(proxy_->index(0, 0)));
 }
 
 bool TfmSearch::rowPasses(int row) const
@@ -426,8 +538,8 @@ void TfmSearch::selectAlbum(int albumId)
     albumScopeSet_ = true;
     if (proxy_) {
         proxy_->refilter();
-        if (!grdList->currentIndex().isValid() && proxy_->rowCount() > 0)
-            grdList->setCurrentIndex(proxy_->index(0, 0));
+        if (!grdList->currentIndex().isValid())
+            selectFirstRow();
     }
 }
 
@@ -465,6 +577,8 @@ void TfmSearch::reload(int keepKey)
     db::Params params;
     const QString sql = kind_->sql(dmMain->ADOConnection, param_, cbOnlyPers->isChecked(), params);
     model_->load(dmMain->ADOConnection, sql, params);
+    if (groups_)
+        grdList->expandAll();
     for (int c = 0; c < model_->columnCount(); ++c)
         grdList->resizeColumnToContents(c);
     for (int c = 0; c < model_->columnCount(); ++c)
@@ -480,8 +594,8 @@ void TfmSearch::setFilterText(const QString& text)
         edFind->setText(text);
     if (proxy_)
         proxy_->setFilterFixedString(text.trimmed());
-    if (proxy_ && !grdList->currentIndex().isValid() && proxy_->rowCount() > 0)
-        grdList->setCurrentIndex(proxy_->index(0, 0));
+    if (proxy_ && !toFlat(grdList->currentIndex()).isValid())
+        selectFirstRow();
 }
 
 int TfmSearch::visibleRowCount() const
@@ -504,7 +618,8 @@ int TfmSearch::selectKey(int key, bool addToSelection)
     const int sourceRow = model_->rowOfKey(key);
     if (sourceRow < 0)
         return -1;
-    const QModelIndex index = proxy_->mapFromSource(model_->index(sourceRow, 0));
+    const QModelIndex flat = proxy_->mapFromSource(model_->index(sourceRow, 0));
+    const QModelIndex index = toView(flat);
     if (!index.isValid())
         return -1;
     const auto flags =
@@ -512,12 +627,12 @@ int TfmSearch::selectKey(int key, bool addToSelection)
         | QItemSelectionModel::Rows;
     grdList->selectionModel()->setCurrentIndex(index, flags);
     grdList->scrollTo(index);
-    return index.row();
+    return flat.row();
 }
 
 int TfmSearch::currentKey() const
 {
-    const QModelIndex index = grdList->currentIndex();
+    const QModelIndex index = toFlat(grdList->currentIndex());
     if (!index.isValid() || !model_)
         return -1;
     return model_->value(proxy_->mapToSource(index).row(), kind_->keyField).toInt();
@@ -528,7 +643,10 @@ SearchResult TfmSearch::chosen() const
     SearchResult result;
     if (!model_)
         return result;
-    auto add = [&](const QModelIndex& proxyIndex) {
+    auto add = [&](const QModelIndex& viewIndex) {
+        const QModelIndex proxyIndex = toFlat(viewIndex);
+        if (!proxyIndex.isValid())
+            return; // a group row stands for no record
         const int row = proxy_->mapToSource(proxyIndex).row();
         const int key = model_->value(row, kind_->keyField).toInt();
         if (key <= 0 || result.contains(key))
@@ -571,11 +689,12 @@ void TfmSearch::storeSettings()
     Registry reg;
     if (!reg.openKey(QString::fromLatin1(kRegistryKey), true))
         return;
+    if (!kind_->noList)
+        ui::saveGridLayout(grdList->header(), columnFields(), layoutKey());
     if (kind_->kind == SearchKindId::Person && parentRole(param_.Role))
         reg.writeBool(QStringLiteral("CheckAge"), cbCheckAge->isChecked());
     if (kind_->kind == SearchKindId::Document) {
         reg.writeInteger(QStringLiteral("DocTypeView"), docView() == 0 ? 1 : 2);
-        reg.writeBool(QStringLiteral("DocGroup"), false);
         reg.writeInteger(QStringLiteral("ItemSize"), tbItemSize->value());
     }
 }
@@ -598,7 +717,7 @@ void TfmSearch::bnNewClick()
         for (int c = 0; c < static_cast<int>(kind_->columns.size()); ++c)
             if (kind_->columns[c].field == kind_->nameField)
                 nameColumn = c;
-        const QModelIndex index = proxy_->mapFromSource(model_->index(row, nameColumn));
+        const QModelIndex index = toView(proxy_->mapFromSource(model_->index(row, nameColumn)));
         grdList->setCurrentIndex(index);
         grdList->scrollTo(index);
         grdList->edit(index);
@@ -649,7 +768,7 @@ void TfmSearch::bnDeleteClick()
 {
     if (!kind_ || !model_ || visibleRowCount() == 0)
         return;
-    const QModelIndex current = grdList->currentIndex();
+    const QModelIndex current = toFlat(grdList->currentIndex());
     if (!current.isValid())
         return;
     const int sourceRow = proxy_->mapToSource(current).row();
@@ -673,7 +792,7 @@ void TfmSearch::bnDeleteClick()
     const int position = current.row();
     reload();
     if (visibleRowCount() > 0)
-        grdList->setCurrentIndex(proxy_->index(std::min(position, visibleRowCount() - 1), 0));
+        grdList->setCurrentIndex(toView(proxy_->index(std::min(position, visibleRowCount() - 1), 0)));
     grdList->setFocus();
     if (kind_->kind == SearchKindId::EventType && dmMain && dmMain->qryEventType && dmMain->qryEventType->isActive())
         dmMain->qryEventType->reopen(QStringLiteral("EVEN_TYPE_ID"));
@@ -683,7 +802,7 @@ void TfmSearch::bnViewClick()
 {
     if (!kind_ || kind_->kind != SearchKindId::Document || !model_ || visibleRowCount() == 0)
         return;
-    const QModelIndex current = grdList->currentIndex();
+    const QModelIndex current = toFlat(grdList->currentIndex());
     if (!current.isValid())
         return;
     const QString path = model_->value(proxy_->mapToSource(current).row(), QStringLiteral("FILE_PATH")).toString();

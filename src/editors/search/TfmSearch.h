@@ -13,7 +13,7 @@ class QListView;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
-class QTableView;
+class QTreeView;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
@@ -23,6 +23,7 @@ namespace kl {
 struct SearchKind;
 class SearchListModel;
 class SearchFilterProxy;
+class SearchGroupModel;
 
 // The pick dialog: one filterable list of a record kind, single or several
 // choices, with the kind's commands (new, edit, delete, view) and, for
@@ -72,7 +73,7 @@ public:
     const PersonPickFilter& personFilter() const { return personFilter_; }
 
     QLineEdit* edFind = nullptr;
-    QTableView* grdList = nullptr;
+    QTreeView* grdList = nullptr;
     QListView* dxGalleryControl = nullptr;
     QStackedWidget* pcList = nullptr;
     QTreeWidget* tlAlbum = nullptr;
@@ -107,6 +108,13 @@ private:
     bool albumScopeSet_ = false;
     SearchListModel* model_ = nullptr;
     SearchFilterProxy* proxy_ = nullptr;
+    SearchGroupModel* groups_ = nullptr;
+    // Between the list's indexes and the filtered flat rows (invalid for a group row).
+    QModelIndex toFlat(const QModelIndex& viewIndex) const;
+    QModelIndex toView(const QModelIndex& flatIndex) const;
+    void selectFirstRow();
+    QStringList columnFields() const;
+    QString layoutKey() const;
     QTimer* findTimer_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "editors/RecordEditor.h"
 #include "common/ui/PortraitImage.h"
 #include "common/ui/TfmSelectImage.h"
+#include "editors/wizard/PastedPortrait.h"
 #include "editors/wizard/WizardNames.h"
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Dialogs.h"
@@ -96,13 +97,17 @@ TfmChild::TfmChild(QWidget* parent)
     bnLoadFoto->setObjectName(QStringLiteral("bnLoadFoto"));
     bnClearFoto = new QPushButton(group);
     bnClearFoto->setObjectName(QStringLiteral("bnClearFoto"));
+    bnPasteFoto = new QPushButton(group);
+    bnPasteFoto->setObjectName(QStringLiteral("bnPasteFoto"));
     photo->addWidget(bnLoadFoto);
+    photo->addWidget(bnPasteFoto);
     photo->addWidget(bnClearFoto);
     photo->addStretch(1);
     inner->addLayout(photo);
     layout->addWidget(group, 1);
     connect(bnLoadFoto, &QPushButton::clicked, this, [this] { loadPhoto(); });
     connect(bnClearFoto, &QPushButton::clicked, this, [this] { setPhoto({}); });
+    connect(bnPasteFoto, &QPushButton::clicked, this, [this] { pastePhoto(); });
 
     auto* buttons = new QVBoxLayout;
     bnOk = new QPushButton(QStringLiteral("OK"), this);
@@ -171,6 +176,7 @@ void TfmChild::Localize()
     labels_[rDeathPlace]->setText(s(LocRes::sDeathPlace));
     bnLoadFoto->setText(s(LocRes::sLoad) + QStringLiteral("..."));
     bnClearFoto->setText(s(LocRes::sDel));
+    bnPasteFoto->setText(s(LocRes::sPaste));
     for (TcxDateEditM* e : {edBirthDay, edDeathday})
         if (e->buttonAction())
             e->buttonAction()->setToolTip(s(LocRes::sSelectDate));
@@ -190,10 +196,11 @@ void TfmChild::setSexIndex(int index)
 
 void TfmChild::onSexChanged()
 {
-    const bool female = cbSex->currentIndex() == 1;
-    form_->setRowVisible(edBirthLastName, female);
-    if (!fPhotoSet)
-        showSilhouette();
+    // A chosen photo keeps the dialog as it is.
+    if (fPhotoSet)
+        return;
+    form_->setRowVisible(edBirthLastName, cbSex->currentIndex() == 1);
+    showSilhouette();
 }
 
 void TfmChild::showSilhouette()
@@ -231,6 +238,12 @@ void TfmChild::loadPhoto()
         return;
     // Through the crop dialog, from the frame every new portrait starts with.
     if (const auto portrait = cropPortraitFromFile(this, dmMain->OpenPictureDialog.fileName(), false))
+        setPhoto(*portrait);
+}
+
+void TfmChild::pastePhoto()
+{
+    if (const auto portrait = portraitFromClipboard(this))
         setPhoto(*portrait);
 }
 

@@ -36,6 +36,8 @@ public:
     void setPhoto(const QImage& photo);
     // The image menu's load item: a picture file through the portrait frame.
     void loadPhoto();
+    // The image menu's paste item: the clipboard's picture through the portrait frame.
+    void pastePhoto();
     void Localize();
 
     // OK's checks: a sex, and a last or first name.
@@ -59,6 +61,7 @@ public:
     QLabel* imgFoto = nullptr;
     QPushButton* bnLoadFoto = nullptr;
     QPushButton* bnClearFoto = nullptr;
+    QPushButton* bnPasteFoto = nullptr;
     QPushButton* bnOk = nullptr;
     QPushButton* bnCancel = nullptr;
     DateField* birthDate = nullptr;

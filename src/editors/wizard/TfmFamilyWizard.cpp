@@ -22,6 +22,7 @@
 #include "common/ui/PortraitImage.h"
 #include "common/ui/TfmSelectImage.h"
 #include "editors/wizard/TfmChild.h"
+#include "editors/wizard/PastedPortrait.h"
 #include "editors/wizard/WizardNames.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -111,6 +112,7 @@ TfmFamilyWizard::TfmFamilyWizard(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmFamilyWizard"));
+    resize(1120, 640);
     places = new PlaceFieldController(this, [this] { fModified = true; });
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -230,6 +232,14 @@ QGroupBox* TfmFamilyWizard::personGroup(bool father)
     load->setProperty("klLoad", true);
     connect(load, &QPushButton::clicked, this, [this, father] { loadParentPhoto(father); });
     photo->addWidget(load);
+    auto* paste = new QPushButton(g);
+    paste->setObjectName(father ? QStringLiteral("bnFatherPaste") : QStringLiteral("bnMotherPaste"));
+    paste->setProperty("klPaste", true);
+    connect(paste, &QPushButton::clicked, this, [this, father] {
+        if (const auto portrait = portraitFromClipboard(this))
+            setParentPhoto(father, *portrait);
+    });
+    photo->addWidget(paste);
     photo->addStretch(1);
     h->addLayout(photo);
 
@@ -400,6 +410,8 @@ void TfmFamilyWizard::Localize()
     for (QPushButton* b : findChildren<QPushButton*>())
         if (b->property("klLoad").toBool())
             b->setText(s(LocRes::sLoad) + QStringLiteral("..."));
+        else if (b->property("klPaste").toBool())
+            b->setText(s(LocRes::sPaste));
     for (TcxDateEditM* d : findChildren<TcxDateEditM*>())
         if (d->buttonAction())
             d->buttonAction()->setToolTip(s(LocRes::sSelectDate));
@@ -541,8 +553,8 @@ void TfmFamilyWizard::fillChildDialog(TfmChild& d, int index) const
     d.edFirstName->setText(row.FIRST_NAME);
     d.edMiddleName->setText(row.MIDDLE_NAME);
     d.edBirthLastName->setText(row.BIRTH_LAST_NAME);
-    d.fPhotoSet = row.info->PhotoSet;
     d.setSexIndex(row.SEX == QLatin1String("F") ? 1 : row.SEX == QLatin1String("N") ? 2 : 0);
+    d.fPhotoSet = row.info->PhotoSet;
     d.setAlive(row.IS_LIFE);
     if (!row.IS_LIFE) {
         copyDate(*row.info->DeathDate, *d.edDeathday);

@@ -1,0 +1,25 @@
+#include "editors/wizard/PastedPortrait.h"
+
+#include "common/ui/PortraitImage.h"
+#include "common/ui/TfmSelectImage.h"
+#include "platform/ui/ModalRunner.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+namespace kl {
+
+std::optional<QImage> portraitFromClipboard(QWidget* parent)
+{
+    const QImage picture = QApplication::clipboard()->image();
+    if (picture.isNull())
+        return std::nullopt;
+    TfmSelectImage dialog(parent);
+    const CropFrame f = initialCropFrame(picture.width(), picture.height());
+    dialog.setPicture(picture, f.left, f.top, f.right, f.bottom);
+    if (ui::execModal(dialog) != QDialog::Accepted || dialog.portrait().isNull())
+        return std::nullopt;
+    return dialog.portrait();
+}
+
+} // namespace kl

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QImage>
+
+#include <optional>
+
+class QWidget;
+
+namespace kl {
+
+// A picture on the clipboard made into a portrait through the crop dialog,
+// as a loaded file is; none when there is no picture or the user cancelled.
+std::optional<QImage> portraitFromClipboard(QWidget* parent);
+
+} // namespace kl
