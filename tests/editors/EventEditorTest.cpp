@@ -4,6 +4,7 @@
 #include "editors/DeleteWithGuards.h"
 #include "editors/events/ShowEvenPers.h"
 #include "editors/events/TfmEvenPers.h"
+#include "editors/panels/DocumentsPanel.h"
 #include "editors/search/TfmSearch.h"
 #include "common/strings/UIStrings.h"
 #include "database/relations/RelationSql.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QListWidget>
 #include <QTabWidget>
 
 namespace kl::test {
@@ -587,6 +589,52 @@ TEST_F(EventEditorTest, SingleEditsAreStored)
     ASSERT_TRUE(okEvent());
     EXPECT_EQ(openStored(id).dxMem.size(), 1u);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN_HIST WHERE PERS_EVEN_ID = ? AND ACTION_ID = 1"), {{{}, id}}).toInt(), 3);
+}
+
+// ---- documents ----
+
+TEST_F(EventEditorTest, DocumentsOfTheEvent)
+{
+    const int man = addPerson(QStringLiteral("Орлов"), QStringLiteral("M"));
+    exec(QStringLiteral("INSERT INTO DOC (DOC_NAME, FILE_NAME, FILE_EXT, ALBUM_ID) VALUES ('Аттестат', 'att', 'JPG', 1)"));
+    const int doc = static_cast<int>(conn().lastInsertId());
+    const QByteArray thumb = image::encodeJpeg(picture(150, 90), 80);
+    exec(QStringLiteral("UPDATE DOC SET IMAGE_FOTO = ? WHERE DOC_ID = ?"), {{{}, thumb}, {{}, doc}});
+    TfmEvenPers& e = openNew(46, man);
+    // Nothing stored: the gallery with items of 120 pixels.
+    EXPECT_EQ(e.documents->typeView(), 2);
+    EXPECT_EQ(e.documents->dxGalleryControl->iconSize(), QSize(120, 120));
+    EXPECT_TRUE(e.documents->addDocument(doc));
+    EXPECT_FALSE(e.documents->addDocument(doc));
+    struct Case {
+        int position;
+        QSize icon;
+        QListView::ViewMode mode;
+    } cases[] = {{1, {32, 32}, QListView::ListMode}, {2, {80, 80}, QListView::IconMode}, {7, {150, 90}, QListView::IconMode}};
+    for (const Case& c : cases) {
+        e.documents->setGalleryItemSize(c.position);
+        EXPECT_EQ(e.documents->dxGalleryControl->iconSize().expandedTo(QSize(48, 48)), c.icon.expandedTo(QSize(48, 48))) << c.position;
+        EXPECT_EQ(e.documents->dxGalleryControl->viewMode(), c.mode) << c.position;
+    }
+    e.documents->setTypeView(1);
+    ASSERT_TRUE(okEvent());
+    const int id = e.fEvenId;
+    EXPECT_EQ(value(QStringLiteral("SELECT DOC_ID FROM PERS_EVEN_DOC WHERE PERS_EVEN_ID = ?"), {{{}, id}}).toInt(), doc);
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmEvenPersV2"), false);
+    EXPECT_EQ(reg.readInteger(QStringLiteral("EvenDoc_TypeView")), 1);
+    EXPECT_EQ(reg.readInteger(QStringLiteral("GalleryItemSizeEvenDoc")), 7);
+
+    // Removing the link keeps the document; deleting it takes the row along, at the save only.
+    TfmEvenPers& again = openStored(id);
+    EXPECT_EQ(again.documents->typeView(), 1);
+    ASSERT_EQ(again.documents->dxDoc.size(), 1u);
+    answer(ui::Button::Yes);
+    again.documents->unlinkCurrent(true);
+    EXPECT_EQ(count(QStringLiteral("DOC")), 1);
+    ASSERT_TRUE(okEvent());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN_DOC WHERE PERS_EVEN_ID = ?"), {{{}, id}}).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DOC_ID = ?"), {{{}, doc}}).toInt(), 0);
 }
 
 // ---- the whole path ----
