@@ -3,6 +3,7 @@
 #include "common/report/TfmTrace.h"
 #include "editors/DeleteWithGuards.h"
 #include "editors/events/ShowEvenPers.h"
+#include "editors/events/TfmEvenMembers.h"
 #include "editors/events/TfmEvenPers.h"
 #include "editors/panels/DocumentsPanel.h"
 #include "editors/search/TfmSearch.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 
 namespace kl::test {
 
@@ -283,6 +285,38 @@ TEST_F(EventEditorTest, TwoEditorsKeepTheirOwnParticipants)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN_MEM WHERE PERS_ID = ?"), {{{}, w}}).toInt(), 0);
     b.accept();
     EXPECT_EQ(value(QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN_MEM WHERE PERS_ID = ?"), {{{}, w}}).toInt(), idB);
+}
+
+TEST_F(EventEditorTest, OtherParticipantsDialogWorksOnItsOwnEditor)
+{
+    const int man = addPerson(QStringLiteral("Орлов"), QStringLiteral("M"));
+    const int w = addPerson(QStringLiteral("Свидетелев"), QStringLiteral("M"));
+    const int idA = storedEvent(46, man);
+    const int idB = storedEvent(46, man);
+    for (int id : {idA, idB})
+        exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, 23, ?)"), {{{}, id}, {{}, w}});
+    TfmEvenPers a;
+    a.fHeld = false;
+    a.LoadEvent(idA);
+    TfmEvenPers b;
+    b.fHeld = false;
+    b.LoadEvent(idB);
+    modals.push([&](QDialog& d) {
+        auto& m = static_cast<TfmEvenMembers&>(d);
+        EXPECT_EQ(m.grdMem->rowCount(), 1);
+        answer(ui::Button::Yes);
+        m.bnDelMemClick();
+        EXPECT_EQ(m.grdMem->rowCount(), 0);
+        m.accept();
+        return m.result();
+    });
+    b.bnOtherMemberClick();
+    EXPECT_TRUE(b.dxMem.empty());
+    EXPECT_EQ(b.dxMemDelete.size(), 1u);
+    EXPECT_EQ(a.dxMem.size(), 1u);
+    EXPECT_TRUE(a.dxMemDelete.empty());
+    EXPECT_TRUE(b.fModified);
+    EXPECT_FALSE(a.fModified);
 }
 
 // ---- custom fields ----

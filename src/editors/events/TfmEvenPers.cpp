@@ -9,6 +9,7 @@
 #include "database/relations/RelationSql.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/events/EventDictionaries.h"
+#include "editors/events/TfmEvenMembers.h"
 #include "platform/shell/WebLinks.h"
 #include "editors/panels/CitationsPanel.h"
 #include "editors/panels/DocumentsPanel.h"
@@ -179,6 +180,11 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     bnDelMem->setIcon(icon({QStringLiteral("list-remove")}, QStringLiteral("-"), Qt::darkRed));
     memBar->addWidget(bnAddMem);
     memBar->addWidget(bnDelMem);
+    bnOtherMember = new QToolButton(this);
+    bnOtherMember->setObjectName(QStringLiteral("bnOtherMember"));
+    bnOtherMember->setIcon(icon({QStringLiteral("system-users")}, QStringLiteral("…")));
+    connect(bnOtherMember, &QToolButton::clicked, this, [this] { bnOtherMemberClick(); });
+    memBar->addWidget(bnOtherMember);
     memBar->addStretch(1);
     root->addLayout(memBar);
     grdMem = new QTableWidget(0, 2, this);
@@ -237,6 +243,7 @@ void TfmEvenPers::Localize()
     bnNoResnClick(fResn);
     bnAddMem->setToolTip(s(LocRes::sAdd));
     bnDelMem->setToolTip(s(LocRes::sDel));
+    bnOtherMember->setToolTip(s(LocRes::sOtherParticipants));
     grdMem->setHorizontalHeaderLabels({s(LocRes::sRole), s(LocRes::sParticipant)});
     edNotes->setPlaceholderText(s(LocRes::sNote));
     pcEvenPers->setTabText(0, s(LocRes::sBasicData));
@@ -417,6 +424,12 @@ void TfmEvenPers::setEditorText(QWidget* editor, const QString& value)
         else
             l->setText(value);
     }
+}
+
+void TfmEvenPers::bnOtherMemberClick()
+{
+    TfmEvenMembers members(*this);
+    ui::execModal(members);
 }
 
 void TfmEvenPers::refreshMembers()

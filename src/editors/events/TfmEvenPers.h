@@ -48,6 +48,8 @@ public:
     void addParticipant(int role, int persId, const QString& name);
     void removeParticipant(int row);
     void refreshMembers();
+    // The other-participants dialog over this editor's participants.
+    void bnOtherMemberClick();
 
     // The editor of a custom field, or nullptr.
     QWidget* fieldEditor(const QString& fieldName) const { return fieldEditors_.value(fieldName); }
@@ -130,6 +132,7 @@ public:
     QTableWidget* grdMem = nullptr;
     QToolButton* bnAddMem = nullptr;
     QToolButton* bnDelMem = nullptr;
+    QToolButton* bnOtherMember = nullptr;
     QMenu* pmRoles = nullptr;
     DateField* dateField = nullptr;
     PlaceFieldController* places = nullptr;
