@@ -671,6 +671,26 @@ TEST_F(EventEditorTest, DocumentsOfTheEvent)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DOC_ID = ?"), {{{}, doc}}).toInt(), 0);
 }
 
+TEST_F(EventEditorTest, FailingDocumentDeletionIsReportedAndTheRestIsSaved)
+{
+    const int man = addPerson(QStringLiteral("Орлов"), QStringLiteral("M"));
+    exec(QStringLiteral("INSERT INTO DOC (DOC_NAME, FILE_NAME, FILE_EXT, ALBUM_ID) VALUES ('Аттестат', 'att', 'JPG', 1)"));
+    const int doc = static_cast<int>(conn().lastInsertId());
+    const int id = storedEvent(46, man);
+    exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID) VALUES (?, ?)"), {{{}, id}, {{}, doc}});
+    exec(QStringLiteral("CREATE TRIGGER keep_doc BEFORE DELETE ON DOC BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    TfmEvenPers& e = openStored(id);
+    answer(ui::Button::Yes);
+    e.documents->unlinkCurrent(true);
+    e.edNotes->setPlainText(QStringLiteral("заметка"));
+    expectReport();
+    ASSERT_TRUE(okEvent());
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT NOTES FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), {{{}, id}}).toString(), QStringLiteral("заметка"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN_DOC WHERE PERS_EVEN_ID = ?"), {{{}, id}}).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DOC_ID = ?"), {{{}, doc}}).toInt(), 1);
+}
+
 // ---- the whole path ----
 
 TEST_F(EventEditorTest, MainPathThroughShowEvenPers)

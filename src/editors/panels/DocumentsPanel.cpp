@@ -1,5 +1,7 @@
 #include "editors/panels/DocumentsPanel.h"
 
+#include "database/documents/DeleteDoc.h"
+
 #include "common/strings/UIStrings.h"
 #include "database/relations/RelationSql.h"
 #include "editors/EditorServices.h"
@@ -272,8 +274,10 @@ void DocumentsPanel::save(int ownerId, bool ownerIsNew)
     }
     for (const DeleteRow& d : dxDocDelete) {
         rel::exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(link_.table, link_.keyColumn), {{{}, d.key}});
+        // Each document goes in a savepoint of its own: a failure is reported
+        // once and undone, and the rest of the record's save goes on.
         if (d.DOC_ID > 0)
-            person::deleteDocument(d.DOC_ID);
+            DeleteDoc(d.DOC_ID);
     }
 }
 
