@@ -20,6 +20,7 @@
 #include "editors/search/ShowSearch.h"
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridLayout.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
@@ -27,6 +28,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFormLayout>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,6 +45,11 @@ using rel::firstRow;
 using rel::rows;
 
 namespace {
+
+// The fields behind the columns of the document and citation grids, as their layouts are stored.
+const QStringList kDocFields = {QStringLiteral("DOC_NAME"), QStringLiteral("DOC_TYPE_NAME"), QStringLiteral("FILE_NAME"),
+                                QStringLiteral("FILE_SIZE")};
+const QStringList kSourFields = {QStringLiteral("SOUR_NAME"), QStringLiteral("PAGE"), QStringLiteral("SOUR_TEXT"), QStringLiteral("QUAY")};
 
 bool periodType(int type)
 {
@@ -486,6 +494,8 @@ void TfmEvenPers::firstShow()
     pcEvenPers->setTabVisible(1, !fHeld);
     pcEvenPers->setTabVisible(2, !fHeld);
     if (!fHeld) {
+        ui::restoreGridLayout(documents->grdDoc->horizontalHeader(), kDocFields, registryKey() + QStringLiteral("\\grdDoc"));
+        ui::restoreGridLayout(sources->grdSour->horizontalHeader(), kSourFields, registryKey() + QStringLiteral("\\grdSour_V1"));
         Registry reg;
         if (reg.openKey(registryKey(), false)) {
             documents->setTypeView(reg.readInteger(QStringLiteral("EvenDoc_TypeView"), 2) == 1 ? 1 : 2);
@@ -505,6 +515,8 @@ void TfmEvenPers::storeSettings()
     Registry::savePlacement(this, registryKey(), suffix);
     if (fHeld)
         return;
+    ui::saveGridLayout(documents->grdDoc->horizontalHeader(), kDocFields, registryKey() + QStringLiteral("\\grdDoc"));
+    ui::saveGridLayout(sources->grdSour->horizontalHeader(), kSourFields, registryKey() + QStringLiteral("\\grdSour_V1"));
     Registry reg;
     reg.openKey(registryKey(), true);
     reg.writeInteger(QStringLiteral("EvenDoc_TypeView"), documents->typeView());

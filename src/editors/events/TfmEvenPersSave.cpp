@@ -15,6 +15,7 @@
 #include "database/relations/RelationSql.h"
 #include "editors/panels/CitationsPanel.h"
 #include "editors/panels/DocumentsPanel.h"
+#include "editors/person/PersonSupport.h"
 #include "platform/core/Error.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WaitCursor.h"
@@ -209,6 +210,8 @@ bool TfmEvenPers::SaveEvent()
     dxMemDelete.clear();
     fPictureTouched = false;
     fModified = false;
+    // The main window's event and document lists show what was written.
+    person::afterPersonSaved(fMainPers1);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/settings/Registry.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridLayout.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/ThemeIcon.h"
 #include "platform/ui/WaitCursor.h"
@@ -635,9 +636,18 @@ bool TfmEventType::save()
     return true;
 }
 
+namespace {
+const QStringList kMemFields = {QStringLiteral("MEM_NAME_MEN"), QStringLiteral("MEM_NAME_MISS"), QStringLiteral("MEM_COUNT")};
+const QStringList kFieldFields = {QStringLiteral("IS_SYSTEM"), QStringLiteral("FIELD_NAME"), QStringLiteral("FIELD_TYPE"),
+                                  QStringLiteral("DICT_ID")};
+} // namespace
+
 void TfmEventType::firstShow()
 {
     RecordEditor::firstShow();
+    if (!ui::restoreGridLayout(grdMems->horizontalHeader(), kMemFields, registryKey() + QStringLiteral("\\grdMems")))
+        grdMems->parentWidget()->setMinimumWidth(360);
+    ui::restoreGridLayout(grdFields->horizontalHeader(), kFieldFields, registryKey() + QStringLiteral("\\grdFieldsV2"));
     if (fMode == ModeNew) {
         fModified = true;
         fUserEdited = false;
@@ -647,6 +657,8 @@ void TfmEventType::firstShow()
 void TfmEventType::storeSettings()
 {
     RecordEditor::storeSettings();
+    ui::saveGridLayout(grdMems->horizontalHeader(), kMemFields, registryKey() + QStringLiteral("\\grdMems"));
+    ui::saveGridLayout(grdFields->horizontalHeader(), kFieldFields, registryKey() + QStringLiteral("\\grdFieldsV2"));
 }
 
 bool ShowEventType(bool edit, int categoryId, int& evenTypeId)
