@@ -243,6 +243,19 @@ TEST_F(EventEditorTest, RoleItemsCaptionsAndLimits)
     EXPECT_TRUE(item->isEnabled());
 }
 
+TEST_F(EventEditorTest, HeldBirthKeepsParentRolesToTheRelationships)
+{
+    TfmEvenPers held;
+    held.fEvenTypeId = 67;
+    held.BuildRoleMenu();
+    held.UpdateRoleMenu();
+    for (int role : {2, 3}) {
+        QAction* item = held.findChild<QAction*>(QStringLiteral("pmNewRole%1").arg(role));
+        ASSERT_TRUE(item) << role;
+        EXPECT_FALSE(item->isEnabled()) << role;
+    }
+}
+
 TEST_F(EventEditorTest, RemovedStoredParticipantGoesAtSaveOnly)
 {
     const int man = addPerson(QStringLiteral("Орлов"), QStringLiteral("M"));
