@@ -6,6 +6,8 @@
 #include "editors/events/TfmEvenMembers.h"
 #include "editors/events/TfmEvenPers.h"
 #include "editors/panels/DocumentsPanel.h"
+#include "editors/panels/PicturePolicy.h"
+#include "support/TestPictures.h"
 #include "editors/search/TfmSearch.h"
 #include "common/strings/UIStrings.h"
 #include "database/relations/RelationSql.h"
@@ -595,6 +597,38 @@ TEST_F(EventEditorTest, PictureScaledAsStored)
     }
 }
 
+TEST_F(EventEditorTest, PicturePoliciesOfTheRecordKinds)
+{
+    struct Case {
+        PictureStore policy;
+        QSize in, out;
+    } cases[] = {{PictureStore::Jpeg250, {1000, 500}, {250, 125}}, {PictureStore::Jpeg250, {300, 300}, {375, 375}},
+                 {PictureStore::Jpeg250, {200, 100}, {200, 100}}, {PictureStore::Raw, {1000, 500}, {1000, 500}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(storedPictureSize(c.in, c.policy), c.out) << c.in.width() << "x" << c.in.height();
+    const QByteArray png = encodedPicture(picture(30, 20), "PNG");
+    EXPECT_EQ(storedPicture(picture(30, 20), png, PictureStore::Raw, 80), png);
+}
+
+TEST_F(EventEditorTest, PictureFromAProjectDocumentWhoseFileIsGone)
+{
+    const QByteArray preview = image::encodeJpeg(picture(64, 48), 80);
+    exec(QStringLiteral("INSERT INTO DOC (DOC_NAME, FILE_PATH, FILE_EXT, IMAGE_FOTO, ALBUM_ID) VALUES ('Фото', '/nonexistent/photo.jpg', 'JPG', ?, 1)"),
+         {{{}, preview}});
+    const int doc = static_cast<int>(conn().lastInsertId());
+    TfmEvenPers& e = openNew(46);
+    modals.push([doc](QDialog& d) {
+        auto& s = static_cast<TfmSearch&>(d);
+        s.selectKey(doc);
+        s.accept();
+        return s.result();
+    });
+    e.bnImgSelectClick();
+    EXPECT_TRUE(e.fHasPicture);
+    EXPECT_EQ(e.fPicture.size(), QSize(64, 48));
+    EXPECT_TRUE(e.bnFotoSaveAs->isEnabled());
+}
+
 TEST_F(EventEditorTest, PictureWrittenOnlyWhenChangedAndRemovedAsNull)
 {
     const int man = addPerson(QStringLiteral("Орлов"), QStringLiteral("M"));
@@ -612,6 +646,10 @@ TEST_F(EventEditorTest, PictureWrittenOnlyWhenChangedAndRemovedAsNull)
     ASSERT_TRUE(okEvent());
     EXPECT_EQ(value(QStringLiteral("SELECT IMAGE_FOTO FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), {{{}, id}}).toByteArray(), bytes);
     TfmEvenPers& removed = openStored(id);
+    answer(ui::Button::No);
+    removed.bnFotoDelete->trigger();
+    EXPECT_TRUE(removed.fHasPicture);
+    answer(ui::Button::Yes);
     removed.bnFotoDelete->trigger();
     ASSERT_TRUE(okEvent());
     EXPECT_TRUE(value(QStringLiteral("SELECT IMAGE_FOTO FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), {{{}, id}}).isNull());

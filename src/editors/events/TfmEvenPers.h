@@ -77,6 +77,8 @@ public:
     // The event's own picture: a new image (taken as loaded) or none.
     void setPicture(const QImage& image);
     void clearPicture();
+    // A picture from the project's picture documents (its preview when the file is gone).
+    void bnImgSelectClick();
     // The date caption and place row follow the type.
     void applyTypeLayout();
     // The caption of a role item: "men/women", one of them, or the one given.
@@ -117,6 +119,7 @@ public:
     CitationsPanel* sources = nullptr;
     QToolButton* bnFoto = nullptr;
     QAction* bnFotoLoad = nullptr;
+    QAction* bnFotoSelect = nullptr;
     QAction* bnFotoCut = nullptr;
     QAction* bnFotoCopy = nullptr;
     QAction* bnFotoPaste = nullptr;

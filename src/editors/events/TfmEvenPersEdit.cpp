@@ -17,6 +17,7 @@
 #include "editors/events/EventDictionaries.h"
 #include "editors/panels/CitationsPanel.h"
 #include "editors/panels/DocumentsPanel.h"
+#include "editors/panels/PicturePolicy.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Dialogs.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -412,22 +414,36 @@ void TfmEvenPers::clearPicture()
 
 QByteArray TfmEvenPers::encodeEventPicture(const QImage& image, int quality)
 {
-    QImage picture = image;
-    const int w = picture.width(), h = picture.height();
-    if (w > 400 || h > 400) {
-        // Wider pictures get width 400, all others height 600: a square of
-        // 500 pixels grows to 600, as the stored pictures always did.
-        const QSize size = w > h ? QSize(400, h * 400 / w) : QSize(w * 600 / h, 600);
-        picture = image::scaled(picture, size, true);
-    }
-    return image::encodeJpeg(image::toRgb24OverWhite(picture), quality);
+    return storedPicture(image, {}, PictureStore::Jpeg400, quality);
+}
+
+void TfmEvenPers::bnImgSelectClick()
+{
+    TPersParam param;
+    param.Role = QStringLiteral("ONLY_IMAGE");
+    SearchResult chosen;
+    if (!ShowSearch(SearchKindId::Document, -1, param, chosen, false) || chosen.isEmpty())
+        return;
+    const auto d = firstRow(QStringLiteral("SELECT FILE_PATH, IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, chosen.lastKey()}});
+    if (d.empty())
+        return;
+    // A document whose file is missing gives its stored preview, decoded in
+    // memory: no temporary file is named from data.
+    const QString path = d[0].toString();
+    QImage loaded;
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        loaded = image::load(path).image;
+    if (loaded.isNull())
+        loaded = image::decode(d[1].toByteArray());
+    if (!loaded.isNull())
+        setPicture(loaded);
 }
 
 void TfmEvenPers::buildPictureMenu()
 {
     auto* menu = new QMenu(bnFoto);
     bnFotoLoad = menu->addAction(QString());
-    bnFotoLoad->setObjectName(QStringLiteral("bnFotoLoad"));
+    bnFotoLoad->setObjectName(QStringLiteral("bnImgLoad"));
     connect(bnFotoLoad, &QAction::triggered, this, [this] {
         const QString path = ui::dialogs().openFileName(this, GetUIString(LocRes::sSelectFoto), QString(),
                                                         QStringLiteral("Images|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff"));
@@ -440,29 +456,37 @@ void TfmEvenPers::buildPictureMenu()
         }
         setPicture(loaded);
     });
+    bnFotoSelect = menu->addAction(QString());
+    bnFotoSelect->setObjectName(QStringLiteral("bnImgSelect"));
+    connect(bnFotoSelect, &QAction::triggered, this, [this] { bnImgSelectClick(); });
     menu->addSeparator();
     bnFotoCut = menu->addAction(QString());
-    bnFotoCut->setObjectName(QStringLiteral("bnFotoCut"));
+    bnFotoCut->setObjectName(QStringLiteral("bnImgCut"));
     connect(bnFotoCut, &QAction::triggered, this, [this] {
         QApplication::clipboard()->setImage(fPicture);
         clearPicture();
     });
     bnFotoCopy = menu->addAction(QString());
-    bnFotoCopy->setObjectName(QStringLiteral("bnFotoCopy"));
+    bnFotoCopy->setObjectName(QStringLiteral("bnImgCopy"));
     connect(bnFotoCopy, &QAction::triggered, this, [this] { QApplication::clipboard()->setImage(fPicture); });
     bnFotoPaste = menu->addAction(QString());
-    bnFotoPaste->setObjectName(QStringLiteral("bnFotoPaste"));
+    bnFotoPaste->setObjectName(QStringLiteral("bnImgPaste"));
     connect(bnFotoPaste, &QAction::triggered, this, [this] {
         const QImage pasted = QApplication::clipboard()->image();
         if (!pasted.isNull())
             setPicture(pasted);
     });
     bnFotoDelete = menu->addAction(QString());
-    bnFotoDelete->setObjectName(QStringLiteral("bnFotoDelete"));
-    connect(bnFotoDelete, &QAction::triggered, this, [this] { clearPicture(); });
+    bnFotoDelete->setObjectName(QStringLiteral("bnImgDelete"));
+    connect(bnFotoDelete, &QAction::triggered, this, [this] {
+        if (ui::messageBox(GetUIString(LocRes::sWarnDelImage), GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No,
+                           ui::Icon::Question, ui::Button::No, this)
+            == ui::Button::Yes)
+            clearPicture();
+    });
     menu->addSeparator();
     bnFotoSaveAs = menu->addAction(QString());
-    bnFotoSaveAs->setObjectName(QStringLiteral("bnFotoSaveAs"));
+    bnFotoSaveAs->setObjectName(QStringLiteral("bnImgSaveAs"));
     connect(bnFotoSaveAs, &QAction::triggered, this, [this] {
         const QString path = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), QStringLiteral("event.jpg"),
                                                         QStringLiteral("JPEG|*.jpg"), QStringLiteral("jpg"));
@@ -475,7 +499,8 @@ void TfmEvenPers::buildPictureMenu()
 
 void TfmEvenPers::localizePictureMenu()
 {
-    bnFotoLoad->setText(GetUIString(LocRes::sLoad));
+    bnFotoLoad->setText(GetUIString(LocRes::sSelectFromDisk));
+    bnFotoSelect->setText(GetUIString(LocRes::sSelecFromProject));
     bnFotoCut->setText(GetUIString(LocRes::sCut));
     bnFotoCopy->setText(GetUIString(LocRes::sCopy));
     bnFotoPaste->setText(GetUIString(LocRes::sPaste));
