@@ -15,6 +15,7 @@
 #include "platform/text/Format.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QListWidget>
@@ -627,6 +628,13 @@ TEST_F(EventEditorTest, PictureFromAProjectDocumentWhoseFileIsGone)
     EXPECT_TRUE(e.fHasPicture);
     EXPECT_EQ(e.fPicture.size(), QSize(64, 48));
     EXPECT_TRUE(e.bnFotoSaveAs->isEnabled());
+    // Save As writes the picture's own bytes.
+    const QString out = tempDir->path() + QStringLiteral("/saved.jpg");
+    messages.answer(out);
+    e.bnFotoSaveAs->trigger();
+    QFile saved(out);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), preview);
 }
 
 TEST_F(EventEditorTest, PictureWrittenOnlyWhenChangedAndRemovedAsNull)

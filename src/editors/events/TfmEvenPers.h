@@ -75,7 +75,7 @@ public:
     void setDictValue(QWidget* editor, int recordId);
     void edDictPropertiesButtonClick(QWidget* editor);
     // The event's own picture: a new image (taken as loaded) or none.
-    void setPicture(const QImage& image);
+    void setPicture(const QImage& image, const QByteArray& bytes = {});
     void clearPicture();
     // A picture from the project's picture documents (its preview when the file is gone).
     void bnImgSelectClick();
@@ -103,6 +103,7 @@ public:
     int fMainPers2 = -1;
     bool fPictureTouched = false; // the picture column is written only then
     QImage fPicture;
+    QByteArray fPictureBytes; // as loaded or stored; empty for a pasted picture
     bool fHasPicture = false;
     int fResn = 0;
     QLineEdit* edEvenType = nullptr;

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -52,6 +53,15 @@ namespace {
 const QStringList kDocFields = {QStringLiteral("DOC_NAME"), QStringLiteral("DOC_TYPE_NAME"), QStringLiteral("FILE_NAME"),
                                 QStringLiteral("FILE_SIZE")};
 const QStringList kSourFields = {QStringLiteral("SOUR_NAME"), QStringLiteral("PAGE"), QStringLiteral("SOUR_TEXT"), QStringLiteral("QUAY")};
+
+QByteArray encodedPng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 bool periodType(int type)
 {
@@ -298,6 +308,7 @@ void TfmEvenPers::PrepareNewEvent(int persId, int dictKind, int dictRecordId)
     prefillDictFields();
     bnNoResnClick(0);
     fPicture = QImage();
+    fPictureBytes.clear();
     fPictureTouched = false;
     showPicture();
     applyTypeLayout();
@@ -329,6 +340,7 @@ void TfmEvenPers::LoadEvent(int evenId)
         edNotes->setPlainText(r[6].toString());
     }
     fPicture = r[7].isNull() ? QImage() : image::decode(r[7].toByteArray());
+    fPictureBytes = r[7].isNull() ? QByteArray() : r[7].toByteArray();
     fPictureTouched = false;
     showPicture();
     {
@@ -399,9 +411,10 @@ void TfmEvenPers::showPicture()
             a->setEnabled(fHasPicture);
 }
 
-void TfmEvenPers::setPicture(const QImage& image)
+void TfmEvenPers::setPicture(const QImage& image, const QByteArray& bytes)
 {
     fPicture = image;
+    fPictureBytes = bytes;
     fPictureTouched = true;
     showPicture();
     markChanged();
@@ -430,13 +443,19 @@ void TfmEvenPers::bnImgSelectClick()
     // A document whose file is missing gives its stored preview, decoded in
     // memory: no temporary file is named from data.
     const QString path = d[0].toString();
-    QImage loaded;
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        loaded = image::load(path).image;
-    if (loaded.isNull())
-        loaded = image::decode(d[1].toByteArray());
+    QByteArray bytes;
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.read(image::kMaxPictureFileBytes);
+    }
+    QImage loaded = image::loadData(bytes).image;
+    if (loaded.isNull()) {
+        bytes = d[1].toByteArray();
+        loaded = image::decode(bytes);
+    }
     if (!loaded.isNull())
-        setPicture(loaded);
+        setPicture(loaded, bytes);
 }
 
 void TfmEvenPers::buildPictureMenu()
@@ -449,12 +468,14 @@ void TfmEvenPers::buildPictureMenu()
                                                         QStringLiteral("Images|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff"));
         if (path.isEmpty())
             return;
-        const QImage loaded = image::load(path).image;
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(64 * 1024 * 1024) : QByteArray();
+        const QImage loaded = image::loadData(bytes).image;
         if (loaded.isNull()) {
             ui::showMessage(GetUIString(LocRes::sSelectFoto), GetUIString(LocRes::sError), ui::Icon::Error);
             return;
         }
-        setPicture(loaded);
+        setPicture(loaded, bytes);
     });
     bnFotoSelect = menu->addAction(QString());
     bnFotoSelect->setObjectName(QStringLiteral("bnImgSelect"));
@@ -488,10 +509,20 @@ void TfmEvenPers::buildPictureMenu()
     bnFotoSaveAs = menu->addAction(QString());
     bnFotoSaveAs->setObjectName(QStringLiteral("bnImgSaveAs"));
     connect(bnFotoSaveAs, &QAction::triggered, this, [this] {
-        const QString path = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), QStringLiteral("event.jpg"),
-                                                        QStringLiteral("JPEG|*.jpg"), QStringLiteral("jpg"));
-        if (!path.isEmpty())
-            image::saveJpeg(fPicture, path, mainState().JpegQuality);
+        // The picture is written as it is held: its own bytes when known, else PNG.
+        const image::Format format = image::detectFormat(fPictureBytes);
+        const bool own = format != image::Format::Unknown;
+        const QString ext = format == image::Format::Jpeg ? QStringLiteral("jpg")
+                          : format == image::Format::Bmp  ? QStringLiteral("bmp")
+                          : format == image::Format::Gif  ? QStringLiteral("gif")
+                                                          : QStringLiteral("png");
+        const QString path = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), QStringLiteral("event.") + ext,
+                                                        ext.toUpper() + QStringLiteral("|*.") + ext, ext);
+        if (path.isEmpty())
+            return;
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(own ? fPictureBytes : encodedPng(fPicture)) < 0)
+            ui::showMessage(out.errorString(), GetUIString(LocRes::sError), ui::Icon::Error);
     });
     connect(menu, &QMenu::aboutToShow, this, [this] { bnFotoPaste->setEnabled(ClipboardHasPicture()); });
     bnFoto->setMenu(menu);
