@@ -64,7 +64,44 @@ PersonPanelView::PersonPanelView(const QString& layoutName, const QString& suffi
         }
         addRow(r.item, r.second, r.first, r.secondLabel);
     }
+    for (int i = 0; i < form_->rowCount(); ++i) {
+        QLayoutItem* label = form_->itemAt(i, QFormLayout::LabelRole);
+        QLayoutItem* field = form_->itemAt(i, QFormLayout::FieldRole);
+        if (!field)
+            field = form_->itemAt(i, QFormLayout::SpanningRole);
+        if (field && field->widget())
+            rows_.push_back({label ? label->widget() : nullptr, field->widget(), true});
+    }
     localize();
+}
+
+void PersonPanelView::setRowShown(QWidget* field, bool shown)
+{
+    for (FormRow& r : rows_)
+        if (r.field == field)
+            r.shown = shown;
+}
+
+void PersonPanelView::relayoutRows()
+{
+    for (const FormRow& r : rows_) {
+        if (form_->indexOf(r.field) < 0)
+            continue;
+        const QFormLayout::TakeRowResult taken = form_->takeRow(r.field);
+        delete taken.labelItem;
+        delete taken.fieldItem;
+    }
+    for (const FormRow& r : rows_) {
+        if (r.label)
+            r.label->setVisible(r.shown);
+        r.field->setVisible(r.shown);
+        if (!r.shown)
+            continue;
+        if (r.label)
+            form_->addRow(r.label, r.field);
+        else
+            form_->addRow(r.field);
+    }
 }
 
 QWidget* PersonPanelView::addRow(int item, int secondItem, const char* first, const char* second)
@@ -150,12 +187,10 @@ void PersonPanelView::apply(const PersPanel& p)
     items_.value(1)->setProperty("Tag", p.birthEventId);
     items_.value(5)->setProperty("Tag", p.deathEventId);
     items_.value(2)->setProperty("Tag", p.burialEventId);
-    auto show = [this](int item, bool on) {
-        form_->setRowVisible(items_.value(item), on);
-    };
+    auto show = [this](int item, bool on) { setRowShown(items_.value(item), on); };
     show(3, p.showDynasty);
     show(4, p.isLife);
-    form_->setRowVisible(separator_, !p.isLife);
+    setRowShown(separator_, !p.isLife);
     show(5, !p.isLife);
     show(2, !p.isLife);
     show(6, !p.isLife);
@@ -163,6 +198,7 @@ void PersonPanelView::apply(const PersPanel& p)
     show(8, p.showPhone);
     show(9, p.showEmail);
     show(10, p.showResidence);
+    relayoutRows();
     setUpdatesEnabled(true);
 }
 

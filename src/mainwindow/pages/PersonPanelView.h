@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QHash>
 #include <QWidget>
 
@@ -42,6 +44,17 @@ private:
     QHash<int, QWidget*> items_;     // row items by number
     QHash<int, QLabel*> captions_;
     QWidget* separator_ = nullptr;
+    // Every row in its order (label or none, field) and whether it is shown:
+    // hidden rows are taken out of the form, since Qt 6.4's QFormLayout
+    // overruns its row table in heightForWidth when rows are invisible.
+    struct FormRow {
+        QWidget* label;
+        QWidget* field;
+        bool shown;
+    };
+    std::vector<FormRow> rows_;
+    void setRowShown(QWidget* field, bool shown);
+    void relayoutRows();
 };
 
 } // namespace kl
