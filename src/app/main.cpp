@@ -10,6 +10,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
+#include "places_docs/places/PlaceWindows.h"
 #include "places_docs/sources/SourRecords.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "platform/ui/ModalRunner.h"
@@ -99,5 +100,9 @@ int main(int argc, char** argv)
         return true;
     };
     installEditorHost();
+    // The place finder of the place fields and the place editor's web search.
+    kl::installPlaceWindows();
+    // The embedded browser of the map windows shares its graphics context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return kl::runProgram(argc, argv);
 }

@@ -75,6 +75,11 @@ void PlaceFieldController::attach(TcxPlaceEditM* field)
         if (changed_)
             changed_();
     });
+    // A typed text that is also a suggestion's counts as chosen when the field is left.
+    connect(field, &QLineEdit::editingFinished, this, [this, field] {
+        if (fSearchGoogle)
+            field->resolveText();
+    });
     connect(field, &TcxPlaceEditM::suggestionChosen, this, [this] {
         if (changed_)
             changed_();

@@ -1,5 +1,6 @@
 // Re-captioning the main window from the named UI strings.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/backstage/Backstage.h"
 
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
@@ -202,6 +203,8 @@ void TfmMain::localizePersonsGrid()
 void TfmMain::LocalizeCaptions()
 {
     ++localizeRuns_;
+    if (backstage)
+        backstage->localize();
     for (const Binding& b : kBindings) {
         const QString name = QString::fromLatin1(b.object);
         QString text = GetUIString(b.key);

@@ -1,5 +1,9 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/MainHooks.h"
+#include "mainwindow/backstage/Backstage.h"
+#include "mainwindow/backstage/CommandIcons.h"
+#include "mainwindow/backstage/ShellCommands.h"
+#include "mainwindow/commands/ViewCommands.h"
 
 #include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
@@ -85,31 +89,7 @@ QIcon themed(const char* name)
 
 QIcon iconFor(const QString& action)
 {
-    static const QHash<QString, const char*> icons = {
-        {QStringLiteral("bnNewPerson"), "contact-new"},    {QStringLiteral("bnEditPerson"), "document-edit"},
-        {QStringLiteral("bnDelPerson"), "edit-delete"},    {QStringLiteral("bnFind"), "edit-find"},
-        {QStringLiteral("bnReportsPerson"), "x-office-document"}, {QStringLiteral("bnGraphsPerson"), "view-grid"},
-        {QStringLiteral("bnViewTable"), "view-list"},     {QStringLiteral("bnViewCard"), "view-paged"},
-        {QStringLiteral("bnPrev"), "go-previous"},         {QStringLiteral("bnNext"), "go-next"},
-        {QStringLiteral("bnHelp"), "help-browser"},        {QStringLiteral("bnAbout"), "help-about"},
-        {QStringLiteral("bnExit"), "application-exit"},    {QStringLiteral("bnNewProj"), "document-new"},
-        {QStringLiteral("bnOpenProj"), "document-open"},   {QStringLiteral("bnSetup"), "preferences-system"},
-        {QStringLiteral("bnPersAddFavorit"), "starred"},   {QStringLiteral("bnParents"), "system-users"},
-        {QStringLiteral("bnChildren"), "system-users"},    {QStringLiteral("bnPartner"), "system-users"},
-        {QStringLiteral("bnBrotherSister"), "system-users"}, {QStringLiteral("bnFamWizard"), "tools-wizard"},
-    };
-    const char* n = icons.value(action);
-    if (n)
-        return themed(n);
-    if (action.startsWith(QStringLiteral("bnNew")) || action.startsWith(QStringLiteral("bnAdd")))
-        return themed("list-add");
-    if (action.startsWith(QStringLiteral("bnEdit")))
-        return themed("document-edit");
-    if (action.startsWith(QStringLiteral("bnDel")))
-        return themed("list-remove");
-    if (action.startsWith(QStringLiteral("bnPrint")))
-        return themed("document-print");
-    return themed("applications-other");
+    return commandIcon(action);
 }
 
 } // namespace
@@ -501,7 +481,8 @@ void TfmMain::buildStartPage(QWidget* page)
     auto makeButton = [page](const char* name, const char* icon) {
         auto* b = new QToolButton(page);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(themed(icon));
+        b->setIcon(commandIcon(QString::fromLatin1(name)));
+    Q_UNUSED(icon);
         b->setIconSize(QSize(48, 48));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->resize(120, 100);
@@ -527,28 +508,9 @@ void TfmMain::buildStartPage(QWidget* page)
 
 void TfmMain::buildBackstage(QWidget* page)
 {
-    auto* row = new QHBoxLayout(page);
-    auto* menu = new QVBoxLayout;
-    for (const char* name : {"bnNewProj", "bnOpenProj", "bnImport", "bnExport", "bnCloseProj", "bnSetup", "bnExit"}) {
-        auto* b = new QToolButton(page);
-        b->setDefaultAction(action(QString::fromLatin1(name)));
-        b->setObjectName(QString::fromLatin1(name) + QStringLiteral("_button"));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        menu->addWidget(b);
-    }
-    menu->addStretch(1);
-    row->addLayout(menu);
-    auto* recent = new QVBoxLayout;
-    auto* title = new QLabel(page);
-    title->setObjectName(QStringLiteral("lblRecentProj"));
-    recent->addWidget(title);
-    bvgcRecentProjectsGroup1 = new QListWidget(page);
-    bvgcRecentProjectsGroup1->setObjectName(QStringLiteral("bvgcRecentProjectsGroup1"));
-    recent->addWidget(bvgcRecentProjectsGroup1, 1);
-    row->addLayout(recent, 1);
-    connect(bvgcRecentProjectsGroup1, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { openFromRecent(item->data(Qt::UserRole).toInt()); });
+    backstage = new Backstage(*this, page);
+    new ShellCommands(*this);
+    new ViewCommands(*this);
 }
 
 void TfmMain::fillLanguages()
@@ -581,6 +543,7 @@ void TfmMain::setProjectCommandsEnabled(bool on)
 {
     dxNavBar->setEnabled(on);
     action(QStringLiteral("bnExport"))->setEnabled(on && bool(mainHooks().showExport));
+    action(QStringLiteral("bnCloseProj"))->setEnabled(on);
 }
 
 } // namespace kl

@@ -39,6 +39,7 @@ class Query;
 class PersonsModel;
 class PersonsPage;
 class FamiliesPage;
+class Backstage;
 
 // One record page of the main window: its list beside a record panel, split
 // so that the panel can stand below or above the list, or be hidden.
@@ -103,6 +104,7 @@ public:
     PersonsPage* persPage = nullptr;
     FamiliesPage* famPage = nullptr;
     QListWidget* bvgcRecentProjectsGroup1;
+    Backstage* backstage = nullptr; // page 7: the application menu
     QLabel* statusPanels[3];
     QMap<int, RecordPage> pages;   // by key: page * 100 + reference kind (persons: 100)
     QList<QPlainTextEdit*> notesEditors;

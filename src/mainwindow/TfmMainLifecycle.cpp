@@ -1,5 +1,9 @@
 // Start-up sequence, close, settings and the recent-projects list of the main window.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/backstage/ArchiveCopy.h"
+#include "mainwindow/backstage/Backstage.h"
+#include "mainwindow/backstage/StartupChecks.h"
+#include "mainwindow/backstage/CommandIcons.h"
 
 #include "common/MainState.h"
 #include "common/strings/Localizer.h"
@@ -155,7 +159,10 @@ void TfmMain::FormShow()
         MainLayout::applyScreenDefaults(*this, mainHooks().screenHeight ? mainHooks().screenHeight() : std::nullopt);
         syncMainState(*this);
     }
-    // 17-20: reminders of the open project come with the reminders; none here.
+    // Skin and colour scheme of the settings.
+    restoreSkin(*this);
+    // 17-20: reminders, the update check, then the alert timer.
+    runStartupChecks(*this);
     startupDone_ = true;
     Q_EMIT startupFinished();
     if (isActiveWindow())
@@ -172,6 +179,8 @@ void TfmMain::FormActivate()
     fHadSettings = true;
     if (mainHooks().newProject)
         mainHooks().newProject();
+    else if (backstage)
+        backstage->bnNewProjClick();
 }
 
 void TfmMain::chooseStartLanguage(Registry& reg)
@@ -224,7 +233,8 @@ void TfmMain::restoreRecentList()
         Registry entry;
         if (!entry.openKey(kRecentKey + QLatin1Char('\\') + name, false))
             continue;
-        auto* item = new QListWidgetItem(entry.readString(QStringLiteral("Caption")), bvgcRecentProjectsGroup1);
+        auto* item = new QListWidgetItem(commandIcon(QStringLiteral("projectItem")),
+                                         entry.readString(QStringLiteral("Caption")), bvgcRecentProjectsGroup1);
         item->setData(Qt::UserRole, entry.readInteger(QStringLiteral("Tag")));
         item->setData(kRoleDescription, entry.readString(QStringLiteral("Description")));
         item->setData(kRoleImage, entry.readInteger(QStringLiteral("ImageIndex"), 38));
@@ -257,7 +267,7 @@ void TfmMain::addRecentItem(int projectId, const QString& caption, const QString
             delete bvgcRecentProjectsGroup1->takeItem(i);
     while (bvgcRecentProjectsGroup1->count() >= 10)
         delete bvgcRecentProjectsGroup1->takeItem(bvgcRecentProjectsGroup1->count() - 1);
-    auto* item = new QListWidgetItem(caption);
+    auto* item = new QListWidgetItem(commandIcon(QStringLiteral("projectItem")), caption);
     item->setData(Qt::UserRole, projectId);
     item->setData(kRoleDescription, description);
     item->setData(kRoleImage, 38);
@@ -294,6 +304,8 @@ void TfmMain::FormClose()
             reported = true;
         }
     };
+    // The archive offer comes before anything is saved.
+    step([this] { offerArchiveAtClose(*this); });
     ui::WaitCursor::start();
     step([this] { UpdateProjectPersonCount(fProjectID); });
     step([this] {
@@ -306,6 +318,7 @@ void TfmMain::FormClose()
         MainLayout::storePanels(*this, reg);
         syncOrThrow(reg);
     });
+    step([this] { storeSkin(*this); });
     step([this] { savePersonsLayout(); });
     step([this] { saveRecentList(); });
     step([this] {

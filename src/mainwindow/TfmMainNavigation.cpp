@@ -1,5 +1,6 @@
 // Navigation groups, pages, ribbon tabs and page shortcuts of the main window.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/commands/ViewCommands.h"
 
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
@@ -190,6 +191,9 @@ void TfmMain::UpdateRibbonForPage(int page, int kind, int view)
     action(QStringLiteral("bnSetupCard"))->setVisible(view == 1 && (page == pgPers || page == pgFam || page == pgTodo));
     action(QStringLiteral("bnSetupGallery"))->setVisible(view == 1 && page == pgDoc);
     action(QStringLiteral("bnSetupMap"))->setVisible(view == 1 && places);
+    // 5-6: the table settings and the info panel's position of the page.
+    if (ViewCommands* commands = viewCommands(*this))
+        commands->UpdateRibbonForPage(page, kind);
     dxRibbon->endUpdate();
 }
 

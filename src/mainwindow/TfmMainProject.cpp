@@ -1,5 +1,7 @@
 // Opening and closing projects in the main window.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/backstage/Backstage.h"
+#include "platform/ui/GridView.h"
 
 #include "mainwindow/pages/FamiliesModel.h"
 #include "mainwindow/pages/FamiliesPage.h"
@@ -333,7 +335,8 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
 
     // 14. commands
     setProjectCommandsEnabled(true);
-    Q_UNUSED(showInfoTab);
+    if (showInfoTab && backstage)
+        backstage->setCurrentTab(Backstage::tabInfo);
 
     // 15. the grid's layout for this project
     applyPersonsLayout();
@@ -482,6 +485,12 @@ void TfmMain::applyPersonsLayout()
         heldLayout_.insert(stem + QStringLiteral("_Navigator"), reg.readBool(stem + QStringLiteral("_Navigator")));
         heldLayout_.insert(stem + QStringLiteral("_ColumnAutoWidth"),
                            reg.readBool(stem + QStringLiteral("_ColumnAutoWidth")));
+        // The persons grid keeps these three per project.
+        ui::GridView* g = ui::GridView::of(grdPers);
+        g->setFindPanel(heldLayout_.value(stem + QStringLiteral("_FindPanel")).toBool());
+        g->setNavigator(heldLayout_.value(stem + QStringLiteral("_Navigator")).toBool());
+        if (reg.valueExists(stem + QStringLiteral("_ColumnAutoWidth")))
+            g->setColumnAutoWidth(heldLayout_.value(stem + QStringLiteral("_ColumnAutoWidth")).toBool());
     }
 }
 
@@ -496,6 +505,11 @@ void TfmMain::savePersonsLayout()
     Registry reg;
     reg.openKey(kMainKey, true);
     const QString stem = QStringLiteral("grdPersTableView_%1").arg(fProjectID);
+    if (const ui::GridView* g = ui::GridView::find(grdPers)) {
+        heldLayout_.insert(stem + QStringLiteral("_FindPanel"), g->findPanel());
+        heldLayout_.insert(stem + QStringLiteral("_Navigator"), g->navigator());
+        heldLayout_.insert(stem + QStringLiteral("_ColumnAutoWidth"), g->columnAutoWidth());
+    }
     for (const char* s : {"_FindPanel", "_Navigator", "_ColumnAutoWidth"})
         reg.writeBool(stem + QLatin1String(s), heldLayout_.value(stem + QLatin1String(s), false).toBool());
     if (!reg.sync())

@@ -50,6 +50,7 @@ MainWindowEnv::MainWindowEnv(bool pristineMaster)
     mainHooks().screenHeight = [this] { return screenHeight; };
     mainHooks().systemLocaleId = [this] { return systemLocale; };
     mainHooks().newProject = [this] { ++newProjectCalls; };
+    tasks.answerUnexpected(ui::Button::No);
 }
 
 MainWindowEnv::~MainWindowEnv()

@@ -2,6 +2,7 @@
 
 #include "mainwindow/TfmMain.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TaskDialog.h"
 #include "support/DataModuleFixture.h"
 
 #include <QPointer>
@@ -31,6 +32,8 @@ public:
     int systemLocale = 1033;
     int newProjectCalls = 0;
     ui::ScriptedDialogs dialogs;
+    // Task dialogs (the archive offer at close): No unless a test queues answers.
+    ui::ScriptedTaskDialogs tasks;
 
     // A project copied from the template into the data folder, registered in the master PROJ table.
     int addProject(const QString& name, const QString& notes = {}, int persons = 0, bool example = false);

@@ -2,6 +2,19 @@
 #include "MainWindowEnv.h"
 
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/backstage/Backstage.h"
+#include "mainwindow/backstage/ReminderAlerts.h"
+#include "common/dates/DateClock.h"
+#include "database/TdmMain.h"
+#include "platform/db/Connection.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QToolButton>
+#include "platform/ui/Ribbon.h"
 #include "support/ProjectFixture.h"
 
 #include <QDir>
@@ -30,4 +43,113 @@ TEST(Screenshot, MainWindowOnThePersonsPage)
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/main-window.png")));
+}
+
+namespace {
+
+void saveShot(QWidget* w, const QString& name)
+{
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + name));
+}
+
+} // namespace
+
+TEST(Screenshot, BackstageInfoAndOpen)
+{
+    MainWindowEnv env;
+    const int id = env.addProject(QStringLiteral("Smith family"), QStringLiteral("Fifty persons"));
+    MainWindowEnv::addPersons(env.projectFile(id), 50, QStringLiteral("Smith"), true);
+    env.addProject(QStringLiteral("Ivanov family"), QStringLiteral("From the parish books"), 120);
+    env.addProject(QStringLiteral("Müller"), QStringLiteral("Emigrants"), 12);
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    w->resize(1600, 1000);
+    w->showBackstage();
+    Backstage* b = w->backstage;
+    b->setCurrentTab(Backstage::tabInfo);
+    b->bnAuthorClick(2);
+    kl::test::waitFor([] { return false; }, 200);
+    saveShot(w, QStringLiteral("backstage-statistics.png"));
+    b->bnAuthorClick(1);
+    b->submEdits[0]->setText(QStringLiteral("John Smith"));
+    b->submEdits[2]->setText(QStringLiteral("Leeds"));
+    kl::test::waitFor([] { return false; }, 100);
+    saveShot(w, QStringLiteral("backstage-info.png"));
+    b->setCurrentTab(Backstage::tabOpen);
+    b->checkLocation(Backstage::locAll);
+    b->bvgcLocationsItemClick(Backstage::locAll);
+    kl::test::waitFor([] { return false; }, 100);
+    saveShot(w, QStringLiteral("backstage-open.png"));
+    // Every command has an icon.
+    for (const QString& name : w->actionNames())
+        EXPECT_FALSE(w->action(name)->icon().isNull()) << name.toStdString();
+    for (QToolButton* button : b->findChildren<QToolButton*>())
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+    // The ribbon on the persons page, at 1600 pixels: every tab fits.
+    w->showBackstage();
+    kl::test::waitFor([] { return false; }, 100);
+    for (QTabBar* tabs : w->dxRibbon->findChildren<QTabBar*>())
+        for (QToolButton* scroll : tabs->findChildren<QToolButton*>())
+            EXPECT_FALSE(scroll->isVisible());
+    for (QScrollArea* area : w->dxRibbon->findChildren<QScrollArea*>()) {
+        if (area->isVisible()) {
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        }
+    }
+    saveShot(w, QStringLiteral("ribbon.png"));
+}
+
+TEST(Screenshot, ReminderAlert)
+{
+    setDateClock(QDateTime(QDate(2025, 6, 10), QTime(9, 0)));
+    MainWindowEnv env;
+    const int id = env.addProject(QStringLiteral("Smith family"));
+    {
+        db::Connection c;
+        c.open(env.projectFile(id));
+        c.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('F', 'Anna Smith', 1)"));
+        const qint64 p = c.lastInsertId();
+        c.exec(QStringLiteral("INSERT INTO DATES (TYPE_ID, D1, M1, Y1, DATE_STR) VALUES (1, 12, 6, 1958, '12.06.1958')"));
+        c.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID) VALUES (67, ?, ?)"),
+               {{{}, p}, {{}, c.lastInsertId()}});
+        c.exec(QStringLiteral("INSERT INTO PERS_FACT (PERS_ID, FACT_TYPE_ID, VALUE_TEXT) VALUES (?, 18, '+44 113 496 0000'), "
+                              "(?, 21, 'anna.smith@example.org')"),
+               {{{}, p}, {{}, p}});
+        c.exec(QStringLiteral("DELETE FROM CONFIG WHERE PARAM_NAME = 'NOTIFICATION'"));
+        c.exec(QStringLiteral("INSERT INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES ('NOTIFICATION', '67_3')"));
+    }
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    ReminderAlerts alerts(w);
+    alerts.start(CollectReminders(dmMain->ADOConnection, dateClockToday()));
+    alerts.tmGenerateMessageTimer();
+    ASSERT_EQ(alerts.alerts().size(), 1);
+    kl::test::waitFor([] { return false; }, 700);
+    saveShot(alerts.alerts().front(), QStringLiteral("reminder-alert.png"));
+    setDateClock(std::nullopt);
+}
+
+TEST(Screenshot, BackstageInRussian)
+{
+    MainWindowEnv env;
+    QFile::copy(kl::test::binDir() + QStringLiteral("KLLang.ini"), env.programDir() + QStringLiteral("KLLang.ini"));
+    env.systemLocale = 1049;
+    const int id = env.addProject(QStringLiteral("Семья Ивановых"), QStringLiteral("Из метрических книг"));
+    MainWindowEnv::addPersons(env.projectFile(id), 20, QStringLiteral("Иванов"));
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    ASSERT_GT(w->cbLang->count(), 1);
+    w->cbLang->setCurrentIndex(1); // the first translation of the file: Russian
+    w->showBackstage();
+    w->backstage->setCurrentTab(Backstage::tabInfo);
+    w->backstage->bnAuthorClick(2);
+    kl::test::waitFor([] { return false; }, 100);
+    saveShot(w, QStringLiteral("backstage-statistics-ru.png"));
+    w->backstage->setCurrentTab(Backstage::tabOpen);
+    w->backstage->checkLocation(Backstage::locAll);
+    w->backstage->bvgcLocationsItemClick(Backstage::locAll);
+    kl::test::waitFor([] { return false; }, 100);
+    saveShot(w, QStringLiteral("backstage-open-ru.png"));
 }

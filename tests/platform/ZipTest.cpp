@@ -190,3 +190,24 @@ TEST(Zip, EntryNameRules)
     for (const char* bad : {"", "/a", "../a", "a/../b", "a\\b", "C:x", "a//b", "./a", "a/./b", "a\nb"})
         EXPECT_FALSE(zip::isSafeEntryName(QString::fromUtf8(bad))) << bad;
 }
+
+TEST(Zip, BackslashNamesOfOlderArchivesMakeFolders)
+{
+    test::TempDir dir;
+    const QString zipPath = dir.file(QStringLiteral("old.zip"));
+    writeRaw(zipPath, {{"Fam.kldb", AE_IFREG, "db"}, {"Fam_files\\", AE_IFDIR, ""},
+                       {"Fam_files\\sub\\b.txt", AE_IFREG, "bee"}, {"Fam_files\\Имя.txt", AE_IFREG, "ru"}});
+    QStringList names;
+    for (const auto& e : zip::listEntries(zipPath))
+        names << e.name;
+    EXPECT_TRUE(names.contains(QStringLiteral("Fam_files/sub/b.txt")));
+    EXPECT_EQ(zip::readEntry(zipPath, QStringLiteral("Fam_files/sub/b.txt")), QByteArray("bee"));
+    const QString out = dir.file(QStringLiteral("out"));
+    zip::extractAll(zipPath, out);
+    EXPECT_EQ(readFile(out + QStringLiteral("/Fam_files/sub/b.txt")), QByteArray("bee"));
+    EXPECT_EQ(readFile(out + QStringLiteral("/Fam_files/Имя.txt")), QByteArray("ru"));
+    // A drive path written with backslashes is still refused.
+    const QString bad = dir.file(QStringLiteral("bad.zip"));
+    writeRaw(bad, {{"C:\\evil.txt", AE_IFREG, "x"}});
+    EXPECT_THROW(zip::extractAll(bad, dir.file(QStringLiteral("out2"))), Error);
+}

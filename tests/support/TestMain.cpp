@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// Test executables that show pages define this: what must happen before the
+// application object exists (browser schemes, sandbox switches).
+extern "C" void klTestBeforeApplication() __attribute__((weak));
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -15,6 +19,8 @@ int main(int argc, char** argv)
     QTemporaryDir dataDir;
     qputenv("KINLOOM_DATA_DIR", dataDir.path().toUtf8());
     kl::Registry::setFileName(dataDir.path() + QStringLiteral("/registry.ini"));
+    if (klTestBeforeApplication)
+        klTestBeforeApplication();
     kl::ui::Application app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

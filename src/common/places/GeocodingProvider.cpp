@@ -16,10 +16,13 @@ GeocodingSettings GeocodingSettings::fromRegistry(const QString& langCode)
     Registry reg;
     if (reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"), false)) {
         s.urlTemplate = reg.readString(QStringLiteral("GeocodingURL"));
+        s.urlTemplate2 = reg.readString(QStringLiteral("GeocodingURL_2"));
         s.key = reg.readString(QStringLiteral("GeocodingKey"));
     }
     if (s.urlTemplate.trimmed().isEmpty())
         s.urlTemplate = QString::fromLatin1(kDefaultGeocodingUrl);
+    if (s.urlTemplate2.trimmed().isEmpty())
+        s.urlTemplate2 = QString::fromLatin1(kDefaultGeocodingUrl2);
     if (s.key.isEmpty())
         s.key = QString::fromLatin1(kDefaultGeocodingKey);
     return s;
@@ -33,7 +36,11 @@ GeocodingProvider::GeocodingProvider(GeocodingSettings settings)
 QString GeocodingProvider::requestUrl(const QString& urlTemplate, const QString& address, const QString& langCode,
                                       const QString& key)
 {
-    const QString values[] = {address, langCode, key};
+    return fillTemplate(urlTemplate, {address, langCode, key});
+}
+
+QString GeocodingProvider::fillTemplate(const QString& urlTemplate, const QStringList& values)
+{
     QString out;
     int next = 0;
     for (qsizetype i = 0; i < urlTemplate.size(); ++i) {
@@ -43,7 +50,7 @@ QString GeocodingProvider::requestUrl(const QString& urlTemplate, const QString&
             if (spec == QLatin1Char('s')) {
                 // Every byte outside the unreserved set is escaped: "&", "=",
                 // "#" and blanks in a name cannot reshape the query.
-                if (next < 3)
+                if (next < values.size())
                     out += QString::fromLatin1(QUrl::toPercentEncoding(values[next]));
                 ++next;
                 ++i;

@@ -3,6 +3,7 @@
 #include "common/places/TcxPlaceEditM.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kl {
 
@@ -12,19 +13,23 @@ struct GeocodingSettings {
     // A request template with three "%s" in order: the address, the language
     // code and the key ("%%" stands for "%").
     QString urlTemplate;
+    // The coordinates request: four "%s" for latitude, longitude, language and key.
+    QString urlTemplate2;
     QString key; // never logged
     QString langCode;
     int connectTimeoutMs = 5000;
     int totalTimeoutMs = 10000;
     QString caFile; // tests: their own certificate authority
 
-    // "GeocodingURL" and "GeocodingKey" under "SOFTWARE\KL\fmSetup", with
+    // "GeocodingURL", "GeocodingURL_2" and "GeocodingKey" under "SOFTWARE\KL\fmSetup", with
     // their defaults when absent or empty.
     static GeocodingSettings fromRegistry(const QString& langCode);
 };
 
 inline constexpr const char* kDefaultGeocodingUrl =
     "https://maps.googleapis.com/maps/api/geocode/json?address=%s&sensor=false&language=%s&key=%s";
+inline constexpr const char* kDefaultGeocodingUrl2 =
+    "https://maps.googleapis.com/maps/api/geocode/json?latlng=%s,%s&sensor=false&language=%s&key=%s";
 inline constexpr const char* kDefaultGeocodingKey = "Kx7mPq2vTn8wRb4hJc6fLd1gZs9aEy3uWo5iNt0";
 
 // The place lookup over the web geocoder: one synchronous GET under the wait
@@ -38,6 +43,8 @@ public:
     // The request address: each value percent-encoded as UTF-8 into the template.
     static QString requestUrl(const QString& urlTemplate, const QString& address, const QString& langCode,
                               const QString& key);
+    // Fills the "%s" of a template with the values in order, each percent-encoded as UTF-8.
+    static QString fillTemplate(const QString& urlTemplate, const QStringList& values);
 
 private:
     GeocodingSettings settings_;

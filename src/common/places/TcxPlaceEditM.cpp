@@ -56,8 +56,13 @@ void TcxPlaceEditM::onEdited(const QString& text)
 
 void TcxPlaceEditM::lookup()
 {
-    if (!provider_ || text().trimmed().size() <= minLetters_)
+    if (!provider_)
         return;
+    // A text too short to look up empties the list instead of keeping old answers.
+    if (text().trimmed().size() <= minLetters_) {
+        setSuggestions({});
+        return;
+    }
     setSuggestions(provider_->suggest(text()));
 }
 
@@ -69,6 +74,23 @@ void TcxPlaceEditM::setSuggestions(std::vector<TPlaceData> suggestions)
         model_->appendRow(new QStandardItem(s.FullName));
     if (!suggestions_.empty() && isVisible())
         completer_->complete();
+}
+
+void TcxPlaceEditM::resolveText()
+{
+    // Only a typed text: a stored place or a suggestion already taken stays.
+    if (!PlaceData.Modified || PlaceData.FromList)
+        return;
+    const QString typed = text();
+    for (const TPlaceData& s : suggestions_) {
+        if (s.FullName.compare(typed, Qt::CaseInsensitive) == 0) {
+            PlaceData.setFromSuggestion(s);
+            PlaceData.Modified = true;
+            return;
+        }
+    }
+    PlaceData.Clear();
+    PlaceData.FullName = typed;
 }
 
 void TcxPlaceEditM::chooseSuggestion(int index)

@@ -43,6 +43,9 @@ public:
     const std::vector<TPlaceData>& suggestions() const { return suggestions_; }
     // Takes a suggestion as the value (as a click on the popup entry does).
     void chooseSuggestion(int index);
+    // Leaving the field: a typed text equal to a suggestion's (letter case
+    // ignored) takes that suggestion; any other typed text stays plain text.
+    void resolveText();
     // The typing pause before a lookup, in milliseconds.
     static constexpr int kLookupDelayMs = 500;
 

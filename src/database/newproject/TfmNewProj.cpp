@@ -13,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalRunner.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -435,7 +436,7 @@ bool ShowNewProj(int mode, int& projId, bool& runWizard)
     NewProjEnv env{&dmMain->ADOConnectionM, programDir(), dataDir()};
     TfmNewProj dialog(env);
     dialog.start(mode, projId);
-    dialog.exec();
+    ui::execModal(dialog);
     if (!dialog.confirmed())
         return false;
     projId = dialog.projectId();

@@ -38,6 +38,12 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+int progressCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
 } // namespace
 
 HttpResponse httpGet(const QString& url, const HttpOptions& options)
@@ -63,7 +69,24 @@ HttpResponse httpGet(const QString& url, const HttpOptions& options)
     curl_easy_setopt(c, CURLOPT_URL, address.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    if (options.followHttpsRedirects) {
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    } else {
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    }
+    if (options.cancel) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progressCheck);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, options.cancel);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
+    struct curl_slist* headerList = nullptr;
+    for (const QByteArray& h : options.headers)
+        headerList = curl_slist_append(headerList, h.constData());
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headersGuard(headerList, &curl_slist_free_all);
+    if (headerList)
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeoutMs));
@@ -75,14 +98,29 @@ HttpResponse httpGet(const QString& url, const HttpOptions& options)
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Kinloom");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-    // A proxy from the environment is not asked for.
-    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    // A proxy from the environment is not asked for; one from the settings is.
+    const QByteArray proxy = options.proxyHost.trimmed().toUtf8();
+    const QByteArray proxyUser = options.proxyUser.toUtf8();
+    const QByteArray proxyPassword = options.proxyPassword.toUtf8();
+    if (proxy.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_PROXY, "");
+    } else {
+        curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
+        curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(options.proxyPort));
+        curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        if (options.proxyAuth) {
+            curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        }
+    }
 
     const CURLcode code = curl_easy_perform(c);
     if (code != CURLE_OK) {
         r.body.clear();
-        r.error = sink.overflow ? QStringLiteral("The answer is too long")
-                                : QString::fromUtf8(curl_easy_strerror(code));
+        r.error = sink.overflow                                   ? QStringLiteral("The answer is too long")
+                  : code == CURLE_ABORTED_BY_CALLBACK             ? QStringLiteral("cancelled")
+                                                                  : QString::fromUtf8(curl_easy_strerror(code));
         // The host only: the path and query may carry a key.
         qCInfo(lcHttp) << "GET to" << parsed.host() << "failed:" << r.error;
         return r;

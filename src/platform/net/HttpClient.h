@@ -1,18 +1,35 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <atomic>
 
 namespace kl::net {
 
 // How an HTTP request may go. Only http and https addresses are fetched;
-// certificates are always verified; redirects are not followed.
+// certificates are always verified; redirects are not followed unless asked
+// for, and then only to https.
 struct HttpOptions {
     int connectTimeoutMs = 10000;
     int totalTimeoutMs = 30000;
     // Answers longer than this fail instead of filling memory.
     qint64 maxBodyBytes = 16LL * 1024 * 1024;
     QString caFile; // PEM bundle; empty: the system trust store
+    // Redirects are followed (at most 5) only to https addresses.
+    bool followHttpsRedirects = false;
+    // A proxy ("host", port) with optional Basic credentials; none when empty.
+    // The credentials are never logged.
+    QString proxyHost;
+    int proxyPort = 80;
+    bool proxyAuth = false;
+    QString proxyUser;
+    QString proxyPassword;
+    // Set (from any thread) to stop the request; it then fails as "cancelled".
+    const std::atomic<bool>* cancel = nullptr;
+    // Extra request headers ("Accept: text/html, */*").
+    QList<QByteArray> headers;
 };
 
 // The outcome of one request. `transportOk` is false when no complete answer

@@ -1,5 +1,7 @@
 #include "platform/shell/WebLinks.h"
 
+#include "platform/shell/OpenUrl.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 
@@ -19,7 +21,8 @@ bool openWebLink(const QUrl& url)
 {
     if (!isOpenableWebLink(url))
         return false;
-    return QDesktopServices::openUrl(url);
+    // Through the one opener, which tests may replace.
+    return openUrl(url);
 }
 
 bool openWebLink(const QString& url)

@@ -44,10 +44,34 @@ QString RibbonGroup::caption() const
     return caption_->text();
 }
 
+namespace {
+
+// A large button's caption of several words on two lines, split at the space
+// nearest its middle, so that a tab of many commands fits the window's width.
+QString twoLines(const QString& text)
+{
+    if (text.size() <= 10 || text.contains(QLatin1Char('\n')))
+        return text;
+    int best = -1;
+    for (int i = 0; i < text.size(); ++i)
+        if (text.at(i) == QLatin1Char(' ') && (best < 0 || qAbs(i - text.size() / 2) < qAbs(best - text.size() / 2)))
+            best = i;
+    if (best < 0)
+        return text;
+    return text.left(best) + QLatin1Char('\n') + text.mid(best + 1);
+}
+
+} // namespace
+
 QToolButton* RibbonGroup::addAction(QAction* action, bool large)
 {
     auto* b = new QToolButton(this);
     b->setDefaultAction(action);
+    if (large) {
+        // The button's own caption follows the action's (ActionChanged reaches the button first).
+        b->setText(twoLines(action->text()));
+        connect(action, &QAction::changed, b, [b, action] { b->setText(twoLines(action->text())); });
+    }
     b->setObjectName(action->objectName() + QStringLiteral("_in_") + objectName());
     b->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
     b->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
@@ -94,7 +118,7 @@ Ribbon::Ribbon(QWidget* parent)
     top->addStretch(1);
     column->addLayout(top);
     pages_ = new QStackedWidget(this);
-    pages_->setFixedHeight(92);
+    pages_->setFixedHeight(102);
     column->addWidget(pages_);
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         if (index < 0 || index >= tabNames_.size())

@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QDialog>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -156,6 +157,22 @@ TaskDialogWindow::TaskDialogWindow(const Task& task, QWidget* parent)
         def->setFocus();
     row->addWidget(box);
     layout->addLayout(row);
+    if (!task.verificationText.isEmpty()) {
+        verification_ = new QCheckBox(task.verificationText, this);
+        verification_->setObjectName(QStringLiteral("cbVerification"));
+        verification_->setChecked(task.verificationChecked);
+        layout->addWidget(verification_);
+    }
+    if (!task.footerText.isEmpty()) {
+        auto* footer = new QLabel(task.footerText, this);
+        footer->setObjectName(QStringLiteral("lbFooter"));
+        footer->setTextFormat(Qt::PlainText);
+        footer->setWordWrap(true);
+        QFont f = footer->font();
+        f.setPointSizeF(f.pointSizeF() * 0.9);
+        footer->setFont(f);
+        layout->addWidget(footer);
+    }
 }
 
 QPushButton* TaskDialogWindow::button(Button which) const
@@ -173,6 +190,30 @@ void TaskDialogWindow::reject()
         return;
     answer_ = Button::Cancel;
     QDialog::reject();
+}
+
+Button taskDialog(const Task& task, QWidget* parent, bool* verified)
+{
+    if (g_script) {
+        const Button b = g_script->take(task);
+        if (verified)
+            *verified = g_script->takeVerification(task.verificationChecked);
+        return b;
+    }
+    TaskDialogWindow dialog(task, parent);
+    execModal(dialog);
+    if (verified)
+        *verified = dialog.verificationBox() ? dialog.verificationBox()->isChecked() : task.verificationChecked;
+    return dialog.answer();
+}
+
+bool ScriptedTaskDialogs::takeVerification(bool initial)
+{
+    if (verifyAnswers_.empty())
+        return initial;
+    const bool v = verifyAnswers_.front();
+    verifyAnswers_.pop_front();
+    return v;
 }
 
 Button taskDialog(const Task& task, QWidget* parent)
@@ -208,6 +249,8 @@ int ScriptedTaskDialogs::take(const RadioTask& task)
 Button ScriptedTaskDialogs::take(const Task& task)
 {
     askedTasks_.push_back(task);
+    if (buttonAnswers_.empty() && fallback_ != Button::None)
+        return fallback_;
     if (buttonAnswers_.empty())
         throw Error(QStringLiteral("Unexpected task dialog: %1 / %2").arg(task.caption, task.text));
     const Button a = buttonAnswers_.front();

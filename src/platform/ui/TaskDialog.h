@@ -9,6 +9,7 @@
 #include <deque>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -47,6 +48,11 @@ struct Task {
     // Captions of the buttons in the interface language (the string table's
     // "Yes", "No", "&Cancel"...); a button without one keeps the toolkit's caption.
     std::vector<std::pair<Button, QString>> buttonTexts;
+    // A check box under the buttons ("Don't ask me again"); none when empty.
+    QString verificationText;
+    bool verificationChecked = false;
+    // A line of small text at the foot of the dialog; none when empty.
+    QString footerText;
 };
 
 // The window of a Task. taskDialog shows it through execModal, so a test's
@@ -60,6 +66,8 @@ public:
     QPushButton* button(Button which) const;
     QPushButton* expandButton() const { return expand_; }
     QLabel* expandedLabel() const { return expanded_; }
+    // The verification check box (nullptr when the task has none).
+    QCheckBox* verificationBox() const { return verification_; }
 
     // Escape and the close box: Button::Cancel when the task is cancellable, else nothing.
     void reject() override;
@@ -70,11 +78,15 @@ private:
     std::vector<std::pair<Button, QPushButton*>> buttons_;
     QPushButton* expand_ = nullptr;
     QLabel* expanded_ = nullptr;
+    QCheckBox* verification_ = nullptr;
 };
 
 // Shows the dialog; returns the button pressed, or Button::Cancel when the
 // dialog was closed without one.
 Button taskDialog(const Task& task, QWidget* parent = nullptr);
+// The same, reporting the verification box's state when the dialog closed in
+// `verified` (its starting state when the dialog was not answered by the user).
+Button taskDialog(const Task& task, QWidget* parent, bool* verified);
 
 // Tests: answers task dialogs from queues (radio dialogs an index, or -1 for a
 // close; button dialogs a Button) and records each question. An unexpected
@@ -88,6 +100,16 @@ public:
 
     void answer(int index) { answers_.push_back(index); }
     void answer(Button button) { buttonAnswers_.push_back(button); }
+    // The state the next button dialog leaves its verification box in.
+    void answer(Button button, bool verified)
+    {
+        buttonAnswers_.push_back(button);
+        verifyAnswers_.push_back(verified);
+    }
+    bool takeVerification(bool initial);
+    // The answer of a button dialog asked when the queue is empty (instead of
+    // failing), for environments where a dialog may come and go unremarked.
+    void answerUnexpected(Button button) { fallback_ = button; }
     const std::vector<RadioTask>& asked() const { return asked_; }
     const std::vector<Task>& askedTasks() const { return askedTasks_; }
     int pending() const { return static_cast<int>(answers_.size() + buttonAnswers_.size()); }
@@ -98,6 +120,8 @@ public:
 private:
     std::deque<int> answers_;
     std::deque<Button> buttonAnswers_;
+    std::deque<bool> verifyAnswers_;
+    Button fallback_ = Button::None;
     std::vector<RadioTask> asked_;
     std::vector<Task> askedTasks_;
     ScriptedTaskDialogs* previous_ = nullptr;

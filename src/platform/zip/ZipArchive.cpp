@@ -49,13 +49,24 @@ ReadPtr openRead(const QString& path)
     return a;
 }
 
-QString entryName(archive_entry* e)
+QString rawEntryName(archive_entry* e)
 {
     if (const char* u = archive_entry_pathname_utf8(e))
         return QString::fromUtf8(u);
     if (const char* p = archive_entry_pathname(e))
         return QString::fromLocal8Bit(p);
     return {};
+}
+
+// Archives of the older program name entries with "\": read as "/", so that
+// they make sub-folders (and "C:\x" is seen as the drive path it is).
+QString entryName(archive_entry* e)
+{
+    QString name = rawEntryName(e).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A folder entry "a\" may come with the writing tool's own "/" appended.
+    while (name.endsWith(QStringLiteral("//")))
+        name.chop(1);
+    return name;
 }
 
 bool isLinkEntry(archive_entry* e)
@@ -110,7 +121,9 @@ std::vector<Entry> folderEntries(const QString& folder, const QString& prefix)
         else if (fi.isFile())
             out.push_back({prefix + rel, fi.filePath()});
     }
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    // Byte order of the UTF-8 names, as archive tools list them.
+    std::sort(out.begin(), out.end(),
+              [](const Entry& a, const Entry& b) { return a.name.toUtf8() < b.name.toUtf8(); });
     if (!prefix.isEmpty())
         out.insert(out.begin(), Entry{prefix.endsWith(QLatin1Char('/')) ? prefix : prefix + QLatin1Char('/'), {}});
     return out;

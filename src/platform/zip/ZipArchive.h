@@ -39,7 +39,8 @@ void createZip(const QString& target, const std::vector<Entry>& entries, const P
 // "<prefix>" first when the prefix is not empty. Sorted by name.
 std::vector<Entry> folderEntries(const QString& folder, const QString& prefix);
 
-// Lists the entries of an archive. Throws kl::Error when it cannot be read.
+// Lists the entries of an archive ("\\" in names read as "/"). Throws kl::Error
+// when it cannot be read.
 std::vector<EntryInfo> listEntries(const QString& archive);
 
 // The bytes of one entry (matched exactly); throws kl::Error when the entry is

@@ -1,0 +1,387 @@
+#include "mainwindow/commands/ViewCommands.h"
+
+#include "common/report/ShowTrace.h"
+#include "common/strings/UIStrings.h"
+#include "common/ui/TcxGridAutoColumnWidth.h"
+#include "database/TdmMain.h"
+#include "platform/core/Error.h"
+#include "mainwindow/PersonsModel.h"
+#include "mainwindow/TfmMain.h"
+#include "mainwindow/backstage/BackstageHooks.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+
+namespace kl {
+
+namespace {
+
+const QString kMainKey = QStringLiteral("SOFTWARE\\KL\\fmMain");
+
+struct Toggle {
+    const char* name;
+    int tag;
+    LocRes caption;
+    bool checkable;
+};
+
+const Toggle kTable[] = {
+    {"bnSetupColumns", 8, sTableCustomizeColumn, false}, {"bnFindPanel", 11, sTableFindPanel, true},
+    {"bnGroupBy", 1, sTableGroupByPanel, true},          {"bnIndicator", 2, sTableIndicator, true},
+    {"bnFooter", 3, sTableFooter, true},                 {"bnHeader", 4, sTableHeader, true},
+    {"bnNavPanel", 5, sTableNavPanel, true},             {"bnCollapseAll", 9, sTableCollapseAll, false},
+    {"bnExpandAll", 10, sTableExpandAll, false},         {"bnAutoWidth_2", 6, sTableAutoWidth, true},
+    {"bnAutoPreview_2", 7, sTableAutoPreview, true},
+};
+
+} // namespace
+
+void ExtendGridHeaderMenu(QMenu* menu, QAbstractItemView* view)
+{
+    if (!menu || !view || menu->findChild<QAction*>(QStringLiteral("_ExtPopupSeparator")))
+        return;
+    QAction* sep = menu->addSeparator();
+    sep->setObjectName(QStringLiteral("_ExtPopupSeparator"));
+    sep->setParent(menu);
+    auto* auto_ = new TcxGridAutoColumnWidth(view, menu);
+    auto_->setText(GetUIString(sTableAutoWidth));
+    auto_->updateChecked();
+    menu->addAction(auto_);
+}
+
+ViewCommands* viewCommands(const TfmMain& window)
+{
+    return window.findChild<ViewCommands*>(QStringLiteral("viewCommands"), Qt::FindDirectChildrenOnly);
+}
+
+ViewCommands::ViewCommands(TfmMain& window)
+    : QObject(&window)
+    , w_(window)
+{
+    setObjectName(QStringLiteral("viewCommands"));
+    tableMenu = new QMenu(&window);
+    tableMenu->setObjectName(QStringLiteral("bnSetupTableMenu"));
+    for (const Toggle& t : kTable) {
+        QAction* a = tableMenu->addAction(GetUIString(t.caption));
+        a->setObjectName(QString::fromLatin1(t.name));
+        a->setCheckable(t.checkable);
+        const int tag = t.tag;
+        connect(a, &QAction::triggered, this, [this, tag](bool down) { bnGroupByClick(tag, down); });
+        if (t.tag == 5)
+            tableMenu->addSeparator();
+    }
+    QMenu* lines = tableMenu->addMenu(GetUIString(sTableGroupGrid));
+    linesGroup = new QActionGroup(lines);
+    const char* const lineNames[] = {"bnGridFull", "bnGridHorz", "bnGridVert", "bnGridNone"};
+    const LocRes lineCaptions[] = {sTableGridFull, sTableGridHorz, sTableGridVert, sTableGridNone};
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = lines->addAction(GetUIString(lineCaptions[i]));
+        a->setObjectName(QString::fromLatin1(lineNames[i]));
+        a->setCheckable(true);
+        linesGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { bnGridFullClick(i); });
+    }
+    w_.action(QStringLiteral("bnSetupTable"))->setMenu(tableMenu);
+
+    infoMenu = new QMenu(&window);
+    infoMenu->setObjectName(QStringLiteral("bnSetupInfoMenu"));
+    infoGroup = new QActionGroup(infoMenu);
+    const char* const infoNames[] = {"bnInfoPanelBottom", "bnInfoPanelTop", "bnInfoPanelHide"};
+    const LocRes infoCaptions[] = {sInfoPanelPositionBottom, sInfoPanelPositionTop, sShowPhoto2};
+    const int infoTags[] = {1, 4, 5};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = infoMenu->addAction(GetUIString(infoCaptions[i]));
+        a->setObjectName(QString::fromLatin1(infoNames[i]));
+        a->setCheckable(true);
+        infoGroup->addAction(a);
+        const int tag = infoTags[i];
+        connect(a, &QAction::triggered, this, [this, tag] { bnInfoPanelBottomClick(tag); });
+    }
+    infoMenu->addSeparator();
+    QAction* customize = infoMenu->addAction(GetUIString(sCustomizeLayout));
+    customize->setObjectName(QStringLiteral("bnInfoSetup"));
+    customize->setEnabled(false); // the panels' layout editor comes with the page classes
+    w_.action(QStringLiteral("bnSetupInfo"))->setMenu(infoMenu);
+
+    // The lists: table settings attached, popup menus with refresh and save as,
+    // the header menu with the auto-width command.
+    for (auto it = w_.pages.begin(); it != w_.pages.end(); ++it) {
+        QTableView* grid = it->grid;
+        if (!grid)
+            continue;
+        ui::GridView::of(grid);
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [this, grid](const QPoint& at) { popup(grid, grid->viewport()->mapToGlobal(at)); });
+        QHeaderView* header = grid->horizontalHeader();
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QWidget::customContextMenuRequested, this, [grid, header](const QPoint& at) {
+            QMenu menu;
+            ExtendGridHeaderMenu(&menu, grid);
+            menu.exec(header->mapToGlobal(at));
+        });
+    }
+    const char* const views[] = {"bnViewTable", "bnViewCard", "bnViewMap"};
+    for (int i = 0; i < 3; ++i)
+        connect(w_.action(QString::fromLatin1(views[i])), &QAction::triggered, this,
+                [this, i] { bnViewTreeClick(i + 2); });
+    for (const char* print : {"bnPrintRefer", "bnPrintDoc", "bnPrintEvenPers", "bnPrintFam", "bnPrintPlace"}) {
+        QAction* a = w_.action(QString::fromLatin1(print));
+        if (a)
+            connect(a, &QAction::triggered, this, [this] { bnPrintDynaClick(); });
+    }
+}
+
+RecordPage* ViewCommands::currentPage() const
+{
+    const int page = w_.pcMain->currentIndex();
+    int key = page * 100;
+    if (page == TfmMain::pgRefer)
+        key += w_.pcRefer->currentIndex();
+    auto it = w_.pages.find(key);
+    return it == w_.pages.end() ? nullptr : &it.value();
+}
+
+QTableView* ViewCommands::currentGrid() const
+{
+    RecordPage* p = currentPage();
+    return p ? p->grid : nullptr;
+}
+
+void ViewCommands::bnViewTreeClick(int tag)
+{
+    const int page = w_.pcMain->currentIndex();
+    const int kind = page == TfmMain::pgRefer ? w_.pcRefer->currentIndex() : 9;
+    QStackedWidget* pages = nullptr;
+    if (page == TfmMain::pgPers)
+        pages = w_.pcPers;
+    else if (page == TfmMain::pgFam)
+        pages = w_.pcFam;
+    else if (page == TfmMain::pgDoc)
+        pages = w_.pcDoc;
+    else if (page == TfmMain::pgRefer && kind == 3)
+        pages = w_.pcPlace;
+    int view = 0;
+    if (pages) {
+        if (tag == 3 && pages != w_.pcPlace)
+            view = 1;
+        else if (tag == 4 && pages == w_.pcPlace)
+            view = 1;
+        pages->setCurrentIndex(view);
+    }
+    w_.UpdateRibbonForPage(page, kind, view);
+}
+
+void ViewCommands::bnGroupByClick(int tag, bool down)
+{
+    QTableView* grid = currentGrid();
+    if (!grid)
+        return;
+    ui::GridView* g = ui::GridView::of(grid);
+    switch (tag) {
+    case 1: g->setGroupByBox(down); break;
+    case 2: g->setIndicator(down); break;
+    case 3: g->setFooter(down); break;
+    case 4: g->setHeader(down); break;
+    case 5: g->setNavigator(down); break;
+    case 6: g->setColumnAutoWidth(down); break;
+    case 7: g->setPreview(down); break;
+    case 8: {
+        // The field chooser: every column, shown or hidden.
+        QMenu chooser;
+        const QAbstractItemModel* m = grid->model();
+        for (int c = 0; m && c < m->columnCount(); ++c) {
+            QAction* a = chooser.addAction(m->headerData(c, Qt::Horizontal).toString());
+            a->setCheckable(true);
+            a->setChecked(!grid->isColumnHidden(c));
+            connect(a, &QAction::toggled, grid, [grid, c](bool on) { grid->setColumnHidden(c, !on); });
+        }
+        chooser.exec(grid->mapToGlobal(QPoint(0, 0)));
+        break;
+    }
+    case 9:
+    case 10: break; // no group rows to fold while the list is not grouped
+    case 11: g->setFindPanel(down); break;
+    default: break;
+    }
+}
+
+void ViewCommands::bnGridFullClick(int tag)
+{
+    if (QTableView* grid = currentGrid())
+        ui::GridView::of(grid)->setGridLines(static_cast<ui::GridView::GridLines>(std::clamp(tag, 0, 3)));
+}
+
+void ViewCommands::bnInfoPanelBottomClick(int tag)
+{
+    RecordPage* p = currentPage();
+    if (!p || !p->panel || !p->splitter || w_.pcMain->currentIndex() == TfmMain::pgTodo)
+        return;
+    if (tag == 5) {
+        p->panel->setVisible(false);
+        return;
+    }
+    p->panel->setVisible(true);
+    p->splitter->insertWidget(tag == 4 ? 0 : 1, p->panel);
+}
+
+void ViewCommands::bnInfoSetupClick()
+{
+}
+
+void ViewCommands::bnRefreshPersClick()
+{
+    const int page = w_.pcMain->currentIndex();
+    const int kind = page == TfmMain::pgRefer ? w_.pcRefer->currentIndex() : 9;
+    RecordPage* p = currentPage();
+    if (!p || !dmMain || !dmMain->ADOConnection.isOpen())
+        return;
+    const int id = w_.currentRecordId(page, kind);
+    ui::WaitScope wait;
+    if (page == TfmMain::pgPers) {
+        w_.persModel->open(&dmMain->ADOConnection);
+    } else if (p->query && p->query->isActive()) {
+        p->query->close();
+        p->query->open();
+    } else {
+        return;
+    }
+    if (id > 0)
+        w_.locateRecord(page, kind, id);
+}
+
+void ViewCommands::bnSaveAsDynaClick()
+{
+    QTableView* grid = currentGrid();
+    if (!grid || !grid->model())
+        return;
+    const QString filter = QStringLiteral("Файлы CSV (*.csv)|*.csv|Текстовый файл (*.txt)|*.txt|XML файл (*.xml)|*.xml|"
+                                          "Файлы HTML (*.html)|*.html");
+    const QString path =
+        ui::dialogs().saveFileName(&w_, QStringLiteral("Сохранить таблицу как..."), QString(), filter, QStringLiteral("csv"));
+    if (path.isEmpty())
+        return;
+    QString format = QFileInfo(path).suffix().toLower();
+    if (format == QStringLiteral("htm"))
+        format = QStringLiteral("html");
+    if (format != QStringLiteral("txt") && format != QStringLiteral("xml") && format != QStringLiteral("html"))
+        format = QStringLiteral("csv");
+    try {
+        ui::WaitScope wait;
+        QProgressDialog dlg(GetUIString(sSaveAs), GetUIString(sCancel), 0, 1000, &w_);
+        dlg.setWindowModality(Qt::WindowModal);
+        dlg.setMinimumDuration(1000);
+        ui::exportGrid(grid, format, path, [&dlg](int done, int total) {
+            dlg.setValue(total > 0 ? done * 1000 / total : 0);
+            return !dlg.wasCanceled();
+        });
+    } catch (const Error& e) {
+        if (e.message() != QStringLiteral("cancelled"))
+            ShowTrace(e);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+QString ViewCommands::printCode(int page, int kind)
+{
+    switch (page) {
+    case TfmMain::pgFam: return QStringLiteral("FAM");
+    case TfmMain::pgEven: return QStringLiteral("EVEN");
+    case TfmMain::pgDoc: return QStringLiteral("DOC");
+    case TfmMain::pgRefer: {
+        const char* const codes[] = {"SOUR", "REPO", "EVENT_TYPE", "PLACE", "DYNA", "REWARD", "CEMETERY", "CHURCH", "BATTLE"};
+        return kind >= 0 && kind < 9 ? QString::fromLatin1(codes[kind]) : QString();
+    }
+    default: return {};
+    }
+}
+
+void ViewCommands::bnPrintDynaClick()
+{
+    const int page = w_.pcMain->currentIndex();
+    const int kind = page == TfmMain::pgRefer ? w_.pcRefer->currentIndex() : 9;
+    const QString code = printCode(page, kind);
+    const int id = w_.currentRecordId(page, kind);
+    // An empty list prints nothing.
+    if (code.isEmpty() || id <= 0 || !backstageHooks().showPreview)
+        return;
+    ui::WaitScope wait;
+    backstageHooks().showPreview(code, id, QString());
+}
+
+void ViewCommands::UpdateRibbonForPage(int page, int kind)
+{
+    RecordPage* p = currentPage();
+    Q_UNUSED(page);
+    Q_UNUSED(kind);
+    QTableView* grid = p ? p->grid : nullptr;
+    ui::GridView* g = grid ? ui::GridView::of(grid) : nullptr;
+    auto set = [this](const char* name, bool on) {
+        if (QAction* a = tableMenu->findChild<QAction*>(QString::fromLatin1(name)))
+            a->setChecked(on);
+        for (QAction* a : tableMenu->actions())
+            if (a->objectName() == QString::fromLatin1(name))
+                a->setChecked(on);
+    };
+    if (g) {
+        set("bnFindPanel", g->findPanel());
+        set("bnGroupBy", g->groupByBox());
+        set("bnIndicator", g->indicator());
+        set("bnFooter", g->footer());
+        set("bnHeader", g->header());
+        set("bnNavPanel", g->navigator());
+        set("bnAutoWidth_2", g->columnAutoWidth());
+        set("bnAutoPreview_2", g->preview());
+        linesGroup->actions().at(g->gridLines())->setChecked(true);
+    }
+    if (p && p->panel && p->splitter) {
+        const int which = p->panel->isHidden() ? 2 : p->splitter->indexOf(p->panel) == 0 ? 1 : 0;
+        infoGroup->actions().at(which)->setChecked(true);
+    }
+}
+
+void ViewCommands::restoreGrids()
+{
+    for (auto it = w_.pages.begin(); it != w_.pages.end(); ++it)
+        if (it->grid)
+            ui::GridView::of(it->grid)->restore(kMainKey + QLatin1Char('\\') + it->grid->objectName(),
+                                                it->grid != w_.grdPers);
+}
+
+void ViewCommands::saveGrids() const
+{
+    for (auto it = w_.pages.cbegin(); it != w_.pages.cend(); ++it)
+        if (it->grid)
+            if (ui::GridView* g = ui::GridView::find(it->grid))
+                g->save(kMainKey + QLatin1Char('\\') + it->grid->objectName(), it->grid != w_.grdPers);
+}
+
+void ViewCommands::popup(QTableView* grid, const QPoint& at)
+{
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("gpmPopup"));
+    QAction* refresh = menu.addAction(GetUIString(sRefresh));
+    refresh->setObjectName(QStringLiteral("bnRefresh"));
+    QAction* save = menu.addAction(GetUIString(sSaveAs));
+    save->setObjectName(QStringLiteral("bnSaveAs"));
+    Q_UNUSED(grid);
+    QAction* chosen = menu.exec(at);
+    if (chosen == refresh)
+        bnRefreshPersClick();
+    else if (chosen == save)
+        bnSaveAsDynaClick();
+}
+
+} // namespace kl

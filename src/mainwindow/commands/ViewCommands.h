@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAbstractItemView;
+class QActionGroup;
+class QMenu;
+class QTableView;
+
+namespace kl {
+
+class TfmMain;
+struct RecordPage;
+
+// Adds the column auto-width command to a grid's header menu, once: a
+// separator named "_ExtPopupSeparator" and a TcxGridAutoColumnWidth action.
+void ExtendGridHeaderMenu(QMenu* menu, QAbstractItemView* view);
+
+// The list commands of the current-view group and of the lists' popup menus:
+// table settings, grid lines, the info panel's position, refresh, save as and
+// print, acting on the page shown.
+class ViewCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewCommands(TfmMain& window);
+
+    // The page shown and its list (nullptr on the start page and the backstage).
+    RecordPage* currentPage() const;
+    QTableView* currentGrid() const;
+
+    // Table (2), card (3) or map (4) view of the page shown.
+    void bnViewTreeClick(int tag);
+    void bnGroupByClick(int tag, bool down);
+    void bnGridFullClick(int tag);
+    void bnInfoPanelBottomClick(int tag);
+    void bnInfoSetupClick();
+    void bnRefreshPersClick();
+    // Writes the current list to a file chosen in the save dialog.
+    void bnSaveAsDynaClick();
+    // Opens the report preview of the current record with the page's code.
+    void bnPrintDynaClick();
+    // The down states of the table-settings and info-panel menus for a page.
+    void UpdateRibbonForPage(int page, int kind);
+    // The report code of a page ("" when the page prints nothing).
+    static QString printCode(int page, int kind);
+
+    // Table settings of every grid under "SOFTWARE\KL\fmMain\<grid>".
+    void restoreGrids();
+    void saveGrids() const;
+
+    QMenu* tableMenu;
+    QMenu* infoMenu;
+    QActionGroup* linesGroup;
+    QActionGroup* infoGroup;
+
+private:
+    void popup(QTableView* grid, const QPoint& at);
+    TfmMain& w_;
+    bool updating_ = false;
+};
+
+ViewCommands* viewCommands(const TfmMain& window);
+
+} // namespace kl

@@ -1,0 +1,408 @@
+#include "platform/ui/GridView.h"
+
+#include "platform/core/Error.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <optional>
+
+#include <QAbstractItemModel>
+#include <QBoxLayout>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+#include <QXmlStreamWriter>
+
+namespace kl::ui {
+
+namespace {
+
+QString cellText(const QAbstractItemModel* m, int row, int column)
+{
+    return m->data(m->index(row, column), Qt::DisplayRole).toString();
+}
+
+QList<int> visibleColumns(const QTableView* view)
+{
+    QList<int> out;
+    const QHeaderView* h = view->horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (!view->isColumnHidden(logical))
+            out << logical;
+    }
+    return out;
+}
+
+QString csvField(QString s)
+{
+    if (!s.isEmpty() && (s.at(0) == u'=' || s.at(0) == u'+' || s.at(0) == u'-' || s.at(0) == u'@'))
+        s.prepend(u'\'');
+    if (s.contains(u'"') || s.contains(u',') || s.contains(u'\n') || s.contains(u'\r'))
+        return u'"' + s.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    return s;
+}
+
+QString htmlEscape(const QString& s)
+{
+    return s.toHtmlEscaped();
+}
+
+} // namespace
+
+GridView* GridView::find(const QTableView* view)
+{
+    return view ? view->findChild<GridView*>(QStringLiteral("gridView"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+GridView* GridView::of(QTableView* view)
+{
+    if (!view)
+        return nullptr;
+    if (GridView* g = find(view))
+        return g;
+    return new GridView(view);
+}
+
+GridView::GridView(QTableView* view)
+    : QObject(view)
+    , view_(view)
+{
+    setObjectName(QStringLiteral("gridView"));
+    QWidget* parent = view->parentWidget();
+    frame_ = new QWidget;
+    frame_->setObjectName(view->objectName() + QStringLiteral("_frame"));
+    auto* column = new QVBoxLayout(frame_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    groupStrip_ = new QLabel(frame_);
+    groupStrip_->setObjectName(QStringLiteral("groupByBox"));
+    groupStrip_->setFrameShape(QFrame::StyledPanel);
+    groupStrip_->setMinimumHeight(28);
+    groupStrip_->setVisible(false);
+    column->addWidget(groupStrip_);
+    find_ = new QLineEdit(frame_);
+    find_->setObjectName(QStringLiteral("findPanel"));
+    find_->setClearButtonEnabled(true);
+    find_->setVisible(false);
+    connect(find_, &QLineEdit::textChanged, this, [this] { applyFind(); });
+    column->addWidget(find_);
+    // The frame takes the view's place.
+    if (auto* splitter = qobject_cast<QSplitter*>(parent)) {
+        const int index = splitter->indexOf(view);
+        splitter->replaceWidget(index, frame_);
+    } else if (parent && parent->layout()) {
+        delete parent->layout()->replaceWidget(view, frame_);
+    } else if (parent) {
+        frame_->setParent(parent);
+    }
+    view->setParent(frame_);
+    column->addWidget(view, 1);
+    footerRow_ = new QWidget(frame_);
+    auto* row = new QHBoxLayout(footerRow_);
+    row->setContentsMargins(2, 0, 2, 0);
+    navigatorBox_ = new QWidget(footerRow_);
+    auto* nav = new QHBoxLayout(navigatorBox_);
+    nav->setContentsMargins(0, 0, 0, 0);
+    const char* const marks[] = {"|<", "<", ">", ">|"};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new QToolButton(navigatorBox_);
+        b->setObjectName(QStringLiteral("navigator%1").arg(i));
+        b->setText(QString::fromLatin1(marks[i]));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [this, i] { moveCurrent(i); });
+        nav->addWidget(b);
+    }
+    navigatorBox_->setVisible(false);
+    row->addWidget(navigatorBox_);
+    row->addStretch(1);
+    count_ = new QLabel(footerRow_);
+    count_->setObjectName(QStringLiteral("footerCount"));
+    row->addWidget(count_);
+    footerRow_->setVisible(false);
+    column->addWidget(footerRow_);
+    frame_->show();
+    if (QAbstractItemModel* m = view->model()) {
+        connect(m, &QAbstractItemModel::modelReset, this, [this] { applyFind(); });
+        connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateFooter(); });
+        connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { updateFooter(); });
+    }
+    updateFooter();
+}
+
+bool GridView::indicator() const
+{
+    return view_ && view_->verticalHeader()->isVisibleTo(view_);
+}
+
+bool GridView::header() const
+{
+    return view_ && !view_->horizontalHeader()->isHidden();
+}
+
+bool GridView::columnAutoWidth() const
+{
+    return view_ && view_->horizontalHeader()->sectionResizeMode(0) == QHeaderView::Stretch &&
+           view_->horizontalHeader()->count() > 0;
+}
+
+void GridView::setGroupByBox(bool on)
+{
+    groupByBox_ = on;
+    groupStrip_->setVisible(on);
+}
+
+void GridView::setIndicator(bool on)
+{
+    view_->verticalHeader()->setVisible(on);
+}
+
+void GridView::setFooter(bool on)
+{
+    footer_ = on;
+    footerRow_->setVisible(footer_ || navigator_);
+    count_->setVisible(on);
+    updateFooter();
+}
+
+void GridView::setHeader(bool on)
+{
+    view_->horizontalHeader()->setVisible(on);
+}
+
+void GridView::setNavigator(bool on)
+{
+    navigator_ = on;
+    navigatorBox_->setVisible(on);
+    footerRow_->setVisible(footer_ || navigator_);
+}
+
+void GridView::setPreview(bool on)
+{
+    preview_ = on;
+}
+
+void GridView::setFindPanel(bool on)
+{
+    findPanel_ = on;
+    find_->setVisible(on);
+    if (!on)
+        find_->clear();
+}
+
+void GridView::setColumnAutoWidth(bool on)
+{
+    view_->horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
+
+void GridView::setGridLines(GridLines lines)
+{
+    lines_ = lines;
+    // Both directions are the view's own grid; one direction is drawn as a cell border.
+    view_->setShowGrid(lines == LinesBoth);
+    QString css;
+    if (lines == LinesHorizontal)
+        css = QStringLiteral("QTableView::item { border-bottom: 1px solid palette(mid); }");
+    else if (lines == LinesVertical)
+        css = QStringLiteral("QTableView::item { border-right: 1px solid palette(mid); }");
+    view_->setStyleSheet(css);
+}
+
+void GridView::setFindText(const QString& text)
+{
+    find_->setText(text);
+}
+
+QString GridView::findText() const
+{
+    return find_->text();
+}
+
+int GridView::visibleRowCount() const
+{
+    const QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    if (!m)
+        return 0;
+    int n = 0;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (!view_->isRowHidden(r))
+            ++n;
+    return n;
+}
+
+void GridView::applyFind()
+{
+    const QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    if (!m)
+        return;
+    const QString needle = find_->text().trimmed();
+    const QList<int> columns = visibleColumns(view_);
+    // A long list is read through once; the user sees the wait cursor.
+    std::optional<WaitScope> wait;
+    if (m->rowCount() > 5000)
+        wait.emplace();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        bool show = needle.isEmpty();
+        for (int i = 0; !show && i < columns.size(); ++i)
+            show = cellText(m, r, columns[i]).contains(needle, Qt::CaseInsensitive);
+        view_->setRowHidden(r, !show);
+    }
+    updateFooter();
+}
+
+void GridView::updateFooter()
+{
+    if (count_ && footer_)
+        count_->setText(QString::number(visibleRowCount()));
+}
+
+void GridView::moveCurrent(int to)
+{
+    const QAbstractItemModel* m = view_->model();
+    if (!m || m->rowCount() == 0)
+        return;
+    int row = view_->currentIndex().isValid() ? view_->currentIndex().row() : 0;
+    const int last = m->rowCount() - 1;
+    auto step = [this, last](int from, int dir) {
+        for (int r = from; r >= 0 && r <= last; r += dir)
+            if (!view_->isRowHidden(r))
+                return r;
+        return -1;
+    };
+    int target = -1;
+    switch (to) {
+    case 0: target = step(0, 1); break;
+    case 1: target = step(row - 1, -1); break;
+    case 2: target = step(row + 1, 1); break;
+    default: target = step(last, -1); break;
+    }
+    if (target >= 0)
+        view_->setCurrentIndex(m->index(target, std::max(0, view_->currentIndex().column())));
+}
+
+void GridView::save(const QString& keyPath, bool withListSwitches) const
+{
+    Registry reg;
+    reg.openKey(keyPath, true);
+    reg.writeBool(QStringLiteral("GroupByBox"), groupByBox_);
+    reg.writeBool(QStringLiteral("Indicator"), indicator());
+    reg.writeBool(QStringLiteral("Footer"), footer_);
+    reg.writeBool(QStringLiteral("Header"), header());
+    reg.writeBool(QStringLiteral("Preview"), preview_);
+    reg.writeInteger(QStringLiteral("GridLines"), lines_);
+    if (withListSwitches) {
+        reg.writeBool(QStringLiteral("FindPanel"), findPanel_);
+        reg.writeBool(QStringLiteral("Navigator"), navigator_);
+        reg.writeBool(QStringLiteral("ColumnAutoWidth"), columnAutoWidth());
+    }
+    reg.closeKey();
+}
+
+void GridView::restore(const QString& keyPath, bool withListSwitches)
+{
+    Registry reg;
+    if (!reg.openKey(keyPath, false))
+        return;
+    setGroupByBox(reg.readBool(QStringLiteral("GroupByBox"), false));
+    setIndicator(reg.readBool(QStringLiteral("Indicator"), false));
+    setFooter(reg.readBool(QStringLiteral("Footer"), false));
+    setHeader(reg.readBool(QStringLiteral("Header"), true));
+    setPreview(reg.readBool(QStringLiteral("Preview"), false));
+    setGridLines(static_cast<GridLines>(std::clamp(reg.readInteger(QStringLiteral("GridLines"), 0), 0, 3)));
+    if (!withListSwitches)
+        return;
+    setFindPanel(reg.readBool(QStringLiteral("FindPanel"), false));
+    setNavigator(reg.readBool(QStringLiteral("Navigator"), false));
+    if (reg.valueExists(QStringLiteral("ColumnAutoWidth")))
+        setColumnAutoWidth(reg.readBool(QStringLiteral("ColumnAutoWidth"), false));
+}
+
+void exportGrid(const QTableView* view, const QString& format, const QString& path,
+                const std::function<bool(int, int)>& progress)
+{
+    const QAbstractItemModel* m = view->model();
+    if (!m)
+        throw Error(QStringLiteral("The list has nothing to save"));
+    const QList<int> columns = visibleColumns(view);
+    QList<int> rows;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (!view->isRowHidden(r))
+            rows << r;
+    auto title = [m](int c) { return m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(); };
+    int done = 0;
+    auto step = [&] {
+        ++done;
+        if (progress && done % 256 == 0 && !progress(done, static_cast<int>(rows.size())))
+            throw Error(QStringLiteral("cancelled"));
+    };
+    QByteArray out;
+    const QString f = format.toLower();
+    if (f == QStringLiteral("csv") || f == QStringLiteral("txt")) {
+        const bool csv = f == QStringLiteral("csv");
+        QString text;
+        auto line = [&](const QStringList& cells) {
+            QStringList fields;
+            for (const QString& c : cells)
+                fields << (csv ? csvField(c) : QString(c).replace(u'\t', u' ').replace(u'\n', u' ').remove(u'\r'));
+            text += fields.join(csv ? QStringLiteral(",") : QStringLiteral("\t")) + QStringLiteral("\r\n");
+        };
+        QStringList head;
+        for (int c : columns)
+            head << title(c);
+        line(head);
+        for (int r : rows) {
+            QStringList cells;
+            for (int c : columns)
+                cells << cellText(m, r, c);
+            line(cells);
+            step();
+        }
+        if (csv)
+            out = QByteArray("\xEF\xBB\xBF");
+        out += text.toUtf8();
+    } else if (f == QStringLiteral("xml")) {
+        QXmlStreamWriter x(&out);
+        x.setAutoFormatting(true);
+        x.writeStartDocument();
+        x.writeStartElement(QStringLiteral("table"));
+        for (int r : rows) {
+            x.writeStartElement(QStringLiteral("row"));
+            for (int c : columns) {
+                x.writeStartElement(QStringLiteral("cell"));
+                x.writeAttribute(QStringLiteral("column"), title(c));
+                x.writeCharacters(cellText(m, r, c));
+                x.writeEndElement();
+            }
+            x.writeEndElement();
+            step();
+        }
+        x.writeEndElement();
+        x.writeEndDocument();
+    } else if (f == QStringLiteral("html")) {
+        QString h = QStringLiteral("<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head><body>\r\n<table>\r\n<tr>");
+        for (int c : columns)
+            h += QStringLiteral("<th>") + htmlEscape(title(c)) + QStringLiteral("</th>");
+        h += QStringLiteral("</tr>\r\n");
+        for (int r : rows) {
+            h += QStringLiteral("<tr>");
+            for (int c : columns)
+                h += QStringLiteral("<td>") + htmlEscape(cellText(m, r, c)) + QStringLiteral("</td>");
+            h += QStringLiteral("</tr>\r\n");
+            step();
+        }
+        h += QStringLiteral("</table>\r\n</body></html>\r\n");
+        out = h.toUtf8();
+    } else {
+        throw Error(QStringLiteral("Unknown file type: %1").arg(format));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+        throw Error(QStringLiteral("The file %1 cannot be written").arg(path));
+}
+
+} // namespace kl::ui

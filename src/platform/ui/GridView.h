@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+#include <QTableView>
+class QToolButton;
+class QWidget;
+
+namespace kl::ui {
+
+// The table settings of a page's grid, kept beside a plain QTableView: the
+// ribbon's table-settings commands switch them and the layout store keeps
+// them. Attaching puts the view in a frame with a group-by strip and a find
+// field above it and a footer (row count) with a navigator below it.
+class GridView : public QObject {
+    Q_OBJECT
+public:
+    enum GridLines { LinesBoth = 0, LinesHorizontal, LinesVertical, LinesNone };
+
+    // The settings of `view`, attached on first use (the frame replaces the
+    // view in its parent's layout or splitter).
+    static GridView* of(QTableView* view);
+    // Nothing attached yet: nullptr.
+    static GridView* find(const QTableView* view);
+
+    QTableView* view() const { return view_; }
+    QWidget* frame() const { return frame_; }
+
+    bool groupByBox() const { return groupByBox_; }
+    bool indicator() const;
+    bool footer() const { return footer_; }
+    bool header() const;
+    bool navigator() const { return navigator_; }
+    bool preview() const { return preview_; }
+    bool findPanel() const { return findPanel_; }
+    bool columnAutoWidth() const;
+    GridLines gridLines() const { return lines_; }
+
+    void setGroupByBox(bool on);
+    void setIndicator(bool on);
+    void setFooter(bool on);
+    void setHeader(bool on);
+    void setNavigator(bool on);
+    void setPreview(bool on);
+    void setFindPanel(bool on);
+    void setColumnAutoWidth(bool on);
+    void setGridLines(GridLines lines);
+
+    // The find field's text: rows whose shown texts do not contain it (without
+    // regard to case) are hidden.
+    void setFindText(const QString& text);
+    QString findText() const;
+    // Rows shown (the find filter applied), for the footer and the exports.
+    int visibleRowCount() const;
+
+    // "GroupByBox", "Indicator", "Footer", "Header", "Preview", "GridLines",
+    // "FindPanel", "Navigator", "ColumnAutoWidth" under a Registry key.
+    // `withListSwitches` false leaves out "FindPanel", "Navigator" and
+    // "ColumnAutoWidth" (a list that keeps them per project elsewhere).
+    void save(const QString& keyPath, bool withListSwitches = true) const;
+    void restore(const QString& keyPath, bool withListSwitches = true);
+
+private:
+    explicit GridView(QTableView* view);
+    void updateFooter();
+    void applyFind();
+    void moveCurrent(int to);
+
+    QPointer<QTableView> view_;
+    QWidget* frame_ = nullptr;
+    QLabel* groupStrip_ = nullptr;
+    QLineEdit* find_ = nullptr;
+    QWidget* footerRow_ = nullptr;
+    QLabel* count_ = nullptr;
+    QWidget* navigatorBox_ = nullptr;
+    bool groupByBox_ = false;
+    bool footer_ = false;
+    bool navigator_ = false;
+    bool preview_ = false;
+    bool findPanel_ = false;
+    GridLines lines_ = LinesBoth;
+};
+
+// Writes what a view shows (rows not hidden, visible columns in their visual
+// order, the shown texts) to a file. Formats: "csv" (RFC 4180, UTF-8 with a
+// byte-order mark, CRLF; a text starting with "=", "+", "-" or "@" gets a
+// leading "'" so that no spreadsheet runs it as a formula), "txt" (tab-
+// separated), "xml" (<table><row><cell column="...">), "html" (one escaped
+// table). `progress` gets rows done and rows in all; false stops the export
+// (Error "cancelled", no file left). Throws kl::Error when the file cannot be
+// written; an earlier file of that name is replaced only when complete.
+void exportGrid(const QTableView* view, const QString& format, const QString& path,
+                const std::function<bool(int done, int total)>& progress = {});
+
+} // namespace kl::ui

@@ -1,0 +1,92 @@
+#include "platform/web/BrowserView.h"
+
+#include "platform/web/WebProfile.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace kl::web {
+
+BrowserPage::BrowserPage(QObject* parent)
+    : QWebEnginePage(sharedProfile(), parent)
+{
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    // The pseudo-link is the last part of the address, whatever the page's base.
+    static const QRegularExpression link(QStringLiteral("(?:^|[/:])(PERS|FAM)_(\\d+)$"));
+    const QRegularExpressionMatch m = link.match(url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment));
+    if (m.hasMatch()) {
+        bool ok = false;
+        const int id = m.captured(2).toInt(&ok);
+        if (ok) {
+            if (m.captured(1) == QLatin1String("PERS"))
+                Q_EMIT personLinkClicked(id);
+            else
+                Q_EMIT familyLinkClicked(id);
+        }
+        return false;
+    }
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+BrowserView::BrowserView(QWidget* parent)
+    : QWebEngineView(parent)
+    , page_(new BrowserPage(this))
+{
+    setPage(page_);
+    connect(page_, &BrowserPage::personLinkClicked, this, &BrowserView::personLinkClicked);
+    connect(page_, &BrowserPage::familyLinkClicked, this, &BrowserView::familyLinkClicked);
+    connect(page_, &QWebEnginePage::loadFinished, this, &BrowserView::onLoadFinished);
+}
+
+void BrowserView::setPageHtml(const QString& html, const QUrl& baseUrl)
+{
+    loaded_ = false;
+    page_->setHtml(html, baseUrl);
+}
+
+void BrowserView::onLoadFinished(bool ok)
+{
+    if (!ok || loaded_)
+        return;
+    loaded_ = true;
+    std::vector<Queued> waiting;
+    waiting.swap(queue_);
+    for (const Queued& q : waiting)
+        execute(q.script);
+    Q_EMIT pageLoaded();
+}
+
+void BrowserView::runScript(const QString& script, const QString& replaceKey)
+{
+    if (loaded_) {
+        execute(script);
+        return;
+    }
+    if (!replaceKey.isEmpty()) {
+        for (Queued& q : queue_) {
+            if (q.key == replaceKey) {
+                q.script = script;
+                return;
+            }
+        }
+    }
+    queue_.push_back({script, replaceKey});
+}
+
+void BrowserView::execute(const QString& script)
+{
+    ++pending_;
+    QPointer<BrowserView> self(this);
+    page_->runJavaScript(script, [self](const QVariant&) {
+        if (!self)
+            return;
+        --self->pending_;
+        ++self->completed_;
+        Q_EMIT self->scriptCompleted(self->pending_);
+    });
+}
+
+} // namespace kl::web

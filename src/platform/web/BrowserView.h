@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QStringList>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <vector>
+
+namespace kl::web {
+
+// The page of a BrowserView: pseudo-links "PERS_<id>" and "FAM_<id>" (also
+// inside inline SVG) go to the window instead of being followed.
+class BrowserPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    explicit BrowserPage(QObject* parent = nullptr);
+
+Q_SIGNALS:
+    void personLinkClicked(int persId);
+    void familyLinkClicked(int famId);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+};
+
+// A browser in a window on the program's shared profile. A page given by
+// setPageHtml counts as loaded at its first successful load only (a cancelled
+// navigation still reports a failed load); script calls made before that wait
+// in order and run then. Each call's completion is counted, also after the
+// window went away (the callback holds the view weakly).
+class BrowserView : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit BrowserView(QWidget* parent = nullptr);
+
+    // Loads a page from text; its relative addresses resolve against `baseUrl`.
+    void setPageHtml(const QString& html, const QUrl& baseUrl = QUrl(QStringLiteral("https://kinloom.localhost/")));
+    // Runs a script in the page, at once when loaded, else after the load. A
+    // waiting call with the same non-empty `replaceKey` is replaced (only the
+    // last marker request before the load counts).
+    void runScript(const QString& script, const QString& replaceKey = QString());
+
+    bool isLoaded() const { return loaded_; }
+    int pendingCalls() const { return pending_; }
+    int completedCalls() const { return completed_; }
+    int queuedCalls() const { return static_cast<int>(queue_.size()); }
+    BrowserPage* browserPage() const { return page_; }
+
+Q_SIGNALS:
+    void pageLoaded();
+    // After each completed call, with the calls still awaited.
+    void scriptCompleted(int stillPending);
+    void personLinkClicked(int persId);
+    void familyLinkClicked(int famId);
+
+private:
+    void onLoadFinished(bool ok);
+    void execute(const QString& script);
+
+    struct Queued {
+        QString script;
+        QString key;
+    };
+    BrowserPage* page_;
+    std::vector<Queued> queue_;
+    bool loaded_ = false;
+    int pending_ = 0;
+    int completed_ = 0;
+};
+
+} // namespace kl::web

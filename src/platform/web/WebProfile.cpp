@@ -1,0 +1,25 @@
+#include "platform/web/WebProfile.h"
+
+#include "platform/core/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QWebEngineProfile>
+
+namespace kl::web {
+
+QWebEngineProfile* sharedProfile()
+{
+    static QWebEngineProfile* profile = [] {
+        const QString folder = dataDir() + QStringLiteral("CustomCache");
+        QDir().mkpath(folder);
+        // Owned by the application object, so it goes before the engine shuts down.
+        auto* p = new QWebEngineProfile(QStringLiteral("CustomCache"), QCoreApplication::instance());
+        p->setPersistentStoragePath(folder);
+        p->setCachePath(folder);
+        return p;
+    }();
+    return profile;
+}
+
+} // namespace kl::web

@@ -1,0 +1,104 @@
+// The list commands of the current-view group on the real window's pages.
+#include "MainWindowEnv.h"
+
+#include "mainwindow/PersonsModel.h"
+#include "mainwindow/backstage/BackstageHooks.h"
+#include "mainwindow/commands/ViewCommands.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/SideBar.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using kl::test::MainWindowEnv;
+
+TEST(ViewCommands, HeaderMenuIsExtendedOnce)
+{
+    QTableView view;
+    QMenu menu;
+    ExtendGridHeaderMenu(&menu, &view);
+    ExtendGridHeaderMenu(&menu, &view);
+    int separators = 0, autoWidth = 0;
+    for (QAction* a : menu.actions()) {
+        separators += a->isSeparator();
+        autoWidth += !a->isSeparator();
+    }
+    EXPECT_EQ(separators, 1);
+    EXPECT_EQ(autoWidth, 1);
+    EXPECT_TRUE(menu.findChild<QAction*>(QStringLiteral("_ExtPopupSeparator")));
+}
+
+TEST(ViewCommands, SwitchesPanelsRefreshAndPrintOnThePersonsPage)
+{
+    MainWindowEnv env;
+    const int a = env.addProject(QStringLiteral("Alpha"), {}, 5);
+    TfmMain* w = env.start();
+    w->openFromRecent(a);
+    ViewCommands* v = viewCommands(*w);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->currentGrid(), w->grdPers);
+    v->bnGroupByClick(3, true);  // footer
+    v->bnGroupByClick(5, true);  // navigator
+    v->bnGroupByClick(2, true);  // indicator
+    v->bnGridFullClick(2);       // vertical lines
+    ui::GridView* g = ui::GridView::of(w->grdPers);
+    EXPECT_TRUE(g->footer());
+    EXPECT_EQ(g->gridLines(), ui::GridView::LinesVertical);
+    w->UpdateRibbonForPage(TfmMain::pgPers, 9, 0);
+    EXPECT_TRUE(v->tableMenu->findChild<QAction*>(QStringLiteral("bnFooter")) == nullptr ||
+                v->tableMenu->findChild<QAction*>(QStringLiteral("bnFooter"))->isChecked());
+    EXPECT_TRUE(v->linesGroup->actions().at(2)->isChecked());
+
+    // Hide, then top: the panel comes back above the list.
+    RecordPage* p = v->currentPage();
+    v->bnInfoPanelBottomClick(5);
+    EXPECT_TRUE(p->panel->isHidden());
+    v->bnInfoPanelBottomClick(4);
+    EXPECT_FALSE(p->panel->isHidden());
+    EXPECT_EQ(p->splitter->indexOf(p->panel), 0);
+    w->UpdateRibbonForPage(TfmMain::pgPers, 9, 0);
+    EXPECT_TRUE(v->infoGroup->actions().at(1)->isChecked());
+
+    // Refresh keeps the current row.
+    ASSERT_TRUE(w->locateRecord(TfmMain::pgPers, 9, 3));
+    v->bnRefreshPersClick();
+    EXPECT_EQ(w->currentRecordId(TfmMain::pgPers), 3);
+
+    // The persons page prints nothing of its own; families print "FAM".
+    EXPECT_EQ(ViewCommands::printCode(TfmMain::pgPers, 9), QString());
+    EXPECT_EQ(ViewCommands::printCode(TfmMain::pgRefer, 8), QStringLiteral("BATTLE"));
+    EXPECT_EQ(ViewCommands::printCode(TfmMain::pgFam, 9), QStringLiteral("FAM"));
+    int previews = 0;
+    backstageHooks().showPreview = [&previews](const QString&, int, const QString&) { ++previews; };
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    v->bnPrintDynaClick(); // no family: nothing
+    EXPECT_EQ(previews, 0);
+    backstageHooks().showPreview = {};
+
+    // Card and back to table.
+    w->dxNavBar->setActiveGroup(TfmMain::grpPers);
+    v->bnViewTreeClick(3);
+    EXPECT_EQ(w->pcPers->currentIndex(), 1);
+    EXPECT_TRUE(w->action(QStringLiteral("bnViewCard"))->isChecked());
+    EXPECT_FALSE(w->action(QStringLiteral("bnSetupTable"))->isVisible());
+    v->bnViewTreeClick(2);
+    EXPECT_EQ(w->pcPers->currentIndex(), 0);
+    EXPECT_TRUE(w->action(QStringLiteral("bnViewTable"))->isChecked());
+
+    // The switches survive a restart.
+    w->dxNavBar->setActiveGroup(TfmMain::grpPers);
+    env.close();
+    w = env.start();
+    g = ui::GridView::of(w->grdPers);
+    EXPECT_TRUE(g->footer());
+    EXPECT_TRUE(g->navigator());
+    EXPECT_TRUE(g->indicator());
+    EXPECT_EQ(g->gridLines(), ui::GridView::LinesVertical);
+}

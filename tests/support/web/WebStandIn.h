@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace kl::web {
+class BrowserView;
+}
+
+namespace kl::test {
+
+// Pages in tests never reach the internet: the map providers' script
+// addresses are redirected to a stand-in script served by the test scheme
+// "klstub:", which records every call the page makes to the provider and every
+// call the program makes to the page in `window.__calls` (objects with "fn"
+// and "args"); any other request that leaves the machine fails the test.
+// Link tests/support/web/*.cpp into the test executable directly (it defines
+// the hook the test main runs before the application object).
+class WebStandIn {
+public:
+    // Installs the handler and the request check on the shared profile (once).
+    static void install();
+    // Provider addresses asked for since the start (with their query: the key).
+    static QStringList providerRequests();
+    // Requests that would have left the machine.
+    static QStringList forbiddenRequests();
+};
+
+// Runs a script and waits (at most `timeoutMs`) for its result.
+QVariant evalScript(web::BrowserView* view, const QString& script, int timeoutMs = 10000);
+// Waits until the page has loaded; false on timeout.
+bool waitLoaded(web::BrowserView* view, int timeoutMs = 15000);
+// The recorded calls of the page, as "fn(JSON args)" texts, in order.
+QStringList recordedCalls(web::BrowserView* view);
+
+} // namespace kl::test

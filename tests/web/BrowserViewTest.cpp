@@ -1,0 +1,74 @@
+// The browser view on the real engine, offscreen, against the stand-in provider.
+#include "platform/web/BrowserView.h"
+#include "support/web/WebStandIn.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+namespace {
+
+const char* kPage = R"(<!DOCTYPE html><html><head>
+<script src="https://maps.googleapis.com/maps/api/js?key=TESTKEY"></script>
+<script>
+window.log = [];
+function AddMarker(a, b) { window.log.push(String(a) + '|' + String(b)); }
+</script></head><body><a id="p" href="PERS_42">x</a><a id="f" href="FAM_7">y</a></body></html>)";
+
+} // namespace
+
+TEST(BrowserView, callsWaitForTheFirstLoadAndCompletionsAreCounted)
+{
+    test::WebStandIn::install();
+    web::BrowserView view;
+    view.resize(400, 300);
+    view.setPageHtml(QString::fromLatin1(kPage));
+    // Made before the load: the first marker waits, the second replaces the
+    // first, the plain call keeps its place.
+    view.runScript(QStringLiteral("AddMarker(1, 2)"), QStringLiteral("marker"));
+    view.runScript(QStringLiteral("AddMarker('a', 'b')"));
+    view.runScript(QStringLiteral("AddMarker(3, 4)"), QStringLiteral("marker"));
+    EXPECT_EQ(view.queuedCalls(), 2);
+    QSignalSpy loaded(&view, &web::BrowserView::pageLoaded);
+    ASSERT_TRUE(test::waitLoaded(&view));
+    EXPECT_EQ(loaded.count(), 1);
+    QVariant log;
+    for (int i = 0; i < 100 && view.completedCalls() < 2; ++i)
+        log = test::evalScript(&view, QStringLiteral("window.log.join(',')"));
+    log = test::evalScript(&view, QStringLiteral("window.log.join(',')"));
+    EXPECT_EQ(log.toString(), QStringLiteral("3|4,a|b"));
+    EXPECT_EQ(view.completedCalls(), 2);
+    EXPECT_EQ(view.pendingCalls(), 0);
+
+    // The provider's script came from the stand-in; its address kept the key.
+    const QStringList provider = test::WebStandIn::providerRequests();
+    ASSERT_FALSE(provider.isEmpty());
+    EXPECT_TRUE(provider.last().contains(QStringLiteral("key=TESTKEY")));
+    EXPECT_EQ(test::evalScript(&view, QStringLiteral("typeof google.maps.Map")).toString(), QStringLiteral("function"));
+
+    // Pseudo-links go to the window, the page stays.
+    QSignalSpy pers(&view, &web::BrowserView::personLinkClicked);
+    QSignalSpy fam(&view, &web::BrowserView::familyLinkClicked);
+    test::evalScript(&view, QStringLiteral("document.getElementById('p').click(); document.getElementById('f').click(); 1"));
+    for (int i = 0; i < 50 && (pers.isEmpty() || fam.isEmpty()); ++i)
+        pers.wait(100);
+    ASSERT_EQ(pers.count(), 1);
+    EXPECT_EQ(pers.at(0).at(0).toInt(), 42);
+    ASSERT_EQ(fam.count(), 1);
+    EXPECT_EQ(fam.at(0).at(0).toInt(), 7);
+    EXPECT_EQ(test::evalScript(&view, QStringLiteral("typeof AddMarker")).toString(), QStringLiteral("function"));
+    EXPECT_TRUE(test::WebStandIn::forbiddenRequests().isEmpty());
+}
+
+TEST(BrowserView, aViewClosedBeforeTheLoadSendsNothing)
+{
+    test::WebStandIn::install();
+    auto* view = new web::BrowserView;
+    view->setPageHtml(QString::fromLatin1(kPage));
+    view->runScript(QStringLiteral("AddMarker(1, 2)"));
+    EXPECT_EQ(view->completedCalls(), 0);
+    delete view; // the queued call dies with it, no callback reaches freed memory
+    SUCCEED();
+}
