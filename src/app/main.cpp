@@ -8,6 +8,7 @@
 #include "exchange/ui/TfmExport.h"
 #include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
+#include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
 #include "places_docs/places/PlaceWindows.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
         if (kl::fmMain)
             kl::fmMain->ShowHelp(QApplication::activeWindow(), helpContext);
     };
+    kl::editorServices().extendGridHeaderMenu = [](QMenu* menu, QAbstractItemView* view) { kl::ExtendGridHeaderMenu(menu, view); };
     kl::editorServices().applyWordWrap = [](bool wrap) {
         if (kl::fmMain)
             kl::fmMain->ApplyWordWrap(wrap);

@@ -2,6 +2,7 @@
 
 #include "common/report/TfmTrace.h"
 #include "editors/DeleteWithGuards.h"
+#include "editors/EditorServices.h"
 #include "editors/events/ShowEvenPers.h"
 #include "editors/events/TfmEvenMembers.h"
 #include "editors/events/TfmEvenPers.h"
@@ -15,6 +16,8 @@
 #include "platform/text/Format.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QMenu>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -748,6 +751,23 @@ TEST_F(EventEditorTest, FailingDocumentDeletionIsReportedAndTheRestIsSaved)
     EXPECT_EQ(value(QStringLiteral("SELECT NOTES FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), {{{}, id}}).toString(), QStringLiteral("заметка"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN_DOC WHERE PERS_EVEN_ID = ?"), {{{}, id}}).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DOC_ID = ?"), {{{}, doc}}).toInt(), 1);
+}
+
+TEST_F(EventEditorTest, GridHeaderMenusTakeTheAutoWidthCommand)
+{
+    TfmEvenPers& e = openNew(46);
+    QMenu* extended = nullptr;
+    editorServices().extendGridHeaderMenu = [&](QMenu* menu, QAbstractItemView* view) {
+        extended = menu;
+        EXPECT_EQ(view, e.documents->grdDoc);
+    };
+    e.showGridHeaderMenu(e.documents->grdDoc, QPoint(5, 5));
+    editorServices().extendGridHeaderMenu = nullptr;
+    ASSERT_TRUE(extended);
+    EXPECT_EQ(extended->actions().size(), e.documents->grdDoc->columnCount());
+    extended->actions().first()->toggle();
+    EXPECT_TRUE(e.documents->grdDoc->horizontalHeader()->isSectionHidden(0));
+    extended->close();
 }
 
 // ---- the whole path ----

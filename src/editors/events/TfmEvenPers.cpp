@@ -207,6 +207,11 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     sources->setObjectName(QStringLiteral("lcEvenPersGroup5"));
     pcEvenPers->addTab(sources, QString());
     connect(documents, &DocumentsPanel::changed, this, [this] { markChanged(); });
+    for (QTableWidget* grid : {documents->grdDoc, sources->grdSour}) {
+        grid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+                [this, grid](const QPoint& pos) { showGridHeaderMenu(grid, pos); });
+    }
     connect(sources, &CitationsPanel::changed, this, [this] { markChanged(); });
     createButtons();
     auto* buttons = new QHBoxLayout;

@@ -50,6 +50,8 @@ public:
     void refreshMembers();
     // The other-participants dialog over this editor's participants.
     void bnOtherMemberClick();
+    // The header menu of the document or citation grid at `pos`.
+    void showGridHeaderMenu(QTableWidget* grid, const QPoint& pos);
 
     // The editor of a custom field, or nullptr.
     QWidget* fieldEditor(const QString& fieldName) const { return fieldEditors_.value(fieldName); }

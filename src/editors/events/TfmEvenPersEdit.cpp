@@ -14,6 +14,7 @@
 #include "database/TdmMain.h"
 #include "database/dates/SaveDateEdit.h"
 #include "database/relations/RelationSql.h"
+#include "editors/EditorServices.h"
 #include "editors/events/EventDictionaries.h"
 #include "editors/panels/CitationsPanel.h"
 #include "editors/panels/DocumentsPanel.h"
@@ -537,6 +538,27 @@ void TfmEvenPers::localizePictureMenu()
     bnFotoPaste->setText(GetUIString(LocRes::sPaste));
     bnFotoDelete->setText(GetUIString(LocRes::sDel));
     bnFotoSaveAs->setText(GetUIString(LocRes::sSaveAs));
+}
+
+// ---- grid header menus ----
+
+void TfmEvenPers::showGridHeaderMenu(QTableWidget* grid, const QPoint& pos)
+{
+    // The grid's header menu: its columns to show or hide, and the main
+    // window's auto-width command when the program has one.
+    auto* menu = new QMenu(grid);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const QTableWidgetItem* h = grid->horizontalHeaderItem(c);
+        QAction* a = menu->addAction(h ? h->text() : QString::number(c + 1));
+        a->setCheckable(true);
+        a->setChecked(!header->isSectionHidden(c));
+        connect(a, &QAction::toggled, grid, [header, c](bool on) { header->setSectionHidden(c, !on); });
+    }
+    if (editorServices().extendGridHeaderMenu)
+        editorServices().extendGridHeaderMenu(menu, grid);
+    menu->popup(header->viewport()->mapToGlobal(pos));
 }
 
 // ---- placement ----
