@@ -1,6 +1,8 @@
 #include "database/TdmMain.h"
 #include "editors/DeleteRecords.h"
 #include "editors/EditorServices.h"
+#include "editors/events/ShowEvenPers.h"
+#include "editors/history/TfmHistory.h"
 #include "editors/person/DeletePers.h"
 #include "editors/person/ShowPers.h"
 #include "editors/ReferenceRecords.h"
@@ -14,6 +16,7 @@
 #include "exchange/ui/TfmExport.h"
 #include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
+#include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
 #include "places_docs/places/PlaceWindows.h"
@@ -80,6 +83,10 @@ void installEditorHost()
         docTypeId = choice->docTypeId;
         return true;
     };
+    host.ShowEvenPers = [](int mode, int eventType, int mainPerson, int& eventId, int dictValueId, int dictKind) {
+        return kl::ShowEvenPers(mode, eventType, mainPerson, dictKind, dictValueId, eventId);
+    };
+    host.ShowHistory = [](const QString& historyTable, int recordId) { kl::ShowHistory(historyTable, recordId); };
 }
 
 } // namespace
@@ -99,6 +106,11 @@ int main(int argc, char** argv)
     kl::editorServices().showHelp = [](int helpContext) {
         if (kl::fmMain)
             kl::fmMain->ShowHelp(QApplication::activeWindow(), helpContext);
+    };
+    kl::editorServices().extendGridHeaderMenu = [](QMenu* menu, QAbstractItemView* view) { kl::ExtendGridHeaderMenu(menu, view); };
+    kl::editorServices().applyWordWrap = [](bool wrap) {
+        if (kl::fmMain)
+            kl::fmMain->ApplyWordWrap(wrap);
     };
     kl::editorServices().locatePerson = [](int persId) {
         return kl::fmMain && kl::fmMain->locateRecord(kl::TfmMain::pgPers, 0, persId);

@@ -73,7 +73,8 @@ bool DeleteEvenPers(int persEvenId, bool ownTransaction)
         for (const char* table : {"PERS_EVEN_HIST", "PERS_EVEN_SOUR", "PERS_EVEN_DOC", "PERS_EVEN_VALUE", "PERS_EVEN_MEM"})
             rel::exec(QStringLiteral("DELETE FROM %1 WHERE PERS_EVEN_ID = ?").arg(QString::fromLatin1(table)),
                       {{{}, persEvenId}});
-        rel::exec(QStringLiteral("DELETE FROM EVEN_SORT WHERE EVEN_ID = ?"), {{{}, persEvenId}});
+        // The manual order loses the event wherever it stands, also as the one before another.
+        rel::exec(QStringLiteral("DELETE FROM EVEN_SORT WHERE EVEN_ID = ? OR PREV_EVEN_ID = ?"), {{{}, persEvenId}, {{}, persEvenId}});
         rel::exec(QStringLiteral("DELETE FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), {{{}, persEvenId}});
     });
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemView;
+class QMenu;
 class QWidget;
 
 namespace kl {
@@ -29,6 +31,11 @@ struct CitationValues {
 struct EditorServices {
     // Opens the help topic.
     std::function<void(int helpContext)> showHelp;
+    // Applies the notes word-wrap setting to the main window's notes fields
+    // (the setting itself is stored by the caller).
+    std::function<void(bool wrap)> applyWordWrap;
+    // Adds the main window's column auto-width command to a grid's header menu.
+    std::function<void(QMenu* menu, QAbstractItemView* view)> extendGridHeaderMenu;
     // Opens the settings dialog at a page; true when it was confirmed.
     std::function<bool(int page)> showSetup;
     // The citation dialog with `caption`, filled from and written back to `values`; true on OK.

@@ -5,8 +5,11 @@
 #include "editors/EditorServices.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalRunner.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVariant>
@@ -156,6 +159,24 @@ void RecordEditor::finish(int result)
 {
     storeSettings();
     QDialog::done(result);
+}
+
+bool showRecordEditor(RecordEditor& editor, const std::function<void()>& prepare)
+{
+    {
+        ui::WaitScope wait;
+        applyNotesWordWrap(&editor, mainState().WordWrap);
+        prepare();
+    }
+    return ui::execModal(editor) == QDialog::Accepted;
+}
+
+void applyNotesWordWrap(QWidget* window, bool wrap)
+{
+    for (QPlainTextEdit* notes : window->findChildren<QPlainTextEdit*>(QStringLiteral("edNotes"))) {
+        notes->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        notes->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    }
 }
 
 } // namespace kl

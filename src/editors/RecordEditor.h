@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QPushButton;
 
 namespace kl {
@@ -75,5 +77,14 @@ private:
     int helpNew_ = 0;
     int helpEdit_ = 0;
 };
+
+// The one Show routine of the record editors: prepares the editor (load or new
+// record) under the wait cursor, applies the notes' word-wrap setting, runs it
+// modally and answers whether it ended with OK (the record was written).
+bool showRecordEditor(RecordEditor& editor, const std::function<void()>& prepare);
+
+// The word-wrap setting on a window's notes fields (named "edNotes"): wrapped
+// with a vertical scroll bar, or unwrapped with both.
+void applyNotesWordWrap(QWidget* window, bool wrap);
 
 } // namespace kl

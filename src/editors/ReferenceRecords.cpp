@@ -3,6 +3,7 @@
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "editors/DeleteWithGuards.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
@@ -67,23 +68,17 @@ bool dictionaryValueInUse(int dictId, int id)
 
 bool DeleteEventType(int evenTypeId)
 {
-    const QVariant system =
-        project().scalar(QStringLiteral("SELECT SYSTEM FROM EVEN_TYPE WHERE EVEN_TYPE_ID = ?"), {{QString(), evenTypeId}});
-    if (system.isValid() && !system.isNull() && system.toInt() != 0) {
-        warn(GetUIString(LocRes::sWarnDelEvenType1));
-        return false;
-    }
-    if (exists(QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN WHERE EVEN_TYPE_ID = ? LIMIT 1"), evenTypeId)) {
-        warn(GetUIString(LocRes::sWarnDelEvenType2));
-        return false;
-    }
-    return inTransaction(
-        [evenTypeId] {
-            for (const char* table : {"EVEN_TYPE_FIELD", "EVEN_TYPE_MEM", "EVEN_TYPE_HIST", "EVEN_TYPE"})
-                project().exec(QStringLiteral("DELETE FROM %1 WHERE EVEN_TYPE_ID = ?").arg(QLatin1String(table)),
-                               {{QString(), evenTypeId}});
-        },
-        trace);
+    const db::Params id{{QString(), evenTypeId}};
+    return deleteWithGuards({{QStringLiteral("SELECT 1 FROM EVEN_TYPE WHERE EVEN_TYPE_ID = ? AND SYSTEM <> 0"), id,
+                              GetUIString(LocRes::sWarnDelEvenType1)},
+                             {QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN WHERE EVEN_TYPE_ID = ? LIMIT 1"), id,
+                              GetUIString(LocRes::sWarnDelEvenType2)}},
+                            [evenTypeId] {
+                                // The tab rows of the type stay: the menus skip types that no longer exist.
+                                for (const char* table : {"EVEN_TYPE_FIELD", "EVEN_TYPE_MEM", "EVEN_TYPE_HIST", "EVEN_TYPE"})
+                                    project().exec(QStringLiteral("DELETE FROM %1 WHERE EVEN_TYPE_ID = ?").arg(QLatin1String(table)),
+                                                   {{QString(), evenTypeId}});
+                            });
 }
 
 bool DeleteReward(int rewardId)
@@ -131,10 +126,6 @@ bool DeleteDynasty(int dynastyId)
         });
 }
 
-bool ShowEventType(bool, int, int&)
-{
-    return false;
-}
 bool ShowReward(bool, int&)
 {
     return false;

@@ -18,10 +18,12 @@ bool DeleteChurch(int churchId);
 // Refused while persons carry the family line.
 bool DeleteDynasty(int dynastyId);
 
+// The event type editor (editors/eventtypes/TfmEventType.h): true on OK with
+// the type's key in `evenTypeId`.
+bool ShowEventType(bool edit, int categoryId, int& evenTypeId);
 // The editors of these records are not part of the program yet: each answers
 // "not confirmed" and leaves `id` as it is. Commands that would open them are
 // hidden (see hasReferenceEditor).
-bool ShowEventType(bool edit, int categoryId, int& evenTypeId);
 bool ShowReward(bool edit, int& id);
 bool ShowBattle(bool edit, int parentId, int& id);
 bool ShowCemetery(bool edit, int& id);

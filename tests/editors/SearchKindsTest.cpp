@@ -81,7 +81,7 @@ TEST_F(SearchKindsTest, EveryKindHasItsCaptionButtonsAndColumns)
     };
     auto s = [](LocRes k) { return GetUIString(k); };
     const Case cases[] = {
-        {0, s(LocRes::sEvenTypeSearch), "D", 0, s(LocRes::sEvenTypeName)},
+        {0, s(LocRes::sEvenTypeSearch), "NED", 0, s(LocRes::sEvenTypeName)},
         {1, s(LocRes::sSearchPers), "", 1, s(LocRes::sPersonName)},
         {2, s(LocRes::sFamSearch), "", 1, s(LocRes::sHusb)},
         {3, s(LocRes::sSearchDoc), "NV", 0, s(LocRes::sDocName)},

@@ -8,6 +8,11 @@
 #include "database/dates/SaveDateEdit.h"
 #include "database/relations/RelationSql.h"
 #include "editors/PlaceFieldController.h"
+#include "editors/events/EventDictionaries.h"
+#include "editors/events/TfmEvenMembers.h"
+#include "platform/shell/WebLinks.h"
+#include "editors/panels/CitationsPanel.h"
+#include "editors/panels/DocumentsPanel.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
@@ -26,7 +31,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,10 +61,18 @@ public:
 } // namespace
 
 TfmEvenPers::TfmEvenPers(QWidget* parent)
-    : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmEvenPers"), parent)
+    : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmEvenPersV2"), parent)
 {
     setObjectName(QStringLiteral("fmEvenPers"));
-    auto* root = new QVBoxLayout(this);
+    setHelpContexts(1056, 1057);
+    auto* outer = new QVBoxLayout(this);
+    pcEvenPers = new QTabWidget(this);
+    pcEvenPers->setObjectName(QStringLiteral("pcEvenPers"));
+    auto* mainPage = new QWidget(pcEvenPers);
+    mainPage->setObjectName(QStringLiteral("lcEvenPersGroup6"));
+    pcEvenPers->addTab(mainPage, QString());
+    outer->addWidget(pcEvenPers, 1);
+    auto* root = new QVBoxLayout(mainPage);
     auto* top = new QHBoxLayout;
     auto* form = new QFormLayout;
     edEvenType = new QLineEdit(this);
@@ -68,7 +85,30 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     lcEvenPersItemMM1->setObjectName(QStringLiteral("lcEvenPersItemMM1"));
     lcEvenPersItemMM2 = new QWidget(this);
     lcEvenPersItemMM2->setObjectName(QStringLiteral("lcEvenPersItemMM2"));
+    {
+        auto* row = new QHBoxLayout(lcEvenPersItemMM2);
+        row->setContentsMargins(0, 0, 0, 0);
+        lcEvenPersItemMM2Caption = new QLabel(lcEvenPersItemMM2);
+        lcEvenPersItemMM2Caption->setTextFormat(Qt::PlainText);
+        edMainMember2 = new QLineEdit(lcEvenPersItemMM2);
+        edMainMember2->setObjectName(QStringLiteral("edMainMember2"));
+        edMainMember2->setReadOnly(true);
+        row->addWidget(lcEvenPersItemMM2Caption);
+        row->addWidget(edMainMember2, 1);
+    }
     lcEvenPersItemMM2->hide();
+    lcEvenPersItemMM1->setTextFormat(Qt::PlainText);
+    const QIcon pickIcon = icon({QStringLiteral("edit-find")}, QStringLiteral("…"));
+    bnEvenType = edEvenType->addAction(pickIcon, QLineEdit::TrailingPosition);
+    bnEvenType->setObjectName(QStringLiteral("bnEvenType"));
+    bnEvenType->setEnabled(false);
+    connect(bnEvenType, &QAction::triggered, this, [this] { edEvenTypePropertiesButtonClick(); });
+    bnMainMember1 = edMainMember1->addAction(pickIcon, QLineEdit::TrailingPosition);
+    bnMainMember1->setEnabled(false);
+    connect(bnMainMember1, &QAction::triggered, this, [this] { edMainMemberPropertiesButtonClick(1); });
+    bnMainMember2 = edMainMember2->addAction(pickIcon, QLineEdit::TrailingPosition);
+    bnMainMember2->setEnabled(false);
+    connect(bnMainMember2, &QAction::triggered, this, [this] { edMainMemberPropertiesButtonClick(2); });
     edDate = new TcxDateEditM(this);
     edDate->setObjectName(QStringLiteral("edDate"));
     edPlace = new TcxPlaceEditM(this);
@@ -98,6 +138,7 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     placeLabel_ = new QLabel(this);
     form->addRow(typeLabel_, typeRow);
     form->addRow(lcEvenPersItemMM1, edMainMember1);
+    form->addRow(lcEvenPersItemMM2);
     form->addRow(dateLabel_, edDate);
     form->addRow(placeLabel_, edPlace);
     top->addLayout(form, 1);
@@ -105,13 +146,27 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     imgFoto->setObjectName(QStringLiteral("imgFoto"));
     imgFoto->setFixedSize(96, 96);
     imgFoto->setScaledContents(true);
-    top->addWidget(imgFoto, 0, Qt::AlignTop);
+    auto* fotoBox = new QVBoxLayout;
+    fotoBox->addWidget(imgFoto);
+    bnFoto = new QToolButton(this);
+    bnFoto->setObjectName(QStringLiteral("bnFoto"));
+    bnFoto->setPopupMode(QToolButton::InstantPopup);
+    bnFoto->setIcon(icon({QStringLiteral("image-x-generic")}, QStringLiteral("F")));
+    fotoBox->addWidget(bnFoto, 0, Qt::AlignHCenter);
+    fotoBox->addStretch(1);
+    top->addLayout(fotoBox);
     root->addLayout(top);
 
-    lcEvenPers = new QWidget(this);
+    // The custom fields scroll when a type has more than the window shows.
+    auto* fieldsScroll = new QScrollArea(this);
+    fieldsScroll->setObjectName(QStringLiteral("lcgInfo"));
+    fieldsScroll->setWidgetResizable(true);
+    fieldsScroll->setFrameShape(QFrame::NoFrame);
+    lcEvenPers = new QWidget(fieldsScroll);
     lcEvenPers->setObjectName(QStringLiteral("lcEvenPers"));
     new QFormLayout(lcEvenPers);
-    root->addWidget(lcEvenPers);
+    fieldsScroll->setWidget(lcEvenPers);
+    root->addWidget(fieldsScroll, 2);
 
     auto* memBar = new QHBoxLayout;
     bnAddMem = new QToolButton(this);
@@ -125,6 +180,11 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     bnDelMem->setIcon(icon({QStringLiteral("list-remove")}, QStringLiteral("-"), Qt::darkRed));
     memBar->addWidget(bnAddMem);
     memBar->addWidget(bnDelMem);
+    bnOtherMember = new QToolButton(this);
+    bnOtherMember->setObjectName(QStringLiteral("bnOtherMember"));
+    bnOtherMember->setIcon(icon({QStringLiteral("system-users")}, QStringLiteral("…")));
+    connect(bnOtherMember, &QToolButton::clicked, this, [this] { bnOtherMemberClick(); });
+    memBar->addWidget(bnOtherMember);
     memBar->addStretch(1);
     root->addLayout(memBar);
     grdMem = new QTableWidget(0, 2, this);
@@ -132,23 +192,41 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     grdMem->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdMem->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdMem->horizontalHeader()->setStretchLastSection(true);
+    grdMem->setMinimumHeight(90);
     root->addWidget(grdMem, 1);
     edNotes = new QPlainTextEdit(this);
     edNotes->setObjectName(QStringLiteral("edNotes"));
     edNotes->setMaximumHeight(90);
     root->addWidget(edNotes);
+    documents = new DocumentsPanel({QStringLiteral("PERS_EVEN_DOC"), QStringLiteral("PERS_EVEN_DOC_ID"), QStringLiteral("PERS_EVEN_ID")},
+                                   pcEvenPers);
+    documents->setObjectName(QStringLiteral("lcEvenPersGroup4"));
+    pcEvenPers->addTab(documents, QString());
+    sources = new CitationsPanel({QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("PERS_EVEN_SOUR_ID"), QStringLiteral("PERS_EVEN_ID")},
+                                 pcEvenPers);
+    sources->setObjectName(QStringLiteral("lcEvenPersGroup5"));
+    pcEvenPers->addTab(sources, QString());
+    connect(documents, &DocumentsPanel::changed, this, [this] { markChanged(); });
+    for (QTableWidget* grid : {documents->grdDoc, sources->grdSour}) {
+        grid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+                [this, grid](const QPoint& pos) { showGridHeaderMenu(grid, pos); });
+    }
+    connect(sources, &CitationsPanel::changed, this, [this] { markChanged(); });
     createButtons();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(bnOk);
     buttons->addWidget(bnCancel);
-    root->addLayout(buttons);
+    outer->addLayout(buttons);
+    buildPictureMenu();
 
     dateField = new DateField(edDate, this);
     connect(dateField, &DateField::modified, this, [this] { markChanged(); });
     places = new PlaceFieldController(this, [this] { markChanged(); });
     places->attach(edPlace);
     connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { markChanged(); });
+    connect(dateField, &DateField::modified, this, [this] { applyTypeLayout(); });
     connect(bnDelMem, &QToolButton::clicked, this, [this] { removeParticipant(grdMem->currentRow()); });
     resize(560, 520);
     Localize();
@@ -170,8 +248,17 @@ void TfmEvenPers::Localize()
     bnNoResnClick(fResn);
     bnAddMem->setToolTip(s(LocRes::sAdd));
     bnDelMem->setToolTip(s(LocRes::sDel));
+    bnOtherMember->setToolTip(s(LocRes::sOtherParticipants));
     grdMem->setHorizontalHeaderLabels({s(LocRes::sRole), s(LocRes::sParticipant)});
     edNotes->setPlaceholderText(s(LocRes::sNote));
+    pcEvenPers->setTabText(0, s(LocRes::sBasicData));
+    pcEvenPers->setTabText(1, s(LocRes::sDocs));
+    pcEvenPers->setTabText(2, s(LocRes::sSourRefs));
+    bnFoto->setToolTip(s(LocRes::sPhoto));
+    localizePictureMenu();
+    documents->Localize();
+    sources->Localize();
+    applyTypeLayout();
 }
 
 void TfmEvenPers::bnNoResnClick(int tag)
@@ -194,7 +281,8 @@ void TfmEvenPers::BuildRoleMenu()
                               {{{}, fEvenTypeId}})) {
         Role role{r[0].toInt(), r[1].toString(), r[2].toString(), r[3].toInt(), r[4].isNull() ? 1 : r[4].toInt(), nullptr};
         if (role.status == 0) {
-            role.action = pmRoles->addAction(role.men);
+            role.action = pmRoles->addAction(roleCaption(role.men, role.miss));
+            role.action->setObjectName(QStringLiteral("pmNewRole%1").arg(role.id));
             const int id = role.id;
             connect(role.action, &QAction::triggered, this, [this, id] { addParticipant(id); });
         }
@@ -208,7 +296,8 @@ void TfmEvenPers::UpdateRoleMenu()
         if (!r.action)
             continue;
         const auto n = std::count_if(dxMem.begin(), dxMem.end(), [&](const EventMemRow& m) { return m.EVEN_TYPE_MEM_ID == r.id; });
-        r.action->setEnabled(n < r.limit);
+        // Held, the father and mother of a birth are the relationship routines' to keep.
+        r.action->setEnabled(n < r.limit && !(fHeld && (r.id == 2 || r.id == 3)));
     }
 }
 
@@ -234,10 +323,12 @@ void TfmEvenPers::BuildFieldEditors()
             auto* e = new QCheckBox(lcEvenPers);
             connect(e, &QCheckBox::toggled, this, [this] { markChanged(); });
             editor = e;
-        } else if (kind == QStringLiteral("INTEGER")) {
-            auto* e = new QSpinBox(lcEvenPers);
-            e->setRange(-2147483647, 2147483647);
-            connect(e, &QSpinBox::valueChanged, this, [this] { markChanged(); });
+        } else if (kind == QStringLiteral("INTEGER") || kind == QStringLiteral("NUMBER")) {
+            // Both may stay empty (stored as none); a number keeps a point.
+            auto* e = new QLineEdit(lcEvenPers);
+            const QRegularExpression rx(kind == QStringLiteral("INTEGER") ? QStringLiteral("-?\\d*") : QStringLiteral("-?\\d*(\\.\\d*)?"));
+            e->setValidator(new QRegularExpressionValidator(rx, e));
+            connect(e, &QLineEdit::textEdited, this, [this] { markChanged(); });
             editor = e;
         } else if (kind == QStringLiteral("PLACE")) {
             auto* e = new TcxPlaceEditM(lcEvenPers);
@@ -253,11 +344,29 @@ void TfmEvenPers::BuildFieldEditors()
             e->setReadOnly(true);
             e->setProperty("recordId", 0);
             e->setProperty("dictId", f[3]);
+            // An unknown list gives a field without a pick.
+            if (eventDictionary(f[3].toInt())) {
+                QAction* pick = e->addAction(icon({QStringLiteral("folder-open")}, QStringLiteral("…")), QLineEdit::TrailingPosition);
+                pick->setObjectName(QStringLiteral("bnDict"));
+                pick->setToolTip(GetUIString(LocRes::sDirectory));
+                connect(pick, &QAction::triggered, this, [this, e] { edDictPropertiesButtonClick(e); });
+            }
             editor = e;
-        } else {
+        } else if (kind == QStringLiteral("TEXT") || kind == QStringLiteral("URL") || kind == QStringLiteral("EMAIL")) {
             auto* e = new QLineEdit(lcEvenPers);
             connect(e, &QLineEdit::textEdited, this, [this] { markChanged(); });
+            if (kind != QStringLiteral("TEXT")) {
+                const bool mail = kind == QStringLiteral("EMAIL");
+                QAction* open = e->addAction(icon({QStringLiteral("internet-web-browser")}, QStringLiteral("@")), QLineEdit::TrailingPosition);
+                connect(open, &QAction::triggered, this, [e, mail] {
+                    const QString t = e->text().trimmed();
+                    if (!t.isEmpty())
+                        shell::openWebLink(mail ? QStringLiteral("mailto:") + t : t);
+                });
+            }
             editor = e;
+        } else {
+            continue; // a kind without an editor
         }
         editor->setObjectName(name);
         editor->setProperty("fieldKind", kind);
@@ -322,6 +431,12 @@ void TfmEvenPers::setEditorText(QWidget* editor, const QString& value)
     }
 }
 
+void TfmEvenPers::bnOtherMemberClick()
+{
+    TfmEvenMembers members(*this);
+    ui::execModal(members);
+}
+
 void TfmEvenPers::refreshMembers()
 {
     grdMem->setRowCount(static_cast<int>(dxMem.size()));
@@ -375,9 +490,7 @@ void TfmEvenPers::removeParticipant(int row)
 bool TfmEvenPers::save()
 {
     // Held: the checks of OK, and nothing written; the holder takes the values.
-    const bool ok = fEvenTypeId > 0 && !edMainMember1->text().trimmed().isEmpty();
-    markRequired(edMainMember1, !ok, GetUIString(LocRes::sRequestField));
-    return ok;
+    return SaveEvent();
 }
 
 // ---- the exchange with the person editor ----

@@ -3,26 +3,33 @@
 #include "editors/RecordEditor.h"
 #include "editors/person/TfmPers.h"
 
+#include <QImage>
 #include <QMap>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QTabWidget;
 class QTableWidget;
 class QToolButton;
 
 namespace kl {
 
+class CitationsPanel;
 class DateField;
+class DocumentsPanel;
 class PlaceFieldController;
 class TcxDateEditM;
 class TcxPlaceEditM;
 
-// The event editor. Built here in its held form only: the person editor fills
-// it with one of its fixed events, the user edits the date, place, notes,
-// restriction, custom fields and participants, and OK (after its checks)
-// closes without writing anything; the person editor takes the values back.
+// The event editor. Opened by ShowEvenPers it creates or edits one event and
+// writes it, with its participants, custom values, documents and citations,
+// in one transaction. Held (fHeld), the person editor fills it with one of its
+// fixed events, and OK (after its checks) closes without writing anything; the
+// person editor takes the values back.
 class TfmEvenPers : public RecordEditor {
     Q_OBJECT
 public:
@@ -41,6 +48,10 @@ public:
     void addParticipant(int role, int persId, const QString& name);
     void removeParticipant(int row);
     void refreshMembers();
+    // The other-participants dialog over this editor's participants.
+    void bnOtherMemberClick();
+    // The header menu of the document or citation grid at `pos`.
+    void showGridHeaderMenu(QTableWidget* grid, const QPoint& pos);
 
     // The editor of a custom field, or nullptr.
     QWidget* fieldEditor(const QString& fieldName) const { return fieldEditors_.value(fieldName); }
@@ -49,14 +60,74 @@ public:
     static std::optional<QString> editorText(QWidget* editor);
     static void setEditorText(QWidget* editor, const QString& value);
 
+    // ---- the stand-alone editor (ShowEvenPers) ----
+    // New mode: the main person (-1 none) and the reference record the event
+    // is created from (-1 none).
+    void PrepareNewEvent(int persId, int dictKind, int dictRecordId);
+    void LoadEvent(int evenId);
+    // Validates and writes; true when written or nothing had to be written.
+    bool SaveEvent();
+    // The type of a new event, as the type pick answers it.
+    void chooseType(int evenTypeId, const QString& name);
+    void edEvenTypePropertiesButtonClick();
+    // A main participant (1 or 2) as the person pick answers it.
+    void setMainMember(int which, int persId, const QString& name);
+    void edMainMemberPropertiesButtonClick(int which);
+    // The reference record of a dictionary field, as its pick answers it.
+    void setDictValue(QWidget* editor, int recordId);
+    void edDictPropertiesButtonClick(QWidget* editor);
+    // The event's own picture: a new image (taken as loaded) or none.
+    void setPicture(const QImage& image, const QByteArray& bytes = {});
+    void clearPicture();
+    // A picture from the project's picture documents (its preview when the file is gone).
+    void bnImgSelectClick();
+    // The date caption and place row follow the type.
+    void applyTypeLayout();
+    // The caption of a role item: "men/women", one of them, or the one given.
+    static QString roleCaption(const QString& men, const QString& miss);
+    // The picture as stored: scaled down past 400 pixels (wider: width 400,
+    // else height 600), JPEG at `quality`.
+    static QByteArray encodeEventPicture(const QImage& image, int quality);
+    // A custom value as stored: C locale, two decimals half to even; zero and
+    // empty give none; unreadable text throws.
+    static std::optional<double> numberValue(const QString& text);
+
     bool fHeld = true;
+    int fEvenId = -1;
     int fEvenTypeId = 0;
+    int fPersId = -1;
+    QString fPersSex;
+    int fDictKind = -1;
+    int fDictRecordId = -1;
+    int fMainRole1 = 0;
+    int fMainRole2 = -1;
+    int fMainPers1 = -1;
+    int fMainPers2 = -1;
+    bool fPictureTouched = false; // the picture column is written only then
+    QImage fPicture;
+    QByteArray fPictureBytes; // as loaded or stored; empty for a pasted picture
     bool fHasPicture = false;
     int fResn = 0;
     QLineEdit* edEvenType = nullptr;
     QLineEdit* edMainMember1 = nullptr;
+    QLineEdit* edMainMember2 = nullptr;
+    QAction* bnMainMember1 = nullptr;
+    QAction* bnMainMember2 = nullptr;
+    QAction* bnEvenType = nullptr;
     QLabel* lcEvenPersItemMM1 = nullptr;
     QWidget* lcEvenPersItemMM2 = nullptr;
+    QLabel* lcEvenPersItemMM2Caption = nullptr;
+    QTabWidget* pcEvenPers = nullptr;
+    DocumentsPanel* documents = nullptr;
+    CitationsPanel* sources = nullptr;
+    QToolButton* bnFoto = nullptr;
+    QAction* bnFotoLoad = nullptr;
+    QAction* bnFotoSelect = nullptr;
+    QAction* bnFotoCut = nullptr;
+    QAction* bnFotoCopy = nullptr;
+    QAction* bnFotoPaste = nullptr;
+    QAction* bnFotoDelete = nullptr;
+    QAction* bnFotoSaveAs = nullptr;
     QLabel* imgFoto = nullptr;
     TcxDateEditM* edDate = nullptr;
     TcxPlaceEditM* edPlace = nullptr;
@@ -67,6 +138,7 @@ public:
     QTableWidget* grdMem = nullptr;
     QToolButton* bnAddMem = nullptr;
     QToolButton* bnDelMem = nullptr;
+    QToolButton* bnOtherMember = nullptr;
     QMenu* pmRoles = nullptr;
     DateField* dateField = nullptr;
     PlaceFieldController* places = nullptr;
@@ -82,8 +154,24 @@ public:
 
 protected:
     bool save() override;
+    void firstShow() override;
+    void storeSettings() override;
 
 private:
+    void setupRoles(bool loading);
+    void placeMainPerson();
+    void loadFieldValues();
+    void saveFieldValues(bool isNew);
+    void saveParticipants(bool isNew);
+    void saveMainRole(int role, int persId, bool isNew);
+    void showPicture();
+    void buildPictureMenu();
+    void localizePictureMenu();
+    void prefillDictFields();
+    bool validate();
+    // The refusals of a new event (manual births and weddings, the type's
+    // frequency); true when it may be written.
+    bool mayCreate();
     struct Role {
         int id;
         QString men, miss;

@@ -1,5 +1,7 @@
 #include "editors/panels/DocumentsPanel.h"
 
+#include "database/documents/DeleteDoc.h"
+
 #include "common/strings/UIStrings.h"
 #include "database/relations/RelationSql.h"
 #include "editors/EditorServices.h"
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QSlider>
@@ -219,8 +222,13 @@ void DocumentsPanel::refresh()
     grdDoc->setRowCount(static_cast<int>(dxDoc.size()));
     dxGalleryControl->clear();
     // Size 1: the text beside 32-pixel pictures; 2..6: squares of 40 × the size; 7: the gallery's own size.
-    const int side = galleryItemSize_ >= 7 ? 96 : galleryItemSize_ <= 1 ? 32 : 40 * galleryItemSize_;
-    dxGalleryControl->setIconSize(QSize(side, side));
+    QSize own(48, 48); // size 7: room for the largest thumbnail at its own size
+    if (galleryItemSize_ >= 7)
+        for (const auto& d : dxDoc)
+            if (!d.IMAGE_FOTO.isEmpty())
+                own = own.expandedTo(QImage::fromData(d.IMAGE_FOTO).size());
+    const int side = galleryItemSize_ <= 1 ? 32 : 40 * galleryItemSize_;
+    dxGalleryControl->setIconSize(galleryItemSize_ >= 7 ? own : QSize(side, side));
     dxGalleryControl->setViewMode(galleryItemSize_ <= 1 ? QListView::ListMode : QListView::IconMode);
     for (int r = 0; r < static_cast<int>(dxDoc.size()); ++r) {
         const auto& d = dxDoc[r];
@@ -266,8 +274,10 @@ void DocumentsPanel::save(int ownerId, bool ownerIsNew)
     }
     for (const DeleteRow& d : dxDocDelete) {
         rel::exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(link_.table, link_.keyColumn), {{{}, d.key}});
+        // Each document goes in a savepoint of its own: a failure is reported
+        // once and undone, and the rest of the record's save goes on.
         if (d.DOC_ID > 0)
-            person::deleteDocument(d.DOC_ID);
+            DeleteDoc(d.DOC_ID);
     }
 }
 

@@ -190,6 +190,9 @@ std::vector<SearchKind> buildKinds()
         k.confirmDelete = ui(LocRes::sWarnDelEvenType);
         k.groupText = groupBy("EVEN_CAT_NAME", {});
         k.deleteRoutine = &DeleteEventType;
+        // The pick dialog passes no category to a new type.
+        k.editor = [](bool edit, int& id) { return ShowEventType(edit, -1, id); };
+        k.hasEditor = [] { return true; };
         k.columns.push_back({QStringLiteral("IS_SHOW"), ui(LocRes::sShowInMenu), yesNo});
         k.columns.push_back({QStringLiteral("ET_COUNT"), ui(LocRes::sEmergenceFrequency), {}});
         k.sql = plain("SELECT ET.EVEN_TYPE_ID, ET.GED_CODE, ET.EVEN_TYPE_NAME, ET.EVEN_CAT_ID, EC.EVEN_CAT_NAME, "

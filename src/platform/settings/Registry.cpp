@@ -197,34 +197,34 @@ bool Registry::sync()
     return settings_->status() == QSettings::NoError;
 }
 
-void Registry::savePlacement(const QWidget* window, const QString& keyPath)
+void Registry::savePlacement(const QWidget* window, const QString& keyPath, const QString& suffix)
 {
     Registry reg;
     reg.openKey(keyPath, true);
     const QRect g = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
-    reg.writeInteger(QStringLiteral("Top"), g.top());
-    reg.writeInteger(QStringLiteral("Left"), g.left());
-    reg.writeInteger(QStringLiteral("Height"), g.height());
-    reg.writeInteger(QStringLiteral("Width"), g.width());
+    reg.writeInteger(QStringLiteral("Top") + suffix, g.top());
+    reg.writeInteger(QStringLiteral("Left") + suffix, g.left());
+    reg.writeInteger(QStringLiteral("Height") + suffix, g.height());
+    reg.writeInteger(QStringLiteral("Width") + suffix, g.width());
     int state = 0;
     if (window->isMaximized())
         state = 1;
     else if (window->isMinimized())
         state = 2;
-    reg.writeInteger(QStringLiteral("WindowState"), state);
+    reg.writeInteger(QStringLiteral("WindowState") + suffix, state);
 }
 
-bool Registry::restorePlacement(QWidget* window, const QString& keyPath)
+bool Registry::restorePlacement(QWidget* window, const QString& keyPath, const QString& suffix)
 {
     Registry reg;
-    if (!reg.openKey(keyPath, false) || !reg.valueExists(QStringLiteral("Width")))
+    if (!reg.openKey(keyPath, false) || !reg.valueExists(QStringLiteral("Width") + suffix))
         return false;
-    const int top = reg.readInteger(QStringLiteral("Top"), window->y());
-    const int left = reg.readInteger(QStringLiteral("Left"), window->x());
-    const int height = reg.readInteger(QStringLiteral("Height"), window->height());
-    const int width = reg.readInteger(QStringLiteral("Width"), window->width());
+    const int top = reg.readInteger(QStringLiteral("Top") + suffix, window->y());
+    const int left = reg.readInteger(QStringLiteral("Left") + suffix, window->x());
+    const int height = reg.readInteger(QStringLiteral("Height") + suffix, window->height());
+    const int width = reg.readInteger(QStringLiteral("Width") + suffix, window->width());
     window->setGeometry(left, top, width, height);
-    const int state = reg.readInteger(QStringLiteral("WindowState"), 0);
+    const int state = reg.readInteger(QStringLiteral("WindowState") + suffix, 0);
     if (state == 1)
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
     else if (state == 2)

@@ -54,10 +54,11 @@ public:
     bool sync();
 
     // Window placement under a key: "Top", "Left", "Height", "Width", "WindowState"
-    // (0 normal, 1 maximised, 2 minimised).
-    static void savePlacement(const QWidget* window, const QString& keyPath);
+    // (0 normal, 1 maximised, 2 minimised); `suffix` follows each name
+    // ("Top_SV") where one window keeps two placements.
+    static void savePlacement(const QWidget* window, const QString& keyPath, const QString& suffix = {});
     // Returns false when nothing was stored.
-    static bool restorePlacement(QWidget* window, const QString& keyPath);
+    static bool restorePlacement(QWidget* window, const QString& keyPath, const QString& suffix = {});
 
 private:
     QString fullName(const QString& name) const;
