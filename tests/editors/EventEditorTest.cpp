@@ -421,8 +421,9 @@ TEST_F(EventEditorTest, NumbersRoundHalfToEvenInTheCLocale)
         for (const Case& c : cases) {
             const auto v = TfmEvenPers::numberValue(QString::fromLatin1(c.text));
             ASSERT_EQ(v.has_value(), c.stored.has_value()) << c.text;
-            if (v)
+            if (v) {
                 EXPECT_DOUBLE_EQ(*v, *c.stored) << c.text;
+            }
         }
     }
     QLocale::setDefault(saved);
