@@ -276,6 +276,37 @@ TEST_F(DbTest, LastInsertIdIsRememberedPerTable)
     EXPECT_EQ(conn.lastInsertIdFor(QStringLiteral("PERS")), 5);
 }
 
+TEST_F(DbTest, SecondaryIndexesComeBackAfterABulkInsertOrARollback)
+{
+    conn.exec(QStringLiteral("CREATE INDEX IX_FAM_PERS1_ID ON FAM (PERS1_ID);"
+                             "CREATE TABLE CODES (CODE TEXT UNIQUE, NAME TEXT);"
+                             "CREATE INDEX \"IX odd\" ON CODES (NAME)"));
+    auto indexes = [&] {
+        return conn.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                                          "WHERE type = 'index' ORDER BY name)"))
+            .toString();
+    };
+    const QString all = indexes();
+    {
+        Transaction tr(conn);
+        const std::vector<QString> made = conn.dropSecondaryIndexes();
+        EXPECT_EQ(made.size(), 2u);
+        // The constraint's own index stays: it keeps the rows unique meanwhile.
+        EXPECT_EQ(indexes(), QStringLiteral("sqlite_autoindex_CODES_1"));
+        conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID) VALUES (7)"));
+        conn.createIndexes(made);
+        EXPECT_EQ(indexes(), all);
+        tr.commit();
+    }
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FAM_ID FROM FAM INDEXED BY IX_FAM_PERS1_ID WHERE PERS1_ID = 7")).toInt(),
+              conn.lastInsertIdFor(QStringLiteral("FAM")));
+    {
+        Transaction tr(conn);
+        conn.dropSecondaryIndexes();
+    }
+    EXPECT_EQ(indexes(), all);
+}
+
 TEST_F(DbTest, StatementsRefuseASecondStatement)
 {
     EXPECT_THROW(conn.exec(QStringLiteral("DELETE FROM FAM; DROP TABLE PERS"), Params{}), Error);

@@ -211,6 +211,12 @@ ImportResult runGedcomImport(const ImportOptions& o)
             target.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
         target.exec(QStringLiteral("PRAGMA cache_size = -262144"));
         target.beginTrans();
+        // A new target is empty: its indexes are built once at the end instead
+        // of being kept up row by row (an existing one keeps them, its rows
+        // may outnumber the file's).
+        std::vector<QString> indexes;
+        if (o.newProject)
+            indexes = target.dropSecondaryIndexes();
         if (!o.newProject && o.clearTarget)
             for (const QString& table : clearedTables())
                 if (target.tableExists(table))
@@ -223,6 +229,13 @@ ImportResult runGedcomImport(const ImportOptions& o)
             throw;
         }
         copied = writer.copiedFiles();
+        if (!indexes.empty()) {
+            // The index sorter keeps its rows in one growing block with a
+            // file store, one allocation per row with a memory one: the block
+            // sorts several times faster.
+            target.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+            target.createIndexes(indexes);
+        }
         if (o.atStage)
             o.atStage(ImportProgress::Writing);
         checkCancel();

@@ -222,6 +222,29 @@ QStringList Connection::tables() const
     return out;
 }
 
+std::vector<QString> Connection::dropSecondaryIndexes()
+{
+    std::vector<std::pair<QString, QString>> found;
+    {
+        Statement st(*this, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        while (st.step())
+            found.emplace_back(st.text(0), st.text(1));
+    }
+    std::vector<QString> statements;
+    statements.reserve(found.size());
+    for (auto& [name, sql] : found) {
+        exec(QStringLiteral("DROP INDEX ") + quoteIdent(name));
+        statements.push_back(std::move(sql));
+    }
+    return statements;
+}
+
+void Connection::createIndexes(const std::vector<QString>& statements)
+{
+    for (const QString& sql : statements)
+        exec(sql, Params{});
+}
+
 bool Connection::tableExists(const QString& table) const
 {
     Statement st(const_cast<Connection&>(*this),

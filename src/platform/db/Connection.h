@@ -82,6 +82,14 @@ public:
     QStringList columns(const QString& table) const;
     QStringList tables() const;
 
+    // Drops the indexes written in the schema (those of UNIQUE and PRIMARY KEY
+    // constraints stay) and returns their CREATE statements for createIndexes:
+    // a bulk insert followed by one build of each index is several times
+    // faster than keeping every index up row by row. Run both inside the
+    // transaction of the insert, so that a rollback brings the indexes back.
+    std::vector<QString> dropSecondaryIndexes();
+    void createIndexes(const std::vector<QString>& statements);
+
     // Transaction levels (the RAII Transaction uses these).
     void beginTrans();
     void commitTrans();
