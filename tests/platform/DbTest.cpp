@@ -307,6 +307,27 @@ TEST_F(DbTest, SecondaryIndexesComeBackAfterABulkInsertOrARollback)
     EXPECT_EQ(indexes(), all);
 }
 
+TEST_F(DbTest, SequencesPutFirstKeepTheirCounters)
+{
+    conn.exec(QStringLiteral("CREATE TABLE PLAIN (ID INTEGER PRIMARY KEY, X TEXT);"
+                             "CREATE TABLE EMPTY (ID INTEGER PRIMARY KEY AUTOINCREMENT, X TEXT);"
+                             "INSERT INTO FAM (PERS1_ID) VALUES (1);"
+                             "DELETE FROM PERS WHERE PERS_ID = 4"));
+    auto order = [&] {
+        return conn.scalar(QStringLiteral("SELECT group_concat(name || '=' || seq, ',') FROM "
+                                          "(SELECT name, seq FROM sqlite_sequence ORDER BY rowid)"))
+            .toString();
+    };
+    EXPECT_EQ(order(), QStringLiteral("PERS=4,FAM=1"));
+    conn.putSequencesFirst({QStringLiteral("empty"), QStringLiteral("PLAIN"), QStringLiteral("fam"), QStringLiteral("NONE")});
+    EXPECT_EQ(order(), QStringLiteral("EMPTY=0,FAM=1,PERS=4"));
+    // The deleted key is still not given again.
+    conn.exec(QStringLiteral("INSERT INTO PERS (SURN) VALUES ('x')"));
+    EXPECT_EQ(conn.lastInsertId(), 5);
+    conn.exec(QStringLiteral("INSERT INTO EMPTY (X) VALUES ('x')"));
+    EXPECT_EQ(conn.lastInsertId(), 1);
+}
+
 TEST_F(DbTest, StatementsRefuseASecondStatement)
 {
     EXPECT_THROW(conn.exec(QStringLiteral("DELETE FROM FAM; DROP TABLE PERS"), Params{}), Error);

@@ -217,6 +217,15 @@ ImportResult runGedcomImport(const ImportOptions& o)
         std::vector<QString> indexes;
         if (o.newProject)
             indexes = target.dropSecondaryIndexes();
+        // The tables most rows go into, most first.
+        target.putSequencesFirst({QStringLiteral("PERS_EVEN_MEM"), QStringLiteral("DATES"), QStringLiteral("PERS_EVEN"),
+                                  QStringLiteral("PERS_EVEN_HIST"), QStringLiteral("PERS"), QStringLiteral("PERS_HIST"),
+                                  QStringLiteral("CHILD"), QStringLiteral("PERS_FACT"), QStringLiteral("PERS_FACT_HIST"),
+                                  QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("FAM"), QStringLiteral("FAM_HIST"),
+                                  QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_EVEN_VALUE"), QStringLiteral("PERS_NAME"),
+                                  QStringLiteral("PERS_NAME_SOUR"), QStringLiteral("FAM_SOUR"), QStringLiteral("PERS_FACT_SOUR"),
+                                  QStringLiteral("DOC"), QStringLiteral("DOC_HIST"), QStringLiteral("PERS_DOC"),
+                                  QStringLiteral("PLACE"), QStringLiteral("PLACE_HIST")});
         if (!o.newProject && o.clearTarget)
             for (const QString& table : clearedTables())
                 if (target.tableExists(table))

@@ -436,7 +436,10 @@ QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed)
 {
     if (text.isEmpty())
         return {};
-    const TDateStruct d = parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words);
+    auto cached = dateByText_.constFind(text);
+    if (cached == dateByText_.constEnd())
+        cached = dateByText_.insert(text, parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words));
+    const TDateStruct& d = *cached;
     if (parsed)
         *parsed = d;
     return insert(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "

@@ -172,6 +172,8 @@ private:
     // Look-ups kept in step with inserts; each record's additions are undone
     // when it rolls back.
     QHash<QString, qint64> placeByName_;
+    // Parsed date values: a file repeats its dates, the run's format is fixed.
+    QHash<QString, TDateStruct> dateByText_;
     QHash<QString, int> typeByCode_;
     QHash<QString, int> typeByName_;
     QHash<qint64, int> roleByTypeStatus_; // type * 8 + status

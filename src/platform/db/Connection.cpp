@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace kl::db {
 
 namespace {
@@ -197,9 +199,9 @@ qint64 Connection::lastInsertIdFor(const QString& table) const
     return lastInserts_.value(table.toUpper(), 0);
 }
 
-void Connection::noteInsert(const QString& table, qint64 rowid)
+void Connection::noteInsert(const QString& upperTable, qint64 rowid)
 {
-    lastInserts_.insert(table.toUpper(), rowid);
+    lastInserts_.insert(upperTable, rowid);
 }
 
 int Connection::changes() const
@@ -243,6 +245,42 @@ void Connection::createIndexes(const std::vector<QString>& statements)
 {
     for (const QString& sql : statements)
         exec(sql, Params{});
+}
+
+void Connection::putSequencesFirst(const QStringList& tables)
+{
+    if (!tableExists(QStringLiteral("sqlite_sequence")))
+        return;
+    std::vector<std::pair<QString, QVariant>> rows;
+    {
+        Statement st(*this, QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY rowid"));
+        while (st.step())
+            rows.emplace_back(st.text(0), st.value(1));
+    }
+    std::vector<std::pair<QString, QVariant>> ordered;
+    for (const QString& table : tables) {
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [&](const auto& r) { return r.first.compare(table, Qt::CaseInsensitive) == 0; });
+        if (it != rows.end()) {
+            ordered.push_back(std::move(*it));
+            rows.erase(it);
+            continue;
+        }
+        // A table not written yet has no counter: a zero one counts the same.
+        Statement st(*this, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+        st.bind(1, table);
+        if (st.step() && st.text(1).contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+            ordered.emplace_back(st.text(0), 0);
+    }
+    for (auto& r : rows)
+        ordered.push_back(std::move(r));
+    exec(QStringLiteral("DELETE FROM sqlite_sequence"), Params{});
+    Statement insert(*this, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+    for (const auto& [name, seq] : ordered) {
+        insert.bind(1, name);
+        insert.bind(2, seq);
+        insert.execute();
+    }
 }
 
 bool Connection::tableExists(const QString& table) const

@@ -89,6 +89,12 @@ public:
     // transaction of the insert, so that a rollback brings the indexes back.
     std::vector<QString> dropSecondaryIndexes();
     void createIndexes(const std::vector<QString>& statements);
+    // Puts the AUTOINCREMENT counters of `tables` first in sqlite_sequence, in
+    // that order, keeping every counter's value. SQLite looks a table's counter
+    // up by scanning sqlite_sequence at each INSERT statement, so a bulk insert
+    // into tables whose counters stand late (those filled last) pays for a long
+    // scan on every row. Tables without AUTOINCREMENT are passed over.
+    void putSequencesFirst(const QStringList& tables);
 
     // Transaction levels (the RAII Transaction uses these).
     void beginTrans();
@@ -109,8 +115,8 @@ public:
     std::shared_ptr<void> attachment(const QString& key) const { return attachments_.value(key); }
 
     // Called by Statement after each successful insert step, to remember the
-    // key per table (see lastInsertIdFor).
-    void noteInsert(const QString& table, qint64 rowid);
+    // key per table (see lastInsertIdFor); `upperTable` is in upper case.
+    void noteInsert(const QString& upperTable, qint64 rowid);
 
 private:
     struct Level {

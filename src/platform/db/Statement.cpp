@@ -41,7 +41,7 @@ Statement::Statement(Connection& connection, const QString& sql)
             throw Error(QStringLiteral("Only one SQL statement may be run here\nSQL: %1").arg(sql));
         }
     }
-    insertTable_ = insertTarget(sql);
+    insertTable_ = insertTarget(sql).toUpper();
 }
 
 Statement::~Statement()

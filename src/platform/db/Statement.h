@@ -52,7 +52,7 @@ private:
     Connection& connection_;
     QString sql_;
     sqlite3_stmt* stmt_ = nullptr;
-    QString insertTable_;   // target table when this is an INSERT
+    QString insertTable_;   // target table when this is an INSERT, upper case
 };
 
 } // namespace kl::db
