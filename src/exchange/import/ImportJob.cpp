@@ -139,8 +139,7 @@ ImportResult runGedcomImport(const ImportOptions& o)
         report(ImportProgress::Parsing, 0, static_cast<qint64>(read.rows.size()), true);
         ParseRecords(read.rows, model, notes, checkCancel);
         report(ImportProgress::Parsing, static_cast<qint64>(read.rows.size()), static_cast<qint64>(read.rows.size()), true);
-        read.rows.clear();
-        read.rows.shrink_to_fit();
+        read = ReadRows();
         if (o.atStage)
             o.atStage(ImportProgress::Parsing);
         checkCancel();
