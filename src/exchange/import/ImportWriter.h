@@ -12,9 +12,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kl {
@@ -98,6 +100,10 @@ private:
     void exec(const QString& sql, std::initializer_list<QVariant> values);
 
     void loadCaches();
+    // The history rows of the persons, events and facts written since the
+    // last call, in one statement per table (their keys in order, as if
+    // written one by one).
+    void writeHistory();
     void tick();
     void guarded(const QString& tag, const RecordBase& rec, const std::function<void()>& write);
     // Records [0, count) in batches of one savepoint each; a batch that fails
@@ -171,9 +177,10 @@ private:
 
     // Look-ups kept in step with inserts; each record's additions are undone
     // when it rolls back.
-    QHash<QString, qint64> placeByName_;
+    QHash<QString, qint64> placeByName_; // by upper-cased GOOGLE_NAME
+    QHash<QString, qint64> placeByText_; // by the file's text as it stands
     // Parsed date values: a file repeats its dates, the run's format is fixed.
-    QHash<QString, TDateStruct> dateByText_;
+    std::unordered_map<QString, TDateStruct> dateByText_;
     QHash<QString, int> typeByCode_;
     QHash<QString, int> typeByName_;
     QHash<qint64, int> roleByTypeStatus_; // type * 8 + status
@@ -185,6 +192,8 @@ private:
     QHash<qint64, qint64> birthEvent_;
     QHash<QString, qint64> familyOfCouple_;
     int evenCatId_ = 0;
+    // The last key of PERS, PERS_EVEN and PERS_FACT with its history row.
+    std::array<qint64, 3> historyDone_{};
     std::vector<std::function<void()>> undo_;
     QStringList recordFiles_;
     QStringList copied_;

@@ -196,12 +196,13 @@ qint64 Connection::lastInsertId() const
 
 qint64 Connection::lastInsertIdFor(const QString& table) const
 {
-    return lastInserts_.value(table.toUpper(), 0);
+    const auto it = lastInserts_.find(table.toUpper());
+    return it == lastInserts_.end() ? 0 : it->second;
 }
 
-void Connection::noteInsert(const QString& upperTable, qint64 rowid)
+qint64& Connection::lastInsertSlot(const QString& upperTable)
 {
-    lastInserts_.insert(upperTable, rowid);
+    return lastInserts_[upperTable];
 }
 
 int Connection::changes() const

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -114,9 +115,10 @@ public:
     void setAttachment(const QString& key, std::shared_ptr<void> object);
     std::shared_ptr<void> attachment(const QString& key) const { return attachments_.value(key); }
 
-    // Called by Statement after each successful insert step, to remember the
-    // key per table (see lastInsertIdFor); `upperTable` is in upper case.
-    void noteInsert(const QString& upperTable, qint64 rowid);
+    // Where Statement writes the key of each successful insert into a table
+    // (`upperTable`, in upper case), for lastInsertIdFor. The place stays
+    // valid until the connection closes (its generation() changes).
+    qint64& lastInsertSlot(const QString& upperTable);
 
 private:
     struct Level {
@@ -131,7 +133,7 @@ private:
     std::vector<Level> levels_;
     std::vector<std::pair<int, std::function<void()>>> rollbackListeners_;
     int nextListenerId_ = 1;
-    QHash<QString, qint64> lastInserts_;
+    std::unordered_map<QString, qint64> lastInserts_; // its elements stay where they are
     QHash<QString, std::shared_ptr<void>> attachments_;
 };
 

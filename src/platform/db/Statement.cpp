@@ -149,8 +149,13 @@ bool Statement::step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE) {
-        if (!insertTable_.isEmpty() && sqlite3_changes(connection_.handle()) > 0)
-            connection_.noteInsert(insertTable_, sqlite3_last_insert_rowid(connection_.handle()));
+        if (!insertTable_.isEmpty() && sqlite3_changes(connection_.handle()) > 0) {
+            if (!lastInsert_ || lastInsertGeneration_ != connection_.generation()) {
+                lastInsert_ = &connection_.lastInsertSlot(insertTable_);
+                lastInsertGeneration_ = connection_.generation();
+            }
+            *lastInsert_ = sqlite3_last_insert_rowid(connection_.handle());
+        }
         return false;
     }
     const QString msg = QString::fromUtf8(sqlite3_errmsg(connection_.handle()));

@@ -53,6 +53,8 @@ private:
     QString sql_;
     sqlite3_stmt* stmt_ = nullptr;
     QString insertTable_;   // target table when this is an INSERT, upper case
+    qint64* lastInsert_ = nullptr; // the connection's slot for that table's last key
+    quint64 lastInsertGeneration_ = 0; // the connection's generation the slot belongs to
 };
 
 } // namespace kl::db
