@@ -720,11 +720,14 @@ private:
     void reportUnread()
     {
         struct Seen {
+            QStringView tag;
             int firstLine = 0;
             int count = 0;
         };
-        std::map<int, std::pair<QString, Seen>> byFirstLine;
-        QHash<QString, int> firstLineOfTag;
+        // Few kinds of tags go unread, each often (a file's own "_UID" below
+        // every event): a short list searched from the last one found.
+        std::vector<Seen> seen;
+        size_t last = 0;
         const int n = static_cast<int>(rows_.size());
         for (int i = 0; i < n; ++i) {
             if (used_[static_cast<size_t>(i)])
@@ -738,18 +741,23 @@ private:
             if (anyBelow)
                 continue;
             const GedcomRow& r = row(i);
-            const QString tag = r.tag.toString();
-            const auto it = firstLineOfTag.constFind(tag);
-            if (it == firstLineOfTag.constEnd()) {
-                firstLineOfTag.insert(tag, r.line);
-                byFirstLine[r.line] = {tag, Seen{r.line, 1}};
+            if (last < seen.size() && seen[last].tag == r.tag) {
+                ++seen[last].count;
+                continue;
+            }
+            const auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& x) { return x.tag == r.tag; });
+            if (it == seen.end()) {
+                seen.push_back({r.tag, r.line, 1});
+                last = seen.size() - 1;
             } else {
-                ++byFirstLine[it.value()].second.count;
+                ++it->count;
+                last = static_cast<size_t>(it - seen.begin());
             }
         }
-        for (const auto& [line, entry] : byFirstLine)
-            notes_.push_back(
-                {line, text::Format(GetUIString(sImportUnknownTag), {entry.first, entry.second.firstLine, entry.second.count})});
+        // Rows are in line order: the list is in the order of first lines.
+        for (const Seen& entry : seen)
+            notes_.push_back({entry.firstLine, text::Format(GetUIString(sImportUnknownTag),
+                                                            {entry.tag.toString(), entry.firstLine, entry.count})});
     }
 
     const std::vector<GedcomRow>& rows_;
