@@ -183,7 +183,9 @@ ImportResult runGedcomImport(const ImportOptions& o)
         }
         if (targetFile.isEmpty() || !QFileInfo(targetFile).isFile())
             throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(targetFile)}));
-        target.open(targetFile);
+        // The run's own connection, used on this thread only.
+        target.open(targetFile, db::Connection::Mode::ReadWrite, db::Connection::Journal::Wal,
+                    db::Connection::Threads::OneThread);
         targetReady = true;
 
         WriterOptions w;

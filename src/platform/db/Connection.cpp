@@ -61,14 +61,14 @@ Connection::~Connection()
     close();
 }
 
-void Connection::open(const QString& path, Mode mode, Journal journal)
+void Connection::open(const QString& path, Mode mode, Journal journal, Threads threads)
 {
     close();
     // A relative name could be read as an SQLite URI ("file:..."); only absolute paths are opened.
     if (path.isEmpty())
         throw Error(QStringLiteral("Cannot open database: no file name"));
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    int flags = threads == Threads::OneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
     switch (mode) {
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;

@@ -48,7 +48,11 @@ public:
     // absolute paths are opened (a relative one is made absolute first), never an
     // SQLite URI. Every connection runs in defensive mode without trusted schema:
     // the file's views and triggers may call only the functions marked harmless.
-    void open(const QString& path, Mode mode = Mode::ReadWrite, Journal journal = Journal::Wal);
+    // Shared connections lock SQLite's mutex on every call; a connection that
+    // only ever runs on one thread at a time (a worker's own) may skip that.
+    enum class Threads { Shared, OneThread };
+    void open(const QString& path, Mode mode = Mode::ReadWrite, Journal journal = Journal::Wal,
+              Threads threads = Threads::Shared);
     // While set, a statement that runs past `ms` milliseconds from now stops with
     // an "interrupted" error; 0 clears the limit. Used while checking files that
     // come from outside, whose views could run without end.
