@@ -100,8 +100,15 @@ void Statement::bind(int index, const QVariant& value)
             break;
         }
         default: {
-            const QByteArray t = value.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt_, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            // The bytes stay with the statement until the parameter is bound
+            // again, so SQLite need not copy them.
+            QByteArray t = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt_, index, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC);
+            if (rc == SQLITE_OK && index > 0) {
+                if (texts_.size() < static_cast<size_t>(index))
+                    texts_.resize(static_cast<size_t>(index));
+                texts_[static_cast<size_t>(index - 1)] = std::move(t);
+            }
         }
         }
     }
