@@ -107,6 +107,21 @@ QVariant ImportWriter::placeId(const QString& text, const QString& lati, const Q
 
 int ImportWriter::eventTypeId(const QString& tag, const QString& typeText)
 {
+    // A tag other than EVEN always names the same type: found once.
+    const bool byTag = tag != QLatin1String("EVEN");
+    if (byTag)
+        if (const auto it = typeByTag_.constFind(tag); it != typeByTag_.constEnd())
+            return it.value();
+    const int id = findEventType(tag, typeText);
+    if (byTag) {
+        typeByTag_.insert(tag, id);
+        undo_.push_back([this, tag] { typeByTag_.remove(tag); });
+    }
+    return id;
+}
+
+int ImportWriter::findEventType(const QString& tag, const QString& typeText)
+{
     const bool ru = o_.langCode.toUpper() == QLatin1String("RU");
     QString code = tag;
     QString name = tag; // a new type is named after its tag

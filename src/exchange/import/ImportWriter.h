@@ -117,6 +117,7 @@ private:
     QVariant dateId(const QString& text, TDateStruct* parsed = nullptr);
     QVariant placeId(const QString& text, const QString& lati, const QString& lon);
     int eventTypeId(const QString& tag, const QString& typeText);
+    int findEventType(const QString& tag, const QString& typeText);
     std::optional<int> roleOf(int typeId, int status);
     FactType factType(const QString& code);
     QVariant sourId(int index) const;
@@ -183,6 +184,7 @@ private:
     std::unordered_map<QString, TDateStruct> dateByText_;
     QHash<QString, int> typeByCode_;
     QHash<QString, int> typeByName_;
+    QHash<QString, int> typeByTag_; // the type of each tag but EVEN, as the file writes it
     QHash<qint64, int> roleByTypeStatus_; // type * 8 + status
     QHash<QString, FactType> factByCode_;
     QHash<QString, FactType> factByName_;
