@@ -21,7 +21,9 @@ using namespace kl;
 
 namespace {
 
-constexpr qint64 kBarMs = 20000;
+// About 10 s on the development machine (8 cores, busy with other builds):
+// the bar leaves room for a busier machine, not for the import to slow down.
+constexpr qint64 kBarMs = 15000;
 
 int tableCount(const QString& file, const char* table)
 {
