@@ -229,8 +229,17 @@ ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkC
         }
         return out.owned[static_cast<size_t>(row.own)];
     };
-    std::vector<GedcomRow> raw;
-    raw.reserve(static_cast<size_t>(text.size() / 20 + 16));
+    // Continuations (CONC, CONT and levelless lines after them or a NOTE)
+    // join the row before them as they come. Room for a row per line end
+    // (twice for CR LF files: the room only takes address space, pages are
+    // touched as rows fill them).
+    std::vector<GedcomRow>& rows = out.rows;
+    {
+        size_t ends = 1;
+        for (const QChar c : text)
+            ends += c == QLatin1Char('\n') || c == QLatin1Char('\r') ? 1 : 0;
+        rows.reserve(ends);
+    }
     const QStringView all(out.text);
     const qsizetype n = all.size();
     const QChar* data = all.data();
@@ -262,9 +271,9 @@ ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkC
             const QStringView trimmed = line.trimmed();
             if (trimmed.isEmpty())
                 continue;
-            if (!raw.empty()
+            if (!rows.empty()
                 && (lastTag == QLatin1String("NOTE") || lastTag == QLatin1String("CONC") || lastTag == QLatin1String("CONT"))) {
-                GedcomRow& prev = raw.back();
+                GedcomRow& prev = rows.back();
                 QString& v = ownValue(prev);
                 v += trimmed;
                 prev.value = v;
@@ -273,40 +282,33 @@ ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkC
             out.notes.push_back({lineNo, text::Format(GetUIString(sImportBadLine), {lineNo, trimmed.left(80).toString()})});
             continue;
         }
-        GedcomRow row;
-        row.line = lineNo;
-        row.level = s.level;
-        row.tag = upper(s.tag);
-        row.xref = s.xref.isEmpty() ? QStringView() : upper(s.xref);
-        row.value = s.value;
-        lastTag = row.tag;
-        raw.push_back(row);
-    }
-    if (!seenFirst)
-        throw NotGedcom(notGedcomText());
-    out.lastLine = lineNo;
-
-    // Continuations join the row before them, whatever their level.
-    out.rows.reserve(raw.size());
-    for (GedcomRow& row : raw) {
-        const bool conc = row.tag == QLatin1String("CONC");
-        const bool cont = row.tag == QLatin1String("CONT");
-        if ((conc || cont) && !out.rows.empty()) {
-            GedcomRow& prev = out.rows.back();
+        const QStringView tag = upper(s.tag);
+        lastTag = tag;
+        const bool conc = tag == QLatin1String("CONC");
+        const bool cont = tag == QLatin1String("CONT");
+        if ((conc || cont) && !rows.empty()) {
+            // Joins the row before it, whatever its level.
+            GedcomRow& prev = rows.back();
             QString& v = ownValue(prev);
             if (cont) {
                 rightTrim(v);
                 v += QLatin1String("\r\n");
             }
-            v += row.value;
+            v += s.value;
             prev.value = v;
             continue;
         }
-        out.rows.push_back(row);
+        GedcomRow row;
+        row.line = lineNo;
+        row.level = s.level;
+        row.tag = tag;
+        row.xref = s.xref.isEmpty() ? QStringView() : upper(s.xref);
+        row.value = s.value;
+        rows.push_back(row);
     }
-    raw.clear();
-    raw.shrink_to_fit();
-    out.rows.shrink_to_fit();
+    if (!seenFirst)
+        throw NotGedcom(notGedcomText());
+    out.lastLine = lineNo;
     for (GedcomRow& row : out.rows) {
         row.value = rightTrimmed(row.value);
         const bool at = row.value.contains(QLatin1String("@@"));
