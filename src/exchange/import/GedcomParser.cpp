@@ -63,7 +63,7 @@ public:
         // and a note value is a pointer only when it names a NOTE record.
         for (const GedcomRow& r : rows)
             if (r.level == 0 && !r.xref.isEmpty())
-                defined_[r.tag.toString()].insert(r.xref.toString());
+                defined_[r.tag].insert(r.xref);
     }
 
     void run(const std::function<void()>& checkCancel)
@@ -123,7 +123,7 @@ private:
         field = row(j).value.toString();
     }
 
-    bool isDefined(const QString& kind, const QString& xref) const
+    bool isDefined(QStringView kind, QStringView xref) const
     {
         const auto it = defined_.constFind(kind);
         return it != defined_.constEnd() && it->contains(xref);
@@ -766,7 +766,8 @@ private:
     std::vector<bool> used_;
     std::vector<int> end_;
     std::vector<int> parent_;
-    QHash<QString, QSet<QString>> defined_;
+    // Views into the rows (upper case), which outlive the parser.
+    QHash<QStringView, QSet<QStringView>> defined_;
 };
 
 } // namespace
