@@ -326,8 +326,6 @@ struct HistoryTable {
 constexpr HistoryTable kHistoryTables[] = {
     {"PERS", "PERS_ID", "PERS_HIST"}, {"PERS_EVEN", "PERS_EVEN_ID", "PERS_EVEN_HIST"}, {"PERS_FACT", "PERS_FACT_ID", "PERS_FACT_HIST"}};
 
-} // namespace
-
 // The statements of each history table: its rows after a key, the last key.
 const std::array<std::pair<QString, QString>, 3>& historySql()
 {
@@ -346,6 +344,8 @@ const std::array<std::pair<QString, QString>, 3>& historySql()
     }();
     return sql;
 }
+
+} // namespace
 
 void ImportWriter::writeHistory()
 {
