@@ -1,7 +1,8 @@
 // Importing a large GEDCOM file: the 100,000-person generated project written
 // by the GEDCOM export (or a .ged named on the command line) goes into a new
 // project, geocoding off. Prints the figure and exits non-zero over its bar.
-// KL_BENCH_KEEP_GED=<path> keeps the exported file for later runs.
+// KL_BENCH_KEEP_GED=<path> keeps the exported file for later runs,
+// KL_BENCH_KEEP_PROJECT=<path> the imported project.
 #include "database/tools/ProjectGenerator.h"
 #include "exchange/export/ExportGedcom.h"
 #include "exchange/import/ImportJob.h"
@@ -21,7 +22,9 @@ using namespace kl;
 
 namespace {
 
-constexpr qint64 kBarMs = 20000;
+// About 10 s on the development machine (8 cores, busy with other builds):
+// the bar leaves room for a busier machine, not for the import to slow down.
+constexpr qint64 kBarMs = 15000;
 
 int tableCount(const QString& file, const char* table)
 {
@@ -101,6 +104,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "import failed: %s\n", qPrintable(r.error));
         return 1;
     }
+    const QString keepProject = qEnvironmentVariable("KL_BENCH_KEEP_PROJECT");
+    if (!keepProject.isEmpty())
+        QFile::copy(io.spec.file, keepProject);
     const int individuals = tableCount(io.spec.file, "PERS");
     // The row counts that GEDCOM carries whole.
     int diffs = 0;

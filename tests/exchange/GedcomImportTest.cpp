@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <tuple>
+
 namespace kl::test {
 
 namespace {
@@ -116,6 +118,32 @@ TEST_F(GedcomImport, AFailingRecordIsAbsentWholeAndListed)
               QStringList{QStringLiteral("none|1")});
     const QString all = r.lines.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("Line 6: INDI @I2@ was not imported: injected"))) << all.toStdString();
+}
+
+TEST_F(GedcomImport, EveryWrittenRowHasItsHistoryAfterAFailedRecord)
+{
+    gedcom::ImportOptions o;
+    o.afterRecordRow = [](const QString&, const QString& xref) {
+        if (xref == QLatin1String("@I2@"))
+            throw Error(QStringLiteral("injected"));
+    };
+    // The failure undoes the batch, which is then written record by record.
+    const gedcom::ImportResult r =
+        import(ged("0 @I1@ INDI\n1 NAME A /One/\n1 BIRT\n2 DATE 1900\n1 OCCU Smith\n"
+                   "0 @I2@ INDI\n1 NAME B /Two/\n1 BIRT\n1 DEAT\n1 OCCU Baker\n1 RELI Old\n"
+                   "0 @I3@ INDI\n1 NAME C /Three/\n"
+                   "0 @I4@ INDI\n1 NAME D /Four/\n1 DEAT\n2 DATE 1990\n1 RELI New\n"),
+               &o);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(count(QStringLiteral("PERS")), 3);
+    for (const auto& [table, history, key] :
+         {std::tuple{"PERS", "PERS_HIST", "PERS_ID"}, std::tuple{"PERS_EVEN", "PERS_EVEN_HIST", "PERS_EVEN_ID"},
+          std::tuple{"PERS_FACT", "PERS_FACT_HIST", "PERS_FACT_ID"}}) {
+        const QString keys = QStringLiteral("SELECT group_concat(%1) FROM (SELECT %1 FROM %2 ORDER BY %1)");
+        const QString written = scalar(keys.arg(QLatin1String(key), QLatin1String(table))).toString();
+        EXPECT_FALSE(written.isEmpty()) << table;
+        EXPECT_EQ(scalar(keys.arg(QLatin1String(key), QLatin1String(history))).toString(), written) << history;
+    }
 }
 
 TEST_F(GedcomImport, ValuesAreStoredByteForByte)

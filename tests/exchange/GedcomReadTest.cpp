@@ -46,7 +46,7 @@ QStringList valuesOf(const char* text)
 {
     QStringList out;
     for (const GedcomRow& r : gedcom::readGedcomRows(QString::fromUtf8(text)).rows)
-        out << r.value;
+        out << r.value.toString();
     return out;
 }
 

@@ -320,6 +320,58 @@ TEST_F(DbTest, LastInsertIdIsRememberedPerTable)
     EXPECT_EQ(conn.lastInsertIdFor(QStringLiteral("PERS")), 5);
 }
 
+TEST_F(DbTest, SecondaryIndexesComeBackAfterABulkInsertOrARollback)
+{
+    conn.exec(QStringLiteral("CREATE INDEX IX_FAM_PERS1_ID ON FAM (PERS1_ID);"
+                             "CREATE TABLE CODES (CODE TEXT UNIQUE, NAME TEXT);"
+                             "CREATE INDEX \"IX odd\" ON CODES (NAME)"));
+    auto indexes = [&] {
+        return conn.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                                          "WHERE type = 'index' ORDER BY name)"))
+            .toString();
+    };
+    const QString all = indexes();
+    {
+        Transaction tr(conn);
+        const std::vector<QString> made = conn.dropSecondaryIndexes();
+        EXPECT_EQ(made.size(), 2u);
+        // The constraint's own index stays: it keeps the rows unique meanwhile.
+        EXPECT_EQ(indexes(), QStringLiteral("sqlite_autoindex_CODES_1"));
+        conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID) VALUES (7)"));
+        conn.createIndexes(made);
+        EXPECT_EQ(indexes(), all);
+        tr.commit();
+    }
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FAM_ID FROM FAM INDEXED BY IX_FAM_PERS1_ID WHERE PERS1_ID = 7")).toInt(),
+              conn.lastInsertIdFor(QStringLiteral("FAM")));
+    {
+        Transaction tr(conn);
+        conn.dropSecondaryIndexes();
+    }
+    EXPECT_EQ(indexes(), all);
+}
+
+TEST_F(DbTest, SequencesPutFirstKeepTheirCounters)
+{
+    conn.exec(QStringLiteral("CREATE TABLE PLAIN (ID INTEGER PRIMARY KEY, X TEXT);"
+                             "CREATE TABLE EMPTY (ID INTEGER PRIMARY KEY AUTOINCREMENT, X TEXT);"
+                             "INSERT INTO FAM (PERS1_ID) VALUES (1);"
+                             "DELETE FROM PERS WHERE PERS_ID = 4"));
+    auto order = [&] {
+        return conn.scalar(QStringLiteral("SELECT group_concat(name || '=' || seq, ',') FROM "
+                                          "(SELECT name, seq FROM sqlite_sequence ORDER BY rowid)"))
+            .toString();
+    };
+    EXPECT_EQ(order(), QStringLiteral("PERS=4,FAM=1"));
+    conn.putSequencesFirst({QStringLiteral("empty"), QStringLiteral("PLAIN"), QStringLiteral("fam"), QStringLiteral("NONE")});
+    EXPECT_EQ(order(), QStringLiteral("EMPTY=0,FAM=1,PERS=4"));
+    // The deleted key is still not given again.
+    conn.exec(QStringLiteral("INSERT INTO PERS (SURN) VALUES ('x')"));
+    EXPECT_EQ(conn.lastInsertId(), 5);
+    conn.exec(QStringLiteral("INSERT INTO EMPTY (X) VALUES ('x')"));
+    EXPECT_EQ(conn.lastInsertId(), 1);
+}
+
 TEST_F(DbTest, StatementsRefuseASecondStatement)
 {
     EXPECT_THROW(conn.exec(QStringLiteral("DELETE FROM FAM; DROP TABLE PERS"), Params{}), Error);

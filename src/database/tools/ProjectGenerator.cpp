@@ -643,23 +643,9 @@ ProjectGenStats generateProject(const QString& templatePath, const QString& outP
         db::Transaction tr(db);
         // Secondary indexes are dropped for the bulk insert and built again
         // afterwards, which is several times faster than keeping them up.
-        std::vector<QString> indexes;
-        {
-            db::Statement st(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
-            while (st.step())
-                indexes.push_back(st.text(0));
-        }
-        std::vector<QString> names;
-        {
-            db::Statement st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
-            while (st.step())
-                names.push_back(st.text(0));
-        }
-        for (const QString& name : names)
-            db.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+        const std::vector<QString> indexes = db.dropSecondaryIndexes();
         g.run();
-        for (const QString& sql : indexes)
-            db.exec(sql);
+        db.createIndexes(indexes);
         tr.commit();
     }
     db.exec(QStringLiteral("ANALYZE"));

@@ -9,13 +9,16 @@
 namespace kl::gedcom {
 
 // One line of a GEDCOM file after decoding and joining its continuations.
-// Level-0 lines keep their cross-reference apart, upper-cased.
+// Level-0 lines keep their cross-reference apart, upper-cased. The texts are
+// views into the decoded file or into the row set's own copies (for values
+// that were joined or changed), alive as long as the ReadRows that made them.
 struct GedcomRow {
     int line = 0;   // 1-based line number in the file
     int level = 0;
-    QString tag;    // upper case
-    QString xref;   // "@I1@" of a level-0 record line, upper case
-    QString value;
+    QStringView tag;    // upper case
+    QStringView xref;   // "@I1@" of a level-0 record line, upper case
+    QStringView value;
+    int own = -1;   // the value's own copy in ReadRows::owned, or -1
 };
 
 // A note attached to a structure: the position of a NOTE record, or its own text.

@@ -12,35 +12,34 @@ namespace kl::gedcom {
 
 namespace {
 
-bool isPointer(const QString& v)
+bool isPointer(QStringView v)
 {
     return v.size() >= 3 && v.front() == QLatin1Char('@') && v.back() == QLatin1Char('@')
            && !v.mid(1, v.size() - 2).contains(QLatin1Char('@'));
 }
 
-const QSet<QString>& indiEventTags()
+template <size_t N>
+bool oneOf(QStringView tag, const char* const (&tags)[N])
 {
-    static const QSet<QString> tags = [] {
-        QSet<QString> s;
-        for (const char* t : {"BIRTH", "BIRT", "CHR", "DEAT", "BURI", "CREM", "ADOP", "BAPM", "BARM", "BASM", "BLES", "CHRA",
-                              "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS", "PROB", "WILL", "GRAD", "RETI", "EVEN",
-                              "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI", "NMR", "OCCU", "PROP", "RELI", "RESI", "SSN",
-                              "TITL", "_BGRO", "_EYES", "_HAIR", "FACT"})
-            s.insert(QString::fromLatin1(t));
-        return s;
-    }();
-    return tags;
+    for (const char* t : tags)
+        if (tag == QLatin1String(t))
+            return true;
+    return false;
 }
 
-const QSet<QString>& famEventTags()
+bool isIndiEventTag(QStringView tag)
 {
-    static const QSet<QString> tags = [] {
-        QSet<QString> s;
-        for (const char* t : {"ANUL", "CENS", "DIV", "DIVF", "ENGA", "MARR", "MARB", "MARC", "MARL", "MARS", "EVEN"})
-            s.insert(QString::fromLatin1(t));
-        return s;
-    }();
-    return tags;
+    static const char* const kTags[] = {"BIRTH", "BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM",  "BARM",  "BASM",  "BLES",
+                                        "CHRA",  "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS",  "PROB",  "WILL",  "GRAD",
+                                        "RETI",  "EVEN", "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI",  "NMR",   "OCCU",  "PROP",
+                                        "RELI",  "RESI", "SSN",  "TITL", "_BGRO", "_EYES", "_HAIR", "FACT"};
+    return oneOf(tag, kTags);
+}
+
+bool isFamEventTag(QStringView tag)
+{
+    static const char* const kTags[] = {"ANUL", "CENS", "DIV", "DIVF", "ENGA", "MARR", "MARB", "MARC", "MARL", "MARS", "EVEN"};
+    return oneOf(tag, kTags);
 }
 
 class Parser {
@@ -76,7 +75,7 @@ public:
             const GedcomRow& r = row(i);
             if (r.level != 0)
                 continue; // rows before the first record belong to none
-            const QString& tag = r.tag;
+            const QStringView tag = r.tag;
             if (tag == QLatin1String("HEAD"))
                 parseHeader(i);
             else if (tag == QLatin1String("TRLR"))
@@ -121,7 +120,13 @@ private:
     void take(int j, QString& field)
     {
         use(j);
-        field = row(j).value;
+        field = row(j).value.toString();
+    }
+
+    bool isDefined(QStringView kind, QStringView xref) const
+    {
+        const auto it = defined_.constFind(kind);
+        return it != defined_.constEnd() && it->contains(xref);
     }
 
     bool isMyHeritage() const { return m_.Header.Sour.toUpper() == QLatin1String("MYHERITAGE"); }
@@ -132,9 +137,9 @@ private:
     int pointer(RecordList<T>& list, const QString& kind, int j)
     {
         const GedcomRow& r = row(j);
-        const QString key = r.value.toUpper();
-        if (!defined_.value(kind).contains(key)) {
-            notes_.push_back({r.line, text::Format(GetUIString(sImportBrokenXref), {r.line, r.tag, r.value})});
+        const QString key = r.value.toString().toUpper();
+        if (!isDefined(kind, key)) {
+            notes_.push_back({r.line, text::Format(GetUIString(sImportBrokenXref), {r.line, r.tag.toString(), r.value.toString()})});
             return -1;
         }
         return list.getOrCreate(key);
@@ -143,11 +148,11 @@ private:
     void noteValue(int j, int& noteIndex, QString& text)
     {
         use(j);
-        const QString& v = row(j).value;
-        if (isPointer(v) && defined_.value(QStringLiteral("NOTE")).contains(v.toUpper()))
-            noteIndex = m_.NoteList.getOrCreate(v);
+        const QStringView v = row(j).value;
+        if (isPointer(v) && isDefined(QStringLiteral("NOTE"), v.toString().toUpper()))
+            noteIndex = m_.NoteList.getOrCreate(v.toString());
         else
-            text = v;
+            text = v.toString();
     }
     TNoteStr note(int j)
     {
@@ -170,13 +175,13 @@ private:
     {
         use(j);
         TSourceCitation c;
-        const QString& v = row(j).value;
+        const QStringView v = row(j).value;
         if (isPointer(v))
             c.SourIndex = pointer(m_.SourList, QStringLiteral("SOUR"), j);
         else
-            c.SourText = v;
+            c.SourText = v.toString();
         children(j, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (t == QLatin1String("PAGE"))
                 take(k, c.Page);
             else if (t == QLatin1String("QUAY"))
@@ -211,7 +216,7 @@ private:
     void mediaFields(int j, TMultimediaLink& link)
     {
         children(j, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (t == QLatin1String("FILE")) {
                 take(k, link.File);
                 mediaFields(k, link);
@@ -238,7 +243,7 @@ private:
     {
         use(j);
         TMultimediaLink link;
-        const QString& v = row(j).value;
+        const QStringView v = row(j).value;
         if (isPointer(v)) {
             link.ObjeIndex = pointer(m_.ObjeList, QStringLiteral("OBJE"), j);
             if (link.ObjeIndex < 0)
@@ -251,7 +256,7 @@ private:
     void address(int j, QString& adr1, QString& adr2, QString& city, QString& stae, QString& post, QString& ctry)
     {
         children(j, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (t == QLatin1String("ADR1"))
                 take(k, adr1);
             else if (t == QLatin1String("ADR2"))
@@ -274,13 +279,13 @@ private:
         use(j);
         TEvent e;
         e.line = row(j).line;
-        e.Tag = row(j).tag == QLatin1String("BIRTH") ? QStringLiteral("BIRT") : row(j).tag;
-        e.Value = row(j).value;
+        e.Tag = row(j).tag == QLatin1String("BIRTH") ? QStringLiteral("BIRT") : row(j).tag.toString();
+        e.Value = row(j).value.toString();
         int phon = 0;
         int email = 0;
         int www = 0;
         children(j, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (t == QLatin1String("TYPE"))
                 take(k, e.Type);
             else if (t == QLatin1String("DATE"))
@@ -319,7 +324,7 @@ private:
             else if (t == QLatin1String("PHON")) {
                 use(k);
                 if (phon < 3) {
-                    e.Phon[static_cast<size_t>(phon)] = r.value;
+                    e.Phon[static_cast<size_t>(phon)] = r.value.toString();
                     children(k, [&](int l, const GedcomRow& rr) {
                         if (rr.tag == QLatin1String("_TYPE") || rr.tag == QLatin1String("TYPE"))
                             take(l, e.PhonType[static_cast<size_t>(phon)]);
@@ -331,15 +336,15 @@ private:
             } else if (t == QLatin1String("EMAIL")) {
                 use(k);
                 if (person ? email < 3 : true)
-                    e.Email[static_cast<size_t>(person ? email++ : 0)] = r.value;
+                    e.Email[static_cast<size_t>(person ? email++ : 0)] = r.value.toString();
             } else if (t == QLatin1String("WWW")) {
                 use(k);
                 if (person ? www < 3 : true)
-                    e.Www[static_cast<size_t>(person ? www++ : 0)] = r.value;
+                    e.Www[static_cast<size_t>(person ? www++ : 0)] = r.value.toString();
             } else if (t == QLatin1String("FAX")) {
                 use(k);
                 if (person && e.Fax.isEmpty())
-                    e.Fax = r.value;
+                    e.Fax = r.value.toString();
             } else if (t == QLatin1String("AGE"))
                 take(k, e.Age);
             else if (t == QLatin1String("AGNC"))
@@ -377,9 +382,9 @@ private:
     {
         use(j);
         TPersonalName n;
-        n.Name = row(j).value;
+        n.Name = row(j).value.toString();
         children(j, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (t == QLatin1String("TYPE"))
                 take(k, n.Type);
             else if (t == QLatin1String("DISPLAY"))
@@ -423,7 +428,7 @@ private:
     {
         const GedcomRow& r = row(i);
         use(i);
-        T& rec = list.items[static_cast<size_t>(list.getOrCreate(r.xref))];
+        T& rec = list.items[static_cast<size_t>(list.getOrCreate(r.xref.toString()))];
         if (rec.defined) {
             T fresh;
             fresh.Xref = rec.Xref;
@@ -439,45 +444,45 @@ private:
         useTree(i);
         THeader& h = m_.Header;
         children(i, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (t == QLatin1String("SOUR")) {
-                h.Sour = r.value;
+                h.Sour = r.value.toString();
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("VERS"))
-                        h.SourVers = rr.value;
+                        h.SourVers = rr.value.toString();
                     else if (rr.tag == QLatin1String("NAME"))
-                        h.SourName = rr.value;
+                        h.SourName = rr.value.toString();
                     else if (rr.tag == QLatin1String("CORP"))
-                        h.Corp = rr.value;
+                        h.Corp = rr.value.toString();
                 });
             } else if (t == QLatin1String("GEDC")) {
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("VERS"))
-                        h.GedcVers = rr.value;
+                        h.GedcVers = rr.value.toString();
                     else if (rr.tag == QLatin1String("FORM"))
-                        h.GedcForm = rr.value;
+                        h.GedcForm = rr.value.toString();
                 });
             } else if (t == QLatin1String("PLAC")) {
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("FORM"))
-                        h.PlacForm = rr.value;
+                        h.PlacForm = rr.value.toString();
                 });
             } else if (t == QLatin1String("CHAR"))
-                h.Char = r.value;
+                h.Char = r.value.toString();
             else if (t == QLatin1String("DEST"))
-                h.Dest = r.value;
+                h.Dest = r.value.toString();
             else if (t == QLatin1String("DATE"))
-                h.Date = r.value;
+                h.Date = r.value.toString();
             else if (t == QLatin1String("SUBM"))
-                h.Subm = r.value;
+                h.Subm = r.value.toString();
             else if (t == QLatin1String("FILE"))
-                h.File = r.value;
+                h.File = r.value.toString();
             else if (t == QLatin1String("COPR"))
-                h.Copr = r.value;
+                h.Copr = r.value.toString();
             else if (t == QLatin1String("LANG"))
-                h.Lang = r.value;
+                h.Lang = r.value.toString();
             else if (t == QLatin1String("NOTE"))
-                h.Note = r.value;
+                h.Note = r.value.toString();
         });
     }
 
@@ -485,10 +490,10 @@ private:
     {
         use(i);
         TSubmitter& s = m_.Submitter;
-        s.Xref = row(i).xref.isEmpty() ? QStringLiteral("@SUBM@") : row(i).xref;
+        s.Xref = row(i).xref.isEmpty() ? QStringLiteral("@SUBM@") : row(i).xref.toString();
         int phon = 0;
         children(i, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (common(k, r))
                 return;
             if (t == QLatin1String("NAME"))
@@ -511,7 +516,7 @@ private:
             else if (t == QLatin1String("PHON")) {
                 use(k);
                 if (phon < 3)
-                    s.Phon[static_cast<size_t>(phon++)] = r.value;
+                    s.Phon[static_cast<size_t>(phon++)] = r.value.toString();
             }
         });
     }
@@ -521,7 +526,7 @@ private:
         TRepo& rec = record(m_.RepoList, i);
         int phon = 0;
         children(i, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (common(k, r))
                 return;
             if (t == QLatin1String("NAME"))
@@ -536,7 +541,7 @@ private:
             else if (t == QLatin1String("PHON")) {
                 use(k);
                 if (phon < 3)
-                    rec.Phon[static_cast<size_t>(phon++)] = r.value;
+                    rec.Phon[static_cast<size_t>(phon++)] = r.value.toString();
             } else if (t == QLatin1String("NOTE"))
                 rec.Notes.push_back(note(k));
         });
@@ -545,7 +550,7 @@ private:
     void parseNote(int i)
     {
         TNote& rec = record(m_.NoteList, i);
-        rec.Text = row(i).value.trimmed();
+        rec.Text = row(i).value.trimmed().toString();
         children(i, [&](int k, const GedcomRow& r) {
             if (common(k, r))
                 return;
@@ -559,7 +564,7 @@ private:
         TObje& rec = record(m_.ObjeList, i);
         TMultimediaLink link;
         children(i, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (common(k, r))
                 return;
             if (t == QLatin1String("SOUR"))
@@ -584,7 +589,7 @@ private:
     {
         TSour& rec = record(m_.SourList, i);
         children(i, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (common(k, r))
                 return;
             if (t == QLatin1String("TITL"))
@@ -625,7 +630,7 @@ private:
     {
         TIndi& rec = record(m_.IndiList, i);
         children(i, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (common(k, r))
                 return;
             if (t == QLatin1String("RESN"))
@@ -663,7 +668,7 @@ private:
             } else if (t == QLatin1String("FAMS")) {
                 // A person's own families come from the FAM records.
                 useTree(k);
-            } else if (indiEventTags().contains(t))
+            } else if (isIndiEventTag(t))
                 rec.Events.push_back(event(k, true));
         });
     }
@@ -672,7 +677,7 @@ private:
     {
         TFAM& rec = record(m_.FamList, i);
         children(i, [&](int k, const GedcomRow& r) {
-            const QString& t = r.tag;
+            const QStringView t = r.tag;
             if (common(k, r))
                 return;
             if (t == QLatin1String("HUSB") || t == QLatin1String("WIFE")) {
@@ -705,7 +710,7 @@ private:
                 rec.Media.push_back(media(k));
             else if (t == QLatin1String("SOUR"))
                 rec.Citations.push_back(citation(k));
-            else if (famEventTags().contains(t))
+            else if (isFamEventTag(t))
                 rec.Events.push_back(event(k, false));
         });
     }
@@ -715,11 +720,14 @@ private:
     void reportUnread()
     {
         struct Seen {
+            QStringView tag;
             int firstLine = 0;
             int count = 0;
         };
-        std::map<int, std::pair<QString, Seen>> byFirstLine;
-        QHash<QString, int> firstLineOfTag;
+        // Few kinds of tags go unread, each often (a file's own "_UID" below
+        // every event): a short list searched from the last one found.
+        std::vector<Seen> seen;
+        size_t last = 0;
         const int n = static_cast<int>(rows_.size());
         for (int i = 0; i < n; ++i) {
             if (used_[static_cast<size_t>(i)])
@@ -733,17 +741,23 @@ private:
             if (anyBelow)
                 continue;
             const GedcomRow& r = row(i);
-            const auto it = firstLineOfTag.constFind(r.tag);
-            if (it == firstLineOfTag.constEnd()) {
-                firstLineOfTag.insert(r.tag, r.line);
-                byFirstLine[r.line] = {r.tag, Seen{r.line, 1}};
+            if (last < seen.size() && seen[last].tag == r.tag) {
+                ++seen[last].count;
+                continue;
+            }
+            const auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& x) { return x.tag == r.tag; });
+            if (it == seen.end()) {
+                seen.push_back({r.tag, r.line, 1});
+                last = seen.size() - 1;
             } else {
-                ++byFirstLine[it.value()].second.count;
+                ++it->count;
+                last = static_cast<size_t>(it - seen.begin());
             }
         }
-        for (const auto& [line, entry] : byFirstLine)
-            notes_.push_back(
-                {line, text::Format(GetUIString(sImportUnknownTag), {entry.first, entry.second.firstLine, entry.second.count})});
+        // Rows are in line order: the list is in the order of first lines.
+        for (const Seen& entry : seen)
+            notes_.push_back({entry.firstLine, text::Format(GetUIString(sImportUnknownTag),
+                                                            {entry.tag.toString(), entry.firstLine, entry.count})});
     }
 
     const std::vector<GedcomRow>& rows_;
@@ -752,7 +766,8 @@ private:
     std::vector<bool> used_;
     std::vector<int> end_;
     std::vector<int> parent_;
-    QHash<QString, QSet<QString>> defined_;
+    // Views into the rows (upper case), which outlive the parser.
+    QHash<QStringView, QSet<QStringView>> defined_;
 };
 
 } // namespace

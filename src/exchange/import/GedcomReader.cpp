@@ -41,12 +41,13 @@ bool holdsMarkup(const QString& s)
     return false;
 }
 
-// One split line; false for a line without level and tag.
+// One split line; false for a line without level and tag. The parts are
+// views into the line.
 struct Split {
     int level = -1;
-    QString xref;
-    QString tag;
-    QString value;
+    QStringView xref;
+    QStringView tag;
+    QStringView value;
 };
 
 bool splitLine(QStringView s, Split& out)
@@ -57,7 +58,7 @@ bool splitLine(QStringView s, Split& out)
         ++i;
     int level = 0;
     qsizetype digits = 0;
-    while (i < n && s[i].isDigit() && s[i].unicode() < 128 && digits < 3) {
+    while (i < n && s[i].unicode() >= '0' && s[i].unicode() <= '9' && digits < 3) {
         level = level * 10 + (s[i].unicode() - '0');
         ++i;
         ++digits;
@@ -66,12 +67,12 @@ bool splitLine(QStringView s, Split& out)
         return false;
     while (i < n && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t')))
         ++i;
-    QString xref;
+    QStringView xref;
     if (i < n && s[i] == QLatin1Char('@')) {
         const qsizetype close = s.indexOf(QLatin1Char('@'), i + 1);
         if (close < 0)
             return false;
-        xref = s.mid(i, close - i + 1).toString().toUpper();
+        xref = s.mid(i, close - i + 1);
         i = close + 1;
         if (i >= n || s[i] != QLatin1Char(' '))
             return false;
@@ -85,9 +86,25 @@ bool splitLine(QStringView s, Split& out)
         return false;
     out.level = level;
     out.xref = xref;
-    out.tag = s.mid(tagStart, i - tagStart).toString().toUpper();
-    out.value = i < n ? s.mid(i + 1).toString() : QString();
+    out.tag = s.mid(tagStart, i - tagStart);
+    out.value = i < n ? s.mid(i + 1) : QStringView();
     return true;
+}
+
+bool hasLower(QStringView s)
+{
+    for (const QChar c : s)
+        if (c.unicode() >= 128 ? c.isLower() : (c.unicode() >= 'a' && c.unicode() <= 'z'))
+            return true;
+    return false;
+}
+
+QStringView rightTrimmed(QStringView s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && (s[n - 1] == QLatin1Char(' ') || s[n - 1] == QLatin1Char('\t')))
+        --n;
+    return s.left(n);
 }
 
 } // namespace
@@ -195,82 +212,118 @@ DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage)
 ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkCancel)
 {
     ReadRows out;
-    std::vector<GedcomRow> raw;
-    raw.reserve(static_cast<size_t>(text.size() / 24 + 16));
-    const qsizetype n = text.size();
+    out.text = text;
+    // An upper-cased copy, kept by the row set, of a tag or cross-reference
+    // written in lower case (rare: most files write them in upper case).
+    auto upper = [&out](QStringView s) -> QStringView {
+        if (!hasLower(s))
+            return s;
+        out.owned.push_back(s.toString().toUpper());
+        return out.owned.back();
+    };
+    // The row's own copy of its value, made on its first change.
+    auto ownValue = [&out](GedcomRow& row) -> QString& {
+        if (row.own < 0) {
+            out.owned.push_back(row.value.toString());
+            row.own = static_cast<int>(out.owned.size()) - 1;
+        }
+        return out.owned[static_cast<size_t>(row.own)];
+    };
+    // Continuations (CONC, CONT and levelless lines after them or a NOTE)
+    // join the row before them as they come. Room for a row per line end
+    // (twice for CR LF files: the room only takes address space, pages are
+    // touched as rows fill them).
+    std::vector<GedcomRow>& rows = out.rows;
+    {
+        size_t ends = 1;
+        for (const QChar c : text)
+            ends += c == QLatin1Char('\n') || c == QLatin1Char('\r') ? 1 : 0;
+        rows.reserve(ends);
+    }
+    const QStringView all(out.text);
+    const qsizetype n = all.size();
+    const QChar* data = all.data();
     qsizetype pos = 0;
     int lineNo = 0;
     bool seenFirst = false;
-    QString lastTag;
+    QStringView lastTag;
     while (pos < n) {
         qsizetype end = pos;
-        while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+        while (end < n && data[end] != QLatin1Char('\r') && data[end] != QLatin1Char('\n'))
             ++end;
-        const QStringView line = QStringView(text).mid(pos, end - pos);
+        const QStringView line = all.mid(pos, end - pos);
         ++lineNo;
         if (checkCancel && lineNo % 1000 == 0)
             checkCancel();
         pos = end + 1;
-        if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n && text[end + 1] == QLatin1Char('\n'))
+        if (end < n && data[end] == QLatin1Char('\r') && end + 1 < n && data[end + 1] == QLatin1Char('\n'))
             ++pos;
         Split s;
         const bool ok = splitLine(line, s);
         if (!seenFirst) {
             if (!ok && line.trimmed().isEmpty())
                 continue;
-            if (!ok || s.level != 0 || s.tag != QLatin1String("HEAD"))
+            if (!ok || s.level != 0 || s.tag.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) != 0)
                 throw NotGedcom(notGedcomText());
             seenFirst = true;
         }
         if (!ok) {
-            const QString trimmed = line.toString().trimmed();
+            const QStringView trimmed = line.trimmed();
             if (trimmed.isEmpty())
                 continue;
-            if (!raw.empty()
+            if (!rows.empty()
                 && (lastTag == QLatin1String("NOTE") || lastTag == QLatin1String("CONC") || lastTag == QLatin1String("CONT"))) {
-                raw.back().value += trimmed;
+                GedcomRow& prev = rows.back();
+                QString& v = ownValue(prev);
+                v += trimmed;
+                prev.value = v;
                 continue;
             }
-            out.notes.push_back({lineNo, text::Format(GetUIString(sImportBadLine), {lineNo, trimmed.left(80)})});
+            out.notes.push_back({lineNo, text::Format(GetUIString(sImportBadLine), {lineNo, trimmed.left(80).toString()})});
             continue;
         }
-        lastTag = s.tag;
-        GedcomRow row;
-        row.line = lineNo;
-        row.level = s.level;
-        row.tag = std::move(s.tag);
-        row.xref = std::move(s.xref);
-        row.value = std::move(s.value);
-        raw.push_back(std::move(row));
-    }
-    if (!seenFirst)
-        throw NotGedcom(notGedcomText());
-    out.lastLine = lineNo;
-
-    // Continuations join the row before them, whatever their level.
-    out.rows.reserve(raw.size());
-    for (GedcomRow& row : raw) {
-        const bool conc = row.tag == QLatin1String("CONC");
-        const bool cont = row.tag == QLatin1String("CONT");
-        if ((conc || cont) && !out.rows.empty()) {
-            QString& v = out.rows.back().value;
+        const QStringView tag = upper(s.tag);
+        lastTag = tag;
+        const bool conc = tag == QLatin1String("CONC");
+        const bool cont = tag == QLatin1String("CONT");
+        if ((conc || cont) && !rows.empty()) {
+            // Joins the row before it, whatever its level.
+            GedcomRow& prev = rows.back();
+            QString& v = ownValue(prev);
             if (cont) {
                 rightTrim(v);
                 v += QLatin1String("\r\n");
             }
-            v += row.value;
+            v += s.value;
+            prev.value = v;
             continue;
         }
-        out.rows.push_back(std::move(row));
+        GedcomRow row;
+        row.line = lineNo;
+        row.level = s.level;
+        row.tag = tag;
+        row.xref = s.xref.isEmpty() ? QStringView() : upper(s.xref);
+        row.value = s.value;
+        rows.push_back(row);
     }
-    raw.clear();
-    raw.shrink_to_fit();
+    if (!seenFirst)
+        throw NotGedcom(notGedcomText());
+    out.lastLine = lineNo;
     for (GedcomRow& row : out.rows) {
-        rightTrim(row.value);
-        if (row.value.contains(QLatin1String("@@")))
-            row.value.replace(QLatin1String("@@"), QLatin1String("@"));
-        if (row.tag == QLatin1String("NOTE") && holdsMarkup(row.value))
-            row.value = HtmlToText(row.value);
+        row.value = rightTrimmed(row.value);
+        const bool at = row.value.contains(QLatin1String("@@"));
+        const bool markup = row.tag == QLatin1String("NOTE") && row.value.contains(QLatin1Char('<'))
+                            && holdsMarkup(row.value.toString());
+        if (!at && !markup)
+            continue;
+        QString v = row.value.toString();
+        if (at)
+            v.replace(QLatin1String("@@"), QLatin1String("@"));
+        if (markup)
+            v = HtmlToText(v);
+        QString& mine = ownValue(row);
+        mine = std::move(v);
+        row.value = mine;
     }
     if (out.rows.empty() || out.rows.back().level != 0 || out.rows.back().tag != QLatin1String("TRLR"))
         out.notes.push_back({out.lastLine, text::Format(GetUIString(sImportTruncated), {out.lastLine})});

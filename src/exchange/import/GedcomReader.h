@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct ReadRows {
     std::vector<GedcomRow> rows;
     std::vector<ImportNote> notes;
     int lastLine = 0;
+    QString text;               // the text the rows look into (shared, not copied)
+    std::deque<QString> owned;  // texts the file does not hold as they stand
 };
 ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkCancel = {});
 

@@ -139,8 +139,7 @@ ImportResult runGedcomImport(const ImportOptions& o)
         report(ImportProgress::Parsing, 0, static_cast<qint64>(read.rows.size()), true);
         ParseRecords(read.rows, model, notes, checkCancel);
         report(ImportProgress::Parsing, static_cast<qint64>(read.rows.size()), static_cast<qint64>(read.rows.size()), true);
-        read.rows.clear();
-        read.rows.shrink_to_fit();
+        read = ReadRows();
         if (o.atStage)
             o.atStage(ImportProgress::Parsing);
         checkCancel();
@@ -184,7 +183,9 @@ ImportResult runGedcomImport(const ImportOptions& o)
         }
         if (targetFile.isEmpty() || !QFileInfo(targetFile).isFile())
             throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(targetFile)}));
-        target.open(targetFile);
+        // The run's own connection, used on this thread only.
+        target.open(targetFile, db::Connection::Mode::ReadWrite, db::Connection::Journal::Wal,
+                    db::Connection::Threads::OneThread);
         targetReady = true;
 
         WriterOptions w;
@@ -211,6 +212,21 @@ ImportResult runGedcomImport(const ImportOptions& o)
             target.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
         target.exec(QStringLiteral("PRAGMA cache_size = -262144"));
         target.beginTrans();
+        // A new target is empty: its indexes are built once at the end instead
+        // of being kept up row by row (an existing one keeps them, its rows
+        // may outnumber the file's).
+        std::vector<QString> indexes;
+        if (o.newProject)
+            indexes = target.dropSecondaryIndexes();
+        // The tables most rows go into, most first.
+        target.putSequencesFirst({QStringLiteral("PERS_EVEN_MEM"), QStringLiteral("DATES"), QStringLiteral("PERS_EVEN"),
+                                  QStringLiteral("PERS_EVEN_HIST"), QStringLiteral("PERS"), QStringLiteral("PERS_HIST"),
+                                  QStringLiteral("CHILD"), QStringLiteral("PERS_FACT"), QStringLiteral("PERS_FACT_HIST"),
+                                  QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("FAM"), QStringLiteral("FAM_HIST"),
+                                  QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_EVEN_VALUE"), QStringLiteral("PERS_NAME"),
+                                  QStringLiteral("PERS_NAME_SOUR"), QStringLiteral("FAM_SOUR"), QStringLiteral("PERS_FACT_SOUR"),
+                                  QStringLiteral("DOC"), QStringLiteral("DOC_HIST"), QStringLiteral("PERS_DOC"),
+                                  QStringLiteral("PLACE"), QStringLiteral("PLACE_HIST")});
         if (!o.newProject && o.clearTarget)
             for (const QString& table : clearedTables())
                 if (target.tableExists(table))
@@ -223,6 +239,13 @@ ImportResult runGedcomImport(const ImportOptions& o)
             throw;
         }
         copied = writer.copiedFiles();
+        if (!indexes.empty()) {
+            // The index sorter keeps its rows in one growing block with a
+            // file store, one allocation per row with a memory one: the block
+            // sorts several times faster.
+            target.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+            target.createIndexes(indexes);
+        }
         if (o.atStage)
             o.atStage(ImportProgress::Writing);
         checkCancel();

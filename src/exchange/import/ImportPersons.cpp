@@ -67,12 +67,22 @@ QString safeFileName(const QString& url)
 
 QVariant ImportWriter::placeId(const QString& text, const QString& lati, const QString& lon)
 {
+    if (text.isEmpty())
+        return {};
+    // The text as the file writes it first: no copies for the common case.
+    if (const auto it = placeByText_.constFind(text); it != placeByText_.constEnd())
+        return it.value();
     const QString name = text.trimmed();
     if (name.isEmpty())
         return {};
     const QString key = name.toUpper();
+    auto remember = [&](qint64 id) {
+        placeByText_.insert(text, id);
+        undo_.push_back([this, text] { placeByText_.remove(text); });
+        return id;
+    };
     if (const auto it = placeByName_.constFind(key); it != placeByName_.constEnd())
-        return it.value();
+        return remember(it.value());
     qint64 id = 0;
     if (o_.geocode) {
         if (const std::optional<TPlaceDataObj> value = o_.geocode(name)) {
@@ -90,12 +100,27 @@ QVariant ImportWriter::placeId(const QString& text, const QString& lati, const Q
     }
     placeByName_.insert(key, id);
     undo_.push_back([this, key] { placeByName_.remove(key); });
-    return id;
+    return remember(id);
 }
 
 // ---------------------------------------------------------------- event, fact types
 
 int ImportWriter::eventTypeId(const QString& tag, const QString& typeText)
+{
+    // A tag other than EVEN always names the same type: found once.
+    const bool byTag = tag != QLatin1String("EVEN");
+    if (byTag)
+        if (const auto it = typeByTag_.constFind(tag); it != typeByTag_.constEnd())
+            return it.value();
+    const int id = findEventType(tag, typeText);
+    if (byTag) {
+        typeByTag_.insert(tag, id);
+        undo_.push_back([this, tag] { typeByTag_.remove(tag); });
+    }
+    return id;
+}
+
+int ImportWriter::findEventType(const QString& tag, const QString& typeText)
 {
     const bool ru = o_.langCode.toUpper() == QLatin1String("RU");
     QString code = tag;
@@ -456,7 +481,6 @@ void ImportWriter::writeIndividual(TIndi& indi)
                {main.display, main.surname, main.given, main.middle, main.second, main.prefix, main.nick, main.surnamePrefix,
                 main.suffix, sex, resn, isPrivate ? 1 : 0, notes, life.dead ? 0 : 1, life.birthDate, life.birthPlace,
                 life.deathDate, life.deathPlace, lifeTime(life)});
-    exec(QStringLiteral("INSERT INTO PERS_HIST (PERS_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {persId});
     if (o_.afterRecordRow)
         o_.afterRecordRow(QStringLiteral("INDI"), indi.Xref);
 
@@ -596,7 +620,6 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     const qint64 evenId = insert(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, NOTES, RESN, "
                                                 "CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, now())"),
                                  {type, persId, date, place, notes.trimmed(), RestrictionToResn(e.Resn)});
-    exec(QStringLiteral("INSERT INTO PERS_EVEN_HIST (PERS_EVEN_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {evenId});
     std::optional<int> role = sex == QLatin1String("F") ? roleOf(type, 2) : std::nullopt;
     if (!role)
         role = roleOf(type, 1);
@@ -713,7 +736,6 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
             shown = showValue.left(type.size - 1);
         exec(QStringLiteral("UPDATE PERS SET %1 = ? WHERE PERS_ID = ?").arg(type.column), {shown, persId});
     }
-    exec(QStringLiteral("INSERT INTO PERS_FACT_HIST (PERS_FACT_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {factId});
     for (const TMultimediaLink& link : e.Media) {
         const qint64 docId = mediaLink(link, false, false, e.line, nullptr);
         if (docId > 0)
@@ -825,7 +847,6 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         const qint64 evenId = insert(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, "
                                                     "NOTES, RESN, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
                                      {type, husbV, wifeV, date, place, joinedNotes(e.Notes), RestrictionToResn(e.Resn)});
-        exec(QStringLiteral("INSERT INTO PERS_EVEN_HIST (PERS_EVEN_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {evenId});
         if (husb > 0)
             if (const auto role = roleOf(type, 1))
                 exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),

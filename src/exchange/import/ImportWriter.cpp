@@ -316,6 +316,50 @@ void ImportWriter::loadCaches()
         persColumns_.insert(col.toUpper());
 }
 
+namespace {
+
+struct HistoryTable {
+    const char* table;
+    const char* key;
+    const char* history;
+};
+constexpr HistoryTable kHistoryTables[] = {
+    {"PERS", "PERS_ID", "PERS_HIST"}, {"PERS_EVEN", "PERS_EVEN_ID", "PERS_EVEN_HIST"}, {"PERS_FACT", "PERS_FACT_ID", "PERS_FACT_HIST"}};
+
+// The statements of each history table: its rows after a key, the last key.
+const std::array<std::pair<QString, QString>, 3>& historySql()
+{
+    static const std::array<std::pair<QString, QString>, 3> sql = [] {
+        std::array<std::pair<QString, QString>, 3> out;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const HistoryTable& t = kHistoryTables[i];
+            const QString key = QString::fromLatin1(t.key);
+            const QString table = QString::fromLatin1(t.table);
+            out[i].first = QStringLiteral("INSERT INTO %1 (%2, ACTION_ID, ACTION_DATE) SELECT %2, 0, now() FROM %3 WHERE %2 > ? "
+                                          "ORDER BY %2")
+                               .arg(QString::fromLatin1(t.history), key, table);
+            out[i].second = QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(key, table);
+        }
+        return out;
+    }();
+    return sql;
+}
+
+} // namespace
+
+void ImportWriter::writeHistory()
+{
+    for (size_t i = 0; i < historyDone_.size(); ++i) {
+        db::Statement& last = st(historySql()[i].second);
+        const qint64 key = last.step() ? last.int64(0) : 0;
+        last.reset();
+        if (key <= historyDone_[i])
+            continue;
+        exec(historySql()[i].first, {historyDone_[i]});
+        historyDone_[i] = key;
+    }
+}
+
 void ImportWriter::tick()
 {
     if (o_.checkCancel)
@@ -335,9 +379,11 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     tick();
     undo_.clear();
     recordFiles_.clear();
+    const auto historyBefore = historyDone_;
     db::Transaction sp(c_);
     try {
         write();
+        writeHistory();
         sp.commit();
         copied_ += recordFiles_;
     } catch (const Cancelled&) {
@@ -348,6 +394,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
         throw;
     } catch (const std::exception& e) {
         sp.rollback();
+        historyDone_ = historyBefore;
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
             (*it)();
         for (const QString& f : recordFiles_)
@@ -368,6 +415,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         const size_t notesAtStart = notes_.size();
         undo_.clear();
         recordFiles_.clear();
+        const auto historyBefore = historyDone_;
         bool failed = false;
         {
             db::Transaction sp(c_);
@@ -376,6 +424,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
                     tick();
                     write(i);
                 }
+                writeHistory();
                 sp.commit();
                 copied_ += recordFiles_;
             } catch (const Cancelled&) {
@@ -394,6 +443,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
             continue;
         }
         // Back to the state before the batch, then one record at a time.
+        historyDone_ = historyBefore;
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
             (*it)();
         for (const QString& f : recordFiles_)
@@ -436,7 +486,10 @@ QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed)
 {
     if (text.isEmpty())
         return {};
-    const TDateStruct d = parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words);
+    auto cached = dateByText_.find(text);
+    if (cached == dateByText_.end())
+        cached = dateByText_.emplace(text, parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words)).first;
+    const TDateStruct& d = cached->second;
     if (parsed)
         *parsed = d;
     return insert(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
@@ -493,6 +546,11 @@ void ImportWriter::citationRow(const QString& table, const QString& eventCol, qi
 void ImportWriter::WriteToDatabase()
 {
     loadCaches();
+    for (size_t i = 0; i < historyDone_.size(); ++i) {
+        db::Statement& last = st(historySql()[i].second);
+        historyDone_[i] = last.step() ? last.int64(0) : 0;
+        last.reset();
+    }
     total_ = m_.RepoList.size() + m_.ObjeList.size() + m_.SourList.size() + m_.IndiList.size() + m_.FamList.size();
     counter_ = 0;
     writeRepositories();

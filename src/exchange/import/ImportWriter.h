@@ -12,9 +12,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kl {
@@ -98,6 +100,10 @@ private:
     void exec(const QString& sql, std::initializer_list<QVariant> values);
 
     void loadCaches();
+    // The history rows of the persons, events and facts written since the
+    // last call, in one statement per table (their keys in order, as if
+    // written one by one).
+    void writeHistory();
     void tick();
     void guarded(const QString& tag, const RecordBase& rec, const std::function<void()>& write);
     // Records [0, count) in batches of one savepoint each; a batch that fails
@@ -111,6 +117,7 @@ private:
     QVariant dateId(const QString& text, TDateStruct* parsed = nullptr);
     QVariant placeId(const QString& text, const QString& lati, const QString& lon);
     int eventTypeId(const QString& tag, const QString& typeText);
+    int findEventType(const QString& tag, const QString& typeText);
     std::optional<int> roleOf(int typeId, int status);
     FactType factType(const QString& code);
     QVariant sourId(int index) const;
@@ -171,9 +178,13 @@ private:
 
     // Look-ups kept in step with inserts; each record's additions are undone
     // when it rolls back.
-    QHash<QString, qint64> placeByName_;
+    QHash<QString, qint64> placeByName_; // by upper-cased GOOGLE_NAME
+    QHash<QString, qint64> placeByText_; // by the file's text as it stands
+    // Parsed date values: a file repeats its dates, the run's format is fixed.
+    std::unordered_map<QString, TDateStruct> dateByText_;
     QHash<QString, int> typeByCode_;
     QHash<QString, int> typeByName_;
+    QHash<QString, int> typeByTag_; // the type of each tag but EVEN, as the file writes it
     QHash<qint64, int> roleByTypeStatus_; // type * 8 + status
     QHash<QString, FactType> factByCode_;
     QHash<QString, FactType> factByName_;
@@ -183,6 +194,8 @@ private:
     QHash<qint64, qint64> birthEvent_;
     QHash<QString, qint64> familyOfCouple_;
     int evenCatId_ = 0;
+    // The last key of PERS, PERS_EVEN and PERS_FACT with its history row.
+    std::array<qint64, 3> historyDone_{};
     std::vector<std::function<void()>> undo_;
     QStringList recordFiles_;
     QStringList copied_;

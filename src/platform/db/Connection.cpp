@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace kl::db {
 
 namespace {
@@ -59,14 +61,14 @@ Connection::~Connection()
     close();
 }
 
-void Connection::open(const QString& path, Mode mode, Journal journal)
+void Connection::open(const QString& path, Mode mode, Journal journal, Threads threads)
 {
     close();
     // A relative name could be read as an SQLite URI ("file:..."); only absolute paths are opened.
     if (path.isEmpty())
         throw Error(QStringLiteral("Cannot open database: no file name"));
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    int flags = threads == Threads::OneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
     switch (mode) {
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
@@ -194,12 +196,13 @@ qint64 Connection::lastInsertId() const
 
 qint64 Connection::lastInsertIdFor(const QString& table) const
 {
-    return lastInserts_.value(table.toUpper(), 0);
+    const auto it = lastInserts_.find(table.toUpper());
+    return it == lastInserts_.end() ? 0 : it->second;
 }
 
-void Connection::noteInsert(const QString& table, qint64 rowid)
+qint64& Connection::lastInsertSlot(const QString& upperTable)
 {
-    lastInserts_.insert(table.toUpper(), rowid);
+    return lastInserts_[upperTable];
 }
 
 int Connection::changes() const
@@ -220,6 +223,65 @@ QStringList Connection::tables() const
     while (st.step())
         out << st.text(0);
     return out;
+}
+
+std::vector<QString> Connection::dropSecondaryIndexes()
+{
+    std::vector<std::pair<QString, QString>> found;
+    {
+        Statement st(*this, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        while (st.step())
+            found.emplace_back(st.text(0), st.text(1));
+    }
+    std::vector<QString> statements;
+    statements.reserve(found.size());
+    for (auto& [name, sql] : found) {
+        exec(QStringLiteral("DROP INDEX ") + quoteIdent(name));
+        statements.push_back(std::move(sql));
+    }
+    return statements;
+}
+
+void Connection::createIndexes(const std::vector<QString>& statements)
+{
+    for (const QString& sql : statements)
+        exec(sql, Params{});
+}
+
+void Connection::putSequencesFirst(const QStringList& tables)
+{
+    if (!tableExists(QStringLiteral("sqlite_sequence")))
+        return;
+    std::vector<std::pair<QString, QVariant>> rows;
+    {
+        Statement st(*this, QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY rowid"));
+        while (st.step())
+            rows.emplace_back(st.text(0), st.value(1));
+    }
+    std::vector<std::pair<QString, QVariant>> ordered;
+    for (const QString& table : tables) {
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [&](const auto& r) { return r.first.compare(table, Qt::CaseInsensitive) == 0; });
+        if (it != rows.end()) {
+            ordered.push_back(std::move(*it));
+            rows.erase(it);
+            continue;
+        }
+        // A table not written yet has no counter: a zero one counts the same.
+        Statement st(*this, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+        st.bind(1, table);
+        if (st.step() && st.text(1).contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+            ordered.emplace_back(st.text(0), 0);
+    }
+    for (auto& r : rows)
+        ordered.push_back(std::move(r));
+    exec(QStringLiteral("DELETE FROM sqlite_sequence"), Params{});
+    Statement insert(*this, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+    for (const auto& [name, seq] : ordered) {
+        insert.bind(1, name);
+        insert.bind(2, seq);
+        insert.execute();
+    }
 }
 
 bool Connection::tableExists(const QString& table) const

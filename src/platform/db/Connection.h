@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -47,7 +48,11 @@ public:
     // absolute paths are opened (a relative one is made absolute first), never an
     // SQLite URI. Every connection runs in defensive mode without trusted schema:
     // the file's views and triggers may call only the functions marked harmless.
-    void open(const QString& path, Mode mode = Mode::ReadWrite, Journal journal = Journal::Wal);
+    // Shared connections lock SQLite's mutex on every call; a connection that
+    // only ever runs on one thread at a time (a worker's own) may skip that.
+    enum class Threads { Shared, OneThread };
+    void open(const QString& path, Mode mode = Mode::ReadWrite, Journal journal = Journal::Wal,
+              Threads threads = Threads::Shared);
     // While set, a statement that runs past `ms` milliseconds from now stops with
     // an "interrupted" error; 0 clears the limit. Used while checking files that
     // come from outside, whose views could run without end.
@@ -82,6 +87,20 @@ public:
     QStringList columns(const QString& table) const;
     QStringList tables() const;
 
+    // Drops the indexes written in the schema (those of UNIQUE and PRIMARY KEY
+    // constraints stay) and returns their CREATE statements for createIndexes:
+    // a bulk insert followed by one build of each index is several times
+    // faster than keeping every index up row by row. Run both inside the
+    // transaction of the insert, so that a rollback brings the indexes back.
+    std::vector<QString> dropSecondaryIndexes();
+    void createIndexes(const std::vector<QString>& statements);
+    // Puts the AUTOINCREMENT counters of `tables` first in sqlite_sequence, in
+    // that order, keeping every counter's value. SQLite looks a table's counter
+    // up by scanning sqlite_sequence at each INSERT statement, so a bulk insert
+    // into tables whose counters stand late (those filled last) pays for a long
+    // scan on every row. Tables without AUTOINCREMENT are passed over.
+    void putSequencesFirst(const QStringList& tables);
+
     // Transaction levels (the RAII Transaction uses these).
     void beginTrans();
     void commitTrans();
@@ -100,9 +119,10 @@ public:
     void setAttachment(const QString& key, std::shared_ptr<void> object);
     std::shared_ptr<void> attachment(const QString& key) const { return attachments_.value(key); }
 
-    // Called by Statement after each successful insert step, to remember the
-    // key per table (see lastInsertIdFor).
-    void noteInsert(const QString& table, qint64 rowid);
+    // Where Statement writes the key of each successful insert into a table
+    // (`upperTable`, in upper case), for lastInsertIdFor. The place stays
+    // valid until the connection closes (its generation() changes).
+    qint64& lastInsertSlot(const QString& upperTable);
 
 private:
     struct Level {
@@ -117,7 +137,7 @@ private:
     std::vector<Level> levels_;
     std::vector<std::pair<int, std::function<void()>>> rollbackListeners_;
     int nextListenerId_ = 1;
-    QHash<QString, qint64> lastInserts_;
+    std::unordered_map<QString, qint64> lastInserts_; // its elements stay where they are
     QHash<QString, std::shared_ptr<void>> attachments_;
 };
 

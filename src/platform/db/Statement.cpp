@@ -42,7 +42,7 @@ Statement::Statement(Connection& connection, const QString& sql)
             throw Error(QStringLiteral("Only one SQL statement may be run here\nSQL: %1").arg(sql));
         }
     }
-    insertTable_ = insertTarget(sql);
+    insertTable_ = insertTarget(sql).toUpper();
 }
 
 Statement::~Statement()
@@ -101,8 +101,15 @@ void Statement::bind(int index, const QVariant& value)
             break;
         }
         default: {
-            const QByteArray t = value.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt_, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            // The bytes stay with the statement until the parameter is bound
+            // again, so SQLite need not copy them.
+            QByteArray t = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt_, index, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC);
+            if (rc == SQLITE_OK && index > 0) {
+                if (texts_.size() < static_cast<size_t>(index))
+                    texts_.resize(static_cast<size_t>(index));
+                texts_[static_cast<size_t>(index - 1)] = std::move(t);
+            }
         }
         }
     }
@@ -150,8 +157,13 @@ bool Statement::step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE) {
-        if (!insertTable_.isEmpty() && sqlite3_changes(connection_.handle()) > 0)
-            connection_.noteInsert(insertTable_, sqlite3_last_insert_rowid(connection_.handle()));
+        if (!insertTable_.isEmpty() && sqlite3_changes(connection_.handle()) > 0) {
+            if (!lastInsert_ || lastInsertGeneration_ != connection_.generation()) {
+                lastInsert_ = &connection_.lastInsertSlot(insertTable_);
+                lastInsertGeneration_ = connection_.generation();
+            }
+            *lastInsert_ = sqlite3_last_insert_rowid(connection_.handle());
+        }
         return false;
     }
     const QString msg = QString::fromUtf8(sqlite3_errmsg(connection_.handle()));

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 struct sqlite3_stmt;
 struct sqlite3_mutex;
 
@@ -53,7 +55,10 @@ private:
     Connection& connection_;
     QString sql_;
     sqlite3_stmt* stmt_ = nullptr;
-    QString insertTable_;   // target table when this is an INSERT
+    std::vector<QByteArray> texts_; // the bound texts, by parameter index - 1
+    QString insertTable_;   // target table when this is an INSERT, upper case
+    qint64* lastInsert_ = nullptr; // the connection's slot for that table's last key
+    quint64 lastInsertGeneration_ = 0; // the connection's generation the slot belongs to
 };
 
 // Holds the statement's connection lock while a loop reads many rows through
