@@ -5,6 +5,7 @@
 // and exits non-zero when the time is over the bar or the check fails.
 // Usage: bench_gedcom [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first, seed 1).
+#include "BenchProject.h"
 #include "database/tools/ProjectGenerator.h"
 #include "exchange/export/ExportGedcom.h"
 #include "platform/db/Connection.h"
@@ -25,16 +26,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    QString project = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (project.isEmpty()) {
-        project = dir.filePath(QStringLiteral("large.kldb"));
-        const QString templ = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/KL_RU.kldb"));
-        std::printf("generating 100,000 persons...\n");
-        std::fflush(stdout);
-        gen::ProjectGenOptions options;
-        options.seed = 1;
-        gen::generateProject(templ, project, options);
-    }
+    gen::ProjectGenOptions options;
+    options.seed = 1;
+    const QString project = bench::projectToMeasure(argc, argv, dir, options);
     const QString target = qEnvironmentVariableIsSet("KL_BENCH_GEDCOM_OUT") ? qEnvironmentVariable("KL_BENCH_GEDCOM_OUT")
                                                                              : dir.filePath(QStringLiteral("large.ged"));
 

@@ -7,6 +7,7 @@
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_person_editor [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
+#include "BenchProject.h"
 #include "database/TdmMain.h"
 #include "database/persons/PersonNameIndex.h"
 #include "database/tools/ProjectGenerator.h"
@@ -44,14 +45,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     Registry::setFileName(dir.filePath(QStringLiteral("registry.ini")));
-    QString project = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (project.isEmpty()) {
-        project = dir.filePath(QStringLiteral("large.kldb"));
-        const QString templ = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/KL_RU.kldb"));
-        std::printf("generating 100,000 persons...\n");
-        std::fflush(stdout);
-        gen::generateProject(templ, project, {});
-    }
+    const QString project = bench::projectToMeasure(argc, argv, dir);
     TdmMain dm;
     dmMain = &dm;
     TdmMain::connectTo(dm.ADOConnection, project);

@@ -6,6 +6,7 @@
 //      modes, each walked to its end (bar 1000 ms).
 // Usage: bench_relations [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
+#include "BenchProject.h"
 #include "BenchReport.h"
 #include "common/MainState.h"
 #include "common/dates/DateCache.h"
@@ -30,14 +31,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    QString project = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (project.isEmpty()) {
-        project = dir.filePath(QStringLiteral("large.kldb"));
-        const QString templ = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/KL_RU.kldb"));
-        std::printf("generating 100,000 persons...\n");
-        std::fflush(stdout);
-        gen::generateProject(templ, project, {});
-    }
+    const QString project = bench::projectToMeasure(argc, argv, dir);
 
     TdmMain dm;
     dmMain = &dm;

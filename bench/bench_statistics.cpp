@@ -3,6 +3,7 @@
 // Prints "statistics_ms=<n> (bar 2000)" and exits non-zero over the bar.
 // Usage: bench_statistics [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
+#include "BenchProject.h"
 #include "database/statistics/PersStatistics.h"
 #include "database/tools/ProjectGenerator.h"
 #include "platform/db/Connection.h"
@@ -21,14 +22,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    QString project = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (project.isEmpty()) {
-        project = dir.filePath(QStringLiteral("large.kldb"));
-        const QString templ = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/KL_RU.kldb"));
-        std::printf("generating 100,000 persons...\n");
-        std::fflush(stdout);
-        gen::generateProject(templ, project, {});
-    }
+    const QString project = bench::projectToMeasure(argc, argv, dir);
     db::Connection c;
     c.open(project);
     QElapsedTimer t;

@@ -28,7 +28,33 @@
 
 #include <QApplication>
 
+#include <type_traits>
+
 namespace {
+
+// The citation dialog over the values of either caller: the main window's
+// pages and the record editors hold them in structs of their own.
+template <class Values>
+bool runCitationDialog(QWidget* parent, const QString& caption, Values& values)
+{
+    kl::TfmSourCitat dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setSource(values.sourId, values.sourName);
+    dialog.setPage(values.page);
+    dialog.setSourText(values.sourText);
+    dialog.setQuay(values.quay);
+    if (kl::ui::execModal(dialog) != QDialog::Accepted)
+        return false;
+    values.sourId = dialog.sourId();
+    values.sourName = dialog.sourName();
+    values.page = dialog.page();
+    values.sourText = dialog.sourText();
+    if constexpr (std::is_same_v<decltype(values.quay), int>)
+        values.quay = dialog.quay().toInt();
+    else
+        values.quay = dialog.quay();
+    return true;
+}
 
 // The editors the main window opens through its host entries.
 void installEditorHost()
@@ -58,20 +84,7 @@ void installEditorHost()
         return kl::ShowSearch(kind, currentId, param, chosen, multi);
     };
     host.TfmSourCitat = [](const QString& caption, kl::HostCitation& values) {
-        kl::TfmSourCitat dialog;
-        dialog.setWindowTitle(caption);
-        dialog.setSource(values.sourId, values.sourName);
-        dialog.setPage(values.page);
-        dialog.setSourText(values.sourText);
-        dialog.setQuay(values.quay);
-        if (kl::ui::execModal(dialog) != QDialog::Accepted)
-            return false;
-        values.sourId = dialog.sourId();
-        values.sourName = dialog.sourName();
-        values.page = dialog.page();
-        values.sourText = dialog.sourText();
-        values.quay = dialog.quay();
-        return true;
+        return runCitationDialog(nullptr, caption, values);
     };
     host.TfmFileExt = [](QString& ext, int& docTypeId) {
         if (!kl::dmMain)
@@ -119,20 +132,7 @@ int main(int argc, char** argv)
     // The person editor's fact and display-name settings buttons.
     kl::editorServices().showSetup = [](int page) { return kl::ShowSetup(page); };
     kl::editorServices().editCitation = [](QWidget* parent, const QString& caption, kl::CitationValues& values) {
-        kl::TfmSourCitat dialog(parent);
-        dialog.setWindowTitle(caption);
-        dialog.setSource(values.sourId, values.sourName);
-        dialog.setPage(values.page);
-        dialog.setSourText(values.sourText);
-        dialog.setQuay(values.quay);
-        if (kl::ui::execModal(dialog) != QDialog::Accepted)
-            return false;
-        values.sourId = dialog.sourId();
-        values.sourName = dialog.sourName();
-        values.page = dialog.page();
-        values.sourText = dialog.sourText();
-        values.quay = dialog.quay().toInt();
-        return true;
+        return runCitationDialog(parent, caption, values);
     };
     // The place finder of the place fields and the place editor's web search.
     kl::installPlaceWindows();

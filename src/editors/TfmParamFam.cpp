@@ -1,4 +1,5 @@
 #include "editors/TfmParamFam.h"
+#include "platform/ui/OkCancel.h"
 
 #include "common/MainState.h"
 #include "common/dates/DateField.h"
@@ -84,18 +85,9 @@ TfmParamFam::TfmParamFam(QWidget* parent)
     dateRaz_ = new DateField(edDataRaz, dateOptions, this);
     layout->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    bnOk = new QPushButton(QStringLiteral("OK"), this);
-    bnOk->setObjectName(QStringLiteral("bnOk"));
-    bnOk->setDefault(true);
-    bnCancel = new QPushButton(this);
-    bnCancel->setObjectName(QStringLiteral("bnCancel"));
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    layout->addLayout(buttons);
-    connect(bnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const ui::OkCancel okCancel = ui::addOkCancel(this, layout);
+    bnOk = okCancel.ok;
+    bnCancel = okCancel.cancel;
 
     // The kinds of union of the project's dictionary (item 0 registered, item 1 civil).
     const auto& kinds = dmMain ? dmMain->edrepFamType.items() : QList<ui::ImageComboItem::Entry>();

@@ -5,6 +5,7 @@
 #include "database/relations/RelationSql.h"
 #include "editors/RecordEditor.h"
 #include "platform/settings/Registry.h"
+#include "platform/ui/OkCancel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -49,18 +50,9 @@ TfmPersName::TfmPersName(QWidget* parent)
         form->addRow(labels_[i], fields[i]);
     }
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    bnOk = new QPushButton(QStringLiteral("OK"), this);
-    bnOk->setObjectName(QStringLiteral("bnOk"));
-    bnOk->setDefault(true);
-    bnCancel = new QPushButton(this);
-    bnCancel->setObjectName(QStringLiteral("bnCancel"));
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    layout->addLayout(buttons);
-    connect(bnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const ui::OkCancel okCancel = ui::addOkCancel(this, layout);
+    bnOk = okCancel.ok;
+    bnCancel = okCancel.cancel;
     connect(cbType, &QComboBox::currentIndexChanged, this, [this] { RecordEditor::markRequired(cbType, false, {}); });
     Localize();
 }

@@ -3,6 +3,7 @@
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/OkCancel.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -32,18 +33,9 @@ TfmRole::TfmRole(QWidget* parent)
     form->addRow(new QLabel(this), edRoleNameMiss);
     form->addRow(new QLabel(this), edRoleCount);
     root->addLayout(form);
-    bnOk = new QPushButton(QStringLiteral("OK"), this);
-    bnOk->setObjectName(QStringLiteral("bnOk"));
-    bnOk->setDefault(true);
-    bnCancel = new QPushButton(this);
-    bnCancel->setObjectName(QStringLiteral("bnCancel"));
-    connect(bnOk, &QPushButton::clicked, this, &TfmRole::accept);
-    connect(bnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(bnOk);
-    row->addWidget(bnCancel);
-    root->addLayout(row);
+    const ui::OkCancel okCancel = ui::addOkCancel(this, root);
+    bnOk = okCancel.ok;
+    bnCancel = okCancel.cancel;
     Localize();
     applyMainFont(this);
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/ThemeIcon.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/OkCancel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -221,18 +222,9 @@ TfmTwins::TfmTwins(QWidget* parent)
         refresh();
     });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    bnOk = new QPushButton(QStringLiteral("OK"), this);
-    bnOk->setObjectName(QStringLiteral("bnOk"));
-    bnOk->setDefault(true);
-    bnCancel = new QPushButton(this);
-    bnCancel->setObjectName(QStringLiteral("bnCancel"));
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    layout->addLayout(buttons);
-    connect(bnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const ui::OkCancel okCancel = ui::addOkCancel(this, layout);
+    bnOk = okCancel.ok;
+    bnCancel = okCancel.cancel;
     Localize();
     applyMainFont(this);
     Registry::restorePlacement(this, QString::fromLatin1(kRegistryKey));

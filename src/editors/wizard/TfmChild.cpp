@@ -15,6 +15,7 @@
 #include "editors/wizard/WizardNames.h"
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/OkCancel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,18 +110,9 @@ TfmChild::TfmChild(QWidget* parent)
     connect(bnClearFoto, &QPushButton::clicked, this, [this] { setPhoto({}); });
     connect(bnPasteFoto, &QPushButton::clicked, this, [this] { pastePhoto(); });
 
-    auto* buttons = new QVBoxLayout;
-    bnOk = new QPushButton(QStringLiteral("OK"), this);
-    bnOk->setObjectName(QStringLiteral("bnOk"));
-    bnOk->setDefault(true);
-    bnCancel = new QPushButton(this);
-    bnCancel->setObjectName(QStringLiteral("bnCancel"));
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    connect(bnOk, &QPushButton::clicked, this, &TfmChild::accept);
-    connect(bnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const ui::OkCancel okCancel = ui::addOkCancel(this, layout, Qt::Vertical);
+    bnOk = okCancel.ok;
+    bnCancel = okCancel.cancel;
 
     // The sex list: "M", "F", "N" in that order.
     for (const char* code : {"M", "F", "N"}) {

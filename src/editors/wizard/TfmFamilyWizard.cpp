@@ -32,6 +32,7 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/ThemeIcon.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/OkCancel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -125,18 +126,9 @@ TfmFamilyWizard::TfmFamilyWizard(QWidget* parent)
     grid->addWidget(gMarriage_, 1, 0);
     grid->addWidget(gChildren_, 1, 1);
     layout->addLayout(grid, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    bnOk = new QPushButton(QStringLiteral("OK"), this);
-    bnOk->setObjectName(QStringLiteral("bnOk"));
-    bnOk->setDefault(true);
-    bnCancel = new QPushButton(this);
-    bnCancel->setObjectName(QStringLiteral("bnCancel"));
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    layout->addLayout(buttons);
-    connect(bnOk, &QPushButton::clicked, this, &TfmFamilyWizard::accept);
-    connect(bnCancel, &QPushButton::clicked, this, &TfmFamilyWizard::reject);
+    const ui::OkCancel okCancel = ui::addOkCancel(this, layout);
+    bnOk = okCancel.ok;
+    bnCancel = okCancel.cancel;
 
     Localize();
     LoadNameTemplates();
