@@ -1,5 +1,6 @@
 #include "editors/eventtypes/CategoryTreeBox.h"
 
+#include "database/TdmMain.h"
 #include "database/relations/RelationSql.h"
 
 #include <QHash>
@@ -62,12 +63,14 @@ void CategoryTreeBox::setCategories(const std::vector<Category>& categories)
         }
         return false;
     };
+    // The category picture of the main window's event tree.
+    const QIcon folder = dmMain ? dmMain->il16.icon(34) : QIcon();
     QHash<int, QStandardItem*> items;
     QList<const Category*> pending;
     for (const Category& c : categories) {
         if (items.contains(c.id))
             continue;
-        auto* item = new QStandardItem(c.name);
+        auto* item = new QStandardItem(folder, c.name);
         item->setEditable(false);
         item->setData(c.id, kIdRole);
         items.insert(c.id, item);
