@@ -11,8 +11,12 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMargins>
+#include <QRect>
 #include <QStyle>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace kl {
 
@@ -169,6 +173,24 @@ bool showRecordEditor(RecordEditor& editor, const std::function<void()>& prepare
         prepare();
     }
     return ui::execModal(editor) == QDialog::Accepted;
+}
+
+void fitToWorkArea(QWidget* window, const QRect& area)
+{
+    if (!window || !area.isValid())
+        return;
+    // The frame counts: the title bar and borders must stay on the screen too.
+    const QRect client = window->geometry();
+    const QRect frame = window->frameGeometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const int width = std::min(frame.width(), area.width());
+    const int height = std::min(frame.height(), area.height());
+    const int left = std::max(area.left(), std::min(frame.x(), area.left() + area.width() - width));
+    const int top = std::max(area.top(), std::min(frame.y(), area.top() + area.height() - height));
+    const QRect fitted = QRect(left, top, width, height).marginsRemoved(margins);
+    if (fitted != client)
+        window->setGeometry(fitted);
 }
 
 void applyNotesWordWrap(QWidget* window, bool wrap)

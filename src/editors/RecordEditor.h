@@ -6,6 +6,7 @@
 #include <functional>
 
 class QPushButton;
+class QRect;
 
 namespace kl {
 
@@ -82,6 +83,11 @@ private:
 // record) under the wait cursor, applies the notes' word-wrap setting, runs it
 // modally and answers whether it ended with OK (the record was written).
 bool showRecordEditor(RecordEditor& editor, const std::function<void()>& prepare);
+
+// Keeps a window inside a screen's work area: one wider or taller than the
+// area is narrowed or lowered to it, then moved so that it ends at the area's
+// right and bottom edges at the latest and starts inside its top-left corner.
+void fitToWorkArea(QWidget* window, const QRect& area);
 
 // The word-wrap setting on a window's notes fields (named "edNotes"): wrapped
 // with a vertical scroll bar, or unwrapped with both.

@@ -10,7 +10,10 @@
 #include "editors/panels/PicturePolicy.h"
 #include "support/TestPictures.h"
 #include "editors/search/TfmSearch.h"
+#include "common/MainState.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/LangCodes.h"
+#include "editors/RecordEditor.h"
 #include "database/relations/RelationSql.h"
 #include "platform/image/ImageFile.h"
 #include "platform/text/Format.h"
@@ -22,6 +25,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QListWidget>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -184,6 +190,121 @@ TEST_F(EventEditorTest, PlacementHasItsOwnNamesWhenHeld)
     again.openKey(QStringLiteral("SOFTWARE\\KL\\fmEvenPersV2"), false);
     EXPECT_EQ(again.readInteger(QStringLiteral("Width_SV")), 640);
     EXPECT_EQ(again.readInteger(QStringLiteral("Width")), 700);
+}
+
+// The picture splitter is the stored layout: one store per interface language
+// and one for the held editor, each restored at the next showing; a damaged
+// store leaves the design layout.
+TEST_F(EventEditorTest, SplitterLayoutStoredAndRestored)
+{
+    const QString own = QStringLiteral("SOFTWARE\\KL\\fmEvenPersV2\\lcEvenPersV2_") + GetLangCode();
+    const QString held = QStringLiteral("SOFTWARE\\KL\\fmEvenPersV2\\lcEvenPers_SV");
+    openNew(46);
+    ev->resize(700, 500);
+    QSplitter* splitter = ev->lcEvenPersSplitter;
+    ASSERT_EQ(splitter->count(), 2);
+    EXPECT_TRUE(splitter->widget(1)->isAncestorOf(ev->imgFoto));
+    const int total = splitter->sizes()[0] + splitter->sizes()[1];
+    splitter->setSizes({total - 250, 250});
+    const QList<int> chosen = splitter->sizes();
+    ev->reject();
+    EXPECT_TRUE(Registry().openKey(own, false));
+    EXPECT_FALSE(Registry().openKey(held, false));
+
+    openNew(58);
+    EXPECT_EQ(ev->lcEvenPersSplitter->sizes(), chosen);
+    ev->reject();
+
+    {
+        TfmEvenPers h;
+        h.show();
+        h.lcEvenPersSplitter->setSizes({100, 400});
+        h.reject();
+    }
+    EXPECT_TRUE(Registry().openKey(held, false));
+    Registry ownKey;
+    ASSERT_TRUE(ownKey.openKey(own, false));
+    ownKey.writeBinary(QStringLiteral("Splitter"), QByteArray("\xff\x00garbage", 9));
+    ownKey.sync();
+    openNew(58);
+    const QList<int> after = ev->lcEvenPersSplitter->sizes();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_GT(after[0], 0);
+    EXPECT_GT(after[1], 0);
+    EXPECT_NE(after, chosen);
+}
+
+// The main window's font and tab style reach the editor as every other one.
+TEST_F(EventEditorTest, MainFontAndTabStyle)
+{
+    const QFont savedFont = mainState().mFontMain;
+    const int savedStyle = mainState().TabStyle;
+    mainState().mFontMain = QFont(QStringLiteral("DejaVu Serif"), 13);
+    struct Case {
+        int style;
+        bool text;
+        bool icon;
+    } cases[] = {{0, true, true}, {1, true, false}, {2, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        mainState().TabStyle = c.style;
+        TfmEvenPers& e = openNew(46);
+        EXPECT_EQ(e.font().family(), QStringLiteral("DejaVu Serif"));
+        EXPECT_EQ(e.font().pointSizeF(), 13.0);
+        QTabBar* bar = e.pcEvenPers->tabBar();
+        EXPECT_EQ(bar->tabText(1).isEmpty(), !c.text);
+        EXPECT_EQ(bar->tabIcon(1).isNull(), !c.icon);
+        EXPECT_EQ(bar->tabToolTip(1), GetUIString(LocRes::sDocs));
+        // A new language keeps the style.
+        e.Localize();
+        EXPECT_EQ(bar->tabText(0).isEmpty(), !c.text);
+        e.reject();
+    }
+    mainState().mFontMain = savedFont;
+    mainState().TabStyle = savedStyle;
+}
+
+// A window never placed before stays inside the work area; a stored placement
+// is the user's and is kept.
+TEST_F(EventEditorTest, NewWindowFitsTheWorkArea)
+{
+    struct Case {
+        QRect window, area, expected;
+    } cases[] = {
+        {{10, 10, 300, 200}, {0, 0, 800, 600}, {10, 10, 300, 200}},
+        {{100, 50, 1000, 300}, {0, 0, 800, 600}, {0, 50, 800, 300}},
+        {{600, 500, 300, 200}, {0, 0, 800, 600}, {500, 400, 300, 200}},
+        {{-50, -20, 300, 900}, {0, 30, 800, 570}, {0, 30, 300, 570}},
+        {{900, 40, 400, 300}, {800, 0, 1024, 768}, {900, 40, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        QWidget w;
+        w.setGeometry(c.window);
+        fitToWorkArea(&w, c.area);
+        EXPECT_EQ(w.geometry(), c.expected) << c.window.x() << "," << c.window.width();
+    }
+
+    auto huge = [] {
+        auto e = std::make_unique<TfmEvenPers>();
+        e->fHeld = false;
+        e->fEvenTypeId = 46;
+        e->PrepareNewEvent(-1, -1, -1);
+        e->resize(5000, 4000);
+        e->show();
+        return e;
+    };
+    ev = huge();
+    const QRect area = ev->screen()->availableGeometry();
+    EXPECT_LE(ev->width(), area.width());
+    EXPECT_LE(ev->height(), area.height());
+    EXPECT_TRUE(area.contains(ev->frameGeometry())) << ev->frameGeometry().x() << "," << ev->frameGeometry().y();
+    ev->reject();
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmEvenPersV2"), true);
+    reg.writeInteger(QStringLiteral("Width"), area.width() + 300);
+    reg.sync();
+    ev = huge();
+    EXPECT_EQ(ev->width(), area.width() + 300);
 }
 
 // ---- participants ----

@@ -3,12 +3,16 @@
 #include "common/strings/UIStrings.h"
 #include "database/relations/RelationSql.h"
 #include "editors/ReferenceRecords.h"
+#include "editors/eventtypes/CategoryTreeBox.h"
 #include "editors/eventtypes/TfmEventType.h"
 #include "editors/eventtypes/TfmRole.h"
 #include "platform/settings/Registry.h"
 #include "platform/text/Format.h"
 
 #include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -201,6 +205,80 @@ TEST_F(EventTypeEditorTest, DeleteRefusesBuiltInAndUsedTypes)
     for (const char* t : {"EVEN_TYPE", "EVEN_TYPE_MEM", "EVEN_TYPE_HIST", "EVEN_TYPE_FIELD"})
         EXPECT_EQ(count(QStringLiteral("%1 WHERE EVEN_TYPE_ID = %2").arg(QLatin1String(t)).arg(id)), 0) << t;
     EXPECT_EQ(count(QStringLiteral("TAB_EVEN_TYPE WHERE EVEN_TYPE_ID = %1").arg(id)), 1);
+}
+
+// The category box is the EVEN_CAT tree: a category below another is picked in
+// the popup's tree and stored.
+TEST_F(EventTypeEditorTest, CategoryBoxPicksFromTheTree)
+{
+    rel::exec(QStringLiteral("INSERT INTO EVEN_CAT (EVEN_CAT_ID, PARENT_ID, EVEN_CAT_NAME) VALUES (901, -1, 'Верх'), "
+                             "(902, 901, 'Середина'), (903, 902, 'Глубоко')"));
+    TfmEventType& e = openNew(902);
+    CategoryTreeBox* box = e.cbCategory;
+    EXPECT_EQ(e.fCategoryId, 902);
+    EXPECT_EQ(box->currentText(), QStringLiteral("Середина"));
+    const QModelIndex deep = box->categories()
+                                 ->match(box->categories()->index(0, 0), Qt::UserRole, 903, 1,
+                                         Qt::MatchExactly | Qt::MatchRecursive)
+                                 .value(0);
+    ASSERT_TRUE(deep.isValid());
+    EXPECT_EQ(deep.parent().data(Qt::UserRole).toInt(), 902);
+    EXPECT_EQ(deep.parent().parent().data(Qt::UserRole).toInt(), 901);
+    EXPECT_FALSE(deep.parent().parent().parent().isValid());
+
+    // The popup opens on the current category, as wide as the box.
+    box->showPopup();
+    EXPECT_EQ(box->tree()->currentIndex().data(Qt::UserRole).toInt(), 902);
+    EXPECT_GE(box->tree()->width(), box->width());
+    e.fUserEdited = false;
+    box->tree()->setCurrentIndex(deep);
+    QTest::keyClick(box->tree(), Qt::Key_Return);
+    EXPECT_EQ(e.fCategoryId, 903);
+    EXPECT_EQ(box->categoryId(), 903);
+    EXPECT_EQ(box->currentText(), QStringLiteral("Глубоко"));
+    EXPECT_TRUE(e.fUserEdited);
+
+    e.edName->setText(QStringLiteral("Охота"));
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_TYPE WHERE EVEN_TYPE_ID = ?"), {{{}, e.fEvenTypeId}}).toInt(), 903);
+}
+
+// A damaged category table loses no category: a missing parent or a loop of
+// parents starts a top-level branch.
+TEST(CategoryTreeBoxTest, DamagedTreesKeepEveryCategory)
+{
+    using C = CategoryTreeBox::Category;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> rows; // id, parent
+        std::vector<int> topLevel;
+    };
+    const Case cases[] = {
+        {"plain", {{1, -1}, {2, 1}, {3, 2}}, {1}},
+        {"missing parent", {{1, -1}, {2, 77}, {3, 2}}, {1, 2}},
+        {"self parent", {{1, 1}, {2, 1}}, {1}},
+        {"loop", {{1, 2}, {2, 1}, {3, 1}}, {1, 2}},
+        {"duplicate id", {{1, -1}, {1, -1}, {2, 1}}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CategoryTreeBox box;
+        std::vector<C> rows;
+        for (const auto& [id, parent] : c.rows)
+            rows.push_back({id, parent, QString::number(id)});
+        box.setCategories(rows);
+        std::vector<int> top;
+        for (int r = 0; r < box.categories()->rowCount(); ++r)
+            top.push_back(box.categories()->index(r, 0).data(Qt::UserRole).toInt());
+        EXPECT_EQ(top, c.topLevel);
+        for (const C& row : rows)
+            EXPECT_TRUE(box.containsCategory(row.id)) << row.id;
+        EXPECT_EQ(box.categoryId(), -1);
+        EXPECT_FALSE(box.selectCategory(55));
+        EXPECT_EQ(box.categoryId(), -1);
+        EXPECT_TRUE(box.selectCategory(rows.back().id));
+        EXPECT_EQ(box.categoryId(), rows.back().id);
+    }
 }
 
 } // namespace kl::test

@@ -1,5 +1,6 @@
 #include "editors/events/TfmEvenPers.h"
 
+#include "common/MainState.h"
 #include "common/dates/DateField.h"
 #include "common/dates/TcxDateEditM.h"
 #include "common/places/TcxPlaceEditM.h"
@@ -16,6 +17,7 @@
 #include "editors/search/ShowSearch.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/TabStyle.h"
 #include "platform/ui/ThemeIcon.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -35,6 +37,8 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -72,7 +76,22 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     mainPage->setObjectName(QStringLiteral("lcEvenPersGroup6"));
     pcEvenPers->addTab(mainPage, QString());
     outer->addWidget(pcEvenPers, 1);
-    auto* root = new QVBoxLayout(mainPage);
+    // The event's data on the left, its picture beyond a splitter the user can move.
+    auto* pageBox = new QHBoxLayout(mainPage);
+    lcEvenPersSplitter = new QSplitter(Qt::Horizontal, mainPage);
+    lcEvenPersSplitter->setObjectName(QStringLiteral("lcEvenPersSplitter"));
+    lcEvenPersSplitter->setChildrenCollapsible(false);
+    pageBox->addWidget(lcEvenPersSplitter);
+    auto* dataSide = new QWidget(lcEvenPersSplitter);
+    dataSide->setObjectName(QStringLiteral("lcEvenPersData"));
+    auto* pictureSide = new QWidget(lcEvenPersSplitter);
+    pictureSide->setObjectName(QStringLiteral("lcEvenPersGroup13"));
+    lcEvenPersSplitter->addWidget(dataSide);
+    lcEvenPersSplitter->addWidget(pictureSide);
+    lcEvenPersSplitter->setStretchFactor(0, 1);
+    lcEvenPersSplitter->setStretchFactor(1, 0);
+    auto* root = new QVBoxLayout(dataSide);
+    root->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
     auto* form = new QFormLayout;
     edEvenType = new QLineEdit(this);
@@ -146,7 +165,8 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     imgFoto->setObjectName(QStringLiteral("imgFoto"));
     imgFoto->setFixedSize(96, 96);
     imgFoto->setScaledContents(true);
-    auto* fotoBox = new QVBoxLayout;
+    auto* fotoBox = new QVBoxLayout(pictureSide);
+    fotoBox->setContentsMargins(0, 0, 0, 0);
     fotoBox->addWidget(imgFoto);
     bnFoto = new QToolButton(this);
     bnFoto->setObjectName(QStringLiteral("bnFoto"));
@@ -154,7 +174,6 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     bnFoto->setIcon(icon({QStringLiteral("image-x-generic")}, QStringLiteral("F")));
     fotoBox->addWidget(bnFoto, 0, Qt::AlignHCenter);
     fotoBox->addStretch(1);
-    top->addLayout(fotoBox);
     root->addLayout(top);
 
     // The custom fields scroll when a type has more than the window shows.
@@ -251,9 +270,15 @@ void TfmEvenPers::Localize()
     bnOtherMember->setToolTip(s(LocRes::sOtherParticipants));
     grdMem->setHorizontalHeaderLabels({s(LocRes::sRole), s(LocRes::sParticipant)});
     edNotes->setPlaceholderText(s(LocRes::sNote));
-    pcEvenPers->setTabText(0, s(LocRes::sBasicData));
-    pcEvenPers->setTabText(1, s(LocRes::sDocs));
-    pcEvenPers->setTabText(2, s(LocRes::sSourRefs));
+    // The page captions follow the main window's tab style; a hidden caption stays as the hint.
+    const QString pages[3] = {s(LocRes::sBasicData), s(LocRes::sDocs), s(LocRes::sSourRefs)};
+    const QIcon pageIcons[3] = {icon({QStringLiteral("x-office-calendar")}, QStringLiteral("E")),
+                                icon({QStringLiteral("folder-documents"), QStringLiteral("folder")}, QStringLiteral("D")),
+                                icon({QStringLiteral("accessories-dictionary"), QStringLiteral("text-x-generic")}, QStringLiteral("S"))};
+    for (int i = 0; i < 3; ++i) {
+        ui::setStyledTab(pcEvenPers->tabBar(), i, pages[i], pageIcons[i], mainState().TabStyle);
+        pcEvenPers->setTabToolTip(i, pages[i]);
+    }
     bnFoto->setToolTip(s(LocRes::sPhoto));
     localizePictureMenu();
     documents->Localize();

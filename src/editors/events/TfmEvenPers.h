@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
@@ -83,6 +84,8 @@ public:
     void bnImgSelectClick();
     // The date caption and place row follow the type.
     void applyTypeLayout();
+    // The layout's registry key: one per interface language, one for the held editor.
+    QString layoutKey() const;
     // The caption of a role item: "men/women", one of them, or the one given.
     static QString roleCaption(const QString& men, const QString& miss);
     // The picture as stored: scaled down past 400 pixels (wider: width 400,
@@ -118,6 +121,8 @@ public:
     QWidget* lcEvenPersItemMM2 = nullptr;
     QLabel* lcEvenPersItemMM2Caption = nullptr;
     QTabWidget* pcEvenPers = nullptr;
+    // The data side and, beyond it, the picture; its state is the stored layout.
+    QSplitter* lcEvenPersSplitter = nullptr;
     DocumentsPanel* documents = nullptr;
     CitationsPanel* sources = nullptr;
     QToolButton* bnFoto = nullptr;

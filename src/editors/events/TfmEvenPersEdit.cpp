@@ -8,6 +8,7 @@
 #include "common/dates/DateText.h"
 #include "platform/settings/Registry.h"
 #include "common/dates/TcxDateEditM.h"
+#include "common/utils/LangCodes.h"
 #include "common/places/TcxPlaceEditM.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/ClipboardPicture.h"
@@ -23,6 +24,7 @@
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridLayout.h"
+#include "platform/ui/TabStyle.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
@@ -39,6 +41,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
@@ -563,11 +568,25 @@ void TfmEvenPers::showGridHeaderMenu(QTableWidget* grid, const QPoint& pos)
 
 // ---- placement ----
 
+QString TfmEvenPers::layoutKey() const
+{
+    return registryKey() + (fHeld ? QStringLiteral("\\lcEvenPers_SV") : QStringLiteral("\\lcEvenPersV2_") + GetLangCode());
+}
+
 void TfmEvenPers::firstShow()
 {
     const QString suffix = fHeld ? QStringLiteral("_SV") : QString();
-    Registry::restorePlacement(this, registryKey(), suffix);
+    const bool placed = Registry::restorePlacement(this, registryKey(), suffix);
+    {
+        Registry layout;
+        if (layout.openKey(layoutKey(), false))
+            lcEvenPersSplitter->restoreState(layout.readBinary(QStringLiteral("Splitter")));
+    }
     applyMainFont(this);
+    ui::applyTabStyle(pcEvenPers->tabBar(), mainState().TabStyle);
+    // A window never placed before must not reach past the screen's work area.
+    if (!placed && screen())
+        fitToWorkArea(this, screen()->availableGeometry());
     pcEvenPers->setCurrentIndex(0);
     pcEvenPers->setTabVisible(1, !fHeld);
     pcEvenPers->setTabVisible(2, !fHeld);
@@ -591,6 +610,11 @@ void TfmEvenPers::storeSettings()
 {
     const QString suffix = fHeld ? QStringLiteral("_SV") : QString();
     Registry::savePlacement(this, registryKey(), suffix);
+    {
+        Registry layout;
+        layout.openKey(layoutKey(), true);
+        layout.writeBinary(QStringLiteral("Splitter"), lcEvenPersSplitter->saveState());
+    }
     if (fHeld)
         return;
     ui::saveGridLayout(documents->grdDoc->horizontalHeader(), kDocFields, registryKey() + QStringLiteral("\\grdDoc"));

@@ -6,6 +6,7 @@
 #include "database/TdmMain.h"
 #include "database/datasets/FieldTypeHook.h"
 #include "database/relations/RelationSql.h"
+#include "editors/eventtypes/CategoryTreeBox.h"
 #include "editors/eventtypes/TfmRole.h"
 #include "platform/core/Error.h"
 #include "platform/settings/Registry.h"
@@ -73,7 +74,7 @@ TfmEventType::TfmEventType(QWidget* parent)
     edGedCode = new QLineEdit(basic);
     edGedCode->setObjectName(QStringLiteral("edGedCode"));
     edGedCode->setEnabled(false);
-    cbCategory = new QComboBox(basic);
+    cbCategory = new CategoryTreeBox(basic);
     cbCategory->setObjectName(QStringLiteral("cbCategory"));
     edCount = new QSpinBox(basic);
     edCount->setObjectName(QStringLiteral("edCount"));
@@ -145,9 +146,7 @@ TfmEventType::TfmEventType(QWidget* parent)
     buttons->addWidget(bnCancel);
     root->addLayout(buttons);
 
-    for (const auto& r : rows(QStringLiteral("SELECT EVEN_CAT_ID, EVEN_CAT_NAME FROM EVEN_CAT ORDER BY EVEN_CAT_NAME, EVEN_CAT_ID")))
-        cbCategory->addItem(r[1].toString(), r[0].toInt());
-    cbCategory->setCurrentIndex(-1);
+    cbCategory->loadCategories();
     for (const auto& r : rows(QStringLiteral("SELECT DICT_ID, DICT_NAME FROM DICTS ORDER BY DICT_ID")))
         dicts_.append({r[0].toInt(), r[1].toString()});
 
@@ -155,7 +154,7 @@ TfmEventType::TfmEventType(QWidget* parent)
     connect(edCount, &QSpinBox::valueChanged, this, [this] { changed(); });
     connect(cbShow, &QCheckBox::toggled, this, [this] { changed(); });
     connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { changed(); });
-    connect(cbCategory, &QComboBox::activated, this, [this](int i) { setCategory(cbCategory->itemData(i).toInt()); });
+    connect(cbCategory, &CategoryTreeBox::categoryPicked, this, [this](int id) { setCategory(id); });
     connect(bnAddRole, &QToolButton::clicked, this, [this] { bnAddRoleClick(); });
     connect(bnEditRole, &QToolButton::clicked, this, [this] { bnEditRoleClick(grdMems->currentRow()); });
     connect(grdMems, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { bnEditRoleClick(row); });
@@ -219,13 +218,9 @@ void TfmEventType::changed()
 
 void TfmEventType::setCategory(int categoryId)
 {
-    const int i = cbCategory->findData(categoryId);
-    fCategoryId = i >= 0 ? categoryId : -1;
-    {
-        const QSignalBlocker block(cbCategory);
-        cbCategory->setCurrentIndex(i);
-    }
-    if (i >= 0)
+    const bool found = cbCategory->selectCategory(categoryId);
+    fCategoryId = found ? categoryId : -1;
+    if (found)
         markRequired(cbCategory, false, QString());
     changed();
 }
@@ -259,10 +254,10 @@ void TfmEventType::Load(int evenTypeId)
                             {{{}, evenTypeId}});
     if (!t.empty()) {
         // A category that no longer exists gives the first of the list.
-        if (cbCategory->findData(t[0].toInt()) >= 0)
+        if (cbCategory->containsCategory(t[0].toInt()))
             setCategory(t[0].toInt());
-        else if (cbCategory->count() > 0)
-            setCategory(cbCategory->itemData(0).toInt());
+        else if (cbCategory->firstCategoryId() >= 0)
+            setCategory(cbCategory->firstCategoryId());
         edName->setText(t[1].toString());
         edGedCode->setText(t[2].toString());
         edNotes->setPlainText(t[3].toString());

@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace kl {
 
+class CategoryTreeBox;
+
 // The event type editor: name, category, description, frequency, the menu
 // flag, the roles of participants and the ordered custom fields, all in memory
 // until OK writes them in one transaction.
@@ -67,7 +69,7 @@ public:
 
     QLineEdit* edName = nullptr;
     QLineEdit* edGedCode = nullptr;
-    QComboBox* cbCategory = nullptr;
+    CategoryTreeBox* cbCategory = nullptr;
     QSpinBox* edCount = nullptr;
     QCheckBox* cbShow = nullptr;
     QPlainTextEdit* edNotes = nullptr;
