@@ -197,6 +197,12 @@ QIcon commandIcon(const QString& name)
             names = QStringLiteral("edit-delete");
         else if (name.startsWith(QStringLiteral("bnPrint")))
             names = QStringLiteral("document-print");
+        else if (name.startsWith(QStringLiteral("bnUp")))
+            names = QStringLiteral("go-up");
+        else if (name.startsWith(QStringLiteral("bnDown")))
+            names = QStringLiteral("go-down");
+        else if (name.startsWith(QStringLiteral("bnSelectFolder")))
+            names = QStringLiteral("folder-open|document-open");
         mark = initials(name);
     }
     const QIcon badge = ui::badgeIcon(mark, badgeColour(name), {QSize(16, 16), QSize(24, 24), QSize(32, 32)});

@@ -1,6 +1,8 @@
 // The settings dialog's frame: pages, captions, opening and closing.
 #include "mainwindow/setup/TfmSetup.h"
 
+#include "mainwindow/backstage/CommandIcons.h"
+
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -67,7 +69,12 @@ QLabel* labelFor(QWidget* field)
 
 QPushButton* button(QWidget* parent, const char* name)
 {
-    return named(new QPushButton(parent), name);
+    QPushButton* b = named(new QPushButton(parent), name);
+    // The list commands show their kind's icon, as the main window's do.
+    const QString n = QString::fromLatin1(name);
+    if (n != QLatin1String("bnOk") && n != QLatin1String("bnCancel"))
+        b->setIcon(commandIcon(n));
+    return b;
 }
 
 QTableWidget* grid(QWidget* parent, const char* name, int columns)
