@@ -12,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/text/Format.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -45,7 +46,39 @@ const Toggle kTable[] = {
     {"bnAutoPreview_2", 7, sTableAutoPreview, true},
 };
 
+// The layout key of each page's list under "SOFTWARE\KL\fmMain", where its
+// columns and table settings are kept together.
+const std::pair<const char*, const char*> kLayoutKeys[] = {
+    {"grdFam", "grdFamTableView_V3"},         {"grdEven", "grdEvenTableView_V4"},
+    {"grdDoc", "grdDocTableView"},            {"grdSour", "grdSourTableView_V1"},
+    {"grdRepo", "grdRepoTableView_V4"},       {"grdEvenType", "grdEvenTypeTableView"},
+    {"grdDyna", "grdDynaTableView_V2"},       {"grdReward", "grdRewardTableView"},
+    {"grdCemetery", "grdCemeteryTableView"},  {"grdChurch", "grdChurchTableView"},
+    {"grdTask", "grdTaskTableView_V2"},
+};
+
+QStringList fieldsOf(const QTableView* grid)
+{
+    QStringList out;
+    const QAbstractItemModel* m = grid->model();
+    for (int c = 0; m && c < m->columnCount(); ++c) {
+        const QString field = m->headerData(c, Qt::Horizontal, Qt::UserRole).toString();
+        out << (field.isEmpty() ? QString::number(c) : field);
+    }
+    return out;
+}
+
 } // namespace
+
+QString ViewCommands::layoutKey(const QTableView* grid) const
+{
+    if (grid == w_.grdPers)
+        return kMainKey + QStringLiteral("\\grdPersTableViewV2_%1").arg(w_.fProjectID);
+    for (const auto& [name, key] : kLayoutKeys)
+        if (grid->objectName() == QLatin1String(name))
+            return kMainKey + QLatin1Char('\\') + QString::fromLatin1(key);
+    return kMainKey + QLatin1Char('\\') + grid->objectName();
+}
 
 void ExtendGridHeaderMenu(QMenu* menu, QAbstractItemView* view)
 {
@@ -120,7 +153,10 @@ ViewCommands::ViewCommands(TfmMain& window)
         QTableView* grid = it->grid;
         if (!grid)
             continue;
-        ui::GridView::of(grid);
+        ui::GridView* g = ui::GridView::of(grid);
+        connect(g, &ui::GridView::groupingRefused, this, [](int rows) {
+            ui::showMessage(text::Format(GetUIString(sTableGroupTooLarge), {rows, ui::GridView::kMaxGroupedRows}));
+        });
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this,
                 [this, grid](const QPoint& at) { popup(grid, grid->viewport()->mapToGlobal(at)); });
@@ -210,8 +246,8 @@ void ViewCommands::bnGroupByClick(int tag, bool down)
         chooser.exec(grid->mapToGlobal(QPoint(0, 0)));
         break;
     }
-    case 9:
-    case 10: break; // no group rows to fold while the list is not grouped
+    case 9: g->collapseAll(); break;
+    case 10: g->expandAll(); break;
     case 11: g->setFindPanel(down); break;
     default: break;
     }
@@ -356,8 +392,7 @@ void ViewCommands::restoreGrids()
 {
     for (auto it = w_.pages.begin(); it != w_.pages.end(); ++it)
         if (it->grid)
-            ui::GridView::of(it->grid)->restore(kMainKey + QLatin1Char('\\') + it->grid->objectName(),
-                                                it->grid != w_.grdPers);
+            ui::GridView::of(it->grid)->restore(layoutKey(it->grid), it->grid != w_.grdPers, it->grid == w_.grdPers ? w_.persModel->fields() : fieldsOf(it->grid));
 }
 
 void ViewCommands::saveGrids() const
@@ -365,7 +400,7 @@ void ViewCommands::saveGrids() const
     for (auto it = w_.pages.cbegin(); it != w_.pages.cend(); ++it)
         if (it->grid)
             if (ui::GridView* g = ui::GridView::find(it->grid))
-                g->save(kMainKey + QLatin1Char('\\') + it->grid->objectName(), it->grid != w_.grdPers);
+                g->save(layoutKey(it->grid), it->grid != w_.grdPers, it->grid == w_.grdPers ? w_.persModel->fields() : fieldsOf(it->grid));
 }
 
 void ViewCommands::popup(QTableView* grid, const QPoint& at)

@@ -45,7 +45,8 @@ public:
     // The report code of a page ("" when the page prints nothing).
     static QString printCode(int page, int kind);
 
-    // Table settings of every grid under "SOFTWARE\KL\fmMain\<grid>".
+    // Table settings of every grid in its layout key (layoutKey), beside its columns.
+    QString layoutKey(const QTableView* grid) const;
     void restoreGrids();
     void saveGrids() const;
 

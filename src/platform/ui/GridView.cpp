@@ -8,6 +8,10 @@
 
 #include <QAbstractItemModel>
 #include <QBoxLayout>
+#include <QMouseEvent>
+#include <QMap>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -103,6 +107,31 @@ GridView::GridView(QTableView* view)
     }
     view->setParent(frame_);
     column->addWidget(view, 1);
+    tree_ = new QTreeView(frame_);
+    tree_->setObjectName(QStringLiteral("groupTree"));
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setVisible(false);
+    groups_ = new QStandardItemModel(this);
+    tree_->setModel(groups_);
+    column->addWidget(tree_, 1);
+    // The tree's current row is the view's current row, so the record panel follows it.
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& at) {
+        const QVariant row = at.siblingAtColumn(0).data(Qt::UserRole);
+        if (view_ && view_->model() && row.isValid())
+            view_->setCurrentIndex(view_->model()->index(row.toInt(), std::max(0, view_->currentIndex().column())));
+    });
+    // A column header dropped on the group-by strip groups by that column.
+    view->horizontalHeader()->viewport()->installEventFilter(this);
+    auto* stripRow = new QHBoxLayout(groupStrip_);
+    stripRow->setContentsMargins(4, 2, 4, 2);
+    stripRow->addStretch(1);
+    auto* ungroup = new QToolButton(groupStrip_);
+    ungroup->setObjectName(QStringLiteral("ungroup"));
+    ungroup->setText(QStringLiteral("\u00D7"));
+    ungroup->setAutoRaise(true);
+    ungroup->setVisible(false);
+    connect(ungroup, &QToolButton::clicked, this, [this] { groupBy(-1); });
+    stripRow->addWidget(ungroup);
     footerRow_ = new QWidget(frame_);
     auto* row = new QHBoxLayout(footerRow_);
     row->setContentsMargins(2, 0, 2, 0);
@@ -129,8 +158,9 @@ GridView::GridView(QTableView* view)
     frame_->show();
     if (QAbstractItemModel* m = view->model()) {
         connect(m, &QAbstractItemModel::modelReset, this, [this] { applyFind(); });
-        connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateFooter(); });
-        connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { updateFooter(); });
+        connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateFooter(); rebuildGroups(); });
+        connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { updateFooter(); rebuildGroups(); });
+        connect(m, &QAbstractItemModel::dataChanged, this, [this] { rebuildGroups(); });
     }
     updateFooter();
 }
@@ -253,6 +283,108 @@ void GridView::applyFind()
         view_->setRowHidden(r, !show);
     }
     updateFooter();
+    rebuildGroups();
+}
+
+bool GridView::groupBy(int column)
+{
+    QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    if (!m || column < 0 || column >= m->columnCount()) {
+        groupColumn_ = -1;
+    } else {
+        // A paged list loads its pages up to the bound, never beyond it.
+        while (m->canFetchMore({}) && m->rowCount() <= kMaxGroupedRows)
+            m->fetchMore({});
+        if (m->rowCount() > kMaxGroupedRows || m->canFetchMore({})) {
+            Q_EMIT groupingRefused(m->rowCount());
+            return false;
+        }
+        groupColumn_ = column;
+    }
+    view_->setVisible(groupColumn_ < 0);
+    tree_->setVisible(groupColumn_ >= 0);
+    rebuildGroups();
+    updateStrip();
+    return true;
+}
+
+void GridView::updateStrip()
+{
+    const QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    groupStrip_->setText(groupColumn_ >= 0 && m ? QStringLiteral("  ") + m->headerData(groupColumn_, Qt::Horizontal).toString()
+                                                : QString());
+    if (auto* b = groupStrip_->findChild<QToolButton*>(QStringLiteral("ungroup")))
+        b->setVisible(groupColumn_ >= 0);
+}
+
+void GridView::rebuildGroups()
+{
+    if (!groups_ || groupColumn_ < 0)
+        return;
+    const QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    groups_->clear();
+    if (!m || groupColumn_ >= m->columnCount())
+        return;
+    const QList<int> columns = visibleColumns(view_);
+    QStringList titles;
+    for (int c : columns)
+        titles << m->headerData(c, Qt::Horizontal).toString();
+    groups_->setHorizontalHeaderLabels(titles);
+    const QString caption = m->headerData(groupColumn_, Qt::Horizontal).toString();
+    QMap<QString, QList<QList<QStandardItem*>>> byValue;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (view_->isRowHidden(r))
+            continue;
+        QList<QStandardItem*> items;
+        for (int c : columns) {
+            auto* item = new QStandardItem(cellText(m, r, c));
+            item->setEditable(false);
+            items << item;
+        }
+        if (items.isEmpty())
+            items << new QStandardItem;
+        items.first()->setData(r, Qt::UserRole);
+        byValue[cellText(m, r, groupColumn_)] << items;
+    }
+    for (auto it = byValue.begin(); it != byValue.end(); ++it) {
+        auto* group = new QStandardItem(QStringLiteral("%1: %2 (%3)").arg(caption, it.key()).arg(it.value().size()));
+        group->setEditable(false);
+        for (const QList<QStandardItem*>& row : it.value())
+            group->appendRow(row);
+        groups_->appendRow(group);
+        tree_->setFirstColumnSpanned(groups_->rowCount() - 1, QModelIndex(), true);
+    }
+    tree_->expandAll();
+}
+
+void GridView::collapseAll()
+{
+    if (tree_)
+        tree_->collapseAll();
+}
+
+void GridView::expandAll()
+{
+    if (tree_)
+        tree_->expandAll();
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (view_ && watched == view_->horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            pressedSection_ = view_->horizontalHeader()->logicalIndexAt(e->position().toPoint());
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const int section = pressedSection_;
+            pressedSection_ = -1;
+            if (section >= 0 && groupByBox_ && groupStrip_->isVisible() &&
+                groupStrip_->rect().contains(groupStrip_->mapFromGlobal(e->globalPosition().toPoint())))
+                groupBy(section);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void GridView::updateFooter()
@@ -285,8 +417,15 @@ void GridView::moveCurrent(int to)
         view_->setCurrentIndex(m->index(target, std::max(0, view_->currentIndex().column())));
 }
 
-void GridView::save(const QString& keyPath, bool withListSwitches) const
+void GridView::save(const QString& keyPath, bool withListSwitches, const QStringList& fields) const
 {
+    if (const QAbstractItemModel* m = view_ ? view_->model() : nullptr) {
+        for (int c = 0; c < m->columnCount(); ++c) {
+            Registry column;
+            column.openKey(keyPath + QLatin1Char('\\') + fields.value(c, QString::number(c)), true);
+            column.writeInteger(QStringLiteral("GroupIndex"), c == groupColumn_ ? 0 : -1);
+        }
+    }
     Registry reg;
     reg.openKey(keyPath, true);
     reg.writeBool(QStringLiteral("GroupByBox"), groupByBox_);
@@ -303,11 +442,22 @@ void GridView::save(const QString& keyPath, bool withListSwitches) const
     reg.closeKey();
 }
 
-void GridView::restore(const QString& keyPath, bool withListSwitches)
+void GridView::restore(const QString& keyPath, bool withListSwitches, const QStringList& fields)
 {
     Registry reg;
     if (!reg.openKey(keyPath, false))
         return;
+    int grouped = -1;
+    if (const QAbstractItemModel* m = view_ ? view_->model() : nullptr) {
+        for (int c = 0; c < m->columnCount() && grouped < 0; ++c) {
+            Registry column;
+            if (column.openKey(keyPath + QLatin1Char('\\') + fields.value(c, QString::number(c)), false) &&
+                column.readInteger(QStringLiteral("GroupIndex"), -1) == 0)
+                grouped = c;
+        }
+    }
+    if (grouped != groupColumn_)
+        groupBy(grouped);
     setGroupByBox(reg.readBool(QStringLiteral("GroupByBox"), false));
     setIndicator(reg.readBool(QStringLiteral("Indicator"), false));
     setFooter(reg.readBool(QStringLiteral("Footer"), false));

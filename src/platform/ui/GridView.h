@@ -3,13 +3,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QLabel;
 class QLineEdit;
 #include <QTableView>
+class QStandardItemModel;
 class QToolButton;
+class QTreeView;
 class QWidget;
 
 namespace kl::ui {
@@ -59,18 +62,45 @@ public:
     // Rows shown (the find filter applied), for the footer and the exports.
     int visibleRowCount() const;
 
+    // Grouping reads the shown text of every row, so a list longer than this
+    // is not grouped (a paged list would have to load every page at once).
+    static constexpr int kMaxGroupedRows = 20000;
+    // Groups the rows by the shown text of `column` (a logical column; -1
+    // ungroups): while grouped, a tree of group rows ("<column>: <value>
+    // (<count>)"), each folding its rows, stands in the view's place and its
+    // current row moves the view's current row. Dropping a column header on
+    // the group-by strip groups by that column. False, with groupingRefused,
+    // when the list has more than kMaxGroupedRows rows.
+    bool groupBy(int column);
+    int groupColumn() const { return groupColumn_; }
+    // The tree shown while grouped (hidden otherwise).
+    QTreeView* groupTree() const { return tree_; }
+    void collapseAll();
+    void expandAll();
+
     // "GroupByBox", "Indicator", "Footer", "Header", "Preview", "GridLines",
-    // "FindPanel", "Navigator", "ColumnAutoWidth" under a Registry key.
+    // "FindPanel", "Navigator", "ColumnAutoWidth" under a Registry key, and
+    // "GroupIndex" (0 grouped, -1 not) in each column's sub-key, named by
+    // `fields` (the field of each logical column; missing: the column number).
     // `withListSwitches` false leaves out "FindPanel", "Navigator" and
     // "ColumnAutoWidth" (a list that keeps them per project elsewhere).
-    void save(const QString& keyPath, bool withListSwitches = true) const;
-    void restore(const QString& keyPath, bool withListSwitches = true);
+    void save(const QString& keyPath, bool withListSwitches = true, const QStringList& fields = {}) const;
+    void restore(const QString& keyPath, bool withListSwitches = true, const QStringList& fields = {});
+
+Q_SIGNALS:
+    // A grouping asked for a list of `rows` rows, more than kMaxGroupedRows.
+    void groupingRefused(int rows);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit GridView(QTableView* view);
     void updateFooter();
     void applyFind();
     void moveCurrent(int to);
+    void rebuildGroups();
+    void updateStrip();
 
     QPointer<QTableView> view_;
     QWidget* frame_ = nullptr;
@@ -85,6 +115,10 @@ private:
     bool preview_ = false;
     bool findPanel_ = false;
     GridLines lines_ = LinesBoth;
+    int groupColumn_ = -1;
+    QTreeView* tree_ = nullptr;
+    QStandardItemModel* groups_ = nullptr;
+    int pressedSection_ = -1;
 };
 
 // Writes what a view shows (rows not hidden, visible columns in their visual
