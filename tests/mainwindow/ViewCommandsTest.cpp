@@ -4,7 +4,9 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/backstage/BackstageHooks.h"
 #include "mainwindow/commands/ViewCommands.h"
+#include "platform/settings/Registry.h"
 #include "platform/ui/GridView.h"
+#include <QTreeView>
 #include "platform/ui/SideBar.h"
 
 #include <QAction>
@@ -92,13 +94,34 @@ TEST(ViewCommands, SwitchesPanelsRefreshAndPrintOnThePersonsPage)
     EXPECT_EQ(w->pcPers->currentIndex(), 0);
     EXPECT_TRUE(w->action(QStringLiteral("bnViewTable"))->isChecked());
 
+    // Grouped by a column; the commands fold and unfold the groups.
+    const int groupCol = 1;
+    const QString groupField = w->persModel->fields().at(groupCol);
+    ASSERT_TRUE(g->groupBy(groupCol));
+    ASSERT_GT(g->groupTree()->model()->rowCount(), 0);
+    const QModelIndex first = g->groupTree()->model()->index(0, 0);
+    v->bnGroupByClick(9, false);
+    EXPECT_FALSE(g->groupTree()->isExpanded(first));
+    v->bnGroupByClick(10, false);
+    EXPECT_TRUE(g->groupTree()->isExpanded(first));
+
     // The switches survive a restart.
     w->dxNavBar->setActiveGroup(TfmMain::grpPers);
     env.close();
+    {
+        // Kept in the project's persons layout key, beside the columns.
+        Registry reg;
+        const QString key = QStringLiteral("SOFTWARE\\KL\\fmMain\\grdPersTableViewV2_%1").arg(a);
+        ASSERT_TRUE(reg.openKey(key, false));
+        EXPECT_TRUE(reg.readBool(QStringLiteral("Footer")));
+        ASSERT_TRUE(reg.openKey(key + QLatin1Char('\\') + groupField, false));
+        EXPECT_EQ(reg.readInteger(QStringLiteral("GroupIndex"), -1), 0);
+    }
     w = env.start();
     g = ui::GridView::of(w->grdPers);
     EXPECT_TRUE(g->footer());
     EXPECT_TRUE(g->navigator());
     EXPECT_TRUE(g->indicator());
     EXPECT_EQ(g->gridLines(), ui::GridView::LinesVertical);
+    EXPECT_EQ(g->groupColumn(), groupCol);
 }

@@ -390,17 +390,18 @@ void ViewCommands::UpdateRibbonForPage(int page, int kind)
 
 void ViewCommands::restoreGrids()
 {
+    // The persons grid follows the project (applyPersonsLayout, savePersonsLayout).
     for (auto it = w_.pages.begin(); it != w_.pages.end(); ++it)
-        if (it->grid)
-            ui::GridView::of(it->grid)->restore(layoutKey(it->grid), it->grid != w_.grdPers, it->grid == w_.grdPers ? w_.persModel->fields() : fieldsOf(it->grid));
+        if (it->grid && it->grid != w_.grdPers)
+            ui::GridView::of(it->grid)->restore(layoutKey(it->grid), true, fieldsOf(it->grid));
 }
 
 void ViewCommands::saveGrids() const
 {
     for (auto it = w_.pages.cbegin(); it != w_.pages.cend(); ++it)
-        if (it->grid)
+        if (it->grid && it->grid != w_.grdPers)
             if (ui::GridView* g = ui::GridView::find(it->grid))
-                g->save(layoutKey(it->grid), it->grid != w_.grdPers, it->grid == w_.grdPers ? w_.persModel->fields() : fieldsOf(it->grid));
+                g->save(layoutKey(it->grid), true, fieldsOf(it->grid));
 }
 
 void ViewCommands::popup(QTableView* grid, const QPoint& at)
