@@ -125,3 +125,37 @@ TEST(ViewCommands, SwitchesPanelsRefreshAndPrintOnThePersonsPage)
     EXPECT_EQ(g->gridLines(), ui::GridView::LinesVertical);
     EXPECT_EQ(g->groupColumn(), groupCol);
 }
+
+TEST(ViewCommands, SideListBesideTheCardMovesAndIsKept)
+{
+    MainWindowEnv env;
+    const int a = env.addProject(QStringLiteral("Alpha"), {}, 3);
+    TfmMain* w = env.start();
+    w->openFromRecent(a);
+    ViewCommands* v = viewCommands(*w);
+    ASSERT_TRUE(v);
+    v->bnViewTreeClick(3);
+    EXPECT_EQ(v->cardMenu, w->action(QStringLiteral("bnSetupCard"))->menu());
+    v->bnListLeftClick(2);
+    EXPECT_EQ(v->listAlign(TfmMain::pgPers), 2);
+    v->bnListLeftClick(3);
+    EXPECT_EQ(v->listAlign(TfmMain::pgPers), 3);
+    v->bnListLeftClick(1);
+    EXPECT_EQ(v->listAlign(TfmMain::pgPers), 1);
+    v->bnListLeftClick(2);
+    w->UpdateRibbonForPage(TfmMain::pgPers, 9, 1);
+    EXPECT_TRUE(v->listGroup->actions().at(1)->isChecked());
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    v->bnListLeftClick(3);
+    EXPECT_EQ(v->listAlign(TfmMain::pgFam), 3);
+    // Other pages have no side list: nothing happens.
+    w->dxNavBar->setActiveGroup(TfmMain::grpEven);
+    v->bnListLeftClick(1);
+    EXPECT_EQ(v->listAlign(TfmMain::pgEven), 0);
+    EXPECT_EQ(v->listAlign(TfmMain::pgFam), 3);
+    env.close();
+    w = env.start();
+    v = viewCommands(*w);
+    EXPECT_EQ(v->listAlign(TfmMain::pgPers), 2);
+    EXPECT_EQ(v->listAlign(TfmMain::pgFam), 3);
+}

@@ -8,6 +8,8 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/BackstageHooks.h"
+#include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridView.h"
@@ -16,6 +18,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBoxLayout>
+#include <QListView>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -147,6 +151,21 @@ ViewCommands::ViewCommands(TfmMain& window)
     customize->setEnabled(false); // the panels' layout editor comes with the page classes
     w_.action(QStringLiteral("bnSetupInfo"))->setMenu(infoMenu);
 
+    cardMenu = new QMenu(&window);
+    cardMenu->setObjectName(QStringLiteral("bnSetupCardMenu"));
+    listGroup = new QActionGroup(cardMenu);
+    const char* const listNames[] = {"bnListLeft", "bnListRight", "bnListHide"};
+    const LocRes listCaptions[] = {sInfoPanelPositionLeft, sInfoPanelPositionRight, sShowPhoto2};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = cardMenu->addAction(GetUIString(listCaptions[i]));
+        a->setObjectName(QString::fromLatin1(listNames[i]));
+        a->setCheckable(true);
+        listGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { bnListLeftClick(i + 1); });
+    }
+    if (QAction* card = w_.action(QStringLiteral("bnSetupCard")))
+        card->setMenu(cardMenu);
+
     // The lists: table settings attached, popup menus with refresh and save as,
     // the header menu with the auto-width command.
     for (auto it = w_.pages.begin(); it != w_.pages.end(); ++it) {
@@ -276,6 +295,60 @@ void ViewCommands::bnInfoSetupClick()
 {
 }
 
+namespace {
+
+struct SideList {
+    QWidget* list = nullptr;
+    QWidget* card = nullptr;
+    QString held;
+};
+
+SideList sideList(const TfmMain& w, int page)
+{
+    if (page == TfmMain::pgPers && w.persPage)
+        return {w.persPage->grdPers2, w.persPage->lcPersCard, QStringLiteral("gbPersList_Align")};
+    if (page == TfmMain::pgFam && w.famPage)
+        return {w.famPage->grdFam2, w.famPage->lcFamCard, QStringLiteral("gbFamsList_Align")};
+    return {};
+}
+
+void placeSideList(const SideList& s, int tag)
+{
+    if (tag == 3) {
+        s.list->setVisible(false);
+        return;
+    }
+    if (auto* row = qobject_cast<QBoxLayout*>(s.card->parentWidget()->layout())) {
+        const int stretch = row->stretch(row->indexOf(s.list));
+        row->removeWidget(s.list);
+        const int at = row->indexOf(s.card);
+        row->insertWidget(tag == 2 ? at + 1 : at, s.list, stretch);
+    }
+    s.list->setVisible(true);
+}
+
+} // namespace
+
+void ViewCommands::bnListLeftClick(int tag)
+{
+    const SideList s = sideList(w_, w_.pcMain->currentIndex());
+    if (!s.list || !s.card || tag < 1 || tag > 3)
+        return;
+    placeSideList(s, tag);
+    w_.heldLayout_.insert(s.held, tag);
+}
+
+int ViewCommands::listAlign(int page) const
+{
+    const SideList s = sideList(w_, page);
+    if (!s.list || !s.card)
+        return 0;
+    if (s.list->isHidden())
+        return 3;
+    const QLayout* row = s.card->parentWidget()->layout();
+    return row && row->indexOf(s.list) < row->indexOf(s.card) ? 1 : 2;
+}
+
 void ViewCommands::bnRefreshPersClick()
 {
     const int page = w_.pcMain->currentIndex();
@@ -382,6 +455,8 @@ void ViewCommands::UpdateRibbonForPage(int page, int kind)
         set("bnAutoPreview_2", g->preview());
         linesGroup->actions().at(g->gridLines())->setChecked(true);
     }
+    if (const int align = listAlign(w_.pcMain->currentIndex()))
+        listGroup->actions().at(align - 1)->setChecked(true);
     if (p && p->panel && p->splitter) {
         const int which = p->panel->isHidden() ? 2 : p->splitter->indexOf(p->panel) == 0 ? 1 : 0;
         infoGroup->actions().at(which)->setChecked(true);
@@ -390,6 +465,13 @@ void ViewCommands::UpdateRibbonForPage(int page, int kind)
 
 void ViewCommands::restoreGrids()
 {
+    // The side lists beside the cards stand where they stood.
+    for (const int page : {int(TfmMain::pgPers), int(TfmMain::pgFam)}) {
+        const SideList s = sideList(w_, page);
+        const int align = w_.heldLayout_.value(s.held).toInt();
+        if (s.list && s.card && align >= 1 && align <= 3)
+            placeSideList(s, align);
+    }
     // The persons grid follows the project (applyPersonsLayout, savePersonsLayout).
     for (auto it = w_.pages.begin(); it != w_.pages.end(); ++it)
         if (it->grid && it->grid != w_.grdPers)

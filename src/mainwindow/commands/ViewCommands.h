@@ -35,6 +35,11 @@ public:
     void bnGridFullClick(int tag);
     void bnInfoPanelBottomClick(int tag);
     void bnInfoSetupClick();
+    // The list beside the card on the persons and families pages: left (1),
+    // right (2) or hidden (3); kept as "gbPersList_Align", "gbFamsList_Align".
+    void bnListLeftClick(int tag);
+    // 1 left, 2 right, 3 hidden; 0 on a page without a side list.
+    int listAlign(int page) const;
     void bnRefreshPersClick();
     // Writes the current list to a file chosen in the save dialog.
     void bnSaveAsDynaClick();
@@ -54,6 +59,8 @@ public:
     QMenu* infoMenu;
     QActionGroup* linesGroup;
     QActionGroup* infoGroup;
+    QMenu* cardMenu;
+    QActionGroup* listGroup;
 
 private:
     void popup(QTableView* grid, const QPoint& at);
