@@ -2,6 +2,7 @@
 #include "MainWindowEnv.h"
 
 #include "mainwindow/PersonsModel.h"
+#include "database/TdmMain.h"
 #include "mainwindow/backstage/BackstageHooks.h"
 #include "mainwindow/commands/ViewCommands.h"
 #include "platform/settings/Registry.h"
@@ -93,6 +94,14 @@ TEST(ViewCommands, SwitchesPanelsRefreshAndPrintOnThePersonsPage)
     v->bnViewTreeClick(2);
     EXPECT_EQ(w->pcPers->currentIndex(), 0);
     EXPECT_TRUE(w->action(QStringLiteral("bnViewTable"))->isChecked());
+
+    // The preview row shows the person's notes as they are written.
+    dmMain->ADOConnection.exec(QStringLiteral("UPDATE PERS SET NOTES = '<b>Born</b> at sea' WHERE PERS_ID = 2"));
+    v->bnRefreshPersClick();
+    v->bnGroupByClick(7, true);
+    ASSERT_TRUE(w->locateRecord(TfmMain::pgPers, 9, 2));
+    EXPECT_EQ(g->previewText(w->grdPers->currentIndex().row()), QStringLiteral("<b>Born</b> at sea"));
+    v->bnGroupByClick(7, false);
 
     // Grouped by a column; the commands fold and unfold the groups.
     const int groupCol = 1;

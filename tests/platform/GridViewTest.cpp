@@ -285,3 +285,41 @@ TEST(GridViewGroups, LongListsAreNotGrouped)
 
 } // namespace
 } // namespace kl::test
+
+#include <QAbstractItemDelegate>
+#include <QImage>
+
+namespace kl::test {
+namespace {
+
+TEST(GridViewPreview, NotesShowUnderEachRowAsPlainText)
+{
+    Grid g; // "Note" is column 2
+    ui::GridView* gv = ui::GridView::of(g.view);
+    QAbstractItemDelegate* plain = g.view->itemDelegate();
+    const int height = g.view->verticalHeader()->defaultSectionSize();
+    gv->setPreviewColumn([] { return 2; });
+    EXPECT_EQ(gv->previewText(0), QString()); // off
+    gv->setPreview(true);
+    EXPECT_NE(g.view->itemDelegate(), plain);
+    EXPECT_GT(g.view->verticalHeader()->defaultSectionSize(), height);
+    EXPECT_EQ(gv->previewText(1), QStringLiteral("a b"));
+    EXPECT_EQ(gv->previewText(7), QString());
+    // Drawn without a fault, rich-text-looking data included.
+    g.model.item(2, 2)->setText(QStringLiteral("<img src=\"file:///etc/passwd\">"));
+    g.splitter.resize(400, 300);
+    EXPECT_FALSE(g.splitter.grab().isNull());
+    EXPECT_EQ(gv->previewText(2), QStringLiteral("<img src=\"file:///etc/passwd\">"));
+    gv->setPreview(false);
+    EXPECT_EQ(g.view->itemDelegate(), plain);
+    EXPECT_EQ(g.view->verticalHeader()->defaultSectionSize(), height);
+    EXPECT_EQ(gv->previewText(1), QString());
+    // No preview column: the switch still holds, nothing is drawn.
+    gv->setPreviewColumn([] { return -1; });
+    gv->setPreview(true);
+    EXPECT_TRUE(gv->preview());
+    EXPECT_EQ(gv->previewText(1), QString());
+}
+
+} // namespace
+} // namespace kl::test

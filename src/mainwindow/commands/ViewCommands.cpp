@@ -10,6 +10,7 @@
 #include "mainwindow/backstage/BackstageHooks.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridView.h"
@@ -173,8 +174,14 @@ ViewCommands::ViewCommands(TfmMain& window)
         if (!grid)
             continue;
         ui::GridView* g = ui::GridView::of(grid);
-        connect(g, &ui::GridView::groupingRefused, this, [](int rows) {
-            ui::showMessage(text::Format(GetUIString(sTableGroupTooLarge), {rows, ui::GridView::kMaxGroupedRows}));
+        // The preview row shows the record's notes; a page's model may come later.
+        g->setPreviewColumn([this, grid] {
+            if (grid == w_.grdPers)
+                return w_.persModel->columnOfField(QStringLiteral("NOTES"));
+            for (const RecordPage& p : std::as_const(w_.pages))
+                if (p.grid == grid && p.model && p.grid->model() == p.model)
+                    return p.model->columnOfField(QStringLiteral("NOTES"));
+            return -1;
         });
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this,

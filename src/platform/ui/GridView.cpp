@@ -9,6 +9,9 @@
 #include <QAbstractItemModel>
 #include <QBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QMap>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -57,7 +60,66 @@ QString htmlEscape(const QString& s)
     return s.toHtmlEscaped();
 }
 
+// Lines of notes under each row while the preview is on.
+constexpr int kPreviewLines = 2;
+
+int previewHeight(const QWidget* view)
+{
+    return view->fontMetrics().lineSpacing() * kPreviewLines + 4;
+}
+
 } // namespace
+
+// Draws each cell in the upper part of its row through the view's own
+// delegate, and its slice of the row-wide preview text below it.
+class PreviewDelegate : public QStyledItemDelegate {
+public:
+    PreviewDelegate(GridView* grid, QAbstractItemDelegate* inner)
+        : QStyledItemDelegate(grid)
+        , grid_(grid)
+        , inner_(inner)
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QTableView* view = grid_->view();
+        const int extra = previewHeight(view);
+        QStyleOptionViewItem cell(option);
+        cell.rect.setHeight(std::max(0, option.rect.height() - extra));
+        if (inner_)
+            inner_->paint(painter, cell, index);
+        else
+            QStyledItemDelegate::paint(painter, cell, index);
+        const QString text = grid_->previewText(index.row());
+        if (text.isEmpty())
+            return;
+        const QRect area(option.rect.left(), option.rect.bottom() - extra + 1, option.rect.width(), extra);
+        const QHeaderView* header = view->horizontalHeader();
+        // Laid out once across the whole row; each cell draws the part above it.
+        const QRect line(-header->offset() + 16, area.top() + 2, header->length() - 20, extra - 4);
+        painter->save();
+        painter->setClipRect(area);
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(area, option.palette.brush(QPalette::Highlight));
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Link));
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize s = inner_ ? inner_->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
+        return {s.width(), s.height() + previewHeight(grid_->view())};
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return inner_ ? inner_->createEditor(parent, option, index) : QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+private:
+    GridView* grid_;
+    QPointer<QAbstractItemDelegate> inner_;
+};
 
 GridView* GridView::find(const QTableView* view)
 {
@@ -214,7 +276,33 @@ void GridView::setNavigator(bool on)
 
 void GridView::setPreview(bool on)
 {
+    if (on == preview_ || !view_)
+        return;
     preview_ = on;
+    QHeaderView* rows = view_->verticalHeader();
+    if (on) {
+        plainDelegate_ = view_->itemDelegate();
+        plainRowHeight_ = rows->defaultSectionSize();
+        previewDelegate_ = new PreviewDelegate(this, plainDelegate_);
+        view_->setItemDelegate(previewDelegate_);
+        rows->setDefaultSectionSize(plainRowHeight_ + previewHeight(view_));
+    } else {
+        view_->setItemDelegate(plainDelegate_);
+        delete previewDelegate_;
+        previewDelegate_ = nullptr;
+        rows->setDefaultSectionSize(plainRowHeight_);
+    }
+    view_->viewport()->update();
+}
+
+QString GridView::previewText(int row) const
+{
+    const QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    const int column = previewColumn_ ? previewColumn_() : -1;
+    if (!preview_ || !m || column < 0 || column >= m->columnCount() || row < 0 || row >= m->rowCount())
+        return {};
+    // One paragraph: line breaks of the notes would only cut the preview short.
+    return cellText(m, row, column).simplified();
 }
 
 void GridView::setFindPanel(bool on)

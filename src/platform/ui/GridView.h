@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAbstractItemDelegate;
 class QLabel;
 class QLineEdit;
 #include <QTableView>
@@ -50,7 +51,14 @@ public:
     void setFooter(bool on);
     void setHeader(bool on);
     void setNavigator(bool on);
+    // The preview row: while on, the text of the preview column (NOTES in the
+    // pages' lists) is drawn as plain text under each row, across the row.
     void setPreview(bool on);
+    // Which logical column the preview row shows (-1: none), asked whenever
+    // it is drawn, since a list's columns may change when it is reopened.
+    void setPreviewColumn(std::function<int()> column) { previewColumn_ = std::move(column); }
+    // The text the preview row of `row` shows ("" while the preview is off).
+    QString previewText(int row) const;
     void setFindPanel(bool on);
     void setColumnAutoWidth(bool on);
     void setGridLines(GridLines lines);
@@ -119,6 +127,11 @@ private:
     QTreeView* tree_ = nullptr;
     QStandardItemModel* groups_ = nullptr;
     int pressedSection_ = -1;
+    std::function<int()> previewColumn_;
+    QAbstractItemDelegate* previewDelegate_ = nullptr;
+    QAbstractItemDelegate* plainDelegate_ = nullptr;
+    int plainRowHeight_ = 0;
+    friend class PreviewDelegate;
 };
 
 // Writes what a view shows (rows not hidden, visible columns in their visual
