@@ -168,3 +168,99 @@ TEST(ViewCommands, SideListBesideTheCardMovesAndIsKept)
     EXPECT_EQ(v->listAlign(TfmMain::pgPers), 2);
     EXPECT_EQ(v->listAlign(TfmMain::pgFam), 3);
 }
+
+#include "mainwindow/commands/PanelLayout.h"
+#include "platform/ui/ModalRunner.h"
+#include "support/TempDir.h"
+
+#include <QListWidget>
+#include <QVBoxLayout>
+
+TEST(ViewCommands, CustomizeLayoutArrangesThePanelAndKeepsIt)
+{
+    MainWindowEnv env;
+    const int a = env.addProject(QStringLiteral("Alpha"), {}, 2);
+    TfmMain* w = env.start();
+    w->openFromRecent(a);
+    ViewCommands* v = viewCommands(*w);
+    ASSERT_TRUE(v);
+    QWidget* panel = v->infoLayout();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->objectName(), QStringLiteral("lcPers"));
+    const QList<PanelItem> before = panelItems(panel);
+    ASSERT_GE(before.size(), 2);
+    ui::ScriptedModals modals;
+    modals.push([](QDialog& d) {
+        auto& dlg = dynamic_cast<TfmLayoutCustomize&>(d);
+        dlg.lbItems->setCurrentRow(1);
+        dlg.move(-1);                                          // second item first
+        dlg.lbItems->item(1)->setCheckState(Qt::Unchecked);    // the old first hidden
+        return int(QDialog::Accepted);
+    });
+    v->bnInfoSetupClick();
+    EXPECT_EQ(modals.shown(), 1);
+    QList<PanelItem> after = panelItems(panel);
+    EXPECT_EQ(after.at(0).name, before.at(1).name);
+    EXPECT_EQ(after.at(1).name, before.at(0).name);
+    EXPECT_FALSE(after.at(1).visible);
+    // Cancel changes nothing.
+    modals.push([](QDialog& d) {
+        dynamic_cast<TfmLayoutCustomize&>(d).move(1);
+        return int(QDialog::Rejected);
+    });
+    v->bnInfoSetupClick();
+    EXPECT_EQ(panelItems(panel).at(0).name, before.at(1).name);
+    // The card view arranges the card layout.
+    v->bnViewTreeClick(3);
+    EXPECT_EQ(v->infoLayout()->objectName(), QStringLiteral("lcPersCard"));
+    v->bnViewTreeClick(2);
+    env.close();
+    w = env.start();
+    v = viewCommands(*w);
+    after = panelItems(w->pages.value(TfmMain::pgPers * 100).panel);
+    EXPECT_EQ(after.at(0).name, before.at(1).name);
+    EXPECT_FALSE(after.at(1).visible);
+}
+
+TEST(ViewCommands, DamagedPanelLayoutsAreReadSafely)
+{
+    kl::test::TempDir dir;
+    Registry::setFileName(dir.file(QStringLiteral("reg.ini")));
+    const QString key = QStringLiteral("SOFTWARE\\KL\\fmMain\\LayoutControl_Test");
+    struct Case {
+        const char* order;
+        const char* hidden;
+        const char* expected; // names in order, "-" before a hidden one
+    };
+    const Case cases[] = {
+        {"b,a,c", "", "b,a,c"},
+        {"", "a", "a,b,c"},                      // nothing listed: as designed
+        {"zz,,c,c,c", "c,zz", "-c,a,b"},         // unknown and repeated names ignored
+        {"a,b,c,d,e,f,g", "a,b,c", "-a,-b,-c"},
+        {" b , a", "a", "b,-a,c"},
+    };
+    for (const Case& c : cases) {
+        QWidget panel;
+        auto* box = new QVBoxLayout(&panel);
+        for (const char* n : {"a", "b", "c"}) {
+            auto* w = new QWidget(&panel);
+            w->setObjectName(QString::fromLatin1(n));
+            box->addWidget(w);
+        }
+        {
+            Registry reg;
+            reg.openKey(key, true);
+            reg.writeString(QStringLiteral("ItemOrder"), QString::fromLatin1(c.order));
+            reg.writeString(QStringLiteral("HiddenItems"), QString::fromLatin1(c.hidden));
+        }
+        EXPECT_TRUE(restorePanelLayout(&panel, key));
+        QStringList got;
+        for (const PanelItem& item : panelItems(&panel))
+            got << (item.visible ? QString() : QStringLiteral("-")) + item.name;
+        EXPECT_EQ(got.join(QLatin1Char(',')), QString::fromLatin1(c.expected)) << c.order;
+    }
+    QWidget bare; // no layout at all
+    EXPECT_TRUE(restorePanelLayout(&bare, key));
+    EXPECT_TRUE(panelItems(&bare).isEmpty());
+    Registry::setFileName({});
+}

@@ -1,4 +1,6 @@
 #include "mainwindow/commands/ViewCommands.h"
+#include "mainwindow/commands/PanelLayout.h"
+#include "platform/ui/ModalRunner.h"
 
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
@@ -149,7 +151,7 @@ ViewCommands::ViewCommands(TfmMain& window)
     infoMenu->addSeparator();
     QAction* customize = infoMenu->addAction(GetUIString(sCustomizeLayout));
     customize->setObjectName(QStringLiteral("bnInfoSetup"));
-    customize->setEnabled(false); // the panels' layout editor comes with the page classes
+    connect(customize, &QAction::triggered, this, [this] { bnInfoSetupClick(); });
     w_.action(QStringLiteral("bnSetupInfo"))->setMenu(infoMenu);
 
     cardMenu = new QMenu(&window);
@@ -298,8 +300,30 @@ void ViewCommands::bnInfoPanelBottomClick(int tag)
     p->splitter->insertWidget(tag == 4 ? 0 : 1, p->panel);
 }
 
+QWidget* ViewCommands::infoLayout() const
+{
+    const int page = w_.pcMain->currentIndex();
+    if (page == TfmMain::pgTodo)
+        return nullptr;
+    if (page == TfmMain::pgPers && w_.persPage && w_.pcPers->currentIndex() == 1)
+        return w_.persPage->lcPersCard;
+    if (page == TfmMain::pgFam && w_.famPage && w_.pcFam->currentIndex() == 1)
+        return w_.famPage->lcFamCard;
+    RecordPage* p = currentPage();
+    return p ? p->panel : nullptr;
+}
+
 void ViewCommands::bnInfoSetupClick()
 {
+    QWidget* panel = infoLayout();
+    const QString key = panel ? panelLayoutKey(panel->objectName()) : QString();
+    if (key.isEmpty())
+        return;
+    TfmLayoutCustomize dlg(panelItems(panel), &w_);
+    if (ui::execModal(dlg) != QDialog::Accepted)
+        return;
+    applyPanelItems(panel, dlg.items());
+    savePanelLayout(panel, key);
 }
 
 namespace {
@@ -472,6 +496,17 @@ void ViewCommands::UpdateRibbonForPage(int page, int kind)
 
 void ViewCommands::restoreGrids()
 {
+    // The record panels' items, where the user arranged them.
+    QList<QWidget*> panels;
+    for (const RecordPage& p : std::as_const(w_.pages))
+        panels << p.panel;
+    if (w_.persPage)
+        panels << w_.persPage->lcPersCard;
+    if (w_.famPage)
+        panels << w_.famPage->lcFamCard;
+    for (QWidget* panel : std::as_const(panels))
+        if (panel && !panelLayoutKey(panel->objectName()).isEmpty())
+            restorePanelLayout(panel, panelLayoutKey(panel->objectName()));
     // The side lists beside the cards stand where they stood.
     for (const int page : {int(TfmMain::pgPers), int(TfmMain::pgFam)}) {
         const SideList s = sideList(w_, page);

@@ -7,6 +7,7 @@ class QAbstractItemView;
 class QActionGroup;
 class QMenu;
 class QTableView;
+class QWidget;
 
 namespace kl {
 
@@ -34,7 +35,11 @@ public:
     void bnGroupByClick(int tag, bool down);
     void bnGridFullClick(int tag);
     void bnInfoPanelBottomClick(int tag);
+    // Opens the item list of the page's info panel (the card layout while the
+    // persons or families page shows cards); the result is kept at once.
     void bnInfoSetupClick();
+    // The layout that command arranges (nullptr on the tasks page).
+    QWidget* infoLayout() const;
     // The list beside the card on the persons and families pages: left (1),
     // right (2) or hidden (3); kept as "gbPersList_Align", "gbFamsList_Align".
     void bnListLeftClick(int tag);
