@@ -198,8 +198,13 @@ TEST(GridViewGroups, GroupRowsFoldAndFollowTheCurrentRow)
     // Choosing a row of a group makes it the list's current row.
     tree->setCurrentIndex(tree->model()->index(2, 1, riga));
     EXPECT_EQ(g.view->currentIndex().row(), 3);
-    // The groups follow the data and the find field.
+    // And the list's current row chooses the tree's.
+    g.view->setCurrentIndex(g.model.index(1, 0));
+    EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("Bob"));
+    // The groups follow the data (once for many changes) and the find field.
     g.model.item(1, 1)->setText(QStringLiteral("Riga"));
+    EXPECT_EQ(g.groupTexts().size(), 2);
+    QCoreApplication::processEvents();
     EXPECT_EQ(g.groupTexts(), (QStringList{QStringLiteral("Place: Riga (4)")}));
     g.gv->setFindPanel(true);
     g.gv->setFindText(QStringLiteral("an"));
@@ -274,13 +279,19 @@ TEST(GridViewGroups, LongListsAreNotGrouped)
         EXPECT_EQ(refused.count(), 1);
         EXPECT_LE(model.loaded, ui::GridView::kMaxGroupedRows + 1000);
     }
-    // At the bound it groups.
+    // At the bound it groups; a list that grows past it is shown plain again.
     QTableView view;
     PagedModel model(ui::GridView::kMaxGroupedRows);
     view.setModel(&model);
     ui::GridView* gv = ui::GridView::of(&view);
+    QSignalSpy refused(gv, &ui::GridView::groupingRefused);
     EXPECT_TRUE(gv->groupBy(0));
     EXPECT_EQ(gv->groupTree()->model()->rowCount(), 7);
+    model.total += 10;
+    model.fetchMore({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gv->groupColumn(), -1);
+    EXPECT_EQ(refused.count(), 1);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QMap>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeView>
 #include <QFile>
 #include <QHeaderView>
@@ -220,9 +221,21 @@ GridView::GridView(QTableView* view)
     frame_->show();
     if (QAbstractItemModel* m = view->model()) {
         connect(m, &QAbstractItemModel::modelReset, this, [this] { applyFind(); });
-        connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateFooter(); rebuildGroups(); });
-        connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { updateFooter(); rebuildGroups(); });
-        connect(m, &QAbstractItemModel::dataChanged, this, [this] { rebuildGroups(); });
+        connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateFooter(); scheduleRebuild(); });
+        connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { updateFooter(); scheduleRebuild(); });
+        connect(m, &QAbstractItemModel::dataChanged, this, [this] { scheduleRebuild(); });
+    }
+    // The group row of the list's current record opens on it.
+    if (QItemSelectionModel* sel = view->selectionModel()) {
+        connect(sel, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& at) {
+            if (groupColumn_ < 0 || !at.isValid())
+                return;
+            const QModelIndex item = treeRows_.value(at.row());
+            if (item.isValid() && tree_->currentIndex().siblingAtColumn(0) != item) {
+                tree_->setCurrentIndex(item);
+                tree_->scrollTo(item);
+            }
+        });
     }
     updateFooter();
 }
@@ -405,14 +418,35 @@ void GridView::updateStrip()
         b->setVisible(groupColumn_ >= 0);
 }
 
+void GridView::scheduleRebuild()
+{
+    // Many changes in a row (a reload, cells computed late) rebuild the groups once.
+    if (groupColumn_ < 0 || rebuildPending_)
+        return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildPending_)
+            rebuildGroups();
+    });
+}
+
 void GridView::rebuildGroups()
 {
+    rebuildPending_ = false;
+    treeRows_.clear();
     if (!groups_ || groupColumn_ < 0)
         return;
     const QAbstractItemModel* m = view_ ? view_->model() : nullptr;
     groups_->clear();
     if (!m || groupColumn_ >= m->columnCount())
         return;
+    if (m->rowCount() > kMaxGroupedRows) {
+        // The list grew past the bound on a reload: it is shown plain again.
+        const int rows = m->rowCount();
+        groupBy(-1);
+        Q_EMIT groupingRefused(rows);
+        return;
+    }
     const QList<int> columns = visibleColumns(view_);
     QStringList titles;
     for (int c : columns)
@@ -440,6 +474,8 @@ void GridView::rebuildGroups()
         for (const QList<QStandardItem*>& row : it.value())
             group->appendRow(row);
         groups_->appendRow(group);
+        for (int i = 0; i < group->rowCount(); ++i)
+            treeRows_.insert(group->child(i)->data(Qt::UserRole).toInt(), QPersistentModelIndex(group->child(i)->index()));
         tree_->setFirstColumnSpanned(groups_->rowCount() - 1, QModelIndex(), true);
     }
     tree_->expandAll();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -108,6 +110,7 @@ private:
     void applyFind();
     void moveCurrent(int to);
     void rebuildGroups();
+    void scheduleRebuild();
     void updateStrip();
 
     QPointer<QTableView> view_;
@@ -127,6 +130,9 @@ private:
     QTreeView* tree_ = nullptr;
     QStandardItemModel* groups_ = nullptr;
     int pressedSection_ = -1;
+    bool rebuildPending_ = false;
+    // The tree row of each list row while grouped.
+    QHash<int, QPersistentModelIndex> treeRows_;
     std::function<int()> previewColumn_;
     QAbstractItemDelegate* previewDelegate_ = nullptr;
     QAbstractItemDelegate* plainDelegate_ = nullptr;
