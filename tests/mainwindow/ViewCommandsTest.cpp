@@ -172,6 +172,10 @@ TEST(ViewCommands, SideListBesideTheCardMovesAndIsKept)
 #include "mainwindow/commands/PanelLayout.h"
 #include "platform/ui/ModalRunner.h"
 #include "support/TempDir.h"
+#include "support/ProjectFixture.h"
+#include "common/strings/UIStrings.h"
+#include <QComboBox>
+#include <QFile>
 
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -263,4 +267,28 @@ TEST(ViewCommands, DamagedPanelLayoutsAreReadSafely)
     EXPECT_TRUE(restorePanelLayout(&bare, key));
     EXPECT_TRUE(panelItems(&bare).isEmpty());
     Registry::setFileName({});
+}
+
+TEST(ViewCommands, MenuCaptionsFollowTheLanguage)
+{
+    MainWindowEnv env;
+    QFile::copy(kl::test::binDir() + QStringLiteral("KLLang.ini"), env.programDir() + QStringLiteral("KLLang.ini"));
+    const int a = env.addProject(QStringLiteral("Alpha"), {}, 1);
+    TfmMain* w = env.start();
+    w->openFromRecent(a);
+    ViewCommands* v = viewCommands(*w);
+    ASSERT_TRUE(v);
+    QAction* left = v->cardMenu->findChild<QAction*>(QStringLiteral("bnListLeft"));
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->text(), QStringLiteral("Left"));
+    ASSERT_GT(w->cbLang->count(), 1);
+    w->cbLang->setCurrentIndex(1); // Russian
+    EXPECT_NE(left->text(), QStringLiteral("Left"));
+    EXPECT_EQ(left->text(), GetUIString(sInfoPanelPositionLeft));
+    QAction* group = nullptr;
+    for (QAction* act : v->tableMenu->actions())
+        if (act->objectName() == QStringLiteral("bnGroupBy"))
+            group = act;
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->text(), QStringLiteral("Панель группировки"));
 }

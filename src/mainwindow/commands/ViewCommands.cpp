@@ -114,6 +114,7 @@ ViewCommands::ViewCommands(TfmMain& window)
     tableMenu->setObjectName(QStringLiteral("bnSetupTableMenu"));
     for (const Toggle& t : kTable) {
         QAction* a = tableMenu->addAction(GetUIString(t.caption));
+        captions_.append({a, t.caption});
         a->setObjectName(QString::fromLatin1(t.name));
         a->setCheckable(t.checkable);
         const int tag = t.tag;
@@ -122,11 +123,13 @@ ViewCommands::ViewCommands(TfmMain& window)
             tableMenu->addSeparator();
     }
     QMenu* lines = tableMenu->addMenu(GetUIString(sTableGroupGrid));
+    captions_.append({lines->menuAction(), sTableGroupGrid});
     linesGroup = new QActionGroup(lines);
     const char* const lineNames[] = {"bnGridFull", "bnGridHorz", "bnGridVert", "bnGridNone"};
     const LocRes lineCaptions[] = {sTableGridFull, sTableGridHorz, sTableGridVert, sTableGridNone};
     for (int i = 0; i < 4; ++i) {
         QAction* a = lines->addAction(GetUIString(lineCaptions[i]));
+        captions_.append({a, lineCaptions[i]});
         a->setObjectName(QString::fromLatin1(lineNames[i]));
         a->setCheckable(true);
         linesGroup->addAction(a);
@@ -142,6 +145,7 @@ ViewCommands::ViewCommands(TfmMain& window)
     const int infoTags[] = {1, 4, 5};
     for (int i = 0; i < 3; ++i) {
         QAction* a = infoMenu->addAction(GetUIString(infoCaptions[i]));
+        captions_.append({a, infoCaptions[i]});
         a->setObjectName(QString::fromLatin1(infoNames[i]));
         a->setCheckable(true);
         infoGroup->addAction(a);
@@ -150,6 +154,7 @@ ViewCommands::ViewCommands(TfmMain& window)
     }
     infoMenu->addSeparator();
     QAction* customize = infoMenu->addAction(GetUIString(sCustomizeLayout));
+    captions_.append({customize, sCustomizeLayout});
     customize->setObjectName(QStringLiteral("bnInfoSetup"));
     connect(customize, &QAction::triggered, this, [this] { bnInfoSetupClick(); });
     w_.action(QStringLiteral("bnSetupInfo"))->setMenu(infoMenu);
@@ -161,6 +166,7 @@ ViewCommands::ViewCommands(TfmMain& window)
     const LocRes listCaptions[] = {sInfoPanelPositionLeft, sInfoPanelPositionRight, sShowPhoto2};
     for (int i = 0; i < 3; ++i) {
         QAction* a = cardMenu->addAction(GetUIString(listCaptions[i]));
+        captions_.append({a, listCaptions[i]});
         a->setObjectName(QString::fromLatin1(listNames[i]));
         a->setCheckable(true);
         listGroup->addAction(a);
@@ -205,6 +211,13 @@ ViewCommands::ViewCommands(TfmMain& window)
         if (a)
             connect(a, &QAction::triggered, this, [this] { bnPrintDynaClick(); });
     }
+}
+
+void ViewCommands::localize()
+{
+    for (const auto& [action, caption] : std::as_const(captions_))
+        if (action)
+            action->setText(GetUIString(caption));
 }
 
 RecordPage* ViewCommands::currentPage() const

@@ -1,9 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 
+#include "common/strings/LocRes.h"
+
 class QAbstractItemView;
+class QAction;
 class QActionGroup;
 class QMenu;
 class QTableView;
@@ -67,7 +73,11 @@ public:
     QMenu* cardMenu;
     QActionGroup* listGroup;
 
+    // Captions of the menus' commands in the current language.
+    void localize();
+
 private:
+    QList<QPair<QPointer<QAction>, LocRes>> captions_;
     void popup(QTableView* grid, const QPoint& at);
     TfmMain& w_;
     bool updating_ = false;
