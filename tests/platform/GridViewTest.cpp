@@ -334,3 +334,38 @@ TEST(GridViewPreview, NotesShowUnderEachRowAsPlainText)
 
 } // namespace
 } // namespace kl::test
+
+namespace kl::test {
+namespace {
+
+TEST(GridViewGroups, GroupingRestoredBeforeTheListOpensIsAppliedWhenItDoes)
+{
+    TempDir dir;
+    Registry::setFileName(dir.file(QStringLiteral("reg.ini")));
+    const QString key = QStringLiteral("SOFTWARE\\KL\\fmMain\\grdLater");
+    {
+        Grouped g;
+        g.gv->setFieldNames([] { return QStringList{QStringLiteral("NAME"), QStringLiteral("PLACE")}; });
+        g.gv->groupBy(1);
+        g.gv->save(key);
+    }
+    QSplitter splitter;
+    auto* view = new QTableView(&splitter);
+    ui::GridView* gv = ui::GridView::of(view);
+    gv->setFieldNames([] { return QStringList{QStringLiteral("NAME"), QStringLiteral("PLACE")}; });
+    gv->restore(key);
+    EXPECT_EQ(gv->groupColumn(), -1); // no columns yet
+    QStandardItemModel model(0, 2);
+    model.appendRow({new QStandardItem(QStringLiteral("Ann")), new QStandardItem(QStringLiteral("Riga"))});
+    view->setModel(&model);
+    gv->watchModel();
+    EXPECT_EQ(gv->groupColumn(), 1);
+    // The new model is watched: the groups follow its rows.
+    model.appendRow({new QStandardItem(QStringLiteral("Bob")), new QStandardItem(QStringLiteral("Oslo"))});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gv->groupTree()->model()->rowCount(), 2);
+    Registry::setFileName({});
+}
+
+} // namespace
+} // namespace kl::test

@@ -64,13 +64,14 @@ const std::pair<const char*, const char*> kLayoutKeys[] = {
     {"grdTask", "grdTaskTableView_V2"},
 };
 
+// The dataset field of each column of a page's list, for its column sub-keys.
 QStringList fieldsOf(const QTableView* grid)
 {
     QStringList out;
-    const QAbstractItemModel* m = grid->model();
-    for (int c = 0; m && c < m->columnCount(); ++c) {
-        const QString field = m->headerData(c, Qt::Horizontal, Qt::UserRole).toString();
-        out << (field.isEmpty() ? QString::number(c) : field);
+    const auto* m = qobject_cast<const db::DatasetModel*>(grid->model());
+    for (int c = 0; m && m->dataset() && c < m->columnCount(); ++c) {
+        const int field = m->fieldOfColumn(c);
+        out << (field >= 0 ? m->dataset()->fieldDef(field).name : QString::number(c));
     }
     return out;
 }
@@ -182,6 +183,8 @@ ViewCommands::ViewCommands(TfmMain& window)
         if (!grid)
             continue;
         ui::GridView* g = ui::GridView::of(grid);
+        if (grid != w_.grdPers)
+            g->setFieldNames([grid] { return fieldsOf(grid); });
         // The preview row shows the record's notes; a page's model may come later.
         g->setPreviewColumn([this, grid] {
             if (grid == w_.grdPers)
@@ -530,7 +533,7 @@ void ViewCommands::restoreGrids()
     // The persons grid follows the project (applyPersonsLayout, savePersonsLayout).
     for (auto it = w_.pages.begin(); it != w_.pages.end(); ++it)
         if (it->grid && it->grid != w_.grdPers)
-            ui::GridView::of(it->grid)->restore(layoutKey(it->grid), true, fieldsOf(it->grid));
+            ui::GridView::of(it->grid)->restore(layoutKey(it->grid), true);
 }
 
 void ViewCommands::saveGrids() const
@@ -538,7 +541,7 @@ void ViewCommands::saveGrids() const
     for (auto it = w_.pages.cbegin(); it != w_.pages.cend(); ++it)
         if (it->grid && it->grid != w_.grdPers)
             if (ui::GridView* g = ui::GridView::find(it->grid))
-                g->save(layoutKey(it->grid), true, fieldsOf(it->grid));
+                g->save(layoutKey(it->grid), true);
 }
 
 void ViewCommands::popup(QTableView* grid, const QPoint& at)

@@ -219,25 +219,70 @@ GridView::GridView(QTableView* view)
     footerRow_->setVisible(false);
     column->addWidget(footerRow_);
     frame_->show();
-    if (QAbstractItemModel* m = view->model()) {
-        connect(m, &QAbstractItemModel::modelReset, this, [this] { applyFind(); });
-        connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateFooter(); scheduleRebuild(); });
-        connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { updateFooter(); scheduleRebuild(); });
-        connect(m, &QAbstractItemModel::dataChanged, this, [this] { scheduleRebuild(); });
-    }
-    // The group row of the list's current record opens on it.
-    if (QItemSelectionModel* sel = view->selectionModel()) {
-        connect(sel, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& at) {
-            if (groupColumn_ < 0 || !at.isValid())
-                return;
-            const QModelIndex item = treeRows_.value(at.row());
-            if (item.isValid() && tree_->currentIndex().siblingAtColumn(0) != item) {
-                tree_->setCurrentIndex(item);
-                tree_->scrollTo(item);
-            }
-        });
-    }
+    watchModel();
     updateFooter();
+}
+
+void GridView::watchModel()
+{
+    QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    if (m != watched_) {
+        if (watched_)
+            disconnect(watched_, nullptr, this, nullptr);
+        watched_ = m;
+        if (m) {
+            connect(m, &QAbstractItemModel::modelReset, this, [this] { applyPendingGroup(); applyFind(); });
+            connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateFooter(); scheduleRebuild(); });
+            connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { updateFooter(); scheduleRebuild(); });
+            connect(m, &QAbstractItemModel::dataChanged, this, [this] { scheduleRebuild(); });
+        }
+    }
+    QItemSelectionModel* sel = view_ ? view_->selectionModel() : nullptr;
+    if (sel != watchedSelection_) {
+        if (watchedSelection_)
+            disconnect(watchedSelection_, nullptr, this, nullptr);
+        watchedSelection_ = sel;
+        // The group row of the list's current record opens on it.
+        if (sel)
+            connect(sel, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& at) {
+                if (groupColumn_ < 0 || !at.isValid())
+                    return;
+                const QModelIndex item = treeRows_.value(at.row());
+                if (item.isValid() && tree_->currentIndex().siblingAtColumn(0) != item) {
+                    tree_->setCurrentIndex(item);
+                    tree_->scrollTo(item);
+                }
+            });
+    }
+    applyPendingGroup();
+    if (find_->text().isEmpty())
+        updateFooter();
+    else
+        applyFind();
+}
+
+QStringList GridView::columnNames(const QStringList& given) const
+{
+    if (!given.isEmpty())
+        return given;
+    return fieldNames_ ? fieldNames_() : QStringList();
+}
+
+void GridView::applyPendingGroup()
+{
+    const QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    if (pendingGroupKey_.isEmpty() || !m || m->columnCount() == 0)
+        return;
+    const QString key = std::exchange(pendingGroupKey_, QString());
+    const QStringList fields = columnNames(pendingFields_);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        Registry column;
+        if (column.openKey(key + QLatin1Char('\\') + fields.value(c, QString::number(c)), false) &&
+            column.readInteger(QStringLiteral("GroupIndex"), -1) == 0) {
+            groupBy(c);
+            return;
+        }
+    }
 }
 
 bool GridView::indicator() const
@@ -543,10 +588,11 @@ void GridView::moveCurrent(int to)
 
 void GridView::save(const QString& keyPath, bool withListSwitches, const QStringList& fields) const
 {
+    const QStringList names = columnNames(fields);
     if (const QAbstractItemModel* m = view_ ? view_->model() : nullptr) {
         for (int c = 0; c < m->columnCount(); ++c) {
             Registry column;
-            column.openKey(keyPath + QLatin1Char('\\') + fields.value(c, QString::number(c)), true);
+            column.openKey(keyPath + QLatin1Char('\\') + names.value(c, QString::number(c)), true);
             column.writeInteger(QStringLiteral("GroupIndex"), c == groupColumn_ ? 0 : -1);
         }
     }
@@ -571,17 +617,12 @@ void GridView::restore(const QString& keyPath, bool withListSwitches, const QStr
     Registry reg;
     if (!reg.openKey(keyPath, false))
         return;
-    int grouped = -1;
-    if (const QAbstractItemModel* m = view_ ? view_->model() : nullptr) {
-        for (int c = 0; c < m->columnCount() && grouped < 0; ++c) {
-            Registry column;
-            if (column.openKey(keyPath + QLatin1Char('\\') + fields.value(c, QString::number(c)), false) &&
-                column.readInteger(QStringLiteral("GroupIndex"), -1) == 0)
-                grouped = c;
-        }
-    }
-    if (grouped != groupColumn_)
-        groupBy(grouped);
+    // A list without columns yet (its query opens later) is grouped when they come.
+    if (groupColumn_ >= 0)
+        groupBy(-1);
+    pendingGroupKey_ = keyPath;
+    pendingFields_ = fields;
+    applyPendingGroup();
     setGroupByBox(reg.readBool(QStringLiteral("GroupByBox"), false));
     setIndicator(reg.readBool(QStringLiteral("Indicator"), false));
     setFooter(reg.readBool(QStringLiteral("Footer"), false));

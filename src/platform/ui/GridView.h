@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAbstractItemDelegate;
+class QItemSelectionModel;
 class QLabel;
 class QLineEdit;
 #include <QTableView>
@@ -59,6 +60,13 @@ public:
     // Which logical column the preview row shows (-1: none), asked whenever
     // it is drawn, since a list's columns may change when it is reopened.
     void setPreviewColumn(std::function<int()> column) { previewColumn_ = std::move(column); }
+    // The field of each logical column, for the column sub-keys of save and
+    // restore when they are given none.
+    void setFieldNames(std::function<QStringList()> names) { fieldNames_ = std::move(names); }
+    // Call after the view's model was replaced: the footer, the find filter
+    // and the groups follow the new model, and a grouping restored before the
+    // list had columns is applied.
+    void watchModel();
     // The text the preview row of `row` shows ("" while the preview is off).
     QString previewText(int row) const;
     void setFindPanel(bool on);
@@ -111,6 +119,8 @@ private:
     void moveCurrent(int to);
     void rebuildGroups();
     void scheduleRebuild();
+    void applyPendingGroup();
+    QStringList columnNames(const QStringList& given) const;
     void updateStrip();
 
     QPointer<QTableView> view_;
@@ -131,6 +141,11 @@ private:
     QStandardItemModel* groups_ = nullptr;
     int pressedSection_ = -1;
     bool rebuildPending_ = false;
+    QPointer<QAbstractItemModel> watched_;
+    QPointer<QItemSelectionModel> watchedSelection_;
+    QString pendingGroupKey_;
+    QStringList pendingFields_;
+    std::function<QStringList()> fieldNames_;
     // The tree row of each list row while grouped.
     QHash<int, QPersistentModelIndex> treeRows_;
     std::function<int()> previewColumn_;
