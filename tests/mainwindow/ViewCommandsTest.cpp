@@ -5,6 +5,7 @@
 #include "database/TdmMain.h"
 #include "mainwindow/backstage/BackstageHooks.h"
 #include "mainwindow/commands/ViewCommands.h"
+#include "platform/db/DatasetModel.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/GridView.h"
 #include <QTreeView>
@@ -291,4 +292,37 @@ TEST(ViewCommands, MenuCaptionsFollowTheLanguage)
             group = act;
     ASSERT_TRUE(group);
     EXPECT_EQ(group->text(), QStringLiteral("Панель группировки"));
+}
+
+TEST(ViewCommands, ReferenceListKeepsItsGroupingInItsLayoutKey)
+{
+    MainWindowEnv env;
+    const int a = env.addProject(QStringLiteral("Alpha"), {}, 1);
+    TfmMain* w = env.start();
+    w->openFromRecent(a);
+    dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO REPO (REPO_NAME) VALUES ('State archive')"));
+    w->dxNavBar->setActiveGroup(TfmMain::grpRefer);
+    w->dxNavBarItemSOURClick(1);
+    ViewCommands* v = viewCommands(*w);
+    ASSERT_EQ(v->currentGrid(), w->pages.value(TfmMain::pgRefer * 100 + 1).grid);
+    QTableView* grid = v->currentGrid();
+    ASSERT_TRUE(grid->model());
+    const auto* m = qobject_cast<const db::DatasetModel*>(grid->model());
+    ASSERT_TRUE(m);
+    const int column = m->columnOfField(QStringLiteral("REPO_NAME"));
+    ASSERT_GE(column, 0);
+    ASSERT_TRUE(ui::GridView::of(grid)->groupBy(column));
+    env.close();
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain\\grdRepoTableView_V4\\REPO_NAME"), false));
+        EXPECT_EQ(reg.readInteger(QStringLiteral("GroupIndex"), -1), 0);
+    }
+    w = env.start();
+    w->openFromRecent(a);
+    w->dxNavBar->setActiveGroup(TfmMain::grpRefer);
+    w->dxNavBarItemSOURClick(1);
+    grid = viewCommands(*w)->currentGrid();
+    EXPECT_EQ(ui::GridView::of(grid)->groupColumn(),
+              qobject_cast<const db::DatasetModel*>(grid->model())->columnOfField(QStringLiteral("REPO_NAME")));
 }
