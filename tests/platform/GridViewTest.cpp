@@ -198,6 +198,12 @@ TEST(GridViewGroups, GroupRowsFoldAndFollowTheCurrentRow)
     // Choosing a row of a group makes it the list's current row.
     tree->setCurrentIndex(tree->model()->index(2, 1, riga));
     EXPECT_EQ(g.view->currentIndex().row(), 3);
+    // A double click on a record is the list's double click; on a group row nothing.
+    QSignalSpy opened(g.view, &QAbstractItemView::doubleClicked);
+    Q_EMIT tree->doubleClicked(tree->model()->index(0, 0, riga));
+    Q_EMIT tree->doubleClicked(riga);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toModelIndex().row(), 0);
     // And the list's current row chooses the tree's.
     g.view->setCurrentIndex(g.model.index(1, 0));
     EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("Bob"));

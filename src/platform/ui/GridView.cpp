@@ -183,6 +183,12 @@ GridView::GridView(QTableView* view)
         if (view_ && view_->model() && row.isValid())
             view_->setCurrentIndex(view_->model()->index(row.toInt(), std::max(0, view_->currentIndex().column())));
     });
+    // A double click on a record opens it as the list's own double click does.
+    connect(tree_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& at) {
+        const QVariant row = at.siblingAtColumn(0).data(Qt::UserRole);
+        if (view_ && view_->model() && row.isValid())
+            Q_EMIT view_->doubleClicked(view_->model()->index(row.toInt(), std::max(0, view_->currentIndex().column())));
+    });
     // A column header dropped on the group-by strip groups by that column.
     view->horizontalHeader()->viewport()->installEventFilter(this);
     auto* stripRow = new QHBoxLayout(groupStrip_);
@@ -492,6 +498,9 @@ void GridView::rebuildGroups()
         Q_EMIT groupingRefused(rows);
         return;
     }
+    std::optional<WaitScope> wait;
+    if (m->rowCount() > 5000)
+        wait.emplace();
     const QList<int> columns = visibleColumns(view_);
     QStringList titles;
     for (int c : columns)
