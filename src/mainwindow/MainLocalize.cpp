@@ -1,5 +1,6 @@
 // Re-captioning the main window from the named UI strings.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/backstage/Backstage.h"
 
 #include "mainwindow/pages/FamiliesPage.h"
@@ -253,6 +254,8 @@ void TfmMain::LocalizeCaptions()
         }
     }
     action(QStringLiteral("bnDisableSkin"))->setText(GetUIString(sDisableSkins));
+    if (ViewCommands* view = viewCommands(*this))
+        view->localize();
     // The status bar's version follows the language at once, not at the next start.
     statusPanels[2]->setText(text::Format(GetUIString(sVersionNo), {GetVersionInfoValue(QStringLiteral("FileVersion"))}));
     localizePersonsGrid();

@@ -43,6 +43,8 @@ class FamiliesPage;
 
 // One record page of the main window: its list beside a record panel, split
 // so that the panel can stand below or above the list, or be hidden.
+class ViewCommands;
+
 struct RecordPage {
     QString table;          // the page's table
     QString key;            // its key field
@@ -201,6 +203,7 @@ protected:
 
 private:
     friend struct MainLayout;
+    friend class ViewCommands; // the side lists' positions are held layout values
     void buildFrame();
     void buildRibbon();
     void buildNavBar();

@@ -1,4 +1,5 @@
 // Navigation groups, pages, ribbon tabs and page shortcuts of the main window.
+#include "platform/ui/GridView.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/commands/ViewCommands.h"
 
@@ -78,6 +79,8 @@ void TfmMain::openPageQuery(RecordPage& page)
     page.model = new db::DatasetModel(page.query, this);
     page.grid->setModel(page.model);
     page.model->bindView(page.grid);
+    if (ui::GridView* g = ui::GridView::find(page.grid))
+        g->watchModel();
 }
 
 void TfmMain::SwitchMainPage(int page)

@@ -484,6 +484,8 @@ void TfmMain::applyPersonsLayout()
         }
         h->setSortIndicator(-1, Qt::AscendingOrder);
     }
+    // The table settings and the grouping live beside the columns, per project.
+    ui::GridView::of(grdPers)->restore(persLayoutKey(fProjectID), false, fields);
     Registry reg;
     if (reg.openKey(kMainKey, false)) {
         const QString stem = QStringLiteral("grdPersTableView_%1").arg(fProjectID);
@@ -508,6 +510,8 @@ void TfmMain::savePersonsLayout()
     sort.field = persModel->sortField();
     sort.order = persModel->sortOrder();
     ui::saveGridLayout(grdPers->horizontalHeader(), persModel->fields(), persLayoutKey(fProjectID), sort);
+    if (const ui::GridView* g = ui::GridView::find(grdPers))
+        g->save(persLayoutKey(fProjectID), false, persModel->fields());
     Registry reg;
     reg.openKey(kMainKey, true);
     const QString stem = QStringLiteral("grdPersTableView_%1").arg(fProjectID);

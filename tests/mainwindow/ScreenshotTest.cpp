@@ -153,3 +153,34 @@ TEST(Screenshot, BackstageInRussian)
     kl::test::waitFor([] { return false; }, 100);
     saveShot(w, QStringLiteral("backstage-open-ru.png"));
 }
+
+#include "mainwindow/commands/PanelLayout.h"
+#include "mainwindow/commands/ViewCommands.h"
+#include "platform/ui/GridView.h"
+
+TEST(Screenshot, PersonsGroupedAndLayoutCustomization)
+{
+    MainWindowEnv env;
+    QFile::copy(kl::test::binDir() + QStringLiteral("KLLang.ini"), env.programDir() + QStringLiteral("KLLang.ini"));
+    const int id = env.addProject(QStringLiteral("Smith family"), QStringLiteral("Fifty persons"));
+    MainWindowEnv::addPersons(env.projectFile(id), 50, QStringLiteral("Smith"), true);
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    w->resize(1600, 1000);
+    ViewCommands* v = viewCommands(*w);
+    ASSERT_TRUE(v);
+    v->bnGroupByClick(1, true); // the group-by strip
+    ui::GridView* g = ui::GridView::of(w->grdPers);
+    const int sex = w->persModel->columnOfField(QStringLiteral("SEX"));
+    ASSERT_TRUE(g->groupBy(sex >= 0 ? sex : 1));
+    kl::test::waitFor([] { return false; }, 200);
+    saveShot(w, QStringLiteral("persons-grouped.png"));
+    // The item list of the persons panel, in each language.
+    const char* const names[] = {"layout-customize.png", "layout-customize-ru.png", "layout-customize-uk.png"};
+    for (int lang = 0; lang < 3 && lang < w->cbLang->count(); ++lang) {
+        w->cbLang->setCurrentIndex(lang);
+        TfmLayoutCustomize dlg(panelItems(v->infoLayout()), w);
+        dlg.resize(420, 300);
+        saveShot(&dlg, QString::fromLatin1(names[lang]));
+    }
+}

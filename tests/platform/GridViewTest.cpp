@@ -126,3 +126,252 @@ TEST(GridView, CancelledExportLeavesNoFile)
 
 } // namespace
 } // namespace kl::test
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+namespace kl::test {
+namespace {
+
+// Four persons in two places, and a paged list that only says how long it is.
+struct Grouped {
+    QSplitter splitter;
+    QTableView* view = new QTableView(&splitter);
+    QStandardItemModel model{0, 2};
+    ui::GridView* gv = nullptr;
+    Grouped()
+    {
+        model.setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Place")});
+        const char* const rows[][2] = {{"Ann", "Riga"}, {"Bob", "Oslo"}, {"<i>Cid</i>", "Riga"}, {"Dan", "Riga"}};
+        for (const auto& r : rows)
+            model.appendRow({new QStandardItem(QString::fromUtf8(r[0])), new QStandardItem(QString::fromUtf8(r[1]))});
+        view->setModel(&model);
+        gv = ui::GridView::of(view);
+    }
+    QStringList groupTexts() const
+    {
+        QStringList out;
+        const QAbstractItemModel* t = gv->groupTree()->model();
+        for (int r = 0; r < t->rowCount(); ++r)
+            out << t->index(r, 0).data().toString();
+        return out;
+    }
+};
+
+class PagedModel : public QAbstractTableModel {
+public:
+    int total;
+    int loaded = 100;
+    explicit PagedModel(int rows) : total(rows) {}
+    int rowCount(const QModelIndex& = {}) const override { return loaded; }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(i.row() % 7) : QVariant();
+    }
+    bool canFetchMore(const QModelIndex&) const override { return loaded < total; }
+    void fetchMore(const QModelIndex&) override
+    {
+        const int more = std::min(1000, total - loaded);
+        beginInsertRows({}, loaded, loaded + more - 1);
+        loaded += more;
+        endInsertRows();
+    }
+};
+
+TEST(GridViewGroups, GroupRowsFoldAndFollowTheCurrentRow)
+{
+    Grouped g;
+    ASSERT_TRUE(g.gv->groupBy(1));
+    EXPECT_EQ(g.gv->groupColumn(), 1);
+    EXPECT_EQ(g.groupTexts(), (QStringList{QStringLiteral("Place: Oslo (1)"), QStringLiteral("Place: Riga (3)")}));
+    QTreeView* tree = g.gv->groupTree();
+    const QModelIndex riga = tree->model()->index(1, 0);
+    EXPECT_TRUE(tree->isExpanded(riga));
+    // Text from data stays text.
+    EXPECT_EQ(tree->model()->index(1, 0, riga).data().toString(), QStringLiteral("<i>Cid</i>"));
+    g.gv->collapseAll();
+    EXPECT_FALSE(tree->isExpanded(riga));
+    g.gv->expandAll();
+    EXPECT_TRUE(tree->isExpanded(riga));
+    // Choosing a row of a group makes it the list's current row.
+    tree->setCurrentIndex(tree->model()->index(2, 1, riga));
+    EXPECT_EQ(g.view->currentIndex().row(), 3);
+    // A double click on a record is the list's double click; on a group row nothing.
+    QSignalSpy opened(g.view, &QAbstractItemView::doubleClicked);
+    Q_EMIT tree->doubleClicked(tree->model()->index(0, 0, riga));
+    Q_EMIT tree->doubleClicked(riga);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toModelIndex().row(), 0);
+    // And the list's current row chooses the tree's.
+    g.view->setCurrentIndex(g.model.index(1, 0));
+    EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("Bob"));
+    // The groups follow the data (once for many changes) and the find field.
+    g.model.item(1, 1)->setText(QStringLiteral("Riga"));
+    EXPECT_EQ(g.groupTexts().size(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.groupTexts(), (QStringList{QStringLiteral("Place: Riga (4)")}));
+    g.gv->setFindPanel(true);
+    g.gv->setFindText(QStringLiteral("an"));
+    EXPECT_EQ(g.groupTexts(), (QStringList{QStringLiteral("Place: Riga (2)")}));
+    ASSERT_TRUE(g.gv->groupBy(-1));
+    EXPECT_FALSE(g.gv->groupTree()->isVisibleTo(g.gv->frame()));
+    EXPECT_TRUE(g.view->isVisibleTo(g.gv->frame()));
+}
+
+TEST(GridViewGroups, HeaderDroppedOnTheStripGroups)
+{
+    Grouped g;
+    g.splitter.resize(400, 300);
+    g.splitter.show();
+    g.gv->setGroupByBox(true);
+    QWidget* strip = g.gv->frame()->findChild<QWidget*>(QStringLiteral("groupByBox"));
+    QWidget* headerPort = g.view->horizontalHeader()->viewport();
+    const int x = g.view->horizontalHeader()->sectionViewportPosition(1) + 5;
+    QTest::mousePress(headerPort, Qt::LeftButton, {}, QPoint(x, 5));
+    // Released elsewhere on the header: nothing.
+    QTest::mouseRelease(headerPort, Qt::LeftButton, {}, QPoint(x, 5));
+    EXPECT_EQ(g.gv->groupColumn(), -1);
+    QTest::mousePress(headerPort, Qt::LeftButton, {}, QPoint(x, 5));
+    const QPoint onStrip = headerPort->mapFromGlobal(strip->mapToGlobal(strip->rect().center()));
+    QTest::mouseRelease(headerPort, Qt::LeftButton, {}, onStrip);
+    EXPECT_EQ(g.gv->groupColumn(), 1);
+}
+
+TEST(GridViewGroups, GroupingIsStoredPerColumnAndRestored)
+{
+    TempDir dir;
+    Registry::setFileName(dir.file(QStringLiteral("reg.ini")));
+    const QString key = QStringLiteral("SOFTWARE\\KL\\fmMain\\grdTestV2_1");
+    const QStringList fields{QStringLiteral("NAME"), QStringLiteral("PLACE")};
+    {
+        Grouped g;
+        g.gv->groupBy(1);
+        g.gv->save(key, true, fields);
+    }
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(key + QStringLiteral("\\PLACE"), false));
+    EXPECT_EQ(reg.readInteger(QStringLiteral("GroupIndex"), 9), 0);
+    ASSERT_TRUE(reg.openKey(key + QStringLiteral("\\NAME"), false));
+    EXPECT_EQ(reg.readInteger(QStringLiteral("GroupIndex"), 9), -1);
+    {
+        Grouped g;
+        g.gv->restore(key, true, fields);
+        EXPECT_EQ(g.gv->groupColumn(), 1);
+        EXPECT_EQ(g.groupTexts().size(), 2);
+        g.gv->groupBy(-1);
+        g.gv->save(key, true, fields);
+    }
+    Grouped g;
+    g.gv->groupBy(0);
+    g.gv->restore(key, true, fields);
+    EXPECT_EQ(g.gv->groupColumn(), -1);
+    Registry::setFileName({});
+}
+
+TEST(GridViewGroups, LongListsAreNotGrouped)
+{
+    // Past the bound the list stays as it was and the caller is told; a paged
+    // list loads no more than the bound to find out.
+    for (const int rows : {ui::GridView::kMaxGroupedRows + 1, 100000}) {
+        QTableView view;
+        PagedModel model(rows);
+        view.setModel(&model);
+        ui::GridView* gv = ui::GridView::of(&view);
+        QSignalSpy refused(gv, &ui::GridView::groupingRefused);
+        EXPECT_FALSE(gv->groupBy(0));
+        EXPECT_EQ(gv->groupColumn(), -1);
+        EXPECT_EQ(refused.count(), 1);
+        EXPECT_LE(model.loaded, ui::GridView::kMaxGroupedRows + 1000);
+    }
+    // At the bound it groups; a list that grows past it is shown plain again.
+    QTableView view;
+    PagedModel model(ui::GridView::kMaxGroupedRows);
+    view.setModel(&model);
+    ui::GridView* gv = ui::GridView::of(&view);
+    QSignalSpy refused(gv, &ui::GridView::groupingRefused);
+    EXPECT_TRUE(gv->groupBy(0));
+    EXPECT_EQ(gv->groupTree()->model()->rowCount(), 7);
+    model.total += 10;
+    model.fetchMore({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gv->groupColumn(), -1);
+    EXPECT_EQ(refused.count(), 1);
+}
+
+} // namespace
+} // namespace kl::test
+
+#include <QAbstractItemDelegate>
+#include <QImage>
+
+namespace kl::test {
+namespace {
+
+TEST(GridViewPreview, NotesShowUnderEachRowAsPlainText)
+{
+    Grid g; // "Note" is column 2
+    ui::GridView* gv = ui::GridView::of(g.view);
+    QAbstractItemDelegate* plain = g.view->itemDelegate();
+    const int height = g.view->verticalHeader()->defaultSectionSize();
+    gv->setPreviewColumn([] { return 2; });
+    EXPECT_EQ(gv->previewText(0), QString()); // off
+    gv->setPreview(true);
+    EXPECT_NE(g.view->itemDelegate(), plain);
+    EXPECT_GT(g.view->verticalHeader()->defaultSectionSize(), height);
+    EXPECT_EQ(gv->previewText(1), QStringLiteral("a b"));
+    EXPECT_EQ(gv->previewText(7), QString());
+    // Drawn without a fault, rich-text-looking data included.
+    g.model.item(2, 2)->setText(QStringLiteral("<img src=\"file:///etc/passwd\">"));
+    g.splitter.resize(400, 300);
+    EXPECT_FALSE(g.splitter.grab().isNull());
+    EXPECT_EQ(gv->previewText(2), QStringLiteral("<img src=\"file:///etc/passwd\">"));
+    gv->setPreview(false);
+    EXPECT_EQ(g.view->itemDelegate(), plain);
+    EXPECT_EQ(g.view->verticalHeader()->defaultSectionSize(), height);
+    EXPECT_EQ(gv->previewText(1), QString());
+    // No preview column: the switch still holds, nothing is drawn.
+    gv->setPreviewColumn([] { return -1; });
+    gv->setPreview(true);
+    EXPECT_TRUE(gv->preview());
+    EXPECT_EQ(gv->previewText(1), QString());
+}
+
+} // namespace
+} // namespace kl::test
+
+namespace kl::test {
+namespace {
+
+TEST(GridViewGroups, GroupingRestoredBeforeTheListOpensIsAppliedWhenItDoes)
+{
+    TempDir dir;
+    Registry::setFileName(dir.file(QStringLiteral("reg.ini")));
+    const QString key = QStringLiteral("SOFTWARE\\KL\\fmMain\\grdLater");
+    {
+        Grouped g;
+        g.gv->setFieldNames([] { return QStringList{QStringLiteral("NAME"), QStringLiteral("PLACE")}; });
+        g.gv->groupBy(1);
+        g.gv->save(key);
+    }
+    QSplitter splitter;
+    auto* view = new QTableView(&splitter);
+    ui::GridView* gv = ui::GridView::of(view);
+    gv->setFieldNames([] { return QStringList{QStringLiteral("NAME"), QStringLiteral("PLACE")}; });
+    gv->restore(key);
+    EXPECT_EQ(gv->groupColumn(), -1); // no columns yet
+    QStandardItemModel model(0, 2);
+    model.appendRow({new QStandardItem(QStringLiteral("Ann")), new QStandardItem(QStringLiteral("Riga"))});
+    view->setModel(&model);
+    gv->watchModel();
+    EXPECT_EQ(gv->groupColumn(), 1);
+    // The new model is watched: the groups follow its rows.
+    model.appendRow({new QStandardItem(QStringLiteral("Bob")), new QStandardItem(QStringLiteral("Oslo"))});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gv->groupTree()->model()->rowCount(), 2);
+    Registry::setFileName({});
+}
+
+} // namespace
+} // namespace kl::test

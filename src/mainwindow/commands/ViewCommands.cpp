@@ -1,4 +1,6 @@
 #include "mainwindow/commands/ViewCommands.h"
+#include "mainwindow/commands/PanelLayout.h"
+#include "platform/ui/ModalRunner.h"
 
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
@@ -8,13 +10,19 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/BackstageHooks.h"
+#include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonsPage.h"
+#include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/text/Format.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBoxLayout>
+#include <QListView>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -45,7 +53,40 @@ const Toggle kTable[] = {
     {"bnAutoPreview_2", 7, sTableAutoPreview, true},
 };
 
+// The layout key of each page's list under "SOFTWARE\KL\fmMain", where its
+// columns and table settings are kept together.
+const std::pair<const char*, const char*> kLayoutKeys[] = {
+    {"grdFam", "grdFamTableView_V3"},         {"grdEven", "grdEvenTableView_V4"},
+    {"grdDoc", "grdDocTableView"},            {"grdSour", "grdSourTableView_V1"},
+    {"grdRepo", "grdRepoTableView_V4"},       {"grdEvenType", "grdEvenTypeTableView"},
+    {"grdDyna", "grdDynaTableView_V2"},       {"grdReward", "grdRewardTableView"},
+    {"grdCemetery", "grdCemeteryTableView"},  {"grdChurch", "grdChurchTableView"},
+    {"grdTask", "grdTaskTableView_V2"},
+};
+
+// The dataset field of each column of a page's list, for its column sub-keys.
+QStringList fieldsOf(const QTableView* grid)
+{
+    QStringList out;
+    const auto* m = qobject_cast<const db::DatasetModel*>(grid->model());
+    for (int c = 0; m && m->dataset() && c < m->columnCount(); ++c) {
+        const int field = m->fieldOfColumn(c);
+        out << (field >= 0 ? m->dataset()->fieldDef(field).name : QString::number(c));
+    }
+    return out;
+}
+
 } // namespace
+
+QString ViewCommands::layoutKey(const QTableView* grid) const
+{
+    if (grid == w_.grdPers)
+        return kMainKey + QStringLiteral("\\grdPersTableViewV2_%1").arg(w_.fProjectID);
+    for (const auto& [name, key] : kLayoutKeys)
+        if (grid->objectName() == QLatin1String(name))
+            return kMainKey + QLatin1Char('\\') + QString::fromLatin1(key);
+    return kMainKey + QLatin1Char('\\') + grid->objectName();
+}
 
 void ExtendGridHeaderMenu(QMenu* menu, QAbstractItemView* view)
 {
@@ -74,6 +115,7 @@ ViewCommands::ViewCommands(TfmMain& window)
     tableMenu->setObjectName(QStringLiteral("bnSetupTableMenu"));
     for (const Toggle& t : kTable) {
         QAction* a = tableMenu->addAction(GetUIString(t.caption));
+        captions_.append({a, t.caption});
         a->setObjectName(QString::fromLatin1(t.name));
         a->setCheckable(t.checkable);
         const int tag = t.tag;
@@ -82,11 +124,13 @@ ViewCommands::ViewCommands(TfmMain& window)
             tableMenu->addSeparator();
     }
     QMenu* lines = tableMenu->addMenu(GetUIString(sTableGroupGrid));
+    captions_.append({lines->menuAction(), sTableGroupGrid});
     linesGroup = new QActionGroup(lines);
     const char* const lineNames[] = {"bnGridFull", "bnGridHorz", "bnGridVert", "bnGridNone"};
     const LocRes lineCaptions[] = {sTableGridFull, sTableGridHorz, sTableGridVert, sTableGridNone};
     for (int i = 0; i < 4; ++i) {
         QAction* a = lines->addAction(GetUIString(lineCaptions[i]));
+        captions_.append({a, lineCaptions[i]});
         a->setObjectName(QString::fromLatin1(lineNames[i]));
         a->setCheckable(true);
         linesGroup->addAction(a);
@@ -102,6 +146,7 @@ ViewCommands::ViewCommands(TfmMain& window)
     const int infoTags[] = {1, 4, 5};
     for (int i = 0; i < 3; ++i) {
         QAction* a = infoMenu->addAction(GetUIString(infoCaptions[i]));
+        captions_.append({a, infoCaptions[i]});
         a->setObjectName(QString::fromLatin1(infoNames[i]));
         a->setCheckable(true);
         infoGroup->addAction(a);
@@ -110,9 +155,26 @@ ViewCommands::ViewCommands(TfmMain& window)
     }
     infoMenu->addSeparator();
     QAction* customize = infoMenu->addAction(GetUIString(sCustomizeLayout));
+    captions_.append({customize, sCustomizeLayout});
     customize->setObjectName(QStringLiteral("bnInfoSetup"));
-    customize->setEnabled(false); // the panels' layout editor comes with the page classes
+    connect(customize, &QAction::triggered, this, [this] { bnInfoSetupClick(); });
     w_.action(QStringLiteral("bnSetupInfo"))->setMenu(infoMenu);
+
+    cardMenu = new QMenu(&window);
+    cardMenu->setObjectName(QStringLiteral("bnSetupCardMenu"));
+    listGroup = new QActionGroup(cardMenu);
+    const char* const listNames[] = {"bnListLeft", "bnListRight", "bnListHide"};
+    const LocRes listCaptions[] = {sInfoPanelPositionLeft, sInfoPanelPositionRight, sShowPhoto2};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = cardMenu->addAction(GetUIString(listCaptions[i]));
+        captions_.append({a, listCaptions[i]});
+        a->setObjectName(QString::fromLatin1(listNames[i]));
+        a->setCheckable(true);
+        listGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { bnListLeftClick(i + 1); });
+    }
+    if (QAction* card = w_.action(QStringLiteral("bnSetupCard")))
+        card->setMenu(cardMenu);
 
     // The lists: table settings attached, popup menus with refresh and save as,
     // the header menu with the auto-width command.
@@ -120,7 +182,18 @@ ViewCommands::ViewCommands(TfmMain& window)
         QTableView* grid = it->grid;
         if (!grid)
             continue;
-        ui::GridView::of(grid);
+        ui::GridView* g = ui::GridView::of(grid);
+        if (grid != w_.grdPers)
+            g->setFieldNames([grid] { return fieldsOf(grid); });
+        // The preview row shows the record's notes; a page's model may come later.
+        g->setPreviewColumn([this, grid] {
+            if (grid == w_.grdPers)
+                return w_.persModel->columnOfField(QStringLiteral("NOTES"));
+            for (const RecordPage& p : std::as_const(w_.pages))
+                if (p.grid == grid && p.model && p.grid->model() == p.model)
+                    return p.model->columnOfField(QStringLiteral("NOTES"));
+            return -1;
+        });
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this,
                 [this, grid](const QPoint& at) { popup(grid, grid->viewport()->mapToGlobal(at)); });
@@ -141,6 +214,13 @@ ViewCommands::ViewCommands(TfmMain& window)
         if (a)
             connect(a, &QAction::triggered, this, [this] { bnPrintDynaClick(); });
     }
+}
+
+void ViewCommands::localize()
+{
+    for (const auto& [action, caption] : std::as_const(captions_))
+        if (action)
+            action->setText(GetUIString(caption));
 }
 
 RecordPage* ViewCommands::currentPage() const
@@ -210,8 +290,8 @@ void ViewCommands::bnGroupByClick(int tag, bool down)
         chooser.exec(grid->mapToGlobal(QPoint(0, 0)));
         break;
     }
-    case 9:
-    case 10: break; // no group rows to fold while the list is not grouped
+    case 9: g->collapseAll(); break;
+    case 10: g->expandAll(); break;
     case 11: g->setFindPanel(down); break;
     default: break;
     }
@@ -236,8 +316,84 @@ void ViewCommands::bnInfoPanelBottomClick(int tag)
     p->splitter->insertWidget(tag == 4 ? 0 : 1, p->panel);
 }
 
+QWidget* ViewCommands::infoLayout() const
+{
+    const int page = w_.pcMain->currentIndex();
+    if (page == TfmMain::pgTodo)
+        return nullptr;
+    if (page == TfmMain::pgPers && w_.persPage && w_.pcPers->currentIndex() == 1)
+        return w_.persPage->lcPersCard;
+    if (page == TfmMain::pgFam && w_.famPage && w_.pcFam->currentIndex() == 1)
+        return w_.famPage->lcFamCard;
+    RecordPage* p = currentPage();
+    return p ? p->panel : nullptr;
+}
+
 void ViewCommands::bnInfoSetupClick()
 {
+    QWidget* panel = infoLayout();
+    const QString key = panel ? panelLayoutKey(panel->objectName()) : QString();
+    if (key.isEmpty())
+        return;
+    TfmLayoutCustomize dlg(panelItems(panel), &w_);
+    if (ui::execModal(dlg) != QDialog::Accepted)
+        return;
+    applyPanelItems(panel, dlg.items());
+    savePanelLayout(panel, key);
+}
+
+namespace {
+
+struct SideList {
+    QWidget* list = nullptr;
+    QWidget* card = nullptr;
+    QString held;
+};
+
+SideList sideList(const TfmMain& w, int page)
+{
+    if (page == TfmMain::pgPers && w.persPage)
+        return {w.persPage->grdPers2, w.persPage->lcPersCard, QStringLiteral("gbPersList_Align")};
+    if (page == TfmMain::pgFam && w.famPage)
+        return {w.famPage->grdFam2, w.famPage->lcFamCard, QStringLiteral("gbFamsList_Align")};
+    return {};
+}
+
+void placeSideList(const SideList& s, int tag)
+{
+    if (tag == 3) {
+        s.list->setVisible(false);
+        return;
+    }
+    if (auto* row = qobject_cast<QBoxLayout*>(s.card->parentWidget()->layout())) {
+        const int stretch = row->stretch(row->indexOf(s.list));
+        row->removeWidget(s.list);
+        const int at = row->indexOf(s.card);
+        row->insertWidget(tag == 2 ? at + 1 : at, s.list, stretch);
+    }
+    s.list->setVisible(true);
+}
+
+} // namespace
+
+void ViewCommands::bnListLeftClick(int tag)
+{
+    const SideList s = sideList(w_, w_.pcMain->currentIndex());
+    if (!s.list || !s.card || tag < 1 || tag > 3)
+        return;
+    placeSideList(s, tag);
+    w_.heldLayout_.insert(s.held, tag);
+}
+
+int ViewCommands::listAlign(int page) const
+{
+    const SideList s = sideList(w_, page);
+    if (!s.list || !s.card)
+        return 0;
+    if (s.list->isHidden())
+        return 3;
+    const QLayout* row = s.card->parentWidget()->layout();
+    return row && row->indexOf(s.list) < row->indexOf(s.card) ? 1 : 2;
 }
 
 void ViewCommands::bnRefreshPersClick()
@@ -346,6 +502,8 @@ void ViewCommands::UpdateRibbonForPage(int page, int kind)
         set("bnAutoPreview_2", g->preview());
         linesGroup->actions().at(g->gridLines())->setChecked(true);
     }
+    if (const int align = listAlign(w_.pcMain->currentIndex()))
+        listGroup->actions().at(align - 1)->setChecked(true);
     if (p && p->panel && p->splitter) {
         const int which = p->panel->isHidden() ? 2 : p->splitter->indexOf(p->panel) == 0 ? 1 : 0;
         infoGroup->actions().at(which)->setChecked(true);
@@ -354,18 +512,36 @@ void ViewCommands::UpdateRibbonForPage(int page, int kind)
 
 void ViewCommands::restoreGrids()
 {
+    // The record panels' items, where the user arranged them.
+    QList<QWidget*> panels;
+    for (const RecordPage& p : std::as_const(w_.pages))
+        panels << p.panel;
+    if (w_.persPage)
+        panels << w_.persPage->lcPersCard;
+    if (w_.famPage)
+        panels << w_.famPage->lcFamCard;
+    for (QWidget* panel : std::as_const(panels))
+        if (panel && !panelLayoutKey(panel->objectName()).isEmpty())
+            restorePanelLayout(panel, panelLayoutKey(panel->objectName()));
+    // The side lists beside the cards stand where they stood.
+    for (const int page : {int(TfmMain::pgPers), int(TfmMain::pgFam)}) {
+        const SideList s = sideList(w_, page);
+        const int align = w_.heldLayout_.value(s.held).toInt();
+        if (s.list && s.card && align >= 1 && align <= 3)
+            placeSideList(s, align);
+    }
+    // The persons grid follows the project (applyPersonsLayout, savePersonsLayout).
     for (auto it = w_.pages.begin(); it != w_.pages.end(); ++it)
-        if (it->grid)
-            ui::GridView::of(it->grid)->restore(kMainKey + QLatin1Char('\\') + it->grid->objectName(),
-                                                it->grid != w_.grdPers);
+        if (it->grid && it->grid != w_.grdPers)
+            ui::GridView::of(it->grid)->restore(layoutKey(it->grid), true);
 }
 
 void ViewCommands::saveGrids() const
 {
     for (auto it = w_.pages.cbegin(); it != w_.pages.cend(); ++it)
-        if (it->grid)
+        if (it->grid && it->grid != w_.grdPers)
             if (ui::GridView* g = ui::GridView::find(it->grid))
-                g->save(kMainKey + QLatin1Char('\\') + it->grid->objectName(), it->grid != w_.grdPers);
+                g->save(layoutKey(it->grid), true);
 }
 
 void ViewCommands::popup(QTableView* grid, const QPoint& at)

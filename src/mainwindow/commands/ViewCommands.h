@@ -1,12 +1,19 @@
 #pragma once
 
 #include <QObject>
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 
+#include "common/strings/LocRes.h"
+
 class QAbstractItemView;
+class QAction;
 class QActionGroup;
 class QMenu;
 class QTableView;
+class QWidget;
 
 namespace kl {
 
@@ -34,7 +41,16 @@ public:
     void bnGroupByClick(int tag, bool down);
     void bnGridFullClick(int tag);
     void bnInfoPanelBottomClick(int tag);
+    // Opens the item list of the page's info panel (the card layout while the
+    // persons or families page shows cards); the result is kept at once.
     void bnInfoSetupClick();
+    // The layout that command arranges (nullptr on the tasks page).
+    QWidget* infoLayout() const;
+    // The list beside the card on the persons and families pages: left (1),
+    // right (2) or hidden (3); kept as "gbPersList_Align", "gbFamsList_Align".
+    void bnListLeftClick(int tag);
+    // 1 left, 2 right, 3 hidden; 0 on a page without a side list.
+    int listAlign(int page) const;
     void bnRefreshPersClick();
     // Writes the current list to a file chosen in the save dialog.
     void bnSaveAsDynaClick();
@@ -45,7 +61,8 @@ public:
     // The report code of a page ("" when the page prints nothing).
     static QString printCode(int page, int kind);
 
-    // Table settings of every grid under "SOFTWARE\KL\fmMain\<grid>".
+    // Table settings of every grid in its layout key (layoutKey), beside its columns.
+    QString layoutKey(const QTableView* grid) const;
     void restoreGrids();
     void saveGrids() const;
 
@@ -53,8 +70,14 @@ public:
     QMenu* infoMenu;
     QActionGroup* linesGroup;
     QActionGroup* infoGroup;
+    QMenu* cardMenu;
+    QActionGroup* listGroup;
+
+    // Captions of the menus' commands in the current language.
+    void localize();
 
 private:
+    QList<QPair<QPointer<QAction>, LocRes>> captions_;
     void popup(QTableView* grid, const QPoint& at);
     TfmMain& w_;
     bool updating_ = false;

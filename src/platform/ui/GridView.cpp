@@ -8,6 +8,14 @@
 
 #include <QAbstractItemModel>
 #include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QMap>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -53,7 +61,66 @@ QString htmlEscape(const QString& s)
     return s.toHtmlEscaped();
 }
 
+// Lines of notes under each row while the preview is on.
+constexpr int kPreviewLines = 2;
+
+int previewHeight(const QWidget* view)
+{
+    return view->fontMetrics().lineSpacing() * kPreviewLines + 4;
+}
+
 } // namespace
+
+// Draws each cell in the upper part of its row through the view's own
+// delegate, and its slice of the row-wide preview text below it.
+class PreviewDelegate : public QStyledItemDelegate {
+public:
+    PreviewDelegate(GridView* grid, QAbstractItemDelegate* inner)
+        : QStyledItemDelegate(grid)
+        , grid_(grid)
+        , inner_(inner)
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QTableView* view = grid_->view();
+        const int extra = previewHeight(view);
+        QStyleOptionViewItem cell(option);
+        cell.rect.setHeight(std::max(0, option.rect.height() - extra));
+        if (inner_)
+            inner_->paint(painter, cell, index);
+        else
+            QStyledItemDelegate::paint(painter, cell, index);
+        const QString text = grid_->previewText(index.row());
+        if (text.isEmpty())
+            return;
+        const QRect area(option.rect.left(), option.rect.bottom() - extra + 1, option.rect.width(), extra);
+        const QHeaderView* header = view->horizontalHeader();
+        // Laid out once across the whole row; each cell draws the part above it.
+        const QRect line(-header->offset() + 16, area.top() + 2, header->length() - 20, extra - 4);
+        painter->save();
+        painter->setClipRect(area);
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(area, option.palette.brush(QPalette::Highlight));
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Link));
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize s = inner_ ? inner_->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
+        return {s.width(), s.height() + previewHeight(grid_->view())};
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return inner_ ? inner_->createEditor(parent, option, index) : QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+private:
+    GridView* grid_;
+    QPointer<QAbstractItemDelegate> inner_;
+};
 
 GridView* GridView::find(const QTableView* view)
 {
@@ -103,6 +170,37 @@ GridView::GridView(QTableView* view)
     }
     view->setParent(frame_);
     column->addWidget(view, 1);
+    tree_ = new QTreeView(frame_);
+    tree_->setObjectName(QStringLiteral("groupTree"));
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setVisible(false);
+    groups_ = new QStandardItemModel(this);
+    tree_->setModel(groups_);
+    column->addWidget(tree_, 1);
+    // The tree's current row is the view's current row, so the record panel follows it.
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& at) {
+        const QVariant row = at.siblingAtColumn(0).data(Qt::UserRole);
+        if (view_ && view_->model() && row.isValid())
+            view_->setCurrentIndex(view_->model()->index(row.toInt(), std::max(0, view_->currentIndex().column())));
+    });
+    // A double click on a record opens it as the list's own double click does.
+    connect(tree_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& at) {
+        const QVariant row = at.siblingAtColumn(0).data(Qt::UserRole);
+        if (view_ && view_->model() && row.isValid())
+            Q_EMIT view_->doubleClicked(view_->model()->index(row.toInt(), std::max(0, view_->currentIndex().column())));
+    });
+    // A column header dropped on the group-by strip groups by that column.
+    view->horizontalHeader()->viewport()->installEventFilter(this);
+    auto* stripRow = new QHBoxLayout(groupStrip_);
+    stripRow->setContentsMargins(4, 2, 4, 2);
+    stripRow->addStretch(1);
+    auto* ungroup = new QToolButton(groupStrip_);
+    ungroup->setObjectName(QStringLiteral("ungroup"));
+    ungroup->setText(QStringLiteral("\u00D7"));
+    ungroup->setAutoRaise(true);
+    ungroup->setVisible(false);
+    connect(ungroup, &QToolButton::clicked, this, [this] { groupBy(-1); });
+    stripRow->addWidget(ungroup);
     footerRow_ = new QWidget(frame_);
     auto* row = new QHBoxLayout(footerRow_);
     row->setContentsMargins(2, 0, 2, 0);
@@ -127,12 +225,70 @@ GridView::GridView(QTableView* view)
     footerRow_->setVisible(false);
     column->addWidget(footerRow_);
     frame_->show();
-    if (QAbstractItemModel* m = view->model()) {
-        connect(m, &QAbstractItemModel::modelReset, this, [this] { applyFind(); });
-        connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateFooter(); });
-        connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { updateFooter(); });
-    }
+    watchModel();
     updateFooter();
+}
+
+void GridView::watchModel()
+{
+    QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    if (m != watched_) {
+        if (watched_)
+            disconnect(watched_, nullptr, this, nullptr);
+        watched_ = m;
+        if (m) {
+            connect(m, &QAbstractItemModel::modelReset, this, [this] { applyPendingGroup(); applyFind(); });
+            connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateFooter(); scheduleRebuild(); });
+            connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { updateFooter(); scheduleRebuild(); });
+            connect(m, &QAbstractItemModel::dataChanged, this, [this] { scheduleRebuild(); });
+        }
+    }
+    QItemSelectionModel* sel = view_ ? view_->selectionModel() : nullptr;
+    if (sel != watchedSelection_) {
+        if (watchedSelection_)
+            disconnect(watchedSelection_, nullptr, this, nullptr);
+        watchedSelection_ = sel;
+        // The group row of the list's current record opens on it.
+        if (sel)
+            connect(sel, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& at) {
+                if (groupColumn_ < 0 || !at.isValid())
+                    return;
+                const QModelIndex item = treeRows_.value(at.row());
+                if (item.isValid() && tree_->currentIndex().siblingAtColumn(0) != item) {
+                    tree_->setCurrentIndex(item);
+                    tree_->scrollTo(item);
+                }
+            });
+    }
+    applyPendingGroup();
+    if (find_->text().isEmpty())
+        updateFooter();
+    else
+        applyFind();
+}
+
+QStringList GridView::columnNames(const QStringList& given) const
+{
+    if (!given.isEmpty())
+        return given;
+    return fieldNames_ ? fieldNames_() : QStringList();
+}
+
+void GridView::applyPendingGroup()
+{
+    const QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    if (pendingGroupKey_.isEmpty() || !m || m->columnCount() == 0)
+        return;
+    const QString key = std::exchange(pendingGroupKey_, QString());
+    const QStringList fields = columnNames(pendingFields_);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        Registry column;
+        if (column.openKey(key + QLatin1Char('\\') + fields.value(c, QString::number(c)), false) &&
+            column.readInteger(QStringLiteral("GroupIndex"), -1) == 0) {
+            groupBy(c);
+            return;
+        }
+    }
 }
 
 bool GridView::indicator() const
@@ -184,7 +340,33 @@ void GridView::setNavigator(bool on)
 
 void GridView::setPreview(bool on)
 {
+    if (on == preview_ || !view_)
+        return;
     preview_ = on;
+    QHeaderView* rows = view_->verticalHeader();
+    if (on) {
+        plainDelegate_ = view_->itemDelegate();
+        plainRowHeight_ = rows->defaultSectionSize();
+        previewDelegate_ = new PreviewDelegate(this, plainDelegate_);
+        view_->setItemDelegate(previewDelegate_);
+        rows->setDefaultSectionSize(plainRowHeight_ + previewHeight(view_));
+    } else {
+        view_->setItemDelegate(plainDelegate_);
+        delete previewDelegate_;
+        previewDelegate_ = nullptr;
+        rows->setDefaultSectionSize(plainRowHeight_);
+    }
+    view_->viewport()->update();
+}
+
+QString GridView::previewText(int row) const
+{
+    const QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    const int column = previewColumn_ ? previewColumn_() : -1;
+    if (!preview_ || !m || column < 0 || column >= m->columnCount() || row < 0 || row >= m->rowCount())
+        return {};
+    // One paragraph: line breaks of the notes would only cut the preview short.
+    return cellText(m, row, column).simplified();
 }
 
 void GridView::setFindPanel(bool on)
@@ -253,6 +435,134 @@ void GridView::applyFind()
         view_->setRowHidden(r, !show);
     }
     updateFooter();
+    rebuildGroups();
+}
+
+bool GridView::groupBy(int column)
+{
+    QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    if (!m || column < 0 || column >= m->columnCount()) {
+        groupColumn_ = -1;
+    } else {
+        // A paged list loads its pages up to the bound, never beyond it.
+        while (m->canFetchMore({}) && m->rowCount() <= kMaxGroupedRows)
+            m->fetchMore({});
+        if (m->rowCount() > kMaxGroupedRows || m->canFetchMore({})) {
+            Q_EMIT groupingRefused(m->rowCount());
+            return false;
+        }
+        groupColumn_ = column;
+    }
+    view_->setVisible(groupColumn_ < 0);
+    tree_->setVisible(groupColumn_ >= 0);
+    rebuildGroups();
+    updateStrip();
+    return true;
+}
+
+void GridView::updateStrip()
+{
+    const QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    groupStrip_->setText(groupColumn_ >= 0 && m ? QStringLiteral("  ") + m->headerData(groupColumn_, Qt::Horizontal).toString()
+                                                : QString());
+    if (auto* b = groupStrip_->findChild<QToolButton*>(QStringLiteral("ungroup")))
+        b->setVisible(groupColumn_ >= 0);
+}
+
+void GridView::scheduleRebuild()
+{
+    // Many changes in a row (a reload, cells computed late) rebuild the groups once.
+    if (groupColumn_ < 0 || rebuildPending_)
+        return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildPending_)
+            rebuildGroups();
+    });
+}
+
+void GridView::rebuildGroups()
+{
+    rebuildPending_ = false;
+    treeRows_.clear();
+    if (!groups_ || groupColumn_ < 0)
+        return;
+    const QAbstractItemModel* m = view_ ? view_->model() : nullptr;
+    groups_->clear();
+    if (!m || groupColumn_ >= m->columnCount())
+        return;
+    if (m->rowCount() > kMaxGroupedRows) {
+        // The list grew past the bound on a reload: it is shown plain again.
+        const int rows = m->rowCount();
+        groupBy(-1);
+        Q_EMIT groupingRefused(rows);
+        return;
+    }
+    std::optional<WaitScope> wait;
+    if (m->rowCount() > 5000)
+        wait.emplace();
+    const QList<int> columns = visibleColumns(view_);
+    QStringList titles;
+    for (int c : columns)
+        titles << m->headerData(c, Qt::Horizontal).toString();
+    groups_->setHorizontalHeaderLabels(titles);
+    const QString caption = m->headerData(groupColumn_, Qt::Horizontal).toString();
+    QMap<QString, QList<QList<QStandardItem*>>> byValue;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (view_->isRowHidden(r))
+            continue;
+        QList<QStandardItem*> items;
+        for (int c : columns) {
+            auto* item = new QStandardItem(cellText(m, r, c));
+            item->setEditable(false);
+            items << item;
+        }
+        if (items.isEmpty())
+            items << new QStandardItem;
+        items.first()->setData(r, Qt::UserRole);
+        byValue[cellText(m, r, groupColumn_)] << items;
+    }
+    for (auto it = byValue.begin(); it != byValue.end(); ++it) {
+        auto* group = new QStandardItem(QStringLiteral("%1: %2 (%3)").arg(caption, it.key()).arg(it.value().size()));
+        group->setEditable(false);
+        for (const QList<QStandardItem*>& row : it.value())
+            group->appendRow(row);
+        groups_->appendRow(group);
+        for (int i = 0; i < group->rowCount(); ++i)
+            treeRows_.insert(group->child(i)->data(Qt::UserRole).toInt(), QPersistentModelIndex(group->child(i)->index()));
+        tree_->setFirstColumnSpanned(groups_->rowCount() - 1, QModelIndex(), true);
+    }
+    tree_->expandAll();
+}
+
+void GridView::collapseAll()
+{
+    if (tree_)
+        tree_->collapseAll();
+}
+
+void GridView::expandAll()
+{
+    if (tree_)
+        tree_->expandAll();
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (view_ && watched == view_->horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            pressedSection_ = view_->horizontalHeader()->logicalIndexAt(e->position().toPoint());
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const int section = pressedSection_;
+            pressedSection_ = -1;
+            if (section >= 0 && groupByBox_ && groupStrip_->isVisible() &&
+                groupStrip_->rect().contains(groupStrip_->mapFromGlobal(e->globalPosition().toPoint())))
+                groupBy(section);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void GridView::updateFooter()
@@ -285,8 +595,16 @@ void GridView::moveCurrent(int to)
         view_->setCurrentIndex(m->index(target, std::max(0, view_->currentIndex().column())));
 }
 
-void GridView::save(const QString& keyPath, bool withListSwitches) const
+void GridView::save(const QString& keyPath, bool withListSwitches, const QStringList& fields) const
 {
+    const QStringList names = columnNames(fields);
+    if (const QAbstractItemModel* m = view_ ? view_->model() : nullptr) {
+        for (int c = 0; c < m->columnCount(); ++c) {
+            Registry column;
+            column.openKey(keyPath + QLatin1Char('\\') + names.value(c, QString::number(c)), true);
+            column.writeInteger(QStringLiteral("GroupIndex"), c == groupColumn_ ? 0 : -1);
+        }
+    }
     Registry reg;
     reg.openKey(keyPath, true);
     reg.writeBool(QStringLiteral("GroupByBox"), groupByBox_);
@@ -303,11 +621,17 @@ void GridView::save(const QString& keyPath, bool withListSwitches) const
     reg.closeKey();
 }
 
-void GridView::restore(const QString& keyPath, bool withListSwitches)
+void GridView::restore(const QString& keyPath, bool withListSwitches, const QStringList& fields)
 {
     Registry reg;
     if (!reg.openKey(keyPath, false))
         return;
+    // A list without columns yet (its query opens later) is grouped when they come.
+    if (groupColumn_ >= 0)
+        groupBy(-1);
+    pendingGroupKey_ = keyPath;
+    pendingFields_ = fields;
+    applyPendingGroup();
     setGroupByBox(reg.readBool(QStringLiteral("GroupByBox"), false));
     setIndicator(reg.readBool(QStringLiteral("Indicator"), false));
     setFooter(reg.readBool(QStringLiteral("Footer"), false));

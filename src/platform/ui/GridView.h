@@ -1,15 +1,22 @@
 #pragma once
 
 #include <QObject>
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class QAbstractItemDelegate;
+class QItemSelectionModel;
 class QLabel;
 class QLineEdit;
 #include <QTableView>
+class QStandardItemModel;
 class QToolButton;
+class QTreeView;
 class QWidget;
 
 namespace kl::ui {
@@ -47,7 +54,21 @@ public:
     void setFooter(bool on);
     void setHeader(bool on);
     void setNavigator(bool on);
+    // The preview row: while on, the text of the preview column (NOTES in the
+    // pages' lists) is drawn as plain text under each row, across the row.
     void setPreview(bool on);
+    // Which logical column the preview row shows (-1: none), asked whenever
+    // it is drawn, since a list's columns may change when it is reopened.
+    void setPreviewColumn(std::function<int()> column) { previewColumn_ = std::move(column); }
+    // The field of each logical column, for the column sub-keys of save and
+    // restore when they are given none.
+    void setFieldNames(std::function<QStringList()> names) { fieldNames_ = std::move(names); }
+    // Call after the view's model was replaced: the footer, the find filter
+    // and the groups follow the new model, and a grouping restored before the
+    // list had columns is applied.
+    void watchModel();
+    // The text the preview row of `row` shows ("" while the preview is off).
+    QString previewText(int row) const;
     void setFindPanel(bool on);
     void setColumnAutoWidth(bool on);
     void setGridLines(GridLines lines);
@@ -59,18 +80,48 @@ public:
     // Rows shown (the find filter applied), for the footer and the exports.
     int visibleRowCount() const;
 
+    // Grouping reads the shown text of every row, so a list longer than this
+    // is not grouped (a paged list would have to load every page at once).
+    static constexpr int kMaxGroupedRows = 20000;
+    // Groups the rows by the shown text of `column` (a logical column; -1
+    // ungroups): while grouped, a tree of group rows ("<column>: <value>
+    // (<count>)"), each folding its rows, stands in the view's place and its
+    // current row moves the view's current row. Dropping a column header on
+    // the group-by strip groups by that column. False, with groupingRefused,
+    // when the list has more than kMaxGroupedRows rows.
+    bool groupBy(int column);
+    int groupColumn() const { return groupColumn_; }
+    // The tree shown while grouped (hidden otherwise).
+    QTreeView* groupTree() const { return tree_; }
+    void collapseAll();
+    void expandAll();
+
     // "GroupByBox", "Indicator", "Footer", "Header", "Preview", "GridLines",
-    // "FindPanel", "Navigator", "ColumnAutoWidth" under a Registry key.
+    // "FindPanel", "Navigator", "ColumnAutoWidth" under a Registry key, and
+    // "GroupIndex" (0 grouped, -1 not) in each column's sub-key, named by
+    // `fields` (the field of each logical column; missing: the column number).
     // `withListSwitches` false leaves out "FindPanel", "Navigator" and
     // "ColumnAutoWidth" (a list that keeps them per project elsewhere).
-    void save(const QString& keyPath, bool withListSwitches = true) const;
-    void restore(const QString& keyPath, bool withListSwitches = true);
+    void save(const QString& keyPath, bool withListSwitches = true, const QStringList& fields = {}) const;
+    void restore(const QString& keyPath, bool withListSwitches = true, const QStringList& fields = {});
+
+Q_SIGNALS:
+    // A grouping asked for a list of `rows` rows, more than kMaxGroupedRows.
+    void groupingRefused(int rows);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit GridView(QTableView* view);
     void updateFooter();
     void applyFind();
     void moveCurrent(int to);
+    void rebuildGroups();
+    void scheduleRebuild();
+    void applyPendingGroup();
+    QStringList columnNames(const QStringList& given) const;
+    void updateStrip();
 
     QPointer<QTableView> view_;
     QWidget* frame_ = nullptr;
@@ -85,6 +136,23 @@ private:
     bool preview_ = false;
     bool findPanel_ = false;
     GridLines lines_ = LinesBoth;
+    int groupColumn_ = -1;
+    QTreeView* tree_ = nullptr;
+    QStandardItemModel* groups_ = nullptr;
+    int pressedSection_ = -1;
+    bool rebuildPending_ = false;
+    QPointer<QAbstractItemModel> watched_;
+    QPointer<QItemSelectionModel> watchedSelection_;
+    QString pendingGroupKey_;
+    QStringList pendingFields_;
+    std::function<QStringList()> fieldNames_;
+    // The tree row of each list row while grouped.
+    QHash<int, QPersistentModelIndex> treeRows_;
+    std::function<int()> previewColumn_;
+    QAbstractItemDelegate* previewDelegate_ = nullptr;
+    QAbstractItemDelegate* plainDelegate_ = nullptr;
+    int plainRowHeight_ = 0;
+    friend class PreviewDelegate;
 };
 
 // Writes what a view shows (rows not hidden, visible columns in their visual
