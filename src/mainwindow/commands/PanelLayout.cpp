@@ -30,6 +30,22 @@ const std::pair<const char*, const char*> kPanelKeys[] = {
     {"lcBattle", "LayoutControl_Battle"},
 };
 
+// What the user reads for a panel item: the part of the panel it holds,
+// never the item's internal name.
+QString itemCaption(const QString& name, int position)
+{
+    if (name.contains(QLatin1String("Tree")))
+        return GetUIString(sPanelRelatives);
+    if (name.contains(QLatin1String("Notes")))
+        return GetUIString(sNote);
+    if (name.contains(QLatin1String("Foto")) || name.contains(QLatin1String("Photo")) || name.endsWith(QLatin1String("Item25"))
+        || name.endsWith(QLatin1String("Item15")))
+        return GetUIString(sPhoto);
+    if (name.startsWith(QLatin1String("dxLayoutControl")))
+        return GetUIString(sPersonalData);
+    return GetUIString(sPanelPart).replace(QStringLiteral("%d"), QString::number(position + 1));
+}
+
 } // namespace
 
 QString panelLayoutKey(const QString& panelName)
@@ -115,7 +131,8 @@ TfmLayoutCustomize::TfmLayoutCustomize(const QList<PanelItem>& items, QWidget* p
     lbItems = new QListWidget(this);
     lbItems->setObjectName(QStringLiteral("lbItems"));
     for (const PanelItem& item : items) {
-        auto* li = new QListWidgetItem(item.name, lbItems);
+        auto* li = new QListWidgetItem(itemCaption(item.name, lbItems->count()), lbItems);
+        li->setData(Qt::UserRole, item.name);
         li->setFlags(li->flags() | Qt::ItemIsUserCheckable);
         li->setCheckState(item.visible ? Qt::Checked : Qt::Unchecked);
     }
@@ -144,7 +161,7 @@ QList<PanelItem> TfmLayoutCustomize::items() const
 {
     QList<PanelItem> out;
     for (int i = 0; i < lbItems->count(); ++i)
-        out.append({lbItems->item(i)->text(), lbItems->item(i)->checkState() == Qt::Checked});
+        out.append({lbItems->item(i)->data(Qt::UserRole).toString(), lbItems->item(i)->checkState() == Qt::Checked});
     return out;
 }
 
