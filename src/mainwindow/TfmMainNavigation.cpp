@@ -1,5 +1,6 @@
 // Navigation groups, pages, ribbon tabs and page shortcuts of the main window.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/commands/ViewCommands.h"
 
 #include "mainwindow/pages/FamiliesPage.h"
@@ -230,6 +231,7 @@ void TfmMain::dxNavBarActiveGroupChanged()
             grdPers->setCurrentIndex(persModel->index(0, 0));
         UpdateRibbonForPage(pgPers, 9, pcPers->currentIndex());
         updatePersonsHeader();
+        tlFavPers->reload();
         break;
     }
     case grpFam: {
@@ -237,6 +239,7 @@ void TfmMain::dxNavBarActiveGroupChanged()
         UpdateRibbonForPage(pgFam, 9, pcFam->currentIndex());
         famPage->open();
         famPage->dsFamDataChange(true);
+        tlFavFam->reload();
         break;
     }
     case grpEven: {

@@ -12,6 +12,7 @@
 #include "database/relations/RelationEditors.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/pages/FamiliesModel.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Statement.h"
@@ -460,8 +461,10 @@ void FamiliesPage::bnFamAddFavoritClick()
     const int id = currentId();
     if (id < 0 || !dmMain)
         return;
-    ToggleFavorite(*dmMain, FavKind::Fam, id, -1);
+    ToggleFavorite(*dmMain, FavKind::Fam, id, main_.tlFavFam ? main_.tlFavFam->currentFavId() : -1);
     refreshFamilies(id);
+    if (main_.tlFavFam)
+        main_.tlFavFam->reload();
 }
 
 } // namespace kl

@@ -13,6 +13,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/FavouritesTree.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -437,8 +438,10 @@ void PersonsPage::bnPersAddFavoritClick()
     const int id = currentId();
     if (id < 0)
         return;
-    ToggleFavorite(*dmMain, FavKind::Pers, id, -1);
+    ToggleFavorite(*dmMain, FavKind::Pers, id, main_.tlFavPers ? main_.tlFavPers->currentFavId() : -1);
     refreshPersons(id);
+    if (main_.tlFavPers)
+        main_.tlFavPers->reload();
 }
 
 void PersonsPage::bnSetTwinsClick()
