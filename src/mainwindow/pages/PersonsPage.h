@@ -24,6 +24,7 @@ namespace kl {
 struct RelativeCommands;
 struct UnlinkRow;
 class PersonPanelView;
+class PersonNamesCitations;
 class PersonsModel;
 class TfmMain;
 struct NewRelativeEntry;
@@ -119,6 +120,8 @@ public:
     QToolButton* bnPrevPhoto = nullptr;
     QToolButton* bnNextPhoto = nullptr;
     QTreeView* tlFamily = nullptr;
+    // The names and citations panels of the table layout.
+    PersonNamesCitations* tcPersNames = nullptr;
     QMenu* pmFamily = nullptr;
     QWidget* lcPersItem25 = nullptr;           // the photo's place in the table layout
     QWidget* dxLayoutControl3Item15 = nullptr;  // ... in the card layout
