@@ -154,6 +154,8 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     main_.registerAction(unlinkChild);
     connect(unlinkChild, &QAction::triggered, this,
             [this] { QTimer::singleShot(0, this, [this] { bnFamUnlinkChildClick(); }); });
+    buildChildCommands();
+    connect(grdFamChldDBTableView1, &QListWidget::currentRowChanged, this, [this] { updateChildCommands(); });
     connect(grdFamChldDBTableView1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const int pers = item->data(Qt::UserRole + 1).toInt();
         main_.SwitchMainPage(TfmMain::pgPers);
@@ -421,8 +423,10 @@ namespace kl {
 void FamiliesPage::fillChildren(int famId)
 {
     grdFamChldDBTableView1->clear();
-    if (famId <= 0)
+    if (famId <= 0) {
+        updateChildCommands();
         return;
+    }
     db::Statement st(dmMain->ADOConnection,
                      QStringLiteral("SELECT C.CHILD_ID, C.PERS_ID, P.DISPLAY_NAME FROM CHILD AS C INNER JOIN PERS AS P "
                                     "ON P.PERS_ID = C.PERS_ID WHERE C.FAM_ID = ? ORDER BY C.CHILD_ID"));
@@ -434,6 +438,7 @@ void FamiliesPage::fillChildren(int famId)
     }
     if (grdFamChldDBTableView1->count() > 0)
         grdFamChldDBTableView1->setCurrentRow(0);
+    updateChildCommands();
 }
 
 void FamiliesPage::bnFamUnlinkChildClick()

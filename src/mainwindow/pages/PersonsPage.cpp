@@ -315,6 +315,8 @@ void PersonsPage::updateCommands(bool hasPerson)
     act(QStringLiteral("bnNewPerson"))->setEnabled(static_cast<bool>(host.ShowPers));
     act(QStringLiteral("bnEditPerson"))->setEnabled(hasPerson && host.ShowPers);
     act(QStringLiteral("bnDelPerson"))->setEnabled(hasPerson && host.DeletePers);
+    if (QAction* gotoFam = main_.action(QStringLiteral("bnGotoFam")))
+        gotoFam->setEnabled(hasPerson);
     act(QStringLiteral("bnGraphsPerson"))->setEnabled(hasPerson && host.ShowTree);
     act(QStringLiteral("bnReportsPerson"))->setEnabled(hasPerson && host.ShowPreview);
     act(QStringLiteral("bnFind"))->setEnabled(static_cast<bool>(host.ShowFind));

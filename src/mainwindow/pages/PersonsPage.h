@@ -82,6 +82,12 @@ public:
     void bnNewPersonClick();
     void bnEditPersonClick();
     void bnDelPersonClick();
+    // The delete question for a person (task dialog with the counts of
+    // related families, events and documents under "More"); true on Yes.
+    static bool askDeletePerson(int persId, const QString& name, QWidget* parent);
+    // Shows the current person's first family (as wife for a woman) on the
+    // families page; nothing when the person has none.
+    void bnGotoFamClick();
     void bnPrevClick();
     void bnNextClick();
     void bnGraphsPersonClick(int kind);
