@@ -10,9 +10,14 @@
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/SideBar.h"
+#include "common/strings/Localizer.h"
+#include "mainwindow/pages/PersonNamesCitations.h"
 #include "platform/ui/TaskDialog.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QToolButton>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
@@ -188,6 +193,31 @@ TEST_F(FamilyChildren, GoToFamilyTakesTheWifesFamilyForAWoman)
     ASSERT_TRUE(w->persPage->locate(id("Emily")));
     w->persPage->bnGotoFamClick();
     EXPECT_EQ(w->dxNavBar->activeGroup(), TfmMain::grpPers);
+}
+
+TEST(PagesLanguage, NewCommandsFollowTheLanguage)
+{
+    MainWindowEnv env;
+    {
+        const QString text = QStringLiteral("[1049]\nsGoToFamily=\"Перейти к семье\"\nsDelChild=\"Удалить ребенка\"\n"
+                                            "sNames=\"Имена\"\n");
+        QFile f(env.programDir() + QStringLiteral("KLLang.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xFF\xFE");
+        f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    const int id = env.addProject(QStringLiteral("Lang"), {}, 1);
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    EXPECT_EQ(w->action(QStringLiteral("bnGotoFam"))->text(), QStringLiteral("Go to family"));
+    w->cbLang->setCurrentIndex(1);
+    EXPECT_EQ(w->action(QStringLiteral("bnGotoFam"))->text(), QStringLiteral("Перейти к семье"));
+    EXPECT_EQ(w->action(QStringLiteral("bnFamDelChild"))->text(), QStringLiteral("Удалить ребенка"));
+    EXPECT_EQ(w->persPage->tcPersNames->tabText(0), QStringLiteral("Имена"));
+    w->cbLang->setCurrentIndex(0);
+    EXPECT_EQ(w->action(QStringLiteral("bnFamDelChild"))->text(), QStringLiteral("Delete child"));
+    env.close();
+    Localizer::instance().setLanguageIndex(-1);
 }
 
 } // namespace

@@ -202,6 +202,7 @@ void FamiliesPage::localize()
     model_->localize();
     lblFamRegCaption->setText(GetUIString(sDateWedding) + QLatin1Char(':'));
     lblFamDivCaption->setText(GetUIString(sDivorce) + QLatin1Char(':'));
+    captionChildCommands();
 }
 
 void FamiliesPage::open()

@@ -83,6 +83,7 @@ private:
     void apply(const FamPanel& p);
     void fillChildren(int famId);
     void buildChildCommands();
+    void captionChildCommands();
     void updateChildCommands();
     // Children changed: the relations are read afresh, the family and persons
     // lists reload on their current records.

@@ -86,6 +86,26 @@ void FamiliesPage::buildChildCommands()
     list->insertAction(unlink, del);
 }
 
+void FamiliesPage::captionChildCommands()
+{
+    const std::pair<const char*, LocRes> captions[] = {
+        {"bnFamNewSonR", sCreatingSon},    {"bnFamNewDauR", sCreatingDau},    {"bnFamSelectSonR", sSelectSon},
+        {"bnFamSelectDauR", sSelectDau},   {"bnFamNewSonP", sCreatingSon},    {"bnFamNewDauP", sCreatingDau},
+        {"bnFamSelectSonP", sSelectSon},   {"bnFamSelectDauP", sSelectDau},   {"bnFamChildEdit", sEdit},
+        {"bnFamDelChild", sDelChild},      {"bnAddFamChildSubmenu", sAdd}};
+    for (const auto& [name, key] : captions)
+        if (QAction* a = main_.action(QString::fromLatin1(name)))
+            a->setText(GetUIString(key));
+    if (auto* add = grdFamChldDBTableView1->findChild<QMenu*>(QStringLiteral("bnAddFamChildSubmenu"))) {
+        add->menuAction()->setText(GetUIString(sAdd));
+        const QList<QAction*> kinds = add->actions();
+        if (kinds.size() == 2) {
+            kinds[0]->setText(GetUIString(sNativeChild));
+            kinds[1]->setText(GetUIString(sAdopChild));
+        }
+    }
+}
+
 void FamiliesPage::updateChildCommands()
 {
     const bool family = currentId() > 0;

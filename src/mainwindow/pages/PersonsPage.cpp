@@ -441,6 +441,8 @@ void PersonsPage::localize()
     dxLayoutControl1->localize();
     dxLayoutControl3->localize();
     tcPersNames->localize();
+    if (QAction* gotoFam = main_.action(QStringLiteral("bnGotoFam")))
+        gotoFam->setText(GetUIString(sGoToFamily));
     if (handled_ > 0)
         dsPersDataChange(true);
 }
