@@ -88,6 +88,8 @@ protected:
 TEST_F(NamesCitations, NamesAreAddedEditedAndDeleted)
 {
     ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->grdName->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Last name"));
+    EXPECT_EQ(panel->grdPersSour->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Page"));
     EXPECT_TRUE(panel->bnAddPersName->isEnabled());
     EXPECT_FALSE(panel->bnEditPersName->isEnabled());
     EXPECT_FALSE(panel->bnDelPersName->isEnabled());

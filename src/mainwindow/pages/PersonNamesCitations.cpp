@@ -50,6 +50,31 @@ EditorHost& host()
     return mainHooks().editors;
 }
 
+// A list over a dataset whose column captions come from the string table,
+// read afresh each time so a language switch re-captions them.
+class CaptionedModel : public db::DatasetModel {
+public:
+    CaptionedModel(db::Dataset* dataset, std::vector<std::pair<QString, LocRes>> columns, QObject* parent)
+        : db::DatasetModel(dataset, parent)
+        , columns_(std::move(columns))
+    {
+        QStringList names;
+        for (const auto& c : columns_)
+            names << c.first;
+        setColumns(names);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+            && section < static_cast<int>(columns_.size()))
+            return GetUIString(columns_[static_cast<size_t>(section)].second);
+        return db::DatasetModel::headerData(section, orientation, role);
+    }
+
+private:
+    std::vector<std::pair<QString, LocRes>> columns_;
+};
+
 } // namespace
 
 PersonNamesCitations::PersonNamesCitations(std::function<int()> currentPerson, QWidget* parent)
@@ -132,14 +157,24 @@ PersonNamesCitations::PersonNamesCitations(std::function<int()> currentPerson, Q
     }
 
     if (dmMain) {
-        namesModel_ = new db::DatasetModel(dmMain->qryNames, this);
-        namesModel_->setColumns({QStringLiteral("PERS_NAME_TYPE_NAME"), QStringLiteral("SURN"), QStringLiteral("GIVN"),
-                                 QStringLiteral("MIDN"), QStringLiteral("NPFX"), QStringLiteral("NSFX"),
-                                 QStringLiteral("NICK"), QStringLiteral("SPFX"), QStringLiteral("NOTES")});
+        namesModel_ = new CaptionedModel(dmMain->qryNames,
+                                         {{QStringLiteral("PERS_NAME_TYPE_NAME"), sType},
+                                          {QStringLiteral("SURN"), sLN1},
+                                          {QStringLiteral("GIVN"), sFN1},
+                                          {QStringLiteral("MIDN"), sMN1},
+                                          {QStringLiteral("NPFX"), sNamePrefix},
+                                          {QStringLiteral("NSFX"), sSuffix},
+                                          {QStringLiteral("NICK"), sNickName},
+                                          {QStringLiteral("SPFX"), sPrefix},
+                                          {QStringLiteral("NOTES"), sNote}},
+                                         this);
         namesModel_->bindView(grdName);
-        sourModel_ = new db::DatasetModel(dmMain->qryPersSour, this);
-        sourModel_->setColumns(
-            {QStringLiteral("SOUR_NAME"), QStringLiteral("PAGE"), QStringLiteral("SOUR_TEXT"), QStringLiteral("QUAY")});
+        sourModel_ = new CaptionedModel(dmMain->qryPersSour,
+                                        {{QStringLiteral("SOUR_NAME"), sSour},
+                                         {QStringLiteral("PAGE"), sCitPage},
+                                         {QStringLiteral("SOUR_TEXT"), sText},
+                                         {QStringLiteral("QUAY"), sReliability}},
+                                        this);
         sourModel_->bindView(grdPersSour);
         for (db::DatasetModel* m : {namesModel_, sourModel_}) {
             connect(m, &QAbstractItemModel::modelReset, this, [this] { updateCommands(); });
@@ -153,6 +188,9 @@ PersonNamesCitations::PersonNamesCitations(std::function<int()> currentPerson, Q
 
 void PersonNamesCitations::localize()
 {
+    for (db::DatasetModel* m : {namesModel_, sourModel_})
+        if (m)
+            Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, qMax(0, m->columnCount() - 1));
     setTabText(0, GetUIString(sNames));
     setTabText(1, GetUIString(sSours));
     for (QToolButton* b : {bnAddPersName, bnAddPersSour})
