@@ -208,6 +208,22 @@ TEST_F(FavTrees, DamagedParentsLoseNoNode)
     EXPECT_FALSE(tree->itemOf(52)->parent());
 }
 
+TEST_F(FavTrees, FamiliesTreeShowsCouplesAndLocatesThem)
+{
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    FavouritesTree* fam = w->tlFavFam;
+    EXPECT_TRUE(fam->isVisibleTo(w));
+    EXPECT_FALSE(tree->isVisibleTo(w));
+    const int arthurs = ids.value(QStringLiteral("fam:Arthur"));
+    ASSERT_TRUE(fam->dropRecord(arthurs, -1));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT FAVORITE FROM FAM WHERE FAM_ID = ?"), arthurs), 1);
+    ASSERT_EQ(fam->topLevelItemCount(), 1);
+    EXPECT_EQ(fam->topLevelItem(0)->text(0), QStringLiteral("Arthur Whitaker  - Edith Whitaker "));
+    ASSERT_TRUE(w->famPage->locate(ids.value(QStringLiteral("fam:Robert"))));
+    fam->dblClick(fam->topLevelItem(0));
+    EXPECT_EQ(w->famPage->currentId(), arthurs);
+}
+
 TEST(FavDropPosition, QuartersOfTheRow)
 {
     const QRect row(0, 100, 200, 20);
