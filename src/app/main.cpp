@@ -24,6 +24,10 @@
 #include "mainwindow/setup/TfmSetup.h"
 #include "places_docs/documents/TfmFileExt.h"
 #include "places_docs/sources/TfmSourCitat.h"
+#include "editors/TfmPersName.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include "platform/ui/ModalRunner.h"
 
 #include <QApplication>
@@ -82,6 +86,28 @@ void installEditorHost()
         param.ID1 = id1;
         param.ID2 = id2;
         return kl::ShowSearch(kind, currentId, param, chosen, multi);
+    };
+    host.TfmPersName = [](const QString& caption, kl::PersNameValues& values) {
+        kl::TfmPersName dialog;
+        dialog.setWindowTitle(caption);
+        dialog.openTypes();
+        if (values.typeId > 0)
+            dialog.setTypeId(values.typeId);
+        const std::pair<QLineEdit*, QString*> fields[] = {
+            {dialog.edLastName, &values.lastName},   {dialog.edFirstName, &values.firstName},
+            {dialog.edMiddleName, &values.middleName}, {dialog.edPrefName, &values.prefName},
+            {dialog.edSufName, &values.sufName},     {dialog.edPrefFName, &values.prefFName},
+            {dialog.edNick, &values.nick},           {dialog.edAltName, &values.altName}};
+        for (const auto& [edit, text] : fields)
+            edit->setText(*text);
+        dialog.edNotes->setPlainText(values.notes);
+        if (kl::ui::execModal(dialog) != QDialog::Accepted)
+            return false;
+        values.typeId = qMax(0, dialog.typeId());
+        for (const auto& [edit, text] : fields)
+            *text = edit->text();
+        values.notes = dialog.edNotes->toPlainText();
+        return true;
     };
     host.TfmSourCitat = [](const QString& caption, kl::HostCitation& values) {
         return runCitationDialog(nullptr, caption, values);

@@ -1,4 +1,6 @@
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/FavouritesTree.h"
+#include "platform/ui/WaitCursor.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "mainwindow/backstage/CommandIcons.h"
@@ -194,6 +196,7 @@ void TfmMain::buildFrame()
     pcMain->setObjectName(QStringLiteral("pcMain"));
     rightColumn->addWidget(pcMain, 1);
     buildPages();
+    buildFavourites();
     body->addWidget(right);
     body->setStretchFactor(1, 1);
     body->setSizes({200, 1400});
@@ -304,6 +307,26 @@ void TfmMain::buildNavBar()
             dxNavBar->setSmallIcons(settings.SmallIcons);
         }
     });
+}
+
+void TfmMain::buildFavourites()
+{
+    tlFavPers = new FavouritesTree(FavKind::Pers, dxNavBar);
+    tlFavFam = new FavouritesTree(FavKind::Fam, dxNavBar);
+    dxNavBar->setGroupWidget(grpPers, tlFavPers);
+    dxNavBar->setGroupWidget(grpFam, tlFavFam);
+    tlFavPers->setRecordSource(grdPers, [this] { return persPage->currentId(); });
+    tlFavFam->setRecordSource(famPage->grdFam, [this] { return famPage->currentId(); });
+    connect(tlFavPers, &FavouritesTree::locateRequested, this, [this](int id) {
+        ui::WaitScope wait;
+        persPage->locate(id);
+    });
+    connect(tlFavFam, &FavouritesTree::locateRequested, this, [this](int id) {
+        famPage->open();
+        famPage->locate(id);
+    });
+    connect(tlFavPers, &FavouritesTree::marksChanged, this, [this] { persPage->refreshPersons(persPage->currentId()); });
+    connect(tlFavFam, &FavouritesTree::marksChanged, this, [this] { famPage->refreshFamilies(famPage->currentId()); });
 }
 
 RecordPage& TfmMain::addRecordPage(int key, QWidget* parent, const QString& gridName, const QString& panelName,

@@ -40,6 +40,7 @@ class PersonsModel;
 class Backstage;
 class PersonsPage;
 class FamiliesPage;
+class FavouritesTree;
 
 // One record page of the main window: its list beside a record panel, split
 // so that the panel can stand below or above the list, or be hidden.
@@ -105,6 +106,9 @@ public:
     PersonsModel* persModel;
     PersonsPage* persPage = nullptr;
     FamiliesPage* famPage = nullptr;
+    // The favourites trees under the persons and families groups.
+    FavouritesTree* tlFavPers = nullptr;
+    FavouritesTree* tlFavFam = nullptr;
     QListWidget* bvgcRecentProjectsGroup1;
     Backstage* backstage = nullptr; // page 7: the application menu
     QLabel* statusPanels[3];
@@ -207,6 +211,7 @@ private:
     void buildFrame();
     void buildRibbon();
     void buildNavBar();
+    void buildFavourites();
     void buildPages();
     void buildStartPage(QWidget* page);
     void buildBackstage(QWidget* page);

@@ -1,6 +1,7 @@
 // Navigation groups, pages, ribbon tabs and page shortcuts of the main window.
 #include "platform/ui/GridView.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/commands/ViewCommands.h"
 
 #include "mainwindow/pages/FamiliesPage.h"
@@ -233,6 +234,7 @@ void TfmMain::dxNavBarActiveGroupChanged()
             grdPers->setCurrentIndex(persModel->index(0, 0));
         UpdateRibbonForPage(pgPers, 9, pcPers->currentIndex());
         updatePersonsHeader();
+        tlFavPers->reload();
         break;
     }
     case grpFam: {
@@ -240,6 +242,7 @@ void TfmMain::dxNavBarActiveGroupChanged()
         UpdateRibbonForPage(pgFam, 9, pcFam->currentIndex());
         famPage->open();
         famPage->dsFamDataChange(true);
+        tlFavFam->reload();
         break;
     }
     case grpEven: {

@@ -10,6 +10,9 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/FamiliesModel.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/FavouritesTree.h"
+#include "database/panels/Favourites.h"
+#include "database/panels/NamesCitations.h"
 #include "mainwindow/pages/PersonPanelView.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
@@ -179,6 +182,24 @@ protected:
 TEST_F(Pages, PersonsPageShowsPanelTreeAndPhoto)
 {
     ASSERT_EQ(w->pcMain->currentIndex(), TfmMain::pgPers);
+    // A favourites folder, a further name and a citation, as a user keeps them.
+    {
+        const int robert = ids.value(QStringLiteral("Robert"));
+        const int line = AddFavFolder(*dmMain, FavKind::Pers, -1, QStringLiteral("Whitaker line"));
+        for (const char* who : {"Thomas", "Arthur", "Robert"})
+            DropRecordOnFav(*dmMain, FavKind::Pers, ids.value(QString::fromLatin1(who)), line);
+        PersNameRow name;
+        name.typeId = dmMain->ADOConnection.scalar(QStringLiteral("SELECT MIN(PERS_NAME_TYPE_ID) FROM PERS_NAME_TYPE")).toInt();
+        name.surn = QStringLiteral("Whitacre");
+        name.givn = QStringLiteral("Bob");
+        AddPersName(*dmMain, robert, name);
+        dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO SOUR (SOUR_NAME) VALUES ('Parish register of St Mary')"));
+        AddCitation(*dmMain, CitationOwner::Person, robert,
+                    CitationRow{static_cast<int>(dmMain->ADOConnection.lastInsertId()), QStringLiteral("p. 112"),
+                                QStringLiteral("Baptised 2 July 1950"), 3});
+        w->tlFavPers->reload();
+        w->persPage->refreshPersons(robert);
+    }
     ASSERT_TRUE(w->persPage->locate(ids.value(QStringLiteral("Robert"))));
     EXPECT_EQ(label("LBL_1_1"), QStringLiteral("23.06.1950,"));
     EXPECT_EQ(label("LBL_1_2"), QStringLiteral("London, England"));

@@ -12,6 +12,7 @@
 #include "database/relations/RelationEditors.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/pages/FamiliesModel.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Statement.h"
@@ -153,6 +154,8 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     main_.registerAction(unlinkChild);
     connect(unlinkChild, &QAction::triggered, this,
             [this] { QTimer::singleShot(0, this, [this] { bnFamUnlinkChildClick(); }); });
+    buildChildCommands();
+    connect(grdFamChldDBTableView1, &QListWidget::currentRowChanged, this, [this] { updateChildCommands(); });
     connect(grdFamChldDBTableView1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const int pers = item->data(Qt::UserRole + 1).toInt();
         main_.SwitchMainPage(TfmMain::pgPers);
@@ -199,6 +202,7 @@ void FamiliesPage::localize()
     model_->localize();
     lblFamRegCaption->setText(GetUIString(sDateWedding) + QLatin1Char(':'));
     lblFamDivCaption->setText(GetUIString(sDivorce) + QLatin1Char(':'));
+    captionChildCommands();
 }
 
 void FamiliesPage::open()
@@ -420,8 +424,10 @@ namespace kl {
 void FamiliesPage::fillChildren(int famId)
 {
     grdFamChldDBTableView1->clear();
-    if (famId <= 0)
+    if (famId <= 0) {
+        updateChildCommands();
         return;
+    }
     db::Statement st(dmMain->ADOConnection,
                      QStringLiteral("SELECT C.CHILD_ID, C.PERS_ID, P.DISPLAY_NAME FROM CHILD AS C INNER JOIN PERS AS P "
                                     "ON P.PERS_ID = C.PERS_ID WHERE C.FAM_ID = ? ORDER BY C.CHILD_ID"));
@@ -433,6 +439,7 @@ void FamiliesPage::fillChildren(int famId)
     }
     if (grdFamChldDBTableView1->count() > 0)
         grdFamChldDBTableView1->setCurrentRow(0);
+    updateChildCommands();
 }
 
 void FamiliesPage::bnFamUnlinkChildClick()
@@ -460,8 +467,10 @@ void FamiliesPage::bnFamAddFavoritClick()
     const int id = currentId();
     if (id < 0 || !dmMain)
         return;
-    ToggleFavorite(*dmMain, FavKind::Fam, id, -1);
+    ToggleFavorite(*dmMain, FavKind::Fam, id, main_.tlFavFam ? main_.tlFavFam->currentFavId() : -1);
     refreshFamilies(id);
+    if (main_.tlFavFam)
+        main_.tlFavFam->reload();
 }
 
 } // namespace kl

@@ -46,6 +46,12 @@ public:
     void bnFamUnlinkChildClick();
     // Adds the family to the favourites or removes all its entries.
     void bnFamAddFavoritClick();
+    // Children: create (Tag 1 son, 2 daughter, 10 and 20 adopted) or pick
+    // children of the family's man and woman; edit or delete the current child.
+    void bnFamNewSonRClick(int tag);
+    void bnFamSelectSonRClick(int tag);
+    void bnFamChildEditClick();
+    void bnFamDelChildClick();
 
     QTableView* grdFam = nullptr;
     QListView* grdFam2 = nullptr;
@@ -76,6 +82,12 @@ public:
 private:
     void apply(const FamPanel& p);
     void fillChildren(int famId);
+    void buildChildCommands();
+    void captionChildCommands();
+    void updateChildCommands();
+    // Children changed: the relations are read afresh, the family and persons
+    // lists reload on their current records.
+    void afterChildChange(int famId, bool listsChanged);
     void setPortrait(QLabel* img, int persId, bool hasPhoto, bool female, bool isLife, const QVariant& age,
                      const QVariant& lifeTime);
     int currentRow() const;

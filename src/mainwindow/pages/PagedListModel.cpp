@@ -1,5 +1,7 @@
 #include "mainwindow/pages/PagedListModel.h"
 
+#include <QMimeData>
+
 #include "platform/ui/DataImage.h"
 
 #include <QImage>
@@ -137,6 +139,27 @@ void PagedListModel::sort(int column, Qt::SortOrder order)
     sortField_ = field;
     sortOrder_ = order;
     openKeys();
+}
+
+Qt::ItemFlags PagedListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid())
+        f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList PagedListModel::mimeTypes() const
+{
+    return {QStringLiteral("application/x-kinloom-row")};
+}
+
+QMimeData* PagedListModel::mimeData(const QModelIndexList& indexes) const
+{
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("application/x-kinloom-row"),
+                  QByteArray::number(indexes.isEmpty() ? -1 : indexes.first().row()));
+    return data;
 }
 
 } // namespace kl

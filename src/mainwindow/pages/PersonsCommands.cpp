@@ -13,6 +13,9 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/FavouritesTree.h"
+#include "platform/ui/SideBar.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -190,6 +193,14 @@ void PersonsPage::buildMenus()
     });
     connect(act(QStringLiteral("bnPrev")), &QAction::triggered, this, [this] { bnPrevClick(); });
     connect(act(QStringLiteral("bnNext")), &QAction::triggered, this, [this] { bnNextClick(); });
+
+    // The grid's own menu: to the current person's family.
+    auto* gotoFam = new QAction(GetUIString(sGoToFamily), grdPers);
+    gotoFam->setObjectName(QStringLiteral("bnGotoFam"));
+    main_.registerAction(gotoFam);
+    grdPers->addAction(gotoFam);
+    grdPers->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(gotoFam, &QAction::triggered, this, [this] { queued(this, [this] { bnGotoFamClick(); }); });
 }
 
 void PersonsPage::fillMenus(const RelativeCommands& c)
@@ -273,24 +284,21 @@ void PersonsPage::bnEditPersonClick()
         main_.reloadList(MainView::NavGroup::Fam, -1);
 }
 
-void PersonsPage::bnDelPersonClick()
+bool PersonsPage::askDeletePerson(int persId, const QString& name, QWidget* parent)
 {
-    const int id = currentId();
-    if (!host().DeletePers || id < 0)
-        return;
     db::Connection& c = dmMain->ADOConnection;
-    auto count = [&c, id](const char* sql) {
-        return c.scalar(QString::fromLatin1(sql), {{{}, id}, {{}, id}}).toInt();
+    auto count = [&c, persId](const char* sql) {
+        return c.scalar(QString::fromLatin1(sql), {{{}, persId}, {{}, persId}}).toInt();
     };
     ui::Task t;
     t.caption = GetUIString(sConfirmation);
-    t.title = formatText(GetUIString(sWarnDelPers), {model_->displayName(currentRow())});
+    t.title = formatText(GetUIString(sWarnDelPers), {name});
     t.text = GetUIString(sWarnDelPersText);
     t.buttons = ui::Button::Yes | ui::Button::No;
     t.defaultButton = ui::Button::No;
     t.icon = ui::Icon::Warning;
     t.expandCaption = GetUIString(sMore);
-    const int docs = c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE PERS_ID = ?"), {{{}, id}}).toInt();
+    const int docs = c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE PERS_ID = ?"), {{{}, persId}}).toInt();
     QString more =
         formatText(GetUIString(sWarnDelPersTxt1),
                    {QString::number(count("SELECT COUNT(*) FROM FAM WHERE PERS1_ID = ? OR PERS2_ID = ?"))})
@@ -301,7 +309,15 @@ void PersonsPage::bnDelPersonClick()
         + QStringLiteral("\r\n");
     more.replace(QRegularExpression(QStringLiteral(" {2,}")), QStringLiteral(" "));
     t.expandedText = more;
-    if (ui::taskDialog(t, &main_) != ui::Button::Yes)
+    return ui::taskDialog(t, parent) == ui::Button::Yes;
+}
+
+void PersonsPage::bnDelPersonClick()
+{
+    const int id = currentId();
+    if (!host().DeletePers || id < 0)
+        return;
+    if (!askDeletePerson(id, model_->displayName(currentRow()), &main_))
         return;
     if (!host().DeletePers(id, true))
         return;
@@ -437,8 +453,10 @@ void PersonsPage::bnPersAddFavoritClick()
     const int id = currentId();
     if (id < 0)
         return;
-    ToggleFavorite(*dmMain, FavKind::Pers, id, -1);
+    ToggleFavorite(*dmMain, FavKind::Pers, id, main_.tlFavPers ? main_.tlFavPers->currentFavId() : -1);
     refreshPersons(id);
+    if (main_.tlFavPers)
+        main_.tlFavPers->reload();
 }
 
 void PersonsPage::bnSetTwinsClick()
@@ -545,6 +563,29 @@ void PersonsPage::bnFamilyPersDelClick()
         return;
     refreshPersons(currentId());
     main_.reloadList(MainView::NavGroup::Fam, -1);
+}
+
+void PersonsPage::bnGotoFamClick()
+{
+    const int id = currentId();
+    if (id < 0 || !dmMain)
+        return;
+    db::Connection& c = dmMain->ADOConnection;
+    const bool female = c.scalar(QStringLiteral("SELECT SEX FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString()
+        == QStringLiteral("F");
+    // The family where the person is the wife (a woman) or the husband comes
+    // first; otherwise any family of the person.
+    QVariant fam = c.scalar(female ? QStringLiteral("SELECT MIN(FAM_ID) FROM FAM WHERE PERS2_ID = ?")
+                                   : QStringLiteral("SELECT MIN(FAM_ID) FROM FAM WHERE PERS1_ID = ?"),
+                            {{{}, id}});
+    if (fam.isNull())
+        fam = c.scalar(QStringLiteral("SELECT MIN(FAM_ID) FROM FAM WHERE PERS1_ID = ? OR PERS2_ID = ?"),
+                       {{{}, id}, {{}, id}});
+    if (fam.isNull())
+        return;
+    main_.dxNavBar->setActiveGroup(TfmMain::grpFam);
+    main_.famPage->open();
+    main_.famPage->locate(fam.toInt());
 }
 
 } // namespace kl

@@ -1,4 +1,5 @@
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/PersonNamesCitations.h"
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
@@ -85,6 +86,9 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     row->addWidget(dxLayoutControl1, 3, Qt::AlignTop);
     lcPersTreeItem = slot(panel, QStringLiteral("lcPersTreeItem"));
     row->addWidget(lcPersTreeItem, 4);
+    // The names and citations shown are those of the person the panels show.
+    tcPersNames = new PersonNamesCitations([this] { return handled_; }, panel);
+    row->addWidget(tcPersNames, 4);
 
     lcPersFoto = new QWidget(lcPersItem25);
     lcPersFoto->setObjectName(QStringLiteral("lcPersFoto"));
@@ -240,6 +244,7 @@ void PersonsPage::refreshPersons(int persId)
 void PersonsPage::clear()
 {
     handled_ = -1;
+    tcPersNames->updateCommands();
     dxLayoutControl1->clearLabels();
     dxLayoutControl3->clearLabels();
     imgFoto->clear();
@@ -300,6 +305,7 @@ void PersonsPage::dsPersDataChange(bool force)
     FillDxFamily(*dmMain, tree.nodes);
     showRelatives(tree.nodes);
     fillMenus(tree.commands);
+    tcPersNames->updateCommands();
 }
 
 void PersonsPage::updateCommands(bool hasPerson)
@@ -309,6 +315,8 @@ void PersonsPage::updateCommands(bool hasPerson)
     act(QStringLiteral("bnNewPerson"))->setEnabled(static_cast<bool>(host.ShowPers));
     act(QStringLiteral("bnEditPerson"))->setEnabled(hasPerson && host.ShowPers);
     act(QStringLiteral("bnDelPerson"))->setEnabled(hasPerson && host.DeletePers);
+    if (QAction* gotoFam = main_.action(QStringLiteral("bnGotoFam")))
+        gotoFam->setEnabled(hasPerson);
     act(QStringLiteral("bnGraphsPerson"))->setEnabled(hasPerson && host.ShowTree);
     act(QStringLiteral("bnReportsPerson"))->setEnabled(hasPerson && host.ShowPreview);
     act(QStringLiteral("bnFind"))->setEnabled(static_cast<bool>(host.ShowFind));
@@ -432,6 +440,9 @@ void PersonsPage::localize()
 {
     dxLayoutControl1->localize();
     dxLayoutControl3->localize();
+    tcPersNames->localize();
+    if (QAction* gotoFam = main_.action(QStringLiteral("bnGotoFam")))
+        gotoFam->setText(GetUIString(sGoToFamily));
     if (handled_ > 0)
         dsPersDataChange(true);
 }

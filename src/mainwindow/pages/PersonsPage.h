@@ -24,6 +24,7 @@ namespace kl {
 struct RelativeCommands;
 struct UnlinkRow;
 class PersonPanelView;
+class PersonNamesCitations;
 class PersonsModel;
 class TfmMain;
 struct NewRelativeEntry;
@@ -81,6 +82,12 @@ public:
     void bnNewPersonClick();
     void bnEditPersonClick();
     void bnDelPersonClick();
+    // The delete question for a person (task dialog with the counts of
+    // related families, events and documents under "More"); true on Yes.
+    static bool askDeletePerson(int persId, const QString& name, QWidget* parent);
+    // Shows the current person's first family (as wife for a woman) on the
+    // families page; nothing when the person has none.
+    void bnGotoFamClick();
     void bnPrevClick();
     void bnNextClick();
     void bnGraphsPersonClick(int kind);
@@ -119,6 +126,8 @@ public:
     QToolButton* bnPrevPhoto = nullptr;
     QToolButton* bnNextPhoto = nullptr;
     QTreeView* tlFamily = nullptr;
+    // The names and citations panels of the table layout.
+    PersonNamesCitations* tcPersNames = nullptr;
     QMenu* pmFamily = nullptr;
     QWidget* lcPersItem25 = nullptr;           // the photo's place in the table layout
     QWidget* dxLayoutControl3Item15 = nullptr;  // ... in the card layout

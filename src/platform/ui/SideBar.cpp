@@ -63,6 +63,17 @@ void SideBar::addItem(int group, const QString& name, const QString& caption, in
     item->setData(kNameRole, name);
 }
 
+void SideBar::setGroupWidget(int group, QWidget* widget)
+{
+    if (group < 0 || group >= groupCount() || !widget)
+        return;
+    Group& g = groups_[static_cast<size_t>(group)];
+    g.content = widget;
+    widget->setParent(this);
+    widget->setVisible(active_ == group);
+    relayout();
+}
+
 int SideBar::groupIndex(const QString& name) const
 {
     for (size_t i = 0; i < groups_.size(); ++i)
@@ -144,8 +155,12 @@ void SideBar::setActiveGroup(int group)
         return;
     active_ = group;
     for (size_t i = 0; i < groups_.size(); ++i)
+    {
         if (groups_[i].items)
             groups_[i].items->setVisible(static_cast<int>(i) == group);
+        if (groups_[i].content)
+            groups_[i].content->setVisible(static_cast<int>(i) == group);
+    }
     Q_EMIT activeGroupChanged(group);
 }
 
@@ -181,6 +196,8 @@ void SideBar::setGroupOrder(const QStringList& names)
         column_->addWidget(g.header);
         if (g.items)
             column_->addWidget(g.items, 1);
+        if (g.content)
+            column_->addWidget(g.content, 1);
     }
     column_->addStretch(1);
 }

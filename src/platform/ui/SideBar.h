@@ -23,6 +23,9 @@ public:
 
     int addGroup(const QString& name, const QString& caption, const QIcon& icon = {});
     void addItem(int group, const QString& name, const QString& caption, int tag, const QIcon& icon = {});
+    // A widget of the group's own (a tree, a panel) shown under its header
+    // while the group is active; the side bar takes ownership.
+    void setGroupWidget(int group, QWidget* widget);
     int groupCount() const { return static_cast<int>(groups_.size()); }
     int groupIndex(const QString& name) const;
     QString groupName(int group) const;
@@ -59,6 +62,7 @@ private:
         QString name;
         QToolButton* header = nullptr;
         QListWidget* items = nullptr;
+        QWidget* content = nullptr;
     };
     void relayout();
 
