@@ -127,7 +127,7 @@ void DmDatasets::createDatasets(db::Connection& project, db::Connection& master,
     qryNames = make(QStringLiteral("qryNames"),
                     QStringLiteral("SELECT PN.PERS_NAME_ID, PN.PERS_ID, PN.TYPE_ID, PNT.PERS_NAME_TYPE_NAME, PN.SURN, "
                                    "PN.GIVN, PN.MIDN, PN.NPFX, PN.NSFX, PN.NICK, PN.SPFX, PN.ALIA, PN.NOTES\n"
-                                   "FROM PERS_NAME AS PN INNER JOIN PERS_NAME_TYPE AS PNT ON PNT.PERS_NAME_TYPE_ID = "
+                                   "FROM PERS_NAME AS PN LEFT JOIN PERS_NAME_TYPE AS PNT ON PNT.PERS_NAME_TYPE_ID = "
                                    "PN.TYPE_ID\nWHERE PN.PERS_ID = :PERS_ID"));
     qryPersEven = make(QStringLiteral("qryPersEven"), datasets::qryPersEvenText());
     qryPersDoc = make(QStringLiteral("qryPersDoc"), datasets::qryPersDocText());

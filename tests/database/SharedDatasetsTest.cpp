@@ -89,6 +89,17 @@ TEST_F(SharedDatasets, DocumentOfTheTopAlbumIsListedOnANewProject)
     EXPECT_FALSE(dm->qryDoc->fieldByName(QStringLiteral("ALBUM_NAME")).asString().isEmpty());
 }
 
+// A name whose kind is missing (0 from an import, or a kind since deleted)
+// is still listed, so that it can be edited or deleted.
+TEST_F(SharedDatasets, NamesOfAMissingKindAreListed)
+{
+    exec(QStringLiteral("INSERT INTO PERS (PERS_ID, SURN) VALUES (1, 'Ivanov')"));
+    exec(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, SURN) VALUES (1, 0, 'Kind 0'), (1, 999, 'Gone kind'), (1, 2, 'Birth')"));
+    dm->qryNames->setParam(QStringLiteral("PERS_ID"), 1);
+    dm->qryNames->open();
+    EXPECT_EQ(dm->qryNames->recordCount(), 3);
+}
+
 TEST_F(SharedDatasets, BlankOrNullGoogleNameShowsLongName)
 {
     for (const QVariant& google : {QVariant(), QVariant(QString()), QVariant(QStringLiteral("   "))}) {
