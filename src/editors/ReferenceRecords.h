@@ -15,16 +15,21 @@ bool DeleteEventType(int evenTypeId);
 bool DeleteReward(int rewardId);
 bool DeleteBattle(int battleId);
 bool DeleteChurch(int churchId);
-// Refused while persons carry the family line.
+bool DeleteCemetery(int cemeteryId);
+// Refused while persons carry the family line; an error shows "Error delete".
 bool DeleteDynasty(int dynastyId);
+// Research tasks are never in use elsewhere; an error shows "Error delete".
+bool DeleteTask(int taskId);
 
 // The event type editor (editors/eventtypes/TfmEventType.h): true on OK with
 // the type's key in `evenTypeId`.
 bool ShowEventType(bool edit, int categoryId, int& evenTypeId);
+// The reward editor (editors/reference/TfmReward.h): true on OK with the
+// reward's key in `id`.
+bool ShowReward(bool edit, int& id);
 // The editors of these records are not part of the program yet: each answers
 // "not confirmed" and leaves `id` as it is. Commands that would open them are
 // hidden (see hasReferenceEditor).
-bool ShowReward(bool edit, int& id);
 bool ShowBattle(bool edit, int parentId, int& id);
 bool ShowCemetery(bool edit, int& id);
 bool ShowChurch(bool edit, int& id);

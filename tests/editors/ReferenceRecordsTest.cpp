@@ -1,0 +1,335 @@
+#include "RelationTestBase.h"
+
+#include "common/strings/UIStrings.h"
+#include "database/PersonEvents.h"
+#include "editors/ReferenceRecords.h"
+#include "editors/reference/TfmReward.h"
+#include "platform/settings/Registry.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace kl::test {
+
+// ---- guarded deletes of the reference records ----
+
+class ReferenceDeleteTest : public RelationTest {
+public:
+    // An event value of a dictionary field holding `value`; returns its key.
+    int useInEvent(int dictId, int value)
+    {
+        exec(QStringLiteral("INSERT INTO EVEN_TYPE_FIELD (EVEN_TYPE_ID, FIELD_TYPE, FIELD_NAME, SORT_NO, DICT_ID) VALUES (1, 'DICT', 'f', 9, ?)"),
+             {{{}, dictId}});
+        const int field = scalar(QStringLiteral("SELECT MAX(EVEN_TYPE_FIELD_ID) FROM EVEN_TYPE_FIELD")).toInt();
+        exec(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, VALUE_NUMBER) VALUES (1, ?, ?)"),
+             {{{}, field}, {{}, value}});
+        return scalar(QStringLiteral("SELECT MAX(PERS_EVEN_VAL_ID) FROM PERS_EVEN_VALUE")).toInt();
+    }
+    int insert(const QString& sql)
+    {
+        exec(sql);
+        return scalar(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    }
+    int totalChanges() { return scalar(QStringLiteral("SELECT total_changes()")).toInt(); }
+};
+
+struct DictGuardCase {
+    const char* name;
+    const char* insertSql;
+    const char* table;
+    const char* key;
+    int dictId;
+    LocRes warning; // the English text is the one users are shown
+    bool (*del)(int);
+};
+
+TEST_F(ReferenceDeleteTest, RecordsUsedByEventValuesAreKeptUntilTheValueGoes)
+{
+    const DictGuardCase cases[] = {
+        {"reward", "INSERT INTO REWARD (REWARD_NAME) VALUES ('Order of Glory')", "REWARD", "REWARD_ID", 1, LocRes::sWarnReward, DeleteReward},
+        {"church", "INSERT INTO CHURCH (CHURCH_NAME) VALUES ('St. Nicholas')", "CHURCH", "CHURCH_ID", 8, LocRes::sWarnChurch1, DeleteChurch},
+        {"cemetery", "INSERT INTO CEMETERY (CEMETERY_NAME) VALUES ('Vvedenskoye')", "CEMETERY", "CEMETERY_ID", 4, LocRes::sWarnCemet1,
+         DeleteCemetery},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = insert(QString::fromLatin1(c.insertSql));
+        const QString rowSql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(QLatin1String(c.table), QLatin1String(c.key));
+        // The same number under another dictionary does not hold the record.
+        const int other = useInEvent(c.dictId == 1 ? 2 : 1, id);
+        const int used = useInEvent(c.dictId, id);
+        messages.clearAsked();
+        const int before = totalChanges();
+        answer(ui::Button::Ok);
+        EXPECT_FALSE(c.del(id));
+        EXPECT_EQ(totalChanges(), before);
+        ASSERT_EQ(messages.asked().size(), 1u);
+        EXPECT_EQ(messages.asked()[0].text, GetUIString(c.warning));
+        EXPECT_EQ(messages.asked()[0].caption, GetUIString(LocRes::sWarning));
+        EXPECT_EQ(scalar(rowSql, {{{}, id}}).toInt(), 1);
+
+        exec(QStringLiteral("DELETE FROM PERS_EVEN_VALUE WHERE PERS_EVEN_VAL_ID = ?"), {{{}, used}});
+        messages.clearAsked();
+        EXPECT_TRUE(c.del(id));
+        EXPECT_TRUE(messages.asked().empty());
+        EXPECT_EQ(scalar(rowSql, {{{}, id}}).toInt(), 0);
+        exec(QStringLiteral("DELETE FROM PERS_EVEN_VALUE WHERE PERS_EVEN_VAL_ID = ?"), {{{}, other}});
+    }
+}
+
+TEST_F(ReferenceDeleteTest, EnglishWarningsReadAsUsersAreTold)
+{
+    EXPECT_EQ(GetUIString(LocRes::sWarnReward), QStringLiteral("This reward cannot be deleted because it is already used in created events"));
+    EXPECT_EQ(GetUIString(LocRes::sWarnChurch1), QStringLiteral("This temple cannot be deleted because it is already used in created events"));
+    EXPECT_EQ(GetUIString(LocRes::sWarnCemet1), QStringLiteral("This cemetery cannot be deleted because it is already used in created events"));
+    EXPECT_EQ(GetUIString(LocRes::sWarnDyna1), QStringLiteral("This family line can not be deleted because it is already used in the persons."));
+}
+
+TEST_F(ReferenceDeleteTest, BattlesGuardTheRootSubBattlesAndEventValues)
+{
+    const int top = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (0, 'Crimean War')"));
+    const int child = insert(QStringLiteral("INSERT INTO BATTLE (PARENT_ID, BATTLE_NAME) VALUES (%1, 'Siege of Sevastopol')").arg(top));
+    const struct {
+        int id;
+        QString warning;
+    } refusals[] = {
+        {1, QStringLiteral("The root node cannot be deleted.")},
+        {top, QStringLiteral("The node has subordinate positions. Deletion is prohibited.")},
+    };
+    for (const auto& r : refusals) {
+        messages.clearAsked();
+        answer(ui::Button::Ok);
+        EXPECT_FALSE(DeleteBattle(r.id));
+        ASSERT_EQ(messages.asked().size(), 1u);
+        EXPECT_EQ(messages.asked()[0].text, r.warning);
+    }
+    const int used = useInEvent(3, child);
+    messages.clearAsked();
+    answer(ui::Button::Ok);
+    EXPECT_FALSE(DeleteBattle(child));
+    ASSERT_EQ(messages.asked().size(), 1u);
+    EXPECT_EQ(messages.asked()[0].text, QStringLiteral("Данное сражение удалить нельзя, т.к. оно уже используется в созданных событиях"));
+    exec(QStringLiteral("DELETE FROM PERS_EVEN_VALUE WHERE PERS_EVEN_VAL_ID = ?"), {{{}, used}});
+    EXPECT_TRUE(DeleteBattle(child));
+    EXPECT_TRUE(DeleteBattle(top));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM BATTLE WHERE BATTLE_ID IN (?, ?)"), {{{}, top}, {{}, child}}).toInt(), 0);
+}
+
+TEST_F(ReferenceDeleteTest, FamilyLineIsKeptWhilePersonsCarryIt)
+{
+    const int dyna = insert(QStringLiteral("INSERT INTO DYNASTY (DYNASTY_NAME) VALUES ('Rurikids')"));
+    exec(QStringLiteral("INSERT INTO DYNA_HIST (DYNA_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {{{}, dyna}});
+    const int pers = person(QStringLiteral("Ivan"), QStringLiteral("M"));
+    exec(QStringLiteral("UPDATE PERS SET DYNASTY_ID = ? WHERE PERS_ID = ?"), {{{}, dyna}, {{}, pers}});
+    const int before = totalChanges();
+    answer(ui::Button::Ok);
+    EXPECT_FALSE(DeleteDynasty(dyna));
+    EXPECT_EQ(totalChanges(), before);
+    ASSERT_EQ(messages.asked().size(), 1u);
+    EXPECT_EQ(messages.asked()[0].text, GetUIString(LocRes::sWarnDyna1));
+    exec(QStringLiteral("UPDATE PERS SET DYNASTY_ID = NULL WHERE PERS_ID = ?"), {{{}, pers}});
+    EXPECT_TRUE(DeleteDynasty(dyna));
+    EXPECT_EQ(count(QStringLiteral("DYNASTY WHERE DYNASTY_ID = ") + QString::number(dyna)), 0);
+    EXPECT_EQ(count(QStringLiteral("DYNA_HIST WHERE DYNA_ID = ") + QString::number(dyna)), 1);
+}
+
+TEST_F(ReferenceDeleteTest, TaskDeleteFailureIsReportedAsErrorDelete)
+{
+    const int task = insert(QStringLiteral("INSERT INTO TASK (SUBJECT) VALUES ('Archive request')"));
+    const int tasks = count(QStringLiteral("TASK"));
+    EXPECT_TRUE(DeleteTask(task));
+    EXPECT_EQ(count(QStringLiteral("TASK")), tasks - 1);
+    const int kept = insert(QStringLiteral("INSERT INTO TASK (SUBJECT) VALUES ('Parish books')"));
+    exec(QStringLiteral("CREATE TEMP TRIGGER no_task_delete BEFORE DELETE ON TASK BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    messages.clearAsked();
+    answer(ui::Button::Ok);
+    EXPECT_FALSE(DeleteTask(kept));
+    exec(QStringLiteral("DROP TRIGGER no_task_delete"));
+    ASSERT_EQ(messages.asked().size(), 1u);
+    EXPECT_TRUE(messages.asked()[0].text.startsWith(QStringLiteral("Error delete: TASK")));
+    EXPECT_EQ(messages.asked()[0].caption, GetUIString(LocRes::sError));
+    EXPECT_EQ(count(QStringLiteral("TASK")), tasks);
+}
+
+// ---- the reward editor ----
+
+class RewardEditorTest : public RelationTest {
+public:
+    void SetUp() override
+    {
+        RelationTest::SetUp();
+        LoadDictionaries();
+        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmReward"));
+    }
+    void TearDown() override
+    {
+        ed.reset();
+        RelationTest::TearDown();
+    }
+    TfmReward& open(int id = -1)
+    {
+        ed = std::make_unique<TfmReward>();
+        if (id > 0)
+            ed->Load(id);
+        else
+            ed->PrepareNew();
+        ed->show();
+        return *ed;
+    }
+    bool ok()
+    {
+        ed->setResult(-1);
+        ed->accept();
+        return ed->result() == QDialog::Accepted;
+    }
+    QVariant column(const char* name, int id)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM REWARD WHERE REWARD_ID = ?").arg(QLatin1String(name)), {{{}, id}});
+    }
+    std::unique_ptr<TfmReward> ed;
+};
+
+TEST_F(RewardEditorTest, CaptionsFollowTheMode)
+{
+    EXPECT_EQ(open().windowTitle(), QStringLiteral("New reward"));
+    exec(QStringLiteral("INSERT INTO REWARD (REWARD_NAME) VALUES ('Order of Glory')"));
+    const int id = scalar(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    EXPECT_EQ(open(id).windowTitle(), QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditReward)).arg(id));
+    EXPECT_EQ(ed->helpContext(), 1044);
+}
+
+TEST_F(RewardEditorTest, BlankNameIsMarkedAndNothingIsWritten)
+{
+    const int rewards = count(QStringLiteral("REWARD"));
+    TfmReward& e = open();
+    e.edRewardName->setText(QStringLiteral("   "));
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(e.edRewardName->toolTip(), QStringLiteral("Please enter a value"));
+    EXPECT_EQ(count(QStringLiteral("REWARD")), rewards);
+    EXPECT_TRUE(messages.asked().empty());
+}
+
+TEST_F(RewardEditorTest, KindStoresTheDictionaryIdAndReopensByValue)
+{
+    TfmReward& e = open();
+    e.edRewardName->setText(QStringLiteral("For Courage"));
+    // The project's lists: kind 3 is "Medal", status 3 "Public".
+    e.cbKind->setCurrentIndex(e.cbKind->findData(3));
+    e.cbStatus->setCurrentIndex(e.cbStatus->findData(3));
+    const QString medal = e.cbKind->currentText();
+    ASSERT_FALSE(medal.isEmpty());
+    e.setCountry(2, QStringLiteral("USSR"));
+    e.edFoundedDate->setText(QStringLiteral("1938-10-17"));
+    e.edMotto->setText(QStringLiteral("<b>not bold</b>"));
+    ASSERT_TRUE(ok());
+    const int id = e.fRewardId;
+    EXPECT_EQ(column("KIND_ID", id).toInt(), 3);
+    EXPECT_EQ(column("STATUS", id).toInt(), 3);
+    EXPECT_EQ(column("COUNTRY_ID", id).toInt(), 2);
+    EXPECT_EQ(column("FOUNDED_DATE", id).toString(), QStringLiteral("1938-10-17"));
+    TfmReward& again = open(id);
+    EXPECT_EQ(again.cbKind->currentText(), medal);
+    EXPECT_EQ(again.edCountry->text(), scalar(QStringLiteral("SELECT COUNTRY_NAME FROM COUNTRY WHERE COUNTRY_ID = 2")).toString());
+    EXPECT_EQ(again.edMotto->text(), QStringLiteral("<b>not bold</b>"));
+    // An unknown stored value leaves the box empty.
+    exec(QStringLiteral("UPDATE REWARD SET KIND_ID = 99 WHERE REWARD_ID = ?"), {{{}, id}});
+    EXPECT_EQ(open(id).cbKind->currentIndex(), -1);
+}
+
+TEST_F(RewardEditorTest, OnlyANameStoresNulls)
+{
+    TfmReward& e = open();
+    e.edRewardName->setText(QStringLiteral("Order of Glory"));
+    ASSERT_TRUE(ok());
+    for (const char* c : {"KIND_ID", "TYPE_ID", "STATUS", "COUNTRY_ID", "FOUNDED_DATE", "START_DATE", "END_DATE", "QTY",
+                          "NUMBER_DEGREES", "FOTO_REWARD", "FOTO_PLANK"}) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(column(c, e.fRewardId).isNull());
+    }
+    EXPECT_EQ(column("MOTTO", e.fRewardId).toString(), QString());
+    EXPECT_FALSE(column("MOTTO", e.fRewardId).isNull());
+}
+
+TEST_F(RewardEditorTest, NumbersZeroIsEmptyNewStoresNullEditedStoresZero)
+{
+    TfmReward& e = open();
+    e.edRewardName->setText(QStringLiteral("Order of Glory"));
+    e.edQty->setValue(0);
+    EXPECT_EQ(e.edQty->text().trimmed(), QString());
+    e.edNumberDegrees->setValue(3);
+    ASSERT_TRUE(ok());
+    const int id = e.fRewardId;
+    EXPECT_TRUE(column("QTY", id).isNull());
+    EXPECT_EQ(column("NUMBER_DEGREES", id).toInt(), 3);
+    TfmReward& edit = open(id);
+    edit.edNumberDegrees->setValue(0);
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(column("QTY", id), QVariant(0));
+    EXPECT_EQ(column("NUMBER_DEGREES", id), QVariant(0));
+}
+
+TEST_F(RewardEditorTest, BadOrClearedDatesAreHandled)
+{
+    exec(QStringLiteral("INSERT INTO REWARD (REWARD_NAME, START_DATE) VALUES ('Order of Glory', '1943-11-08')"));
+    const int id = scalar(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    TfmReward& e = open(id);
+    e.edEndDate->setText(QStringLiteral("1945-13-40"));
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(e.edEndDate->toolTip(), QStringLiteral("Please enter a value"));
+    e.edEndDate->clear();
+    e.edStartDate->clear();
+    ASSERT_TRUE(ok());
+    EXPECT_TRUE(column("START_DATE", id).isNull());
+}
+
+TEST_F(RewardEditorTest, PicturesAreScaledIntoTheRewardBox)
+{
+    const struct {
+        QSize in, stored;
+    } cases[] = {{{1000, 500}, {250, 125}}, {{500, 1000}, {187, 375}}, {{200, 240}, {200, 240}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.in.width()).arg(c.in.height()).toStdString());
+        TfmReward& e = open();
+        e.edRewardName->setText(QStringLiteral("Medal"));
+        QImage img(c.in, QImage::Format_RGB32);
+        img.fill(Qt::darkRed);
+        e.setPicture(false, img);
+        e.setPicture(true, img);
+        ASSERT_TRUE(ok());
+        for (const char* col : {"FOTO_REWARD", "FOTO_PLANK"})
+            EXPECT_EQ(QImage::fromData(column(col, e.fRewardId).toByteArray()).size(), c.stored) << col;
+        // A removed picture stores null.
+        TfmReward& edit = open(e.fRewardId);
+        EXPECT_TRUE(edit.picture(true).present);
+        edit.setPicture(true, {});
+        ASSERT_TRUE(ok());
+        EXPECT_TRUE(column("FOTO_PLANK", e.fRewardId).isNull());
+        EXPECT_FALSE(column("FOTO_REWARD", e.fRewardId).isNull());
+    }
+}
+
+TEST_F(RewardEditorTest, EscOnAChangedRecordSavesAfterYes)
+{
+    exec(QStringLiteral("INSERT INTO REWARD (REWARD_NAME) VALUES ('Order of Glory')"));
+    const int id = scalar(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    TfmReward& e = open(id);
+    e.edReason->setText(QStringLiteral("Bravery"));
+    answer(ui::Button::Yes);
+    e.setResult(-1);
+    e.reject();
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    EXPECT_EQ(column("REASON", id).toString(), QStringLiteral("Bravery"));
+    // An untouched new record closes silently.
+    TfmReward& fresh = open();
+    messages.clearAsked();
+    fresh.setResult(-1);
+    fresh.reject();
+    EXPECT_EQ(fresh.result(), QDialog::Rejected);
+    EXPECT_TRUE(messages.asked().empty());
+}
+
+} // namespace kl::test
