@@ -5,6 +5,11 @@
 #include "editors/ReferenceRecords.h"
 #include "editors/reference/TfmReward.h"
 #include "platform/settings/Registry.h"
+#include "support/ProjectFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPainter>
 
 #include <QBuffer>
 #include <QComboBox>
@@ -330,6 +335,42 @@ TEST_F(RewardEditorTest, EscOnAChangedRecordSavesAfterYes)
     fresh.reject();
     EXPECT_EQ(fresh.result(), QDialog::Rejected);
     EXPECT_TRUE(messages.asked().empty());
+}
+
+TEST_F(RewardEditorTest, Screenshot)
+{
+    // A drawn medal on its ribbon, and the ribbon bar alone.
+    QImage medal(300, 420, QImage::Format_RGB32);
+    medal.fill(QColor(0xf4, 0xf1, 0xea));
+    QPainter p(&medal);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 5; ++i)
+        p.fillRect(100 + i * 20, 20, 20, 150, i % 2 ? QColor(0x1f, 0x3f, 0x9a) : QColor(0xc8, 0xc8, 0xc8));
+    p.setBrush(QColor(0xc0, 0xc0, 0xc8));
+    p.setPen(QPen(QColor(0x70, 0x70, 0x78), 4));
+    p.drawEllipse(QPoint(150, 280), 100, 100);
+    p.setPen(QColor(0x40, 0x40, 0x48));
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 22, QFont::Bold));
+    p.drawText(QRect(50, 230, 200, 100), Qt::AlignCenter, QStringLiteral("ЗА\nОТВАГУ"));
+    p.end();
+    QImage bar(240, 80, QImage::Format_RGB32);
+    QPainter b(&bar);
+    for (int i = 0; i < 6; ++i)
+        b.fillRect(i * 40, 0, 40, 80, i % 2 ? QColor(0x1f, 0x3f, 0x9a) : QColor(0xc8, 0xc8, 0xc8));
+    b.end();
+
+    TfmReward& e = open(6);
+    e.setPicture(false, medal);
+    e.setPicture(true, bar);
+    e.edWhoAward->setText(QStringLiteral("Военнослужащим Красной армии"));
+    e.edReason->setText(QStringLiteral("За личное мужество и отвагу"));
+    e.edNotes->setPlainText(QStringLiteral("Учреждена указом Президиума Верховного Совета СССР."));
+    e.cbLevel->setCurrentIndex(e.cbLevel->findData(1));
+    e.resize(980, 700);
+    QCoreApplication::processEvents();
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(e.grab().save(folder + QStringLiteral("/reward-editor.png")));
 }
 
 } // namespace kl::test
