@@ -307,13 +307,15 @@ TEST_F(RewardEditorTest, PicturesAreScaledIntoTheRewardBox)
         ASSERT_TRUE(ok());
         for (const char* col : {"FOTO_REWARD", "FOTO_PLANK"})
             EXPECT_EQ(QImage::fromData(column(col, e.fRewardId).toByteArray()).size(), c.stored) << col;
-        // A removed picture stores null.
-        TfmReward& edit = open(e.fRewardId);
+        // A removed picture stores null; the other is written back unchanged.
+        const int id = e.fRewardId;
+        const QByteArray kept = column("FOTO_REWARD", id).toByteArray();
+        TfmReward& edit = open(id);
         EXPECT_TRUE(edit.picture(true).present);
         edit.setPicture(true, {});
         ASSERT_TRUE(ok());
-        EXPECT_TRUE(column("FOTO_PLANK", e.fRewardId).isNull());
-        EXPECT_FALSE(column("FOTO_REWARD", e.fRewardId).isNull());
+        EXPECT_TRUE(column("FOTO_PLANK", id).isNull());
+        EXPECT_EQ(column("FOTO_REWARD", id).toByteArray(), kept);
     }
 }
 

@@ -1,11 +1,9 @@
 #include "editors/reference/TfmReward.h"
 
-#include "common/MainState.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/relations/RelationSql.h"
-#include "editors/panels/PicturePolicy.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WaitCursor.h"
@@ -17,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -164,30 +161,17 @@ TfmReward::TfmReward(QWidget* parent)
     root->addWidget(basic, 2);
 
     auto* pictures = new QVBoxLayout;
-    auto pictureGroup = [this, pictures](const char* name, QLabel*& view, bool bar) {
-        auto* g = new QGroupBox(this);
-        g->setObjectName(QString::fromLatin1(name));
-        auto* l = new QVBoxLayout(g);
-        auto* b = new QToolButton(g);
-        b->setObjectName(QString::fromLatin1(name) + QStringLiteral("Menu"));
-        b->setText(QStringLiteral("…"));
-        b->setPopupMode(QToolButton::InstantPopup);
-        auto* menu = new QMenu(b);
-        menu->addAction(QString(), this, [this, bar] { loadPicture(bar); })->setObjectName(QStringLiteral("load"));
-        menu->addAction(QString(), this, [this, bar] {
-                setPicture(bar, {});
-                markChanged();
-            })->setObjectName(QStringLiteral("del"));
-        b->setMenu(menu);
-        l->addWidget(b, 0, Qt::AlignRight);
-        view = new QLabel(g);
-        view->setAlignment(Qt::AlignCenter);
-        view->setMinimumSize(200, 200);
-        l->addWidget(view, 1);
-        pictures->addWidget(g, 1);
-    };
-    pictureGroup("gbFotoReward", imgFotoReward, false);
-    pictureGroup("gbFotoPlank", imgFotoPlank, true);
+    for (bool bar : {false, true}) {
+        QLabel*& view = bar ? imgFotoPlank : imgFotoReward;
+        pictures->addWidget(makePictureGroup(
+                                this, bar ? QStringLiteral("gbFotoPlank") : QStringLiteral("gbFotoReward"), view,
+                                [this, bar] { loadPicture(bar); },
+                                [this, bar] {
+                                    setPicture(bar, {});
+                                    markChanged();
+                                }),
+                            1);
+    }
     imgFotoReward->setObjectName(QStringLiteral("imgFotoReward"));
     imgFotoPlank->setObjectName(QStringLiteral("imgFotoPlank"));
     root->addLayout(pictures, 1);
@@ -229,15 +213,8 @@ void TfmReward::Localize()
             if (auto* l = qobject_cast<QLabel*>(item->widget()))
                 l->setText(s(key));
     gb->setTitle(s(LocRes::sBasicData));
-    findChild<QGroupBox*>(QStringLiteral("gbFotoReward"))->setTitle(s(LocRes::sRewardPhoto));
-    findChild<QGroupBox*>(QStringLiteral("gbFotoPlank"))->setTitle(s(LocRes::sRewardBarPhoto));
-    for (auto* b : findChildren<QToolButton*>()) {
-        if (!b->menu())
-            continue;
-        b->setToolTip(s(LocRes::sChoosePhoto));
-        for (QAction* a : b->menu()->actions())
-            a->setText(a->objectName() == QLatin1String("load") ? s(LocRes::sSelectFromDisk) : s(LocRes::sDel));
-    }
+    localizePictureGroup(findChild<QGroupBox*>(QStringLiteral("gbFotoReward")), s(LocRes::sRewardPhoto));
+    localizePictureGroup(findChild<QGroupBox*>(QStringLiteral("gbFotoPlank")), s(LocRes::sRewardBarPhoto));
     bnCancel->setText(s(LocRes::sCancel));
 }
 
@@ -249,36 +226,22 @@ void TfmReward::changed()
 
 void TfmReward::showPictures()
 {
-    for (bool bar : {false, true}) {
-        const EditorPicture& p = picture(bar);
-        QLabel* view = bar ? imgFotoPlank : imgFotoReward;
-        const QImage shown = p.present ? p.image : (bar ? QImage() : defaultRewardPicture());
-        view->setPixmap(shown.isNull() ? QPixmap() : QPixmap::fromImage(shown.scaled(view->minimumSize(), Qt::KeepAspectRatio,
-                                                                                     Qt::SmoothTransformation)));
-    }
+    showEditorPicture(imgFotoReward, foto_, defaultRewardPicture());
+    showEditorPicture(imgFotoPlank, plank_, QImage());
 }
 
 void TfmReward::setPicture(bool bar, const QImage& image)
 {
-    EditorPicture& p = bar ? plank_ : foto_;
-    p.image = image;
-    p.present = !image.isNull();
+    (bar ? plank_ : foto_).set(image);
     showPictures();
     changed();
 }
 
 void TfmReward::loadPicture(bool bar)
 {
-    const QString path = ui::dialogs().openFileName(this, GetUIString(LocRes::sSelectFromDisk), QString(),
-                                                    QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp)"));
-    if (path.isEmpty())
-        return;
-    QImage image(path);
-    if (image.isNull()) {
-        ShowTrace(std::runtime_error(QStringLiteral("Cannot read the picture %1").arg(path).toStdString()));
-        return;
-    }
-    setPicture(bar, image);
+    const QImage image = choosePictureFile(this);
+    if (!image.isNull())
+        setPicture(bar, image);
 }
 
 void TfmReward::setCountry(int countryId, const QString& name)
@@ -335,12 +298,8 @@ void TfmReward::Load(int rewardId)
         edQty->setValue(r[13].toInt());
         edMotto->setText(r[14].toString());
         edNotes->setPlainText(r[15].toString());
-        for (bool bar : {false, true}) {
-            const QByteArray bytes = r[bar ? 17 : 16].toByteArray();
-            EditorPicture& p = bar ? plank_ : foto_;
-            p.image = QImage::fromData(bytes);
-            p.present = !p.image.isNull();
-        }
+        foto_.load(r[16]);
+        plank_.load(r[17]);
         showPictures();
     }
     filling_ = false;
@@ -369,12 +328,6 @@ bool TfmReward::save()
     const bool isNew = fMode == ModeNew;
     // A new reward stores an empty number as null, an edited one as 0.
     auto number = [isNew](const QSpinBox* s) { return isNew && s->value() == 0 ? nullValue() : QVariant(s->value()); };
-    auto pictureValue = [](const EditorPicture& p) {
-        if (!p.present)
-            return QVariant(QMetaType::fromType<QByteArray>());
-        const QByteArray bytes = storedPicture(p.image, {}, PictureStore::Jpeg250, mainState().JpegQuality);
-        return bytes.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(bytes);
-    };
     db::Params values{{{}, dictionaryValue(cbKind)},
                       {{}, fCountryId >= 1 ? QVariant(fCountryId) : nullValue()},
                       {{}, dictionaryValue(cbLevel)},
@@ -387,8 +340,8 @@ bool TfmReward::save()
                       {{}, edReason->text()},
                       {{}, number(edQty)},
                       {{}, dictionaryValue(cbStatus)},
-                      {{}, pictureValue(foto_)},
-                      {{}, pictureValue(plank_)},
+                      {{}, foto_.value(PictureStore::Jpeg250)},
+                      {{}, plank_.value(PictureStore::Jpeg250)},
                       {{}, edMotto->text()},
                       {{}, number(edNumberDegrees)},
                       {{}, edNotes->toPlainText()}};

@@ -2,7 +2,7 @@
 
 #include "editors/RecordEditor.h"
 
-#include <QImage>
+#include "editors/reference/ReferencePicture.h"
 
 class QComboBox;
 class QLabel;
@@ -12,13 +12,6 @@ class QSpinBox;
 class QToolButton;
 
 namespace kl {
-
-// One picture of a reference editor: the image shown, whether the record
-// holds one (the default picture does not count) and the bytes stored.
-struct EditorPicture {
-    QImage image;
-    bool present = false;
-};
 
 // The reward editor: name, kind, level, status, country, dates, numbers,
 // texts and the pictures of the award and of its ribbon bar.
