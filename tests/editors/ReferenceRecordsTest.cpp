@@ -2,8 +2,11 @@
 
 #include "common/strings/UIStrings.h"
 #include "database/PersonEvents.h"
+#include "editors/PlaceFieldController.h"
 #include "editors/ReferenceRecords.h"
+#include "editors/reference/TfmCemetery.h"
 #include "editors/reference/TfmReward.h"
+#include "common/places/TcxPlaceEditM.h"
 #include "platform/settings/Registry.h"
 #include "support/ProjectFixture.h"
 
@@ -12,11 +15,14 @@
 #include <QPainter>
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 namespace kl::test {
 
@@ -373,6 +379,159 @@ TEST_F(RewardEditorTest, Screenshot)
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(e.grab().save(folder + QStringLiteral("/reward-editor.png")));
+}
+
+// ---- the cemetery editor ----
+
+class CemeteryEditorTest : public RelationTest {
+public:
+    void SetUp() override
+    {
+        RelationTest::SetUp();
+        LoadDictionaries();
+        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmCemetery"));
+        PlaceFieldController::setOnlineForTests(0);
+    }
+    void TearDown() override
+    {
+        ed.reset();
+        QLocale::setDefault(QLocale::c());
+        PlaceFieldController::setOnlineForTests(-1);
+        RelationTest::TearDown();
+    }
+    TfmCemetery& open(int id = -1)
+    {
+        ed = std::make_unique<TfmCemetery>();
+        if (id > 0)
+            ed->LoadCemetery(id);
+        else
+            ed->PrepareNewCemetery();
+        ed->show();
+        return *ed;
+    }
+    bool ok()
+    {
+        ed->setResult(-1);
+        ed->accept();
+        return ed->result() == QDialog::Accepted;
+    }
+    QVariant column(const char* name, int id)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM CEMETERY WHERE CEMETERY_ID = ?").arg(QLatin1String(name)), {{{}, id}});
+    }
+    std::unique_ptr<TfmCemetery> ed;
+};
+
+TEST_F(CemeteryEditorTest, OnlyANameStoresNullsAndTheColumbariumAsOneOrZero)
+{
+    for (const bool columb : {false, true}) {
+        SCOPED_TRACE(columb);
+        TfmCemetery& e = open();
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("New Cemetery"));
+        e.edName->setText(QStringLiteral("Vvedenskoye"));
+        e.cbIsColumb->setChecked(columb);
+        ASSERT_TRUE(ok());
+        const int id = e.fCemeteryId;
+        for (const char* c : {"KIND_ID", "TYPE_ID", "PLACE_ID", "OPEN_YEAR", "SQUARE", "IMAGE_FOTO"}) {
+            SCOPED_TRACE(c);
+            EXPECT_TRUE(column(c, id).isNull());
+        }
+        EXPECT_EQ(column("IS_COLUMB", id).toInt(), columb ? 1 : 0);
+        EXPECT_EQ(column("CITY_NAME", id).toString(), QString());
+        EXPECT_FALSE(column("CITY_NAME", id).isNull());
+    }
+}
+
+TEST_F(CemeteryEditorTest, ValuesRoundTripAndZeroEmpties)
+{
+    TfmCemetery& e = open();
+    e.edName->setText(QStringLiteral("Novodevichy"));
+    e.cbKind->setCurrentIndex(e.cbKind->findData(2));
+    e.cbType->setCurrentIndex(e.cbType->findData(3));
+    e.edOpenYear->setValue(1898);
+    e.edSquare->setText(QStringLiteral("7.5"));
+    ASSERT_TRUE(ok());
+    const int id = e.fCemeteryId;
+    EXPECT_EQ(column("KIND_ID", id).toInt(), 2);
+    EXPECT_EQ(column("TYPE_ID", id).toInt(), 3);
+    EXPECT_EQ(column("OPEN_YEAR", id).toInt(), 1898);
+    EXPECT_DOUBLE_EQ(column("SQUARE", id).toDouble(), 7.5);
+    TfmCemetery& edit = open(id);
+    EXPECT_EQ(edit.windowTitle(), QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditCemet)).arg(id));
+    EXPECT_EQ(edit.cbType->currentData().toInt(), 3);
+    EXPECT_EQ(edit.edSquare->text(), QStringLiteral("7.5"));
+    edit.edOpenYear->setValue(0);
+    EXPECT_EQ(edit.edOpenYear->text().trimmed(), QString());
+    edit.edSquare->setText(QString());
+    QTest::keyClicks(edit.edSquare, QStringLiteral("0"));
+    EXPECT_EQ(edit.edSquare->text(), QString());
+    ASSERT_TRUE(ok());
+    EXPECT_TRUE(column("OPEN_YEAR", id).isNull());
+    EXPECT_TRUE(column("SQUARE", id).isNull());
+}
+
+TEST_F(CemeteryEditorTest, AreaIsReadInTheInterfaceLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    TfmCemetery& e = open();
+    e.edName->setText(QStringLiteral("Smolenskoye"));
+    e.edSquare->setText(QStringLiteral("2,5"));
+    ASSERT_TRUE(ok());
+    EXPECT_DOUBLE_EQ(column("SQUARE", e.fCemeteryId).toDouble(), 2.5);
+}
+
+TEST_F(CemeteryEditorTest, OversizedAreaIsReportedAndNothingIsWritten)
+{
+    const int cemeteries = count(QStringLiteral("CEMETERY"));
+    const int places = count(QStringLiteral("PLACE"));
+    TfmCemetery& e = open();
+    e.edName->setText(QStringLiteral("Volkovo"));
+    e.edPlace->setText(QStringLiteral("Нижний Новгород"));
+    e.edPlace->PlaceData.Modified = 1;
+    e.edSquare->setText(QStringLiteral("1234.5"));
+    QStringList reports;
+    modals.push([&reports](QDialog& d) {
+        reports << d.objectName();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_EQ(e.edSquare->text(), QStringLiteral("1234.5"));
+    EXPECT_EQ(count(QStringLiteral("CEMETERY")), cemeteries);
+    EXPECT_EQ(count(QStringLiteral("PLACE")), places);
+    // Corrected, the same window saves with its place.
+    e.edSquare->setText(QStringLiteral("123.4567"));
+    ASSERT_TRUE(ok());
+    EXPECT_DOUBLE_EQ(column("SQUARE", e.fCemeteryId).toDouble(), 123.4567);
+    EXPECT_GT(column("PLACE_ID", e.fCemeteryId).toInt(), 1);
+}
+
+TEST_F(CemeteryEditorTest, Screenshot)
+{
+    exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, SHORT_NAME, LONG_NAME) VALUES (1, 'Москва', 'Москва, Россия')"));
+    const int place = static_cast<int>(conn().lastInsertId());
+    exec(QStringLiteral("INSERT INTO CEMETERY (KIND_ID, TYPE_ID, CEMETERY_NAME, CITY_NAME, PLACE_ID, OPEN_YEAR, SQUARE, IS_COLUMB, NOTES) "
+                        "VALUES (1, 1, 'Введенское кладбище', 'Москва', ?, 1771, 19.4, 1, 'Немецкое кладбище в Лефортове.')"),
+         {{{}, place}});
+    const int id = static_cast<int>(conn().lastInsertId());
+    QImage photo(480, 320, QImage::Format_RGB32);
+    QPainter p(&photo);
+    p.fillRect(photo.rect(), QColor(0xc9, 0xdd, 0xee));
+    p.fillRect(0, 220, 480, 100, QColor(0x5d, 0x80, 0x4a));
+    p.setBrush(QColor(0x9a, 0x9a, 0x9a));
+    for (int x = 40; x < 460; x += 70)
+        p.drawRoundedRect(x, 170, 36, 60, 14, 14);
+    p.setBrush(QColor(0x2f, 0x5a, 0x2a));
+    p.drawEllipse(QPoint(380, 120), 70, 90);
+    p.end();
+    TfmCemetery& e = open(id);
+    e.setPicture(photo);
+    e.resize(900, 520);
+    QCoreApplication::processEvents();
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(e.grab().save(folder + QStringLiteral("/cemetery-editor.png")));
 }
 
 } // namespace kl::test
