@@ -115,10 +115,6 @@ bool ShowBattle(bool, int, int&)
 {
     return false;
 }
-bool ShowChurch(bool, int&)
-{
-    return false;
-}
 bool ShowDynasty(bool, int&)
 {
     return false;

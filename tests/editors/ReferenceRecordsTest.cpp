@@ -1,10 +1,13 @@
 #include "RelationTestBase.h"
 
+#include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "database/PersonEvents.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/ReferenceRecords.h"
 #include "editors/reference/TfmCemetery.h"
+#include "editors/reference/TfmChurch.h"
+#include "common/dates/TcxDateEditM.h"
 #include "editors/reference/TfmReward.h"
 #include "common/places/TcxPlaceEditM.h"
 #include "platform/settings/Registry.h"
@@ -532,6 +535,161 @@ TEST_F(CemeteryEditorTest, Screenshot)
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(e.grab().save(folder + QStringLiteral("/cemetery-editor.png")));
+}
+
+// ---- the church editor ----
+
+class ChurchEditorTest : public RelationTest {
+public:
+    void SetUp() override
+    {
+        RelationTest::SetUp();
+        LoadDictionaries();
+        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmChurch"));
+        PlaceFieldController::setOnlineForTests(0);
+        // Years typed as they stand, without separators inserted.
+        autoSepar_ = mainState().AutoSepar;
+        mainState().AutoSepar = false;
+    }
+    void TearDown() override
+    {
+        ed.reset();
+        mainState().AutoSepar = autoSepar_;
+        PlaceFieldController::setOnlineForTests(-1);
+        RelationTest::TearDown();
+    }
+    TfmChurch& open(int id = -1)
+    {
+        ed = std::make_unique<TfmChurch>();
+        if (id > 0)
+            ed->LoadChurch(id);
+        else
+            ed->PrepareNewChurch();
+        ed->show();
+        return *ed;
+    }
+    bool ok()
+    {
+        ed->setResult(-1);
+        ed->accept();
+        return ed->result() == QDialog::Accepted;
+    }
+    static void type(QWidget* field, const QString& text)
+    {
+        field->setFocus();
+        QTest::keyClicks(field, text);
+    }
+    QVariant column(const char* name, int id)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM CHURCH WHERE CHURCH_ID = ?").arg(QLatin1String(name)), {{{}, id}});
+    }
+    std::unique_ptr<TfmChurch> ed;
+    bool autoSepar_ = true;
+};
+
+TEST_F(ChurchEditorTest, OnlyANameStoresEmptyTextsAndNullKeys)
+{
+    TfmChurch& e = open();
+    EXPECT_EQ(e.windowTitle(), QStringLiteral("New temple"));
+    e.edName->setText(QStringLiteral("St. Nicholas"));
+    ASSERT_TRUE(ok());
+    const int id = e.fChurchId;
+    for (const char* c : {"FIRST_DATE_ID", "BUILD_DATE_ID", "STATE", "PLACE_ID", "IMAGE_FOTO"}) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(column(c, id).isNull());
+    }
+    for (const char* c : {"CONFESSION", "EPARCH", "BLAGOCH", "ARCH_STYLE", "STATUS", "WEB", "CITY_NAME", "NOTES"}) {
+        SCOPED_TRACE(c);
+        EXPECT_FALSE(column(c, id).isNull());
+        EXPECT_EQ(column(c, id).toString(), QString());
+    }
+}
+
+TEST_F(ChurchEditorTest, DatesStatusAndStateRoundTripAndAClearedDateGoes)
+{
+    TfmChurch& e = open();
+    e.edName->setText(QStringLiteral("Church of the Intercession"));
+    type(e.edFirstDate, QStringLiteral("1650"));
+    type(e.edBuildDate, QStringLiteral("1702"));
+    e.cbState->setCurrentIndex(e.cbState->findData(1));
+    ASSERT_TRUE(ok());
+    const int id = e.fChurchId;
+    const int first = column("FIRST_DATE_ID", id).toInt();
+    const int build = column("BUILD_DATE_ID", id).toInt();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(build, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Y1 FROM DATES WHERE DATE_ID = ?"), {{{}, build}}).toInt(), 1702);
+    EXPECT_EQ(column("STATE", id).toInt(), 1);
+
+    TfmChurch& edit = open(id);
+    EXPECT_EQ(edit.windowTitle(), QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditChurch)).arg(id));
+    EXPECT_EQ(edit.edBuildDate->text(), QStringLiteral("1702"));
+    edit.edStatus->setText(QStringLiteral("active"));
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(column("STATUS", id).toString(), QStringLiteral("active"));
+
+    TfmChurch& clear = open(id);
+    clear.edFirstDate->setFocus();
+    clear.edFirstDate->selectAll();
+    QTest::keyClick(clear.edFirstDate, Qt::Key_Delete);
+    ASSERT_TRUE(ok());
+    EXPECT_TRUE(column("FIRST_DATE_ID", id).isNull());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DATES WHERE DATE_ID = ?"), {{{}, first}}).toInt(), 0);
+    EXPECT_EQ(column("BUILD_DATE_ID", id).toInt(), build);
+}
+
+TEST_F(ChurchEditorTest, AFailedInsertLeavesNoDateNoPlaceAndKeepsTheInput)
+{
+    const int dates = count(QStringLiteral("DATES"));
+    const int places = count(QStringLiteral("PLACE"));
+    const int churches = count(QStringLiteral("CHURCH"));
+    exec(QStringLiteral("CREATE TEMP TRIGGER no_church BEFORE INSERT ON CHURCH BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    TfmChurch& e = open();
+    e.edName->setText(QStringLiteral("Holy Trinity"));
+    type(e.edBuildDate, QStringLiteral("1812"));
+    e.edPlace->setText(QStringLiteral("Суздаль"));
+    e.edPlace->PlaceData.Modified = 1;
+    modals.push([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(count(QStringLiteral("DATES")), dates);
+    EXPECT_EQ(count(QStringLiteral("PLACE")), places);
+    EXPECT_EQ(count(QStringLiteral("CHURCH")), churches);
+    EXPECT_EQ(e.edBuildDate->text(), QStringLiteral("1812"));
+    EXPECT_EQ(e.edName->text(), QStringLiteral("Holy Trinity"));
+    exec(QStringLiteral("DROP TRIGGER no_church"));
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(count(QStringLiteral("DATES")), dates + 1);
+    EXPECT_GT(column("PLACE_ID", e.fChurchId).toInt(), 1);
+}
+
+TEST_F(ChurchEditorTest, Screenshot)
+{
+    TfmChurch& e = open();
+    e.edName->setText(QStringLiteral("Церковь Покрова на Нерли"));
+    e.edConfession->setText(QStringLiteral("Православие"));
+    e.edEparch->setText(QStringLiteral("Владимирская епархия"));
+    e.edArchStyle->setText(QStringLiteral("Владимиро-суздальская школа"));
+    type(e.edBuildDate, QStringLiteral("1165"));
+    e.cbState->setCurrentIndex(0);
+    e.edCity->setText(QStringLiteral("Боголюбово"));
+    e.edWeb->setText(QStringLiteral("https://example.org/pokrov"));
+    e.edNotes->setPlainText(QStringLiteral("Белокаменный храм на заливном лугу."));
+    QImage photo(420, 320, QImage::Format_RGB32);
+    QPainter p(&photo);
+    p.fillRect(photo.rect(), QColor(0xbf, 0xd9, 0xef));
+    p.fillRect(0, 250, 420, 70, QColor(0x6b, 0x93, 0x4f));
+    p.setBrush(QColor(0xf2, 0xee, 0xe4));
+    p.drawRect(150, 130, 120, 130);
+    p.drawRect(190, 90, 40, 40);
+    p.setBrush(QColor(0x7c, 0x8a, 0x95));
+    p.drawEllipse(QPoint(210, 90), 26, 32);
+    p.end();
+    e.setPicture(photo);
+    e.resize(900, 620);
+    QCoreApplication::processEvents();
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(e.grab().save(folder + QStringLiteral("/church-editor.png")));
 }
 
 } // namespace kl::test

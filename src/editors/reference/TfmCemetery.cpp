@@ -6,6 +6,7 @@
 #include "database/TdmMain.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "database/relations/RelationSql.h"
+#include "platform/core/Error.h"
 #include "editors/PlaceFieldController.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -266,7 +267,8 @@ bool TfmCemetery::save()
         t.commit();
         fCemeteryId = id;
     } catch (const std::exception& e) {
-        ShowTrace(e);
+        if (!dynamic_cast<const ReportedError*>(&e))
+            ShowTrace(e);
         return false;
     }
     fModified = false;

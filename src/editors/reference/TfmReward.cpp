@@ -4,6 +4,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/relations/RelationSql.h"
+#include "platform/core/Error.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WaitCursor.h"
@@ -364,7 +365,8 @@ bool TfmReward::save()
         t.commit();
         fRewardId = id;
     } catch (const std::exception& e) {
-        ShowTrace(e);
+        if (!dynamic_cast<const ReportedError*>(&e))
+            ShowTrace(e);
         return false;
     }
     fModified = false;
