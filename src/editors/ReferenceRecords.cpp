@@ -115,9 +115,5 @@ bool ShowBattle(bool, int, int&)
 {
     return false;
 }
-bool ShowDynasty(bool, int&)
-{
-    return false;
-}
 
 } // namespace kl

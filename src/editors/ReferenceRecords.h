@@ -31,11 +31,13 @@ bool ShowReward(bool edit, int& id);
 bool ShowCemetery(bool edit, int& id);
 // The church editor (editors/reference/TfmChurch.h), the same way.
 bool ShowChurch(bool edit, int& id);
+// The family line editor (editors/reference/TfmDynasty.h), the same way; No
+// to its duplicate question writes nothing and answers false.
+bool ShowDynasty(bool edit, int& id);
 // The editors of these records are not part of the program yet: each answers
 // "not confirmed" and leaves `id` as it is. Commands that would open them are
 // hidden (see hasReferenceEditor).
 bool ShowBattle(bool edit, int parentId, int& id);
-bool ShowDynasty(bool edit, int& id);
 // False while the routines above are placeholders.
 constexpr bool hasReferenceEditors() { return false; }
 

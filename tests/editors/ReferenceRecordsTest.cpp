@@ -7,6 +7,7 @@
 #include "editors/ReferenceRecords.h"
 #include "editors/reference/TfmCemetery.h"
 #include "editors/reference/TfmChurch.h"
+#include "editors/reference/TfmDynasty.h"
 #include "common/dates/TcxDateEditM.h"
 #include "editors/reference/TfmReward.h"
 #include "common/places/TcxPlaceEditM.h"
@@ -18,7 +19,9 @@
 #include <QPainter>
 
 #include <QBuffer>
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLocale>
 #include <QLineEdit>
@@ -690,6 +693,153 @@ TEST_F(ChurchEditorTest, Screenshot)
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(e.grab().save(folder + QStringLiteral("/church-editor.png")));
+}
+
+// ---- the family line editor ----
+
+class DynastyEditorTest : public RelationTest {
+public:
+    void SetUp() override
+    {
+        RelationTest::SetUp();
+        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmDynastyV2"));
+        firstChar_ = mainState().FirstChar;
+    }
+    void TearDown() override
+    {
+        ed.reset();
+        mainState().FirstChar = firstChar_;
+        RelationTest::TearDown();
+    }
+    TfmDynasty& open(int id = -1)
+    {
+        ed = std::make_unique<TfmDynasty>();
+        if (id > 0)
+            ed->Load(id);
+        else
+            ed->PrepareNew();
+        ed->show();
+        return *ed;
+    }
+    int ok()
+    {
+        ed->setResult(-1);
+        ed->accept();
+        return ed->result();
+    }
+    static QByteArray encoded(const char* format)
+    {
+        QImage img(40, 50, QImage::Format_RGB32);
+        img.fill(QColor(0x90, 0x20, 0x20));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, format);
+        return bytes;
+    }
+    int dynasties() { return count(QStringLiteral("DYNASTY")); }
+    std::unique_ptr<TfmDynasty> ed;
+    bool firstChar_ = true;
+};
+
+TEST_F(DynastyEditorTest, CoatOfArmsIsStoredByteForByteAndRemovedAsNull)
+{
+    for (const char* format : {"PNG", "JPEG"}) {
+        SCOPED_TRACE(format);
+        const QByteArray bytes = encoded(format);
+        TfmDynasty& e = open();
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("New Family Line"));
+        e.edName->setText(QStringLiteral("Gerb %1").arg(QLatin1String(format)));
+        e.setPicture(QImage::fromData(bytes), bytes);
+        ASSERT_EQ(ok(), QDialog::Accepted);
+        const int id = e.fDynastyId;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT GERB_IMAGE FROM DYNASTY WHERE DYNASTY_ID = ?"), {{{}, id}}).toByteArray(), bytes);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ACTION_ID FROM DYNA_HIST WHERE DYNA_ID = ?"), {{{}, id}}).toInt(), 0);
+        TfmDynasty& edit = open(id);
+        edit.setPicture({}, {});
+        ASSERT_EQ(ok(), QDialog::Accepted);
+        EXPECT_TRUE(scalar(QStringLiteral("SELECT GERB_IMAGE FROM DYNASTY WHERE DYNASTY_ID = ?"), {{{}, id}}).isNull());
+    }
+}
+
+TEST_F(DynastyEditorTest, DuplicateNameAsksAndEachAnswerDoesItsPart)
+{
+    exec(QStringLiteral("INSERT INTO DYNASTY (DYNASTY_NAME) VALUES ('Рюриковичи')"));
+    const int before = dynasties();
+    mainState().FirstChar = false;
+
+    // Cancel: the window stays, nothing written.
+    TfmDynasty& e = open();
+    e.edName->setText(QStringLiteral("рюриковичи"));
+    tasks.answer(ui::Button::Cancel);
+    EXPECT_EQ(ok(), -1);
+    EXPECT_TRUE(e.isVisible());
+    ASSERT_EQ(tasks.askedTasks().size(), 1u);
+    const ui::Task& asked = tasks.askedTasks()[0];
+    EXPECT_EQ(asked.caption, GetUIString(LocRes::sWarning));
+    EXPECT_EQ(asked.title, QStringLiteral("Duplicate entries found"));
+    EXPECT_EQ(asked.text, QStringLiteral("There is already 1 genus with the same name in the database. Are you sure you want to add a new genus?"));
+    EXPECT_EQ(asked.expandedText, QStringLiteral("● Рюриковичи "));
+    EXPECT_EQ(dynasties(), before);
+
+    // No: closes unconfirmed, nothing written.
+    tasks.answer(ui::Button::No);
+    EXPECT_EQ(ok(), QDialog::Rejected);
+    EXPECT_TRUE(e.fDeclined);
+    EXPECT_EQ(dynasties(), before);
+
+    // Yes: the second line of the name is added with its history row.
+    TfmDynasty& again = open();
+    again.edName->setText(QStringLiteral("рюриковичи"));
+    tasks.answer(ui::Button::Yes);
+    ASSERT_EQ(ok(), QDialog::Accepted);
+    EXPECT_EQ(dynasties(), before + 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DYNA_HIST WHERE DYNA_ID = ? AND ACTION_ID = 0"), {{{}, again.fDynastyId}}).toInt(), 1);
+
+    // An edit that keeps the name asks nothing.
+    TfmDynasty& edit = open(again.fDynastyId);
+    edit.edNotes->setPlainText(QStringLiteral("Varangian"));
+    ASSERT_EQ(ok(), QDialog::Accepted);
+    EXPECT_EQ(tasks.askedTasks().size(), 3u);
+}
+
+TEST_F(DynastyEditorTest, FirstCharacterIsCapitalisedWhereTheCaretStays)
+{
+    mainState().FirstChar = true;
+    exec(QStringLiteral("INSERT INTO DYNASTY (DYNASTY_NAME) VALUES ('Ивановы')"));
+    TfmDynasty& e = open(static_cast<int>(conn().lastInsertId()));
+    e.edNameMen->setFocus();
+    for (QChar ch : QStringLiteral("иванов")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(e.edNameMen, &press);
+    }
+    EXPECT_EQ(e.edNameMen->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(e.edNameMen->cursorPosition(), 6);
+    EXPECT_TRUE(e.fModified);
+    EXPECT_TRUE(messages.asked().empty());
+}
+
+TEST_F(DynastyEditorTest, Screenshot)
+{
+    QImage gerb(200, 240, QImage::Format_RGB32);
+    gerb.fill(QColor(0xf3, 0xef, 0xe6));
+    QPainter p(&gerb);
+    p.setBrush(QColor(0xb0, 0x1e, 0x23));
+    p.drawPolygon(QPolygon({QPoint(30, 20), QPoint(170, 20), QPoint(170, 140), QPoint(100, 220), QPoint(30, 140)}));
+    p.setBrush(QColor(0xe8, 0xc0, 0x40));
+    p.drawEllipse(QPoint(100, 100), 34, 34);
+    p.end();
+    TfmDynasty& e = open();
+    e.edName->setText(QStringLiteral("Строгановы"));
+    e.edNameMen->setText(QStringLiteral("Строганов"));
+    e.edNameMiss->setText(QStringLiteral("Строганова"));
+    e.edNotes->setPlainText(QStringLiteral("Род купцов и промышленников, с 1722 года бароны."));
+    e.setPicture(gerb, {});
+    e.resize(780, 440);
+    QCoreApplication::processEvents();
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(e.grab().save(folder + QStringLiteral("/dynasty-editor.png")));
 }
 
 } // namespace kl::test
