@@ -34,6 +34,9 @@ bool ShowChurch(bool edit, int& id);
 // The family line editor (editors/reference/TfmDynasty.h), the same way; No
 // to its duplicate question writes nothing and answers false.
 bool ShowDynasty(bool edit, int& id);
+// The research task editor (editors/reference/TfmTask.h): a new task preset
+// to `persId` when above 0, or the task `taskId` with `edit`.
+bool ShowTask(bool edit, int persId, int& taskId);
 // The editors of these records are not part of the program yet: each answers
 // "not confirmed" and leaves `id` as it is. Commands that would open them are
 // hidden (see hasReferenceEditor).

@@ -8,6 +8,9 @@
 #include "editors/reference/TfmCemetery.h"
 #include "editors/reference/TfmChurch.h"
 #include "editors/reference/TfmDynasty.h"
+#include "editors/reference/TfmTask.h"
+#include "editors/PersonChoiceEdit.h"
+#include "common/dates/DateClock.h"
 #include "common/dates/TcxDateEditM.h"
 #include "editors/reference/TfmReward.h"
 #include "common/places/TcxPlaceEditM.h"
@@ -840,6 +843,145 @@ TEST_F(DynastyEditorTest, Screenshot)
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(e.grab().save(folder + QStringLiteral("/dynasty-editor.png")));
+}
+
+// ---- the research task editor ----
+
+class TaskEditorTest : public RelationTest {
+public:
+    void SetUp() override
+    {
+        RelationTest::SetUp();
+        LoadDictionaries();
+        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmTask"));
+        setDateClock(QDateTime(QDate(2026, 3, 14), QTime(9, 30, 5)));
+    }
+    void TearDown() override
+    {
+        ed.reset();
+        setDateClock(std::nullopt);
+        RelationTest::TearDown();
+    }
+    TfmTask& open(int id = -1, int pers = -1)
+    {
+        ed = std::make_unique<TfmTask>();
+        if (id > 0)
+            ed->Load(id);
+        else
+            ed->PrepareNew(pers);
+        ed->show();
+        return *ed;
+    }
+    bool ok()
+    {
+        ed->setResult(-1);
+        ed->accept();
+        return ed->result() == QDialog::Accepted;
+    }
+    QVariant column(const char* name, int id)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM TASK WHERE TASK_ID = ?").arg(QLatin1String(name)), {{{}, id}});
+    }
+    std::unique_ptr<TfmTask> ed;
+};
+
+TEST_F(TaskEditorTest, StatusSetsThePercentageOnlyFromAHundred)
+{
+    const struct {
+        int start, status, expected;
+    } cases[] = {{100, 1, 25}, {100, 3, 70}, {100, 4, 90}, {100, 0, 0}, {100, 2, 100}, {50, 1, 50}, {50, 4, 50}, {50, 0, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1%% status %2").arg(c.start).arg(c.status).toStdString());
+        TfmTask& e = open();
+        e.edProgress->setValue(c.start);
+        e.setStatus(c.status);
+        EXPECT_EQ(e.edProgress->value(), c.expected);
+    }
+    // A percentage change never changes the status.
+    TfmTask& e = open();
+    e.setStatus(3);
+    e.edProgress->setValue(100);
+    EXPECT_EQ(e.cbStatus->currentData().toInt(), 3);
+}
+
+TEST_F(TaskEditorTest, LoadedPercentageStaysAndCompletionTimeFollowsAHundred)
+{
+    exec(QStringLiteral("INSERT INTO TASK (SUBJECT, PRIORITY, STATUS, COMPLETED) VALUES ('Parish books', 1, 1, 100)"));
+    const int id = static_cast<int>(conn().lastInsertId());
+    TfmTask& e = open(id);
+    EXPECT_EQ(e.edProgress->value(), 100);
+    EXPECT_FALSE(e.fModified);
+    e.edNotes->setPlainText(QStringLiteral("Archive of Tver"));
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(column("DATE_COMPLETED", id).toString(), QStringLiteral("2026-03-14 09:30:05"));
+    EXPECT_EQ(column("COMPLETED", id).toInt(), 100);
+    TfmTask& lower = open(id);
+    lower.edProgress->setValue(75);
+    ASSERT_TRUE(ok());
+    EXPECT_TRUE(column("DATE_COMPLETED", id).isNull());
+}
+
+TEST_F(TaskEditorTest, NewTaskStoresDatesAndPersonOrNulls)
+{
+    const int pers = person(QStringLiteral("Ivan Petrov"), QStringLiteral("M"));
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = 'Ivan Petrov' WHERE PERS_ID = ?"), {{{}, pers}});
+    const struct {
+        int pers;
+        const char* start;
+        QVariant storedPers, storedStart;
+    } cases[] = {{pers, "2026-04-01", pers, QStringLiteral("2026-04-01")}, {-1, "", QVariant(), QVariant()}};
+    for (const auto& c : cases) {
+        TfmTask& e = open(-1, c.pers);
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("New task"));
+        EXPECT_EQ(e.helpContext(), 1064);
+        e.edSubject->setText(QStringLiteral("Write to the archive"));
+        e.edStartDate->setText(QString::fromLatin1(c.start));
+        ASSERT_TRUE(ok());
+        const int id = e.fTaskId;
+        EXPECT_EQ(column("PERS_ID", id).isNull(), c.storedPers.isNull());
+        if (!c.storedPers.isNull())
+            EXPECT_EQ(column("PERS_ID", id).toInt(), c.storedPers.toInt());
+        EXPECT_EQ(column("START_DATE", id).isNull(), c.storedStart.isNull());
+        EXPECT_TRUE(column("DUE_DATE", id).isNull());
+        EXPECT_TRUE(column("DATE_COMPLETED", id).isNull());
+        EXPECT_EQ(column("PRIORITY", id).toInt(), 1);
+        EXPECT_EQ(column("TASK_FOR", id).toString(), QString());
+    }
+}
+
+TEST_F(TaskEditorTest, BlankSubjectKeepsTheWindowAndEscYesStoresAndConfirms)
+{
+    const int tasks = count(QStringLiteral("TASK"));
+    TfmTask& e = open();
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(e.edSubject->toolTip(), QStringLiteral("Please enter a value"));
+    EXPECT_EQ(count(QStringLiteral("TASK")), tasks);
+    e.edSubject->setText(QStringLiteral("Census of 1897"));
+    answer(ui::Button::Yes);
+    e.setResult(-1);
+    e.reject();
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    EXPECT_EQ(count(QStringLiteral("TASK")), tasks + 1);
+    TfmTask& edit = open(e.fTaskId);
+    EXPECT_EQ(edit.helpContext(), 1065);
+}
+
+TEST_F(TaskEditorTest, Screenshot)
+{
+    const int pers = person(QStringLiteral("Петров Иван Сергеевич"), QStringLiteral("M"));
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = 'Петров Иван Сергеевич' WHERE PERS_ID = ?"), {{{}, pers}});
+    TfmTask& e = open(-1, pers);
+    e.edSubject->setText(QStringLiteral("Запросить метрическую книгу 1885 года"));
+    e.edStartDate->setText(QStringLiteral("2026-03-01"));
+    e.edDueDate->setText(QStringLiteral("2026-05-15"));
+    e.setStatus(1);
+    e.edProgress->setValue(25);
+    e.edNotes->setPlainText(QStringLiteral("Тверской областной архив, фонд 160, опись 1."));
+    e.resize(600, 460);
+    QCoreApplication::processEvents();
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(e.grab().save(folder + QStringLiteral("/task-editor.png")));
 }
 
 } // namespace kl::test

@@ -8,6 +8,7 @@
 #include "database/relations/RelationSql.h"
 #include "platform/core/Error.h"
 #include "editors/PlaceFieldController.h"
+#include "editors/reference/ReferenceFields.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -36,14 +37,6 @@ QVariant nullInt()
     return QVariant(QMetaType::fromType<int>());
 }
 
-void fillDictionary(QComboBox* box, int dictType)
-{
-    if (const ui::ImageComboItem* item = dmMain->dictionaryItem(dictType))
-        for (const auto& entry : item->items())
-            box->addItem(entry.description, entry.value);
-    box->setCurrentIndex(-1);
-}
-
 QVariant dictionaryValue(const QComboBox* box)
 {
     return box->currentIndex() >= 0 ? box->currentData() : nullInt();
@@ -68,10 +61,10 @@ TfmCemetery::TfmCemetery(QWidget* parent)
     edName->setMaxLength(90);
     cbKind = new QComboBox(basic);
     cbKind->setObjectName(QStringLiteral("cbKind"));
-    fillDictionary(cbKind, 4);
+    fillDictionaryBox(cbKind, 4);
     cbType = new QComboBox(basic);
     cbType->setObjectName(QStringLiteral("cbType"));
-    fillDictionary(cbType, 3);
+    fillDictionaryBox(cbType, 3);
     edCity = new QLineEdit(basic);
     edCity->setObjectName(QStringLiteral("edCity"));
     edCity->setMaxLength(60);

@@ -5,12 +5,12 @@
 #include "database/TdmMain.h"
 #include "database/relations/RelationSql.h"
 #include "platform/core/Error.h"
+#include "editors/reference/ReferenceFields.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
-#include <QDate>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,11 +33,6 @@ QVariant nullValue()
     return QVariant(QMetaType::fromType<int>());
 }
 
-QVariant nullText()
-{
-    return QVariant(QMetaType::fromType<QString>());
-}
-
 // A number field where 0 is shown (and stored) as empty.
 QSpinBox* numberField(QWidget* parent, const char* name)
 {
@@ -46,38 +41,6 @@ QSpinBox* numberField(QWidget* parent, const char* name)
     s->setRange(0, 1000000);
     s->setSpecialValueText(QStringLiteral(" "));
     return s;
-}
-
-QLineEdit* dateField(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
-    e->setMaxLength(10);
-    return e;
-}
-
-// The stored form of a date field: ISO text, null when empty; `ok` false for
-// text that is no date.
-QVariant dateValue(const QLineEdit* e, bool& ok)
-{
-    const QString t = e->text().trimmed();
-    if (t.isEmpty())
-        return nullText();
-    const QDate d = QDate::fromString(t, Qt::ISODate);
-    if (!d.isValid()) {
-        ok = false;
-        return nullText();
-    }
-    return d.toString(Qt::ISODate);
-}
-
-void fillDictionary(QComboBox* box, int dictType)
-{
-    if (const ui::ImageComboItem* item = dmMain->dictionaryItem(dictType))
-        for (const auto& entry : item->items())
-            box->addItem(entry.description, entry.value);
-    box->setCurrentIndex(-1);
 }
 
 // The DICT_ID of the chosen entry, null when none is chosen.
@@ -116,9 +79,9 @@ TfmReward::TfmReward(QWidget* parent)
     cbLevel->setObjectName(QStringLiteral("cbLevel"));
     cbStatus = new QComboBox(basic);
     cbStatus->setObjectName(QStringLiteral("cbStatus"));
-    fillDictionary(cbKind, 5);
-    fillDictionary(cbLevel, 7);
-    fillDictionary(cbStatus, 6);
+    fillDictionaryBox(cbKind, 5);
+    fillDictionaryBox(cbLevel, 7);
+    fillDictionaryBox(cbStatus, 6);
     edCountry = new QLineEdit(basic);
     edCountry->setObjectName(QStringLiteral("edCountry"));
     edCountry->setReadOnly(true);
@@ -134,11 +97,11 @@ TfmReward::TfmReward(QWidget* parent)
     edWhoAward->setObjectName(QStringLiteral("edWhoAward"));
     edReason = new QLineEdit(basic);
     edReason->setObjectName(QStringLiteral("edReason"));
-    edFoundedDate = dateField(basic, "edFoundedDate");
+    edFoundedDate = isoDateField(basic, "edFoundedDate");
     edFoundedBy = new QLineEdit(basic);
     edFoundedBy->setObjectName(QStringLiteral("edFoundedBy"));
-    edStartDate = dateField(basic, "edStartDate");
-    edEndDate = dateField(basic, "edEndDate");
+    edStartDate = isoDateField(basic, "edStartDate");
+    edEndDate = isoDateField(basic, "edEndDate");
     edQty = numberField(basic, "edQty");
     edMotto = new QLineEdit(basic);
     edMotto->setObjectName(QStringLiteral("edMotto"));
@@ -315,13 +278,13 @@ bool TfmReward::save()
         return false;
     }
     bool datesOk = true;
-    const QVariant founded = dateValue(edFoundedDate, datesOk);
-    const QVariant start = dateValue(edStartDate, datesOk);
-    const QVariant end = dateValue(edEndDate, datesOk);
+    const QVariant founded = isoDateValue(edFoundedDate, datesOk);
+    const QVariant start = isoDateValue(edStartDate, datesOk);
+    const QVariant end = isoDateValue(edEndDate, datesOk);
     if (!datesOk) {
         for (QLineEdit* e : {edFoundedDate, edStartDate, edEndDate}) {
             bool ok = true;
-            dateValue(e, ok);
+            isoDateValue(e, ok);
             markRequired(e, !ok, GetUIString(LocRes::sRequestField));
         }
         return false;
