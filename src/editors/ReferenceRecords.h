@@ -37,11 +37,10 @@ bool ShowDynasty(bool edit, int& id);
 // The research task editor (editors/reference/TfmTask.h): a new task preset
 // to `persId` when above 0, or the task `taskId` with `edit`.
 bool ShowTask(bool edit, int persId, int& taskId);
-// The editors of these records are not part of the program yet: each answers
-// "not confirmed" and leaves `id` as it is. Commands that would open them are
-// hidden (see hasReferenceEditor).
+// The battle editor is not part of the program yet: it answers "not
+// confirmed" and leaves `id` as it is.
 bool ShowBattle(bool edit, int parentId, int& id);
-// False while the routines above are placeholders.
+// False while ShowBattle is a placeholder.
 constexpr bool hasReferenceEditors() { return false; }
 
 } // namespace kl
