@@ -23,37 +23,6 @@ db::Connection& project()
     return dmMain->ADOConnection;
 }
 
-void warn(const QString& text)
-{
-    ui::messageBox(text, GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
-                   ui::Button::None, QApplication::activeWindow());
-}
-
-bool exists(const QString& sql, int id)
-{
-    return project().scalar(sql, {{QString(), id}}).isValid();
-}
-
-// Runs `work` in a transaction; a failure is reported by `report` and undone.
-bool inTransaction(const std::function<void()>& work, const std::function<void(const std::exception&)>& report)
-{
-    ui::WaitScope wait;
-    try {
-        db::Transaction t(project());
-        work();
-        t.commit();
-        return true;
-    } catch (const std::exception& e) {
-        report(e);
-        return false;
-    }
-}
-
-void trace(const std::exception& e)
-{
-    ShowTrace(e);
-}
-
 } // namespace
 
 bool dictionaryValueInUse(int dictId, int id)
@@ -81,68 +50,68 @@ bool DeleteEventType(int evenTypeId)
                             });
 }
 
+namespace {
+
+// A guard on the event values of a dictionary field holding `id`.
+DeleteGuard dictionaryGuard(int dictId, int id, const QString& warning)
+{
+    return {QStringLiteral("SELECT PEV.PERS_EVEN_VAL_ID FROM EVEN_TYPE_FIELD AS ETF INNER JOIN PERS_EVEN_VALUE AS PEV "
+                           "ON ETF.EVEN_TYPE_FIELD_ID = PEV.EVEN_TYPE_FIELD_ID WHERE ETF.DICT_ID = ? AND PEV.VALUE_NUMBER = ? LIMIT 1"),
+            {{QString(), dictId}, {QString(), id}},
+            warning};
+}
+
+std::function<void()> deleteRow(const char* table, const char* key, int id)
+{
+    return [table, key, id] {
+        project().exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(table), QLatin1String(key)), {{QString(), id}});
+    };
+}
+
+} // namespace
+
 bool DeleteReward(int rewardId)
 {
-    if (dictionaryValueInUse(1, rewardId)) {
-        warn(GetUIString(LocRes::sWarnReward));
-        return false;
-    }
-    return inTransaction([rewardId] { project().exec(QStringLiteral("DELETE FROM REWARD WHERE REWARD_ID = ?"), {{QString(), rewardId}}); },
-                         trace);
+    return deleteWithGuards({dictionaryGuard(1, rewardId, GetUIString(LocRes::sWarnReward))}, deleteRow("REWARD", "REWARD_ID", rewardId));
 }
 
 bool DeleteBattle(int battleId)
 {
-    if (dictionaryValueInUse(3, battleId)) {
-        warn(QStringLiteral("Данное сражение удалить нельзя, т.к. оно уже используется в созданных событиях"));
-        return false;
-    }
-    return inTransaction([battleId] { project().exec(QStringLiteral("DELETE FROM BATTLE WHERE BATTLE_ID = ?"), {{QString(), battleId}}); },
-                         trace);
+    const db::Params id{{QString(), battleId}};
+    // Battle 1 heads the seeded tree; a battle with sub-battles would leave them without a parent.
+    return deleteWithGuards({{QStringLiteral("SELECT 1 WHERE ? = 1"), id, GetUIString(LocRes::sWarnDelPlace1)},
+                             {QStringLiteral("SELECT BATTLE_ID FROM BATTLE WHERE PARENT_ID = ? LIMIT 1"), id,
+                              GetUIString(LocRes::sWarnDelPlace2)},
+                             dictionaryGuard(3, battleId,
+                                             QStringLiteral("Данное сражение удалить нельзя, т.к. оно уже используется в созданных событиях"))},
+                            deleteRow("BATTLE", "BATTLE_ID", battleId));
 }
 
 bool DeleteChurch(int churchId)
 {
-    if (dictionaryValueInUse(8, churchId)) {
-        warn(GetUIString(LocRes::sWarnChurch1));
-        return false;
-    }
-    return inTransaction([churchId] { project().exec(QStringLiteral("DELETE FROM CHURCH WHERE CHURCH_ID = ?"), {{QString(), churchId}}); },
-                         trace);
+    return deleteWithGuards({dictionaryGuard(8, churchId, GetUIString(LocRes::sWarnChurch1))}, deleteRow("CHURCH", "CHURCH_ID", churchId));
+}
+
+bool DeleteCemetery(int cemeteryId)
+{
+    return deleteWithGuards({dictionaryGuard(4, cemeteryId, GetUIString(LocRes::sWarnCemet1))},
+                            deleteRow("CEMETERY", "CEMETERY_ID", cemeteryId));
 }
 
 bool DeleteDynasty(int dynastyId)
 {
-    if (exists(QStringLiteral("SELECT PERS_ID FROM PERS WHERE DYNASTY_ID = ? LIMIT 1"), dynastyId)) {
-        warn(GetUIString(LocRes::sWarnDyna1));
-        return false;
-    }
-    return inTransaction(
-        [dynastyId] { project().exec(QStringLiteral("DELETE FROM DYNASTY WHERE DYNASTY_ID = ?"), {{QString(), dynastyId}}); },
-        [](const std::exception& e) {
-            ui::messageBox(text::Format(GetUIString(LocRes::sErrorDelete), {QStringLiteral("DYNASTY"), QString::fromUtf8(e.what())}),
-                           GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None,
-                           QApplication::activeWindow());
-        });
+    // The family line's history rows stay, as every record's history does.
+    return deleteWithGuards({{QStringLiteral("SELECT PERS_ID FROM PERS WHERE DYNASTY_ID = ? LIMIT 1"), {{QString(), dynastyId}},
+                              GetUIString(LocRes::sWarnDyna1)}},
+                            deleteRow("DYNASTY", "DYNASTY_ID", dynastyId), QStringLiteral("DYNASTY"));
 }
 
-bool ShowReward(bool, int&)
+bool DeleteTask(int taskId)
 {
-    return false;
+    return deleteWithGuards({}, deleteRow("TASK", "TASK_ID", taskId), QStringLiteral("TASK"));
 }
+
 bool ShowBattle(bool, int, int&)
-{
-    return false;
-}
-bool ShowCemetery(bool, int&)
-{
-    return false;
-}
-bool ShowChurch(bool, int&)
-{
-    return false;
-}
-bool ShowDynasty(bool, int&)
 {
     return false;
 }

@@ -15,21 +15,32 @@ bool DeleteEventType(int evenTypeId);
 bool DeleteReward(int rewardId);
 bool DeleteBattle(int battleId);
 bool DeleteChurch(int churchId);
-// Refused while persons carry the family line.
+bool DeleteCemetery(int cemeteryId);
+// Refused while persons carry the family line; an error shows "Error delete".
 bool DeleteDynasty(int dynastyId);
+// Research tasks are never in use elsewhere; an error shows "Error delete".
+bool DeleteTask(int taskId);
 
 // The event type editor (editors/eventtypes/TfmEventType.h): true on OK with
 // the type's key in `evenTypeId`.
 bool ShowEventType(bool edit, int categoryId, int& evenTypeId);
-// The editors of these records are not part of the program yet: each answers
-// "not confirmed" and leaves `id` as it is. Commands that would open them are
-// hidden (see hasReferenceEditor).
+// The reward editor (editors/reference/TfmReward.h): true on OK with the
+// reward's key in `id`.
 bool ShowReward(bool edit, int& id);
-bool ShowBattle(bool edit, int parentId, int& id);
+// The cemetery editor (editors/reference/TfmCemetery.h), the same way.
 bool ShowCemetery(bool edit, int& id);
+// The church editor (editors/reference/TfmChurch.h), the same way.
 bool ShowChurch(bool edit, int& id);
+// The family line editor (editors/reference/TfmDynasty.h), the same way; No
+// to its duplicate question writes nothing and answers false.
 bool ShowDynasty(bool edit, int& id);
-// False while the routines above are placeholders.
+// The research task editor (editors/reference/TfmTask.h): a new task preset
+// to `persId` when above 0, or the task `taskId` with `edit`.
+bool ShowTask(bool edit, int persId, int& taskId);
+// The battle editor is not part of the program yet: it answers "not
+// confirmed" and leaves `id` as it is.
+bool ShowBattle(bool edit, int parentId, int& id);
+// False while ShowBattle is a placeholder.
 constexpr bool hasReferenceEditors() { return false; }
 
 } // namespace kl

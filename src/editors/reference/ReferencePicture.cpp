@@ -1,0 +1,98 @@
+#include "editors/reference/ReferencePicture.h"
+
+#include "common/MainState.h"
+#include "common/report/ShowTrace.h"
+#include "common/strings/UIStrings.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace kl {
+
+void EditorPicture::set(const QImage& img)
+{
+    image = img;
+    stored.clear();
+    present = !img.isNull();
+}
+
+void EditorPicture::load(const QVariant& blob)
+{
+    stored = blob.isNull() ? QByteArray() : blob.toByteArray();
+    image = QImage::fromData(stored);
+    present = !image.isNull();
+    if (!present)
+        stored.clear();
+}
+
+QVariant EditorPicture::value(PictureStore policy) const
+{
+    const QVariant null(QMetaType::fromType<QByteArray>());
+    if (!present)
+        return null;
+    if (!stored.isEmpty())
+        return stored;
+    const QByteArray bytes = storedPicture(image, {}, policy, mainState().JpegQuality);
+    return bytes.isEmpty() ? null : QVariant(bytes);
+}
+
+QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, const std::function<void()>& load,
+                            const std::function<void()>& remove)
+{
+    auto* g = new QGroupBox(owner);
+    g->setObjectName(name);
+    auto* l = new QVBoxLayout(g);
+    auto* b = new QToolButton(g);
+    b->setObjectName(name + QStringLiteral("Menu"));
+    b->setText(QStringLiteral("…"));
+    b->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(b);
+    menu->addAction(QString(), owner, load)->setObjectName(QStringLiteral("load"));
+    menu->addAction(QString(), owner, remove)->setObjectName(QStringLiteral("del"));
+    b->setMenu(menu);
+    l->addWidget(b, 0, Qt::AlignRight);
+    view = new QLabel(g);
+    view->setAlignment(Qt::AlignCenter);
+    view->setMinimumSize(200, 200);
+    l->addWidget(view, 1);
+    return g;
+}
+
+void localizePictureGroup(QGroupBox* group, const QString& title)
+{
+    group->setTitle(title);
+    for (auto* b : group->findChildren<QToolButton*>()) {
+        if (!b->menu())
+            continue;
+        b->setToolTip(GetUIString(LocRes::sChoosePhoto));
+        for (QAction* a : b->menu()->actions())
+            a->setText(a->objectName() == QLatin1String("load") ? GetUIString(LocRes::sSelectFromDisk) : GetUIString(LocRes::sDel));
+    }
+}
+
+void showEditorPicture(QLabel* view, const EditorPicture& picture, const QImage& placeholder)
+{
+    const QImage shown = picture.present ? picture.image : placeholder;
+    view->setPixmap(shown.isNull() ? QPixmap()
+                                   : QPixmap::fromImage(shown.scaled(view->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+QImage choosePictureFile(QWidget* owner)
+{
+    const QString path = ui::dialogs().openFileName(owner, GetUIString(LocRes::sSelectFromDisk), QString(),
+                                                    QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp)"));
+    if (path.isEmpty())
+        return {};
+    QImage image(path);
+    if (image.isNull())
+        ShowTrace(std::runtime_error(QStringLiteral("Cannot read the picture %1").arg(path).toStdString()));
+    return image;
+}
+
+} // namespace kl

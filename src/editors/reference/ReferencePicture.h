@@ -1,0 +1,43 @@
+#pragma once
+
+#include "editors/panels/PicturePolicy.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QVariant>
+
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QWidget;
+
+namespace kl {
+
+// The picture of a reference editor: the image shown, the bytes stored when
+// it came from the record (written back unchanged), and whether the record
+// holds one at all (the placeholder does not count).
+struct EditorPicture {
+    QImage image;
+    QByteArray stored;
+    bool present = false;
+
+    void set(const QImage& img);
+    void load(const QVariant& blob);
+    // The column's value under `policy`: null when there is no picture.
+    QVariant value(PictureStore policy) const;
+};
+
+// A picture group: a header button with the menu "Select from disk..." and
+// "Delete", and the picture view. The menu runs `load` and `remove`.
+QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, const std::function<void()>& load,
+                            const std::function<void()>& remove);
+// Re-captions a group made by makePictureGroup.
+void localizePictureGroup(QGroupBox* group, const QString& title);
+// Shows the picture, or `placeholder` when there is none.
+void showEditorPicture(QLabel* view, const EditorPicture& picture, const QImage& placeholder);
+// Asks for a picture file; a null image when none was chosen. A file that is
+// no picture is reported and gives a null image.
+QImage choosePictureFile(QWidget* owner);
+
+} // namespace kl

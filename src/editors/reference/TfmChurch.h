@@ -1,0 +1,66 @@
+#pragma once
+
+#include "editors/RecordEditor.h"
+#include "editors/reference/ReferencePicture.h"
+
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace kl {
+
+class DateField;
+class PlaceFieldController;
+class TcxDateEditM;
+class TcxPlaceEditM;
+
+// The church editor: name, confession, diocese, deanery, style, the dates of
+// first mention and construction, status, state, web site, city, place,
+// notes and a photo.
+class TfmChurch : public RecordEditor {
+    Q_OBJECT
+public:
+    explicit TfmChurch(QWidget* parent = nullptr);
+
+    void PrepareNewChurch();
+    void LoadChurch(int churchId);
+    void Localize();
+    void setPicture(const QImage& image);
+    const EditorPicture& picture() const { return foto_; }
+
+    int fChurchId = -1;
+
+    QLineEdit* edName = nullptr;
+    QLineEdit* edConfession = nullptr;
+    QLineEdit* edEparch = nullptr;
+    QLineEdit* edBlagoch = nullptr;
+    QLineEdit* edArchStyle = nullptr;
+    TcxDateEditM* edFirstDate = nullptr;
+    TcxDateEditM* edBuildDate = nullptr;
+    QLineEdit* edStatus = nullptr;
+    QComboBox* cbState = nullptr;
+    QLineEdit* edWeb = nullptr;
+    QLineEdit* edCity = nullptr;
+    TcxPlaceEditM* edPlace = nullptr;
+    QPlainTextEdit* edNotes = nullptr;
+    QLabel* imgFoto = nullptr;
+
+protected:
+    bool save() override;
+
+private:
+    void changed();
+    void showPicture();
+    void loadDate(int index, const QVariant& dateId);
+    std::vector<DateField*> dates_;
+    bool filling_ = false;
+    EditorPicture foto_;
+    PlaceFieldController* places_ = nullptr;
+};
+
+bool ShowChurch(bool edit, int& id);
+
+} // namespace kl

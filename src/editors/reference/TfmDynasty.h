@@ -1,0 +1,50 @@
+#pragma once
+
+#include "editors/RecordEditor.h"
+#include "editors/reference/ReferencePicture.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace kl {
+
+// The family line editor: name, the men's and women's surnames, notes and the
+// coat of arms (stored as the bytes of the file it came from).
+class TfmDynasty : public RecordEditor {
+    Q_OBJECT
+public:
+    explicit TfmDynasty(QWidget* parent = nullptr);
+
+    void PrepareNew();
+    void Load(int dynastyId);
+    void Localize();
+    // A coat of arms and the file bytes it was read from; a null image removes it.
+    void setPicture(const QImage& image, const QByteArray& fileBytes);
+    const EditorPicture& picture() const { return gerb_; }
+
+    int fDynastyId = -1;
+    // The user answered No to the duplicate question: nothing was written.
+    bool fDeclined = false;
+
+    QLineEdit* edName = nullptr;
+    QLineEdit* edNameMen = nullptr;
+    QLineEdit* edNameMiss = nullptr;
+    QPlainTextEdit* edNotes = nullptr;
+    QLabel* imgGerb = nullptr;
+
+protected:
+    bool save() override;
+
+private:
+    void changed();
+    void textEdited(QLineEdit* field);
+    void showPicture();
+    bool filling_ = false;
+    EditorPicture gerb_;
+    QString loadedName_;
+};
+
+bool ShowDynasty(bool edit, int& id);
+
+} // namespace kl
