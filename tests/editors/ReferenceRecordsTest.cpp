@@ -939,8 +939,9 @@ TEST_F(TaskEditorTest, NewTaskStoresDatesAndPersonOrNulls)
         ASSERT_TRUE(ok());
         const int id = e.fTaskId;
         EXPECT_EQ(column("PERS_ID", id).isNull(), c.storedPers.isNull());
-        if (!c.storedPers.isNull())
+        if (!c.storedPers.isNull()) {
             EXPECT_EQ(column("PERS_ID", id).toInt(), c.storedPers.toInt());
+        }
         EXPECT_EQ(column("START_DATE", id).isNull(), c.storedStart.isNull());
         EXPECT_TRUE(column("DUE_DATE", id).isNull());
         EXPECT_TRUE(column("DATE_COMPLETED", id).isNull());
