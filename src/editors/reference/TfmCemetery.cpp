@@ -9,6 +9,7 @@
 #include "platform/core/Error.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/reference/ReferenceFields.h"
+#include "editors/reference/ShowReferenceEditor.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -270,16 +271,7 @@ bool TfmCemetery::save()
 
 bool ShowCemetery(bool edit, int& id)
 {
-    TfmCemetery dialog;
-    const bool ok = showRecordEditor(dialog, [&] {
-        if (edit)
-            dialog.LoadCemetery(id);
-        else
-            dialog.PrepareNewCemetery();
-    });
-    if (ok)
-        id = dialog.fCemeteryId;
-    return ok;
+    return showReferenceEditor(edit, id, &TfmCemetery::LoadCemetery, &TfmCemetery::PrepareNewCemetery, &TfmCemetery::fCemeteryId);
 }
 
 } // namespace kl

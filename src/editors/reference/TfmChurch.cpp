@@ -1,4 +1,5 @@
 #include "editors/reference/TfmChurch.h"
+#include "editors/reference/ShowReferenceEditor.h"
 
 #include "common/dates/DateField.h"
 #include "common/dates/TcxDateEditM.h"
@@ -264,16 +265,7 @@ bool TfmChurch::save()
 
 bool ShowChurch(bool edit, int& id)
 {
-    TfmChurch dialog;
-    const bool ok = showRecordEditor(dialog, [&] {
-        if (edit)
-            dialog.LoadChurch(id);
-        else
-            dialog.PrepareNewChurch();
-    });
-    if (ok)
-        id = dialog.fChurchId;
-    return ok;
+    return showReferenceEditor(edit, id, &TfmChurch::LoadChurch, &TfmChurch::PrepareNewChurch, &TfmChurch::fChurchId);
 }
 
 } // namespace kl

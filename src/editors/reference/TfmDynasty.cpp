@@ -1,4 +1,5 @@
 #include "editors/reference/TfmDynasty.h"
+#include "editors/reference/ShowReferenceEditor.h"
 
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
@@ -240,16 +241,7 @@ bool TfmDynasty::save()
 
 bool ShowDynasty(bool edit, int& id)
 {
-    TfmDynasty dialog;
-    const int before = id;
-    const bool ok = showRecordEditor(dialog, [&] {
-        if (edit)
-            dialog.Load(id);
-        else
-            dialog.PrepareNew();
-    });
-    id = ok ? dialog.fDynastyId : before;
-    return ok;
+    return showReferenceEditor(edit, id, &TfmDynasty::Load, &TfmDynasty::PrepareNew, &TfmDynasty::fDynastyId);
 }
 
 } // namespace kl

@@ -6,6 +6,7 @@
 #include "database/relations/RelationSql.h"
 #include "platform/core/Error.h"
 #include "editors/reference/ReferenceFields.h"
+#include "editors/reference/ShowReferenceEditor.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WaitCursor.h"
@@ -338,16 +339,7 @@ bool TfmReward::save()
 
 bool ShowReward(bool edit, int& id)
 {
-    TfmReward dialog;
-    const bool ok = showRecordEditor(dialog, [&] {
-        if (edit)
-            dialog.Load(id);
-        else
-            dialog.PrepareNew();
-    });
-    if (ok)
-        id = dialog.fRewardId;
-    return ok;
+    return showReferenceEditor(edit, id, &TfmReward::Load, &TfmReward::PrepareNew, &TfmReward::fRewardId);
 }
 
 } // namespace kl
