@@ -261,6 +261,8 @@ TEST_F(BattleEditorTest, Screenshot)
     p.end();
     TfmBattle& e = open(id);
     e.setPicture(map);
+    if (e.cbType->count() > 0)
+        e.cbType->setCurrentIndex(0);
     e.resize(900, 520);
     QCoreApplication::processEvents();
     const QString folder = binDir() + QStringLiteral("../screenshots");
