@@ -111,9 +111,4 @@ bool DeleteTask(int taskId)
     return deleteWithGuards({}, deleteRow("TASK", "TASK_ID", taskId), QStringLiteral("TASK"));
 }
 
-bool ShowBattle(bool, int, int&)
-{
-    return false;
-}
-
 } // namespace kl

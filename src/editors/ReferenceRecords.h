@@ -37,10 +37,10 @@ bool ShowDynasty(bool edit, int& id);
 // The research task editor (editors/reference/TfmTask.h): a new task preset
 // to `persId` when above 0, or the task `taskId` with `edit`.
 bool ShowTask(bool edit, int persId, int& taskId);
-// The battle editor is not part of the program yet: it answers "not
-// confirmed" and leaves `id` as it is.
+// The battle editor (editors/reference/TfmBattle.h): a new battle proposed
+// under `parentId`, or the battle `id` with `edit`; true on OK with the key in `id`.
 bool ShowBattle(bool edit, int parentId, int& id);
-// False while ShowBattle is a placeholder.
-constexpr bool hasReferenceEditors() { return false; }
+// True now that every reference-book editor is part of the program.
+constexpr bool hasReferenceEditors() { return true; }
 
 } // namespace kl

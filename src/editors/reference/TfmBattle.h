@@ -1,0 +1,61 @@
+#pragma once
+
+#include "editors/RecordEditor.h"
+#include "editors/reference/ReferencePicture.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+
+namespace kl {
+
+class DocumentsPanel;
+
+// The battle editor: name, type, dates, the battle it was part of, link,
+// notes, a picture or map, and the battle's documents.
+class TfmBattle : public RecordEditor {
+    Q_OBJECT
+public:
+    explicit TfmBattle(QWidget* parent = nullptr);
+
+    // A new battle under `parentId` when that battle exists, else at the top level.
+    void PrepareNew(int parentId);
+    void Load(int battleId);
+    void Localize();
+    void setPicture(const QImage& image);
+    const EditorPicture& picture() const { return foto_; }
+    // The parent chosen in edParentBattle (0: the top level).
+    int parentId() const;
+    // Chooses the parent `id`; false when the list does not offer it.
+    bool setParentId(int id);
+
+    int fBattleId = -1;
+
+    QTabWidget* pcBattle = nullptr;
+    QLineEdit* edName = nullptr;
+    QComboBox* cbType = nullptr;
+    QLineEdit* edDateStart = nullptr;
+    QLineEdit* edDateEnd = nullptr;
+    QComboBox* edParentBattle = nullptr;
+    QPlainTextEdit* edURL = nullptr;
+    QPlainTextEdit* edNotes = nullptr;
+    QLabel* imgFoto = nullptr;
+    DocumentsPanel* documents = nullptr;
+
+protected:
+    bool save() override;
+
+private:
+    void changed();
+    void showPicture();
+    // Lists the possible parents: every battle but `battleId` and its sub-battles, by path.
+    void fillParents(int battleId);
+    bool filling_ = false;
+    EditorPicture foto_;
+};
+
+bool ShowBattle(bool edit, int parentId, int& id);
+
+} // namespace kl
