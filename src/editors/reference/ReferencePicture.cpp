@@ -95,4 +95,20 @@ QImage choosePictureFile(QWidget* owner)
     return image;
 }
 
+QGroupBox* makeFilePictureGroup(QWidget* owner, const QString& name, QLabel*& view,
+                                const std::function<void(const QImage&)>& set, const std::function<void()>& changed)
+{
+    return makePictureGroup(
+        owner, name, view,
+        [owner, set] {
+            const QImage image = choosePictureFile(owner);
+            if (!image.isNull())
+                set(image);
+        },
+        [set, changed] {
+            set({});
+            changed();
+        });
+}
+
 } // namespace kl

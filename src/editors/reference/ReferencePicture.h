@@ -39,5 +39,9 @@ void showEditorPicture(QLabel* view, const EditorPicture& picture, const QImage&
 // Asks for a picture file; a null image when none was chosen. A file that is
 // no picture is reported and gives a null image.
 QImage choosePictureFile(QWidget* owner);
+// A picture group whose "Select from disk..." loads a picture file into `set`
+// and whose "Delete" clears it and marks the editor changed through `changed`.
+QGroupBox* makeFilePictureGroup(QWidget* owner, const QString& name, QLabel*& view,
+                                const std::function<void(const QImage&)>& set, const std::function<void()>& changed);
 
 } // namespace kl

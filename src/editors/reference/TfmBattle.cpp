@@ -79,17 +79,9 @@ TfmBattle::TfmBattle(QWidget* parent)
     form->addRow(new QLabel(basic), edURL);
     form->addRow(new QLabel(basic), edNotes);
     root->addWidget(basic, 3);
-    root->addWidget(makePictureGroup(
-                        basicPage, QStringLiteral("lcBattleGroup3"), imgFoto,
-                        [this] {
-                            const QImage image = choosePictureFile(this);
-                            if (!image.isNull())
-                                setPicture(image);
-                        },
-                        [this] {
-                            setPicture({});
-                            markChanged();
-                        }),
+    root->addWidget(makeFilePictureGroup(
+                        basicPage, QStringLiteral("lcBattleGroup3"), imgFoto, [this](const QImage& image) { setPicture(image); },
+                        [this] { markChanged(); }),
                     2);
     imgFoto->setObjectName(QStringLiteral("imgFoto"));
     pcBattle->addTab(basicPage, QString());

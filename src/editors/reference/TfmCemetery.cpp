@@ -86,17 +86,9 @@ TfmCemetery::TfmCemetery(QWidget* parent)
     form->addRow(cbIsColumb);
     form->addRow(new QLabel(basic), edNotes);
     root->addWidget(basic, 2);
-    root->addWidget(makePictureGroup(
-                        this, QStringLiteral("gbFoto"), imgFoto,
-                        [this] {
-                            const QImage image = choosePictureFile(this);
-                            if (!image.isNull())
-                                setPicture(image);
-                        },
-                        [this] {
-                            setPicture({});
-                            markChanged();
-                        }),
+    root->addWidget(makeFilePictureGroup(
+                        this, QStringLiteral("gbFoto"), imgFoto, [this](const QImage& image) { setPicture(image); },
+                        [this] { markChanged(); }),
                     1);
     imgFoto->setObjectName(QStringLiteral("imgFoto"));
 

@@ -88,17 +88,9 @@ TfmChurch::TfmChurch(QWidget* parent)
                                                      edStatus, cbState, edWeb, edCity, edPlace, edNotes})
         form->addRow(new QLabel(basic), w);
     root->addWidget(basic, 2);
-    root->addWidget(makePictureGroup(
-                        this, QStringLiteral("gbFoto"), imgFoto,
-                        [this] {
-                            const QImage image = choosePictureFile(this);
-                            if (!image.isNull())
-                                setPicture(image);
-                        },
-                        [this] {
-                            setPicture({});
-                            markChanged();
-                        }),
+    root->addWidget(makeFilePictureGroup(
+                        this, QStringLiteral("gbFoto"), imgFoto, [this](const QImage& image) { setPicture(image); },
+                        [this] { markChanged(); }),
                     1);
     imgFoto->setObjectName(QStringLiteral("imgFoto"));
 
