@@ -475,6 +475,9 @@ void PersonsPage::localize()
     dxLayoutControl1->localize();
     dxLayoutControl3->localize();
     tcPersNames->localize();
+    for (const auto& [entry, key] : startCaptions_)
+        if (entry)
+            entry->setText(GetUIString(static_cast<LocRes>(key)));
     if (QAction* gotoFam = main_.action(QStringLiteral("bnGotoFam")))
         gotoFam->setText(GetUIString(sGoToFamily));
     if (handled_ > 0)

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -143,6 +144,8 @@ public:
 
 private:
     std::vector<int> sizedRows_; // rows applyPhotoRowHeights resized, set back on a reload
+    // The menu entries built at start with their caption keys, re-captioned on a language switch.
+    std::vector<std::pair<QPointer<QAction>, int>> startCaptions_;
     void buildMenus();
     void fillMenus(const RelativeCommands& c);
     void setPhoto(int persId, bool hasPhoto, const QString& sex, bool isLife, const QVariant& age,
