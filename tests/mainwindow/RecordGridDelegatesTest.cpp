@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,35 @@ TEST(RecordGridDelegates, EventDelegateIcons)
     EXPECT_EQ(d.cellIcon(model.index(0, Reward)), 209);
     EXPECT_EQ(d.cellIcon(model.index(1, Reward)), 208);
     EXPECT_EQ(d.cellIcon(model.index(0, TypeId)), -1);
+}
+
+TEST(RecordGridDelegates, EventTypeShowChangeRunsOnceAndOnlyForItsColumn)
+{
+    QStandardItemModel model(2, 2);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            auto* item = new QStandardItem(QStringLiteral("x"));
+            item->setCheckable(true);
+            item->setCheckState(Qt::Checked);
+            model.setItem(r, c, item);
+        }
+    int rebuilt = 0;
+    QTableView view;
+    view.setModel(&model);
+    view.setItemDelegate(new EventTypeShowDelegate(1, [&] { ++rebuilt; }, &view));
+    view.resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto clickCheck = [&](int row, int col) {
+        const QRect cell = view.visualRect(model.index(row, col));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+    };
+    clickCheck(0, 1);
+    EXPECT_EQ(model.item(0, 1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(rebuilt, 1);
+    clickCheck(1, 0); // another column: stored, no rebuild
+    EXPECT_EQ(model.item(1, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(rebuilt, 1);
 }
 
 } // namespace

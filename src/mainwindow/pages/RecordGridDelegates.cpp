@@ -324,4 +324,24 @@ void EventGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     QStyledItemDelegate::paint(painter, opt, index);
 }
 
+// ---- EventTypeShowDelegate ----
+
+EventTypeShowDelegate::EventTypeShowDelegate(int isShowColumn, std::function<void()> changed, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , isShow_(isShowColumn)
+    , changed_(std::move(changed))
+{
+}
+
+bool EventTypeShowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index)
+{
+    const bool watched = index.isValid() && index.column() == isShow_;
+    const QVariant before = watched ? index.data(Qt::CheckStateRole) : QVariant();
+    const bool handled = QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (watched && handled && index.data(Qt::CheckStateRole) != before && changed_)
+        changed_();
+    return handled;
+}
+
 } // namespace kl

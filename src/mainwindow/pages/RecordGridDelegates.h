@@ -4,6 +4,8 @@
 #include <QStyledItemDelegate>
 #include <QVariant>
 
+#include <functional>
+
 namespace kl {
 
 struct DmRepository;
@@ -100,6 +102,21 @@ protected:
 private:
     const DmRepository& rep_;
     Columns cols_;
+};
+
+// The event types grid: a change of the IS_SHOW check box is stored at once
+// and `changed` runs (the new-event menus are rebuilt from the types shown).
+class EventTypeShowDelegate : public QStyledItemDelegate {
+public:
+    EventTypeShowDelegate(int isShowColumn, std::function<void()> changed, QObject* parent = nullptr);
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    int isShow_;
+    std::function<void()> changed_;
 };
 
 } // namespace kl
