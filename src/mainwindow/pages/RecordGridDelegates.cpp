@@ -1,5 +1,6 @@
 #include "mainwindow/pages/RecordGridDelegates.h"
 
+#include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "platform/ui/GridStyle.h"
 #include "platform/ui/ImageList.h"
@@ -127,10 +128,10 @@ DueDateCheck checkDueDate(const QVariant& dueDate, const QVariant& startDate)
 {
     const QDate due = dateOf(dueDate);
     if (!due.isValid())
-        return {DueDateCheck::Warning, QStringLiteral("Set a Due Date, please")};
+        return {DueDateCheck::Warning, GetUIString(sTaskNoDueDate)};
     const QDate start = dateOf(startDate);
     if (start.isValid() && due < start)
-        return {DueDateCheck::Error, QStringLiteral("Due Date can't be less than Start Date")};
+        return {DueDateCheck::Error, GetUIString(sTaskDueBeforeStart)};
     return {};
 }
 
