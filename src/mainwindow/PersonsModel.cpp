@@ -105,6 +105,12 @@ void PersonsModel::setPhotoZoom(int percent)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+bool PersonsModel::rowHasPhoto(int row) const
+{
+    const std::vector<QVariant>* r = hasPhotoColumn_ ? rowValues(row) : nullptr;
+    return r && !r->empty() && r->back().toInt() != 0;
+}
+
 QVariant PersonsModel::value(int row, const QString& field) const
 {
     const std::vector<QVariant>* r = rowValues(row);

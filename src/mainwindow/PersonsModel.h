@@ -38,6 +38,9 @@ public:
 
     // The height of a photo row at the zoom (percent), from the picture's header.
     void setPhotoZoom(int percent);
+    int photoZoom() const { return photoZoom_; }
+    // Whether the row's person has a stored picture (without reading it).
+    bool rowHasPhoto(int row) const;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 

@@ -200,7 +200,8 @@ TEST(PagesLanguage, NewCommandsFollowTheLanguage)
     MainWindowEnv env;
     {
         const QString text = QStringLiteral("[1049]\nsGoToFamily=\"Перейти к семье\"\nsDelChild=\"Удалить ребенка\"\n"
-                                            "sNames=\"Имена\"\n");
+                                            "sNames=\"Имена\"\nsAddFather=\"Создать отца\"\nsNewBrother=\"Новый брат\"\n"
+                                            "sEdit=\"Изменить\"\nsReport1=\"Отчёт 1\"\n");
         QFile f(env.programDir() + QStringLiteral("KLLang.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("\xFF\xFE");
@@ -210,12 +211,27 @@ TEST(PagesLanguage, NewCommandsFollowTheLanguage)
     TfmMain* w = env.start();
     w->openFromRecent(id);
     EXPECT_EQ(w->action(QStringLiteral("bnGotoFam"))->text(), QStringLiteral("Go to family"));
+    // The relative commands' entries built at start follow the language too.
+    auto entry = [w](const char* name) {
+        QAction* a = w->findChild<QAction*>(QString::fromLatin1(name));
+        return a ? a->text() : QStringLiteral("<missing>");
+    };
+    const char* startEntries[] = {"bnAddFather", "bnNewBrotherMore", "bnFamilyPersEdit", "bnReportsPersonItem1"};
+    const QStringList russian{QStringLiteral("Создать отца"), QStringLiteral("Новый брат"), QStringLiteral("Изменить"),
+                              QStringLiteral("Отчёт 1")};
+    QStringList english;
+    for (const char* n : startEntries)
+        english << entry(n);
     w->cbLang->setCurrentIndex(1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(entry(startEntries[i]), russian[i]) << startEntries[i];
     EXPECT_EQ(w->action(QStringLiteral("bnGotoFam"))->text(), QStringLiteral("Перейти к семье"));
     EXPECT_EQ(w->action(QStringLiteral("bnFamDelChild"))->text(), QStringLiteral("Удалить ребенка"));
     EXPECT_EQ(w->persPage->tcPersNames->tabText(0), QStringLiteral("Имена"));
     w->cbLang->setCurrentIndex(0);
     EXPECT_EQ(w->action(QStringLiteral("bnFamDelChild"))->text(), QStringLiteral("Delete child"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(entry(startEntries[i]), english[i]) << startEntries[i];
     env.close();
     Localizer::instance().setLanguageIndex(-1);
 }

@@ -24,6 +24,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -419,4 +421,39 @@ TEST_F(Pages, RelativesCommandsRefuseAndCancelWithoutWriting)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM")), fams);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM CHILD")), kids);
     EXPECT_EQ(lastPickRole, QStringLiteral("WIFE"));
+}
+
+TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
+{
+    PersonsModel* m = w->persModel;
+    const int photoCol = m->columnOfField(QStringLiteral("IMAGE_FOTO"));
+    ASSERT_GE(photoCol, 0);
+    w->grdPers->setColumnHidden(photoCol, false);
+    const int robert = ids.value(QStringLiteral("Robert"));
+    const int helen = ids.value(QStringLiteral("Helen"));
+    QByteArray bytes = dmMain->ADOConnection
+                           .scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = %1").arg(robert))
+                           .toByteArray();
+    const int pictureHeight = QImage::fromData(bytes).height();
+    ASSERT_GT(pictureHeight, 0);
+
+    w->settings.mCurrentPhotoZoom = 50;
+    w->persPage->refreshPersons(robert);
+    const int base = w->grdPers->verticalHeader()->defaultSectionSize();
+    const int want = std::max(pictureHeight * 50 / 100, base);
+    const int robertRow = m->rowOfKey(robert);
+    const int helenRow = m->rowOfKey(helen);
+    ASSERT_GE(robertRow, 0);
+    (void)m->data(m->index(robertRow, 0)); // the view asks for a cell: the page is read
+    kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == want; }, 2000);
+    EXPECT_EQ(w->grdPers->rowHeight(robertRow), want);
+    EXPECT_EQ(w->grdPers->rowHeight(helenRow), base); // no photo: the grid's own height
+
+    // After a reload the rows start again at the grid's height; a hidden photo
+    // column keeps them there.
+    w->persPage->refreshPersons(robert);
+    w->grdPers->setColumnHidden(photoCol, true);
+    (void)m->data(m->index(robertRow, 0));
+    kl::test::waitFor([] { return false; }, 100);
+    EXPECT_EQ(w->grdPers->rowHeight(m->rowOfKey(robert)), base);
 }

@@ -91,6 +91,7 @@ const std::vector<QVariant>* PagedListModel::rowValues(int row) const
         p = new Page;
         p->rows = const_cast<PagedListModel*>(this)->fetchRows(keys);
         pages_.insert(page, p);
+        Q_EMIT pageFetched(static_cast<int>(first), static_cast<int>(last - first));
     }
     const size_t i = static_cast<size_t>(row % kPageSize);
     if (i >= p->rows.size() || p->rows[i].empty())

@@ -53,6 +53,11 @@ public:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
+Q_SIGNALS:
+    // A page of rows was read (views size those rows; connect queued, as it
+    // is sent while a cell is being asked for).
+    void pageFetched(int firstRow, int count) const;
+
 protected:
     // The keys in the order of a field ("" the key order).
     virtual std::vector<int> loadKeys(const QString& sortField, bool descending) = 0;

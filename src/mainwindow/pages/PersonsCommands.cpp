@@ -61,6 +61,7 @@ void PersonsPage::buildMenus()
     auto add = [this](QMenu* menu, const char* name, LocRes caption, std::function<void()> fn) {
         auto* a = new QAction(GetUIString(caption), menu);
         a->setObjectName(QString::fromLatin1(name));
+        startCaptions_.emplace_back(a, caption);
         menu->addAction(a);
         main_.registerAction(a);
         connect(a, &QAction::triggered, this, [this, fn = std::move(fn)] { queued(this, fn); });
@@ -83,9 +84,11 @@ void PersonsPage::buildMenus()
     QMenu* brothers = sibs->addMenu(GetUIString(sNewBrother));
     brothers->menuAction()->setObjectName(QStringLiteral("bnNewBrotherMore"));
     brothers->setObjectName(QStringLiteral("bnNewBrotherMore"));
+    startCaptions_.emplace_back(brothers->menuAction(), sNewBrother);
     QMenu* sisters = sibs->addMenu(GetUIString(sNewSister));
     sisters->menuAction()->setObjectName(QStringLiteral("bnNewSisterMore"));
     sisters->setObjectName(QStringLiteral("bnNewSisterMore"));
+    startCaptions_.emplace_back(sisters->menuAction(), sNewSister);
     sibs->addSeparator();
     add(sibs, "bnSetTwins", sSetTwins, [this] { bnSetTwinsClick(); });
 
@@ -111,6 +114,7 @@ void PersonsPage::buildMenus()
         m->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setVisible(false);
+        startCaptions_.emplace_back(m->menuAction(), caption);
     }
     for (const char* n : {"bnParents", "bnBrotherSister", "bnPartner", "bnChildren"})
         act(QString::fromLatin1(n))->setEnabled(false);
@@ -125,6 +129,7 @@ void PersonsPage::buildMenus()
         QAction* a = charts->addAction(GetUIString(chartItems[kind].second));
         a->setObjectName(QString::fromLatin1(chartItems[kind].first));
         a->setData(kind);
+        startCaptions_.emplace_back(a, chartItems[kind].second);
         main_.registerAction(a);
         connect(a, &QAction::triggered, this, [this, kind] { queued(this, [this, kind] { bnGraphsPersonClick(kind); }); });
     }
@@ -139,6 +144,7 @@ void PersonsPage::buildMenus()
         QAction* a = reports->addAction(GetUIString(r.caption));
         a->setObjectName(QStringLiteral("bnReportsPersonItem%1").arg(r.tag));
         a->setData(r.tag);
+        startCaptions_.emplace_back(a, r.caption);
         main_.registerAction(a);
         const int tag = r.tag;
         connect(a, &QAction::triggered, this, [this, tag] { queued(this, [this, tag] { bnReportsPersonClick(tag); }); });
@@ -150,6 +156,7 @@ void PersonsPage::buildMenus()
     auto item = [this](const char* name, LocRes caption, std::function<void()> fn) {
         auto* a = new QAction(GetUIString(caption), pmFamily);
         a->setObjectName(QString::fromLatin1(name));
+        startCaptions_.emplace_back(a, caption);
         pmFamily->addAction(a);
         main_.registerAction(a);
         connect(a, &QAction::triggered, this, [this, fn = std::move(fn)] { queued(this, fn); });

@@ -75,6 +75,18 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     grdPers->horizontalHeader()->setSortIndicatorShown(true);
     grdPers->horizontalHeader()->setSectionsMovable(true);
     grdPers->setIconSize(QSize(32, 32));
+    // Per fetched page only: sizing every row to its content would read every
+    // picture header of a 100,000-person project.
+    connect(model_, &PagedListModel::pageFetched, this, &PersonsPage::applyPhotoRowHeights, Qt::QueuedConnection);
+    // The header keeps section sizes over a reset, so a reload or sort would
+    // leave the heights on row numbers that now show other persons.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        QHeaderView* rows = grdPers->verticalHeader();
+        for (int r : sizedRows_)
+            if (r < rows->count())
+                rows->resizeSection(r, rows->defaultSectionSize());
+        sizedRows_.clear();
+    });
 
     // The table layout: photo, panel labels, relatives tree (the notes follow).
     auto* row = new QHBoxLayout(panel);
@@ -225,6 +237,28 @@ void PersonsPage::afterReload(int persId, int fallbackRow)
     const int row = qBound(0, fallbackRow, n - 1);
     grdPers->setCurrentIndex(model_->index(row, 0));
     grdPers->scrollTo(model_->index(row, 0));
+}
+
+void PersonsPage::applyPhotoRowHeights(int firstRow, int count)
+{
+    const int photoCol = model_->columnOfField(QStringLiteral("IMAGE_FOTO"));
+    if (photoCol < 0 || grdPers->isColumnHidden(photoCol))
+        return;
+    const int zoom = main_.settings.mCurrentPhotoZoom;
+    if (zoom > 0 && model_->photoZoom() != zoom)
+        model_->setPhotoZoom(zoom);
+    QHeaderView* rows = grdPers->verticalHeader();
+    const int base = rows->defaultSectionSize();
+    const int last = std::min(firstRow + count, model_->rowCount());
+    for (int r = std::max(firstRow, 0); r < last; ++r) {
+        const int h = model_->rowHasPhoto(r) ? model_->index(r, photoCol).data(Qt::SizeHintRole).toSize().height() : 0;
+        const int want = std::max(h, base);
+        if (rows->sectionSize(r) != want) {
+            rows->resizeSection(r, want);
+            if (want != base)
+                sizedRows_.push_back(r);
+        }
+    }
 }
 
 void PersonsPage::refreshPersons(int persId)
@@ -441,6 +475,9 @@ void PersonsPage::localize()
     dxLayoutControl1->localize();
     dxLayoutControl3->localize();
     tcPersNames->localize();
+    for (const auto& [entry, key] : startCaptions_)
+        if (entry)
+            entry->setText(GetUIString(static_cast<LocRes>(key)));
     if (QAction* gotoFam = main_.action(QStringLiteral("bnGotoFam")))
         gotoFam->setText(GetUIString(sGoToFamily));
     if (handled_ > 0)

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -137,7 +138,14 @@ public:
     // Run-time menu entries, in their menus' order.
     std::vector<QAction*> runtimeEntries;
 
+    // Sizes the rows of a fetched page of the grid to their photos (header
+    // height x the photo zoom); rows never fetched keep the default height.
+    void applyPhotoRowHeights(int firstRow, int count);
+
 private:
+    std::vector<int> sizedRows_; // rows applyPhotoRowHeights resized, set back on a reload
+    // The menu entries built at start with their caption keys, re-captioned on a language switch.
+    std::vector<std::pair<QPointer<QAction>, int>> startCaptions_;
     void buildMenus();
     void fillMenus(const RelativeCommands& c);
     void setPhoto(int persId, bool hasPhoto, const QString& sex, bool isLife, const QVariant& age,
