@@ -1,4 +1,5 @@
 #include "editors/TfmParamFam.h"
+#include "editors/UnionCaptions.h"
 #include "platform/ui/OkCancel.h"
 
 #include "common/MainState.h"
@@ -145,19 +146,10 @@ void TfmParamFam::Localize()
 
 void TfmParamFam::UpdateTypeCaptions()
 {
-    switch (cbType->currentIndex()) {
-    case 0:
-        dxLayoutControl1Group1->setTitle(GetUIString(LocRes::sWedding3));
-        dxLayoutControl1Item9->setText(GetUIString(LocRes::sRegisterDate));
-        dxLayoutControl1Item10->setText(GetUIString(LocRes::sRegisterPlace));
-        break;
-    case 1:
-        dxLayoutControl1Group1->setTitle(GetUIString(LocRes::sCivilMarriage));
-        dxLayoutControl1Item9->setText(GetUIString(LocRes::sDate));
-        dxLayoutControl1Item10->setText(GetUIString(LocRes::sPlace));
-        break;
-    default:
-        break;
+    if (const auto captions = unionCaptions(cbType->currentIndex())) {
+        dxLayoutControl1Group1->setTitle(captions->group);
+        dxLayoutControl1Item9->setText(captions->date);
+        dxLayoutControl1Item10->setText(captions->place);
     }
     const bool divorced = cbTypeRazvod->isChecked();
     dxLayoutControl1Group7->setVisible(divorced);

@@ -1,4 +1,5 @@
 #include "editors/family/TfmFam.h"
+#include "editors/UnionCaptions.h"
 
 #include "common/MainState.h"
 #include "common/dates/DateField.h"
@@ -317,19 +318,10 @@ void TfmFam::setResn(int tag)
 
 void TfmFam::UpdateTypeCaptions()
 {
-    switch (cbType->currentIndex()) {
-    case 0:
-        lcFamGroup14->setTitle(GetUIString(LocRes::sWedding3));
-        lblRegDate->setText(GetUIString(LocRes::sRegisterDate));
-        lblRegPlace->setText(GetUIString(LocRes::sRegisterPlace));
-        break;
-    case 1:
-        lcFamGroup14->setTitle(GetUIString(LocRes::sCivilMarriage));
-        lblRegDate->setText(GetUIString(LocRes::sDate));
-        lblRegPlace->setText(GetUIString(LocRes::sPlace));
-        break;
-    default:
-        break;
+    if (const auto captions = unionCaptions(cbType->currentIndex())) {
+        lcFamGroup14->setTitle(captions->group);
+        lblRegDate->setText(captions->date);
+        lblRegPlace->setText(captions->place);
     }
     lcFamGroup6->setVisible(cbTypeRazvod->isChecked());
 }

@@ -478,6 +478,9 @@ void TfmSetup::buildNames(QWidget* page)
     v->addWidget(titleLabel(page, "lblCaptionPage3"));
     grdTempl = named(new QTreeWidget(page), "grdTempl");
     grdTempl->setColumnCount(4);
+    // The three sex columns are as wide as their captions, which differ by language.
+    for (int c = 1; c <= 3; ++c)
+        grdTempl->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     v->addWidget(labelFor(grdTempl));
     auto* row = new QHBoxLayout;
     row->addWidget(grdTempl, 1);

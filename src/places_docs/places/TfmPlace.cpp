@@ -176,6 +176,10 @@ void TfmPlace::buildUi()
     grdNames->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdNames->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdNames->horizontalHeader()->setStretchLastSection(true);
+    // Dates and names show whole whatever the font and language; the
+    // description takes the rest of the width.
+    for (int c = 0; c < 4; ++c)
+        grdNames->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     hl->addWidget(grdNames, 1);
     lcPlaceGroup1->addTab(history, QString());
 
