@@ -126,6 +126,16 @@ void installEditorHost()
         return kl::ShowEvenPers(mode, eventType, mainPerson, dictKind, dictValueId, eventId);
     };
     host.ShowHistory = [](const QString& historyTable, int recordId) { kl::ShowHistory(historyTable, recordId); };
+
+    // Reference records.
+
+    // Places.
+
+    // Documents.
+
+    // Sources and repositories.
+
+    // Events and tasks.
 }
 
 } // namespace

@@ -70,6 +70,16 @@ struct EditorHost {
     std::function<bool(int mode, int parentPlaceId, int& placeId)> ShowPlace;
     // File-type dialog: the typed extension and the chosen DOC_TYPE_ID on OK.
     std::function<bool(QString& ext, int& docTypeId)> TfmFileExt;
+
+    // --- reference records ---
+
+    // --- places ---
+
+    // --- documents ---
+
+    // --- sources and repositories ---
+
+    // --- events and tasks ---
 };
 
 } // namespace kl
