@@ -3,6 +3,7 @@
 #include "editors/EditorServices.h"
 #include "editors/events/ShowEvenPers.h"
 #include "editors/history/TfmHistory.h"
+#include "editors/notes/TfmComment.h"
 #include "editors/person/DeletePers.h"
 #include "editors/person/ShowPers.h"
 #include "editors/ReferenceRecords.h"
@@ -128,14 +129,30 @@ void installEditorHost()
     host.ShowHistory = [](const QString& historyTable, int recordId) { kl::ShowHistory(historyTable, recordId); };
 
     // Reference records.
+    host.ShowEventType = [](int mode, int categoryId, int& id) { return kl::ShowEventType(mode == 1, categoryId, id); };
+    host.DeleteEventType = [](int id) { return kl::DeleteEventType(id); };
+    host.ShowReward = [](int mode, int& id) { return kl::ShowReward(mode == 1, id); };
+    host.DeleteReward = [](int id) { return kl::DeleteReward(id); };
+    host.ShowBattle = [](int mode, int parentId, int& id) { return kl::ShowBattle(mode == 1, parentId, id); };
+    host.DeleteBattle = [](int id) { return kl::DeleteBattle(id); };
+    host.ShowChurch = [](int mode, int& id) { return kl::ShowChurch(mode == 1, id); };
+    host.DeleteChurch = [](int id) { return kl::DeleteChurch(id); };
+    host.ShowCemetery = [](int mode, int& id) { return kl::ShowCemetery(mode == 1, id); };
+    host.DeleteCemetery = [](int id) { return kl::DeleteCemetery(id); };
+    host.DeleteDynasty = [](int id) { return kl::DeleteDynasty(id); };
+    host.ShowTask = [](int mode, int persId, int& id) { return kl::ShowTask(mode == 1, persId, id); };
+    host.DeleteTask = [](int id) { return kl::DeleteTask(id); };
 
     // Places.
 
     // Documents.
 
     // Sources and repositories.
+    host.DeleteSour = [](int id) { return kl::DeleteSour(id); };
 
     // Events and tasks.
+    host.DeleteEvenPers = [](int id, bool ownTransaction) { return kl::DeleteEvenPers(id, ownTransaction); };
+    host.EditNotes = [](int kind, int id, QString& text) { return kl::EditNotes(kind, id, text); };
 }
 
 } // namespace

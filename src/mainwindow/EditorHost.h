@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -72,14 +73,46 @@ struct EditorHost {
     std::function<bool(QString& ext, int& docTypeId)> TfmFileExt;
 
     // --- reference records ---
+    // Mode 0 new, 1 edit; the record's id comes back on true.
+    std::function<bool(int mode, int categoryId, int& evenTypeId)> ShowEventType;
+    std::function<bool(int evenTypeId)> DeleteEventType;
+    std::function<bool(int mode, int& rewardId)> ShowReward;
+    std::function<bool(int rewardId)> DeleteReward;
+    std::function<bool(int mode, int parentBattleId, int& battleId)> ShowBattle;
+    std::function<bool(int battleId)> DeleteBattle;
+    std::function<bool(int mode, int& churchId)> ShowChurch;
+    std::function<bool(int churchId)> DeleteChurch;
+    std::function<bool(int mode, int& cemeteryId)> ShowCemetery;
+    std::function<bool(int cemeteryId)> DeleteCemetery;
+    std::function<bool(int dynastyId)> DeleteDynasty;
+    std::function<bool(int mode, int persId, int& taskId)> ShowTask;
+    std::function<bool(int taskId)> DeleteTask;
 
     // --- places ---
+    // Deletes the place, clearing every reference to it, after asking.
+    std::function<bool(int placeId)> DeletePlace;
 
     // --- documents ---
+    // Document editor: mode 0 turns fileName into a new document in albumId,
+    // linked to persId when above 0; mode 1 edits docId.
+    std::function<bool(int mode, const QString& fileName, int albumId, int persId, int& docId)> ShowDoc;
+    // Image viewer over the documents (its pictures only), starting at
+    // currentDocId; true when the user changed something there.
+    std::function<bool(const QList<int>& docIds, int currentDocId, bool slideShow)> ShowPreviewImages;
+    // Album dialog: the caption's mode (0 new, 1 edit), the values shown and
+    // returned on OK; the caller writes the row.
+    std::function<bool(int mode, QString& name, QString& notes, int& imageIndex)> TfmAlbum;
 
     // --- sources and repositories ---
+    std::function<bool(int mode, int& sourId)> ShowSour;
+    std::function<bool(int sourId)> DeleteSour;
+    std::function<bool(int mode, int& repoId)> ShowRepo;
+    std::function<bool(int repoId)> DeleteRepo;
 
     // --- events and tasks ---
+    std::function<bool(int persEvenId, bool ownTransaction)> DeleteEvenPers;
+    // Notes dialog of a record kind (3: document); the text comes back on true.
+    std::function<bool(int kind, int id, QString& text)> EditNotes;
 };
 
 } // namespace kl
