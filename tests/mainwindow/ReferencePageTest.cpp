@@ -12,10 +12,15 @@
 #include "platform/shell/OpenUrl.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/IconGallery.h"
 #include "platform/ui/SideBar.h"
+#include "support/ProjectFixture.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QPixmap>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -162,6 +167,7 @@ protected:
     {
         w->SwitchMainPage(TfmMain::pgRefer);
         w->dxNavBarItemSOURClick(kind);
+        w->dxNavBar->selectItem(TfmMain::grpRefer, kind);
         ASSERT_EQ(w->pcRefer->currentIndex(), kind);
     }
     void selectRow(int kind, int row)
@@ -582,3 +588,61 @@ TEST(DataLinks, OnlyWebAndMailAddressesBecomeLinks)
 }
 
 } // namespace
+
+namespace {
+
+// A drawn picture: a field under the sky with a caption, as a JPEG.
+QByteArray paintedJpeg(int w, int h, QColor sky, const QString& caption)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.fillRect(0, 0, w, h * 2 / 3, sky);
+    p.fillRect(0, h * 2 / 3, w, h - h * 2 / 3, QColor(0x6b, 0x8e, 0x23));
+    p.setPen(Qt::white);
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), qMax(8, h / 10), QFont::Bold));
+    p.drawText(QRect(0, 0, w, h * 2 / 3), Qt::AlignCenter, caption);
+    p.end();
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "JPG", 85);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(ReferencePageTest, ScreenshotOfTheBattlesPage)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    c.exec(QStringLiteral("UPDATE BATTLE SET IMAGE_FOTO = ?, START_DATE = '1812-09-07' WHERE BATTLE_ID = 9"),
+           {{{}, paintedJpeg(400, 260, QColor(0x7a, 0x9c, 0xc6), QStringLiteral("Borodino 1812"))}});
+    const char* const names[] = {"Nikolai Raevsky", "Pyotr Bagration", "Mikhail Barclay de Tolly", "Denis Davydov"};
+    for (int i = 0; i < 4; ++i) {
+        c.exec(QStringLiteral("INSERT INTO PERS (PERS_ID, SEX, DISPLAY_NAME, IS_LIFE) VALUES (?, 'M', ?, 0)"),
+               {{{}, 600 + i}, {{}, QString::fromLatin1(names[i])}});
+        c.exec(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID) VALUES (?, ?, ?)"),
+               {{{}, 700 + i}, {{}, i == 3 ? 105 : 102}, {{}, 600 + i}});
+        c.exec(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, VALUE_NUMBER) VALUES (?, ?, 9)"),
+               {{{}, 700 + i}, {{}, i == 3 ? 224 : 220}});
+    }
+    const char* const docs[] = {"Map of the battlefield", "Raevsky redoubt", "Order of battle"};
+    const QColor skies[] = {QColor(0xc9, 0xb2, 0x7c), QColor(0x8a, 0x6f, 0x5a), QColor(0x9a, 0xa5, 0xb1)};
+    for (int i = 0; i < 3; ++i) {
+        c.exec(QStringLiteral("INSERT INTO DOC (DOC_ID, ALBUM_ID, DOC_NAME, FILE_NAME, FILE_EXT, IMAGE_FOTO) "
+                              "VALUES (?, 1, ?, ?, 'jpg', ?)"),
+               {{{}, 800 + i}, {{}, QString::fromLatin1(docs[i])}, {{}, QStringLiteral("doc%1.jpg").arg(i)},
+                {{}, paintedJpeg(160, 120, skies[i], QString::number(i + 1))}});
+        c.exec(QStringLiteral("INSERT INTO BATTLE_DOC (BATTLE_ID, DOC_ID) VALUES (9, ?)"), {{{}, 800 + i}});
+    }
+    show(8);
+    page->tlBattle->setCurrentIndex(battleNode(9));
+    kl::test::waitFor([] { return false; }, 300);
+    EXPECT_EQ(page->sheet(8).evenGrid->model()->rowCount(), 4);
+    EXPECT_EQ(page->dxGalleryControlBattleDoc->groupCount(), 1);
+    EXPECT_TRUE(page->edBattleFoto->property("hasPicture").toBool());
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    const QPixmap shot = w->grab();
+    EXPECT_EQ(shot.size(), QSize(1600, 1000));
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/reference-battles.png")));
+}

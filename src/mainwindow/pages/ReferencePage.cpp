@@ -413,6 +413,7 @@ void ReferencePage::buildEventsList(int kind, Sheet& s, QWidget* panel)
     bar->addStretch(1);
     col->addLayout(bar);
     s.evenGrid = makeGrid(box, QString::fromLatin1(d->grid));
+    s.evenGrid->horizontalHeader()->setDefaultSectionSize(240);
     col->addWidget(s.evenGrid, 1);
     if (db::Query* q = eventsOf(kind)) {
         auto* m = new CaptionedModel(q, this);
