@@ -646,3 +646,16 @@ TEST_F(ReferencePageTest, ScreenshotOfTheBattlesPage)
     EXPECT_EQ(shot.size(), QSize(1600, 1000));
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/reference-battles.png")));
 }
+
+TEST_F(ReferencePageTest, NamesFromTheProjectAreShownAsTheyStand)
+{
+    dmMain->ADOConnection.exec(QStringLiteral("UPDATE BATTLE SET BATTLE_NAME = '<b>Smith & Sons</b>' WHERE BATTLE_ID = 2"));
+    dmMain->ADOConnection.exec(QStringLiteral("UPDATE EVEN_TYPE SET EVEN_TYPE_NAME = 'Raid & <i>siege</i>' WHERE EVEN_TYPE_ID = 102"));
+    show(8);
+    page->tlBattle->setCurrentIndex(battleNode(2));
+    EXPECT_EQ(page->bnNewBattle2->text(), QStringLiteral("Create a battle included in <b>Smith && Sons</b>"));
+    QStringList items;
+    for (QAction* a : page->pmNewEvenRefer->actions())
+        items << a->text();
+    EXPECT_TRUE(items.contains(QStringLiteral("Raid && <i>siege</i>"))) << items.join(QLatin1Char('|')).toStdString();
+}

@@ -468,7 +468,7 @@ void ReferencePage::prepareEventAddButton(int kind)
         b->setEnabled(can);
     } else if (types.size() > 1) {
         for (const auto& [id, name] : types) {
-            QAction* a = pmNewEvenRefer->addAction(name);
+            QAction* a = pmNewEvenRefer->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
             a->setObjectName(QStringLiteral("pmNewEvenRefer") + QString::number(id));
             a->setProperty("Tag", id);
             connect(a, &QAction::triggered, this, [this, id] { bnAddEvenReferClick(id); });

@@ -579,13 +579,15 @@ void ReferencePage::setBattleCommands(const MainView::BattleCommands& c)
 {
     if (QAction* a = main_.action(QStringLiteral("bnNewRefer")))
         a->setProperty("Tag", c.newReferTag);
+    // Names are data: an ampersand in one is shown, not taken as a mnemonic.
+    auto shown = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
     bnNewBattle1->setEnabled(true);
     if (!c.keepCaption1)
-        bnNewBattle1->setText(c.caption1);
+        bnNewBattle1->setText(shown(c.caption1));
     bnNewBattle1->setProperty("Tag", c.tag1);
     bnNewBattle1->setProperty("named", true);
     bnNewBattle2->setEnabled(true);
-    bnNewBattle2->setText(c.caption2);
+    bnNewBattle2->setText(shown(c.caption2));
     bnNewBattle2->setProperty("Tag", c.tag2);
     bnNewBattle2->setProperty("named", true);
 }
