@@ -615,13 +615,14 @@ void ReferencePage::open(int kind)
     db::Query* q = datasetOf(kind);
     if (!dmMain->ADOConnection.tableExists(QString::fromLatin1(kSheets[kind].table)))
         return;
+    // The category tree first: its current category filters the types.
+    if (kind == kEvenType && !dmMain->qryEventCat->active()) {
+        dmMain->qryEventCat->open();
+        dmMain->qryEventCat->first();
+    }
     if (!q->active()) {
         q->open();
         q->first();
-        if (kind == kEvenType && !dmMain->qryEventCat->active()) {
-            dmMain->qryEventCat->open();
-            dmMain->qryEventCat->first();
-        }
     }
     if (kind == kEvenType && tlEventCat)
         tlEventCat->expandAll();
@@ -643,8 +644,11 @@ void ReferencePage::clear()
             ed->clear();
     if (dxGalleryControlBattleDoc)
         dxGalleryControlBattleDoc->clearGroups();
-    if (dmMain)
+    if (dmMain) {
         dmMain->qryBattleDoc->setParam(QStringLiteral("BATTLE_ID"), QVariant());
+        // The next project's types start unfiltered.
+        dmMain->qryEventType->replaceLine(14, QStringLiteral("( 0 = 0 )"));
+    }
     pmNewEvenRefer->clear();
     lastSourId_ = -2;
     Q_EMIT currentSourceChanged(-1);
