@@ -659,3 +659,15 @@ TEST_F(ReferencePageTest, NamesFromTheProjectAreShownAsTheyStand)
         items << a->text();
     EXPECT_TRUE(items.contains(QStringLiteral("Raid && <i>siege</i>"))) << items.join(QLatin1Char('|')).toStdString();
 }
+
+TEST_F(ReferencePageTest, ScreenshotOfTheEventTypesPage)
+{
+    show(2);
+    page->tlEventCat->setCurrentIndex(categoryNode(15));
+    selectRow(2, 0);
+    kl::test::waitFor([] { return false; }, 200);
+    EXPECT_GT(page->grdEvenTypeMem->model()->rowCount() + page->grdEvenTypeField->model()->rowCount(), 0);
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-event-types.png")));
+}

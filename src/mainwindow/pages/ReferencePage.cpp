@@ -103,6 +103,7 @@ QTableView* makeGrid(QWidget* parent, const QString& name)
     g->verticalHeader()->setVisible(false);
     g->verticalHeader()->setDefaultSectionSize(22);
     g->horizontalHeader()->setStretchLastSection(true);
+    g->horizontalHeader()->setDefaultSectionSize(220);
     return g;
 }
 
@@ -461,7 +462,7 @@ void ReferencePage::localize()
     if (auto* m = qobject_cast<CaptionedModel*>(typeMemModel_))
         m->captions = {GetUIString(sNameForMen), GetUIString(sNameForMiss)};
     if (auto* m = qobject_cast<CaptionedModel*>(typeFieldModel_))
-        m->captions = {GetUIString(sNameObject), GetUIString(sType)};
+        m->captions = {GetUIString(sFieldName), GetUIString(sFieldType)};
     const std::pair<QToolButton*, LocRes> hints[] = {{bnNewCategory, sNewCategory},
                                                      {bnDelCategory, sDelCategory},
                                                      {bnExpandCategory, sTableExpandAll},
