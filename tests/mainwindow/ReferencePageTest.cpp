@@ -513,11 +513,16 @@ TEST_F(ReferencePageTest, PanelsShowPicturesBattleCommandsAndTheTaskCount)
     EXPECT_EQ(page->bnNewBattle2->text(), prefix + QStringLiteral("Battle of Moscow"));
     EXPECT_EQ(page->bnNewBattle2->property("Tag").toInt(), 2);
     EXPECT_EQ(w->action(QStringLiteral("bnNewRefer"))->property("Tag").toInt(), 2);
+    // The ribbon's create command drops the two down on this sheet only.
+    QToolButton* ribbonNew = w->findChild<QToolButton*>(QStringLiteral("bnNewRefer_in_dxBarManagerBarREFER"));
+    ASSERT_TRUE(ribbonNew);
+    EXPECT_EQ(ribbonNew->menu(), page->pmNewBattle);
+    EXPECT_EQ(page->pmNewBattle->actions(), (QList<QAction*>{page->bnNewBattle1, page->bnNewBattle2}));
     // The create commands pass their parent.
     confirm = false;
     calls.clear();
-    page->bnNewBattle1->click();
-    page->bnNewBattle2->click();
+    page->bnNewBattle1->trigger();
+    page->bnNewBattle2->trigger();
     trigger("bnNewRefer");
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].extra, 1);

@@ -89,8 +89,8 @@ void ReferencePage::connectCommands()
     connect(main_.action(QStringLiteral("bnNewRefer")), &QAction::triggered, this, [this] { bnNewReferClick(-2); });
     connect(main_.action(QStringLiteral("bnEditRefer")), &QAction::triggered, this, &ReferencePage::bnEditReferClick);
     connect(main_.action(QStringLiteral("bnDelRefer")), &QAction::triggered, this, &ReferencePage::bnDelReferClick);
-    for (QToolButton* b : {bnNewBattle1, bnNewBattle2})
-        connect(b, &QToolButton::clicked, this, [this, b] { bnNewReferClick(b->property("Tag").toInt()); });
+    for (QAction* b : {bnNewBattle1, bnNewBattle2})
+        connect(b, &QAction::triggered, this, [this, b] { bnNewReferClick(b->property("Tag").toInt()); });
     for (int k = 0; k < kCount; ++k) {
         if (!handles(k))
             continue;

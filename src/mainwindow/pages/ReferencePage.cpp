@@ -14,6 +14,7 @@
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/PlainText.h"
+#include "platform/ui/Ribbon.h"
 
 #include <QAction>
 #include <QFrame>
@@ -252,12 +253,19 @@ void ReferencePage::buildSheet(int kind, QWidget* host)
         auto* listColumn = new QVBoxLayout(listBox);
         listColumn->setContentsMargins(0, 0, 0, 0);
         auto* bar = new QHBoxLayout;
-        bnNewBattle1 = makeButton(listBox, "bnNewBattle1");
-        bnNewBattle2 = makeButton(listBox, "bnNewBattle2");
-        bnNewBattle1->setProperty("Tag", 0);
-        bnNewBattle2->setProperty("Tag", 0);
-        bar->addWidget(bnNewBattle1);
-        bar->addWidget(bnNewBattle2);
+        pmNewBattle = new QMenu(&main_);
+        pmNewBattle->setObjectName(QStringLiteral("pmNewBattle"));
+        for (const char* name : {"bnNewBattle1", "bnNewBattle2"}) {
+            QAction* a = pmNewBattle->addAction(QString());
+            a->setObjectName(QString::fromLatin1(name));
+            a->setProperty("Tag", 0);
+            main_.registerAction(a);
+            (a->objectName().endsWith(QLatin1Char('1')) ? bnNewBattle1 : bnNewBattle2) = a;
+            auto* b = makeButton(listBox, name);
+            b->setObjectName(a->objectName() + QStringLiteral("_in_lcBattle"));
+            b->setDefaultAction(a);
+            bar->addWidget(b);
+        }
         bar->addStretch(1);
         listColumn->addLayout(bar);
         auto* tree = new DropTreeView(listBox);
@@ -474,7 +482,7 @@ void ReferencePage::localize()
     if (auto* docs = dxGalleryControlBattleDoc ? qobject_cast<QGroupBox*>(dxGalleryControlBattleDoc->parentWidget()) : nullptr)
         docs->setTitle(GetUIString(sDocs));
     // The create captions name a battle; until one is shown they end in "...".
-    for (QToolButton* b : {bnNewBattle1, bnNewBattle2})
+    for (QAction* b : {bnNewBattle1, bnNewBattle2})
         if (b->text().isEmpty() || !b->property("named").toBool())
             b->setText(GetUIString(sCreateBattle) + QStringLiteral("..."));
 }
@@ -632,7 +640,18 @@ void ReferencePage::open(int kind)
     runHandler(kind);
     if (kind >= kReward)
         prepareEventAddButton(kind);
+    setNewReferMenu(kind);
     updateCommands();
+}
+
+void ReferencePage::setNewReferMenu(int kind)
+{
+    ui::RibbonGroup* group = main_.dxRibbon ? main_.dxRibbon->group(QStringLiteral("dxBarManagerBarREFER")) : nullptr;
+    QToolButton* b = group ? group->buttonFor(main_.action(QStringLiteral("bnNewRefer"))) : nullptr;
+    if (!b)
+        return;
+    b->setMenu(kind == kBattle ? pmNewBattle : nullptr);
+    b->setPopupMode(kind == kBattle ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
 }
 
 void ReferencePage::clear()

@@ -140,8 +140,11 @@ public:
     QLabel* edBattleFoto = nullptr;
     QLabel* edCemeteryFoto = nullptr;
     QLabel* edChurchFoto = nullptr;
-    QToolButton* bnNewBattle1 = nullptr;
-    QToolButton* bnNewBattle2 = nullptr;
+    // The battle create commands: in the menu pmNewBattle of the ribbon's
+    // bnNewRefer on the battles sheet, and above the battle tree.
+    QAction* bnNewBattle1 = nullptr;
+    QAction* bnNewBattle2 = nullptr;
+    QMenu* pmNewBattle = nullptr;
     ui::IconGallery* dxGalleryControlBattleDoc = nullptr;
     QPlainTextEdit* edNotes = nullptr; // the repository's
     QPlainTextEdit* edEvenTypeNotes = nullptr;
@@ -157,6 +160,8 @@ private:
     void buildPanel(int kind, Sheet& s);
     void buildEventsList(int kind, Sheet& s, QWidget* panel);
     void connectCommands();
+    // bnNewRefer's ribbon button drops down pmNewBattle on the battles sheet only.
+    void setNewReferMenu(int kind);
     void connectHandlers();
     void runHandler(int kind);
     void updateCommands();
