@@ -113,6 +113,14 @@ TEST_F(PictureMenuTest, SevenCommandsEnabledByThePictureAndTheClipboard)
     EXPECT_EQ(e.picture().image.size(), QSize(30, 20));
     EXPECT_EQ(enabled(menu), (ids("load", "select", "cut", "copy", "paste", "del", "saveAs")));
 
+    // Delete asks; No keeps the picture.
+    answer(ui::Button::No);
+    item(menu, "del")->trigger();
+    EXPECT_TRUE(e.picture().present);
+    ASSERT_EQ(messages.asked().size(), 1u);
+    EXPECT_EQ(messages.asked()[0].text, GetUIString(LocRes::sWarnDelImage));
+    EXPECT_EQ(messages.asked()[0].caption, GetUIString(LocRes::sConfirmation));
+
     // Cut: to the clipboard, the box back to its placeholder.
     QApplication::clipboard()->clear();
     item(menu, "cut")->trigger();

@@ -72,6 +72,13 @@ QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, 
         return a;
     };
     add("load", "document-open", load);
+    // Delete asks first; Cut does not, its picture is on the clipboard.
+    const auto askedRemove = [owner, remove] {
+        if (ui::messageBox(GetUIString(LocRes::sWarnDelImage), GetUIString(LocRes::sConfirmation),
+                           ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::No, owner)
+            == ui::Button::Yes)
+            remove();
+    };
     if (more.picture && more.put) {
         const auto picture = more.picture;
         const auto put = more.put;
@@ -104,7 +111,7 @@ QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, 
             if (!image.isNull())
                 put(image, {});
         });
-        QAction* del = add("del", "edit-delete", remove);
+        QAction* del = add("del", "edit-delete", askedRemove);
         QAction* saveAs = add("saveAs", "document-save-as", [owner, picture] { savePictureAs(owner, picture()); });
         QObject::connect(menu, &QMenu::aboutToShow, menu, [picture, cut, copy, paste, del, saveAs] {
             const bool present = picture().present;
@@ -113,7 +120,7 @@ QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, 
             paste->setEnabled(ClipboardHasPicture());
         });
     } else {
-        add("del", "edit-delete", remove);
+        add("del", "edit-delete", askedRemove);
     }
     b->setMenu(menu);
     l->addWidget(b, 0, Qt::AlignRight);
