@@ -149,10 +149,12 @@ TEST_F(ReferencePanelsTest, BattleCommandsNameTheParentAndTheBattleOnce)
         EXPECT_EQ(view.battle.newReferTag, c.battle);
         EXPECT_EQ(view.battle.tag1, c.tag1);
         EXPECT_EQ(view.battle.tag2, c.battle);
-        if (c.caption1)
+        if (c.caption1) {
             EXPECT_EQ(view.battle.caption1, QString::fromUtf8(c.caption1));
-        if (c.caption2)
+        }
+        if (c.caption2) {
             EXPECT_EQ(view.battle.caption2, QString::fromUtf8(c.caption2));
+        }
         EXPECT_EQ(dm->qryBattleDoc->param(QStringLiteral("BATTLE_ID")).toInt(), c.battle);
     }
     // The same battle again is not rebuilt; a nulled parameter forces it.

@@ -269,15 +269,17 @@ TEST_F(ReferencePageTest, CommandsCallTheBooksRoutinesAndDeleteFocusesTheNextRow
         trigger("bnDelRefer");
         ASSERT_EQ(env.dialogs.asked().size(), 1u);
         EXPECT_EQ(env.dialogs.asked()[0].caption, QStringLiteral("Confirmation"));
-        if (c.question)
+        if (c.question) {
             EXPECT_EQ(env.dialogs.asked()[0].text, QString::fromUtf8(c.question));
+        }
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].routine, QString::fromLatin1(c.del));
         EXPECT_EQ(calls[0].id, second);
         EXPECT_EQ(g->model()->rowCount(), rows - 1);
         EXPECT_EQ(g->currentIndex().row(), std::min(1, rows - 2));
-        if (third > 0)
+        if (third > 0) {
             EXPECT_EQ(q->fieldByName(QString::fromLatin1(c.key)).asInteger(), third);
+        }
     }
 }
 

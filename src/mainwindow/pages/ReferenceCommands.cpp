@@ -483,7 +483,6 @@ void ReferencePage::prepareEventAddButton(int kind)
         b->setProperty("Tag", -1);
         b->setEnabled(false);
     }
-    addTypeTag_[kind] = b->property("Tag").toInt();
 }
 
 void ReferencePage::bnAddEvenReferClick(int typeId)

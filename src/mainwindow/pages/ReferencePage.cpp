@@ -176,7 +176,6 @@ db::Query* ReferencePage::dataset(int kind)
 ReferencePage::ReferencePage(TfmMain& main, const std::array<QWidget*, kCount>& sheets)
     : QObject(&main), main_(main)
 {
-    addTypeTag_.fill(-1);
     pmNewEvenRefer = new QMenu(&main);
     pmNewEvenRefer->setObjectName(QStringLiteral("pmNewEvenRefer"));
     for (int k = 0; k < kCount; ++k)
@@ -670,7 +669,6 @@ void ReferencePage::clear()
         dmMain->qryEventType->replaceLine(14, QStringLiteral("( 0 = 0 )"));
     }
     pmNewEvenRefer->clear();
-    lastSourId_ = -2;
     Q_EMIT currentSourceChanged(-1);
 }
 

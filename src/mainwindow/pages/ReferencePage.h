@@ -185,8 +185,6 @@ private:
     db::DatasetTreeModel* catModel_ = nullptr;
     db::DatasetModel* typeMemModel_ = nullptr;
     db::DatasetModel* typeFieldModel_ = nullptr;
-    std::array<int, kCount> addTypeTag_{};
-    int lastSourId_ = -2;
 };
 
 } // namespace kl
