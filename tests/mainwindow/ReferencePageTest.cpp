@@ -2,6 +2,7 @@
 // recording stand-ins.
 #include "MainWindowEnv.h"
 
+#include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
 #include "database/panels/ReferencePanels.h"
 #include "mainwindow/MainHooks.h"
@@ -677,4 +678,34 @@ TEST_F(ReferencePageTest, ScreenshotOfTheEventTypesPage)
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-event-types.png")));
+}
+
+TEST_F(ReferencePageTest, CaptionsFollowTheLanguage)
+{
+    show(8);
+    page->tlBattle->setCurrentIndex(battleNode(6));
+    auto captions = [this] {
+        QStringList out;
+        const ReferencePage::Sheet& s = page->sheet(ReferencePage::kReward);
+        for (int c = 0; c < 2; ++c)
+            out << s.evenGrid->model()->headerData(c, Qt::Horizontal).toString();
+        out << s.bnAddEven->text() << page->bnNewCategory->toolTip() << page->bnExpandCategory->toolTip()
+            << page->grdReward->model()->headerData(0, Qt::Horizontal).toString() << page->bnNewBattle1->text();
+        return out;
+    };
+    const QStringList english = captions();
+    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
+    for (int locale : {1049, 1058}) {
+        SCOPED_TRACE(locale);
+        Localizer::instance().setLanguageByLocale(locale);
+        w->LocalizeCaptions();
+        const QStringList shown = captions();
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_FALSE(shown[i].isEmpty()) << i;
+            EXPECT_NE(shown[i], english[i]) << i;
+        }
+    }
+    Localizer::instance().setNoLanguage();
+    w->LocalizeCaptions();
+    EXPECT_EQ(captions(), english);
 }

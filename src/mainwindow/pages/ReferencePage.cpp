@@ -484,6 +484,11 @@ void ReferencePage::localize()
     for (QAction* b : {bnNewBattle1, bnNewBattle2})
         if (b->text().isEmpty() || !b->property("named").toBool())
             b->setText(GetUIString(sCreateBattle) + QStringLiteral("..."));
+    // Captions naming the shown battle are written again in the new language.
+    if (dmMain && bnNewBattle1->property("named").toBool() && hasRows(kBattle)) {
+        dmMain->qryBattleDoc->setParam(QStringLiteral("BATTLE_ID"), QVariant());
+        dsBattleDataChange(*dmMain);
+    }
 }
 
 void ReferencePage::connectHandlers()
