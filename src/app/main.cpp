@@ -23,6 +23,7 @@
 #include "places_docs/places/PlaceWindows.h"
 #include "places_docs/sources/SourRecords.h"
 #include "mainwindow/setup/TfmSetup.h"
+#include "places_docs/documents/TfmDoc.h"
 #include "places_docs/documents/TfmFileExt.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "editors/TfmPersName.h"
@@ -146,6 +147,10 @@ void installEditorHost()
     // Places.
 
     // Documents.
+    host.ShowDoc = [](int mode, const QString& fileName, int albumId, int persId, int& docId) {
+        return kl::ShowDoc(mode, fileName, albumId, persId, docId);
+    };
+    kl::editorServices().showDoc = [](int docId) { return kl::ShowDoc(1, QString(), 1, -1, docId); };
 
     // Sources and repositories.
     host.DeleteSour = [](int id) { return kl::DeleteSour(id); };

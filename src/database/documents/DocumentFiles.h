@@ -39,4 +39,14 @@ QList<int> AddDocumentFiles(const QStringList& files, int albumId);
 // of the name exists with `size` bytes (that file is then taken as the copy).
 QString documentTargetName(const QString& folder, const QString& fileName, qint64 size, bool* reuse);
 
+// A file name without every occurrence of its extension: "x.jpg.jpg" gives "x".
+QString documentBaseName(const QString& fileName);
+
+// Copies `source` into `folder` as a new file named `fileName`, or
+// "<base>(Copy k)<ext>" when that name is taken (an existing file is never
+// reused nor overwritten), keeping the source's modification time. The copy is
+// removed again unless the connection's transaction commits. Returns its path.
+QString copyIntoDocumentFolder(db::Connection& project, const QString& folder, const QString& source,
+                               const QString& fileName);
+
 } // namespace kl
