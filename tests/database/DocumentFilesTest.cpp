@@ -38,6 +38,12 @@ public:
             .toString();
     }
     bool inDocs(const QString& name) { return QFileInfo::exists(QDir(docs).filePath(name)); }
+    static QImage picture_(int w, int h)
+    {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        return img;
+    }
 
     QString docs;
     QString source;
@@ -100,7 +106,9 @@ TEST_F(DocumentFilesTest, NamesExtensionsAndAlbums)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const int id = add({src(QString::fromUtf8(c.file), "data")}, 0).value(0);
+        const bool picture = QString::fromUtf8(c.ext) == QStringLiteral("JPG");
+        const QByteArray bytes = picture ? test::encodedPicture(picture_(30, 20), "jpeg") : QByteArray("data");
+        const int id = add({src(QString::fromUtf8(c.file), bytes)}, 0).value(0);
         EXPECT_EQ(docText(id, "DOC_NAME"), QString::fromUtf8(c.docName));
         EXPECT_EQ(docText(id, "FILE_EXT"), QString::fromUtf8(c.ext));
         EXPECT_EQ(scalar(QStringLiteral("SELECT ALBUM_ID FROM DOC WHERE DOC_ID = ?"), {{{}, id}}).toInt(), 1);
@@ -108,8 +116,9 @@ TEST_F(DocumentFilesTest, NamesExtensionsAndAlbums)
                          {{{}, QString::fromUtf8(c.registered)}})
                       .toInt(),
                   1);
-        // not a picture (a damaged one here): stored without a thumbnail
-        EXPECT_TRUE(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, id}}).isNull());
+        // only a picture gets a thumbnail
+        EXPECT_EQ(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, id}}).isNull(),
+                  !picture);
     }
     // a registered extension in another case is not registered again
     const int before = count(QStringLiteral("FILE_EXT"));
