@@ -23,9 +23,11 @@
 #include "places_docs/places/PlaceWindows.h"
 #include "places_docs/sources/SourRecords.h"
 #include "mainwindow/setup/TfmSetup.h"
+#include "places_docs/documents/TfmAlbum.h"
 #include "places_docs/documents/TfmFileExt.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "editors/TfmPersName.h"
+#include "platform/image/ImageFile.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -146,6 +148,9 @@ void installEditorHost()
     // Places.
 
     // Documents.
+    host.TfmAlbum = [](int mode, QString& name, QString& notes, int& imageIndex) {
+        return kl::askAlbum(mode, name, notes, imageIndex);
+    };
 
     // Sources and repositories.
     host.DeleteSour = [](int id) { return kl::DeleteSour(id); };
@@ -192,5 +197,7 @@ int main(int argc, char** argv)
     // The embedded browser of the map windows shares its graphics context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     installEditorHost();
+    // Large scans decode; a header claiming a gigantic picture is still refused.
+    kl::image::raiseAllocationLimit();
     return kl::runProgram(argc, argv);
 }
