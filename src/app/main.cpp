@@ -23,10 +23,12 @@
 #include "places_docs/places/PlaceWindows.h"
 #include "places_docs/sources/SourRecords.h"
 #include "mainwindow/setup/TfmSetup.h"
+#include "places_docs/documents/TfmAlbum.h"
 #include "places_docs/documents/TfmDoc.h"
 #include "places_docs/documents/TfmFileExt.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "editors/TfmPersName.h"
+#include "platform/image/ImageFile.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -151,6 +153,9 @@ void installEditorHost()
         return kl::ShowDoc(mode, fileName, albumId, persId, docId);
     };
     kl::editorServices().showDoc = [](int docId) { return kl::ShowDoc(1, QString(), 1, -1, docId); };
+    host.TfmAlbum = [](int mode, QString& name, QString& notes, int& imageIndex) {
+        return kl::askAlbum(mode, name, notes, imageIndex);
+    };
 
     // Sources and repositories.
     host.DeleteSour = [](int id) { return kl::DeleteSour(id); };
@@ -197,5 +202,7 @@ int main(int argc, char** argv)
     // The embedded browser of the map windows shares its graphics context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     installEditorHost();
+    // Large scans decode; a header claiming a gigantic picture is still refused.
+    kl::image::raiseAllocationLimit();
     return kl::runProgram(argc, argv);
 }

@@ -79,17 +79,15 @@ QImage picture(int w, int h)
 
 } // namespace
 
-TEST(DocumentKindTest, PicturesByExtension)
+TEST(DocumentKindTest, StoredExtensionsThatArePictures)
 {
     const struct {
-        const char* name;
-        int kind;
-    } cases[] = {{"scan.jpg", 1}, {"scan.JPEG", 1}, {"a.b.Png", 1}, {"x.bmp", 1}, {"x.TIF", 1}, {"TIF", 1},
-                 {"x.TIFF", 2},   {"x.gif", 2},     {"x.pdf", 2},   {"noext", 2}, {"x.jpg.txt", 2}};
+        const char* ext;
+        bool picture;
+    } cases[] = {{"JPG", true}, {"jpeg", true}, {"Png", true}, {"BMP", true}, {"TIF", true},
+                 {"TIFF", false}, {"GIF", false}, {"PDF", false}, {"", false}, {"JPG.TXT", false}};
     for (const auto& c : cases)
-        EXPECT_EQ(IsImageExt(QString::fromLatin1(c.name)), c.kind) << c.name;
-    EXPECT_TRUE(isPictureExt(QStringLiteral("jpeg")));
-    EXPECT_FALSE(isPictureExt(QStringLiteral("TIFF")));
+        EXPECT_EQ(isPictureExt(QString::fromLatin1(c.ext)), c.picture) << c.ext;
 }
 
 TEST_F(DocumentEditingTest, BackSideIsCopiedBesideTheDocumentAndNeverOverwrites)

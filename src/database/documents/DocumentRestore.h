@@ -11,12 +11,8 @@ namespace db {
 class Connection;
 }
 
-// 1 when a file name's extension (letter case ignored) is PNG, BMP, TIF, JPG
-// or JPEG: a picture the document editor shows, marks and reduces to a
-// thumbnail; 2 for any other file (TIFF and GIF included). A name without a
-// dot is taken as the extension itself.
-int IsImageExt(const QString& fileName);
-// The same for a stored DOC.FILE_EXT (no dot).
+// Whether a stored DOC.FILE_EXT (no dot, any case) is a picture the document
+// editor shows and marks: PNG, BMP, TIF, JPG or JPEG (as IsImageExt).
 bool isPictureExt(const QString& ext);
 
 // The back-side picture of a document beside the document's copy
@@ -25,16 +21,11 @@ bool isPictureExt(const QString& ext);
 //
 // `chosen` is the back-side file the user picked (empty: none), `stored` the
 // FILE_PATH_BACK on record (empty for a new document). When they differ, the
-// stored file is deleted after the outermost commit (only when it lies inside
-// `folder`) and the chosen one is copied (removed again when the transaction
+// stored file is deleted after the outermost commit (only where
+// isDocumentsFolderPath allows) and the chosen one is copied (removed again when the transaction
 // rolls back). Returns the new FILE_PATH_BACK ("" without a back side).
 QString storeBackSide(db::Connection& project, const QString& folder, const QString& docCopyPath, const QString& chosen,
                       const QString& stored);
-
-// Stores the thumbnail of the picture `copyPath` and the turn its EXIF
-// orientation asks for as IMAGE_FOTO and ROTATE of `docId`; false (nothing
-// written) when the file gives no picture.
-bool storeDocumentThumbnail(db::Connection& project, const QString& copyPath, int docId, int jpegQuality);
 
 // The outcome of restoring a picture whose file has gone.
 struct RestoredPicture {
@@ -49,7 +40,7 @@ struct RestoredPicture {
 // area of the document switched off (its rectangle kept). Runs in a
 // transaction of its own; a failure removes the written file and raises.
 // Nothing is written (none returned) when the document has no thumbnail or
-// when the folder of `filePath` is not the documents folder `docFolder`.
+// when isDocumentsFolderPath refuses `filePath` (another folder, "..", a link).
 std::optional<RestoredPicture> restoreMissingPicture(db::Connection& project, int docId, const QString& filePath,
                                                      const QString& docFolder);
 

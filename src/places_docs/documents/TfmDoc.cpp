@@ -11,6 +11,7 @@
 #include "database/dates/SaveDateEdit.h"
 #include "database/documents/DocumentFiles.h"
 #include "database/documents/DocumentRestore.h"
+#include "database/documents/DocumentThumbnail.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "database/relations/RelationSql.h"
 #include "editors/EditorServices.h"
@@ -450,7 +451,7 @@ bool TfmDoc::SaveDocument()
             project.exec(QStringLiteral("INSERT INTO DOC_HIST (DOC_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"),
                          {{{}, docId}});
             if (fDocKind == 1)
-                storeDocumentThumbnail(project, copyPath, docId, mainState().JpegQuality);
+                SetDocumentThumbnail(project, copyPath, docId, mainState().JpegQuality);
         } else {
             backPath = storeBackSide(project, folder, fFilePath, fBackFile, fBackStored);
             QString idText;

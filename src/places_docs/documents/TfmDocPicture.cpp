@@ -10,6 +10,7 @@
 #include "common/ui/TScaleImage.h"
 #include "common/utils/ShellIconUtils.h"
 #include "database/TdmMain.h"
+#include "database/documents/DocumentFiles.h"
 #include "database/documents/DocumentRestore.h"
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Dialogs.h"
@@ -357,17 +358,14 @@ void TfmDoc::centerBackPicture()
 
 void TfmDoc::offerExifDate(const QString& path)
 {
-    Q_UNUSED(path);
+    offerDate(image::readExifDateTime(path));
 }
 
 void TfmDoc::offerDate(const QDateTime& taken)
 {
     if (!taken.isValid() || taken.date().year() < 1)
         return;
-    static const char* const kPatterns[9] = {"dd.MM.yyyy", "dd-MM-yyyy", "dd/MM/yyyy", "yyyy.MM.dd", "yyyy-MM-dd",
-                                             "yyyy/MM/dd", "MM.dd.yyyy", "MM-dd-yyyy", "MM/dd/yyyy"};
-    const int format = std::clamp(mainState().fDateFormat, 0, 8);
-    const QString text = taken.date().toString(QString::fromLatin1(kPatterns[format]));
+    const QString text = exifDateText(taken.date(), mainState().fDateFormat);
     // Typed text: the save parses it as if the user had typed it.
     edDate->DateRec = TDateStruct();
     edDate->DateRec.DATE_ID = -1;
