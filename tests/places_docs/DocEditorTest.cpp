@@ -361,3 +361,34 @@ TEST_F(DocEditorTest, MissingPictureOpensFromItsThumbnail)
     EXPECT_EQ(read(restored), bytes);
     EXPECT_EQ(docValue(id, "ROTATE").toInt(), 0);
 }
+
+TEST_F(DocEditorTest, NewPictureStandsUprightAndOffersItsExifDate)
+{
+    QImage wide(400, 300, QImage::Format_RGB32);
+    wide.fill(QColor(0x50, 0x70, 0x30));
+    const QByteArray bytes = test::withExif(test::encodedPicture(wide, "jpeg", 90), 6, "2010:03:05 14:30:00");
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString picked = write(source, QStringLiteral("Portrait.jpg"), bytes);
+    const int format = mainState().fDateFormat;
+    const struct {
+        int format;
+        const char* text;
+    } cases[] = {{4, "2010-03-05"}, {0, "05.03.2010"}, {8, "03/05/2010"}};
+    for (const auto& c : cases) {
+        mainState().fDateFormat = c.format;
+        TfmDoc d;
+        d.PrepareNewDocument(picked, 1, -1);
+        EXPECT_EQ(d.edDate->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(d.picture().size(), QSize(300, 400)) << "turned by orientation 6";
+    }
+    mainState().fDateFormat = 4;
+    TfmDoc d;
+    d.PrepareNewDocument(picked, 1, -1);
+    ASSERT_TRUE(d.SaveDocument());
+    mainState().fDateFormat = format;
+    EXPECT_EQ(docValue(d.fDocId, "ROTATE").toInt(), 90);
+    const int dateId = docValue(d.fDocId, "DATE_ID").toInt();
+    ASSERT_GT(dateId, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Y1 * 10000 + M1 * 100 + D1 FROM DATES WHERE DATE_ID = ?"), {{{}, dateId}}).toInt(),
+              20100305);
+}

@@ -128,6 +128,7 @@ TfmDoc::TfmDoc(QWidget* parent)
         changed();
     });
     resize(1000, 640);
+    lcDocumentSplitterItem1->setSizes({420, 580});
     Localize();
 }
 

@@ -270,8 +270,10 @@ void TfmDoc::FitPicture()
     sbSource->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sbSource->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QSize client = sbSource->viewport()->size();
-    const double scale = bm.width() > bm.height() ? static_cast<double>(static_cast<float>(client.width()) / bm.width())
-                                                  : static_cast<double>(static_cast<float>(client.height()) / bm.height());
+    // The whole picture fits: scaling a wide picture to the width alone would
+    // cut off its lower part with the scroll bars hidden.
+    const double scale = static_cast<double>(std::min(static_cast<float>(client.width()) / bm.width(),
+                                                      static_cast<float>(client.height()) / bm.height()));
     imgSource->setScale(scale);
     {
         const QSignalBlocker block(tbSource);
