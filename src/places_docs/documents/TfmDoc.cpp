@@ -36,6 +36,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSplitter>
@@ -107,6 +108,18 @@ TfmDoc::TfmDoc(QWidget* parent)
     });
     outer->addWidget(lcDocumentSplitterItem1, 1);
     imgSource->OnSelectChange = [this](bool, bool, bool, bool) { imgSourceSelectChange(); };
+    // The header menus of the two grids carry the main window's column auto-width command.
+    for (QTableWidget* grid : {grdDocObjects, sources->grdSour}) {
+        grid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [grid](const QPoint& pos) {
+            if (!editorServices().extendGridHeaderMenu)
+                return;
+            QMenu menu(grid);
+            editorServices().extendGridHeaderMenu(&menu, grid);
+            if (!menu.isEmpty())
+                menu.exec(grid->horizontalHeader()->mapToGlobal(pos));
+        });
+    }
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
