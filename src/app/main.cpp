@@ -163,6 +163,10 @@ void installEditorHost()
     // Events and tasks.
     host.DeleteEvenPers = [](int id, bool ownTransaction) { return kl::DeleteEvenPers(id, ownTransaction); };
     host.EditNotes = [](int kind, int id, QString& text) { return kl::EditNotes(kind, id, text); };
+
+    // The document editor prints through the report preview once it is installed.
+    if (host.ShowPreview)
+        kl::TfmDoc::setPreviewRunner([](int docId) { kl::mainHooks().editors.ShowPreview(QStringLiteral("DOC"), docId, QString()); });
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "support/DmTestProject.h"
 #include "support/TestPictures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <QPainter>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <map>
 
@@ -391,4 +393,37 @@ TEST_F(DocEditorTest, NewPictureStandsUprightAndOffersItsExifDate)
     ASSERT_GT(dateId, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Y1 * 10000 + M1 * 100 + D1 FROM DATES WHERE DATE_ID = ?"), {{{}, dateId}}).toInt(),
               20100305);
+}
+
+TEST_F(DocEditorTest, LinkedObjectsGridKeepsALayoutPerKind)
+{
+    const int pictureId = storedPicture(QStringLiteral("Layout.jpg"), 80, 60);
+    const QString pdf = write(docs, QStringLiteral("Letter.pdf"), "%PDF-1.4");
+    exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, FILE_NAME, FILE_PATH, FILE_EXT, DOC_NAME) VALUES (1, 'Letter', ?, 'PDF', 'Letter')"),
+         {{{}, pdf}});
+    const int fileId = static_cast<int>(conn().lastInsertId());
+    {
+        TfmDoc d;
+        d.LoadDocument(pictureId);
+        d.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(d.grdDocObjects->isColumnHidden(0)) << "pictures show the cut-out";
+        d.grdDocObjects->setColumnWidth(2, 133);
+        d.reject();
+    }
+    {
+        TfmDoc d;
+        d.LoadDocument(fileId);
+        d.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(d.grdDocObjects->isColumnHidden(0)) << "files have no cut-out";
+        EXPECT_NE(d.grdDocObjects->columnWidth(2), 133);
+        d.reject();
+    }
+    TfmDoc d;
+    d.LoadDocument(pictureId);
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.grdDocObjects->columnWidth(2), 133);
+    d.reject();
 }

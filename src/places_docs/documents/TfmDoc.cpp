@@ -7,6 +7,7 @@
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
 #include "common/ui/TScaleImage.h"
+#include "common/ui/TcxGridAutoColumnWidth.h"
 #include "database/TdmMain.h"
 #include "database/dates/SaveDateEdit.h"
 #include "database/documents/DocumentFiles.h"
@@ -23,6 +24,7 @@
 #include "platform/settings/Registry.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridLayout.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/TabStyle.h"
 #include "platform/ui/ThemeIcon.h"
@@ -63,6 +65,10 @@ QIcon icon(const QStringList& names, const QString& mark, const QColor& colour =
 {
     return ui::themedIcon(names, ui::badgeIcon(mark, colour));
 }
+
+const QStringList kObjectFields{QStringLiteral("IMAGE"), QStringLiteral("OBJ_NAME"), QStringLiteral("TYPE_ID")};
+const QStringList kSourFields{QStringLiteral("SOUR_NAME"), QStringLiteral("PAGE"), QStringLiteral("SOUR_TEXT"),
+                              QStringLiteral("QUAY")};
 
 QVariant optId(const std::optional<int>& id)
 {
@@ -297,6 +303,7 @@ void TfmDoc::showModified()
 {
     const bool on = fModified && fUserEdited;
     bnIsModifed->setText(on ? GetUIString(LocRes::sChanged) : QString());
+    bnIsModifed->setToolTip(bnIsModifed->text());
 }
 
 void TfmDoc::fillAlbums()
@@ -547,6 +554,21 @@ void TfmDoc::firstShow()
         if (w > 50)
             lcDocumentSplitterItem1->setSizes({w, std::max(100, width() - w)});
     }
+    // The linked-objects grid keeps one layout for pictures and one for other files.
+    const QString objects = registryKey() + (fDocKind == 1 ? QStringLiteral("\\grdDocObjects_Img") : QStringLiteral("\\grdDocObjects_Doc"));
+    if (!ui::restoreGridLayout(grdDocObjects->horizontalHeader(), kObjectFields, objects))
+        grdDocObjects->setColumnHidden(0, fDocKind != 1);
+    ui::restoreGridLayout(sources->grdSour->horizontalHeader(), kSourFields, registryKey() + QStringLiteral("\\grdSour_V1"));
+    {
+        // Switched on only: switching off refits the columns the layout just restored.
+        Registry settings;
+        if (settings.openKey(registryKey(), false)) {
+            if (settings.readBool(QStringLiteral("grdDocObjectsDBTableView_ColumnAutoWidth")))
+                TcxGridAutoColumnWidth::setColumnAutoWidth(grdDocObjects, true);
+            if (settings.readBool(QStringLiteral("grdSourDBTableView_ColumnAutoWidth")))
+                TcxGridAutoColumnWidth::setColumnAutoWidth(sources->grdSour, true);
+        }
+    }
     lcDocumentGroup8->setCurrentIndex(0);
     lcDocumentGroup2->setCurrentIndex(0);
     if (fDocKind == 1 && fFit)
@@ -559,8 +581,15 @@ void TfmDoc::storeSettings()
 {
     RecordEditor::storeSettings();
     Registry reg;
-    if (reg.openKey(registryKey(), true))
+    if (reg.openKey(registryKey(), true)) {
         reg.writeInteger(QStringLiteral("lcDocumentGroup2_Width"), lcDocumentGroup2->width());
+        reg.writeBool(QStringLiteral("grdDocObjectsDBTableView_ColumnAutoWidth"),
+                      TcxGridAutoColumnWidth::isColumnAutoWidth(grdDocObjects));
+        reg.writeBool(QStringLiteral("grdSourDBTableView_ColumnAutoWidth"), TcxGridAutoColumnWidth::isColumnAutoWidth(sources->grdSour));
+    }
+    ui::saveGridLayout(grdDocObjects->horizontalHeader(), kObjectFields,
+                       registryKey() + (fDocKind == 1 ? QStringLiteral("\\grdDocObjects_Img") : QStringLiteral("\\grdDocObjects_Doc")));
+    ui::saveGridLayout(sources->grdSour->horizontalHeader(), kSourFields, registryKey() + QStringLiteral("\\grdSour_V1"));
 }
 
 void TfmDoc::resizeEvent(QResizeEvent* event)
@@ -576,12 +605,19 @@ void TfmDoc::resizeEvent(QResizeEvent* event)
 bool ShowDoc(int mode, const QString& fileName, int albumId, int persId, int& docId)
 {
     TfmDoc dialog;
-    const bool ok = showRecordEditor(dialog, [&] {
-        if (mode == RecordEditor::ModeNew)
-            dialog.PrepareNewDocument(fileName, albumId, persId);
-        else
-            dialog.LoadDocument(docId);
-    });
+    bool ok = false;
+    try {
+        ok = showRecordEditor(dialog, [&] {
+            if (mode == RecordEditor::ModeNew)
+                dialog.PrepareNewDocument(fileName, albumId, persId);
+            else
+                dialog.LoadDocument(docId);
+        });
+    } catch (const std::exception& e) {
+        // A document that cannot be loaded (gone meanwhile, unreadable row) is reported, not opened.
+        ShowTrace(e);
+        return false;
+    }
     if (ok)
         docId = dialog.fDocId;
     return ok;

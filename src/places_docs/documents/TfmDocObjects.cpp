@@ -83,18 +83,18 @@ QWidget* TfmDoc::buildObjectsPage()
     pmAspect = new QMenu(bnSelObj);
     pmAspect->setObjectName(QStringLiteral("pmAspect"));
     auto* aspects = new QActionGroup(pmAspect);
-    auto addAspect = [&](const char* name, MarkAspect aspect) {
-        QAction* a = pmAspect->addAction(QString());
+    auto addAspect = [&](const char* name, MarkAspect aspect, const QString& mark) {
+        QAction* a = pmAspect->addAction(ui::badgeIcon(mark, QColor(0x3a, 0x6e, 0xa5)), QString());
         a->setObjectName(QString::fromLatin1(name));
         a->setCheckable(true);
         aspects->addAction(a);
         connect(a, &QAction::triggered, this, [this, aspect] { setAspect(aspect); });
         return a;
     };
-    bnAB = addAspect("bnAB", MarkAspect::AB);
-    bnAA = addAspect("bnAA", MarkAspect::AA);
-    bn34 = addAspect("bn34", MarkAspect::R34);
-    bn43 = addAspect("bn43", MarkAspect::R43);
+    bnAB = addAspect("bnAB", MarkAspect::AB, QStringLiteral("AB"));
+    bnAA = addAspect("bnAA", MarkAspect::AA, QStringLiteral("AA"));
+    bn34 = addAspect("bn34", MarkAspect::R34, QStringLiteral("34"));
+    bn43 = addAspect("bn43", MarkAspect::R43, QStringLiteral("43"));
     bnAB->setChecked(true);
     bnSelObj->setMenu(pmAspect);
     connect(bnSelObj, &QToolButton::clicked, this, [this](bool down) { bnSelObjClick(down); });
