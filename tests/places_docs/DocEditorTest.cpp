@@ -142,6 +142,24 @@ TEST_F(DocEditorTest, NameDropsEveryCopyOfTheExtension)
     EXPECT_TRUE(docValue(d.fDocId, "IMAGE_FOTO").isNull());
 }
 
+TEST_F(DocEditorTest, NewFileTypesAreRegisteredOnce)
+{
+    const struct {
+        const char* file;
+        const char* storedExt;
+        int fileExtRowsAdded;
+    } cases[] = {{"Notes.ABC", "ABC", 1}, {"more.abc", "ABC", 0}, {"Scan.pdf", "PDF", 0}, {"README", "", 0}};
+    for (const auto& c : cases) {
+        const int before = count(QStringLiteral("FILE_EXT"));
+        TfmDoc d;
+        d.PrepareNewDocument(write(source, QString::fromLatin1(c.file), "text"), 1, -1);
+        ASSERT_TRUE(d.SaveDocument()) << c.file;
+        EXPECT_EQ(docValue(d.fDocId, "FILE_EXT").toString(), QString::fromLatin1(c.storedExt)) << c.file;
+        EXPECT_EQ(count(QStringLiteral("FILE_EXT")) - before, c.fileExtRowsAdded) << c.file;
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DOC_TYPE_ID FROM FILE_EXT WHERE FILE_EXT = 'abc'")).toInt(), 1);
+}
+
 TEST_F(DocEditorTest, WithoutAnAlbumNothingIsWritten)
 {
     const QString picked = jpeg(source, QStringLiteral("Scan.jpg"), 40, 30);

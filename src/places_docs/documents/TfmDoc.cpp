@@ -447,7 +447,9 @@ bool TfmDoc::SaveDocument()
             const QFileInfo picked(fFilePath);
             copyPath = copyIntoDocumentFolder(project, folder, fFilePath, picked.fileName());
             const QString ext = picked.suffix().toLower();
-            if (!project.scalar(QStringLiteral("SELECT FILE_EXT_ID FROM FILE_EXT WHERE UCASE(FILE_EXT) = UCASE(?)"), {{{}, ext}})
+            // A file without an extension registers no empty file type.
+            if (!ext.isEmpty() &&
+                !project.scalar(QStringLiteral("SELECT FILE_EXT_ID FROM FILE_EXT WHERE UCASE(FILE_EXT) = UCASE(?)"), {{{}, ext}})
                      .isValid())
                 project.exec(QStringLiteral("INSERT INTO FILE_EXT (DOC_TYPE_ID, FILE_EXT) VALUES (1, ?)"), {{{}, ext}});
             backPath = storeBackSide(project, folder, copyPath, fBackFile, QString());
