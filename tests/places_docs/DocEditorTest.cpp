@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QPainter>
 #include <QTabWidget>
+#include <QTest>
 #include <QTableWidget>
 
 #include <map>
@@ -444,4 +445,29 @@ TEST_F(DocEditorTest, LinkedObjectsGridKeepsALayoutPerKind)
     QApplication::processEvents();
     EXPECT_EQ(d.grdDocObjects->columnWidth(2), 133);
     d.reject();
+}
+
+TEST_F(DocEditorTest, FrameDraggedWithTheMouseIsStored)
+{
+    const int id = storedPicture(QStringLiteral("Group.jpg"), 400, 400);
+    const int ivan = addPerson(QStringLiteral("Ivan Petrov"));
+    exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC, S_LEFT, S_RIGHT, S_TOP, S_BOTTOM) VALUES (?, ?, -1, 100, 200, 100, 200)"),
+         {{{}, ivan}, {{}, id}});
+    TfmDoc d;
+    d.LoadDocument(id);
+    d.show();
+    QApplication::processEvents();
+    d.bnNormalClick(); // one view pixel per picture pixel
+    d.lcDocumentGroup2->setCurrentIndex(1);
+    d.setCurrentLink(0);
+    ASSERT_FALSE(d.imgSource->NoSelect());
+    QTest::mousePress(d.imgSource, Qt::LeftButton, {}, QPoint(150, 150));
+    QTest::mouseMove(d.imgSource, QPoint(180, 170));
+    QTest::mouseRelease(d.imgSource, Qt::LeftButton, {}, QPoint(180, 170));
+    const DocObjRow& r = d.dxDocObj[0];
+    EXPECT_EQ(QRect(QPoint(r.SEL_LEFT, r.SEL_TOP), QPoint(r.SEL_RIGHT, r.SEL_BOTTOM)), QRect(QPoint(130, 120), QPoint(230, 220)));
+    EXPECT_TRUE(d.fModified);
+    d.accept();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SEL_DOC || ':' || S_LEFT || ',' || S_TOP FROM PERS_DOC WHERE DOC_ID = ?"), {{{}, id}}).toString(),
+              QStringLiteral("1:130,120"));
 }
