@@ -1,6 +1,7 @@
 // The document editor as a user sees it, written to build/screenshots: a
 // family photograph with one person's face marked.
 #include "common/MainState.h"
+#include "common/strings/Localizer.h"
 #include "common/ui/TScaleImage.h"
 #include "editors/PlaceFieldController.h"
 #include "places_docs/documents/TfmDoc.h"
@@ -90,21 +91,29 @@ TEST_F(DocEditorScreenshotTest, ScreenshotOfTheDocumentEditor)
                         "VALUES (?, 'Painted backdrop of the Lebedev studio', 0, 0, 0, 0, 0)"),
          {{{}, doc}});
 
-    TfmDoc d;
-    d.LoadDocument(doc);
-    d.resize(1100, 660);
-    d.show();
-    QApplication::processEvents();
-    d.lcDocumentGroup2->setCurrentIndex(1);
-    d.setCurrentLink(0);
-    QApplication::processEvents();
-    EXPECT_FALSE(d.imgSource->NoSelect());
     const QString folder = test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
-    EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/document-editor.png")));
-    d.fModified = false;
-    d.fUserEdited = false;
-    d.reject();
+    ASSERT_TRUE(Localizer::instance().loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    for (const auto& [locale, suffix] : {std::pair{1033, ""}, {1049, "-ru"}, {1058, "-uk"}}) {
+        if (locale == 1033)
+            Localizer::instance().setNoLanguage();
+        else
+            Localizer::instance().setLanguageByLocale(locale);
+        TfmDoc d;
+        d.LoadDocument(doc);
+        d.resize(1100, 660);
+        d.show();
+        QApplication::processEvents();
+        d.lcDocumentGroup2->setCurrentIndex(1);
+        d.setCurrentLink(0);
+        QApplication::processEvents();
+        EXPECT_FALSE(d.imgSource->NoSelect());
+        EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/document-editor%1.png").arg(QString::fromLatin1(suffix))));
+        d.fModified = false;
+        d.fUserEdited = false;
+        d.reject();
+    }
+    Localizer::instance().setNoLanguage();
     mainState().fProjectDocPath = saved;
     PlaceFieldController::setOnlineForTests(-1);
 }
