@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 #include <QTableWidget>
 
 #include <map>
@@ -470,4 +472,46 @@ TEST_F(DocEditorTest, FrameDraggedWithTheMouseIsStored)
     d.accept();
     EXPECT_EQ(scalar(QStringLiteral("SELECT SEL_DOC || ':' || S_LEFT || ',' || S_TOP FROM PERS_DOC WHERE DOC_ID = ?"), {{{}, id}}).toString(),
               QStringLiteral("1:130,120"));
+}
+
+TEST_F(DocEditorTest, AlbumsAreChosenFromTheirTree)
+{
+    exec(QStringLiteral("INSERT INTO ALBUM (PARENT_ID, ALBUM_NAME, SORT_NO, IMAGE_INDEX) VALUES (1, 'Photographs', 2, 34)"));
+    const int photos = static_cast<int>(conn().lastInsertId());
+    exec(QStringLiteral("INSERT INTO ALBUM (PARENT_ID, ALBUM_NAME, SORT_NO, IMAGE_INDEX) VALUES (?, 'Weddings', 3, 34)"), {{{}, photos}});
+    const int weddings = static_cast<int>(conn().lastInsertId());
+    // A damaged row whose parent is itself still lists, at the top.
+    exec(QStringLiteral("INSERT INTO ALBUM (PARENT_ID, ALBUM_NAME, SORT_NO, IMAGE_INDEX) VALUES (0, 'Loop', 4, 34)"));
+    const int loop = static_cast<int>(conn().lastInsertId());
+    exec(QStringLiteral("UPDATE ALBUM SET PARENT_ID = ALBUM_ID WHERE ALBUM_ID = ?"), {{{}, loop}});
+
+    TfmDoc d;
+    d.PrepareNewDocument(jpeg(source, QStringLiteral("Wedding.jpg"), 30, 20), weddings, -1);
+    EXPECT_EQ(d.fAlbumId, weddings);
+    EXPECT_EQ(d.cbAlbum->currentText(), QStringLiteral("Weddings"));
+    const QModelIndexList loops = d.cbAlbum->model()->match(d.cbAlbum->model()->index(0, 0), Qt::UserRole, loop, 1,
+                                                            Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(loops.size(), 1);
+    EXPECT_FALSE(loops[0].parent().isValid());
+    ASSERT_TRUE(d.SaveDocument());
+    EXPECT_EQ(docValue(d.fDocId, "ALBUM_ID").toInt(), weddings);
+
+    TfmDoc edit;
+    edit.LoadDocument(d.fDocId);
+    EXPECT_EQ(edit.cbAlbum->currentText(), QStringLiteral("Weddings"));
+
+    // The user drops the box down and clicks an album of the tree.
+    edit.show();
+    QApplication::processEvents();
+    edit.cbAlbum->showPopup();
+    QApplication::processEvents();
+    const QModelIndexList photo = edit.cbAlbum->model()->match(edit.cbAlbum->model()->index(0, 0), Qt::UserRole, photos, 1,
+                                                               Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(photo.size(), 1);
+    const QPoint at = edit.tlAlbums->visualRect(photo[0]).center();
+    QTest::mouseClick(edit.tlAlbums->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(edit.fAlbumId, photos);
+    EXPECT_EQ(edit.cbAlbum->currentText(), QStringLiteral("Photographs"));
+    EXPECT_TRUE(edit.fModified);
 }

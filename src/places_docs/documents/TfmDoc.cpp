@@ -44,12 +44,15 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <map>
+#include <set>
 
 namespace kl {
 
@@ -142,8 +145,9 @@ TfmDoc::TfmDoc(QWidget* parent)
     places_->attach(edPlace);
     connect(edDocName, &QLineEdit::textEdited, this, [this] { changed(); });
     connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { changed(); });
-    connect(cbAlbum, &QComboBox::activated, this, [this](int index) {
-        fAlbumId = cbAlbum->itemData(index).toInt();
+    // A pick anywhere in the album tree (the row number alone would be ambiguous).
+    connect(cbAlbum, &QComboBox::activated, this, [this] {
+        fAlbumId = cbAlbum->currentData().isValid() ? cbAlbum->currentData().toInt() : -1;
         changed();
     });
     resize(1000, 640);
@@ -218,6 +222,11 @@ QWidget* TfmDoc::buildBasicPage()
     cbAlbum = new QComboBox(page);
     cbAlbum->setObjectName(QStringLiteral("cbAlbum"));
     cbAlbum->setMaxVisibleItems(25);
+    tlAlbums = new QTreeView(cbAlbum);
+    tlAlbums->setObjectName(QStringLiteral("tlAlbums"));
+    tlAlbums->setHeaderHidden(true);
+    tlAlbums->setMinimumHeight(300);
+    cbAlbum->setView(tlAlbums);
     edNotes = new QPlainTextEdit(page);
     edNotes->setObjectName(QStringLiteral("edNotes"));
     for (QWidget* field : {static_cast<QWidget*>(edFileName), static_cast<QWidget*>(edDocName),
@@ -308,7 +317,6 @@ void TfmDoc::showModified()
 
 void TfmDoc::fillAlbums()
 {
-    cbAlbum->clear();
     struct Album {
         int parent;
         QString name;
@@ -320,29 +328,46 @@ void TfmDoc::fillAlbums()
         albums[r[0].toInt()] = {r[1].toInt(), r[2].toString()};
         order.push_back(r[0].toInt());
     }
+    // A parent that is no album (0, -1, a dangling key, itself) puts the album at the top.
     for (int id : order) {
         const int parent = albums[id].parent;
         children[albums.count(parent) && parent != id ? parent : 0].push_back(id);
     }
+    auto* model = new QStandardItemModel(cbAlbum);
     const QIcon folder = icon({QStringLiteral("folder-pictures"), QStringLiteral("folder")}, QStringLiteral("A"));
-    std::vector<int> seen;
-    std::function<void(int, int)> walk = [&](int parent, int depth) {
+    std::set<int> seen;
+    std::function<void(int, QStandardItem*)> walk = [&](int parent, QStandardItem* into) {
         for (int id : children[parent]) {
-            if (std::find(seen.begin(), seen.end(), id) != seen.end())
+            if (!seen.insert(id).second)
                 continue;
-            seen.push_back(id);
-            cbAlbum->addItem(folder, QString(depth * 4, QLatin1Char(' ')) + albums[id].name, id);
-            walk(id, depth + 1);
+            auto* item = new QStandardItem(folder, albums[id].name);
+            item->setData(id, Qt::UserRole);
+            item->setEditable(false);
+            into->appendRow(item);
+            walk(id, item);
         }
     };
-    walk(0, 0);
+    walk(0, model->invisibleRootItem());
+    cbAlbum->setModel(model);
+    tlAlbums->expandAll();
 }
 
 void TfmDoc::selectAlbum(int albumId)
 {
-    const int index = cbAlbum->findData(albumId);
-    cbAlbum->setCurrentIndex(index);
-    fAlbumId = index >= 0 ? albumId : -1;
+    auto* model = static_cast<QStandardItemModel*>(cbAlbum->model());
+    const QModelIndexList found = model->match(model->index(0, 0), Qt::UserRole, albumId, 1,
+                                               Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty()) {
+        cbAlbum->setCurrentIndex(-1);
+        fAlbumId = -1;
+        return;
+    }
+    // The box shows an item below its root only when it is chosen under its own parent.
+    cbAlbum->setRootModelIndex(found[0].parent());
+    cbAlbum->setCurrentIndex(found[0].row());
+    cbAlbum->setRootModelIndex(QModelIndex());
+    tlAlbums->expandAll();
+    fAlbumId = albumId;
 }
 
 void TfmDoc::PrepareNewDocument(const QString& fileName, int albumId, int persId)

@@ -23,6 +23,7 @@ class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
+class QTreeView;
 
 namespace kl {
 
@@ -131,6 +132,7 @@ public:
     TcxDateEditM* edDate = nullptr;
     TcxPlaceEditM* edPlace = nullptr;
     QComboBox* cbAlbum = nullptr;
+    QTreeView* tlAlbums = nullptr;
     QPlainTextEdit* edNotes = nullptr;
     QTableWidget* grdDocObjects = nullptr;
     QToolButton* bnAddObj = nullptr;
