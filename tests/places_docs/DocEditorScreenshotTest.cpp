@@ -82,7 +82,12 @@ TEST_F(DocEditorScreenshotTest, ScreenshotOfTheDocumentEditor)
                         "'Cabinet card; on the back: \"To dear mother, Easter 1912\".', '')"),
          {{{}, album}, {{}, photo}});
     const int doc = static_cast<int>(conn().lastInsertId());
-    exec(QStringLiteral("UPDATE DOC SET DATE_ID = ? WHERE DOC_ID = ?"), {{{}, addDate(1912, 4, 7)}, {{}, doc}});
+    const int date = addDate(1912, 4, 7);
+    exec(QStringLiteral("UPDATE DATES SET DATE_STR = '07.04.1912' WHERE DATE_ID = ?"), {{{}, date}});
+    exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, SHORT_NAME, LONG_NAME, GOOGLE_NAME, CREATE_DATE) "
+                        "VALUES (1, 6, 'Tula', 'Tula', 'Russia, Tula Oblast, Tula', now())"));
+    const int tula = static_cast<int>(conn().lastInsertId());
+    exec(QStringLiteral("UPDATE DOC SET DATE_ID = ?, PLACE_ID = ? WHERE DOC_ID = ?"), {{{}, date}, {{}, tula}, {{}, doc}});
     exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC, S_LEFT, S_RIGHT, S_TOP, S_BOTTOM) VALUES "
                         "(?, ?, 1, 220, 380, 110, 330), (?, ?, 0, 0, 0, 0, 0), (?, ?, 1, 405, 505, 310, 440)"),
          {{{}, ivan}, {{}, doc}, {{}, maria}, {{}, doc}, {{}, olga}, {{}, doc}});
@@ -109,6 +114,11 @@ TEST_F(DocEditorScreenshotTest, ScreenshotOfTheDocumentEditor)
         QApplication::processEvents();
         EXPECT_FALSE(d.imgSource->NoSelect());
         EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/document-editor%1.png").arg(QString::fromLatin1(suffix))));
+        if (locale == 1033) {
+            d.lcDocumentGroup2->setCurrentIndex(0);
+            QApplication::processEvents();
+            EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/document-editor-basic.png")));
+        }
         d.fModified = false;
         d.fUserEdited = false;
         d.reject();
