@@ -15,7 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <deque>
+#include <future>
 #include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -139,7 +143,20 @@ struct AddContext {
     int jpegQuality;
 };
 
-int addOne(const AddContext& cx, const QString& source)
+// The picture of a source read ahead on a worker thread: decoding a camera
+// photo takes far longer than copying it or writing its rows, so the next
+// files decode while this one is stored. The work holds only copies of its
+// inputs and touches neither the database nor the documents folder.
+std::future<DocumentPicture> readAhead(const QString& source, int quality)
+{
+    const QString ext = documentExtension(QFileInfo(source).fileName()).mid(1).toUpper();
+    if (!isThumbnailExt(ext))
+        return {};
+    return std::async(std::launch::async,
+                      [source, quality] { return readDocumentPicture(image::readPictureFile(source), quality); });
+}
+
+int addOne(const AddContext& cx, const QString& source, std::future<DocumentPicture> pending)
 {
     db::Connection& project = cx.project;
     const QFileInfo src(source);
@@ -163,11 +180,12 @@ int addOne(const AddContext& cx, const QString& source)
         project.exec(QStringLiteral("INSERT INTO FILE_EXT (DOC_TYPE_ID, FILE_EXT) VALUES (1, ?)"), {{{}, ext}});
 
     // The picture is read before the row is written: its EXIF date is the
-    // document's date, and a picture that does not decode stops the call.
+    // document's date, and a picture that does not decode stops the call. The
+    // copy holds the same bytes as the source (a reused file was compared).
     DocumentPicture picture;
-    const bool isPicture = isThumbnailExt(ext.toUpper());
+    const bool isPicture = pending.valid();
     if (isPicture) {
-        picture = readDocumentPicture(image::readPictureFile(target), cx.jpegQuality);
+        picture = pending.get();
         if (picture.jpeg.isEmpty())
             throw Error(text::Format(GetUIString(LocRes::sPictureUnreadable), {QDir::toNativeSeparators(source)}));
     }
@@ -287,6 +305,10 @@ QList<int> AddDocumentFiles(db::Connection& project, const DocumentFolder& folde
     const AddContext cx{project, folder.path, albumId < 1 ? 1 : albumId, folder.jpegQuality};
     const int total = static_cast<int>(files.size());
     QList<int> ids;
+    // Pictures read ahead, a few files beyond the one being stored.
+    const int ahead = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
+    std::deque<std::future<DocumentPicture>> pending;
+    int started = 0;
     db::Transaction t(project);
     // No events are processed between files: timers of the calling window
     // must not run while its save transaction is open. The caller's progress
@@ -294,7 +316,11 @@ QList<int> AddDocumentFiles(db::Connection& project, const DocumentFolder& folde
     for (const QString& file : files) {
         if (progress && !progress(static_cast<int>(ids.size()), total))
             break;
-        ids.push_back(addOne(cx, file));
+        while (started < total && started < static_cast<int>(ids.size()) + ahead)
+            pending.push_back(readAhead(files[started++], folder.jpegQuality));
+        std::future<DocumentPicture> picture = std::move(pending.front());
+        pending.pop_front();
+        ids.push_back(addOne(cx, file, std::move(picture)));
     }
     t.commit();
     if (progress && ids.size() == total)
