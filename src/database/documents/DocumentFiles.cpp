@@ -166,18 +166,11 @@ int addOne(const AddContext& cx, const QString& source, std::future<DocumentPict
     bool reuse = false;
     const QString name = documentTargetName(cx.folder, src.fileName(), size, &reuse, source);
     const QString target = QDir(cx.folder).filePath(name);
-    if (!reuse) {
-        copyNew(source, target);
-        auto guard = std::make_shared<CopyGuard>();
-        guard->path = target;
-        project.afterCommit([guard] { guard->committed = true; });
-    }
+    if (!reuse)
+        copyDocumentFile(project, source, cx.folder, name);
 
     const QString ext = documentExtension(name).mid(1).toLower();
-    if (!project.scalar(QStringLiteral("SELECT FILE_EXT_ID FROM FILE_EXT WHERE UCASE(FILE_EXT) = UCASE(?)"),
-                        {{{}, ext}})
-             .isValid())
-        project.exec(QStringLiteral("INSERT INTO FILE_EXT (DOC_TYPE_ID, FILE_EXT) VALUES (1, ?)"), {{{}, ext}});
+    registerFileExt(project, ext);
 
     // The picture is read before the row is written: its EXIF date is the
     // document's date, and a picture that does not decode stops the call. The
@@ -228,6 +221,26 @@ int addOne(const AddContext& cx, const QString& source, std::future<DocumentPict
 }
 
 } // namespace
+
+QString copyDocumentFile(db::Connection& project, const QString& source, const QString& folder, const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral("..") || name == QStringLiteral("."))
+        cannotCreate(QDir(folder).filePath(name));
+    const QString target = QDir(folder).filePath(name);
+    copyNew(source, target);
+    auto guard = std::make_shared<CopyGuard>();
+    guard->path = target;
+    project.afterCommit([guard] { guard->committed = true; });
+    return target;
+}
+
+void registerFileExt(db::Connection& project, const QString& ext)
+{
+    if (!project.scalar(QStringLiteral("SELECT FILE_EXT_ID FROM FILE_EXT WHERE UCASE(FILE_EXT) = UCASE(?)"),
+                        {{{}, ext}})
+             .isValid())
+        project.exec(QStringLiteral("INSERT INTO FILE_EXT (DOC_TYPE_ID, FILE_EXT) VALUES (1, ?)"), {{{}, ext}});
+}
 
 QString documentExtension(const QString& fileName)
 {
