@@ -143,17 +143,25 @@ struct AddContext {
     int jpegQuality;
 };
 
-// The picture of a source read ahead on a worker thread: decoding a camera
-// photo takes far longer than copying it or writing its rows, so the next
-// files decode while this one is stored. The work holds only copies of its
-// inputs and touches neither the database nor the documents folder.
+// Camera photos up to this size are read ahead.
+constexpr qint64 kReadAheadBytes = 32LL * 1024 * 1024;
+
+// The picture of a source, read ahead on a worker thread when it is a JPEG of
+// a camera's size: decoding a photo takes far longer than copying it or
+// writing its rows, so the next photos decode while this one is stored, and a
+// JPEG decodes scaled, in little memory. Other pictures (a large scan may
+// decode to hundreds of megabytes) are read when their turn comes, one at a
+// time. The work holds only copies of its inputs and touches neither the
+// database nor the documents folder.
 std::future<DocumentPicture> readAhead(const QString& source, int quality)
 {
-    const QString ext = documentExtension(QFileInfo(source).fileName()).mid(1).toUpper();
+    const QFileInfo fi(source);
+    const QString ext = documentExtension(fi.fileName()).mid(1).toUpper();
     if (!isThumbnailExt(ext))
         return {};
-    return std::async(std::launch::async,
-                      [source, quality] { return readDocumentPicture(image::readPictureFile(source), quality); });
+    const bool jpeg = ext == QStringLiteral("JPG") || ext == QStringLiteral("JPEG");
+    const auto policy = jpeg && fi.size() <= kReadAheadBytes ? std::launch::async : std::launch::deferred;
+    return std::async(policy, [source, quality] { return readDocumentPicture(image::readPictureFile(source), quality); });
 }
 
 int addOne(const AddContext& cx, const QString& source, std::future<DocumentPicture> pending)
