@@ -343,3 +343,47 @@ TEST_F(SquareThumbTest, IconToJpegCentresTheFileTypeIcon)
     IconToJpeg(blank, QStringLiteral("no-such-type-xyz"));
     EXPECT_EQ(image::decode(readAll(blank)).size(), QSize(340, 340));
 }
+
+TEST_F(DocumentFilesTest, AnEditorsCopyNeverReplacesAndGoesWithARolledBackSave)
+{
+    QDir().mkpath(docs);
+    const QString scan = src(QStringLiteral("Scan.jpg"), jpeg(30, 20));
+    // the editor's naming: a taken name is never reused, whatever its content
+    for (const char* existing : {"Scan.jpg", "Scan(Copy 1).jpg"})
+        ASSERT_TRUE(test::writeBytes(QDir(docs).filePath(QString::fromLatin1(existing)), readAll(scan)));
+    bool reuse = true;
+    EXPECT_EQ(documentTargetName(docs, QStringLiteral("Scan.jpg"), QFileInfo(scan).size(), nullptr),
+              QStringLiteral("Scan(Copy 2).jpg"));
+    EXPECT_EQ(documentTargetName(docs, QStringLiteral("Scan.jpg"), QFileInfo(scan).size(), &reuse),
+              QStringLiteral("Scan(Copy 2).jpg"));
+    EXPECT_FALSE(reuse);
+    EXPECT_EQ(documentTargetName(docs, QStringLiteral("Scan(Copy 2)_back.jpg"), 1, nullptr),
+              QStringLiteral("Scan(Copy 2)_back.jpg"));
+
+    {
+        db::Transaction save(conn());
+        const QString copy = copyDocumentFile(conn(), scan, docs, QStringLiteral("Scan(Copy 2).jpg"));
+        EXPECT_EQ(copy, QDir(docs).filePath(QStringLiteral("Scan(Copy 2).jpg")));
+        EXPECT_EQ(QFileInfo(copy).lastModified().toSecsSinceEpoch(), QFileInfo(scan).lastModified().toSecsSinceEpoch());
+        registerFileExt(conn(), QStringLiteral("djvu"));
+        save.rollback();
+    }
+    EXPECT_FALSE(inDocs(QStringLiteral("Scan(Copy 2).jpg")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FILE_EXT WHERE FILE_EXT = 'djvu'")).toInt(), 0);
+    {
+        db::Transaction save(conn());
+        copyDocumentFile(conn(), scan, docs, QStringLiteral("Scan(Copy 2).jpg"));
+        registerFileExt(conn(), QStringLiteral("djvu"));
+        registerFileExt(conn(), QStringLiteral("DJVU"));
+        save.commit();
+    }
+    EXPECT_TRUE(inDocs(QStringLiteral("Scan(Copy 2).jpg")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FILE_EXT WHERE UPPER(FILE_EXT) = 'DJVU'")).toInt(), 1);
+    // a taken name or a name with a folder is refused, and nothing is replaced
+    for (const char* name : {"Scan.jpg", "../Scan.jpg", "sub/Scan.jpg", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(copyDocumentFile(conn(), scan, docs, QString::fromLatin1(name)), Error);
+    }
+    EXPECT_EQ(readAll(QDir(docs).filePath(QStringLiteral("Scan.jpg"))), readAll(scan));
+    EXPECT_FALSE(QFileInfo::exists(tempDir->file(QStringLiteral("Scan.jpg"))));
+}

@@ -15,7 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <deque>
+#include <future>
 #include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -139,7 +143,28 @@ struct AddContext {
     int jpegQuality;
 };
 
-int addOne(const AddContext& cx, const QString& source)
+// Camera photos up to this size are read ahead.
+constexpr qint64 kReadAheadBytes = 32LL * 1024 * 1024;
+
+// The picture of a source, read ahead on a worker thread when it is a JPEG of
+// a camera's size: decoding a photo takes far longer than copying it or
+// writing its rows, so the next photos decode while this one is stored, and a
+// JPEG decodes scaled, in little memory. Other pictures (a large scan may
+// decode to hundreds of megabytes) are read when their turn comes, one at a
+// time. The work holds only copies of its inputs and touches neither the
+// database nor the documents folder.
+std::future<DocumentPicture> readAhead(const QString& source, int quality)
+{
+    const QFileInfo fi(source);
+    const QString ext = documentExtension(fi.fileName()).mid(1).toUpper();
+    if (!isThumbnailExt(ext))
+        return {};
+    const bool jpeg = ext == QStringLiteral("JPG") || ext == QStringLiteral("JPEG");
+    const auto policy = jpeg && fi.size() <= kReadAheadBytes ? std::launch::async : std::launch::deferred;
+    return std::async(policy, [source, quality] { return readDocumentPicture(image::readPictureFile(source), quality); });
+}
+
+int addOne(const AddContext& cx, const QString& source, std::future<DocumentPicture> pending)
 {
     db::Connection& project = cx.project;
     const QFileInfo src(source);
@@ -149,25 +174,19 @@ int addOne(const AddContext& cx, const QString& source)
     bool reuse = false;
     const QString name = documentTargetName(cx.folder, src.fileName(), size, &reuse, source);
     const QString target = QDir(cx.folder).filePath(name);
-    if (!reuse) {
-        copyNew(source, target);
-        auto guard = std::make_shared<CopyGuard>();
-        guard->path = target;
-        project.afterCommit([guard] { guard->committed = true; });
-    }
+    if (!reuse)
+        copyDocumentFile(project, source, cx.folder, name);
 
     const QString ext = documentExtension(name).mid(1).toLower();
-    if (!project.scalar(QStringLiteral("SELECT FILE_EXT_ID FROM FILE_EXT WHERE UCASE(FILE_EXT) = UCASE(?)"),
-                        {{{}, ext}})
-             .isValid())
-        project.exec(QStringLiteral("INSERT INTO FILE_EXT (DOC_TYPE_ID, FILE_EXT) VALUES (1, ?)"), {{{}, ext}});
+    registerFileExt(project, ext);
 
     // The picture is read before the row is written: its EXIF date is the
-    // document's date, and a picture that does not decode stops the call.
+    // document's date, and a picture that does not decode stops the call. The
+    // copy holds the same bytes as the source (a reused file was compared).
     DocumentPicture picture;
-    const bool isPicture = isThumbnailExt(ext.toUpper());
+    const bool isPicture = pending.valid();
     if (isPicture) {
-        picture = readDocumentPicture(image::readPictureFile(target), cx.jpegQuality);
+        picture = pending.get();
         if (picture.jpeg.isEmpty())
             throw Error(text::Format(GetUIString(LocRes::sPictureUnreadable), {QDir::toNativeSeparators(source)}));
     }
@@ -210,6 +229,26 @@ int addOne(const AddContext& cx, const QString& source)
 }
 
 } // namespace
+
+QString copyDocumentFile(db::Connection& project, const QString& source, const QString& folder, const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral("..") || name == QStringLiteral("."))
+        cannotCreate(QDir(folder).filePath(name));
+    const QString target = QDir(folder).filePath(name);
+    copyNew(source, target);
+    auto guard = std::make_shared<CopyGuard>();
+    guard->path = target;
+    project.afterCommit([guard] { guard->committed = true; });
+    return target;
+}
+
+void registerFileExt(db::Connection& project, const QString& ext)
+{
+    if (!project.scalar(QStringLiteral("SELECT FILE_EXT_ID FROM FILE_EXT WHERE UCASE(FILE_EXT) = UCASE(?)"),
+                        {{{}, ext}})
+             .isValid())
+        project.exec(QStringLiteral("INSERT INTO FILE_EXT (DOC_TYPE_ID, FILE_EXT) VALUES (1, ?)"), {{{}, ext}});
+}
 
 QString documentExtension(const QString& fileName)
 {
@@ -303,6 +342,10 @@ QList<int> AddDocumentFiles(db::Connection& project, const DocumentFolder& folde
     const AddContext cx{project, folder.path, albumId < 1 ? 1 : albumId, folder.jpegQuality};
     const int total = static_cast<int>(files.size());
     QList<int> ids;
+    // Pictures read ahead, a few files beyond the one being stored.
+    const int ahead = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
+    std::deque<std::future<DocumentPicture>> pending;
+    int started = 0;
     db::Transaction t(project);
     // No events are processed between files: timers of the calling window
     // must not run while its save transaction is open. The caller's progress
@@ -310,7 +353,11 @@ QList<int> AddDocumentFiles(db::Connection& project, const DocumentFolder& folde
     for (const QString& file : files) {
         if (progress && !progress(static_cast<int>(ids.size()), total))
             break;
-        ids.push_back(addOne(cx, file));
+        while (started < total && started < static_cast<int>(ids.size()) + ahead)
+            pending.push_back(readAhead(files[started++], folder.jpegQuality));
+        std::future<DocumentPicture> picture = std::move(pending.front());
+        pending.pop_front();
+        ids.push_back(addOne(cx, file, std::move(picture)));
     }
     t.commit();
     if (progress && ids.size() == total)

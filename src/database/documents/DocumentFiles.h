@@ -55,6 +55,18 @@ QList<int> AddDocumentFiles(const QStringList& files, int albumId, const Documen
 QString documentTargetName(const QString& folder, const QString& fileName, qint64 size, bool* reuse,
                            const QString& sourcePath = QString());
 
+// Copies `source` into `folder` under `name`, a plain file name that must be
+// free (an existing entry, a link included, is never replaced), keeping the
+// source's modification time; holes of a sparse file stay holes. The copy is
+// removed again when the connection's current transaction, or one enclosing
+// it, rolls back (with no transaction open it stays). Returns the copy's path;
+// raises "Cannot open file ..." or "Cannot create file ...".
+QString copyDocumentFile(db::Connection& project, const QString& source, const QString& folder, const QString& name);
+
+// Adds a FILE_EXT row of type 1 for `ext` (without the dot, as given - new
+// documents give it in lower case) unless a row matches it in any case.
+void registerFileExt(db::Connection& project, const QString& ext);
+
 // The extension as typed, dot included ("" when the name has no dot).
 QString documentExtension(const QString& fileName);
 // The file name without every occurrence of its extension (exact case):

@@ -40,8 +40,11 @@ QDateTime exifDateTime(const std::string& text, const std::string& subSeconds)
 ExifInfo exifOf(const QByteArray& data)
 {
     // exiv2 is told to keep quiet: a damaged block is an ordinary case here.
+    // Its XMP parser is set up once, here, before threads may read pictures:
+    // exiv2 would otherwise set it up lazily, which is not thread-safe.
     static const bool muted = [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
         return true;
     }();
     Q_UNUSED(muted);

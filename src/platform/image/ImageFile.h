@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+// The reading, decoding and encoding routines here may run on worker
+// threads (each call on its own data).
 namespace kl::image {
 
 // The picture formats the program decodes. Anything else (icons, metafiles,
