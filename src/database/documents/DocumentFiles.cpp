@@ -316,22 +316,6 @@ QString documentTargetName(const QString& folder, const QString& fileName, qint6
     }
 }
 
-QString copyIntoDocumentFolder(db::Connection& project, const QString& folder, const QString& source,
-                               const QString& fileName)
-{
-    if (folder.isEmpty())
-        throw Error(QStringLiteral("The project has no documents folder"));
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(folder)));
-    // Without a source to compare, a taken name always gives a numbered copy.
-    const QString target = QDir(folder).filePath(documentTargetName(folder, fileName, -1, nullptr));
-    copyNew(source, target);
-    auto guard = std::make_shared<CopyGuard>();
-    guard->path = target;
-    project.afterCommit([guard] { guard->committed = true; });
-    return target;
-}
-
 QList<int> AddDocumentFiles(db::Connection& project, const DocumentFolder& folder, const QStringList& files,
                             int albumId, const DocumentProgress& progress)
 {

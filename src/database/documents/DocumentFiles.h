@@ -84,11 +84,4 @@ bool isThumbnailExt(const QString& ext);
 // 8 "mm/dd/yyyy"; other values as 0), as a new document offers its EXIF date.
 QString exifDateText(const QDate& date, int dateFormat);
 
-// Copies `source` into `folder` as a new file named `fileName`, or
-// "<base>(Copy k)<ext>" when that name is taken (an existing file is never
-// reused nor overwritten), keeping the source's modification time. The copy is
-// removed again unless the connection's transaction commits. Returns its path.
-QString copyIntoDocumentFolder(db::Connection& project, const QString& folder, const QString& source,
-                               const QString& fileName);
-
 } // namespace kl

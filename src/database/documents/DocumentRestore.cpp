@@ -32,7 +32,9 @@ QString storeBackSide(db::Connection& project, const QString& folder, const QStr
         return QString();
     const QString name = documentBaseName(QFileInfo(docCopyPath).fileName()) + QStringLiteral("_back") +
                          documentExtension(QFileInfo(chosen).fileName());
-    return copyIntoDocumentFolder(project, folder, chosen, name);
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(folder)));
+    return copyDocumentFile(project, chosen, folder, documentTargetName(folder, name, -1, nullptr));
 }
 
 std::optional<RestoredPicture> restoreMissingPicture(db::Connection& project, int docId, const QString& filePath,

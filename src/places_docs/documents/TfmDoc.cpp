@@ -470,13 +470,16 @@ bool TfmDoc::SaveDocument()
         db::Transaction t(project);
         if (isNew) {
             const QFileInfo picked(fFilePath);
-            copyPath = copyIntoDocumentFolder(project, folder, fFilePath, picked.fileName());
+            if (folder.isEmpty())
+                throw Error(QStringLiteral("The project has no documents folder"));
+            if (!QDir().mkpath(folder))
+                throw Error(QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(folder)));
+            // Never a reused file: the new document owns its own copy.
+            copyPath = copyDocumentFile(project, fFilePath, folder, documentTargetName(folder, picked.fileName(), -1, nullptr));
             const QString ext = picked.suffix().toLower();
             // A file without an extension registers no empty file type.
-            if (!ext.isEmpty() &&
-                !project.scalar(QStringLiteral("SELECT FILE_EXT_ID FROM FILE_EXT WHERE UCASE(FILE_EXT) = UCASE(?)"), {{{}, ext}})
-                     .isValid())
-                project.exec(QStringLiteral("INSERT INTO FILE_EXT (DOC_TYPE_ID, FILE_EXT) VALUES (1, ?)"), {{{}, ext}});
+            if (!ext.isEmpty())
+                registerFileExt(project, ext);
             backPath = storeBackSide(project, folder, copyPath, fBackFile, QString());
             QString idText;
             const QVariant dateId = optId(SaveDateEdit(*edDate, idText));
