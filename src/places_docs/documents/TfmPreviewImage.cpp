@@ -180,7 +180,6 @@ void TfmPreviewImage::build()
     tbZoom->setValue(100);
     tbZoom->setFixedWidth(120);
     tbZoom->setFocusPolicy(Qt::NoFocus);
-    lblZoom = new QLabel(this);
 
     tbMain->addActions({bnFirst, bnPrev, bnNext, bnLast});
     tbMain->addSeparator();
@@ -320,7 +319,6 @@ void TfmPreviewImage::Localize()
     pcImage->setTabText(0, GetUIString(sFrontSide));
     pcImage->setTabText(1, GetUIString(sBackSide));
     lblEffect->setText(GetUIString(sTransEffect));
-    lblZoom->setText(GetUIString(sScale));
     tbZoom->setToolTip(GetUIString(sScale));
     const LocRes effects[] = {sEffectNone, sEffectSlide, sEffectFade, sEffectSegFade, sEffectRandSegFade};
     for (int i = 0; i < 5; ++i)

@@ -72,7 +72,7 @@ public:
     QStackedWidget* pages = nullptr;
     ImageSlider* slider = nullptr;
     QLabel *lblTitle = nullptr, *lblDatePlace = nullptr, *lblFileInfo = nullptr;
-    QLabel *lblInterval = nullptr, *lblEffect = nullptr, *lblZoom = nullptr;
+    QLabel *lblInterval = nullptr, *lblEffect = nullptr;
     QSlider* tbInterval = nullptr;
     QSlider* tbZoom = nullptr;
     QComboBox* cbEffect = nullptr;
