@@ -395,6 +395,11 @@ void TfmPreviewImage::updateInfo()
         lblFileInfo->clear();
         return;
     }
+    if (imgFront->fit()) {
+        // The zoom bar follows the stretched picture's scale.
+        const QSignalBlocker block(tbZoom);
+        tbZoom->setValue(std::clamp(imgFront->shownPercent(), 1, 200));
+    }
     lblFileInfo->setText(QStringLiteral("%1 x %2, %3%")
                              .arg(plain_.width())
                              .arg(plain_.height())
