@@ -23,6 +23,7 @@
 #include "places_docs/places/PlaceWindows.h"
 #include "places_docs/sources/SourRecords.h"
 #include "mainwindow/setup/TfmSetup.h"
+#include "places_docs/documents/ShowPreviewImages.h"
 #include "places_docs/documents/TfmFileExt.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "editors/TfmPersName.h"
@@ -146,6 +147,17 @@ void installEditorHost()
     // Places.
 
     // Documents.
+    host.ShowPreviewImages = [](const QList<int>& docIds, int currentDocId, bool slideShow) {
+        return kl::ShowPreviewImages(docIds, currentDocId, slideShow);
+    };
+    kl::editorServices().showPreviewImages = [](const std::vector<int>& docIds, int current) {
+        kl::ShowPreviewImages(QList<int>(docIds.begin(), docIds.end()), current, false);
+    };
+    // The document card is printed from the report preview, once that is there.
+    if (host.ShowPreview)
+        kl::editorServices().showPreview = [](const QString& reportCode, int recordId) {
+            kl::mainHooks().editors.ShowPreview(reportCode, recordId, QString());
+        };
 
     // Sources and repositories.
     host.DeleteSour = [](int id) { return kl::DeleteSour(id); };
