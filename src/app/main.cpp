@@ -24,9 +24,11 @@
 #include "places_docs/sources/SourRecords.h"
 #include "mainwindow/setup/TfmSetup.h"
 #include "places_docs/documents/ShowPreviewImages.h"
+#include "places_docs/documents/TfmAlbum.h"
 #include "places_docs/documents/TfmFileExt.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "editors/TfmPersName.h"
+#include "platform/image/ImageFile.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -158,6 +160,9 @@ void installEditorHost()
         kl::editorServices().showPreview = [](const QString& reportCode, int recordId) {
             kl::mainHooks().editors.ShowPreview(reportCode, recordId, QString());
         };
+    host.TfmAlbum = [](int mode, QString& name, QString& notes, int& imageIndex) {
+        return kl::askAlbum(mode, name, notes, imageIndex);
+    };
 
     // Sources and repositories.
     host.DeleteSour = [](int id) { return kl::DeleteSour(id); };
@@ -204,5 +209,7 @@ int main(int argc, char** argv)
     // The embedded browser of the map windows shares its graphics context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     installEditorHost();
+    // Large scans decode; a header claiming a gigantic picture is still refused.
+    kl::image::raiseAllocationLimit();
     return kl::runProgram(argc, argv);
 }
