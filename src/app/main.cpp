@@ -23,6 +23,7 @@
 #include "places_docs/places/PlaceWindows.h"
 #include "places_docs/sources/SourRecords.h"
 #include "mainwindow/setup/TfmSetup.h"
+#include "places_docs/documents/ShowPreviewImages.h"
 #include "places_docs/documents/TfmAlbum.h"
 #include "places_docs/documents/TfmDoc.h"
 #include "places_docs/documents/TfmFileExt.h"
@@ -153,6 +154,17 @@ void installEditorHost()
         return kl::ShowDoc(mode, fileName, albumId, persId, docId);
     };
     kl::editorServices().showDoc = [](int docId) { return kl::ShowDoc(1, QString(), 1, -1, docId); };
+    host.ShowPreviewImages = [](const QList<int>& docIds, int currentDocId, bool slideShow) {
+        return kl::ShowPreviewImages(docIds, currentDocId, slideShow);
+    };
+    kl::editorServices().showPreviewImages = [](const std::vector<int>& docIds, int current) {
+        kl::ShowPreviewImages(QList<int>(docIds.begin(), docIds.end()), current, false);
+    };
+    // The document card is printed from the report preview, once that is there.
+    if (host.ShowPreview)
+        kl::editorServices().showPreview = [](const QString& reportCode, int recordId) {
+            kl::mainHooks().editors.ShowPreview(reportCode, recordId, QString());
+        };
     host.TfmAlbum = [](int mode, QString& name, QString& notes, int& imageIndex) {
         return kl::askAlbum(mode, name, notes, imageIndex);
     };
@@ -163,10 +175,6 @@ void installEditorHost()
     // Events and tasks.
     host.DeleteEvenPers = [](int id, bool ownTransaction) { return kl::DeleteEvenPers(id, ownTransaction); };
     host.EditNotes = [](int kind, int id, QString& text) { return kl::EditNotes(kind, id, text); };
-
-    // The document editor prints through the report preview once it is installed.
-    if (host.ShowPreview)
-        kl::TfmDoc::setPreviewRunner([](int docId) { kl::mainHooks().editors.ShowPreview(QStringLiteral("DOC"), docId, QString()); });
 }
 
 } // namespace

@@ -58,12 +58,6 @@ namespace kl {
 
 namespace {
 
-std::function<void(int)>& previewRunner()
-{
-    static std::function<void(int)> runner;
-    return runner;
-}
-
 QIcon icon(const QStringList& names, const QString& mark, const QColor& colour = QColor(0x3a, 0x6e, 0xa5))
 {
     return ui::themedIcon(names, ui::badgeIcon(mark, colour));
@@ -79,11 +73,6 @@ QVariant optId(const std::optional<int>& id)
 }
 
 } // namespace
-
-void TfmDoc::setPreviewRunner(std::function<void(int docId)> runner)
-{
-    previewRunner() = std::move(runner);
-}
 
 TfmDoc::TfmDoc(QWidget* parent)
     : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmDoc"), parent)
@@ -201,7 +190,8 @@ void TfmDoc::buildRibbon()
             setBackSide(path);
     });
     connect(bnClearBack, &QAction::triggered, this, [this] { bnClearBackClick(); });
-    bnPrint->setEnabled(static_cast<bool>(previewRunner()));
+    // The document card prints from the report preview, when the program has one.
+    bnPrint->setEnabled(static_cast<bool>(editorServices().showPreview));
 }
 
 QWidget* TfmDoc::buildBasicPage()
@@ -569,9 +559,9 @@ void TfmDoc::bnPrintClick()
                        ui::Icon::Warning, ui::Button::Ok, this);
         return;
     }
-    if (previewRunner()) {
+    if (editorServices().showPreview) {
         ui::WaitScope wait;
-        previewRunner()(fDocId);
+        editorServices().showPreview(QStringLiteral("DOC"), fDocId);
     }
 }
 

@@ -98,9 +98,6 @@ public:
     void bnHistoryClick();
     void bnPrintClick();
 
-    // The report preview of a document (none: Print is disabled).
-    static void setPreviewRunner(std::function<void(int docId)> runner);
-
     int fDocId = -1;
     int fAlbumId = -1;
     int fDocKind = 2; // 1 picture, 2 other file
