@@ -25,6 +25,7 @@
 #include "mainwindow/setup/TfmSetup.h"
 #include "places_docs/documents/ShowPreviewImages.h"
 #include "places_docs/documents/TfmAlbum.h"
+#include "places_docs/documents/TfmDoc.h"
 #include "places_docs/documents/TfmFileExt.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "editors/TfmPersName.h"
@@ -149,6 +150,10 @@ void installEditorHost()
     // Places.
 
     // Documents.
+    host.ShowDoc = [](int mode, const QString& fileName, int albumId, int persId, int& docId) {
+        return kl::ShowDoc(mode, fileName, albumId, persId, docId);
+    };
+    kl::editorServices().showDoc = [](int docId) { return kl::ShowDoc(1, QString(), 1, -1, docId); };
     host.ShowPreviewImages = [](const QList<int>& docIds, int currentDocId, bool slideShow) {
         return kl::ShowPreviewImages(docIds, currentDocId, slideShow);
     };
