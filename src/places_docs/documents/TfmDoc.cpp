@@ -300,7 +300,11 @@ void TfmDoc::fitCaptions()
     const QFontMetrics fm(grdDocObjects->horizontalHeader()->font());
     const int pictureWidth = fm.horizontalAdvance(grdDocObjects->horizontalHeaderItem(0)->text()) + 20;
     grdDocObjects->setColumnWidth(0, std::max(grdDocObjects->columnWidth(0), std::max(70, pictureWidth)));
-    grdDocObjects->resizeColumnToContents(2);
+    int typeWidth = fm.horizontalAdvance(grdDocObjects->horizontalHeaderItem(2)->text()) + 20;
+    for (int r = 0; r < grdDocObjects->rowCount(); ++r)
+        if (const QTableWidgetItem* item = grdDocObjects->item(r, 2))
+            typeWidth = std::max(typeWidth, grdDocObjects->fontMetrics().horizontalAdvance(item->text()) + 12);
+    grdDocObjects->setColumnWidth(2, std::max(grdDocObjects->columnWidth(2), typeWidth));
     const int tabsWidth = lcDocumentGroup2->tabBar()->sizeHint().width() + 8;
     lcDocumentGroup2->setMinimumWidth(tabsWidth);
     const QList<int> sizes = lcDocumentSplitterItem1->sizes();
