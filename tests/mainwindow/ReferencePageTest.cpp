@@ -709,3 +709,21 @@ TEST_F(ReferencePageTest, CaptionsFollowTheLanguage)
     w->LocalizeCaptions();
     EXPECT_EQ(captions(), english);
 }
+
+TEST_F(ReferencePageTest, DamagedTreesOpenAndMovesInsideThemAreRefused)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    c.exec(QStringLiteral("INSERT INTO BATTLE (BATTLE_ID, PARENT_ID, BATTLE_NAME) VALUES (60, 61, 'a'), (61, 60, 'b'), "
+                          "(62, 62, 'self')"));
+    c.exec(QStringLiteral("INSERT INTO EVEN_CAT (EVEN_CAT_ID, PARENT_ID, EVEN_CAT_NAME) VALUES (60, 61, 'a'), (61, 60, 'b')"));
+    show(8);
+    EXPECT_EQ(dmMain->qryBattle->recordCount(), 12);
+    page->tlBattle->setCurrentIndex(battleNode(62));
+    EXPECT_EQ(page->bnNewBattle1->text(), QStringLiteral("Create a battle included in ..."));
+    page->tlBattle->setCurrentIndex(battleNode(60));
+    page->tlBattleDragDrop(page->tlBattle, battleNode(61));
+    EXPECT_EQ(dmMain->ADOConnection.scalar(QStringLiteral("SELECT PARENT_ID FROM BATTLE WHERE BATTLE_ID = 60")).toInt(), 61);
+    show(2);
+    page->tlEventCat->setCurrentIndex(categoryNode(60));
+    EXPECT_EQ(dmMain->qryEventType->recordCount(), 0);
+}
