@@ -5,11 +5,27 @@
 
 namespace kl {
 
+namespace ui {
+class IconGallery;
+}
+
 // What the data module's handlers write into the main window. The main window
 // implements it and registers itself; without one the writes go nowhere.
 class MainView {
 public:
-    enum class NavGroup { Pers, Fam, Doc, Even };
+    enum class NavGroup { Pers, Fam, Doc, Even, Todo };
+    // The picture controls of the reference-book pages.
+    enum class RefPicture { Gerb, Repo, Reward, RewardPlank, Battle, Cemetery, Church };
+    // The create commands of the battles page: each carries the parent of the
+    // battle it creates; caption1 is left as it stands when keepCaption1.
+    struct BattleCommands {
+        int newReferTag = -1;
+        QString caption1;
+        bool keepCaption1 = false;
+        int tag1 = -1;
+        QString caption2;
+        int tag2 = -1;
+    };
 
     virtual ~MainView() = default;
     // The caption of a navigation group ("Persons (12)").
@@ -25,6 +41,19 @@ public:
         Q_UNUSED(group);
         Q_UNUSED(key);
     }
+    // Shows a reference record's stored picture; empty bytes show the book's
+    // default picture when `fallback`, else nothing.
+    virtual void setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback)
+    {
+        Q_UNUSED(control);
+        Q_UNUSED(bytes);
+        Q_UNUSED(fallback);
+    }
+    virtual void setBattleCommands(const BattleCommands& commands) { Q_UNUSED(commands); }
+    // The gallery of the current battle's documents; nullptr while there is none.
+    virtual ui::IconGallery* battleDocGallery() { return nullptr; }
+    // The second line of the page header (lblHeader2).
+    virtual void setHeaderText(const QString& text) { Q_UNUSED(text); }
 };
 
 // The caption of a navigation group with its record count: "Persons (12)".

@@ -12,6 +12,7 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Query.h"
@@ -421,10 +422,14 @@ void TfmMain::buildPages()
         {"tsChurch", "grdChurch", "lcChurch", "CHURCH", "CHURCH_ID"},
         {"tsBattle", "tlBattle", "lcBattle", "BATTLE", "BATTLE_ID"},
     };
+    std::array<QWidget*, 9> referSheets{};
     for (int k = 0; k < 9; ++k) {
         auto* sheet = new QWidget(pcRefer);
         sheet->setObjectName(QString::fromLatin1(refs[k].sheet));
         pcRefer->addWidget(sheet);
+        referSheets[static_cast<size_t>(k)] = sheet;
+        if (ReferencePage::handles(k))
+            continue;
         QWidget* host = sheet;
         if (k == 3) {
             auto* column = new QVBoxLayout(sheet);
@@ -442,12 +447,29 @@ void TfmMain::buildPages()
         addRecordPage(pgRefer * 100 + k, host, QString::fromLatin1(refs[k].grid), QString::fromLatin1(refs[k].panel),
                       QString::fromLatin1(refs[k].table), QString::fromLatin1(refs[k].key));
     }
+    // The other sheets are the reference page's; their lists run over the data
+    // module's datasets, which the page opens and owns the handlers of.
+    referPage = new ReferencePage(*this, referSheets);
+    for (int k = 0; k < 9; ++k) {
+        if (!ReferencePage::handles(k))
+            continue;
+        const ReferencePage::Sheet& sh = referPage->sheet(k);
+        RecordPage p;
+        p.table = QString::fromLatin1(refs[k].table);
+        p.key = QString::fromLatin1(refs[k].key);
+        p.splitter = sh.splitter;
+        p.grid = sh.grid;
+        p.panel = sh.panel;
+        p.query = ReferencePage::dataset(k);
+        p.model = sh.model;
+        p.lazy = true;
+        pages.insert(pgRefer * 100 + k, p);
+    }
     // The notes editors of the record panels follow the word-wrap setting.
-    const char* const notes[] = {"edPersNotes", "edFamNotes",      "edEvenPersNotes", "edDocNotes", "edSourNotes",
-                                 "edNotes",     "edEvenTypeNotes", "edPlaceNotes",    "edDynNotes"};
-    const int hosts[] = {pgPers * 100, pgFam * 100, pgEven * 100, pgDoc * 100, pgRefer * 100,
-                         pgRefer * 100 + 1, pgRefer * 100 + 2, pgRefer * 100 + 3, pgRefer * 100 + 4};
-    for (int i = 0; i < 9; ++i) {
+    // (The reference page brings those of its own panels.)
+    const char* const notes[] = {"edPersNotes", "edFamNotes", "edEvenPersNotes", "edDocNotes", "edPlaceNotes"};
+    const int hosts[] = {pgPers * 100, pgFam * 100, pgEven * 100, pgDoc * 100, pgRefer * 100 + 3};
+    for (int i = 0; i < 5; ++i) {
         QWidget* panel = pages.value(hosts[i]).panel;
         auto* ed = new QPlainTextEdit(panel);
         ed->setObjectName(QString::fromLatin1(notes[i]));

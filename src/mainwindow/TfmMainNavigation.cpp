@@ -6,6 +6,7 @@
 
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/ReferencePage.h"
 
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -295,8 +296,12 @@ void TfmMain::dxNavBarItemSOURClick(int kind)
         return;
     ui::setDataText(lblHeader2, plain(GetUIString(kReferHeaders[kind])));
     SwitchReferencePage(kind);
-    if (dmMain && dmMain->ADOConnection.isOpen())
-        openPageQuery(pages[pgRefer * 100 + kind]);
+    if (dmMain && dmMain->ADOConnection.isOpen()) {
+        if (ReferencePage::handles(kind))
+            referPage->open(kind);
+        else
+            openPageQuery(pages[pgRefer * 100 + kind]);
+    }
     UpdateRibbonForPage(pgRefer, kind, kind == 3 ? pcPlace->currentIndex() : 0);
 }
 
@@ -331,6 +336,8 @@ bool TfmMain::locateRecord(int page, int kind, int id)
         famPage->open();
         return famPage->locate(id);
     }
+    if (page == pgRefer && ReferencePage::handles(kind))
+        return referPage->locate(kind, id);
     const int key = page == pgRefer ? page * 100 + kind : page * 100;
     RecordPage& p = pages[key];
     openPageQuery(p);

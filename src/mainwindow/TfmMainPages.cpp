@@ -5,6 +5,10 @@
 
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/ReferencePage.h"
+#include "platform/ui/PlainText.h"
+
+#include <QLabel>
 
 #include <QAction>
 
@@ -26,6 +30,28 @@ void TfmMain::reloadList(NavGroup group, int key)
         persPage->refreshPersons(key > 0 ? key : persPage->currentId());
     else if (group == NavGroup::Fam && famPage)
         famPage->refreshFamilies(key);
+}
+
+void TfmMain::setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback)
+{
+    if (referPage)
+        referPage->setReferencePicture(control, bytes, fallback);
+}
+
+void TfmMain::setBattleCommands(const BattleCommands& commands)
+{
+    if (referPage)
+        referPage->setBattleCommands(commands);
+}
+
+ui::IconGallery* TfmMain::battleDocGallery()
+{
+    return referPage ? referPage->battleDocGallery() : nullptr;
+}
+
+void TfmMain::setHeaderText(const QString& text)
+{
+    ui::setDataText(lblHeader2, text);
 }
 
 } // namespace kl
