@@ -5,6 +5,9 @@
 #include "common/strings/UIStrings.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -72,7 +75,11 @@ void localizePictureGroup(QGroupBox* group, const QString& title)
             continue;
         b->setToolTip(GetUIString(LocRes::sChoosePhoto));
         for (QAction* a : b->menu()->actions())
-            a->setText(a->objectName() == QLatin1String("load") ? GetUIString(LocRes::sSelectFromDisk) : GetUIString(LocRes::sDel));
+            a->setText(a->objectName() == QLatin1String("load")    ? GetUIString(LocRes::sSelectFromDisk)
+                       : a->objectName() == QLatin1String("cut")   ? GetUIString(LocRes::sCut)
+                       : a->objectName() == QLatin1String("copy")  ? GetUIString(LocRes::sCopy)
+                       : a->objectName() == QLatin1String("paste") ? GetUIString(LocRes::sPaste)
+                                                                   : GetUIString(LocRes::sDel));
     }
 }
 
@@ -109,6 +116,42 @@ QGroupBox* makeFilePictureGroup(QWidget* owner, const QString& name, QLabel*& vi
             set({});
             changed();
         });
+}
+
+void addPictureClipboard(QGroupBox* group, const std::function<QImage()>& current, const std::function<void(const QImage&)>& set,
+                         const std::function<void()>& changed)
+{
+    auto* button = group->findChild<QToolButton*>(group->objectName() + QStringLiteral("Menu"));
+    if (!button || !button->menu())
+        return;
+    QMenu* menu = button->menu();
+    QAction* del = menu->findChild<QAction*>(QStringLiteral("del"));
+    auto add = [&](const char* name, const std::function<void()>& run) {
+        auto* a = new QAction(menu);
+        a->setObjectName(QString::fromLatin1(name));
+        QObject::connect(a, &QAction::triggered, group, run);
+        menu->insertAction(del, a);
+        return a;
+    };
+    add("cut", [current, set, changed] {
+        const QImage image = current();
+        if (image.isNull())
+            return;
+        QApplication::clipboard()->setImage(image);
+        set({});
+        changed();
+    });
+    add("copy", [current] {
+        const QImage image = current();
+        if (!image.isNull())
+            QApplication::clipboard()->setImage(image);
+    });
+    QAction* paste = add("paste", [set] {
+        const QImage image = QApplication::clipboard()->image();
+        if (!image.isNull())
+            set(image);
+    });
+    QObject::connect(menu, &QMenu::aboutToShow, paste, [paste] { paste->setEnabled(!QApplication::clipboard()->image().isNull()); });
 }
 
 } // namespace kl

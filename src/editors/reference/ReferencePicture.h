@@ -43,5 +43,10 @@ QImage choosePictureFile(QWidget* owner);
 // and whose "Delete" clears it and marks the editor changed through `changed`.
 QGroupBox* makeFilePictureGroup(QWidget* owner, const QString& name, QLabel*& view,
                                 const std::function<void(const QImage&)>& set, const std::function<void()>& changed);
+// Adds "Cut", "Copy" and "Paste" to such a group's menu: cut and copy put
+// `current()` on the clipboard (cut then clears it through `set({})` and
+// `changed`), paste hands the clipboard's picture to `set`.
+void addPictureClipboard(QGroupBox* group, const std::function<QImage()>& current, const std::function<void(const QImage&)>& set,
+                         const std::function<void()>& changed);
 
 } // namespace kl
