@@ -3,9 +3,9 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/relations/RelationSql.h"
+#include "platform/shell/WebLinks.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/HyperLinkItem.h"
 #include "platform/ui/ThemeIcon.h"
 
 #include <QAction>
@@ -199,13 +199,7 @@ bool CitationsPanel::isLinkPage(const QString& page)
 
 bool CitationsPanel::openPage(const QString& page)
 {
-    if (!isLinkPage(page) || !dmMain)
-        return false;
-    QString link = page.trimmed();
-    if (link.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        link.prepend(QStringLiteral("http://"));
-    // The shared link item opens http and https only, as it stands.
-    return dmMain->edrepHyperLinkItem.cellClicked(link);
+    return isLinkPage(page) && shell::openDataLink(page);
 }
 
 void CitationsPanel::cellClicked(int row, int column)

@@ -5,13 +5,11 @@
 #include "database/TdmMain.h"
 #include "editors/EditorServices.h"
 #include "places_docs/sources/TfmSour.h"
-#include "platform/shell/WebLinks.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
-#include <QUrl>
 #include <QVariant>
 
 namespace kl {
@@ -68,20 +66,6 @@ bool DeleteRepo(int repoId)
         return false;
     }
     return true;
-}
-
-bool openSourLink(const QString& text)
-{
-    QString link = text.trimmed();
-    if (link.isEmpty())
-        return false;
-    if (link.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        link.prepend(QStringLiteral("http://"));
-    const QUrl url(link, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return false;
-    return shell::openWebLink(url);
 }
 
 void installSourceServices()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 namespace kl {
 
 // Deletes a source: refused with a warning naming the first citation table
@@ -15,10 +13,6 @@ bool DeleteSour(int sourId);
 // Deletes a repository unless a source still names it (a warning, false).
 // Its REPO_HIST rows stay. Does not ask.
 bool DeleteRepo(int repoId);
-
-// Opens a source's or citation's web address: "www." gains "http://"; only
-// http and https links are handed to the browser.
-bool openSourLink(const QString& text);
 
 // Puts the source editor and DeleteSour into the editors' seam.
 void installSourceServices();

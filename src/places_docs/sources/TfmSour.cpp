@@ -4,7 +4,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/relations/RelationSql.h"
-#include "places_docs/sources/SourRecords.h"
+#include "platform/shell/WebLinks.h"
 #include "platform/core/Error.h"
 #include "platform/ui/ThemeIcon.h"
 #include "platform/ui/WaitCursor.h"
@@ -25,29 +25,6 @@
 namespace kl {
 
 using rel::firstRow;
-
-SourTypeParts sourTypeParts(int code)
-{
-    switch (code) {
-    case 0:
-        return {true, true, false};
-    case 1:
-        return {false, true, false};
-    case 2:
-        return {false, false, true};
-    default:
-        return {};
-    }
-}
-
-int sourTypeItem(const QString& mediaType)
-{
-    // MEDIA_TYPE is compared as text: "00" or " 1" are not codes.
-    for (int code = 0; code < 3; ++code)
-        if (mediaType == QString::number(code))
-            return code;
-    return 3;
-}
 
 namespace {
 
@@ -101,7 +78,7 @@ TfmSour::TfmSour(QWidget* parent)
     QAction* open = edLink->addAction(ui::themedIcon({QStringLiteral("internet-web-browser")}, ui::badgeIcon(QStringLiteral("@"), Qt::darkBlue)),
                                       QLineEdit::TrailingPosition);
     open->setObjectName(QStringLiteral("actOpenLink"));
-    connect(open, &QAction::triggered, this, [this] { openSourLink(edLink->text()); });
+    connect(open, &QAction::triggered, this, [this] { shell::openDataLink(edLink->text()); });
     edAuthor = lineEdit(this, "edAuthor");
     linkRow_ = edLink;
     authorRow_ = edAuthor;

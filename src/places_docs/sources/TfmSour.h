@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/panels/SourPanel.h"
 #include "editors/RecordEditor.h"
 #include "editors/reference/ReferencePicture.h"
 
@@ -11,19 +12,6 @@ class QPlainTextEdit;
 class QToolButton;
 
 namespace kl {
-
-// The parts of the source editor a source type shows: the book group, the
-// link and the separate author field.
-struct SourTypeParts {
-    bool book = false;
-    bool link = false;
-    bool author = false;
-};
-// The parts of type code 0..3; any other code shows none.
-SourTypeParts sourTypeParts(int code);
-// The type item a stored MEDIA_TYPE text selects: "0".."3" their own item,
-// anything else (imported texts, null) the fourth.
-int sourTypeItem(const QString& mediaType);
 
 // The source editor: name, type, the book fields with the repository, the
 // link, the author, notes and a picture. Every column is loaded and written

@@ -30,6 +30,25 @@ bool openWebLink(const QString& url)
     return openWebLink(QUrl(url.trimmed(), QUrl::StrictMode));
 }
 
+QUrl dataWebLink(const QString& text)
+{
+    QString link = text.trimmed();
+    if (link.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        link.prepend(QStringLiteral("http://"));
+    link.replace(QLatin1Char('"'), QStringLiteral("%22"));
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || !isOpenableWebLink(url))
+        return {};
+    return url;
+}
+
+bool openDataLink(const QString& text)
+{
+    const QUrl url = dataWebLink(text);
+    return !url.isEmpty() && openWebLink(url);
+}
+
 bool openLocalFile(const QString& path)
 {
     const QFileInfo info(path);
