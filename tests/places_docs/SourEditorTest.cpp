@@ -8,6 +8,9 @@
 #include "places_docs/sources/TfmSour.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPainter>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QImage>
@@ -355,4 +358,41 @@ TEST_F(SourTest, DeleteRepoRefusesUntilItsLastSourceMoves)
     EXPECT_TRUE(DeleteRepo(archive));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM REPO WHERE REPO_ID = ?"), {{{}, archive}}).toInt(), 0);
     EXPECT_EQ(count(QStringLiteral("REPO_HIST")), 1);
+}
+
+TEST_F(SourTest, Screenshots)
+{
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    const int archive = repo(QStringLiteral("Государственный архив Тульской области"));
+    repo(QStringLiteral("Российский государственный исторический архив"));
+    QImage cover(300, 420, QImage::Format_RGB32);
+    cover.fill(QColor(0x8b, 0x5a, 0x2b));
+    {
+        QPainter p(&cover);
+        p.setPen(QColor(0xf0, 0xe0, 0xc0));
+        p.drawRect(20, 20, 260, 380);
+        p.setFont(QFont(QStringLiteral("Serif"), 18));
+        p.drawText(QRect(20, 120, 260, 120), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Метрическая книга\n1897"));
+    }
+    exec(QStringLiteral("INSERT INTO SOUR (SOUR_NAME, MEDIA_TYPE, ABBR, AGNC, AUTH, PUBL, CALL_NUMBER, LINK, REPO_ID, NOTES) VALUES "
+                        "('Метрическая книга Успенской церкви села Дедилово', '0', 'МК Успенской церкви', 'Тульская духовная консистория', "
+                        "'причт Успенской церкви', 'рукопись', 'Ф. 1603, оп. 1, д. 412', 'https://archive.example.org/f1603', ?, "
+                        "'Записи о рождении, браке и смерти за 1897 год.')"),
+         {{{}, archive}});
+    const int id = static_cast<int>(conn().lastInsertId());
+    TfmSour& s = openSour(RecordEditor::ModeEdit, id);
+    s.setPicture(cover);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.grab().save(folder + QStringLiteral("/source-editor.png")));
+
+    exec(QStringLiteral("INSERT INTO REPO (REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE1_NOTE, PHONE2, EMAIL, WEB1, "
+                        "WEB1_NOTE, NOTES) VALUES ('Государственный архив Тульской области', 'ул. Менделеевская, 3', 'Тула', "
+                        "'Тульская область', '300041', 'Россия', '(487)231-2345', 'читальный зал', '(   )   -    ', "
+                        "'archive@example.org', 'https://archive.example.org', 'сайт архива', "
+                        "'Метрические книги церквей Тульской губернии с 1780 года.')"));
+    TfmRepo& r = openRepo(static_cast<int>(conn().lastInsertId()));
+    r.setPicture(cover);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(r.grab().save(folder + QStringLiteral("/repository-editor.png")));
 }
