@@ -5,6 +5,7 @@
 
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/TasksPage.h"
 
 #include "common/strings/UIStringTable.h"
 #include "common/strings/UIStrings.h"
@@ -273,6 +274,7 @@ void TfmMain::LocalizeCaptions()
     // The pages' panels, relatives tree and menus in the new language.
     persPage->localize();
     famPage->localize();
+    tasksPage->localize();
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();
     // The header names the page and the reference bar its kind in the new language.

@@ -11,6 +11,7 @@
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/TasksPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/core/Paths.h"
@@ -395,8 +396,10 @@ void TfmMain::buildPages()
                   QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"));
     addRecordPage(pgDoc * 100, stacked(tabs[pgDoc], QStringLiteral("pcDoc"), &pcDoc), QStringLiteral("grdDoc"),
                   QStringLiteral("lcDoc"), QStringLiteral("DOC"), QStringLiteral("DOC_ID"));
-    addRecordPage(pgTodo * 100, tabs[pgTodo], QStringLiteral("grdTask"), QString(), QStringLiteral("TASK"),
-                  QStringLiteral("TASK_ID"));
+    RecordPage& todo = addRecordPage(pgTodo * 100, tabs[pgTodo], QStringLiteral("grdTask"), QString(), QStringLiteral("TASK"),
+                                     QStringLiteral("TASK_ID"));
+    todo.lazy = true;
+    tasksPage = new TasksPage(*this, todo.grid);
 
     auto* referColumn = new QVBoxLayout(tabs[pgRefer]);
     referColumn->setContentsMargins(0, 0, 0, 0);

@@ -40,6 +40,7 @@ class PersonsModel;
 class Backstage;
 class PersonsPage;
 class FamiliesPage;
+class TasksPage;
 class FavouritesTree;
 
 // One record page of the main window: its list beside a record panel, split
@@ -106,6 +107,7 @@ public:
     PersonsModel* persModel;
     PersonsPage* persPage = nullptr;
     FamiliesPage* famPage = nullptr;
+    TasksPage* tasksPage = nullptr;
     // The favourites trees under the persons and families groups.
     FavouritesTree* tlFavPers = nullptr;
     FavouritesTree* tlFavFam = nullptr;
