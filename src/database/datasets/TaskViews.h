@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
+
+namespace kl::db {
+class Connection;
+}
 
 namespace kl::datasets {
 
@@ -25,5 +30,10 @@ bool taskShownInView(const TaskViewRow& row, TaskView view, const QDate& today);
 
 // The last line of qryTask's text that orders the rows of a view.
 QString taskViewOrderBy(TaskView view);
+
+// A click on a task's flag: an open task becomes done (STATUS 2, completed
+// at `now`), a done one open again (STATUS 0, its percentage and completion
+// time following as the task rules say). Writes the row; false when there is none.
+bool toggleTaskFlag(db::Connection& c, int taskId, const QDateTime& now);
 
 } // namespace kl::datasets

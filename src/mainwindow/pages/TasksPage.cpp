@@ -3,7 +3,6 @@
 #include "common/dates/DateClock.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
-#include "database/datasets/TaskRules.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/RecordGridDelegates.h"
@@ -253,18 +252,8 @@ void TasksPage::bnDelTaskClick()
 
 void TasksPage::flagClick(int taskId)
 {
-    if (!dmMain || taskId <= 0)
-        return;
-    db::Connection& c = dmMain->ADOConnection;
-    const QVariant status = c.scalar(QStringLiteral("SELECT STATUS FROM TASK WHERE TASK_ID = ?"), {{{}, taskId}});
-    datasets::TaskEdit task;
-    task.status = status.toInt();
-    task.completed = c.scalar(QStringLiteral("SELECT COMPLETED FROM TASK WHERE TASK_ID = ?"), {{{}, taskId}}).toInt();
-    task.dateCompleted = c.scalar(QStringLiteral("SELECT DATE_COMPLETED FROM TASK WHERE TASK_ID = ?"), {{{}, taskId}});
-    datasets::qryTaskSTATUSChange(task, taskFlagClickStatus(status), dateClockNow());
-    c.exec(QStringLiteral("UPDATE TASK SET STATUS = ?, COMPLETED = ?, DATE_COMPLETED = ? WHERE TASK_ID = ?"),
-           {{{}, task.status}, {{}, task.completed}, {{}, task.dateCompleted}, {{}, taskId}});
-    refreshTasks(taskId);
+    if (dmMain && taskId > 0 && datasets::toggleTaskFlag(dmMain->ADOConnection, taskId, dateClockNow()))
+        refreshTasks(taskId);
 }
 
 } // namespace kl
