@@ -22,6 +22,8 @@
 #include "mainwindow/TfmMain.h"
 #include "places_docs/places/PlaceWindows.h"
 #include "places_docs/sources/SourRecords.h"
+#include "places_docs/sources/TfmRepo.h"
+#include "places_docs/sources/TfmSour.h"
 #include "mainwindow/setup/TfmSetup.h"
 #include "places_docs/documents/ShowPreviewImages.h"
 #include "places_docs/documents/TfmAlbum.h"
@@ -171,6 +173,9 @@ void installEditorHost()
 
     // Sources and repositories.
     host.DeleteSour = [](int id) { return kl::DeleteSour(id); };
+    host.ShowSour = [](int mode, int& id) { return kl::ShowSour(mode, id); };
+    host.ShowRepo = [](int mode, int& id) { return kl::ShowRepo(mode, id); };
+    host.DeleteRepo = [](int id) { return kl::DeleteRepo(id); };
 
     // Events and tasks.
     host.DeleteEvenPers = [](int id, bool ownTransaction) { return kl::DeleteEvenPers(id, ownTransaction); };

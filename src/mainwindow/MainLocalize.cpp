@@ -6,6 +6,8 @@
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/ReferencePage.h"
+#include "mainwindow/pages/SourcesPanel.h"
+#include "mainwindow/pages/TasksPage.h"
 
 #include "common/strings/UIStringTable.h"
 #include "common/strings/UIStrings.h"
@@ -276,6 +278,9 @@ void TfmMain::LocalizeCaptions()
     famPage->localize();
     if (referPage)
         referPage->localize();
+    if (sourPanel)
+        sourPanel->Localize();
+    tasksPage->localize();
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();
     // The header names the page and the reference bar its kind in the new language.

@@ -11,8 +11,10 @@
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/TasksPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/ReferencePage.h"
+#include "mainwindow/pages/SourcesPanel.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Query.h"
@@ -396,8 +398,10 @@ void TfmMain::buildPages()
                   QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"));
     addRecordPage(pgDoc * 100, stacked(tabs[pgDoc], QStringLiteral("pcDoc"), &pcDoc), QStringLiteral("grdDoc"),
                   QStringLiteral("lcDoc"), QStringLiteral("DOC"), QStringLiteral("DOC_ID"));
-    addRecordPage(pgTodo * 100, tabs[pgTodo], QStringLiteral("grdTask"), QString(), QStringLiteral("TASK"),
-                  QStringLiteral("TASK_ID"));
+    RecordPage& todo = addRecordPage(pgTodo * 100, tabs[pgTodo], QStringLiteral("grdTask"), QString(), QStringLiteral("TASK"),
+                                     QStringLiteral("TASK_ID"));
+    todo.lazy = true;
+    tasksPage = new TasksPage(*this, todo.grid);
 
     auto* referColumn = new QVBoxLayout(tabs[pgRefer]);
     referColumn->setContentsMargins(0, 0, 0, 0);
@@ -464,6 +468,20 @@ void TfmMain::buildPages()
         p.model = sh.model;
         p.lazy = true;
         pages.insert(pgRefer * 100 + k, p);
+    }
+    // The sources list's panel: what the source holds and what cites it, with its notes.
+    {
+        QWidget* host = referPage->sourPanelHost();
+        auto* row = new QHBoxLayout(host);
+        row->setContentsMargins(0, 0, 0, 0);
+        sourPanel = new SourcesPanel(*this, host);
+        row->addWidget(sourPanel, 3);
+        auto* ed = new QPlainTextEdit(host);
+        ed->setObjectName(QStringLiteral("edSourNotes"));
+        ed->setReadOnly(true);
+        row->addWidget(ed, 1);
+        notesEditors << ed;
+        connect(referPage, &ReferencePage::currentSourceChanged, sourPanel, &SourcesPanel::showSource);
     }
     // The notes editors of the record panels follow the word-wrap setting.
     // (The reference page brings those of its own panels.)

@@ -40,8 +40,10 @@ class PersonsModel;
 class Backstage;
 class PersonsPage;
 class FamiliesPage;
+class TasksPage;
 class FavouritesTree;
 class ReferencePage;
+class SourcesPanel;
 
 // One record page of the main window: its list beside a record panel, split
 // so that the panel can stand below or above the list, or be hidden.
@@ -108,6 +110,8 @@ public:
     PersonsPage* persPage = nullptr;
     FamiliesPage* famPage = nullptr;
     ReferencePage* referPage = nullptr; // pcRefer but for its places sheet
+    SourcesPanel* sourPanel = nullptr;   // the panel of the sources list
+    TasksPage* tasksPage = nullptr;
     // The favourites trees under the persons and families groups.
     FavouritesTree* tlFavPers = nullptr;
     FavouritesTree* tlFavFam = nullptr;

@@ -5,6 +5,7 @@
 #include "mainwindow/commands/ViewCommands.h"
 
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/TasksPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/ReferencePage.h"
 
@@ -282,7 +283,7 @@ void TfmMain::dxNavBarActiveGroupChanged()
     }
     case grpTodo:
         SwitchMainPage(pgTodo);
-        openPageQuery(pages[pgTodo * 100]);
+        tasksPage->open();
         UpdateRibbonForPage(pgTodo, 9, 0);
         break;
     default:

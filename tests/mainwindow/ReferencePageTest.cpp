@@ -7,6 +7,7 @@
 #include "database/panels/ReferencePanels.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/pages/ReferencePage.h"
+#include "mainwindow/pages/SourcesPanel.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
@@ -214,8 +215,9 @@ TEST_F(ReferencePageTest, NineSheetsInOrderWithTheirLists)
         EXPECT_TRUE(w->pcRefer->widget(k)->findChild<QWidget*>(QString::fromLatin1(lists[k]))) << lists[k];
         EXPECT_TRUE(w->pages.value(TfmMain::pgRefer * 100 + k).panel) << k;
     }
-    // The sources' panel frame is left empty for its own panel.
-    EXPECT_TRUE(page->sourPanelHost()->children().isEmpty());
+    // The sources' panel frame holds the sources panel and the source's notes.
+    EXPECT_TRUE(page->sourPanelHost()->findChild<QWidget*>(QStringLiteral("SourcesPanel")));
+    EXPECT_TRUE(page->sourPanelHost()->findChild<QWidget*>(QStringLiteral("edSourNotes")));
 }
 
 // New, edit (also by double click) and delete of each book call its routines.
@@ -678,6 +680,40 @@ TEST_F(ReferencePageTest, ScreenshotOfTheEventTypesPage)
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-event-types.png")));
+}
+
+TEST_F(ReferencePageTest, ScreenshotOfTheSourcesPage)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    c.exec(QStringLiteral("INSERT INTO REPO (REPO_ID, REPO_NAME, CITY) VALUES (90, ?, ?)"),
+           {{{}, QStringLiteral("State Archive of the Tula Region")}, {{}, QStringLiteral("Tula")}});
+    c.exec(QStringLiteral("INSERT INTO SOUR (SOUR_ID, SOUR_NAME, ABBR, AUTH, PUBL, AGNC, CALL_NUMBER, MEDIA_TYPE, REPO_ID, "
+                          "LINK, IMAGE_FOTO, NOTES) VALUES (90, ?, ?, ?, ?, ?, ?, '0', 90, ?, ?, ?)"),
+           {{{}, QStringLiteral("Metric book of the Church of the Assumption, 1895")},
+            {{}, QStringLiteral("Metric book 1895")},
+            {{}, QStringLiteral("Fr. Nikolai Smirnov")},
+            {{}, QStringLiteral("Tula Spiritual Consistory")},
+            {{}, QStringLiteral("Church of the Assumption, Tula")},
+            {{}, QStringLiteral("F. 32, op. 4, d. 118")},
+            {{}, QStringLiteral("https://archive.example.org/f32/118")},
+            {{}, paintedJpeg(240, 300, QColor(0x8b, 0x6b, 0x4a), QStringLiteral("1895"))},
+            {{}, QStringLiteral("Births, marriages and deaths of the parish, 212 leaves.")}});
+    const char* const names[] = {"Ivan Petrovich Sokolov", "Maria Ivanovna Sokolova", "Pyotr Ivanovich Sokolov"};
+    for (int i = 0; i < 3; ++i) {
+        c.exec(QStringLiteral("INSERT INTO PERS (PERS_ID, SEX, DISPLAY_NAME, IS_LIFE) VALUES (?, ?, ?, 0)"),
+               {{{}, 900 + i}, {{}, i == 1 ? QStringLiteral("F") : QStringLiteral("M")}, {{}, QString::fromUtf8(names[i])}});
+        c.exec(QStringLiteral("INSERT INTO PERS_SOUR (PERS_ID, SOUR_ID, PAGE, SOUR_TEXT, QUAY) VALUES (?, 90, ?, ?, 3)"),
+               {{{}, 900 + i}, {{}, QStringLiteral("leaf %1").arg(12 + i * 7)}, {{}, QStringLiteral("entry No. %1").arg(40 + i)}});
+    }
+    show(0);
+    ASSERT_TRUE(page->locate(ReferencePage::kSour, 90));
+    kl::test::waitFor([] { return false; }, 300);
+    ASSERT_TRUE(w->sourPanel);
+    EXPECT_EQ(w->sourPanel->sourId(), 90);
+    EXPECT_EQ(w->sourPanel->grdSourPers->model()->rowCount(), 3);
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-sources.png")));
 }
 
 TEST_F(ReferencePageTest, CaptionsFollowTheLanguage)

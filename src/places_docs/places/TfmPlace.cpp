@@ -183,8 +183,7 @@ void TfmPlace::buildUi()
     hl->addWidget(grdNames, 1);
     lcPlaceGroup1->addTab(history, QString());
 
-    sources = new CitationsPanel({QStringLiteral("PLACE_SOUR"), QStringLiteral("PLACE_SOUR_ID"), QStringLiteral("PLACE_ID")},
-                                 lcPlaceGroup1);
+    sources = new CitationsPanel(CitationKind::Place, lcPlaceGroup1);
     lcPlaceGroup1->addTab(sources, QString());
 
     auto* buttons = new QHBoxLayout;

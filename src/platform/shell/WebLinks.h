@@ -15,9 +15,9 @@ bool openWebLink(const QString& url);
 // or https address ("www." gains "http://"), for an e-mail field "mailto:" and
 // the percent-encoded address. Anything else (files, programs, other schemes)
 // gives an empty URL.
-QUrl dataLinkUrl(const QString& text, bool email);
+QUrl dataLinkUrl(const QString& text, bool email = false);
 // Opens dataLinkUrl of the text; false, silently, when there is nothing to open.
-bool openDataLink(const QString& text, bool email);
+bool openDataLink(const QString& text, bool email = false);
 // Opens an existing local file with the program the desktop associates with it.
 bool openLocalFile(const QString& path);
 
