@@ -41,6 +41,7 @@ class Backstage;
 class PersonsPage;
 class FamiliesPage;
 class FavouritesTree;
+class PlacesPage;
 
 // One record page of the main window: its list beside a record panel, split
 // so that the panel can stand below or above the list, or be hidden.
@@ -106,6 +107,7 @@ public:
     PersonsModel* persModel;
     PersonsPage* persPage = nullptr;
     FamiliesPage* famPage = nullptr;
+    PlacesPage* placesPage = nullptr; // reference sub-page 3
     // The favourites trees under the persons and families groups.
     FavouritesTree* tlFavPers = nullptr;
     FavouritesTree* tlFavFam = nullptr;
@@ -137,6 +139,10 @@ public:
     int persEvenColumnSet() const override;
     void setRewardImage(const QByteArray& picture) override;
     void reloadList(NavGroup group, int key) override;
+    void setNewPlaceCommands(const NewPlaceCommands& commands) override;
+    void setPlacePicture(const QByteArray& picture) override;
+    bool placeMapReady() const override;
+    void placeMapCall(const QString& script) override;
     // Makes a command built by a page known by its name (action()).
     void registerAction(QAction* action);
     // Opens a project as the recent list does: count, open, language, persons page.

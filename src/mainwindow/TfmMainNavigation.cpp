@@ -6,6 +6,7 @@
 
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/PlacesPage.h"
 
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
@@ -295,6 +297,19 @@ void TfmMain::dxNavBarItemSOURClick(int kind)
         return;
     ui::setDataText(lblHeader2, plain(GetUIString(kReferHeaders[kind])));
     SwitchReferencePage(kind);
+    if (kind == 3 && placesPage) {
+        // Places: the tree on the first visit, then the map of the sheet shown.
+        placesPage->open();
+        const int view = pcPlace->currentIndex();
+        UpdateRibbonForPage(pgRefer, kind, view);
+        if (view == 0 && PlacesPage::online() && settings.TypeMaps != 2) {
+            placesPage->cbTypeMap->setCurrentIndex(0);
+            placesPage->startMap(1);
+        } else if (view == 1) {
+            placesPage->pcPlaceChange(1);
+        }
+        return;
+    }
     if (dmMain && dmMain->ADOConnection.isOpen())
         openPageQuery(pages[pgRefer * 100 + kind]);
     UpdateRibbonForPage(pgRefer, kind, kind == 3 ? pcPlace->currentIndex() : 0);
@@ -316,6 +331,8 @@ int TfmMain::currentRecordId(int page, int kind) const
         return persPage->currentId();
     if (page == pgFam)
         return famPage->currentId();
+    if (page == pgRefer && kind == 3 && placesPage)
+        return placesPage->isOpen() ? placesPage->currentId() : -1;
     const int key = page == pgRefer ? page * 100 + kind : page * 100;
     const RecordPage p = pages.value(key);
     if (!p.query || !p.query->isActive() || p.query->isEmpty())
@@ -331,6 +348,8 @@ bool TfmMain::locateRecord(int page, int kind, int id)
         famPage->open();
         return famPage->locate(id);
     }
+    if (page == pgRefer && kind == 3 && placesPage)
+        return placesPage->locate(id);
     const int key = page == pgRefer ? page * 100 + kind : page * 100;
     RecordPage& p = pages[key];
     openPageQuery(p);

@@ -5,6 +5,7 @@
 
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/PlacesPage.h"
 
 #include <QAction>
 
@@ -26,6 +27,29 @@ void TfmMain::reloadList(NavGroup group, int key)
         persPage->refreshPersons(key > 0 ? key : persPage->currentId());
     else if (group == NavGroup::Fam && famPage)
         famPage->refreshFamilies(key);
+}
+
+void TfmMain::setNewPlaceCommands(const NewPlaceCommands& commands)
+{
+    if (placesPage)
+        placesPage->setNewPlaceCommands(commands);
+}
+
+void TfmMain::setPlacePicture(const QByteArray& picture)
+{
+    if (placesPage)
+        placesPage->setPlacePicture(picture);
+}
+
+bool TfmMain::placeMapReady() const
+{
+    return placesPage && placesPage->placeMapReady();
+}
+
+void TfmMain::placeMapCall(const QString& script)
+{
+    if (placesPage)
+        placesPage->placeMapCall(script);
 }
 
 } // namespace kl

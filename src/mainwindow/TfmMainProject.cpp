@@ -1,5 +1,6 @@
 // Opening and closing projects in the main window.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "platform/ui/GridView.h"
@@ -103,6 +104,8 @@ void TfmMain::closeProjectDatasets()
 {
     persModel->close();
     persPage->clear();
+    if (placesPage)
+        placesPage->close();
     famPage->close();
     tlFavPers->clearTree();
     tlFavFam->clearTree();
