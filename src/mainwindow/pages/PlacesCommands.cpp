@@ -202,6 +202,7 @@ void PlacesPage::reopenNames(int nameId)
     q->open();
     if (nameId <= 0 || !q->locate(QStringLiteral("PLACE_NAME_ID"), nameId))
         q->first();
+    captionLists();
     updateCommands();
 }
 

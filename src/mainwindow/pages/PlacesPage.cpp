@@ -7,6 +7,7 @@
 #include "database/places/PlaceTreeRows.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/backstage/CommandIcons.h"
 #include "mainwindow/pages/PlaceTreeModel.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
@@ -50,7 +51,8 @@ QToolButton* smallButton(QWidget* parent, const char* name, const QString& icon)
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoRaise(true);
-    b->setIcon(QIcon::fromTheme(icon));
+    // The icons of the matching ribbon commands.
+    b->setIcon(commandIcon(icon));
     return b;
 }
 
@@ -163,13 +165,15 @@ void PlacesPage::buildCard()
     lblPlaceFullName->setObjectName(QStringLiteral("lblPlaceFullName"));
     lblPlaceCoords = new QLabel(lcPlace);
     lblPlaceCoords->setObjectName(QStringLiteral("lblPlaceCoords"));
+    lblPlaceLng = new QLabel(lcPlace);
+    lblPlaceLng->setObjectName(QStringLiteral("lblPlaceLng"));
     // Place names are data: never read as rich text.
-    for (QLabel* l : {lblPlaceName, edParentPlace, lblPlaceType, lblPlaceFullName, lblPlaceCoords}) {
+    for (QLabel* l : {lblPlaceName, edParentPlace, lblPlaceType, lblPlaceFullName, lblPlaceCoords, lblPlaceLng}) {
         ui::makePlainLabel(l);
         l->setWordWrap(true);
     }
     for (const char* caption : {"lblPlaceNameCaption", "edParentPlaceCaption", "lblPlaceTypeCaption",
-                                "lblPlaceFullNameCaption", "lblPlaceCoordsCaption"}) {
+                                "lblPlaceFullNameCaption", "lblPlaceCoordsCaption", "lblPlaceLngCaption"}) {
         auto* c = new QLabel(lcPlace);
         c->setObjectName(QString::fromLatin1(caption));
         QLabel* value = lblPlaceName;
@@ -182,6 +186,8 @@ void PlacesPage::buildCard()
             value = lblPlaceFullName;
         else if (n.startsWith(QStringLiteral("lblPlaceCoords")))
             value = lblPlaceCoords;
+        else if (n.startsWith(QStringLiteral("lblPlaceLng")))
+            value = lblPlaceLng;
         texts->addRow(c, value);
     }
     top->addLayout(texts, 1);
@@ -194,14 +200,17 @@ void PlacesPage::buildCard()
     auto* nl = new QVBoxLayout(names);
     nl->setContentsMargins(2, 2, 2, 2);
     auto* bar = new QHBoxLayout;
-    bnPlaceNameNew = smallButton(names, "bnPlaceNameNew", QStringLiteral("list-add"));
-    bnPlaceNameEdit = smallButton(names, "bnPlaceNameEdit", QStringLiteral("document-edit"));
-    bnPlaceNameDel = smallButton(names, "bnPlaceNameDel", QStringLiteral("list-remove"));
+    bnPlaceNameNew = smallButton(names, "bnPlaceNameNew", QStringLiteral("bnNewPlace"));
+    bnPlaceNameEdit = smallButton(names, "bnPlaceNameEdit", QStringLiteral("bnEditPlace"));
+    bnPlaceNameDel = smallButton(names, "bnPlaceNameDel", QStringLiteral("bnDelPlace"));
     for (QToolButton* b : {bnPlaceNameNew, bnPlaceNameEdit, bnPlaceNameDel})
         bar->addWidget(b);
     bar->addStretch(1);
     nl->addLayout(bar);
     grdNames = listView(names, "grdNames");
+    // Names and dates show whole; the comment takes the rest.
+    grdNames->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grdNames->horizontalHeader()->setStretchLastSection(true);
     nl->addWidget(grdNames, 1);
     lcPlaceGroup3->addTab(names, QString());
     grdPlaceSour = listView(lcPlaceGroup3, "grdPlaceSour");
@@ -319,7 +328,7 @@ void PlacesPage::localize()
     const std::pair<const char*, LocRes> captions[] = {
         {"lblPlaceNameCaption", sPlace},          {"edParentPlaceCaption", sPlaceIsIn},
         {"lblPlaceTypeCaption", sType},           {"lblPlaceFullNameCaption", sFullName},
-        {"lblPlaceCoordsCaption", sShowOnMap}};
+        {"lblPlaceCoordsCaption", sLatitude},     {"lblPlaceLngCaption", sLongitude}};
     for (const auto& [name, key] : captions)
         if (auto* l = lcPlace->findChild<QLabel*>(QString::fromLatin1(name)))
             l->setText(noMnemonic(GetUIString(key)) + QLatin1Char(':'));
@@ -361,6 +370,7 @@ void PlacesPage::localize()
     }
     if (typeMaps_ >= 0)
         refillTypeMap(typeMaps_);
+    captionLists();
 }
 
 // ---- list ----
@@ -380,15 +390,13 @@ void PlacesPage::open()
         grdNames->setModel(namesModel_);
         namesModel_->bindView(grdNames);
         sourModel_ = new db::DatasetModel(dmMain->qryPlaceSour, this);
+        sourModel_->setColumns({QStringLiteral("SOUR_NAME"), QStringLiteral("PAGE"), QStringLiteral("SOUR_TEXT"),
+                                QStringLiteral("QUAY")});
         grdPlaceSour->setModel(sourModel_);
         sourModel_->bindView(grdPlaceSour);
         connect(grdNames->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateCommands(); });
     }
-    const std::pair<const char*, LocRes> nameLabels[] = {{"LONG_NAME", sHistName}, {"SHORT_NAME", sHistShortName},
-                                                         {"DATE_START", sDateStart}, {"DATE_END", sDateEnd},
-                                                         {"NOTES", sComment}};
-    for (const auto& [field, key] : nameLabels)
-        dmMain->qryPlaceName->setDisplayLabel(QString::fromLatin1(field), GetUIString(key));
+    captionLists();
     const QFontMetrics fm(tlPlace->font());
     tlPlace->setColumnWidth(PlaceTreeModel::colLongName, 300);
     tlPlace->setColumnWidth(PlaceTreeModel::colShortName, 160);
@@ -464,9 +472,30 @@ void PlacesPage::dsPlaceDataChange(bool force)
         writeCard(-1);
         return;
     }
-    if (kl::dsPlaceDataChange(*dmMain, focus, force))
+    if (kl::dsPlaceDataChange(*dmMain, focus, force)) {
+        captionLists();
         writeCard(focus.placeId);
+    }
     updateCommands();
+}
+
+void PlacesPage::captionLists()
+{
+    if (!dmMain)
+        return;
+    // A reopened dataset makes its fields afresh: the captions follow each reopening.
+    const std::pair<const char*, LocRes> names[] = {{"LONG_NAME", sHistName}, {"SHORT_NAME", sHistShortName},
+                                                    {"DATE_START", sDateStart}, {"DATE_END", sDateEnd},
+                                                    {"NOTES", sComment}};
+    for (const auto& [field, key] : names)
+        dmMain->qryPlaceName->setDisplayLabel(QString::fromLatin1(field), noMnemonic(GetUIString(key)));
+    const std::pair<const char*, LocRes> sources[] = {
+        {"SOUR_NAME", sSour}, {"PAGE", sCitPage}, {"SOUR_TEXT", sText}, {"QUAY", sReliability}};
+    for (const auto& [field, key] : sources)
+        dmMain->qryPlaceSour->setDisplayLabel(QString::fromLatin1(field), noMnemonic(GetUIString(key)));
+    for (db::DatasetModel* m : {namesModel_, sourModel_})
+        if (m)
+            Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, std::max(0, m->columnCount() - 1));
 }
 
 void PlacesPage::writeCard(int placeId)
@@ -477,10 +506,8 @@ void PlacesPage::writeCard(int placeId)
     ui::setDataText(lblPlaceName, r ? r->LONG_NAME : QString());
     ui::setDataText(lblPlaceType, r ? r->TYPE_NAME : QString());
     ui::setDataText(lblPlaceFullName, r ? r->GOOGLE_NAME : QString());
-    QString coords;
-    if (r && !r->LATITUDE.isNull() && !r->LONGITUDE.isNull())
-        coords = LatLongToText(true, r->LATITUDE.toDouble()) + QStringLiteral(", ") + LatLongToText(false, r->LONGITUDE.toDouble());
-    ui::setDataText(lblPlaceCoords, coords);
+    ui::setDataText(lblPlaceCoords, r && !r->LATITUDE.isNull() ? LatLongToText(true, r->LATITUDE.toDouble()) : QString());
+    ui::setDataText(lblPlaceLng, r && !r->LONGITUDE.isNull() ? LatLongToText(false, r->LONGITUDE.toDouble()) : QString());
     // The path above the place, from the top level down.
     QStringList path;
     if (r && dmMain)

@@ -106,7 +106,8 @@ public:
     QLabel* edParentPlace = nullptr;
     QLabel* lblPlaceType = nullptr;
     QLabel* lblPlaceFullName = nullptr;
-    QLabel* lblPlaceCoords = nullptr;
+    QLabel* lblPlaceCoords = nullptr; // latitude
+    QLabel* lblPlaceLng = nullptr;
     QTabWidget* lcPlaceGroup3 = nullptr;
     QTableView* grdNames = nullptr;
     QTableView* grdPlaceSour = nullptr;
@@ -159,6 +160,7 @@ private:
     void createBrowser(int target);
     void fillEventTypes();
     void writeCard(int placeId);
+    void captionLists();
 
     TfmMain& main_;
     PlaceTreeModel* model_ = nullptr;
