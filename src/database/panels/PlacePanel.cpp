@@ -110,7 +110,10 @@ std::vector<EventOverlayRow> readEventOverlay(db::Connection& conn, int evenType
         "SELECT ET.EVEN_TYPE_NAME, P.DISPLAY_NAME, D.DATE_STR, PE.PLACE_ID, %1 AS PLACE_NAME, PL.LATITUDE, PL.LONGITUDE, "
         "PE.NOTES FROM PERS_EVEN AS PE INNER JOIN EVEN_TYPE AS ET ON PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID "
         "LEFT OUTER JOIN PERS AS P ON PE.PERS_ID = P.PERS_ID LEFT OUTER JOIN DATES AS D ON PE.DATE_ID = D.DATE_ID "
-        "LEFT OUTER JOIN PLACE AS PL ON PE.PLACE_ID = PL.PLACE_ID WHERE PE.EVEN_TYPE_ID = ? ORDER BY PE.PLACE_ID DESC")
+        "LEFT OUTER JOIN PLACE AS PL ON PE.PLACE_ID = PL.PLACE_ID WHERE PE.EVEN_TYPE_ID = ? "
+        // "+" keeps the place index for the order only: the rows come through
+        // the event-type index and are sorted, instead of a walk over every event.
+        "ORDER BY +PE.PLACE_ID DESC, PE.PERS_EVEN_ID")
                                .arg(datasets::placeNameExpr(QStringLiteral("PL"))));
     st.bind(1, evenTypeId);
     while (st.step()) {

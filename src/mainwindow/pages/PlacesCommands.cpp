@@ -81,7 +81,6 @@ void PlacesPage::bnNewPlaceClick(int tag)
     const EditorHost& host = mainHooks().editors;
     if (!host.ShowPlace || !isOpen())
         return;
-    QCoreApplication::processEvents();
     int id = 0;
     if (!host.ShowPlace(0, tag > 0 ? tag : 1, id))
         return;

@@ -371,6 +371,9 @@ void PlacesPage::localize()
     if (typeMaps_ >= 0)
         refillTypeMap(typeMaps_);
     captionLists();
+    // The new-place commands name places in the new language's words.
+    if (isOpen())
+        dsPlaceDataChange(true);
 }
 
 // ---- list ----
