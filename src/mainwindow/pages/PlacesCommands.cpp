@@ -11,6 +11,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/PlaceTreeModel.h"
+#include "mainwindow/pages/TreeExport.h"
 #include "platform/core/Error.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
@@ -142,19 +143,11 @@ void PlacesPage::bnSaveAsPlaceClick()
 {
     if (!isOpen())
         return;
-    const QString filter = QStringLiteral("Файлы CSV (*.csv)|*.csv|Текстовый файл (*.txt)|*.txt|XML файл (*.xml)|*.xml|"
-                                          "Файлы HTML (*.html)|*.html");
-    const QString path = ui::dialogs().saveFileName(&main_, QStringLiteral("Сохранить таблицу как..."), QString(), filter,
-                                                    QStringLiteral("csv"));
-    if (path.isEmpty())
+    const TableFile file = askTableFile(&main_);
+    if (file.path.isEmpty())
         return;
-    QString format = QFileInfo(path).suffix().toLower();
-    if (format == QStringLiteral("htm"))
-        format = QStringLiteral("html");
-    if (format != QStringLiteral("txt") && format != QStringLiteral("xml") && format != QStringLiteral("html"))
-        format = QStringLiteral("csv");
     try {
-        saveTree(path, format);
+        saveTree(file.path, file.format);
     } catch (const std::exception& e) {
         ShowTrace(e);
     }
