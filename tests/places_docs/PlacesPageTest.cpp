@@ -308,6 +308,24 @@ TEST_F(PlacesPageTest, DropsRefuseCyclesAndTheRoot)
     EXPECT_EQ(page()->currentId(), tula);
 }
 
+TEST_F(PlacesPageTest, ExpandAllReadsEveryLevel)
+{
+    const int street = place(tula, QStringLiteral("Улица Советская"));
+    showPlaces();
+    PlaceTreeModel* m = page()->model();
+    ASSERT_TRUE(page()->locate(ukraine));
+    page()->expandAll();
+    EXPECT_EQ(page()->currentId(), ukraine);
+    // Every level is there without further reads.
+    const QModelIndex t = m->indexOfPlace(street);
+    ASSERT_TRUE(t.isValid());
+    EXPECT_FALSE(m->canFetchMore(t.parent()));
+    EXPECT_TRUE(page()->tlPlace->isExpanded(t.parent()));
+    page()->collapseAll();
+    EXPECT_FALSE(page()->tlPlace->isExpanded(m->indexOfPlace(russia)));
+    EXPECT_TRUE(page()->tlPlace->isExpanded(m->index(0, 0)));
+}
+
 TEST_F(PlacesPageTest, SaveAsWritesEveryNode)
 {
     for (int i = 0; i < 30; ++i)

@@ -1,4 +1,5 @@
 #include "mainwindow/commands/ViewCommands.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/commands/PanelLayout.h"
 #include "platform/ui/ModalRunner.h"
 
@@ -265,6 +266,15 @@ void ViewCommands::bnViewTreeClick(int tag)
 
 void ViewCommands::bnGroupByClick(int tag, bool down)
 {
+    // The place tree opens and closes its own levels.
+    if ((tag == 9 || tag == 10) && w_.placesPage && w_.pcMain->currentIndex() == TfmMain::pgRefer
+        && w_.pcRefer->currentIndex() == 3) {
+        if (tag == 10)
+            w_.placesPage->expandAll();
+        else
+            w_.placesPage->collapseAll();
+        return;
+    }
     QTableView* grid = currentGrid();
     if (!grid)
         return;

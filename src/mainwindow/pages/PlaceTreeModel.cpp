@@ -38,6 +38,34 @@ void PlaceTreeModel::reload()
     open(conn_);
 }
 
+void PlaceTreeModel::loadAll()
+{
+    if (!conn_)
+        return;
+    std::vector<int> levels;
+    std::vector<PlaceTreeRow> rows = allPlacesInTreeOrder(*conn_, &levels);
+    beginResetModel();
+    top_ = std::make_unique<Node>();
+    top_->fetched = true;
+    // The rows come parents first: a stack of the open nodes per level.
+    std::vector<Node*> open{top_.get()};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int level = levels[i];
+        // A place cut off from the root comes at level 0: under the invisible top.
+        open.resize(std::min<size_t>(open.size(), static_cast<size_t>(level) + 1));
+        Node* parent = open.back();
+        auto kid = std::make_unique<Node>();
+        kid->row = std::move(rows[i]);
+        kid->parent = parent;
+        kid->fetched = true;
+        kid->indexInParent = static_cast<int>(parent->kids.size());
+        Node* raw = kid.get();
+        parent->kids.push_back(std::move(kid));
+        open.push_back(raw);
+    }
+    endResetModel();
+}
+
 void PlaceTreeModel::fetch(Node* node, const QModelIndex& index)
 {
     if (node->fetched || !conn_)

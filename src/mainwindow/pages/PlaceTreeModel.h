@@ -34,6 +34,8 @@ public:
     bool isOpen() const { return conn_ != nullptr; }
     // Reads everything afresh: the root and its children again.
     void reload();
+    // Reads every level in one query (for "Expand all").
+    void loadAll();
 
     // The index of a place, reading the levels on its path as needed; invalid
     // when the place does not exist.

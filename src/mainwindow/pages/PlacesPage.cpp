@@ -444,6 +444,24 @@ int PlacesPage::currentParentId() const
     return r ? r->PARENT_ID : -1;
 }
 
+void PlacesPage::expandAll()
+{
+    if (!isOpen())
+        return;
+    ui::WaitScope wait;
+    const int id = currentId();
+    model_->loadAll();
+    tlPlace->expandAll();
+    locate(id);
+}
+
+void PlacesPage::collapseAll()
+{
+    tlPlace->collapseAll();
+    if (model_->rowCount() > 0)
+        tlPlace->expand(model_->index(0, 0));
+}
+
 bool PlacesPage::locate(int placeId)
 {
     open();

@@ -52,6 +52,9 @@ public:
     bool locate(int placeId);
     // The panel of the current place (forced: also when it shows that place).
     void dsPlaceDataChange(bool force = false);
+    // "Expand all" reads every level in one query; "Collapse all" keeps the root open.
+    void expandAll();
+    void collapseAll();
     void localize();
 
     // --- commands -----------------------------------------------------------
