@@ -177,6 +177,14 @@ TEST_F(PlacesPageTest, TreeOpensLazilyAndCommandsFollowThePlace)
     EXPECT_EQ(page()->bnNewPlace2->text(), GetUIString(sCreatePlaceIn) + QStringLiteral("Тульская область"));
     EXPECT_EQ(page()->edParentPlace->text(), QStringLiteral("Россия › Тульская область"));
     EXPECT_EQ(w->currentRecordId(TfmMain::pgRefer, 3), tula);
+    // The tree has no find panel, group-by box or navigator.
+    for (const char* name : {"bnFindPanel", "bnGroupBy", "bnNavPanel"}) {
+        QAction* a = nullptr;
+        for (QAction* x : w->findChildren<QAction*>(QString::fromLatin1(name)))
+            a = x;
+        ASSERT_TRUE(a) << name;
+        EXPECT_FALSE(a->isEnabled()) << name;
+    }
     // F4 and Ctrl+Del belong to the place commands here; F2 to none.
     EXPECT_EQ(w->action(QStringLiteral("bnEditPlace"))->shortcut(), QKeySequence(Qt::Key_F4));
     EXPECT_TRUE(w->action(QStringLiteral("bnNewPlace"))->shortcut().isEmpty());

@@ -512,6 +512,12 @@ void ViewCommands::UpdateRibbonForPage(int page, int kind)
         set("bnAutoPreview_2", g->preview());
         linesGroup->actions().at(g->gridLines())->setChecked(true);
     }
+    // The place tree has no find panel, group-by box or navigator.
+    const bool placeTree = w_.pcMain->currentIndex() == TfmMain::pgRefer && w_.pcRefer->currentIndex() == 3;
+    for (QAction* a : tableMenu->actions())
+        if (a->objectName() == QLatin1String("bnFindPanel") || a->objectName() == QLatin1String("bnGroupBy")
+            || a->objectName() == QLatin1String("bnNavPanel"))
+            a->setEnabled(!placeTree);
     if (const int align = listAlign(w_.pcMain->currentIndex()))
         listGroup->actions().at(align - 1)->setChecked(true);
     if (p && p->panel && p->splitter) {
