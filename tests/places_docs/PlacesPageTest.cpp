@@ -4,6 +4,7 @@
 // the real editors, the geocoder on the loopback server and maps on the stand-in.
 #include "MainWindowEnv.h"
 
+#include "common/report/TfmTrace.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
@@ -282,6 +283,35 @@ TEST_F(PlacesPageTest, FindAndCreateLocatesTheMostSpecificPlace)
                      {{{}, town}})
                   .toInt(),
               russia);
+}
+
+TEST_F(PlacesPageTest, FindAndCreateFailureIsReportedAndWritesNothing)
+{
+    showPlaces();
+    ASSERT_TRUE(page()->locate(ukraine));
+    found.MESTO_ID = 1;
+    found.FORMATTED_ADDRESS = QStringLiteral("Тула, Россия");
+    found.LOCATION_LAT = QStringLiteral("54.19");
+    found.LOCATION_LNG = QStringLiteral("37.61");
+    foundDetails = {detail(3, QStringLiteral("Тула-2"), QStringLiteral("locality")),
+                    detail(2, QStringLiteral("Новая область"), QStringLiteral("administrative_area_level_1")),
+                    detail(1, QStringLiteral("Новая страна"), QStringLiteral("country"))};
+    conn().exec(QStringLiteral("CREATE TEMP TRIGGER no_town BEFORE INSERT ON PLACE WHEN NEW.LONG_NAME = 'Тула-2' "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const int places = scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE")).toInt();
+    const int hist = scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_HIST")).toInt();
+    QStringList reports;
+    ui::ScriptedModals modals;
+    modals.push([&reports](QDialog& d) {
+        reports << static_cast<TfmTrace&>(d).message();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    trigger("bnFindGoogle");
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("disk full"))) << reports[0].toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE")).toInt(), places);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_HIST")).toInt(), hist);
+    EXPECT_EQ(page()->currentId(), ukraine);
 }
 
 TEST_F(PlacesPageTest, DropsRefuseCyclesAndTheRoot)
