@@ -477,6 +477,9 @@ TEST_F(PlacesPageTest, EventOverlayGoesToTheMainMap)
     EXPECT_TRUE(markers[1].startsWith(QStringLiteral("AddMarker(\"54.193\",\"37.617\",0,0,\"\",\"2\"")))
         << markers[1].toStdString();
     EXPECT_EQ(page()->overlayScripts, 1);
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/places-map.png")));
 }
 
 // The main path with the real editors: "Find and create" for Тула against

@@ -128,6 +128,7 @@ void PlacesPage::buildMapSheet(QWidget* sheet)
     grdEvenPlace->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdEvenPlace->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdEvenPlace->verticalHeader()->setVisible(false);
+    grdEvenPlace->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grdEvenPlace->horizontalHeader()->setStretchLastSection(true);
     el->addWidget(grdEvenPlace, 1);
     pcPlaceObj->addTab(tsPlaceEven, QString());
@@ -135,6 +136,9 @@ void PlacesPage::buildMapSheet(QWidget* sheet)
     split->addWidget(pcPlaceObj);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    // The map keeps its room also before its browser exists.
+    wpPlaceMain->setMinimumWidth(320);
+    split->setSizes({900, 560});
     column->addWidget(split, 1);
     connect(cbEvenType, &QComboBox::currentIndexChanged, this, [this] { cbEvenTypePropertiesChange(); });
     connect(pcPlaceObj, &QTabWidget::currentChanged, this, &PlacesPage::pcPlaceObjChange);
