@@ -20,7 +20,9 @@
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
+#include "places_docs/places/DeletePlace.h"
 #include "places_docs/places/PlaceWindows.h"
+#include "places_docs/places/TfmPlace.h"
 #include "places_docs/sources/SourRecords.h"
 #include "places_docs/sources/TfmRepo.h"
 #include "places_docs/sources/TfmSour.h"
@@ -150,6 +152,19 @@ void installEditorHost()
     host.DeleteTask = [](int id) { return kl::DeleteTask(id); };
 
     // Places.
+    host.ShowPlace = [](int mode, int parentId, int& placeId) { return kl::ShowPlace(mode == 1, parentId, placeId); };
+    // The places page deletes the row together with its references.
+    host.DeletePlace = [](int id) { return kl::DeletePlaceAndRow(id); };
+    host.TfmPlaceName = [](const QString& caption, kl::PlaceNameValues& v) {
+        kl::PlaceNameDialogValues d{v.placeName, v.dateStart, v.dateEnd, v.shortName, v.longName, v.notes};
+        if (!kl::runPlaceNameDialog(QApplication::activeWindow(), caption, d))
+            return false;
+        v = {v.placeName, d.dateStart, d.dateEnd, d.shortName, d.longName, d.notes};
+        return true;
+    };
+    host.TfmPlaceGoogleFind = [](kl::MestoRow& result, std::vector<kl::MestoDetailRow>& details) {
+        return kl::runPlaceGoogleFind(QApplication::activeWindow(), result, details);
+    };
 
     // Documents.
     host.ShowDoc = [](int mode, const QString& fileName, int albumId, int persId, int& docId) {

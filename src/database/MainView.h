@@ -8,6 +8,7 @@ namespace kl {
 namespace ui {
 class IconGallery;
 }
+struct NewPlaceCommands;
 
 // What the data module's handlers write into the main window. The main window
 // implements it and registers itself; without one the writes go nowhere.
@@ -54,6 +55,15 @@ public:
     virtual ui::IconGallery* battleDocGallery() { return nullptr; }
     // The second line of the page header (lblHeader2).
     virtual void setHeaderText(const QString& text) { Q_UNUSED(text); }
+
+    // --- places page ---
+    // The new-place commands as the current place sets them.
+    virtual void setNewPlaceCommands(const NewPlaceCommands& commands) { Q_UNUSED(commands); }
+    // The place card's picture (`edImagePlace`); empty shows the stock picture.
+    virtual void setPlacePicture(const QByteArray& picture) { Q_UNUSED(picture); }
+    // The detail map's sink: calls go to the page only while it is ready.
+    virtual bool placeMapReady() const { return false; }
+    virtual void placeMapCall(const QString& script) { Q_UNUSED(script); }
 };
 
 // The caption of a navigation group with its record count: "Persons (12)".

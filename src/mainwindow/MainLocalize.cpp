@@ -1,5 +1,6 @@
 // Re-captioning the main window from the named UI strings.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/backstage/Backstage.h"
 
@@ -281,6 +282,8 @@ void TfmMain::LocalizeCaptions()
     if (sourPanel)
         sourPanel->Localize();
     tasksPage->localize();
+    if (placesPage)
+        placesPage->localize();
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();
     // The header names the page and the reference bar its kind in the new language.

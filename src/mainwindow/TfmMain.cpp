@@ -15,6 +15,7 @@
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "mainwindow/pages/SourcesPanel.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Query.h"
@@ -436,17 +437,17 @@ void TfmMain::buildPages()
             continue;
         QWidget* host = sheet;
         if (k == 3) {
-            auto* column = new QVBoxLayout(sheet);
-            column->setContentsMargins(0, 0, 0, 0);
-            pcPlace = new QStackedWidget(sheet);
-            pcPlace->setObjectName(QStringLiteral("pcPlace"));
-            column->addWidget(pcPlace);
-            host = new QWidget(pcPlace);
-            host->setObjectName(QStringLiteral("tsPlaceTable"));
-            pcPlace->addWidget(host);
-            auto* map = new QWidget(pcPlace);
-            map->setObjectName(QStringLiteral("tsPlaceMap"));
-            pcPlace->addWidget(map);
+            // The places page builds its tree, card and maps itself.
+            placesPage = new PlacesPage(*this, sheet);
+            pcPlace = placesPage->pcPlace;
+            RecordPage p;
+            p.table = QStringLiteral("PLACE");
+            p.key = QStringLiteral("PLACE_ID");
+            p.splitter = placesPage->cxSplitter13;
+            p.panel = placesPage->lcPlace;
+            p.lazy = true;
+            pages.insert(pgRefer * 100 + k, p);
+            continue;
         }
         addRecordPage(pgRefer * 100 + k, host, QString::fromLatin1(refs[k].grid), QString::fromLatin1(refs[k].panel),
                       QString::fromLatin1(refs[k].table), QString::fromLatin1(refs[k].key));

@@ -9,6 +9,7 @@
 #include "platform/ui/PlainText.h"
 
 #include <QLabel>
+#include "mainwindow/pages/PlacesPage.h"
 
 #include <QAction>
 
@@ -52,6 +53,29 @@ ui::IconGallery* TfmMain::battleDocGallery()
 void TfmMain::setHeaderText(const QString& text)
 {
     ui::setDataText(lblHeader2, text);
+}
+
+void TfmMain::setNewPlaceCommands(const NewPlaceCommands& commands)
+{
+    if (placesPage)
+        placesPage->setNewPlaceCommands(commands);
+}
+
+void TfmMain::setPlacePicture(const QByteArray& picture)
+{
+    if (placesPage)
+        placesPage->setPlacePicture(picture);
+}
+
+bool TfmMain::placeMapReady() const
+{
+    return placesPage && placesPage->placeMapReady();
+}
+
+void TfmMain::placeMapCall(const QString& script)
+{
+    if (placesPage)
+        placesPage->placeMapCall(script);
 }
 
 } // namespace kl

@@ -1,6 +1,7 @@
 // Opening and closing projects in the main window.
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/ReferencePage.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "platform/ui/GridView.h"
@@ -104,6 +105,8 @@ void TfmMain::closeProjectDatasets()
 {
     persModel->close();
     persPage->clear();
+    if (placesPage)
+        placesPage->close();
     famPage->close();
     tlFavPers->clearTree();
     tlFavFam->clearTree();

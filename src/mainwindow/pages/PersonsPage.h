@@ -115,6 +115,8 @@ public:
     void bnFamilyPersClearClick();
     void bnFamilyPersEditClick();
     void bnFamilyPersDelClick();
+    // Writes the relatives tree, every level, to a file chosen in the save dialog.
+    void bnSaveAsFamilyClick();
 
     // --- widgets --------------------------------------------------------
     QTableView* grdPers = nullptr;
