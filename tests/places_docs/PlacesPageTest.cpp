@@ -18,7 +18,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Registry.h"
+#include "platform/text/Format.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/RepositoryDelegate.h"
 #include "platform/ui/SideBar.h"
 #include "platform/web/BrowserView.h"
 #include "support/HttpTestServer.h"
@@ -255,6 +257,98 @@ TEST_F(PlacesPageTest, HistoricalNamesKeepIsoDates)
     page()->bnDelPlaceNameClick();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_NAME")).toInt(), 0);
     QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(PlacesPageTest, CitationsOfThePlaceAreAddedEditedAndDeleted)
+{
+    conn().exec(QStringLiteral("INSERT INTO SOUR (SOUR_ID, SOUR_NAME) VALUES (7, 'Писцовая книга'), (8, 'O''Hare \"Field\"')"));
+    QStringList captions;
+    HostCitation answer;
+    mainHooks().editors.TfmSourCitat = [&](const QString& caption, HostCitation& v) {
+        captions << caption + QLatin1Char('|') + v.sourName + QLatin1Char('|') + v.page;
+        v = answer;
+        return true;
+    };
+    showPlaces();
+    ASSERT_TRUE(page()->locate(tula));
+    EXPECT_TRUE(page()->bnAddPlaceSour->isEnabled());
+    EXPECT_FALSE(page()->bnEditPlaceSour->isEnabled());
+    EXPECT_FALSE(page()->bnDelPlaceSour->isEnabled());
+
+    // Added without a certainty and with empty texts: QUAY 0, empty strings.
+    answer.sourId = 8;
+    page()->bnAddPlaceSourClick();
+    EXPECT_EQ(captions.value(0), GetUIString(sAddLinkSour) + QStringLiteral("||"));
+    const auto row = [&] {
+        return scalar(QStringLiteral("SELECT PLACE_ID || '/' || SOUR_ID || '/' || PAGE || '/' || SOUR_TEXT || '/' || QUAY "
+                                     "FROM PLACE_SOUR"))
+            .toString();
+    };
+    EXPECT_EQ(row(), QStringLiteral("%1/8///0").arg(tula));
+    ASSERT_EQ(dmMain->qryPlaceSour->recordCount(), 1);
+    EXPECT_EQ(page()->grdPlaceSour->model()->rowCount(), 1);
+    EXPECT_TRUE(page()->bnEditPlaceSour->isEnabled());
+    EXPECT_TRUE(page()->bnDelPlaceSour->isEnabled());
+
+    // A second citation, then the first edited through a double click: it keeps its place and is current.
+    answer = {7, QString(), QStringLiteral("л. 12 об."), QStringLiteral("«Город Тула на реке Упе»"), 3};
+    page()->bnAddPlaceSourClick();
+    ASSERT_EQ(dmMain->qryPlaceSour->recordCount(), 2);
+    const int first = scalar(QStringLiteral("SELECT PLACE_SOUR_ID FROM PLACE_SOUR WHERE SOUR_ID = 8")).toInt();
+    ASSERT_TRUE(dmMain->qryPlaceSour->locate(QStringLiteral("PLACE_SOUR_ID"), first));
+    answer = {8, QString(), QStringLiteral("https://example.org/tula?a=1&b='2'"), QStringLiteral("x"), 2};
+    page()->bnEditPlaceSourClick();
+    EXPECT_EQ(captions.value(2), GetUIString(sEditLinkSour) + QStringLiteral("|O'Hare \"Field\"|"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PLACE_ID || '/' || PAGE || '/' || QUAY FROM PLACE_SOUR WHERE PLACE_SOUR_ID = ?"),
+                     {{{}, first}})
+                  .toString(),
+              QStringLiteral("%1/https://example.org/tula?a=1&b='2'/2").arg(tula));
+    EXPECT_EQ(dmMain->qryPlaceSour->fieldByName(QStringLiteral("PLACE_SOUR_ID")).asInteger(), first);
+    // The page column shows a web address as a link.
+    auto* pageCell = qobject_cast<ui::RepositoryDelegate*>(page()->grdPlaceSour->itemDelegateForColumn(1));
+    ASSERT_TRUE(pageCell);
+    EXPECT_EQ(pageCell->item(), &dmMain->edrepHyperLinkItem);
+
+    // Delete asks with the source's name: No keeps the citation, Yes removes it.
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::No);
+    page()->bnDelPlaceSourClick();
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, text::Format(GetUIString(sWarnPlace8), {QStringLiteral("O'Hare \"Field\"")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_SOUR")).toInt(), 2);
+    env.dialogs.answer(ui::Button::Yes);
+    page()->bnDelPlaceSourClick();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_SOUR WHERE PLACE_SOUR_ID = ?"), {{{}, first}}).toInt(), 0);
+    EXPECT_EQ(dmMain->qryPlaceSour->recordCount(), 1);
+
+    // Another place shows its own (no) citations; another reference sub-page makes the commands do nothing.
+    ASSERT_TRUE(page()->locate(region));
+    EXPECT_EQ(dmMain->qryPlaceSour->recordCount(), 0);
+    EXPECT_FALSE(page()->bnDelPlaceSour->isEnabled());
+    w->dxNavBarItemSOURClick(0);
+    page()->bnAddPlaceSourClick();
+    EXPECT_EQ(captions.size(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_SOUR")).toInt(), 1);
+}
+
+TEST_F(PlacesPageTest, BrowserThatCannotStartIsReported)
+{
+    PlacesPage::setOnlineForTests(1);
+    w->settings.TypeMaps = 0;
+    showPlaces();
+    ASSERT_TRUE(page()->locate(tula));
+    ASSERT_TRUE(page()->wvbPlace);
+    // The page's process ending before the first load is the browser failing to come up.
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Ok);
+    Q_EMIT page()->wvbPlace->page()->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 11);
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, QStringLiteral("The browser's page process crashed (exit code 11)."));
+    EXPECT_EQ(env.dialogs.asked()[0].icon, ui::Icon::None);
+    // Once loaded, a later end is no start failure.
+    ASSERT_TRUE(kl::test::waitLoaded(page()->wvbPlace));
+    Q_EMIT page()->wvbPlace->page()->renderProcessTerminated(QWebEnginePage::KilledTerminationStatus, 9);
+    EXPECT_EQ(env.dialogs.asked().size(), 1u);
 }
 
 TEST_F(PlacesPageTest, FindAndCreateLocatesTheMostSpecificPlace)

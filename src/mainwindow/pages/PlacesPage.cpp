@@ -9,6 +9,7 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/CommandIcons.h"
 #include "mainwindow/pages/PlaceTreeModel.h"
+#include "mainwindow/pages/RecordCitations.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -213,8 +214,21 @@ void PlacesPage::buildCard()
     grdNames->horizontalHeader()->setStretchLastSection(true);
     nl->addWidget(grdNames, 1);
     lcPlaceGroup3->addTab(names, QString());
-    grdPlaceSour = listView(lcPlaceGroup3, "grdPlaceSour");
-    lcPlaceGroup3->addTab(grdPlaceSour, QString());
+    auto* sources = new QWidget(lcPlaceGroup3);
+    sources->setObjectName(QStringLiteral("tsPlaceSour"));
+    auto* sl = new QVBoxLayout(sources);
+    sl->setContentsMargins(2, 2, 2, 2);
+    auto* sourBar = new QHBoxLayout;
+    bnAddPlaceSour = smallButton(sources, "bnAddPlaceSour", QStringLiteral("bnNewPlace"));
+    bnEditPlaceSour = smallButton(sources, "bnEditPlaceSour", QStringLiteral("bnEditPlace"));
+    bnDelPlaceSour = smallButton(sources, "bnDelPlaceSour", QStringLiteral("bnDelPlace"));
+    for (QToolButton* b : {bnAddPlaceSour, bnEditPlaceSour, bnDelPlaceSour})
+        sourBar->addWidget(b);
+    sourBar->addStretch(1);
+    sl->addLayout(sourBar);
+    grdPlaceSour = listView(sources, "grdPlaceSourDBTableView1");
+    sl->addWidget(grdPlaceSour, 1);
+    lcPlaceGroup3->addTab(sources, QString());
     column->addWidget(lcPlaceGroup3, 1);
 
     lcPlaceGroup9 = new QGroupBox(lcPlace);
@@ -303,6 +317,11 @@ void PlacesPage::wireCommands()
     connect(bnPlaceNameEdit, &QToolButton::clicked, this, [this] { bnEditPlaceNameClick(); });
     connect(bnPlaceNameDel, &QToolButton::clicked, this, [this] { bnDelPlaceNameClick(); });
     connect(grdNames, &QTableView::doubleClicked, this, [this] { bnEditPlaceNameClick(); });
+    // Citation commands run after the click has finished, never inside it.
+    connect(bnAddPlaceSour, &QToolButton::clicked, this, queued(&PlacesPage::bnAddPlaceSourClick));
+    connect(bnEditPlaceSour, &QToolButton::clicked, this, queued(&PlacesPage::bnEditPlaceSourClick));
+    connect(bnDelPlaceSour, &QToolButton::clicked, this, queued(&PlacesPage::bnDelPlaceSourClick));
+    connect(grdPlaceSour, &QTableView::doubleClicked, this, queued(&PlacesPage::bnEditPlaceSourClick));
     // The popup menu of the tree: refresh and save as.
     tlPlace->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tlPlace, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -338,6 +357,9 @@ void PlacesPage::localize()
     bnPlaceNameNew->setToolTip(GetUIString(sCreateHistName));
     bnPlaceNameEdit->setToolTip(GetUIString(sEditHistName));
     bnPlaceNameDel->setToolTip(GetUIString(sDelHistName));
+    bnAddPlaceSour->setToolTip(GetUIString(sAddLinkSour));
+    bnEditPlaceSour->setToolTip(GetUIString(sEditLinkSour));
+    bnDelPlaceSour->setToolTip(GetUIString(sDelLinkSour));
     acTraffic->setText(GetUIString(sTraffic));
     acBicycling->setText(GetUIString(sBicycling));
     acTransit->setText(GetUIString(sTransit));
@@ -397,6 +419,8 @@ void PlacesPage::open()
                                 QStringLiteral("QUAY")});
         grdPlaceSour->setModel(sourModel_);
         sourModel_->bindView(grdPlaceSour);
+        showCitationLinks(grdPlaceSour, 1, 3);
+        connect(sourModel_, &QAbstractItemModel::modelReset, this, [this] { updateCommands(); });
         connect(grdNames->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateCommands(); });
     }
     captionLists();
@@ -569,6 +593,11 @@ void PlacesPage::updateCommands()
     bnPlaceNameNew->setEnabled(has && static_cast<bool>(host.TfmPlaceName));
     bnPlaceNameEdit->setEnabled(hasName && static_cast<bool>(host.TfmPlaceName));
     bnPlaceNameDel->setEnabled(hasName);
+    const bool citDialog = static_cast<bool>(host.TfmSourCitat);
+    const bool hasCitation = has && placeCitations().hasRow();
+    bnAddPlaceSour->setEnabled(has && citDialog);
+    bnEditPlaceSour->setEnabled(hasCitation && citDialog);
+    bnDelPlaceSour->setEnabled(hasCitation);
 }
 
 // ---- what the data module writes ----
