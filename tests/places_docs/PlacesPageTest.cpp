@@ -5,6 +5,7 @@
 #include "MainWindowEnv.h"
 
 #include "common/report/TfmTrace.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -524,6 +526,13 @@ TEST_F(PlacesPageTest, ScreenshotOfThePlacesPage)
                                "(?, '1146-01-01', '1777-09-19', 'Тула', 'Тульское городище', 'Первое упоминание в летописи'), "
                                "(?, '1777-09-19', '1796-12-12', 'Тула', 'Тульское наместничество', 'Центр наместничества')"),
                 {{{}, tula}, {{}, tula}});
+    conn().exec(QStringLiteral("INSERT INTO SOUR (SOUR_ID, SOUR_NAME) VALUES (7, 'Писцовая книга Тульского уезда 1587 г.'), "
+                               "(8, 'Энциклопедический словарь Брокгауза и Ефрона')"));
+    conn().exec(QStringLiteral("INSERT INTO PLACE_SOUR (PLACE_ID, SOUR_ID, PAGE, SOUR_TEXT, QUAY) VALUES "
+                               "(?, 7, 'л. 12 об.', 'Город Тула на реке Упе, а в нём кремль каменный', 3), "
+                               "(?, 8, 'https://ru.wikisource.org/wiki/ЭСБЕ/Тула', 'Губернский город', 2)"),
+                {{{}, tula}, {{}, tula}});
+    mainHooks().editors.TfmSourCitat = [](const QString&, HostCitation&) { return false; };
     showPlaces();
     ASSERT_TRUE(page()->locate(tula));
     ASSERT_TRUE(page()->wvbPlace);
@@ -537,7 +546,74 @@ TEST_F(PlacesPageTest, ScreenshotOfThePlacesPage)
     const QPixmap shot = w->grab();
     EXPECT_EQ(shot.size(), QSize(1600, 1000));
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/places-page.png")));
+    // The tree shows its name columns whole beside the card.
+    QTreeView* tree = page()->tlPlace;
+    const QModelIndex shown = tree->currentIndex();
+    EXPECT_GE(tree->viewport()->width(),
+              tree->columnViewportPosition(PlaceTreeModel::colShortName) + tree->columnWidth(PlaceTreeModel::colShortName));
+    EXPECT_GE(tree->columnWidth(PlaceTreeModel::colLongName),
+              tree->visualRect(shown.siblingAtColumn(PlaceTreeModel::colLongName)).left() - tree->visualRect(shown).left()
+                  + tree->fontMetrics().horizontalAdvance(QStringLiteral("Новомосковск")));
+    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
+    Localizer::instance().setLanguageByLocale(1049);
+    w->LocalizeCaptions();
+    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Места"));
+    // The Russian picture shows the card's citations.
+    page()->lcPlaceGroup3->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/places-page-ru.png")));
+    Localizer::instance().setNoLanguage();
+    w->LocalizeCaptions();
     EXPECT_TRUE(test::WebStandIn::forbiddenRequests().isEmpty());
+}
+
+TEST_F(PlacesPageTest, CaptionsFollowTheLanguage)
+{
+    w->settings.TypeMaps = 0;
+    showPlaces();
+    ASSERT_TRUE(page()->locate(tula));
+    auto captions = [this] {
+        QStringList out;
+        PlacesPage* p = page();
+        for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(p->model()), p->grdNames->model(), p->grdPlaceSour->model()})
+            for (int c = 0; c < m->columnCount(); ++c)
+                out << m->headerData(c, Qt::Horizontal).toString();
+        for (QLabel* l : p->lcPlace->findChildren<QLabel*>())
+            if (l->objectName().endsWith(QStringLiteral("Caption")))
+                out << l->text();
+        for (int i = 0; i < p->lcPlaceGroup3->count(); ++i)
+            out << p->lcPlaceGroup3->tabText(i);
+        for (QToolButton* b : {p->bnPlaceNameNew, p->bnPlaceNameEdit, p->bnPlaceNameDel, p->bnAddPlaceSour,
+                               p->bnEditPlaceSour, p->bnDelPlaceSour})
+            out << b->toolTip();
+        for (int i = 0; i < p->cbTypeMap->count(); ++i)
+            out << p->cbTypeMap->itemText(i);
+        for (QToolButton* b : {p->bnMapRoad, p->bnMapSettelite, p->bnMapHybrid, p->bnMapTerrain, p->bnShowTraffic,
+                               p->bnShowStreetView})
+            out << b->text();
+        out << p->lcPlaceGroup9->title() << p->pcPlaceObj->tabText(0) << p->bnNewPlace1->text() << p->bnNewPlace3->text()
+            << p->acTraffic->text();
+        return out;
+    };
+    const QStringList english = captions();
+    // The full-address column and caption name a place, not a person.
+    EXPECT_TRUE(english.contains(GetUIString(sFullPlaceName)));
+    EXPECT_FALSE(english.contains(GetUIString(sFullName)));
+    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
+    for (int locale : {1049, 1058}) {
+        SCOPED_TRACE(locale);
+        Localizer::instance().setLanguageByLocale(locale);
+        w->LocalizeCaptions();
+        const QStringList shown = captions();
+        ASSERT_EQ(shown.size(), english.size());
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_FALSE(shown[i].isEmpty()) << i;
+            EXPECT_NE(shown[i], english[i]) << i << " " << english[i].toStdString();
+        }
+    }
+    Localizer::instance().setNoLanguage();
+    w->LocalizeCaptions();
+    EXPECT_EQ(captions(), english);
 }
 
 TEST_F(PlacesPageTest, EventOverlayGoesToTheMainMap)

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,9 +37,15 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kl {
 
 namespace {
+
+// The place-name column: wide enough for a usual name, never the whole tree.
+constexpr int kNameColumnMin = 220;
+constexpr int kNameColumnMax = 380;
 
 QString noMnemonic(const QString& s)
 {
@@ -135,6 +142,11 @@ void PlacesPage::buildTable(QWidget* sheet)
     cxSplitter13->setStretchFactor(0, 1);
     cxSplitter13->setStretchFactor(1, 1);
     cxSplitter13->setSizes({640, 640});
+    // The split is set once the page first shows at its real width: sizes
+    // given to a splitter not yet laid out are squeezed and never recover.
+    cxSplitter13->installEventFilter(this);
+    // A deeper level opened keeps its names whole.
+    connect(tlPlace, &QTreeView::expanded, this, [this] { fitNameColumn(); });
 }
 
 void PlacesPage::buildCard()
@@ -209,9 +221,6 @@ void PlacesPage::buildCard()
     bar->addStretch(1);
     nl->addLayout(bar);
     grdNames = listView(names, "grdNames");
-    // Names and dates show whole; the comment takes the rest.
-    grdNames->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grdNames->horizontalHeader()->setStretchLastSection(true);
     nl->addWidget(grdNames, 1);
     lcPlaceGroup3->addTab(names, QString());
     auto* sources = new QWidget(lcPlaceGroup3);
@@ -238,6 +247,8 @@ void PlacesPage::buildCard()
     auto* mapBar = new QHBoxLayout;
     cbTypeMap = new QComboBox(lcPlaceGroup9);
     cbTypeMap->setObjectName(QStringLiteral("cbTypeMap"));
+    // Each map type reads whole in every language.
+    cbTypeMap->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     mapBar->addWidget(cbTypeMap);
     auto toggle = [this](const char* button, const char* action, const QString& icon, QAction*& a) {
         a = new QAction(QIcon::fromTheme(icon), QString(), this);
@@ -342,11 +353,11 @@ void PlacesPage::wireCommands()
 
 void PlacesPage::localize()
 {
-    model_->setHeaders({GetUIString(sLongName), GetUIString(sShortName), GetUIString(sFullName), GetUIString(sType),
+    model_->setHeaders({GetUIString(sLongName), GetUIString(sShortName), GetUIString(sFullPlaceName), GetUIString(sType),
                         GetUIString(sLatitude), GetUIString(sLongitude)});
     const std::pair<const char*, LocRes> captions[] = {
         {"lblPlaceNameCaption", sPlace},          {"edParentPlaceCaption", sPlaceIsIn},
-        {"lblPlaceTypeCaption", sType},           {"lblPlaceFullNameCaption", sFullName},
+        {"lblPlaceTypeCaption", sType},           {"lblPlaceFullNameCaption", sFullPlaceName},
         {"lblPlaceCoordsCaption", sLatitude},     {"lblPlaceLngCaption", sLongitude}};
     for (const auto& [name, key] : captions)
         if (auto* l = lcPlace->findChild<QLabel*>(QString::fromLatin1(name)))
@@ -393,6 +404,9 @@ void PlacesPage::localize()
     if (typeMaps_ >= 0)
         refillTypeMap(typeMaps_);
     captionLists();
+    // The header under the page's name names this sub-page in the new language too.
+    if (main_.pcMain->currentIndex() == TfmMain::pgRefer && main_.pcRefer->currentIndex() == 3)
+        ui::setDataText(main_.lblHeader2, noMnemonic(GetUIString(sPlaces)));
     // The new-place commands name places in the new language's words.
     if (isOpen())
         dsPlaceDataChange(true);
@@ -414,29 +428,65 @@ void PlacesPage::open()
                                  QStringLiteral("DATE_END"), QStringLiteral("NOTES")});
         grdNames->setModel(namesModel_);
         namesModel_->bindView(grdNames);
+        // Dates and the short name show whole; the long name and the comment share the rest.
+        QHeaderView* h = grdNames->horizontalHeader();
+        for (int c = 0; c < namesModel_->columnCount(); ++c)
+            h->setSectionResizeMode(c, c == 0 || c == 4 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
         sourModel_ = new db::DatasetModel(dmMain->qryPlaceSour, this);
         sourModel_->setColumns({QStringLiteral("SOUR_NAME"), QStringLiteral("PAGE"), QStringLiteral("SOUR_TEXT"),
                                 QStringLiteral("QUAY")});
         grdPlaceSour->setModel(sourModel_);
         sourModel_->bindView(grdPlaceSour);
+        // Source, page and quoted text share the width; the certainty shows whole.
+        QHeaderView* sh = grdPlaceSour->horizontalHeader();
+        for (int c = 0; c < sourModel_->columnCount(); ++c)
+            sh->setSectionResizeMode(c, c == 3 ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
         showCitationLinks(grdPlaceSour, 1, 3);
         connect(sourModel_, &QAbstractItemModel::modelReset, this, [this] { updateCommands(); });
         connect(grdNames->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateCommands(); });
     }
     captionLists();
     const QFontMetrics fm(tlPlace->font());
-    tlPlace->setColumnWidth(PlaceTreeModel::colLongName, 300);
     tlPlace->setColumnWidth(PlaceTreeModel::colShortName, 160);
     tlPlace->setColumnWidth(PlaceTreeModel::colFullName, 260);
     tlPlace->setColumnWidth(PlaceTreeModel::colType, 120);
     for (int c : {int(PlaceTreeModel::colLatitude), int(PlaceTreeModel::colLongitude)})
         tlPlace->setColumnWidth(c, fm.horizontalAdvance(QStringLiteral("000° 00' 00.00'' W")) + 16);
+    tlPlace->setColumnWidth(PlaceTreeModel::colLongName, kNameColumnMin);
     if (model_->rowCount() > 0) {
         const QModelIndex root = model_->index(0, 0);
         tlPlace->expand(root);
         tlPlace->setCurrentIndex(root);
     }
+    fitNameColumn();
     dsPlaceDataChange(true);
+}
+
+void PlacesPage::fitNameColumn()
+{
+    // Only grows, so a width the user chose is not taken back on every expand.
+    const int wanted = std::clamp(static_cast<QAbstractItemView*>(tlPlace)->sizeHintForColumn(PlaceTreeModel::colLongName) + 8, kNameColumnMin, kNameColumnMax);
+    if (wanted > tlPlace->columnWidth(PlaceTreeModel::colLongName))
+        tlPlace->setColumnWidth(PlaceTreeModel::colLongName, wanted);
+}
+
+bool PlacesPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cxSplitter13 && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && !splitSet_
+        && cxSplitter13->isVisible()) {
+        const int width = cxSplitter13->width();
+        if (width >= 600) {
+            splitSet_ = true;
+            // The tree shows at least its name columns whole; the card keeps the larger part.
+            const int names = tlPlace->columnWidth(PlaceTreeModel::colLongName)
+                              + tlPlace->columnWidth(PlaceTreeModel::colShortName)
+                              + tlPlace->columnWidth(PlaceTreeModel::colFullName) / 2
+                              + tlPlace->frameWidth() * 2 + 4;
+            const int tree = std::clamp(std::max(names, width * 45 / 100), 300, width - lcPlace->minimumSizeHint().width());
+            cxSplitter13->setSizes({tree, width - tree - cxSplitter13->handleWidth()});
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PlacesPage::close()

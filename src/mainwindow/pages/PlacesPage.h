@@ -174,6 +174,8 @@ private:
     void fillEventTypes();
     void writeCard(int placeId);
     void captionLists();
+    void fitNameColumn();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     RecordCitations placeCitations() const;
 
     TfmMain& main_;
@@ -183,6 +185,7 @@ private:
     db::DatasetModel* evenModel_ = nullptr;
     int typeMaps_ = -1;
     bool eventTypesFilled_ = false;
+    bool splitSet_ = false;
 };
 
 } // namespace kl
