@@ -258,6 +258,16 @@ TEST_F(PlacesPageTest, HistoricalNamesKeepIsoDates)
     env.dialogs.answer(ui::Button::Yes);
     page()->bnDelPlaceNameClick();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_NAME")).toInt(), 0);
+    // The grid's popup menu runs the same commands; without a name only "new" is offered.
+    EXPECT_TRUE(page()->bnPlaceNameNew->isEnabled());
+    EXPECT_FALSE(page()->bnPlaceNameEdit->isEnabled());
+    EXPECT_FALSE(page()->bnPlaceNameDel->isEnabled());
+    trigger(page()->bnPlaceNameNew);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_NAME WHERE PLACE_ID = ?"), {{{}, tula}}).toInt(), 1);
+    EXPECT_TRUE(page()->bnPlaceNameDel->isEnabled());
+    env.dialogs.answer(ui::Button::Yes);
+    trigger(page()->bnPlaceNameDel);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_NAME")).toInt(), 0);
     QLocale::setDefault(QLocale::c());
 }
 
@@ -583,7 +593,7 @@ TEST_F(PlacesPageTest, CaptionsFollowTheLanguage)
                 out << l->text();
         for (int i = 0; i < p->lcPlaceGroup3->count(); ++i)
             out << p->lcPlaceGroup3->tabText(i);
-        for (QToolButton* b : {p->bnPlaceNameNew, p->bnPlaceNameEdit, p->bnPlaceNameDel, p->bnAddPlaceSour,
+        for (QToolButton* b : {p->bnAddPlaceName, p->bnEditPlaceName, p->bnDelPlaceName, p->bnAddPlaceSour,
                                p->bnEditPlaceSour, p->bnDelPlaceSour})
             out << b->toolTip();
         for (int i = 0; i < p->cbTypeMap->count(); ++i)
@@ -592,7 +602,7 @@ TEST_F(PlacesPageTest, CaptionsFollowTheLanguage)
                                p->bnShowStreetView})
             out << b->text();
         out << p->lcPlaceGroup9->title() << p->pcPlaceObj->tabText(0) << p->bnNewPlace1->text() << p->bnNewPlace3->text()
-            << p->acTraffic->text();
+            << p->acTraffic->text() << p->bnPlaceNameNew->text() << p->bnPlaceNameEdit->text() << p->bnPlaceNameDel->text();
         return out;
     };
     const QStringList english = captions();

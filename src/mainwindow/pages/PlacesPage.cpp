@@ -213,10 +213,10 @@ void PlacesPage::buildCard()
     auto* nl = new QVBoxLayout(names);
     nl->setContentsMargins(2, 2, 2, 2);
     auto* bar = new QHBoxLayout;
-    bnPlaceNameNew = smallButton(names, "bnPlaceNameNew", QStringLiteral("bnNewPlace"));
-    bnPlaceNameEdit = smallButton(names, "bnPlaceNameEdit", QStringLiteral("bnEditPlace"));
-    bnPlaceNameDel = smallButton(names, "bnPlaceNameDel", QStringLiteral("bnDelPlace"));
-    for (QToolButton* b : {bnPlaceNameNew, bnPlaceNameEdit, bnPlaceNameDel})
+    bnAddPlaceName = smallButton(names, "bnAddPlaceName", QStringLiteral("bnNewPlace"));
+    bnEditPlaceName = smallButton(names, "bnEditPlaceName", QStringLiteral("bnEditPlace"));
+    bnDelPlaceName = smallButton(names, "bnDelPlaceName", QStringLiteral("bnDelPlace"));
+    for (QToolButton* b : {bnAddPlaceName, bnEditPlaceName, bnDelPlaceName})
         bar->addWidget(b);
     bar->addStretch(1);
     nl->addLayout(bar);
@@ -324,10 +324,30 @@ void PlacesPage::wireCommands()
     connect(main_.action(QStringLiteral("bnEditPlace")), &QAction::triggered, this, queued(&PlacesPage::bnEditPlaceClick));
     connect(main_.action(QStringLiteral("bnDelPlace")), &QAction::triggered, this, queued(&PlacesPage::bnDelPlaceClick));
     connect(main_.action(QStringLiteral("bnFindGoogle")), &QAction::triggered, this, queued(&PlacesPage::bnFindGoogleClick));
-    connect(bnPlaceNameNew, &QToolButton::clicked, this, [this] { bnAddPlaceNameClick(); });
-    connect(bnPlaceNameEdit, &QToolButton::clicked, this, [this] { bnEditPlaceNameClick(); });
-    connect(bnPlaceNameDel, &QToolButton::clicked, this, [this] { bnDelPlaceNameClick(); });
+    connect(bnAddPlaceName, &QToolButton::clicked, this, [this] { bnAddPlaceNameClick(); });
+    connect(bnEditPlaceName, &QToolButton::clicked, this, [this] { bnEditPlaceNameClick(); });
+    connect(bnDelPlaceName, &QToolButton::clicked, this, [this] { bnDelPlaceNameClick(); });
     connect(grdNames, &QTableView::doubleClicked, this, [this] { bnEditPlaceNameClick(); });
+    pmPlaceName = new QMenu(grdNames);
+    pmPlaceName->setObjectName(QStringLiteral("pmPlaceName"));
+    const struct {
+        QAction*& item;
+        const char* name;
+        const char* icon;
+        void (PlacesPage::*run)();
+    } nameItems[] = {{bnPlaceNameNew, "bnPlaceNameNew", "bnNewPlace", &PlacesPage::bnAddPlaceNameClick},
+                     {bnPlaceNameEdit, "bnPlaceNameEdit", "bnEditPlace", &PlacesPage::bnEditPlaceNameClick},
+                     {bnPlaceNameDel, "bnPlaceNameDel", "bnDelPlace", &PlacesPage::bnDelPlaceNameClick}};
+    for (const auto& n : nameItems) {
+        n.item = pmPlaceName->addAction(commandIcon(QString::fromLatin1(n.icon)), QString());
+        n.item->setObjectName(QString::fromLatin1(n.name));
+        connect(n.item, &QAction::triggered, this, queued(n.run));
+    }
+    grdNames->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdNames, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        updateCommands();
+        pmPlaceName->popup(grdNames->viewport()->mapToGlobal(at));
+    });
     // Citation commands run after the click has finished, never inside it.
     connect(bnAddPlaceSour, &QToolButton::clicked, this, queued(&PlacesPage::bnAddPlaceSourClick));
     connect(bnEditPlaceSour, &QToolButton::clicked, this, queued(&PlacesPage::bnEditPlaceSourClick));
@@ -365,9 +385,12 @@ void PlacesPage::localize()
     lcPlaceGroup3->setTabText(0, noMnemonic(GetUIString(sHistoryName)));
     lcPlaceGroup3->setTabText(1, noMnemonic(GetUIString(sSours)));
     lcPlaceGroup9->setTitle(noMnemonic(GetUIString(sMap)));
-    bnPlaceNameNew->setToolTip(GetUIString(sCreateHistName));
-    bnPlaceNameEdit->setToolTip(GetUIString(sEditHistName));
-    bnPlaceNameDel->setToolTip(GetUIString(sDelHistName));
+    bnAddPlaceName->setToolTip(GetUIString(sCreateHistName));
+    bnEditPlaceName->setToolTip(GetUIString(sEditHistName));
+    bnDelPlaceName->setToolTip(GetUIString(sDelHistName));
+    bnPlaceNameNew->setText(GetUIString(sCreateHistName));
+    bnPlaceNameEdit->setText(GetUIString(sEditHistName));
+    bnPlaceNameDel->setText(GetUIString(sDelHistName));
     bnAddPlaceSour->setToolTip(GetUIString(sAddLinkSour));
     bnEditPlaceSour->setToolTip(GetUIString(sEditLinkSour));
     bnDelPlaceSour->setToolTip(GetUIString(sDelLinkSour));
@@ -640,8 +663,11 @@ void PlacesPage::updateCommands()
     main_.action(QStringLiteral("bnEditPlace"))->setEnabled(has && static_cast<bool>(host.ShowPlace));
     main_.action(QStringLiteral("bnDelPlace"))->setEnabled(has && static_cast<bool>(host.DeletePlace));
     main_.action(QStringLiteral("bnFindGoogle"))->setEnabled(isOpen() && static_cast<bool>(host.TfmPlaceGoogleFind));
-    bnPlaceNameNew->setEnabled(has && static_cast<bool>(host.TfmPlaceName));
-    bnPlaceNameEdit->setEnabled(hasName && static_cast<bool>(host.TfmPlaceName));
+    bnAddPlaceName->setEnabled(has && static_cast<bool>(host.TfmPlaceName));
+    bnEditPlaceName->setEnabled(hasName && static_cast<bool>(host.TfmPlaceName));
+    bnDelPlaceName->setEnabled(hasName);
+    bnPlaceNameNew->setEnabled(bnAddPlaceName->isEnabled());
+    bnPlaceNameEdit->setEnabled(bnEditPlaceName->isEnabled());
     bnPlaceNameDel->setEnabled(hasName);
     const bool citDialog = static_cast<bool>(host.TfmSourCitat);
     const bool hasCitation = has && placeCitations().hasRow();

@@ -121,9 +121,14 @@ public:
     QTabWidget* lcPlaceGroup3 = nullptr;
     QTableView* grdNames = nullptr;
     QTableView* grdPlaceSour = nullptr;
-    QToolButton* bnPlaceNameNew = nullptr;
-    QToolButton* bnPlaceNameEdit = nullptr;
-    QToolButton* bnPlaceNameDel = nullptr;
+    QToolButton* bnAddPlaceName = nullptr;
+    QToolButton* bnEditPlaceName = nullptr;
+    QToolButton* bnDelPlaceName = nullptr;
+    // The popup menu of the historical names, with the same three commands.
+    QMenu* pmPlaceName = nullptr;
+    QAction* bnPlaceNameNew = nullptr;
+    QAction* bnPlaceNameEdit = nullptr;
+    QAction* bnPlaceNameDel = nullptr;
     QToolButton* bnAddPlaceSour = nullptr;
     QToolButton* bnEditPlaceSour = nullptr;
     QToolButton* bnDelPlaceSour = nullptr;
