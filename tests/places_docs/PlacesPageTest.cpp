@@ -320,6 +320,14 @@ TEST_F(PlacesPageTest, CitationsOfThePlaceAreAddedEditedAndDeleted)
     auto* pageCell = qobject_cast<ui::RepositoryDelegate*>(page()->grdPlaceSour->itemDelegateForColumn(1));
     ASSERT_TRUE(pageCell);
     EXPECT_EQ(pageCell->item(), &dmMain->edrepHyperLinkItem);
+    // The hand pointer shows over a link page only.
+    QTableView* grid = page()->grdPlaceSour;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        const QModelIndex cell = grid->model()->index(r, 1);
+        Q_EMIT grid->entered(cell);
+        const bool link = cell.data().toString().startsWith(QStringLiteral("https://"));
+        EXPECT_EQ(grid->viewport()->cursor().shape(), link ? Qt::PointingHandCursor : Qt::ArrowCursor) << r;
+    }
 
     // Delete asks with the source's name: No keeps the citation, Yes removes it.
     env.dialogs.clearAsked();
