@@ -10,6 +10,7 @@
 #include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/DatasetModel.h"
@@ -456,6 +457,7 @@ void TfmMain::buildPages()
         l->addWidget(ed);
         notesEditors << ed;
     }
+    docPage = new DocumentsPage(*this, pages[pgDoc * 100], pcDoc->widget(1));
     buildBackstage(tabs[pgBackStage]);
 }
 

@@ -40,6 +40,7 @@ class PersonsModel;
 class Backstage;
 class PersonsPage;
 class FamiliesPage;
+class DocumentsPage;
 class FavouritesTree;
 
 // One record page of the main window: its list beside a record panel, split
@@ -106,6 +107,7 @@ public:
     PersonsModel* persModel;
     PersonsPage* persPage = nullptr;
     FamiliesPage* famPage = nullptr;
+    DocumentsPage* docPage = nullptr;
     // The favourites trees under the persons and families groups.
     FavouritesTree* tlFavPers = nullptr;
     FavouritesTree* tlFavFam = nullptr;
@@ -137,6 +139,12 @@ public:
     int persEvenColumnSet() const override;
     void setRewardImage(const QByteArray& picture) override;
     void reloadList(NavGroup group, int key) override;
+    // The documents page's part (its page does the work).
+    QString docTypeFilter() const override;
+    bool docPageShown() const override;
+    void setDocHeader(const QString& text) override;
+    void showDocPreview(const DocPreview& preview) override;
+    void docListReloaded() override;
     // Makes a command built by a page known by its name (action()).
     void registerAction(QAction* action);
     // Opens a project as the recent list does: count, open, language, persons page.

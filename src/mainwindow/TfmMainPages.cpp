@@ -3,10 +3,13 @@
 
 #include "mainwindow/backstage/CommandIcons.h"
 
+#include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "platform/ui/PlainText.h"
 #include "mainwindow/pages/PersonsPage.h"
 
 #include <QAction>
+#include <QStackedWidget>
 
 namespace kl {
 
@@ -26,6 +29,37 @@ void TfmMain::reloadList(NavGroup group, int key)
         persPage->refreshPersons(key > 0 ? key : persPage->currentId());
     else if (group == NavGroup::Fam && famPage)
         famPage->refreshFamilies(key);
+}
+
+} // namespace kl
+
+namespace kl {
+
+QString TfmMain::docTypeFilter() const
+{
+    return docPage ? docPage->GetDocTypeFilter() : QStringLiteral("2");
+}
+
+bool TfmMain::docPageShown() const
+{
+    return pcMain->currentIndex() == pgDoc;
+}
+
+void TfmMain::setDocHeader(const QString& text)
+{
+    ui::setDataText(lblHeader2, text);
+}
+
+void TfmMain::showDocPreview(const DocPreview& preview)
+{
+    if (docPage)
+        docPage->showDocPreview(preview);
+}
+
+void TfmMain::docListReloaded()
+{
+    if (docPage)
+        docPage->fillGallery();
 }
 
 } // namespace kl

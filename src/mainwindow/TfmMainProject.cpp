@@ -1,5 +1,6 @@
 // Opening and closing projects in the main window.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "platform/ui/GridView.h"
@@ -104,6 +105,7 @@ void TfmMain::closeProjectDatasets()
     persModel->close();
     persPage->clear();
     famPage->close();
+    docPage->clear();
     tlFavPers->clearTree();
     tlFavFam->clearTree();
     for (RecordPage& p : pages) {
