@@ -11,6 +11,7 @@
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/RecordDocsPanels.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/DatasetModel.h"
@@ -458,6 +459,7 @@ void TfmMain::buildPages()
         notesEditors << ed;
     }
     docPage = new DocumentsPage(*this, pages[pgDoc * 100], pcDoc->widget(1));
+    installRecordDocPanels(*this);
     buildBackstage(tabs[pgBackStage]);
 }
 

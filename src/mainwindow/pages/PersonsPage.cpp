@@ -486,16 +486,8 @@ void PersonsPage::localize()
 
 void PersonsPage::LoadPersEvenTabs() {}
 
-void PersonsPage::LoadPersDocTabs() {}
-
 void PersonsPage::tcPersEvenChange() {}
 
-void PersonsPage::tcPersDocChange() {}
-
-void PersonsPage::bnPersDocCategoryClick(int docKindId)
-{
-    Q_UNUSED(docKindId);
-}
 
 } // namespace kl
 
