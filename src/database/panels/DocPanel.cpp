@@ -5,6 +5,7 @@
 #include "common/utils/ShellIconUtils.h"
 #include "database/MainView.h"
 #include "database/TdmMain.h"
+#include "database/documents/PhotoFrames.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -98,26 +99,8 @@ DocPreview ReadDocPreview(TdmMain& dm)
     p.fileExists = !p.filePath.isEmpty() && QFileInfo(p.filePath).isFile();
     p.picture = isViewerPictureExt(ext);
 
-    // Linked objects: the frames of those with a marked area.
-    db::Connection& c = dm.ADOConnection;
-    for (const LinkQuery& link : kLinks) {
-        auto st = c.prepare(QString::fromLatin1(link.sql));
-        st->bind(1, p.docId);
-        while (st->step()) {
-            if (!(st->int64(4) != 0))
-                continue;
-            DocFrame f;
-            f.kind = link.kind;
-            f.id = link.kind == 4 ? static_cast<int>(st->int64(0)) : static_cast<int>(st->int64(1));
-            f.left = static_cast<int>(st->int64(5));
-            f.right = static_cast<int>(st->int64(6));
-            f.top = static_cast<int>(st->int64(7));
-            f.bottom = static_cast<int>(st->int64(8));
-            f.caption = link.kind == 2 || link.kind == 3 ? QStringLiteral("%1 %2").arg(st->text(2), st->text(3))
-                                                         : st->text(2);
-            p.frames.push_back(f);
-        }
-    }
+    // The frames of the links with a marked area.
+    p.frames = loadPhotoFrames(dm.ADOConnection, p.docId, true);
 
     if (!p.picture) {
         p.iconOnly = true;

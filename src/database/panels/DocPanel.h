@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QColor>
-#include <QImage>
-#include <QRect>
-#include <QString>
+#include "common/ui/DocumentFrames.h"
 
-#include <vector>
+#include <QImage>
+#include <QList>
+#include <QString>
 
 namespace kl {
 
@@ -13,17 +12,6 @@ class TdmMain;
 namespace db {
 class Dataset;
 }
-
-// One marked area of the current document: the linked record (person,
-// family, event or text), its rectangle in pixels of the full-size picture
-// (left, top, right, bottom as stored), the frame colour and the caption.
-struct DocFrame {
-    int id = 0;   // PERS_ID, FAM_ID, PERS_EVEN_ID or DOC_TXT_ID
-    int kind = 0; // 1 person, 2 family, 3 event, 4 text
-    int left = 0, top = 0, right = 0, bottom = 0;
-    QColor color{0, 128, 0};
-    QString caption;
-};
 
 // What the documents page shows for its current document.
 struct DocPreview {
@@ -37,7 +25,7 @@ struct DocPreview {
     int rotate = 0;
     bool hasBack = false; // FILE_PATH_BACK is set: the side tabs show
     QImage back;          // the back side when its file could be read
-    std::vector<DocFrame> frames;
+    QList<TFotoRect> frames; // the marked areas (SEL_DOC set)
 };
 
 // Picture extensions the viewer shows (compared in upper case).

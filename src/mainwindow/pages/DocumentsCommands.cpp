@@ -11,7 +11,7 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/backstage/CommandIcons.h"
 #include "mainwindow/pages/AlbumTreeView.h"
-#include "mainwindow/pages/DocPreviewView.h"
+#include "common/ui/FramedPictureView.h"
 #include "mainwindow/pages/DocumentFileAdder.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"

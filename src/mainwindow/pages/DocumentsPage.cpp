@@ -9,7 +9,7 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/CommandIcons.h"
 #include "mainwindow/pages/AlbumTreeView.h"
-#include "mainwindow/pages/DocPreviewView.h"
+#include "common/ui/FramedPictureView.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/MemTable.h"
@@ -184,7 +184,9 @@ void DocumentsPage::buildPanel()
     bar->addWidget(bnShowObj);
     bar->addWidget(tbZoom, 1);
     frontCol->addLayout(bar);
-    imgPreview = new DocPreviewView(front);
+    imgPreview = new FramedPictureView(front);
+    imgPreview->setObjectName(QStringLiteral("imgPreview"));
+    imgPreview->viewport()->installEventFilter(this);
     frontCol->addWidget(imgPreview, 1);
     imgPreviewBack = new QLabel(lcDocGroup6);
     imgPreviewBack->setObjectName(QStringLiteral("imgPreviewBack"));
@@ -205,15 +207,17 @@ void DocumentsPage::buildPanel()
     connect(bnNormalDoc, &QToolButton::clicked, this, [this] { bnNormalDocClick(); });
     connect(bnShowObj, &QToolButton::clicked, this, [this] { bnShowObjClick(); });
     connect(tbZoom, &QSlider::valueChanged, this, [this](int z) {
-        if (!bnNormalDoc->isChecked())
+        if (z == imgPreview->zoom() && !imgPreview->fit())
             return;
+        bnNormalDoc->setChecked(true);
         imgPreview->setZoom(z);
     });
-    connect(imgPreview, &DocPreviewView::frameClicked, this, [this](int kind, int id) {
-        QTimer::singleShot(0, this, [this, kind, id] { imgPreviewClick(kind, id); });
+    connect(imgPreview, &FramedPictureView::zoomChanged, this, [this](int z) {
+        const QSignalBlocker block(tbZoom);
+        tbZoom->setValue(z);
     });
-    connect(imgPreview, &DocPreviewView::doubleClicked, this,
-            [this] { QTimer::singleShot(0, this, [this] { bnViewDocClick(); }); });
+    connect(imgPreview, &FramedPictureView::frameClicked, this,
+            [this](int index) { QTimer::singleShot(0, this, [this, index] { imgPreviewFrameClick(index); }); });
 }
 
 void DocumentsPage::buildGallerySheet(QWidget* sheet)
@@ -476,7 +480,8 @@ void DocumentsPage::clear()
     page_.model = nullptr;
     dxGalleryControl->clearGroups();
     preview_ = DocPreview();
-    imgPreview->clearPicture();
+    imgPreview->setFrames({});
+    imgPreview->setPicture(QImage());
     imgPreviewBack->clear();
     shownPersId_ = -1;
     updateCommands();
@@ -631,7 +636,8 @@ void DocumentsPage::showDocPreview(const DocPreview& p)
     if (edDocNotes)
         edDocNotes->setPlainText(row ? q->fieldByName(QStringLiteral("NOTES")).asString() : QString());
     if (p.docId <= 0) {
-        imgPreview->clearPicture();
+        imgPreview->setFrames({});
+        imgPreview->setPicture(QImage());
         lcDocGroup6->tabBar()->setVisible(false);
         updateCommands();
         return;
@@ -643,11 +649,13 @@ void DocumentsPage::showDocPreview(const DocPreview& p)
     bnNormalDoc->setEnabled(picture);
     bnShowObj->setEnabled(picture && p.fileExists);
     tbZoom->setVisible(picture);
+    imgPreview->setFrameStyle(readFrameStyle());
+    imgPreview->setFrames(p.fileExists && picture ? p.frames : QList<TFotoRect>{});
+    imgPreview->setFramesShown(bnShowObj->isChecked());
+    imgPreview->setPicture(p.image);
     if (p.iconOnly)
-        imgPreview->setStretch(false), imgPreview->setZoom(100);
-    imgPreview->setPicture(p.image, p.fileExists && picture ? p.frames : std::vector<DocFrame>{});
-    imgPreview->setShowFrames(bnShowObj->isChecked());
-    if (picture)
+        imgPreview->setZoom(100);
+    else if (picture)
         applyPreviewMode();
     lcDocGroup6->tabBar()->setVisible(p.hasBack);
     if (!p.hasBack)
@@ -663,12 +671,10 @@ void DocumentsPage::showDocPreview(const DocPreview& p)
 
 void DocumentsPage::applyPreviewMode()
 {
-    if (bnStretchDoc->isChecked()) {
-        imgPreview->setStretch(true);
-    } else {
-        imgPreview->setStretch(false);
+    if (bnStretchDoc->isChecked())
+        imgPreview->setFit(true);
+    else
         imgPreview->setZoom(tbZoom->value());
-    }
 }
 
 void DocumentsPage::bnStretchDocClick()
@@ -688,7 +694,24 @@ void DocumentsPage::bnShowObjClick()
 {
     if (main_.pcMain->currentIndex() != TfmMain::pgDoc || currentId() <= 0)
         return;
-    imgPreview->setShowFrames(bnShowObj->isChecked());
+    imgPreview->setFramesShown(bnShowObj->isChecked());
+}
+
+void DocumentsPage::imgPreviewFrameClick(int index)
+{
+    const QList<TFotoRect>& frames = imgPreview->frames();
+    if (index < 0 || index >= frames.size())
+        return;
+    const TFotoRect& f = frames[index];
+    imgPreviewClick(f.kind, f.kind == 4 ? f.key.toInt() : f.objectId);
+}
+
+bool DocumentsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A double click on the preview views the document.
+    if (watched == imgPreview->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        QTimer::singleShot(0, this, [this] { bnViewDocClick(); });
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace kl

@@ -22,7 +22,7 @@ namespace kl {
 class TfmMain;
 struct RecordPage;
 class AlbumTreeView;
-class DocPreviewView;
+class FramedPictureView;
 namespace ui {
 class IconGallery;
 }
@@ -105,6 +105,8 @@ public:
     void bnShowObjClick();
     // Opens the record of a marked area (kind 1 person, 2 family, 3 event, 4 text).
     void imgPreviewClick(int kind, int id);
+    // The preview's frame at an index of its list was clicked.
+    void imgPreviewFrameClick(int index);
 
     // --- widgets --------------------------------------------------------
     QStackedWidget* pcDoc = nullptr;
@@ -113,7 +115,7 @@ public:
     QSlider* tbItemSize = nullptr;
     QWidget* lcDoc = nullptr;
     QTabWidget* lcDocGroup6 = nullptr; // front and back side
-    DocPreviewView* imgPreview = nullptr;
+    FramedPictureView* imgPreview = nullptr;
     QLabel* imgPreviewBack = nullptr;
     QToolButton* bnStretchDoc = nullptr;
     QToolButton* bnNormalDoc = nullptr;
@@ -135,6 +137,9 @@ public:
     QMenu* pmAlbum = nullptr;
 
     QAction* act(const QString& name) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildPanel();
