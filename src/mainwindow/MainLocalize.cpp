@@ -1,5 +1,7 @@
 // Re-captioning the main window from the named UI strings.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/backstage/Backstage.h"
 
@@ -273,6 +275,10 @@ void TfmMain::LocalizeCaptions()
     // The pages' panels, relatives tree and menus in the new language.
     persPage->localize();
     famPage->localize();
+    if (docPage)
+        docPage->localize();
+    for (RecordDocsPanel* panel : findChildren<RecordDocsPanel*>())
+        panel->localize();
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();
     // The header names the page and the reference bar its kind in the new language.

@@ -12,6 +12,7 @@
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/WaitCursor.h"
@@ -107,7 +108,7 @@ void DocumentsPage::bnDelAlbumClick()
     }
     db::Query* q = dmMain->qryAlbum;
     const QString name = q->fieldByName(QStringLiteral("ALBUM_NAME")).asString();
-    if (ui::messageBox(GetUIString(sWarnDelAlbum).arg(name), GetUIString(sConfirmation),
+    if (ui::messageBox(text::Format(GetUIString(sWarnDelAlbum), {name}), GetUIString(sConfirmation),
                        ui::Button::Yes | ui::Button::No, ui::Icon::Question)
         != ui::Button::Yes)
         return;
@@ -125,7 +126,7 @@ void DocumentsPage::bnDelAlbumClick()
         c.exec(QStringLiteral("DELETE FROM ALBUM WHERE ALBUM_ID IN (%1)").arg(ids));
         tr.commit();
     } catch (const std::exception& e) {
-        ui::messageBox(GetUIString(sErrorDelete).arg(QStringLiteral("\n"), QString::fromUtf8(e.what())),
+        ui::messageBox(text::Format(GetUIString(sErrorDelete), {QStringLiteral("\n"), QString::fromUtf8(e.what())}),
                        GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error);
         return;
     }

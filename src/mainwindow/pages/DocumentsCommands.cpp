@@ -18,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/shell/WebLinks.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/WaitCursor.h"
@@ -212,7 +213,7 @@ void DocumentsPage::bnDelDocClick()
     if (main_.pcMain->currentIndex() != TfmMain::pgDoc || docId <= 0)
         return;
     const QString name = dmMain->qryDoc->fieldByName(QStringLiteral("DOC_NAME")).asString();
-    if (ui::messageBox(GetUIString(sWarnDelDoc).arg(name), GetUIString(sConfirmation),
+    if (ui::messageBox(text::Format(GetUIString(sWarnDelDoc), {name}), GetUIString(sConfirmation),
                        ui::Button::Yes | ui::Button::No, ui::Icon::Question)
         != ui::Button::Yes)
         return;

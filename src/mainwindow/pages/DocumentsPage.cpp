@@ -319,6 +319,10 @@ void DocumentsPage::localize()
     if (QLabel* l = label(lblDocAlbum))
         l->setText(GetUIString(sAlbum) + QLatin1Char(':'));
     lcDocItem4->setText(QStringLiteral("<a href=\"notes\">%1:</a>").arg(GetUIString(sNote).toHtmlEscaped()));
+    if (dmMain) {
+        dmMain->dxDocObj.setDisplayLabel(QStringLiteral("TYPE_ID"), GetUIString(sType));
+        dmMain->dxDocObj.setDisplayLabel(QStringLiteral("OBJ_NAME"), GetUIString(sEvenTypeName));
+    }
     if (auto* lists = qobject_cast<QTabWidget*>(grdDocObj->parentWidget()->parentWidget())) {
         lists->setTabText(0, GetUIString(sRelatObj));
         lists->setTabText(1, GetUIString(sSours));
@@ -425,6 +429,12 @@ void DocumentsPage::activate()
                 [this] { QTimer::singleShot(0, this, [this] { bnViewDocClick(); }); });
         sourModel_ = new db::DatasetModel(dmMain->qryDocSour, this);
         grdDocSour->setModel(sourModel_);
+        // The kind of a linked object by name.
+        dmMain->dxDocObj.setDisplayText(QStringLiteral("TYPE_ID"), [](const db::RowRef&, const QVariant& v) {
+            static const LocRes kKinds[] = {sPerson, sFamily, sPersEvent, sText};
+            const int k = v.toInt();
+            return k >= 1 && k <= 4 ? GetUIString(kKinds[k - 1]) : QString();
+        });
         objModel_ = new db::DatasetModel(&dmMain->dxDocObj, this);
         objModel_->setColumns({QStringLiteral("TYPE_ID"), QStringLiteral("OBJ_NAME")});
         grdDocObj->setModel(objModel_);

@@ -16,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "platform/shell/WebLinks.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/TabStyle.h"
@@ -408,7 +409,7 @@ void RecordDocsPanel::bnPersDocDeleteClick()
     if (!onItsPage() || docId <= 0)
         return;
     const QString name = config_.query->fieldByName(QStringLiteral("DOC_NAME")).asString();
-    if (ui::messageBox(GetUIString(sWarnDelDoc).arg(name), GetUIString(sConfirmation),
+    if (ui::messageBox(text::Format(GetUIString(sWarnDelDoc), {name}), GetUIString(sConfirmation),
                        ui::Button::Yes | ui::Button::No, ui::Icon::Question)
         != ui::Button::Yes)
         return;
@@ -425,7 +426,7 @@ void RecordDocsPanel::bnPersDocUnlinkClick()
     if (!onItsPage() || linkId <= 0)
         return;
     const QString name = config_.query->fieldByName(QStringLiteral("DOC_NAME")).asString();
-    if (ui::messageBox(GetUIString(sWarnDelLinkDoc).arg(name), GetUIString(sConfirmation),
+    if (ui::messageBox(text::Format(GetUIString(sWarnDelLinkDoc), {name}), GetUIString(sConfirmation),
                        ui::Button::Yes | ui::Button::No, ui::Icon::Question)
         != ui::Button::Yes)
         return;
@@ -436,7 +437,7 @@ void RecordDocsPanel::bnPersDocUnlinkClick()
                                    {{QString(), linkId}});
         tr.commit();
     } catch (const std::exception& e) {
-        ui::messageBox(GetUIString(sErrorDelete).arg(QStringLiteral("\n"), QString::fromUtf8(e.what())),
+        ui::messageBox(text::Format(GetUIString(sErrorDelete), {QStringLiteral("\n"), QString::fromUtf8(e.what())}),
                        GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error);
         return;
     }

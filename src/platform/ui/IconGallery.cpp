@@ -67,6 +67,7 @@ public:
     IconGallery::Loader loader;
     mutable QCache<qint64, QImage> cache{400};
     mutable int decodedCount = 0;
+    QSize limit; // pictures are kept at most this large (empty: as decoded)
     struct RowRef {
         int group;
         int item; // -1: the group's caption
@@ -106,6 +107,9 @@ public:
             image = QImage(IconGallery::kIconSize, IconGallery::kIconSize, QImage::Format_ARGB32);
             image.fill(Qt::transparent);
         }
+        // The cache keeps pictures no larger than they are shown.
+        if (!limit.isEmpty() && (image.width() > limit.width() || image.height() > limit.height()))
+            image = image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         cache.insert(cacheKey(g, i), new QImage(image));
         return image;
     }
@@ -135,7 +139,8 @@ public:
         case Qt::ToolTipRole:
             return item.caption;
         case Qt::DecorationRole:
-            return QPixmap::fromImage(picture(r.group, r.item));
+            // An icon is drawn at the view's picture size; a pixmap would keep its own.
+            return QIcon(QPixmap::fromImage(picture(r.group, r.item)));
         case Qt::UserRole:
             return item.tag;
         default:
@@ -315,6 +320,9 @@ int IconGallery::checkedTag() const
 
 bool IconGallery::checkTag(int tag)
 {
+    // While an update runs the rows do not match the groups yet.
+    if (updates_ > 0)
+        return false;
     for (size_t r = 0; r < model_->rows.size(); ++r) {
         const auto ref = model_->rows[r];
         if (ref.item >= 0 && model_->groups[static_cast<size_t>(ref.group)].items[static_cast<size_t>(ref.item)].tag == tag) {
@@ -369,6 +377,10 @@ void IconGallery::applyLayout()
 {
     // An empty size shows thumbnails as stored (at most 400 x 600).
     const QSize image = imageSize_.isEmpty() ? QSize(400, 600) : imageSize_;
+    if (model_->limit != image) {
+        model_->limit = image;
+        model_->cache.clear();
+    }
     view_->setIconSize(image);
     const int line = view_->fontMetrics().height();
     const bool beside = textPosition_ == TextLeft || textPosition_ == TextRight;

@@ -1,0 +1,582 @@
+// The documents page, its albums and the record documents panels in the real
+// main window, with scripted editors where the real ones live elsewhere.
+#include "MainWindowEnv.h"
+
+#include "common/MainState.h"
+#include "common/strings/UIStrings.h"
+#include "common/ui/FramedPictureView.h"
+#include "database/TdmMain.h"
+#include "database/panels/DocPanel.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/AlbumTreeView.h"
+#include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/RecordDocsPanels.h"
+#include "platform/db/Connection.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Query.h"
+#include "platform/ui/IconGallery.h"
+#include "platform/ui/SideBar.h"
+#include "platform/ui/TabStyle.h"
+#include "support/ProjectFixture.h"
+#include "support/TestPictures.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QListView>
+#include <QMenu>
+#include <QToolButton>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using kl::test::MainWindowEnv;
+
+namespace {
+
+QImage drawnPhoto(int w, int h, QColor sky)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(sky);
+    QPainter p(&image);
+    p.setBrush(QColor(90, 140, 60));
+    p.drawRect(0, h * 2 / 3, w, h / 3);
+    p.setBrush(QColor(240, 220, 180));
+    p.drawEllipse(QPoint(w / 3, h / 2), w / 10, h / 6);
+    p.drawEllipse(QPoint(w * 2 / 3, h / 2), w / 10, h / 6);
+    return image;
+}
+
+class DocumentsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mainHooks().editors = EditorHost{};
+        files_ = env.dataDir() + QStringLiteral("in/");
+        QDir().mkpath(files_);
+    }
+    void TearDown() override { mainHooks().editors = EditorHost{}; }
+
+    // Opens a project (with persons) whose documents folder is in the data folder.
+    TfmMain* open(int persons = 0)
+    {
+        const int id = env.addProject(QStringLiteral("Smith family"), QString(), persons);
+        {
+            db::Connection m;
+            m.open(env.masterPath());
+            const QString folder = env.dataDir() + QStringLiteral("p_files");
+            m.exec(QStringLiteral("UPDATE PROJ SET DOC_PATH = ? WHERE PROJ_ID = ?"), {{{}, folder}, {{}, id}});
+        }
+        TfmMain* w = env.start();
+        w->openFromRecent(id);
+        w->resize(1400, 900);
+        return w;
+    }
+    void showDocs(TfmMain* w)
+    {
+        w->dxNavBar->setActiveGroup(TfmMain::grpDoc);
+        kl::test::waitFor([] { return false; }, 50);
+    }
+    QString picture(const QString& name, int w = 400, int h = 300, QColor sky = QColor(120, 170, 230))
+    {
+        const QString path = files_ + name;
+        drawnPhoto(w, h, sky).save(path);
+        return path;
+    }
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = files_ + name;
+        kl::test::writeBytes(path, bytes);
+        return path;
+    }
+    // Adds files through the page's New command with the open dialog answered.
+    void addOnPage(TfmMain* w, const QStringList& paths)
+    {
+        env.dialogs.answer(paths);
+        w->docPage->bnNewDocClick();
+    }
+    static db::Connection& c() { return dmMain->ADOConnection; }
+    static int count(const QString& sql, const db::Params& params = {}) { return c().scalar(sql, params).toInt(); }
+
+    MainWindowEnv env;
+    QString files_;
+};
+
+} // namespace
+
+TEST_F(DocumentsPageTest, AFileAddedOnANewProjectIsListedInAlbumOne)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    ASSERT_EQ(w->pcMain->currentIndex(), TfmMain::pgDoc);
+    addOnPage(w, {picture(QStringLiteral("wedding.jpg"))});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ALBUM_ID = 1")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC")), 0);
+    ASSERT_EQ(dmMain->qryDoc->recordCount(), 1);
+    EXPECT_EQ(dmMain->qryDoc->fieldByName(QStringLiteral("DOC_NAME")).asString(), QStringLiteral("wedding"));
+    ASSERT_EQ(w->docPage->dxGalleryControl->groupCount(), 1);
+    EXPECT_EQ(w->docPage->dxGalleryControl->group(0).items.size(), 1u);
+    EXPECT_FALSE(w->docPage->imgPreview->picture().isNull());
+    EXPECT_TRUE(w->docPage->preview().fileExists);
+}
+
+TEST_F(DocumentsPageTest, KindButtonsGiveTheTypeFilter)
+{
+    struct Case {
+        bool photos, video, docs;
+        const char* filter;
+    };
+    const Case cases[] = {
+        {true, false, true, "2, 5, 6, 7, 8, 9"},
+        {false, false, false, "1"},
+        {true, true, true, "2, 3, 4, 5, 6, 7, 8, 9"},
+        {false, true, false, "3, 4"},
+    };
+    TfmMain* w = open();
+    showDocs(w);
+    for (const Case& k : cases) {
+        w->action(QStringLiteral("bnDocShowFoto"))->setChecked(k.photos);
+        w->action(QStringLiteral("bnDocShowVideo"))->setChecked(k.video);
+        w->action(QStringLiteral("bnDocShowDoc"))->setChecked(k.docs);
+        EXPECT_EQ(w->docPage->GetDocTypeFilter(), QString::fromLatin1(k.filter));
+        w->docPage->bnDocShowFotoClick();
+        EXPECT_EQ(dmMain->qryDoc->line(31), QStringLiteral("(FE.DOC_TYPE_ID IN (%1))").arg(QString::fromLatin1(k.filter)));
+    }
+    EXPECT_EQ(docTypeFilterText(false, false, false), QStringLiteral("1"));
+}
+
+TEST_F(DocumentsPageTest, NewFilesOnThePersonsTabLinkTheChosenPersonOrNone)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    w->docPage->pcDocView->setCurrentIndex(1);
+    addOnPage(w, {picture(QStringLiteral("a.jpg")), picture(QStringLiteral("b.jpg"))});
+    // No persons: album 1, unlinked.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ALBUM_ID = 1")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC")), 0);
+}
+
+TEST_F(DocumentsPageTest, NewFilesOnThePersonsTabLinkThePerson)
+{
+    TfmMain* w = open(2);
+    showDocs(w);
+    w->docPage->pcDocView->setCurrentIndex(1);
+    w->docPage->grdDocPers->setCurrentIndex(w->persModel->index(1, 0));
+    const int persId = w->persModel->keyAt(1);
+    addOnPage(w, {picture(QStringLiteral("portrait.jpg"))});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE PERS_ID = ? AND SEL_DOC = 0"), {{{}, persId}}), 1);
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 1);
+}
+
+TEST_F(DocumentsPageTest, DeletingADocumentOfThePersonsPanelRefreshesItAndKeepsTheRow)
+{
+    TfmMain* w = open(1);
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg")), picture(QStringLiteral("b.jpg")), picture(QStringLiteral("c.jpg"))});
+    const int persId = w->persModel->keyAt(0);
+    c().exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC) SELECT ?, DOC_ID, 0 FROM DOC"), {{{}, persId}});
+    w->persPage->dsPersDataChange(true);
+    ASSERT_EQ(dmMain->qryPersDoc->recordCount(), 3);
+    w->pcDoc->setCurrentIndex(0);
+    dmMain->qryDoc->moveTo(1);
+    const QString doomed = dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString();
+    env.dialogs.answer(ui::Button::Yes);
+    w->docPage->bnDelDocClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 2);
+    EXPECT_FALSE(QFileInfo::exists(doomed));
+    EXPECT_EQ(dmMain->qryDoc->recNo(), 1);
+    EXPECT_EQ(w->docPage->grdDoc->currentIndex().row(), 1);
+    EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 2);
+    EXPECT_EQ(w->docPage->dxGalleryControl->group(0).items.size(), 2u);
+}
+
+TEST_F(DocumentsPageTest, SlideShowOnAPdfWithOnlyAGifSaysNoImage)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    int shows = 0;
+    mainHooks().editors.ShowPreviewImages = [&](const QList<int>&, int, bool) { return ++shows, false; };
+    w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
+    w->docPage->bnDocShowFotoClick();
+    addOnPage(w, {file(QStringLiteral("scan.pdf"), "%PDF-1.4\n%%EOF\n"),
+                  file(QStringLiteral("anim.gif"), kl::test::encodedPicture(drawnPhoto(20, 20, Qt::red), "png"))});
+    ASSERT_EQ(dmMain->qryDoc->recordCount(), 2);
+    ASSERT_TRUE(w->docPage->locate(dmMain->ADOConnection.scalar(
+        QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'pdf'")).toInt()));
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Ok);
+    w->docPage->bnSlideShowClick();
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, GetUIString(sNoImage));
+    EXPECT_EQ(shows, 0);
+    // A JPG among them starts the show at the PDF.
+    addOnPage(w, {picture(QStringLiteral("z.jpg"))});
+    w->docPage->locate(dmMain->ADOConnection.scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'pdf'")).toInt());
+    w->docPage->bnSlideShowClick();
+    EXPECT_EQ(shows, 1);
+}
+
+TEST_F(DocumentsPageTest, SaveAsOfAMissingPictureWritesItsThumbnail)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("gone.jpg"), 800, 600)});
+    const QByteArray thumb =
+        c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC")).toByteArray();
+    ASSERT_FALSE(thumb.isEmpty());
+    QFile::remove(dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString());
+    const QString target = env.dataDir() + QStringLiteral("saved.jpeg");
+    env.dialogs.answer(target);
+    w->docPage->bnSaveAsDocCardClick();
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), thumb);
+    // A missing document that is not a picture cannot be saved.
+    w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
+    w->docPage->bnDocShowFotoClick();
+    addOnPage(w, {file(QStringLiteral("paper.pdf"), "%PDF-1.4\n")});
+    w->docPage->locate(c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'pdf'")).toInt());
+    QFile::remove(dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString());
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Ok);
+    w->docPage->bnSaveAsDocCardClick();
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, GetUIString(sWarnFileNotExist2));
+}
+
+TEST_F(DocumentsPageTest, PreviewOfAPdfAndOfAPhotoWithMarkedPersons)
+{
+    TfmMain* w = open(2);
+    showDocs(w);
+    w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
+    w->docPage->bnDocShowFotoClick();
+    addOnPage(w, {file(QStringLiteral("letter.pdf"), "%PDF-1.4\n"), picture(QStringLiteral("group.jpg"), 600, 400)});
+    DocumentsPage* page = w->docPage;
+    page->locate(c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'pdf'")).toInt());
+    EXPECT_TRUE(page->preview().iconOnly);
+    EXPECT_EQ(page->imgPreview->picture().size(), QSize(48, 48));
+    EXPECT_FALSE(page->bnStretchDoc->isEnabled());
+    EXPECT_FALSE(page->bnNormalDoc->isEnabled());
+    EXPECT_FALSE(page->bnShowObj->isEnabled());
+
+    const int photo = c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'jpg'")).toInt();
+    const int p1 = w->persModel->keyAt(0), p2 = w->persModel->keyAt(1);
+    c().exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC, S_LEFT, S_TOP, S_RIGHT, S_BOTTOM) "
+                            "VALUES (?, ?, 1, 100, 50, 250, 300)"),
+             {{{}, p1}, {{}, photo}});
+    c().exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC) VALUES (?, ?, 0)"), {{{}, p2}, {{}, photo}});
+    page->locate(photo);
+    dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
+    dsDocDataChange(*dmMain);
+    EXPECT_EQ(dmMain->dxDocObj.recordCount(), 2);
+    ASSERT_EQ(page->imgPreview->frames().size(), 1);
+    EXPECT_EQ(page->imgPreview->frames()[0].objectId, p1);
+    EXPECT_EQ(page->imgPreview->frames()[0].kind, 1);
+    EXPECT_TRUE(page->bnShowObj->isEnabled());
+    EXPECT_TRUE(page->bnStretchDoc->isEnabled());
+    // The same document again rebuilds nothing.
+    EXPECT_FALSE(dsDocDataChange(*dmMain));
+}
+
+TEST_F(DocumentsPageTest, AnAlbumListsItsSubAlbumsOnceAndTheSameAlbumRunsNoQuery)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg")), picture(QStringLiteral("b.jpg")), picture(QStringLiteral("c.jpg")),
+                  picture(QStringLiteral("top.jpg"))});
+    c().exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (10, 1, 'Trip', 2), "
+                            "(11, 10, 'Day 1', 3), (12, 10, 'Day 2', 4)"));
+    c().exec(QStringLiteral("UPDATE DOC SET ALBUM_ID = 10 WHERE FILE_NAME = 'a.jpg'"));
+    c().exec(QStringLiteral("UPDATE DOC SET ALBUM_ID = 11 WHERE FILE_NAME = 'b.jpg'"));
+    c().exec(QStringLiteral("UPDATE DOC SET ALBUM_ID = 12 WHERE FILE_NAME = 'c.jpg'"));
+    dmMain->qryAlbum->reopen(QStringLiteral("ALBUM_ID"));
+    EXPECT_EQ(albumIdList(*dmMain->qryAlbum, 10), QStringLiteral("10,11,12"));
+    ASSERT_TRUE(w->docPage->locateAlbum(10));
+    kl::test::waitFor([] { return false; }, 20);
+    EXPECT_EQ(mainState().fShownAlbumID, QStringLiteral("10"));
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 3);
+    EXPECT_FALSE(dsAlbumDataChange(*dmMain, 10));
+    ASSERT_TRUE(w->docPage->locateAlbum(1));
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 4);
+}
+
+TEST_F(DocumentsPageTest, AlbumCommands)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    DocumentsPage* page = w->docPage;
+    int shownIcon = -1, shownMode = -1;
+    mainHooks().editors.TfmAlbum = [&](int mode, QString& name, QString& notes, int& icon) {
+        shownMode = mode;
+        shownIcon = icon;
+        name = QStringLiteral("Weddings");
+        notes = QStringLiteral("Both sides");
+        return true;
+    };
+    page->locateAlbum(1);
+    page->bnNewAlbumClick();
+    EXPECT_EQ(shownMode, 0);
+    EXPECT_EQ(shownIcon, 34);
+    const int id = dmMain->GetMaxID(QStringLiteral("ALBUM"), QStringLiteral("ALBUM_ID"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT PARENT_ID FROM ALBUM WHERE ALBUM_ID = ?"), {{{}, id}}).toInt(), 1);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT SORT_NO FROM ALBUM WHERE ALBUM_ID = ?"), {{{}, id}}).toInt(), 2);
+    EXPECT_EQ(page->currentAlbumId(), id);
+
+    // Album 1 is never deleted.
+    page->locateAlbum(1);
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Ok);
+    page->bnDelAlbumClick();
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, GetUIString(sWarnDelAlbum2));
+
+    // A document in a grandchild album keeps the album.
+    c().exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (40, ?, 'C', 5), "
+                            "(41, 40, 'D', 6)"),
+             {{{}, id}});
+    addOnPage(w, {picture(QStringLiteral("x.jpg"))});
+    c().exec(QStringLiteral("UPDATE DOC SET ALBUM_ID = 41"));
+    dmMain->qryAlbum->reopen(QStringLiteral("ALBUM_ID"));
+    page->locateAlbum(id);
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Yes);
+    env.dialogs.answer(ui::Button::Ok);
+    page->bnDelAlbumClick();
+    ASSERT_EQ(env.dialogs.asked().size(), 2u);
+    EXPECT_EQ(env.dialogs.asked()[1].text, GetUIString(sWarnDelAlbum3));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ALBUM")), 4);
+
+    // Without the document the subtree goes in one transaction.
+    c().exec(QStringLiteral("UPDATE DOC SET ALBUM_ID = 1"));
+    page->locateAlbum(id);
+    env.dialogs.answer(ui::Button::Yes);
+    page->bnDelAlbumClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ALBUM")), 1);
+
+    // A document dropped on an album moves there.
+    c().exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (50, 1, 'Drop', 2)"));
+    dmMain->qryAlbum->reopen(QStringLiteral("ALBUM_ID"));
+    page->locateAlbum(1);
+    const int docId = c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC")).toInt();
+    page->dropDocOnAlbum(docId, 50);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT ALBUM_ID FROM DOC WHERE DOC_ID = ?"), {{{}, docId}}).toInt(), 50);
+}
+
+TEST_F(DocumentsPageTest, NewAlbumInAnEmptyTableIsTopLevelWithSortOne)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    mainHooks().editors.TfmAlbum = [](int, QString& name, QString&, int&) {
+        name = QStringLiteral("First");
+        return true;
+    };
+    c().exec(QStringLiteral("DELETE FROM ALBUM"));
+    dmMain->qryAlbum->reopen();
+    w->docPage->bnNewAlbumClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT PARENT_ID FROM ALBUM")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT SORT_NO FROM ALBUM")), 1);
+}
+
+TEST_F(DocumentsPageTest, MovingAnAlbumRenumbersTheOrder)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    c().exec(QStringLiteral("DELETE FROM ALBUM WHERE ALBUM_ID <> 1"));
+    c().exec(QStringLiteral("UPDATE ALBUM SET SORT_NO = 0 WHERE ALBUM_ID = 1"));
+    c().exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (21, 1, 'A', 1), "
+                            "(22, 1, 'B', 2), (23, 1, 'C', 3)"));
+    dmMain->qryAlbum->reopen();
+    w->docPage->tlAlbumMoveTo(23, 21, false, true);
+    auto sortOf = [](int id) {
+        return c().scalar(QStringLiteral("SELECT SORT_NO FROM ALBUM WHERE ALBUM_ID = ?"), {{{}, id}}).toDouble();
+    };
+    EXPECT_EQ(sortOf(1), 1);
+    EXPECT_EQ(sortOf(23), 2);
+    EXPECT_EQ(sortOf(21), 3);
+    EXPECT_EQ(sortOf(22), 4);
+    // An album never goes below itself.
+    w->docPage->tlAlbumMoveTo(1, 22, true, false);
+    EXPECT_EQ(count(QStringLiteral("SELECT PARENT_ID FROM ALBUM WHERE ALBUM_ID = 1")), -1);
+    // Into another album as a child.
+    w->docPage->tlAlbumMoveTo(22, 21, true, false);
+    EXPECT_EQ(count(QStringLiteral("SELECT PARENT_ID FROM ALBUM WHERE ALBUM_ID = 22")), 21);
+}
+
+TEST_F(DocumentsPageTest, FamilyPanelAddsPicksAndUnlinks)
+{
+    TfmMain* w = open(2);
+    const int p1 = w->persModel->keyAt(0), p2 = w->persModel->keyAt(1);
+    c().exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID) VALUES (?, ?, 1)"), {{{}, p1}, {{}, p2}});
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    w->famPage->refreshFamilies(-1);
+    kl::test::waitFor([] { return false; }, 50);
+    RecordDocsPanel* panel = famDocPanel(*w);
+    ASSERT_TRUE(panel);
+    panel->syncOwner();
+    const int famId = w->famPage->currentId();
+    ASSERT_GT(famId, 0);
+    env.dialogs.answer(QStringList{picture(QStringLiteral("wedding.jpg")), picture(QStringLiteral("church.jpg"))});
+    panel->bnPersDocNewClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FAM_DOC WHERE FAM_ID = ? AND SEL_DOC = 0"), {{{}, famId}}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ALBUM_ID = 1")), 2);
+    EXPECT_EQ(dmMain->qryFamDoc->recordCount(), 2);
+    EXPECT_EQ(panel->gallery->group(0).items.size(), 2u);
+
+    // A document already linked is linked again.
+    const int docId = c().scalar(QStringLiteral("SELECT MIN(DOC_ID) FROM DOC")).toInt();
+    mainHooks().editors.ShowSearch = [docId](int kind, int, const QString&, int, int, QMap<int, QString>& chosen,
+                                            bool multi) {
+        EXPECT_EQ(kind, 3);
+        EXPECT_TRUE(multi);
+        chosen.insert(docId, QStringLiteral("wedding"));
+        return true;
+    };
+    panel->bnPersDocPickClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FAM_DOC WHERE DOC_ID = ?"), {{{}, docId}}), 2);
+    EXPECT_EQ(dmMain->qryFamDoc->recordCount(), 3);
+
+    // Unlinking removes the link only.
+    env.dialogs.answer(ui::Button::Yes);
+    panel->bnPersDocUnlinkClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FAM_DOC")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 2);
+}
+
+TEST_F(DocumentsPageTest, PersonCategoryTabsAndCategoryChange)
+{
+    TfmMain* w = open(1);
+    RecordDocsPanel* panel = persDocPanel(*w);
+    ASSERT_TRUE(panel && panel->tcDoc);
+    const int kinds = count(QStringLiteral("SELECT COUNT(*) FROM DOC_KIND"));
+    ASSERT_GT(kinds, 0);
+    ASSERT_EQ(panel->tcDoc->count(), kinds + 1);
+    EXPECT_EQ(ui::styledTabCaption(panel->tcDoc, 0), GetUIString(sAllPhotos));
+    EXPECT_EQ(panel->tcDoc->tabData(1).toInt(),
+              count(QStringLiteral("SELECT DOC_KIND_ID FROM DOC_KIND ORDER BY SORT_NO LIMIT 1")));
+    EXPECT_EQ(panel->bnDocCategory->actions().size(), kinds + 2); // uncategorized, separator, kinds
+    EXPECT_EQ(panel->bnDocCategory->actions()[0]->text(), GetUIString(sUncategorized));
+
+    env.dialogs.answer(QStringList{picture(QStringLiteral("passport.jpg"))});
+    panel->bnPersDocNewClick();
+    ASSERT_EQ(dmMain->qryPersDoc->recordCount(), 1);
+    const int kind = panel->tcDoc->tabData(1).toInt();
+    panel->bnPersDocCategoryClick(kind);
+    panel->tcDoc->setCurrentIndex(1);
+    EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 1);
+    // Another category on the category tab: the document leaves the tab.
+    panel->gallery->checkTag(panel->currentDocId());
+    panel->bnPersDocCategoryClick(0);
+    EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 0);
+    panel->tcDoc->setCurrentIndex(0);
+    EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 1);
+}
+
+TEST_F(DocumentsPageTest, NotesCaptionWritesTheDocumentNotes)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg"))});
+    int askedKind = -1;
+    mainHooks().editors.EditNotes = [&](int kind, int id, QString& text) {
+        askedKind = kind;
+        text = QStringLiteral("Taken at the church door");
+        dmMain->ADOConnection.exec(QStringLiteral("UPDATE DOC SET NOTES = ? WHERE DOC_ID = ?"), {{{}, text}, {{}, id}});
+        return true;
+    };
+    w->docPage->lcDocItem4CaptionClick();
+    EXPECT_EQ(askedKind, 3);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT NOTES FROM DOC")).toString(), QStringLiteral("Taken at the church door"));
+    EXPECT_EQ(w->docPage->edDocNotes->toPlainText(), QStringLiteral("Taken at the church door"));
+}
+
+// The main path: files added on the page, a person marked in the editor, the
+// framed preview, the viewer, the delete; with a picture for the README.
+TEST_F(DocumentsPageTest, MainPathAndScreenshot)
+{
+    TfmMain* w = open(3);
+    showDocs(w);
+    const int anna = w->persModel->keyAt(0);
+    c().exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = 'Anna Smith' WHERE PERS_ID = ?"), {{{}, anna}});
+    // The fixture: five pictures, two with marked areas, and a PDF.
+    w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
+    w->docPage->bnDocShowFotoClick();
+    const QColor skies[] = {QColor(120, 170, 230), QColor(230, 170, 120), QColor(150, 200, 150),
+                            QColor(200, 150, 210), QColor(240, 230, 140)};
+    QStringList fixture;
+    for (int i = 0; i < 5; ++i)
+        fixture << picture(QStringLiteral("family-%1.jpg").arg(i + 1), 600, 400, skies[i]);
+    fixture << file(QStringLiteral("census.pdf"), "%PDF-1.4\n");
+    addOnPage(w, fixture);
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 6);
+    c().exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC, S_LEFT, S_TOP, S_RIGHT, S_BOTTOM) "
+                            "SELECT ?, DOC_ID, 1, 140, 110, 260, 280 FROM DOC WHERE FILE_NAME IN ('family-1.jpg', "
+                            "'family-2.jpg')"),
+             {{{}, w->persModel->keyAt(1)}});
+
+    // Two more files on the page.
+    addOnPage(w, {picture(QStringLiteral("graduation.jpg"), 800, 600, QColor(170, 200, 240)),
+                  picture(QStringLiteral("garden.jpg"), 600, 800, QColor(190, 220, 170))});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 8);
+    const int docId = c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_NAME = 'graduation.jpg'")).toInt();
+    const QString path = c().scalar(QStringLiteral("SELECT FILE_PATH FROM DOC WHERE DOC_ID = ?"), {{{}, docId}}).toString();
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    // The editor marks Anna on it.
+    mainHooks().editors.ShowDoc = [anna](int mode, const QString&, int, int, int& id) {
+        EXPECT_EQ(mode, 1);
+        dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC, S_LEFT, S_TOP, "
+                                                  "S_RIGHT, S_BOTTOM) VALUES (?, ?, 1, 300, 120, 500, 420)"),
+                                   {{{}, anna}, {{}, id}});
+        return true;
+    };
+    ASSERT_TRUE(w->docPage->locate(docId));
+    w->docPage->bnEditDocClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE DOC_ID = ? AND SEL_DOC = 1"), {{{}, docId}}), 1);
+    ASSERT_EQ(w->docPage->currentId(), docId);
+    ASSERT_EQ(w->docPage->imgPreview->frames().size(), 1);
+    EXPECT_EQ(w->docPage->imgPreview->frames()[0].caption, QStringLiteral("Anna Smith"));
+    EXPECT_EQ(w->docPage->imgPreview->frames()[0].objectId, anna);
+
+    // The picture for the README: the gallery with the framed preview.
+    w->pcDoc->setCurrentIndex(1);
+    w->UpdateRibbonForPage(TfmMain::pgDoc, 9, 1);
+    kl::test::waitFor([] { return false; }, 200);
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/documents-page.png")));
+    // Only what the gallery shows was decoded.
+    EXPECT_LE(w->docPage->dxGalleryControl->decodedCount(), 8);
+
+    // The viewer opens over the list at the document.
+    QList<int> shown;
+    int at = -1;
+    mainHooks().editors.ShowPreviewImages = [&](const QList<int>& ids, int current, bool slide) {
+        shown = ids;
+        at = current;
+        EXPECT_FALSE(slide);
+        return false;
+    };
+    w->docPage->bnViewDocClick();
+    EXPECT_EQ(at, docId);
+    EXPECT_EQ(shown.size(), 8);
+
+    // Deleted with its links and its file.
+    env.dialogs.answer(ui::Button::Yes);
+    w->docPage->bnDelDocClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DOC_ID = ?"), {{{}, docId}}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE DOC_ID = ?"), {{{}, docId}}), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 7);
+}
