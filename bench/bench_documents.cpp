@@ -8,6 +8,7 @@
 
 #include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
+#include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "platform/core/Paths.h"
@@ -131,6 +132,8 @@ int main(int argc, char** argv)
                                           "IS_EXAMPLE, GROUP_ID, PERS_COUNT, CREATE_DATE) VALUES (1, 'Large', ?, ?, "
                                           "'', 1, 0, 0, 0, '2024-01-01T00:00:00')"),
                            {{{}, project}, {{}, docs}});
+    // A first start would ask for a new project.
+    mainHooks().newProject = [] {};
     auto* w = new TfmMain;
     w->resize(1600, 1000);
     w->show();

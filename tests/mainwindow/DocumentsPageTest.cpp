@@ -15,6 +15,7 @@
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/RecordDocsPanels.h"
+#include "mainwindow/pages/TabHints.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -25,6 +26,9 @@
 #include "support/TestPictures.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -579,4 +583,39 @@ TEST_F(DocumentsPageTest, MainPathAndScreenshot)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE DOC_ID = ?"), {{{}, docId}}), 0);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(dmMain->qryDoc->recordCount(), 7);
+}
+
+TEST(TabHintsTest, AnIconOnlyTabShowsItsCaptionOnceUntilTheTimerOrTheLeave)
+{
+    QTabBar bar;
+    bar.resize(300, 30);
+    ui::addStyledTab(&bar, QStringLiteral("Passport"), QIcon(), 2);
+    ui::addStyledTab(&bar, QStringLiteral("Letters"), QIcon(), 1);
+    bar.show();
+    TabHints hints;
+    hints.watch(&bar);
+    auto move = [&](int tab) {
+        const QPoint at = bar.tabRect(tab).center();
+        QMouseEvent e(QEvent::MouseMove, at, bar.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&bar, &e);
+    };
+    move(0);
+    move(0);
+    EXPECT_EQ(hints.hintsShown(), 1);
+    EXPECT_EQ(hints.shownTab(), 0);
+    EXPECT_FALSE(hints.hintAllowed());
+    EXPECT_TRUE(hints.Timer1->isActive());
+    hints.Timer1Timer();
+    EXPECT_TRUE(hints.hintAllowed());
+    // The same tab again: no second hint until the pointer leaves the row.
+    move(0);
+    EXPECT_EQ(hints.hintsShown(), 1);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&bar, &leave);
+    move(0);
+    EXPECT_EQ(hints.hintsShown(), 2);
+    hints.Timer1Timer();
+    // A tab that shows its text gets none.
+    move(1);
+    EXPECT_EQ(hints.hintsShown(), 2);
 }

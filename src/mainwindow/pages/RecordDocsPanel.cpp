@@ -11,6 +11,7 @@
 #include "mainwindow/backstage/CommandIcons.h"
 #include "mainwindow/pages/DocumentFileAdder.h"
 #include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/TabHints.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
@@ -103,6 +104,9 @@ RecordDocsPanel::RecordDocsPanel(TfmMain& main, RecordDocsConfig config, QWidget
         tcDoc->setDrawBase(false);
         col->addWidget(tcDoc);
         main.registerTabBar(tcDoc);
+        auto* hints = new TabHints(this);
+        hints->setObjectName(QStringLiteral("tc%1DocHints").arg(p));
+        hints->watch(tcDoc);
         connect(tcDoc, &QTabBar::currentChanged, this, [this] { tcPersDocChange(); });
     }
     pcDoc = new QStackedWidget(this);
