@@ -2,6 +2,7 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/RecordCaptions.h"
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/backstage/Backstage.h"
 
@@ -279,6 +280,7 @@ void TfmMain::LocalizeCaptions()
         docPage->localize();
     for (RecordDocsPanel* panel : findChildren<RecordDocsPanel*>())
         panel->localize();
+    localizeNotesCaptions(*this);
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();
     // The header names the page and the reference bar its kind in the new language.

@@ -15,6 +15,7 @@
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/RecordDocsPanels.h"
+#include "mainwindow/pages/RecordCaptions.h"
 #include "mainwindow/pages/TabHints.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QToolButton>
@@ -618,4 +620,35 @@ TEST(TabHintsTest, AnIconOnlyTabShowsItsCaptionOnceUntilTheTimerOrTheLeave)
     // A tab that shows its text gets none.
     move(1);
     EXPECT_EQ(hints.hintsShown(), 2);
+}
+
+TEST_F(DocumentsPageTest, NotesCaptionsOfPersonAndFamily)
+{
+    TfmMain* w = open(2);
+    const int p1 = w->persModel->keyAt(0);
+    QList<int> kinds;
+    mainHooks().editors.EditNotes = [&](int kind, int id, QString& text) {
+        kinds << kind;
+        text = QStringLiteral("Notes %1").arg(kind);
+        const char* table = kind == 0 ? "PERS" : "FAM";
+        const char* key = kind == 0 ? "PERS_ID" : "FAM_ID";
+        dmMain->ADOConnection.exec(QStringLiteral("UPDATE %1 SET NOTES = ? WHERE %2 = ?")
+                                       .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
+                                   {{{}, text}, {{}, id}});
+        return true;
+    };
+    w->persPage->locate(p1);
+    lcDocItem4CaptionClick(*w, 1);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, p1}}).toString(),
+              QStringLiteral("Notes 0"));
+    // Another page's caption does nothing here.
+    lcDocItem4CaptionClick(*w, 2);
+    EXPECT_EQ(kinds, QList<int>{0});
+    c().exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, TYPE_ID) VALUES (?, 1)"), {{{}, p1}});
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    w->famPage->refreshFamilies(-1);
+    lcDocItem4CaptionClick(*w, 2);
+    EXPECT_EQ(kinds, (QList<int>{0, 1}));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT NOTES FROM FAM")).toString(), QStringLiteral("Notes 1"));
+    EXPECT_TRUE(w->findChild<QLabel*>(QStringLiteral("edPersNotesCaption")));
 }

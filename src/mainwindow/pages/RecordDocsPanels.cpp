@@ -4,6 +4,7 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/RecordCaptions.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 
 #include <QBoxLayout>
@@ -48,6 +49,10 @@ void installRecordDocPanels(TfmMain& main)
                      [famPanel] { QTimer::singleShot(0, famPanel, [famPanel] { famPanel->syncOwner(); }); });
     QObject::connect(fam->grdFam->model(), &QAbstractItemModel::modelReset, famPanel,
                      [famPanel] { QTimer::singleShot(0, famPanel, [famPanel] { famPanel->syncOwner(); }); });
+
+    // The notes captions open the notes of the person and of the family.
+    addNotesCaption(main, pers->lcPers->findChild<QWidget*>(QStringLiteral("edPersNotes")), 1);
+    addNotesCaption(main, fam->lcFam->findChild<QWidget*>(QStringLiteral("edFamNotes")), 2);
 }
 
 RecordDocsPanel* persDocPanel(const TfmMain& main)
