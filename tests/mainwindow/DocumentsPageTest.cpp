@@ -10,7 +10,9 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/AlbumTreeView.h"
+#include "mainwindow/pages/DocumentFileAdder.h"
 #include "mainwindow/pages/DocumentsPage.h"
+#include "platform/core/Error.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
@@ -651,4 +653,22 @@ TEST_F(DocumentsPageTest, NotesCaptionsOfPersonAndFamily)
     EXPECT_EQ(kinds, (QList<int>{0, 1}));
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT NOTES FROM FAM")).toString(), QStringLiteral("Notes 1"));
     EXPECT_TRUE(w->findChild<QLabel*>(QStringLiteral("edPersNotesCaption")));
+}
+
+TEST_F(DocumentsPageTest, AFailedLinkUndoesTheFilesRowsAndCopiesAndIsReportedOnce)
+{
+    TfmMain* w = open(1);
+    const QStringList files{picture(QStringLiteral("one.jpg")), picture(QStringLiteral("two.jpg"))};
+    int links = 0;
+    env.dialogs.answer(ui::Button::Ok);
+    const QList<int> ids = addDocumentFilesWithLinks(w, files, 1, [&](int) {
+        if (++links == 2)
+            throw kl::Error(QStringLiteral("The link could not be written."));
+    });
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 0);
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_TRUE(env.dialogs.asked()[0].text.contains(QStringLiteral("could not be written")));
+    const QDir folder(env.dataDir() + QStringLiteral("p_files"));
+    EXPECT_TRUE(!folder.exists() || folder.entryList(QDir::Files).isEmpty());
 }

@@ -346,8 +346,13 @@ void DocumentsPage::localize()
     for (const auto& [name, key] : captions)
         if (QAction* a = act(QString::fromLatin1(name)))
             a->setText(GetUIString(key));
-    if (pmDoc)
+    if (pmDoc) {
         pmDoc->setTitle(GetUIString(sDoc));
+        if (auto* m = pmDoc->findChild<QMenu*>(QStringLiteral("bnGalText")))
+            m->setTitle(GetUIString(sGalTextPosition));
+        if (auto* m = pmDoc->findChild<QMenu*>(QStringLiteral("bnGalCol")))
+            m->setTitle(GetUIString(sColumnCount));
+    }
 }
 
 QString DocumentsPage::GetDocTypeFilter() const
