@@ -5,6 +5,7 @@
 #include "platform/settings/Registry.h"
 
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -266,4 +267,35 @@ TEST(FramedPictureView, hoverAndClickGoThroughTheDrawnPicture)
     EXPECT_EQ(view.frameAtView(z.drawn.topLeft() + QPoint(20, 20)), 0);
     view.setZoom(200);
     EXPECT_EQ(view.shownPercent(), 200);
+}
+
+TEST(FramedPictureView, aZoomedPictureShowsThePartScrolledTo)
+{
+    FramedPictureView view;
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(100, 100);
+    view.show();
+    QImage picture(200, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 100; x < 200; ++x)
+            picture.setPixelColor(x, y, Qt::blue);
+    view.setPicture(picture);
+    view.setZoom(200); // 400 x 400 in a view of about 100 x 100
+    EXPECT_FALSE(view.centred());
+    QImage shot = view.viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(10, 10), QColor(Qt::red));
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+    EXPECT_GT(view.horizontalScrollBar()->value(), 200);
+    shot = view.viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(10, 10), QColor(Qt::blue));
+    // The pointer follows the scrolled picture.
+    const QPoint pixel = view.geometryNow().toPicture(QPoint(10, 10));
+    EXPECT_GE(pixel.x(), 100);
+    // Stretched back into the view: the whole picture, both halves.
+    view.setFit(true);
+    shot = view.viewport()->grab().toImage();
+    const PictureGeometry g = view.geometryNow();
+    EXPECT_EQ(shot.pixelColor(g.drawn.left() + 5, g.drawn.center().y()), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(g.drawn.right() - 5, g.drawn.center().y()), QColor(Qt::blue));
 }

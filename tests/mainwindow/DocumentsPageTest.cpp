@@ -661,7 +661,7 @@ TEST_F(DocumentsPageTest, AFailedLinkUndoesTheFilesRowsAndCopiesAndIsReportedOnc
     const QStringList files{picture(QStringLiteral("one.jpg")), picture(QStringLiteral("two.jpg"))};
     int links = 0;
     env.dialogs.answer(ui::Button::Ok);
-    const QList<int> ids = addDocumentFilesWithLinks(w, files, 1, [&](int) {
+    const QList<int> ids = addDocumentFilesWithLinks(*w, files, 1, [&](int) {
         if (++links == 2)
             throw kl::Error(QStringLiteral("The link could not be written."));
     });

@@ -1,6 +1,8 @@
 // Element event sinks: the sink's contract, and the bridge in the real browser engine.
 #include "platform/web/BrowserView.h"
 #include "platform/web/EventSinks.h"
+#include "platform/core/Error.h"
+#include "platform/ui/Application.h"
 #include "support/web/WebStandIn.h"
 
 #include <QCoreApplication>
@@ -154,4 +156,17 @@ TEST(EventSinks, namesThatAreNotPlainAreRefused)
     web::attachSinks(view.page(), {QStringLiteral("rect")}, QStringLiteral("on mouseup"), [] {},
                      [&](int n) { attached = n; });
     EXPECT_EQ(attached, 0);
+}
+
+TEST(EventSinks, anExceptionFromAHandlerReachesTheApplicationHandler)
+{
+    web::BrowserView view;
+    web::SinkBridge* bridge = web::SinkBridge::of(view.page());
+    ASSERT_EQ(web::SinkBridge::of(view.page()), bridge);
+    QStringList reported;
+    ui::Application::setExceptionHandler([&](const QString& message, const QString&) { reported << message; });
+    const int sink = bridge->addSink([] { throw Error(QStringLiteral("The background picture is missing")); });
+    EXPECT_EQ(bridge->invoke(sink, 0), 0);
+    ui::Application::setExceptionHandler({});
+    EXPECT_EQ(reported, QStringList({QStringLiteral("The background picture is missing")}));
 }

@@ -150,7 +150,12 @@ QSize frameCaptionSize(const TFotoRect& frame)
 QImage drawDocumentFrames(const QImage& picture, const QList<TFotoRect>& frames, const FrameStyle& style,
                           const std::function<int()>& randomByte)
 {
-    QImage canvas = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Painted on a copy in a format the painter draws on directly (a large
+    // photograph is not converted pixel by pixel first).
+    QImage canvas = picture;
+    if (canvas.format() != QImage::Format_RGB32 && canvas.format() != QImage::Format_ARGB32_Premultiplied)
+        canvas = canvas.convertToFormat(canvas.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32);
     if (canvas.isNull() || frames.isEmpty())
         return canvas;
     const auto nextByte = [&]() -> int {

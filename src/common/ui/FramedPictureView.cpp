@@ -123,8 +123,28 @@ void FramedPictureView::paintEvent(QPaintEvent*)
     if (shown_.isNull())
         return;
     const PictureGeometry g = geometryNow();
-    p.setRenderHint(QPainter::SmoothPixmapTransform, g.drawn.size() != shown_.size());
-    p.drawImage(g.drawn, shown_);
+    if (g.drawn.size() == shown_.size()) {
+        p.drawImage(g.drawn.topLeft(), shown_);
+        return;
+    }
+    const QRect view = viewport()->rect();
+    if (g.drawn.width() > view.width() || g.drawn.height() > view.height()) {
+        // Zoomed beyond the view: only the visible part is scaled.
+        const QRect visible = g.drawn.intersected(view);
+        const double sx = double(shown_.width()) / g.drawn.width();
+        const double sy = double(shown_.height()) / g.drawn.height();
+        const QRectF source((visible.x() - g.drawn.x()) * sx, (visible.y() - g.drawn.y()) * sy, visible.width() * sx,
+                            visible.height() * sy);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(visible), shown_, source);
+        return;
+    }
+    // A picture drawn within the view is scaled once per size, not at every paint.
+    if (scaled_.size() != g.drawn.size() || scaledKey_ != shown_.cacheKey()) {
+        scaled_ = shown_.scaled(g.drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaledKey_ = shown_.cacheKey();
+    }
+    p.drawImage(g.drawn.topLeft(), scaled_);
 }
 
 void FramedPictureView::resizeEvent(QResizeEvent* event)

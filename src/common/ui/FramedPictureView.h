@@ -77,6 +77,8 @@ private:
 
     QImage picture_;
     QImage shown_;
+    QImage scaled_;      // shown_ at the size it was last drawn
+    qint64 scaledKey_ = 0;
     QList<TFotoRect> frames_;
     FrameStyle style_;
     bool framesShown_ = true;

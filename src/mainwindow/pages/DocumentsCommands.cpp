@@ -184,7 +184,7 @@ void DocumentsPage::bnNewDocClick()
                                                           GetUIString(sAllFilesFilter));
     if (files.isEmpty())
         return;
-    const QList<int> ids = addDocumentFilesWithLinks(&main_, files, albumId, [persId](int docId) {
+    const QList<int> ids = addDocumentFilesWithLinks(main_, files, albumId, [persId](int docId) {
         if (persId > 0)
             dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC) VALUES (?, ?, 0)"),
                                        {{QString(), persId}, {QString(), docId}});

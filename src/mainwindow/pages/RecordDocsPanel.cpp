@@ -339,7 +339,7 @@ void RecordDocsPanel::bnPersDocNewClick()
     if (files.isEmpty())
         return;
     const QList<int> ids =
-        addDocumentFilesWithLinks(&main_, files, 1, [this, owner](int docId) { linkDocument(owner, docId); });
+        addDocumentFilesWithLinks(main_, files, 1, [this, owner](int docId) { linkDocument(owner, docId); });
     if (ids.isEmpty())
         return;
     refreshPanel(ids.first());
