@@ -18,6 +18,7 @@
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/RecordDocsPanels.h"
 #include "mainwindow/pages/RecordCaptions.h"
+#include "mainwindow/pages/PersonPhotoMenu.h"
 #include "mainwindow/pages/TabHints.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
@@ -30,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QDir>
@@ -671,4 +673,31 @@ TEST_F(DocumentsPageTest, AFailedLinkUndoesTheFilesRowsAndCopiesAndIsReportedOnc
     EXPECT_TRUE(env.dialogs.asked()[0].text.contains(QStringLiteral("could not be written")));
     const QDir folder(env.dataDir() + QStringLiteral("p_files"));
     EXPECT_TRUE(!folder.exists() || folder.entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(DocumentsPageTest, PhotoMenuFollowsThePersonsPhotoAndTheClipboard)
+{
+    TfmMain* w = open(2);
+    QApplication::clipboard()->clear();
+    const int p1 = w->persModel->keyAt(0), p2 = w->persModel->keyAt(1);
+    c().exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
+             {{{}, kl::test::encodedPicture(drawnPhoto(40, 50, Qt::gray), "jpeg")}, {{}, p1}});
+    auto action = [w](const char* name) {
+        for (QAction* a : w->persPage->imgFoto->actions())
+            if (a->objectName() == QLatin1String(name))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(action("bnImgLoad") && action("bnImgDelete"));
+    struct Case {
+        int persId;
+        bool load, del;
+    };
+    for (const Case& k : {Case{p1, true, true}, Case{p2, true, false}}) {
+        w->persPage->locate(k.persId);
+        // What the watcher runs before the menu opens (the menu itself would wait for a click).
+        pmFoto2Popup(*w->persPage);
+        EXPECT_EQ(action("bnImgLoad")->isEnabled(), k.load);
+        EXPECT_EQ(action("bnImgDelete")->isEnabled(), k.del);
+    }
 }
