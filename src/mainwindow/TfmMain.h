@@ -203,6 +203,9 @@ public:
     void AppExceptionHandler(const QString& message, const QString& trace);
 
     bool startupDone() const { return startupDone_; }
+    // Layout values of the pages' own controls, read at start and written back at close.
+    QVariant heldValue(const QString& name) const { return heldLayout_.value(name); }
+    void setHeldValue(const QString& name, const QVariant& value) { heldLayout_.insert(name, value); }
 
 Q_SIGNALS:
     // The first showing's start-up sequence has run.

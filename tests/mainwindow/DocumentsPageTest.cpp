@@ -701,3 +701,24 @@ TEST_F(DocumentsPageTest, PhotoMenuFollowsThePersonsPhotoAndTheClipboard)
         EXPECT_EQ(action("bnImgDelete")->isEnabled(), k.del);
     }
 }
+
+TEST_F(DocumentsPageTest, GalleryAndPanelLayoutsAreKeptOverARestart)
+{
+    TfmMain* w = open();
+    w->docPage->tbItemSize->setValue(5);
+    w->action(QStringLiteral("bnGalTextLeft"))->setChecked(true);
+    w->docPage->bnGalTextNoneClick(3);
+    w->action(QStringLiteral("bnDocGroup"))->setChecked(false);
+    w->docPage->bnDocGroupClick();
+    persDocPanel(*w)->bnPersDocViewTableClick(1);
+    famDocPanel(*w)->tbDoc->setValue(6);
+    env.close();
+    w = env.start();
+    EXPECT_EQ(w->docPage->tbItemSize->value(), 5);
+    EXPECT_TRUE(w->action(QStringLiteral("bnGalTextLeft"))->isChecked());
+    EXPECT_EQ(w->docPage->dxGalleryControl->textPosition(), ui::IconGallery::TextLeft);
+    EXPECT_FALSE(w->action(QStringLiteral("bnDocGroup"))->isChecked());
+    EXPECT_EQ(persDocPanel(*w)->pcDoc->currentIndex(), 0);
+    EXPECT_EQ(famDocPanel(*w)->tbDoc->value(), 6);
+    EXPECT_EQ(famDocPanel(*w)->pcDoc->currentIndex(), 1);
+}

@@ -11,6 +11,7 @@
 #include "mainwindow/pages/AlbumTreeView.h"
 #include "common/ui/FramedPictureView.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -246,7 +247,10 @@ void DocumentsPage::buildGallerySheet(QWidget* sheet)
             page_.splitter->addWidget(lcDoc);
         lcDoc->show();
     });
-    connect(tbItemSize, &QSlider::valueChanged, this, [this](int v) { cxTrackBar1PropertiesChange(v); });
+    connect(tbItemSize, &QSlider::valueChanged, this, [this](int v) {
+        cxTrackBar1PropertiesChange(v);
+        main_.setHeldValue(QStringLiteral("GalleryItemSize"), v);
+    });
     connect(dxGalleryControl, &ui::IconGallery::itemClicked, this, [this](int tag) { dxGalleryControlItemClick(tag); });
     connect(dxGalleryControl, &ui::IconGallery::itemDoubleClicked, this, [this](int tag) {
         dxGalleryControlItemClick(tag);
@@ -293,10 +297,16 @@ void DocumentsPage::buildNavigation()
     connect(dmMain->qryAlbum, &db::Dataset::dataChanged, this, [this] {
         if (!dmMain->qryAlbum->active() || dmMain->qryAlbum->isEmpty() || pcDocView->currentIndex() != 0)
             return;
+        main_.setHeldValue(QStringLiteral("albumID"), currentAlbumId());
         if (dsAlbumDataChange(*dmMain, currentAlbumId()))
             dsDocDataChange(*dmMain);
     });
-    connect(pcDocView, &QTabWidget::currentChanged, this, [this](int i) { pcDocViewChange(i); });
+    connect(pcDocView, &QTabWidget::currentChanged, this, [this](int i) {
+        main_.setHeldValue(QStringLiteral("pcDocView.ActivePageIndex"), i);
+        pcDocViewChange(i);
+    });
+    connect(pcDoc, &QStackedWidget::currentChanged, this,
+            [this](int i) { main_.setHeldValue(QStringLiteral("Doc_TypeView"), i == 1 ? 2 : 1); });
     tlAlbum->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tlAlbum, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         if (pmAlbum)
@@ -469,6 +479,10 @@ void DocumentsPage::activate()
         albums->enableControls();
         tlAlbum->expandAll();
     }
+    if (pendingAlbum_ > 0) {
+        locateAlbum(pendingAlbum_);
+        pendingAlbum_ = -1;
+    }
     if (pcDocView->currentIndex() == 0) {
         if (!dmMain->qryDoc->active())
             mainState().fShownAlbumID.clear();
@@ -480,6 +494,33 @@ void DocumentsPage::activate()
     dsDocDataChange(*dmMain);
     ui::setDataText(main_.lblHeader2, preview_.docId > 0 ? preview_.header : QString());
     updateCommands();
+}
+
+void DocumentsPage::restoreLayout()
+{
+    auto held = [this](const char* name, int def) {
+        const QVariant v = main_.heldValue(QString::fromLatin1(name));
+        return v.isValid() ? v.toInt() : def;
+    };
+    tbItemSize->setValue(qBound(1, held("GalleryItemSize", 3), 7));
+    if (QAction* group = act(QStringLiteral("bnDocGroup")))
+        group->setChecked(held("DocGroup", 1) != 0);
+    const int text = qBound(0, held("GalleryTextAlign", 4), 4);
+    // Positions 0..4 are the tags 1, 3, 4, 2, 5 of the text buttons (none, top, left, right, bottom).
+    static const int kTagOf[] = {1, 3, 4, 2, 5};
+    static const char* const kNames[] = {"bnGalTextNone", "bnGalTextLeft", "bnGalTextRight", "bnGalTextTop",
+                                         "bnGalTextBottom"};
+    if (QAction* a = act(QString::fromLatin1(kNames[text])))
+        a->setChecked(true);
+    bnGalTextNoneClick(kTagOf[text]);
+    pcDocView->setCurrentIndex(qBound(0, held("pcDocView.ActivePageIndex", 0), 1));
+    pendingAlbum_ = held("albumID", -1);
+    for (RecordDocsPanel* panel : main_.findChildren<RecordDocsPanel*>()) {
+        const QString p = panel->config().prefix;
+        panel->bnPersDocViewTableClick(main_.heldValue(p + QStringLiteral("Doc_TypeView")).toInt() == 1 ? 1 : 2);
+        const QVariant size = main_.heldValue(QStringLiteral("GalleryItemSize%1Doc").arg(p));
+        panel->tbDoc->setValue(qBound(1, size.isValid() ? size.toInt() : 3, 7));
+    }
 }
 
 void DocumentsPage::clear()
@@ -564,6 +605,8 @@ void DocumentsPage::bnDocShowFotoClick()
 
 void DocumentsPage::bnDocGroupClick()
 {
+    if (QAction* group = act(QStringLiteral("bnDocGroup")))
+        main_.setHeldValue(QStringLiteral("DocGroup"), group->isChecked() ? 1 : 0);
     if (dmMain->qryDoc->active())
         fillGallery();
 }
@@ -576,7 +619,8 @@ void DocumentsPage::bnGalTextNoneClick(int tag)
     if (tag < 1 || tag > 5)
         return;
     textPosition_ = kPositions[tag - 1];
-    dxGalleryControl->setTextPosition(textPosition_);
+    main_.setHeldValue(QStringLiteral("GalleryTextAlign"), textPosition_);
+    cxTrackBar1PropertiesChange(tbItemSize->value());
 }
 
 void DocumentsPage::bnGalColAutoClick(int tag)

@@ -51,6 +51,10 @@ public:
     // The project closed: lists and preview are emptied.
     void clear();
     void localize();
+    // The page's stored layout (view, gallery size, text position, grouping,
+    // navigation tab, album) and that of the record documents panels; changes
+    // are kept for the settings written at close.
+    void restoreLayout();
 
     int currentId() const;
     bool locate(int docId);
@@ -162,6 +166,7 @@ private:
     db::DatasetTreeModel* albumModel_ = nullptr;
     DocPreview preview_;
     int textPosition_ = 4; // the chosen gallery text position (bottom)
+    int pendingAlbum_ = -1; // the stored album, located when the albums open
     int shownPersId_ = -1;
     QList<QAction*> kindButtons_;
 };

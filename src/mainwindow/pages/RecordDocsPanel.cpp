@@ -451,6 +451,7 @@ void RecordDocsPanel::bnPersDocUnlinkClick()
 void RecordDocsPanel::bnPersDocViewTableClick(int tag)
 {
     const bool table = tag == 1;
+    main_.setHeldValue(config_.prefix + QStringLiteral("Doc_TypeView"), table ? 1 : 2);
     pcDoc->setCurrentIndex(table ? 0 : 1);
     bnViewTable->setChecked(table);
     bnViewGallery->setChecked(!table);
@@ -487,6 +488,7 @@ void RecordDocsPanel::pmPersDocPopup()
 void RecordDocsPanel::tbDocPersPropertiesChange(int position)
 {
     position = qBound(1, position, 7);
+    main_.setHeldValue(QStringLiteral("GalleryItemSize%1Doc").arg(config_.prefix), position);
     if (position == 1) {
         gallery->setTextPosition(ui::IconGallery::TextRight);
         gallery->setImageSize(QSize(32, 32));
