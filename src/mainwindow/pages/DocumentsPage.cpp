@@ -43,6 +43,23 @@ namespace kl {
 
 namespace {
 
+// The album tree shows each album's icon of the 16-pixel image list.
+class AlbumTreeModel : public db::DatasetTreeModel {
+public:
+    using db::DatasetTreeModel::DatasetTreeModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DecorationRole || !dmMain)
+            return db::DatasetTreeModel::data(index, role);
+        const db::Query* q = dmMain->qryAlbum;
+        const int stored = q->storedRow(rowOfIndex(index));
+        const int col = q->fieldIndex(QStringLiteral("IMAGE_INDEX"));
+        if (stored < 0 || col < 0)
+            return {};
+        return dmMain->il16.icon(q->valueAt(stored, col).toInt());
+    }
+};
+
 // The documents table drags the focused document onto an album.
 class DocTableModel : public db::DatasetModel {
 public:
@@ -278,7 +295,7 @@ void DocumentsPage::buildNavigation()
     pcDocView->addTab(grdDocPers, commandIcon(QStringLiteral("bnPersons")), QString());
     main_.dxNavBar->setGroupWidget(TfmMain::grpDoc, pcDocView);
 
-    albumModel_ = new db::DatasetTreeModel(dmMain->qryAlbum, QStringLiteral("ALBUM_ID"), QStringLiteral("PARENT_ID"), this);
+    albumModel_ = new AlbumTreeModel(dmMain->qryAlbum, QStringLiteral("ALBUM_ID"), QStringLiteral("PARENT_ID"), this);
     albumModel_->setColumns({QStringLiteral("ALBUM_NAME")});
     tlAlbum->setModel(albumModel_);
     albumModel_->bindView(tlAlbum);
@@ -670,7 +687,8 @@ void DocumentsPage::updateCommands()
     enable("bnNewDoc", open);
     enable("bnEditDoc", has && static_cast<bool>(host.ShowDoc));
     enable("bnDelDoc", has);
-    enable("bnViewDoc", has);
+    // A document that is not a picture has no view (its file opens with Open file).
+    enable("bnViewDoc", has && preview_.picture);
     enable("bnOpenDoc", has && preview_.fileExists);
     enable("bnSaveAsDocCard", has);
     enable("bnSaveAsDoc", has);
@@ -701,8 +719,6 @@ void DocumentsPage::showDocPreview(const DocPreview& p)
         updateCommands();
         return;
     }
-    if (QAction* v = act(QStringLiteral("bnViewDoc")))
-        v->setEnabled(p.picture || !p.iconOnly);
     const bool picture = p.picture && !p.iconOnly;
     bnStretchDoc->setEnabled(picture);
     bnNormalDoc->setEnabled(picture);

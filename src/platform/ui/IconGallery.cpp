@@ -3,6 +3,7 @@
 
 #include <QAbstractListModel>
 #include <QCache>
+#include <QFont>
 #include <QListView>
 #include <QMimeData>
 #include <QPixmap>
@@ -68,6 +69,7 @@ public:
     mutable QCache<qint64, QImage> cache{400};
     mutable int decodedCount = 0;
     QSize limit; // pictures are kept at most this large (empty: as decoded)
+    QSize cell;  // every row's size (the view assumes uniform rows)
     struct RowRef {
         int group;
         int item; // -1: the group's caption
@@ -131,8 +133,16 @@ public:
         if (!index.isValid() || index.row() >= static_cast<int>(rows.size()))
             return {};
         const RowRef r = rows[static_cast<size_t>(index.row())];
-        if (r.item < 0)
+        if (role == Qt::SizeHintRole)
+            return cell.isValid() ? QVariant(cell) : QVariant();
+        if (r.item < 0) {
+            if (role == Qt::FontRole) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
             return role == Qt::DisplayRole ? QVariant(groups[static_cast<size_t>(r.group)].caption) : QVariant();
+        }
         const IconGallery::Item& item = groups[static_cast<size_t>(r.group)].items[static_cast<size_t>(r.item)];
         switch (role) {
         case Qt::DisplayRole:
@@ -389,6 +399,7 @@ void IconGallery::applyLayout()
     if (columns_ > 0)
         w = qMax(40, (view_->viewport()->width() - 4) / columns_);
     view_->setGridSize(QSize(w, h));
+    model_->cell = QSize(w - 4, h - 4);
     view_->doItemsLayout();
     view_->viewport()->update();
 }
