@@ -223,3 +223,48 @@ TEST_F(DocPanel, TheGalleryReadsThumbnailsByIdWhenShownIntoABoundedCache)
 }
 
 } // namespace kl::test
+
+namespace kl::test {
+
+// Rows of a damaged or hostile project: the preview never fails, and shows
+// what it can.
+TEST_F(DocPanel, DamagedDocumentRowsGiveAPreviewAllTheSame)
+{
+    const QString dir = tempDir->path();
+    const QString textAsJpeg = dir + QStringLiteral("/text.jpg");
+    {
+        QFile f(textAsJpeg);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a picture");
+    }
+    const QByteArray goodThumb = image::encodeJpeg(wide(40, 20), 80);
+    struct Case {
+        const char* what;
+        QString path;
+        QString ext;
+        QByteArray thumb;
+        int rotate;
+        bool iconOnly;
+        QSize size; // of the shown picture; empty: none
+    };
+    const Case cases[] = {
+        {"a folder as the file", dir, QStringLiteral("jpg"), goodThumb, 0, false, QSize(40, 20)},
+        {"text named .jpg", textAsJpeg, QStringLiteral("jpg"), {}, 0, true, QSize(48, 48)},
+        {"damaged thumbnail, no file", QString(), QStringLiteral("png"), QByteArray("\xff\xd8garbage"), 0, false, QSize()},
+        {"odd turn", dir + QStringLiteral("/none.jpg"), QStringLiteral("jpg"), goodThumb, 45, false, QSize(40, 20)},
+        {"no extension", QString(), QString(), {}, 0, true, QSize(48, 48)},
+        {"path with ..", dir + QStringLiteral("/../x.jpg"), QStringLiteral("JPG"), goodThumb, 0, false, QSize(40, 20)},
+    };
+    for (const Case& k : cases) {
+        const int id = addDoc(QString::fromLatin1(k.what), k.ext, k.path, k.thumb, k.rotate);
+        showAll(id);
+        ASSERT_TRUE(dsDocDataChange(*dm)) << k.what;
+        EXPECT_EQ(view.last.iconOnly, k.iconOnly) << k.what;
+        if (k.size.isEmpty())
+            EXPECT_TRUE(view.last.image.isNull()) << k.what;
+        else
+            EXPECT_EQ(view.last.image.size(), k.size) << k.what;
+    }
+}
+
+} // namespace kl::test
