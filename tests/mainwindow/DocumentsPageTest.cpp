@@ -722,3 +722,17 @@ TEST_F(DocumentsPageTest, GalleryAndPanelLayoutsAreKeptOverARestart)
     EXPECT_EQ(famDocPanel(*w)->tbDoc->value(), 6);
     EXPECT_EQ(famDocPanel(*w)->pcDoc->currentIndex(), 1);
 }
+
+TEST_F(DocumentsPageTest, AlbumsNamingEachOtherAsParentDoNotStopThePage)
+{
+    TfmMain* w = open();
+    c().exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (60, 61, 'X', 2), "
+                            "(61, 60, 'Y', 3), (62, 62, 'Z', 4)"));
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg"))});
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 1);
+    ASSERT_TRUE(w->docPage->locateAlbum(60));
+    EXPECT_EQ(dmMain->qryDoc->line(30), QStringLiteral("(D.ALBUM_ID IN (60,61)) AND"));
+    w->docPage->tlAlbumMoveTo(60, 61, true, false);
+    EXPECT_EQ(count(QStringLiteral("SELECT PARENT_ID FROM ALBUM WHERE ALBUM_ID = 60")), 61);
+}
