@@ -43,6 +43,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QFontMetrics>
 #include <QTabBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -139,8 +140,8 @@ TfmDoc::TfmDoc(QWidget* parent)
         fAlbumId = cbAlbum->currentData().isValid() ? cbAlbum->currentData().toInt() : -1;
         changed();
     });
-    resize(1000, 640);
-    lcDocumentSplitterItem1->setSizes({420, 580});
+    resize(1060, 640);
+    lcDocumentSplitterItem1->setSizes({480, 580});
     Localize();
 }
 
@@ -287,7 +288,28 @@ void TfmDoc::Localize()
     grdDocObjects->setHorizontalHeaderLabels({s(LocRes::sImage), s(LocRes::sNameObject), s(LocRes::sTypeObj)});
     sources->Localize();
     refreshLinks();
+    fitCaptions();
     showModified();
+}
+
+void TfmDoc::fitCaptions()
+{
+    // Longer captions of other languages must not be cut: the picture and type
+    // columns are at least as wide as their captions and values, and the left
+    // pane shows all of its tabs.
+    const QFontMetrics fm(grdDocObjects->horizontalHeader()->font());
+    const int pictureWidth = fm.horizontalAdvance(grdDocObjects->horizontalHeaderItem(0)->text()) + 20;
+    grdDocObjects->setColumnWidth(0, std::max(grdDocObjects->columnWidth(0), std::max(70, pictureWidth)));
+    int typeWidth = fm.horizontalAdvance(grdDocObjects->horizontalHeaderItem(2)->text()) + 20;
+    for (int r = 0; r < grdDocObjects->rowCount(); ++r)
+        if (const QTableWidgetItem* item = grdDocObjects->item(r, 2))
+            typeWidth = std::max(typeWidth, grdDocObjects->fontMetrics().horizontalAdvance(item->text()) + 12);
+    grdDocObjects->setColumnWidth(2, std::max(grdDocObjects->columnWidth(2), typeWidth));
+    const int tabsWidth = lcDocumentGroup2->tabBar()->sizeHint().width() + 8;
+    lcDocumentGroup2->setMinimumWidth(tabsWidth);
+    const QList<int> sizes = lcDocumentSplitterItem1->sizes();
+    if (sizes.size() == 2 && sizes[0] < tabsWidth)
+        lcDocumentSplitterItem1->setSizes({tabsWidth, std::max(100, sizes[0] + sizes[1] - tabsWidth)});
 }
 
 void TfmDoc::changed()
@@ -589,6 +611,7 @@ void TfmDoc::firstShow()
                 TcxGridAutoColumnWidth::setColumnAutoWidth(sources->grdSour, true);
         }
     }
+    fitCaptions();
     lcDocumentGroup8->setCurrentIndex(0);
     lcDocumentGroup2->setCurrentIndex(0);
     if (fDocKind == 1 && fFit)

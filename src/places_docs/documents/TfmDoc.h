@@ -167,6 +167,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitCaptions();
     void buildRibbon();
     QWidget* buildBasicPage();
     QWidget* buildObjectsPage();
