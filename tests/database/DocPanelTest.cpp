@@ -220,6 +220,10 @@ TEST_F(DocPanel, TheGalleryReadsThumbnailsByIdWhenShownIntoABoundedCache)
     EXPECT_EQ(gallery.group(0).items[49].caption, QStringLiteral("renamed"));
     gallery.removeItem(tag);
     EXPECT_EQ(gallery.group(0).items.size(), 49u);
+    // A removal keeps the pictures of the items that stay.
+    const int decoded = gallery.decodedCount();
+    EXPECT_FALSE(gallery.picture(0, 47).isNull());
+    EXPECT_EQ(gallery.decodedCount(), decoded);
 }
 
 } // namespace kl::test

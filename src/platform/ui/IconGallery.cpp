@@ -15,10 +15,6 @@ namespace kl::ui {
 
 namespace {
 
-qint64 cacheKey(int g, int i)
-{
-    return (static_cast<qint64>(g) << 32) | static_cast<quint32>(i);
-}
 
 // Puts the captions where the gallery's text position says.
 class GalleryDelegate : public QStyledItemDelegate {
@@ -66,7 +62,8 @@ class IconGalleryModel : public QAbstractListModel {
 public:
     std::vector<IconGallery::Group> groups;
     IconGallery::Loader loader;
-    mutable QCache<qint64, QImage> cache{400};
+    // Decoded pictures by item tag: the same tag shows the same picture.
+    mutable QCache<int, QImage> cache{400};
     mutable int decodedCount = 0;
     QSize limit; // pictures are kept at most this large (empty: as decoded)
     QSize cell;  // every row's size (the view assumes uniform rows)
@@ -76,11 +73,14 @@ public:
     };
     std::vector<RowRef> rows;
 
-    void rebuild()
+    // `keepPictures`: only items left or moved (a removal), the decoded
+    // pictures of the others stay.
+    void rebuild(bool keepPictures = false)
     {
         beginResetModel();
         rows.clear();
-        cache.clear();
+        if (!keepPictures)
+            cache.clear();
         for (size_t g = 0; g < groups.size(); ++g) {
             if (!groups[g].caption.isEmpty())
                 rows.push_back({static_cast<int>(g), -1});
@@ -92,9 +92,9 @@ public:
 
     QImage picture(int g, int i) const
     {
-        if (const QImage* kept = cache.object(cacheKey(g, i)))
-            return *kept;
         const IconGallery::Item& item = groups[static_cast<size_t>(g)].items[static_cast<size_t>(i)];
+        if (const QImage* kept = cache.object(item.tag))
+            return *kept;
         QByteArray bytes = item.encoded;
         if (bytes.isEmpty() && item.load && loader)
             bytes = loader(item.tag);
@@ -112,7 +112,7 @@ public:
         // The cache keeps pictures no larger than they are shown.
         if (!limit.isEmpty() && (image.width() > limit.width() || image.height() > limit.height()))
             image = image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        cache.insert(cacheKey(g, i), new QImage(image));
+        cache.insert(item.tag, new QImage(image));
         return image;
     }
 
@@ -301,7 +301,7 @@ void IconGallery::updateItem(int tag, const QString& caption)
             if (item.tag != tag)
                 continue;
             item.caption = caption;
-            model_->cache.remove(cacheKey(static_cast<int>(g), static_cast<int>(i)));
+            model_->cache.remove(tag);
             const int row = model_->rowOf(static_cast<int>(g), static_cast<int>(i));
             if (row >= 0)
                 Q_EMIT model_->dataChanged(model_->index(row), model_->index(row));
@@ -317,7 +317,7 @@ void IconGallery::removeItem(int tag)
         found = found || g.items.size() != before;
     }
     if (found && updates_ == 0)
-        model_->rebuild();
+        model_->rebuild(true);
 }
 
 int IconGallery::checkedTag() const
