@@ -18,6 +18,7 @@
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TaskDialog.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/SideBar.h"
 
@@ -168,6 +169,9 @@ int main(int argc, char** argv)
     bench::Figures figures;
     figures.add("doc_page_open_ms", openMs, 500);
     figures.add("doc_delete_refresh_ms", deleteMs, 150);
+    // Closing offers an archive copy: declined.
+    ui::ScriptedTaskDialogs tasks;
+    tasks.answerUnexpected(ui::Button::No);
     w->close();
     QApplication::processEvents();
     dmMain = nullptr;
