@@ -6,6 +6,7 @@
 #include "common/strings/UIStrings.h"
 #include "common/ui/FramedPictureView.h"
 #include "database/TdmMain.h"
+#include "database/documents/DocumentFiles.h"
 #include "database/panels/DocPanel.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PersonsModel.h"
@@ -735,4 +736,30 @@ TEST_F(DocumentsPageTest, AlbumsNamingEachOtherAsParentDoNotStopThePage)
     EXPECT_EQ(dmMain->qryDoc->line(30), QStringLiteral("(D.ALBUM_ID IN (60,61)) AND"));
     w->docPage->tlAlbumMoveTo(60, 61, true, false);
     EXPECT_EQ(count(QStringLiteral("SELECT PARENT_ID FROM ALBUM WHERE ALBUM_ID = 60")), 61);
+}
+
+TEST_F(DocumentsPageTest, OneFileThroughTheEditorWhenTheSettingAsksForIt)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    w->settings.CreateDocView = 0;
+    const QString file = picture(QStringLiteral("letter.jpg"));
+    struct Call {
+        int mode = -1, album = -1, pers = 0;
+        QString file;
+    } call;
+    mainHooks().editors.ShowDoc = [&call](int mode, const QString& f, int album, int pers, int& docId) {
+        call = {mode, album, pers, f};
+        docId = AddDocumentFiles(QStringList{f}, album).first();
+        return true;
+    };
+    env.dialogs.answer(file);
+    w->docPage->bnNewDocClick();
+    EXPECT_EQ(call.mode, 0);
+    EXPECT_EQ(call.file, file);
+    EXPECT_EQ(call.album, 1);
+    EXPECT_LE(call.pers, 0);
+    ASSERT_EQ(dmMain->qryDoc->recordCount(), 1);
+    EXPECT_EQ(w->docPage->currentId(), c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC")).toInt());
+    EXPECT_EQ(w->docPage->dxGalleryControl->checkedTag(), w->docPage->currentId());
 }
