@@ -763,3 +763,41 @@ TEST_F(DocumentsPageTest, OneFileThroughTheEditorWhenTheSettingAsksForIt)
     EXPECT_EQ(w->docPage->currentId(), c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC")).toInt());
     EXPECT_EQ(w->docPage->dxGalleryControl->checkedTag(), w->docPage->currentId());
 }
+
+TEST_F(DocumentsPageTest, AClickOnAFrameOpensItsRecord)
+{
+    TfmMain* w = open(1);
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg"))});
+    const int pers = w->persModel->keyAt(0);
+    c().exec(QStringLiteral("INSERT INTO PERS_EVEN (PERS_ID, EVEN_TYPE_ID) VALUES (?, 69)"), {{{}, pers}});
+    const int even = static_cast<int>(c().lastInsertId());
+    const int doc = w->docPage->currentId();
+    c().exec(QStringLiteral("INSERT INTO DOC_TXT (DOC_ID, TXT, SEL_DOC) VALUES (?, 'On the back: 1912', 1)"), {{{}, doc}});
+    const int txt = static_cast<int>(c().lastInsertId());
+    QStringList opened;
+    EditorHost& host = mainHooks().editors;
+    host.ShowPers = [&](int mode, const QString&, int, int, int& id, bool&) {
+        opened << QStringLiteral("pers %1 %2").arg(mode).arg(id);
+        return false;
+    };
+    host.ShowFam = [&](int mode, int& id) {
+        opened << QStringLiteral("fam %1 %2").arg(mode).arg(id);
+        return false;
+    };
+    host.ShowEvenPers = [&](int mode, int type, int, int& id, int, int) {
+        opened << QStringLiteral("even %1 %2 %3").arg(mode).arg(type).arg(id);
+        return false;
+    };
+    host.EditNotes = [&](int kind, int id, QString& text) {
+        opened << QStringLiteral("notes %1 %2 %3").arg(kind).arg(id).arg(text);
+        return false;
+    };
+    w->docPage->imgPreviewClick(1, pers);
+    w->docPage->imgPreviewClick(2, 7);
+    w->docPage->imgPreviewClick(3, even);
+    w->docPage->imgPreviewClick(4, txt);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("pers 1 %1").arg(pers), QStringLiteral("fam 1 7"),
+                                   QStringLiteral("even 1 69 %1").arg(even),
+                                   QStringLiteral("notes 5 %1 On the back: 1912").arg(txt)}));
+}
