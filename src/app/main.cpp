@@ -20,8 +20,12 @@
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
+#include "places_docs/places/DeletePlace.h"
 #include "places_docs/places/PlaceWindows.h"
+#include "places_docs/places/TfmPlace.h"
 #include "places_docs/sources/SourRecords.h"
+#include "places_docs/sources/TfmRepo.h"
+#include "places_docs/sources/TfmSour.h"
 #include "mainwindow/setup/TfmSetup.h"
 #include "places_docs/documents/ShowPreviewImages.h"
 #include "places_docs/documents/TfmAlbum.h"
@@ -148,6 +152,19 @@ void installEditorHost()
     host.DeleteTask = [](int id) { return kl::DeleteTask(id); };
 
     // Places.
+    host.ShowPlace = [](int mode, int parentId, int& placeId) { return kl::ShowPlace(mode == 1, parentId, placeId); };
+    // The places page deletes the row together with its references.
+    host.DeletePlace = [](int id) { return kl::DeletePlaceAndRow(id); };
+    host.TfmPlaceName = [](const QString& caption, kl::PlaceNameValues& v) {
+        kl::PlaceNameDialogValues d{v.placeName, v.dateStart, v.dateEnd, v.shortName, v.longName, v.notes};
+        if (!kl::runPlaceNameDialog(QApplication::activeWindow(), caption, d))
+            return false;
+        v = {v.placeName, d.dateStart, d.dateEnd, d.shortName, d.longName, d.notes};
+        return true;
+    };
+    host.TfmPlaceGoogleFind = [](kl::MestoRow& result, std::vector<kl::MestoDetailRow>& details) {
+        return kl::runPlaceGoogleFind(QApplication::activeWindow(), result, details);
+    };
 
     // Documents.
     host.ShowDoc = [](int mode, const QString& fileName, int albumId, int persId, int& docId) {
@@ -171,6 +188,9 @@ void installEditorHost()
 
     // Sources and repositories.
     host.DeleteSour = [](int id) { return kl::DeleteSour(id); };
+    host.ShowSour = [](int mode, int& id) { return kl::ShowSour(mode, id); };
+    host.ShowRepo = [](int mode, int& id) { return kl::ShowRepo(mode, id); };
+    host.DeleteRepo = [](int id) { return kl::DeleteRepo(id); };
 
     // Events and tasks.
     host.DeleteEvenPers = [](int id, bool ownTransaction) { return kl::DeleteEvenPers(id, ownTransaction); };

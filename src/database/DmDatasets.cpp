@@ -145,7 +145,9 @@ void DmDatasets::createDatasets(db::Connection& project, db::Connection& master,
                                       "LEFT OUTER JOIN PLACE AS P ON PF.PLACE_ID = P.PLACE_ID\n"
                                       "WHERE PF.PERS_ID = :PERS_ID\nORDER BY FTC.SORT_NO, FT.SORT_NO")
                            .arg(placeNameExpr(QStringLiteral("P"))));
-    qryPersTask = make(QStringLiteral("qryPersTask"), QStringLiteral("SELECT * FROM TASK WHERE PERS_ID = :PERS_ID"));
+    qryPersTask = make(QStringLiteral("qryPersTask"), QStringLiteral("SELECT TASK_ID, SUBJECT, DESCRIPTION, PRIORITY, STATUS, COMPLETED, CATEGORY, "
+                                      "START_DATE, DUE_DATE, DATE_COMPLETED, TASK_FOR, PERS_ID, CREATE_DATE FROM TASK "
+                                      "WHERE PERS_ID = :PERS_ID"));
 
     qryFamChild = make(QStringLiteral("qryFamChild"),
                        QStringLiteral("SELECT C.CHILD_ID, C.FAM_ID, C.PERS_ID, C.TYPE_ID, P.NOTES, P.SEX, "

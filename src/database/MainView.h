@@ -6,12 +6,28 @@
 namespace kl {
 
 struct DocPreview;
+namespace ui {
+class IconGallery;
+}
+struct NewPlaceCommands;
 
 // What the data module's handlers write into the main window. The main window
 // implements it and registers itself; without one the writes go nowhere.
 class MainView {
 public:
-    enum class NavGroup { Pers, Fam, Doc, Even };
+    enum class NavGroup { Pers, Fam, Doc, Even, Todo };
+    // The picture controls of the reference-book pages.
+    enum class RefPicture { Gerb, Repo, Reward, RewardPlank, Battle, Cemetery, Church };
+    // The create commands of the battles page: each carries the parent of the
+    // battle it creates; caption1 is left as it stands when keepCaption1.
+    struct BattleCommands {
+        int newReferTag = -1;
+        QString caption1;
+        bool keepCaption1 = false;
+        int tag1 = -1;
+        QString caption2;
+        int tag2 = -1;
+    };
 
     virtual ~MainView() = default;
     // The caption of a navigation group ("Persons (12)").
@@ -38,6 +54,28 @@ public:
     virtual void showDocPreview(const DocPreview& preview) { Q_UNUSED(preview); }
     // qryDoc was reopened on other rows: the page fills its gallery again.
     virtual void docListReloaded() {}
+    // Shows a reference record's stored picture; empty bytes show the book's
+    // default picture when `fallback`, else nothing.
+    virtual void setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback)
+    {
+        Q_UNUSED(control);
+        Q_UNUSED(bytes);
+        Q_UNUSED(fallback);
+    }
+    virtual void setBattleCommands(const BattleCommands& commands) { Q_UNUSED(commands); }
+    // The gallery of the current battle's documents; nullptr while there is none.
+    virtual ui::IconGallery* battleDocGallery() { return nullptr; }
+    // The second line of the page header (lblHeader2).
+    virtual void setHeaderText(const QString& text) { Q_UNUSED(text); }
+
+    // --- places page ---
+    // The new-place commands as the current place sets them.
+    virtual void setNewPlaceCommands(const NewPlaceCommands& commands) { Q_UNUSED(commands); }
+    // The place card's picture (`edImagePlace`); empty shows the stock picture.
+    virtual void setPlacePicture(const QByteArray& picture) { Q_UNUSED(picture); }
+    // The detail map's sink: calls go to the page only while it is ready.
+    virtual bool placeMapReady() const { return false; }
+    virtual void placeMapCall(const QString& script) { Q_UNUSED(script); }
 };
 
 // The caption of a navigation group with its record count: "Persons (12)".

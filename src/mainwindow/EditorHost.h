@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/places/GeocodeSearch.h"
+
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -8,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -33,6 +37,17 @@ struct PersNameValues {
     QString nick;
     QString prefFName;
     QString altName;
+    QString notes;
+};
+
+// The values of one historical place name as its dialog shows and returns
+// them: the place's name above (read only), an empty date is a null date.
+struct PlaceNameValues {
+    QString placeName;
+    QDate dateStart;
+    QDate dateEnd;
+    QString shortName;
+    QString longName;
     QString notes;
 };
 
@@ -89,8 +104,14 @@ struct EditorHost {
     std::function<bool(int taskId)> DeleteTask;
 
     // --- places ---
-    // Deletes the place, clearing every reference to it, after asking.
+    // Deletes the place and its row, clearing every reference to it, after
+    // asking; the caller has refused the root and places with places below.
     std::function<bool(int placeId)> DeletePlace;
+    // Historical-name dialog under the caption: the values shown, returned on OK.
+    std::function<bool(const QString& caption, PlaceNameValues& values)> TfmPlaceName;
+    // The geocoding search window of "Find and create": on OK the chosen
+    // result and its components with the user's ticks.
+    std::function<bool(MestoRow& result, std::vector<MestoDetailRow>& details)> TfmPlaceGoogleFind;
 
     // --- documents ---
     // Document editor: mode 0 turns fileName into a new document in albumId,

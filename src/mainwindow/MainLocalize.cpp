@@ -3,11 +3,15 @@
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/RecordCaptions.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/backstage/Backstage.h"
 
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/ReferencePage.h"
+#include "mainwindow/pages/SourcesPanel.h"
+#include "mainwindow/pages/TasksPage.h"
 
 #include "common/strings/UIStringTable.h"
 #include "common/strings/UIStrings.h"
@@ -281,6 +285,13 @@ void TfmMain::LocalizeCaptions()
     for (RecordDocsPanel* panel : findChildren<RecordDocsPanel*>())
         panel->localize();
     localizeNotesCaptions(*this);
+    if (referPage)
+        referPage->localize();
+    if (sourPanel)
+        sourPanel->Localize();
+    tasksPage->localize();
+    if (placesPage)
+        placesPage->localize();
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();
     // The header names the page and the reference bar its kind in the new language.

@@ -13,7 +13,11 @@
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/RecordDocsPanels.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/TasksPage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/ReferencePage.h"
+#include "mainwindow/pages/SourcesPanel.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Query.h"
@@ -397,8 +401,10 @@ void TfmMain::buildPages()
                   QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"));
     addRecordPage(pgDoc * 100, stacked(tabs[pgDoc], QStringLiteral("pcDoc"), &pcDoc), QStringLiteral("grdDoc"),
                   QStringLiteral("lcDoc"), QStringLiteral("DOC"), QStringLiteral("DOC_ID"));
-    addRecordPage(pgTodo * 100, tabs[pgTodo], QStringLiteral("grdTask"), QString(), QStringLiteral("TASK"),
-                  QStringLiteral("TASK_ID"));
+    RecordPage& todo = addRecordPage(pgTodo * 100, tabs[pgTodo], QStringLiteral("grdTask"), QString(), QStringLiteral("TASK"),
+                                     QStringLiteral("TASK_ID"));
+    todo.lazy = true;
+    tasksPage = new TasksPage(*this, todo.grid);
 
     auto* referColumn = new QVBoxLayout(tabs[pgRefer]);
     referColumn->setContentsMargins(0, 0, 0, 0);
@@ -423,33 +429,68 @@ void TfmMain::buildPages()
         {"tsChurch", "grdChurch", "lcChurch", "CHURCH", "CHURCH_ID"},
         {"tsBattle", "tlBattle", "lcBattle", "BATTLE", "BATTLE_ID"},
     };
+    std::array<QWidget*, 9> referSheets{};
     for (int k = 0; k < 9; ++k) {
         auto* sheet = new QWidget(pcRefer);
         sheet->setObjectName(QString::fromLatin1(refs[k].sheet));
         pcRefer->addWidget(sheet);
+        referSheets[static_cast<size_t>(k)] = sheet;
+        if (ReferencePage::handles(k))
+            continue;
         QWidget* host = sheet;
         if (k == 3) {
-            auto* column = new QVBoxLayout(sheet);
-            column->setContentsMargins(0, 0, 0, 0);
-            pcPlace = new QStackedWidget(sheet);
-            pcPlace->setObjectName(QStringLiteral("pcPlace"));
-            column->addWidget(pcPlace);
-            host = new QWidget(pcPlace);
-            host->setObjectName(QStringLiteral("tsPlaceTable"));
-            pcPlace->addWidget(host);
-            auto* map = new QWidget(pcPlace);
-            map->setObjectName(QStringLiteral("tsPlaceMap"));
-            pcPlace->addWidget(map);
+            // The places page builds its tree, card and maps itself.
+            placesPage = new PlacesPage(*this, sheet);
+            pcPlace = placesPage->pcPlace;
+            RecordPage p;
+            p.table = QStringLiteral("PLACE");
+            p.key = QStringLiteral("PLACE_ID");
+            p.splitter = placesPage->cxSplitter13;
+            p.panel = placesPage->lcPlace;
+            p.lazy = true;
+            pages.insert(pgRefer * 100 + k, p);
+            continue;
         }
         addRecordPage(pgRefer * 100 + k, host, QString::fromLatin1(refs[k].grid), QString::fromLatin1(refs[k].panel),
                       QString::fromLatin1(refs[k].table), QString::fromLatin1(refs[k].key));
     }
+    // The other sheets are the reference page's; their lists run over the data
+    // module's datasets, which the page opens and owns the handlers of.
+    referPage = new ReferencePage(*this, referSheets);
+    for (int k = 0; k < 9; ++k) {
+        if (!ReferencePage::handles(k))
+            continue;
+        const ReferencePage::Sheet& sh = referPage->sheet(k);
+        RecordPage p;
+        p.table = QString::fromLatin1(refs[k].table);
+        p.key = QString::fromLatin1(refs[k].key);
+        p.splitter = sh.splitter;
+        p.grid = sh.grid;
+        p.panel = sh.panel;
+        p.query = ReferencePage::dataset(k);
+        p.model = sh.model;
+        p.lazy = true;
+        pages.insert(pgRefer * 100 + k, p);
+    }
+    // The sources list's panel: what the source holds and what cites it, with its notes.
+    {
+        QWidget* host = referPage->sourPanelHost();
+        auto* row = new QHBoxLayout(host);
+        row->setContentsMargins(0, 0, 0, 0);
+        sourPanel = new SourcesPanel(*this, host);
+        row->addWidget(sourPanel, 3);
+        auto* ed = new QPlainTextEdit(host);
+        ed->setObjectName(QStringLiteral("edSourNotes"));
+        ed->setReadOnly(true);
+        row->addWidget(ed, 1);
+        notesEditors << ed;
+        connect(referPage, &ReferencePage::currentSourceChanged, sourPanel, &SourcesPanel::showSource);
+    }
     // The notes editors of the record panels follow the word-wrap setting.
-    const char* const notes[] = {"edPersNotes", "edFamNotes",      "edEvenPersNotes", "edDocNotes", "edSourNotes",
-                                 "edNotes",     "edEvenTypeNotes", "edPlaceNotes",    "edDynNotes"};
-    const int hosts[] = {pgPers * 100, pgFam * 100, pgEven * 100, pgDoc * 100, pgRefer * 100,
-                         pgRefer * 100 + 1, pgRefer * 100 + 2, pgRefer * 100 + 3, pgRefer * 100 + 4};
-    for (int i = 0; i < 9; ++i) {
+    // (The reference page brings those of its own panels.)
+    const char* const notes[] = {"edPersNotes", "edFamNotes", "edEvenPersNotes", "edDocNotes", "edPlaceNotes"};
+    const int hosts[] = {pgPers * 100, pgFam * 100, pgEven * 100, pgDoc * 100, pgRefer * 100 + 3};
+    for (int i = 0; i < 5; ++i) {
         QWidget* panel = pages.value(hosts[i]).panel;
         auto* ed = new QPlainTextEdit(panel);
         ed->setObjectName(QString::fromLatin1(notes[i]));

@@ -41,7 +41,11 @@ class Backstage;
 class PersonsPage;
 class FamiliesPage;
 class DocumentsPage;
+class TasksPage;
 class FavouritesTree;
+class ReferencePage;
+class SourcesPanel;
+class PlacesPage;
 
 // One record page of the main window: its list beside a record panel, split
 // so that the panel can stand below or above the list, or be hidden.
@@ -108,6 +112,10 @@ public:
     PersonsPage* persPage = nullptr;
     FamiliesPage* famPage = nullptr;
     DocumentsPage* docPage = nullptr;
+    ReferencePage* referPage = nullptr; // pcRefer but for its places sheet
+    SourcesPanel* sourPanel = nullptr;   // the panel of the sources list
+    TasksPage* tasksPage = nullptr;
+    PlacesPage* placesPage = nullptr; // reference sub-page 3
     // The favourites trees under the persons and families groups.
     FavouritesTree* tlFavPers = nullptr;
     FavouritesTree* tlFavFam = nullptr;
@@ -145,6 +153,14 @@ public:
     void setDocHeader(const QString& text) override;
     void showDocPreview(const DocPreview& preview) override;
     void docListReloaded() override;
+    void setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback) override;
+    void setBattleCommands(const BattleCommands& commands) override;
+    ui::IconGallery* battleDocGallery() override;
+    void setHeaderText(const QString& text) override;
+    void setNewPlaceCommands(const NewPlaceCommands& commands) override;
+    void setPlacePicture(const QByteArray& picture) override;
+    bool placeMapReady() const override;
+    void placeMapCall(const QString& script) override;
     // Makes a command built by a page known by its name (action()).
     void registerAction(QAction* action);
     // Opens a project as the recent list does: count, open, language, persons page.

@@ -6,7 +6,10 @@
 #include "mainwindow/commands/ViewCommands.h"
 
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/TasksPage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/ReferencePage.h"
+#include "mainwindow/pages/PlacesPage.h"
 
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -19,6 +22,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
@@ -277,7 +281,7 @@ void TfmMain::dxNavBarActiveGroupChanged()
     }
     case grpTodo:
         SwitchMainPage(pgTodo);
-        openPageQuery(pages[pgTodo * 100]);
+        tasksPage->open();
         UpdateRibbonForPage(pgTodo, 9, 0);
         break;
     default:
@@ -291,8 +295,25 @@ void TfmMain::dxNavBarItemSOURClick(int kind)
         return;
     ui::setDataText(lblHeader2, plain(GetUIString(kReferHeaders[kind])));
     SwitchReferencePage(kind);
-    if (dmMain && dmMain->ADOConnection.isOpen())
-        openPageQuery(pages[pgRefer * 100 + kind]);
+    if (kind == 3 && placesPage) {
+        // Places: the tree on the first visit, then the map of the sheet shown.
+        placesPage->open();
+        const int view = pcPlace->currentIndex();
+        UpdateRibbonForPage(pgRefer, kind, view);
+        if (view == 0 && PlacesPage::online() && settings.TypeMaps != 2) {
+            placesPage->cbTypeMap->setCurrentIndex(0);
+            placesPage->startMap(1);
+        } else if (view == 1) {
+            placesPage->pcPlaceChange(1);
+        }
+        return;
+    }
+    if (dmMain && dmMain->ADOConnection.isOpen()) {
+        if (ReferencePage::handles(kind))
+            referPage->open(kind);
+        else
+            openPageQuery(pages[pgRefer * 100 + kind]);
+    }
     UpdateRibbonForPage(pgRefer, kind, kind == 3 ? pcPlace->currentIndex() : 0);
 }
 
@@ -312,6 +333,8 @@ int TfmMain::currentRecordId(int page, int kind) const
         return persPage->currentId();
     if (page == pgFam)
         return famPage->currentId();
+    if (page == pgRefer && kind == 3 && placesPage)
+        return placesPage->isOpen() ? placesPage->currentId() : -1;
     const int key = page == pgRefer ? page * 100 + kind : page * 100;
     const RecordPage p = pages.value(key);
     if (!p.query || !p.query->isActive() || p.query->isEmpty())
@@ -327,6 +350,10 @@ bool TfmMain::locateRecord(int page, int kind, int id)
         famPage->open();
         return famPage->locate(id);
     }
+    if (page == pgRefer && ReferencePage::handles(kind))
+        return referPage->locate(kind, id);
+    if (page == pgRefer && kind == 3 && placesPage)
+        return placesPage->locate(id);
     const int key = page == pgRefer ? page * 100 + kind : page * 100;
     RecordPage& p = pages[key];
     openPageQuery(p);

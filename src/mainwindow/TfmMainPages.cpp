@@ -7,6 +7,11 @@
 #include "mainwindow/pages/FamiliesPage.h"
 #include "platform/ui/PlainText.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/ReferencePage.h"
+#include "platform/ui/PlainText.h"
+
+#include <QLabel>
+#include "mainwindow/pages/PlacesPage.h"
 
 #include <QAction>
 #include <QStackedWidget>
@@ -29,6 +34,51 @@ void TfmMain::reloadList(NavGroup group, int key)
         persPage->refreshPersons(key > 0 ? key : persPage->currentId());
     else if (group == NavGroup::Fam && famPage)
         famPage->refreshFamilies(key);
+}
+
+void TfmMain::setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback)
+{
+    if (referPage)
+        referPage->setReferencePicture(control, bytes, fallback);
+}
+
+void TfmMain::setBattleCommands(const BattleCommands& commands)
+{
+    if (referPage)
+        referPage->setBattleCommands(commands);
+}
+
+ui::IconGallery* TfmMain::battleDocGallery()
+{
+    return referPage ? referPage->battleDocGallery() : nullptr;
+}
+
+void TfmMain::setHeaderText(const QString& text)
+{
+    ui::setDataText(lblHeader2, text);
+}
+
+void TfmMain::setNewPlaceCommands(const NewPlaceCommands& commands)
+{
+    if (placesPage)
+        placesPage->setNewPlaceCommands(commands);
+}
+
+void TfmMain::setPlacePicture(const QByteArray& picture)
+{
+    if (placesPage)
+        placesPage->setPlacePicture(picture);
+}
+
+bool TfmMain::placeMapReady() const
+{
+    return placesPage && placesPage->placeMapReady();
+}
+
+void TfmMain::placeMapCall(const QString& script)
+{
+    if (placesPage)
+        placesPage->placeMapCall(script);
 }
 
 } // namespace kl

@@ -1,6 +1,8 @@
 // Opening and closing projects in the main window.
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/ReferencePage.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "platform/ui/GridView.h"
@@ -104,13 +106,19 @@ void TfmMain::closeProjectDatasets()
 {
     persModel->close();
     persPage->clear();
+    if (placesPage)
+        placesPage->close();
     famPage->close();
     docPage->clear();
     tlFavPers->clearTree();
     tlFavFam->clearTree();
+    if (referPage)
+        referPage->clear();
     for (RecordPage& p : pages) {
-        if (!p.lazy)
-            p.grid->setModel(nullptr);
+        // A lazy page's list and dataset belong to its page class.
+        if (p.lazy)
+            continue;
+        p.grid->setModel(nullptr);
         delete p.model;
         delete p.query;
         p.model = nullptr;
@@ -171,6 +179,9 @@ void TfmMain::setNavGroupCaption(NavGroup group, const QString& caption)
         break;
     case NavGroup::Even:
         dxNavBar->setGroupCaption(grpEven, caption);
+        break;
+    case NavGroup::Todo:
+        dxNavBar->setGroupCaption(grpTodo, caption);
         break;
     }
 }

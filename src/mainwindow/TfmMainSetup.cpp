@@ -3,6 +3,7 @@
 
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/setup/TfmSetup.h"
 
 #include <QAction>
@@ -19,6 +20,9 @@ void TfmMain::applyMapProvider()
     map->setEnabled(map->isVisible() && settings.TypeMaps != 2);
     if (settings.TypeMaps == 2 && pcPlace)
         pcPlace->setCurrentIndex(0);
+    // The place card's map types follow the provider.
+    if (placesPage)
+        placesPage->refillTypeMap(settings.TypeMaps);
 }
 
 void TfmMain::bnSetupClick()

@@ -376,9 +376,19 @@ TEST_F(RewardEditorTest, Screenshot)
         b.fillRect(i * 40, 0, 40, 80, i % 2 ? QColor(0x1f, 0x3f, 0x9a) : QColor(0xc8, 0xc8, 0xc8));
     b.end();
 
+    // Both pictures stored with the reward, as the editor loads them.
+    auto jpeg = [](const QImage& img) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "JPG", 90);
+        return bytes;
+    };
+    exec(QStringLiteral("UPDATE REWARD SET FOTO_REWARD = ?, FOTO_PLANK = ? WHERE REWARD_ID = 6"),
+         {{{}, jpeg(medal)}, {{}, jpeg(bar)}});
     TfmReward& e = open(6);
-    e.setPicture(false, medal);
-    e.setPicture(true, bar);
+    EXPECT_TRUE(e.picture(false).present);
+    EXPECT_TRUE(e.picture(true).present);
     e.edWhoAward->setText(QStringLiteral("Военнослужащим Красной армии"));
     e.edReason->setText(QStringLiteral("За личное мужество и отвагу"));
     e.edNotes->setPlainText(QStringLiteral("Учреждена указом Президиума Верховного Совета СССР."));

@@ -7,6 +7,7 @@
 #include "places_docs/places/PlaceDialogs.h"
 #include "places_docs/places/PlaceRules.h"
 #include "places_docs/places/TfmPlace.h"
+#include "support/TestPictures.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -407,4 +408,40 @@ TEST_F(PlaceEditorTest, aPlaceNeverBecomesItsOwnAncestor)
     EXPECT_EQ(root.result(), QDialog::Accepted);
     EXPECT_EQ(scalar(QStringLiteral("SELECT PARENT_ID FROM PLACE WHERE PLACE_ID = 1")).toInt(), -1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT LONG_NAME FROM PLACE WHERE PLACE_ID = 1")).toString(), QStringLiteral("Все места мира"));
+}
+
+TEST_F(PlaceEditorTest, pictureIsKeptReplacedOrRemoved)
+{
+    const int tula = place(region, QStringLiteral("Тула"));
+    QImage wide(800, 200, QImage::Format_RGB32);
+    wide.fill(Qt::darkRed);
+    const QByteArray stored = test::encodedPicture(wide, "jpeg", 80);
+    exec(QStringLiteral("UPDATE PLACE SET IMAGE_FOTO = ? WHERE PLACE_ID = ?"), {{{}, stored}, {{}, tula}});
+    const auto picture = [&] { return scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PLACE WHERE PLACE_ID = ?"), {{{}, tula}}); };
+    {
+        // An edit that leaves the picture alone writes the stored bytes back.
+        TfmPlace& e = open(true, -1, tula);
+        EXPECT_TRUE(e.picture().present);
+        e.edNotes->setPlainText(QStringLiteral("Оружейная слобода"));
+        e.accept();
+        EXPECT_EQ(picture().toByteArray(), stored);
+    }
+    {
+        // A new picture past 400 pixels is stored scaled down as JPEG.
+        TfmPlace& e = open(true, -1, tula);
+        QImage big(1200, 600, QImage::Format_RGB32);
+        big.fill(Qt::darkGreen);
+        e.setPicture(big);
+        e.accept();
+        QImage read;
+        ASSERT_TRUE(read.loadFromData(picture().toByteArray(), "JPEG"));
+        EXPECT_EQ(read.width(), 400);
+    }
+    {
+        // "Delete" in the picture menu stores null.
+        TfmPlace& e = open(true, -1, tula);
+        e.setPicture(QImage());
+        e.accept();
+        EXPECT_TRUE(picture().isNull());
+    }
 }

@@ -4,6 +4,10 @@
 #include "editors/panels/CitationsPanel.h"
 #include "places_docs/places/TfmPlace.h"
 #include "support/ProjectFixture.h"
+#include "support/TestPictures.h"
+
+#include <QPainter>
+#include <QPainterPath>
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,6 +44,27 @@ TEST_F(PlaceScreenshotTest, ScreenshotOfThePlaceEditor)
     const int sour = static_cast<int>(conn().lastInsertId());
     exec(QStringLiteral("INSERT INTO PLACE_SOUR (PLACE_ID, SOUR_ID, PAGE, SOUR_TEXT, QUAY) VALUES (?, ?, 'f. 1, inv. 2', 'Town plan', 3)"),
          {{{}, tula}, {{}, sour}});
+    // A coat of arms: the picture of the place.
+    {
+        QImage arms(200, 240, QImage::Format_RGB32);
+        arms.fill(QColor(0xf4, 0xf1, 0xe8));
+        QPainter p(&arms);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shield;
+        shield.moveTo(20, 20);
+        shield.lineTo(180, 20);
+        shield.lineTo(180, 130);
+        shield.quadTo(180, 210, 100, 230);
+        shield.quadTo(20, 210, 20, 130);
+        shield.closeSubpath();
+        p.fillPath(shield, QColor(0xb0, 0x1c, 0x2e));
+        p.setPen(QPen(QColor(0xe8, 0xc5, 0x47), 10));
+        p.drawLine(60, 60, 140, 170);
+        p.drawLine(140, 60, 60, 170);
+        p.end();
+        exec(QStringLiteral("UPDATE PLACE SET IMAGE_FOTO = ? WHERE PLACE_ID = ?"),
+             {{{}, test::encodedPicture(arms, "jpeg", 90)}, {{}, tula}});
+    }
     // The web search command shows when a search window is installed.
     TfmPlace::setSearchRunner([](QWidget*, const QString&, MestoRow&, std::vector<MestoDetailRow>&, bool&) { return false; });
     TfmPlace e;

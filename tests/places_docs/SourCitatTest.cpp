@@ -151,4 +151,5 @@ TEST_F(SourCitatTest, Screenshot)
     const QString folder = test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/source-citation.png")));
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/citation-dialog.png")));
 }

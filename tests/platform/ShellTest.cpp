@@ -54,6 +54,24 @@ TEST(ShellTest, LinksAndFilesGoThroughTheOneOpener)
     QFile::remove(file);
 }
 
+TEST(ShellTest, AddressesTypedIntoRecords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"www.example.org/metrika", "http://www.example.org/metrika"},
+        {"  WWW.example.org ", "http://www.example.org"},
+        {"https://example.org/a\"b", "https://example.org/a%22b"},
+        {"http://example.org", "http://example.org"},
+        {"mailto:someone@example.org", ""},
+        {"javascript:alert(1)", ""},
+        {"file:///etc/passwd", ""},
+        {"л. 12 об.", ""},
+        {"", ""},
+    };
+    for (const auto& [text, link] : cases)
+        EXPECT_EQ(dataLinkUrl(QString::fromUtf8(text)).toString(), QString::fromLatin1(link)) << text;
+    EXPECT_FALSE(openDataLink(QStringLiteral("javascript:alert(1)")));
+}
+
 TEST(ShellTest, Folders)
 {
     EXPECT_TRUE(tempDir().endsWith(u'/'));

@@ -309,7 +309,11 @@ QString qryFamText()
 
 QString qryTaskText()
 {
-    return QStringLiteral("SELECT T.*, P.DISPLAY_NAME\nFROM TASK AS T LEFT OUTER JOIN PERS AS P ON T.PERS_ID = P.PERS_ID");
+    // Every stored column but FLAG_STATUS: the flag shown is the calculated
+    // one (by status and due date), which a stored column of the same name would hide.
+    return QStringLiteral("SELECT T.TASK_ID, T.SUBJECT, T.DESCRIPTION, T.PRIORITY, T.STATUS, T.COMPLETED, T.CATEGORY, T.START_DATE, "
+                          "T.DUE_DATE, T.DATE_COMPLETED, T.TASK_FOR, T.PERS_ID, T.CREATE_DATE, P.DISPLAY_NAME\n"
+                          "FROM TASK AS T LEFT OUTER JOIN PERS AS P ON T.PERS_ID = P.PERS_ID");
 }
 
 QString qryFavPersText()

@@ -221,8 +221,7 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
                                    pcEvenPers);
     documents->setObjectName(QStringLiteral("lcEvenPersGroup4"));
     pcEvenPers->addTab(documents, QString());
-    sources = new CitationsPanel({QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("PERS_EVEN_SOUR_ID"), QStringLiteral("PERS_EVEN_ID")},
-                                 pcEvenPers);
+    sources = new CitationsPanel(CitationKind::PersEven, pcEvenPers);
     sources->setObjectName(QStringLiteral("lcEvenPersGroup5"));
     pcEvenPers->addTab(sources, QString());
     connect(documents, &DocumentsPanel::changed, this, [this] { markChanged(); });

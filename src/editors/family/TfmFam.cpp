@@ -121,7 +121,7 @@ void TfmFam::buildWindow()
     lcFamGroup1 = buildBasicTab();
     documents = new DocumentsPanel({QStringLiteral("FAM_DOC"), QStringLiteral("FAM_DOC_ID"), QStringLiteral("FAM_ID")});
     documents->setObjectName(QStringLiteral("lcFamGroup4"));
-    sources = new CitationsPanel({QStringLiteral("FAM_SOUR"), QStringLiteral("FAM_SOUR_ID"), QStringLiteral("FAM_ID")});
+    sources = new CitationsPanel(CitationKind::Fam);
     sources->setObjectName(QStringLiteral("lcFamGroup5"));
     connect(documents, &DocumentsPanel::changed, this, [this] { markChanged(); });
     connect(sources, &CitationsPanel::changed, this, [this] { markChanged(); });

@@ -104,7 +104,7 @@ void TfmPers::buildWindow()
     documents = new DocumentsPanel({QStringLiteral("PERS_DOC"), QStringLiteral("PERS_DOC_ID"), QStringLiteral("PERS_ID")});
     documents->setObjectName(QStringLiteral("lcPersGroup4"));
     lcPersGroup4 = documents;
-    sources = new CitationsPanel({QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_SOUR_ID"), QStringLiteral("PERS_ID")});
+    sources = new CitationsPanel(CitationKind::Pers);
     sources->setObjectName(QStringLiteral("lcPersGroup5"));
     lcPersGroup5 = sources;
     connect(documents, &DocumentsPanel::changed, this, [this] { markChanged(); });

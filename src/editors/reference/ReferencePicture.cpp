@@ -3,7 +3,19 @@
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/ClipboardPicture.h"
+#include "database/TdmMain.h"
+#include "editors/search/ShowSearch.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/DataImage.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ThemeIcon.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
 
 #include <QGroupBox>
 #include <QLabel>
@@ -43,7 +55,7 @@ QVariant EditorPicture::value(PictureStore policy) const
 }
 
 QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, const std::function<void()>& load,
-                            const std::function<void()>& remove)
+                            const std::function<void()>& remove, const PictureMenuActions& more)
 {
     auto* g = new QGroupBox(owner);
     g->setObjectName(name);
@@ -53,8 +65,63 @@ QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, 
     b->setText(QStringLiteral("…"));
     b->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(b);
-    menu->addAction(QString(), owner, load)->setObjectName(QStringLiteral("load"));
-    menu->addAction(QString(), owner, remove)->setObjectName(QStringLiteral("del"));
+    menu->setObjectName(name + QStringLiteral("Popup"));
+    auto add = [menu, owner](const char* id, const char* icon, const std::function<void()>& run) {
+        QAction* a = menu->addAction(ui::themedIcon({QString::fromLatin1(icon)}, QIcon()), QString(), owner, run);
+        a->setObjectName(QString::fromLatin1(id));
+        return a;
+    };
+    add("load", "document-open", load);
+    // Delete asks first; Cut does not, its picture is on the clipboard.
+    const auto askedRemove = [owner, remove] {
+        if (ui::messageBox(GetUIString(LocRes::sWarnDelImage), GetUIString(LocRes::sConfirmation),
+                           ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::No, owner)
+            == ui::Button::Yes)
+            remove();
+    };
+    if (more.picture && more.put) {
+        const auto picture = more.picture;
+        const auto put = more.put;
+        add("select", "folder-pictures", [owner, put] {
+            const QByteArray bytes = pickProjectPicture(owner);
+            const QImage image = ui::decodeDataImage(bytes);
+            if (!image.isNull())
+                put(image, bytes);
+        });
+        QAction* cut = add("cut", "edit-cut", [picture, remove] {
+            if (!picture().present)
+                return;
+            QApplication::clipboard()->setImage(picture().image);
+            remove();
+        });
+        QAction* copy = add("copy", "edit-copy", [picture] {
+            if (picture().present)
+                QApplication::clipboard()->setImage(picture().image);
+        });
+        QAction* paste = add("paste", "edit-paste", [put] {
+            const QMimeData* data = QApplication::clipboard()->mimeData();
+            if (!data || !MimeHasPicture(data))
+                return;
+            QImage image;
+            if (data->hasImage())
+                image = qvariant_cast<QImage>(data->imageData());
+            for (const QString& format : data->formats())
+                if (image.isNull())
+                    image = ui::decodeDataImage(data->data(format));
+            if (!image.isNull())
+                put(image, {});
+        });
+        QAction* del = add("del", "edit-delete", askedRemove);
+        QAction* saveAs = add("saveAs", "document-save-as", [owner, picture] { savePictureAs(owner, picture()); });
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [picture, cut, copy, paste, del, saveAs] {
+            const bool present = picture().present;
+            for (QAction* a : {cut, copy, del, saveAs})
+                a->setEnabled(present);
+            paste->setEnabled(ClipboardHasPicture());
+        });
+    } else {
+        add("del", "edit-delete", askedRemove);
+    }
     b->setMenu(menu);
     l->addWidget(b, 0, Qt::AlignRight);
     view = new QLabel(g);
@@ -71,8 +138,14 @@ void localizePictureGroup(QGroupBox* group, const QString& title)
         if (!b->menu())
             continue;
         b->setToolTip(GetUIString(LocRes::sChoosePhoto));
+        const std::pair<const char*, LocRes> captions[] = {{"load", LocRes::sSelectFromDisk}, {"select", LocRes::sSelecFromProject},
+                                                           {"cut", LocRes::sCut},           {"copy", LocRes::sCopy},
+                                                           {"paste", LocRes::sPaste},       {"del", LocRes::sDel},
+                                                           {"saveAs", LocRes::sSaveAs}};
         for (QAction* a : b->menu()->actions())
-            a->setText(a->objectName() == QLatin1String("load") ? GetUIString(LocRes::sSelectFromDisk) : GetUIString(LocRes::sDel));
+            for (const auto& [id, key] : captions)
+                if (a->objectName() == QLatin1String(id))
+                    a->setText(GetUIString(key));
     }
 }
 
@@ -96,8 +169,14 @@ QImage choosePictureFile(QWidget* owner)
 }
 
 QGroupBox* makeFilePictureGroup(QWidget* owner, const QString& name, QLabel*& view,
-                                const std::function<void(const QImage&)>& set, const std::function<void()>& changed)
+                                const std::function<void(const QImage&)>& set, const std::function<void()>& changed,
+                                const std::function<const EditorPicture&()>& picture)
 {
+    PictureMenuActions more;
+    if (picture) {
+        more.picture = picture;
+        more.put = [set](const QImage& image, const QByteArray&) { set(image); };
+    }
     return makePictureGroup(
         owner, name, view,
         [owner, set] {
@@ -108,7 +187,61 @@ QGroupBox* makeFilePictureGroup(QWidget* owner, const QString& name, QLabel*& vi
         [set, changed] {
             set({});
             changed();
-        });
+        },
+        more);
+}
+
+QByteArray pickProjectPicture(QWidget* owner)
+{
+    Q_UNUSED(owner);
+    SearchResult chosen;
+    TPersParam param;
+    param.Role = QStringLiteral("ONLY_IMAGE");
+    if (!dmMain || !ShowSearch(SearchKindId::Document, -1, param, chosen, false) || chosen.isEmpty())
+        return {};
+    auto st = dmMain->ADOConnection.prepare(QStringLiteral("SELECT FILE_PATH, IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"));
+    st->bind(1, chosen.lastKey());
+    if (!st->step())
+        return {};
+    // The document's file when it is there (a picture of a sane size), else its stored preview.
+    constexpr qint64 kMaxPictureFile = 64 * 1024 * 1024;
+    QFile f(st->text(0));
+    const QFileInfo info(f);
+    if (!st->text(0).isEmpty() && info.isFile() && info.size() <= kMaxPictureFile && f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        if (ui::dataImageFormat(bytes))
+            return bytes;
+    }
+    const QByteArray preview = st->value(1).toByteArray();
+    return ui::dataImageFormat(preview) ? preview : QByteArray();
+}
+
+void savePictureAs(QWidget* owner, const EditorPicture& picture)
+{
+    if (!picture.present)
+        return;
+    const char* held = ui::dataImageFormat(picture.stored);
+    QString ext = held ? QString::fromLatin1(held).toLower() : QStringLiteral("jpg");
+    if (ext == QStringLiteral("gif"))
+        ext = QStringLiteral("png"); // Qt writes no GIF
+    const QString path = ui::dialogs().saveFileName(
+        owner, GetUIString(LocRes::sSaveAs), {},
+        QStringLiteral("JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png|Bitmaps (*.bmp)|*.bmp"), ext);
+    if (path.isEmpty())
+        return;
+    QString wanted = QFileInfo(path).suffix().toLower();
+    if (wanted == QStringLiteral("jpeg"))
+        wanted = QStringLiteral("jpg");
+    bool ok = false;
+    if (held && wanted == QString::fromLatin1(held).toLower()) {
+        // The picture as it is held, byte for byte.
+        QFile f(path);
+        ok = f.open(QIODevice::WriteOnly) && f.write(picture.stored) == picture.stored.size();
+    } else {
+        ok = picture.image.save(path, wanted == QStringLiteral("png") ? "PNG" : wanted == QStringLiteral("bmp") ? "BMP" : "JPG");
+    }
+    if (!ok)
+        ShowTrace(std::runtime_error(QStringLiteral("Cannot write the picture %1").arg(path).toStdString()));
 }
 
 } // namespace kl

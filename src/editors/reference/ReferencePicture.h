@@ -28,10 +28,27 @@ struct EditorPicture {
     QVariant value(PictureStore policy) const;
 };
 
-// A picture group: a header button with the menu "Select from disk..." and
-// "Delete", and the picture view. The menu runs `load` and `remove`.
+// The further commands of a picture menu: the picture the box holds (for
+// cut, copy and "Save As") and where a picture chosen from the project or
+// pasted goes, with the bytes it was read from (empty for a pasted one).
+struct PictureMenuActions {
+    std::function<const EditorPicture&()> picture;
+    std::function<void(const QImage&, const QByteArray&)> put;
+};
+
+// A picture group: a header button with the picture menu and the picture
+// view. "Select from disk..." runs `load`, "Delete" runs `remove`; with
+// `more`, "Select from project...", "Cut", "Copy", "Paste" and "Save As ..."
+// are there too, enabled as the picture and the clipboard allow.
 QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, const std::function<void()>& load,
-                            const std::function<void()>& remove);
+                            const std::function<void()>& remove, const PictureMenuActions& more = {});
+// A picture of the project's documents picked in the pick dialog: its file's
+// bytes, or its stored preview when the file is gone; empty when none was
+// picked or it is no picture.
+QByteArray pickProjectPicture(QWidget* owner);
+// Writes the picture to a file the user names, in the format it is held in
+// when the name asks for that format, else in the format of the name.
+void savePictureAs(QWidget* owner, const EditorPicture& picture);
 // Re-captions a group made by makePictureGroup.
 void localizePictureGroup(QGroupBox* group, const QString& title);
 // Shows the picture, or `placeholder` when there is none.
@@ -41,7 +58,10 @@ void showEditorPicture(QLabel* view, const EditorPicture& picture, const QImage&
 QImage choosePictureFile(QWidget* owner);
 // A picture group whose "Select from disk..." loads a picture file into `set`
 // and whose "Delete" clears it and marks the editor changed through `changed`.
+// With `picture`, the menu has the further commands; a picture from the
+// project or the clipboard goes through `set` as well.
 QGroupBox* makeFilePictureGroup(QWidget* owner, const QString& name, QLabel*& view,
-                                const std::function<void(const QImage&)>& set, const std::function<void()>& changed);
+                                const std::function<void(const QImage&)>& set, const std::function<void()>& changed,
+                                const std::function<const EditorPicture&()>& picture = {});
 
 } // namespace kl

@@ -81,7 +81,7 @@ TfmBattle::TfmBattle(QWidget* parent)
     root->addWidget(basic, 3);
     root->addWidget(makeFilePictureGroup(
                         basicPage, QStringLiteral("lcBattleGroup3"), imgFoto, [this](const QImage& image) { setPicture(image); },
-                        [this] { markChanged(); }),
+                        [this] { markChanged(); }, [this]() -> const EditorPicture& { return foto_; }),
                     2);
     imgFoto->setObjectName(QStringLiteral("imgFoto"));
     pcBattle->addTab(basicPage, QString());

@@ -88,7 +88,7 @@ TfmCemetery::TfmCemetery(QWidget* parent)
     root->addWidget(basic, 2);
     root->addWidget(makeFilePictureGroup(
                         this, QStringLiteral("gbFoto"), imgFoto, [this](const QImage& image) { setPicture(image); },
-                        [this] { markChanged(); }),
+                        [this] { markChanged(); }, [this]() -> const EditorPicture& { return foto_; }),
                     1);
     imgFoto->setObjectName(QStringLiteral("imgFoto"));
 

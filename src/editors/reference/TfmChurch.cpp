@@ -90,7 +90,7 @@ TfmChurch::TfmChurch(QWidget* parent)
     root->addWidget(basic, 2);
     root->addWidget(makeFilePictureGroup(
                         this, QStringLiteral("gbFoto"), imgFoto, [this](const QImage& image) { setPicture(image); },
-                        [this] { markChanged(); }),
+                        [this] { markChanged(); }, [this]() -> const EditorPicture& { return foto_; }),
                     1);
     imgFoto->setObjectName(QStringLiteral("imgFoto"));
 

@@ -64,7 +64,10 @@ TfmDynasty::TfmDynasty(QWidget* parent)
                         [this] {
                             setPicture({}, {});
                             markChanged();
-                        }),
+                        },
+                        // A coat of arms keeps the bytes it was read from.
+                        PictureMenuActions{[this]() -> const EditorPicture& { return gerb_; },
+                                           [this](const QImage& image, const QByteArray& bytes) { setPicture(image, bytes); }}),
                     1);
     imgGerb->setObjectName(QStringLiteral("imgGerb"));
 

@@ -134,7 +134,11 @@ TfmReward::TfmReward(QWidget* parent)
                                 [this, bar] {
                                     setPicture(bar, {});
                                     markChanged();
-                                }),
+                                },
+                                PictureMenuActions{[this, bar]() -> const EditorPicture& { return picture(bar); },
+                                                   [this, bar](const QImage& image, const QByteArray&) {
+                                                       setPicture(bar, image);
+                                                   }}),
                             1);
     }
     imgFotoReward->setObjectName(QStringLiteral("imgFotoReward"));

@@ -1,4 +1,5 @@
 #include "mainwindow/commands/ViewCommands.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/commands/PanelLayout.h"
 #include "platform/ui/ModalRunner.h"
 
@@ -265,6 +266,15 @@ void ViewCommands::bnViewTreeClick(int tag)
 
 void ViewCommands::bnGroupByClick(int tag, bool down)
 {
+    // The place tree opens and closes its own levels.
+    if ((tag == 9 || tag == 10) && w_.placesPage && w_.pcMain->currentIndex() == TfmMain::pgRefer
+        && w_.pcRefer->currentIndex() == 3) {
+        if (tag == 10)
+            w_.placesPage->expandAll();
+        else
+            w_.placesPage->collapseAll();
+        return;
+    }
     QTableView* grid = currentGrid();
     if (!grid)
         return;
@@ -502,6 +512,12 @@ void ViewCommands::UpdateRibbonForPage(int page, int kind)
         set("bnAutoPreview_2", g->preview());
         linesGroup->actions().at(g->gridLines())->setChecked(true);
     }
+    // The place tree has no find panel, group-by box or navigator.
+    const bool placeTree = w_.pcMain->currentIndex() == TfmMain::pgRefer && w_.pcRefer->currentIndex() == 3;
+    for (QAction* a : tableMenu->actions())
+        if (a->objectName() == QLatin1String("bnFindPanel") || a->objectName() == QLatin1String("bnGroupBy")
+            || a->objectName() == QLatin1String("bnNavPanel"))
+            a->setEnabled(!placeTree);
     if (const int align = listAlign(w_.pcMain->currentIndex()))
         listGroup->actions().at(align - 1)->setChecked(true);
     if (p && p->panel && p->splitter) {

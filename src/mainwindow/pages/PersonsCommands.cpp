@@ -1,5 +1,6 @@
 // The persons page's record and relatives commands.
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/TreeExport.h"
 
 #include "common/MainState.h"
 #include "common/strings/FormatText.h"
@@ -169,7 +170,7 @@ void PersonsPage::buildMenus()
     item("bnFamilyExpand", sTableExpandAll, [this] { tlFamily->expandAll(); });
     item("bnFamilyCollapse", sTableCollapseAll, [this] { tlFamily->collapseAll(); });
     pmFamily->addSeparator();
-    item("bnSaveAsFamily", sSaveAs, [] {})->setEnabled(false);
+    item("bnSaveAsFamily", sSaveAs, [this] { bnSaveAsFamilyClick(); });
     tlFamily->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tlFamily, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         pmFamilyPopup();
@@ -593,6 +594,11 @@ void PersonsPage::bnGotoFamClick()
     main_.dxNavBar->setActiveGroup(TfmMain::grpFam);
     main_.famPage->open();
     main_.famPage->locate(fam.toInt());
+}
+
+void PersonsPage::bnSaveAsFamilyClick()
+{
+    saveTreeAs(&main_, tlFamily->model());
 }
 
 } // namespace kl

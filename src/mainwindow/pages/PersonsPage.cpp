@@ -1,5 +1,6 @@
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/PersonNamesCitations.h"
+#include "mainwindow/pages/PersonTasksPanel.h"
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
@@ -101,6 +102,9 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     // The names and citations shown are those of the person the panels show.
     tcPersNames = new PersonNamesCitations([this] { return handled_; }, panel);
     row->addWidget(tcPersNames, 4);
+    // The person's tasks beside the names and citations.
+    persTasks = new PersonTasksPanel([this] { return handled_; }, tcPersNames);
+    tcPersNames->addTab(persTasks, QString());
 
     lcPersFoto = new QWidget(lcPersItem25);
     lcPersFoto->setObjectName(QStringLiteral("lcPersFoto"));
@@ -279,6 +283,7 @@ void PersonsPage::clear()
 {
     handled_ = -1;
     tcPersNames->updateCommands();
+    persTasks->updateCommands();
     dxLayoutControl1->clearLabels();
     dxLayoutControl3->clearLabels();
     imgFoto->clear();
@@ -340,6 +345,7 @@ void PersonsPage::dsPersDataChange(bool force)
     showRelatives(tree.nodes);
     fillMenus(tree.commands);
     tcPersNames->updateCommands();
+    persTasks->updateCommands();
 }
 
 void PersonsPage::updateCommands(bool hasPerson)
@@ -475,6 +481,8 @@ void PersonsPage::localize()
     dxLayoutControl1->localize();
     dxLayoutControl3->localize();
     tcPersNames->localize();
+    tcPersNames->setTabText(tcPersNames->indexOf(persTasks), GetUIString(sTaskList));
+    persTasks->localize();
     for (const auto& [entry, key] : startCaptions_)
         if (entry)
             entry->setText(GetUIString(static_cast<LocRes>(key)));

@@ -26,6 +26,7 @@ struct RelativeCommands;
 struct UnlinkRow;
 class PersonPanelView;
 class PersonNamesCitations;
+class PersonTasksPanel;
 class PersonsModel;
 class TfmMain;
 struct NewRelativeEntry;
@@ -114,6 +115,8 @@ public:
     void bnFamilyPersClearClick();
     void bnFamilyPersEditClick();
     void bnFamilyPersDelClick();
+    // Writes the relatives tree, every level, to a file chosen in the save dialog.
+    void bnSaveAsFamilyClick();
 
     // --- widgets --------------------------------------------------------
     QTableView* grdPers = nullptr;
@@ -129,6 +132,7 @@ public:
     QTreeView* tlFamily = nullptr;
     // The names and citations panels of the table layout.
     PersonNamesCitations* tcPersNames = nullptr;
+    PersonTasksPanel* persTasks = nullptr;
     QMenu* pmFamily = nullptr;
     QWidget* lcPersItem25 = nullptr;           // the photo's place in the table layout
     QWidget* dxLayoutControl3Item15 = nullptr;  // ... in the card layout

@@ -1,6 +1,7 @@
 #include "places_docs/places/PlaceWindows.h"
 
 #include "editors/EditorServices.h"
+#include "places_docs/places/PlaceDialogs.h"
 #include "places_docs/places/PlaceSearchPanel.h"
 #include "places_docs/places/TfmPlace.h"
 #include "places_docs/places/TfmPlaceFind.h"
@@ -11,9 +12,44 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 
 namespace kl {
+
+bool runPlaceNameDialog(QWidget* parent, const QString& caption, PlaceNameDialogValues& values)
+{
+    TfmPlaceName d(parent);
+    d.setWindowTitle(caption);
+    d.edPlaceName->setText(values.placeName);
+    d.setDates(values.dateStart, values.dateEnd);
+    d.edPlaceNameHistory->setText(values.longName);
+    d.edPlaceNameShortHistory->setText(values.shortName);
+    d.edNotes->setPlainText(values.notes);
+    if (ui::execModal(d) != QDialog::Accepted)
+        return false;
+    values.dateStart = d.dateStart();
+    values.dateEnd = d.dateEnd();
+    values.longName = d.edPlaceNameHistory->text();
+    values.shortName = d.edPlaceNameShortHistory->text();
+    values.notes = d.edNotes->toPlainText();
+    return true;
+}
+
+bool runPlaceGoogleFind(QWidget* parent, MestoRow& result, std::vector<MestoDetailRow>& details)
+{
+    TfmPlaceGoogleFind d(parent);
+    {
+        const QSignalBlocker block(d.panel->cbMapType);
+        d.panel->cbMapType->setCurrentIndex(0);
+    }
+    d.panel->edPlaceName->clear();
+    if (ui::execModal(d) != QDialog::Accepted)
+        return false;
+    result = d.panel->chosen();
+    details = d.panel->chosenDetails();
+    return true;
+}
 
 void installPlaceWindows()
 {

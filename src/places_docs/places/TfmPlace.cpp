@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -159,6 +160,10 @@ void TfmPlace::buildUi()
     form->addRow(labels_[5], withButton(edLatitude, bnLatitude));
     form->addRow(labels_[6], withButton(edLongitude, bnLongitude));
     form->addRow(labels_[7], edNotes);
+    form->addRow(makeFilePictureGroup(
+        basic, QStringLiteral("gbFoto"), imgFoto, [this](const QImage& image) { setPicture(image); }, [this] { changed(); }));
+    imgFoto->setObjectName(QStringLiteral("imgFoto"));
+    imgFoto->setMinimumHeight(110);
     lcPlaceGroup1->addTab(basic, QString());
 
     auto* history = new QWidget(lcPlaceGroup1);
@@ -183,8 +188,7 @@ void TfmPlace::buildUi()
     hl->addWidget(grdNames, 1);
     lcPlaceGroup1->addTab(history, QString());
 
-    sources = new CitationsPanel({QStringLiteral("PLACE_SOUR"), QStringLiteral("PLACE_SOUR_ID"), QStringLiteral("PLACE_ID")},
-                                 lcPlaceGroup1);
+    sources = new CitationsPanel(CitationKind::Place, lcPlaceGroup1);
     lcPlaceGroup1->addTab(sources, QString());
 
     auto* buttons = new QHBoxLayout;
@@ -233,6 +237,7 @@ void TfmPlace::Localize()
     bnFullName->setToolTip(s(LocRes::sPlaceFullNameSetup));
     bnLatitude->setToolTip(s(LocRes::sLatitude));
     bnLongitude->setToolTip(s(LocRes::sLongitude));
+    localizePictureGroup(findChild<QGroupBox*>(QStringLiteral("gbFoto")), s(LocRes::sPlaceCoatImage));
     lcPlaceGroup1->setTabText(0, s(LocRes::sBasicData));
     lcPlaceGroup1->setTabText(1, s(LocRes::sHistoryName));
     lcPlaceGroup1->setTabText(2, s(LocRes::sSours));
@@ -463,7 +468,9 @@ void TfmPlace::PrepareNewPlace()
     fLatitude = 0;
     fLongitude = 0;
     showCoordinates();
+    foto_ = {};
     fPicturePresent = false;
+    showPicture();
     fModified = true;
     fUserEdited = false;
 }
@@ -471,7 +478,7 @@ void TfmPlace::PrepareNewPlace()
 void TfmPlace::LoadPlace()
 {
     const auto row = rel::firstRow(QStringLiteral("SELECT PARENT_ID, LONG_NAME, SHORT_NAME, GOOGLE_NAME, PLACE_TYPE_ID, LATITUDE, "
-                                                  "LONGITUDE, NOTES FROM PLACE WHERE PLACE_ID = ?"),
+                                                  "LONGITUDE, NOTES, IMAGE_FOTO FROM PLACE WHERE PLACE_ID = ?"),
                                    {{{}, fPlaceId}});
     if (row.empty())
         return;
@@ -485,6 +492,9 @@ void TfmPlace::LoadPlace()
     fLongitude = row[6].isNull() ? 0 : row[6].toDouble();
     showCoordinates();
     edNotes->setPlainText(row[7].toString());
+    foto_.load(row[8]);
+    fPicturePresent = foto_.present;
+    showPicture();
     dxPlaceName.clear();
     dxPlaceNameDelete.clear();
     for (const auto& r : rel::rows(QStringLiteral("SELECT PLACE_NAME_ID, DATE_START, DATE_END, SHORT_NAME, LONG_NAME, NOTES FROM PLACE_NAME "
@@ -494,6 +504,19 @@ void TfmPlace::LoadPlace()
     refreshNames();
     sources->load(fPlaceId);
     fModified = false;
+}
+
+void TfmPlace::setPicture(const QImage& image)
+{
+    foto_.set(image);
+    fPicturePresent = foto_.present;
+    showPicture();
+    changed();
+}
+
+void TfmPlace::showPicture()
+{
+    showEditorPicture(imgFoto, foto_, dmMain ? dmMain->cxImageCollectionPlace.image() : QImage());
 }
 
 void TfmPlace::firstShow()
@@ -552,18 +575,21 @@ bool TfmPlace::SavePlace()
                                 {{}, edFullName->text()},
                                 {{}, coordinateValue(fLatitude)},
                                 {{}, coordinateValue(fLongitude)},
-                                {{}, edNotes->toPlainText()}};
+                                {{}, edNotes->toPlainText()},
+                                // A removed picture stores null.
+                                {{}, foto_.value(PictureStore::Jpeg400)}};
         const bool isNew = fMode == ModeNew;
         if (isNew) {
             rel::exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, GOOGLE_NAME, LATITUDE, "
-                                     "LONGITUDE, NOTES, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, now())"),
+                                     "LONGITUDE, NOTES, IMAGE_FOTO, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now())"),
                       values);
             fPlaceId = static_cast<int>(c.lastInsertId());
         } else {
             db::Params p = values;
             p.push_back({{}, fPlaceId});
             rel::exec(QStringLiteral("UPDATE PLACE SET PARENT_ID = ?, PLACE_TYPE_ID = ?, IMAGE_INDEX = ?, SHORT_NAME = ?, LONG_NAME = ?, "
-                                     "GOOGLE_NAME = ?, LATITUDE = ?, LONGITUDE = ?, NOTES = ?, MODIFY_DATE = now() WHERE PLACE_ID = ?"),
+                                     "GOOGLE_NAME = ?, LATITUDE = ?, LONGITUDE = ?, NOTES = ?, IMAGE_FOTO = ?, MODIFY_DATE = now() "
+                                     "WHERE PLACE_ID = ?"),
                       p);
         }
         rel::exec(QStringLiteral("INSERT INTO PLACE_HIST (PLACE_ID, ACTION_ID, ACTION_DATE) VALUES (?, ?, now())"),

@@ -2,6 +2,7 @@
 
 #include "common/places/GeocodeSearch.h"
 #include "editors/RecordEditor.h"
+#include "editors/reference/ReferencePicture.h"
 
 #include <QDate>
 #include <QHash>
@@ -87,6 +88,9 @@ public:
     // Coordinates, set as the coordinate dialog's OK does.
     void setLatitude(double v);
     void setLongitude(double v);
+    // The place's picture, as "Select from disk..." and "Delete" set it.
+    void setPicture(const QImage& image);
+    const EditorPicture& picture() const { return foto_; }
     void edFullNameButtonClick();
     void bnGoogleSearchClick();
 
@@ -117,6 +121,7 @@ public:
     QToolButton* bnEditName;
     QToolButton* bnDelName;
     CitationsPanel* sources;
+    QLabel* imgFoto = nullptr;
 
     // The search window the web search opens (installed at start; none hides the command).
     using SearchRunner = std::function<bool(QWidget* parent, const QString& name, MestoRow& result,
@@ -140,6 +145,9 @@ private:
     void showCoordinates();
     QStringList ancestorsBelowRoot(int nodeId);
 
+    void showPicture();
+
+    EditorPicture foto_;
     std::vector<QLabel*> labels_;
     QHash<int, PlaceTreeNode> nodes_;
     QHash<int, QTreeWidgetItem*> items_;

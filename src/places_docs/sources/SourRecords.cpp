@@ -4,6 +4,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "editors/EditorServices.h"
+#include "places_docs/sources/TfmSour.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WaitCursor.h"
@@ -21,11 +22,14 @@ bool DeleteSour(int sourId)
                                                           {"PERS_EVEN_SOUR", LocRes::sWarnSour4},
                                                           {"PERS_FACT_SOUR", LocRes::sWarnSour5},
                                                           {"PERS_SOUR", LocRes::sWarnSour6},
-                                                          {"PLACE_SOUR", LocRes::sWarnSour7}};
+                                                          {"PLACE_SOUR", LocRes::sWarnSour7},
+                                                          // Name citations come only from a GEDCOM import; they are the persons'.
+                                                          {"PERS_NAME_SOUR", LocRes::sWarnSour6}};
     for (const auto& [table, warning] : refs) {
-        if (c.scalar(QStringLiteral("SELECT SOUR_ID FROM %1 WHERE SOUR_ID = ? LIMIT 1").arg(QLatin1String(table)),
-                     {{QString(), sourId}})
-                .isValid()) {
+        // The table names come from the fixed list above.
+        if (c.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE SOUR_ID = ?)").arg(QLatin1String(table)), {{QString(), sourId}})
+                .toInt()
+            != 0) {
             ui::messageBox(GetUIString(warning), GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok),
                            ui::Icon::Warning, ui::Button::None, QApplication::activeWindow());
             return false;
@@ -44,14 +48,30 @@ bool DeleteSour(int sourId)
     return true;
 }
 
-bool ShowSour(bool, int&)
+bool DeleteRepo(int repoId)
 {
-    return false;
+    db::Connection& c = dmMain->ADOConnection;
+    if (c.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM SOUR WHERE REPO_ID = ?)"), {{QString(), repoId}}).toInt() != 0) {
+        ui::messageBox(GetUIString(LocRes::sWarnRepo2), GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                       ui::Button::None, QApplication::activeWindow());
+        return false;
+    }
+    ui::WaitScope wait;
+    try {
+        db::Transaction t(c);
+        c.exec(QStringLiteral("DELETE FROM REPO WHERE REPO_ID = ?"), {{QString(), repoId}});
+        t.commit();
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return false;
+    }
+    return true;
 }
 
 void installSourceServices()
 {
     editorServices().deleteSour = &DeleteSour;
+    editorServices().showSour = [](bool edit, int& id) { return ShowSour(edit ? 1 : 0, id); };
 }
 
 } // namespace kl

@@ -4,7 +4,6 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "editors/search/ShowSearch.h"
-#include "platform/settings/Registry.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -36,7 +35,7 @@ void SourceEdit::keyPressEvent(QKeyEvent* event)
 }
 
 TfmSourCitat::TfmSourCitat(QWidget* parent)
-    : QDialog(parent)
+    : RecordEditor(kRegKey, parent)
 {
     setObjectName(QStringLiteral("fmSourCitat"));
     setWindowTitle(GetUIString(LocRes::sLinkSour));
@@ -84,16 +83,14 @@ TfmSourCitat::TfmSourCitat(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    bnOk = new QPushButton(QStringLiteral("OK"), this);
-    bnOk->setObjectName(QStringLiteral("bnOk"));
-    bnOk->setDefault(true);
-    bnCancel = new QPushButton(GetUIString(LocRes::sCancel), this);
-    bnCancel->setObjectName(QStringLiteral("bnCancel"));
+    createButtons();
     buttons->addWidget(bnOk);
     buttons->addWidget(bnCancel);
     layout->addLayout(buttons);
-    connect(bnOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(bnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    // OK always runs the checks; a Cancel never asks (the values are the caller's).
+    fMode = ModeNew;
+    fModified = true;
+    fUserEdited = false;
     resize(520, 360);
 }
 
@@ -210,25 +207,6 @@ bool TfmSourCitat::validate()
     mark(edPage, !pageOk);
     mark(cbQuay, !quayOk);
     return sourOk && pageOk && quayOk;
-}
-
-void TfmSourCitat::done(int result)
-{
-    if (result == QDialog::Accepted && !validate())
-        return;
-    if (shown_)
-        Registry::savePlacement(this, kRegKey);
-    QDialog::done(result);
-}
-
-void TfmSourCitat::showEvent(QShowEvent* event)
-{
-    if (!shown_) {
-        shown_ = true;
-        Registry::restorePlacement(this, kRegKey);
-        applyMainFont(this);
-    }
-    QDialog::showEvent(event);
 }
 
 } // namespace kl

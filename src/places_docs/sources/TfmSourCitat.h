@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "editors/RecordEditor.h"
+
 #include <QLineEdit>
 #include <QVariant>
 
@@ -26,7 +27,8 @@ protected:
 // The citation dialog: the source, the page or address, the text from the
 // source and the reliability of one citation. It writes nothing itself: the
 // caller sets the caption and the values, shows it, and on OK reads them.
-class TfmSourCitat : public QDialog {
+// OK checks the values; Cancel closes without a question.
+class TfmSourCitat : public RecordEditor {
 public:
     explicit TfmSourCitat(QWidget* parent = nullptr);
     ~TfmSourCitat() override;
@@ -55,8 +57,6 @@ public:
     // Whether a field carries the "Please enter a value" mark.
     static bool isMarked(const QWidget* field);
 
-    void done(int result) override;
-
     SourceEdit* edSour = nullptr;
     QAction* bnSour = nullptr;
     QPlainTextEdit* edPage = nullptr;
@@ -66,11 +66,9 @@ public:
     QLabel* lbPage = nullptr;
     QLabel* lbSourText = nullptr;
     QLabel* lbQuay = nullptr;
-    QPushButton* bnOk = nullptr;
-    QPushButton* bnCancel = nullptr;
-
 protected:
-    void showEvent(QShowEvent* event) override;
+    // Nothing is written: OK only checks the values.
+    bool save() override { return validate(); }
 
 private:
     void applySourceType();
@@ -78,7 +76,6 @@ private:
 
     int sourId_ = -1;
     int sourceType_ = 0;
-    bool shown_ = false;
     bool quayWasReadOnly_ = true;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace kl::shell {
 
@@ -28,6 +29,37 @@ bool openWebLink(const QUrl& url)
 bool openWebLink(const QString& url)
 {
     return openWebLink(QUrl(url.trimmed(), QUrl::StrictMode));
+}
+
+QUrl dataLinkUrl(const QString& text, bool email)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    if (email) {
+        static const QRegularExpression address(QStringLiteral("^[^@\\s:/\\\\]+@[^@\\s:/\\\\]+$"));
+        if (!address.match(t).hasMatch())
+            return {};
+        const QUrl url(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(t, "@")),
+                       QUrl::StrictMode);
+        return isOpenableWebLink(url) ? url : QUrl();
+    }
+    QString link = t;
+    if (link.startsWith(QStringLiteral("www."), Qt::CaseInsensitive))
+        link.prepend(QStringLiteral("http://"));
+    // Double quotes in an address are its data, not a delimiter.
+    link.replace(QLatin1Char('"'), QStringLiteral("%22"));
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
+        return {};
+    return isOpenableWebLink(url) ? url : QUrl();
+}
+
+bool openDataLink(const QString& text, bool email)
+{
+    const QUrl url = dataLinkUrl(text, email);
+    return !url.isEmpty() && openWebLink(url);
 }
 
 bool openLocalFile(const QString& path)

@@ -11,6 +11,13 @@ bool isOpenableWebLink(const QUrl& url);
 // scheme (file, javascript, custom handlers) is refused and gives false.
 bool openWebLink(const QUrl& url);
 bool openWebLink(const QString& url);
+// The link a record's web or e-mail field stands for: for a web field an http
+// or https address ("www." gains "http://"), for an e-mail field "mailto:" and
+// the percent-encoded address. Anything else (files, programs, other schemes)
+// gives an empty URL.
+QUrl dataLinkUrl(const QString& text, bool email = false);
+// Opens dataLinkUrl of the text; false, silently, when there is nothing to open.
+bool openDataLink(const QString& text, bool email = false);
 // Opens an existing local file with the program the desktop associates with it.
 bool openLocalFile(const QString& path);
 

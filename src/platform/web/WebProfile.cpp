@@ -8,6 +8,15 @@
 
 namespace kl::web {
 
+namespace {
+void (*gSetup)(QWebEngineProfile*) = nullptr;
+}
+
+void setProfileSetup(void (*setup)(QWebEngineProfile* profile))
+{
+    gSetup = setup;
+}
+
 QWebEngineProfile* sharedProfile()
 {
     static QWebEngineProfile* profile = [] {
@@ -17,6 +26,8 @@ QWebEngineProfile* sharedProfile()
         auto* p = new QWebEngineProfile(QStringLiteral("CustomCache"), QCoreApplication::instance());
         p->setPersistentStoragePath(folder);
         p->setCachePath(folder);
+        if (gSetup)
+            gSetup(p);
         return p;
     }();
     return profile;

@@ -27,6 +27,9 @@ extern "C" void klTestBeforeApplication()
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed
                     | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
+    // Every browser of the test program, also those a window starts on its
+    // own, goes through the stand-in and the request check.
+    kl::web::setProfileSetup([](QWebEngineProfile* profile) { kl::test::WebStandIn::installOn(profile); });
 }
 
 namespace kl::test {
@@ -125,11 +128,15 @@ public:
 
 void WebStandIn::install()
 {
+    installOn(web::sharedProfile());
+}
+
+void WebStandIn::installOn(QWebEngineProfile* profile)
+{
     static bool done = false;
     if (done)
         return;
     done = true;
-    QWebEngineProfile* profile = web::sharedProfile();
     profile->installUrlSchemeHandler("klstub", new StandInHandler(profile));
     profile->setUrlRequestInterceptor(new Guard(profile));
 }

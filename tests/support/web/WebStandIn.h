@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QWebEngineProfile;
+
 namespace kl::web {
 class BrowserView;
 }
@@ -22,6 +24,8 @@ class WebStandIn {
 public:
     // Installs the handler and the request check on the shared profile (once).
     static void install();
+    // The same on a profile being made (the shared profile's set-up).
+    static void installOn(QWebEngineProfile* profile);
     // Provider addresses asked for since the start (with their query: the key).
     static QStringList providerRequests();
     // Requests that would have left the machine.

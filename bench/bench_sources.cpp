@@ -1,0 +1,82 @@
+// The sources panel of the reference page on a large project: the source
+// that the most records cite is shown (its picture, parts and the five lists
+// of what cites it) and painted. Prints source_panel_ms (bar 300 ms) and
+// exits non-zero when it is over its bar.
+// Usage: bench_sources [PROJECT.kldb]  (without one, a project of 100,000
+// persons is generated into a temporary folder first).
+#include "BenchProject.h"
+#include "BenchReport.h"
+
+#include "database/PersonEvents.h"
+#include "database/TdmMain.h"
+#include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/SourcesPanel.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Application.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace kl;
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir tmp;
+    qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
+    ui::Application app(argc, argv);
+    const QString bin = bench::programFolder() + QLatin1Char('/');
+    setProgramDir(bin);
+    const QString master = tmp.filePath(QStringLiteral("KL.kldb"));
+    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
+        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+        return 1;
+    }
+    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString project = bench::projectToMeasure(argc, argv, tmp);
+    TdmMain dm;
+    dmMain = &dm;
+    TdmMain::connectTo(dm.ADOConnectionM, master);
+    TdmMain::connectTo(dm.ADOConnection, project);
+    LoadDictionaries();
+    // The panel lives in the main window's reference page; here it stands on a frame of its own.
+    auto* w = new TfmMain;
+
+    const int sourId = dm.ADOConnection
+                           .scalar(QStringLiteral("SELECT SOUR_ID FROM (SELECT SOUR_ID FROM PERS_SOUR UNION ALL SELECT SOUR_ID FROM "
+                                                  "FAM_SOUR UNION ALL SELECT SOUR_ID FROM PERS_EVEN_SOUR UNION ALL SELECT SOUR_ID FROM "
+                                                  "DOC_SOUR UNION ALL SELECT SOUR_ID FROM PLACE_SOUR) GROUP BY SOUR_ID "
+                                                  "ORDER BY COUNT(*) DESC LIMIT 1"))
+                           .toInt();
+    QFrame host;
+    host.resize(1400, 360);
+    auto* panel = new SourcesPanel(*w, &host);
+    host.show();
+    QApplication::processEvents();
+
+    QElapsedTimer t;
+    t.start();
+    panel->showSource(sourId);
+    host.repaint();
+    const double ms = t.nsecsElapsed() / 1e6;
+    int cited = 0;
+    for (db::Query* q : {dm.qrySourPers, dm.qrySourFam, dm.qrySourEven, dm.qrySourDoc, dm.qrySourPlace})
+        cited += q->recordCount();
+    std::printf("source %d cited %d times; %d rows in the persons grid\n", sourId, cited, panel->grdSourPers->model()->rowCount());
+
+    bench::Figures figures;
+    figures.add("source_panel_ms", ms, 300);
+    delete panel;
+    delete w;
+    dmMain = nullptr;
+    return cited > 0 ? figures.exitCode() : 3;
+}

@@ -1,0 +1,315 @@
+// The places page's commands: places, historical names, "Find and create",
+// moving places in the tree, refresh and save as.
+#include "mainwindow/pages/PlacesPage.h"
+
+#include "common/report/ShowTrace.h"
+#include "common/strings/UIStrings.h"
+#include "platform/text/Format.h"
+#include "database/TdmMain.h"
+#include "database/places/FindAndCreatePlace.h"
+#include "database/places/PlaceTreeRows.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/PlaceTreeModel.h"
+#include "mainwindow/pages/TreeExport.h"
+#include "platform/core/Error.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeView>
+
+namespace kl {
+
+namespace {
+
+constexpr int kPlacesKind = 3;
+
+QVariant isoOrNull(const QDate& d)
+{
+    return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+}
+
+// Stored historical dates are ISO; older projects may hold the text typed.
+QDate storedDate(const QVariant& v)
+{
+    const QString text = v.toString().trimmed();
+    QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+    if (!d.isValid())
+        d = QLocale().toDate(text, QLocale::ShortFormat);
+    return d;
+}
+
+bool onPlacesPage(const TfmMain& w)
+{
+    return w.pcMain->currentIndex() == TfmMain::pgRefer && w.pcRefer->currentIndex() == kPlacesKind;
+}
+
+QString fmt(LocRes key, const QString& arg)
+{
+    return text::Format(GetUIString(key), {arg});
+}
+
+} // namespace
+
+void PlacesPage::afterPlaceChange(int placeId)
+{
+    {
+        ui::WaitScope wait;
+        // The panel is read again even when it shows the same place.
+        if (dmMain)
+            dmMain->qryPlaceDoc->setParam(QStringLiteral("PLACE_ID"), QVariant());
+        model_->reload();
+        if (dmMain && dmMain->qryPlaceList && dmMain->qryPlaceList->isActive()) {
+            dmMain->qryPlaceList->close();
+            dmMain->qryPlaceList->open();
+        }
+    }
+    if (!locate(placeId))
+        dsPlaceDataChange(true);
+}
+
+void PlacesPage::bnNewPlaceClick(int tag)
+{
+    const EditorHost& host = mainHooks().editors;
+    if (!host.ShowPlace || !isOpen())
+        return;
+    int id = 0;
+    if (!host.ShowPlace(0, tag > 0 ? tag : 1, id))
+        return;
+    main_.pcRefer->setCurrentIndex(kPlacesKind);
+    afterPlaceChange(id);
+}
+
+void PlacesPage::bnEditPlaceClick()
+{
+    const EditorHost& host = mainHooks().editors;
+    const int id = currentId();
+    if (!host.ShowPlace || !onPlacesPage(main_) || id <= 0)
+        return;
+    int placeId = id;
+    if (!host.ShowPlace(1, currentParentId(), placeId))
+        return;
+    afterPlaceChange(placeId > 0 ? placeId : id);
+}
+
+void PlacesPage::bnDelPlaceClick()
+{
+    const EditorHost& host = mainHooks().editors;
+    const int id = currentId();
+    if (!host.DeletePlace || !onPlacesPage(main_) || id <= 0 || !dmMain)
+        return;
+    const std::optional<PlaceTreeRow> r = placeTreeRow(dmMain->ADOConnection, id);
+    if (!r)
+        return;
+    const QString warning = GetUIString(sWarning);
+    if (id == 1 || r->PARENT_ID == -1) {
+        ui::messageBox(GetUIString(sWarnDelPlace1), warning, static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                       ui::Button::Ok, &main_);
+        return;
+    }
+    if (r->hasChildren) {
+        ui::messageBox(GetUIString(sWarnDelPlace2), warning, static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                       ui::Button::Ok, &main_);
+        return;
+    }
+    if (ui::messageBox(fmt(sWarnDelPlace, r->SHORT_NAME), GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No,
+                       ui::Icon::Question, ui::Button::No, &main_)
+        != ui::Button::Yes)
+        return;
+    // The references, names, citations, history and the row go together.
+    if (!host.DeletePlace(id))
+        return;
+    afterPlaceChange(r->PARENT_ID);
+}
+
+void PlacesPage::bnRefreshPlaceClick()
+{
+    if (!isOpen())
+        return;
+    const int id = currentId();
+    afterPlaceChange(id);
+}
+
+void PlacesPage::bnSaveAsPlaceClick()
+{
+    if (!isOpen())
+        return;
+    const TableFile file = askTableFile(&main_);
+    if (file.path.isEmpty())
+        return;
+    try {
+        saveTree(file.path, file.format);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+void PlacesPage::saveTree(const QString& path, const QString& format)
+{
+    if (!dmMain)
+        return;
+    ui::WaitScope wait;
+    // Every node, expanded or not, read in one query; the key and the parent's
+    // key keep the hierarchy in the file.
+    std::vector<int> levels;
+    const std::vector<PlaceTreeRow> rows = allPlacesInTreeOrder(dmMain->ADOConnection, &levels);
+    QStandardItemModel table(static_cast<int>(rows.size()), PlaceTreeModel::colCount + 2);
+    for (int c = 0; c < PlaceTreeModel::colCount; ++c)
+        table.setHeaderData(c, Qt::Horizontal, model_->headerData(c, Qt::Horizontal));
+    table.setHeaderData(PlaceTreeModel::colCount, Qt::Horizontal, QStringLiteral("PLACE_ID"));
+    table.setHeaderData(PlaceTreeModel::colCount + 1, Qt::Horizontal, QStringLiteral("PARENT_ID"));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const PlaceTreeRow& r = rows[i];
+        const QString texts[] = {r.LONG_NAME, r.SHORT_NAME, r.GOOGLE_NAME, r.TYPE_NAME};
+        for (int c = 0; c < 4; ++c)
+            table.setItem(i, c, new QStandardItem(texts[c]));
+        table.setItem(i, PlaceTreeModel::colLatitude,
+                      new QStandardItem(r.LATITUDE.isNull() ? QString() : QString::number(r.LATITUDE.toDouble(), 'g', 17)));
+        table.setItem(i, PlaceTreeModel::colLongitude,
+                      new QStandardItem(r.LONGITUDE.isNull() ? QString() : QString::number(r.LONGITUDE.toDouble(), 'g', 17)));
+        table.setItem(i, PlaceTreeModel::colCount, new QStandardItem(QString::number(r.PLACE_ID)));
+        table.setItem(i, PlaceTreeModel::colCount + 1, new QStandardItem(QString::number(r.PARENT_ID)));
+    }
+    QTableView view;
+    view.setModel(&table);
+    ui::exportGrid(&view, format, path);
+}
+
+// ---- historical names ----
+
+void PlacesPage::reopenNames(int nameId)
+{
+    db::Query* q = dmMain->qryPlaceName;
+    q->close();
+    q->setParam(QStringLiteral("PLACE_ID"), currentId());
+    q->open();
+    if (nameId <= 0 || !q->locate(QStringLiteral("PLACE_NAME_ID"), nameId))
+        q->first();
+    captionLists();
+    updateCommands();
+}
+
+void PlacesPage::bnAddPlaceNameClick()
+{
+    const EditorHost& host = mainHooks().editors;
+    const int id = currentId();
+    if (!host.TfmPlaceName || id <= 0 || !dmMain)
+        return;
+    const std::optional<PlaceTreeRow> r = placeTreeRow(dmMain->ADOConnection, id);
+    if (!r)
+        return;
+    PlaceNameValues v;
+    v.placeName = r->LONG_NAME;
+    if (!host.TfmPlaceName(GetUIString(sCreateHistName), v))
+        return;
+    dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO PLACE_NAME (PLACE_ID, DATE_START, DATE_END, SHORT_NAME, LONG_NAME, NOTES) "
+                                              "VALUES (?, ?, ?, ?, ?, ?)"),
+                               {{{}, id},
+                                {{}, isoOrNull(v.dateStart)},
+                                {{}, isoOrNull(v.dateEnd)},
+                                {{}, v.shortName},
+                                {{}, v.longName},
+                                {{}, v.notes}});
+    reopenNames(-1);
+}
+
+void PlacesPage::bnEditPlaceNameClick()
+{
+    const EditorHost& host = mainHooks().editors;
+    const int id = currentId();
+    db::Query* q = dmMain ? dmMain->qryPlaceName : nullptr;
+    if (!host.TfmPlaceName || id <= 0 || !q || !q->isActive() || q->isEmpty())
+        return;
+    const std::optional<PlaceTreeRow> r = placeTreeRow(dmMain->ADOConnection, id);
+    const int nameId = q->fieldByName(QStringLiteral("PLACE_NAME_ID")).asInteger();
+    PlaceNameValues v;
+    v.placeName = r ? r->SHORT_NAME : QString();
+    v.dateStart = storedDate(q->fieldByName(QStringLiteral("DATE_START")).value());
+    v.dateEnd = storedDate(q->fieldByName(QStringLiteral("DATE_END")).value());
+    v.longName = q->fieldByName(QStringLiteral("LONG_NAME")).asString();
+    v.shortName = q->fieldByName(QStringLiteral("SHORT_NAME")).asString();
+    v.notes = q->fieldByName(QStringLiteral("NOTES")).asString();
+    if (!host.TfmPlaceName(GetUIString(sEditHistName), v))
+        return;
+    dmMain->ADOConnection.exec(QStringLiteral("UPDATE PLACE_NAME SET DATE_START = ?, DATE_END = ?, SHORT_NAME = ?, LONG_NAME = ?, "
+                                              "NOTES = ? WHERE PLACE_NAME_ID = ?"),
+                               {{{}, isoOrNull(v.dateStart)},
+                                {{}, isoOrNull(v.dateEnd)},
+                                {{}, v.shortName},
+                                {{}, v.longName},
+                                {{}, v.notes},
+                                {{}, nameId}});
+    reopenNames(nameId);
+}
+
+void PlacesPage::bnDelPlaceNameClick()
+{
+    db::Query* q = dmMain ? dmMain->qryPlaceName : nullptr;
+    if (currentId() <= 0 || !q || !q->isActive() || q->isEmpty())
+        return;
+    const int nameId = q->fieldByName(QStringLiteral("PLACE_NAME_ID")).asInteger();
+    if (ui::messageBox(fmt(sWarnDelHistName, q->fieldByName(QStringLiteral("LONG_NAME")).asString()),
+                       GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::No,
+                       &main_)
+        != ui::Button::Yes)
+        return;
+    dmMain->ADOConnection.exec(QStringLiteral("DELETE FROM PLACE_NAME WHERE PLACE_NAME_ID = ?"), {{{}, nameId}});
+    reopenNames(-1);
+}
+
+// ---- find on the web and create ----
+
+void PlacesPage::bnFindGoogleClick()
+{
+    const EditorHost& host = mainHooks().editors;
+    if (!host.TfmPlaceGoogleFind || !isOpen())
+        return;
+    MestoRow result;
+    std::vector<MestoDetailRow> details;
+    if (!host.TfmPlaceGoogleFind(result, details))
+        return;
+    int placeId = 0;
+    try {
+        ui::WaitScope wait;
+        placeId = FindAndCreatePlace(result, details);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return;
+    }
+    afterPlaceChange(placeId);
+}
+
+// ---- dragging places ----
+
+bool PlacesPage::tlPlaceDragOver(int dragged, int target) const
+{
+    if (!dmMain || dragged <= 0 || target <= 0 || dragged == target)
+        return false;
+    return checkPlaceMove(dmMain->ADOConnection, dragged, target) == PlaceMoveRefusal::None;
+}
+
+bool PlacesPage::movePlace(int dragged, int target)
+{
+    if (!dmMain || !tlPlaceDragOver(dragged, target))
+        return false;
+    try {
+        if (kl::movePlace(dmMain->ADOConnection, dragged, target) != PlaceMoveRefusal::None)
+            return false;
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return false;
+    }
+    afterPlaceChange(dragged);
+    return true;
+}
+
+} // namespace kl

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QTreeView;
+class QWidget;
+
+namespace kl {
+
+namespace db {
+class DatasetModel;
+}
+namespace web {
+class BrowserView;
+}
+class PlaceTreeModel;
+class TfmMain;
+struct NewPlaceCommands;
+
+// The places sub-page of the reference books: the place tree `tlPlace` (a
+// lazy model: children are read when a node opens) beside the place card
+// `lcPlace` (picture, names, path, coordinates, historical names, citations
+// and the detail map), and the map sheet with the events of a chosen type as
+// numbered markers. It owns the place commands of the main window.
+class PlacesPage : public QObject {
+    Q_OBJECT
+public:
+    // Builds the page into `sheet` (the places sheet of pcRefer).
+    PlacesPage(TfmMain& main, QWidget* sheet);
+    ~PlacesPage() override;
+
+    // --- list -----------------------------------------------------------
+    // Opens the tree on the open project (the root's children shown).
+    void open();
+    void close();
+    bool isOpen() const;
+    int currentId() const;
+    int currentParentId() const;
+    // Moves to the place, opening the levels above it; false when it does not exist.
+    bool locate(int placeId);
+    // The panel of the current place (forced: also when it shows that place).
+    void dsPlaceDataChange(bool force = false);
+    // "Expand all" reads every level in one query; "Collapse all" keeps the root open.
+    void expandAll();
+    void collapseAll();
+    void localize();
+
+    // --- commands -----------------------------------------------------------
+    // `tag` is the parent of the new place (the commands' Tag).
+    void bnNewPlaceClick(int tag);
+    void bnEditPlaceClick();
+    void bnDelPlaceClick();
+    void bnRefreshPlaceClick();
+    void bnSaveAsPlaceClick();
+    // Writes every place (one query) to the file: "csv", "txt", "xml" or "html".
+    void saveTree(const QString& path, const QString& format);
+    void bnAddPlaceNameClick();
+    void bnEditPlaceNameClick();
+    void bnDelPlaceNameClick();
+    void bnFindGoogleClick();
+    // Drags: whether a place may go under the target, and the move itself
+    // (refused for the root and for a target inside the dragged place).
+    bool tlPlaceDragOver(int dragged, int target) const;
+    bool movePlace(int dragged, int target);
+
+    // --- what the data module writes -------------------------------------------
+    void setNewPlaceCommands(const NewPlaceCommands& c);
+    void setPlacePicture(const QByteArray& picture);
+    bool placeMapReady() const;
+    void placeMapCall(const QString& script);
+
+    // --- maps -------------------------------------------------------------
+    // Starts the detail (1) or main (2) map when maps are on and a connection is reported.
+    void startMap(int target);
+    void wvbPlaceNavigationCompleted();
+    void cbTypeMapPropertiesChange(int index);
+    // The map type combo and the map controls after a change of provider.
+    void refillTypeMap(int typeMaps);
+    void bnMapRoadClick();
+    void pcPlaceChange(int index);
+    void pcPlaceObjChange(int index);
+    void cbEvenTypePropertiesChange();
+    // Test seam: -1 the machine's connection state, 0 offline, 1 online.
+    static void setOnlineForTests(int state);
+    static bool online();
+
+    PlaceTreeModel* model() const { return model_; }
+
+    QStackedWidget* pcPlace = nullptr;
+    QWidget* tsPlaceTable = nullptr;
+    QWidget* tsPlaceMap = nullptr;
+    QSplitter* cxSplitter13 = nullptr;
+    QTreeView* tlPlace = nullptr;
+    QWidget* lcPlace = nullptr;
+    QLabel* edImagePlace = nullptr;
+    QLabel* lblPlaceName = nullptr;
+    QLabel* edParentPlace = nullptr;
+    QLabel* lblPlaceType = nullptr;
+    QLabel* lblPlaceFullName = nullptr;
+    QLabel* lblPlaceCoords = nullptr; // latitude
+    QLabel* lblPlaceLng = nullptr;
+    QTabWidget* lcPlaceGroup3 = nullptr;
+    QTableView* grdNames = nullptr;
+    QTableView* grdPlaceSour = nullptr;
+    QToolButton* bnPlaceNameNew = nullptr;
+    QToolButton* bnPlaceNameEdit = nullptr;
+    QToolButton* bnPlaceNameDel = nullptr;
+    QGroupBox* lcPlaceGroup9 = nullptr;
+    QWidget* wpPlace = nullptr;
+    QComboBox* cbTypeMap = nullptr;
+    QToolButton* bnTraffic = nullptr;
+    QToolButton* bnBicycling = nullptr;
+    QToolButton* bnTransit = nullptr;
+    QToolButton* bnStreetView = nullptr;
+    QAction* acTraffic = nullptr;
+    QAction* acBicycling = nullptr;
+    QAction* acTransit = nullptr;
+    QAction* acStreetView = nullptr;
+    QWidget* wpPlaceMain = nullptr;
+    QToolButton* bnMapRoad = nullptr;
+    QToolButton* bnMapSettelite = nullptr;
+    QToolButton* bnMapHybrid = nullptr;
+    QToolButton* bnMapTerrain = nullptr;
+    QToolButton* bnShowTraffic = nullptr;
+    QToolButton* bnShowBikeLayer = nullptr;
+    QToolButton* bnShowTransitLayer = nullptr;
+    QToolButton* bnShowStreetView = nullptr;
+    QTabWidget* pcPlaceObj = nullptr;
+    QWidget* tsPlaceEven = nullptr;
+    QComboBox* cbEvenType = nullptr;
+    QTableView* grdEvenPlace = nullptr;
+    QMenu* pmNewPlace = nullptr;
+    QAction* bnNewPlace1 = nullptr;
+    QAction* bnNewPlace2 = nullptr;
+    QAction* bnNewPlace3 = nullptr;
+    QPointer<web::BrowserView> wvbPlace;
+    QPointer<web::BrowserView> wvbPlaceMain;
+    // Scripts sent to the main map by the overlay (tests read them).
+    int overlayScripts = 0;
+
+private:
+    void buildTable(QWidget* sheet);
+    void buildCard();
+    void buildMapSheet(QWidget* sheet);
+    void wireCommands();
+    void updateCommands();
+    void reopenNames(int nameId);
+    void afterPlaceChange(int placeId);
+    void sendMain(const QString& script);
+    void sendDetail(const QString& script);
+    void createBrowser(int target);
+    void fillEventTypes();
+    void writeCard(int placeId);
+    void captionLists();
+
+    TfmMain& main_;
+    PlaceTreeModel* model_ = nullptr;
+    db::DatasetModel* namesModel_ = nullptr;
+    db::DatasetModel* sourModel_ = nullptr;
+    db::DatasetModel* evenModel_ = nullptr;
+    int typeMaps_ = -1;
+    bool eventTypesFilled_ = false;
+};
+
+} // namespace kl

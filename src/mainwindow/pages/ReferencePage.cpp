@@ -1,0 +1,734 @@
+// The reference-book page: its sheets, lists, panels and the writes of the
+// data module's handlers. The commands are in ReferenceCommands.cpp.
+#include "mainwindow/pages/ReferencePage.h"
+
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "database/panels/ReferencePanels.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/TfmMain.h"
+#include "mainwindow/backstage/CommandIcons.h"
+#include "mainwindow/pages/ReferenceViews.h"
+#include "platform/db/Query.h"
+#include "platform/ui/DataImage.h"
+#include "platform/ui/IconGallery.h"
+#include "platform/ui/Picture.h"
+#include "platform/ui/PlainText.h"
+#include "platform/ui/Ribbon.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace kl {
+
+namespace {
+
+struct SheetDef {
+    const char* list;  // grid or tree name
+    const char* panel;
+    const char* table;
+    const char* key;
+    std::initializer_list<const char*> columns;
+    std::initializer_list<LocRes> captions;
+};
+
+const SheetDef kSheets[ReferencePage::kCount] = {
+    {"grdSour", "lcSour", "SOUR", "SOUR_ID", {"SOUR_NAME", "AUTH", "REPO_NAME", "LINK"},
+     {sSourTitle, sAuthor, sRepo, sLinks}},
+    {"grdRepo", "lcRepo", "REPO", "REPO_ID", {"REPO_NAME", "CITY", "PHONE1", "EMAIL", "WEB1"},
+     {sRepoName, sCity, sPhone, sEmailAddress, sChurchWeb}},
+    {"grdEvenType", "lcEvenType", "EVEN_TYPE", "EVEN_TYPE_ID", {"EVEN_TYPE_NAME", "GED_CODE", "EVEN_CAT_NAME"},
+     {sEvenTypeName, sGedcomCode, sCategory}},
+    {"tlPlace", "lcPlace", "PLACE", "PLACE_ID", {}, {}},
+    {"grdDyna", "lcDyna", "DYNASTY", "DYNASTY_ID", {"DYNASTY_NAME", "DYN_MEN_NAME", "DYN_MISS_NAME"},
+     {sGenusName, sNameForMen, sNameForMiss}},
+    {"grdReward", "lcReward", "REWARD", "REWARD_ID", {"REWARD_NAME", "COUNTRY_NAME", "FOUNDED_BY"},
+     {sAward, sCountry, sRewardFoundedBy}},
+    {"grdCemetery", "lcCemetery", "CEMETERY", "CEMETERY_ID", {"CEMETERY_NAME", "CITY_NAME", "OPEN_YEAR"},
+     {sCemetery, sCity, sDateEstablish}},
+    {"grdChurch", "lcChurch", "CHURCH", "CHURCH_ID", {"CHURCH_NAME", "CONFESSION", "CITY_NAME"},
+     {sChurch, sConfession, sCity}},
+    {"tlBattle", "lcBattle", "BATTLE", "BATTLE_ID", {"BATTLE_NAME"}, {sBattles}},
+};
+
+// The events lists of sheets 5 to 8: grid and button names.
+struct EvenDef {
+    int kind;
+    const char* grid;
+    const char* add;
+    const char* edit;
+    const char* del; // none on the battles sheet
+};
+const EvenDef kEvens[] = {
+    {ReferencePage::kReward, "grdRewardEven", "bnAddEvenReward", "bnEditEvenReward", "bnDelEvenReward"},
+    {ReferencePage::kCemetery, "grdCemeteryEven", "bnAddEvenCemetery", "bnEditEvenCemetery", "bnDelEvenCemetery"},
+    {ReferencePage::kChurch, "grdChurchEven", "bnAddEvenChurch", "bnEditEvenChurch", "bnDelEvenChurch"},
+    {ReferencePage::kBattle, "grdBattleEven", "bnAddEvenBattle", "bnEditEvenBattle", nullptr},
+};
+
+QStringList captionsOf(std::initializer_list<LocRes> keys)
+{
+    QStringList out;
+    for (LocRes k : keys)
+        out << GetUIString(k);
+    return out;
+}
+
+QStringList namesOf(std::initializer_list<const char*> names)
+{
+    QStringList out;
+    for (const char* n : names)
+        out << QString::fromLatin1(n);
+    return out;
+}
+
+QTableView* makeGrid(QWidget* parent, const QString& name)
+{
+    auto* g = new QTableView(parent);
+    g->setObjectName(name);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setVisible(false);
+    g->verticalHeader()->setDefaultSectionSize(22);
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->horizontalHeader()->setDefaultSectionSize(220);
+    return g;
+}
+
+QLabel* makePicture(QWidget* parent, const char* name, QSize size)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFixedSize(size);
+    return l;
+}
+
+QToolButton* makeButton(QWidget* parent, const char* name)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(commandIcon(b->objectName()));
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return b;
+}
+
+QPlainTextEdit* makeNotes(QWidget* parent, const char* name)
+{
+    auto* ed = new QPlainTextEdit(parent);
+    ed->setObjectName(QString::fromLatin1(name));
+    ed->setReadOnly(true);
+    return ed;
+}
+
+db::Query* datasetOf(int kind)
+{
+    if (!dmMain)
+        return nullptr;
+    switch (kind) {
+    case ReferencePage::kSour: return dmMain->qrySour;
+    case ReferencePage::kRepo: return dmMain->qryRepo;
+    case ReferencePage::kEvenType: return dmMain->qryEventType;
+    case ReferencePage::kDyna: return dmMain->qryDyna;
+    case ReferencePage::kReward: return dmMain->qryReward;
+    case ReferencePage::kCemetery: return dmMain->qryCemetery;
+    case ReferencePage::kChurch: return dmMain->qryChurch;
+    case ReferencePage::kBattle: return dmMain->qryBattle;
+    default: return nullptr;
+    }
+}
+
+db::Query* eventsOf(int kind)
+{
+    if (!dmMain)
+        return nullptr;
+    switch (kind) {
+    case ReferencePage::kReward: return dmMain->qryRewardEven;
+    case ReferencePage::kCemetery: return dmMain->qryCemeteryEven;
+    case ReferencePage::kChurch: return dmMain->qryChurchEven;
+    case ReferencePage::kBattle: return dmMain->qryBattleEven;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+db::Query* ReferencePage::dataset(int kind)
+{
+    return datasetOf(kind);
+}
+
+ReferencePage::ReferencePage(TfmMain& main, const std::array<QWidget*, kCount>& sheets)
+    : QObject(&main), main_(main)
+{
+    pmNewEvenRefer = new QMenu(&main);
+    pmNewEvenRefer->setObjectName(QStringLiteral("pmNewEvenRefer"));
+    for (int k = 0; k < kCount; ++k)
+        if (handles(k))
+            buildSheet(k, sheets[k]);
+    grdSour = sheets_[kSour].grid;
+    grdRepo = sheets_[kRepo].grid;
+    grdEvenType = sheets_[kEvenType].grid;
+    grdDyna = sheets_[kDyna].grid;
+    grdReward = sheets_[kReward].grid;
+    grdCemetery = sheets_[kCemetery].grid;
+    grdChurch = sheets_[kChurch].grid;
+    tlBattle = sheets_[kBattle].tree;
+    for (QPlainTextEdit* ed : {edNotes, edEvenTypeNotes, edDynNotes})
+        main_.notesEditors << ed;
+    connectCommands();
+    connectHandlers();
+    localize();
+}
+
+ReferencePage::~ReferencePage() = default;
+
+void ReferencePage::buildSheet(int kind, QWidget* host)
+{
+    Sheet& s = sheets_[kind];
+    const SheetDef& d = kSheets[kind];
+    s.sheet = host;
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    QWidget* listHost = host;
+    if (kind == kEvenType) {
+        // The category tree stands beside the types and their panel.
+        auto* outer = new QSplitter(Qt::Horizontal, host);
+        outer->setObjectName(QStringLiteral("lcEvenTypeCat"));
+        column->addWidget(outer);
+        auto* cats = new QWidget(outer);
+        cats->setObjectName(QStringLiteral("lcEventCat"));
+        auto* catColumn = new QVBoxLayout(cats);
+        catColumn->setContentsMargins(0, 0, 0, 0);
+        auto* bar = new QHBoxLayout;
+        bnNewCategory = makeButton(cats, "bnNewCategory");
+        bnDelCategory = makeButton(cats, "bnDelCategory");
+        bnExpandCategory = makeButton(cats, "bnExpandCategory");
+        bnCollapseCategory = makeButton(cats, "bnCollapseCategory");
+        bnExpandCategory->setProperty("Tag", 1);
+        bnCollapseCategory->setProperty("Tag", 2);
+        for (QToolButton* b : {bnNewCategory, bnDelCategory, bnExpandCategory, bnCollapseCategory}) {
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            bar->addWidget(b);
+        }
+        bar->addStretch(1);
+        catColumn->addLayout(bar);
+        auto* tree = new DropTreeView(cats);
+        tree->setObjectName(QStringLiteral("tlEventCat"));
+        tree->canDrop = [this](const QObject* src, const QModelIndex& at) { return tlEventCatDragOver(src, at); };
+        tree->drop = [this](const QObject* src, const QModelIndex& at) { tlEventCatDragDrop(src, at); };
+        catColumn->addWidget(tree, 1);
+        tlEventCat = tree;
+        auto* right = new QWidget(outer);
+        auto* rightColumn = new QVBoxLayout(right);
+        rightColumn->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(cats);
+        outer->addWidget(right);
+        outer->setStretchFactor(1, 1);
+        outer->setSizes({220, 800});
+        listHost = right;
+        column = rightColumn;
+    }
+    s.splitter = new QSplitter(Qt::Vertical, listHost);
+    column->addWidget(s.splitter);
+    db::Query* q = datasetOf(kind);
+    if (kind == kBattle) {
+        auto* listBox = new QWidget(s.splitter);
+        auto* listColumn = new QVBoxLayout(listBox);
+        listColumn->setContentsMargins(0, 0, 0, 0);
+        auto* bar = new QHBoxLayout;
+        pmNewBattle = new QMenu(&main_);
+        pmNewBattle->setObjectName(QStringLiteral("pmNewBattle"));
+        for (const char* name : {"bnNewBattle1", "bnNewBattle2"}) {
+            QAction* a = pmNewBattle->addAction(QString());
+            a->setObjectName(QString::fromLatin1(name));
+            a->setProperty("Tag", 0);
+            main_.registerAction(a);
+            (a->objectName().endsWith(QLatin1Char('1')) ? bnNewBattle1 : bnNewBattle2) = a;
+            auto* b = makeButton(listBox, name);
+            b->setObjectName(a->objectName() + QStringLiteral("_in_lcBattle"));
+            b->setDefaultAction(a);
+            bar->addWidget(b);
+        }
+        bar->addStretch(1);
+        listColumn->addLayout(bar);
+        auto* tree = new DropTreeView(listBox);
+        tree->setObjectName(QString::fromLatin1(d.list));
+        tree->canDrop = [this](const QObject* src, const QModelIndex& at) { return tlBattleDragOver(src, at); };
+        tree->drop = [this](const QObject* src, const QModelIndex& at) { tlBattleDragDrop(src, at); };
+        listColumn->addWidget(tree, 1);
+        s.tree = tree;
+        s.splitter->addWidget(listBox);
+        if (q) {
+            auto* m = new CaptionedTreeModel(q, QStringLiteral("BATTLE_ID"), QStringLiteral("PARENT_ID"), this);
+            m->setColumns(namesOf(d.columns));
+            m->bindView(tree);
+            s.treeModel = m;
+        }
+    } else {
+        s.grid = makeGrid(s.splitter, QString::fromLatin1(d.list));
+        s.splitter->addWidget(s.grid);
+        if (q) {
+            auto* m = new CaptionedModel(q, this);
+            m->setColumns(namesOf(d.columns));
+            m->bindView(s.grid);
+            s.model = m;
+        }
+    }
+    auto* panel = new QFrame(s.splitter);
+    panel->setObjectName(QString::fromLatin1(d.panel));
+    panel->setFrameShape(QFrame::StyledPanel);
+    s.panel = panel;
+    s.splitter->addWidget(panel);
+    s.splitter->setStretchFactor(0, 1);
+    s.splitter->setSizes({600, 300});
+    if (kind == kEvenType)
+        buildEventTypes(s);
+    buildPanel(kind, s);
+}
+
+void ReferencePage::buildEventTypes(Sheet& s)
+{
+    if (!dmMain)
+        return;
+    auto* m = new CaptionedTreeModel(dmMain->qryEventCat, QStringLiteral("EVEN_CAT_ID"), QStringLiteral("PARENT_ID"), this);
+    m->setColumns({QStringLiteral("EVEN_CAT_NAME"), QStringLiteral("EVEN_CAT_ID")});
+    m->bindView(tlEventCat);
+    tlEventCat->setColumnHidden(1, true);
+    catModel_ = m;
+    // Types are dragged from the grid onto a category.
+    if (auto* types = qobject_cast<CaptionedModel*>(s.model))
+        types->draggable = true;
+    s.grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    s.grid->setDragEnabled(true);
+    s.grid->setDragDropMode(QAbstractItemView::DragOnly);
+    s.grid->setDefaultDropAction(Qt::CopyAction);
+}
+
+void ReferencePage::buildPanel(int kind, Sheet& s)
+{
+    if (kind == kSour)
+        return; // the sources' panel fills it
+    auto* row = new QHBoxLayout(s.panel);
+    row->setContentsMargins(4, 4, 4, 4);
+    switch (kind) {
+    case kRepo:
+        edImageRepo = makePicture(s.panel, "edImageRepo", QSize(160, 160));
+        row->addWidget(edImageRepo, 0, Qt::AlignTop);
+        edNotes = makeNotes(s.panel, "edNotes");
+        row->addWidget(edNotes, 1);
+        break;
+    case kEvenType: {
+        auto* m = new CaptionedModel(dmMain ? dmMain->qryEventTypeMem : nullptr, this);
+        grdEvenTypeMem = makeGrid(s.panel, QStringLiteral("grdEvenTypeMem"));
+        auto* f = new CaptionedModel(dmMain ? dmMain->qryEventTypeField : nullptr, this);
+        grdEvenTypeField = makeGrid(s.panel, QStringLiteral("grdEvenTypeField"));
+        if (dmMain) {
+            m->setColumns({QStringLiteral("MEM_NAME_MEN"), QStringLiteral("MEM_NAME_MISS")});
+            m->bindView(grdEvenTypeMem);
+            f->setColumns({QStringLiteral("FIELD_NAME"), QStringLiteral("FIELD_TYPE")});
+            f->bindView(grdEvenTypeField);
+        }
+        typeMemModel_ = m;
+        typeFieldModel_ = f;
+        row->addWidget(grdEvenTypeMem, 1);
+        row->addWidget(grdEvenTypeField, 1);
+        edEvenTypeNotes = makeNotes(s.panel, "edEvenTypeNotes");
+        row->addWidget(edEvenTypeNotes, 1);
+        break;
+    }
+    case kDyna:
+        edDynGerb = makePicture(s.panel, "edDynGerb", QSize(160, 160));
+        row->addWidget(edDynGerb, 0, Qt::AlignTop);
+        edDynNotes = makeNotes(s.panel, "edDynNotes");
+        row->addWidget(edDynNotes, 1);
+        break;
+    case kReward: {
+        auto* pics = new QVBoxLayout;
+        edRewardFoto = makePicture(s.panel, "edRewardFoto", QSize(160, 200));
+        edRewardFotoPlank = makePicture(s.panel, "edRewardFotoPlank", QSize(160, 48));
+        pics->addWidget(edRewardFoto);
+        pics->addWidget(edRewardFotoPlank);
+        pics->addStretch(1);
+        row->addLayout(pics);
+        buildEventsList(kind, s, s.panel);
+        break;
+    }
+    case kCemetery:
+        edCemeteryFoto = makePicture(s.panel, "edCemeteryFoto", QSize(200, 200));
+        row->addWidget(edCemeteryFoto, 0, Qt::AlignTop);
+        buildEventsList(kind, s, s.panel);
+        break;
+    case kChurch:
+        edChurchFoto = makePicture(s.panel, "edChurchFoto", QSize(200, 200));
+        row->addWidget(edChurchFoto, 0, Qt::AlignTop);
+        buildEventsList(kind, s, s.panel);
+        break;
+    case kBattle: {
+        edBattleFoto = makePicture(s.panel, "edBattleFoto", QSize(200, 200));
+        row->addWidget(edBattleFoto, 0, Qt::AlignTop);
+        buildEventsList(kind, s, s.panel);
+        auto* docs = new QGroupBox(s.panel);
+        docs->setObjectName(QStringLiteral("lcBattleDoc"));
+        auto* docColumn = new QVBoxLayout(docs);
+        dxGalleryControlBattleDoc = new ui::IconGallery(docs);
+        dxGalleryControlBattleDoc->setObjectName(QStringLiteral("dxGalleryControlBattleDoc"));
+        docColumn->addWidget(dxGalleryControlBattleDoc);
+        row->addWidget(docs, 1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ReferencePage::buildEventsList(int kind, Sheet& s, QWidget* panel)
+{
+    const EvenDef* d = nullptr;
+    for (const EvenDef& e : kEvens)
+        if (e.kind == kind)
+            d = &e;
+    if (!d)
+        return;
+    auto* box = new QGroupBox(panel);
+    box->setObjectName(QStringLiteral("lcEven") + QString::fromLatin1(d->grid).mid(3));
+    auto* col = new QVBoxLayout(box);
+    auto* bar = new QHBoxLayout;
+    s.bnAddEven = makeButton(box, d->add);
+    s.bnAddEven->setProperty("Tag", -1);
+    s.bnEditEven = makeButton(box, d->edit);
+    bar->addWidget(s.bnAddEven);
+    bar->addWidget(s.bnEditEven);
+    if (d->del) {
+        s.bnDelEven = makeButton(box, d->del);
+        bar->addWidget(s.bnDelEven);
+    }
+    bar->addStretch(1);
+    col->addLayout(bar);
+    s.evenGrid = makeGrid(box, QString::fromLatin1(d->grid));
+    s.evenGrid->horizontalHeader()->setDefaultSectionSize(240);
+    col->addWidget(s.evenGrid, 1);
+    if (db::Query* q = eventsOf(kind)) {
+        auto* m = new CaptionedModel(q, this);
+        m->setColumns({QStringLiteral("EVEN_TYPE_NAME"), QStringLiteral("DISPLAY_NAME")});
+        m->bindView(s.evenGrid);
+        s.evenModel = m;
+    }
+    qobject_cast<QHBoxLayout*>(panel->layout())->addWidget(box, 2);
+}
+
+void ReferencePage::localize()
+{
+    for (int k = 0; k < kCount; ++k) {
+        if (!handles(k))
+            continue;
+        Sheet& s = sheets_[k];
+        const QStringList caps = captionsOf(kSheets[k].captions);
+        if (auto* m = qobject_cast<CaptionedModel*>(s.model)) {
+            m->captions = caps;
+            Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, caps.size() - 1);
+        }
+        if (auto* m = qobject_cast<CaptionedTreeModel*>(s.treeModel)) {
+            m->captions = caps;
+            Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, caps.size() - 1);
+        }
+        if (auto* m = qobject_cast<CaptionedModel*>(s.evenModel)) {
+            m->captions = {GetUIString(sPersEvent), GetUIString(sPerson)};
+            Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, 1);
+        }
+        if (s.bnAddEven) {
+            s.bnAddEven->setText(GetUIString(sAdd));
+            s.bnAddEven->setToolTip(GetUIString(sNewEven));
+            s.bnEditEven->setText(GetUIString(sEdit));
+            s.bnEditEven->setToolTip(GetUIString(sEditEven));
+            if (s.bnDelEven) {
+                s.bnDelEven->setText(GetUIString(sDel));
+                s.bnDelEven->setToolTip(GetUIString(sDelEven));
+            }
+            if (auto* box = qobject_cast<QGroupBox*>(s.evenGrid->parentWidget()))
+                box->setTitle(GetUIString(sPersEvents));
+        }
+    }
+    if (auto* m = qobject_cast<CaptionedTreeModel*>(catModel_))
+        m->captions = {GetUIString(sCategory)};
+    if (auto* m = qobject_cast<CaptionedModel*>(typeMemModel_))
+        m->captions = {GetUIString(sNameForMen), GetUIString(sNameForMiss)};
+    if (auto* m = qobject_cast<CaptionedModel*>(typeFieldModel_))
+        m->captions = {GetUIString(sFieldName), GetUIString(sFieldType)};
+    const std::pair<QToolButton*, LocRes> hints[] = {{bnNewCategory, sNewCategory},
+                                                     {bnDelCategory, sDelCategory},
+                                                     {bnExpandCategory, sTableExpandAll},
+                                                     {bnCollapseCategory, sTableCollapseAll}};
+    for (const auto& [b, key] : hints) {
+        b->setText(GetUIString(key));
+        b->setToolTip(GetUIString(key));
+    }
+    if (auto* docs = dxGalleryControlBattleDoc ? qobject_cast<QGroupBox*>(dxGalleryControlBattleDoc->parentWidget()) : nullptr)
+        docs->setTitle(GetUIString(sDocs));
+    // The create captions name a battle; until one is shown they end in "...".
+    for (QAction* b : {bnNewBattle1, bnNewBattle2})
+        if (b->text().isEmpty() || !b->property("named").toBool())
+            b->setText(GetUIString(sCreateBattle) + QStringLiteral("..."));
+    // Captions naming the shown battle are written again in the new language.
+    if (dmMain && bnNewBattle1->property("named").toBool() && hasRows(kBattle)) {
+        dmMain->qryBattleDoc->setParam(QStringLiteral("BATTLE_ID"), QVariant());
+        dsBattleDataChange(*dmMain);
+    }
+}
+
+void ReferencePage::connectHandlers()
+{
+    for (int k = 0; k < kCount; ++k) {
+        db::Query* q = datasetOf(k);
+        if (!q || !handles(k))
+            continue;
+        connect(q, &db::Dataset::dataChanged, this, [this, k] { runHandler(k); });
+    }
+    if (!dmMain)
+        return;
+    connect(dmMain->qryEventCat, &db::Dataset::dataChanged, this, [this] {
+        if (!catModel_ || !dmMain->qryEventCat->active())
+            return;
+        const QModelIndex at = catModel_->indexOfRow(dmMain->qryEventCat->recNo());
+        dsEventCatDataChange(*dmMain, *catModel_, at, 1);
+    });
+}
+
+void ReferencePage::runHandler(int kind)
+{
+    if (!dmMain)
+        return;
+    db::Query* q = datasetOf(kind);
+    switch (kind) {
+    case kSour: {
+        const int id = q->active() && !q->isEmpty() ? q->fieldByName(QStringLiteral("SOUR_ID")).asInteger() : -1;
+        Q_EMIT currentSourceChanged(id);
+        break;
+    }
+    case kRepo: dsRepoDataChange(*dmMain); break;
+    case kEvenType: dsEventTypeDataChange(*dmMain); break;
+    case kDyna: dsDynaDataChange(*dmMain); break;
+    case kReward: dsRewardDataChange(*dmMain); break;
+    case kCemetery: dsCemeteryDataChange(*dmMain); break;
+    case kChurch: dsChurchDataChange(*dmMain); break;
+    case kBattle: dsBattleDataChange(*dmMain); break;
+    default: break;
+    }
+    showNotes(kind);
+    if (kind == shownKind())
+        updateCommands();
+}
+
+void ReferencePage::showNotes(int kind)
+{
+    QPlainTextEdit* ed = kind == kRepo ? edNotes : kind == kEvenType ? edEvenTypeNotes : kind == kDyna ? edDynNotes : nullptr;
+    db::Query* q = datasetOf(kind);
+    if (!ed || !q)
+        return;
+    const bool rows = q->active() && !q->isEmpty();
+    const db::Field f = q->findField(QStringLiteral("NOTES"));
+    ed->setPlainText(rows && f.isValid() ? f.asString() : QString());
+}
+
+QLabel* ReferencePage::pictureLabel(MainView::RefPicture control) const
+{
+    switch (control) {
+    case MainView::RefPicture::Gerb: return edDynGerb;
+    case MainView::RefPicture::Repo: return edImageRepo;
+    case MainView::RefPicture::Reward: return edRewardFoto;
+    case MainView::RefPicture::RewardPlank: return edRewardFotoPlank;
+    case MainView::RefPicture::Battle: return edBattleFoto;
+    case MainView::RefPicture::Cemetery: return edCemeteryFoto;
+    case MainView::RefPicture::Church: return edChurchFoto;
+    }
+    return nullptr;
+}
+
+void ReferencePage::setReferencePicture(MainView::RefPicture control, const QByteArray& bytes, bool fallback)
+{
+    QLabel* label = pictureLabel(control);
+    if (!label)
+        return;
+    QImage image = bytes.isEmpty() ? QImage() : ui::decodeDataImage(bytes);
+    if (image.isNull() && fallback && dmMain) {
+        const ui::Picture* stock = nullptr;
+        switch (control) {
+        case MainView::RefPicture::Gerb: stock = &dmMain->cxImageCollectionGerb; break;
+        case MainView::RefPicture::Repo: stock = &dmMain->cxImageCollectionRepo; break;
+        case MainView::RefPicture::Reward: stock = &dmMain->cxImageCollectionReward; break;
+        case MainView::RefPicture::Battle: stock = &dmMain->cxImageCollectionBattle; break;
+        case MainView::RefPicture::Cemetery: stock = &dmMain->cxImageCollectionCemetery; break;
+        case MainView::RefPicture::Church: stock = &dmMain->cxImageCollectionChurch; break;
+        case MainView::RefPicture::RewardPlank: break;
+        }
+        if (stock)
+            image = stock->image();
+    }
+    label->setProperty("hasPicture", !bytes.isEmpty() && !image.isNull());
+    if (image.isNull()) {
+        label->clear();
+        return;
+    }
+    label->setPixmap(QPixmap::fromImage(
+        image.scaled(label->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void ReferencePage::setBattleCommands(const MainView::BattleCommands& c)
+{
+    if (QAction* a = main_.action(QStringLiteral("bnNewRefer")))
+        a->setProperty("Tag", c.newReferTag);
+    // Names are data: an ampersand in one is shown, not taken as a mnemonic.
+    auto shown = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    bnNewBattle1->setEnabled(true);
+    if (!c.keepCaption1)
+        bnNewBattle1->setText(shown(c.caption1));
+    bnNewBattle1->setProperty("Tag", c.tag1);
+    bnNewBattle1->setProperty("named", true);
+    bnNewBattle2->setEnabled(true);
+    bnNewBattle2->setText(shown(c.caption2));
+    bnNewBattle2->setProperty("Tag", c.tag2);
+    bnNewBattle2->setProperty("named", true);
+}
+
+int ReferencePage::shownKind() const
+{
+    return main_.pcRefer ? main_.pcRefer->currentIndex() : -1;
+}
+
+bool ReferencePage::onPage() const
+{
+    return main_.pcMain && main_.pcMain->currentIndex() == TfmMain::pgRefer && handles(shownKind());
+}
+
+bool ReferencePage::hasRows(int kind) const
+{
+    db::Query* q = datasetOf(kind);
+    return q && q->active() && !q->isEmpty();
+}
+
+void ReferencePage::open(int kind)
+{
+    if (!handles(kind) || !dmMain || !dmMain->ADOConnection.isOpen())
+        return;
+    db::Query* q = datasetOf(kind);
+    if (!dmMain->ADOConnection.tableExists(QString::fromLatin1(kSheets[kind].table)))
+        return;
+    // The category tree first: its current category filters the types.
+    if (kind == kEvenType && !dmMain->qryEventCat->active()) {
+        dmMain->qryEventCat->open();
+        dmMain->qryEventCat->first();
+    }
+    if (!q->active()) {
+        q->open();
+        q->first();
+    }
+    if (kind == kEvenType && tlEventCat)
+        tlEventCat->expandAll();
+    if (kind == kBattle && tlBattle)
+        tlBattle->expandAll();
+    runHandler(kind);
+    if (kind >= kReward)
+        prepareEventAddButton(kind);
+    setNewReferMenu(kind);
+    updateCommands();
+}
+
+void ReferencePage::setNewReferMenu(int kind)
+{
+    ui::RibbonGroup* group = main_.dxRibbon ? main_.dxRibbon->group(QStringLiteral("dxBarManagerBarREFER")) : nullptr;
+    QToolButton* b = group ? group->buttonFor(main_.action(QStringLiteral("bnNewRefer"))) : nullptr;
+    if (!b)
+        return;
+    b->setMenu(kind == kBattle ? pmNewBattle : nullptr);
+    b->setPopupMode(kind == kBattle ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+}
+
+void ReferencePage::clear()
+{
+    for (QLabel* l : {edDynGerb, edImageRepo, edRewardFoto, edRewardFotoPlank, edBattleFoto, edCemeteryFoto, edChurchFoto})
+        if (l)
+            l->clear();
+    for (QPlainTextEdit* ed : {edNotes, edEvenTypeNotes, edDynNotes})
+        if (ed)
+            ed->clear();
+    if (dxGalleryControlBattleDoc)
+        dxGalleryControlBattleDoc->clearGroups();
+    if (dmMain) {
+        dmMain->qryBattleDoc->setParam(QStringLiteral("BATTLE_ID"), QVariant());
+        // The next project's types start unfiltered.
+        dmMain->qryEventType->replaceLine(14, QStringLiteral("( 0 = 0 )"));
+    }
+    pmNewEvenRefer->clear();
+    Q_EMIT currentSourceChanged(-1);
+}
+
+int ReferencePage::currentId(int kind) const
+{
+    if (!hasRows(kind))
+        return -1;
+    return datasetOf(kind)->fieldByName(QString::fromLatin1(kSheets[kind].key)).asInteger();
+}
+
+bool ReferencePage::locate(int kind, int id)
+{
+    if (!handles(kind))
+        return false;
+    open(kind);
+    db::Query* q = datasetOf(kind);
+    return q && q->active() && q->locate(QString::fromLatin1(kSheets[kind].key), id);
+}
+
+void ReferencePage::updateCommands()
+{
+    const int kind = shownKind();
+    if (!handles(kind))
+        return;
+    const EditorHost& h = mainHooks().editors;
+    bool canNew = false, canDelete = false;
+    switch (kind) {
+    case kSour: canNew = bool(h.ShowSour); canDelete = bool(h.DeleteSour); break;
+    case kRepo: canNew = bool(h.ShowRepo); canDelete = bool(h.DeleteRepo); break;
+    case kEvenType: canNew = bool(h.ShowEventType); canDelete = bool(h.DeleteEventType); break;
+    case kDyna: canNew = bool(h.ShowDynasty); canDelete = bool(h.DeleteDynasty); break;
+    case kReward: canNew = bool(h.ShowReward); canDelete = bool(h.DeleteReward); break;
+    case kCemetery: canNew = bool(h.ShowCemetery); canDelete = bool(h.DeleteCemetery); break;
+    case kChurch: canNew = bool(h.ShowChurch); canDelete = bool(h.DeleteChurch); break;
+    case kBattle: canNew = bool(h.ShowBattle); canDelete = bool(h.DeleteBattle); break;
+    default: break;
+    }
+    const bool rows = hasRows(kind);
+    main_.action(QStringLiteral("bnNewRefer"))->setEnabled(canNew);
+    main_.action(QStringLiteral("bnEditRefer"))->setEnabled(canNew && rows);
+    main_.action(QStringLiteral("bnDelRefer"))->setEnabled(canDelete && rows);
+    if (kind == kBattle) {
+        bnNewBattle1->setEnabled(canNew && rows);
+        bnNewBattle2->setEnabled(canNew && rows);
+    }
+    const Sheet& s = sheets_[kind];
+    if (s.bnEditEven) {
+        db::Query* ev = eventsOf(kind);
+        const bool events = ev && ev->active() && !ev->isEmpty();
+        s.bnEditEven->setEnabled(bool(h.ShowEvenPers) && events);
+        if (s.bnDelEven)
+            s.bnDelEven->setEnabled(bool(h.DeleteEvenPers) && events);
+        if (!h.ShowEvenPers || !rows)
+            s.bnAddEven->setEnabled(false);
+    }
+}
+
+} // namespace kl

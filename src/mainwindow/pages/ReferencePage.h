@@ -1,0 +1,190 @@
+#pragma once
+
+#include "database/MainView.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QModelIndex;
+class QPlainTextEdit;
+class QSplitter;
+class QTableView;
+class QToolButton;
+class QTreeView;
+class QWidget;
+
+namespace kl {
+
+class TfmMain;
+namespace db {
+class DatasetModel;
+class DatasetTreeModel;
+class Query;
+} // namespace db
+namespace ui {
+class IconGallery;
+}
+
+// The reference-book page (`pcRefer`) but for its places sheet: sources,
+// repositories, event types with their category tree, family lines, rewards,
+// cemeteries, churches and battles. It owns each sheet's list, record panel
+// and commands; the lists run over the data module's datasets, whose
+// data-change handlers fill the panels.
+class ReferencePage : public QObject {
+    Q_OBJECT
+public:
+    // Sub-pages of pcRefer.
+    enum Kind { kSour = 0, kRepo, kEvenType, kPlace, kDyna, kReward, kCemetery, kChurch, kBattle, kCount };
+
+    // One sheet: its list (a grid, or the battle tree), the record panel beside
+    // it in a splitter, and the events list of the four books events name.
+    struct Sheet {
+        QWidget* sheet = nullptr;
+        QSplitter* splitter = nullptr;
+        QTableView* grid = nullptr; // nullptr on the battles sheet
+        QTreeView* tree = nullptr;  // the battles sheet's list
+        QWidget* panel = nullptr;   // lcSour, lcRepo, ...
+        db::DatasetModel* model = nullptr;
+        db::DatasetTreeModel* treeModel = nullptr;
+        QTableView* evenGrid = nullptr; // grdRewardEven, ...
+        db::DatasetModel* evenModel = nullptr;
+        QToolButton* bnAddEven = nullptr;
+        QToolButton* bnEditEven = nullptr;
+        QToolButton* bnDelEven = nullptr; // none on the battles sheet
+    };
+
+    // Builds into the nine sheets of pcRefer (the places sheet, index 3, is left alone).
+    ReferencePage(TfmMain& main, const std::array<QWidget*, kCount>& sheets);
+    ~ReferencePage() override;
+
+    static bool handles(int kind) { return kind >= 0 && kind < kCount && kind != kPlace; }
+    const Sheet& sheet(int kind) const { return sheets_[kind]; }
+    // The data module's dataset of a sub-page; nullptr for places.
+    static db::Query* dataset(int kind);
+    // Opens the sub-page's dataset when closed (event types, battles: first
+    // row and tree expanded), fills its panel and prepares its event-add button.
+    void open(int kind);
+    // The project closes: lists and panels empty.
+    void clear();
+    int currentId(int kind) const;
+    bool locate(int kind, int id);
+    void localize();
+
+    // The empty frame of the sources panel (lcSour), which the sources' panel fills.
+    QWidget* sourPanelHost() const { return sheets_[kSour].panel; }
+
+    // --- shared commands (act on the shown sub-page; places: nothing) -----
+    // `parentTag` is the battle a new battle goes under (bnNewBattle1/2 and
+    // bnNewRefer carry it); -2 takes bnNewRefer's.
+    void bnNewReferClick(int parentTag = -2);
+    void bnEditReferClick();
+    void bnDelReferClick();
+
+    // --- event categories --------------------------------------------------
+    void bnNewCategoryClick();
+    void bnDelCategoryClick();
+    // 1 expands every node of tlEventCat, 2 collapses them.
+    void bnExpandCategoryClick(int tag);
+    // The same on the events group's type tree (nothing while it is missing).
+    static void bnExpandAllEvenTypeClick(QTreeView* tlEvenType, int tag);
+    // Drops onto a category: event types from grdEvenType (the first selected
+    // row moves), categories within tlEventCat.
+    bool tlEventCatDragOver(const QObject* source, const QModelIndex& target) const;
+    void tlEventCatDragDrop(const QObject* source, const QModelIndex& target);
+    // Battles moved within tlBattle: the current battle goes under the target.
+    bool tlBattleDragOver(const QObject* source, const QModelIndex& target) const;
+    void tlBattleDragDrop(const QObject* source, const QModelIndex& target);
+
+    // --- events naming the current reward, cemetery, church or battle ------
+    void bnAddEvenReferClick(int typeId);
+    void bnEditEvenReferClick();
+    void bnDelEvenReferClick();
+    // The event-add button of sub-pages 5-8 from the types with a field of the page's dictionary.
+    void prepareEventAddButton(int kind);
+    QMenu* pmNewEvenRefer = nullptr;
+
+    // --- links of sources and repositories -------------------------------
+    // A click on a link cell (LINK, EMAIL, WEB1, WEB2) of grdSour or grdRepo opens it.
+    void grdSourDBTableView1CellClick(const QModelIndex& index);
+
+    // --- what the data module's handlers write ----------------------------
+    void setReferencePicture(MainView::RefPicture control, const QByteArray& bytes, bool fallback);
+    void setBattleCommands(const MainView::BattleCommands& commands);
+    ui::IconGallery* battleDocGallery() const { return dxGalleryControlBattleDoc; }
+
+    // --- widgets -----------------------------------------------------------
+    QTableView* grdSour = nullptr;
+    QTableView* grdRepo = nullptr;
+    QTableView* grdEvenType = nullptr;
+    QTableView* grdDyna = nullptr;
+    QTableView* grdReward = nullptr;
+    QTableView* grdCemetery = nullptr;
+    QTableView* grdChurch = nullptr;
+    QTreeView* tlBattle = nullptr;
+    QTreeView* tlEventCat = nullptr;
+    QTableView* grdEvenTypeMem = nullptr;
+    QTableView* grdEvenTypeField = nullptr;
+    QToolButton* bnNewCategory = nullptr;
+    QToolButton* bnDelCategory = nullptr;
+    QToolButton* bnExpandCategory = nullptr;
+    QToolButton* bnCollapseCategory = nullptr;
+    QLabel* edDynGerb = nullptr;
+    QLabel* edImageRepo = nullptr;
+    QLabel* edRewardFoto = nullptr;
+    QLabel* edRewardFotoPlank = nullptr;
+    QLabel* edBattleFoto = nullptr;
+    QLabel* edCemeteryFoto = nullptr;
+    QLabel* edChurchFoto = nullptr;
+    // The battle create commands: in the menu pmNewBattle of the ribbon's
+    // bnNewRefer on the battles sheet, and above the battle tree.
+    QAction* bnNewBattle1 = nullptr;
+    QAction* bnNewBattle2 = nullptr;
+    QMenu* pmNewBattle = nullptr;
+    ui::IconGallery* dxGalleryControlBattleDoc = nullptr;
+    QPlainTextEdit* edNotes = nullptr; // the repository's
+    QPlainTextEdit* edEvenTypeNotes = nullptr;
+    QPlainTextEdit* edDynNotes = nullptr;
+
+Q_SIGNALS:
+    // The current source changed (-1 when the list is empty or closed).
+    void currentSourceChanged(int sourId);
+
+private:
+    void buildSheet(int kind, QWidget* host);
+    void buildEventTypes(Sheet& s);
+    void buildPanel(int kind, Sheet& s);
+    void buildEventsList(int kind, Sheet& s, QWidget* panel);
+    void connectCommands();
+    // bnNewRefer's ribbon button drops down pmNewBattle on the battles sheet only.
+    void setNewReferMenu(int kind);
+    void connectHandlers();
+    void runHandler(int kind);
+    void updateCommands();
+    void showNotes(int kind);
+    int shownKind() const;
+    bool onPage() const;
+    bool hasRows(int kind) const;
+    // Reopens the sub-page's dataset with its controls disabled and moves to the id.
+    void reopenAt(int kind, int id);
+    // After a delete: the same row position (the next record) becomes current.
+    void reopenAtRow(int kind, int row);
+    int focusedRow(int kind) const;
+    void focusList(int kind);
+    void resetPlaceEventTypes();
+    db::Query* eventsDataset() const;
+    void refreshAfterEventChange(int persEvenId, int persId, bool mainPersonShown);
+    QLabel* pictureLabel(MainView::RefPicture control) const;
+
+    TfmMain& main_;
+    std::array<Sheet, kCount> sheets_;
+    db::DatasetTreeModel* catModel_ = nullptr;
+    db::DatasetModel* typeMemModel_ = nullptr;
+    db::DatasetModel* typeFieldModel_ = nullptr;
+};
+
+} // namespace kl

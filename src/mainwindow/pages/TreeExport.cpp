@@ -1,0 +1,74 @@
+#include "mainwindow/pages/TreeExport.h"
+
+#include "common/report/ShowTrace.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QFileInfo>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <utility>
+#include <vector>
+
+namespace kl {
+
+TableFile askTableFile(QWidget* parent)
+{
+    const QString filter = QStringLiteral("Файлы CSV (*.csv)|*.csv|Текстовый файл (*.txt)|*.txt|XML файл (*.xml)|*.xml|"
+                                          "Файлы HTML (*.html)|*.html");
+    TableFile f;
+    f.path = ui::dialogs().saveFileName(parent, QStringLiteral("Сохранить таблицу как..."), QString(), filter,
+                                        QStringLiteral("csv"));
+    if (f.path.isEmpty())
+        return f;
+    f.format = QFileInfo(f.path).suffix().toLower();
+    if (f.format == QStringLiteral("htm"))
+        f.format = QStringLiteral("html");
+    if (f.format != QStringLiteral("txt") && f.format != QStringLiteral("xml") && f.format != QStringLiteral("html"))
+        f.format = QStringLiteral("csv");
+    return f;
+}
+
+void exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path)
+{
+    const int columns = model->columnCount();
+    QStandardItemModel table(0, columns);
+    for (int c = 0; c < columns; ++c)
+        table.setHeaderData(c, Qt::Horizontal, model->headerData(c, Qt::Horizontal));
+    // Depth first, without recursion: a deep tree cannot exhaust the stack.
+    std::vector<QModelIndex> stack;
+    for (int r = model->rowCount() - 1; r >= 0; --r)
+        stack.push_back(model->index(r, 0));
+    while (!stack.empty()) {
+        const QModelIndex i = stack.back();
+        stack.pop_back();
+        QList<QStandardItem*> row;
+        for (int c = 0; c < columns; ++c)
+            row << new QStandardItem(model->data(i.siblingAtColumn(c), Qt::DisplayRole).toString());
+        table.appendRow(row);
+        for (int r = model->rowCount(i) - 1; r >= 0; --r)
+            stack.push_back(model->index(r, 0, i));
+    }
+    QTableView view;
+    view.setModel(&table);
+    ui::exportGrid(&view, format, path);
+}
+
+void saveTreeAs(QWidget* parent, const QAbstractItemModel* model)
+{
+    if (!model)
+        return;
+    const TableFile f = askTableFile(parent);
+    if (f.path.isEmpty())
+        return;
+    try {
+        ui::WaitScope wait;
+        exportTreeModel(model, f.format, f.path);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+} // namespace kl

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractItemModel;
+class QWidget;
+
+namespace kl {
+
+// The save dialog of the lists' "Save as": a file and its format ("csv",
+// "txt", "xml" or "html", from the extension); an empty path when cancelled.
+struct TableFile {
+    QString path;
+    QString format;
+};
+TableFile askTableFile(QWidget* parent);
+
+// Writes every row of a tree model, all levels depth first, with the shown
+// texts of its columns, through the lists' writer (ui::exportGrid).
+void exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path);
+
+// "Save as" of a tree: asks for the file, writes it, reports a failure.
+void saveTreeAs(QWidget* parent, const QAbstractItemModel* model);
+
+} // namespace kl

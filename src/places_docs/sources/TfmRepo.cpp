@@ -1,0 +1,331 @@
+#include "places_docs/sources/TfmRepo.h"
+
+#include "common/report/ShowTrace.h"
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "database/relations/RelationSql.h"
+#include "platform/core/Error.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace kl {
+
+using rel::firstRow;
+
+namespace {
+
+// Three digit places in brackets, three, a hyphen and four; every place optional.
+const QString kPhoneMask = QStringLiteral("(000)999-9999;_");
+const QString kLayoutKey = QStringLiteral("SOFTWARE\\KL\\fmRepoV4\\lcRepoV4");
+
+bool hasMaskShape(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\([0-9 ]{3}\\)[0-9 ]{3}-[0-9 ]{4}$"));
+    return shape.match(text).hasMatch();
+}
+
+QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+} // namespace
+
+void showPhone(QLineEdit* field, const QString& stored)
+{
+    // An imported phone would be re-slotted by the mask ("+7 (495) ..." reads
+    // "(749)512-..."): it is shown as it stands.
+    const bool masked = stored.isEmpty() || hasMaskShape(stored);
+    field->setInputMask(masked ? kPhoneMask : QString());
+    field->setText(stored);
+}
+
+QString storedPhone(const QLineEdit* field)
+{
+    if (field->inputMask().isEmpty())
+        return field->text();
+    // text() drops the empty places; the stored form keeps them as blanks.
+    return field->displayText().replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+TfmRepo::TfmRepo(QWidget* parent)
+    : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmRepoV4"), parent)
+{
+    setObjectName(QStringLiteral("fmRepo"));
+    setHelpContexts(1041, 1041);
+    lcRepo = new QSplitter(Qt::Horizontal, this);
+    lcRepo->setObjectName(QStringLiteral("lcRepo"));
+    auto* leftSide = new QWidget(lcRepo);
+    auto* left = new QVBoxLayout(leftSide);
+    left->setContentsMargins(0, 0, 0, 0);
+
+    auto* basic = new QGroupBox(leftSide);
+    basic->setObjectName(QStringLiteral("gbBasic"));
+    auto* form = new QFormLayout(basic);
+    edName = lineEdit(basic, "edName", 90);
+    edAddress = lineEdit(basic, "edAddress", 255);
+    edCity = lineEdit(basic, "edCity", 60);
+    edState = lineEdit(basic, "edState", 60);
+    edPost = lineEdit(basic, "edPost", 10);
+    edCountry = lineEdit(basic, "edCountry", 60);
+    for (QLineEdit* e : {edName, edAddress, edCity, edState, edPost, edCountry})
+        form->addRow(new QLabel(basic), e);
+    left->addWidget(basic);
+
+    auto* contact = new QGroupBox(leftSide);
+    contact->setObjectName(QStringLiteral("gbContact"));
+    auto* contacts = new QFormLayout(contact);
+    QLineEdit** phones[] = {&edPhone1, &edPhone2, &edPhone3};
+    QLineEdit** notes[] = {&edPhoneNote1, &edPhoneNote2, &edPhoneNote3};
+    for (int i = 0; i < 3; ++i) {
+        *phones[i] = lineEdit(contact, QStringLiteral("edPhone%1").arg(i + 1).toLatin1().constData(), 0);
+        showPhone(*phones[i], QString());
+        *notes[i] = lineEdit(contact, QStringLiteral("edPhoneNote%1").arg(i + 1).toLatin1().constData(), 128);
+        contacts->addRow(new QLabel(contact), *phones[i]);
+        contacts->addRow(new QLabel(contact), *notes[i]);
+    }
+    edEmail = lineEdit(contact, "edEmail", 75);
+    edWeb1 = lineEdit(contact, "edWeb1", 0);
+    edWebNote1 = lineEdit(contact, "edWebNote1", 128);
+    edWeb2 = lineEdit(contact, "edWeb2", 0);
+    edWebNote2 = lineEdit(contact, "edWebNote2", 128);
+    for (QLineEdit* e : {edEmail, edWeb1, edWebNote1, edWeb2, edWebNote2})
+        contacts->addRow(new QLabel(contact), e);
+    left->addWidget(contact);
+
+    auto* notesGroup = new QGroupBox(leftSide);
+    notesGroup->setObjectName(QStringLiteral("gbNotes"));
+    auto* notesLayout = new QVBoxLayout(notesGroup);
+    edNotes = new QPlainTextEdit(notesGroup);
+    edNotes->setObjectName(QStringLiteral("edNotes"));
+    notesLayout->addWidget(edNotes);
+    left->addWidget(notesGroup, 1);
+
+    auto* rightSide = new QWidget(lcRepo);
+    auto* right = new QVBoxLayout(rightSide);
+    right->setContentsMargins(0, 0, 0, 0);
+    gbFoto = makeFilePictureGroup(
+        rightSide, QStringLiteral("gbFoto"), imgFoto, [this](const QImage& image) { setPicture(image); }, [this] { changed(); },
+        [this]() -> const EditorPicture& { return foto_; });
+    imgFoto->setObjectName(QStringLiteral("imgFoto"));
+    right->addWidget(gbFoto);
+    right->addStretch(1);
+    lcRepo->setStretchFactor(0, 3);
+    lcRepo->setStretchFactor(1, 2);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(lcRepo, 1);
+    createButtons();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bnOk);
+    buttons->addWidget(bnCancel);
+    outer->addLayout(buttons);
+
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        connect(e, &QLineEdit::textChanged, this, [this] { changed(); });
+    connect(edName, &QLineEdit::textChanged, this, [this] { markRequired(edName, false, QString()); });
+    connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { changed(); });
+    resize(900, 640);
+    Localize();
+}
+
+QLabel* TfmRepo::label(QWidget* field) const
+{
+    for (auto* form : findChildren<QFormLayout*>())
+        if (auto* l = qobject_cast<QLabel*>(form->labelForField(field)))
+            return l;
+    return nullptr;
+}
+
+void TfmRepo::Localize()
+{
+    auto s = [](LocRes k) { return GetUIString(k); };
+    const std::pair<QWidget*, QString> labels[] = {
+        {edName, s(LocRes::sRepoNameLabel)},
+        {edAddress, s(LocRes::sAddress)},
+        {edCity, s(LocRes::sCity)},
+        {edState, s(LocRes::sState)},
+        {edPost, s(LocRes::sPostcode)},
+        {edCountry, s(LocRes::sCountry)},
+        {edPhone1, s(LocRes::sPhone) + QStringLiteral(" 1")},
+        {edPhone2, s(LocRes::sPhone) + QStringLiteral(" 2")},
+        {edPhone3, s(LocRes::sPhone) + QStringLiteral(" 3")},
+        // The contact captions below stay as designed in every language.
+        {edPhoneNote1, QStringLiteral("Описание телефона 1")},
+        {edPhoneNote2, QStringLiteral("Описание телефона 2")},
+        {edPhoneNote3, QStringLiteral("Описание телефона 3")},
+        {edEmail, QStringLiteral("Email")},
+        {edWeb1, QStringLiteral("web адрес 1")},
+        {edWebNote1, QStringLiteral("Описание web 1")},
+        {edWeb2, QStringLiteral("web адрес 2")},
+        {edWebNote2, QStringLiteral("Описание web 2")}};
+    for (const auto& [w, text] : labels)
+        if (QLabel* l = label(w))
+            l->setText(text);
+    findChild<QGroupBox*>(QStringLiteral("gbBasic"))->setTitle(s(LocRes::sBasicData));
+    findChild<QGroupBox*>(QStringLiteral("gbContact"))->setTitle(QStringLiteral("Контактные данные"));
+    findChild<QGroupBox*>(QStringLiteral("gbNotes"))->setTitle(s(LocRes::sNote));
+    localizePictureGroup(gbFoto, s(LocRes::sPhoto));
+    bnCancel->setText(s(LocRes::sCancel));
+}
+
+void TfmRepo::firstShow()
+{
+    RecordEditor::firstShow();
+    Registry reg;
+    if (reg.openKey(kLayoutKey, false)) {
+        const QByteArray state = reg.readBinary(QStringLiteral("Splitter"));
+        if (!state.isEmpty())
+            lcRepo->restoreState(state);
+    }
+}
+
+void TfmRepo::storeSettings()
+{
+    RecordEditor::storeSettings();
+    Registry reg;
+    if (reg.openKey(kLayoutKey, true))
+        reg.writeBinary(QStringLiteral("Splitter"), lcRepo->saveState());
+}
+
+void TfmRepo::changed()
+{
+    if (!filling_)
+        markChanged();
+}
+
+void TfmRepo::showPicture()
+{
+    showEditorPicture(imgFoto, foto_, dmMain->cxImageCollectionRepo.image());
+}
+
+void TfmRepo::setPicture(const QImage& image)
+{
+    foto_.set(image);
+    pictureTouched_ = true;
+    showPicture();
+    changed();
+}
+
+void TfmRepo::PrepareNewRepo()
+{
+    filling_ = true;
+    fRepoId = -1;
+    SetMode(ModeNew, GetUIString(LocRes::sNewRepo));
+    foto_ = {};
+    pictureTouched_ = false;
+    showPicture();
+    filling_ = false;
+    fModified = true;
+    fUserEdited = false;
+}
+
+void TfmRepo::LoadRepo(int repoId)
+{
+    filling_ = true;
+    fRepoId = repoId;
+    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sRepoEditCaption)).arg(repoId));
+    const auto r = firstRow(QStringLiteral("SELECT REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, PHONE1_NOTE, "
+                                           "PHONE2_NOTE, PHONE3_NOTE, EMAIL, WEB1, WEB1_NOTE, WEB2, WEB2_NOTE, NOTES, IMAGE_FOTO "
+                                           "FROM REPO WHERE REPO_ID = ?"),
+                            {{{}, repoId}});
+    if (!r.empty()) {
+        QLineEdit* const fields[] = {edName,       edAddress,    edCity,       edState,    edPost,  edCountry,
+                                     edPhone1,     edPhone2,     edPhone3,     edPhoneNote1, edPhoneNote2,
+                                     edPhoneNote3, edEmail,      edWeb1,       edWebNote1, edWeb2,  edWebNote2};
+        for (int i = 0; i < 17; ++i) {
+            if (i >= 6 && i <= 8)
+                showPhone(fields[i], r[i].toString());
+            else
+                fields[i]->setText(r[i].toString());
+            fields[i]->setCursorPosition(0);
+        }
+        edNotes->setPlainText(r[17].toString());
+        foto_.load(r[18]);
+    }
+    pictureTouched_ = false;
+    showPicture();
+    filling_ = false;
+    fModified = false;
+    fUserEdited = false;
+}
+
+bool TfmRepo::save()
+{
+    QString name = edName->text();
+    name.remove(QLatin1Char(' '));
+    if (name.trimmed().isEmpty()) {
+        markRequired(edName, true, GetUIString(LocRes::sRequestField));
+        return false;
+    }
+    const bool isNew = fMode == ModeNew;
+    ui::WaitScope wait;
+    try {
+        db::Transaction t(dmMain->ADOConnection);
+        db::Params values{{{}, edName->text()},         {{}, edAddress->text()},       {{}, edCity->text()},
+                          {{}, edState->text()},        {{}, edPost->text()},          {{}, edCountry->text()},
+                          {{}, storedPhone(edPhone1)},  {{}, storedPhone(edPhone2)},   {{}, storedPhone(edPhone3)},
+                          {{}, edNotes->toPlainText()}, {{}, edPhoneNote1->text()},    {{}, edPhoneNote2->text()},
+                          {{}, edPhoneNote3->text()},   {{}, edEmail->text()},         {{}, edWeb1->text()},
+                          {{}, edWebNote1->text()},     {{}, edWeb2->text()},          {{}, edWebNote2->text()}};
+        if (isNew) {
+            rel::exec(QStringLiteral("INSERT INTO REPO (REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, NOTES, "
+                                     "CREATE_DATE, PHONE1_NOTE, PHONE2_NOTE, PHONE3_NOTE, EMAIL, WEB1, WEB1_NOTE, WEB2, WEB2_NOTE) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      values);
+        } else {
+            values.push_back({{}, fRepoId});
+            rel::exec(QStringLiteral("UPDATE REPO SET REPO_NAME = ?, ADDRESS = ?, CITY = ?, STATE = ?, POST = ?, COUNTRY = ?, PHONE1 = ?, "
+                                     "PHONE2 = ?, PHONE3 = ?, NOTES = ?, MODIFY_DATE = now(), PHONE1_NOTE = ?, PHONE2_NOTE = ?, "
+                                     "PHONE3_NOTE = ?, EMAIL = ?, WEB1 = ?, WEB1_NOTE = ?, WEB2 = ?, WEB2_NOTE = ? WHERE REPO_ID = ?"),
+                      values);
+        }
+        const int id = isNew ? dmMain->GetMaxID(QStringLiteral("REPO"), QStringLiteral("REPO_ID")) : fRepoId;
+        // cmdEditRepo: only a picked, pasted, cut or deleted picture is written.
+        if (pictureTouched_)
+            rel::exec(QStringLiteral("UPDATE REPO SET IMAGE_FOTO = ? WHERE REPO_ID = ?"),
+                      {{{}, foto_.value(PictureStore::Jpeg400)}, {{}, id}});
+        rel::exec(QStringLiteral("INSERT INTO REPO_HIST (REPO_ID, ACTION_ID, ACTION_DATE) VALUES (?, ?, now())"),
+                  {{{}, id}, {{}, isNew ? 0 : 1}});
+        t.commit();
+        fRepoId = id;
+    } catch (const std::exception& e) {
+        if (!dynamic_cast<const ReportedError*>(&e))
+            ShowTrace(e);
+        return false;
+    }
+    fModified = false;
+    return true;
+}
+
+bool ShowRepo(int mode, int& id)
+{
+    TfmRepo dialog;
+    const bool ok = showRecordEditor(dialog, [&] {
+        if (mode == RecordEditor::ModeNew)
+            dialog.PrepareNewRepo();
+        else
+            dialog.LoadRepo(id);
+    });
+    if (ok)
+        id = dialog.fRepoId;
+    return ok;
+}
+
+} // namespace kl

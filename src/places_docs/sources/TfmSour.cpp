@@ -1,0 +1,351 @@
+#include "places_docs/sources/TfmSour.h"
+
+#include "common/report/ShowTrace.h"
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "database/relations/RelationSql.h"
+#include "platform/shell/WebLinks.h"
+#include "platform/core/Error.h"
+#include "platform/ui/ThemeIcon.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kl {
+
+using rel::firstRow;
+
+namespace {
+
+QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength = 255)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+} // namespace
+
+TfmSour::TfmSour(QWidget* parent)
+    : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmSourV3"), parent)
+{
+    setObjectName(QStringLiteral("fmSour"));
+    setHelpContexts(1040, 1040);
+    auto* left = new QVBoxLayout;
+    auto* basic = new QGroupBox(this);
+    basic->setObjectName(QStringLiteral("gbBasic"));
+    auto* form = new QFormLayout(basic);
+    edSourName = lineEdit(basic, "edSourName");
+    // The type list is the data module's shared item, read-only for the pages'
+    // grids; the editor edits through it while it lives.
+    ui::ImageComboItem& typeItem = dmMain->edrepSourType;
+    typeWasReadOnly_ = typeItem.readOnly();
+    typeItem.setReadOnly(false);
+    cbSourType = qobject_cast<QComboBox*>(typeItem.createEditor(basic));
+    cbSourType->setObjectName(QStringLiteral("cbSourType"));
+    form->addRow(new QLabel(basic), edSourName);
+    form->addRow(new QLabel(basic), cbSourType);
+    left->addWidget(basic);
+
+    lcSourGroup1 = new QGroupBox(this);
+    lcSourGroup1->setObjectName(QStringLiteral("lcSourGroup1"));
+    auto* book = new QFormLayout(lcSourGroup1);
+    edAbbr = lineEdit(lcSourGroup1, "edAbbr");
+    edAgnc = lineEdit(lcSourGroup1, "edAgnc");
+    cbRepo = new QComboBox(lcSourGroup1);
+    cbRepo->setObjectName(QStringLiteral("cbRepo"));
+    edAuth = lineEdit(lcSourGroup1, "edAuth");
+    edPubl = lineEdit(lcSourGroup1, "edPubl");
+    edCallNumber = lineEdit(lcSourGroup1, "edCallNumber");
+    for (QWidget* w : std::initializer_list<QWidget*>{edAbbr, edAgnc, cbRepo, edAuth, edPubl, edCallNumber})
+        book->addRow(new QLabel(lcSourGroup1), w);
+    left->addWidget(lcSourGroup1);
+
+    auto* more = new QFormLayout;
+    edLink = lineEdit(this, "edLink", 32767);
+    QAction* open = edLink->addAction(ui::themedIcon({QStringLiteral("internet-web-browser")}, ui::badgeIcon(QStringLiteral("@"), Qt::darkBlue)),
+                                      QLineEdit::TrailingPosition);
+    open->setObjectName(QStringLiteral("actOpenLink"));
+    connect(open, &QAction::triggered, this, [this] { shell::openDataLink(edLink->text()); });
+    edAuthor = lineEdit(this, "edAuthor");
+    linkRow_ = edLink;
+    authorRow_ = edAuthor;
+    more->addRow(new QLabel(this), edLink);
+    more->addRow(new QLabel(this), edAuthor);
+    left->addLayout(more);
+    auto* notesGroup = new QGroupBox(this);
+    notesGroup->setObjectName(QStringLiteral("gbNotes"));
+    auto* notesLayout = new QVBoxLayout(notesGroup);
+    edNotes = new QPlainTextEdit(notesGroup);
+    edNotes->setObjectName(QStringLiteral("edNotes"));
+    notesLayout->addWidget(edNotes);
+    left->addWidget(notesGroup, 1);
+
+    auto* root = new QHBoxLayout;
+    root->addLayout(left, 3);
+    gbFoto = makeFilePictureGroup(
+        this, QStringLiteral("gbFoto"), imgFoto, [this](const QImage& image) { setPicture(image); }, [this] { changed(); },
+        [this]() -> const EditorPicture& { return foto_; });
+    imgFoto->setObjectName(QStringLiteral("imgFoto"));
+    auto* pictureColumn = new QVBoxLayout;
+    pictureColumn->addWidget(gbFoto);
+    pictureColumn->addStretch(1);
+    root->addLayout(pictureColumn, 2);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(root, 1);
+    createButtons();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bnOk);
+    buttons->addWidget(bnCancel);
+    outer->addLayout(buttons);
+
+    for (QLineEdit* e : {edSourName, edAbbr, edAgnc, edPubl, edCallNumber, edLink})
+        connect(e, &QLineEdit::textChanged, this, [this] { changed(); });
+    connect(edAuth, &QLineEdit::textChanged, this, [this](const QString& t) { setAuthor(t, edAuth); });
+    connect(edAuthor, &QLineEdit::textChanged, this, [this](const QString& t) { setAuthor(t, edAuthor); });
+    connect(edSourName, &QLineEdit::textChanged, this, [this] { markRequired(edSourName, false, QString()); });
+    connect(cbSourType, &QComboBox::currentIndexChanged, this, [this] { cbSourTypeChange(); });
+    connect(cbRepo, &QComboBox::currentIndexChanged, this, [this] { changed(); });
+    connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { changed(); });
+    resize(860, 600);
+    Localize();
+}
+
+TfmSour::~TfmSour()
+{
+    if (dmMain)
+        dmMain->edrepSourType.setReadOnly(typeWasReadOnly_);
+}
+
+QLabel* TfmSour::label(QWidget* field) const
+{
+    for (auto* form : findChildren<QFormLayout*>())
+        if (auto* l = qobject_cast<QLabel*>(form->labelForField(field)))
+            return l;
+    return nullptr;
+}
+
+void TfmSour::Localize()
+{
+    auto s = [](LocRes k) { return GetUIString(k); };
+    const std::pair<QWidget*, QString> labels[] = {
+        {edSourName, s(LocRes::sSourTitle)}, {cbSourType, s(LocRes::sSourType)}, {edAbbr, s(LocRes::sAbbreviation)},
+        {edAgnc, s(LocRes::sAgency)},        {cbRepo, s(LocRes::sRepo)},         {edAuth, s(LocRes::sAuthor)},
+        {edPubl, s(LocRes::sPublication)},   {edCallNumber, s(LocRes::sCallNumber)},
+        {edLink, s(LocRes::sTypeLink) + QStringLiteral(" (URL)")},
+        {edAuthor, s(LocRes::sAuthor)}};
+    for (const auto& [w, text] : labels)
+        if (QLabel* l = label(w))
+            l->setText(text);
+    findChild<QGroupBox*>(QStringLiteral("gbBasic"))->setTitle(s(LocRes::sBasicData));
+    findChild<QGroupBox*>(QStringLiteral("gbNotes"))->setTitle(s(LocRes::sNote));
+    // The book group keeps its design caption in every language.
+    lcSourGroup1->setTitle(QStringLiteral("Книга"));
+    if (auto* open = findChild<QAction*>(QStringLiteral("actOpenLink")))
+        open->setToolTip(s(LocRes::sOpenLink));
+    localizePictureGroup(gbFoto, s(LocRes::sPhoto));
+    bnCancel->setText(s(LocRes::sCancel));
+}
+
+void TfmSour::changed()
+{
+    if (!filling_)
+        markChanged();
+}
+
+void TfmSour::setAuthor(const QString& text, QLineEdit* from)
+{
+    // The book group's author and the separate author field edit one value.
+    QLineEdit* other = from == edAuth ? edAuthor : edAuth;
+    if (other->text() != text) {
+        const QSignalBlocker block(other);
+        other->setText(text);
+    }
+    changed();
+}
+
+int TfmSour::sourType() const
+{
+    return cbSourType->currentIndex();
+}
+
+void TfmSour::cbSourTypeChange()
+{
+    const SourTypeParts parts = sourTypeParts(sourType());
+    lcSourGroup1->setVisible(parts.book);
+    for (auto* form : findChildren<QFormLayout*>()) {
+        if (form->indexOf(linkRow_) >= 0)
+            form->setRowVisible(linkRow_, parts.link);
+        if (form->indexOf(authorRow_) >= 0)
+            form->setRowVisible(authorRow_, parts.author);
+    }
+    markRequired(cbSourType, false, QString());
+    changed();
+}
+
+void TfmSour::openRepoList()
+{
+    const QSignalBlocker block(cbRepo);
+    cbRepo->clear();
+    // The empty entry takes the repository away again.
+    cbRepo->addItem(QString(), QVariant());
+    for (const auto& r : rel::rows(QStringLiteral("SELECT REPO_ID, REPO_NAME FROM REPO ORDER BY REPO_NAME")))
+        cbRepo->addItem(r[1].toString(), r[0].toInt());
+    cbRepo->setCurrentIndex(0);
+}
+
+void TfmSour::showPicture()
+{
+    showEditorPicture(imgFoto, foto_, dmMain->cxImageCollectionSour.image());
+}
+
+void TfmSour::setPicture(const QImage& image)
+{
+    foto_.set(image);
+    pictureTouched_ = true;
+    showPicture();
+    changed();
+}
+
+void TfmSour::PrepareNewSour()
+{
+    filling_ = true;
+    fSourId = -1;
+    SetMode(ModeNew, GetUIString(LocRes::sSourNewCaption));
+    openRepoList();
+    cbSourType->setCurrentIndex(-1);
+    cbSourTypeChange();
+    foto_ = {};
+    pictureTouched_ = false;
+    showPicture();
+    filling_ = false;
+    fModified = true;
+    fUserEdited = false;
+}
+
+void TfmSour::LoadSour(int sourId, int mode)
+{
+    filling_ = true;
+    fSourId = sourId;
+    const bool view = mode == ModeView;
+    SetMode(view ? ModeView : ModeEdit,
+            QStringLiteral("%1, [%2]").arg(GetUIString(view ? LocRes::sViewSour : LocRes::sSourEditCaption)).arg(sourId));
+    openRepoList();
+    const auto r = firstRow(QStringLiteral("SELECT SOUR_NAME, REPO_ID, MEDIA_TYPE, AUTH, AGNC, CALL_NUMBER, ABBR, PUBL, LINK, NOTES, "
+                                           "IMAGE_FOTO FROM SOUR WHERE SOUR_ID = ?"),
+                            {{{}, sourId}});
+    if (!r.empty()) {
+        edSourName->setText(r[0].toString());
+        if (!r[1].isNull()) {
+            const int at = cbRepo->findData(r[1].toInt());
+            cbRepo->setCurrentIndex(at >= 0 ? at : 0);
+        }
+        // Every column is loaded whatever the type: a later save writes them all.
+        edAuth->setText(r[3].toString());
+        edAgnc->setText(r[4].toString());
+        edCallNumber->setText(r[5].toString());
+        edAbbr->setText(r[6].toString());
+        edPubl->setText(r[7].toString());
+        edLink->setText(r[8].toString());
+        edNotes->setPlainText(r[9].toString());
+        foto_.load(r[10]);
+        cbSourType->setCurrentIndex(sourTypeItem(r[2].toString()));
+    }
+    cbSourTypeChange();
+    pictureTouched_ = false;
+    showPicture();
+    if (view) {
+        for (QLineEdit* e : findChildren<QLineEdit*>())
+            e->setReadOnly(true);
+        edNotes->setReadOnly(true);
+        cbSourType->setEnabled(false);
+        cbRepo->setEnabled(false);
+        if (auto* menu = gbFoto->findChild<QToolButton*>(QStringLiteral("gbFotoMenu")))
+            menu->hide();
+    }
+    filling_ = false;
+    fModified = false;
+    fUserEdited = false;
+}
+
+bool TfmSour::save()
+{
+    if (fMode == ModeView)
+        return true;
+    QString name = edSourName->text();
+    name.remove(QLatin1Char(' '));
+    if (name.trimmed().isEmpty()) {
+        markRequired(edSourName, true, GetUIString(LocRes::sRequestField));
+        return false;
+    }
+    if (sourType() < 0) {
+        markRequired(cbSourType, true, GetUIString(LocRes::sRequestField));
+        return false;
+    }
+    const bool isNew = fMode == ModeNew;
+    ui::WaitScope wait;
+    try {
+        db::Transaction t(dmMain->ADOConnection);
+        const QVariant repo = cbRepo->currentData().isValid() ? cbRepo->currentData() : QVariant(QMetaType::fromType<int>());
+        db::Params values{{{}, edSourName->text()}, {{}, edNotes->toPlainText()}, {{}, repo},
+                          {{}, edAgnc->text()},     {{}, edCallNumber->text()},  {{}, QString::number(sourType())},
+                          {{}, edAbbr->text()},     {{}, edAuth->text()},        {{}, edPubl->text()},
+                          {{}, edLink->text()}};
+        if (isNew) {
+            rel::exec(QStringLiteral("INSERT INTO SOUR (SOUR_NAME, NOTES, REPO_ID, AGNC, CALL_NUMBER, MEDIA_TYPE, ABBR, AUTH, PUBL, "
+                                     "CREATE_DATE, LINK) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, now(), ?)"),
+                      values);
+        } else {
+            values.push_back({{}, fSourId});
+            rel::exec(QStringLiteral("UPDATE SOUR SET SOUR_NAME = ?, NOTES = ?, REPO_ID = ?, AGNC = ?, CALL_NUMBER = ?, MEDIA_TYPE = ?, "
+                                     "ABBR = ?, AUTH = ?, PUBL = ?, MODIFY_DATE = now(), LINK = ? WHERE SOUR_ID = ?"),
+                      values);
+        }
+        const int id = isNew ? dmMain->GetMaxID(QStringLiteral("SOUR"), QStringLiteral("SOUR_ID")) : fSourId;
+        // cmdEditSour: the picture only after a pick, paste, cut or delete;
+        // an untouched one is not re-encoded, a removed one becomes NULL.
+        if (pictureTouched_)
+            rel::exec(QStringLiteral("UPDATE SOUR SET IMAGE_FOTO = ? WHERE SOUR_ID = ?"),
+                      {{{}, foto_.value(PictureStore::Jpeg400)}, {{}, id}});
+        rel::exec(QStringLiteral("INSERT INTO SOUR_HIST (SOUR_ID, ACTION_ID, ACTION_DATE) VALUES (?, ?, now())"),
+                  {{{}, id}, {{}, isNew ? 0 : 1}});
+        t.commit();
+        fSourId = id;
+    } catch (const std::exception& e) {
+        if (!dynamic_cast<const ReportedError*>(&e))
+            ShowTrace(e);
+        return false;
+    }
+    fModified = false;
+    return true;
+}
+
+bool ShowSour(int mode, int& id)
+{
+    TfmSour dialog;
+    const bool ok = showRecordEditor(dialog, [&] {
+        if (mode == RecordEditor::ModeNew)
+            dialog.PrepareNewSour();
+        else
+            dialog.LoadSour(id, mode);
+    });
+    if (ok)
+        id = dialog.fSourId;
+    return ok;
+}
+
+} // namespace kl

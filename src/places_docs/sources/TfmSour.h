@@ -1,0 +1,74 @@
+#pragma once
+
+#include "database/panels/SourPanel.h"
+#include "editors/RecordEditor.h"
+#include "editors/reference/ReferencePicture.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace kl {
+
+// The source editor: name, type, the book fields with the repository, the
+// link, the author, notes and a picture. Every column is loaded and written
+// whatever the type, so a part the type hides keeps its values.
+class TfmSour : public RecordEditor {
+    Q_OBJECT
+public:
+    explicit TfmSour(QWidget* parent = nullptr);
+    ~TfmSour() override;
+
+    void PrepareNewSour();
+    // Mode 1 edits, mode 2 shows the source read-only.
+    void LoadSour(int sourId, int mode = ModeEdit);
+    void Localize();
+    void setPicture(const QImage& image);
+    const EditorPicture& picture() const { return foto_; }
+    // The type item's position (the stored code), -1 when none is chosen.
+    int sourType() const;
+
+    int fSourId = -1;
+
+    QLineEdit* edSourName = nullptr;
+    QComboBox* cbSourType = nullptr;
+    QGroupBox* lcSourGroup1 = nullptr; // the book group
+    QLineEdit* edAbbr = nullptr;
+    QLineEdit* edAgnc = nullptr;
+    QComboBox* cbRepo = nullptr;
+    QLineEdit* edAuth = nullptr;
+    QLineEdit* edPubl = nullptr;
+    QLineEdit* edCallNumber = nullptr;
+    QLineEdit* edLink = nullptr;
+    QLineEdit* edAuthor = nullptr;
+    QPlainTextEdit* edNotes = nullptr;
+    QLabel* imgFoto = nullptr;
+    QGroupBox* gbFoto = nullptr;
+
+protected:
+    bool save() override;
+
+private:
+    void cbSourTypeChange();
+    void changed();
+    void showPicture();
+    void openRepoList();
+    void setAuthor(const QString& text, QLineEdit* from);
+    QLabel* label(QWidget* field) const;
+
+    bool filling_ = false;
+    bool pictureTouched_ = false;
+    bool typeWasReadOnly_ = true;
+    EditorPicture foto_;
+    QWidget* linkRow_ = nullptr;
+    QWidget* authorRow_ = nullptr;
+};
+
+// Opens the source editor: mode 0 new, 1 edit, 2 view; `id` gets the
+// source's key when the user confirmed.
+bool ShowSour(int mode, int& id);
+
+} // namespace kl

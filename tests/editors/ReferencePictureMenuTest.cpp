@@ -1,0 +1,199 @@
+// The picture menus of the reference editors: from the project, cut, copy,
+// paste and "Save As".
+#include "RelationTestBase.h"
+
+#include "common/strings/UIStrings.h"
+#include "editors/reference/TfmChurch.h"
+#include "editors/reference/TfmDynasty.h"
+#include "editors/search/TfmSearch.h"
+#include "platform/ui/DataImage.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace kl::test {
+namespace {
+
+QByteArray encoded(QSize size, const char* format, QColor colour = Qt::darkBlue)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, format);
+    return bytes;
+}
+
+template <class... T>
+QStringList ids(T... names)
+{
+    return QStringList{QString::fromLatin1(names)...};
+}
+
+class PictureMenuTest : public RelationTest {
+public:
+    void SetUp() override
+    {
+        RelationTest::SetUp();
+        QApplication::clipboard()->clear();
+    }
+    void TearDown() override
+    {
+        church.reset();
+        dynasty.reset();
+        QApplication::clipboard()->clear();
+        RelationTest::TearDown();
+    }
+    static QMenu* menuOf(QWidget* editor, const char* group)
+    {
+        auto* box = editor->findChild<QGroupBox*>(QString::fromLatin1(group));
+        for (auto* b : box->findChildren<QToolButton*>())
+            if (b->menu())
+                return b->menu();
+        return nullptr;
+    }
+    static QAction* item(QMenu* menu, const char* id)
+    {
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String(id))
+                return a;
+        return nullptr;
+    }
+    static QStringList enabled(QMenu* menu)
+    {
+        Q_EMIT menu->aboutToShow();
+        QStringList out;
+        for (QAction* a : menu->actions())
+            if (a->isEnabled())
+                out << a->objectName();
+        return out;
+    }
+    TfmChurch& newChurch()
+    {
+        church = std::make_unique<TfmChurch>();
+        church->PrepareNewChurch();
+        return *church;
+    }
+    std::unique_ptr<TfmChurch> church;
+    std::unique_ptr<TfmDynasty> dynasty;
+};
+
+TEST_F(PictureMenuTest, SevenCommandsEnabledByThePictureAndTheClipboard)
+{
+    TfmChurch& e = newChurch();
+    e.Localize();
+    QMenu* menu = menuOf(&e, "gbFoto");
+    ASSERT_TRUE(menu);
+    QStringList names, captions;
+    for (QAction* a : menu->actions()) {
+        names << a->objectName();
+        captions << a->text();
+    }
+    EXPECT_EQ(names, (ids("load", "select", "cut", "copy", "paste", "del", "saveAs")));
+    EXPECT_EQ(captions, (QStringList{GetUIString(LocRes::sSelectFromDisk), GetUIString(LocRes::sSelecFromProject),
+                                     GetUIString(LocRes::sCut), GetUIString(LocRes::sCopy), GetUIString(LocRes::sPaste),
+                                     GetUIString(LocRes::sDel), GetUIString(LocRes::sSaveAs)}));
+    EXPECT_EQ(enabled(menu), (ids("load", "select")));
+    QApplication::clipboard()->setImage(QImage::fromData(encoded({30, 20}, "PNG")));
+    EXPECT_EQ(enabled(menu), (ids("load", "select", "paste")));
+
+    // Paste: the picture is the record's, every command then applies.
+    item(menu, "paste")->trigger();
+    EXPECT_TRUE(e.picture().present);
+    EXPECT_EQ(e.picture().image.size(), QSize(30, 20));
+    EXPECT_EQ(enabled(menu), (ids("load", "select", "cut", "copy", "paste", "del", "saveAs")));
+
+    // Delete asks; No keeps the picture.
+    answer(ui::Button::No);
+    item(menu, "del")->trigger();
+    EXPECT_TRUE(e.picture().present);
+    ASSERT_EQ(messages.asked().size(), 1u);
+    EXPECT_EQ(messages.asked()[0].text, GetUIString(LocRes::sWarnDelImage));
+    EXPECT_EQ(messages.asked()[0].caption, GetUIString(LocRes::sConfirmation));
+
+    // Cut: to the clipboard, the box back to its placeholder.
+    QApplication::clipboard()->clear();
+    item(menu, "cut")->trigger();
+    EXPECT_FALSE(e.picture().present);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(30, 20));
+    EXPECT_EQ(enabled(menu), (ids("load", "select", "paste")));
+}
+
+TEST_F(PictureMenuTest, CopyLeavesThePictureAndSaveAsWritesItsBytesOrConverts)
+{
+    exec(QStringLiteral("INSERT INTO DYNASTY (DYNASTY_ID, DYNASTY_NAME, GERB_IMAGE) VALUES (5, 'Rurikids', ?)"),
+         {{{}, encoded({40, 50}, "PNG", Qt::darkRed)}});
+    const QByteArray stored = scalar(QStringLiteral("SELECT GERB_IMAGE FROM DYNASTY WHERE DYNASTY_ID = 5")).toByteArray();
+    dynasty = std::make_unique<TfmDynasty>();
+    dynasty->Load(5);
+    QMenu* menu = menuOf(dynasty.get(), "gbGerb");
+    ASSERT_TRUE(menu);
+    item(menu, "copy")->trigger();
+    EXPECT_TRUE(dynasty->picture().present);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(40, 50));
+
+    const QString png = QDir(tempDir->path()).filePath(QStringLiteral("arms.png"));
+    const QString bmp = QDir(tempDir->path()).filePath(QStringLiteral("arms.bmp"));
+    messages.answer(png);
+    item(menu, "saveAs")->trigger();
+    QFile a(png);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), stored);
+    messages.answer(bmp);
+    item(menu, "saveAs")->trigger();
+    QFile b(bmp);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_STREQ(ui::dataImageFormat(b.readAll()), "BMP");
+    EXPECT_EQ(QImage(bmp).size(), QSize(40, 50));
+}
+
+TEST_F(PictureMenuTest, SelectFromProjectTakesTheFileOrItsStoredPreview)
+{
+    const QString file = QDir(tempDir->path()).filePath(QStringLiteral("photo.jpg"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encoded({120, 90}, "JPG"));
+    }
+    exec(QStringLiteral("INSERT INTO DOC (DOC_ID, ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT, IMAGE_FOTO) VALUES "
+                        "(71, 1, 'On disk', ?, 'jpg', ?)"),
+         {{{}, file}, {{}, encoded({12, 9}, "JPG")}});
+    exec(QStringLiteral("INSERT INTO DOC (DOC_ID, ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT, IMAGE_FOTO) VALUES "
+                        "(72, 1, 'Gone', ?, 'jpg', ?)"),
+         {{{}, QDir(tempDir->path()).filePath(QStringLiteral("gone.jpg"))}, {{}, encoded({16, 12}, "JPG")}});
+    TfmChurch& e = newChurch();
+    QMenu* menu = menuOf(&e, "gbFoto");
+    struct Case {
+        int doc;
+        QSize size;
+    };
+    for (const Case& c : {Case{71, QSize(120, 90)}, Case{72, QSize(16, 12)}}) {
+        modals.push([c](QDialog& d) {
+            auto& s = static_cast<TfmSearch&>(d);
+            s.selectKey(c.doc);
+            s.accept();
+            return s.result();
+        });
+        item(menu, "select")->trigger();
+        EXPECT_EQ(modals.pending(), 0);
+        EXPECT_TRUE(e.picture().present);
+        EXPECT_EQ(e.picture().image.size(), c.size) << c.doc;
+    }
+    // A cancelled pick changes nothing.
+    modals.push([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    item(menu, "select")->trigger();
+    EXPECT_EQ(e.picture().image.size(), QSize(16, 12));
+}
+
+} // namespace
+} // namespace kl::test

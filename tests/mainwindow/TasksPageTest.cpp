@@ -1,0 +1,161 @@
+// The tasks page in the real main window: views, flags and commands.
+#include "MainWindowEnv.h"
+
+#include "common/dates/DateClock.h"
+#include "database/TdmMain.h"
+#include "database/datasets/TaskViews.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/TasksPage.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/SideBar.h"
+
+#include <QAction>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using kl::datasets::TaskView;
+using kl::test::MainWindowEnv;
+
+namespace {
+
+// Wednesday, 15 May 2024.
+const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 30));
+
+class TasksPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setDateClock(kNow);
+        mainHooks().editors.DeleteTask = [this](int id) {
+            deleteAsked.push_back(id);
+            return false;
+        };
+        mainHooks().editors.ShowTask = [](int, int, int&) { return false; };
+        const int project = env.addProject(QStringLiteral("Tasks"));
+        w = env.start();
+        w->openFromRecent(project);
+        struct {
+            const char* subject;
+            int status, completed;
+            QVariant due, done;
+        } tasks[] = {
+            {"Метрики 1897", 0, 0, QStringLiteral("2024-05-15"), {}},
+            {"Ревизия", 1, 40, QStringLiteral("2024-05-14"), {}},
+            {"Архив Тулы", 0, 0, QStringLiteral("2024-05-20"), {}},
+            {"Письмо", 0, 0, {}, {}},
+            {"Перепись", 2, 100, QStringLiteral("2024-05-01"), QStringLiteral("2024-05-10T09:00:00")},
+            {"Фото", 2, 100, {}, QStringLiteral("2024-05-12T18:00:00")},
+        };
+        for (const auto& t : tasks) {
+            c().exec(QStringLiteral("INSERT INTO TASK (SUBJECT, STATUS, COMPLETED, PRIORITY, DUE_DATE, DATE_COMPLETED) VALUES (?, ?, ?, 1, ?, ?)"),
+                     {{{}, QString::fromUtf8(t.subject)}, {{}, t.status}, {{}, t.completed}, {{}, t.due}, {{}, t.done}});
+            ids.push_back(static_cast<int>(c().lastInsertId()));
+        }
+        w->dxNavBar->setActiveGroup(TfmMain::grpTodo);
+        page = w->tasksPage;
+        page->refreshTasks(-1);
+    }
+    void TearDown() override
+    {
+        mainHooks().editors = EditorHost{};
+        setDateClock(std::nullopt);
+    }
+    db::Connection& c() const { return dmMain->ADOConnection; }
+    // The task numbers (1-based, in insertion order) the grid shows, in its order.
+    std::vector<int> shown() const
+    {
+        std::vector<int> out;
+        db::Query* q = dmMain->qryTask;
+        const int id = q->fieldIndex(QStringLiteral("TASK_ID"));
+        for (int r = 0; r < page->grdTask->model()->rowCount(); ++r) {
+            const int taskId = q->valueAt(q->storedRow(r), id).toInt();
+            out.push_back(static_cast<int>(std::find(ids.begin(), ids.end(), taskId) - ids.begin()) + 1);
+        }
+        return out;
+    }
+
+    MainWindowEnv env;
+    TfmMain* w = nullptr;
+    TasksPage* page = nullptr;
+    std::vector<int> ids;
+    std::vector<int> deleteAsked;
+};
+
+} // namespace
+
+TEST_F(TasksPageTest, EachViewShowsItsTasks)
+{
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->view(), TaskView::ByDate);
+    EXPECT_TRUE(w->action(QStringLiteral("bnTaskbyDate"))->isChecked());
+    struct {
+        const char* action;
+        TaskView view;
+        std::vector<int> tasks;
+    } cases[] = {
+        {"bnTaskbyDate", TaskView::ByDate, {5, 2, 1, 3, 4, 6}},
+        {"bnTaskList", TaskView::ToDo, {2, 1, 3, 4}},
+        {"bnTaskCompleted", TaskView::Completed, {6, 5}},
+        {"bnTaskToday", TaskView::Today, {2, 1}},
+    };
+    for (const auto& v : cases) {
+        SCOPED_TRACE(v.action);
+        w->action(QString::fromLatin1(v.action))->trigger();
+        EXPECT_EQ(page->view(), v.view);
+        EXPECT_EQ(shown(), v.tasks);
+        for (const char* other : {"bnTaskbyDate", "bnTaskList", "bnTaskCompleted", "bnTaskToday"})
+            EXPECT_EQ(w->action(QString::fromLatin1(other))->isChecked(), qstrcmp(other, v.action) == 0);
+    }
+}
+
+TEST_F(TasksPageTest, TheFlagCompletesAndReopensTasks)
+{
+    // The flags: due today 0, next week 3, no due date 4, done 6.
+    db::Query* q = dmMain->qryTask;
+    auto flag = [q, this](int n) {
+        const int row = q->find(QStringLiteral("TASK_ID"), ids[static_cast<size_t>(n - 1)]);
+        return db::RowRef(q, q->storedRow(row)).value(QStringLiteral("FLAG_STATUS")).toInt();
+    };
+    EXPECT_EQ(flag(1), 0);
+    EXPECT_EQ(flag(3), 3);
+    EXPECT_EQ(flag(4), 4);
+    EXPECT_EQ(flag(6), 6);
+
+    page->setView(TaskView::Today);
+    page->flagClick(ids[0]);
+    auto row = [this](int n) {
+        return std::make_tuple(c().scalar(QStringLiteral("SELECT STATUS FROM TASK WHERE TASK_ID = ?"), {{{}, ids[static_cast<size_t>(n - 1)]}}).toInt(),
+                               c().scalar(QStringLiteral("SELECT COMPLETED FROM TASK WHERE TASK_ID = ?"), {{{}, ids[static_cast<size_t>(n - 1)]}}).toInt(),
+                               c().scalar(QStringLiteral("SELECT DATE_COMPLETED FROM TASK WHERE TASK_ID = ?"), {{{}, ids[static_cast<size_t>(n - 1)]}}));
+    };
+    const auto [status1, completed1, date1] = row(1);
+    EXPECT_EQ(status1, 2);
+    EXPECT_EQ(completed1, 0); // the percentage follows only a done task going back
+    EXPECT_FALSE(date1.isNull());
+    EXPECT_EQ(shown(), std::vector<int>{2});
+    page->setView(TaskView::ToDo);
+    EXPECT_EQ(shown(), (std::vector<int>{2, 3, 4}));
+
+    page->flagClick(ids[5]);
+    const auto [status6, completed6, date6] = row(6);
+    EXPECT_EQ(status6, 0);
+    EXPECT_EQ(completed6, 0);
+    EXPECT_TRUE(date6.isNull());
+    EXPECT_EQ(shown(), (std::vector<int>{2, 3, 4, 6}));
+}
+
+TEST_F(TasksPageTest, ARefusedDeleteLeavesTheGrid)
+{
+    page->setView(TaskView::ByDate);
+    ASSERT_TRUE(page->locate(ids[2]));
+    env.dialogs.answer(ui::Button::Yes);
+    page->bnDelTaskClick();
+    EXPECT_EQ(deleteAsked, std::vector<int>{ids[2]});
+    EXPECT_EQ(env.dialogs.asked().back().text, QStringLiteral("Do you really want to delete the task \"Архив Тулы\" ?"));
+    EXPECT_EQ(shown(), (std::vector<int>{5, 2, 1, 3, 4, 6}));
+    EXPECT_EQ(page->currentId(), ids[2]);
+}
