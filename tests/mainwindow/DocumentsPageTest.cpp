@@ -141,6 +141,7 @@ TEST_F(DocumentsPageTest, AFileAddedOnANewProjectIsListedInAlbumOne)
     EXPECT_EQ(w->docPage->dxGalleryControl->group(0).items.size(), 1u);
     EXPECT_FALSE(w->docPage->imgPreview->picture().isNull());
     EXPECT_TRUE(w->docPage->preview().fileExists);
+    EXPECT_EQ(w->docPage->grdDoc->model()->headerData(0, Qt::Horizontal).toString(), GetUIString(sDocName));
 }
 
 TEST_F(DocumentsPageTest, KindButtonsGiveTheTypeFilter)

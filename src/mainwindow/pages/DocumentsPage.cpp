@@ -414,6 +414,9 @@ void DocumentsPage::fillGallery()
         dxGalleryControl->clearGroups();
         return;
     }
+    labelDocumentColumns(*q);
+    if (docModel_ && docModel_->columnCount() > 0)
+        Q_EMIT docModel_->headerDataChanged(Qt::Horizontal, 0, docModel_->columnCount() - 1);
     const int keep = currentId();
     QAction* group = act(QStringLiteral("bnDocGroup"));
     FillDocTypeGallery(group && group->isChecked(), *dxGalleryControl, *q);

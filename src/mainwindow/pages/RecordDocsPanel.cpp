@@ -61,6 +61,17 @@ QAction* menuAction(QMenu* menu, const QString& name, const QString& iconName)
 
 } // namespace
 
+void labelDocumentColumns(db::Dataset& documents)
+{
+    const std::pair<const char*, LocRes> labels[] = {
+        {"DOC_NAME", sDocName},   {"DOC_TYPE_NAME", sType},   {"ALBUM_NAME", sAlbum},
+        {"DATE_STR", sDate},      {"PLACE_NAME", sPlace},     {"FILE_NAME", sFileName},
+        {"FILE_SIZE", sFileSize}, {"CREATE_DATE", sCreateDate}};
+    for (const auto& [field, key] : labels)
+        documents.setDisplayLabel(QString::fromLatin1(field), GetUIString(key));
+    documents.setDisplayLabel(QStringLiteral("DOC_ID"), QStringLiteral("ID"));
+}
+
 RecordDocsPanel::RecordDocsPanel(TfmMain& main, RecordDocsConfig config, QWidget* parent)
     : QWidget(parent), main_(main), config_(std::move(config))
 {
@@ -265,6 +276,9 @@ void RecordDocsPanel::fillGallery()
     filling_ = true;
     db::Query* q = config_.query;
     if (q->active()) {
+        labelDocumentColumns(*q);
+        if (model_->columnCount() > 0)
+            Q_EMIT model_->headerDataChanged(Qt::Horizontal, 0, model_->columnCount() - 1);
         const int keep = currentDocId();
         FillDocTypeGallery(false, *gallery, *q);
         q->disableControls();

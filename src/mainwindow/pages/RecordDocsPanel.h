@@ -16,12 +16,16 @@ namespace kl {
 
 class TfmMain;
 namespace db {
+class Dataset;
 class DatasetModel;
 class Query;
 } // namespace db
 namespace ui {
 class IconGallery;
 }
+
+// Captions the document columns of a documents list (kept over reopening).
+void labelDocumentColumns(db::Dataset& documents);
 
 // What one record page's documents panel works on: the page that shows it,
 // the link table with its key and owner key, the link dataset of the data
