@@ -5,6 +5,7 @@
 
 namespace kl {
 
+struct DocPreview;
 namespace ui {
 class IconGallery;
 }
@@ -42,6 +43,17 @@ public:
         Q_UNUSED(group);
         Q_UNUSED(key);
     }
+
+    // --- the documents page ---
+    // The type ids its kind buttons choose ("2, 5, 6, 7, 8, 9"; "1" for none).
+    virtual QString docTypeFilter() const { return QStringLiteral("2"); }
+    // Whether the documents page is the shown page (the header follows its document).
+    virtual bool docPageShown() const { return false; }
+    virtual void setDocHeader(const QString& text) { Q_UNUSED(text); }
+    // The preview, frames and side tabs of the current document.
+    virtual void showDocPreview(const DocPreview& preview) { Q_UNUSED(preview); }
+    // qryDoc was reopened on other rows: the page fills its gallery again.
+    virtual void docListReloaded() {}
     // Shows a reference record's stored picture; empty bytes show the book's
     // default picture when `fallback`, else nothing.
     virtual void setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback)

@@ -4,6 +4,7 @@
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/DocumentsPage.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/SideBar.h"
 
@@ -119,6 +120,8 @@ void MainLayout::restorePanels(TfmMain& w, const Registry& reg)
     w.pcPers->setCurrentIndex(qBound(0, reg.readInteger(QStringLiteral("pcPers_ActivePageIndex"), 0), 1));
     w.pcFam->setCurrentIndex(qBound(0, reg.readInteger(QStringLiteral("pcFam_ActivePageIndex"), 0), 1));
     w.pcDoc->setCurrentIndex(w.heldLayout_.value(QStringLiteral("Doc_TypeView")).toInt() == 2 ? 1 : 0);
+    if (w.docPage)
+        w.docPage->restoreLayout();
 }
 
 void MainLayout::restorePageAndRecord(TfmMain& w, const Registry& reg)

@@ -1,5 +1,8 @@
 // Re-captioning the main window from the named UI strings.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/RecordCaptions.h"
 #include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/backstage/Backstage.h"
@@ -277,6 +280,11 @@ void TfmMain::LocalizeCaptions()
     // The pages' panels, relatives tree and menus in the new language.
     persPage->localize();
     famPage->localize();
+    if (docPage)
+        docPage->localize();
+    for (RecordDocsPanel* panel : findChildren<RecordDocsPanel*>())
+        panel->localize();
+    localizeNotesCaptions(*this);
     if (referPage)
         referPage->localize();
     if (sourPanel)

@@ -10,6 +10,8 @@
 #include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/RecordDocsPanels.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/TasksPage.h"
 #include "mainwindow/pages/PersonsPage.h"
@@ -497,6 +499,8 @@ void TfmMain::buildPages()
         l->addWidget(ed);
         notesEditors << ed;
     }
+    docPage = new DocumentsPage(*this, pages[pgDoc * 100], pcDoc->widget(1));
+    installRecordDocPanels(*this);
     buildBackstage(tabs[pgBackStage]);
 }
 

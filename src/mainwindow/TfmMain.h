@@ -40,6 +40,7 @@ class PersonsModel;
 class Backstage;
 class PersonsPage;
 class FamiliesPage;
+class DocumentsPage;
 class TasksPage;
 class FavouritesTree;
 class ReferencePage;
@@ -110,6 +111,7 @@ public:
     PersonsModel* persModel;
     PersonsPage* persPage = nullptr;
     FamiliesPage* famPage = nullptr;
+    DocumentsPage* docPage = nullptr;
     ReferencePage* referPage = nullptr; // pcRefer but for its places sheet
     SourcesPanel* sourPanel = nullptr;   // the panel of the sources list
     TasksPage* tasksPage = nullptr;
@@ -145,6 +147,12 @@ public:
     int persEvenColumnSet() const override;
     void setRewardImage(const QByteArray& picture) override;
     void reloadList(NavGroup group, int key) override;
+    // The documents page's part (its page does the work).
+    QString docTypeFilter() const override;
+    bool docPageShown() const override;
+    void setDocHeader(const QString& text) override;
+    void showDocPreview(const DocPreview& preview) override;
+    void docListReloaded() override;
     void setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback) override;
     void setBattleCommands(const BattleCommands& commands) override;
     ui::IconGallery* battleDocGallery() override;
@@ -211,6 +219,9 @@ public:
     void AppExceptionHandler(const QString& message, const QString& trace);
 
     bool startupDone() const { return startupDone_; }
+    // Layout values of the pages' own controls, read at start and written back at close.
+    QVariant heldValue(const QString& name) const { return heldLayout_.value(name); }
+    void setHeldValue(const QString& name, const QVariant& value) { heldLayout_.insert(name, value); }
 
 Q_SIGNALS:
     // The first showing's start-up sequence has run.

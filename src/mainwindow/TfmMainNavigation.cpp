@@ -1,6 +1,7 @@
 // Navigation groups, pages, ribbon tabs and page shortcuts of the main window.
 #include "platform/ui/GridView.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/commands/ViewCommands.h"
 
@@ -266,14 +267,9 @@ void TfmMain::dxNavBarActiveGroupChanged()
     }
     case grpDoc: {
         SwitchMainPage(pgDoc);
-        RecordPage& p = pages[pgDoc * 100];
-        openPageQuery(p);
+        // The albums open with the tree expanded; the list follows the album.
+        docPage->activate();
         UpdateRibbonForPage(pgDoc, 9, pcDoc->currentIndex());
-        QString header;
-        if (p.query && !p.query->isEmpty())
-            header = p.query->findField(QStringLiteral("DOC_TYPE_NAME")).asString() + QStringLiteral(" - ")
-                + p.query->findField(QStringLiteral("DOC_NAME")).asString();
-        ui::setDataText(lblHeader2, header);
         break;
     }
     case grpRefer: {

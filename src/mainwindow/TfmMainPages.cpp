@@ -3,7 +3,9 @@
 
 #include "mainwindow/backstage/CommandIcons.h"
 
+#include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "platform/ui/PlainText.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "platform/ui/PlainText.h"
@@ -12,6 +14,7 @@
 #include "mainwindow/pages/PlacesPage.h"
 
 #include <QAction>
+#include <QStackedWidget>
 
 namespace kl {
 
@@ -76,6 +79,37 @@ void TfmMain::placeMapCall(const QString& script)
 {
     if (placesPage)
         placesPage->placeMapCall(script);
+}
+
+} // namespace kl
+
+namespace kl {
+
+QString TfmMain::docTypeFilter() const
+{
+    return docPage ? docPage->GetDocTypeFilter() : QStringLiteral("2");
+}
+
+bool TfmMain::docPageShown() const
+{
+    return pcMain->currentIndex() == pgDoc;
+}
+
+void TfmMain::setDocHeader(const QString& text)
+{
+    ui::setDataText(lblHeader2, text);
+}
+
+void TfmMain::showDocPreview(const DocPreview& preview)
+{
+    if (docPage)
+        docPage->showDocPreview(preview);
+}
+
+void TfmMain::docListReloaded()
+{
+    if (docPage)
+        docPage->fillGallery();
 }
 
 } // namespace kl

@@ -1,5 +1,6 @@
 // Opening and closing projects in the main window.
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/pages/FavouritesTree.h"
@@ -108,6 +109,7 @@ void TfmMain::closeProjectDatasets()
     if (placesPage)
         placesPage->close();
     famPage->close();
+    docPage->clear();
     tlFavPers->clearTree();
     tlFavFam->clearTree();
     if (referPage)

@@ -92,6 +92,18 @@ TEST_F(ProjectUpgrade, CurrentProjectIsNotWritten)
     EXPECT_EQ(db.totalChanges(), 0);
 }
 
+TEST_F(ProjectUpgrade, CurrentProjectGetsTheIndexesItLacks)
+{
+    db::Connection db;
+    db.open(test::makeProject(dir.file(QStringLiteral("idx"))));
+    // A project made before the program looked values up by number.
+    db.exec(QStringLiteral("DROP INDEX IX_PERS_EVEN_VALUE_VALUE_NUMBER"));
+    upgrade(db);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                       "name = 'IX_PERS_EVEN_VALUE_VALUE_NUMBER'")).toInt(), 1);
+    EXPECT_EQ(readSchemaVersion(db), kProjectVersion);
+}
+
 TEST_F(ProjectUpgrade, LifeTimeOfTheDead)
 {
     struct Case {

@@ -10,6 +10,8 @@
 #include "platform/db/Statement.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <functional>
 
@@ -361,6 +363,21 @@ QString readIndexScript()
     return QString::fromUtf8(f.readAll());
 }
 
+// Whether an index the script creates is not in the database.
+bool missingIndexes(Connection& db, const QString& script)
+{
+    QSet<QString> present;
+    db::Statement st(db, QStringLiteral("SELECT UPPER(name) FROM sqlite_master WHERE type = 'index'"));
+    while (st.step())
+        present.insert(st.text(0));
+    static const QRegularExpression name(QStringLiteral("CREATE\\s+INDEX\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (auto it = name.globalMatch(script); it.hasNext();)
+        if (!present.contains(it.next().captured(1).toUpper()))
+            return true;
+    return false;
+}
+
 } // namespace
 
 int readSchemaVersion(Connection& db)
@@ -471,9 +488,13 @@ void upgradeProject(Connection& db, const ProjectUpgradeOptions& options)
         }
         ran = true;
     }
-    if (ran) {
+    // A project of the current version still lacks the indexes a later build
+    // of the program added: they are created when any is missing, so large
+    // projects made earlier get the lookups the program now relies on.
+    const QString script = readIndexScript();
+    if (ran || missingIndexes(db, script)) {
         db::Transaction tr(db);
-        db.exec(readIndexScript());
+        db.exec(script);
         tr.commit();
     }
 }

@@ -17,7 +17,8 @@ inline constexpr int kBaseVersion = 180100;
 // Runs inside the caller's transaction when there is one (each step is a
 // savepoint), else each step commits on its own. A failed step rolls back,
 // leaves the version at the last completed step and throws kl::Error naming
-// the step. A project at the current version is not written to.
+// the step. A project at the current version is not written to, unless it
+// lacks one of the indexes of the program's index script.
 void UpdateDBStructure(db::Connection& project);
 
 struct ProjectUpgradeOptions {

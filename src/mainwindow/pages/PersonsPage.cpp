@@ -494,16 +494,8 @@ void PersonsPage::localize()
 
 void PersonsPage::LoadPersEvenTabs() {}
 
-void PersonsPage::LoadPersDocTabs() {}
-
 void PersonsPage::tcPersEvenChange() {}
 
-void PersonsPage::tcPersDocChange() {}
-
-void PersonsPage::bnPersDocCategoryClick(int docKindId)
-{
-    Q_UNUSED(docKindId);
-}
 
 } // namespace kl
 

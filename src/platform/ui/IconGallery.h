@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QListView;
@@ -16,21 +18,29 @@ class IconGalleryModel;
 
 // A gallery of pictures with captions, in groups with optional captions. An
 // item's picture is either an icon or encoded image data (JPEG, PNG), which
-// is decoded only when the item is first shown; data that cannot be decoded
-// shows the item's fallback icon.
+// is decoded only when the item is shown; data that cannot be decoded shows
+// the item's fallback icon. Items may leave their data to a loader keyed by
+// their tag, asked only when the item is painted; decoded pictures are kept in
+// a bounded cache, so a gallery of many thousand items holds only what was
+// shown lately.
 class IconGallery : public QWidget {
     Q_OBJECT
 public:
     struct Item {
-        QByteArray encoded; // decoded on first show; empty: the icon alone
+        QByteArray encoded; // decoded on show; empty: the loader's data, or the icon alone
         QIcon icon;         // the picture without data, or when the data is not readable
         QString caption;
         int tag = 0;
+        bool load = false; // the data comes from the gallery's loader (by tag) when painted
     };
     struct Group {
         QString caption;
         std::vector<Item> items;
     };
+    // Encoded picture data of an item by its tag; empty when it has none.
+    using Loader = std::function<QByteArray(int tag)>;
+    // Where captions stand beside the pictures.
+    enum TextPosition { TextNone = 0, TextLeft = 1, TextRight = 2, TextTop = 3, TextBottom = 4 };
 
     explicit IconGallery(QWidget* parent = nullptr);
     ~IconGallery() override;
@@ -42,21 +52,59 @@ public:
     void clearGroups();
     int addGroup(const QString& caption);
     void addItem(int group, Item item);
+    void setLoader(Loader loader);
 
     int groupCount() const;
     const Group& group(int index) const;
     // How many pictures were decoded so far.
     int decodedCount() const;
+    // How many decoded pictures the gallery keeps at most.
+    void setCacheLimit(int pictures);
+    int cachedCount() const;
     // The picture an item shows (decoding it now if needed).
     QImage picture(int group, int index) const;
+
+    // Items whose data changed (the picture is read again when next shown),
+    // or that are gone; other items keep their decoded pictures.
+    void updateItem(int tag, const QString& caption);
+    void removeItem(int tag);
+
+    // The checked (current) item's tag, -1 when none; checking moves the view there.
+    int checkedTag() const;
+    bool checkTag(int tag);
+    // The tag of the item at a point of the view's viewport (-1 between items),
+    // and its group (-1).
+    int tagAt(const QPoint& viewportPos, int* group = nullptr) const;
+
+    void setTextPosition(int position);
+    int textPosition() const { return textPosition_; }
+    // 0: as many columns as fit; else that many.
+    void setColumnCount(int columns);
+    int columnCount() const { return columns_; }
+    // The pictures' size; an empty size shows them at their own size.
+    void setImageSize(const QSize& size);
+    QSize imageSize() const { return imageSize_; }
 
     QListView* view() const { return view_; }
     static constexpr int kIconSize = 48;
 
+Q_SIGNALS:
+    void itemClicked(int tag);
+    void itemDoubleClicked(int tag);
+    // A context click: the item under the pointer (-1 between items).
+    void itemContextMenu(int tag, const QPoint& globalPos);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void applyLayout();
     QListView* view_ = nullptr;
     IconGalleryModel* model_ = nullptr;
     int updates_ = 0;
+    int textPosition_ = TextBottom;
+    int columns_ = 0;
+    QSize imageSize_{96, 96};
 };
 
 } // namespace kl::ui

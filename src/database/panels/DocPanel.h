@@ -1,0 +1,57 @@
+#pragma once
+
+#include "common/ui/DocumentFrames.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+namespace kl {
+
+class TdmMain;
+namespace db {
+class Dataset;
+}
+
+// What the documents page shows for its current document.
+struct DocPreview {
+    int docId = -1;
+    QString header;       // "<type> - <name>"
+    bool picture = false; // a picture type: view, stretch, normal and zoom apply
+    bool fileExists = false;
+    bool iconOnly = false; // the file type's 48 x 48 icon stands for the document
+    QImage image;          // the picture as shown (turned by ROTATE), the thumbnail, the icon; null: none
+    QString filePath;
+    int rotate = 0;
+    bool hasBack = false; // FILE_PATH_BACK is set: the side tabs show
+    QImage back;          // the back side when its file could be read
+    QList<TFotoRect> frames; // the marked areas (SEL_DOC set)
+};
+
+// Picture extensions the viewer shows (compared in upper case).
+bool isViewerPictureExt(const QString& ext);
+
+// The type filter of the documents list: "2, 3, 4, 5, 6, 7, 8, 9" for all
+// kinds, "1" when none is chosen.
+QString docTypeFilterText(bool photos, bool videoAudio, bool documents);
+
+// The current document of qryDoc changed: when it is not the one shown
+// (qryDocSour's DOC_ID; null it to force), its citations, linked objects
+// (dxDocObj) and frames are rebuilt and the preview is sent to the main view.
+// Returns false when the document was already shown.
+bool dsDocDataChange(TdmMain& dm);
+// Builds the preview of qryDoc's current row without touching any dataset
+// (dsDocDataChange's picture, frames and flags).
+DocPreview ReadDocPreview(TdmMain& dm);
+
+// The album `albumId` and every album below it, from the loaded album rows
+// (ALBUM_ID, PARENT_ID), parents before their children, comma-separated.
+QString albumIdList(const db::Dataset& albums, int albumId);
+
+// The focused album changed: when it is not the album shown
+// (mainState().fShownAlbumID), qryDoc is reopened on that album and those
+// below it with the main view's type filter, and the main view refills its
+// gallery. Returns false when the album was already shown.
+bool dsAlbumDataChange(TdmMain& dm, int albumId);
+
+} // namespace kl

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "database/panels/DocPanel.h"
+
+#include <QObject>
+#include <QList>
+
+class QAction;
+class QLabel;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+class QSlider;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QWidget;
+
+namespace kl {
+
+class TfmMain;
+struct RecordPage;
+class AlbumTreeView;
+class FramedPictureView;
+namespace ui {
+class IconGallery;
+}
+namespace db {
+class DatasetModel;
+class DatasetTreeModel;
+} // namespace db
+
+// The documents page: the project's documents and media as a table
+// (`grdDoc`) or a thumbnail gallery (`dxGalleryControl`), filtered by the
+// album or person chosen in the navigation panel (`pcDocView`: the album tree
+// `tlAlbum`, the persons list) and by the three kind buttons; the details
+// panel `lcDoc` with the preview of the front side and its marked areas, the
+// back side, the citations and the linked records.
+class DocumentsPage : public QObject {
+    Q_OBJECT
+public:
+    // Builds the page into the landed record page (its grid `grdDoc` and
+    // panel `lcDoc`) and the gallery sheet of `pcDoc`.
+    DocumentsPage(TfmMain& main, RecordPage& page, QWidget* gallerySheet);
+    ~DocumentsPage() override;
+
+    // The documents group became active: the albums open (tree expanded) and
+    // the list follows the current album or person.
+    void activate();
+    // The project closed: lists and preview are emptied.
+    void clear();
+    void localize();
+    // The page's stored layout (view, gallery size, text position, grouping,
+    // navigation tab, album) and that of the record documents panels; changes
+    // are kept for the settings written at close.
+    void restoreLayout();
+
+    int currentId() const;
+    bool locate(int docId);
+    // The comma list of DOC_TYPE_ID of the kind buttons ("1" when none is down).
+    QString GetDocTypeFilter() const;
+    // Reopens qryDoc (citations forced), refills the gallery and goes to the
+    // document (-1: the one that was current), checking its gallery item.
+    void refreshDocs(int docId);
+    // Refills the gallery from qryDoc (grouped when bnDocGroup is down).
+    void fillGallery();
+    // The persons tab: the documents of a person.
+    void showPersonDocs(int persId);
+
+    // --- commands -------------------------------------------------------
+    void bnNewDocClick();
+    void bnEditDocClick();
+    void bnDelDocClick();
+    void bnViewDocClick();
+    void bnOpenDocClick();
+    void bnSaveAsDocCardClick();
+    void bnSlideShowClick();
+    void bnDocShowFotoClick();
+    void bnDocGroupClick();
+    void bnGalTextNoneClick(int tag);
+    void bnGalColAutoClick(int tag);
+    void cxTrackBar1PropertiesChange(int position);
+    void dxGalleryControlItemClick(int docId);
+    void dxGalleryControlDblClick();
+    void pcDocViewChange(int index);
+    // The notes caption of the panel: EditNotes of the document (kind 3).
+    void lcDocItem4CaptionClick();
+
+    // --- albums ---------------------------------------------------------
+    int currentAlbumId() const;
+    bool locateAlbum(int albumId);
+    void bnNewAlbumClick();
+    void bnEditAlbumClick();
+    void bnDelAlbumClick();
+    void bnAlbumExpandClick(int tag);
+    // A document dropped on an album: it moves there and the list refreshes.
+    void dropDocOnAlbum(int docId, int albumId);
+    // An album dropped on another: as a child of it, or before/after it
+    // among its siblings (SORT_NO renumbered 1..n).
+    void tlAlbumMoveTo(int albumId, int targetId, bool asChild, bool before);
+
+    // --- preview --------------------------------------------------------
+    // The data module's preview of the current document.
+    void showDocPreview(const DocPreview& preview);
+    const DocPreview& preview() const { return preview_; }
+    void bnStretchDocClick();
+    void bnNormalDocClick();
+    void bnShowObjClick();
+    // Opens the record of a marked area (kind 1 person, 2 family, 3 event, 4 text).
+    void imgPreviewClick(int kind, int id);
+    // The preview's frame at an index of its list was clicked.
+    void imgPreviewFrameClick(int index);
+
+    // --- widgets --------------------------------------------------------
+    QStackedWidget* pcDoc = nullptr;
+    QTableView* grdDoc = nullptr;
+    ui::IconGallery* dxGalleryControl = nullptr;
+    QSlider* tbItemSize = nullptr;
+    QWidget* lcDoc = nullptr;
+    QTabWidget* lcDocGroup6 = nullptr; // front and back side
+    FramedPictureView* imgPreview = nullptr;
+    QLabel* imgPreviewBack = nullptr;
+    QToolButton* bnStretchDoc = nullptr;
+    QToolButton* bnNormalDoc = nullptr;
+    QToolButton* bnShowObj = nullptr;
+    QSlider* tbZoom = nullptr;
+    QLabel* lblDocName = nullptr;
+    QLabel* lblDocDate = nullptr;
+    QLabel* lblDocPlace = nullptr;
+    QLabel* lblDocAlbum = nullptr;
+    QLabel* lcDocItem4 = nullptr; // the notes caption (a link)
+    QPlainTextEdit* edDocNotes = nullptr;
+    QTableView* grdDocSour = nullptr;
+    QTableView* grdDocObj = nullptr;
+    QTabWidget* pcDocView = nullptr;
+    AlbumTreeView* tlAlbum = nullptr;
+    QListView* grdDocPers = nullptr;
+    QMenu* pmDoc = nullptr;
+    QMenu* pmDocPreview = nullptr;
+    QMenu* pmAlbum = nullptr;
+
+    QAction* act(const QString& name) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildPanel();
+    void buildGallerySheet(QWidget* sheet);
+    void buildNavigation();
+    void buildCommands();
+    void updateCommands();
+    void afterDocChange(int docId, bool keepRowPosition);
+    void refreshPanels(int persDocId, int famDocId);
+    void applyPreviewMode();
+    int albumRowOf(int albumId) const;
+    // The document shown in the panels (DOC_ID of qryDoc's row), -1 when none.
+    int newDocAlbum(int* persId) const;
+
+    TfmMain& main_;
+    RecordPage& page_;
+    db::DatasetModel* docModel_ = nullptr;
+    db::DatasetModel* sourModel_ = nullptr;
+    db::DatasetModel* objModel_ = nullptr;
+    db::DatasetTreeModel* albumModel_ = nullptr;
+    DocPreview preview_;
+    int textPosition_ = 4; // the chosen gallery text position (bottom)
+    int pendingAlbum_ = -1; // the stored album, located when the albums open
+    int shownPersId_ = -1;
+    QList<QAction*> kindButtons_;
+};
+
+} // namespace kl

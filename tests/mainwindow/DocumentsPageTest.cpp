@@ -1,0 +1,804 @@
+// The documents page, its albums and the record documents panels in the real
+// main window, with scripted editors where the real ones live elsewhere.
+#include "MainWindowEnv.h"
+
+#include "common/MainState.h"
+#include "common/strings/UIStrings.h"
+#include "common/ui/FramedPictureView.h"
+#include "database/TdmMain.h"
+#include "database/documents/DocumentFiles.h"
+#include "database/panels/DocPanel.h"
+#include "mainwindow/MainHooks.h"
+#include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/AlbumTreeView.h"
+#include "mainwindow/pages/DocumentFileAdder.h"
+#include "mainwindow/pages/DocumentsPage.h"
+#include "platform/core/Error.h"
+#include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/RecordDocsPanels.h"
+#include "mainwindow/pages/RecordCaptions.h"
+#include "mainwindow/pages/PersonPhotoMenu.h"
+#include "mainwindow/pages/TabHints.h"
+#include "platform/db/Connection.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Query.h"
+#include "platform/ui/IconGallery.h"
+#include "platform/ui/SideBar.h"
+#include "platform/ui/TabStyle.h"
+#include "support/ProjectFixture.h"
+#include "support/TestPictures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QToolButton>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using kl::test::MainWindowEnv;
+
+namespace {
+
+QImage drawnPhoto(int w, int h, QColor sky)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(sky);
+    QPainter p(&image);
+    p.setBrush(QColor(90, 140, 60));
+    p.drawRect(0, h * 2 / 3, w, h / 3);
+    p.setBrush(QColor(240, 220, 180));
+    p.drawEllipse(QPoint(w / 3, h / 2), w / 10, h / 6);
+    p.drawEllipse(QPoint(w * 2 / 3, h / 2), w / 10, h / 6);
+    return image;
+}
+
+class DocumentsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mainHooks().editors = EditorHost{};
+        files_ = env.dataDir() + QStringLiteral("in/");
+        QDir().mkpath(files_);
+    }
+    void TearDown() override { mainHooks().editors = EditorHost{}; }
+
+    // Opens a project (with persons) whose documents folder is in the data folder.
+    TfmMain* open(int persons = 0)
+    {
+        const int id = env.addProject(QStringLiteral("Smith family"), QString(), persons);
+        {
+            db::Connection m;
+            m.open(env.masterPath());
+            const QString folder = env.dataDir() + QStringLiteral("p_files");
+            m.exec(QStringLiteral("UPDATE PROJ SET DOC_PATH = ? WHERE PROJ_ID = ?"), {{{}, folder}, {{}, id}});
+        }
+        TfmMain* w = env.start();
+        w->openFromRecent(id);
+        w->resize(1400, 900);
+        return w;
+    }
+    void showDocs(TfmMain* w)
+    {
+        w->dxNavBar->setActiveGroup(TfmMain::grpDoc);
+        kl::test::waitFor([] { return false; }, 50);
+    }
+    QString picture(const QString& name, int w = 400, int h = 300, QColor sky = QColor(120, 170, 230))
+    {
+        const QString path = files_ + name;
+        drawnPhoto(w, h, sky).save(path);
+        return path;
+    }
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = files_ + name;
+        kl::test::writeBytes(path, bytes);
+        return path;
+    }
+    // Adds files through the page's New command with the open dialog answered.
+    void addOnPage(TfmMain* w, const QStringList& paths)
+    {
+        env.dialogs.answer(paths);
+        w->docPage->bnNewDocClick();
+    }
+    static db::Connection& c() { return dmMain->ADOConnection; }
+    static int count(const QString& sql, const db::Params& params = {}) { return c().scalar(sql, params).toInt(); }
+
+    MainWindowEnv env;
+    QString files_;
+};
+
+} // namespace
+
+TEST_F(DocumentsPageTest, AFileAddedOnANewProjectIsListedInAlbumOne)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    ASSERT_EQ(w->pcMain->currentIndex(), TfmMain::pgDoc);
+    addOnPage(w, {picture(QStringLiteral("wedding.jpg"))});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ALBUM_ID = 1")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC")), 0);
+    ASSERT_EQ(dmMain->qryDoc->recordCount(), 1);
+    EXPECT_EQ(dmMain->qryDoc->fieldByName(QStringLiteral("DOC_NAME")).asString(), QStringLiteral("wedding"));
+    ASSERT_EQ(w->docPage->dxGalleryControl->groupCount(), 1);
+    EXPECT_EQ(w->docPage->dxGalleryControl->group(0).items.size(), 1u);
+    EXPECT_FALSE(w->docPage->imgPreview->picture().isNull());
+    EXPECT_TRUE(w->docPage->preview().fileExists);
+    EXPECT_EQ(w->docPage->grdDoc->model()->headerData(0, Qt::Horizontal).toString(), GetUIString(sDocName));
+}
+
+TEST_F(DocumentsPageTest, KindButtonsGiveTheTypeFilter)
+{
+    struct Case {
+        bool photos, video, docs;
+        const char* filter;
+    };
+    const Case cases[] = {
+        {true, false, true, "2, 5, 6, 7, 8, 9"},
+        {false, false, false, "1"},
+        {true, true, true, "2, 3, 4, 5, 6, 7, 8, 9"},
+        {false, true, false, "3, 4"},
+    };
+    TfmMain* w = open();
+    showDocs(w);
+    for (const Case& k : cases) {
+        w->action(QStringLiteral("bnDocShowFoto"))->setChecked(k.photos);
+        w->action(QStringLiteral("bnDocShowVideo"))->setChecked(k.video);
+        w->action(QStringLiteral("bnDocShowDoc"))->setChecked(k.docs);
+        EXPECT_EQ(w->docPage->GetDocTypeFilter(), QString::fromLatin1(k.filter));
+        w->docPage->bnDocShowFotoClick();
+        EXPECT_EQ(dmMain->qryDoc->line(31), QStringLiteral("(FE.DOC_TYPE_ID IN (%1))").arg(QString::fromLatin1(k.filter)));
+    }
+    EXPECT_EQ(docTypeFilterText(false, false, false), QStringLiteral("1"));
+}
+
+TEST_F(DocumentsPageTest, NewFilesOnThePersonsTabLinkTheChosenPersonOrNone)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    w->docPage->pcDocView->setCurrentIndex(1);
+    addOnPage(w, {picture(QStringLiteral("a.jpg")), picture(QStringLiteral("b.jpg"))});
+    // No persons: album 1, unlinked.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ALBUM_ID = 1")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC")), 0);
+}
+
+TEST_F(DocumentsPageTest, NewFilesOnThePersonsTabLinkThePerson)
+{
+    TfmMain* w = open(2);
+    showDocs(w);
+    w->docPage->pcDocView->setCurrentIndex(1);
+    w->docPage->grdDocPers->setCurrentIndex(w->persModel->index(1, 0));
+    const int persId = w->persModel->keyAt(1);
+    addOnPage(w, {picture(QStringLiteral("portrait.jpg"))});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE PERS_ID = ? AND SEL_DOC = 0"), {{{}, persId}}), 1);
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 1);
+}
+
+TEST_F(DocumentsPageTest, DeletingADocumentOfThePersonsPanelRefreshesItAndKeepsTheRow)
+{
+    TfmMain* w = open(1);
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg")), picture(QStringLiteral("b.jpg")), picture(QStringLiteral("c.jpg"))});
+    const int persId = w->persModel->keyAt(0);
+    c().exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC) SELECT ?, DOC_ID, 0 FROM DOC"), {{{}, persId}});
+    w->persPage->dsPersDataChange(true);
+    ASSERT_EQ(dmMain->qryPersDoc->recordCount(), 3);
+    w->pcDoc->setCurrentIndex(0);
+    dmMain->qryDoc->moveTo(1);
+    const QString doomed = dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString();
+    env.dialogs.answer(ui::Button::Yes);
+    w->docPage->bnDelDocClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 2);
+    EXPECT_FALSE(QFileInfo::exists(doomed));
+    EXPECT_EQ(dmMain->qryDoc->recNo(), 1);
+    EXPECT_EQ(w->docPage->grdDoc->currentIndex().row(), 1);
+    EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 2);
+    EXPECT_EQ(w->docPage->dxGalleryControl->group(0).items.size(), 2u);
+}
+
+TEST_F(DocumentsPageTest, SlideShowOnAPdfWithOnlyAGifSaysNoImage)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    int shows = 0;
+    mainHooks().editors.ShowPreviewImages = [&](const QList<int>&, int, bool) { return ++shows, false; };
+    w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
+    w->docPage->bnDocShowFotoClick();
+    addOnPage(w, {file(QStringLiteral("scan.pdf"), "%PDF-1.4\n%%EOF\n"),
+                  file(QStringLiteral("anim.gif"), kl::test::encodedPicture(drawnPhoto(20, 20, Qt::red), "png"))});
+    ASSERT_EQ(dmMain->qryDoc->recordCount(), 2);
+    ASSERT_TRUE(w->docPage->locate(dmMain->ADOConnection.scalar(
+        QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'pdf'")).toInt()));
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Ok);
+    w->docPage->bnSlideShowClick();
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, GetUIString(sNoImage));
+    EXPECT_EQ(shows, 0);
+    // A JPG among them starts the show at the PDF.
+    addOnPage(w, {picture(QStringLiteral("z.jpg"))});
+    w->docPage->locate(dmMain->ADOConnection.scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'pdf'")).toInt());
+    w->docPage->bnSlideShowClick();
+    EXPECT_EQ(shows, 1);
+}
+
+TEST_F(DocumentsPageTest, SaveAsOfAMissingPictureWritesItsThumbnail)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("gone.jpg"), 800, 600)});
+    const QByteArray thumb =
+        c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC")).toByteArray();
+    ASSERT_FALSE(thumb.isEmpty());
+    QFile::remove(dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString());
+    const QString target = env.dataDir() + QStringLiteral("saved.jpeg");
+    env.dialogs.answer(target);
+    w->docPage->bnSaveAsDocCardClick();
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), thumb);
+    // A missing document that is not a picture cannot be saved.
+    w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
+    w->docPage->bnDocShowFotoClick();
+    addOnPage(w, {file(QStringLiteral("paper.pdf"), "%PDF-1.4\n")});
+    w->docPage->locate(c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'pdf'")).toInt());
+    QFile::remove(dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString());
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Ok);
+    w->docPage->bnSaveAsDocCardClick();
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, GetUIString(sWarnFileNotExist2));
+}
+
+TEST_F(DocumentsPageTest, PreviewOfAPdfAndOfAPhotoWithMarkedPersons)
+{
+    TfmMain* w = open(2);
+    showDocs(w);
+    w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
+    w->docPage->bnDocShowFotoClick();
+    addOnPage(w, {file(QStringLiteral("letter.pdf"), "%PDF-1.4\n"), picture(QStringLiteral("group.jpg"), 600, 400)});
+    DocumentsPage* page = w->docPage;
+    page->locate(c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'pdf'")).toInt());
+    EXPECT_TRUE(page->preview().iconOnly);
+    EXPECT_EQ(page->imgPreview->picture().size(), QSize(48, 48));
+    EXPECT_FALSE(page->bnStretchDoc->isEnabled());
+    EXPECT_FALSE(page->bnNormalDoc->isEnabled());
+    EXPECT_FALSE(page->bnShowObj->isEnabled());
+
+    const int photo = c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'jpg'")).toInt();
+    const int p1 = w->persModel->keyAt(0), p2 = w->persModel->keyAt(1);
+    c().exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC, S_LEFT, S_TOP, S_RIGHT, S_BOTTOM) "
+                            "VALUES (?, ?, 1, 100, 50, 250, 300)"),
+             {{{}, p1}, {{}, photo}});
+    c().exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC) VALUES (?, ?, 0)"), {{{}, p2}, {{}, photo}});
+    page->locate(photo);
+    dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
+    dsDocDataChange(*dmMain);
+    EXPECT_EQ(dmMain->dxDocObj.recordCount(), 2);
+    ASSERT_EQ(page->imgPreview->frames().size(), 1);
+    EXPECT_EQ(page->imgPreview->frames()[0].objectId, p1);
+    EXPECT_EQ(page->imgPreview->frames()[0].kind, 1);
+    EXPECT_TRUE(page->bnShowObj->isEnabled());
+    EXPECT_TRUE(page->bnStretchDoc->isEnabled());
+    // The same document again rebuilds nothing.
+    EXPECT_FALSE(dsDocDataChange(*dmMain));
+}
+
+TEST_F(DocumentsPageTest, AnAlbumListsItsSubAlbumsOnceAndTheSameAlbumRunsNoQuery)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg")), picture(QStringLiteral("b.jpg")), picture(QStringLiteral("c.jpg")),
+                  picture(QStringLiteral("top.jpg"))});
+    c().exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (10, 1, 'Trip', 2), "
+                            "(11, 10, 'Day 1', 3), (12, 10, 'Day 2', 4)"));
+    c().exec(QStringLiteral("UPDATE DOC SET ALBUM_ID = 10 WHERE FILE_NAME = 'a.jpg'"));
+    c().exec(QStringLiteral("UPDATE DOC SET ALBUM_ID = 11 WHERE FILE_NAME = 'b.jpg'"));
+    c().exec(QStringLiteral("UPDATE DOC SET ALBUM_ID = 12 WHERE FILE_NAME = 'c.jpg'"));
+    dmMain->qryAlbum->reopen(QStringLiteral("ALBUM_ID"));
+    EXPECT_EQ(albumIdList(*dmMain->qryAlbum, 10), QStringLiteral("10,11,12"));
+    ASSERT_TRUE(w->docPage->locateAlbum(10));
+    kl::test::waitFor([] { return false; }, 20);
+    EXPECT_EQ(mainState().fShownAlbumID, QStringLiteral("10"));
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 3);
+    EXPECT_FALSE(dsAlbumDataChange(*dmMain, 10));
+    ASSERT_TRUE(w->docPage->locateAlbum(1));
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 4);
+}
+
+TEST_F(DocumentsPageTest, AlbumCommands)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    DocumentsPage* page = w->docPage;
+    int shownIcon = -1, shownMode = -1;
+    mainHooks().editors.TfmAlbum = [&](int mode, QString& name, QString& notes, int& icon) {
+        shownMode = mode;
+        shownIcon = icon;
+        name = QStringLiteral("Weddings");
+        notes = QStringLiteral("Both sides");
+        return true;
+    };
+    page->locateAlbum(1);
+    page->bnNewAlbumClick();
+    EXPECT_EQ(shownMode, 0);
+    EXPECT_EQ(shownIcon, 34);
+    const int id = dmMain->GetMaxID(QStringLiteral("ALBUM"), QStringLiteral("ALBUM_ID"));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT PARENT_ID FROM ALBUM WHERE ALBUM_ID = ?"), {{{}, id}}).toInt(), 1);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT SORT_NO FROM ALBUM WHERE ALBUM_ID = ?"), {{{}, id}}).toInt(), 2);
+    EXPECT_EQ(page->currentAlbumId(), id);
+
+    // Album 1 is never deleted.
+    page->locateAlbum(1);
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Ok);
+    page->bnDelAlbumClick();
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, GetUIString(sWarnDelAlbum2));
+
+    // A document in a grandchild album keeps the album.
+    c().exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (40, ?, 'C', 5), "
+                            "(41, 40, 'D', 6)"),
+             {{{}, id}});
+    addOnPage(w, {picture(QStringLiteral("x.jpg"))});
+    c().exec(QStringLiteral("UPDATE DOC SET ALBUM_ID = 41"));
+    dmMain->qryAlbum->reopen(QStringLiteral("ALBUM_ID"));
+    page->locateAlbum(id);
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Yes);
+    env.dialogs.answer(ui::Button::Ok);
+    page->bnDelAlbumClick();
+    ASSERT_EQ(env.dialogs.asked().size(), 2u);
+    EXPECT_EQ(env.dialogs.asked()[1].text, GetUIString(sWarnDelAlbum3));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ALBUM")), 4);
+
+    // Without the document the subtree goes in one transaction.
+    c().exec(QStringLiteral("UPDATE DOC SET ALBUM_ID = 1"));
+    page->locateAlbum(id);
+    env.dialogs.answer(ui::Button::Yes);
+    page->bnDelAlbumClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ALBUM")), 1);
+
+    // A document dropped on an album moves there.
+    c().exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (50, 1, 'Drop', 2)"));
+    dmMain->qryAlbum->reopen(QStringLiteral("ALBUM_ID"));
+    page->locateAlbum(1);
+    const int docId = c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC")).toInt();
+    page->dropDocOnAlbum(docId, 50);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT ALBUM_ID FROM DOC WHERE DOC_ID = ?"), {{{}, docId}}).toInt(), 50);
+}
+
+TEST_F(DocumentsPageTest, NewAlbumInAnEmptyTableIsTopLevelWithSortOne)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    mainHooks().editors.TfmAlbum = [](int, QString& name, QString&, int&) {
+        name = QStringLiteral("First");
+        return true;
+    };
+    c().exec(QStringLiteral("DELETE FROM ALBUM"));
+    dmMain->qryAlbum->reopen();
+    w->docPage->bnNewAlbumClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT PARENT_ID FROM ALBUM")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT SORT_NO FROM ALBUM")), 1);
+}
+
+TEST_F(DocumentsPageTest, MovingAnAlbumRenumbersTheOrder)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    c().exec(QStringLiteral("DELETE FROM ALBUM WHERE ALBUM_ID <> 1"));
+    c().exec(QStringLiteral("UPDATE ALBUM SET SORT_NO = 0 WHERE ALBUM_ID = 1"));
+    c().exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (21, 1, 'A', 1), "
+                            "(22, 1, 'B', 2), (23, 1, 'C', 3)"));
+    dmMain->qryAlbum->reopen();
+    w->docPage->tlAlbumMoveTo(23, 21, false, true);
+    auto sortOf = [](int id) {
+        return c().scalar(QStringLiteral("SELECT SORT_NO FROM ALBUM WHERE ALBUM_ID = ?"), {{{}, id}}).toDouble();
+    };
+    EXPECT_EQ(sortOf(1), 1);
+    EXPECT_EQ(sortOf(23), 2);
+    EXPECT_EQ(sortOf(21), 3);
+    EXPECT_EQ(sortOf(22), 4);
+    // An album never goes below itself.
+    w->docPage->tlAlbumMoveTo(1, 22, true, false);
+    EXPECT_EQ(count(QStringLiteral("SELECT PARENT_ID FROM ALBUM WHERE ALBUM_ID = 1")), -1);
+    // Into another album as a child.
+    w->docPage->tlAlbumMoveTo(22, 21, true, false);
+    EXPECT_EQ(count(QStringLiteral("SELECT PARENT_ID FROM ALBUM WHERE ALBUM_ID = 22")), 21);
+}
+
+TEST_F(DocumentsPageTest, FamilyPanelAddsPicksAndUnlinks)
+{
+    TfmMain* w = open(2);
+    const int p1 = w->persModel->keyAt(0), p2 = w->persModel->keyAt(1);
+    c().exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID) VALUES (?, ?, 1)"), {{{}, p1}, {{}, p2}});
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    w->famPage->refreshFamilies(-1);
+    kl::test::waitFor([] { return false; }, 50);
+    RecordDocsPanel* panel = famDocPanel(*w);
+    ASSERT_TRUE(panel);
+    panel->syncOwner();
+    const int famId = w->famPage->currentId();
+    ASSERT_GT(famId, 0);
+    env.dialogs.answer(QStringList{picture(QStringLiteral("wedding.jpg")), picture(QStringLiteral("church.jpg"))});
+    panel->bnPersDocNewClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FAM_DOC WHERE FAM_ID = ? AND SEL_DOC = 0"), {{{}, famId}}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE ALBUM_ID = 1")), 2);
+    EXPECT_EQ(dmMain->qryFamDoc->recordCount(), 2);
+    EXPECT_EQ(panel->gallery->group(0).items.size(), 2u);
+
+    // A document already linked is linked again.
+    const int docId = c().scalar(QStringLiteral("SELECT MIN(DOC_ID) FROM DOC")).toInt();
+    mainHooks().editors.ShowSearch = [docId](int kind, int, const QString&, int, int, QMap<int, QString>& chosen,
+                                            bool multi) {
+        EXPECT_EQ(kind, 3);
+        EXPECT_TRUE(multi);
+        chosen.insert(docId, QStringLiteral("wedding"));
+        return true;
+    };
+    panel->bnPersDocPickClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FAM_DOC WHERE DOC_ID = ?"), {{{}, docId}}), 2);
+    EXPECT_EQ(dmMain->qryFamDoc->recordCount(), 3);
+
+    // Unlinking removes the link only.
+    env.dialogs.answer(ui::Button::Yes);
+    panel->bnPersDocUnlinkClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FAM_DOC")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 2);
+}
+
+TEST_F(DocumentsPageTest, PersonCategoryTabsAndCategoryChange)
+{
+    TfmMain* w = open(1);
+    RecordDocsPanel* panel = persDocPanel(*w);
+    ASSERT_TRUE(panel && panel->tcDoc);
+    const int kinds = count(QStringLiteral("SELECT COUNT(*) FROM DOC_KIND"));
+    ASSERT_GT(kinds, 0);
+    ASSERT_EQ(panel->tcDoc->count(), kinds + 1);
+    EXPECT_EQ(ui::styledTabCaption(panel->tcDoc, 0), GetUIString(sAllPhotos));
+    EXPECT_EQ(panel->tcDoc->tabData(1).toInt(),
+              count(QStringLiteral("SELECT DOC_KIND_ID FROM DOC_KIND ORDER BY SORT_NO LIMIT 1")));
+    EXPECT_EQ(panel->bnDocCategory->actions().size(), kinds + 2); // uncategorized, separator, kinds
+    EXPECT_EQ(panel->bnDocCategory->actions()[0]->text(), GetUIString(sUncategorized));
+
+    env.dialogs.answer(QStringList{picture(QStringLiteral("passport.jpg"))});
+    panel->bnPersDocNewClick();
+    ASSERT_EQ(dmMain->qryPersDoc->recordCount(), 1);
+    const int kind = panel->tcDoc->tabData(1).toInt();
+    panel->bnPersDocCategoryClick(kind);
+    panel->tcDoc->setCurrentIndex(1);
+    EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 1);
+    // Another category on the category tab: the document leaves the tab.
+    panel->gallery->checkTag(panel->currentDocId());
+    panel->bnPersDocCategoryClick(0);
+    EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 0);
+    panel->tcDoc->setCurrentIndex(0);
+    EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 1);
+}
+
+TEST_F(DocumentsPageTest, NotesCaptionWritesTheDocumentNotes)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg"))});
+    int askedKind = -1;
+    mainHooks().editors.EditNotes = [&](int kind, int id, QString& text) {
+        askedKind = kind;
+        text = QStringLiteral("Taken at the church door");
+        dmMain->ADOConnection.exec(QStringLiteral("UPDATE DOC SET NOTES = ? WHERE DOC_ID = ?"), {{{}, text}, {{}, id}});
+        return true;
+    };
+    w->docPage->lcDocItem4CaptionClick();
+    EXPECT_EQ(askedKind, 3);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT NOTES FROM DOC")).toString(), QStringLiteral("Taken at the church door"));
+    EXPECT_EQ(w->docPage->edDocNotes->toPlainText(), QStringLiteral("Taken at the church door"));
+}
+
+// The main path: files added on the page, a person marked in the editor, the
+// framed preview, the viewer, the delete; with a picture for the README.
+TEST_F(DocumentsPageTest, MainPathAndScreenshot)
+{
+    TfmMain* w = open(3);
+    showDocs(w);
+    const int anna = w->persModel->keyAt(0);
+    c().exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = 'Anna Smith' WHERE PERS_ID = ?"), {{{}, anna}});
+    // The fixture: five pictures, two with marked areas, and a PDF.
+    w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
+    w->docPage->bnDocShowFotoClick();
+    const QColor skies[] = {QColor(120, 170, 230), QColor(230, 170, 120), QColor(150, 200, 150),
+                            QColor(200, 150, 210), QColor(240, 230, 140)};
+    QStringList fixture;
+    for (int i = 0; i < 5; ++i)
+        fixture << picture(QStringLiteral("family-%1.jpg").arg(i + 1), 600, 400, skies[i]);
+    fixture << file(QStringLiteral("census.pdf"), "%PDF-1.4\n");
+    addOnPage(w, fixture);
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 6);
+    c().exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC, S_LEFT, S_TOP, S_RIGHT, S_BOTTOM) "
+                            "SELECT ?, DOC_ID, 1, 140, 110, 260, 280 FROM DOC WHERE FILE_NAME IN ('family-1.jpg', "
+                            "'family-2.jpg')"),
+             {{{}, w->persModel->keyAt(1)}});
+
+    // Two more files on the page.
+    addOnPage(w, {picture(QStringLiteral("graduation.jpg"), 800, 600, QColor(170, 200, 240)),
+                  picture(QStringLiteral("garden.jpg"), 600, 800, QColor(190, 220, 170))});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 8);
+    const int docId = c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_NAME = 'graduation.jpg'")).toInt();
+    const QString path = c().scalar(QStringLiteral("SELECT FILE_PATH FROM DOC WHERE DOC_ID = ?"), {{{}, docId}}).toString();
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    // The editor marks Anna on it.
+    mainHooks().editors.ShowDoc = [anna](int mode, const QString&, int, int, int& id) {
+        EXPECT_EQ(mode, 1);
+        dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC, S_LEFT, S_TOP, "
+                                                  "S_RIGHT, S_BOTTOM) VALUES (?, ?, 1, 300, 120, 500, 420)"),
+                                   {{{}, anna}, {{}, id}});
+        return true;
+    };
+    ASSERT_TRUE(w->docPage->locate(docId));
+    w->docPage->bnEditDocClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE DOC_ID = ? AND SEL_DOC = 1"), {{{}, docId}}), 1);
+    ASSERT_EQ(w->docPage->currentId(), docId);
+    ASSERT_EQ(w->docPage->imgPreview->frames().size(), 1);
+    EXPECT_EQ(w->docPage->imgPreview->frames()[0].caption, QStringLiteral("Anna Smith"));
+    EXPECT_EQ(w->docPage->imgPreview->frames()[0].objectId, anna);
+
+    // The picture for the README: the gallery with the framed preview.
+    w->pcDoc->setCurrentIndex(1);
+    w->UpdateRibbonForPage(TfmMain::pgDoc, 9, 1);
+    kl::test::waitFor([] { return false; }, 200);
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/documents-page.png")));
+    // Only what the gallery shows was decoded.
+    EXPECT_LE(w->docPage->dxGalleryControl->decodedCount(), 8);
+
+    // The viewer opens over the list at the document.
+    QList<int> shown;
+    int at = -1;
+    mainHooks().editors.ShowPreviewImages = [&](const QList<int>& ids, int current, bool slide) {
+        shown = ids;
+        at = current;
+        EXPECT_FALSE(slide);
+        return false;
+    };
+    w->docPage->bnViewDocClick();
+    EXPECT_EQ(at, docId);
+    EXPECT_EQ(shown.size(), 8);
+
+    // Deleted with its links and its file.
+    env.dialogs.answer(ui::Button::Yes);
+    w->docPage->bnDelDocClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DOC_ID = ?"), {{{}, docId}}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE DOC_ID = ?"), {{{}, docId}}), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 7);
+}
+
+TEST(TabHintsTest, AnIconOnlyTabShowsItsCaptionOnceUntilTheTimerOrTheLeave)
+{
+    QTabBar bar;
+    bar.resize(300, 30);
+    ui::addStyledTab(&bar, QStringLiteral("Passport"), QIcon(), 2);
+    ui::addStyledTab(&bar, QStringLiteral("Letters"), QIcon(), 1);
+    bar.show();
+    TabHints hints;
+    hints.watch(&bar);
+    auto move = [&](int tab) {
+        const QPoint at = bar.tabRect(tab).center();
+        QMouseEvent e(QEvent::MouseMove, at, bar.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&bar, &e);
+    };
+    move(0);
+    move(0);
+    EXPECT_EQ(hints.hintsShown(), 1);
+    EXPECT_EQ(hints.shownTab(), 0);
+    EXPECT_FALSE(hints.hintAllowed());
+    EXPECT_TRUE(hints.Timer1->isActive());
+    hints.Timer1Timer();
+    EXPECT_TRUE(hints.hintAllowed());
+    // The same tab again: no second hint until the pointer leaves the row.
+    move(0);
+    EXPECT_EQ(hints.hintsShown(), 1);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&bar, &leave);
+    move(0);
+    EXPECT_EQ(hints.hintsShown(), 2);
+    hints.Timer1Timer();
+    // A tab that shows its text gets none.
+    move(1);
+    EXPECT_EQ(hints.hintsShown(), 2);
+}
+
+TEST_F(DocumentsPageTest, NotesCaptionsOfPersonAndFamily)
+{
+    TfmMain* w = open(2);
+    const int p1 = w->persModel->keyAt(0);
+    QList<int> kinds;
+    mainHooks().editors.EditNotes = [&](int kind, int id, QString& text) {
+        kinds << kind;
+        text = QStringLiteral("Notes %1").arg(kind);
+        const char* table = kind == 0 ? "PERS" : "FAM";
+        const char* key = kind == 0 ? "PERS_ID" : "FAM_ID";
+        dmMain->ADOConnection.exec(QStringLiteral("UPDATE %1 SET NOTES = ? WHERE %2 = ?")
+                                       .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
+                                   {{{}, text}, {{}, id}});
+        return true;
+    };
+    w->persPage->locate(p1);
+    lcDocItem4CaptionClick(*w, 1);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, p1}}).toString(),
+              QStringLiteral("Notes 0"));
+    // Another page's caption does nothing here.
+    lcDocItem4CaptionClick(*w, 2);
+    EXPECT_EQ(kinds, QList<int>{0});
+    c().exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, TYPE_ID) VALUES (?, 1)"), {{{}, p1}});
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    w->famPage->refreshFamilies(-1);
+    lcDocItem4CaptionClick(*w, 2);
+    EXPECT_EQ(kinds, (QList<int>{0, 1}));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT NOTES FROM FAM")).toString(), QStringLiteral("Notes 1"));
+    EXPECT_TRUE(w->findChild<QLabel*>(QStringLiteral("edPersNotesCaption")));
+}
+
+TEST_F(DocumentsPageTest, AFailedLinkUndoesTheFilesRowsAndCopiesAndIsReportedOnce)
+{
+    TfmMain* w = open(1);
+    const QStringList files{picture(QStringLiteral("one.jpg")), picture(QStringLiteral("two.jpg"))};
+    int links = 0;
+    env.dialogs.answer(ui::Button::Ok);
+    const QList<int> ids = addDocumentFilesWithLinks(*w, files, 1, [&](int) {
+        if (++links == 2)
+            throw kl::Error(QStringLiteral("The link could not be written."));
+    });
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 0);
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_TRUE(env.dialogs.asked()[0].text.contains(QStringLiteral("could not be written")));
+    const QDir folder(env.dataDir() + QStringLiteral("p_files"));
+    EXPECT_TRUE(!folder.exists() || folder.entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(DocumentsPageTest, PhotoMenuFollowsThePersonsPhotoAndTheClipboard)
+{
+    TfmMain* w = open(2);
+    QApplication::clipboard()->clear();
+    const int p1 = w->persModel->keyAt(0), p2 = w->persModel->keyAt(1);
+    c().exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
+             {{{}, kl::test::encodedPicture(drawnPhoto(40, 50, Qt::gray), "jpeg")}, {{}, p1}});
+    auto action = [w](const char* name) {
+        for (QAction* a : w->persPage->imgFoto->actions())
+            if (a->objectName() == QLatin1String(name))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(action("bnImgLoad") && action("bnImgDelete"));
+    struct Case {
+        int persId;
+        bool load, del;
+    };
+    for (const Case& k : {Case{p1, true, true}, Case{p2, true, false}}) {
+        w->persPage->locate(k.persId);
+        // What the watcher runs before the menu opens (the menu itself would wait for a click).
+        pmFoto2Popup(*w->persPage);
+        EXPECT_EQ(action("bnImgLoad")->isEnabled(), k.load);
+        EXPECT_EQ(action("bnImgDelete")->isEnabled(), k.del);
+    }
+}
+
+TEST_F(DocumentsPageTest, GalleryAndPanelLayoutsAreKeptOverARestart)
+{
+    TfmMain* w = open();
+    w->docPage->tbItemSize->setValue(5);
+    w->action(QStringLiteral("bnGalTextLeft"))->setChecked(true);
+    w->docPage->bnGalTextNoneClick(3);
+    w->action(QStringLiteral("bnDocGroup"))->setChecked(false);
+    w->docPage->bnDocGroupClick();
+    persDocPanel(*w)->bnPersDocViewTableClick(1);
+    famDocPanel(*w)->tbDoc->setValue(6);
+    env.close();
+    w = env.start();
+    EXPECT_EQ(w->docPage->tbItemSize->value(), 5);
+    EXPECT_TRUE(w->action(QStringLiteral("bnGalTextLeft"))->isChecked());
+    EXPECT_EQ(w->docPage->dxGalleryControl->textPosition(), ui::IconGallery::TextLeft);
+    EXPECT_FALSE(w->action(QStringLiteral("bnDocGroup"))->isChecked());
+    EXPECT_EQ(persDocPanel(*w)->pcDoc->currentIndex(), 0);
+    EXPECT_EQ(famDocPanel(*w)->tbDoc->value(), 6);
+    EXPECT_EQ(famDocPanel(*w)->pcDoc->currentIndex(), 1);
+}
+
+TEST_F(DocumentsPageTest, AlbumsNamingEachOtherAsParentDoNotStopThePage)
+{
+    TfmMain* w = open();
+    c().exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME, SORT_NO) VALUES (60, 61, 'X', 2), "
+                            "(61, 60, 'Y', 3), (62, 62, 'Z', 4)"));
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg"))});
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 1);
+    ASSERT_TRUE(w->docPage->locateAlbum(60));
+    EXPECT_EQ(dmMain->qryDoc->line(30), QStringLiteral("(D.ALBUM_ID IN (60,61)) AND"));
+    w->docPage->tlAlbumMoveTo(60, 61, true, false);
+    EXPECT_EQ(count(QStringLiteral("SELECT PARENT_ID FROM ALBUM WHERE ALBUM_ID = 60")), 61);
+}
+
+TEST_F(DocumentsPageTest, OneFileThroughTheEditorWhenTheSettingAsksForIt)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    w->settings.CreateDocView = 0;
+    const QString file = picture(QStringLiteral("letter.jpg"));
+    struct Call {
+        int mode = -1, album = -1, pers = 0;
+        QString file;
+    } call;
+    mainHooks().editors.ShowDoc = [&call](int mode, const QString& f, int album, int pers, int& docId) {
+        call = {mode, album, pers, f};
+        docId = AddDocumentFiles(QStringList{f}, album).first();
+        return true;
+    };
+    env.dialogs.answer(file);
+    w->docPage->bnNewDocClick();
+    EXPECT_EQ(call.mode, 0);
+    EXPECT_EQ(call.file, file);
+    EXPECT_EQ(call.album, 1);
+    EXPECT_LE(call.pers, 0);
+    ASSERT_EQ(dmMain->qryDoc->recordCount(), 1);
+    EXPECT_EQ(w->docPage->currentId(), c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC")).toInt());
+    EXPECT_EQ(w->docPage->dxGalleryControl->checkedTag(), w->docPage->currentId());
+}
+
+TEST_F(DocumentsPageTest, AClickOnAFrameOpensItsRecord)
+{
+    TfmMain* w = open(1);
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg"))});
+    const int pers = w->persModel->keyAt(0);
+    c().exec(QStringLiteral("INSERT INTO PERS_EVEN (PERS_ID, EVEN_TYPE_ID) VALUES (?, 69)"), {{{}, pers}});
+    const int even = static_cast<int>(c().lastInsertId());
+    const int doc = w->docPage->currentId();
+    c().exec(QStringLiteral("INSERT INTO DOC_TXT (DOC_ID, TXT, SEL_DOC) VALUES (?, 'On the back: 1912', 1)"), {{{}, doc}});
+    const int txt = static_cast<int>(c().lastInsertId());
+    QStringList opened;
+    EditorHost& host = mainHooks().editors;
+    host.ShowPers = [&](int mode, const QString&, int, int, int& id, bool&) {
+        opened << QStringLiteral("pers %1 %2").arg(mode).arg(id);
+        return false;
+    };
+    host.ShowFam = [&](int mode, int& id) {
+        opened << QStringLiteral("fam %1 %2").arg(mode).arg(id);
+        return false;
+    };
+    host.ShowEvenPers = [&](int mode, int type, int, int& id, int, int) {
+        opened << QStringLiteral("even %1 %2 %3").arg(mode).arg(type).arg(id);
+        return false;
+    };
+    host.EditNotes = [&](int kind, int id, QString& text) {
+        opened << QStringLiteral("notes %1 %2 %3").arg(kind).arg(id).arg(text);
+        return false;
+    };
+    w->docPage->imgPreviewClick(1, pers);
+    w->docPage->imgPreviewClick(2, 7);
+    w->docPage->imgPreviewClick(3, even);
+    w->docPage->imgPreviewClick(4, txt);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("pers 1 %1").arg(pers), QStringLiteral("fam 1 7"),
+                                   QStringLiteral("even 1 69 %1").arg(even),
+                                   QStringLiteral("notes 5 %1 On the back: 1912").arg(txt)}));
+}
