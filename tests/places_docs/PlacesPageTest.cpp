@@ -5,6 +5,7 @@
 #include "MainWindowEnv.h"
 
 #include "common/report/TfmTrace.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
@@ -18,7 +19,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Registry.h"
+#include "platform/text/Format.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/RepositoryDelegate.h"
 #include "platform/ui/SideBar.h"
 #include "platform/web/BrowserView.h"
 #include "support/HttpTestServer.h"
@@ -34,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -254,7 +258,117 @@ TEST_F(PlacesPageTest, HistoricalNamesKeepIsoDates)
     env.dialogs.answer(ui::Button::Yes);
     page()->bnDelPlaceNameClick();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_NAME")).toInt(), 0);
+    // The grid's popup menu runs the same commands; without a name only "new" is offered.
+    EXPECT_TRUE(page()->bnPlaceNameNew->isEnabled());
+    EXPECT_FALSE(page()->bnPlaceNameEdit->isEnabled());
+    EXPECT_FALSE(page()->bnPlaceNameDel->isEnabled());
+    trigger(page()->bnPlaceNameNew);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_NAME WHERE PLACE_ID = ?"), {{{}, tula}}).toInt(), 1);
+    EXPECT_TRUE(page()->bnPlaceNameDel->isEnabled());
+    env.dialogs.answer(ui::Button::Yes);
+    trigger(page()->bnPlaceNameDel);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_NAME")).toInt(), 0);
     QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(PlacesPageTest, CitationsOfThePlaceAreAddedEditedAndDeleted)
+{
+    conn().exec(QStringLiteral("INSERT INTO SOUR (SOUR_ID, SOUR_NAME) VALUES (7, 'Писцовая книга'), (8, 'O''Hare \"Field\"')"));
+    QStringList captions;
+    HostCitation answer;
+    mainHooks().editors.TfmSourCitat = [&](const QString& caption, HostCitation& v) {
+        captions << caption + QLatin1Char('|') + v.sourName + QLatin1Char('|') + v.page;
+        v = answer;
+        return true;
+    };
+    showPlaces();
+    ASSERT_TRUE(page()->locate(tula));
+    EXPECT_TRUE(page()->bnAddPlaceSour->isEnabled());
+    EXPECT_FALSE(page()->bnEditPlaceSour->isEnabled());
+    EXPECT_FALSE(page()->bnDelPlaceSour->isEnabled());
+
+    // Added without a certainty and with empty texts: QUAY 0, empty strings.
+    answer.sourId = 8;
+    page()->bnAddPlaceSourClick();
+    EXPECT_EQ(captions.value(0), GetUIString(sAddLinkSour) + QStringLiteral("||"));
+    const auto row = [&] {
+        return scalar(QStringLiteral("SELECT PLACE_ID || '/' || SOUR_ID || '/' || PAGE || '/' || SOUR_TEXT || '/' || QUAY "
+                                     "FROM PLACE_SOUR"))
+            .toString();
+    };
+    EXPECT_EQ(row(), QStringLiteral("%1/8///0").arg(tula));
+    ASSERT_EQ(dmMain->qryPlaceSour->recordCount(), 1);
+    EXPECT_EQ(page()->grdPlaceSour->model()->rowCount(), 1);
+    EXPECT_TRUE(page()->bnEditPlaceSour->isEnabled());
+    EXPECT_TRUE(page()->bnDelPlaceSour->isEnabled());
+
+    // A second citation, then the first edited through a double click: it keeps its place and is current.
+    answer = {7, QString(), QStringLiteral("л. 12 об."), QStringLiteral("«Город Тула на реке Упе»"), 3};
+    page()->bnAddPlaceSourClick();
+    ASSERT_EQ(dmMain->qryPlaceSour->recordCount(), 2);
+    const int first = scalar(QStringLiteral("SELECT PLACE_SOUR_ID FROM PLACE_SOUR WHERE SOUR_ID = 8")).toInt();
+    ASSERT_TRUE(dmMain->qryPlaceSour->locate(QStringLiteral("PLACE_SOUR_ID"), first));
+    answer = {8, QString(), QStringLiteral("https://example.org/tula?a=1&b='2'"), QStringLiteral("x"), 2};
+    page()->bnEditPlaceSourClick();
+    EXPECT_EQ(captions.value(2), GetUIString(sEditLinkSour) + QStringLiteral("|O'Hare \"Field\"|"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PLACE_ID || '/' || PAGE || '/' || QUAY FROM PLACE_SOUR WHERE PLACE_SOUR_ID = ?"),
+                     {{{}, first}})
+                  .toString(),
+              QStringLiteral("%1/https://example.org/tula?a=1&b='2'/2").arg(tula));
+    EXPECT_EQ(dmMain->qryPlaceSour->fieldByName(QStringLiteral("PLACE_SOUR_ID")).asInteger(), first);
+    // The page column shows a web address as a link.
+    auto* pageCell = qobject_cast<ui::RepositoryDelegate*>(page()->grdPlaceSour->itemDelegateForColumn(1));
+    ASSERT_TRUE(pageCell);
+    EXPECT_EQ(pageCell->item(), &dmMain->edrepHyperLinkItem);
+    // The hand pointer shows over a link page only.
+    QTableView* grid = page()->grdPlaceSour;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        const QModelIndex cell = grid->model()->index(r, 1);
+        Q_EMIT grid->entered(cell);
+        const bool link = cell.data().toString().startsWith(QStringLiteral("https://"));
+        EXPECT_EQ(grid->viewport()->cursor().shape(), link ? Qt::PointingHandCursor : Qt::ArrowCursor) << r;
+    }
+
+    // Delete asks with the source's name: No keeps the citation, Yes removes it.
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::No);
+    page()->bnDelPlaceSourClick();
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, text::Format(GetUIString(sWarnPlace8), {QStringLiteral("O'Hare \"Field\"")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_SOUR")).toInt(), 2);
+    env.dialogs.answer(ui::Button::Yes);
+    page()->bnDelPlaceSourClick();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_SOUR WHERE PLACE_SOUR_ID = ?"), {{{}, first}}).toInt(), 0);
+    EXPECT_EQ(dmMain->qryPlaceSour->recordCount(), 1);
+
+    // Another place shows its own (no) citations; another reference sub-page makes the commands do nothing.
+    ASSERT_TRUE(page()->locate(region));
+    EXPECT_EQ(dmMain->qryPlaceSour->recordCount(), 0);
+    EXPECT_FALSE(page()->bnDelPlaceSour->isEnabled());
+    w->dxNavBarItemSOURClick(0);
+    page()->bnAddPlaceSourClick();
+    EXPECT_EQ(captions.size(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_SOUR")).toInt(), 1);
+}
+
+TEST_F(PlacesPageTest, BrowserThatCannotStartIsReported)
+{
+    PlacesPage::setOnlineForTests(1);
+    w->settings.TypeMaps = 0;
+    showPlaces();
+    ASSERT_TRUE(page()->locate(tula));
+    ASSERT_TRUE(page()->wvbPlace);
+    // The page's process ending before the first load is the browser failing to come up.
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Ok);
+    Q_EMIT page()->wvbPlace->page()->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 11);
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, QStringLiteral("The browser's page process crashed (exit code 11)."));
+    EXPECT_EQ(env.dialogs.asked()[0].icon, ui::Icon::None);
+    // Once loaded, a later end is no start failure.
+    ASSERT_TRUE(kl::test::waitLoaded(page()->wvbPlace));
+    Q_EMIT page()->wvbPlace->page()->renderProcessTerminated(QWebEnginePage::KilledTerminationStatus, 9);
+    EXPECT_EQ(env.dialogs.asked().size(), 1u);
 }
 
 TEST_F(PlacesPageTest, FindAndCreateLocatesTheMostSpecificPlace)
@@ -430,6 +544,13 @@ TEST_F(PlacesPageTest, ScreenshotOfThePlacesPage)
                                "(?, '1146-01-01', '1777-09-19', 'Тула', 'Тульское городище', 'Первое упоминание в летописи'), "
                                "(?, '1777-09-19', '1796-12-12', 'Тула', 'Тульское наместничество', 'Центр наместничества')"),
                 {{{}, tula}, {{}, tula}});
+    conn().exec(QStringLiteral("INSERT INTO SOUR (SOUR_ID, SOUR_NAME) VALUES (7, 'Писцовая книга Тульского уезда 1587 г.'), "
+                               "(8, 'Энциклопедический словарь Брокгауза и Ефрона')"));
+    conn().exec(QStringLiteral("INSERT INTO PLACE_SOUR (PLACE_ID, SOUR_ID, PAGE, SOUR_TEXT, QUAY) VALUES "
+                               "(?, 7, 'л. 12 об.', 'Город Тула на реке Упе, а в нём кремль каменный', 3), "
+                               "(?, 8, 'https://ru.wikisource.org/wiki/ЭСБЕ/Тула', 'Губернский город', 2)"),
+                {{{}, tula}, {{}, tula}});
+    mainHooks().editors.TfmSourCitat = [](const QString&, HostCitation&) { return false; };
     showPlaces();
     ASSERT_TRUE(page()->locate(tula));
     ASSERT_TRUE(page()->wvbPlace);
@@ -443,7 +564,74 @@ TEST_F(PlacesPageTest, ScreenshotOfThePlacesPage)
     const QPixmap shot = w->grab();
     EXPECT_EQ(shot.size(), QSize(1600, 1000));
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/places-page.png")));
+    // The tree shows its name columns whole beside the card.
+    QTreeView* tree = page()->tlPlace;
+    const QModelIndex shown = tree->currentIndex();
+    EXPECT_GE(tree->viewport()->width(),
+              tree->columnViewportPosition(PlaceTreeModel::colShortName) + tree->columnWidth(PlaceTreeModel::colShortName));
+    EXPECT_GE(tree->columnWidth(PlaceTreeModel::colLongName),
+              tree->visualRect(shown.siblingAtColumn(PlaceTreeModel::colLongName)).left() - tree->visualRect(shown).left()
+                  + tree->fontMetrics().horizontalAdvance(QStringLiteral("Новомосковск")));
+    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
+    Localizer::instance().setLanguageByLocale(1049);
+    w->LocalizeCaptions();
+    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Места"));
+    // The Russian picture shows the card's citations.
+    page()->lcPlaceGroup3->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/places-page-ru.png")));
+    Localizer::instance().setNoLanguage();
+    w->LocalizeCaptions();
     EXPECT_TRUE(test::WebStandIn::forbiddenRequests().isEmpty());
+}
+
+TEST_F(PlacesPageTest, CaptionsFollowTheLanguage)
+{
+    w->settings.TypeMaps = 0;
+    showPlaces();
+    ASSERT_TRUE(page()->locate(tula));
+    auto captions = [this] {
+        QStringList out;
+        PlacesPage* p = page();
+        for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(p->model()), p->grdNames->model(), p->grdPlaceSour->model()})
+            for (int c = 0; c < m->columnCount(); ++c)
+                out << m->headerData(c, Qt::Horizontal).toString();
+        for (QLabel* l : p->lcPlace->findChildren<QLabel*>())
+            if (l->objectName().endsWith(QStringLiteral("Caption")))
+                out << l->text();
+        for (int i = 0; i < p->lcPlaceGroup3->count(); ++i)
+            out << p->lcPlaceGroup3->tabText(i);
+        for (QToolButton* b : {p->bnAddPlaceName, p->bnEditPlaceName, p->bnDelPlaceName, p->bnAddPlaceSour,
+                               p->bnEditPlaceSour, p->bnDelPlaceSour})
+            out << b->toolTip();
+        for (int i = 0; i < p->cbTypeMap->count(); ++i)
+            out << p->cbTypeMap->itemText(i);
+        for (QToolButton* b : {p->bnMapRoad, p->bnMapSettelite, p->bnMapHybrid, p->bnMapTerrain, p->bnShowTraffic,
+                               p->bnShowStreetView})
+            out << b->text();
+        out << p->lcPlaceGroup9->title() << p->pcPlaceObj->tabText(0) << p->bnNewPlace1->text() << p->bnNewPlace3->text()
+            << p->acTraffic->text() << p->bnPlaceNameNew->text() << p->bnPlaceNameEdit->text() << p->bnPlaceNameDel->text();
+        return out;
+    };
+    const QStringList english = captions();
+    // The full-address column and caption name a place, not a person.
+    EXPECT_TRUE(english.contains(GetUIString(sFullPlaceName)));
+    EXPECT_FALSE(english.contains(GetUIString(sFullName)));
+    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
+    for (int locale : {1049, 1058}) {
+        SCOPED_TRACE(locale);
+        Localizer::instance().setLanguageByLocale(locale);
+        w->LocalizeCaptions();
+        const QStringList shown = captions();
+        ASSERT_EQ(shown.size(), english.size());
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_FALSE(shown[i].isEmpty()) << i;
+            EXPECT_NE(shown[i], english[i]) << i << " " << english[i].toStdString();
+        }
+    }
+    Localizer::instance().setNoLanguage();
+    w->LocalizeCaptions();
+    EXPECT_EQ(captions(), english);
 }
 
 TEST_F(PlacesPageTest, EventOverlayGoesToTheMainMap)

@@ -67,6 +67,11 @@ void DeletePersName(TdmMain& dm, int persNameId)
     dm.ADOConnection.exec(QStringLiteral("DELETE FROM PERS_NAME WHERE PERS_NAME_ID = ?"), {{{}, persNameId}});
 }
 
+QString citationKeyField(CitationOwner owner)
+{
+    return QString::fromLatin1(tableOf(owner).key);
+}
+
 int AddCitation(TdmMain& dm, CitationOwner owner, int ownerId, const CitationRow& c)
 {
     const Table t = tableOf(owner);

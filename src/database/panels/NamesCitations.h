@@ -35,5 +35,7 @@ struct CitationRow {
 int AddCitation(TdmMain& dm, CitationOwner owner, int ownerId, const CitationRow& c);
 void EditCitation(TdmMain& dm, CitationOwner owner, int citationId, int ownerId, const CitationRow& c);
 void DeleteCitation(TdmMain& dm, CitationOwner owner, int citationId);
+// The key column of the owner's citation table ("PLACE_SOUR_ID").
+QString citationKeyField(CitationOwner owner);
 
 } // namespace kl

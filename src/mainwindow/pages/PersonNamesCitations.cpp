@@ -1,4 +1,5 @@
 #include "mainwindow/pages/PersonNamesCitations.h"
+#include "mainwindow/pages/RecordCitations.h"
 
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
@@ -176,6 +177,7 @@ PersonNamesCitations::PersonNamesCitations(std::function<int()> currentPerson, Q
                                          {QStringLiteral("QUAY"), sReliability}},
                                         this);
         sourModel_->bindView(grdPersSour);
+        showCitationLinks(grdPersSour, 1, 3);
         for (db::DatasetModel* m : {namesModel_, sourModel_}) {
             connect(m, &QAbstractItemModel::modelReset, this, [this] { updateCommands(); });
             connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateCommands(); });
@@ -273,11 +275,6 @@ PersNameRow toRow(const PersNameValues& v)
     return r;
 }
 
-CitationRow toRow(const HostCitation& v)
-{
-    return CitationRow{v.sourId, v.page, v.sourText, v.quay};
-}
-
 } // namespace
 
 void PersonNamesCitations::bnAddPersNameClick()
@@ -329,50 +326,27 @@ void PersonNamesCitations::bnDelPersNameClick()
     reopen(true, -1);
 }
 
+RecordCitations PersonNamesCitations::citations() const
+{
+    return RecordCitations{CitationOwner::Person, dmMain ? dmMain->qryPersSour : nullptr};
+}
+
 void PersonNamesCitations::bnAddPersSourClick()
 {
-    const int pers = person();
-    if (pers <= 0 || !host().TfmSourCitat)
-        return;
-    HostCitation v;
-    if (!host().TfmSourCitat(GetUIString(sAddLinkSour), v))
-        return;
-    AddCitation(*dmMain, CitationOwner::Person, pers, toRow(v));
-    reopen(false, -1);
+    if (citations().add(person()))
+        updateCommands();
 }
 
 void PersonNamesCitations::bnEditPersSourClick()
 {
-    const int pers = person();
-    if (pers <= 0 || !host().TfmSourCitat || !hasRow(false))
-        return;
-    const db::Query* q = dmMain->qryPersSour;
-    const int id = q->fieldByName(QStringLiteral("PERS_SOUR_ID")).asInteger();
-    HostCitation v;
-    v.sourId = q->fieldByName(QStringLiteral("SOUR_ID")).isNull() ? -1 : q->fieldByName(QStringLiteral("SOUR_ID")).asInteger();
-    v.sourName = q->fieldByName(QStringLiteral("SOUR_NAME")).asString();
-    v.page = q->fieldByName(QStringLiteral("PAGE")).asString();
-    v.sourText = q->fieldByName(QStringLiteral("SOUR_TEXT")).asString();
-    v.quay = q->fieldByName(QStringLiteral("QUAY")).value();
-    if (!host().TfmSourCitat(GetUIString(sEditLinkSour), v))
-        return;
-    EditCitation(*dmMain, CitationOwner::Person, id, pers, toRow(v));
-    reopen(false, id);
+    if (citations().edit(person()))
+        updateCommands();
 }
 
 void PersonNamesCitations::bnDelPersSourClick()
 {
-    if (person() <= 0 || !hasRow(false))
-        return;
-    const db::Query* q = dmMain->qryPersSour;
-    const int id = q->fieldByName(QStringLiteral("PERS_SOUR_ID")).asInteger();
-    if (ui::messageBox(formatText(GetUIString(sWarnPlace8), {q->fieldByName(QStringLiteral("SOUR_NAME")).asString()}),
-                       GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
-                       ui::Button::No)
-        != ui::Button::Yes)
-        return;
-    DeleteCitation(*dmMain, CitationOwner::Person, id);
-    reopen(false, -1);
+    if (person() > 0 && citations().remove())
+        updateCommands();
 }
 
 } // namespace kl

@@ -14,6 +14,7 @@ namespace kl {
 namespace db {
 class DatasetModel;
 }
+struct RecordCitations;
 
 // The persons page's names and citations panels: the current person's
 // further names (grdName over qryNames) and source citations (grdPersSour
@@ -50,6 +51,7 @@ public:
 
 private:
     int person() const;
+    RecordCitations citations() const;
     bool hasRow(bool names) const;
     // Reopens the dataset and puts its cursor on the key (the first row when -1).
     void reopen(bool names, int key);

@@ -13,6 +13,7 @@
 #include "mainwindow/pages/PlaceTreeModel.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/web/BrowserView.h"
 
 #include <QAction>
@@ -165,11 +166,13 @@ void PlacesPage::createBrowser(int target)
         wvbPlace->setObjectName(QStringLiteral("wvbPlace"));
         wpPlace->layout()->addWidget(wvbPlace);
         connect(wvbPlace, &web::BrowserView::pageLoaded, this, [this] { wvbPlaceNavigationCompleted(); });
+        connect(wvbPlace, &web::BrowserView::startFailed, this, &PlacesPage::wvbPlaceInitializationError);
         wvbPlace->setPageHtml(mapPage(MapKind::Detail, typeMaps, lang));
     } else if (target == 2) {
         wvbPlaceMain = new web::BrowserView(wpPlaceMain);
         wvbPlaceMain->setObjectName(QStringLiteral("wvbPlaceMain"));
         wpPlaceMain->layout()->addWidget(wvbPlaceMain);
+        connect(wvbPlaceMain, &web::BrowserView::startFailed, this, &PlacesPage::wvbPlaceInitializationError);
         wvbPlaceMain->setPageHtml(mapPage(MapKind::Main, typeMaps, lang));
     }
 }
@@ -208,6 +211,11 @@ void PlacesPage::wvbPlaceNavigationCompleted()
     if (cbTypeMap->currentIndex() > 0)
         cbTypeMapPropertiesChange(cbTypeMap->currentIndex());
     sendDetail(placeMarkerCall(r->LATITUDE, r->LONGITUDE, r->GOOGLE_NAME, r->LONG_NAME, r->SHORT_NAME));
+}
+
+void PlacesPage::wvbPlaceInitializationError(const QString& message)
+{
+    ui::showMessage(message, QString(), ui::Icon::None);
 }
 
 // ---- map types and layers ----

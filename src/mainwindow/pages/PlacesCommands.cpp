@@ -11,6 +11,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/PlaceTreeModel.h"
+#include "mainwindow/pages/RecordCitations.h"
 #include "mainwindow/pages/TreeExport.h"
 #include "platform/core/Error.h"
 #include "platform/db/Query.h"
@@ -264,6 +265,31 @@ void PlacesPage::bnDelPlaceNameClick()
         return;
     dmMain->ADOConnection.exec(QStringLiteral("DELETE FROM PLACE_NAME WHERE PLACE_NAME_ID = ?"), {{{}, nameId}});
     reopenNames(-1);
+}
+
+// ---- citations ----
+
+RecordCitations PlacesPage::placeCitations() const
+{
+    return RecordCitations{CitationOwner::Place, dmMain ? dmMain->qryPlaceSour : nullptr};
+}
+
+void PlacesPage::bnAddPlaceSourClick()
+{
+    if (onPlacesPage(main_) && placeCitations().add(currentId()))
+        updateCommands();
+}
+
+void PlacesPage::bnEditPlaceSourClick()
+{
+    if (onPlacesPage(main_) && placeCitations().edit(currentId()))
+        updateCommands();
+}
+
+void PlacesPage::bnDelPlaceSourClick()
+{
+    if (onPlacesPage(main_) && currentId() > 0 && placeCitations().remove())
+        updateCommands();
 }
 
 // ---- find on the web and create ----

@@ -9,6 +9,7 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/CommandIcons.h"
 #include "mainwindow/pages/PlaceTreeModel.h"
+#include "mainwindow/pages/RecordCitations.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,9 +37,15 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kl {
 
 namespace {
+
+// The place-name column: wide enough for a usual name, never the whole tree.
+constexpr int kNameColumnMin = 220;
+constexpr int kNameColumnMax = 380;
 
 QString noMnemonic(const QString& s)
 {
@@ -134,6 +142,11 @@ void PlacesPage::buildTable(QWidget* sheet)
     cxSplitter13->setStretchFactor(0, 1);
     cxSplitter13->setStretchFactor(1, 1);
     cxSplitter13->setSizes({640, 640});
+    // The split is set once the page first shows at its real width: sizes
+    // given to a splitter not yet laid out are squeezed and never recover.
+    cxSplitter13->installEventFilter(this);
+    // A deeper level opened keeps its names whole.
+    connect(tlPlace, &QTreeView::expanded, this, [this] { fitNameColumn(); });
 }
 
 void PlacesPage::buildCard()
@@ -200,21 +213,31 @@ void PlacesPage::buildCard()
     auto* nl = new QVBoxLayout(names);
     nl->setContentsMargins(2, 2, 2, 2);
     auto* bar = new QHBoxLayout;
-    bnPlaceNameNew = smallButton(names, "bnPlaceNameNew", QStringLiteral("bnNewPlace"));
-    bnPlaceNameEdit = smallButton(names, "bnPlaceNameEdit", QStringLiteral("bnEditPlace"));
-    bnPlaceNameDel = smallButton(names, "bnPlaceNameDel", QStringLiteral("bnDelPlace"));
-    for (QToolButton* b : {bnPlaceNameNew, bnPlaceNameEdit, bnPlaceNameDel})
+    bnAddPlaceName = smallButton(names, "bnAddPlaceName", QStringLiteral("bnNewPlace"));
+    bnEditPlaceName = smallButton(names, "bnEditPlaceName", QStringLiteral("bnEditPlace"));
+    bnDelPlaceName = smallButton(names, "bnDelPlaceName", QStringLiteral("bnDelPlace"));
+    for (QToolButton* b : {bnAddPlaceName, bnEditPlaceName, bnDelPlaceName})
         bar->addWidget(b);
     bar->addStretch(1);
     nl->addLayout(bar);
     grdNames = listView(names, "grdNames");
-    // Names and dates show whole; the comment takes the rest.
-    grdNames->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grdNames->horizontalHeader()->setStretchLastSection(true);
     nl->addWidget(grdNames, 1);
     lcPlaceGroup3->addTab(names, QString());
-    grdPlaceSour = listView(lcPlaceGroup3, "grdPlaceSour");
-    lcPlaceGroup3->addTab(grdPlaceSour, QString());
+    auto* sources = new QWidget(lcPlaceGroup3);
+    sources->setObjectName(QStringLiteral("tsPlaceSour"));
+    auto* sl = new QVBoxLayout(sources);
+    sl->setContentsMargins(2, 2, 2, 2);
+    auto* sourBar = new QHBoxLayout;
+    bnAddPlaceSour = smallButton(sources, "bnAddPlaceSour", QStringLiteral("bnNewPlace"));
+    bnEditPlaceSour = smallButton(sources, "bnEditPlaceSour", QStringLiteral("bnEditPlace"));
+    bnDelPlaceSour = smallButton(sources, "bnDelPlaceSour", QStringLiteral("bnDelPlace"));
+    for (QToolButton* b : {bnAddPlaceSour, bnEditPlaceSour, bnDelPlaceSour})
+        sourBar->addWidget(b);
+    sourBar->addStretch(1);
+    sl->addLayout(sourBar);
+    grdPlaceSour = listView(sources, "grdPlaceSourDBTableView1");
+    sl->addWidget(grdPlaceSour, 1);
+    lcPlaceGroup3->addTab(sources, QString());
     column->addWidget(lcPlaceGroup3, 1);
 
     lcPlaceGroup9 = new QGroupBox(lcPlace);
@@ -224,6 +247,8 @@ void PlacesPage::buildCard()
     auto* mapBar = new QHBoxLayout;
     cbTypeMap = new QComboBox(lcPlaceGroup9);
     cbTypeMap->setObjectName(QStringLiteral("cbTypeMap"));
+    // Each map type reads whole in every language.
+    cbTypeMap->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     mapBar->addWidget(cbTypeMap);
     auto toggle = [this](const char* button, const char* action, const QString& icon, QAction*& a) {
         a = new QAction(QIcon::fromTheme(icon), QString(), this);
@@ -299,10 +324,35 @@ void PlacesPage::wireCommands()
     connect(main_.action(QStringLiteral("bnEditPlace")), &QAction::triggered, this, queued(&PlacesPage::bnEditPlaceClick));
     connect(main_.action(QStringLiteral("bnDelPlace")), &QAction::triggered, this, queued(&PlacesPage::bnDelPlaceClick));
     connect(main_.action(QStringLiteral("bnFindGoogle")), &QAction::triggered, this, queued(&PlacesPage::bnFindGoogleClick));
-    connect(bnPlaceNameNew, &QToolButton::clicked, this, [this] { bnAddPlaceNameClick(); });
-    connect(bnPlaceNameEdit, &QToolButton::clicked, this, [this] { bnEditPlaceNameClick(); });
-    connect(bnPlaceNameDel, &QToolButton::clicked, this, [this] { bnDelPlaceNameClick(); });
+    connect(bnAddPlaceName, &QToolButton::clicked, this, [this] { bnAddPlaceNameClick(); });
+    connect(bnEditPlaceName, &QToolButton::clicked, this, [this] { bnEditPlaceNameClick(); });
+    connect(bnDelPlaceName, &QToolButton::clicked, this, [this] { bnDelPlaceNameClick(); });
     connect(grdNames, &QTableView::doubleClicked, this, [this] { bnEditPlaceNameClick(); });
+    pmPlaceName = new QMenu(grdNames);
+    pmPlaceName->setObjectName(QStringLiteral("pmPlaceName"));
+    const struct {
+        QAction*& item;
+        const char* name;
+        const char* icon;
+        void (PlacesPage::*run)();
+    } nameItems[] = {{bnPlaceNameNew, "bnPlaceNameNew", "bnNewPlace", &PlacesPage::bnAddPlaceNameClick},
+                     {bnPlaceNameEdit, "bnPlaceNameEdit", "bnEditPlace", &PlacesPage::bnEditPlaceNameClick},
+                     {bnPlaceNameDel, "bnPlaceNameDel", "bnDelPlace", &PlacesPage::bnDelPlaceNameClick}};
+    for (const auto& n : nameItems) {
+        n.item = pmPlaceName->addAction(commandIcon(QString::fromLatin1(n.icon)), QString());
+        n.item->setObjectName(QString::fromLatin1(n.name));
+        connect(n.item, &QAction::triggered, this, queued(n.run));
+    }
+    grdNames->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdNames, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        updateCommands();
+        pmPlaceName->popup(grdNames->viewport()->mapToGlobal(at));
+    });
+    // Citation commands run after the click has finished, never inside it.
+    connect(bnAddPlaceSour, &QToolButton::clicked, this, queued(&PlacesPage::bnAddPlaceSourClick));
+    connect(bnEditPlaceSour, &QToolButton::clicked, this, queued(&PlacesPage::bnEditPlaceSourClick));
+    connect(bnDelPlaceSour, &QToolButton::clicked, this, queued(&PlacesPage::bnDelPlaceSourClick));
+    connect(grdPlaceSour, &QTableView::doubleClicked, this, queued(&PlacesPage::bnEditPlaceSourClick));
     // The popup menu of the tree: refresh and save as.
     tlPlace->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tlPlace, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -323,11 +373,11 @@ void PlacesPage::wireCommands()
 
 void PlacesPage::localize()
 {
-    model_->setHeaders({GetUIString(sLongName), GetUIString(sShortName), GetUIString(sFullName), GetUIString(sType),
+    model_->setHeaders({GetUIString(sLongName), GetUIString(sShortName), GetUIString(sFullPlaceName), GetUIString(sType),
                         GetUIString(sLatitude), GetUIString(sLongitude)});
     const std::pair<const char*, LocRes> captions[] = {
         {"lblPlaceNameCaption", sPlace},          {"edParentPlaceCaption", sPlaceIsIn},
-        {"lblPlaceTypeCaption", sType},           {"lblPlaceFullNameCaption", sFullName},
+        {"lblPlaceTypeCaption", sType},           {"lblPlaceFullNameCaption", sFullPlaceName},
         {"lblPlaceCoordsCaption", sLatitude},     {"lblPlaceLngCaption", sLongitude}};
     for (const auto& [name, key] : captions)
         if (auto* l = lcPlace->findChild<QLabel*>(QString::fromLatin1(name)))
@@ -335,9 +385,15 @@ void PlacesPage::localize()
     lcPlaceGroup3->setTabText(0, noMnemonic(GetUIString(sHistoryName)));
     lcPlaceGroup3->setTabText(1, noMnemonic(GetUIString(sSours)));
     lcPlaceGroup9->setTitle(noMnemonic(GetUIString(sMap)));
-    bnPlaceNameNew->setToolTip(GetUIString(sCreateHistName));
-    bnPlaceNameEdit->setToolTip(GetUIString(sEditHistName));
-    bnPlaceNameDel->setToolTip(GetUIString(sDelHistName));
+    bnAddPlaceName->setToolTip(GetUIString(sCreateHistName));
+    bnEditPlaceName->setToolTip(GetUIString(sEditHistName));
+    bnDelPlaceName->setToolTip(GetUIString(sDelHistName));
+    bnPlaceNameNew->setText(GetUIString(sCreateHistName));
+    bnPlaceNameEdit->setText(GetUIString(sEditHistName));
+    bnPlaceNameDel->setText(GetUIString(sDelHistName));
+    bnAddPlaceSour->setToolTip(GetUIString(sAddLinkSour));
+    bnEditPlaceSour->setToolTip(GetUIString(sEditLinkSour));
+    bnDelPlaceSour->setToolTip(GetUIString(sDelLinkSour));
     acTraffic->setText(GetUIString(sTraffic));
     acBicycling->setText(GetUIString(sBicycling));
     acTransit->setText(GetUIString(sTransit));
@@ -371,6 +427,9 @@ void PlacesPage::localize()
     if (typeMaps_ >= 0)
         refillTypeMap(typeMaps_);
     captionLists();
+    // The header under the page's name names this sub-page in the new language too.
+    if (main_.pcMain->currentIndex() == TfmMain::pgRefer && main_.pcRefer->currentIndex() == 3)
+        ui::setDataText(main_.lblHeader2, noMnemonic(GetUIString(sPlaces)));
     // The new-place commands name places in the new language's words.
     if (isOpen())
         dsPlaceDataChange(true);
@@ -392,27 +451,65 @@ void PlacesPage::open()
                                  QStringLiteral("DATE_END"), QStringLiteral("NOTES")});
         grdNames->setModel(namesModel_);
         namesModel_->bindView(grdNames);
+        // Dates and the short name show whole; the long name and the comment share the rest.
+        QHeaderView* h = grdNames->horizontalHeader();
+        for (int c = 0; c < namesModel_->columnCount(); ++c)
+            h->setSectionResizeMode(c, c == 0 || c == 4 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
         sourModel_ = new db::DatasetModel(dmMain->qryPlaceSour, this);
         sourModel_->setColumns({QStringLiteral("SOUR_NAME"), QStringLiteral("PAGE"), QStringLiteral("SOUR_TEXT"),
                                 QStringLiteral("QUAY")});
         grdPlaceSour->setModel(sourModel_);
         sourModel_->bindView(grdPlaceSour);
+        // Source, page and quoted text share the width; the certainty shows whole.
+        QHeaderView* sh = grdPlaceSour->horizontalHeader();
+        for (int c = 0; c < sourModel_->columnCount(); ++c)
+            sh->setSectionResizeMode(c, c == 3 ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
+        showCitationLinks(grdPlaceSour, 1, 3);
+        connect(sourModel_, &QAbstractItemModel::modelReset, this, [this] { updateCommands(); });
         connect(grdNames->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateCommands(); });
     }
     captionLists();
     const QFontMetrics fm(tlPlace->font());
-    tlPlace->setColumnWidth(PlaceTreeModel::colLongName, 300);
     tlPlace->setColumnWidth(PlaceTreeModel::colShortName, 160);
     tlPlace->setColumnWidth(PlaceTreeModel::colFullName, 260);
     tlPlace->setColumnWidth(PlaceTreeModel::colType, 120);
     for (int c : {int(PlaceTreeModel::colLatitude), int(PlaceTreeModel::colLongitude)})
         tlPlace->setColumnWidth(c, fm.horizontalAdvance(QStringLiteral("000° 00' 00.00'' W")) + 16);
+    tlPlace->setColumnWidth(PlaceTreeModel::colLongName, kNameColumnMin);
     if (model_->rowCount() > 0) {
         const QModelIndex root = model_->index(0, 0);
         tlPlace->expand(root);
         tlPlace->setCurrentIndex(root);
     }
+    fitNameColumn();
     dsPlaceDataChange(true);
+}
+
+void PlacesPage::fitNameColumn()
+{
+    // Only grows, so a width the user chose is not taken back on every expand.
+    const int wanted = std::clamp(static_cast<QAbstractItemView*>(tlPlace)->sizeHintForColumn(PlaceTreeModel::colLongName) + 8, kNameColumnMin, kNameColumnMax);
+    if (wanted > tlPlace->columnWidth(PlaceTreeModel::colLongName))
+        tlPlace->setColumnWidth(PlaceTreeModel::colLongName, wanted);
+}
+
+bool PlacesPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cxSplitter13 && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && !splitSet_
+        && cxSplitter13->isVisible()) {
+        const int width = cxSplitter13->width();
+        if (width >= 600) {
+            splitSet_ = true;
+            // The tree shows at least its name columns whole; the card keeps the larger part.
+            const int names = tlPlace->columnWidth(PlaceTreeModel::colLongName)
+                              + tlPlace->columnWidth(PlaceTreeModel::colShortName)
+                              + tlPlace->columnWidth(PlaceTreeModel::colFullName) / 2
+                              + tlPlace->frameWidth() * 2 + 4;
+            const int tree = std::clamp(std::max(names, width * 45 / 100), 300, width - lcPlace->minimumSizeHint().width());
+            cxSplitter13->setSizes({tree, width - tree - cxSplitter13->handleWidth()});
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PlacesPage::close()
@@ -566,9 +663,17 @@ void PlacesPage::updateCommands()
     main_.action(QStringLiteral("bnEditPlace"))->setEnabled(has && static_cast<bool>(host.ShowPlace));
     main_.action(QStringLiteral("bnDelPlace"))->setEnabled(has && static_cast<bool>(host.DeletePlace));
     main_.action(QStringLiteral("bnFindGoogle"))->setEnabled(isOpen() && static_cast<bool>(host.TfmPlaceGoogleFind));
-    bnPlaceNameNew->setEnabled(has && static_cast<bool>(host.TfmPlaceName));
-    bnPlaceNameEdit->setEnabled(hasName && static_cast<bool>(host.TfmPlaceName));
+    bnAddPlaceName->setEnabled(has && static_cast<bool>(host.TfmPlaceName));
+    bnEditPlaceName->setEnabled(hasName && static_cast<bool>(host.TfmPlaceName));
+    bnDelPlaceName->setEnabled(hasName);
+    bnPlaceNameNew->setEnabled(bnAddPlaceName->isEnabled());
+    bnPlaceNameEdit->setEnabled(bnEditPlaceName->isEnabled());
     bnPlaceNameDel->setEnabled(hasName);
+    const bool citDialog = static_cast<bool>(host.TfmSourCitat);
+    const bool hasCitation = has && placeCitations().hasRow();
+    bnAddPlaceSour->setEnabled(has && citDialog);
+    bnEditPlaceSour->setEnabled(hasCitation && citDialog);
+    bnDelPlaceSour->setEnabled(hasCitation);
 }
 
 // ---- what the data module writes ----

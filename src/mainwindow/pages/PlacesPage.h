@@ -28,6 +28,7 @@ class BrowserView;
 class PlaceTreeModel;
 class TfmMain;
 struct NewPlaceCommands;
+struct RecordCitations;
 
 // The places sub-page of the reference books: the place tree `tlPlace` (a
 // lazy model: children are read when a node opens) beside the place card
@@ -70,6 +71,10 @@ public:
     void bnEditPlaceNameClick();
     void bnDelPlaceNameClick();
     void bnFindGoogleClick();
+    // The citations of the current place (the record pages' shared commands).
+    void bnAddPlaceSourClick();
+    void bnEditPlaceSourClick();
+    void bnDelPlaceSourClick();
     // Drags: whether a place may go under the target, and the move itself
     // (refused for the root and for a target inside the dragged place).
     bool tlPlaceDragOver(int dragged, int target) const;
@@ -92,6 +97,8 @@ public:
     void pcPlaceChange(int index);
     void pcPlaceObjChange(int index);
     void cbEvenTypePropertiesChange();
+    // A map browser that could not start reports why in a plain message box.
+    void wvbPlaceInitializationError(const QString& message);
     // Test seam: -1 the machine's connection state, 0 offline, 1 online.
     static void setOnlineForTests(int state);
     static bool online();
@@ -114,9 +121,17 @@ public:
     QTabWidget* lcPlaceGroup3 = nullptr;
     QTableView* grdNames = nullptr;
     QTableView* grdPlaceSour = nullptr;
-    QToolButton* bnPlaceNameNew = nullptr;
-    QToolButton* bnPlaceNameEdit = nullptr;
-    QToolButton* bnPlaceNameDel = nullptr;
+    QToolButton* bnAddPlaceName = nullptr;
+    QToolButton* bnEditPlaceName = nullptr;
+    QToolButton* bnDelPlaceName = nullptr;
+    // The popup menu of the historical names, with the same three commands.
+    QMenu* pmPlaceName = nullptr;
+    QAction* bnPlaceNameNew = nullptr;
+    QAction* bnPlaceNameEdit = nullptr;
+    QAction* bnPlaceNameDel = nullptr;
+    QToolButton* bnAddPlaceSour = nullptr;
+    QToolButton* bnEditPlaceSour = nullptr;
+    QToolButton* bnDelPlaceSour = nullptr;
     QGroupBox* lcPlaceGroup9 = nullptr;
     QWidget* wpPlace = nullptr;
     QComboBox* cbTypeMap = nullptr;
@@ -164,6 +179,9 @@ private:
     void fillEventTypes();
     void writeCard(int placeId);
     void captionLists();
+    void fitNameColumn();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    RecordCitations placeCitations() const;
 
     TfmMain& main_;
     PlaceTreeModel* model_ = nullptr;
@@ -172,6 +190,7 @@ private:
     db::DatasetModel* evenModel_ = nullptr;
     int typeMaps_ = -1;
     bool eventTypesFilled_ = false;
+    bool splitSet_ = false;
 };
 
 } // namespace kl

@@ -39,6 +39,20 @@ BrowserView::BrowserView(QWidget* parent)
     connect(page_, &BrowserPage::personLinkClicked, this, &BrowserView::personLinkClicked);
     connect(page_, &BrowserPage::familyLinkClicked, this, &BrowserView::familyLinkClicked);
     connect(page_, &QWebEnginePage::loadFinished, this, &BrowserView::onLoadFinished);
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &BrowserView::onProcessEnded);
+}
+
+void BrowserView::onProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
+{
+    if (loaded_ || status == QWebEnginePage::NormalTerminationStatus)
+        return;
+    QString how;
+    switch (status) {
+    case QWebEnginePage::CrashedTerminationStatus: how = QStringLiteral("crashed"); break;
+    case QWebEnginePage::KilledTerminationStatus: how = QStringLiteral("was killed"); break;
+    default: how = QStringLiteral("ended abnormally"); break;
+    }
+    Q_EMIT startFailed(QStringLiteral("The browser's page process %1 (exit code %2).").arg(how).arg(exitCode));
 }
 
 void BrowserView::setPageHtml(const QString& html, const QUrl& baseUrl)

@@ -53,9 +53,13 @@ Q_SIGNALS:
     void scriptCompleted(int stillPending);
     void personLinkClicked(int persId);
     void familyLinkClicked(int famId);
+    // The page's process ended before its first page loaded: the browser
+    // never came up. `message` says how it ended.
+    void startFailed(const QString& message);
 
 private:
     void onLoadFinished(bool ok);
+    void onProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     void execute(const QString& script);
 
     struct Queued {
