@@ -578,7 +578,8 @@ TEST_F(PlacesPageTest, ScreenshotOfThePlacesPage)
     EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Места"));
     // The Russian picture shows the card's citations.
     page()->lcPlaceGroup3->setCurrentIndex(1);
-    QCoreApplication::processEvents();
+    // The re-captioned ribbon and card lay themselves out again first.
+    kl::test::waitFor([] { return false; }, 100);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/places-page-ru.png")));
     Localizer::instance().setNoLanguage();
     w->LocalizeCaptions();
