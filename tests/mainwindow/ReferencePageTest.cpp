@@ -21,10 +21,14 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QImage>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -670,16 +674,38 @@ TEST_F(ReferencePageTest, NamesFromTheProjectAreShownAsTheyStand)
     EXPECT_TRUE(items.contains(QStringLiteral("Raid && <i>siege</i>"))) << items.join(QLatin1Char('|')).toStdString();
 }
 
+// A military service type with its roles, three fields and a note.
+void describeMilitaryService(db::Connection& c)
+{
+    c.exec(QStringLiteral("UPDATE EVEN_TYPE SET NOTES = ? WHERE EVEN_TYPE_ID = 102"),
+           {{{}, QStringLiteral("Service in the army or navy during a war: the battle, the unit and the rank held. "
+                                "Record each campaign as a separate event.")}});
+    c.exec(QStringLiteral("INSERT INTO EVEN_TYPE_FIELD (EVEN_TYPE_ID, FIELD_TYPE, FIELD_NAME, SORT_NO) VALUES "
+                          "(102, 'TEXT', 'Regiment', 4), (102, 'TEXT', 'Rank', 5)"));
+}
+
 TEST_F(ReferencePageTest, ScreenshotOfTheEventTypesPage)
 {
+    describeMilitaryService(dmMain->ADOConnection);
     show(2);
-    page->tlEventCat->setCurrentIndex(categoryNode(15));
-    selectRow(2, 0);
+    page->tlEventCat->setCurrentIndex(categoryNode(10));
+    ASSERT_TRUE(page->locate(ReferencePage::kEvenType, 102));
     kl::test::waitFor([] { return false; }, 200);
-    EXPECT_GT(page->grdEvenTypeMem->model()->rowCount() + page->grdEvenTypeField->model()->rowCount(), 0);
+    EXPECT_EQ(page->grdEvenTypeMem->model()->rowCount(), 2);
+    EXPECT_EQ(page->grdEvenTypeField->model()->rowCount(), 3);
+    EXPECT_TRUE(page->edEvenTypeNotes->toPlainText().startsWith(QStringLiteral("Service in the army")));
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-event-types.png")));
+    // Nothing of the types, roles and fields is cut off or scrolled sideways.
+    for (QTableView* g : {page->grdEvenType, page->grdEvenTypeMem, page->grdEvenTypeField}) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+        int width = 0;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            width += g->columnWidth(c);
+        EXPECT_LE(width, g->viewport()->width());
+    }
 }
 
 TEST_F(ReferencePageTest, ScreenshotOfTheSourcesPage)
@@ -762,4 +788,47 @@ TEST_F(ReferencePageTest, DamagedTreesOpenAndMovesInsideThemAreRefused)
     show(2);
     page->tlEventCat->setCurrentIndex(categoryNode(60));
     EXPECT_EQ(dmMain->qryEventType->recordCount(), 0);
+}
+
+// The event types sheet of a Russian project under the Russian interface:
+// the sheet's titles, headers and buttons in Russian, nothing cut off.
+TEST(ReferencePageRussian, ScreenshotOfTheEventTypesPage)
+{
+    MainWindowEnv env;
+    const int id = env.addProject(QStringLiteral("Родословная Соколовых"));
+    const QFileInfo file(env.projectFile(id));
+    kl::test::makeProject(file.absolutePath(), QStringLiteral("ru"), file.fileName());
+    {
+        db::Connection c;
+        c.open(file.absoluteFilePath());
+        c.exec(QStringLiteral("UPDATE EVEN_TYPE SET NOTES = ? WHERE EVEN_TYPE_ID = 102"),
+               {{{}, QStringLiteral("Служба в армии или на флоте во время войны: сражение, часть и звание. "
+                                    "Каждую кампанию записывайте отдельным событием.")}});
+        c.exec(QStringLiteral("INSERT INTO EVEN_TYPE_FIELD (EVEN_TYPE_ID, FIELD_TYPE, FIELD_NAME, SORT_NO) VALUES "
+                              "(102, 'TEXT', 'Полк', 4), (102, 'TEXT', 'Звание', 5)"));
+    }
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    w->resize(1600, 1000);
+    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
+    Localizer::instance().setLanguageByLocale(1049);
+    w->LocalizeCaptions();
+    ReferencePage* page = w->referPage;
+    ASSERT_TRUE(page);
+    w->SwitchMainPage(TfmMain::pgRefer);
+    w->dxNavBarItemSOURClick(ReferencePage::kEvenType);
+    w->dxNavBar->selectItem(TfmMain::grpRefer, ReferencePage::kEvenType);
+    const int catRow = dmMain->qryEventCat->find(QStringLiteral("EVEN_CAT_ID"), 10);
+    page->tlEventCat->setCurrentIndex(static_cast<const db::DatasetTreeModel*>(page->tlEventCat->model())->indexOfRow(catRow));
+    ASSERT_TRUE(page->locate(ReferencePage::kEvenType, 102));
+    kl::test::waitFor([] { return false; }, 200);
+    EXPECT_EQ(page->gbEvenTypeMem->title(), QStringLiteral("Роли участников"));
+    EXPECT_EQ(page->gbEvenTypeNotes->title(), QStringLiteral("Примечание"));
+    EXPECT_EQ(page->grdEvenTypeMem->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Имя для женщин"));
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-event-types-ru.png")));
+    for (QTableView* g : {page->grdEvenType, page->grdEvenTypeMem, page->grdEvenTypeField})
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible()) << g->objectName().toStdString();
+    Localizer::instance().setNoLanguage();
 }

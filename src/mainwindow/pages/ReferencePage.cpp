@@ -314,6 +314,9 @@ void ReferencePage::buildEventTypes(Sheet& s)
     // Types are dragged from the grid onto a category.
     if (auto* types = qobject_cast<CaptionedModel*>(s.model))
         types->draggable = true;
+    // Long type names ("Participation in military operations") are read whole.
+    s.grid->horizontalHeader()->setStretchLastSection(false);
+    s.grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     s.grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     s.grid->setDragEnabled(true);
     s.grid->setDragDropMode(QAbstractItemView::DragOnly);
@@ -334,6 +337,18 @@ void ReferencePage::buildPanel(int kind, Sheet& s)
         row->addWidget(edNotes, 1);
         break;
     case kEvenType: {
+        // Roles, fields and the type's note side by side, each under its title,
+        // the grids' columns sharing their box's width.
+        auto boxed = [&](const char* name, QWidget* content) {
+            auto* box = new QGroupBox(s.panel);
+            box->setObjectName(QString::fromLatin1(name));
+            auto* column = new QVBoxLayout(box);
+            column->setContentsMargins(4, 4, 4, 4);
+            content->setParent(box);
+            column->addWidget(content);
+            row->addWidget(box, 1);
+            return box;
+        };
         auto* m = new CaptionedModel(dmMain ? dmMain->qryEventTypeMem : nullptr, this);
         grdEvenTypeMem = makeGrid(s.panel, QStringLiteral("grdEvenTypeMem"));
         auto* f = new CaptionedModel(dmMain ? dmMain->qryEventTypeField : nullptr, this);
@@ -346,10 +361,15 @@ void ReferencePage::buildPanel(int kind, Sheet& s)
         }
         typeMemModel_ = m;
         typeFieldModel_ = f;
-        row->addWidget(grdEvenTypeMem, 1);
-        row->addWidget(grdEvenTypeField, 1);
+        for (QTableView* g : {grdEvenTypeMem, grdEvenTypeField}) {
+            g->horizontalHeader()->setStretchLastSection(false);
+            g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+            g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
+        gbEvenTypeMem = boxed("gbEvenTypeMem", grdEvenTypeMem);
+        gbEvenTypeField = boxed("gbEvenTypeField", grdEvenTypeField);
         edEvenTypeNotes = makeNotes(s.panel, "edEvenTypeNotes");
-        row->addWidget(edEvenTypeNotes, 1);
+        gbEvenTypeNotes = boxed("gbEvenTypeNotes", edEvenTypeNotes);
         break;
     }
     case kDyna:
@@ -464,12 +484,24 @@ void ReferencePage::localize()
                 box->setTitle(GetUIString(sPersEvents));
         }
     }
-    if (auto* m = qobject_cast<CaptionedTreeModel*>(catModel_))
+    // The headers are painted again in the new language.
+    if (auto* m = qobject_cast<CaptionedTreeModel*>(catModel_)) {
         m->captions = {GetUIString(sCategory)};
-    if (auto* m = qobject_cast<CaptionedModel*>(typeMemModel_))
+        Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, 0);
+    }
+    if (auto* m = qobject_cast<CaptionedModel*>(typeMemModel_)) {
         m->captions = {GetUIString(sNameForMen), GetUIString(sNameForMiss)};
-    if (auto* m = qobject_cast<CaptionedModel*>(typeFieldModel_))
+        Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, 1);
+    }
+    if (auto* m = qobject_cast<CaptionedModel*>(typeFieldModel_)) {
         m->captions = {GetUIString(sFieldName), GetUIString(sFieldType)};
+        Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, 1);
+    }
+    for (const auto& [box, key] : {std::pair<QGroupBox*, LocRes>{gbEvenTypeMem, sRolesParticipants},
+                                   {gbEvenTypeField, sFields},
+                                   {gbEvenTypeNotes, sNote}})
+        if (box)
+            box->setTitle(GetUIString(key));
     const std::pair<QToolButton*, LocRes> hints[] = {{bnNewCategory, sNewCategory},
                                                      {bnDelCategory, sDelCategory},
                                                      {bnExpandCategory, sTableExpandAll},

@@ -8,6 +8,7 @@
 #include <array>
 
 class QAction;
+class QGroupBox;
 class QLabel;
 class QMenu;
 class QModelIndex;
@@ -129,6 +130,10 @@ public:
     QTreeView* tlEventCat = nullptr;
     QTableView* grdEvenTypeMem = nullptr;
     QTableView* grdEvenTypeField = nullptr;
+    // The boxes of the event type's roles, fields and note.
+    QGroupBox* gbEvenTypeMem = nullptr;
+    QGroupBox* gbEvenTypeField = nullptr;
+    QGroupBox* gbEvenTypeNotes = nullptr;
     QToolButton* bnNewCategory = nullptr;
     QToolButton* bnDelCategory = nullptr;
     QToolButton* bnExpandCategory = nullptr;
