@@ -29,6 +29,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -831,4 +833,37 @@ TEST(ReferencePageRussian, ScreenshotOfTheEventTypesPage)
     for (QTableView* g : {page->grdEvenType, page->grdEvenTypeMem, page->grdEvenTypeField})
         EXPECT_FALSE(g->horizontalScrollBar()->isVisible()) << g->objectName().toStdString();
     Localizer::instance().setNoLanguage();
+}
+
+// The category tree comes back at the width the user left it, and the width
+// moved to last is stored, also when another sheet is shown at close.
+TEST(ReferencePageLayout, CategoryTreeWidthIsRestoredAndStored)
+{
+    MainWindowEnv env;
+    const int id = env.addProject(QStringLiteral("Reference books"));
+    {
+        QSettings s(env.registryFile(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/tlEventCat_Width"), 310);
+    }
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    w->resize(1600, 1000);
+    auto showSheet = [w](int kind) {
+        w->SwitchMainPage(TfmMain::pgRefer);
+        w->dxNavBarItemSOURClick(kind);
+        w->dxNavBar->selectItem(TfmMain::grpRefer, kind);
+    };
+    showSheet(ReferencePage::kEvenType);
+    kl::test::waitFor([] { return false; }, 100);
+    auto* split = w->findChild<QSplitter*>(QStringLiteral("lcEvenTypeCat"));
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->sizes().value(0), 310);
+    EXPECT_EQ(w->referPage->eventCategoryWidth(), 310);
+    // The user drags the divider, then leaves for the battles.
+    split->setSizes({260, split->sizes().value(0) + split->sizes().value(1) - 260});
+    Q_EMIT split->splitterMoved(260, 1);
+    showSheet(ReferencePage::kBattle);
+    EXPECT_EQ(w->referPage->eventCategoryWidth(), 260);
+    env.close();
+    EXPECT_EQ(env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("tlEventCat_Width")).toInt(), 260);
 }

@@ -239,8 +239,11 @@ void ReferencePage::buildSheet(int kind, QWidget* host)
         rightColumn->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(cats);
         outer->addWidget(right);
+        outer->setStretchFactor(0, 0);
         outer->setStretchFactor(1, 1);
         outer->setSizes({220, 800});
+        lcEvenTypeCat_ = outer;
+        connect(outer, &QSplitter::splitterMoved, this, [this] { catWidth_ = lcEvenTypeCat_->sizes().value(0); });
         listHost = right;
         column = rightColumn;
     }
@@ -521,6 +524,24 @@ void ReferencePage::localize()
         dmMain->qryBattleDoc->setParam(QStringLiteral("BATTLE_ID"), QVariant());
         dsBattleDataChange(*dmMain);
     }
+}
+
+int ReferencePage::eventCategoryWidth() const
+{
+    if (lcEvenTypeCat_ && lcEvenTypeCat_->isVisible())
+        return lcEvenTypeCat_->sizes().value(0);
+    return catWidth_;
+}
+
+void ReferencePage::setEventCategoryWidth(int width)
+{
+    if (!lcEvenTypeCat_ || width <= 0)
+        return;
+    catWidth_ = width;
+    const QList<int> sizes = lcEvenTypeCat_->sizes();
+    const int total = qMax(sizes.value(0) + sizes.value(1), width + 400);
+    // The types take what the tree leaves; a resize of the window keeps the tree's width.
+    lcEvenTypeCat_->setSizes({width, total - width});
 }
 
 void ReferencePage::connectHandlers()

@@ -76,6 +76,11 @@ public:
     bool locate(int kind, int id);
     void localize();
 
+    // The width of the event-category tree beside the types ("tlEventCat_Width"):
+    // what the user left it at, also while the sheet is hidden; -1 before any.
+    int eventCategoryWidth() const;
+    void setEventCategoryWidth(int width);
+
     // The empty frame of the sources panel (lcSour), which the sources' panel fills.
     QWidget* sourPanelHost() const { return sheets_[kSour].panel; }
 
@@ -187,6 +192,8 @@ private:
 
     TfmMain& main_;
     std::array<Sheet, kCount> sheets_;
+    QSplitter* lcEvenTypeCat_ = nullptr; // the category tree | the types and their panel
+    int catWidth_ = -1;
     db::DatasetTreeModel* catModel_ = nullptr;
     db::DatasetModel* typeMemModel_ = nullptr;
     db::DatasetModel* typeFieldModel_ = nullptr;
