@@ -347,6 +347,32 @@ TEST_F(ReferencePageTest, RootBattleAndBattleWithSubBattlesAreRefusedBeforeAnyQu
     EXPECT_FALSE(battleNode(7).isValid());
 }
 
+// After a delete the tree's neighbour becomes current, not the next row of the
+// list: the next sibling, else the one before, else the parent.
+TEST_F(ReferencePageTest, BattleDeleteMakesTheTreesNextNodeCurrent)
+{
+    struct Case {
+        int deleted;
+        int current;
+    };
+    // The list holds battles in key order: 5 is followed by 6, and 7 by 8.
+    for (const Case& c : {Case{3, 4}, Case{5, 4}, Case{7, 6}}) {
+        SCOPED_TRACE(c.deleted);
+        show(8);
+        page->tlBattle->setCurrentIndex(battleNode(c.deleted));
+        env.dialogs.answer(ui::Button::Yes);
+        calls.clear();
+        trigger("bnDelRefer");
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].id, c.deleted);
+        EXPECT_EQ(dmMain->qryBattle->find(QStringLiteral("BATTLE_ID"), c.deleted), -1);
+        EXPECT_EQ(page->currentId(ReferencePage::kBattle), c.current);
+        EXPECT_EQ(page->tlBattle->currentIndex().siblingAtColumn(0), battleNode(c.current));
+        // The panel shows the new current battle.
+        EXPECT_EQ(dmMain->qryBattleDoc->param(QStringLiteral("BATTLE_ID")).toInt(), c.current);
+    }
+}
+
 TEST_F(ReferencePageTest, CategoriesFilterTheTypesAndCurrentTypeReopensItsLists)
 {
     show(2);

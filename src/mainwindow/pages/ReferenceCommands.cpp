@@ -226,6 +226,7 @@ void ReferencePage::bnDelReferClick()
     default: break;
     }
     const int row = focusedRow(kind);
+    const int nextBattle = kind == kBattle ? battleAfterDelete() : -1;
     if (!del || !del(id))
         return;
     ui::WaitScope wait;
@@ -234,8 +235,30 @@ void ReferencePage::bnDelReferClick()
     if (kind == kBattle)
         dmMain->qryBattleDoc->setParam(QStringLiteral("BATTLE_ID"), QVariant());
     // The routine deleted the row: the list is only read again.
-    reopenAtRow(kind, row);
+    if (nextBattle > 0)
+        reopenAt(kind, nextBattle);
+    else
+        reopenAtRow(kind, row);
     focusList(kind);
+}
+
+int ReferencePage::battleAfterDelete() const
+{
+    // The node that takes the deleted one's place in the tree: its next
+    // sibling, else the one before it, else its parent.
+    const QModelIndex node = tlBattle->currentIndex().siblingAtColumn(0);
+    if (!node.isValid())
+        return -1;
+    QModelIndex next = node.sibling(node.row() + 1, 0);
+    if (!next.isValid())
+        next = node.sibling(node.row() - 1, 0);
+    if (!next.isValid())
+        next = node.parent();
+    const int row = next.isValid() ? sheets_[kBattle].treeModel->rowOfIndex(next) : -1;
+    if (row < 0)
+        return -1;
+    db::Query* q = dmMain->qryBattle;
+    return q->valueAt(q->storedRow(row), q->fieldIndex(QStringLiteral("BATTLE_ID"))).toInt();
 }
 
 int ReferencePage::focusedRow(int kind) const

@@ -184,6 +184,8 @@ private:
     // After a delete: the same row position (the next record) becomes current.
     void reopenAtRow(int kind, int row);
     int focusedRow(int kind) const;
+    // The battle the tree shows current once its focused node is deleted; -1: none.
+    int battleAfterDelete() const;
     void focusList(int kind);
     void resetPlaceEventTypes();
     db::Query* eventsDataset() const;
