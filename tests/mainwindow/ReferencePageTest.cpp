@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPainter>
@@ -33,6 +34,7 @@
 #include <QSplitter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -687,6 +689,92 @@ TEST_F(ReferencePageTest, ScreenshotOfTheBattlesPage)
     const QPixmap shot = w->grab();
     EXPECT_EQ(shot.size(), QSize(1600, 1000));
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/reference-battles.png")));
+}
+
+// A double click on a battle's document: pictures open in the viewer over
+// the battle's documents, other files with the desktop's program, a missing
+// file is reported, and with viewing by click off the editor opens instead.
+TEST_F(ReferencePageTest, DoubleClickOnABattleDocumentViewsIt)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    const QString letter = env.dataDir() + QStringLiteral("letter.pdf");
+    {
+        QFile f(letter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    struct Doc {
+        int id;
+        const char* ext;
+        QString path;
+    };
+    const Doc docs[] = {{810, "jpg", QString()},
+                        {811, "PNG", QString()},
+                        {812, "pdf", letter},
+                        {813, "doc", env.dataDir() + QStringLiteral("gone.doc")}};
+    for (const Doc& d : docs) {
+        c.exec(QStringLiteral("INSERT INTO DOC (DOC_ID, ALBUM_ID, DOC_NAME, FILE_EXT, FILE_PATH) VALUES (?, 1, ?, ?, ?)"),
+               {{{}, d.id}, {{}, QStringLiteral("Document %1").arg(d.id)}, {{}, QString::fromLatin1(d.ext)}, {{}, d.path}});
+        c.exec(QStringLiteral("INSERT INTO BATTLE_DOC (BATTLE_ID, DOC_ID) VALUES (9, ?)"), {{{}, d.id}});
+    }
+    QList<int> viewed;
+    int viewedCurrent = -1;
+    mainHooks().editors.ShowPreviewImages = [&](const QList<int>& ids, int current, bool slideShow) {
+        viewed = ids;
+        viewedCurrent = current;
+        EXPECT_FALSE(slideShow);
+        return false;
+    };
+    mainHooks().editors.ShowDoc = [this](int mode, const QString&, int, int, int& docId) {
+        calls.push_back({QStringLiteral("ShowDoc"), mode, docId});
+        return false;
+    };
+    std::vector<QUrl> opened;
+    shell::setUrlOpener([&opened](const QUrl& u) {
+        opened.push_back(u);
+        return true;
+    });
+    show(8);
+    page->tlBattle->setCurrentIndex(battleNode(9));
+    QAbstractItemView* gallery = page->dxGalleryControlBattleDoc->view();
+    auto item = [gallery](int docId) {
+        for (int r = 0; r < gallery->model()->rowCount(); ++r) {
+            const QModelIndex i = gallery->model()->index(r, 0);
+            if (i.data(Qt::UserRole).toInt() == docId)
+                return i;
+        }
+        return QModelIndex();
+    };
+    ASSERT_TRUE(item(811).isValid());
+
+    Q_EMIT gallery->doubleClicked(item(811));
+    std::sort(viewed.begin(), viewed.end());
+    EXPECT_EQ(viewed, (QList<int>{810, 811, 812, 813}));
+    EXPECT_EQ(viewedCurrent, 811);
+    EXPECT_EQ(dmMain->qryBattleDoc->fieldByName(QStringLiteral("DOC_ID")).asInteger(), 811);
+
+    viewed.clear();
+    Q_EMIT gallery->doubleClicked(item(812));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(letter));
+    EXPECT_TRUE(viewed.isEmpty());
+
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Ok);
+    Q_EMIT gallery->doubleClicked(item(813));
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, QStringLiteral("The file does not exist."));
+    EXPECT_EQ(env.dialogs.asked()[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(opened.size(), 1u);
+
+    w->settings.ClickDocView = false;
+    calls.clear();
+    Q_EMIT gallery->doubleClicked(item(810));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].routine, QStringLiteral("ShowDoc"));
+    EXPECT_EQ(calls[0].mode, 1);
+    EXPECT_EQ(calls[0].id, 810);
+    EXPECT_TRUE(viewed.isEmpty());
 }
 
 TEST_F(ReferencePageTest, NamesFromTheProjectAreShownAsTheyStand)

@@ -114,6 +114,15 @@ public:
     void prepareEventAddButton(int kind);
     QMenu* pmNewEvenRefer = nullptr;
 
+    // --- the battle's documents ---------------------------------------------
+    // A click on an item of dxGalleryControlBattleDoc locates its document.
+    void dxGalleryControlBattleDocItemClick(int docId);
+    // A double click locates the item's document and views it: pictures in
+    // the image viewer (over the battle's documents), other files with the
+    // desktop's program, the document editor instead when ClickDocView is off.
+    void dxGalleryControlBattleDocDblClick(int docId);
+    void bnBattleDocViewClick();
+
     // --- links of sources and repositories -------------------------------
     // A click on a link cell (LINK, EMAIL, WEB1, WEB2) of grdSour or grdRepo opens it.
     void grdSourDBTableView1CellClick(const QModelIndex& index);
@@ -191,6 +200,8 @@ private:
     db::Query* eventsDataset() const;
     void refreshAfterEventChange(int persEvenId, int persId, bool mainPersonShown);
     QLabel* pictureLabel(MainView::RefPicture control) const;
+    // Reads the battle's documents again, refills their gallery and moves to the document.
+    void refreshBattleDocs(int docId);
 
     TfmMain& main_;
     std::array<Sheet, kCount> sheets_;

@@ -50,6 +50,7 @@ public:
     // The picture an item shows (decoding it now if needed).
     QImage picture(int group, int index) const;
 
+    // The list of items; an item's index gives its tag as Qt::UserRole (group captions give none).
     QListView* view() const { return view_; }
     static constexpr int kIconSize = 48;
 
