@@ -602,6 +602,46 @@ TEST_F(ReferencePageTest, OnlyWebAndMailLinksOpenFromTheLists)
     EXPECT_EQ(opened[0].toString(), QStringLiteral("mailto:a@b.ru"));
     EXPECT_EQ(opened[1].toString(), QStringLiteral("http://www.x.org"));
     EXPECT_TRUE(env.dialogs.asked().empty());
+
+    // The same addresses in the repository's panel.
+    opened.clear();
+    for (int row : {0, 1}) {
+        selectRow(1, row);
+        for (QLabel* field : {page->edEmail, page->edWeb1, page->edWeb2})
+            Q_EMIT field->linkActivated(QStringLiteral("#"));
+    }
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].toString(), QStringLiteral("mailto:a@b.ru"));
+    EXPECT_EQ(opened[1].toString(), QStringLiteral("http://www.x.org"));
+    EXPECT_TRUE(env.dialogs.asked().empty());
+}
+
+// The repository's panel shows its address, phones and links; markup in them stays text.
+TEST_F(ReferencePageTest, RepositoryPanelShowsAddressPhonesAndLinks)
+{
+    dmMain->ADOConnection.exec(QStringLiteral(
+        "INSERT INTO REPO (REPO_ID, REPO_NAME, ADDRESS, CITY, POST, COUNTRY, PHONE1, PHONE1_NOTE, PHONE2, EMAIL, WEB1) "
+        "VALUES (95, 'Regional archive', 'Lenina 5', 'Tula', '300000', 'Russia', '+7 4872 000000', 'reading room', "
+        "'<b>8 800</b>', 'archive@tula.ru', 'https://archive.tula.ru/?a=1&b=<2>')"));
+    show(1);
+    ASSERT_TRUE(page->locate(ReferencePage::kRepo, 95));
+    EXPECT_EQ(page->lbRepoAddress->text(), QStringLiteral("Lenina 5, Tula, 300000, Russia"));
+    EXPECT_EQ(page->lbRepoPhone[0]->text(), QStringLiteral("+7 4872 000000 (reading room)"));
+    EXPECT_EQ(page->lbRepoPhone[1]->text(), QStringLiteral("<b>8 800</b>"));
+    EXPECT_EQ(page->lbRepoPhone[1]->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page->lbRepoPhone[2]->text(), QString());
+    EXPECT_EQ(page->edWeb1->text(), QStringLiteral("<a href=\"#\">https://archive.tula.ru/?a=1&amp;b=&lt;2&gt;</a>"));
+    EXPECT_EQ(page->edWeb2->text(), QString());
+    auto* caption = page->sheet(ReferencePage::kRepo).panel->findChild<QLabel*>(QStringLiteral("lcRepoItem9"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), QStringLiteral("Phone 2:"));
+    dmMain->ADOConnection.exec(QStringLiteral("UPDATE REPO SET NOTES = ? WHERE REPO_ID = 95"),
+                               {{{}, QStringLiteral("Parish registers of the Tula province, 1780-1917; census lists of 1897.")}});
+    dmMain->qryRepo->reopen(QStringLiteral("REPO_ID"));
+    kl::test::waitFor([] { return false; }, 200);
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-repositories.png")));
 }
 
 TEST(DataLinks, OnlyWebAndMailAddressesBecomeLinks)

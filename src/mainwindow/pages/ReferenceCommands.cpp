@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QStackedWidget>
@@ -591,6 +592,17 @@ void ReferencePage::refreshAfterEventChange(int persEvenId, int persId, bool mai
     if (mainPersonShown && dmMain->qryPersEven->active())
         dmMain->qryPersEven->reopen(QStringLiteral("PERS_EVEN_ID"));
     updateCommands();
+}
+
+void ReferencePage::edLinkClick(const QLabel* field)
+{
+    if (!field)
+        return;
+    const QString text = field->property("link").toString();
+    if (text.trimmed().isEmpty())
+        return;
+    // As in the lists: only web and mail links open; a failure is not reported.
+    shell::openDataLink(text, field == edEmail);
 }
 
 // ---- the battle's documents -------------------------------------------------------

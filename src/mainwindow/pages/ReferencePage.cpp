@@ -17,6 +17,7 @@
 #include "platform/ui/Ribbon.h"
 
 #include <QAction>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +31,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace kl {
 
@@ -48,7 +51,7 @@ const SheetDef kSheets[ReferencePage::kCount] = {
     {"grdSour", "lcSour", "SOUR", "SOUR_ID", {"SOUR_NAME", "AUTH", "REPO_NAME", "LINK"},
      {sSourTitle, sAuthor, sRepo, sLinks}},
     {"grdRepo", "lcRepo", "REPO", "REPO_ID", {"REPO_NAME", "CITY", "PHONE1", "EMAIL", "WEB1"},
-     {sRepoName, sCity, sPhone, sEmailAddress, sChurchWeb}},
+     {sRepoName, sCity, sPhone, sEmailAddress, sFactWeb}},
     {"grdEvenType", "lcEvenType", "EVEN_TYPE", "EVEN_TYPE_ID", {"EVEN_TYPE_NAME", "GED_CODE", "EVEN_CAT_NAME"},
      {sEvenTypeName, sGedcomCode, sCategory}},
     {"tlPlace", "lcPlace", "PLACE", "PLACE_ID", {}, {}},
@@ -336,6 +339,7 @@ void ReferencePage::buildPanel(int kind, Sheet& s)
     case kRepo:
         edImageRepo = makePicture(s.panel, "edImageRepo", QSize(160, 160));
         row->addWidget(edImageRepo, 0, Qt::AlignTop);
+        buildRepoFields(s.panel, row);
         edNotes = makeNotes(s.panel, "edNotes");
         row->addWidget(edNotes, 1);
         break;
@@ -500,6 +504,9 @@ void ReferencePage::localize()
         m->captions = {GetUIString(sFieldName), GetUIString(sFieldType)};
         Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, 1);
     }
+    const LocRes repoKeys[] = {sAddress, sPhone, sPhone, sPhone, sEmailAddress, sFactWeb, sFactWeb};
+    for (size_t i = 0; i < repoCaptions_.size() && i < std::size(repoKeys); ++i)
+        repoCaptions_[i].first->setText(GetUIString(repoKeys[i]) + repoCaptions_[i].second);
     for (const auto& [box, key] : {std::pair<QGroupBox*, LocRes>{gbEvenTypeMem, sRolesParticipants},
                                    {gbEvenTypeField, sFields},
                                    {gbEvenTypeNotes, sNote}})
@@ -523,6 +530,79 @@ void ReferencePage::localize()
     if (dmMain && bnNewBattle1->property("named").toBool() && hasRows(kBattle)) {
         dmMain->qryBattleDoc->setParam(QStringLiteral("BATTLE_ID"), QVariant());
         dsBattleDataChange(*dmMain);
+    }
+}
+
+void ReferencePage::buildRepoFields(QWidget* panel, QHBoxLayout* row)
+{
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    auto value = [&](const char* name, const char* captionName) {
+        auto* l = new QLabel(panel);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setWordWrap(true);
+        auto* caption = new QLabel(panel);
+        caption->setObjectName(QString::fromLatin1(captionName));
+        form->addRow(caption, l);
+        return std::make_pair(caption, l);
+    };
+    auto link = [&](const char* name, const char* captionName) {
+        auto [caption, l] = value(name, captionName);
+        // The shown address is escaped inside the anchor; the click opens the stored text.
+        l->setTextFormat(Qt::RichText);
+        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        connect(l, &QLabel::linkActivated, this, [this, l = l] { edLinkClick(l); });
+        return std::make_pair(caption, l);
+    };
+    QLabel* caption = nullptr;
+    std::tie(caption, lbRepoAddress) = value("lbRepoAddress", "lcRepoItemAddress");
+    repoCaptions_.push_back({caption, QStringLiteral(":")});
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray name = "lbRepoPhone" + QByteArray::number(i + 1);
+        const QByteArray item = "lcRepoItem" + QByteArray::number(8 + i);
+        std::tie(caption, lbRepoPhone[i]) = value(name.constData(), item.constData());
+        repoCaptions_.push_back({caption, QStringLiteral(" %1:").arg(i + 1)});
+    }
+    std::tie(caption, edEmail) = link("edEmail", "lcRepoItemEmail");
+    repoCaptions_.push_back({caption, QStringLiteral(":")});
+    std::tie(caption, edWeb1) = link("edWeb1", "lcRepoItem15");
+    repoCaptions_.push_back({caption, QStringLiteral(" 1:")});
+    std::tie(caption, edWeb2) = link("edWeb2", "lcRepoItem16");
+    repoCaptions_.push_back({caption, QStringLiteral(" 2:")});
+    row->addLayout(form, 1);
+}
+
+void ReferencePage::showRepoFields()
+{
+    if (!lbRepoAddress)
+        return;
+    db::Query* q = datasetOf(kRepo);
+    const bool rows = q && q->active() && !q->isEmpty();
+    auto text = [q, rows](const char* field) {
+        const db::Field f = rows ? q->findField(QString::fromLatin1(field)) : db::Field();
+        return f.isValid() ? f.asString().trimmed() : QString();
+    };
+    QStringList address;
+    for (const char* f : {"ADDRESS", "CITY", "STATE", "POST", "COUNTRY"})
+        if (!text(f).isEmpty())
+            address << text(f);
+    ui::setDataText(lbRepoAddress, address.join(QStringLiteral(", ")));
+    const char* const phones[] = {"PHONE1", "PHONE2", "PHONE3"};
+    const char* const notes[] = {"PHONE1_NOTE", "PHONE2_NOTE", "PHONE3_NOTE"};
+    for (int i = 0; i < 3; ++i) {
+        QString phone = text(phones[i]);
+        if (!phone.isEmpty() && !text(notes[i]).isEmpty())
+            phone += QStringLiteral(" (") + text(notes[i]) + QLatin1Char(')');
+        ui::setDataText(lbRepoPhone[i], phone);
+    }
+    const std::pair<QLabel*, const char*> links[] = {{edEmail, "EMAIL"}, {edWeb1, "WEB1"}, {edWeb2, "WEB2"}};
+    for (const auto& [label, field] : links) {
+        const QString value = text(field);
+        label->setProperty("link", value);
+        label->setText(value.isEmpty() ? QString()
+                                       : QStringLiteral("<a href=\"#\">%1</a>").arg(value.toHtmlEscaped()));
     }
 }
 
@@ -573,7 +653,10 @@ void ReferencePage::runHandler(int kind)
         Q_EMIT currentSourceChanged(id);
         break;
     }
-    case kRepo: dsRepoDataChange(*dmMain); break;
+    case kRepo:
+        dsRepoDataChange(*dmMain);
+        showRepoFields();
+        break;
     case kEvenType: dsEventTypeDataChange(*dmMain); break;
     case kDyna: dsDynaDataChange(*dmMain); break;
     case kReward: dsRewardDataChange(*dmMain); break;
@@ -719,6 +802,11 @@ void ReferencePage::clear()
     for (QPlainTextEdit* ed : {edNotes, edEvenTypeNotes, edDynNotes})
         if (ed)
             ed->clear();
+    for (QLabel* l : {lbRepoAddress, lbRepoPhone[0], lbRepoPhone[1], lbRepoPhone[2], edEmail, edWeb1, edWeb2})
+        if (l) {
+            l->clear();
+            l->setProperty("link", QString());
+        }
     if (dxGalleryControlBattleDoc)
         dxGalleryControlBattleDoc->clearGroups();
     if (dmMain) {

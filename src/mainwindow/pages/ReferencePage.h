@@ -6,9 +6,12 @@
 #include <QPointer>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QModelIndex;
@@ -126,6 +129,8 @@ public:
     // --- links of sources and repositories -------------------------------
     // A click on a link cell (LINK, EMAIL, WEB1, WEB2) of grdSour or grdRepo opens it.
     void grdSourDBTableView1CellClick(const QModelIndex& index);
+    // A click on the repository's e-mail or web address (edEmail, edWeb1, edWeb2) opens it.
+    void edLinkClick(const QLabel* field);
 
     // --- what the data module's handlers write ----------------------------
     void setReferencePicture(MainView::RefPicture control, const QByteArray& bytes, bool fallback);
@@ -165,6 +170,12 @@ public:
     QAction* bnNewBattle2 = nullptr;
     QMenu* pmNewBattle = nullptr;
     ui::IconGallery* dxGalleryControlBattleDoc = nullptr;
+    // The repository's address, phones and links beside its picture.
+    QLabel* lbRepoAddress = nullptr;
+    QLabel* lbRepoPhone[3] = {};
+    QLabel* edEmail = nullptr;
+    QLabel* edWeb1 = nullptr;
+    QLabel* edWeb2 = nullptr;
     QPlainTextEdit* edNotes = nullptr; // the repository's
     QPlainTextEdit* edEvenTypeNotes = nullptr;
     QPlainTextEdit* edDynNotes = nullptr;
@@ -200,6 +211,9 @@ private:
     db::Query* eventsDataset() const;
     void refreshAfterEventChange(int persEvenId, int persId, bool mainPersonShown);
     QLabel* pictureLabel(MainView::RefPicture control) const;
+    void buildRepoFields(QWidget* panel, QHBoxLayout* row);
+    void showRepoFields();
+    std::vector<std::pair<QLabel*, QString>> repoCaptions_; // a caption and its suffix after the string
     // Reads the battle's documents again, refills their gallery and moves to the document.
     void refreshBattleDocs(int docId);
 
