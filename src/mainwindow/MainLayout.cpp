@@ -5,6 +5,7 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/ReferencePage.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/SideBar.h"
 
@@ -117,6 +118,8 @@ void MainLayout::restorePanels(TfmMain& w, const Registry& reg)
             p.panel->setVisible(false);
         }
     }
+    if (w.referPage && w.heldLayout_.contains(QStringLiteral("tlEventCat_Width")))
+        w.referPage->setEventCategoryWidth(w.heldLayout_.value(QStringLiteral("tlEventCat_Width")).toInt());
     w.pcPers->setCurrentIndex(qBound(0, reg.readInteger(QStringLiteral("pcPers_ActivePageIndex"), 0), 1));
     w.pcFam->setCurrentIndex(qBound(0, reg.readInteger(QStringLiteral("pcFam_ActivePageIndex"), 0), 1));
     w.pcDoc->setCurrentIndex(w.heldLayout_.value(QStringLiteral("Doc_TypeView")).toInt() == 2 ? 1 : 0);
@@ -258,6 +261,8 @@ void MainLayout::store(TfmMain& w, Registry& reg)
     reg.writeInteger(QStringLiteral("pcFam_ActivePageIndex"), w.pcFam->currentIndex());
     for (const HeldDef& h : kHeld)
         reg.writeInteger(n(h.name), w.heldLayout_.value(n(h.name), h.def).toInt());
+    if (w.referPage && w.referPage->eventCategoryWidth() > 0)
+        w.heldLayout_.insert(QStringLiteral("tlEventCat_Width"), w.referPage->eventCategoryWidth());
     for (const char* extra : {"gbPersList_Align", "gbPersList_Width", "gbFamsList_Align", "gbFamsList_Width",
                               "tlEventCat_Width", "GalleryColCount"})
         if (w.heldLayout_.contains(n(extra)))

@@ -17,6 +17,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/PersonEvents.h"
 #include "database/TdmMain.h"
+#include "database/panels/ReferencePanels.h"
 #include "database/schema/FactColumns.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "mainwindow/ProjectDates.h"
@@ -152,14 +153,14 @@ void TfmMain::UpdateNavBarCounts()
         const QString t = QString::fromLatin1(table);
         return c.tableExists(t) ? c.scalar(QStringLiteral("SELECT COUNT(*) AS CNT FROM ") + t).toInt() : 0;
     };
-    const RecordPage todo = pages.value(pgTodo * 100);
     const int counts[] = {
         persModel->isOpen() ? persModel->totalCount() : count("PERS"),
         famPage->model()->isOpen() ? famPage->model()->totalCount() : count("FAM"),
         count("PERS_EVEN"),
         count("DOC"),
         0,
-        todo.query && todo.query->isActive() ? todo.query->recordCount() : count("TASK"),
+        // The one count the task list's caption shows, also after the tasks page's changes.
+        taskListCount(*dmMain),
     };
     for (int g : {grpPers, grpFam, grpEven, grpDoc, grpTodo})
         dxNavBar->setGroupCaption(g, navGroupCaption(GetUIString(keys[g]), counts[g]));

@@ -21,12 +21,20 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QImage>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -341,6 +349,32 @@ TEST_F(ReferencePageTest, RootBattleAndBattleWithSubBattlesAreRefusedBeforeAnyQu
     EXPECT_FALSE(battleNode(7).isValid());
 }
 
+// After a delete the tree's neighbour becomes current, not the next row of the
+// list: the next sibling, else the one before, else the parent.
+TEST_F(ReferencePageTest, BattleDeleteMakesTheTreesNextNodeCurrent)
+{
+    struct Case {
+        int deleted;
+        int current;
+    };
+    // The list holds battles in key order: 5 is followed by 6, and 7 by 8.
+    for (const Case& c : {Case{3, 4}, Case{5, 4}, Case{7, 6}}) {
+        SCOPED_TRACE(c.deleted);
+        show(8);
+        page->tlBattle->setCurrentIndex(battleNode(c.deleted));
+        env.dialogs.answer(ui::Button::Yes);
+        calls.clear();
+        trigger("bnDelRefer");
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].id, c.deleted);
+        EXPECT_EQ(dmMain->qryBattle->find(QStringLiteral("BATTLE_ID"), c.deleted), -1);
+        EXPECT_EQ(page->currentId(ReferencePage::kBattle), c.current);
+        EXPECT_EQ(page->tlBattle->currentIndex().siblingAtColumn(0), battleNode(c.current));
+        // The panel shows the new current battle.
+        EXPECT_EQ(dmMain->qryBattleDoc->param(QStringLiteral("BATTLE_ID")).toInt(), c.current);
+    }
+}
+
 TEST_F(ReferencePageTest, CategoriesFilterTheTypesAndCurrentTypeReopensItsLists)
 {
     show(2);
@@ -568,6 +602,46 @@ TEST_F(ReferencePageTest, OnlyWebAndMailLinksOpenFromTheLists)
     EXPECT_EQ(opened[0].toString(), QStringLiteral("mailto:a@b.ru"));
     EXPECT_EQ(opened[1].toString(), QStringLiteral("http://www.x.org"));
     EXPECT_TRUE(env.dialogs.asked().empty());
+
+    // The same addresses in the repository's panel.
+    opened.clear();
+    for (int row : {0, 1}) {
+        selectRow(1, row);
+        for (QLabel* field : {page->edEmail, page->edWeb1, page->edWeb2})
+            Q_EMIT field->linkActivated(QStringLiteral("#"));
+    }
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].toString(), QStringLiteral("mailto:a@b.ru"));
+    EXPECT_EQ(opened[1].toString(), QStringLiteral("http://www.x.org"));
+    EXPECT_TRUE(env.dialogs.asked().empty());
+}
+
+// The repository's panel shows its address, phones and links; markup in them stays text.
+TEST_F(ReferencePageTest, RepositoryPanelShowsAddressPhonesAndLinks)
+{
+    dmMain->ADOConnection.exec(QStringLiteral(
+        "INSERT INTO REPO (REPO_ID, REPO_NAME, ADDRESS, CITY, POST, COUNTRY, PHONE1, PHONE1_NOTE, PHONE2, EMAIL, WEB1) "
+        "VALUES (95, 'Regional archive', 'Lenina 5', 'Tula', '300000', 'Russia', '+7 4872 000000', 'reading room', "
+        "'<b>8 800</b>', 'archive@tula.ru', 'https://archive.tula.ru/?a=1&b=<2>')"));
+    show(1);
+    ASSERT_TRUE(page->locate(ReferencePage::kRepo, 95));
+    EXPECT_EQ(page->lbRepoAddress->text(), QStringLiteral("Lenina 5, Tula, 300000, Russia"));
+    EXPECT_EQ(page->lbRepoPhone[0]->text(), QStringLiteral("+7 4872 000000 (reading room)"));
+    EXPECT_EQ(page->lbRepoPhone[1]->text(), QStringLiteral("<b>8 800</b>"));
+    EXPECT_EQ(page->lbRepoPhone[1]->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page->lbRepoPhone[2]->text(), QString());
+    EXPECT_EQ(page->edWeb1->text(), QStringLiteral("<a href=\"#\">https://archive.tula.ru/?a=1&amp;b=&lt;2&gt;</a>"));
+    EXPECT_EQ(page->edWeb2->text(), QString());
+    auto* caption = page->sheet(ReferencePage::kRepo).panel->findChild<QLabel*>(QStringLiteral("lcRepoItem9"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), QStringLiteral("Phone 2:"));
+    dmMain->ADOConnection.exec(QStringLiteral("UPDATE REPO SET NOTES = ? WHERE REPO_ID = 95"),
+                               {{{}, QStringLiteral("Parish registers of the Tula province, 1780-1917; census lists of 1897.")}});
+    dmMain->qryRepo->reopen(QStringLiteral("REPO_ID"));
+    kl::test::waitFor([] { return false; }, 200);
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-repositories.png")));
 }
 
 TEST(DataLinks, OnlyWebAndMailAddressesBecomeLinks)
@@ -657,6 +731,92 @@ TEST_F(ReferencePageTest, ScreenshotOfTheBattlesPage)
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/reference-battles.png")));
 }
 
+// A double click on a battle's document: pictures open in the viewer over
+// the battle's documents, other files with the desktop's program, a missing
+// file is reported, and with viewing by click off the editor opens instead.
+TEST_F(ReferencePageTest, DoubleClickOnABattleDocumentViewsIt)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    const QString letter = env.dataDir() + QStringLiteral("letter.pdf");
+    {
+        QFile f(letter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    struct Doc {
+        int id;
+        const char* ext;
+        QString path;
+    };
+    const Doc docs[] = {{810, "jpg", QString()},
+                        {811, "PNG", QString()},
+                        {812, "pdf", letter},
+                        {813, "doc", env.dataDir() + QStringLiteral("gone.doc")}};
+    for (const Doc& d : docs) {
+        c.exec(QStringLiteral("INSERT INTO DOC (DOC_ID, ALBUM_ID, DOC_NAME, FILE_EXT, FILE_PATH) VALUES (?, 1, ?, ?, ?)"),
+               {{{}, d.id}, {{}, QStringLiteral("Document %1").arg(d.id)}, {{}, QString::fromLatin1(d.ext)}, {{}, d.path}});
+        c.exec(QStringLiteral("INSERT INTO BATTLE_DOC (BATTLE_ID, DOC_ID) VALUES (9, ?)"), {{{}, d.id}});
+    }
+    QList<int> viewed;
+    int viewedCurrent = -1;
+    mainHooks().editors.ShowPreviewImages = [&](const QList<int>& ids, int current, bool slideShow) {
+        viewed = ids;
+        viewedCurrent = current;
+        EXPECT_FALSE(slideShow);
+        return false;
+    };
+    mainHooks().editors.ShowDoc = [this](int mode, const QString&, int, int, int& docId) {
+        calls.push_back({QStringLiteral("ShowDoc"), mode, docId});
+        return false;
+    };
+    std::vector<QUrl> opened;
+    shell::setUrlOpener([&opened](const QUrl& u) {
+        opened.push_back(u);
+        return true;
+    });
+    show(8);
+    page->tlBattle->setCurrentIndex(battleNode(9));
+    QAbstractItemView* gallery = page->dxGalleryControlBattleDoc->view();
+    auto item = [gallery](int docId) {
+        for (int r = 0; r < gallery->model()->rowCount(); ++r) {
+            const QModelIndex i = gallery->model()->index(r, 0);
+            if (i.data(Qt::UserRole).toInt() == docId)
+                return i;
+        }
+        return QModelIndex();
+    };
+    ASSERT_TRUE(item(811).isValid());
+
+    Q_EMIT gallery->doubleClicked(item(811));
+    std::sort(viewed.begin(), viewed.end());
+    EXPECT_EQ(viewed, (QList<int>{810, 811, 812, 813}));
+    EXPECT_EQ(viewedCurrent, 811);
+    EXPECT_EQ(dmMain->qryBattleDoc->fieldByName(QStringLiteral("DOC_ID")).asInteger(), 811);
+
+    viewed.clear();
+    Q_EMIT gallery->doubleClicked(item(812));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(letter));
+    EXPECT_TRUE(viewed.isEmpty());
+
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Ok);
+    Q_EMIT gallery->doubleClicked(item(813));
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, QStringLiteral("The file does not exist."));
+    EXPECT_EQ(env.dialogs.asked()[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(opened.size(), 1u);
+
+    w->settings.ClickDocView = false;
+    calls.clear();
+    Q_EMIT gallery->doubleClicked(item(810));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].routine, QStringLiteral("ShowDoc"));
+    EXPECT_EQ(calls[0].mode, 1);
+    EXPECT_EQ(calls[0].id, 810);
+    EXPECT_TRUE(viewed.isEmpty());
+}
+
 TEST_F(ReferencePageTest, NamesFromTheProjectAreShownAsTheyStand)
 {
     dmMain->ADOConnection.exec(QStringLiteral("UPDATE BATTLE SET BATTLE_NAME = '<b>Smith & Sons</b>' WHERE BATTLE_ID = 2"));
@@ -670,16 +830,38 @@ TEST_F(ReferencePageTest, NamesFromTheProjectAreShownAsTheyStand)
     EXPECT_TRUE(items.contains(QStringLiteral("Raid && <i>siege</i>"))) << items.join(QLatin1Char('|')).toStdString();
 }
 
+// A military service type with its roles, three fields and a note.
+void describeMilitaryService(db::Connection& c)
+{
+    c.exec(QStringLiteral("UPDATE EVEN_TYPE SET NOTES = ? WHERE EVEN_TYPE_ID = 102"),
+           {{{}, QStringLiteral("Service in the army or navy during a war: the battle, the unit and the rank held. "
+                                "Record each campaign as a separate event.")}});
+    c.exec(QStringLiteral("INSERT INTO EVEN_TYPE_FIELD (EVEN_TYPE_ID, FIELD_TYPE, FIELD_NAME, SORT_NO) VALUES "
+                          "(102, 'TEXT', 'Regiment', 4), (102, 'TEXT', 'Rank', 5)"));
+}
+
 TEST_F(ReferencePageTest, ScreenshotOfTheEventTypesPage)
 {
+    describeMilitaryService(dmMain->ADOConnection);
     show(2);
-    page->tlEventCat->setCurrentIndex(categoryNode(15));
-    selectRow(2, 0);
+    page->tlEventCat->setCurrentIndex(categoryNode(10));
+    ASSERT_TRUE(page->locate(ReferencePage::kEvenType, 102));
     kl::test::waitFor([] { return false; }, 200);
-    EXPECT_GT(page->grdEvenTypeMem->model()->rowCount() + page->grdEvenTypeField->model()->rowCount(), 0);
+    EXPECT_EQ(page->grdEvenTypeMem->model()->rowCount(), 2);
+    EXPECT_EQ(page->grdEvenTypeField->model()->rowCount(), 3);
+    EXPECT_TRUE(page->edEvenTypeNotes->toPlainText().startsWith(QStringLiteral("Service in the army")));
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-event-types.png")));
+    // Nothing of the types, roles and fields is cut off or scrolled sideways.
+    for (QTableView* g : {page->grdEvenType, page->grdEvenTypeMem, page->grdEvenTypeField}) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+        int width = 0;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            width += g->columnWidth(c);
+        EXPECT_LE(width, g->viewport()->width());
+    }
 }
 
 TEST_F(ReferencePageTest, ScreenshotOfTheSourcesPage)
@@ -762,4 +944,80 @@ TEST_F(ReferencePageTest, DamagedTreesOpenAndMovesInsideThemAreRefused)
     show(2);
     page->tlEventCat->setCurrentIndex(categoryNode(60));
     EXPECT_EQ(dmMain->qryEventType->recordCount(), 0);
+}
+
+// The event types sheet of a Russian project under the Russian interface:
+// the sheet's titles, headers and buttons in Russian, nothing cut off.
+TEST(ReferencePageRussian, ScreenshotOfTheEventTypesPage)
+{
+    MainWindowEnv env;
+    const int id = env.addProject(QStringLiteral("Родословная Соколовых"));
+    const QFileInfo file(env.projectFile(id));
+    kl::test::makeProject(file.absolutePath(), QStringLiteral("ru"), file.fileName());
+    {
+        db::Connection c;
+        c.open(file.absoluteFilePath());
+        c.exec(QStringLiteral("UPDATE EVEN_TYPE SET NOTES = ? WHERE EVEN_TYPE_ID = 102"),
+               {{{}, QStringLiteral("Служба в армии или на флоте во время войны: сражение, часть и звание. "
+                                    "Каждую кампанию записывайте отдельным событием.")}});
+        c.exec(QStringLiteral("INSERT INTO EVEN_TYPE_FIELD (EVEN_TYPE_ID, FIELD_TYPE, FIELD_NAME, SORT_NO) VALUES "
+                              "(102, 'TEXT', 'Полк', 4), (102, 'TEXT', 'Звание', 5)"));
+    }
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    w->resize(1600, 1000);
+    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
+    Localizer::instance().setLanguageByLocale(1049);
+    w->LocalizeCaptions();
+    ReferencePage* page = w->referPage;
+    ASSERT_TRUE(page);
+    w->SwitchMainPage(TfmMain::pgRefer);
+    w->dxNavBarItemSOURClick(ReferencePage::kEvenType);
+    w->dxNavBar->selectItem(TfmMain::grpRefer, ReferencePage::kEvenType);
+    const int catRow = dmMain->qryEventCat->find(QStringLiteral("EVEN_CAT_ID"), 10);
+    page->tlEventCat->setCurrentIndex(static_cast<const db::DatasetTreeModel*>(page->tlEventCat->model())->indexOfRow(catRow));
+    ASSERT_TRUE(page->locate(ReferencePage::kEvenType, 102));
+    kl::test::waitFor([] { return false; }, 200);
+    EXPECT_EQ(page->gbEvenTypeMem->title(), QStringLiteral("Роли участников"));
+    EXPECT_EQ(page->gbEvenTypeNotes->title(), QStringLiteral("Примечание"));
+    EXPECT_EQ(page->grdEvenTypeMem->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Имя для женщин"));
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-event-types-ru.png")));
+    for (QTableView* g : {page->grdEvenType, page->grdEvenTypeMem, page->grdEvenTypeField})
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible()) << g->objectName().toStdString();
+    Localizer::instance().setNoLanguage();
+}
+
+// The category tree comes back at the width the user left it, and the width
+// moved to last is stored, also when another sheet is shown at close.
+TEST(ReferencePageLayout, CategoryTreeWidthIsRestoredAndStored)
+{
+    MainWindowEnv env;
+    const int id = env.addProject(QStringLiteral("Reference books"));
+    {
+        QSettings s(env.registryFile(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/tlEventCat_Width"), 310);
+    }
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    w->resize(1600, 1000);
+    auto showSheet = [w](int kind) {
+        w->SwitchMainPage(TfmMain::pgRefer);
+        w->dxNavBarItemSOURClick(kind);
+        w->dxNavBar->selectItem(TfmMain::grpRefer, kind);
+    };
+    showSheet(ReferencePage::kEvenType);
+    kl::test::waitFor([] { return false; }, 100);
+    auto* split = w->findChild<QSplitter*>(QStringLiteral("lcEvenTypeCat"));
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->sizes().value(0), 310);
+    EXPECT_EQ(w->referPage->eventCategoryWidth(), 310);
+    // The user drags the divider, then leaves for the battles.
+    split->setSizes({260, split->sizes().value(0) + split->sizes().value(1) - 260});
+    Q_EMIT split->splitterMoved(260, 1);
+    showSheet(ReferencePage::kBattle);
+    EXPECT_EQ(w->referPage->eventCategoryWidth(), 260);
+    env.close();
+    EXPECT_EQ(env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("tlEventCat_Width")).toInt(), 260);
 }

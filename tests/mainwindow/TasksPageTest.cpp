@@ -12,6 +12,7 @@
 #include "platform/ui/SideBar.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -158,4 +159,42 @@ TEST_F(TasksPageTest, ARefusedDeleteLeavesTheGrid)
     EXPECT_EQ(env.dialogs.asked().back().text, QStringLiteral("Do you really want to delete the task \"Архив Тулы\" ?"));
     EXPECT_EQ(shown(), (std::vector<int>{5, 2, 1, 3, 4, 6}));
     EXPECT_EQ(page->currentId(), ids[2]);
+}
+
+// "Task list (n)" follows the rows the page shows after a new task, a delete,
+// a view change and a flag click; away from the page a change of the tasks
+// updates the count and leaves the page's header alone.
+TEST_F(TasksPageTest, TheNavigationCaptionCountsThePagesRows)
+{
+    auto caption = [this] { return w->dxNavBar->groupCaption(TfmMain::grpTodo); };
+    EXPECT_EQ(caption(), QStringLiteral("Task list (6)"));
+    mainHooks().editors.ShowTask = [this](int mode, int, int& id) {
+        if (mode == 0) {
+            c().exec(QStringLiteral("INSERT INTO TASK (SUBJECT, STATUS, COMPLETED, PRIORITY) VALUES ('Новая', 0, 0, 1)"));
+            id = static_cast<int>(c().lastInsertId());
+        }
+        return true;
+    };
+    page->bnNewTaskClick();
+    EXPECT_EQ(caption(), QStringLiteral("Task list (7)"));
+    const int added = page->currentId();
+    mainHooks().editors.DeleteTask = [this](int id) {
+        c().exec(QStringLiteral("DELETE FROM TASK WHERE TASK_ID = ?"), {{{}, id}});
+        return true;
+    };
+    env.dialogs.answer(ui::Button::Yes);
+    ASSERT_TRUE(page->locate(added));
+    page->bnDelTaskClick();
+    EXPECT_EQ(caption(), QStringLiteral("Task list (6)"));
+    page->setView(TaskView::ToDo);
+    EXPECT_EQ(caption(), QStringLiteral("Task list (4)"));
+    page->flagClick(ids[0]);
+    EXPECT_EQ(caption(), QStringLiteral("Task list (3)"));
+
+    w->SwitchMainPage(TfmMain::pgPers);
+    w->lblHeader2->setText(QStringLiteral("Ivanov Ivan"));
+    c().exec(QStringLiteral("UPDATE TASK SET STATUS = 0 WHERE TASK_ID = ?"), {{{}, ids[0]}});
+    dmMain->UpdateNavCounts(dmMain->qryTask, QStringLiteral("TASK_ID"));
+    EXPECT_EQ(caption(), QStringLiteral("Task list (4)"));
+    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Ivanov Ivan"));
 }

@@ -4,6 +4,7 @@
 #include "database/MainView.h"
 #include "database/TdmMain.h"
 #include "database/datasets/DocGallery.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -142,12 +143,28 @@ void dsBattleDataChange(TdmMain& dm)
         mainView()->setBattleCommands(c);
 }
 
+int taskListCount(TdmMain& dm)
+{
+    if (dm.qryTask->active())
+        return dm.qryTask->recordCount();
+    db::Connection& c = dm.ADOConnection;
+    if (!c.isOpen() || !c.tableExists(QStringLiteral("TASK")))
+        return 0;
+    return c.scalar(QStringLiteral("SELECT COUNT(*) AS CNT FROM TASK")).toInt();
+}
+
+void showTaskCount(TdmMain& dm)
+{
+    if (mainView())
+        mainView()->setNavGroupCaption(MainView::NavGroup::Todo,
+                                       navGroupCaption(GetUIString(LocRes::sTaskList), taskListCount(dm)));
+}
+
 void dsTaskDataChange(TdmMain& dm)
 {
     if (!mainView())
         return;
-    const int count = dm.qryTask->active() ? dm.qryTask->recordCount() : 0;
-    mainView()->setNavGroupCaption(MainView::NavGroup::Todo, navGroupCaption(GetUIString(LocRes::sTaskList), count));
+    showTaskCount(dm);
     mainView()->setHeaderText(QString());
 }
 

@@ -30,7 +30,13 @@ void dsChurchDataChange(TdmMain& dm);
 // Rebuilds only when the battle differs from the one qryBattleDoc shows (a
 // command that changed the battle nulls that parameter first).
 void dsBattleDataChange(TdmMain& dm);
-// The task list's navigation caption "Task list (n)" and an empty header.
+// The number the task list's navigation caption shows: the rows of qryTask
+// (those the tasks page's view shows) while it is open, else every task of
+// the project (0 without a project).
+int taskListCount(TdmMain& dm);
+// The task list's navigation caption "Task list (n)" with taskListCount.
+void showTaskCount(TdmMain& dm);
+// The navigation caption (showTaskCount) and an empty header.
 void dsTaskDataChange(TdmMain& dm);
 
 // Appends the category ids of a node's descendants in the category tree

@@ -6,6 +6,8 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/datasets/DocGallery.h"
+#include "database/documents/PreviewImages.h"
 #include "database/panels/ReferenceData.h"
 #include "database/panels/ReferencePanels.h"
 #include "mainwindow/MainHooks.h"
@@ -17,11 +19,15 @@
 #include "platform/db/Query.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/IconGallery.h"
 #include "platform/ui/TaskDialog.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTableView>
@@ -116,6 +122,11 @@ void ReferencePage::connectCommands()
     connect(bnDelCategory, &QToolButton::clicked, this, &ReferencePage::bnDelCategoryClick);
     for (QToolButton* b : {bnExpandCategory, bnCollapseCategory})
         connect(b, &QToolButton::clicked, this, [this, b] { bnExpandCategoryClick(b->property("Tag").toInt()); });
+    // Gallery items carry their DOC_ID; group captions give no item signal.
+    connect(dxGalleryControlBattleDoc, &ui::IconGallery::itemClicked, this,
+            &ReferencePage::dxGalleryControlBattleDocItemClick);
+    connect(dxGalleryControlBattleDoc, &ui::IconGallery::itemDoubleClicked, this,
+            &ReferencePage::dxGalleryControlBattleDocDblClick);
     connect(grdSour, &QAbstractItemView::clicked, this, &ReferencePage::grdSourDBTableView1CellClick);
     connect(grdRepo, &QAbstractItemView::clicked, this, &ReferencePage::grdSourDBTableView1CellClick);
 }
@@ -226,6 +237,7 @@ void ReferencePage::bnDelReferClick()
     default: break;
     }
     const int row = focusedRow(kind);
+    const int nextBattle = kind == kBattle ? battleAfterDelete() : -1;
     if (!del || !del(id))
         return;
     ui::WaitScope wait;
@@ -234,8 +246,30 @@ void ReferencePage::bnDelReferClick()
     if (kind == kBattle)
         dmMain->qryBattleDoc->setParam(QStringLiteral("BATTLE_ID"), QVariant());
     // The routine deleted the row: the list is only read again.
-    reopenAtRow(kind, row);
+    if (nextBattle > 0)
+        reopenAt(kind, nextBattle);
+    else
+        reopenAtRow(kind, row);
     focusList(kind);
+}
+
+int ReferencePage::battleAfterDelete() const
+{
+    // The node that takes the deleted one's place in the tree: its next
+    // sibling, else the one before it, else its parent.
+    const QModelIndex node = tlBattle->currentIndex().siblingAtColumn(0);
+    if (!node.isValid())
+        return -1;
+    QModelIndex next = node.sibling(node.row() + 1, 0);
+    if (!next.isValid())
+        next = node.sibling(node.row() - 1, 0);
+    if (!next.isValid())
+        next = node.parent();
+    const int row = next.isValid() ? sheets_[kBattle].treeModel->rowOfIndex(next) : -1;
+    if (row < 0)
+        return -1;
+    db::Query* q = dmMain->qryBattle;
+    return q->valueAt(q->storedRow(row), q->fieldIndex(QStringLiteral("BATTLE_ID"))).toInt();
 }
 
 int ReferencePage::focusedRow(int kind) const
@@ -554,6 +588,84 @@ void ReferencePage::refreshAfterEventChange(int persEvenId, int persId, bool mai
     if (mainPersonShown && dmMain->qryPersEven->active())
         dmMain->qryPersEven->reopen(QStringLiteral("PERS_EVEN_ID"));
     updateCommands();
+}
+
+void ReferencePage::edLinkClick(const QLabel* field)
+{
+    if (!field)
+        return;
+    const QString text = field->property("link").toString();
+    if (text.trimmed().isEmpty())
+        return;
+    // As in the lists: only web and mail links open; a failure is not reported.
+    shell::openDataLink(text, field == edEmail);
+}
+
+// ---- the battle's documents -------------------------------------------------------
+
+void ReferencePage::dxGalleryControlBattleDocItemClick(int docId)
+{
+    db::Query* docs = dmMain ? dmMain->qryBattleDoc : nullptr;
+    if (docId > 0 && docs && docs->active())
+        docs->locate(QStringLiteral("DOC_ID"), docId);
+}
+
+void ReferencePage::dxGalleryControlBattleDocDblClick(int docId)
+{
+    db::Query* docs = dmMain ? dmMain->qryBattleDoc : nullptr;
+    if (docId <= 0 || !docs || !docs->active() || !docs->locate(QStringLiteral("DOC_ID"), docId))
+        return;
+    bnBattleDocViewClick();
+}
+
+void ReferencePage::bnBattleDocViewClick()
+{
+    db::Query* docs = dmMain ? dmMain->qryBattleDoc : nullptr;
+    if (!onPage() || shownKind() != kBattle || !hasRows(kBattle) || !docs || !docs->active() || docs->isEmpty())
+        return;
+    const EditorHost& h = mainHooks().editors;
+    const int docId = docs->fieldByName(QStringLiteral("DOC_ID")).asInteger();
+    if (!main_.settings.ClickDocView) {
+        // Viewing by click is off: the click edits the document.
+        int id = docId;
+        if (h.ShowDoc && h.ShowDoc(1, QString(), 1, -1, id)) {
+            ui::WaitScope wait;
+            refreshBattleDocs(docId);
+            if (dmMain->qryDoc->active())
+                dmMain->UpdateNavCounts(dmMain->qryDoc, QStringLiteral("DOC_ID"));
+        }
+        return;
+    }
+    if (isPreviewPictureExt(docs->fieldByName(QStringLiteral("FILE_EXT")).asString())) {
+        if (!h.ShowPreviewImages)
+            return;
+        // The viewer pages through the battle's documents in the gallery's order.
+        QList<int> ids;
+        const int column = docs->fieldIndex(QStringLiteral("DOC_ID"));
+        for (int row = 0; row < docs->recordCount(); ++row)
+            ids << docs->valueAt(docs->storedRow(row), column).toInt();
+        if (h.ShowPreviewImages(ids, docId, false))
+            refreshBattleDocs(docId);
+        return;
+    }
+    const QString path = docs->fieldByName(QStringLiteral("FILE_PATH")).asString();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        error(GetUIString(sWarnFileNotExist), &main_);
+        return;
+    }
+    shell::openLocalFile(path);
+}
+
+void ReferencePage::refreshBattleDocs(int docId)
+{
+    db::Query* docs = dmMain->qryBattleDoc;
+    docs->disableControls();
+    docs->close();
+    docs->open();
+    FillDocTypeGallery(false, *dxGalleryControlBattleDoc, *docs);
+    if (!docs->locate(QStringLiteral("DOC_ID"), docId))
+        docs->first();
+    docs->enableControls();
 }
 
 // ---- links ------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "platform/ui/Ribbon.h"
 
 #include <QAction>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +31,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace kl {
 
@@ -48,7 +51,7 @@ const SheetDef kSheets[ReferencePage::kCount] = {
     {"grdSour", "lcSour", "SOUR", "SOUR_ID", {"SOUR_NAME", "AUTH", "REPO_NAME", "LINK"},
      {sSourTitle, sAuthor, sRepo, sLinks}},
     {"grdRepo", "lcRepo", "REPO", "REPO_ID", {"REPO_NAME", "CITY", "PHONE1", "EMAIL", "WEB1"},
-     {sRepoName, sCity, sPhone, sEmailAddress, sChurchWeb}},
+     {sRepoName, sCity, sPhone, sEmailAddress, sFactWeb}},
     {"grdEvenType", "lcEvenType", "EVEN_TYPE", "EVEN_TYPE_ID", {"EVEN_TYPE_NAME", "GED_CODE", "EVEN_CAT_NAME"},
      {sEvenTypeName, sGedcomCode, sCategory}},
     {"tlPlace", "lcPlace", "PLACE", "PLACE_ID", {}, {}},
@@ -239,8 +242,11 @@ void ReferencePage::buildSheet(int kind, QWidget* host)
         rightColumn->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(cats);
         outer->addWidget(right);
+        outer->setStretchFactor(0, 0);
         outer->setStretchFactor(1, 1);
         outer->setSizes({220, 800});
+        lcEvenTypeCat_ = outer;
+        connect(outer, &QSplitter::splitterMoved, this, [this] { catWidth_ = lcEvenTypeCat_->sizes().value(0); });
         listHost = right;
         column = rightColumn;
     }
@@ -314,6 +320,9 @@ void ReferencePage::buildEventTypes(Sheet& s)
     // Types are dragged from the grid onto a category.
     if (auto* types = qobject_cast<CaptionedModel*>(s.model))
         types->draggable = true;
+    // Long type names ("Participation in military operations") are read whole.
+    s.grid->horizontalHeader()->setStretchLastSection(false);
+    s.grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     s.grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     s.grid->setDragEnabled(true);
     s.grid->setDragDropMode(QAbstractItemView::DragOnly);
@@ -330,10 +339,23 @@ void ReferencePage::buildPanel(int kind, Sheet& s)
     case kRepo:
         edImageRepo = makePicture(s.panel, "edImageRepo", QSize(160, 160));
         row->addWidget(edImageRepo, 0, Qt::AlignTop);
+        buildRepoFields(s.panel, row);
         edNotes = makeNotes(s.panel, "edNotes");
         row->addWidget(edNotes, 1);
         break;
     case kEvenType: {
+        // Roles, fields and the type's note side by side, each under its title,
+        // the grids' columns sharing their box's width.
+        auto boxed = [&](const char* name, QWidget* content) {
+            auto* box = new QGroupBox(s.panel);
+            box->setObjectName(QString::fromLatin1(name));
+            auto* column = new QVBoxLayout(box);
+            column->setContentsMargins(4, 4, 4, 4);
+            content->setParent(box);
+            column->addWidget(content);
+            row->addWidget(box, 1);
+            return box;
+        };
         auto* m = new CaptionedModel(dmMain ? dmMain->qryEventTypeMem : nullptr, this);
         grdEvenTypeMem = makeGrid(s.panel, QStringLiteral("grdEvenTypeMem"));
         auto* f = new CaptionedModel(dmMain ? dmMain->qryEventTypeField : nullptr, this);
@@ -346,10 +368,15 @@ void ReferencePage::buildPanel(int kind, Sheet& s)
         }
         typeMemModel_ = m;
         typeFieldModel_ = f;
-        row->addWidget(grdEvenTypeMem, 1);
-        row->addWidget(grdEvenTypeField, 1);
+        for (QTableView* g : {grdEvenTypeMem, grdEvenTypeField}) {
+            g->horizontalHeader()->setStretchLastSection(false);
+            g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+            g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
+        gbEvenTypeMem = boxed("gbEvenTypeMem", grdEvenTypeMem);
+        gbEvenTypeField = boxed("gbEvenTypeField", grdEvenTypeField);
         edEvenTypeNotes = makeNotes(s.panel, "edEvenTypeNotes");
-        row->addWidget(edEvenTypeNotes, 1);
+        gbEvenTypeNotes = boxed("gbEvenTypeNotes", edEvenTypeNotes);
         break;
     }
     case kDyna:
@@ -464,12 +491,27 @@ void ReferencePage::localize()
                 box->setTitle(GetUIString(sPersEvents));
         }
     }
-    if (auto* m = qobject_cast<CaptionedTreeModel*>(catModel_))
+    // The headers are painted again in the new language.
+    if (auto* m = qobject_cast<CaptionedTreeModel*>(catModel_)) {
         m->captions = {GetUIString(sCategory)};
-    if (auto* m = qobject_cast<CaptionedModel*>(typeMemModel_))
+        Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, 0);
+    }
+    if (auto* m = qobject_cast<CaptionedModel*>(typeMemModel_)) {
         m->captions = {GetUIString(sNameForMen), GetUIString(sNameForMiss)};
-    if (auto* m = qobject_cast<CaptionedModel*>(typeFieldModel_))
+        Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, 1);
+    }
+    if (auto* m = qobject_cast<CaptionedModel*>(typeFieldModel_)) {
         m->captions = {GetUIString(sFieldName), GetUIString(sFieldType)};
+        Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, 1);
+    }
+    const LocRes repoKeys[] = {sAddress, sPhone, sPhone, sPhone, sEmailAddress, sFactWeb, sFactWeb};
+    for (size_t i = 0; i < repoCaptions_.size() && i < std::size(repoKeys); ++i)
+        repoCaptions_[i].first->setText(GetUIString(repoKeys[i]) + repoCaptions_[i].second);
+    for (const auto& [box, key] : {std::pair<QGroupBox*, LocRes>{gbEvenTypeMem, sRolesParticipants},
+                                   {gbEvenTypeField, sFields},
+                                   {gbEvenTypeNotes, sNote}})
+        if (box)
+            box->setTitle(GetUIString(key));
     const std::pair<QToolButton*, LocRes> hints[] = {{bnNewCategory, sNewCategory},
                                                      {bnDelCategory, sDelCategory},
                                                      {bnExpandCategory, sTableExpandAll},
@@ -489,6 +531,97 @@ void ReferencePage::localize()
         dmMain->qryBattleDoc->setParam(QStringLiteral("BATTLE_ID"), QVariant());
         dsBattleDataChange(*dmMain);
     }
+}
+
+void ReferencePage::buildRepoFields(QWidget* panel, QHBoxLayout* row)
+{
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    auto value = [&](const char* name, const char* captionName) {
+        auto* l = new QLabel(panel);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setWordWrap(true);
+        auto* caption = new QLabel(panel);
+        caption->setObjectName(QString::fromLatin1(captionName));
+        form->addRow(caption, l);
+        return std::make_pair(caption, l);
+    };
+    auto link = [&](const char* name, const char* captionName) {
+        auto [caption, l] = value(name, captionName);
+        // The shown address is escaped inside the anchor; the click opens the stored text.
+        l->setTextFormat(Qt::RichText);
+        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        connect(l, &QLabel::linkActivated, this, [this, l = l] { edLinkClick(l); });
+        return std::make_pair(caption, l);
+    };
+    QLabel* caption = nullptr;
+    std::tie(caption, lbRepoAddress) = value("lbRepoAddress", "lcRepoItemAddress");
+    repoCaptions_.push_back({caption, QStringLiteral(":")});
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray name = "lbRepoPhone" + QByteArray::number(i + 1);
+        const QByteArray item = "lcRepoItem" + QByteArray::number(8 + i);
+        std::tie(caption, lbRepoPhone[i]) = value(name.constData(), item.constData());
+        repoCaptions_.push_back({caption, QStringLiteral(" %1:").arg(i + 1)});
+    }
+    std::tie(caption, edEmail) = link("edEmail", "lcRepoItemEmail");
+    repoCaptions_.push_back({caption, QStringLiteral(":")});
+    std::tie(caption, edWeb1) = link("edWeb1", "lcRepoItem15");
+    repoCaptions_.push_back({caption, QStringLiteral(" 1:")});
+    std::tie(caption, edWeb2) = link("edWeb2", "lcRepoItem16");
+    repoCaptions_.push_back({caption, QStringLiteral(" 2:")});
+    row->addLayout(form, 1);
+}
+
+void ReferencePage::showRepoFields()
+{
+    if (!lbRepoAddress)
+        return;
+    db::Query* q = datasetOf(kRepo);
+    const bool rows = q && q->active() && !q->isEmpty();
+    auto text = [q, rows](const char* field) {
+        const db::Field f = rows ? q->findField(QString::fromLatin1(field)) : db::Field();
+        return f.isValid() ? f.asString().trimmed() : QString();
+    };
+    QStringList address;
+    for (const char* f : {"ADDRESS", "CITY", "STATE", "POST", "COUNTRY"})
+        if (!text(f).isEmpty())
+            address << text(f);
+    ui::setDataText(lbRepoAddress, address.join(QStringLiteral(", ")));
+    const char* const phones[] = {"PHONE1", "PHONE2", "PHONE3"};
+    const char* const notes[] = {"PHONE1_NOTE", "PHONE2_NOTE", "PHONE3_NOTE"};
+    for (int i = 0; i < 3; ++i) {
+        QString phone = text(phones[i]);
+        if (!phone.isEmpty() && !text(notes[i]).isEmpty())
+            phone += QStringLiteral(" (") + text(notes[i]) + QLatin1Char(')');
+        ui::setDataText(lbRepoPhone[i], phone);
+    }
+    const std::pair<QLabel*, const char*> links[] = {{edEmail, "EMAIL"}, {edWeb1, "WEB1"}, {edWeb2, "WEB2"}};
+    for (const auto& [label, field] : links) {
+        const QString value = text(field);
+        label->setProperty("link", value);
+        label->setText(value.isEmpty() ? QString()
+                                       : QStringLiteral("<a href=\"#\">%1</a>").arg(value.toHtmlEscaped()));
+    }
+}
+
+int ReferencePage::eventCategoryWidth() const
+{
+    if (lcEvenTypeCat_ && lcEvenTypeCat_->isVisible())
+        return lcEvenTypeCat_->sizes().value(0);
+    return catWidth_;
+}
+
+void ReferencePage::setEventCategoryWidth(int width)
+{
+    if (!lcEvenTypeCat_ || width <= 0)
+        return;
+    catWidth_ = width;
+    const QList<int> sizes = lcEvenTypeCat_->sizes();
+    const int total = qMax(sizes.value(0) + sizes.value(1), width + 400);
+    // The types take what the tree leaves; a resize of the window keeps the tree's width.
+    lcEvenTypeCat_->setSizes({width, total - width});
 }
 
 void ReferencePage::connectHandlers()
@@ -520,7 +653,10 @@ void ReferencePage::runHandler(int kind)
         Q_EMIT currentSourceChanged(id);
         break;
     }
-    case kRepo: dsRepoDataChange(*dmMain); break;
+    case kRepo:
+        dsRepoDataChange(*dmMain);
+        showRepoFields();
+        break;
     case kEvenType: dsEventTypeDataChange(*dmMain); break;
     case kDyna: dsDynaDataChange(*dmMain); break;
     case kReward: dsRewardDataChange(*dmMain); break;
@@ -666,6 +802,11 @@ void ReferencePage::clear()
     for (QPlainTextEdit* ed : {edNotes, edEvenTypeNotes, edDynNotes})
         if (ed)
             ed->clear();
+    for (QLabel* l : {lbRepoAddress, lbRepoPhone[0], lbRepoPhone[1], lbRepoPhone[2], edEmail, edWeb1, edWeb2})
+        if (l) {
+            l->clear();
+            l->setProperty("link", QString());
+        }
     if (dxGalleryControlBattleDoc)
         dxGalleryControlBattleDoc->clearGroups();
     if (dmMain) {

@@ -6,8 +6,12 @@
 #include <QPointer>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class QAction;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QModelIndex;
@@ -75,6 +79,11 @@ public:
     bool locate(int kind, int id);
     void localize();
 
+    // The width of the event-category tree beside the types ("tlEventCat_Width"):
+    // what the user left it at, also while the sheet is hidden; -1 before any.
+    int eventCategoryWidth() const;
+    void setEventCategoryWidth(int width);
+
     // The empty frame of the sources panel (lcSour), which the sources' panel fills.
     QWidget* sourPanelHost() const { return sheets_[kSour].panel; }
 
@@ -108,9 +117,20 @@ public:
     void prepareEventAddButton(int kind);
     QMenu* pmNewEvenRefer = nullptr;
 
+    // --- the battle's documents ---------------------------------------------
+    // A click on an item of dxGalleryControlBattleDoc locates its document.
+    void dxGalleryControlBattleDocItemClick(int docId);
+    // A double click locates the item's document and views it: pictures in
+    // the image viewer (over the battle's documents), other files with the
+    // desktop's program, the document editor instead when ClickDocView is off.
+    void dxGalleryControlBattleDocDblClick(int docId);
+    void bnBattleDocViewClick();
+
     // --- links of sources and repositories -------------------------------
     // A click on a link cell (LINK, EMAIL, WEB1, WEB2) of grdSour or grdRepo opens it.
     void grdSourDBTableView1CellClick(const QModelIndex& index);
+    // A click on the repository's e-mail or web address (edEmail, edWeb1, edWeb2) opens it.
+    void edLinkClick(const QLabel* field);
 
     // --- what the data module's handlers write ----------------------------
     void setReferencePicture(MainView::RefPicture control, const QByteArray& bytes, bool fallback);
@@ -129,6 +149,10 @@ public:
     QTreeView* tlEventCat = nullptr;
     QTableView* grdEvenTypeMem = nullptr;
     QTableView* grdEvenTypeField = nullptr;
+    // The boxes of the event type's roles, fields and note.
+    QGroupBox* gbEvenTypeMem = nullptr;
+    QGroupBox* gbEvenTypeField = nullptr;
+    QGroupBox* gbEvenTypeNotes = nullptr;
     QToolButton* bnNewCategory = nullptr;
     QToolButton* bnDelCategory = nullptr;
     QToolButton* bnExpandCategory = nullptr;
@@ -146,6 +170,12 @@ public:
     QAction* bnNewBattle2 = nullptr;
     QMenu* pmNewBattle = nullptr;
     ui::IconGallery* dxGalleryControlBattleDoc = nullptr;
+    // The repository's address, phones and links beside its picture.
+    QLabel* lbRepoAddress = nullptr;
+    QLabel* lbRepoPhone[3] = {};
+    QLabel* edEmail = nullptr;
+    QLabel* edWeb1 = nullptr;
+    QLabel* edWeb2 = nullptr;
     QPlainTextEdit* edNotes = nullptr; // the repository's
     QPlainTextEdit* edEvenTypeNotes = nullptr;
     QPlainTextEdit* edDynNotes = nullptr;
@@ -174,14 +204,23 @@ private:
     // After a delete: the same row position (the next record) becomes current.
     void reopenAtRow(int kind, int row);
     int focusedRow(int kind) const;
+    // The battle the tree shows current once its focused node is deleted; -1: none.
+    int battleAfterDelete() const;
     void focusList(int kind);
     void resetPlaceEventTypes();
     db::Query* eventsDataset() const;
     void refreshAfterEventChange(int persEvenId, int persId, bool mainPersonShown);
     QLabel* pictureLabel(MainView::RefPicture control) const;
+    void buildRepoFields(QWidget* panel, QHBoxLayout* row);
+    void showRepoFields();
+    std::vector<std::pair<QLabel*, QString>> repoCaptions_; // a caption and its suffix after the string
+    // Reads the battle's documents again, refills their gallery and moves to the document.
+    void refreshBattleDocs(int docId);
 
     TfmMain& main_;
     std::array<Sheet, kCount> sheets_;
+    QSplitter* lcEvenTypeCat_ = nullptr; // the category tree | the types and their panel
+    int catWidth_ = -1;
     db::DatasetTreeModel* catModel_ = nullptr;
     db::DatasetModel* typeMemModel_ = nullptr;
     db::DatasetModel* typeFieldModel_ = nullptr;

@@ -3,6 +3,7 @@
 #include "common/dates/DateClock.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/panels/ReferencePanels.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/RecordGridDelegates.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QHeaderView>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
 
@@ -79,6 +81,14 @@ TasksPage::TasksPage(TfmMain& main, QTableView* grid)
                                              today());
         });
         dmMain->qryTask->setFiltered(true);
+        // The navigation caption counts the rows the page shows after every
+        // change of them; the header is the tasks page's only while it is shown.
+        connect(dmMain->qryTask, &db::Dataset::dataChanged, this, [this] {
+            if (main_.pcMain && main_.pcMain->currentIndex() == TfmMain::pgTodo)
+                dsTaskDataChange(*dmMain);
+            else
+                showTaskCount(*dmMain);
+        });
     }
     grdTask->setColumnWidth(0, 40);
     grdTask->setColumnWidth(1, 40);
