@@ -151,8 +151,12 @@ void Ribbon::addTab(const QString& name, const QString& caption)
 void Ribbon::setTabCaption(const QString& name, const QString& caption)
 {
     const int i = indexOf(name);
-    if (i >= 0)
+    if (i >= 0) {
         tabs_->setTabText(i, caption);
+        // A longer caption (another language) widens the bar instead of
+        // leaving it at its old width behind scroll arrows.
+        tabs_->updateGeometry();
+    }
 }
 
 QString Ribbon::tabCaption(const QString& name) const
@@ -164,8 +168,10 @@ QString Ribbon::tabCaption(const QString& name) const
 void Ribbon::setTabVisible(const QString& name, bool visible)
 {
     const int i = indexOf(name);
-    if (i >= 0)
+    if (i >= 0) {
         tabs_->setTabVisible(i, visible);
+        tabs_->updateGeometry();
+    }
 }
 
 bool Ribbon::isTabVisible(const QString& name) const
