@@ -19,6 +19,7 @@
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/RecordDocsPanels.h"
 #include "mainwindow/pages/RecordCaptions.h"
+#include "mainwindow/pages/PersonPhotoCommands.h"
 #include "mainwindow/pages/PersonPhotoMenu.h"
 #include "mainwindow/pages/TabHints.h"
 #include "platform/db/Connection.h"
@@ -42,6 +43,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QToolButton>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -801,4 +803,202 @@ TEST_F(DocumentsPageTest, AClickOnAFrameOpensItsRecord)
     EXPECT_EQ(opened, (QStringList{QStringLiteral("pers 1 %1").arg(pers), QStringLiteral("fam 1 7"),
                                    QStringLiteral("even 1 69 %1").arg(even),
                                    QStringLiteral("notes 5 %1 On the back: 1912").arg(txt)}));
+}
+
+namespace {
+
+QAction* photoEntry(TfmMain* w, const char* name)
+{
+    for (QAction* a : w->persPage->imgFoto->actions())
+        if (a->objectName() == QLatin1String(name))
+            return a;
+    return nullptr;
+}
+
+// The colour in the middle of a stored picture, to tell pictures apart after JPEG.
+QColor middleColour(const QByteArray& bytes)
+{
+    const QImage image = QImage::fromData(bytes);
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 8);
+}
+
+} // namespace
+
+TEST_F(DocumentsPageTest, PhotoMenuHoldsEveryPortraitCommandEnabledByThePersonsState)
+{
+    TfmMain* w = open(2);
+    const int p1 = w->persModel->keyAt(0), p2 = w->persModel->keyAt(1);
+    c().exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
+             {{{}, kl::test::encodedPicture(drawnPhoto(40, 50, Qt::gray), "jpeg")}, {{}, p1}});
+    QStringList names;
+    for (QAction* a : w->persPage->imgFoto->actions())
+        if (!a->isSeparator())
+            names << a->objectName();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("bnImgLoad"), QStringLiteral("bnImgSelect"), QStringLiteral("bnImgCut"),
+                                  QStringLiteral("bnImgCopy"), QStringLiteral("bnImgPaste"), QStringLiteral("bnImgDelete"),
+                                  QStringLiteral("bnImgCamera"), QStringLiteral("bnImgSaveAs")}));
+    // No camera access here: the entry never shows.
+    EXPECT_FALSE(photoEntry(w, "bnImgCamera")->isVisible());
+    for (const QString& name : names)
+        if (name != QLatin1String("bnImgCamera"))
+            EXPECT_FALSE(photoEntry(w, name.toLatin1().constData())->icon().isNull()) << name.toStdString();
+
+    struct Case {
+        int persId;
+        bool clipboard;
+        bool photo;
+    };
+    for (const Case& k : {Case{p1, false, true}, Case{p2, true, false}, Case{p2, false, false}, Case{p1, true, true}}) {
+        SCOPED_TRACE(k.persId);
+        if (k.clipboard)
+            QApplication::clipboard()->setImage(drawnPhoto(30, 40, Qt::green));
+        else
+            QApplication::clipboard()->clear();
+        w->persPage->locate(k.persId);
+        preparePhotoMenu(*w->persPage);
+        pmFoto2Popup(*w->persPage);
+        for (const char* name : {"bnImgCut", "bnImgCopy", "bnImgDelete", "bnImgSaveAs"})
+            EXPECT_EQ(photoEntry(w, name)->isEnabled(), k.photo) << name;
+        EXPECT_EQ(photoEntry(w, "bnImgPaste")->isEnabled(), k.clipboard);
+        EXPECT_TRUE(photoEntry(w, "bnImgLoad")->isEnabled());
+        EXPECT_EQ(photoEntry(w, "bnImgSelect")->text(), GetUIString(sSelecFromProject));
+    }
+    // Without the pick and crop dialogs the pick from the project is off.
+    EXPECT_FALSE(photoEntry(w, "bnImgSelect")->isEnabled());
+    mainHooks().editors.ShowSearch = [](int, int, const QString&, int, int, QMap<int, QString>&, bool) { return false; };
+    mainHooks().editors.TfmSelectImage = [](QWidget*, const QString&, bool) { return std::optional<QByteArray>(); };
+    preparePhotoMenu(*w->persPage);
+    EXPECT_TRUE(photoEntry(w, "bnImgSelect")->isEnabled());
+}
+
+TEST_F(DocumentsPageTest, ClipboardAndSaveCommandsWriteThePortraitsAtOnce)
+{
+    TfmMain* w = open(2);
+    const int p1 = w->persModel->keyAt(0), p2 = w->persModel->keyAt(1);
+    const QByteArray red = kl::test::encodedPicture(drawnPhoto(40, 50, QColor(220, 30, 30)), "jpeg");
+    const QByteArray blue = kl::test::encodedPicture(drawnPhoto(40, 50, QColor(30, 30, 220)), "jpeg");
+    c().exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, red}, {{}, p1}});
+    c().exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, p1}, {{}, blue}});
+    auto mainPhoto = [&](int id) {
+        return c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toByteArray();
+    };
+    auto portraits = [&](int id) {
+        return c().scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_AVAT WHERE PERS_ID = ?"), {{{}, id}}).toInt();
+    };
+    w->persPage->locate(p1);
+
+    // Copy puts the main photo on the clipboard and writes nothing.
+    QApplication::clipboard()->clear();
+    bnImgCopyClick(*w->persPage);
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(40, 50));
+    EXPECT_GT(copied.pixelColor(20, 6).red(), 150);
+    EXPECT_EQ(mainPhoto(p1), red);
+
+    // Paste: the pasted picture is the main photo, the old one a further portrait.
+    QApplication::clipboard()->setImage(drawnPhoto(60, 80, QColor(30, 200, 30)));
+    bnImgPasteClick(*w->persPage);
+    EXPECT_EQ(portraits(p1), 2);
+    EXPECT_GT(middleColour(mainPhoto(p1)).green(), 150);
+    EXPECT_EQ(QImage::fromData(mainPhoto(p1)).size(), QSize(60, 80));
+    EXPECT_EQ(w->persPage->currentId(), p1);
+
+    // Cut: the main photo goes to the clipboard; the first further portrait (blue) takes its place.
+    QApplication::clipboard()->clear();
+    bnImgCutClick(*w->persPage);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(60, 80));
+    EXPECT_EQ(mainPhoto(p1), blue);
+    EXPECT_EQ(portraits(p1), 1);
+
+    // Save as writes the main photo to the chosen file; a cancelled dialog writes nothing.
+    const QString saved = env.dataDir() + QStringLiteral("portrait.png");
+    env.dialogs.answer(saved);
+    bnImgSaveAsClick(*w, *w->persPage);
+    const QImage written(saved);
+    EXPECT_EQ(written.size(), QSize(40, 50));
+    EXPECT_GT(written.pixelColor(20, 6).blue(), 150);
+
+    // A person without a photo: copy, cut and save as do nothing; a pasted picture becomes the photo.
+    w->persPage->locate(p2);
+    QApplication::clipboard()->clear();
+    bnImgCopyClick(*w->persPage);
+    bnImgCutClick(*w->persPage);
+    bnImgSaveAsClick(*w, *w->persPage);
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+    EXPECT_TRUE(mainPhoto(p2).isEmpty());
+    // Only the file's data on the clipboard, as some programs put it there.
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), kl::test::encodedPicture(drawnPhoto(20, 30, Qt::yellow), "png"));
+    QApplication::clipboard()->setMimeData(data);
+    bnImgPasteClick(*w->persPage);
+    EXPECT_EQ(QImage::fromData(mainPhoto(p2)).size(), QSize(20, 30));
+    EXPECT_EQ(portraits(p2), 0);
+}
+
+TEST_F(DocumentsPageTest, PhotoPickedFromTheProjectIsCutFromTheDocumentOrItsThumbnail)
+{
+    TfmMain* w = open(1);
+    const int p1 = w->persModel->keyAt(0);
+    const QString present = picture(QStringLiteral("wedding.jpg"), 300, 400);
+    const QByteArray thumbnail = kl::test::encodedPicture(drawnPhoto(30, 40, Qt::cyan), "jpeg");
+    c().exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT) VALUES (1, 'Wedding', ?, 'JPG')"), {{{}, present}});
+    const int withFile = static_cast<int>(c().lastInsertId());
+    c().exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT, IMAGE_FOTO) VALUES (1, 'Lost', ?, 'TIF', ?)"),
+             db::Params{{{}, QString(files_ + QStringLiteral("gone.tif"))}, {{}, thumbnail}});
+    const int fileGone = static_cast<int>(c().lastInsertId());
+    w->persPage->locate(p1);
+
+    int picked = 0;
+    QString role;
+    int offered = 0;
+    mainHooks().editors.ShowSearch = [&](int kind, int, const QString& r, int id1, int, QMap<int, QString>& chosen, bool multi) {
+        EXPECT_EQ(kind, 3);
+        EXPECT_FALSE(multi);
+        role = r;
+        offered = id1;
+        if (picked == 0)
+            return false;
+        chosen.insert(picked, QStringLiteral("x"));
+        return true;
+    };
+    QString croppedFrom;
+    QByteArray croppedBytes;
+    bool cropOk = true;
+    const QByteArray portrait = kl::test::encodedPicture(drawnPhoto(220, 293, Qt::magenta), "jpeg");
+    mainHooks().editors.TfmSelectImage = [&](QWidget*, const QString& path, bool fit) -> std::optional<QByteArray> {
+        EXPECT_TRUE(fit);
+        croppedFrom = path;
+        QFile f(path);
+        croppedBytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return cropOk ? std::optional<QByteArray>(portrait) : std::nullopt;
+    };
+    auto mainPhoto = [&] { return c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p1}}).toByteArray(); };
+
+    // The pick dialog cancelled: no crop, nothing written.
+    bnImgSelectClick(*w, *w->persPage);
+    EXPECT_EQ(role, QStringLiteral("ONLY_IMAGE"));
+    EXPECT_EQ(offered, p1);
+    EXPECT_TRUE(croppedFrom.isEmpty());
+    EXPECT_TRUE(mainPhoto().isEmpty());
+
+    // The crop dialog cancelled: nothing written.
+    picked = withFile;
+    cropOk = false;
+    bnImgSelectClick(*w, *w->persPage);
+    EXPECT_EQ(croppedFrom, present);
+    EXPECT_TRUE(mainPhoto().isEmpty());
+
+    // A document with its file: cut from the file.
+    cropOk = true;
+    bnImgSelectClick(*w, *w->persPage);
+    EXPECT_EQ(mainPhoto(), portrait);
+
+    // A document whose file is gone: cut from its thumbnail, the old photo kept as a further portrait.
+    picked = fileGone;
+    bnImgSelectClick(*w, *w->persPage);
+    EXPECT_NE(croppedFrom, files_ + QStringLiteral("gone.tif"));
+    EXPECT_TRUE(QFileInfo(croppedFrom).fileName().startsWith(QStringLiteral("FOTO_AVATAR_")));
+    EXPECT_EQ(croppedBytes, thumbnail);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_AVAT WHERE PERS_ID = ?"), {{{}, p1}}).toInt(), 1);
+    QFile::remove(croppedFrom);
 }
