@@ -44,6 +44,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -53,6 +54,8 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kl;
 using kl::test::MainWindowEnv;
@@ -1001,4 +1004,66 @@ TEST_F(DocumentsPageTest, PhotoPickedFromTheProjectIsCutFromTheDocumentOrItsThum
     EXPECT_EQ(croppedBytes, thumbnail);
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_AVAT WHERE PERS_ID = ?"), {{{}, p1}}).toInt(), 1);
     QFile::remove(croppedFrom);
+}
+
+TEST_F(DocumentsPageTest, ACameraPhotoIsDecodedForTheViewAndItsFramesStillHit)
+{
+    TfmMain* w = open(1);
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("camera.jpg"), 4000, 3000)});
+    DocumentsPage* page = w->docPage;
+    const int photo = c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC")).toInt();
+    const int p1 = w->persModel->keyAt(0);
+    // A face near the right edge, in the photo's own pixels.
+    c().exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC, S_LEFT, S_TOP, S_RIGHT, S_BOTTOM) "
+                            "VALUES (?, ?, 1, 3000, 1500, 3600, 2400)"),
+             {{{}, p1}, {{}, photo}});
+    auto reshow = [&] {
+        page->locate(photo);
+        dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
+        dsDocDataChange(*dmMain);
+        kl::test::waitFor([] { return false; }, 20);
+    };
+    page->bnStretchDocClick();
+    reshow();
+    FramedPictureView* view = page->imgPreview;
+    ASSERT_EQ(view->frames().size(), 1);
+    EXPECT_EQ(page->preview().fullSize, QSize(4000, 3000));
+    EXPECT_EQ(view->fullSize(), QSize(4000, 3000));
+    const QSize bound = page->previewBound();
+    EXPECT_LE(view->picture().width(), bound.width());
+    EXPECT_LE(view->picture().height(), bound.height());
+    EXPECT_LT(view->picture().width(), 1000);
+
+    // The pointer maps through the whole photo's pixels.
+    auto at = [view](QPoint pixel) {
+        const QRect d = view->geometryNow().drawn;
+        return QPoint(d.x() + static_cast<int>(std::lround(pixel.x() * double(d.width()) / 4000)),
+                      d.y() + static_cast<int>(std::lround(pixel.y() * double(d.height()) / 3000)));
+    };
+    EXPECT_EQ(view->frameAtView(at(QPoint(3300, 1950))), 0);
+    EXPECT_EQ(view->frameAtView(at(QPoint(1000, 1000))), -1);
+    EXPECT_EQ(view->frameAtView(at(QPoint(2900, 1950))), -1);
+    // The frame is drawn where it lies on the smaller decode.
+    const double s = double(view->picture().width()) / 4000;
+    const QPoint edge(static_cast<int>(std::lround(3000 * s)), static_cast<int>(std::lround(1950 * s)));
+    EXPECT_NE(view->shownImage().pixelColor(edge), view->picture().pixelColor(edge));
+
+    // Actual size needs every pixel: decoded again, whole; the frame still hits.
+    page->bnNormalDocClick();
+    page->tbZoom->setValue(100);
+    kl::test::waitFor([view] { return view->picture().width() == 4000; }, 2000);
+    EXPECT_EQ(view->picture().size(), QSize(4000, 3000));
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    EXPECT_EQ(view->frameAtView(at(QPoint(3300, 1950))), 0);
+    EXPECT_EQ(view->frameAtView(view->geometryNow().drawn.topLeft() + QPoint(10, 10)), -1);
+
+    // Turned a quarter: the whole size is the turned one.
+    c().exec(QStringLiteral("UPDATE DOC SET ROTATE = 90 WHERE DOC_ID = ?"), {{{}, photo}});
+    dmMain->qryDoc->reopen(QStringLiteral("DOC_ID"));
+    page->bnStretchDocClick();
+    reshow();
+    EXPECT_EQ(page->preview().fullSize, QSize(3000, 4000));
+    EXPECT_GT(view->picture().height(), view->picture().width());
 }
