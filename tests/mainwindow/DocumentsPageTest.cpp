@@ -1067,3 +1067,36 @@ TEST_F(DocumentsPageTest, ACameraPhotoIsDecodedForTheViewAndItsFramesStillHit)
     EXPECT_EQ(page->preview().fullSize, QSize(3000, 4000));
     EXPECT_GT(view->picture().height(), view->picture().width());
 }
+
+TEST_F(DocumentsPageTest, GalleryMenuShowsTheDocumentsHistoryAndPrintWaitsForThePreview)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg")), picture(QStringLiteral("b.jpg"))});
+    DocumentsPage* page = w->docPage;
+    QAction* history = w->action(QStringLiteral("bnHistoryDoc"));
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(page->pmDoc->actions().contains(history));
+    EXPECT_EQ(history->text(), GetUIString(sHistory));
+    EXPECT_FALSE(history->icon().isNull());
+    // Neither the history nor the report window is installed: both commands are off.
+    EXPECT_FALSE(history->isEnabled());
+    EXPECT_FALSE(w->action(QStringLiteral("bnPrintDoc"))->isEnabled());
+
+    QList<std::pair<QString, int>> shown;
+    mainHooks().editors.ShowHistory = [&](const QString& table, int id) { shown.append({table, id}); };
+    const int second = c().scalar(QStringLiteral("SELECT MAX(DOC_ID) FROM DOC")).toInt();
+    page->locate(second);
+    kl::test::waitFor([] { return false; }, 20);
+    EXPECT_TRUE(history->isEnabled());
+    EXPECT_FALSE(w->action(QStringLiteral("bnPrintDoc"))->isEnabled());
+    history->trigger();
+    kl::test::waitFor([&] { return !shown.isEmpty(); }, 500);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].first, QStringLiteral("DOC_HIST"));
+    EXPECT_EQ(shown[0].second, second);
+    // On another page the command does nothing.
+    w->dxNavBar->setActiveGroup(TfmMain::grpPers);
+    page->bnHistoryDocClick();
+    EXPECT_EQ(shown.size(), 1);
+}

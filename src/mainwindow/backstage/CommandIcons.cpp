@@ -175,6 +175,7 @@ const QHash<QString, IconDef>& table()
         {QStringLiteral("bnImgPaste"), {"edit-paste", "V"}},
         {QStringLiteral("bnImgCamera"), {"camera-photo|camera-web", "Ca"}},
         {QStringLiteral("bnImgSaveAs"), {"document-save-as", "S"}},
+        {QStringLiteral("bnHistoryDoc"), {"document-open-recent|appointment-new", "H"}},
         // appearance and help
         {QStringLiteral("dxSkinChooserGalleryItem"), {"preferences-desktop-theme|applications-graphics", "Sk"}},
         {QStringLiteral("bnColorShema"), {"color-select|preferences-desktop-color", "Co"}},

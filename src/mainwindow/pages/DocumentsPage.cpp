@@ -403,6 +403,7 @@ void DocumentsPage::localize()
         {"bnGalTextBottom", sInfoPanelPositionBottom}, {"bnGalColAuto", sAuto}, {"bnNewAlbum", sCreate},
         {"bnEditAlbum", sEdit},        {"bnDelAlbum", sDel},             {"bnAlbumExpand", sTableExpandAll},
         {"bnAlbumCollapse", sTableCollapseAll}, {"bnRefreshDoc", sRefresh}, {"bnNewDoc", sAddLinkDoc},
+        {"bnHistoryDoc", sHistory},
     };
     for (const auto& [name, key] : captions)
         if (QAction* a = act(QString::fromLatin1(name)))
@@ -731,6 +732,7 @@ void DocumentsPage::updateCommands()
     enable("bnSaveAsDoc", has);
     enable("bnSlideShow", has && static_cast<bool>(host.ShowPreviewImages));
     enable("bnPrintDoc", has && static_cast<bool>(host.ShowPreview));
+    enable("bnHistoryDoc", has && static_cast<bool>(host.ShowHistory));
     enable("bnNewAlbum", open && static_cast<bool>(host.TfmAlbum));
     enable("bnEditAlbum", open && static_cast<bool>(host.TfmAlbum) && currentAlbumId() > 0);
     enable("bnDelAlbum", open && currentAlbumId() > 0);

@@ -76,6 +76,8 @@ public:
     void bnOpenDocClick();
     void bnSaveAsDocCardClick();
     void bnSlideShowClick();
+    // The change log of the current document (DOC_HIST).
+    void bnHistoryDocClick();
     void bnDocShowFotoClick();
     void bnDocGroupClick();
     void bnGalTextNoneClick(int tag);
