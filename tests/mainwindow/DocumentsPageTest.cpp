@@ -1100,3 +1100,33 @@ TEST_F(DocumentsPageTest, GalleryMenuShowsTheDocumentsHistoryAndPrintWaitsForThe
     page->bnHistoryDocClick();
     EXPECT_EQ(shown.size(), 1);
 }
+
+TEST_F(DocumentsPageTest, APhotoLoadedFromDiskAlsoBecomesThePersonsDocument)
+{
+    TfmMain* w = open(1);
+    const int p1 = w->persModel->keyAt(0);
+    w->persPage->locate(p1);
+    const QString file = picture(QStringLiteral("grandfather.jpg"), 600, 800);
+    bool cropOk = false;
+    const QByteArray portrait = kl::test::encodedPicture(drawnPhoto(220, 293, Qt::darkYellow), "jpeg");
+    mainHooks().editors.TfmSelectImage = [&](QWidget*, const QString& path, bool) -> std::optional<QByteArray> {
+        EXPECT_EQ(path, file);
+        return cropOk ? std::optional<QByteArray>(portrait) : std::nullopt;
+    };
+    // The crop dialog cancelled: neither a photo nor a document.
+    env.dialogs.answer(file);
+    w->persPage->bnImgLoadClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 0);
+    EXPECT_TRUE(c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p1}}).isNull());
+
+    cropOk = true;
+    env.dialogs.answer(file);
+    w->persPage->bnImgLoadClick();
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p1}}).toByteArray(), portrait);
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT ALBUM_ID FROM DOC")), 1);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT DOC_NAME FROM DOC")).toString(), QStringLiteral("grandfather"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE PERS_ID = ? AND SEL_DOC = 0"), {{{}, p1}}), 1);
+    // The person's documents panel lists it at once.
+    EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 1);
+}

@@ -8,7 +8,10 @@
 #include "mainwindow/EditorHost.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/DocumentFileAdder.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/RecordDocsPanels.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
 
@@ -166,6 +169,22 @@ void bnImgSaveAsClick(TfmMain& main, PersonsPage& page)
     if (!picture.save(path))
         ui::messageBox(GetUIString(LocRes::sError), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
                        ui::Button::Ok, &main);
+}
+
+void addLoadedPhotoToDocuments(TfmMain& main, int persId, const QString& file)
+{
+    if (persId < 1 || file.isEmpty())
+        return;
+    const QList<int> ids = addDocumentFilesWithLinks(main, {file}, 1, [persId](int docId) {
+        dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC) VALUES (?, ?, 0)"),
+                                   {{QString(), persId}, {QString(), docId}});
+    });
+    if (ids.isEmpty())
+        return;
+    if (RecordDocsPanel* panel = persDocPanel(main)) {
+        panel->refreshPanel(ids.first());
+        panel->afterDocumentsChanged();
+    }
 }
 
 } // namespace kl

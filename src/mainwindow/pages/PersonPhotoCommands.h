@@ -1,5 +1,7 @@
 #pragma once
 
+class QString;
+
 namespace kl {
 
 class PersonsPage;
@@ -23,5 +25,10 @@ void bnImgCutClick(PersonsPage& page);
 void bnImgCopyClick(PersonsPage& page);
 void bnImgPasteClick(PersonsPage& page);
 void bnImgSaveAsClick(TfmMain& main, PersonsPage& page);
+
+// After a photo loaded from disk became the person's portrait: the file also
+// becomes a document of the person (album 1, linked unmarked), and the
+// person's documents panel and the documents page follow.
+void addLoadedPhotoToDocuments(TfmMain& main, int persId, const QString& file);
 
 } // namespace kl
