@@ -1003,7 +1003,9 @@ TEST_F(DocumentsPageTest, PhotoPickedFromTheProjectIsCutFromTheDocumentOrItsThum
     EXPECT_TRUE(QFileInfo(croppedFrom).fileName().startsWith(QStringLiteral("FOTO_AVATAR_")));
     EXPECT_EQ(croppedBytes, thumbnail);
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_AVAT WHERE PERS_ID = ?"), {{{}, p1}}).toInt(), 1);
-    QFile::remove(croppedFrom);
+    // The stand-in file goes once the portrait is cut; the document's own file stays.
+    EXPECT_FALSE(QFileInfo::exists(croppedFrom));
+    EXPECT_TRUE(QFileInfo::exists(present));
 }
 
 TEST_F(DocumentsPageTest, ACameraPhotoIsDecodedForTheViewAndItsFramesStillHit)

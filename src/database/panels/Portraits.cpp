@@ -86,8 +86,10 @@ bool DeleteMainPortrait(TdmMain& dm, int persId)
     });
 }
 
-QString portraitSourceFile(TdmMain& dm, int docId)
+QString portraitSourceFile(TdmMain& dm, int docId, bool* temporary)
 {
+    if (temporary)
+        *temporary = false;
     db::Statement st(dm.ADOConnection, QStringLiteral("SELECT FILE_PATH, IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"));
     st.bind(1, docId);
     if (!st.step())
@@ -105,6 +107,8 @@ QString portraitSourceFile(TdmMain& dm, int docId)
     QFile f(temp);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(thumbnail) != thumbnail.size())
         return {};
+    if (temporary)
+        *temporary = true;
     return temp;
 }
 

@@ -638,10 +638,13 @@ void TfmPers::pickPortraitFromProject()
     param.ID1 = fPersId;
     if (!ShowSearch(SearchKindId::Document, -1, param, chosen, false) || chosen.isEmpty())
         return;
-    const QString path = portraitSourceFile(*dmMain, chosen.firstKey());
+    bool temporary = false;
+    const QString path = portraitSourceFile(*dmMain, chosen.firstKey(), &temporary);
     if (path.isEmpty())
         return;
     const auto portrait = cropPortraitFromFile(this, path, true);
+    if (temporary)
+        QFile::remove(path);
     if (portrait)
         AddPortrait(*portrait);
 }

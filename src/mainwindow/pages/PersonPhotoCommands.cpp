@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -107,10 +108,13 @@ void bnImgSelectClick(TfmMain& main, PersonsPage& page)
     QMap<int, QString> chosen;
     if (!host.ShowSearch(3, -1, QStringLiteral("ONLY_IMAGE"), persId, -1, chosen, false) || chosen.isEmpty())
         return;
-    const QString path = portraitSourceFile(*dmMain, chosen.firstKey());
+    bool temporary = false;
+    const QString path = portraitSourceFile(*dmMain, chosen.firstKey(), &temporary);
     if (path.isEmpty())
         return;
     const std::optional<QByteArray> jpeg = host.TfmSelectImage(&main, path, true);
+    if (temporary)
+        QFile::remove(path);
     if (jpeg)
         storeAndRefresh(page, persId, *jpeg);
 }
