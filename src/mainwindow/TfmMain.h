@@ -152,6 +152,7 @@ public:
     bool docPageShown() const override;
     void setDocHeader(const QString& text) override;
     void showDocPreview(const DocPreview& preview) override;
+    QSize docPreviewBound() const override;
     void docListReloaded() override;
     void setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback) override;
     void setBattleCommands(const BattleCommands& commands) override;

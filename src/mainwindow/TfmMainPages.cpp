@@ -106,6 +106,11 @@ void TfmMain::showDocPreview(const DocPreview& preview)
         docPage->showDocPreview(preview);
 }
 
+QSize TfmMain::docPreviewBound() const
+{
+    return docPage ? docPage->previewBound() : QSize();
+}
+
 void TfmMain::docListReloaded()
 {
     if (docPage)

@@ -169,6 +169,13 @@ const QHash<QString, IconDef>& table()
         {QStringLiteral("bnSaveAsFamily"), {"document-save-as", "S"}},
         {QStringLiteral("bnImgLoad"), {"insert-image|image-x-generic", "I"}},
         {QStringLiteral("bnImgDelete"), {"edit-delete", "-"}},
+        {QStringLiteral("bnImgSelect"), {"folder-pictures|image-x-generic", "P"}},
+        {QStringLiteral("bnImgCut"), {"edit-cut", "X"}},
+        {QStringLiteral("bnImgCopy"), {"edit-copy", "C"}},
+        {QStringLiteral("bnImgPaste"), {"edit-paste", "V"}},
+        {QStringLiteral("bnImgCamera"), {"camera-photo|camera-web", "Ca"}},
+        {QStringLiteral("bnImgSaveAs"), {"document-save-as", "S"}},
+        {QStringLiteral("bnHistoryDoc"), {"document-open-recent|appointment-new", "H"}},
         // appearance and help
         {QStringLiteral("dxSkinChooserGalleryItem"), {"preferences-desktop-theme|applications-graphics", "Sk"}},
         {QStringLiteral("bnColorShema"), {"color-select|preferences-desktop-color", "Co"}},

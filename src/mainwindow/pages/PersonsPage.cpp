@@ -1,4 +1,5 @@
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/PersonPhotoCommands.h"
 #include "mainwindow/pages/PersonNamesCitations.h"
 #include "mainwindow/pages/PersonTasksPanel.h"
 
@@ -549,6 +550,7 @@ void PersonsPage::bnImgLoadClick()
         return;
     if (StorePortrait(*dmMain, id, *jpeg))
         refreshPersons(id);
+    addLoadedPhotoToDocuments(main_, id, file);
 }
 
 } // namespace kl
