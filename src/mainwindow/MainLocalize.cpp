@@ -3,6 +3,7 @@
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/backstage/Backstage.h"
 
+#include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 
@@ -273,6 +274,7 @@ void TfmMain::LocalizeCaptions()
     // The pages' panels, relatives tree and menus in the new language.
     persPage->localize();
     famPage->localize();
+    evenPage->localize();
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();
     // The header names the page and the reference bar its kind in the new language.

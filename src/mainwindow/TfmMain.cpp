@@ -10,6 +10,7 @@
 #include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/DatasetModel.h"
@@ -391,8 +392,10 @@ void TfmMain::buildPages()
     pcFam->widget(1)->setObjectName(QStringLiteral("tsFamCard"));
     famPage = new FamiliesPage(*this, fam.grid, fam.panel, pcFam->widget(1));
     connect(pcFam, &QStackedWidget::currentChanged, famPage, [this](int i) { famPage->moveFamDetails(i == 1); });
-    addRecordPage(pgEven * 100, tabs[pgEven], QStringLiteral("grdEven"), QStringLiteral("lcEvenPers"),
-                  QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"));
+    RecordPage& even = addRecordPage(pgEven * 100, tabs[pgEven], QStringLiteral("grdEven"), QStringLiteral("lcEvenPers"),
+                                     QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"));
+    even.lazy = true;
+    evenPage = new EventsPage(*this, even.grid, even.panel);
     addRecordPage(pgDoc * 100, stacked(tabs[pgDoc], QStringLiteral("pcDoc"), &pcDoc), QStringLiteral("grdDoc"),
                   QStringLiteral("lcDoc"), QStringLiteral("DOC"), QStringLiteral("DOC_ID"));
     addRecordPage(pgTodo * 100, tabs[pgTodo], QStringLiteral("grdTask"), QString(), QStringLiteral("TASK"),

@@ -40,6 +40,7 @@ class PersonsModel;
 class Backstage;
 class PersonsPage;
 class FamiliesPage;
+class EventsPage;
 class FavouritesTree;
 
 // One record page of the main window: its list beside a record panel, split
@@ -106,6 +107,7 @@ public:
     PersonsModel* persModel;
     PersonsPage* persPage = nullptr;
     FamiliesPage* famPage = nullptr;
+    EventsPage* evenPage = nullptr;
     // The favourites trees under the persons and families groups.
     FavouritesTree* tlFavPers = nullptr;
     FavouritesTree* tlFavFam = nullptr;
@@ -135,6 +137,8 @@ public:
     // --- what the data module's handlers write ---------------------------
     void setNavGroupCaption(NavGroup group, const QString& caption) override;
     int persEvenColumnSet() const override;
+    // The events panel of the persons page reports its tab's column set.
+    void setPersEvenColumnSet(int set) { persEvenColumnSet_ = set; }
     void setRewardImage(const QByteArray& picture) override;
     void reloadList(NavGroup group, int key) override;
     // Makes a command built by a page known by its name (action()).

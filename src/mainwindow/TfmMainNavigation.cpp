@@ -4,6 +4,7 @@
 #include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/commands/ViewCommands.h"
 
+#include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 
@@ -247,17 +248,9 @@ void TfmMain::dxNavBarActiveGroupChanged()
     }
     case grpEven: {
         SwitchMainPage(pgEven);
-        RecordPage& p = pages[pgEven * 100];
-        openPageQuery(p);
+        evenPage->open();
         UpdateRibbonForPage(pgEven, 9, 0);
-        QString header;
-        if (p.query && !p.query->isEmpty()) {
-            const QString a = p.query->findField(QStringLiteral("DISPLAY_NAME")).asString();
-            const QString b = p.query->findField(QStringLiteral("DISPLAY_NAME2")).asString();
-            const QString who = !a.isEmpty() && !b.isEmpty() ? a + QStringLiteral(" - ") + b : (a.isEmpty() ? b : a);
-            header = p.query->findField(QStringLiteral("EVEN_TYPE_NAME")).asString() + QStringLiteral(": ") + who;
-        }
-        ui::setDataText(lblHeader2, header);
+        ui::setDataText(lblHeader2, evenPage->header());
         break;
     }
     case grpDoc: {
@@ -316,6 +309,8 @@ int TfmMain::currentRecordId(int page, int kind) const
         return persPage->currentId();
     if (page == pgFam)
         return famPage->currentId();
+    if (page == pgEven)
+        return evenPage->currentId();
     const int key = page == pgRefer ? page * 100 + kind : page * 100;
     const RecordPage p = pages.value(key);
     if (!p.query || !p.query->isActive() || p.query->isEmpty())
@@ -330,6 +325,10 @@ bool TfmMain::locateRecord(int page, int kind, int id)
     if (page == pgFam) {
         famPage->open();
         return famPage->locate(id);
+    }
+    if (page == pgEven) {
+        evenPage->open();
+        return evenPage->locate(id);
     }
     const int key = page == pgRefer ? page * 100 + kind : page * 100;
     RecordPage& p = pages[key];

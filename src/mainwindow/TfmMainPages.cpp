@@ -3,6 +3,7 @@
 
 #include "mainwindow/backstage/CommandIcons.h"
 
+#include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 
@@ -26,6 +27,8 @@ void TfmMain::reloadList(NavGroup group, int key)
         persPage->refreshPersons(key > 0 ? key : persPage->currentId());
     else if (group == NavGroup::Fam && famPage)
         famPage->refreshFamilies(key);
+    else if (group == NavGroup::Even && evenPage)
+        evenPage->refreshEvents(key);
 }
 
 } // namespace kl

@@ -5,6 +5,7 @@
 #include "platform/ui/GridView.h"
 
 #include "mainwindow/pages/FamiliesModel.h"
+#include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 
@@ -104,6 +105,7 @@ void TfmMain::closeProjectDatasets()
     persModel->close();
     persPage->clear();
     famPage->close();
+    evenPage->close();
     tlFavPers->clearTree();
     tlFavFam->clearTree();
     for (RecordPage& p : pages) {
