@@ -21,6 +21,7 @@
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
 #include "places_docs/places/PlaceWindows.h"
+#include "places_docs/places/TfmLifePath.h"
 #include "places_docs/sources/SourRecords.h"
 #include "mainwindow/setup/TfmSetup.h"
 #include "places_docs/documents/TfmFileExt.h"
@@ -153,6 +154,7 @@ void installEditorHost()
     // Events and tasks.
     host.DeleteEvenPers = [](int id, bool ownTransaction) { return kl::DeleteEvenPers(id, ownTransaction); };
     host.EditNotes = [](int kind, int id, QString& text) { return kl::EditNotes(kind, id, text); };
+    host.ShowLifePath = [](std::vector<kl::LifePathRow> rows) { kl::ShowLifePath(std::move(rows)); };
 }
 
 } // namespace

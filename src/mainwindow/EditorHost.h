@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/places/LifePath.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -110,6 +112,8 @@ struct EditorHost {
     std::function<bool(int repoId)> DeleteRepo;
 
     // --- events and tasks ---
+    // The life-path map of a person's events, in the events grid's order.
+    std::function<void(std::vector<LifePathRow> rows)> ShowLifePath;
     std::function<bool(int persEvenId, bool ownTransaction)> DeleteEvenPers;
     // Notes dialog of a record kind (3: document); the text comes back on true.
     std::function<bool(int kind, int id, QString& text)> EditNotes;

@@ -1,5 +1,6 @@
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/PersonNamesCitations.h"
+#include "mainwindow/pages/PersonEventsPanel.h"
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
@@ -101,6 +102,8 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     // The names and citations shown are those of the person the panels show.
     tcPersNames = new PersonNamesCitations([this] { return handled_; }, panel);
     row->addWidget(tcPersNames, 4);
+    persEvents = new PersonEventsPanel(main_, [this] { return handled_; }, panel);
+    row->addWidget(persEvents, 8);
 
     lcPersFoto = new QWidget(lcPersItem25);
     lcPersFoto->setObjectName(QStringLiteral("lcPersFoto"));
@@ -279,6 +282,7 @@ void PersonsPage::clear()
 {
     handled_ = -1;
     tcPersNames->updateCommands();
+    persEvents->clearRows();
     dxLayoutControl1->clearLabels();
     dxLayoutControl3->clearLabels();
     imgFoto->clear();
@@ -335,6 +339,7 @@ void PersonsPage::dsPersDataChange(bool force)
         fav->setData(p.favorite ? 1 : 0);
     }
     ReopenPersDetails(*dmMain, id, p.sex);
+    persEvents->loadRows();
     const RelativesTree tree = BuildRelativesTree(*dmMain, id, p.sex);
     FillDxFamily(*dmMain, tree.nodes);
     showRelatives(tree.nodes);
@@ -475,6 +480,7 @@ void PersonsPage::localize()
     dxLayoutControl1->localize();
     dxLayoutControl3->localize();
     tcPersNames->localize();
+    persEvents->localize();
     for (const auto& [entry, key] : startCaptions_)
         if (entry)
             entry->setText(GetUIString(static_cast<LocRes>(key)));
@@ -484,11 +490,11 @@ void PersonsPage::localize()
         dsPersDataChange(true);
 }
 
-void PersonsPage::LoadPersEvenTabs() {}
+void PersonsPage::LoadPersEvenTabs() { persEvents->LoadPersEvenTabs(); }
 
 void PersonsPage::LoadPersDocTabs() {}
 
-void PersonsPage::tcPersEvenChange() {}
+void PersonsPage::tcPersEvenChange() { persEvents->tcPersEvenChange(); }
 
 void PersonsPage::tcPersDocChange() {}
 

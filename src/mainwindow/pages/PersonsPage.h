@@ -26,6 +26,7 @@ struct RelativeCommands;
 struct UnlinkRow;
 class PersonPanelView;
 class PersonNamesCitations;
+class PersonEventsPanel;
 class PersonsModel;
 class TfmMain;
 struct NewRelativeEntry;
@@ -129,6 +130,8 @@ public:
     QTreeView* tlFamily = nullptr;
     // The names and citations panels of the table layout.
     PersonNamesCitations* tcPersNames = nullptr;
+    // The events panel (event tabs, events grid and their commands).
+    PersonEventsPanel* persEvents = nullptr;
     QMenu* pmFamily = nullptr;
     QWidget* lcPersItem25 = nullptr;           // the photo's place in the table layout
     QWidget* dxLayoutControl3Item15 = nullptr;  // ... in the card layout
