@@ -155,6 +155,7 @@ void installEditorHost()
     host.DeleteEvenPers = [](int id, bool ownTransaction) { return kl::DeleteEvenPers(id, ownTransaction); };
     host.EditNotes = [](int kind, int id, QString& text) { return kl::EditNotes(kind, id, text); };
     host.ShowLifePath = [](std::vector<kl::LifePathRow> rows) { kl::ShowLifePath(std::move(rows)); };
+    host.DeleteFam = [](int id, bool ownTransaction) { return kl::DeleteFam(id, ownTransaction); };
 }
 
 } // namespace

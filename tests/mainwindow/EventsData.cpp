@@ -10,6 +10,10 @@ namespace kl::test {
 QHash<QString, int> addFamilyEvents(const QString& projectFile)
 {
     QHash<QString, int> ids = addFamilyTree(projectFile);
+    QHash<int, QString> given; // persons only: family ids share the numbers
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+        if (!it.key().contains(QLatin1Char(':')))
+            given.insert(it.value(), it.key());
     db::Connection c;
     c.open(projectFile);
     db::Transaction t(c);
@@ -35,11 +39,11 @@ QHash<QString, int> addFamilyEvents(const QString& projectFile)
             rows.push_back({st.value(0), st.value(1), st.value(2), st.value(3), st.value(4), st.value(5)});
         for (const auto& r : rows) {
             const int pers = r[0].toInt();
-            const QString given = ids.key(pers);
+            const QString name = given.value(pers);
             const int b = even(67, pers, -1, r[1], r[2], QString());
-            ids.insert(QStringLiteral("birth:") + given, b);
+            ids.insert(QStringLiteral("birth:") + name, b);
             if (!r[3].isNull())
-                ids.insert(QStringLiteral("death:") + given, even(69, pers, -1, r[3], r[4], QString()));
+                ids.insert(QStringLiteral("death:") + name, even(69, pers, -1, r[3], r[4], QString()));
         }
     }
     {
@@ -49,12 +53,25 @@ QHash<QString, int> addFamilyEvents(const QString& projectFile)
         while (st.step())
             rows.push_back({st.value(0), st.value(1), st.value(2), st.value(3), st.value(4), st.value(5)});
         for (const auto& r : rows) {
-            const QString man = ids.key(r[1].toInt());
+            const QString man = given.value(r[1].toInt());
             const int m = even(83, r[1].toInt(), r[2].toInt(), r[3], r[4], QStringLiteral("Wedding at the parish church"));
             ids.insert(QStringLiteral("marr:") + man, m);
             if (r[5].toInt() != 0)
                 ids.insert(QStringLiteral("div:") + man, even(85, r[1].toInt(), r[2].toInt(), date(2, 9, 1981), r[4], QString()));
         }
+    }
+    // Robert's wedding: husband, wife and a witness, cited from the parish register.
+    {
+        const int marr = ids.value(QStringLiteral("marr:Robert"));
+        const int mem[][2] = {{5, ids.value(QStringLiteral("Robert"))}, {6, ids.value(QStringLiteral("Claire"))},
+                              {63, ids.value(QStringLiteral("Daniel"))}};
+        for (const auto& m : mem)
+            c.exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                   {{{}, marr}, {{}, m[0]}, {{}, m[1]}});
+        c.exec(QStringLiteral("INSERT INTO SOUR (SOUR_NAME, MEDIA_TYPE) VALUES ('Register of marriages, Boston 1976', '0')"));
+        const int sour = static_cast<int>(c.lastInsertId());
+        c.exec(QStringLiteral("INSERT INTO PERS_EVEN_SOUR (PERS_EVEN_ID, SOUR_ID, PAGE, QUAY) VALUES (?, ?, 'p. 112, entry 431', 3)"),
+               {{{}, marr}, {{}, sour}});
     }
     // Education with its typed values.
     c.exec(QStringLiteral("INSERT INTO SPECIALITY (SPECIALITY_NAME) VALUES ('Civil engineering')"));

@@ -4,7 +4,6 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/events/EventRecords.h"
-#include "database/relations/RelationEditors.h"
 #include "mainwindow/MainHooks.h"
 #include "platform/db/Query.h"
 #include "platform/ui/TaskDialog.h"
@@ -52,9 +51,7 @@ EventDeleted deleteEvent(const EventToDelete& e, bool withRecord)
     EditorHost& host = mainHooks().editors;
     if (!dmMain || e.persEvenId < 1)
         return out;
-    const bool deleted = host.DeleteEvenPers ? host.DeleteEvenPers(e.persEvenId, true)
-                                             : relationEditors().DeleteEvenPers(e.persEvenId, true);
-    if (!deleted)
+    if (!host.DeleteEvenPers || !host.DeleteEvenPers(e.persEvenId, true))
         return out;
     out.deleted = true;
     if (withRecord && e.typeId == kBirth && e.pers1 > 0 && host.DeletePers && host.DeletePers(e.pers1, true)) {
@@ -63,7 +60,7 @@ EventDeleted deleteEvent(const EventToDelete& e, bool withRecord)
         out.person = true;
     } else if (withRecord && e.typeId == kMarriage) {
         const int fam = CoupleFamilyId(dmMain->ADOConnection, e.pers1, e.pers2);
-        if (fam > 0 && relationEditors().DeleteFam(fam, true)) {
+        if (fam > 0 && host.DeleteFam && host.DeleteFam(fam, true)) {
             dmMain->qryPersAll->close();
             dmMain->qryNames->setParam(QStringLiteral("PERS_ID"), QVariant());
             out.person = true;

@@ -80,13 +80,34 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
     edImagePersEven->setAlignment(Qt::AlignCenter);
     edImagePersEven->setFrameShape(QFrame::StyledPanel);
     row->addWidget(edImagePersEven, 0, Qt::AlignTop);
+    // Each list under its caption.
+    auto captioned = [this, panel, row](QWidget* w, QLabel*& caption, const QString& name) {
+        auto* box = new QWidget(panel);
+        auto* l = new QVBoxLayout(box);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(2);
+        caption = new QLabel(box);
+        caption->setObjectName(name);
+        l->addWidget(caption);
+        w->setParent(box);
+        l->addWidget(w, 1);
+        row->addWidget(box, 2);
+    };
     grdEvenPersMem = detailList(panel, QStringLiteral("grdEvenPersMem"));
     grdEvenPersSour = detailList(panel, QStringLiteral("grdEvenPersSour"));
-    row->addWidget(grdEvenPersMem, 2);
-    row->addWidget(grdEvenPersSour, 2);
     dxGalleryControlEvenDoc = new ui::IconGallery(panel);
     dxGalleryControlEvenDoc->setObjectName(QStringLiteral("dxGalleryControlEvenDoc"));
-    row->addWidget(dxGalleryControlEvenDoc, 2);
+    captioned(grdEvenPersMem, lblEvenPersMem_, QStringLiteral("lblEvenPersMem"));
+    captioned(grdEvenPersSour, lblEvenPersSour_, QStringLiteral("lblEvenPersSour"));
+    captioned(dxGalleryControlEvenDoc, lblEvenPersDoc_, QStringLiteral("lblEvenPersDoc"));
+    // The panel keeps to a strip below the list.
+    panel->setMaximumHeight(240);
+    const std::pair<const char*, int> widths[] = {{"PERS_EVEN_ID", 60},  {"EVEN_TYPE_NAME", 140}, {"DISPLAY_NAME", 190},
+                                                  {"DISPLAY_NAME2", 190}, {"DATE_ID", 95},        {"PLACE_NAME", 200},
+                                                  {"EVEN_INFO", 260},     {"NOTES", 220}};
+    for (const auto& [field, width] : widths)
+        if (const int col = model_->columnOfField(QString::fromLatin1(field)); col >= 0)
+            grdEven->setColumnWidth(col, width);
 
     // The type tree under the events group.
     tlEvenType_ = new QTreeView(main_.dxNavBar);
@@ -147,9 +168,9 @@ EventsPage::~EventsPage() = default;
 void EventsPage::localize()
 {
     model_->localize();
-    grdEvenPersMem->setToolTip(GetUIString(sParticipants));
-    grdEvenPersSour->setToolTip(GetUIString(sSours));
-    dxGalleryControlEvenDoc->setToolTip(GetUIString(sDocs));
+    lblEvenPersMem_->setText(GetUIString(sParticipants));
+    lblEvenPersSour_->setText(GetUIString(sSours));
+    lblEvenPersDoc_->setText(GetUIString(sDocs));
 }
 
 void EventsPage::buildTree()
@@ -337,7 +358,7 @@ void EventsPage::updateCommands()
     if (QAction* a = main_.action(QStringLiteral("bnEditEvenPers")))
         a->setEnabled(has && host.ShowEvenPers);
     if (QAction* a = main_.action(QStringLiteral("bnDelEvenPers")))
-        a->setEnabled(has);
+        a->setEnabled(has && host.DeleteEvenPers);
 }
 
 void EventsPage::refreshPersons(int pers1, int pers2, bool reloadPersons)

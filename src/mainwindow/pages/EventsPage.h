@@ -81,6 +81,9 @@ private:
     int focusedNode_ = -1;
     QString header_;
     int panelBuilds_ = 0;
+    QLabel* lblEvenPersMem_ = nullptr;
+    QLabel* lblEvenPersSour_ = nullptr;
+    QLabel* lblEvenPersDoc_ = nullptr;
 
 public:
     // How often the panel was rebuilt (the same event twice builds it once).

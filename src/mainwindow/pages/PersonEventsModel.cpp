@@ -26,7 +26,7 @@ void PersonEventsModel::setColumnSet(const EventColumnSet* set)
     if (!set)
         return;
     beginResetModel();
-    set_ = set;
+    set_ = *set;
     endResetModel();
 }
 

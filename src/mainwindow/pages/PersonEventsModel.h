@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QPixmap>
 
+#include <optional>
 #include <vector>
 
 namespace kl {
@@ -44,7 +45,7 @@ public:
 
     // Columns of the set (none: the columns stay as they are).
     void setColumnSet(const EventColumnSet* set);
-    const EventColumnSet* columnSet() const { return set_; }
+    const EventColumnSet* columnSet() const { return set_ ? &*set_ : nullptr; }
     // Reads qryPersEven's rows in the data module's event order.
     void load();
     void clear();
@@ -57,7 +58,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    const EventColumnSet* set_ = nullptr;
+    std::optional<EventColumnSet> set_; // a copy: the sets are rebuilt on a language switch
     std::vector<Row> rows_;
 };
 

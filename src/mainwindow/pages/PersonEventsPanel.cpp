@@ -163,8 +163,9 @@ void PersonEventsPanel::localize()
     for (const auto& [name, key] : captions)
         if (QAction* a = pmPersEven->findChild<QAction*>(QString::fromLatin1(name)))
             a->setText(GetUIString(key));
-    if (QAction* other = pmNewEvent->findChild<QAction*>(QStringLiteral("pmNewEventAll")))
-        other->setText(GetUIString(sOther) + QStringLiteral("..."));
+    for (QAction* a : pmNewEvent->actions())
+        if (a->objectName() == QStringLiteral("pmNewEventAll"))
+            a->setText(GetUIString(sOther) + QStringLiteral("..."));
     resetEventColumnSets();
     applyColumns();
 }
@@ -331,9 +332,10 @@ void PersonEventsPanel::applyColumns()
 {
     const EventColumnSet* set = eventColumnSet(columnSet());
     if (!set) {
-        if (!model_->columnSet())
-            model_->setColumnSet(eventColumnSet(1));
-        return;
+        // No set yet (or one outside 1 to 8): the standard columns, or those shown.
+        if (model_->columnSet())
+            return;
+        set = eventColumnSet(1);
     }
     model_->setColumnSet(set);
     for (int c = 0; c < static_cast<int>(set->columns.size()); ++c)
@@ -345,9 +347,14 @@ void PersonEventsPanel::loadRows()
 {
     const int keep = currentEventId();
     model_->load();
+    // Columns fit their texts, none wider than a third of the grid.
+    const int widest = qMax(120, grdPersEven->viewport()->width() / 3);
     for (int c = 0; c < model_->columnCount(); ++c)
-        if (!grdPersEven->isColumnHidden(c))
+        if (!grdPersEven->isColumnHidden(c)) {
             grdPersEven->resizeColumnToContents(c);
+            if (grdPersEven->columnWidth(c) > widest)
+                grdPersEven->setColumnWidth(c, widest);
+        }
     if (!locateEvent(keep) && model_->rowCount() > 0)
         grdPersEven->setCurrentIndex(model_->index(0, 0));
     updateButtons();
@@ -408,7 +415,7 @@ void PersonEventsPanel::updateButtons()
     const bool has = person && row >= 0;
     bnAddPersEven->setEnabled(person && host.ShowEvenPers);
     bnEditPersEven->setEnabled(has && host.ShowEvenPers);
-    bnDelPersEven->setEnabled(has);
+    bnDelPersEven->setEnabled(has && host.DeleteEvenPers);
     const TabEvenData* tab = currentTab();
     const bool undated = has && !model_->rows()[static_cast<size_t>(row)].dated;
     const bool mainTab = tab && tab->TAB_ID == 1;

@@ -103,7 +103,7 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     tcPersNames = new PersonNamesCitations([this] { return handled_; }, panel);
     row->addWidget(tcPersNames, 4);
     persEvents = new PersonEventsPanel(main_, [this] { return handled_; }, panel);
-    row->addWidget(persEvents, 8);
+    row->addWidget(persEvents, 12);
 
     lcPersFoto = new QWidget(lcPersItem25);
     lcPersFoto->setObjectName(QStringLiteral("lcPersFoto"));
