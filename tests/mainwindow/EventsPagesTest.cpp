@@ -13,6 +13,8 @@
 #include "mainwindow/pages/EventColumnSets.h"
 #include "mainwindow/pages/EventsModel.h"
 #include "mainwindow/pages/EventsPage.h"
+#include "mainwindow/pages/FamiliesModel.h"
+#include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonEventsModel.h"
 #include "mainwindow/pages/PersonEventsPanel.h"
 #include "mainwindow/pages/PersonsPage.h"
@@ -248,6 +250,29 @@ TEST_F(EventsPages, TabChangeWhileEventsAreClosedKeepsTheQuery)
     EXPECT_FALSE(dmMain->qryPersEven->active());
     EXPECT_EQ(w->persEvenColumnSet(), 2);
     EXPECT_NE(panel->bnAddPersEven->menu(), nullptr);
+    // Loading the tabs (a project opens) sets the first tab's filter even while closed.
+    selectTab(1);
+    persons->dsPersDataChange(true);
+    selectTab(3);
+    ASSERT_EQ(dmMain->qryPersEven->line(20), QStringLiteral("(PE.EVEN_TYPE_ID IN (46,93,78,108,109))"));
+    dmMain->qryPersEven->close();
+    persons->LoadPersEvenTabs();
+    EXPECT_EQ(dmMain->qryPersEven->line(20), QStringLiteral("(0 = 0)"));
+    EXPECT_EQ(dmMain->qryPersEven->line(75), QStringLiteral("(PE.EVEN_TYPE_ID <> 67) AND"));
+    EXPECT_FALSE(dmMain->qryPersEven->active());
+}
+
+TEST_F(EventsPages, TypeTreeReloadsWithNewTypes)
+{
+    EventsPage* page = openEventsPage();
+    ASSERT_TRUE(page->focusTypeNode(true, 2));
+    dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO EVEN_TYPE (EVEN_TYPE_ID, EVEN_CAT_ID, EVEN_TYPE_NAME, IS_SHOW, "
+                                              "ET_COUNT) VALUES (500, 2, 'Christening feast', 1, 0)"));
+    EXPECT_FALSE(page->focusTypeNode(false, 500));
+    page->reloadTypeTree();
+    EXPECT_EQ(dmMain->qryEvenPers->line(22).startsWith(QStringLiteral("(PE.EVEN_TYPE_ID IN (-1,")), true);
+    EXPECT_TRUE(page->focusTypeNode(false, 500));
+    EXPECT_EQ(page->model()->rowCount(), 0);
 }
 
 TEST_F(EventsPages, NewEventMenuOfAllShownTypes)
@@ -318,6 +343,46 @@ TEST_F(EventsPages, NewDivorceMarksExactlyThatCouple)
     newType = 23;
     page->bnAddEvenPersClick();
     EXPECT_EQ(calls.last(), QStringLiteral("0 -1 -1 -1"));
+}
+
+TEST_F(EventsPages, BirthAndDivorceRefreshTheirLists)
+{
+    // The editor's save writes the person's birth date; the persons list shows it.
+    const int helen = id("Helen");
+    dmMain->ADOConnection.exec(QStringLiteral("DELETE FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), {{{}, id("birth:Helen")}});
+    ASSERT_TRUE(persons->locate(helen));
+    persons->dsPersDataChange(true);
+    dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, DATE_STR) "
+                                              "VALUES (0, 1, 1, 3, 9, 1953, '03.09.1953')"));
+    const int date = static_cast<int>(dmMain->ADOConnection.lastInsertId());
+    mainHooks().editors.ShowEvenPers = [&](int, int type, int pers, int& newId, int, int) {
+        dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID) VALUES (?, ?, ?)"),
+                                   {{{}, type}, {{}, pers}, {{}, date}});
+        newId = static_cast<int>(dmMain->ADOConnection.lastInsertId());
+        dmMain->ADOConnection.exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ? WHERE PERS_ID = ?"), {{{}, date}, {{}, pers}});
+        return true;
+    };
+    panel->bnAddPersEvenClick(67);
+    const int row = persons->model()->rowOfKey(helen);
+    EXPECT_EQ(persons->model()->value(row, QStringLiteral("BIRTH_DATE_ID")).toInt(), date);
+    EXPECT_EQ(persons->currentId(), helen);
+
+    // Deleting a divorce (whose delete undoes the family's mark) refreshes the families list.
+    mainHooks().editors.DeleteEvenPers = [](int eventId, bool) {
+        dmMain->ADOConnection.exec(QStringLiteral("UPDATE FAM SET IS_RAZVOD = 0"));
+        dmMain->ADOConnection.exec(QStringLiteral("DELETE FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), {{{}, eventId}});
+        return true;
+    };
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    FamiliesModel* families = w->famPage->model();
+    const int daniel = families->rowOfKey(scalar(QStringLiteral("SELECT FAM_ID FROM FAM WHERE IS_RAZVOD <> 0")));
+    ASSERT_GE(daniel, 0);
+    EXPECT_EQ(families->value(daniel, QStringLiteral("IS_RAZVOD")).toInt(), 1);
+    EventsPage* page = openEventsPage();
+    ASSERT_TRUE(page->locate(id("div:Daniel")));
+    env.tasks.answer(ui::Button::Yes);
+    page->bnDelEvenPersClick();
+    EXPECT_EQ(families->value(daniel, QStringLiteral("IS_RAZVOD")).toInt(), 0);
 }
 
 TEST_F(EventsPages, ManualOrderFromTheButtonsSurvivesAReload)

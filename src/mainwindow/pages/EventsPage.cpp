@@ -247,6 +247,20 @@ void EventsPage::close()
     RenewEvenPersCount();
 }
 
+void EventsPage::reloadTypeTree()
+{
+    if (!dmMain || !dmMain->ADOConnection.isOpen() || treeModel_->rowCount() == 0)
+        return;
+    const bool hadNode = focusedNode_ >= 0 && focusedNode_ < static_cast<int>(tree_.nodes.size());
+    const bool category = hadNode && tree_.nodes[static_cast<size_t>(focusedNode_)].category;
+    const int id = hadNode ? tree_.nodes[static_cast<size_t>(focusedNode_)].id : 1;
+    treeModel_->clear();
+    focusedNode_ = -2;
+    open();
+    if (!focusTypeNode(category, id))
+        focusTypeNode(true, 1);
+}
+
 bool EventsPage::focusTypeNode(bool category, int id)
 {
     const int node = tree_.find(category, id);

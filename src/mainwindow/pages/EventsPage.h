@@ -48,6 +48,9 @@ public:
     void dsEvenPersDataChange(bool force = false);
     // The focused node of the tree filters the list.
     void dsTypesEvenDataChange();
+    // Reads the event-type tree again (after categories or types changed),
+    // keeping the focused node where it still exists.
+    void reloadTypeTree();
     // Focuses the tree node of a category or type; false when there is none.
     bool focusTypeNode(bool category, int id);
     // The header line of the current event.

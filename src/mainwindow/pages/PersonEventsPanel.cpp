@@ -218,7 +218,12 @@ void PersonEventsPanel::LoadPersEvenTabs()
         tcPersEven->setCurrentIndex(0);
     changing_ = false;
     BuildNewEventMenu();
+    // The events query outlives the project: its filter follows the first tab
+    // now, even while it is closed, so a person opened later lists that tab's
+    // events and not those of the tab chosen in the project before.
+    loadingTabs_ = true;
     tcPersEvenChange();
+    loadingTabs_ = false;
 }
 
 void PersonEventsPanel::fillMenu(const std::vector<std::pair<int, QString>>& types, bool withOther)
@@ -309,6 +314,8 @@ void PersonEventsPanel::tcPersEvenChange()
     }
     main_.setPersEvenColumnSet(tab->COLUMN_SET);
     applyColumns();
+    if (loadingTabs_ && !wasOpen)
+        applyFilterLines(typeList_, mainTab);
     if (wasOpen) {
         applyFilterLines(typeList_, mainTab);
         q->open();

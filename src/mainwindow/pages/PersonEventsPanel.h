@@ -110,6 +110,7 @@ private:
     std::vector<TabEvenData> tabs_;
     QString typeList_ = QStringLiteral("-1");
     bool changing_ = false;
+    bool loadingTabs_ = false;
 };
 
 } // namespace kl
