@@ -205,8 +205,22 @@ TEST_F(EventsPages, TabsOfANewProjectAndTheirButtons)
                                   QStringLiteral("pmNewEvent69"), QStringLiteral("pmNewEvent58"),
                                   QStringLiteral("pmNewEvent70"), QStringLiteral("pmNewEventAll")}));
     EXPECT_EQ(panel->bnAddPersEven->menu(), panel->pmNewEvent);
-    // Education: its column set, its types, no "Other...".
+    // Education: its column set, its types, no "Other...", the offered columns.
     selectTab(3);
+    QMenu offered;
+    panel->fillColumnMenu(offered);
+    QStringList fields;
+    for (QAction* a : offered.actions())
+        fields << a->objectName() + (a->isChecked() ? QString() : QStringLiteral("-"));
+    EXPECT_EQ(fields.join(QLatin1Char(' ')), QStringLiteral("EVEN_TYPE_NAME STR_FIELD_2 STR_FIELD_1 BOOL_FIELD_1 DATE_ID "
+                                                             "PLACE_NAME NOTES IMAGE_FOTO IMAGE_FOTO_2-"));
+    offered.actions().last()->setChecked(true);
+    int foto2 = -1;
+    for (size_t i = 0; i < panel->model()->columnSet()->columns.size(); ++i)
+        if (panel->model()->columnSet()->columns[i].field == QStringLiteral("IMAGE_FOTO_2"))
+            foto2 = static_cast<int>(i);
+    ASSERT_GE(foto2, 0);
+    EXPECT_FALSE(panel->grdPersEven->isColumnHidden(foto2));
     EXPECT_EQ(w->persEvenColumnSet(), 2);
     EXPECT_EQ(panel->typeList(), QStringLiteral("46,93,78,108,109"));
     for (QAction* a : panel->pmNewEvent->actions())

@@ -245,6 +245,7 @@ void EventsPage::close()
     grdEvenPersSour->clear();
     dxGalleryControlEvenDoc->clearGroups();
     RenewEvenPersCount();
+    updateCommands();
 }
 
 void EventsPage::reloadTypeTree()

@@ -1,12 +1,16 @@
 #include "mainwindow/pages/PersonEventsModel.h"
 
+#include "common/dates/DateCache.h"
 #include "database/TdmMain.h"
+#include "database/dates/DateCacheSync.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DataImage.h"
 
 #include <QHash>
 #include <QImage>
+
+#include <memory>
 
 namespace kl {
 
@@ -45,7 +49,9 @@ void PersonEventsModel::load()
         db::Query* q = dmMain->qryPersEven;
         std::vector<Row> read;
         QHash<int, size_t> where;
-        db::Statement date(dmMain->ADOConnection, QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?"));
+        // Date texts come from the open project's date cache, read once at open.
+        const DateCache* dates = boundDateCache(dmMain->ADOConnection);
+        std::unique_ptr<db::Statement> date;
         q->disableControls();
         for (q->first(); !q->eof(); q->next()) {
             Row r;
@@ -57,11 +63,16 @@ void PersonEventsModel::load()
             r.typeName = f("EVEN_TYPE_NAME").asString();
             r.info = f("EVEN_INFO").asString();
             const int dateId = f("DATE_ID").asInteger();
-            if (dateId > 0) {
-                date.reset();
-                date.bind(1, dateId);
-                if (date.step())
-                    r.dateText = date.text(0);
+            if (dateId > 0 && dates && dates->contains(dateId)) {
+                r.dateText = dates->text(dateId);
+            } else if (dateId > 0) {
+                if (!date)
+                    date = std::make_unique<db::Statement>(dmMain->ADOConnection,
+                                                           QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?"));
+                date->reset();
+                date->bind(1, dateId);
+                if (date->step())
+                    r.dateText = date->text(0);
             }
             r.hasPlace = f("PLACE_ID").asInteger() > 0;
             r.placeName = f("PLACE_NAME").asString();

@@ -132,6 +132,13 @@ PersonEventsPanel::PersonEventsPanel(TfmMain& main, std::function<int()> person,
             tcPersEvenChange();
     });
     connect(grdPersEven->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateButtons(); });
+    // The column customisation: the set's columns that are offered, shown or not.
+    grdPersEven->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdPersEven->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        fillColumnMenu(menu);
+        menu.exec(grdPersEven->horizontalHeader()->mapToGlobal(at));
+    });
     localize();
     updateButtons();
 }
@@ -235,7 +242,8 @@ void PersonEventsPanel::fillMenu(const std::vector<std::pair<int, QString>>& typ
         a->deleteLater();
     }
     for (const auto& [id, name] : types) {
-        auto* a = new QAction(name, pmNewEvent);
+        // A type's name is data: an "&" in it is shown, not a mnemonic.
+        auto* a = new QAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), pmNewEvent);
         a->setObjectName(QStringLiteral("pmNewEvent%1").arg(id));
         a->setData(id);
         pmNewEvent->addAction(a);
@@ -348,6 +356,23 @@ void PersonEventsPanel::applyColumns()
     for (int c = 0; c < static_cast<int>(set->columns.size()); ++c)
         grdPersEven->setColumnHidden(c, !set->columns[static_cast<size_t>(c)].shown);
     updateButtons();
+}
+
+void PersonEventsPanel::fillColumnMenu(QMenu& menu)
+{
+    const EventColumnSet* set = model_->columnSet();
+    if (!set)
+        return;
+    for (int c = 0; c < static_cast<int>(set->columns.size()); ++c) {
+        const EventColumn& col = set->columns[static_cast<size_t>(c)];
+        if (!col.customisable)
+            continue;
+        QAction* a = menu.addAction(col.caption);
+        a->setObjectName(col.field);
+        a->setCheckable(true);
+        a->setChecked(!grdPersEven->isColumnHidden(c));
+        connect(a, &QAction::toggled, this, [this, c](bool on) { grdPersEven->setColumnHidden(c, !on); });
+    }
 }
 
 void PersonEventsPanel::loadRows()

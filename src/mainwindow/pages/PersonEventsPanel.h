@@ -63,6 +63,8 @@ public:
     PersonEventsModel* model() const { return model_; }
     int currentEventId() const;
     bool locateEvent(int persEvenId);
+    // The grid's column customisation: a checkable entry per offered column.
+    void fillColumnMenu(QMenu& menu);
     // The grid's rows in grid order, as the life path shows them.
     std::vector<LifePathRow> lifePathRows() const;
 
