@@ -560,6 +560,52 @@ TEST_F(EventsPages, MainPathThroughTheEventsPage)
     EXPECT_EQ(page->currentId(), id("resB"));
 }
 
+TEST_F(EventsPages, HostileRowsAreShownAsPlainData)
+{
+    // Type names and notes with markup, a dangling person and date, text in
+    // number columns, a tab with a bad column set and icon, types of a tab
+    // that do not exist.
+    db::Connection& c = dmMain->ADOConnection;
+    c.exec(QStringLiteral("INSERT INTO EVEN_TYPE (EVEN_TYPE_ID, EVEN_CAT_ID, EVEN_TYPE_NAME, IS_SHOW, ET_COUNT) VALUES "
+                          "(600, 2, '<img src=\"/etc/passwd\">&Feast', 1, 'many')"));
+    c.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, NOTES) VALUES (600, ?, 99999, "
+                          "88888, '<a href=\"http://x\">x</a>')"),
+           {{{}, id("Robert")}});
+    const int hostile = static_cast<int>(c.lastInsertId());
+    c.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID) VALUES (23, 'abc', 'x')"));
+    c.exec(QStringLiteral("INSERT INTO TABS (TAB_ID, TAB_NAME, TAB_HINT, SORT_NO, IMAGE_INDEX, COLUMN_SET) VALUES "
+                          "(30, '<b>Bad</b>', '<i>hint</i>', 30, 99999, 'x')"));
+    c.exec(QStringLiteral("INSERT INTO TAB_EVEN_TYPE (TAB_ID, EVEN_TYPE_ID, SORT_NO) VALUES (30, 600, 1)"));
+    c.exec(QStringLiteral("INSERT INTO TAB_EVEN_TYPE (TAB_ID, EVEN_TYPE_ID, SORT_NO) VALUES (30, 424242, 2)"));
+    persons->LoadPersEvenTabs();
+    persons->dsPersDataChange(true);
+    ASSERT_TRUE(panel->locateEvent(hostile));
+    selectTab(30);
+    EXPECT_EQ(panel->typeList(), QStringLiteral("600"));
+    EXPECT_EQ(panel->model()->rows().size(), 1u);
+    EXPECT_TRUE(panel->tcPersEven->tabToolTip(panel->tcPersEven->currentIndex()).contains(QStringLiteral("&lt;i&gt;")));
+    panel->BuildNewEventMenu();
+    bool found = false;
+    for (QAction* a : panel->pmNewEvent->actions())
+        if (a->objectName() == QStringLiteral("pmNewEvent600")) {
+            found = true;
+            EXPECT_EQ(a->text(), QStringLiteral("<img src=\"/etc/passwd\">&&Feast"));
+        }
+    EXPECT_TRUE(found);
+    // A limit that is not a number is no limit.
+    panel->bnAddPersEvenClick(600);
+    EXPECT_EQ(calls.size(), 1);
+    EventsPage* page = openEventsPage();
+    ASSERT_TRUE(page->focusTypeNode(false, 600));
+    ASSERT_TRUE(page->locate(hostile));
+    EXPECT_EQ(w->lblHeader2->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("<img src=\"/etc/passwd\">&Feast: Robert Whitaker"));
+    ASSERT_TRUE(page->focusTypeNode(true, 1));
+    page->grdEven->sortByColumn(page->model()->columnOfField(QStringLiteral("DATE_ID")), Qt::AscendingOrder);
+    page->grdEven->sortByColumn(page->model()->columnOfField(QStringLiteral("DISPLAY_NAME")), Qt::DescendingOrder);
+    EXPECT_EQ(page->model()->rowCount(), scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN")));
+}
+
 void saveShot(QWidget* w, const QString& name)
 {
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");

@@ -131,7 +131,13 @@ PersonEventsPanel::PersonEventsPanel(TfmMain& main, std::function<int()> person,
         if (!changing_)
             tcPersEvenChange();
     });
-    connect(grdPersEven->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateButtons(); });
+    connect(grdPersEven->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        // The events dataset follows the grid (the award picture shows the current event's award).
+        const int id = currentEventId();
+        if (dmMain && id > 0 && dmMain->qryPersEven->active())
+            dmMain->qryPersEven->locate(QStringLiteral("PERS_EVEN_ID"), id);
+        updateButtons();
+    });
     // The column customisation: the set's columns that are offered, shown or not.
     grdPersEven->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grdPersEven->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
