@@ -127,7 +127,8 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
     });
 
     connect(grdEven->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { dsEvenPersDataChange(); });
-    connect(grdEven, &QTableView::doubleClicked, this, [this] { bnEditEvenPersClick(); });
+    connect(grdEven, &QTableView::doubleClicked, this,
+            [this] { QTimer::singleShot(0, this, [this] { bnEditEvenPersClick(); }); });
     auto keep = std::make_shared<int>(-1);
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this, keep] { *keep = currentId(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this, keep] {
