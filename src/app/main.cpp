@@ -24,9 +24,13 @@
 #include "places_docs/places/TfmLifePath.h"
 #include "places_docs/sources/SourRecords.h"
 #include "mainwindow/setup/TfmSetup.h"
+#include "places_docs/documents/ShowPreviewImages.h"
+#include "places_docs/documents/TfmAlbum.h"
+#include "places_docs/documents/TfmDoc.h"
 #include "places_docs/documents/TfmFileExt.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "editors/TfmPersName.h"
+#include "platform/image/ImageFile.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -147,6 +151,24 @@ void installEditorHost()
     // Places.
 
     // Documents.
+    host.ShowDoc = [](int mode, const QString& fileName, int albumId, int persId, int& docId) {
+        return kl::ShowDoc(mode, fileName, albumId, persId, docId);
+    };
+    kl::editorServices().showDoc = [](int docId) { return kl::ShowDoc(1, QString(), 1, -1, docId); };
+    host.ShowPreviewImages = [](const QList<int>& docIds, int currentDocId, bool slideShow) {
+        return kl::ShowPreviewImages(docIds, currentDocId, slideShow);
+    };
+    kl::editorServices().showPreviewImages = [](const std::vector<int>& docIds, int current) {
+        kl::ShowPreviewImages(QList<int>(docIds.begin(), docIds.end()), current, false);
+    };
+    // The document card is printed from the report preview, once that is there.
+    if (host.ShowPreview)
+        kl::editorServices().showPreview = [](const QString& reportCode, int recordId) {
+            kl::mainHooks().editors.ShowPreview(reportCode, recordId, QString());
+        };
+    host.TfmAlbum = [](int mode, QString& name, QString& notes, int& imageIndex) {
+        return kl::askAlbum(mode, name, notes, imageIndex);
+    };
 
     // Sources and repositories.
     host.DeleteSour = [](int id) { return kl::DeleteSour(id); };
@@ -195,5 +217,7 @@ int main(int argc, char** argv)
     // The embedded browser of the map windows shares its graphics context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     installEditorHost();
+    // Large scans decode; a header claiming a gigantic picture is still refused.
+    kl::image::raiseAllocationLimit();
     return kl::runProgram(argc, argv);
 }

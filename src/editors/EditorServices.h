@@ -44,6 +44,8 @@ struct EditorServices {
     std::function<bool(int docId)> showDoc;
     // The image viewer over documents, starting at `current`.
     std::function<void(const std::vector<int>& docIds, int current)> showPreviewImages;
+    // The report preview of a record (report code "DOC": the document card).
+    std::function<void(const QString& reportCode, int recordId)> showPreview;
     // The place finder for a field's text; none when cancelled.
     std::function<std::optional<PlaceFinderResult>(QWidget* parent, const QString& text)> placeFind;
     // Moves the main window's persons page to a person; false when it is not listed.

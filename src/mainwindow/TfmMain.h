@@ -187,6 +187,12 @@ public:
     void setFactCaption(const QString& column, const QString& caption);
     void cbLangChange(int index);
     void ShowHelp(QWidget* form, int helpContext);
+    // Adds files to the open project's documents in album `albumId` (see
+    // kl::AddDocumentFiles), under a cancellable progress dialog shown past a
+    // second; appends each new DOC_ID as decimal text to `result` when given.
+    // Cancel keeps the files already added. Raises on failure, having undone
+    // the call's rows and copies; the caller brackets it with the wait cursor.
+    void AddDocumentFiles(const QStringList& files, int albumId, QStringList* result = nullptr);
     void bnExitClick();
 
     // Shows the error report of an exception nothing caught, and returns.

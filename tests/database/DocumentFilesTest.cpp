@@ -3,56 +3,16 @@
 #include "database/documents/DocumentFiles.h"
 #include "platform/core/Error.h"
 #include "platform/image/ImageFile.h"
-#include "support/DmTestProject.h"
+#include "DocumentFilesFixture.h"
 #include "support/TestPictures.h"
 
 #include <QFile>
 
 using namespace kl;
+using kl::test::DocumentFilesTest;
+using kl::test::picture;
 
-namespace {
-
-class DocumentFilesTest : public test::DmTestProject {
-public:
-    void SetUp() override
-    {
-        DmTestProject::SetUp();
-        docs = tempDir->file(QStringLiteral("proj_files"));
-        source = tempDir->file(QStringLiteral("source"));
-        QDir().mkpath(source);
-    }
-    QString src(const QString& name, const QByteArray& bytes)
-    {
-        const QString p = QDir(source).filePath(name);
-        EXPECT_TRUE(test::writeBytes(p, bytes));
-        return p;
-    }
-    QList<int> add(const QStringList& files, int album = 1)
-    {
-        return AddDocumentFiles(conn(), {docs, 80}, files, album);
-    }
-    QString docText(int id, const char* column)
-    {
-        return scalar(QStringLiteral("SELECT %1 FROM DOC WHERE DOC_ID = ?").arg(QString::fromLatin1(column)),
-                      {{{}, id}})
-            .toString();
-    }
-    bool inDocs(const QString& name) { return QFileInfo::exists(QDir(docs).filePath(name)); }
-
-    QString docs;
-    QString source;
-};
-
-QImage picture(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::darkGreen);
-    return img;
-}
-
-} // namespace
-
-TEST_F(DocumentFilesTest, CopiesNeverOverwriteAndReuseAFileOfTheSameSize)
+TEST_F(DocumentFilesTest, CopiesNeverOverwriteAndReuseAFileOfTheSameContent)
 {
     const QString a = src(QStringLiteral("a.txt"), "first");
     const QList<int> first = add({a});
@@ -100,7 +60,9 @@ TEST_F(DocumentFilesTest, NamesExtensionsAndAlbums)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const int id = add({src(QString::fromUtf8(c.file), "data")}, 0).value(0);
+        const bool isPicture = QString::fromUtf8(c.ext) == QStringLiteral("JPG");
+        const QByteArray bytes = isPicture ? test::encodedPicture(picture(30, 20), "jpeg") : QByteArray("data");
+        const int id = add({src(QString::fromUtf8(c.file), bytes)}, 0).value(0);
         EXPECT_EQ(docText(id, "DOC_NAME"), QString::fromUtf8(c.docName));
         EXPECT_EQ(docText(id, "FILE_EXT"), QString::fromUtf8(c.ext));
         EXPECT_EQ(scalar(QStringLiteral("SELECT ALBUM_ID FROM DOC WHERE DOC_ID = ?"), {{{}, id}}).toInt(), 1);
@@ -108,8 +70,9 @@ TEST_F(DocumentFilesTest, NamesExtensionsAndAlbums)
                          {{{}, QString::fromUtf8(c.registered)}})
                       .toInt(),
                   1);
-        // not a picture (a damaged one here): stored without a thumbnail
-        EXPECT_TRUE(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, id}}).isNull());
+        // only a picture gets a thumbnail
+        EXPECT_EQ(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, id}}).isNull(),
+                  !isPicture);
     }
     // a registered extension in another case is not registered again
     const int before = count(QStringLiteral("FILE_EXT"));
@@ -254,4 +217,64 @@ TEST_F(DeleteDocTest, KeepsFilesOutsideTheDocumentsFolder)
     EXPECT_FALSE(isInsideFolder(docs + QStringLiteral("2/keep.txt"), docs));
     ASSERT_TRUE(test::writeBytes(docs + QStringLiteral("/sub/in.txt"), "in"));
     EXPECT_TRUE(isInsideFolder(docs + QStringLiteral("/sub/in.txt"), docs));
+}
+
+TEST_F(DeleteDocTest, TextCommentsAndTheBackSideGoWithTheDocument)
+{
+    const int id = add({src(QStringLiteral("card.txt"), "front")}).value(0);
+    const int kept = add({src(QStringLiteral("kept.txt"), "kept")}).value(0);
+    const QString back = QDir(docs).filePath(QStringLiteral("card_back.txt"));
+    ASSERT_TRUE(test::writeBytes(back, "back"));
+    exec(QStringLiteral("UPDATE DOC SET FILE_PATH_BACK = ? WHERE DOC_ID = ?"), {{{}, back}, {{}, id}});
+    for (int doc : {id, kept})
+        exec(QStringLiteral("INSERT INTO DOC_TXT (DOC_ID, TXT, SEL_DOC) VALUES (?, 'A - B', 1)"), {{{}, doc}});
+    deleteDocument(conn(), id, docs);
+    EXPECT_FALSE(QFileInfo::exists(back));
+    EXPECT_FALSE(inDocs(QStringLiteral("card.txt")));
+    EXPECT_TRUE(inDocs(QStringLiteral("kept.txt")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_TXT WHERE DOC_ID = ?"), {{{}, id}}).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_TXT WHERE DOC_ID = ?"), {{{}, kept}}).toInt(), 1);
+}
+
+TEST_F(DeleteDocTest, OnlyFilesDirectlyInTheDocumentsFolderAreRemoved)
+{
+    QDir().mkpath(docs);
+    const QString inside = QDir(docs).filePath(QStringLiteral("in.txt"));
+    const QString below = QDir(docs).filePath(QStringLiteral("sub/below.txt"));
+    const QString sibling = docs + QStringLiteral("2/sibling.txt");
+    for (const QString& p : {inside, below, sibling})
+        ASSERT_TRUE(test::writeBytes(p, "x"));
+    const QString viaLink = tempDir->file(QStringLiteral("docs-link"));
+    ASSERT_TRUE(QFile::link(docs, viaLink));
+    struct {
+        const char* what;
+        QString path;
+        bool allowed;
+    } cases[] = {
+        {"directly inside", inside, true},
+        {"through a linked folder", viaLink + QStringLiteral("/in.txt"), true},
+        {"missing but inside", QDir(docs).filePath(QStringLiteral("gone.jpg")), true},
+        {"in a sub-folder", below, false},
+        {"climbing back in", docs + QStringLiteral("/sub/../in.txt"), false},
+        {"climbing out", docs + QStringLiteral("/../proj_files2/sibling.txt"), false},
+        {"a sibling folder", sibling, false},
+        {"relative", QStringLiteral("proj_files/in.txt"), false},
+        {"the folder itself", docs, false},
+        {"empty", QString(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isDocumentsFolderPath(c.path, docs), c.allowed) << c.what;
+
+    // a delete touches only the allowed one
+    for (const QString& p : {QString(docs + QStringLiteral("/sub/../in.txt")), below, sibling}) {
+        exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, FILE_PATH, FILE_PATH_BACK) VALUES (1, ?, ?)"), {{{}, p}, {{}, p}});
+        deleteDocument(conn(), static_cast<int>(conn().lastInsertId()), docs);
+    }
+    EXPECT_TRUE(QFileInfo::exists(inside));
+    EXPECT_TRUE(QFileInfo::exists(below));
+    EXPECT_TRUE(QFileInfo::exists(sibling));
+    exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, FILE_PATH) VALUES (1, ?)"), {{{}, inside}});
+    deleteDocument(conn(), static_cast<int>(conn().lastInsertId()), docs);
+    EXPECT_FALSE(QFileInfo::exists(inside));
+    EXPECT_EQ(count(QStringLiteral("DOC")), 0);
 }

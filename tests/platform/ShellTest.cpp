@@ -1,7 +1,9 @@
 #include "platform/shell/Folders.h"
+#include "platform/shell/OpenUrl.h"
 #include "platform/shell/WebLinks.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,30 @@ TEST(ShellTest, OnlyWebAndMailLinksAreOpened)
     // Refused schemes never reach the desktop.
     EXPECT_FALSE(openWebLink(QStringLiteral("file:///etc/passwd")));
     EXPECT_FALSE(openLocalFile(QStringLiteral("/no/such/file.pdf")));
+}
+
+TEST(ShellTest, LinksAndFilesGoThroughTheOneOpener)
+{
+    QStringList opened;
+    setUrlOpener([&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    });
+    const QString file = QDir(tempDir()).filePath(QStringLiteral("kl-shell-test.txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(openLocalFile(file));
+    EXPECT_TRUE(openWebLink(QStringLiteral("https://example.org/")));
+    EXPECT_FALSE(openWebLink(QStringLiteral("javascript:alert(1)")));
+    EXPECT_EQ(opened, QStringList({QUrl::fromLocalFile(file).toString(), QStringLiteral("https://example.org/")}));
+    // Without a replaced opener the desktop is asked once (the offscreen
+    // platform has no handler and says no) instead of the helpers calling
+    // each other without end.
+    setUrlOpener({});
+    EXPECT_FALSE(openWebLink(QStringLiteral("https://example.org/")));
+    EXPECT_FALSE(openLocalFile(file));
+    QFile::remove(file);
 }
 
 TEST(ShellTest, Folders)

@@ -7,6 +7,11 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+// exiv2 0.27 still hands out std::auto_ptr.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
 namespace kl::test {
 
 QByteArray encodedPicture(const QImage& image, const char* format, int quality)
@@ -63,4 +68,27 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
 }
 
+QByteArray withExif(const QByteArray& picture, int orientation, const QByteArray& dateTime)
+{
+    try {
+        Exiv2::Image::AutoPtr img = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(picture.constData()), static_cast<long>(picture.size()));
+        img->readMetadata();
+        Exiv2::ExifData& exif = img->exifData();
+        if (orientation > 0)
+            exif["Exif.Image.Orientation"] = static_cast<uint16_t>(orientation);
+        if (!dateTime.isEmpty())
+            exif["Exif.Image.DateTime"] = std::string(dateTime.constData());
+        img->writeMetadata();
+        Exiv2::BasicIo& io = img->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const Exiv2::DataBuf buf = io.read(static_cast<long>(io.size()));
+        return QByteArray(reinterpret_cast<const char*>(buf.pData_), static_cast<qsizetype>(buf.size_));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 } // namespace kl::test
+
+#pragma GCC diagnostic pop

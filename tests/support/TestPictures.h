@@ -18,3 +18,12 @@ QByteArray jpegWithOrientation(const QImage& image, quint16 orientation, quint32
 bool writeBytes(const QString& path, const QByteArray& bytes);
 
 } // namespace kl::test
+
+namespace kl::test {
+
+// A JPEG or TIFF `picture` with an EXIF block written by exiv2: the
+// orientation (none when 0) and the DateTime tag (tag 306) as given (none
+// when empty). Empty when exiv2 refuses the picture.
+QByteArray withExif(const QByteArray& picture, int orientation, const QByteArray& dateTime);
+
+} // namespace kl::test

@@ -5,6 +5,7 @@
 #include "common/MainState.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,20 +22,47 @@ bool isInsideFolder(const QString& path, const QString& folder)
     return file.startsWith(dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/'));
 }
 
+bool isDocumentsFolderPath(const QString& path, const QString& docFolder)
+{
+    if (path.isEmpty() || docFolder.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    // A path that climbs is refused whatever it resolves to: a stored path
+    // is outside input.
+    if (QDir::fromNativeSeparators(path).split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return false;
+    const QFileInfo entry(path);
+    const QString name = entry.fileName();
+    if (name.isEmpty() || name == QStringLiteral(".") || entry.isSymLink() || entry.isDir())
+        return false;
+    const QString parent = QFileInfo(entry.absolutePath()).canonicalFilePath();
+    const QString folder = QFileInfo(docFolder).canonicalFilePath();
+    return !parent.isEmpty() && parent == folder && QFileInfo(folder).isDir();
+}
+
 void deleteDocument(db::Connection& project, int docId, const QString& docFolder)
 {
     db::Transaction t(project);
-    const QString path = project.scalar(QStringLiteral("SELECT FILE_PATH FROM DOC WHERE DOC_ID = ?"), {{{}, docId}})
-                             .toString();
+    QStringList files;
+    {
+        db::Statement q(project, QStringLiteral("SELECT FILE_PATH, FILE_PATH_BACK FROM DOC WHERE DOC_ID = ?"));
+        q.bind(1, docId);
+        if (q.step()) {
+            for (int column : {0, 1})
+                if (!q.text(column).isEmpty())
+                    files << q.text(column);
+        }
+    }
+    // Text comments (DOC_TXT) go too: nothing reaches them once the DOC row is gone.
     for (const char* table : {"PERS_FACT_DOC", "PERS_DOC", "FAM_DOC", "PERS_EVEN_DOC", "PLACE_DOC", "BATTLE_DOC",
-                              "DOC_SOUR", "DOC_HIST", "DOC"})
+                              "DOC_TXT", "DOC_SOUR", "DOC_HIST", "DOC"})
         project.exec(QStringLiteral("DELETE FROM %1 WHERE DOC_ID = ?").arg(QString::fromLatin1(table)),
                      {{{}, docId}});
-    if (!path.isEmpty()) {
-        // Checked when the file goes, not now: the rows may still roll back.
-        project.afterCommit([path, docFolder] {
-            if (isInsideFolder(path, docFolder) && QFileInfo(path).isFile())
-                QFile::remove(path);
+    if (!files.isEmpty()) {
+        // Checked when the files go, not now: the rows may still roll back.
+        project.afterCommit([files, docFolder] {
+            for (const QString& path : files)
+                if (isDocumentsFolderPath(path, docFolder) && QFileInfo(path).isFile())
+                    QFile::remove(path);
         });
     }
     t.commit();

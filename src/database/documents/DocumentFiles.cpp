@@ -1,27 +1,34 @@
 #include "database/documents/DocumentFiles.h"
 
 #include "common/MainState.h"
+#include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/dates/SaveDateEdit.h"
+#include "database/documents/DocumentThumbnail.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Statement.h"
 #include "platform/image/ImageFile.h"
+#include "platform/text/Format.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 namespace kl {
 
 namespace {
-
-// Pictures that get a thumbnail (by the upper-cased extension).
-bool isThumbnailPicture(const QString& ext)
-{
-    static const QStringList kPictures{QStringLiteral("PNG"), QStringLiteral("BMP"), QStringLiteral("JPG"),
-                                       QStringLiteral("JPEG")};
-    return kPictures.contains(ext.toUpper());
-}
 
 // A name is taken by any directory entry, a dangling link included.
 bool taken(const QString& path)
@@ -30,22 +37,21 @@ bool taken(const QString& path)
     return fi.exists() || fi.isSymLink();
 }
 
-// The extension as typed, dot included ("" when the name has no dot).
-QString dottedExtension(const QString& fileName)
+QByteArray sha256Of(const QString& path)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : fileName.mid(dot);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return {};
+    return hash.result();
 }
 
-// The name without every occurrence of its extension: "x.jpg.jpg" gives "x".
-QString withoutExtension(const QString& fileName)
+bool sameContent(const QString& a, const QString& b)
 {
-    const QString ext = dottedExtension(fileName);
-    if (ext.isEmpty())
-        return fileName;
-    QString base = fileName;
-    base.remove(ext, Qt::CaseSensitive);
-    return base;
+    const QByteArray ha = sha256Of(a);
+    return !ha.isEmpty() && ha == sha256Of(b);
 }
 
 // Removes a copy unless the transaction it was made in commits: the guard
@@ -61,71 +67,129 @@ struct CopyGuard {
     }
 };
 
+[[noreturn]] void cannotCreate(const QString& target)
+{
+    throw Error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(target)));
+}
+
+// Copies [from, to) of `in` to the same place of `out`.
+bool copyRange(QFile& in, QFile& out, qint64 from, qint64 to)
+{
+    if (!in.seek(from) || !out.seek(from))
+        return false;
+    QByteArray block;
+    for (qint64 left = to - from; left > 0;) {
+        block = in.read(std::min<qint64>(left, 1 << 20));
+        if (block.isEmpty() || out.write(block) != block.size())
+            return false;
+        left -= block.size();
+    }
+    return true;
+}
+
+// Copies the data of `in` to `out`; the holes of a sparse file stay holes,
+// so a large sparse file costs neither time nor disk.
+bool copyData(QFile& in, QFile& out)
+{
+    const qint64 size = in.size();
+#ifdef Q_OS_UNIX
+    const int fd = in.handle();
+    qint64 pos = 0;
+    while (pos < size) {
+        const off_t data = ::lseek(fd, pos, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) // only a hole is left
+                break;
+            return copyRange(in, out, pos, size); // no hole support here
+        }
+        off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        if (hole < 0 || hole > size)
+            hole = size;
+        if (!copyRange(in, out, data, hole))
+            return false;
+        pos = hole;
+    }
+    return out.resize(size);
+#else
+    return copyRange(in, out, 0, size);
+#endif
+}
+
 // Copies byte for byte into a new file: refuses an existing name (links
 // included) instead of replacing it, and gives the copy the source's
 // last-write time.
 void copyNew(const QString& source, const QString& target)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(source)));
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw Error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(target)));
-    bool ok = true;
-    QByteArray block;
-    while (ok && !(block = in.read(1 << 20)).isEmpty())
-        ok = out.write(block) == block.size();
-    ok = ok && in.error() == QFileDevice::NoError && out.flush();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        cannotCreate(target);
+    bool ok = copyData(in, out) && in.error() == QFileDevice::NoError && out.flush();
     if (ok)
-        out.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+        ok = out.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
     out.close();
     if (!ok) {
         out.remove();
-        throw Error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(target)));
+        cannotCreate(target);
     }
 }
 
-// The thumbnail of a picture: bounded to 400 pixels wide (landscape) or 600
-// high (otherwise), as 24-bit JPEG; the EXIF turn applied. Empty when the
-// picture cannot be decoded: the document is still stored, without one.
-QByteArray thumbnail(const QString& path, int quality, int* angle)
+struct AddContext {
+    db::Connection& project;
+    QString folder;
+    int albumId;
+    int jpegQuality;
+};
+
+// Camera photos up to this size are read ahead.
+constexpr qint64 kReadAheadBytes = 32LL * 1024 * 1024;
+
+// The picture of a source, read ahead on a worker thread when it is a JPEG of
+// a camera's size: decoding a photo takes far longer than copying it or
+// writing its rows, so the next photos decode while this one is stored, and a
+// JPEG decodes scaled, in little memory. Other pictures (a large scan may
+// decode to hundreds of megabytes) are read when their turn comes, one at a
+// time. The work holds only copies of its inputs and touches neither the
+// database nor the documents folder.
+std::future<DocumentPicture> readAhead(const QString& source, int quality)
 {
-    const image::LoadedImage loaded = image::load(path, true);
-    *angle = loaded.angle;
-    if (loaded.image.isNull())
+    const QFileInfo fi(source);
+    const QString ext = documentExtension(fi.fileName()).mid(1).toUpper();
+    if (!isThumbnailExt(ext))
         return {};
-    QImage img = loaded.image;
-    const int w = img.width();
-    const int h = img.height();
-    if (w > 400 || h > 400) {
-        const QSize size = w > h ? QSize(400, std::max(1, h * 400 / w)) : QSize(std::max(1, w * 600 / h), 600);
-        img = image::scaled(img, size, true);
-    }
-    return image::encodeJpeg(img, quality);
+    const bool jpeg = ext == QStringLiteral("JPG") || ext == QStringLiteral("JPEG");
+    const auto policy = jpeg && fi.size() <= kReadAheadBytes ? std::launch::async : std::launch::deferred;
+    return std::async(policy, [source, quality] { return readDocumentPicture(image::readPictureFile(source), quality); });
 }
 
-int addOne(db::Connection& project, const QString& folder, const QString& source, int albumId, int jpegQuality)
+int addOne(const AddContext& cx, const QString& source, std::future<DocumentPicture> pending)
 {
+    db::Connection& project = cx.project;
     const QFileInfo src(source);
     if (!src.isFile())
         throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(source)));
     const qint64 size = src.size();
     bool reuse = false;
-    const QString name = documentTargetName(folder, src.fileName(), size, &reuse);
-    const QString target = QDir(folder).filePath(name);
-    if (!reuse) {
-        copyNew(source, target);
-        auto guard = std::make_shared<CopyGuard>();
-        guard->path = target;
-        project.afterCommit([guard] { guard->committed = true; });
-    }
+    const QString name = documentTargetName(cx.folder, src.fileName(), size, &reuse, source);
+    const QString target = QDir(cx.folder).filePath(name);
+    if (!reuse)
+        copyDocumentFile(project, source, cx.folder, name);
 
-    const QString ext = dottedExtension(name).mid(1).toLower();
-    if (!project.scalar(QStringLiteral("SELECT FILE_EXT_ID FROM FILE_EXT WHERE UCASE(FILE_EXT) = UCASE(?)"),
-                        {{{}, ext}})
-             .isValid())
-        project.exec(QStringLiteral("INSERT INTO FILE_EXT (DOC_TYPE_ID, FILE_EXT) VALUES (1, ?)"), {{{}, ext}});
+    const QString ext = documentExtension(name).mid(1).toLower();
+    registerFileExt(project, ext);
+
+    // The picture is read before the row is written: its EXIF date is the
+    // document's date, and a picture that does not decode stops the call. The
+    // copy holds the same bytes as the source (a reused file was compared).
+    DocumentPicture picture;
+    const bool isPicture = pending.valid();
+    if (isPicture) {
+        picture = pending.get();
+        if (picture.jpeg.isEmpty())
+            throw Error(text::Format(GetUIString(LocRes::sPictureUnreadable), {QDir::toNativeSeparators(source)}));
+    }
 
     int docId = 0;
     if (reuse) {
@@ -135,47 +199,116 @@ int addOne(db::Connection& project, const QString& folder, const QString& source
                     .toInt();
     }
     if (docId <= 0) {
+        QVariant dateId;
+        if (picture.exifDate.isValid()) {
+            const int id = insertDateFromDateTime(project, nullptr, picture.exifDate);
+            if (id > 0)
+                dateId = id;
+        }
         project.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, FILE_NAME, FILE_DATE, FILE_SIZE, FILE_PATH, FILE_EXT, "
                                     "DOC_NAME, DATE_ID, PLACE_ID, CREATE_DATE, NOTES) "
-                                    "VALUES (?, ?, ?, ?, ?, UCASE(?), ?, NULL, NULL, now(), '')"),
-                     {{{}, albumId},
+                                    "VALUES (?, ?, ?, ?, ?, UCASE(?), ?, ?, NULL, now(), '')"),
+                     {{{}, cx.albumId},
                       {{}, name},
                       {{}, src.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                       {{}, size},
                       {{}, target},
                       {{}, ext},
-                      {{}, withoutExtension(name)}});
+                      {{}, documentBaseName(name)},
+                      {{}, dateId}});
         docId = static_cast<int>(project.lastInsertIdFor(QStringLiteral("DOC")));
         project.exec(QStringLiteral("INSERT INTO DOC_HIST (DOC_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"),
                      {{{}, docId}});
     }
 
-    if (isThumbnailPicture(ext)) {
-        int angle = 0;
-        const QByteArray jpeg = thumbnail(target, jpegQuality, &angle);
-        if (!jpeg.isEmpty())
-            project.exec(QStringLiteral("UPDATE DOC SET IMAGE_FOTO = ?, ROTATE = ? WHERE DOC_ID = ?"),
-                         {{{}, jpeg}, {{}, angle}, {{}, docId}});
-    }
+    // Also for a reused document: its thumbnail is written again.
+    if (isPicture)
+        project.exec(QStringLiteral("UPDATE DOC SET IMAGE_FOTO = ?, ROTATE = ? WHERE DOC_ID = ?"),
+                     {{{}, picture.jpeg}, {{}, picture.angle}, {{}, docId}});
     return docId;
 }
 
 } // namespace
 
-QString documentTargetName(const QString& folder, const QString& fileName, qint64 size, bool* reuse)
+QString copyDocumentFile(db::Connection& project, const QString& source, const QString& folder, const QString& name)
 {
-    *reuse = false;
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral("..") || name == QStringLiteral("."))
+        cannotCreate(QDir(folder).filePath(name));
+    const QString target = QDir(folder).filePath(name);
+    copyNew(source, target);
+    auto guard = std::make_shared<CopyGuard>();
+    guard->path = target;
+    project.afterCommit([guard] { guard->committed = true; });
+    return target;
+}
+
+void registerFileExt(db::Connection& project, const QString& ext)
+{
+    if (!project.scalar(QStringLiteral("SELECT FILE_EXT_ID FROM FILE_EXT WHERE UCASE(FILE_EXT) = UCASE(?)"),
+                        {{{}, ext}})
+             .isValid())
+        project.exec(QStringLiteral("INSERT INTO FILE_EXT (DOC_TYPE_ID, FILE_EXT) VALUES (1, ?)"), {{{}, ext}});
+}
+
+QString documentExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.mid(dot);
+}
+
+QString documentBaseName(const QString& fileName)
+{
+    const QString ext = documentExtension(fileName);
+    if (ext.isEmpty())
+        return fileName;
+    QString base = fileName;
+    base.remove(ext, Qt::CaseSensitive);
+    return base;
+}
+
+int IsImageExt(const QString& fileName)
+{
+    static const QStringList kPictures{QStringLiteral("PNG"), QStringLiteral("BMP"), QStringLiteral("TIF"),
+                                       QStringLiteral("JPG"), QStringLiteral("JPEG")};
+    const QString ext = documentExtension(fileName).mid(1).toUpper();
+    return kPictures.contains(ext) ? 1 : 2;
+}
+
+bool isThumbnailExt(const QString& ext)
+{
+    static const QStringList kPictures{QStringLiteral("PNG"), QStringLiteral("BMP"), QStringLiteral("JPG"),
+                                       QStringLiteral("JPEG"), QStringLiteral("TIF"), QStringLiteral("TIFF")};
+    return kPictures.contains(ext);
+}
+
+QString exifDateText(const QDate& date, int dateFormat)
+{
+    static const char* const kPatterns[] = {"dd.MM.yyyy", "dd-MM-yyyy", "dd/MM/yyyy", "yyyy.MM.dd", "yyyy-MM-dd",
+                                            "yyyy/MM/dd", "MM.dd.yyyy", "MM-dd-yyyy", "MM/dd/yyyy"};
+    const int f = dateFormat >= 0 && dateFormat <= 8 ? dateFormat : 0;
+    return date.toString(QString::fromLatin1(kPatterns[f]));
+}
+
+QString documentTargetName(const QString& folder, const QString& fileName, qint64 size, bool* reuse,
+                           const QString& sourcePath)
+{
+    if (reuse)
+        *reuse = false;
     const QDir dir(folder);
     const QString first = dir.filePath(fileName);
     if (!taken(first))
         return fileName;
-    const QFileInfo existing(first);
-    if (existing.isFile() && !existing.isSymLink() && existing.size() == size) {
-        *reuse = true;
-        return fileName;
+    if (reuse && !sourcePath.isEmpty()) {
+        // The same name and size is not enough: another file of that size
+        // would be dropped in favour of the one already there.
+        const QFileInfo existing(first);
+        if (existing.isFile() && !existing.isSymLink() && existing.size() == size && sameContent(first, sourcePath)) {
+            *reuse = true;
+            return fileName;
+        }
     }
-    const QString ext = dottedExtension(fileName);
-    const QString base = withoutExtension(fileName);
+    const QString ext = documentExtension(fileName);
+    const QString base = documentBaseName(fileName);
     for (int k = 1;; ++k) {
         const QString candidate = base + QStringLiteral("(Copy %1)").arg(k) + ext;
         if (!taken(dir.filePath(candidate)))
@@ -184,27 +317,42 @@ QString documentTargetName(const QString& folder, const QString& fileName, qint6
 }
 
 QList<int> AddDocumentFiles(db::Connection& project, const DocumentFolder& folder, const QStringList& files,
-                            int albumId)
+                            int albumId, const DocumentProgress& progress)
 {
     if (folder.path.isEmpty())
         throw Error(QStringLiteral("The project has no documents folder"));
     if (!QDir().mkpath(folder.path))
         throw Error(QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(folder.path)));
-    const int album = albumId < 1 ? 1 : albumId;
+    const AddContext cx{project, folder.path, albumId < 1 ? 1 : albumId, folder.jpegQuality};
+    const int total = static_cast<int>(files.size());
     QList<int> ids;
+    // Pictures read ahead, a few files beyond the one being stored.
+    const int ahead = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
+    std::deque<std::future<DocumentPicture>> pending;
+    int started = 0;
     db::Transaction t(project);
     // No events are processed between files: timers of the calling window
-    // must not run while its save transaction is open.
-    for (const QString& file : files)
-        ids.push_back(addOne(project, folder.path, file, album, folder.jpegQuality));
+    // must not run while its save transaction is open. The caller's progress
+    // dialog repaints through the callback.
+    for (const QString& file : files) {
+        if (progress && !progress(static_cast<int>(ids.size()), total))
+            break;
+        while (started < total && started < static_cast<int>(ids.size()) + ahead)
+            pending.push_back(readAhead(files[started++], folder.jpegQuality));
+        std::future<DocumentPicture> picture = std::move(pending.front());
+        pending.pop_front();
+        ids.push_back(addOne(cx, file, std::move(picture)));
+    }
     t.commit();
+    if (progress && ids.size() == total)
+        progress(total, total);
     return ids;
 }
 
-QList<int> AddDocumentFiles(const QStringList& files, int albumId)
+QList<int> AddDocumentFiles(const QStringList& files, int albumId, const DocumentProgress& progress)
 {
     return AddDocumentFiles(dmMain->ADOConnection, {mainState().fProjectDocPath, mainState().JpegQuality}, files,
-                            albumId);
+                            albumId, progress);
 }
 
 } // namespace kl

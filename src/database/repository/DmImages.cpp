@@ -76,6 +76,10 @@ const IconRole kIl16Roles[] = {
     {212, nullptr, "Re", kPurple},
     {130, nullptr, "Cn", kBrown},
     {146, nullptr, "Ad", kGreen},
+    {17, "folder-pictures", "A", kBlue},                       // album icons of the album dialog
+    {83, "folder-videos", "A", kGreen},
+    {87, "folder-music", "A", kOrange},
+    {174, "folder-publicshare", "A", kPurple},
 };
 
 const IconRole kIl32Roles[] = {

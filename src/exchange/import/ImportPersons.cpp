@@ -5,6 +5,7 @@
 #include "common/dates/DateArithmetic.h"
 #include "common/places/PlaceData.h"
 #include "common/strings/UIStrings.h"
+#include "database/documents/DocumentFiles.h"
 #include "database/documents/DocumentThumbnail.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "platform/db/Connection.h"
@@ -28,11 +29,10 @@ namespace kl::gedcom {
 
 namespace {
 
+// The pictures that get a document thumbnail.
 bool isPictureExt(const QString& ext)
 {
-    static const QStringList kPictures = {QStringLiteral("PNG"), QStringLiteral("BMP"), QStringLiteral("JPG"),
-                                          QStringLiteral("JPEG"), QStringLiteral("TIF"), QStringLiteral("TIFF")};
-    return kPictures.contains(ext.toUpper());
+    return isThumbnailExt(ext.toUpper());
 }
 
 // Loads a picture turned upright by its EXIF orientation.

@@ -30,6 +30,7 @@ TfmFileExt::TfmFileExt(QWidget* parent)
     cbDocType = new QComboBox(this);
     cbDocType->setObjectName(QStringLiteral("cbDocType"));
     cbDocType->setMinimumWidth(220);
+    cbDocType->setMaxVisibleItems(9);
     typeError_ = new QLabel(this);
     typeError_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(16, 16));
     typeError_->setVisible(false);
@@ -53,6 +54,8 @@ TfmFileExt::TfmFileExt(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    // A fixed-size dialog.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     extError_ = edExtName->addAction(style()->standardIcon(QStyle::SP_MessageBoxCritical), QLineEdit::TrailingPosition);
     extError_->setVisible(false);
     connect(edExtName, &QLineEdit::textEdited, this, [this] { extError_->setVisible(false); });

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <memory>
+
 // exiv2 0.27 still hands out std::auto_ptr.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -21,34 +23,58 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcImage, "kl.image")
 
-int exifOrientationOf(const QByteArray& data)
+// "2010:03:05 14:30:00" with optional sub-seconds ("25" is 0.25 s).
+QDateTime exifDateTime(const std::string& text, const std::string& subSeconds)
+{
+    const QString s = QString::fromStdString(text).trimmed();
+    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!dt.isValid() || dt.date().year() < 1)
+        return {};
+    const QString sub = QString::fromStdString(subSeconds).trimmed();
+    bool ok = false;
+    if (!sub.isEmpty() && sub.size() <= 9 && sub.toInt(&ok) >= 0 && ok)
+        dt = dt.addMSecs(static_cast<qint64>(QString(QStringLiteral("0.") + sub).toDouble() * 1000));
+    return dt;
+}
+
+ExifInfo exifOf(const QByteArray& data)
 {
     // exiv2 is told to keep quiet: a damaged block is an ordinary case here.
+    // Its XMP parser is set up once, here, before threads may read pictures:
+    // exiv2 would otherwise set it up lazily, which is not thread-safe.
     static const bool muted = [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
         return true;
     }();
     Q_UNUSED(muted);
+    ExifInfo info;
     try {
         // Opened from memory, never from a path: a path-like name must not make
         // exiv2 reach the network or another file.
         Exiv2::Image::AutoPtr img = Exiv2::ImageFactory::open(
             reinterpret_cast<const Exiv2::byte*>(data.constData()), static_cast<long>(data.size()));
         if (!img.get())
-            return 1;
+            return info;
         img->readMetadata();
         Exiv2::ExifData& exif = img->exifData();
-        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-        if (it == exif.end() || it->count() < 1)
-            return 1;
-        const long v = it->toLong(0);
-        return v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
+        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (orientation != exif.end() && orientation->count() >= 1) {
+            const long v = orientation->toLong(0);
+            info.orientation = v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
+        }
+        const auto date = exif.findKey(Exiv2::ExifKey("Exif.Image.DateTime"));
+        if (date != exif.end() && date->count() >= 1) {
+            const auto sub = exif.findKey(Exiv2::ExifKey("Exif.Photo.SubSecTime"));
+            info.dateTime = exifDateTime(date->toString(), sub != exif.end() ? sub->toString() : std::string());
+        }
     } catch (const std::exception& e) {
         qCDebug(lcImage) << "EXIF block not read:" << e.what();
-        return 1;
+        return {};
     } catch (...) {
-        return 1;
+        return {};
     }
+    return info;
 }
 
 int angleOf(int orientation)
@@ -61,7 +87,9 @@ int angleOf(int orientation)
     }
 }
 
-QByteArray readCapped(const QString& path)
+} // namespace
+
+QByteArray readPictureFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -71,6 +99,8 @@ QByteArray readCapped(const QString& path)
     return f.read(kMaxPictureFileBytes);
 }
 
+namespace {
+
 const char* qtFormat(Format f)
 {
     switch (f) {
@@ -78,6 +108,7 @@ const char* qtFormat(Format f)
     case Format::Png: return "png";
     case Format::Bmp: return "bmp";
     case Format::Gif: return "gif";
+    case Format::Tiff: return "tiff";
     default: return nullptr;
     }
 }
@@ -96,39 +127,111 @@ Format detectFormat(const QByteArray& head)
         return Format::Gif;
     if (head.size() >= 14 && head.startsWith("BM"))
         return Format::Bmp;
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return Format::Tiff;
     return Format::Unknown;
+}
+
+void raiseAllocationLimit()
+{
+    if (QImageReader::allocationLimit() != kImageAllocationLimitMB)
+        QImageReader::setAllocationLimit(kImageAllocationLimitMB);
+}
+
+ExifInfo readExif(const QByteArray& data)
+{
+    const Format f = detectFormat(data.left(16));
+    if (f != Format::Jpeg && f != Format::Png && f != Format::Tiff)
+        return {};
+    return exifOf(data);
+}
+
+ExifInfo readExif(const QString& path)
+{
+    return readExif(readPictureFile(path));
+}
+
+QDateTime readExifDateTime(const QString& path)
+{
+    return readExif(path).dateTime;
 }
 
 int readExifOrientation(const QByteArray& data)
 {
-    const Format f = detectFormat(data.left(16));
-    if (f != Format::Jpeg && f != Format::Png)
-        return 1;
-    return exifOrientationOf(data);
+    return readExif(data).orientation;
 }
 
 int readExifOrientation(const QString& path)
 {
-    return readExifOrientation(readCapped(path));
+    return readExifOrientation(readPictureFile(path));
 }
+
+namespace {
+
+// A reader over the data in its detected format only (never guessing from
+// the content or a name); null when the format is not one of ours.
+std::unique_ptr<QImageReader> readerFor(QBuffer& buffer, const QByteArray& data)
+{
+    static const bool limited = [] {
+        raiseAllocationLimit();
+        return true;
+    }();
+    Q_UNUSED(limited);
+    const char* format = qtFormat(detectFormat(data.left(16)));
+    if (!format)
+        return nullptr;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    auto reader = std::make_unique<QImageReader>(&buffer, format);
+    reader->setDecideFormatFromContent(false);
+    // The turn is ours, from the EXIF block; the reader must not turn as well.
+    reader->setAutoTransform(false);
+    return reader;
+}
+
+} // namespace
 
 QImage decode(const QByteArray& data)
 {
-    const char* format = qtFormat(detectFormat(data.left(16)));
-    if (!format)
-        return {};
     QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    // The turn is ours, from the EXIF block; the reader must not turn as well.
-    reader.setAutoTransform(false);
+    const auto reader = readerFor(buffer, data);
+    if (!reader)
+        return {};
     QImage image;
-    if (!reader.read(&image)) {
-        qCDebug(lcImage) << "picture not decoded:" << reader.errorString();
+    if (!reader->read(&image)) {
+        qCDebug(lcImage) << "picture not decoded:" << reader->errorString();
         return {};
     }
+    return image;
+}
+
+QSize storedSize(const QByteArray& data)
+{
+    QBuffer buffer;
+    const auto reader = readerFor(buffer, data);
+    if (!reader)
+        return {};
+    const QSize size = reader->size();
+    return size.isValid() && !size.isEmpty() ? size : QSize();
+}
+
+QImage decodeScaled(const QByteArray& data, QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    QBuffer buffer;
+    const auto reader = readerFor(buffer, data);
+    if (!reader)
+        return {};
+    reader->setScaledSize(size);
+    QImage image;
+    if (!reader->read(&image)) {
+        qCDebug(lcImage) << "picture not decoded:" << reader->errorString();
+        return {};
+    }
+    // A reader that ignored the size (or stopped short) is scaled here.
+    if (image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
@@ -138,7 +241,7 @@ LoadedImage loadData(const QByteArray& data, bool upright)
     result.image = decode(data);
     if (result.image.isNull())
         return result;
-    result.orientation = readExifOrientation(data);
+    result.orientation = readExif(data).orientation;
     result.angle = angleOf(result.orientation);
     if (upright && result.angle != 0)
         result.image = rotated(result.image, result.angle);
@@ -147,7 +250,7 @@ LoadedImage loadData(const QByteArray& data, bool upright)
 
 LoadedImage load(const QString& path, bool upright)
 {
-    return loadData(readCapped(path), upright);
+    return loadData(readPictureFile(path), upright);
 }
 
 QImage rotated(const QImage& image, int angle)

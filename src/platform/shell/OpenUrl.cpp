@@ -2,6 +2,8 @@
 
 #include "platform/shell/WebLinks.h"
 
+#include <QDesktopServices>
+
 namespace kl::shell {
 
 namespace {
@@ -18,7 +20,8 @@ bool openUrl(const QUrl& url)
         return false;
     if (opener())
         return opener()(url);
-    return url.isLocalFile() ? openLocalFile(url.toLocalFile()) : openWebLink(url);
+    // The desktop itself: the link helpers call here, so calling them back would never end.
+    return QDesktopServices::openUrl(url);
 }
 
 void setUrlOpener(std::function<bool(const QUrl&)> fn)

@@ -35,7 +35,8 @@ bool openLocalFile(const QString& path)
     const QFileInfo info(path);
     if (!info.exists())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    // Through the one opener, which tests may replace.
+    return openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 } // namespace kl::shell

@@ -1,0 +1,202 @@
+#include "common/ui/FramedPictureView.h"
+
+#include "platform/ui/PlainText.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+namespace kl {
+
+FramedPictureView::FramedPictureView(QWidget* parent)
+    : QAbstractScrollArea(parent)
+{
+    viewport()->setMouseTracking(true);
+    setMouseTracking(true);
+    viewport()->setBackgroundRole(QPalette::Base);
+}
+
+void FramedPictureView::setPicture(const QImage& picture)
+{
+    picture_ = picture;
+    setHovered(-1, QPoint());
+    redraw();
+    updateScrollBars();
+    Q_EMIT layoutChanged();
+}
+
+void FramedPictureView::setFrames(const QList<TFotoRect>& frames)
+{
+    frames_ = frames;
+    setHovered(-1, QPoint());
+    redraw();
+}
+
+void FramedPictureView::setFrameStyle(const FrameStyle& style)
+{
+    style_ = style;
+    redraw();
+}
+
+void FramedPictureView::setFramesShown(bool shown)
+{
+    framesShown_ = shown;
+    redraw();
+}
+
+void FramedPictureView::redraw()
+{
+    if (framesShown_ && !frames_.isEmpty() && !picture_.isNull())
+        shown_ = drawDocumentFrames(picture_, frames_, style_, randomByte_);
+    else
+        shown_ = picture_;
+    viewport()->update();
+}
+
+void FramedPictureView::setFit(bool fit)
+{
+    fit_ = fit;
+    updateScrollBars();
+    viewport()->update();
+    Q_EMIT layoutChanged();
+}
+
+void FramedPictureView::setZoom(int percent)
+{
+    const int z = std::clamp(percent, 1, 200);
+    const bool changed = z != zoom_ || fit_;
+    zoom_ = z;
+    fit_ = false;
+    updateScrollBars();
+    viewport()->update();
+    if (changed) {
+        Q_EMIT zoomChanged(zoom_);
+        Q_EMIT layoutChanged();
+    }
+}
+
+PictureGeometry FramedPictureView::geometryNow() const
+{
+    const QSize view = viewport()->size();
+    if (fit_)
+        return PictureGeometry::fitted(picture_.size(), view);
+    return PictureGeometry::zoomed(picture_.size(), view, zoom_,
+                                   QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+}
+
+int FramedPictureView::shownPercent() const
+{
+    return fit_ ? geometryNow().scalePercent() : zoom_;
+}
+
+bool FramedPictureView::centred() const
+{
+    return geometryNow().fitsIn(viewport()->size());
+}
+
+int FramedPictureView::frameAtView(QPoint viewportPoint) const
+{
+    if (picture_.isNull() || !framesShown_)
+        return -1;
+    return frameAt(frames_, geometryNow().toPicture(viewportPoint));
+}
+
+void FramedPictureView::updateScrollBars()
+{
+    if (fit_ || picture_.isNull()) {
+        horizontalScrollBar()->setRange(0, 0);
+        verticalScrollBar()->setRange(0, 0);
+        return;
+    }
+    const PictureGeometry g = PictureGeometry::zoomed(picture_.size(), viewport()->size(), zoom_, QPoint());
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, g.drawn.width() - view.width()));
+    verticalScrollBar()->setRange(0, std::max(0, g.drawn.height() - view.height()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setPageStep(view.height());
+}
+
+void FramedPictureView::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    if (shown_.isNull())
+        return;
+    const PictureGeometry g = geometryNow();
+    if (g.drawn.size() == shown_.size()) {
+        p.drawImage(g.drawn.topLeft(), shown_);
+        return;
+    }
+    const QRect view = viewport()->rect();
+    if (g.drawn.width() > view.width() || g.drawn.height() > view.height()) {
+        // Zoomed beyond the view: only the visible part is scaled.
+        const QRect visible = g.drawn.intersected(view);
+        const double sx = double(shown_.width()) / g.drawn.width();
+        const double sy = double(shown_.height()) / g.drawn.height();
+        const QRectF source((visible.x() - g.drawn.x()) * sx, (visible.y() - g.drawn.y()) * sy, visible.width() * sx,
+                            visible.height() * sy);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(visible), shown_, source);
+        return;
+    }
+    // A picture drawn within the view is scaled once per size, not at every paint.
+    if (scaled_.size() != g.drawn.size() || scaledKey_ != shown_.cacheKey()) {
+        scaled_ = shown_.scaled(g.drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaledKey_ = shown_.cacheKey();
+    }
+    p.drawImage(g.drawn.topLeft(), scaled_);
+}
+
+void FramedPictureView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+    Q_EMIT layoutChanged();
+}
+
+void FramedPictureView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void FramedPictureView::setHovered(int index, QPoint globalPos)
+{
+    if (index == hovered_ && index < 0)
+        return;
+    const bool changed = index != hovered_;
+    hovered_ = index;
+    if (index < 0) {
+        viewport()->unsetCursor();
+        QToolTip::hideText();
+    } else {
+        viewport()->setCursor(Qt::PointingHandCursor);
+        // The caption comes from the project: shown literally.
+        QToolTip::showText(globalPos, ui::plainToolTip(frames_[index].caption), viewport());
+    }
+    if (changed)
+        Q_EMIT hoveredFrameChanged(index);
+}
+
+void FramedPictureView::mouseMoveEvent(QMouseEvent* event)
+{
+    setHovered(frameAtView(event->position().toPoint()), event->globalPosition().toPoint());
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void FramedPictureView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QAbstractScrollArea::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int index = frameAtView(event->position().toPoint());
+    if (index >= 0)
+        Q_EMIT frameClicked(index);
+}
+
+void FramedPictureView::leaveEvent(QEvent* event)
+{
+    setHovered(-1, QPoint());
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+} // namespace kl
