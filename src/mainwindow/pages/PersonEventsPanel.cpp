@@ -359,8 +359,19 @@ void PersonEventsPanel::applyColumns()
         set = eventColumnSet(1);
     }
     model_->setColumnSet(set);
-    for (int c = 0; c < static_cast<int>(set->columns.size()); ++c)
-        grdPersEven->setColumnHidden(c, !set->columns[static_cast<size_t>(c)].shown);
+    // Widths by the kind of column, set with the columns: the grid keeps them
+    // from person to person.
+    const std::pair<const char*, int> widths[] = {{"EVEN_TYPE_NAME", 110}, {"EVEN_INFO", 200},   {"DATE_ID", 85},
+                                                  {"PLACE_NAME", 150},     {"NOTES", 150},       {"RESN", 80},
+                                                  {"IMAGE_FOTO", 40},      {"IMAGE_FOTO_2", 40}, {"STR_FIELD_1", 150},
+                                                  {"STR_FIELD_2", 150},    {"BOOL_FIELD_1", 70}, {"REWARD_IMAGE", 60}};
+    for (int c = 0; c < static_cast<int>(set->columns.size()); ++c) {
+        const EventColumn& col = set->columns[static_cast<size_t>(c)];
+        grdPersEven->setColumnHidden(c, !col.shown);
+        for (const auto& [field, width] : widths)
+            if (col.field == QLatin1String(field))
+                grdPersEven->setColumnWidth(c, width);
+    }
     updateButtons();
 }
 
@@ -385,14 +396,6 @@ void PersonEventsPanel::loadRows()
 {
     const int keep = currentEventId();
     model_->load();
-    // Columns fit their texts, none wider than a third of the grid.
-    const int widest = qMax(120, grdPersEven->viewport()->width() / 3);
-    for (int c = 0; c < model_->columnCount(); ++c)
-        if (!grdPersEven->isColumnHidden(c)) {
-            grdPersEven->resizeColumnToContents(c);
-            if (grdPersEven->columnWidth(c) > widest)
-                grdPersEven->setColumnWidth(c, widest);
-        }
     if (!locateEvent(keep) && model_->rowCount() > 0)
         grdPersEven->setCurrentIndex(model_->index(0, 0));
     updateButtons();
