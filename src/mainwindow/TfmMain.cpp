@@ -498,6 +498,8 @@ void TfmMain::buildPages()
         auto* ed = new QPlainTextEdit(panel);
         ed->setObjectName(QString::fromLatin1(notes[i]));
         ed->setReadOnly(true);
+        if (hosts[i] == pgPers * 100)
+            ed->setMinimumWidth(110); // beside many other parts of the person's row
         QLayout* l = panel->layout() ? panel->layout() : new QVBoxLayout(panel);
         l->addWidget(ed);
         notesEditors << ed;

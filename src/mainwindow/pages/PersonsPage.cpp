@@ -98,7 +98,7 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     lcPersItem25 = slot(panel, QStringLiteral("lcPersItem25"));
     row->addWidget(lcPersItem25, 0, Qt::AlignTop);
     dxLayoutControl1 = new PersonPanelView(QStringLiteral("dxLayoutControl1"), QString(), panel);
-    row->addWidget(dxLayoutControl1, 3, Qt::AlignTop);
+    row->addWidget(dxLayoutControl1, 2, Qt::AlignTop);
     lcPersTreeItem = slot(panel, QStringLiteral("lcPersTreeItem"));
     row->addWidget(lcPersTreeItem, 4);
     // The names and citations shown are those of the person the panels show.
@@ -109,6 +109,12 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     tcPersNames->addTab(persTasks, QString());
     persEvents = new PersonEventsPanel(main_, [this] { return handled_; }, panel);
     row->addWidget(persEvents, 12);
+    // The relatives' names, the tabs of names and events and their columns
+    // stay readable however many parts the row holds; the notes and the
+    // documents take what is left.
+    lcPersTreeItem->setMinimumWidth(140);
+    tcPersNames->setMinimumWidth(200);
+    persEvents->setMinimumWidth(290);
 
     lcPersFoto = new QWidget(lcPersItem25);
     lcPersFoto->setObjectName(QStringLiteral("lcPersFoto"));

@@ -31,6 +31,7 @@ void installRecordDocPanels(TfmMain& main)
     pc.ownerId = [pers] { return pers->currentId(); };
     pc.categories = true;
     auto* persPanel = new RecordDocsPanel(main, pc, pers->lcPers);
+    persPanel->setMinimumWidth(170);
     if (auto* row = qobject_cast<QBoxLayout*>(pers->lcPers->layout()))
         row->addWidget(persPanel, 4);
 
