@@ -5,6 +5,7 @@
 // current document is deleted and the page refreshed (bar 150 ms).
 // Usage: bench_documents [--persons N] [PROJECT.kldb]
 #include "BenchReport.h"
+#include "BenchMainWindow.h"
 
 #include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
@@ -102,14 +103,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: bench_documents [--persons N] [PROJECT.kldb]\n");
         return 2;
     }
-    const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
-    setProgramDir(bin);
-    const QString master = tmp.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+    const QString bin = bench::programFolder() + QLatin1Char('/');
+    const QString master = bench::workingMaster(tmp);
+    if (master.isEmpty())
         return 1;
-    }
-    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (project.isEmpty()) {
         project = tmp.filePath(QStringLiteral("large.kldb"));
         std::printf("generating %d persons...\n", options.persons);
@@ -129,10 +126,7 @@ int main(int argc, char** argv)
     TdmMain dm;
     dmMain = &dm;
     TdmMain::connectTo(dm.ADOConnectionM, master);
-    dm.ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_ID, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, "
-                                          "IS_EXAMPLE, GROUP_ID, PERS_COUNT, CREATE_DATE) VALUES (1, 'Large', ?, ?, "
-                                          "'', 1, 0, 0, 0, '2024-01-01T00:00:00')"),
-                           {{{}, project}, {{}, docs}});
+    bench::registerProject(dm, 1, project, docs);
     // A first start would ask for a new project.
     mainHooks().newProject = [] {};
     auto* w = new TfmMain;

@@ -14,6 +14,7 @@
 // Usage: bench_events_page [--persons N] [--pages-persons M] [PROJECT.kldb [PAGES_PROJECT.kldb]]
 // (--pages-persons 0 skips the page walk).
 #include "BenchReport.h"
+#include "BenchMainWindow.h"
 
 #include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
@@ -44,22 +45,6 @@ using namespace kl;
 
 namespace {
 
-double peakRssMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-bool resetPeakRss()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return static_cast<bool>(clear.flush());
-}
 
 double msSince(const QElapsedTimer& t)
 {
@@ -116,33 +101,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: bench_events_page [--persons N] [--pages-persons M] [PROJECT.kldb [PAGES_PROJECT.kldb]]\n");
         return 2;
     }
-    Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
-    {
-        // Settings of an earlier run: the first start's new-project wizard stays away.
-        Registry reg;
-        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), true);
-        reg.writeInteger(QStringLiteral("WindowState"), 0);
-    }
-    const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
-    setProgramDir(bin);
-    const QString master = tmp.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+    bench::settingsOfAnEarlierRun(tmp);
+    const QString bin = bench::programFolder() + QLatin1Char('/');
+    const QString master = bench::workingMaster(tmp);
+    if (master.isEmpty())
         return 1;
-    }
-    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString first = projects.value(0).isEmpty() ? generated(bin, tmp, QStringLiteral("events.kldb"), persons) : projects[0];
 
     TdmMain dm;
     dmMain = &dm;
     TdmMain::connectTo(dm.ADOConnectionM, master);
-    auto registerProject = [&dm](int id, const QString& file) {
-        dm.ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_ID, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, "
-                                              "IS_EXAMPLE, GROUP_ID, PERS_COUNT, CREATE_DATE) VALUES (?, 'Large', ?, '', "
-                                              "'', 1, 0, 0, 0, '2024-01-01T00:00:00')"),
-                               {{{}, id}, {{}, file}});
-    };
-    registerProject(1, first);
+    bench::registerProject(dm, 1, first);
     bench::Figures figures;
     bool moved = true;
     TfmMain* window = nullptr;
@@ -199,12 +168,12 @@ int main(int argc, char** argv)
     if (pagesPersons > 0 || projects.size() > 1) {
         const QString second = projects.size() > 1 ? projects[1]
                                                    : generated(bin, tmp, QStringLiteral("pages.kldb"), pagesPersons);
-        registerProject(2, second);
+        bench::registerProject(dm, 2, second);
         // The first project closes as the second opens in the same window.
         TfmMain* w = window;
         w->dxNavBar->setActiveGroup(TfmMain::grpPers);
         QApplication::processEvents();
-        const bool peakFromHere = resetPeakRss();
+        const bool peakFromHere = bench::resetPeakRss();
         w->openFromRecent(2);
         QApplication::processEvents();
         double slowest = 0;
@@ -216,7 +185,7 @@ int main(int argc, char** argv)
             QApplication::processEvents();
             w->repaint();
             const double ms = msSince(t);
-            std::printf("  %s: %.0f ms, %.0f MB peak\n", qPrintable(name), ms, peakRssMb());
+            std::printf("  %s: %.0f ms, %.0f MB peak\n", qPrintable(name), ms, bench::peakRssMb());
             std::fflush(stdout);
             if (ms > slowest) {
                 slowest = ms;
@@ -230,7 +199,7 @@ int main(int argc, char** argv)
             visit(QStringLiteral("reference %1").arg(k), [&] { w->dxNavBarItemSOURClick(k); });
         visit(w->dxNavBar->groupName(TfmMain::grpPers), [&] { w->dxNavBar->setActiveGroup(TfmMain::grpPers); });
         std::printf("slowest page: %s%s\n", qPrintable(slowestPage), peakFromHere ? "" : "; peak includes the generation");
-        figures.add("pages_peak_rss_mb", peakRssMb(), 1000);
+        figures.add("pages_peak_rss_mb", bench::peakRssMb(), 1000);
         figures.add("pages_max_visit_ms", slowest, 1000);
     }
     // The figures are out; the window's close would save settings and may ask.

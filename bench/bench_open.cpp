@@ -7,6 +7,7 @@
 // Usage: bench_open [--persons N] [--lang ru|en] [PROJECT.kldb]
 // (without a project, one of N persons, default 100,000, is generated first).
 #include "BenchReport.h"
+#include "BenchMainWindow.h"
 #include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
 #include "mainwindow/PersonsModel.h"
@@ -32,25 +33,6 @@ using namespace kl;
 
 namespace {
 
-// VmHWM of /proc/self/status, in megabytes; 0 when unknown.
-double peakRssMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-// Starts the peak over from the present use, so that the generation before
-// does not count; false where the system cannot.
-bool resetPeakRss()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return static_cast<bool>(clear.flush());
-}
 
 } // namespace
 
@@ -78,14 +60,10 @@ int main(int argc, char** argv)
     }
     Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
     // The benchmarks live in build/bench, the program folder is build/bin.
-    const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
-    setProgramDir(bin);
-    const QString master = tmp.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+    const QString bin = bench::programFolder() + QLatin1Char('/');
+    const QString master = bench::workingMaster(tmp);
+    if (master.isEmpty())
         return 1;
-    }
-    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (project.isEmpty()) {
         project = tmp.filePath(QStringLiteral("large.kldb"));
         const QString templ = bin + (options.lang == QLatin1String("en") ? QStringLiteral("KL_EN.kldb")
@@ -107,10 +85,7 @@ int main(int argc, char** argv)
     dmMain = &dm;
     TdmMain::connectTo(dm.ADOConnectionM, master);
     const int langId = options.lang == QLatin1String("en") ? 2 : 1;
-    dm.ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_ID, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, "
-                                          "IS_EXAMPLE, GROUP_ID, PERS_COUNT, CREATE_DATE) VALUES (1, 'Large', ?, '', "
-                                          "'', ?, 0, 0, ?, '2024-01-01T00:00:00')"),
-                           {{{}, project}, {{}, langId}, {{}, persons}});
+    bench::registerProject(dm, 1, project, QString(), langId, persons);
     {
         // The photo column stands among the first columns, so painted rows show their photos.
         Registry reg;
@@ -125,7 +100,7 @@ int main(int argc, char** argv)
     while (!w->startupDone())
         QApplication::processEvents();
 
-    const bool peakFromHere = resetPeakRss();
+    const bool peakFromHere = bench::resetPeakRss();
     QElapsedTimer t;
     t.start();
     w->openFromRecent(1);
@@ -137,7 +112,7 @@ int main(int argc, char** argv)
     const double scale = std::max(1.0, persons / 100000.0);
     bench::Figures figures;
     figures.add("open_to_first_rows_ms", ms, persons <= 100000 ? 1000 : 3000);
-    figures.add("peak_rss_mb", peakRssMb(), 300 * scale);
+    figures.add("peak_rss_mb", bench::peakRssMb(), 300 * scale);
     w->close(); // the window deletes itself on close
     QApplication::processEvents();
     dmMain = nullptr;

@@ -5,6 +5,7 @@
 // grid by birth date and prints the time of the sort (bar 500 ms).
 // Usage: bench_person_panel [--persons N] [PROJECT.kldb]
 #include "BenchReport.h"
+#include "BenchMainWindow.h"
 
 #include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
@@ -47,22 +48,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: bench_person_panel [--persons N] [PROJECT.kldb]\n");
         return 2;
     }
-    // Settings of its own, as of an earlier run: a machine without any would
-    // start with the new-project wizard and wait there.
-    Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
-    {
-        Registry reg;
-        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), true);
-        reg.writeInteger(QStringLiteral("WindowState"), 0);
-    }
-    const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
-    setProgramDir(bin);
-    const QString master = tmp.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+    bench::settingsOfAnEarlierRun(tmp);
+    const QString bin = bench::programFolder() + QLatin1Char('/');
+    const QString master = bench::workingMaster(tmp);
+    if (master.isEmpty())
         return 1;
-    }
-    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (project.isEmpty()) {
         project = tmp.filePath(QStringLiteral("large.kldb"));
         std::printf("generating %d persons...\n", options.persons);
@@ -72,10 +62,7 @@ int main(int argc, char** argv)
     TdmMain dm;
     dmMain = &dm;
     TdmMain::connectTo(dm.ADOConnectionM, master);
-    dm.ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_ID, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, "
-                                          "IS_EXAMPLE, GROUP_ID, PERS_COUNT, CREATE_DATE) VALUES (1, 'Large', ?, '', "
-                                          "'', 1, 0, 0, 0, '2024-01-01T00:00:00')"),
-                           {{{}, project}});
+    bench::registerProject(dm, 1, project);
     auto* w = new TfmMain;
     w->resize(1600, 1000);
     w->show();

@@ -10,6 +10,7 @@
 // Usage: bench_places [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first); places are added up to 50,000.
 #include "BenchProject.h"
+#include "BenchMainWindow.h"
 #include "BenchReport.h"
 #include "common/places/EventOverlay.h"
 #include "database/TdmMain.h"
@@ -80,22 +81,14 @@ int main(int argc, char** argv)
     qputenv("KINLOOM_DATA_DIR", dir.path().toUtf8());
     ui::Application app(argc, argv);
     Registry::setFileName(dir.filePath(QStringLiteral("registry.ini")));
-    const QString bin = bench::programFolder() + QLatin1Char('/');
-    setProgramDir(bin);
-    const QString master = dir.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+    const QString master = bench::workingMaster(dir);
+    if (master.isEmpty())
         return 1;
-    }
-    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString project = bench::projectToMeasure(argc, argv, dir);
     TdmMain dm;
     dmMain = &dm;
     TdmMain::connectTo(dm.ADOConnectionM, master);
-    dm.ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_ID, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, "
-                                          "IS_EXAMPLE, GROUP_ID, PERS_COUNT, CREATE_DATE) VALUES (1, 'Large', ?, '', "
-                                          "'', 1, 0, 0, 0, '2024-01-01T00:00:00')"),
-                           {{{}, project}});
+    bench::registerProject(dm, 1, project);
     // No map leaves the machine: the page runs without its browsers.
     PlacesPage::setOnlineForTests(0);
     // A fresh settings file is a first start: no new-project dialog here.

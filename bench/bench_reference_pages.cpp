@@ -10,6 +10,7 @@
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_reference_pages [--persons N] [PROJECT.kldb]
 #include "BenchReport.h"
+#include "BenchMainWindow.h"
 
 #include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
@@ -95,14 +96,10 @@ int main(int argc, char** argv)
         else
             project = args[i];
     }
-    const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
-    setProgramDir(bin);
-    const QString master = tmp.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+    const QString bin = bench::programFolder() + QLatin1Char('/');
+    const QString master = bench::workingMaster(tmp);
+    if (master.isEmpty())
         return 1;
-    }
-    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (project.isEmpty()) {
         project = tmp.filePath(QStringLiteral("large.kldb"));
         std::printf("generating %d persons...\n", options.persons);
@@ -131,10 +128,7 @@ int main(int argc, char** argv)
     TdmMain dm;
     dmMain = &dm;
     TdmMain::connectTo(dm.ADOConnectionM, master);
-    dm.ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_ID, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, "
-                                          "IS_EXAMPLE, GROUP_ID, PERS_COUNT, CREATE_DATE) VALUES (1, 'Large', ?, '', "
-                                          "'', 1, 0, 0, 0, '2024-01-01T00:00:00')"),
-                           {{{}, project}});
+    bench::registerProject(dm, 1, project);
     // A fresh settings file would offer a new project at the first showing.
     mainHooks().newProject = [] {};
     auto* w = new TfmMain;

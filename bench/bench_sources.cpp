@@ -5,6 +5,7 @@
 // Usage: bench_sources [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchProject.h"
+#include "BenchMainWindow.h"
 #include "BenchReport.h"
 
 #include "database/PersonEvents.h"
@@ -34,14 +35,9 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
-    const QString bin = bench::programFolder() + QLatin1Char('/');
-    setProgramDir(bin);
-    const QString master = tmp.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+    const QString master = bench::workingMaster(tmp);
+    if (master.isEmpty())
         return 1;
-    }
-    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString project = bench::projectToMeasure(argc, argv, tmp);
     TdmMain dm;
     dmMain = &dm;

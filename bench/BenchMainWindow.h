@@ -1,0 +1,75 @@
+#pragma once
+// What the benchmarks of the real main window share: settings as an earlier
+// run left them, a working copy of the master database beside the run, the
+// projects registered there, and the peak memory of the process.
+#include "BenchProject.h"
+
+#include "database/TdmMain.h"
+#include "platform/core/Paths.h"
+#include "platform/settings/Registry.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace kl::bench {
+
+// Settings of an earlier run in the run's folder: a machine without any would
+// start with the new-project wizard and wait there.
+inline void settingsOfAnEarlierRun(const QTemporaryDir& dir)
+{
+    Registry::setFileName(dir.filePath(QStringLiteral("registry.ini")));
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), true);
+    reg.writeInteger(QStringLiteral("WindowState"), 0);
+}
+
+// Points the program at the build's program folder and copies its master
+// database into the run's folder; the copy's path, or empty (said on stderr)
+// when the databases have not been built.
+inline QString workingMaster(const QTemporaryDir& dir)
+{
+    const QString bin = programFolder() + QLatin1Char('/');
+    setProgramDir(bin);
+    const QString master = dir.filePath(QStringLiteral("KL.kldb"));
+    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
+        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+        return {};
+    }
+    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return master;
+}
+
+// Lists the project in the master database as the recent list shows it.
+inline void registerProject(TdmMain& dm, int id, const QString& file, const QString& docPath = QString(), int langId = 1,
+                            int persons = 0)
+{
+    dm.ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_ID, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, "
+                                          "IS_EXAMPLE, GROUP_ID, PERS_COUNT, CREATE_DATE) VALUES (?, 'Large', ?, ?, "
+                                          "'', ?, 0, 0, ?, '2024-01-01T00:00:00')"),
+                           {{{}, id}, {{}, file}, {{}, docPath}, {{}, langId}, {{}, persons}});
+}
+
+// VmHWM of /proc/self/status, in megabytes; 0 when unknown.
+inline double peakRssMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Starts the peak over from the present use, so that what came before does
+// not count; false where the system cannot.
+inline bool resetPeakRss()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear.flush());
+}
+
+} // namespace kl::bench
