@@ -199,6 +199,18 @@ TEST_P(ReferenceDocPanelsTest, AddPickUnlinkAndFollowTheRecord)
     env.dialogs.answer(ui::Button::No);
     panel()->bnPersDocUnlinkClick();
     EXPECT_EQ(linksOf(41), 3);
+
+    // Unlinking one of several: the first remaining document is current and checked.
+    links()->last();
+    const int unlinked = panel()->currentLinkId();
+    env.dialogs.answer(ui::Button::Yes);
+    panel()->bnPersDocUnlinkClick();
+    EXPECT_EQ(linksOf(41), 2);
+    const QString table = QString::fromLatin1(GetParam().linkTable);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1_ID = ?").arg(table), {{{}, unlinked}}), 0);
+    EXPECT_EQ(shownItems(), 2u);
+    EXPECT_EQ(links()->recNo(), 0);
+    EXPECT_EQ(panel()->gallery->checkedTag(), panel()->currentDocId());
 }
 
 // The commands act only on their own sub-page: on another one they write nothing.
