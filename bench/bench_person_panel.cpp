@@ -12,6 +12,7 @@
 #include "mainwindow/TfmMain.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
+#include "platform/settings/Registry.h"
 #include "platform/ui/Application.h"
 
 #include <QDir>
@@ -45,6 +46,14 @@ int main(int argc, char** argv)
     if (options.persons < 1) {
         std::fprintf(stderr, "Usage: bench_person_panel [--persons N] [PROJECT.kldb]\n");
         return 2;
+    }
+    // Settings of its own, as of an earlier run: a machine without any would
+    // start with the new-project wizard and wait there.
+    Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
+    {
+        Registry reg;
+        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), true);
+        reg.writeInteger(QStringLiteral("WindowState"), 0);
     }
     const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
     setProgramDir(bin);

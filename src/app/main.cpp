@@ -23,6 +23,7 @@
 #include "places_docs/places/DeletePlace.h"
 #include "places_docs/places/PlaceWindows.h"
 #include "places_docs/places/TfmPlace.h"
+#include "places_docs/places/TfmLifePath.h"
 #include "places_docs/sources/SourRecords.h"
 #include "places_docs/sources/TfmRepo.h"
 #include "places_docs/sources/TfmSour.h"
@@ -195,6 +196,8 @@ void installEditorHost()
     // Events and tasks.
     host.DeleteEvenPers = [](int id, bool ownTransaction) { return kl::DeleteEvenPers(id, ownTransaction); };
     host.EditNotes = [](int kind, int id, QString& text) { return kl::EditNotes(kind, id, text); };
+    host.ShowLifePath = [](std::vector<kl::LifePathRow> rows) { kl::ShowLifePath(std::move(rows)); };
+    host.DeleteFam = [](int id, bool ownTransaction) { return kl::DeleteFam(id, ownTransaction); };
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 namespace kl {
@@ -49,6 +50,8 @@ public:
     virtual void setDocHeader(const QString& text) { Q_UNUSED(text); }
     // The preview, frames and side tabs of the current document.
     virtual void showDocPreview(const DocPreview& preview) { Q_UNUSED(preview); }
+    // The device pixels the preview's picture is drawn in now; empty: a picture is decoded whole.
+    virtual QSize docPreviewBound() const { return {}; }
     // qryDoc was reopened on other rows: the page fills its gallery again.
     virtual void docListReloaded() {}
     // Shows a reference record's stored picture; empty bytes show the book's

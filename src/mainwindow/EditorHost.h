@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/places/GeocodeSearch.h"
+#include "common/places/LifePath.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -131,6 +132,10 @@ struct EditorHost {
     std::function<bool(int repoId)> DeleteRepo;
 
     // --- events and tasks ---
+    // The life-path map of a person's events, in the events grid's order.
+    std::function<void(std::vector<LifePathRow> rows)> ShowLifePath;
+    // Deletes a family with its links (the delete of a marriage event may take it along).
+    std::function<bool(int famId, bool ownTransaction)> DeleteFam;
     std::function<bool(int persEvenId, bool ownTransaction)> DeleteEvenPers;
     // Notes dialog of a record kind (3: document); the text comes back on true.
     std::function<bool(int kind, int id, QString& text)> EditNotes;

@@ -12,6 +12,7 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/RecordDocsPanels.h"
+#include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/TasksPage.h"
 #include "mainwindow/pages/PersonsPage.h"
@@ -397,8 +398,10 @@ void TfmMain::buildPages()
     pcFam->widget(1)->setObjectName(QStringLiteral("tsFamCard"));
     famPage = new FamiliesPage(*this, fam.grid, fam.panel, pcFam->widget(1));
     connect(pcFam, &QStackedWidget::currentChanged, famPage, [this](int i) { famPage->moveFamDetails(i == 1); });
-    addRecordPage(pgEven * 100, tabs[pgEven], QStringLiteral("grdEven"), QStringLiteral("lcEvenPers"),
-                  QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"));
+    RecordPage& even = addRecordPage(pgEven * 100, tabs[pgEven], QStringLiteral("grdEven"), QStringLiteral("lcEvenPers"),
+                                     QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"));
+    even.lazy = true;
+    evenPage = new EventsPage(*this, even.grid, even.panel);
     addRecordPage(pgDoc * 100, stacked(tabs[pgDoc], QStringLiteral("pcDoc"), &pcDoc), QStringLiteral("grdDoc"),
                   QStringLiteral("lcDoc"), QStringLiteral("DOC"), QStringLiteral("DOC_ID"));
     RecordPage& todo = addRecordPage(pgTodo * 100, tabs[pgTodo], QStringLiteral("grdTask"), QString(), QStringLiteral("TASK"),

@@ -42,6 +42,7 @@ class PersonsPage;
 class FamiliesPage;
 class DocumentsPage;
 class TasksPage;
+class EventsPage;
 class FavouritesTree;
 class ReferencePage;
 class SourcesPanel;
@@ -116,6 +117,7 @@ public:
     SourcesPanel* sourPanel = nullptr;   // the panel of the sources list
     TasksPage* tasksPage = nullptr;
     PlacesPage* placesPage = nullptr; // reference sub-page 3
+    EventsPage* evenPage = nullptr;
     // The favourites trees under the persons and families groups.
     FavouritesTree* tlFavPers = nullptr;
     FavouritesTree* tlFavFam = nullptr;
@@ -145,6 +147,8 @@ public:
     // --- what the data module's handlers write ---------------------------
     void setNavGroupCaption(NavGroup group, const QString& caption) override;
     int persEvenColumnSet() const override;
+    // The events panel of the persons page reports its tab's column set.
+    void setPersEvenColumnSet(int set) { persEvenColumnSet_ = set; }
     void setRewardImage(const QByteArray& picture) override;
     void reloadList(NavGroup group, int key) override;
     // The documents page's part (its page does the work).
@@ -152,6 +156,7 @@ public:
     bool docPageShown() const override;
     void setDocHeader(const QString& text) override;
     void showDocPreview(const DocPreview& preview) override;
+    QSize docPreviewBound() const override;
     void docListReloaded() override;
     void setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback) override;
     void setBattleCommands(const BattleCommands& commands) override;

@@ -5,6 +5,7 @@
 #include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/commands/ViewCommands.h"
 
+#include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/TasksPage.h"
 #include "mainwindow/pages/PersonsPage.h"
@@ -252,17 +253,9 @@ void TfmMain::dxNavBarActiveGroupChanged()
     }
     case grpEven: {
         SwitchMainPage(pgEven);
-        RecordPage& p = pages[pgEven * 100];
-        openPageQuery(p);
+        evenPage->open();
         UpdateRibbonForPage(pgEven, 9, 0);
-        QString header;
-        if (p.query && !p.query->isEmpty()) {
-            const QString a = p.query->findField(QStringLiteral("DISPLAY_NAME")).asString();
-            const QString b = p.query->findField(QStringLiteral("DISPLAY_NAME2")).asString();
-            const QString who = !a.isEmpty() && !b.isEmpty() ? a + QStringLiteral(" - ") + b : (a.isEmpty() ? b : a);
-            header = p.query->findField(QStringLiteral("EVEN_TYPE_NAME")).asString() + QStringLiteral(": ") + who;
-        }
-        ui::setDataText(lblHeader2, header);
+        ui::setDataText(lblHeader2, evenPage->header());
         break;
     }
     case grpDoc: {
@@ -335,6 +328,8 @@ int TfmMain::currentRecordId(int page, int kind) const
         return famPage->currentId();
     if (page == pgRefer && kind == 3 && placesPage)
         return placesPage->isOpen() ? placesPage->currentId() : -1;
+    if (page == pgEven)
+        return evenPage->currentId();
     const int key = page == pgRefer ? page * 100 + kind : page * 100;
     const RecordPage p = pages.value(key);
     if (!p.query || !p.query->isActive() || p.query->isEmpty())
@@ -354,6 +349,10 @@ bool TfmMain::locateRecord(int page, int kind, int id)
         return referPage->locate(kind, id);
     if (page == pgRefer && kind == 3 && placesPage)
         return placesPage->locate(id);
+    if (page == pgEven) {
+        evenPage->open();
+        return evenPage->locate(id);
+    }
     const int key = page == pgRefer ? page * 100 + kind : page * 100;
     RecordPage& p = pages[key];
     openPageQuery(p);

@@ -4,6 +4,7 @@
 #include "mainwindow/backstage/CommandIcons.h"
 
 #include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "platform/ui/PlainText.h"
 #include "mainwindow/pages/PersonsPage.h"
@@ -34,6 +35,8 @@ void TfmMain::reloadList(NavGroup group, int key)
         persPage->refreshPersons(key > 0 ? key : persPage->currentId());
     else if (group == NavGroup::Fam && famPage)
         famPage->refreshFamilies(key);
+    else if (group == NavGroup::Even && evenPage)
+        evenPage->refreshEvents(key);
 }
 
 void TfmMain::setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback)
@@ -99,6 +102,11 @@ void TfmMain::showDocPreview(const DocPreview& preview)
 {
     if (docPage)
         docPage->showDocPreview(preview);
+}
+
+QSize TfmMain::docPreviewBound() const
+{
+    return docPage ? docPage->previewBound() : QSize();
 }
 
 void TfmMain::docListReloaded()

@@ -8,6 +8,7 @@
 #include "platform/ui/GridView.h"
 
 #include "mainwindow/pages/FamiliesModel.h"
+#include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 
@@ -111,6 +112,7 @@ void TfmMain::closeProjectDatasets()
         placesPage->close();
     famPage->close();
     docPage->clear();
+    evenPage->close();
     tlFavPers->clearTree();
     tlFavFam->clearTree();
     if (referPage)

@@ -46,9 +46,10 @@ TEST_F(SharedDatasets, RewrittenTextsKeepTheirLineLayout)
         {dm->qryBattleEven, 17, 15, "ETF.DICT_ID = 3 AND"},
         {dm->qryCemeteryEven, 17, 15, "ETF.DICT_ID = 4 AND"},
         {dm->qryChurchEven, 17, 15, "ETF.DICT_ID = 8 AND"},
-        {dm->qryPersEven, 79, 20, "(0 = 0)"},
-        {dm->qryPersEven, 79, 48, "PE.EVEN_TYPE_ID = 67"},
-        {dm->qryPersEven, 79, 75, "(PE.EVEN_TYPE_ID <> 67) AND"},
+        {dm->qryPersEven, 80, 20, "(0 = 0)"},
+        {dm->qryPersEven, 80, 48, "PE.EVEN_TYPE_ID = 67"},
+        {dm->qryPersEven, 80, 75, "(PE.EVEN_TYPE_ID <> 67) AND"},
+        {dm->qryPersEven, 80, 79, "ORDER BY PERS_EVEN_ID"},
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.query->objectName().toStdString());

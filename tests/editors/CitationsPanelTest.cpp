@@ -176,3 +176,51 @@ TEST_F(CitationsPanelTest, OnlyTheFixedLinkTablesAreAccepted)
     EXPECT_THROW(CitationsPanel({QStringLiteral("DOC_SOUR"), QStringLiteral("DOC_SOUR_ID; DROP TABLE PERS"), QStringLiteral("DOC_ID")}),
                  std::invalid_argument);
 }
+
+TEST_F(CitationsPanelTest, ASecondSaveOfTheSameWindowWritesNothingTwice)
+{
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.table);
+        const int gone = storeCitation(k, 40, bible, QStringLiteral("л. 3"));
+        CitationsPanel panel(k.kind);
+        panel.load(40);
+        panel.deleteCitation(0, false);
+        panel.addCitation({census, QStringLiteral("Ревизская сказка"), QStringLiteral("л. 4"), {}, 1});
+
+        // A save whose transaction rolls back keeps the rows unsaved and the removal listed.
+        {
+            db::Transaction t(conn());
+            panel.save(40, false);
+        }
+        EXPECT_TRUE(panel.dxSour[0].key.isNull());
+        EXPECT_EQ(panel.dxSourDelete, std::vector<int>{gone});
+
+        {
+            db::Transaction t(conn());
+            panel.save(40, false);
+            t.commit();
+        }
+        ASSERT_FALSE(panel.dxSour[0].key.isNull());
+        EXPECT_TRUE(panel.dxSourDelete.empty());
+        const int key = panel.dxSour[0].key.toInt();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT PAGE FROM %1 WHERE %2 = ?").arg(QLatin1String(k.table), QLatin1String(k.key)), {{{}, key}})
+                      .toString(),
+                  QStringLiteral("л. 4"));
+
+        // Saved again (the window stayed open): the stored row is updated, not inserted again.
+        dialogAnswers({census, QStringLiteral("Ревизская сказка"), QStringLiteral("л. 5"), {}, 2});
+        panel.editCitation(0);
+        panel.save(40, false);
+        const auto r = rel::rows(QStringLiteral("SELECT %1, PAGE FROM %2 WHERE %3 = 40").arg(QLatin1String(k.key), QLatin1String(k.table),
+                                                                                         QLatin1String(k.owner)));
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0][0].toInt(), key);
+        EXPECT_EQ(r[0][1].toString(), QStringLiteral("л. 5"));
+    }
+    // A new owner's rows, inserted all, are updated by the next save too.
+    CitationsPanel fresh(CitationKind::Doc);
+    fresh.addCitation({bible, QStringLiteral("O'Brien family bible"), QStringLiteral("л. 7"), {}, 0});
+    fresh.save(41, true);
+    fresh.save(41, false);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_SOUR WHERE DOC_ID = 41")).toInt(), 1);
+}

@@ -19,6 +19,7 @@
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/RecordDocsPanels.h"
 #include "mainwindow/pages/RecordCaptions.h"
+#include "mainwindow/pages/PersonPhotoCommands.h"
 #include "mainwindow/pages/PersonPhotoMenu.h"
 #include "mainwindow/pages/TabHints.h"
 #include "platform/db/Connection.h"
@@ -42,6 +43,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -51,6 +54,8 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kl;
 using kl::test::MainWindowEnv;
@@ -801,4 +806,329 @@ TEST_F(DocumentsPageTest, AClickOnAFrameOpensItsRecord)
     EXPECT_EQ(opened, (QStringList{QStringLiteral("pers 1 %1").arg(pers), QStringLiteral("fam 1 7"),
                                    QStringLiteral("even 1 69 %1").arg(even),
                                    QStringLiteral("notes 5 %1 On the back: 1912").arg(txt)}));
+}
+
+namespace {
+
+QAction* photoEntry(TfmMain* w, const char* name)
+{
+    for (QAction* a : w->persPage->imgFoto->actions())
+        if (a->objectName() == QLatin1String(name))
+            return a;
+    return nullptr;
+}
+
+// The colour in the middle of a stored picture, to tell pictures apart after JPEG.
+QColor middleColour(const QByteArray& bytes)
+{
+    const QImage image = QImage::fromData(bytes);
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 8);
+}
+
+} // namespace
+
+TEST_F(DocumentsPageTest, PhotoMenuHoldsEveryPortraitCommandEnabledByThePersonsState)
+{
+    TfmMain* w = open(2);
+    const int p1 = w->persModel->keyAt(0), p2 = w->persModel->keyAt(1);
+    c().exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
+             {{{}, kl::test::encodedPicture(drawnPhoto(40, 50, Qt::gray), "jpeg")}, {{}, p1}});
+    QStringList names;
+    for (QAction* a : w->persPage->imgFoto->actions())
+        if (!a->isSeparator())
+            names << a->objectName();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("bnImgLoad"), QStringLiteral("bnImgSelect"), QStringLiteral("bnImgCut"),
+                                  QStringLiteral("bnImgCopy"), QStringLiteral("bnImgPaste"), QStringLiteral("bnImgDelete"),
+                                  QStringLiteral("bnImgCamera"), QStringLiteral("bnImgSaveAs")}));
+    // No camera access here: the entry never shows.
+    EXPECT_FALSE(photoEntry(w, "bnImgCamera")->isVisible());
+    for (const QString& name : names)
+        if (name != QLatin1String("bnImgCamera"))
+            EXPECT_FALSE(photoEntry(w, name.toLatin1().constData())->icon().isNull()) << name.toStdString();
+
+    struct Case {
+        int persId;
+        bool clipboard;
+        bool photo;
+    };
+    for (const Case& k : {Case{p1, false, true}, Case{p2, true, false}, Case{p2, false, false}, Case{p1, true, true}}) {
+        SCOPED_TRACE(k.persId);
+        if (k.clipboard)
+            QApplication::clipboard()->setImage(drawnPhoto(30, 40, Qt::green));
+        else
+            QApplication::clipboard()->clear();
+        w->persPage->locate(k.persId);
+        preparePhotoMenu(*w->persPage);
+        pmFoto2Popup(*w->persPage);
+        for (const char* name : {"bnImgCut", "bnImgCopy", "bnImgDelete", "bnImgSaveAs"})
+            EXPECT_EQ(photoEntry(w, name)->isEnabled(), k.photo) << name;
+        EXPECT_EQ(photoEntry(w, "bnImgPaste")->isEnabled(), k.clipboard);
+        EXPECT_TRUE(photoEntry(w, "bnImgLoad")->isEnabled());
+        EXPECT_EQ(photoEntry(w, "bnImgSelect")->text(), GetUIString(sSelecFromProject));
+    }
+    // Without the pick and crop dialogs the pick from the project is off.
+    EXPECT_FALSE(photoEntry(w, "bnImgSelect")->isEnabled());
+    mainHooks().editors.ShowSearch = [](int, int, const QString&, int, int, QMap<int, QString>&, bool) { return false; };
+    mainHooks().editors.TfmSelectImage = [](QWidget*, const QString&, bool) { return std::optional<QByteArray>(); };
+    preparePhotoMenu(*w->persPage);
+    EXPECT_TRUE(photoEntry(w, "bnImgSelect")->isEnabled());
+}
+
+TEST_F(DocumentsPageTest, ClipboardAndSaveCommandsWriteThePortraitsAtOnce)
+{
+    TfmMain* w = open(2);
+    const int p1 = w->persModel->keyAt(0), p2 = w->persModel->keyAt(1);
+    const QByteArray red = kl::test::encodedPicture(drawnPhoto(40, 50, QColor(220, 30, 30)), "jpeg");
+    const QByteArray blue = kl::test::encodedPicture(drawnPhoto(40, 50, QColor(30, 30, 220)), "jpeg");
+    c().exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, red}, {{}, p1}});
+    c().exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, p1}, {{}, blue}});
+    auto mainPhoto = [&](int id) {
+        return c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toByteArray();
+    };
+    auto portraits = [&](int id) {
+        return c().scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_AVAT WHERE PERS_ID = ?"), {{{}, id}}).toInt();
+    };
+    w->persPage->locate(p1);
+
+    // Copy puts the main photo on the clipboard and writes nothing.
+    QApplication::clipboard()->clear();
+    bnImgCopyClick(*w->persPage);
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(40, 50));
+    EXPECT_GT(copied.pixelColor(20, 6).red(), 150);
+    EXPECT_EQ(mainPhoto(p1), red);
+
+    // Paste: the pasted picture is the main photo, the old one a further portrait.
+    QApplication::clipboard()->setImage(drawnPhoto(60, 80, QColor(30, 200, 30)));
+    bnImgPasteClick(*w->persPage);
+    EXPECT_EQ(portraits(p1), 2);
+    EXPECT_GT(middleColour(mainPhoto(p1)).green(), 150);
+    EXPECT_EQ(QImage::fromData(mainPhoto(p1)).size(), QSize(60, 80));
+    EXPECT_EQ(w->persPage->currentId(), p1);
+
+    // Cut: the main photo goes to the clipboard; the first further portrait (blue) takes its place.
+    QApplication::clipboard()->clear();
+    bnImgCutClick(*w->persPage);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(60, 80));
+    EXPECT_EQ(mainPhoto(p1), blue);
+    EXPECT_EQ(portraits(p1), 1);
+
+    // Save as writes the main photo to the chosen file; a cancelled dialog writes nothing.
+    const QString saved = env.dataDir() + QStringLiteral("portrait.png");
+    env.dialogs.answer(saved);
+    bnImgSaveAsClick(*w, *w->persPage);
+    const QImage written(saved);
+    EXPECT_EQ(written.size(), QSize(40, 50));
+    EXPECT_GT(written.pixelColor(20, 6).blue(), 150);
+
+    // A person without a photo: copy, cut and save as do nothing; a pasted picture becomes the photo.
+    w->persPage->locate(p2);
+    QApplication::clipboard()->clear();
+    bnImgCopyClick(*w->persPage);
+    bnImgCutClick(*w->persPage);
+    bnImgSaveAsClick(*w, *w->persPage);
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+    EXPECT_TRUE(mainPhoto(p2).isEmpty());
+    // Only the file's data on the clipboard, as some programs put it there.
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), kl::test::encodedPicture(drawnPhoto(20, 30, Qt::yellow), "png"));
+    QApplication::clipboard()->setMimeData(data);
+    bnImgPasteClick(*w->persPage);
+    EXPECT_EQ(QImage::fromData(mainPhoto(p2)).size(), QSize(20, 30));
+    EXPECT_EQ(portraits(p2), 0);
+}
+
+TEST_F(DocumentsPageTest, PhotoPickedFromTheProjectIsCutFromTheDocumentOrItsThumbnail)
+{
+    TfmMain* w = open(1);
+    const int p1 = w->persModel->keyAt(0);
+    const QString present = picture(QStringLiteral("wedding.jpg"), 300, 400);
+    const QByteArray thumbnail = kl::test::encodedPicture(drawnPhoto(30, 40, Qt::cyan), "jpeg");
+    c().exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT) VALUES (1, 'Wedding', ?, 'JPG')"), {{{}, present}});
+    const int withFile = static_cast<int>(c().lastInsertId());
+    c().exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT, IMAGE_FOTO) VALUES (1, 'Lost', ?, 'TIF', ?)"),
+             db::Params{{{}, QString(files_ + QStringLiteral("gone.tif"))}, {{}, thumbnail}});
+    const int fileGone = static_cast<int>(c().lastInsertId());
+    w->persPage->locate(p1);
+
+    int picked = 0;
+    QString role;
+    int offered = 0;
+    mainHooks().editors.ShowSearch = [&](int kind, int, const QString& r, int id1, int, QMap<int, QString>& chosen, bool multi) {
+        EXPECT_EQ(kind, 3);
+        EXPECT_FALSE(multi);
+        role = r;
+        offered = id1;
+        if (picked == 0)
+            return false;
+        chosen.insert(picked, QStringLiteral("x"));
+        return true;
+    };
+    QString croppedFrom;
+    QByteArray croppedBytes;
+    bool cropOk = true;
+    const QByteArray portrait = kl::test::encodedPicture(drawnPhoto(220, 293, Qt::magenta), "jpeg");
+    mainHooks().editors.TfmSelectImage = [&](QWidget*, const QString& path, bool fit) -> std::optional<QByteArray> {
+        EXPECT_TRUE(fit);
+        croppedFrom = path;
+        QFile f(path);
+        croppedBytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return cropOk ? std::optional<QByteArray>(portrait) : std::nullopt;
+    };
+    auto mainPhoto = [&] { return c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p1}}).toByteArray(); };
+
+    // The pick dialog cancelled: no crop, nothing written.
+    bnImgSelectClick(*w, *w->persPage);
+    EXPECT_EQ(role, QStringLiteral("ONLY_IMAGE"));
+    EXPECT_EQ(offered, p1);
+    EXPECT_TRUE(croppedFrom.isEmpty());
+    EXPECT_TRUE(mainPhoto().isEmpty());
+
+    // The crop dialog cancelled: nothing written.
+    picked = withFile;
+    cropOk = false;
+    bnImgSelectClick(*w, *w->persPage);
+    EXPECT_EQ(croppedFrom, present);
+    EXPECT_TRUE(mainPhoto().isEmpty());
+
+    // A document with its file: cut from the file.
+    cropOk = true;
+    bnImgSelectClick(*w, *w->persPage);
+    EXPECT_EQ(mainPhoto(), portrait);
+
+    // A document whose file is gone: cut from its thumbnail, the old photo kept as a further portrait.
+    picked = fileGone;
+    bnImgSelectClick(*w, *w->persPage);
+    EXPECT_NE(croppedFrom, files_ + QStringLiteral("gone.tif"));
+    EXPECT_TRUE(QFileInfo(croppedFrom).fileName().startsWith(QStringLiteral("FOTO_AVATAR_")));
+    EXPECT_EQ(croppedBytes, thumbnail);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_AVAT WHERE PERS_ID = ?"), {{{}, p1}}).toInt(), 1);
+    // The stand-in file goes once the portrait is cut; the document's own file stays.
+    EXPECT_FALSE(QFileInfo::exists(croppedFrom));
+    EXPECT_TRUE(QFileInfo::exists(present));
+}
+
+TEST_F(DocumentsPageTest, ACameraPhotoIsDecodedForTheViewAndItsFramesStillHit)
+{
+    TfmMain* w = open(1);
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("camera.jpg"), 4000, 3000)});
+    DocumentsPage* page = w->docPage;
+    const int photo = c().scalar(QStringLiteral("SELECT DOC_ID FROM DOC")).toInt();
+    const int p1 = w->persModel->keyAt(0);
+    // A face near the right edge, in the photo's own pixels.
+    c().exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID, SEL_DOC, S_LEFT, S_TOP, S_RIGHT, S_BOTTOM) "
+                            "VALUES (?, ?, 1, 3000, 1500, 3600, 2400)"),
+             {{{}, p1}, {{}, photo}});
+    auto reshow = [&] {
+        page->locate(photo);
+        dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
+        dsDocDataChange(*dmMain);
+        kl::test::waitFor([] { return false; }, 20);
+    };
+    page->bnStretchDocClick();
+    reshow();
+    FramedPictureView* view = page->imgPreview;
+    ASSERT_EQ(view->frames().size(), 1);
+    EXPECT_EQ(page->preview().fullSize, QSize(4000, 3000));
+    EXPECT_EQ(view->fullSize(), QSize(4000, 3000));
+    const QSize bound = page->previewBound();
+    EXPECT_LE(view->picture().width(), bound.width());
+    EXPECT_LE(view->picture().height(), bound.height());
+    EXPECT_LT(view->picture().width(), 1000);
+
+    // The pointer maps through the whole photo's pixels.
+    auto at = [view](QPoint pixel) {
+        const QRect d = view->geometryNow().drawn;
+        return QPoint(d.x() + static_cast<int>(std::lround(pixel.x() * double(d.width()) / 4000)),
+                      d.y() + static_cast<int>(std::lround(pixel.y() * double(d.height()) / 3000)));
+    };
+    EXPECT_EQ(view->frameAtView(at(QPoint(3300, 1950))), 0);
+    EXPECT_EQ(view->frameAtView(at(QPoint(1000, 1000))), -1);
+    EXPECT_EQ(view->frameAtView(at(QPoint(2900, 1950))), -1);
+    // The frame is drawn where it lies on the smaller decode.
+    const double s = double(view->picture().width()) / 4000;
+    const QPoint edge(static_cast<int>(std::lround(3000 * s)), static_cast<int>(std::lround(1950 * s)));
+    EXPECT_NE(view->shownImage().pixelColor(edge), view->picture().pixelColor(edge));
+
+    // Actual size needs every pixel: decoded again, whole; the frame still hits.
+    page->bnNormalDocClick();
+    page->tbZoom->setValue(100);
+    kl::test::waitFor([view] { return view->picture().width() == 4000; }, 2000);
+    EXPECT_EQ(view->picture().size(), QSize(4000, 3000));
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    EXPECT_EQ(view->frameAtView(at(QPoint(3300, 1950))), 0);
+    EXPECT_EQ(view->frameAtView(view->geometryNow().drawn.topLeft() + QPoint(10, 10)), -1);
+
+    // Turned a quarter: the whole size is the turned one.
+    c().exec(QStringLiteral("UPDATE DOC SET ROTATE = 90 WHERE DOC_ID = ?"), {{{}, photo}});
+    dmMain->qryDoc->reopen(QStringLiteral("DOC_ID"));
+    page->bnStretchDocClick();
+    reshow();
+    EXPECT_EQ(page->preview().fullSize, QSize(3000, 4000));
+    EXPECT_GT(view->picture().height(), view->picture().width());
+}
+
+TEST_F(DocumentsPageTest, GalleryMenuShowsTheDocumentsHistoryAndPrintWaitsForThePreview)
+{
+    TfmMain* w = open();
+    showDocs(w);
+    addOnPage(w, {picture(QStringLiteral("a.jpg")), picture(QStringLiteral("b.jpg"))});
+    DocumentsPage* page = w->docPage;
+    QAction* history = w->action(QStringLiteral("bnHistoryDoc"));
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(page->pmDoc->actions().contains(history));
+    EXPECT_EQ(history->text(), GetUIString(sHistory));
+    EXPECT_FALSE(history->icon().isNull());
+    // Neither the history nor the report window is installed: both commands are off.
+    EXPECT_FALSE(history->isEnabled());
+    EXPECT_FALSE(w->action(QStringLiteral("bnPrintDoc"))->isEnabled());
+
+    QList<std::pair<QString, int>> shown;
+    mainHooks().editors.ShowHistory = [&](const QString& table, int id) { shown.append({table, id}); };
+    const int second = c().scalar(QStringLiteral("SELECT MAX(DOC_ID) FROM DOC")).toInt();
+    page->locate(second);
+    kl::test::waitFor([] { return false; }, 20);
+    EXPECT_TRUE(history->isEnabled());
+    EXPECT_FALSE(w->action(QStringLiteral("bnPrintDoc"))->isEnabled());
+    history->trigger();
+    kl::test::waitFor([&] { return !shown.isEmpty(); }, 500);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].first, QStringLiteral("DOC_HIST"));
+    EXPECT_EQ(shown[0].second, second);
+    // On another page the command does nothing.
+    w->dxNavBar->setActiveGroup(TfmMain::grpPers);
+    page->bnHistoryDocClick();
+    EXPECT_EQ(shown.size(), 1);
+}
+
+TEST_F(DocumentsPageTest, APhotoLoadedFromDiskAlsoBecomesThePersonsDocument)
+{
+    TfmMain* w = open(1);
+    const int p1 = w->persModel->keyAt(0);
+    w->persPage->locate(p1);
+    const QString file = picture(QStringLiteral("grandfather.jpg"), 600, 800);
+    bool cropOk = false;
+    const QByteArray portrait = kl::test::encodedPicture(drawnPhoto(220, 293, Qt::darkYellow), "jpeg");
+    mainHooks().editors.TfmSelectImage = [&](QWidget*, const QString& path, bool) -> std::optional<QByteArray> {
+        EXPECT_EQ(path, file);
+        return cropOk ? std::optional<QByteArray>(portrait) : std::nullopt;
+    };
+    // The crop dialog cancelled: neither a photo nor a document.
+    env.dialogs.answer(file);
+    w->persPage->bnImgLoadClick();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 0);
+    EXPECT_TRUE(c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p1}}).isNull());
+
+    cropOk = true;
+    env.dialogs.answer(file);
+    w->persPage->bnImgLoadClick();
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p1}}).toByteArray(), portrait);
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT ALBUM_ID FROM DOC")), 1);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT DOC_NAME FROM DOC")).toString(), QStringLiteral("grandfather"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE PERS_ID = ? AND SEL_DOC = 0"), {{{}, p1}}), 1);
+    // The person's documents panel lists it at once.
+    EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 1);
 }

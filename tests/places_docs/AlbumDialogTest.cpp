@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QAction>
 
 #include <gtest/gtest.h>
 
@@ -174,4 +176,32 @@ TEST_F(AlbumDialogTest, ScreenshotsOfTheAlbumAndFileTypeDialogs)
     EXPECT_EQ(fileExt.cbDocType->maxVisibleItems(), 9);
     saveShot(fileExt, QStringLiteral("file-type-dialog.png"));
     fileExt.reject();
+}
+
+TEST_F(AlbumDialogTest, ABlankNameIsRefusedWithItsHintAndTheDialogStaysOpen)
+{
+    TfmAlbum d;
+    d.setWindowTitle(QStringLiteral("New Album"));
+    d.setImageIndex(34);
+    d.edName->setText(QStringLiteral("   "));
+    d.show();
+    QApplication::processEvents();
+    d.bnOk->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    ASSERT_TRUE(d.nameInError());
+    // The marked field tells what is missing.
+    QStringList hints;
+    for (QAction* a : d.edName->actions())
+        if (a->isVisible())
+            hints << a->toolTip();
+    EXPECT_EQ(hints, QStringList{QStringLiteral("Please enter a value")});
+
+    // Typing clears the mark; a name then closes the dialog with OK.
+    QTest::keyClicks(d.edName, QStringLiteral("Family"));
+    EXPECT_FALSE(d.nameInError());
+    d.bnOk->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
 }

@@ -5,6 +5,7 @@
 #include "common/report/TfmTrace.h"
 #include "common/ui/TScaleImage.h"
 #include "editors/PlaceFieldController.h"
+#include "editors/panels/CitationsPanel.h"
 #include "places_docs/documents/TfmDoc.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -514,4 +516,31 @@ TEST_F(DocEditorTest, AlbumsAreChosenFromTheirTree)
     EXPECT_EQ(edit.fAlbumId, photos);
     EXPECT_EQ(edit.cbAlbum->currentText(), QStringLiteral("Photographs"));
     EXPECT_TRUE(edit.fModified);
+}
+
+TEST_F(DocEditorTest, CitationsShowChangedAndASecondSaveInsertsThemOnce)
+{
+    exec(QStringLiteral("INSERT INTO SOUR (SOUR_NAME, MEDIA_TYPE) VALUES ('Метрическая книга', '0')"));
+    const int sour = static_cast<int>(conn().lastInsertId());
+    const QString picked = jpeg(source, QStringLiteral("Metrika.jpg"), 80, 60);
+    TfmDoc d;
+    d.PrepareNewDocument(picked, 1, 0);
+    EXPECT_EQ(&d.sources->kind(), &citationKindSpec(CitationKind::Doc));
+    ASSERT_TRUE(d.SaveDocument());
+    EXPECT_TRUE(d.bnIsModifed->text().isEmpty());
+
+    d.sources->addCitation({sour, QStringLiteral("Метрическая книга"), QStringLiteral("л. 12 об."), {}, 2});
+    EXPECT_EQ(d.bnIsModifed->text(), GetUIString(LocRes::sChanged));
+    ASSERT_TRUE(d.SaveDocument());
+    EXPECT_TRUE(d.bnIsModifed->text().isEmpty());
+    // The window stays open and saves again: the citation is not inserted twice.
+    d.edNotes->setPlainText(QStringLiteral("Baptism of Anna"));
+    ASSERT_TRUE(d.SaveDocument());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_SOUR WHERE DOC_ID = ?"), {{{}, d.fDocId}}).toInt(), 1);
+
+    // A removed citation is deleted once; the next save has nothing left to delete.
+    d.sources->deleteCitation(0, false);
+    ASSERT_TRUE(d.SaveDocument());
+    EXPECT_TRUE(d.sources->dxSourDelete.empty());
+    EXPECT_EQ(count(QStringLiteral("DOC_SOUR")), 0);
 }

@@ -2,6 +2,8 @@
 
 #include "platform/ui/PlainText.h"
 
+#include <cmath>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -17,9 +19,10 @@ FramedPictureView::FramedPictureView(QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Base);
 }
 
-void FramedPictureView::setPicture(const QImage& picture)
+void FramedPictureView::setPicture(const QImage& picture, QSize fullSize)
 {
     picture_ = picture;
+    fullSize_ = !picture.isNull() && fullSize.isValid() && !fullSize.isEmpty() ? fullSize : QSize();
     setHovered(-1, QPoint());
     redraw();
     updateScrollBars();
@@ -47,9 +50,22 @@ void FramedPictureView::setFramesShown(bool shown)
 
 void FramedPictureView::redraw()
 {
-    if (framesShown_ && !frames_.isEmpty() && !picture_.isNull())
-        shown_ = drawDocumentFrames(picture_, frames_, style_, randomByte_);
-    else
+    if (framesShown_ && !frames_.isEmpty() && !picture_.isNull()) {
+        QList<TFotoRect> frames = frames_;
+        const QSize whole = fullSize();
+        if (whole != picture_.size()) {
+            // The frames are in the whole picture's pixels; drawn on the smaller decode.
+            const double sx = double(picture_.width()) / whole.width();
+            const double sy = double(picture_.height()) / whole.height();
+            for (TFotoRect& f : frames) {
+                f.left = static_cast<int>(std::lround(f.left * sx));
+                f.right = static_cast<int>(std::lround(f.right * sx));
+                f.top = static_cast<int>(std::lround(f.top * sy));
+                f.bottom = static_cast<int>(std::lround(f.bottom * sy));
+            }
+        }
+        shown_ = drawDocumentFrames(picture_, frames, style_, randomByte_);
+    } else
         shown_ = picture_;
     viewport()->update();
 }
@@ -80,8 +96,8 @@ PictureGeometry FramedPictureView::geometryNow() const
 {
     const QSize view = viewport()->size();
     if (fit_)
-        return PictureGeometry::fitted(picture_.size(), view);
-    return PictureGeometry::zoomed(picture_.size(), view, zoom_,
+        return PictureGeometry::fitted(fullSize(), view);
+    return PictureGeometry::zoomed(fullSize(), view, zoom_,
                                    QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
 }
 
@@ -109,7 +125,7 @@ void FramedPictureView::updateScrollBars()
         verticalScrollBar()->setRange(0, 0);
         return;
     }
-    const PictureGeometry g = PictureGeometry::zoomed(picture_.size(), viewport()->size(), zoom_, QPoint());
+    const PictureGeometry g = PictureGeometry::zoomed(fullSize(), viewport()->size(), zoom_, QPoint());
     const QSize view = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, g.drawn.width() - view.width()));
     verticalScrollBar()->setRange(0, std::max(0, g.drawn.height() - view.height()));

@@ -23,9 +23,13 @@ public:
     explicit FramedPictureView(QWidget* parent = nullptr);
 
     // The plain picture (already turned upright) and its frames; the view
-    // draws the frames over it while they are shown.
-    void setPicture(const QImage& picture);
+    // draws the frames over it while they are shown. A picture decoded smaller
+    // than it is gives its whole size as `fullSize`: zoom, scroll bars, frames
+    // and the pointer mapping then work in the pixels of the whole picture.
+    void setPicture(const QImage& picture, QSize fullSize = QSize());
     const QImage& picture() const { return picture_; }
+    // The size zoom and frames refer to: `fullSize` when given, else the picture's own.
+    QSize fullSize() const { return fullSize_.isValid() ? fullSize_ : picture_.size(); }
     void setFrames(const QList<TFotoRect>& frames);
     const QList<TFotoRect>& frames() const { return frames_; }
     void setFrameStyle(const FrameStyle& style);
@@ -76,6 +80,7 @@ private:
     void setHovered(int index, QPoint globalPos);
 
     QImage picture_;
+    QSize fullSize_; // invalid: the picture's own size
     QImage shown_;
     QImage scaled_;      // shown_ at the size it was last drawn
     qint64 scaledKey_ = 0;

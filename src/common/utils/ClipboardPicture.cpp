@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 
 namespace kl {
@@ -26,6 +27,22 @@ bool ClipboardHasPicture(bool iconField)
         return false;
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard && MimeHasPicture(clipboard->mimeData());
+}
+
+QImage clipboardPicture()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data)
+        return {};
+    if (data->hasImage())
+        return qvariant_cast<QImage>(data->imageData());
+    for (const char* type : {"image/png", "image/jpeg", "image/bmp", "image/gif"}) {
+        const QString format = QString::fromLatin1(type);
+        if (data->hasFormat(format))
+            return QImage::fromData(data->data(format));
+    }
+    return {};
 }
 
 } // namespace kl

@@ -1,5 +1,6 @@
 #pragma once
 
+class QImage;
 class QMimeData;
 
 namespace kl {
@@ -9,5 +10,8 @@ namespace kl {
 bool ClipboardHasPicture(bool iconField = false);
 // The same question about given clipboard data.
 bool MimeHasPicture(const QMimeData* data);
+// The picture on the clipboard (an image, or the data of a PNG, JPEG, BMP or
+// GIF file); a null image when there is none or it cannot be decoded.
+QImage clipboardPicture();
 
 } // namespace kl

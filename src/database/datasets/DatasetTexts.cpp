@@ -260,6 +260,9 @@ QString qryPersEvenText()
         QStringLiteral("(iif(PE.PERS_ID IS NULL, 0, PE.PERS_ID) <> :PERS_ID5 ) AND"),
         QStringLiteral("(iif(PE.PERS_ID2 IS NULL, 0, PE.PERS_ID2) <> :PERS_ID6 )"),
         QString(),
+        // A fixed row order, so that the event order's stable sort and its
+        // stored moves give the same list on every reload.
+        QStringLiteral("ORDER BY PERS_EVEN_ID"),
     });
 }
 

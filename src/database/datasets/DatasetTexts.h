@@ -16,7 +16,7 @@ QString qryDocText();            // 33 lines; 23 the first join, 30 and 31 condi
 QString qryPersDocText();        // 27 lines; 26 the document-kind condition
 QString qryEvenPersText();       // 24 lines; 22 the event-type condition
 QString qryEventTypeText();      // 16 lines; 14 the category condition
-QString qryPersEvenText();       // 79 lines; 20, 48 and 75 the event-tab conditions
+QString qryPersEvenText();       // 80 lines; 20, 48 and 75 the event-tab conditions, 79 the order
 // The events linked to a reward (1), battle (3), cemetery (4) or church (8)
 // through a typed field; 17 lines, 16 the record condition.
 QString qryRefEvenText(int dictId);

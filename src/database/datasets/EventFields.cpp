@@ -218,7 +218,10 @@ void DmDatasets::attachEventFields()
 
     qryPersEven->addCalculatedField(
         {QStringLiteral("EVEN_INFO"), db::FieldType::WideText}, [this](const db::RowRef& r) -> QVariant {
-            const int p = qryPers->active() ? qryPers->fieldByName(QStringLiteral("PERS_ID")).asInteger() : 0;
+            const QVariant shown = qryPersEven->param(QStringLiteral("PERS_ID"));
+            const int p = !shown.isNull() ? shown.toInt()
+                : qryPers->active()       ? qryPers->fieldByName(QStringLiteral("PERS_ID")).asInteger()
+                                          : 0;
             const int pers = asInt(r.value(QStringLiteral("PERS_ID")));
             const int pers2 = asInt(r.value(QStringLiteral("PERS_ID2")));
             if (pers != p && asInt(r.value(QStringLiteral("EVEN_TYPE_ID"))) == 67) {

@@ -109,9 +109,12 @@ void DmDatasets::LoadEventOrder()
     fEventOrder.clear();
     std::vector<datasets::OrderedEvent> events;
     qryPersEven->disableControls();
-    const int persId = qryPers->active() && qryPers->recordCount() > 0
-        ? qryPers->fieldByName(QStringLiteral("PERS_ID")).asInteger()
-        : 0;
+    // The person whose events qryPersEven holds (the persons page lists
+    // through its own model and leaves qryPers closed).
+    const QVariant shown = qryPersEven->param(QStringLiteral("PERS_ID"));
+    const int persId = !shown.isNull() ? shown.toInt()
+        : qryPers->active() && qryPers->recordCount() > 0 ? qryPers->fieldByName(QStringLiteral("PERS_ID")).asInteger()
+                                                          : 0;
     try {
         if (qryPersEven->active()) {
             for (qryPersEven->first(); !qryPersEven->eof(); qryPersEven->next()) {

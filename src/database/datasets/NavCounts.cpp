@@ -25,9 +25,9 @@ void DmDatasets::UpdateNavCounts(db::Query* dataset, const QString& keyField)
         if (k.query == dataset)
             c = &k;
     auto caption = [](LocRes name, int count) { return navGroupCaption(GetUIString(name), count); };
-    // The persons and families pages list through models of their own: they
-    // reload on the same record (their list's count follows).
-    if (c && mainView() && (dataset == qryPers || dataset == qryFam))
+    // The persons, families and events pages list through models of their
+    // own: they reload on the same record (their list's count follows).
+    if (c && mainView() && (dataset == qryPers || dataset == qryFam || dataset == qryEvenPers))
         mainView()->reloadList(c->group, -1);
     if (dataset->active()) {
         if (dataset == qryEvenPers)

@@ -84,7 +84,31 @@ QString docTypeFilterText(bool photos, bool videoAudio, bool documents)
     return list;
 }
 
-DocPreview ReadDocPreview(TdmMain& dm)
+QImage readPreviewPicture(const QString& path, int rotate, QSize bound, QSize* fullSize)
+{
+    const QByteArray data = image::readPictureFile(path);
+    const bool turned = rotate == 90 || rotate == 270;
+    const QSize stored = image::storedSize(data);
+    QImage picture;
+    if (stored.isValid() && !stored.isEmpty()) {
+        // The bound applies to the picture as shown: turned back for the decode.
+        const QSize box = bound.isEmpty() ? stored : (turned ? bound.transposed() : bound);
+        picture = image::decodeScaled(data, image::fitSize(stored, box));
+    }
+    if (picture.isNull() && !data.isEmpty()) {
+        // Formats without a readable header size are decoded whole.
+        picture = image::loadData(data, false).image;
+    }
+    if (picture.isNull())
+        return {};
+    if (fullSize) {
+        const QSize whole = stored.isValid() && !stored.isEmpty() ? stored : picture.size();
+        *fullSize = turned ? whole.transposed() : whole;
+    }
+    return rotate >= 1 ? image::rotated(picture, rotate) : picture;
+}
+
+DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
 {
     DocPreview p;
     db::Query& q = *dm.qryDoc;
@@ -109,18 +133,19 @@ DocPreview ReadDocPreview(TdmMain& dm)
     }
     if (p.fileExists) {
         // Turned as stored: ROTATE already holds the EXIF turn.
-        image::LoadedImage loaded = image::load(p.filePath, false);
-        if (loaded.image.isNull()) {
+        const QImage loaded = readPreviewPicture(p.filePath, p.rotate, bound, &p.fullSize);
+        if (loaded.isNull()) {
             // Not readable as a picture (metafiles, damaged files): the type's icon.
             p.iconOnly = true;
             p.image = typeIcon(ext);
             p.fileExists = true;
             return p;
         }
-        p.image = p.rotate >= 1 ? image::rotated(loaded.image, p.rotate) : loaded.image;
+        p.image = loaded;
     } else {
         // The stored thumbnail is shown unturned, as it was stored.
         p.image = ui::decodeDataImage(q.fieldByName(QStringLiteral("IMAGE_FOTO")).asBlob());
+        p.fullSize = p.image.size();
     }
     const QString back = q.fieldByName(QStringLiteral("FILE_PATH_BACK")).asString();
     p.hasBack = !back.isEmpty();
@@ -138,7 +163,7 @@ bool dsDocDataChange(TdmMain& dm)
         && sour.param(QStringLiteral("DOC_ID")).toInt() == current.toInt())
         return false;
     MainView* view = mainView();
-    const DocPreview preview = ReadDocPreview(dm);
+    const DocPreview preview = ReadDocPreview(dm, view ? view->docPreviewBound() : QSize());
     if (view && view->docPageShown())
         view->setDocHeader(preview.docId > 0 ? preview.header : QString());
     if (view) {

@@ -21,6 +21,7 @@ struct DocPreview {
     bool fileExists = false;
     bool iconOnly = false; // the file type's 48 x 48 icon stands for the document
     QImage image;          // the picture as shown (turned by ROTATE), the thumbnail, the icon; null: none
+    QSize fullSize;        // the turned picture's whole size, in the pixels of its frames (image may be smaller)
     QString filePath;
     int rotate = 0;
     bool hasBack = false; // FILE_PATH_BACK is set: the side tabs show
@@ -41,8 +42,14 @@ QString docTypeFilterText(bool photos, bool videoAudio, bool documents);
 // Returns false when the document was already shown.
 bool dsDocDataChange(TdmMain& dm);
 // Builds the preview of qryDoc's current row without touching any dataset
-// (dsDocDataChange's picture, frames and flags).
-DocPreview ReadDocPreview(TdmMain& dm);
+// (dsDocDataChange's picture, frames and flags). A picture file is decoded
+// scaled to fit `bound` (a camera photo never takes its whole size in memory
+// for a small view); an empty bound decodes it whole.
+DocPreview ReadDocPreview(TdmMain& dm, QSize bound = QSize());
+// A picture file as the preview shows it: turned clockwise by `rotate` and
+// decoded to fit `bound` (never enlarged; empty: whole). `fullSize` receives
+// the turned whole size. Null when the file cannot be read as a picture.
+QImage readPreviewPicture(const QString& path, int rotate, QSize bound, QSize* fullSize = nullptr);
 
 // The album `albumId` and every album below it, from the loaded album rows
 // (ALBUM_ID, PARENT_ID), parents before their children, comma-separated.

@@ -1,10 +1,16 @@
 #include "database/panels/Portraits.h"
 
 #include "common/strings/UIStrings.h"
+#include "common/utils/FolderUtils.h"
 #include "database/TdmMain.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -78,6 +84,32 @@ bool DeleteMainPortrait(TdmMain& dm, int persId)
         c.exec(QStringLiteral("DELETE FROM PERS_AVAT WHERE PERS_AVAT_ID = ?"), {{{}, first}});
         setMain(c, persId, picture.isEmpty() ? QVariant() : QVariant(picture));
     });
+}
+
+QString portraitSourceFile(TdmMain& dm, int docId, bool* temporary)
+{
+    if (temporary)
+        *temporary = false;
+    db::Statement st(dm.ADOConnection, QStringLiteral("SELECT FILE_PATH, IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"));
+    st.bind(1, docId);
+    if (!st.step())
+        return {};
+    const QString path = st.text(0);
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        return path;
+    const QByteArray thumbnail = st.isNull(1) ? QByteArray() : st.blob(1);
+    if (thumbnail.isEmpty())
+        return {};
+    // Thumbnails are stored as JPEG whatever the document's own type.
+    const QString temp = QDir(GetTempDir())
+                             .filePath(QStringLiteral("FOTO_AVATAR_%1.jpg")
+                                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-hhmmss"))));
+    QFile f(temp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(thumbnail) != thumbnail.size())
+        return {};
+    if (temporary)
+        *temporary = true;
+    return temp;
 }
 
 } // namespace kl

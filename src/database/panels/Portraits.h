@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace kl {
 
@@ -21,5 +22,12 @@ bool SwapPortrait(TdmMain& dm, int persId, int avatId);
 // Removes the main photo; the first further portrait (by key), if any, is
 // promoted to main photo and its row deleted.
 bool DeleteMainPortrait(TdmMain& dm, int persId);
+
+// The picture file a portrait is cut from when it is picked among the
+// project's documents: the document's own file, or, when that file is gone,
+// its stored thumbnail written to "FOTO_AVATAR_<yyMMdd-hhmmss>.jpg" in the
+// temporary folder (`temporary` tells which; the caller removes it when
+// done). Empty when the document has neither.
+QString portraitSourceFile(TdmMain& dm, int docId, bool* temporary = nullptr);
 
 } // namespace kl

@@ -9,6 +9,7 @@
 #include "platform/ui/ThemeIcon.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -229,7 +230,13 @@ void CitationsPanel::load(int ownerId)
 void CitationsPanel::save(int ownerId, bool ownerIsNew)
 {
     const CitationLink& link = spec_->link;
-    for (const Row& s : dxSour) {
+    db::Connection& project = rel::project();
+    // The keys of the rows inserted here, by row; taken over only when the
+    // owner's transaction commits, so that a later save of the same window
+    // updates them instead of inserting them again.
+    std::vector<std::pair<std::size_t, qint64>> inserted;
+    for (std::size_t i = 0; i < dxSour.size(); ++i) {
+        const Row& s = dxSour[i];
         const auto& v = s.values;
         const db::Params values{{{}, v.sourId}, {{}, v.page}, {{}, v.sourText}, {{}, v.quay}};
         if (s.key.isNull() || ownerIsNew) {
@@ -237,6 +244,7 @@ void CitationsPanel::save(int ownerId, bool ownerIsNew)
             p.insert(p.end(), values.begin(), values.end());
             rel::exec(QStringLiteral("INSERT INTO %1 (%2, SOUR_ID, PAGE, SOUR_TEXT, QUAY) VALUES (?, ?, ?, ?, ?)").arg(link.table, link.ownerColumn),
                       p);
+            inserted.emplace_back(i, project.lastInsertIdFor(link.table));
         } else if (spec_->updateRewritesOwner) {
             db::Params p{{{}, ownerId}};
             p.insert(p.end(), values.begin(), values.end());
@@ -253,6 +261,16 @@ void CitationsPanel::save(int ownerId, bool ownerIsNew)
     }
     for (int id : dxSourDelete)
         rel::exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(link.table, link.keyColumn), {{{}, id}});
+    // A rolled-back save drops this action: the rows stay unsaved and the
+    // removed keys stay listed for the next attempt.
+    const std::size_t rows = dxSour.size();
+    project.afterCommit([panel = QPointer<CitationsPanel>(this), inserted, rows] {
+        if (!panel || panel->dxSour.size() != rows)
+            return;
+        for (const auto& [row, key] : inserted)
+            panel->dxSour[row].key = key;
+        panel->dxSourDelete.clear();
+    });
 }
 
 void CitationsPanel::refresh()

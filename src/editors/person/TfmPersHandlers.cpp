@@ -11,6 +11,7 @@
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
+#include "database/panels/Portraits.h"
 #include "common/utils/ClipboardPicture.h"
 #include "database/relations/RelationSql.h"
 #include "common/ui/TfmSelectImage.h"
@@ -543,9 +544,9 @@ void TfmPers::connectPortraitCommands()
         RemoveShownPortrait();
     });
     connect(bnImgPaste, &QAction::triggered, this, [this] {
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        if (data && data->hasImage())
-            AddPortrait(qvariant_cast<QImage>(data->imageData()));
+        const QImage picture = clipboardPicture();
+        if (!picture.isNull())
+            AddPortrait(picture);
     });
     connect(bnImgDelete, &QAction::triggered, this, [this] {
         if (fPortraitIndex < 0)
@@ -637,20 +638,13 @@ void TfmPers::pickPortraitFromProject()
     param.ID1 = fPersId;
     if (!ShowSearch(SearchKindId::Document, -1, param, chosen, false) || chosen.isEmpty())
         return;
-    const auto r = rel::firstRow(QStringLiteral("SELECT FILE_PATH, FILE_EXT, IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, chosen.firstKey()}});
-    if (r.empty())
+    bool temporary = false;
+    const QString path = portraitSourceFile(*dmMain, chosen.firstKey(), &temporary);
+    if (path.isEmpty())
         return;
-    QString path = r[0].toString();
-    if (!QFileInfo::exists(path)) {
-        // The stored picture stands in for a missing file; the name takes only a safe extension.
-        path = QDir(QDir::tempPath()).filePath(QStringLiteral("FOTO_AVATAR_%1.%2")
-                                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-hhmmss")),
-                                                       person::safeExtension(r[1].toString())));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(r[2].toByteArray()) < 0)
-            return;
-    }
     const auto portrait = cropPortraitFromFile(this, path, true);
+    if (temporary)
+        QFile::remove(path);
     if (portrait)
         AddPortrait(*portrait);
 }

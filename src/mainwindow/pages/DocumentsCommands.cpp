@@ -69,6 +69,7 @@ void DocumentsPage::buildCommands()
     QAction* saveCard = wire("bnSaveAsDocCard", [](DocumentsPage* p) { p->bnSaveAsDocCardClick(); });
     QAction* saveAs = wire("bnSaveAsDoc", [](DocumentsPage* p) { p->bnSaveAsDocCardClick(); });
     QAction* refresh = wire("bnRefreshDoc", [](DocumentsPage* p) { p->refreshDocs(-1); });
+    QAction* history = wire("bnHistoryDoc", [](DocumentsPage* p) { p->bnHistoryDocClick(); });
     QAction* group = wire("bnDocGroup", [](DocumentsPage* p) { p->bnDocGroupClick(); });
     group->setCheckable(true);
     for (const char* k : {"bnDocShowFoto", "bnDocShowVideo", "bnDocShowDoc"}) {
@@ -112,8 +113,7 @@ void DocumentsPage::buildCommands()
     pmDoc->addAction(act(QStringLiteral("bnEditDoc")));
     pmDoc->addAction(act(QStringLiteral("bnDelDoc")));
     pmDoc->addSeparator();
-    if (QAction* h = act(QStringLiteral("bnHistoryDoc")))
-        pmDoc->addAction(h);
+    pmDoc->addAction(history);
     pmDoc->addAction(refresh);
     pmDoc->addAction(saveAs);
     pmDoc->addSeparator();
@@ -376,6 +376,15 @@ void DocumentsPage::lcDocItem4CaptionClick()
     dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
     dmMain->UpdateNavCounts(dmMain->qryDoc, QStringLiteral("DOC_ID"));
     dsDocDataChange(*dmMain);
+}
+
+void DocumentsPage::bnHistoryDocClick()
+{
+    const EditorHost& host = mainHooks().editors;
+    const int docId = currentId();
+    if (!host.ShowHistory || docId <= 0 || !main_.docPageShown())
+        return;
+    host.ShowHistory(QStringLiteral("DOC_HIST"), docId);
 }
 
 void DocumentsPage::imgPreviewClick(int kind, int id)

@@ -36,6 +36,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+
+#include <cmath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -236,6 +238,38 @@ void DocumentsPage::buildPanel()
     });
     connect(imgPreview, &FramedPictureView::frameClicked, this,
             [this](int index) { QTimer::singleShot(0, this, [this, index] { imgPreviewFrameClick(index); }); });
+    // A larger view or zoom may need more of the photo's pixels than were decoded.
+    connect(imgPreview, &FramedPictureView::layoutChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] { ensurePreviewResolution(); });
+    });
+}
+
+QSize DocumentsPage::previewBound() const
+{
+    if (!imgPreview)
+        return {};
+    const qreal ratio = imgPreview->devicePixelRatioF();
+    const QSize view = imgPreview->viewport()->size();
+    return QSize(static_cast<int>(std::ceil(view.width() * ratio)), static_cast<int>(std::ceil(view.height() * ratio)));
+}
+
+void DocumentsPage::ensurePreviewResolution()
+{
+    const DocPreview& p = preview_;
+    const QSize have = imgPreview->picture().size();
+    if (p.docId <= 0 || !p.picture || p.iconOnly || !p.fileExists || have.isEmpty() || !p.fullSize.isValid()
+        || (have.width() >= p.fullSize.width() && have.height() >= p.fullSize.height()))
+        return;
+    const QRect drawn = imgPreview->geometryNow().drawn;
+    const qreal ratio = imgPreview->devicePixelRatioF();
+    const QSize need(static_cast<int>(std::ceil(drawn.width() * ratio)), static_cast<int>(std::ceil(drawn.height() * ratio)));
+    if (need.width() <= have.width() && need.height() <= have.height())
+        return;
+    const QImage larger = readPreviewPicture(p.filePath, p.rotate, need);
+    if (larger.isNull() || larger.width() <= have.width())
+        return;
+    preview_.image = larger;
+    imgPreview->setPicture(larger, p.fullSize);
 }
 
 void DocumentsPage::buildGallerySheet(QWidget* sheet)
@@ -369,6 +403,7 @@ void DocumentsPage::localize()
         {"bnGalTextBottom", sInfoPanelPositionBottom}, {"bnGalColAuto", sAuto}, {"bnNewAlbum", sCreate},
         {"bnEditAlbum", sEdit},        {"bnDelAlbum", sDel},             {"bnAlbumExpand", sTableExpandAll},
         {"bnAlbumCollapse", sTableCollapseAll}, {"bnRefreshDoc", sRefresh}, {"bnNewDoc", sAddLinkDoc},
+        {"bnHistoryDoc", sHistory},
     };
     for (const auto& [name, key] : captions)
         if (QAction* a = act(QString::fromLatin1(name)))
@@ -697,6 +732,7 @@ void DocumentsPage::updateCommands()
     enable("bnSaveAsDoc", has);
     enable("bnSlideShow", has && static_cast<bool>(host.ShowPreviewImages));
     enable("bnPrintDoc", has && static_cast<bool>(host.ShowPreview));
+    enable("bnHistoryDoc", has && static_cast<bool>(host.ShowHistory));
     enable("bnNewAlbum", open && static_cast<bool>(host.TfmAlbum));
     enable("bnEditAlbum", open && static_cast<bool>(host.TfmAlbum) && currentAlbumId() > 0);
     enable("bnDelAlbum", open && currentAlbumId() > 0);
@@ -730,7 +766,7 @@ void DocumentsPage::showDocPreview(const DocPreview& p)
     imgPreview->setFrameStyle(readFrameStyle());
     imgPreview->setFrames(p.fileExists && picture ? p.frames : QList<TFotoRect>{});
     imgPreview->setFramesShown(bnShowObj->isChecked());
-    imgPreview->setPicture(p.image);
+    imgPreview->setPicture(p.image, p.fullSize);
     if (p.iconOnly)
         imgPreview->setZoom(100);
     else if (picture)

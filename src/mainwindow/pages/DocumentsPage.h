@@ -76,6 +76,8 @@ public:
     void bnOpenDocClick();
     void bnSaveAsDocCardClick();
     void bnSlideShowClick();
+    // The change log of the current document (DOC_HIST).
+    void bnHistoryDocClick();
     void bnDocShowFotoClick();
     void bnDocGroupClick();
     void bnGalTextNoneClick(int tag);
@@ -111,6 +113,11 @@ public:
     void imgPreviewClick(int kind, int id);
     // The preview's frame at an index of its list was clicked.
     void imgPreviewFrameClick(int index);
+    // The device pixels a picture fitted into the preview takes now.
+    QSize previewBound() const;
+    // Decodes the shown picture again, larger, when the stretch, zoom or the
+    // view's size need more pixels than were decoded (up to its whole size).
+    void ensurePreviewResolution();
 
     // --- widgets --------------------------------------------------------
     QStackedWidget* pcDoc = nullptr;

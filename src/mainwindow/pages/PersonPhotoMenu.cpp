@@ -2,6 +2,7 @@
 
 #include "common/utils/ClipboardPicture.h"
 #include "database/TdmMain.h"
+#include "mainwindow/pages/PersonPhotoCommands.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
 
@@ -20,8 +21,10 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::ContextMenu)
+        if (event->type() == QEvent::ContextMenu) {
+            preparePhotoMenu(page_);
             pmFoto2Popup(page_);
+        }
         return false;
     }
 

@@ -1,6 +1,8 @@
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/PersonPhotoCommands.h"
 #include "mainwindow/pages/PersonNamesCitations.h"
 #include "mainwindow/pages/PersonTasksPanel.h"
+#include "mainwindow/pages/PersonEventsPanel.h"
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
@@ -105,6 +107,8 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     // The person's tasks beside the names and citations.
     persTasks = new PersonTasksPanel([this] { return handled_; }, tcPersNames);
     tcPersNames->addTab(persTasks, QString());
+    persEvents = new PersonEventsPanel(main_, [this] { return handled_; }, panel);
+    row->addWidget(persEvents, 12);
 
     lcPersFoto = new QWidget(lcPersItem25);
     lcPersFoto->setObjectName(QStringLiteral("lcPersFoto"));
@@ -284,6 +288,7 @@ void PersonsPage::clear()
     handled_ = -1;
     tcPersNames->updateCommands();
     persTasks->updateCommands();
+    persEvents->clearRows();
     dxLayoutControl1->clearLabels();
     dxLayoutControl3->clearLabels();
     imgFoto->clear();
@@ -340,6 +345,7 @@ void PersonsPage::dsPersDataChange(bool force)
         fav->setData(p.favorite ? 1 : 0);
     }
     ReopenPersDetails(*dmMain, id, p.sex);
+    persEvents->loadRows();
     const RelativesTree tree = BuildRelativesTree(*dmMain, id, p.sex);
     FillDxFamily(*dmMain, tree.nodes);
     showRelatives(tree.nodes);
@@ -483,6 +489,7 @@ void PersonsPage::localize()
     tcPersNames->localize();
     tcPersNames->setTabText(tcPersNames->indexOf(persTasks), GetUIString(sTaskList));
     persTasks->localize();
+    persEvents->localize();
     for (const auto& [entry, key] : startCaptions_)
         if (entry)
             entry->setText(GetUIString(static_cast<LocRes>(key)));
@@ -492,9 +499,9 @@ void PersonsPage::localize()
         dsPersDataChange(true);
 }
 
-void PersonsPage::LoadPersEvenTabs() {}
+void PersonsPage::LoadPersEvenTabs() { persEvents->LoadPersEvenTabs(); }
 
-void PersonsPage::tcPersEvenChange() {}
+void PersonsPage::tcPersEvenChange() { persEvents->tcPersEvenChange(); }
 
 
 } // namespace kl
@@ -549,6 +556,7 @@ void PersonsPage::bnImgLoadClick()
         return;
     if (StorePortrait(*dmMain, id, *jpeg))
         refreshPersons(id);
+    addLoadedPhotoToDocuments(main_, id, file);
 }
 
 } // namespace kl

@@ -27,6 +27,7 @@ struct UnlinkRow;
 class PersonPanelView;
 class PersonNamesCitations;
 class PersonTasksPanel;
+class PersonEventsPanel;
 class PersonsModel;
 class TfmMain;
 struct NewRelativeEntry;
@@ -133,6 +134,8 @@ public:
     // The names and citations panels of the table layout.
     PersonNamesCitations* tcPersNames = nullptr;
     PersonTasksPanel* persTasks = nullptr;
+    // The events panel (event tabs, events grid and their commands).
+    PersonEventsPanel* persEvents = nullptr;
     QMenu* pmFamily = nullptr;
     QWidget* lcPersItem25 = nullptr;           // the photo's place in the table layout
     QWidget* dxLayoutControl3Item15 = nullptr;  // ... in the card layout

@@ -99,10 +99,12 @@ public:
     QMenu* bnDocCategory = nullptr;
 
     void localize();
+    // Documents were added or changed elsewhere: the documents page follows,
+    // keeping its current document.
+    void afterDocumentsChanged();
 
 private:
     void fillGallery();
-    void afterDocumentsChanged();
     void linkDocument(int ownerId, int docId);
     void updateButtons();
 

@@ -4,8 +4,9 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
-#include "mainwindow/pages/PlacesPage.h"
+#include "mainwindow/pages/PersonPhotoCommands.h"
 #include "mainwindow/pages/PersonPhotoMenu.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/pages/RecordCaptions.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/ReferencePage.h"
@@ -96,7 +97,8 @@ void installRecordDocPanels(TfmMain& main)
     // The notes captions open the notes of the person and of the family.
     addNotesCaption(main, pers->lcPers->findChild<QWidget*>(QStringLiteral("edPersNotes")), 1);
     addNotesCaption(main, fam->lcFam->findChild<QWidget*>(QStringLiteral("edFamNotes")), 2);
-    // The photo's menu follows the person's state when it opens.
+    // The photo's menu: its further commands, following the person's state when it opens.
+    buildPhotoCommands(main, *pers);
     watchPhotoMenu(*pers);
 }
 

@@ -91,11 +91,17 @@ TfmDoc::TfmDoc(QWidget* parent)
     lcDocumentGroup2->setObjectName(QStringLiteral("lcDocumentGroup2"));
     lcDocumentGroup2->addTab(buildBasicPage(), QString());
     lcDocumentGroup2->addTab(buildObjectsPage(), QString());
-    sources = new CitationsPanel({QStringLiteral("DOC_SOUR"), QStringLiteral("DOC_SOUR_ID"), QStringLiteral("DOC_ID")},
-                                 lcDocumentGroup2);
+    sources = new CitationsPanel(CitationKind::Doc, lcDocumentGroup2);
     sources->setObjectName(QStringLiteral("lcDocumentGroup9"));
     lcDocumentGroup2->addTab(sources, QString());
-    connect(sources, &CitationsPanel::changed, this, [this] { changed(); });
+    connect(sources, &CitationsPanel::changed, this, [this] {
+        if (filling_)
+            return;
+        markChanged();
+        // Document citations announce every change in the status bar.
+        if (sources->kind().changedStatus)
+            showModified();
+    });
     lcDocumentSplitterItem1->addWidget(lcDocumentGroup2);
     lcDocumentSplitterItem1->addWidget(buildPicturePages());
     lcDocumentSplitterItem1->setStretchFactor(0, 0);
