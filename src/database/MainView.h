@@ -7,9 +7,6 @@
 namespace kl {
 
 struct DocPreview;
-namespace ui {
-class IconGallery;
-}
 struct NewPlaceCommands;
 
 // What the data module's handlers write into the main window. The main window
@@ -66,8 +63,6 @@ public:
         Q_UNUSED(fallback);
     }
     virtual void setBattleCommands(const BattleCommands& commands) { Q_UNUSED(commands); }
-    // The gallery of the current battle's documents; nullptr while there is none.
-    virtual ui::IconGallery* battleDocGallery() { return nullptr; }
     // The second line of the page header (lblHeader2).
     virtual void setHeaderText(const QString& text) { Q_UNUSED(text); }
 

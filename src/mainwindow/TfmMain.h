@@ -160,7 +160,6 @@ public:
     void docListReloaded() override;
     void setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback) override;
     void setBattleCommands(const BattleCommands& commands) override;
-    ui::IconGallery* battleDocGallery() override;
     void setHeaderText(const QString& text) override;
     void setNewPlaceCommands(const NewPlaceCommands& commands) override;
     void setPlacePicture(const QByteArray& picture) override;

@@ -51,11 +51,6 @@ void TfmMain::setBattleCommands(const BattleCommands& commands)
         referPage->setBattleCommands(commands);
 }
 
-ui::IconGallery* TfmMain::battleDocGallery()
-{
-    return referPage ? referPage->battleDocGallery() : nullptr;
-}
-
 void TfmMain::setHeaderText(const QString& text)
 {
     ui::setDataText(lblHeader2, text);

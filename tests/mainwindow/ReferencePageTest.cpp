@@ -6,6 +6,7 @@
 #include "database/TdmMain.h"
 #include "database/panels/ReferencePanels.h"
 #include "mainwindow/MainHooks.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "mainwindow/pages/SourcesPanel.h"
 #include "platform/db/Connection.h"
@@ -722,7 +723,8 @@ TEST_F(ReferencePageTest, ScreenshotOfTheBattlesPage)
     page->tlBattle->setCurrentIndex(battleNode(9));
     kl::test::waitFor([] { return false; }, 300);
     EXPECT_EQ(page->sheet(8).evenGrid->model()->rowCount(), 4);
-    EXPECT_EQ(page->dxGalleryControlBattleDoc->groupCount(), 1);
+    ASSERT_TRUE(page->lcBattleDocPanel);
+    EXPECT_EQ(page->lcBattleDocPanel->gallery->groupCount(), 1);
     EXPECT_TRUE(page->edBattleFoto->property("hasPicture").toBool());
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
@@ -776,7 +778,8 @@ TEST_F(ReferencePageTest, DoubleClickOnABattleDocumentViewsIt)
     });
     show(8);
     page->tlBattle->setCurrentIndex(battleNode(9));
-    QAbstractItemView* gallery = page->dxGalleryControlBattleDoc->view();
+    ASSERT_TRUE(page->lcBattleDocPanel);
+    QAbstractItemView* gallery = page->lcBattleDocPanel->gallery->view();
     auto item = [gallery](int docId) {
         for (int r = 0; r < gallery->model()->rowCount(); ++r) {
             const QModelIndex i = gallery->model()->index(r, 0);
@@ -788,6 +791,7 @@ TEST_F(ReferencePageTest, DoubleClickOnABattleDocumentViewsIt)
     ASSERT_TRUE(item(811).isValid());
 
     Q_EMIT gallery->doubleClicked(item(811));
+    kl::test::waitFor([&viewed] { return !viewed.isEmpty(); }, 2000);
     std::sort(viewed.begin(), viewed.end());
     EXPECT_EQ(viewed, (QList<int>{810, 811, 812, 813}));
     EXPECT_EQ(viewedCurrent, 811);
@@ -795,6 +799,7 @@ TEST_F(ReferencePageTest, DoubleClickOnABattleDocumentViewsIt)
 
     viewed.clear();
     Q_EMIT gallery->doubleClicked(item(812));
+    kl::test::waitFor([&opened] { return !opened.empty(); }, 2000);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(letter));
     EXPECT_TRUE(viewed.isEmpty());
@@ -802,6 +807,7 @@ TEST_F(ReferencePageTest, DoubleClickOnABattleDocumentViewsIt)
     env.dialogs.clearAsked();
     env.dialogs.answer(ui::Button::Ok);
     Q_EMIT gallery->doubleClicked(item(813));
+    kl::test::waitFor([this] { return !env.dialogs.asked().empty(); }, 2000);
     ASSERT_EQ(env.dialogs.asked().size(), 1u);
     EXPECT_EQ(env.dialogs.asked()[0].text, QStringLiteral("The file does not exist."));
     EXPECT_EQ(env.dialogs.asked()[0].caption, QStringLiteral("Error"));
@@ -810,6 +816,7 @@ TEST_F(ReferencePageTest, DoubleClickOnABattleDocumentViewsIt)
     w->settings.ClickDocView = false;
     calls.clear();
     Q_EMIT gallery->doubleClicked(item(810));
+    kl::test::waitFor([this] { return !calls.empty(); }, 2000);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].routine, QStringLiteral("ShowDoc"));
     EXPECT_EQ(calls[0].mode, 1);

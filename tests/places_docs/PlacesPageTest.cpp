@@ -11,6 +11,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/pages/PlaceTreeModel.h"
 #include "mainwindow/pages/PlacesPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
 #include "places_docs/places/DeletePlace.h"
 #include "places_docs/places/PlaceSearchPanel.h"
 #include "places_docs/places/PlaceWindows.h"
@@ -29,16 +30,20 @@
 #include "support/web/WebStandIn.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
@@ -550,9 +555,31 @@ TEST_F(PlacesPageTest, ScreenshotOfThePlacesPage)
                                "(?, 7, 'л. 12 об.', 'Город Тула на реке Упе, а в нём кремль каменный', 3), "
                                "(?, 8, 'https://ru.wikisource.org/wiki/ЭСБЕ/Тула', 'Губернский город', 2)"),
                 {{{}, tula}, {{}, tula}});
+    // Three pictures of the town in its documents tab.
+    const char* const docs[] = {"Тульский кремль", "Оружейный завод", "План города 1779 г."};
+    const QColor walls[] = {QColor(0xb5, 0x5a, 0x3c), QColor(0x8c, 0x8f, 0x94), QColor(0xd8, 0xc8, 0x9a)};
+    for (int i = 0; i < 3; ++i) {
+        QImage img(160, 120, QImage::Format_RGB32);
+        img.fill(QColor(0x9c, 0xc3, 0xe6));
+        QPainter p(&img);
+        p.fillRect(20, 50, 120, 70, walls[i]);
+        p.end();
+        QByteArray jpeg;
+        QBuffer b(&jpeg);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "JPG", 85);
+        conn().exec(QStringLiteral("INSERT INTO DOC (DOC_ID, ALBUM_ID, DOC_NAME, FILE_NAME, FILE_EXT, IMAGE_FOTO) "
+                                   "VALUES (?, 1, ?, ?, 'jpg', ?)"),
+                    {{{}, 900 + i}, {{}, QString::fromUtf8(docs[i])}, {{}, QStringLiteral("tula%1.jpg").arg(i)}, {{}, jpeg}});
+        conn().exec(QStringLiteral("INSERT INTO PLACE_DOC (PLACE_ID, DOC_ID) VALUES (?, ?)"), {{{}, tula}, {{}, 900 + i}});
+    }
     mainHooks().editors.TfmSourCitat = [](const QString&, HostCitation&) { return false; };
     showPlaces();
     ASSERT_TRUE(page()->locate(tula));
+    // The English picture shows the card's documents.
+    ASSERT_TRUE(page()->lcPlaceDocPanel);
+    page()->lcPlaceGroup3->setCurrentWidget(page()->lcPlaceDocPanel);
+    EXPECT_EQ(dmMain->qryPlaceDoc->recordCount(), 3);
     ASSERT_TRUE(page()->wvbPlace);
     ASSERT_TRUE(kl::test::waitLoaded(page()->wvbPlace));
     EXPECT_TRUE(kl::test::waitFor([&] {

@@ -117,9 +117,7 @@ void dsBattleDataChange(TdmMain& dm)
     docs->close();
     docs->setParam(QStringLiteral("BATTLE_ID"), battleId);
     docs->open();
-    if (mainView())
-        if (ui::IconGallery* gallery = mainView()->battleDocGallery())
-            FillDocTypeGallery(false, *gallery, *docs);
+    // The battle's documents panel refills its gallery when the reopened list is released.
     docs->first();
     docs->enableControls();
 

@@ -10,6 +10,7 @@
 #include "mainwindow/backstage/CommandIcons.h"
 #include "mainwindow/pages/PlaceTreeModel.h"
 #include "mainwindow/pages/RecordCitations.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -384,6 +385,8 @@ void PlacesPage::localize()
             l->setText(noMnemonic(GetUIString(key)) + QLatin1Char(':'));
     lcPlaceGroup3->setTabText(0, noMnemonic(GetUIString(sHistoryName)));
     lcPlaceGroup3->setTabText(1, noMnemonic(GetUIString(sSours)));
+    if (lcPlaceDocPanel)
+        lcPlaceGroup3->setTabText(lcPlaceGroup3->indexOf(lcPlaceDocPanel), noMnemonic(GetUIString(sDocs)));
     lcPlaceGroup9->setTitle(noMnemonic(GetUIString(sMap)));
     bnAddPlaceName->setToolTip(GetUIString(sCreateHistName));
     bnEditPlaceName->setToolTip(GetUIString(sEditHistName));
@@ -515,8 +518,11 @@ bool PlacesPage::eventFilter(QObject* watched, QEvent* event)
 void PlacesPage::close()
 {
     model_->close();
-    if (dmMain && dmMain->qryPlaceDoc)
+    if (dmMain && dmMain->qryPlaceDoc) {
         dmMain->qryPlaceDoc->setParam(QStringLiteral("PLACE_ID"), QVariant());
+        // Closing the list empties the place's documents panel.
+        dmMain->qryPlaceDoc->close();
+    }
     eventTypesFilled_ = false;
     if (cbEvenType) {
         const QSignalBlocker block(cbEvenType);
@@ -588,13 +594,27 @@ void PlacesPage::dsPlaceDataChange(bool force)
     }
     if (focus.placeId <= 0) {
         writeCard(-1);
+        if (lcPlaceDocPanel)
+            lcPlaceDocPanel->syncOwner();
         return;
     }
     if (kl::dsPlaceDataChange(*dmMain, focus, force)) {
         captionLists();
         writeCard(focus.placeId);
     }
+    // The handler reopened the place's documents: the panel only checks it lists them.
+    if (lcPlaceDocPanel)
+        lcPlaceDocPanel->syncOwner();
     updateCommands();
+}
+
+void PlacesPage::addDocumentsTab(RecordDocsPanel* panel)
+{
+    lcPlaceDocPanel = panel;
+    // Room for one row of thumbnails at the default size with their captions:
+    // the map and the notes below give way.
+    panel->setMinimumHeight(panel->fontMetrics().height() * 13);
+    lcPlaceGroup3->addTab(panel, noMnemonic(GetUIString(sDocs)));
 }
 
 void PlacesPage::captionLists()

@@ -26,6 +26,7 @@ namespace web {
 class BrowserView;
 }
 class PlaceTreeModel;
+class RecordDocsPanel;
 class TfmMain;
 struct NewPlaceCommands;
 struct RecordCitations;
@@ -57,6 +58,9 @@ public:
     void expandAll();
     void collapseAll();
     void localize();
+    // Lays the place's documents panel into the card as the tab after the
+    // citations; the panel then follows the current place.
+    void addDocumentsTab(RecordDocsPanel* panel);
 
     // --- commands -----------------------------------------------------------
     // `tag` is the parent of the new place (the commands' Tag).
@@ -118,7 +122,8 @@ public:
     QLabel* lblPlaceFullName = nullptr;
     QLabel* lblPlaceCoords = nullptr; // latitude
     QLabel* lblPlaceLng = nullptr;
-    QTabWidget* lcPlaceGroup3 = nullptr;
+    QTabWidget* lcPlaceGroup3 = nullptr; // historical names, citations, documents
+    RecordDocsPanel* lcPlaceDocPanel = nullptr;
     QTableView* grdNames = nullptr;
     QTableView* grdPlaceSour = nullptr;
     QToolButton* bnAddPlaceName = nullptr;

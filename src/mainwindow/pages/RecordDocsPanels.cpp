@@ -6,15 +6,55 @@
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/PersonPhotoCommands.h"
 #include "mainwindow/pages/PersonPhotoMenu.h"
+#include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/pages/RecordCaptions.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/ReferencePage.h"
 
 #include <QBoxLayout>
+#include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTimer>
 
 namespace kl {
+
+namespace {
+
+// The places and battles sub-pages: their links carry no marked area, and the
+// pages call syncOwner after their data handlers reopened the link datasets.
+void installReferenceDocPanels(TfmMain& main)
+{
+    if (ReferencePage* refer = main.referPage; refer && refer->lcBattleDoc) {
+        RecordDocsConfig bc;
+        bc.page = TfmMain::pgRefer;
+        bc.referKind = ReferencePage::kBattle;
+        bc.prefix = QStringLiteral("Battle");
+        bc.linkTable = QStringLiteral("BATTLE_DOC");
+        bc.linkKey = QStringLiteral("BATTLE_DOC_ID");
+        bc.ownerKey = QStringLiteral("BATTLE_ID");
+        bc.marks = false;
+        bc.query = dmMain->qryBattleDoc;
+        bc.ownerId = [refer] { return refer->currentId(ReferencePage::kBattle); };
+        refer->lcBattleDocPanel = new RecordDocsPanel(main, bc, refer->lcBattleDoc);
+        refer->lcBattleDoc->layout()->addWidget(refer->lcBattleDocPanel);
+    }
+    if (PlacesPage* places = main.placesPage) {
+        RecordDocsConfig pc;
+        pc.page = TfmMain::pgRefer;
+        pc.referKind = ReferencePage::kPlace;
+        pc.prefix = QStringLiteral("Place");
+        pc.linkTable = QStringLiteral("PLACE_DOC");
+        pc.linkKey = QStringLiteral("PLACE_DOC_ID");
+        pc.ownerKey = QStringLiteral("PLACE_ID");
+        pc.marks = false;
+        pc.query = dmMain->qryPlaceDoc;
+        pc.ownerId = [places] { return places->currentId(); };
+        places->addDocumentsTab(new RecordDocsPanel(main, pc));
+    }
+}
+
+} // namespace
 
 void installRecordDocPanels(TfmMain& main)
 {
@@ -53,6 +93,8 @@ void installRecordDocPanels(TfmMain& main)
     QObject::connect(fam->grdFam->model(), &QAbstractItemModel::modelReset, famPanel,
                      [famPanel] { QTimer::singleShot(0, famPanel, [famPanel] { famPanel->syncOwner(); }); });
 
+    installReferenceDocPanels(main);
+
     // The notes captions open the notes of the person and of the family.
     addNotesCaption(main, pers->lcPers->findChild<QWidget*>(QStringLiteral("edPersNotes")), 1);
     addNotesCaption(main, fam->lcFam->findChild<QWidget*>(QStringLiteral("edFamNotes")), 2);
@@ -69,6 +111,16 @@ RecordDocsPanel* persDocPanel(const TfmMain& main)
 RecordDocsPanel* famDocPanel(const TfmMain& main)
 {
     return main.findChild<RecordDocsPanel*>(QStringLiteral("lcFamDocPanel"));
+}
+
+RecordDocsPanel* battleDocPanel(const TfmMain& main)
+{
+    return main.referPage ? main.referPage->lcBattleDocPanel : nullptr;
+}
+
+RecordDocsPanel* placeDocPanel(const TfmMain& main)
+{
+    return main.placesPage ? main.placesPage->lcPlaceDocPanel : nullptr;
 }
 
 } // namespace kl

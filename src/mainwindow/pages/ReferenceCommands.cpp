@@ -6,8 +6,6 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
-#include "database/datasets/DocGallery.h"
-#include "database/documents/PreviewImages.h"
 #include "database/panels/ReferenceData.h"
 #include "database/panels/ReferencePanels.h"
 #include "mainwindow/MainHooks.h"
@@ -19,12 +17,10 @@
 #include "platform/db/Query.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/IconGallery.h"
 #include "platform/ui/TaskDialog.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
@@ -122,11 +118,6 @@ void ReferencePage::connectCommands()
     connect(bnDelCategory, &QToolButton::clicked, this, &ReferencePage::bnDelCategoryClick);
     for (QToolButton* b : {bnExpandCategory, bnCollapseCategory})
         connect(b, &QToolButton::clicked, this, [this, b] { bnExpandCategoryClick(b->property("Tag").toInt()); });
-    // Gallery items carry their DOC_ID; group captions give no item signal.
-    connect(dxGalleryControlBattleDoc, &ui::IconGallery::itemClicked, this,
-            &ReferencePage::dxGalleryControlBattleDocItemClick);
-    connect(dxGalleryControlBattleDoc, &ui::IconGallery::itemDoubleClicked, this,
-            &ReferencePage::dxGalleryControlBattleDocDblClick);
     connect(grdSour, &QAbstractItemView::clicked, this, &ReferencePage::grdSourDBTableView1CellClick);
     connect(grdRepo, &QAbstractItemView::clicked, this, &ReferencePage::grdSourDBTableView1CellClick);
 }
@@ -599,73 +590,6 @@ void ReferencePage::edLinkClick(const QLabel* field)
         return;
     // As in the lists: only web and mail links open; a failure is not reported.
     shell::openDataLink(text, field == edEmail);
-}
-
-// ---- the battle's documents -------------------------------------------------------
-
-void ReferencePage::dxGalleryControlBattleDocItemClick(int docId)
-{
-    db::Query* docs = dmMain ? dmMain->qryBattleDoc : nullptr;
-    if (docId > 0 && docs && docs->active())
-        docs->locate(QStringLiteral("DOC_ID"), docId);
-}
-
-void ReferencePage::dxGalleryControlBattleDocDblClick(int docId)
-{
-    db::Query* docs = dmMain ? dmMain->qryBattleDoc : nullptr;
-    if (docId <= 0 || !docs || !docs->active() || !docs->locate(QStringLiteral("DOC_ID"), docId))
-        return;
-    bnBattleDocViewClick();
-}
-
-void ReferencePage::bnBattleDocViewClick()
-{
-    db::Query* docs = dmMain ? dmMain->qryBattleDoc : nullptr;
-    if (!onPage() || shownKind() != kBattle || !hasRows(kBattle) || !docs || !docs->active() || docs->isEmpty())
-        return;
-    const EditorHost& h = mainHooks().editors;
-    const int docId = docs->fieldByName(QStringLiteral("DOC_ID")).asInteger();
-    if (!main_.settings.ClickDocView) {
-        // Viewing by click is off: the click edits the document.
-        int id = docId;
-        if (h.ShowDoc && h.ShowDoc(1, QString(), 1, -1, id)) {
-            ui::WaitScope wait;
-            refreshBattleDocs(docId);
-            if (dmMain->qryDoc->active())
-                dmMain->UpdateNavCounts(dmMain->qryDoc, QStringLiteral("DOC_ID"));
-        }
-        return;
-    }
-    if (isPreviewPictureExt(docs->fieldByName(QStringLiteral("FILE_EXT")).asString())) {
-        if (!h.ShowPreviewImages)
-            return;
-        // The viewer pages through the battle's documents in the gallery's order.
-        QList<int> ids;
-        const int column = docs->fieldIndex(QStringLiteral("DOC_ID"));
-        for (int row = 0; row < docs->recordCount(); ++row)
-            ids << docs->valueAt(docs->storedRow(row), column).toInt();
-        if (h.ShowPreviewImages(ids, docId, false))
-            refreshBattleDocs(docId);
-        return;
-    }
-    const QString path = docs->fieldByName(QStringLiteral("FILE_PATH")).asString();
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        error(GetUIString(sWarnFileNotExist), &main_);
-        return;
-    }
-    shell::openLocalFile(path);
-}
-
-void ReferencePage::refreshBattleDocs(int docId)
-{
-    db::Query* docs = dmMain->qryBattleDoc;
-    docs->disableControls();
-    docs->close();
-    docs->open();
-    FillDocTypeGallery(false, *dxGalleryControlBattleDoc, *docs);
-    if (!docs->locate(QStringLiteral("DOC_ID"), docId))
-        docs->first();
-    docs->enableControls();
 }
 
 // ---- links ------------------------------------------------------------------------

@@ -8,10 +8,10 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/CommandIcons.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/ReferenceViews.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataImage.h"
-#include "platform/ui/IconGallery.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/Ribbon.h"
@@ -410,13 +410,10 @@ void ReferencePage::buildPanel(int kind, Sheet& s)
         edBattleFoto = makePicture(s.panel, "edBattleFoto", QSize(200, 200));
         row->addWidget(edBattleFoto, 0, Qt::AlignTop);
         buildEventsList(kind, s, s.panel);
-        auto* docs = new QGroupBox(s.panel);
-        docs->setObjectName(QStringLiteral("lcBattleDoc"));
-        auto* docColumn = new QVBoxLayout(docs);
-        dxGalleryControlBattleDoc = new ui::IconGallery(docs);
-        dxGalleryControlBattleDoc->setObjectName(QStringLiteral("dxGalleryControlBattleDoc"));
-        docColumn->addWidget(dxGalleryControlBattleDoc);
-        row->addWidget(docs, 1);
+        lcBattleDoc = new QGroupBox(s.panel);
+        lcBattleDoc->setObjectName(QStringLiteral("lcBattleDoc"));
+        new QVBoxLayout(lcBattleDoc);
+        row->addWidget(lcBattleDoc, 1);
         break;
     }
     default:
@@ -520,8 +517,8 @@ void ReferencePage::localize()
         b->setText(GetUIString(key));
         b->setToolTip(GetUIString(key));
     }
-    if (auto* docs = dxGalleryControlBattleDoc ? qobject_cast<QGroupBox*>(dxGalleryControlBattleDoc->parentWidget()) : nullptr)
-        docs->setTitle(GetUIString(sDocs));
+    if (lcBattleDoc)
+        lcBattleDoc->setTitle(GetUIString(sDocs));
     // The create captions name a battle; until one is shown they end in "...".
     for (QAction* b : {bnNewBattle1, bnNewBattle2})
         if (b->text().isEmpty() || !b->property("named").toBool())
@@ -662,7 +659,12 @@ void ReferencePage::runHandler(int kind)
     case kReward: dsRewardDataChange(*dmMain); break;
     case kCemetery: dsCemeteryDataChange(*dmMain); break;
     case kChurch: dsChurchDataChange(*dmMain); break;
-    case kBattle: dsBattleDataChange(*dmMain); break;
+    case kBattle:
+        dsBattleDataChange(*dmMain);
+        // Without a battle the panel empties; otherwise it already lists the battle's documents.
+        if (lcBattleDocPanel)
+            lcBattleDocPanel->syncOwner();
+        break;
     default: break;
     }
     showNotes(kind);
@@ -807,10 +809,10 @@ void ReferencePage::clear()
             l->clear();
             l->setProperty("link", QString());
         }
-    if (dxGalleryControlBattleDoc)
-        dxGalleryControlBattleDoc->clearGroups();
     if (dmMain) {
         dmMain->qryBattleDoc->setParam(QStringLiteral("BATTLE_ID"), QVariant());
+        // Closing the list empties the battle's documents panel.
+        dmMain->qryBattleDoc->close();
         // The next project's types start unfiltered.
         dmMain->qryEventType->replaceLine(14, QStringLiteral("( 0 = 0 )"));
     }

@@ -25,14 +25,12 @@ class QWidget;
 namespace kl {
 
 class TfmMain;
+class RecordDocsPanel;
 namespace db {
 class DatasetModel;
 class DatasetTreeModel;
 class Query;
 } // namespace db
-namespace ui {
-class IconGallery;
-}
 
 // The reference-book page (`pcRefer`) but for its places sheet: sources,
 // repositories, event types with their category tree, family lines, rewards,
@@ -117,15 +115,6 @@ public:
     void prepareEventAddButton(int kind);
     QMenu* pmNewEvenRefer = nullptr;
 
-    // --- the battle's documents ---------------------------------------------
-    // A click on an item of dxGalleryControlBattleDoc locates its document.
-    void dxGalleryControlBattleDocItemClick(int docId);
-    // A double click locates the item's document and views it: pictures in
-    // the image viewer (over the battle's documents), other files with the
-    // desktop's program, the document editor instead when ClickDocView is off.
-    void dxGalleryControlBattleDocDblClick(int docId);
-    void bnBattleDocViewClick();
-
     // --- links of sources and repositories -------------------------------
     // A click on a link cell (LINK, EMAIL, WEB1, WEB2) of grdSour or grdRepo opens it.
     void grdSourDBTableView1CellClick(const QModelIndex& index);
@@ -135,7 +124,6 @@ public:
     // --- what the data module's handlers write ----------------------------
     void setReferencePicture(MainView::RefPicture control, const QByteArray& bytes, bool fallback);
     void setBattleCommands(const MainView::BattleCommands& commands);
-    ui::IconGallery* battleDocGallery() const { return dxGalleryControlBattleDoc; }
 
     // --- widgets -----------------------------------------------------------
     QTableView* grdSour = nullptr;
@@ -169,7 +157,10 @@ public:
     QAction* bnNewBattle1 = nullptr;
     QAction* bnNewBattle2 = nullptr;
     QMenu* pmNewBattle = nullptr;
-    ui::IconGallery* dxGalleryControlBattleDoc = nullptr;
+    // The box of the battle's documents and the documents panel laid into it
+    // (installRecordDocPanels), which follows the current battle.
+    QGroupBox* lcBattleDoc = nullptr;
+    RecordDocsPanel* lcBattleDocPanel = nullptr;
     // The repository's address, phones and links beside its picture.
     QLabel* lbRepoAddress = nullptr;
     QLabel* lbRepoPhone[3] = {};
@@ -214,8 +205,6 @@ private:
     void buildRepoFields(QWidget* panel, QHBoxLayout* row);
     void showRepoFields();
     std::vector<std::pair<QLabel*, QString>> repoCaptions_; // a caption and its suffix after the string
-    // Reads the battle's documents again, refills their gallery and moves to the document.
-    void refreshBattleDocs(int docId);
 
     TfmMain& main_;
     std::array<Sheet, kCount> sheets_;
