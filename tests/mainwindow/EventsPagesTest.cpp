@@ -18,14 +18,17 @@
 #include "mainwindow/pages/PersonEventsModel.h"
 #include "mainwindow/pages/PersonEventsPanel.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/ui/ModalRunner.h"
 #include "platform/ui/SideBar.h"
 #include "support/ProjectFixture.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -287,6 +290,66 @@ TEST_F(EventsPages, TypeTreeReloadsWithNewTypes)
     EXPECT_EQ(dmMain->qryEvenPers->line(22).startsWith(QStringLiteral("(PE.EVEN_TYPE_ID IN (-1,")), true);
     EXPECT_TRUE(page->focusTypeNode(false, 500));
     EXPECT_EQ(page->model()->rowCount(), 0);
+}
+
+TEST_F(EventsPages, TypeTreeFoldsAndFollowsTheReferenceBook)
+{
+    EventsPage* page = openEventsPage();
+    QTreeView* tree = page->tlEvenType();
+    const QModelIndex root = tree->model()->index(0, 0);
+    ASSERT_TRUE(root.isValid());
+    // The group's fold commands: buttons above the tree and its context menu.
+    for (const char* name : {"bnExpandAllEvenType", "bnCollapseAllEvenType"}) {
+        QAction* a = w->action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_FALSE(a->icon().isNull()) << name;
+        EXPECT_FALSE(a->text().isEmpty()) << name;
+        EXPECT_TRUE(page->pmEvenType->actions().contains(a)) << name;
+        EXPECT_NE(w->dxNavBar->findChild<QToolButton*>(QString::fromLatin1(name)), nullptr) << name;
+    }
+    w->action(QStringLiteral("bnCollapseAllEvenType"))->trigger();
+    EXPECT_FALSE(tree->isExpanded(root));
+    w->action(QStringLiteral("bnExpandAllEvenType"))->trigger();
+    EXPECT_TRUE(tree->isExpanded(root));
+    const QModelIndex child = tree->model()->index(0, 0, root);
+    ASSERT_TRUE(child.isValid());
+    EXPECT_TRUE(!tree->model()->hasChildren(child) || tree->isExpanded(child));
+
+    // A type made on the reference page shows in the tree and, offered in the
+    // menu, in the persons page's new-event menu.
+    db::Connection& c = dmMain->ADOConnection;
+    mainHooks().editors.ShowEventType = [&c](int mode, int, int& id) {
+        if (mode != 0)
+            return false;
+        c.exec(QStringLiteral("INSERT INTO EVEN_TYPE (EVEN_CAT_ID, EVEN_TYPE_NAME, IS_SHOW, ET_COUNT) "
+                              "VALUES (2, 'Christening feast', 1, 0)"));
+        id = static_cast<int>(c.lastInsertId());
+        return true;
+    };
+    w->SwitchMainPage(TfmMain::pgRefer);
+    w->dxNavBarItemSOURClick(ReferencePage::kEvenType);
+    w->dxNavBar->selectItem(TfmMain::grpRefer, ReferencePage::kEvenType);
+    ASSERT_EQ(w->pcRefer->currentIndex(), ReferencePage::kEvenType);
+    w->referPage->bnNewReferClick(-2);
+    const int typeId = scalar(QStringLiteral("SELECT EVEN_TYPE_ID FROM EVEN_TYPE WHERE EVEN_TYPE_NAME = 'Christening feast'"));
+    ASSERT_GT(typeId, 0);
+    EXPECT_TRUE(page->focusTypeNode(false, typeId));
+    QStringList menu;
+    for (QAction* a : panel->pmNewEvent->actions())
+        menu << a->objectName();
+    EXPECT_TRUE(menu.contains(QStringLiteral("pmNewEvent%1").arg(typeId))) << menu.join(u' ').toStdString();
+
+    // A new category, too.
+    ui::ScriptedModals modals;
+    modals.push([](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("edCatName"))->setText(QStringLiteral("Guild feasts"));
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    w->referPage->bnNewCategoryClick();
+    const int catId = scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_CAT WHERE EVEN_CAT_NAME = 'Guild feasts'"));
+    ASSERT_GT(catId, 0);
+    EXPECT_TRUE(page->focusTypeNode(true, catId));
 }
 
 TEST_F(EventsPages, NewEventMenuOfAllShownTypes)

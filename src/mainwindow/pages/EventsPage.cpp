@@ -11,6 +11,7 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/EventsModel.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataImage.h"
@@ -32,6 +33,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -117,7 +119,41 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
     tlEvenType_->setUniformRowHeights(true);
     treeModel_ = new QStandardItemModel(this);
     tlEvenType_->setModel(treeModel_);
-    main_.dxNavBar->setGroupWidget(TfmMain::grpEven, tlEvenType_);
+    // The group's own expand and collapse commands stand above the tree and
+    // in its context menu.
+    auto* group = new QWidget(main_.dxNavBar);
+    group->setObjectName(QStringLiteral("grpEvenTypeTree"));
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    groupLayout->setSpacing(2);
+    auto* treeBar = new QHBoxLayout;
+    treeBar->setContentsMargins(2, 2, 2, 0);
+    groupLayout->addLayout(treeBar);
+    groupLayout->addWidget(tlEvenType_, 1);
+    tlEvenType_->setParent(group);
+    pmEvenType = new QMenu(tlEvenType_);
+    pmEvenType->setObjectName(QStringLiteral("pmEvenType"));
+    const std::pair<const char*, int> folds[] = {{"bnExpandAllEvenType", 1}, {"bnCollapseAllEvenType", 2}};
+    for (const auto& [name, tag] : folds) {
+        auto* a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setProperty("Tag", tag);
+        main_.registerAction(a);
+        connect(a, &QAction::triggered, this,
+                [this, a] { ReferencePage::bnExpandAllEvenTypeClick(tlEvenType_, a->property("Tag").toInt()); });
+        auto* b = new QToolButton(group);
+        b->setObjectName(a->objectName());
+        b->setAutoRaise(true);
+        b->setDefaultAction(a);
+        treeBar->addWidget(b);
+        pmEvenType->addAction(a);
+        (tag == 1 ? bnExpandAllEvenType : bnCollapseAllEvenType) = a;
+    }
+    treeBar->addStretch(1);
+    tlEvenType_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tlEvenType_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmEvenType->popup(tlEvenType_->viewport()->mapToGlobal(at)); });
+    main_.dxNavBar->setGroupWidget(TfmMain::grpEven, group);
     connect(tlEvenType_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         const int node = i.isValid() ? i.data(kNodeRole).toInt() : -1;
         if (node == focusedNode_)
@@ -172,6 +208,8 @@ void EventsPage::localize()
     lblEvenPersMem_->setText(GetUIString(sParticipants));
     lblEvenPersSour_->setText(GetUIString(sSours));
     lblEvenPersDoc_->setText(GetUIString(sDocs));
+    bnExpandAllEvenType->setText(GetUIString(sTableExpandAll));
+    bnCollapseAllEvenType->setText(GetUIString(sTableCollapseAll));
 }
 
 void EventsPage::buildTree()

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -68,6 +69,10 @@ public:
     QListWidget* grdEvenPersSour = nullptr; // citations
     ui::IconGallery* dxGalleryControlEvenDoc = nullptr;
     QMenu* pmEven = nullptr;
+    // Expand (tag 1) and collapse (tag 2) the whole event-type tree.
+    QAction* bnExpandAllEvenType = nullptr;
+    QAction* bnCollapseAllEvenType = nullptr;
+    QMenu* pmEvenType = nullptr;
 
 private:
     void buildTree();
