@@ -36,6 +36,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTest>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +352,39 @@ TEST_F(EventsPages, TypeTreeFoldsAndFollowsTheReferenceBook)
     const int catId = scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_CAT WHERE EVEN_CAT_NAME = 'Guild feasts'"));
     ASSERT_GT(catId, 0);
     EXPECT_TRUE(page->focusTypeNode(true, catId));
+}
+
+TEST_F(EventsPages, EventCaptionsEditTheirEventInTableAndCard)
+{
+    // The birth caption carries the birth event; its click runs the grid's edit.
+    auto clickCaption = [this](const QString& name) {
+        auto* caption = persons->lcPers->window()->findChild<QLabel*>(name);
+        ASSERT_NE(caption, nullptr) << name.toStdString();
+        QTest::mouseClick(caption, Qt::LeftButton);
+    };
+    selectTab(1);
+    clickCaption(QStringLiteral("dxLayoutControl1Item1Caption"));
+    kl::test::waitFor([this] { return calls.size() == 1; });
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0], QStringLiteral("1 67 -1 %1").arg(id("birth:Robert")));
+    // A caption without an event (no burial) does nothing.
+    clickCaption(QStringLiteral("dxLayoutControl1Item2Caption"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.size(), 1);
+
+    // The card view shows the events panel too, and its caption edits the same way.
+    w->action(QStringLiteral("bnViewCard"))->trigger();
+    ASSERT_EQ(w->pcPers->currentIndex(), 1);
+    EXPECT_TRUE(persons->lcPersCard->isAncestorOf(panel));
+    EXPECT_TRUE(panel->isVisibleTo(persons->lcPersCard));
+    EXPECT_GT(panel->model()->rowCount(), 0);
+    clickCaption(QStringLiteral("dxLayoutControl3Item1Caption"));
+    kl::test::waitFor([this] { return calls.size() == 2; });
+    EXPECT_EQ(calls.value(1), QStringLiteral("1 67 -1 %1").arg(id("birth:Robert")));
+    w->action(QStringLiteral("bnViewTable"))->trigger();
+    ASSERT_EQ(w->pcPers->currentIndex(), 0);
+    EXPECT_FALSE(persons->lcPersCard->isAncestorOf(panel));
+    EXPECT_TRUE(persons->lcPersEvenItem->isAncestorOf(panel));
 }
 
 TEST_F(EventsPages, NewEventMenuOfAllShownTypes)
