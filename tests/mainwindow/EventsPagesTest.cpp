@@ -18,9 +18,11 @@
 #include "mainwindow/pages/PersonEventsModel.h"
 #include "mainwindow/pages/PersonEventsPanel.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/ui/IconGallery.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/SideBar.h"
 #include "support/ProjectFixture.h"
@@ -385,6 +387,36 @@ TEST_F(EventsPages, EventCaptionsEditTheirEventInTableAndCard)
     ASSERT_EQ(w->pcPers->currentIndex(), 0);
     EXPECT_FALSE(persons->lcPersCard->isAncestorOf(panel));
     EXPECT_TRUE(persons->lcPersEvenItem->isAncestorOf(panel));
+}
+
+TEST_F(EventsPages, EventDocumentsInTheSharedDocumentsPanel)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    c.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT) VALUES (1, 'Marriage entry', "
+                          "'/nowhere/marriage.pdf', 'PDF')"));
+    const int doc = static_cast<int>(c.lastInsertId());
+    c.exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID, SEL_DOC) VALUES (?, ?, 0)"),
+           {{{}, id("marr:Robert")}, {{}, doc}});
+    EventsPage* page = openEventsPage();
+    ASSERT_NE(page->evenDocPanel, nullptr);
+    EXPECT_EQ(page->dxGalleryControlEvenDoc, page->evenDocPanel->gallery);
+    EXPECT_NE(page->lcEvenPers->findChild<QToolButton*>(QStringLiteral("bnAddEvenDoc")), nullptr);
+    auto items = [page] {
+        int n = 0;
+        for (int g = 0; g < page->dxGalleryControlEvenDoc->groupCount(); ++g)
+            n += static_cast<int>(page->dxGalleryControlEvenDoc->group(g).items.size());
+        return n;
+    };
+    // The married couple's event lists its document, the next event none.
+    ASSERT_TRUE(page->locate(id("marr:Robert")));
+    EXPECT_EQ(page->evenDocPanel->currentDocId(), doc);
+    EXPECT_EQ(items(), 1);
+    ASSERT_TRUE(page->locate(id("birth:Robert")));
+    EXPECT_EQ(page->evenDocPanel->currentDocId(), -1);
+    EXPECT_EQ(items(), 0);
+    ASSERT_TRUE(page->locate(id("marr:Robert")));
+    EXPECT_EQ(items(), 1);
+    EXPECT_TRUE(page->evenDocPanel->onItsPage());
 }
 
 TEST_F(EventsPages, NewEventMenuOfAllShownTypes)

@@ -11,6 +11,7 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/EventsModel.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -97,11 +98,29 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
     };
     grdEvenPersMem = detailList(panel, QStringLiteral("grdEvenPersMem"));
     grdEvenPersSour = detailList(panel, QStringLiteral("grdEvenPersSour"));
-    dxGalleryControlEvenDoc = new ui::IconGallery(panel);
-    dxGalleryControlEvenDoc->setObjectName(QStringLiteral("dxGalleryControlEvenDoc"));
     captioned(grdEvenPersMem, lblEvenPersMem_, QStringLiteral("lblEvenPersMem"));
     captioned(grdEvenPersSour, lblEvenPersSour_, QStringLiteral("lblEvenPersSour"));
-    captioned(dxGalleryControlEvenDoc, lblEvenPersDoc_, QStringLiteral("lblEvenPersDoc"));
+    // The event's documents: the shared record documents panel over the
+    // event's link rows, which follows the data module's reopening of them.
+    if (dmMain) {
+        RecordDocsConfig docs;
+        docs.page = TfmMain::pgEven;
+        docs.prefix = QStringLiteral("Even");
+        docs.linkTable = QStringLiteral("PERS_EVEN_DOC");
+        docs.linkKey = QStringLiteral("PERS_EVEN_DOC_ID");
+        docs.ownerKey = QStringLiteral("PERS_EVEN_ID");
+        docs.marks = true;
+        docs.query = dmMain->qryEvenPersDoc;
+        docs.ownerId = [this] { return currentId(); };
+        evenDocPanel = new RecordDocsPanel(main_, docs, panel);
+        dxGalleryControlEvenDoc = evenDocPanel->gallery;
+        dxGalleryControlEvenDoc->setObjectName(QStringLiteral("dxGalleryControlEvenDoc"));
+        captioned(evenDocPanel, lblEvenPersDoc_, QStringLiteral("lblEvenPersDoc"));
+    } else {
+        dxGalleryControlEvenDoc = new ui::IconGallery(panel);
+        dxGalleryControlEvenDoc->setObjectName(QStringLiteral("dxGalleryControlEvenDoc"));
+        captioned(dxGalleryControlEvenDoc, lblEvenPersDoc_, QStringLiteral("lblEvenPersDoc"));
+    }
     // The panel keeps to a strip below the list.
     panel->setMaximumHeight(240);
     const std::pair<const char*, int> widths[] = {{"PERS_EVEN_ID", 60},  {"EVEN_TYPE_NAME", 140}, {"DISPLAY_NAME", 190},
@@ -393,11 +412,13 @@ void EventsPage::dsEvenPersDataChange(bool force)
             grdEvenPersSour->addItem(sour->fieldByName(QStringLiteral("SOUR_NAME")).asString()
                                      + (page.isEmpty() ? QString() : QStringLiteral(", ") + page));
         }
-    dxGalleryControlEvenDoc->beginUpdate();
-    dxGalleryControlEvenDoc->clearGroups();
-    if (dmMain->qryEvenPersDoc->active())
-        FillDocTypeGallery(false, *dxGalleryControlEvenDoc, *dmMain->qryEvenPersDoc);
-    dxGalleryControlEvenDoc->endUpdate();
+    if (!evenDocPanel) {
+        dxGalleryControlEvenDoc->beginUpdate();
+        dxGalleryControlEvenDoc->clearGroups();
+        if (dmMain->qryEvenPersDoc->active())
+            FillDocTypeGallery(false, *dxGalleryControlEvenDoc, *dmMain->qryEvenPersDoc);
+        dxGalleryControlEvenDoc->endUpdate();
+    }
     if (auto* notes = lcEvenPers->findChild<QPlainTextEdit*>(QStringLiteral("edEvenPersNotes")))
         notes->setPlainText(p.notes);
     updateCommands();

@@ -16,6 +16,7 @@ class QWidget;
 namespace kl {
 
 class EventsModel;
+class RecordDocsPanel;
 class TfmMain;
 namespace ui {
 class IconGallery;
@@ -67,6 +68,8 @@ public:
     QLabel* edImagePersEven = nullptr;
     QListWidget* grdEvenPersMem = nullptr;  // participants
     QListWidget* grdEvenPersSour = nullptr; // citations
+    // The event's documents panel; its gallery is dxGalleryControlEvenDoc.
+    RecordDocsPanel* evenDocPanel = nullptr;
     ui::IconGallery* dxGalleryControlEvenDoc = nullptr;
     QMenu* pmEven = nullptr;
     // Expand (tag 1) and collapse (tag 2) the whole event-type tree.
