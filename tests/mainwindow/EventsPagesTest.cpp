@@ -751,6 +751,12 @@ TEST_F(EventsPages, Screenshots)
     selectTab(3);
     kl::test::waitFor([] { return false; }, 200);
     saveShot(w, QStringLiteral("person-events.png"));
+    // The card view with the same events panel.
+    w->action(QStringLiteral("bnViewCard"))->trigger();
+    selectTab(1);
+    kl::test::waitFor([] { return false; }, 200);
+    saveShot(w, QStringLiteral("person-card-events.png"));
+    w->action(QStringLiteral("bnViewTable"))->trigger();
     EventsPage* page = openEventsPage();
     page->tlEvenType()->expandAll();
     ASSERT_TRUE(page->focusTypeNode(true, 1));
