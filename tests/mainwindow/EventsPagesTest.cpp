@@ -18,14 +18,19 @@
 #include "mainwindow/pages/PersonEventsModel.h"
 #include "mainwindow/pages/PersonEventsPanel.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/ui/IconGallery.h"
+#include "platform/ui/ModalRunner.h"
 #include "platform/ui/SideBar.h"
 #include "support/ProjectFixture.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -33,6 +38,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTest>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +294,129 @@ TEST_F(EventsPages, TypeTreeReloadsWithNewTypes)
     EXPECT_EQ(dmMain->qryEvenPers->line(22).startsWith(QStringLiteral("(PE.EVEN_TYPE_ID IN (-1,")), true);
     EXPECT_TRUE(page->focusTypeNode(false, 500));
     EXPECT_EQ(page->model()->rowCount(), 0);
+}
+
+TEST_F(EventsPages, TypeTreeFoldsAndFollowsTheReferenceBook)
+{
+    EventsPage* page = openEventsPage();
+    QTreeView* tree = page->tlEvenType();
+    const QModelIndex root = tree->model()->index(0, 0);
+    ASSERT_TRUE(root.isValid());
+    // The group's fold commands: buttons above the tree and its context menu.
+    for (const char* name : {"bnExpandAllEvenType", "bnCollapseAllEvenType"}) {
+        QAction* a = w->action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_FALSE(a->icon().isNull()) << name;
+        EXPECT_FALSE(a->text().isEmpty()) << name;
+        EXPECT_TRUE(page->pmEvenType->actions().contains(a)) << name;
+        EXPECT_NE(w->dxNavBar->findChild<QToolButton*>(QString::fromLatin1(name)), nullptr) << name;
+    }
+    w->action(QStringLiteral("bnCollapseAllEvenType"))->trigger();
+    EXPECT_FALSE(tree->isExpanded(root));
+    w->action(QStringLiteral("bnExpandAllEvenType"))->trigger();
+    EXPECT_TRUE(tree->isExpanded(root));
+    const QModelIndex child = tree->model()->index(0, 0, root);
+    ASSERT_TRUE(child.isValid());
+    EXPECT_TRUE(!tree->model()->hasChildren(child) || tree->isExpanded(child));
+
+    // A type made on the reference page shows in the tree and, offered in the
+    // menu, in the persons page's new-event menu.
+    db::Connection& c = dmMain->ADOConnection;
+    mainHooks().editors.ShowEventType = [&c](int mode, int, int& id) {
+        if (mode != 0)
+            return false;
+        c.exec(QStringLiteral("INSERT INTO EVEN_TYPE (EVEN_CAT_ID, EVEN_TYPE_NAME, IS_SHOW, ET_COUNT) "
+                              "VALUES (2, 'Christening feast', 1, 0)"));
+        id = static_cast<int>(c.lastInsertId());
+        return true;
+    };
+    w->SwitchMainPage(TfmMain::pgRefer);
+    w->dxNavBarItemSOURClick(ReferencePage::kEvenType);
+    w->dxNavBar->selectItem(TfmMain::grpRefer, ReferencePage::kEvenType);
+    ASSERT_EQ(w->pcRefer->currentIndex(), ReferencePage::kEvenType);
+    w->referPage->bnNewReferClick(-2);
+    const int typeId = scalar(QStringLiteral("SELECT EVEN_TYPE_ID FROM EVEN_TYPE WHERE EVEN_TYPE_NAME = 'Christening feast'"));
+    ASSERT_GT(typeId, 0);
+    EXPECT_TRUE(page->focusTypeNode(false, typeId));
+    QStringList menu;
+    for (QAction* a : panel->pmNewEvent->actions())
+        menu << a->objectName();
+    EXPECT_TRUE(menu.contains(QStringLiteral("pmNewEvent%1").arg(typeId))) << menu.join(u' ').toStdString();
+
+    // A new category, too.
+    ui::ScriptedModals modals;
+    modals.push([](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("edCatName"))->setText(QStringLiteral("Guild feasts"));
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    w->referPage->bnNewCategoryClick();
+    const int catId = scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_CAT WHERE EVEN_CAT_NAME = 'Guild feasts'"));
+    ASSERT_GT(catId, 0);
+    EXPECT_TRUE(page->focusTypeNode(true, catId));
+}
+
+TEST_F(EventsPages, EventCaptionsEditTheirEventInTableAndCard)
+{
+    // The birth caption carries the birth event; its click runs the grid's edit.
+    auto clickCaption = [this](const QString& name) {
+        auto* caption = persons->lcPers->window()->findChild<QLabel*>(name);
+        ASSERT_NE(caption, nullptr) << name.toStdString();
+        QTest::mouseClick(caption, Qt::LeftButton);
+    };
+    selectTab(1);
+    clickCaption(QStringLiteral("dxLayoutControl1Item1Caption"));
+    kl::test::waitFor([this] { return calls.size() == 1; });
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0], QStringLiteral("1 67 -1 %1").arg(id("birth:Robert")));
+    // A caption without an event (no burial) does nothing.
+    clickCaption(QStringLiteral("dxLayoutControl1Item2Caption"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.size(), 1);
+
+    // The card view shows the events panel too, and its caption edits the same way.
+    w->action(QStringLiteral("bnViewCard"))->trigger();
+    ASSERT_EQ(w->pcPers->currentIndex(), 1);
+    EXPECT_TRUE(persons->lcPersCard->isAncestorOf(panel));
+    EXPECT_TRUE(panel->isVisibleTo(persons->lcPersCard));
+    EXPECT_GT(panel->model()->rowCount(), 0);
+    clickCaption(QStringLiteral("dxLayoutControl3Item1Caption"));
+    kl::test::waitFor([this] { return calls.size() == 2; });
+    EXPECT_EQ(calls.value(1), QStringLiteral("1 67 -1 %1").arg(id("birth:Robert")));
+    w->action(QStringLiteral("bnViewTable"))->trigger();
+    ASSERT_EQ(w->pcPers->currentIndex(), 0);
+    EXPECT_FALSE(persons->lcPersCard->isAncestorOf(panel));
+    EXPECT_TRUE(persons->lcPersEvenItem->isAncestorOf(panel));
+}
+
+TEST_F(EventsPages, EventDocumentsInTheSharedDocumentsPanel)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    c.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT) VALUES (1, 'Marriage entry', "
+                          "'/nowhere/marriage.pdf', 'PDF')"));
+    const int doc = static_cast<int>(c.lastInsertId());
+    c.exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID, SEL_DOC) VALUES (?, ?, 0)"),
+           {{{}, id("marr:Robert")}, {{}, doc}});
+    EventsPage* page = openEventsPage();
+    ASSERT_NE(page->evenDocPanel, nullptr);
+    EXPECT_EQ(page->dxGalleryControlEvenDoc, page->evenDocPanel->gallery);
+    EXPECT_NE(page->lcEvenPers->findChild<QToolButton*>(QStringLiteral("bnAddEvenDoc")), nullptr);
+    auto items = [page] {
+        int n = 0;
+        for (int g = 0; g < page->dxGalleryControlEvenDoc->groupCount(); ++g)
+            n += static_cast<int>(page->dxGalleryControlEvenDoc->group(g).items.size());
+        return n;
+    };
+    // The married couple's event lists its document, the next event none.
+    ASSERT_TRUE(page->locate(id("marr:Robert")));
+    EXPECT_EQ(page->evenDocPanel->currentDocId(), doc);
+    EXPECT_EQ(items(), 1);
+    ASSERT_TRUE(page->locate(id("birth:Robert")));
+    EXPECT_EQ(page->evenDocPanel->currentDocId(), -1);
+    EXPECT_EQ(items(), 0);
+    ASSERT_TRUE(page->locate(id("marr:Robert")));
+    EXPECT_EQ(items(), 1);
+    EXPECT_TRUE(page->evenDocPanel->onItsPage());
 }
 
 TEST_F(EventsPages, NewEventMenuOfAllShownTypes)
@@ -621,6 +751,12 @@ TEST_F(EventsPages, Screenshots)
     selectTab(3);
     kl::test::waitFor([] { return false; }, 200);
     saveShot(w, QStringLiteral("person-events.png"));
+    // The card view with the same events panel.
+    w->action(QStringLiteral("bnViewCard"))->trigger();
+    selectTab(1);
+    kl::test::waitFor([] { return false; }, 200);
+    saveShot(w, QStringLiteral("person-card-events.png"));
+    w->action(QStringLiteral("bnViewTable"))->trigger();
     EventsPage* page = openEventsPage();
     page->tlEvenType()->expandAll();
     ASSERT_TRUE(page->focusTypeNode(true, 1));

@@ -77,6 +77,8 @@ const QHash<QString, IconDef>& table()
         {QStringLiteral("bnNewCategory"), {"folder-new|list-add", "+"}},
         {QStringLiteral("bnExpandCategory"), {"list-add|zoom-in", "+"}},
         {QStringLiteral("bnCollapseCategory"), {"list-remove|zoom-out", "-"}},
+        {QStringLiteral("bnExpandAllEvenType"), {"list-add|zoom-in", "+"}},
+        {QStringLiteral("bnCollapseAllEvenType"), {"list-remove|zoom-out", "-"}},
         {QStringLiteral("bnEditEvenPers"), {"document-edit", "E"}},
         {QStringLiteral("bnDelEvenPers"), {"edit-delete", "-"}},
         {QStringLiteral("bnEventUp"), {"go-up", "^"}},

@@ -11,6 +11,8 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/EventsModel.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataImage.h"
@@ -32,6 +34,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -95,11 +98,29 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
     };
     grdEvenPersMem = detailList(panel, QStringLiteral("grdEvenPersMem"));
     grdEvenPersSour = detailList(panel, QStringLiteral("grdEvenPersSour"));
-    dxGalleryControlEvenDoc = new ui::IconGallery(panel);
-    dxGalleryControlEvenDoc->setObjectName(QStringLiteral("dxGalleryControlEvenDoc"));
     captioned(grdEvenPersMem, lblEvenPersMem_, QStringLiteral("lblEvenPersMem"));
     captioned(grdEvenPersSour, lblEvenPersSour_, QStringLiteral("lblEvenPersSour"));
-    captioned(dxGalleryControlEvenDoc, lblEvenPersDoc_, QStringLiteral("lblEvenPersDoc"));
+    // The event's documents: the shared record documents panel over the
+    // event's link rows, which follows the data module's reopening of them.
+    if (dmMain) {
+        RecordDocsConfig docs;
+        docs.page = TfmMain::pgEven;
+        docs.prefix = QStringLiteral("Even");
+        docs.linkTable = QStringLiteral("PERS_EVEN_DOC");
+        docs.linkKey = QStringLiteral("PERS_EVEN_DOC_ID");
+        docs.ownerKey = QStringLiteral("PERS_EVEN_ID");
+        docs.marks = true;
+        docs.query = dmMain->qryEvenPersDoc;
+        docs.ownerId = [this] { return currentId(); };
+        evenDocPanel = new RecordDocsPanel(main_, docs, panel);
+        dxGalleryControlEvenDoc = evenDocPanel->gallery;
+        dxGalleryControlEvenDoc->setObjectName(QStringLiteral("dxGalleryControlEvenDoc"));
+        captioned(evenDocPanel, lblEvenPersDoc_, QStringLiteral("lblEvenPersDoc"));
+    } else {
+        dxGalleryControlEvenDoc = new ui::IconGallery(panel);
+        dxGalleryControlEvenDoc->setObjectName(QStringLiteral("dxGalleryControlEvenDoc"));
+        captioned(dxGalleryControlEvenDoc, lblEvenPersDoc_, QStringLiteral("lblEvenPersDoc"));
+    }
     // The panel keeps to a strip below the list.
     panel->setMaximumHeight(240);
     const std::pair<const char*, int> widths[] = {{"PERS_EVEN_ID", 60},  {"EVEN_TYPE_NAME", 140}, {"DISPLAY_NAME", 190},
@@ -117,7 +138,41 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
     tlEvenType_->setUniformRowHeights(true);
     treeModel_ = new QStandardItemModel(this);
     tlEvenType_->setModel(treeModel_);
-    main_.dxNavBar->setGroupWidget(TfmMain::grpEven, tlEvenType_);
+    // The group's own expand and collapse commands stand above the tree and
+    // in its context menu.
+    auto* group = new QWidget(main_.dxNavBar);
+    group->setObjectName(QStringLiteral("grpEvenTypeTree"));
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    groupLayout->setSpacing(2);
+    auto* treeBar = new QHBoxLayout;
+    treeBar->setContentsMargins(2, 2, 2, 0);
+    groupLayout->addLayout(treeBar);
+    groupLayout->addWidget(tlEvenType_, 1);
+    tlEvenType_->setParent(group);
+    pmEvenType = new QMenu(tlEvenType_);
+    pmEvenType->setObjectName(QStringLiteral("pmEvenType"));
+    const std::pair<const char*, int> folds[] = {{"bnExpandAllEvenType", 1}, {"bnCollapseAllEvenType", 2}};
+    for (const auto& [name, tag] : folds) {
+        auto* a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setProperty("Tag", tag);
+        main_.registerAction(a);
+        connect(a, &QAction::triggered, this,
+                [this, a] { ReferencePage::bnExpandAllEvenTypeClick(tlEvenType_, a->property("Tag").toInt()); });
+        auto* b = new QToolButton(group);
+        b->setObjectName(a->objectName());
+        b->setAutoRaise(true);
+        b->setDefaultAction(a);
+        treeBar->addWidget(b);
+        pmEvenType->addAction(a);
+        (tag == 1 ? bnExpandAllEvenType : bnCollapseAllEvenType) = a;
+    }
+    treeBar->addStretch(1);
+    tlEvenType_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tlEvenType_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmEvenType->popup(tlEvenType_->viewport()->mapToGlobal(at)); });
+    main_.dxNavBar->setGroupWidget(TfmMain::grpEven, group);
     connect(tlEvenType_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         const int node = i.isValid() ? i.data(kNodeRole).toInt() : -1;
         if (node == focusedNode_)
@@ -172,6 +227,8 @@ void EventsPage::localize()
     lblEvenPersMem_->setText(GetUIString(sParticipants));
     lblEvenPersSour_->setText(GetUIString(sSours));
     lblEvenPersDoc_->setText(GetUIString(sDocs));
+    bnExpandAllEvenType->setText(GetUIString(sTableExpandAll));
+    bnCollapseAllEvenType->setText(GetUIString(sTableCollapseAll));
 }
 
 void EventsPage::buildTree()
@@ -355,11 +412,13 @@ void EventsPage::dsEvenPersDataChange(bool force)
             grdEvenPersSour->addItem(sour->fieldByName(QStringLiteral("SOUR_NAME")).asString()
                                      + (page.isEmpty() ? QString() : QStringLiteral(", ") + page));
         }
-    dxGalleryControlEvenDoc->beginUpdate();
-    dxGalleryControlEvenDoc->clearGroups();
-    if (dmMain->qryEvenPersDoc->active())
-        FillDocTypeGallery(false, *dxGalleryControlEvenDoc, *dmMain->qryEvenPersDoc);
-    dxGalleryControlEvenDoc->endUpdate();
+    if (!evenDocPanel) {
+        dxGalleryControlEvenDoc->beginUpdate();
+        dxGalleryControlEvenDoc->clearGroups();
+        if (dmMain->qryEvenPersDoc->active())
+            FillDocTypeGallery(false, *dxGalleryControlEvenDoc, *dmMain->qryEvenPersDoc);
+        dxGalleryControlEvenDoc->endUpdate();
+    }
     if (auto* notes = lcEvenPers->findChild<QPlainTextEdit*>(QStringLiteral("edEvenPersNotes")))
         notes->setPlainText(p.notes);
     updateCommands();

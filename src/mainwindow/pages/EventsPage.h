@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -15,6 +16,7 @@ class QWidget;
 namespace kl {
 
 class EventsModel;
+class RecordDocsPanel;
 class TfmMain;
 namespace ui {
 class IconGallery;
@@ -66,8 +68,14 @@ public:
     QLabel* edImagePersEven = nullptr;
     QListWidget* grdEvenPersMem = nullptr;  // participants
     QListWidget* grdEvenPersSour = nullptr; // citations
+    // The event's documents panel; its gallery is dxGalleryControlEvenDoc.
+    RecordDocsPanel* evenDocPanel = nullptr;
     ui::IconGallery* dxGalleryControlEvenDoc = nullptr;
     QMenu* pmEven = nullptr;
+    // Expand (tag 1) and collapse (tag 2) the whole event-type tree.
+    QAction* bnExpandAllEvenType = nullptr;
+    QAction* bnCollapseAllEvenType = nullptr;
+    QMenu* pmEvenType = nullptr;
 
 private:
     void buildTree();

@@ -32,6 +32,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTimer>
@@ -107,8 +108,10 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     // The person's tasks beside the names and citations.
     persTasks = new PersonTasksPanel([this] { return handled_; }, tcPersNames);
     tcPersNames->addTab(persTasks, QString());
-    persEvents = new PersonEventsPanel(main_, [this] { return handled_; }, panel);
-    row->addWidget(persEvents, 12);
+    lcPersEvenItem = slot(panel, QStringLiteral("lcPersEvenItem"));
+    row->addWidget(lcPersEvenItem, 12);
+    persEvents = new PersonEventsPanel(main_, [this] { return handled_; }, lcPersEvenItem);
+    lcPersEvenItem->layout()->addWidget(persEvents);
     // The relatives' names, the tabs of names and events and their columns
     // stay readable however many parts the row holds; the notes and the
     // documents take what is left.
@@ -180,8 +183,18 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     cardCol->addLayout(cardTop);
     lcPersCardTreeItem = slot(lcPersCard, QStringLiteral("lcPersCardTreeItem"));
     cardCol->addWidget(lcPersCardTreeItem, 1);
+    lcPersCardEvenItem = slot(lcPersCard, QStringLiteral("lcPersCardEvenItem"));
+    cardCol->addWidget(lcPersCardEvenItem, 2);
     cardRow->addWidget(lcPersCard, 3);
 
+    // The birth, death and burial captions edit their event; the commands run
+    // after the click has finished.
+    for (PersonPanelView* view : {dxLayoutControl1, dxLayoutControl3})
+        connect(view, &PersonPanelView::labelActivated, this, [this](const QString& name, int tag) {
+            static const QRegularExpression eventCaption(QStringLiteral("^dxLayoutControl[13]Item[152]$"));
+            if (eventCaption.match(name).hasMatch())
+                QTimer::singleShot(0, this, [this, tag] { dxLayoutControl1Item1CaptionClick(tag); });
+        });
     connect(grdPers->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { dsPersDataChange(); });
     connect(grdPers, &QTableView::doubleClicked, this, [this] { bnEditPersonClick(); });
     connect(grdPers2, &QListView::doubleClicked, this, [this] { bnEditPersonClick(); });
@@ -482,10 +495,20 @@ void PersonsPage::movePersDetails(bool toCard)
     if (toCard) {
         put(lcPersFoto, mainState().fScreenClass == QStringLiteral("SMALL") ? lcPersCardItem2 : dxLayoutControl3Item15);
         put(tlFamily, lcPersCardTreeItem);
+        put(persEvents, lcPersCardEvenItem);
     } else {
         put(lcPersFoto, lcPersItem25);
         put(tlFamily, lcPersTreeItem);
+        put(persEvents, lcPersEvenItem);
     }
+}
+
+void PersonsPage::dxLayoutControl1Item1CaptionClick(int persEvenId)
+{
+    if (persEvenId <= 0 || currentId() <= 0)
+        return;
+    if (persEvents->locateEvent(persEvenId))
+        persEvents->bnEditPersEvenClick();
 }
 
 void PersonsPage::localize()

@@ -63,6 +63,9 @@ public:
     void dsPersDataChange(bool force = false);
     // Moves the shared detail controls into the card layout or back.
     void movePersDetails(bool toCard);
+    // A birth, death or burial caption of the panel or card was clicked: the
+    // event (its PERS_EVEN_ID) is edited when the events grid lists it.
+    void dxLayoutControl1Item1CaptionClick(int persEvenId);
     void localize();
     void clear();
     // Widens columns too narrow for their caption (and the key column for six
@@ -142,6 +145,8 @@ public:
     QWidget* lcPersCardItem2 = nullptr;        // ... in the card layout on small screens
     QWidget* lcPersTreeItem = nullptr;         // the relatives tree's place in the table layout
     QWidget* lcPersCardTreeItem = nullptr;     // ... in the card layout
+    QWidget* lcPersEvenItem = nullptr;         // the events panel's place in the table layout
+    QWidget* lcPersCardEvenItem = nullptr;     // ... in the card layout
     // Run-time menu entries, in their menus' order.
     std::vector<QAction*> runtimeEntries;
 

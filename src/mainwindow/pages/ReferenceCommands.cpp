@@ -11,6 +11,8 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmCategory.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/EventsPage.h"
+#include "mainwindow/pages/PersonEventsPanel.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/core/Error.h"
 #include "platform/db/DatasetModel.h"
@@ -82,6 +84,16 @@ int currentCategory()
 {
     db::Query* q = dmMain->qryEventCat;
     return q->active() && !q->isEmpty() ? q->fieldByName(QStringLiteral("EVEN_CAT_ID")).asInteger() : 1;
+}
+
+// The events page's type tree follows the book's categories and types; a
+// type's editor may also change whether it is offered in the new-event menu.
+void eventTypesChanged(TfmMain& main, bool types)
+{
+    if (main.evenPage)
+        main.evenPage->reloadTypeTree();
+    if (types && main.persPage && main.persPage->persEvents)
+        main.persPage->persEvents->BuildNewEventMenu();
 }
 
 } // namespace
@@ -322,6 +334,7 @@ void ReferencePage::resetPlaceEventTypes()
     // The place map's type list and overlay are rebuilt on their next use.
     dmMain->qryPlaceEvenType->close();
     dmMain->dxEvenPlace.close();
+    eventTypesChanged(main_, true);
 }
 
 // ---- event categories ----------------------------------------------------------
@@ -341,6 +354,7 @@ void ReferencePage::bnNewCategoryClick()
     tlEventCat->expandAll();
     if (!q->locate(QStringLiteral("EVEN_CAT_ID"), id))
         q->first();
+    eventTypesChanged(main_, false);
 }
 
 void ReferencePage::bnDelCategoryClick()
@@ -373,6 +387,7 @@ void ReferencePage::bnDelCategoryClick()
         q->first();
         q->enableControls();
         tlEventCat->expandAll();
+        eventTypesChanged(main_, false);
     } catch (const std::exception& e) {
         const QString message = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()
                                                                 : QString::fromLocal8Bit(e.what());
@@ -426,6 +441,7 @@ void ReferencePage::tlEventCatDragDrop(const QObject* source, const QModelIndex&
         q->open();
         tlEventCat->expandAll();
         q->locate(QStringLiteral("EVEN_CAT_ID"), moved);
+        eventTypesChanged(main_, false);
         return;
     }
     // Of several selected types only the first moves.
@@ -438,6 +454,7 @@ void ReferencePage::tlEventCatDragDrop(const QObject* source, const QModelIndex&
     db::Query* types = dmMain->qryEventType;
     const int typeId = types->valueAt(types->storedRow(rows.first().row()), types->fieldIndex(QStringLiteral("EVEN_TYPE_ID"))).toInt();
     refdata::moveEventType(c, typeId, catId);
+    eventTypesChanged(main_, false);
     const QModelIndex focused = tlEventCat->currentIndex();
     if (focused.isValid())
         dsEventCatDataChange(*dmMain, *tlEventCat->model(), focused, 1);
