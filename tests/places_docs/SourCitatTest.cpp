@@ -60,12 +60,12 @@ TEST_F(SourCitatTest, PageRequiredOnlyForWebSources)
         bool pageShown;
         const char* textLabel;
     } cases[] = {
-        {1, "  ", false, true, "Текст из источника"},
-        {1, " http://x ", true, true, "Текст из источника"},
-        {0, "", true, true, "Текст из источника"},
-        {2, "", true, false, "Содержимое рассказа"},
-        {3, "", true, false, "Текст из источника"},
-        {QVariant(), "", true, true, "Текст из источника"}, // no type: as a book
+        {1, "  ", false, true, "Text from source"},
+        {1, " http://x ", true, true, "Text from source"},
+        {0, "", true, true, "Text from source"},
+        {2, "", true, false, "Story content"},
+        {3, "", true, false, "Text from source"},
+        {QVariant(), "", true, true, "Text from source"}, // no type: as a book
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type.toString().toStdString() + "/" + c.page);

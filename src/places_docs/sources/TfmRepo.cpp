@@ -1,5 +1,7 @@
 #include "places_docs/sources/TfmRepo.h"
 
+#include "common/strings/FormatText.h"
+
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -166,20 +168,19 @@ void TfmRepo::Localize()
         {edPhone1, s(LocRes::sPhone) + QStringLiteral(" 1")},
         {edPhone2, s(LocRes::sPhone) + QStringLiteral(" 2")},
         {edPhone3, s(LocRes::sPhone) + QStringLiteral(" 3")},
-        // The contact captions below stay as designed in every language.
-        {edPhoneNote1, QStringLiteral("Описание телефона 1")},
-        {edPhoneNote2, QStringLiteral("Описание телефона 2")},
-        {edPhoneNote3, QStringLiteral("Описание телефона 3")},
+        {edPhoneNote1, formatText(s(LocRes::sPhoneDesc), {QStringLiteral("1")})},
+        {edPhoneNote2, formatText(s(LocRes::sPhoneDesc), {QStringLiteral("2")})},
+        {edPhoneNote3, formatText(s(LocRes::sPhoneDesc), {QStringLiteral("3")})},
         {edEmail, QStringLiteral("Email")},
-        {edWeb1, QStringLiteral("web адрес 1")},
-        {edWebNote1, QStringLiteral("Описание web 1")},
-        {edWeb2, QStringLiteral("web адрес 2")},
-        {edWebNote2, QStringLiteral("Описание web 2")}};
+        {edWeb1, formatText(s(LocRes::sWebAddressN), {QStringLiteral("1")})},
+        {edWebNote1, formatText(s(LocRes::sWebDesc), {QStringLiteral("1")})},
+        {edWeb2, formatText(s(LocRes::sWebAddressN), {QStringLiteral("2")})},
+        {edWebNote2, formatText(s(LocRes::sWebDesc), {QStringLiteral("2")})}};
     for (const auto& [w, text] : labels)
         if (QLabel* l = label(w))
             l->setText(text);
     findChild<QGroupBox*>(QStringLiteral("gbBasic"))->setTitle(s(LocRes::sBasicData));
-    findChild<QGroupBox*>(QStringLiteral("gbContact"))->setTitle(QStringLiteral("Контактные данные"));
+    findChild<QGroupBox*>(QStringLiteral("gbContact"))->setTitle(s(LocRes::sContactData));
     findChild<QGroupBox*>(QStringLiteral("gbNotes"))->setTitle(s(LocRes::sNote));
     localizePictureGroup(gbFoto, s(LocRes::sPhoto));
     bnCancel->setText(s(LocRes::sCancel));

@@ -125,17 +125,17 @@ void TfmSourCitat::applySourceType()
         edPage->setVisible(true);
         lbPage->setVisible(true);
         lbPage->setText(GetUIString(sourceType_ == 1 ? LocRes::sURL : LocRes::sPagePos));
-        lbSourText->setText(QStringLiteral("Текст из источника"));
+        lbSourText->setText(GetUIString(LocRes::sTextSour));
         break;
     case 2:
         edPage->setVisible(false);
         lbPage->setVisible(false);
-        lbSourText->setText(QStringLiteral("Содержимое рассказа"));
+        lbSourText->setText(GetUIString(LocRes::sStoryContent));
         break;
     case 3:
         edPage->setVisible(false);
         lbPage->setVisible(false);
-        lbSourText->setText(QStringLiteral("Текст из источника"));
+        lbSourText->setText(GetUIString(LocRes::sTextSour));
         break;
     default:
         break;
