@@ -173,7 +173,7 @@ void SourcesPanel::Localize()
                 l->setText(text);
     };
     // The book group keeps its design caption in every language.
-    lcSourGroup1->setTitle(QStringLiteral("Книга"));
+    lcSourGroup1->setTitle(GetUIString(LocRes::sSourBook));
     caption(lbAbbr, s(LocRes::sAbbreviation));
     caption(lbAgnc, s(LocRes::sAgency));
     caption(lbRepo, s(LocRes::sRepo));

@@ -154,7 +154,7 @@ void TfmSour::Localize()
     findChild<QGroupBox*>(QStringLiteral("gbBasic"))->setTitle(s(LocRes::sBasicData));
     findChild<QGroupBox*>(QStringLiteral("gbNotes"))->setTitle(s(LocRes::sNote));
     // The book group keeps its design caption in every language.
-    lcSourGroup1->setTitle(QStringLiteral("Книга"));
+    lcSourGroup1->setTitle(GetUIString(LocRes::sSourBook));
     if (auto* open = findChild<QAction*>(QStringLiteral("actOpenLink")))
         open->setToolTip(s(LocRes::sOpenLink));
     localizePictureGroup(gbFoto, s(LocRes::sPhoto));
