@@ -756,6 +756,9 @@ TEST_F(EventsPages, Screenshots)
     selectTab(1);
     kl::test::waitFor([] { return false; }, 200);
     saveShot(w, QStringLiteral("person-card-events.png"));
+    // The list beside the card names the persons (its column is chosen once they are open).
+    EXPECT_EQ(persons->grdPers2->model()->index(0, persons->grdPers2->modelColumn()).data().toString(),
+              QStringLiteral("Thomas Whitaker"));
     w->action(QStringLiteral("bnViewTable"))->trigger();
     EventsPage* page = openEventsPage();
     page->tlEvenType()->expandAll();

@@ -166,7 +166,11 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     grdPers2 = new QListView(cardSheet);
     grdPers2->setObjectName(QStringLiteral("grdPers2"));
     grdPers2->setModel(model_);
-    grdPers2->setModelColumn(qMax(0, model_->columnOfField(QStringLiteral("DISPLAY_NAME"))));
+    // The list beside the card shows the names; the columns are known only
+    // once the persons are opened, so the column follows every reset.
+    auto showNames = [this] { grdPers2->setModelColumn(qMax(0, model_->columnOfField(QStringLiteral("DISPLAY_NAME")))); };
+    showNames();
+    connect(model_, &QAbstractItemModel::modelReset, grdPers2, showNames);
     grdPers2->setSelectionModel(grdPers->selectionModel());
     grdPers2->setUniformItemSizes(true);
     cardRow->addWidget(grdPers2, 2);
