@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
