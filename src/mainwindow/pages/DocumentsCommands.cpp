@@ -1,6 +1,7 @@
 // The documents page's commands: new, edit, delete, view, open, save as,
 // slide show, the notes caption and the records of marked areas.
 #include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
@@ -263,25 +264,7 @@ void DocumentsPage::bnViewDocClick()
         bnEditDocClick();
         return;
     }
-    db::Query* q = dmMain->qryDoc;
-    const QString ext = q->fieldByName(QStringLiteral("FILE_EXT")).asString();
-    if (isViewerPictureExt(ext)) {
-        EditorHost& host = mainHooks().editors;
-        if (!host.ShowPreviewImages)
-            return;
-        QList<int> ids;
-        const int col = q->fieldIndex(QStringLiteral("DOC_ID"));
-        for (int r = 0; r < q->recordCount(); ++r)
-            ids << q->valueAt(q->storedRow(r), col).toInt();
-        if (host.ShowPreviewImages(ids, docId, false))
-            refreshDocs(docId);
-        return;
-    }
-    const QString path = q->fieldByName(QStringLiteral("FILE_PATH")).asString();
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        shell::openLocalFile(path);
-    else
-        errorBox(sWarnFileNotExist);
+    viewListedDocument(*dmMain->qryDoc, docId, [this](int id) { refreshDocs(id); });
 }
 
 void DocumentsPage::bnOpenDocClick()

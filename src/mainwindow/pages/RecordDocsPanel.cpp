@@ -391,6 +391,28 @@ void RecordDocsPanel::bnEditPersDocClick()
     afterDocumentsChanged();
 }
 
+void viewListedDocument(db::Query& documents, int docId, const std::function<void(int docId)>& refresh)
+{
+    if (isViewerPictureExt(documents.fieldByName(QStringLiteral("FILE_EXT")).asString())) {
+        EditorHost& host = mainHooks().editors;
+        if (!host.ShowPreviewImages)
+            return;
+        QList<int> ids;
+        const int col = documents.fieldIndex(QStringLiteral("DOC_ID"));
+        for (int r = 0; r < documents.recordCount(); ++r)
+            ids << documents.valueAt(documents.storedRow(r), col).toInt();
+        if (host.ShowPreviewImages(ids, docId, false))
+            refresh(docId);
+        return;
+    }
+    const QString path = documents.fieldByName(QStringLiteral("FILE_PATH")).asString();
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        shell::openLocalFile(path);
+    else
+        ui::messageBox(GetUIString(sWarnFileNotExist), GetUIString(sError), static_cast<int>(ui::Button::Ok),
+                       ui::Icon::Error);
+}
+
 void RecordDocsPanel::bnPersDocViewClick()
 {
     const int docId = currentDocId();
@@ -400,25 +422,7 @@ void RecordDocsPanel::bnPersDocViewClick()
         bnEditPersDocClick();
         return;
     }
-    db::Query* q = config_.query;
-    if (isViewerPictureExt(q->fieldByName(QStringLiteral("FILE_EXT")).asString())) {
-        EditorHost& host = mainHooks().editors;
-        if (!host.ShowPreviewImages)
-            return;
-        QList<int> ids;
-        const int col = q->fieldIndex(QStringLiteral("DOC_ID"));
-        for (int r = 0; r < q->recordCount(); ++r)
-            ids << q->valueAt(q->storedRow(r), col).toInt();
-        if (host.ShowPreviewImages(ids, docId, false))
-            refreshPanel(docId);
-        return;
-    }
-    const QString path = q->fieldByName(QStringLiteral("FILE_PATH")).asString();
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        shell::openLocalFile(path);
-    else
-        ui::messageBox(GetUIString(sWarnFileNotExist), GetUIString(sError), static_cast<int>(ui::Button::Ok),
-                       ui::Icon::Error);
+    viewListedDocument(*config_.query, docId, [this](int id) { refreshPanel(id); });
 }
 
 void RecordDocsPanel::bnPersDocDeleteClick()

@@ -27,6 +27,12 @@ class IconGallery;
 // Captions the document columns of a documents list (kept over reopening).
 void labelDocumentColumns(db::Dataset& documents);
 
+// Views the listed document `docId`: a picture in the image viewer over the
+// list's documents (`refresh` runs with the id when the viewer changed
+// something), another file with the desktop's program, a missing file with
+// an error box.
+void viewListedDocument(db::Query& documents, int docId, const std::function<void(int docId)>& refresh);
+
 // What one record page's documents panel works on: the page that shows it,
 // the link table with its key and owner key, the link dataset of the data
 // module, and the owner's current key.
