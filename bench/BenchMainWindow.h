@@ -7,6 +7,10 @@
 #include "database/TdmMain.h"
 #include "platform/core/Paths.h"
 #include "platform/settings/Registry.h"
+#include "platform/ui/TaskDialog.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include <QFile>
 
@@ -50,6 +54,16 @@ inline void registerProject(TdmMain& dm, int id, const QString& file, const QStr
                                           "IS_EXAMPLE, GROUP_ID, PERS_COUNT, CREATE_DATE) VALUES (?, 'Large', ?, ?, "
                                           "'', ?, 0, 0, ?, '2024-01-01T00:00:00')"),
                            {{{}, id}, {{}, file}, {{}, docPath}, {{}, langId}, {{}, persons}});
+}
+
+// Closes the main window, declining the archive copy closing may offer (a
+// benchmark has nobody to answer it).
+inline void closeDeclining(QWidget* window)
+{
+    ui::ScriptedTaskDialogs tasks;
+    tasks.answerUnexpected(ui::Button::No);
+    window->close();
+    QApplication::processEvents();
 }
 
 // VmHWM of /proc/self/status, in megabytes; 0 when unknown.

@@ -163,11 +163,7 @@ int main(int argc, char** argv)
     bench::Figures figures;
     figures.add("doc_page_open_ms", openMs, 500);
     figures.add("doc_delete_refresh_ms", deleteMs, 150);
-    // Closing offers an archive copy: declined.
-    ui::ScriptedTaskDialogs tasks;
-    tasks.answerUnexpected(ui::Button::No);
-    w->close();
-    QApplication::processEvents();
+    bench::closeDeclining(w);
     dmMain = nullptr;
     const bool listed = before == kDocuments && decoded > 0 && decoded < 400;
     return listed && deleted ? figures.exitCode() : 3;

@@ -113,8 +113,7 @@ int main(int argc, char** argv)
     bench::Figures figures;
     figures.add("open_to_first_rows_ms", ms, persons <= 100000 ? 1000 : 3000);
     figures.add("peak_rss_mb", bench::peakRssMb(), 300 * scale);
-    w->close(); // the window deletes itself on close
-    QApplication::processEvents();
+    bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;
     return figures.exitCode();
 }
