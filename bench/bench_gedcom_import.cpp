@@ -85,10 +85,10 @@ int main(int argc, char** argv)
     io.fileName = ged;
     io.masterPath = master;
     io.templateDir = bin;
-    io.spec.name = QStringLiteral("Imported");
-    io.spec.file = tmp.filePath(QStringLiteral("imported.kldb"));
-    io.spec.folder = tmp.filePath(QStringLiteral("imported_files"));
-    io.spec.langId = 1;
+    io.details.name = QStringLiteral("Imported");
+    io.details.file = tmp.filePath(QStringLiteral("imported.kldb"));
+    io.details.folder = tmp.filePath(QStringLiteral("imported_files"));
+    io.details.langId = 1;
     QElapsedTimer t;
     int lastStage = -1;
     io.progress = [&](const gedcom::ImportProgress& p) {
@@ -106,13 +106,13 @@ int main(int argc, char** argv)
     }
     const QString keepProject = qEnvironmentVariable("KL_BENCH_KEEP_PROJECT");
     if (!keepProject.isEmpty())
-        QFile::copy(io.spec.file, keepProject);
-    const int individuals = tableCount(io.spec.file, "PERS");
+        QFile::copy(io.details.file, keepProject);
+    const int individuals = tableCount(io.details.file, "PERS");
     // The row counts that GEDCOM carries whole.
     int diffs = 0;
     if (!source.isEmpty())
         for (const char* table : {"PERS", "FAM", "CHILD", "SOUR"})
-            diffs += tableCount(source, table) != tableCount(io.spec.file, table) ? 1 : 0;
+            diffs += tableCount(source, table) != tableCount(io.details.file, table) ? 1 : 0;
     std::printf("gedcom_import_ms=%lld (bar %lld) individuals=%d individuals_per_s=%lld listed=%lld roundtrip_diffs=%d\n",
                 static_cast<long long>(ms), static_cast<long long>(kBarMs), individuals,
                 static_cast<long long>(ms > 0 ? individuals * 1000LL / ms : individuals), static_cast<long long>(r.lines.size()),

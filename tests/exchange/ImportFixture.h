@@ -55,11 +55,11 @@ public:
         o.masterPath = masterPath;
         o.templateDir = binDir();
         o.newProject = true;
-        o.spec.name = name;
-        o.spec.file = dir->file(name + QStringLiteral(".kldb"));
-        o.spec.folder = dir->file(name + QStringLiteral("_files"));
-        o.spec.notes = QStringLiteral("notes");
-        o.spec.langId = lang;
+        o.details.name = name;
+        o.details.file = dir->file(name + QStringLiteral(".kldb"));
+        o.details.folder = dir->file(name + QStringLiteral("_files"));
+        o.details.notes = QStringLiteral("notes");
+        o.details.langId = lang;
         return o;
     }
 
@@ -73,14 +73,14 @@ public:
             tweak->fileName = o.fileName;
             tweak->masterPath = o.masterPath;
             tweak->templateDir = o.templateDir;
-            if (tweak->spec.file.isEmpty())
-                tweak->spec = o.spec;
+            if (tweak->details.file.isEmpty())
+                tweak->details = o.details;
             o = *tweak;
         }
         const gedcom::ImportResult r = runGedcomImport(o);
         target.close();
         if (r.ok)
-            target.open(o.newProject ? o.spec.file
+            target.open(o.newProject ? o.details.file
                                      : master.scalar(QStringLiteral("SELECT FILE_NAME FROM PROJ WHERE PROJ_ID = ?"),
                                                      {{{}, o.targetProjectId}})
                                            .toString());

@@ -167,7 +167,7 @@ public:
         gedcom::ImportOptions io = options(o.target, name + QStringLiteral("Back"), 1);
         const gedcom::ImportResult r = runGedcomImport(io);
         EXPECT_TRUE(r.ok) << r.error.toStdString();
-        imported = io.spec.file;
+        imported = io.details.file;
         if (qEnvironmentVariableIsSet("KL_DUMP_GEDCOM")) {
             QFile f(o.target);
             f.open(QIODevice::ReadOnly);

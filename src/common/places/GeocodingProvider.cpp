@@ -46,8 +46,8 @@ QString GeocodingProvider::fillTemplate(const QString& urlTemplate, const QStrin
     for (qsizetype i = 0; i < urlTemplate.size(); ++i) {
         const QChar ch = urlTemplate.at(i);
         if (ch == QLatin1Char('%') && i + 1 < urlTemplate.size()) {
-            const QChar spec = urlTemplate.at(i + 1);
-            if (spec == QLatin1Char('s')) {
+            const QChar kind = urlTemplate.at(i + 1);
+            if (kind == QLatin1Char('s')) {
                 // Every byte outside the unreserved set is escaped: "&", "=",
                 // "#" and blanks in a name cannot reshape the query.
                 if (next < values.size())
@@ -56,7 +56,7 @@ QString GeocodingProvider::fillTemplate(const QString& urlTemplate, const QStrin
                 ++i;
                 continue;
             }
-            if (spec == QLatin1Char('%')) {
+            if (kind == QLatin1Char('%')) {
                 out += QLatin1Char('%');
                 ++i;
                 continue;

@@ -25,16 +25,16 @@ QString formatted(LocRes key, const QString& arg)
     return GetUIString(key).replace(QStringLiteral("%s"), arg);
 }
 
-void writeProjectConfig(const NewProjectSpec& spec)
+void writeProjectConfig(const NewProjectDetails& details)
 {
     db::Connection project;
-    project.open(spec.file);
+    project.open(details.file);
     db::Transaction tr(project);
     const QString update = QStringLiteral("UPDATE CONFIG SET PARAM_VALUE = ? WHERE PARAM_NAME = ?");
     const QString insert = QStringLiteral("INSERT INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES (?, ?)");
-    const std::pair<QString, QString> rows[] = {{QStringLiteral("NAME"), spec.name},
-                                                {QStringLiteral("NOTES"), spec.notes},
-                                                {QStringLiteral("LANG"), QString::number(spec.langId)}};
+    const std::pair<QString, QString> rows[] = {{QStringLiteral("NAME"), details.name},
+                                                {QStringLiteral("NOTES"), details.notes},
+                                                {QStringLiteral("LANG"), QString::number(details.langId)}};
     for (const auto& [name, value] : rows)
         if (project.exec(update, {{{}, value}, {{}, name}}) == 0)
             project.exec(insert, {{{}, name}, {{}, value}});
@@ -49,9 +49,9 @@ void removeDatabaseFile(const QString& path)
         QFile::remove(path + suffix);
 }
 
-NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectSpec& spec)
+NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details)
 {
-    if (QFileInfo::exists(spec.file))
+    if (QFileInfo::exists(details.file))
         throw ProjectFileExists(GetUIString(sWarnFileExist));
     NewProjectMade made;
     bool copied = false;
@@ -60,12 +60,12 @@ NewProjectMade createProject(db::Connection& master, const QString& templateDir,
         master.exec(QStringLiteral(
                         "INSERT INTO PROJ (IS_EXAMPLE, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, GROUP_ID, PERS_COUNT, "
                         "CREATE_DATE) VALUES (0, ?, ?, ?, ?, ?, 0, 0, now())"),
-                    {{{}, spec.name}, {{}, spec.file}, {{}, spec.folder}, {{}, spec.notes}, {{}, spec.langId}});
+                    {{{}, details.name}, {{}, details.file}, {{}, details.folder}, {{}, details.notes}, {{}, details.langId}});
         made.projId = static_cast<int>(master.lastInsertId());
         const QString fileDb =
-            master.scalar(QStringLiteral("SELECT FILE_DB FROM LANG WHERE LANG_ID = ?"), {{{}, spec.langId}}).toString();
+            master.scalar(QStringLiteral("SELECT FILE_DB FROM LANG WHERE LANG_ID = ?"), {{{}, details.langId}}).toString();
         made.langCode =
-            master.scalar(QStringLiteral("SELECT LANG_CODE FROM LANG WHERE LANG_ID = ?"), {{{}, spec.langId}}).toString();
+            master.scalar(QStringLiteral("SELECT LANG_CODE FROM LANG WHERE LANG_ID = ?"), {{{}, details.langId}}).toString();
         const QString source = withSlash(templateDir) + fileDb;
         const bool plainName = !fileDb.isEmpty() && !fileDb.contains(QLatin1Char('/')) && !fileDb.contains(QLatin1Char('\\'))
                                && !fileDb.contains(QLatin1String(".."));
@@ -80,31 +80,31 @@ NewProjectMade createProject(db::Connection& master, const QString& templateDir,
             // another program made meanwhile is never written over nor removed:
             // only a file this routine created is ever removed again.
             QString why;
-            if (!createOwnerOnlyFile(spec.file, &why)) {
-                if (QFileInfo::exists(spec.file))
+            if (!createOwnerOnlyFile(details.file, &why)) {
+                if (QFileInfo::exists(details.file))
                     throw ProjectFileExists(GetUIString(sWarnFileExist));
-                throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(spec.file), why));
+                throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(details.file), why));
             }
             copied = true;
             // VACUUM INTO fills the empty file this routine owns.
-            tpl.exec(QStringLiteral("VACUUM INTO ?"), {{{}, spec.file}});
-            QFile::setPermissions(spec.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            tpl.exec(QStringLiteral("VACUUM INTO ?"), {{{}, details.file}});
+            QFile::setPermissions(details.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
-        if (!QFileInfo(spec.folder).isDir()) {
+        if (!QFileInfo(details.folder).isDir()) {
             // The documents folder is the owner's only, like the project file.
-            if (QFileInfo::exists(spec.folder) || !createOwnerOnlyFolder(spec.folder))
-                throw Error(formatted(sWarnProj5, QDir::toNativeSeparators(spec.folder)));
+            if (QFileInfo::exists(details.folder) || !createOwnerOnlyFolder(details.folder))
+                throw Error(formatted(sWarnProj5, QDir::toNativeSeparators(details.folder)));
             made.madeFolder = true;
         }
-        writeProjectConfig(spec);
+        writeProjectConfig(details);
         tr.commit();
         return made;
     } catch (...) {
         tr.rollback();
         if (copied)
-            removeDatabaseFile(spec.file);
+            removeDatabaseFile(details.file);
         if (made.madeFolder)
-            QDir().rmdir(spec.folder);
+            QDir().rmdir(details.folder);
         throw;
     }
 }

@@ -18,7 +18,7 @@ public:
 
 // What a new project is made of: its master row, its database file (a copy of
 // its language's template) and its documents folder.
-struct NewProjectSpec {
+struct NewProjectDetails {
     QString name;
     QString file;
     QString folder;
@@ -40,7 +40,7 @@ struct NewProjectMade {
 // of it remains and the error propagates: kl::Error with sWarnProj6 for a
 // missing template, sWarnProj5 for a folder that cannot be made,
 // ProjectFileExists when the file appeared meanwhile.
-NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectSpec& spec);
+NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details);
 
 // Takes a project made by createProject away again: its PROJ row, its
 // database file with its "-journal", "-wal" and "-shm" companions, and, when

@@ -302,13 +302,13 @@ bool TfmNewProj::saveNew(const QString& file, const QString& folder, int lang)
                        ui::Button::None, this);
         return false;
     }
-    NewProjectSpec spec;
-    spec.name = edProjName->text();
-    spec.file = file;
-    spec.folder = folder;
-    spec.notes = edNotes->toPlainText();
-    spec.langId = lang;
-    projectId_ = createProject(*env_.master, env_.templateDir, spec).projId;
+    NewProjectDetails details;
+    details.name = edProjName->text();
+    details.file = file;
+    details.folder = folder;
+    details.notes = edNotes->toPlainText();
+    details.langId = lang;
+    projectId_ = createProject(*env_.master, env_.templateDir, details).projId;
     return true;
 }
 

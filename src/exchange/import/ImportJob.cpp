@@ -117,7 +117,7 @@ ImportResult runGedcomImport(const ImportOptions& o)
             QFile::remove(f);
         if (made.projId > 0) {
             try {
-                dropProject(master, made.projId, o.spec.file, o.spec.folder, made.madeFolder);
+                dropProject(master, made.projId, o.details.file, o.details.folder, made.madeFolder);
             } catch (...) {
             }
         }
@@ -167,9 +167,9 @@ ImportResult runGedcomImport(const ImportOptions& o)
         // The target.
         master.open(o.masterPath);
         if (o.newProject) {
-            made = createProject(master, o.templateDir, o.spec);
-            targetFile = o.spec.file;
-            docPath = o.spec.folder;
+            made = createProject(master, o.templateDir, o.details);
+            targetFile = o.details.file;
+            docPath = o.details.folder;
             langCode = made.langCode;
         } else {
             db::Statement st(master, QStringLiteral("SELECT P.FILE_NAME, P.DOC_PATH, L.LANG_CODE FROM PROJ AS P INNER JOIN "

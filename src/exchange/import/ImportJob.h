@@ -30,7 +30,7 @@ struct ImportOptions {
     QString masterPath;        // the master database file
     QString templateDir;       // the folder holding the language templates
     bool newProject = true;
-    NewProjectSpec spec;       // a new target
+    NewProjectDetails details;       // a new target
     int targetProjectId = 0;   // an existing target
     bool clearTarget = false;  // empty the existing target first (inside the run's transaction)
     QString ansiCodePage = QStringLiteral("windows-1251");

@@ -562,11 +562,11 @@ void TfmImportNew::startGedcomRun()
     o.masterPath = env_.master ? env_.master->path() : QString();
     o.templateDir = env_.templateDir;
     o.newProject = rbNewProject->isChecked();
-    o.spec.name = edProjName->text().trimmed();
-    o.spec.file = edDBName->text().trimmed();
-    o.spec.folder = edDocPath->text().trimmed();
-    o.spec.notes = edNotes->toPlainText();
-    o.spec.langId = cbLang->currentData().toList().value(0).toInt();
+    o.details.name = edProjName->text().trimmed();
+    o.details.file = edDBName->text().trimmed();
+    o.details.folder = edDocPath->text().trimmed();
+    o.details.notes = edNotes->toPlainText();
+    o.details.langId = cbLang->currentData().toList().value(0).toInt();
     o.targetProjectId = TargetProjectID;
     o.clearTarget = cbDelAllData->isChecked();
     bool searchGoogle = false;
