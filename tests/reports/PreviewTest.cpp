@@ -37,6 +37,10 @@ protected:
     void SetUp() override
     {
         WebStandIn::install();
+        // Report files of parallel test programs never meet: each has its own temporary folder.
+        oldTmp = qgetenv("TMPDIR");
+        QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
+        qputenv("TMPDIR", (dir.path() + QStringLiteral("/tmp")).toLocal8Bit());
         setProgramDir(dir.path() + QStringLiteral("/prog/"));
         QDir().mkpath(dir.path() + QStringLiteral("/prog"));
         Registry::setFileName(dir.path() + QStringLiteral("/registry.ini"));
@@ -57,6 +61,10 @@ protected:
         dm.reset();
         Registry::setFileName({});
         setProgramDir({});
+        if (oldTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
     }
     // A preview of the code, built as ShowPreview builds it, shown offscreen.
     std::unique_ptr<TfmPreview> preview(const QString& code, int id)
@@ -80,6 +88,7 @@ protected:
     }
 
     TempDir dir;
+    QByteArray oldTmp;
     std::unique_ptr<DataModuleFixture> dm;
     int persId = 0;
     QList<QUrl> opened;
