@@ -16,12 +16,21 @@ class BrowserPage : public QWebEnginePage {
 public:
     explicit BrowserPage(QObject* parent = nullptr);
 
+    // Restricts navigation (of the page and its frames) to these hosts and
+    // their sub-domains, besides the program's own page; empty: no limit.
+    void setAllowedHosts(const QStringList& hosts) { allowedHosts_ = hosts; }
+    // Whether a navigation to `url` stays within the allowed hosts.
+    bool isAllowedNavigation(const QUrl& url) const;
+
 Q_SIGNALS:
     void personLinkClicked(int persId);
     void familyLinkClicked(int famId);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    QStringList allowedHosts_;
 };
 
 // A browser in a window on the program's shared profile. A page given by
