@@ -31,6 +31,12 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                           int lineNumber, const QString& sourceID)
+{
+    Q_EMIT consoleMessage(static_cast<int>(level), message, lineNumber, sourceID);
+}
+
 BrowserView::BrowserView(QWidget* parent)
     : QWebEngineView(parent)
     , page_(new BrowserPage(this))
