@@ -52,6 +52,12 @@ bool BrowserPage::isAllowedNavigation(const QUrl& url) const
     return false;
 }
 
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                           int lineNumber, const QString& sourceID)
+{
+    Q_EMIT consoleMessage(static_cast<int>(level), message, lineNumber, sourceID);
+}
+
 BrowserView::BrowserView(QWidget* parent)
     : QWebEngineView(parent)
     , page_(new BrowserPage(this))

@@ -25,9 +25,13 @@ public:
 Q_SIGNALS:
     void personLinkClicked(int persId);
     void familyLinkClicked(int famId);
+    // A message the page wrote to its console (level: 0 info, 1 warning, 2 error).
+    void consoleMessage(int level, const QString& message, int line, const QString& source);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                  const QString& sourceID) override;
 
 private:
     QStringList allowedHosts_;
