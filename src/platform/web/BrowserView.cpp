@@ -28,6 +28,8 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
         }
         return false;
     }
+    if (!isAllowedNavigation(url))
+        return false;
     // Frames the page itself loads (the PDF viewer's own) are left alone.
     const bool asked = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted
         || (isMainFrame && type != NavigationTypeTyped && type != NavigationTypeReload);
@@ -36,6 +38,31 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
         return false;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+bool BrowserPage::isAllowedNavigation(const QUrl& url) const
+{
+    if (allowedHosts_.isEmpty())
+        return true;
+    const QString scheme = url.scheme().toLower();
+    // The program's own page: given as text (a data address) on its base.
+    if (scheme == QLatin1String("data") || url.toString() == QLatin1String("about:blank"))
+        return true;
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("kinloom.localhost"))
+        return true;
+    for (const QString& allowed : allowedHosts_)
+        if (host == allowed || host.endsWith(QLatin1Char('.') + allowed))
+            return true;
+    return false;
+}
+
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                           int lineNumber, const QString& sourceID)
+{
+    Q_EMIT consoleMessage(static_cast<int>(level), message, lineNumber, sourceID);
 }
 
 namespace {

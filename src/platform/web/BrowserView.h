@@ -16,6 +16,12 @@ class BrowserPage : public QWebEnginePage {
 public:
     explicit BrowserPage(QObject* parent = nullptr);
 
+    // Restricts navigation (of the page and its frames) to these hosts and
+    // their sub-domains, besides the program's own page; empty: no limit.
+    void setAllowedHosts(const QStringList& hosts) { allowedHosts_ = hosts; }
+    // Whether a navigation to `url` stays within the allowed hosts.
+    bool isAllowedNavigation(const QUrl& url) const;
+
     // While on, the page stays on what the program loaded: a navigation the
     // page asks for itself (a link, a form, a script, a new window) is
     // refused and reported by navigationRefused instead.
@@ -25,13 +31,18 @@ public:
 Q_SIGNALS:
     void personLinkClicked(int persId);
     void familyLinkClicked(int famId);
+    // A message the page wrote to its console (level: 0 info, 1 warning, 2 error).
+    void consoleMessage(int level, const QString& message, int line, const QString& source);
     void navigationRefused(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                  const QString& sourceID) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
+    QStringList allowedHosts_;
     bool keepPage_ = false;
 };
 
