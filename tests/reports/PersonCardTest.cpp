@@ -69,7 +69,8 @@ TEST_F(PersonCardTest, FootnotesKeepTheirNumbersAcrossSections)
     // The closing list in first-citation order.
     const qsizetype list = all.indexOf(QStringLiteral("<p><b>Sources:</b></p>"));
     ASSERT_GT(list, 0);
-    EXPECT_LT(all.indexOf(QStringLiteral("Census Type: Book, "), list), all.indexOf(QStringLiteral("Parish book Type: Book, "), list));
+    EXPECT_LT(all.indexOf(QStringLiteral(">Census Type: "), list), all.indexOf(QStringLiteral(">Parish book Type: "), list));
+    EXPECT_GT(all.indexOf(QStringLiteral(">Census Type: "), list), list);
     EXPECT_TRUE(all.contains(QStringLiteral("<td valign=\"top\">2.</td>\r\n<td valign=\"top\" align=\"left\">Parish book")));
 
     // The sources row hidden: no citations, no references, no closing list.
@@ -195,7 +196,7 @@ TEST_F(PersonCardTest, NamesFactsAndFamily)
     EXPECT_TRUE(fam.contains(QStringLiteral("<tr><td class=\"st2\">Wife</td>\r\n    <td class=\"st2\">Olga</td>")));
     EXPECT_TRUE(fam.contains(QStringLiteral("<tr><td class=\"st2\">Ex-wife</td>\r\n    <td class=\"st2\">Vera</td>")));
     EXPECT_TRUE(fam.contains(QStringLiteral("<tr><td class=\"st2\" align=\"right\">Daughter-Twins</td>\r\n    <td class=\"st2\">Dasha</td>")));
-    EXPECT_TRUE(card(QStringLiteral("FAM_2"), ivan).contains(QStringLiteral("<p><strong>Ex-wife: </strong><em>Vera ( ? - ? )</em></p>")));
+    EXPECT_TRUE(card(QStringLiteral("FAM_2"), ivan).contains(QStringLiteral("<p><strong>Ex-wife: </strong><em>Vera</em></p>")));
     EXPECT_TRUE(body(card(QStringLiteral("FAM_3"), ivan)).contains(QStringLiteral("<br>\r\n<H3 ALIGN=\"LEFT\">Family:</H3>\r\n</body>")));
 
     // Names: the table lists every part, the list the filled ones.

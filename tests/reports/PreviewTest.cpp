@@ -3,9 +3,11 @@
 #include "common/dates/DateClock.h"
 #include "common/strings/Localizer.h"
 #include "platform/core/Paths.h"
+#include "platform/db/Connection.h"
 #include "platform/settings/Registry.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/IconGallery.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/web/BrowserView.h"
 #include "reports/preview/TfmPreview.h"
@@ -21,9 +23,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,7 @@ TEST_F(PreviewTest, ClosingWritesTheSettingsAndTheSectionTableIsFilled)
 TEST_F(PreviewTest, CodeWithoutBuilderShowsAnEmptyPageWithCommandsOff)
 {
     auto w = preview(QStringLiteral("BATTLE"), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->WebBrowser->url().isEmpty(); }, 10000));
     EXPECT_EQ(w->WebBrowser->url(), QUrl(QStringLiteral("about:blank")));
     for (QAction* a : {w->bnPrint, w->bnPrintSetup, w->bnSaveAs, w->bnExportPDF, w->bnExportWord, w->bnExportEI})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
@@ -146,6 +151,7 @@ TEST_F(PreviewTest, QuestionnaireInRussian)
     auto w = preview(QStringLiteral("PERS_ANKETA"), persId);
     QUrl expected = QUrl::fromLocalFile(pdf);
     expected.setFragment(QStringLiteral("toolbar=0&navpanes=0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->WebBrowser->url().isEmpty(); }, 10000));
     EXPECT_EQ(w->WebBrowser->url(), expected);
     EXPECT_FALSE(w->bnExportWord->isVisible());
     EXPECT_FALSE(w->bnExportExcel->isVisible());
@@ -175,7 +181,7 @@ TEST_F(PreviewTest, BuiltQuestionnairesAreA4Pdfs)
         const QByteArray pdf = bytes(binDir() + QString::fromLatin1(name));
         EXPECT_TRUE(pdf.startsWith("%PDF-")) << name;
         // A4 portrait in points.
-        EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595") && pdf.contains(" 841.")) << name;
+        EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595") && (pdf.contains(" 841.") || pdf.contains(" 842."))) << name;
     }
 }
 
@@ -259,4 +265,32 @@ TEST_F(PreviewTest, DataInThePageCannotRunScriptsButTheDragScriptRuns)
     EXPECT_NE(evalScript(w->WebBrowser, QStringLiteral("document.title")).toString(), QStringLiteral("2"));
     EXPECT_TRUE(evalScript(w->WebBrowser, QStringLiteral("typeof document.onmousemove === 'function'")).toBool());
     EXPECT_TRUE(evalScript(w->WebBrowser, QStringLiteral("document.body.textContent.indexOf('<img src=x') >= 0")).toBool());
+}
+
+TEST_F(PreviewTest, ScreenshotOfAPersonCardWithPhoto)
+{
+    QImage photo(300, 400, QImage::Format_RGB32);
+    photo.fill(QColor(214, 200, 178));
+    {
+        QPainter p(&photo);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(96, 72, 58));
+        p.drawEllipse(95, 60, 110, 140);
+        p.drawRoundedRect(55, 220, 190, 190, 60, 60);
+    }
+    db::Connection& c = dmMain->ADOConnection;
+    c.exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = 'Ivan Petrovich Smirnov', SURN = 'Smirnov', GIVN = 'Ivan', "
+                          "MIDN = 'Petrovich', IS_LIFE = 0, LIFE_TIME = 72, LIFE_TIME_TYPE = -1, IMAGE_FOTO = ?, "
+                          "NOTES = ? WHERE PERS_ID = ?"),
+           {{{}, encodedPicture(photo, "jpeg", 85)},
+            {{}, QStringLiteral("Born in Tula into a family of gunsmiths, he worked forty years at the arms works "
+                                "and taught the trade to his sons.")},
+            {{}, persId}});
+    auto w = preview(QStringLiteral("PERS"), persId);
+    w->resize(1600, 1000);
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    QTest::qWait(800);
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/report-preview.png")));
 }

@@ -76,7 +76,7 @@ public:
     {
         exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_NAME, FILE_EXT, IMAGE_FOTO) VALUES "
                             "((SELECT MIN(ALBUM_ID) FROM ALBUM), ?, ?, 'jpg', ?)"),
-             {{{}, name}, {{}, name + QStringLiteral(".jpg")}, {{}, bytes.isEmpty() ? QVariant() : QVariant(bytes)}});
+             {{{}, name}, {{}, QString(name + QStringLiteral(".jpg"))}, {{}, bytes.isEmpty() ? QVariant() : QVariant(bytes)}});
         return static_cast<int>(conn().lastInsertId());
     }
 

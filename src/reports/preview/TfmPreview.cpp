@@ -125,7 +125,7 @@ void TfmPreview::buildUi()
     giTempl->setColumnCount(3);
     giTempl->setImageSize(QSize(100, 65));
     giTempl->setTextPosition(ui::IconGallery::TextBottom);
-    giTempl->setFixedSize(3 * 118 + 24, 112);
+    giTempl->setFixedSize(3 * 128 + 24, 96);
     view->addWidget(giTempl);
     auto* exports = ribbon->addGroup(QStringLiteral("tabMain"), QStringLiteral("grExport"), QString());
     exports->addAction(bnExportWord);
@@ -164,6 +164,7 @@ void TfmPreview::buildUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(ribbon);
+    ribbon->setMinimumHeight(ribbon->sizeHint().height() + 24);
     layout->addWidget(client, 1);
 
     connect(bnClose, &QAction::triggered, this, &QDialog::close);

@@ -6,7 +6,6 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "mainwindow/pages/PersonsPage.h"
-#include "places_docs/documents/TfmDoc.h"
 #include "platform/db/Connection.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/ui/ModalRunner.h"
