@@ -12,6 +12,7 @@
 #include "platform/ui/SideBar.h"
 #include "platform/web/BrowserView.h"
 #include "reports/preview/TfmPreview.h"
+#include "support/ProjectFixture.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
 
