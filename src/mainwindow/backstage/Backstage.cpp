@@ -400,8 +400,8 @@ void Backstage::buildInfo(QWidget* page)
     bnPrintStat_->setObjectName(QStringLiteral("bnPrintStat"));
     bnPrintStat_->setIcon(commandIcon(QStringLiteral("bnPrintStat")));
     connect(bnPrintStat_, &QPushButton::clicked, this, [] {
-        if (backstageHooks().showPreview)
-            backstageHooks().showPreview(QStringLiteral("STAT"), -1, QString());
+        if (mainHooks().editors.ShowPreview)
+            mainHooks().editors.ShowPreview(QStringLiteral("STAT"), -1, QString());
     });
     fieldsRow->addWidget(bnPrintStat_);
     statColumn->addLayout(fieldsRow);
@@ -668,7 +668,7 @@ void Backstage::dxRibbonBackstageViewPopup()
         QListWidgetItem* item = tabList->item(tab);
         item->setFlags(w_.fProjectID == -1 ? item->flags() & ~Qt::ItemIsEnabled : item->flags() | Qt::ItemIsEnabled);
     }
-    bnPrintStat_->setEnabled(bool(backstageHooks().showPreview));
+    bnPrintStat_->setEnabled(bool(mainHooks().editors.ShowPreview));
     if (w_.fProjectID == -1)
         setCurrentTab(tabOpen);
     else
