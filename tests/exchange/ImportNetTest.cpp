@@ -112,7 +112,7 @@ TEST_F(ImportNet, DownloadsLandSanitisedInTheDocuments)
                                           &o);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(server.requests().size(), 1);
-    const QStringList files = rows(QStringLiteral("SELECT FILE_NAME, FILE_PATH FROM DOC WHERE FILE_NAME <> ''"));
+    const QStringList files = rows(QStringLiteral("SELECT FILE_NAME, FILE_PATH FROM DOC WHERE FILE_PATH <> ''"));
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0].section(QLatin1Char('|'), 0, 0), QStringLiteral(".._x_.jpg"));
     EXPECT_EQ(QFileInfo(files[0].section(QLatin1Char('|'), 1)).absolutePath(),

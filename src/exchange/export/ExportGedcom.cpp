@@ -298,6 +298,8 @@ private:
         return QStringLiteral("(%1RESN IS NULL OR %1RESN <> 1)").arg(p);
     }
     bool inScope(qint64 persId) const { return !o_.persons || o_.persons->contains(persId); }
+    // Every person, nothing hidden: what nothing cites is written too.
+    bool wholeProject() const { return !o_.persons && !o_.hideLiving && o_.includePrivate; }
 
     void loadLookups();
     ById<std::vector<Citation>> loadCitations(const char* table, const char* owner, const char* key);
@@ -1115,7 +1117,7 @@ void GedcomRun::writeFamilies()
 void GedcomRun::writeSources()
 {
     // The whole project: its sources and repositories that nothing cites too.
-    if (!o_.persons) {
+    if (wholeProject()) {
         Statement all(c_, QStringLiteral("SELECT SOUR_ID FROM SOUR ORDER BY SOUR_ID"));
         while (all.step())
             sources_.add(all.int64(0));
@@ -1172,7 +1174,7 @@ void GedcomRun::writeSources()
 
 void GedcomRun::writeRepositories()
 {
-    if (!o_.persons) {
+    if (wholeProject()) {
         Statement all(c_, QStringLiteral("SELECT REPO_ID FROM REPO ORDER BY REPO_ID"));
         while (all.step())
             repos_.add(all.int64(0));
