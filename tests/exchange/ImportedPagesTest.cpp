@@ -143,6 +143,7 @@ TEST(ImportedPages, FamiliesShowTheirMarriagesAndMissingFilesAreListed)
     files.sort();
     EXPECT_EQ(files, (QStringList{QStringLiteral("letter.pdf"),
                                   QStringLiteral("portrait-missing.jpg (%1)").arg(GetUIString(sWarnFileMissing))}));
+    grid->resizeColumnToContents(fileColumn < 0 ? 0 : fileColumn);
     w->pcDoc->setCurrentIndex(0);
     kl::test::waitFor([] { return false; }, 200);
     EXPECT_TRUE(w->grab().save(screenshots() + QStringLiteral("/documents-missing-files.png")));

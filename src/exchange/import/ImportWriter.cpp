@@ -391,6 +391,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     tick();
     undo_.clear();
     recordFiles_.clear();
+    recordMoves_.clear();
     const auto historyBefore = historyDone_;
     db::Transaction sp(c_);
     try {
@@ -398,11 +399,13 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
         writeHistory();
         sp.commit();
         copied_ += recordFiles_;
+        moves_ += recordMoves_;
     } catch (const Cancelled&) {
         // The whole run goes; this record's files with it.
         for (const QString& f : recordFiles_)
             QFile::remove(f);
         recordFiles_.clear();
+        recordMoves_.clear();
         throw;
     } catch (const std::exception& e) {
         sp.rollback();
@@ -415,6 +418,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     }
     undo_.clear();
     recordFiles_.clear();
+    recordMoves_.clear();
 }
 
 void ImportWriter::writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
@@ -427,6 +431,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         const size_t notesAtStart = notes_.size();
         undo_.clear();
         recordFiles_.clear();
+        recordMoves_.clear();
         const auto historyBefore = historyDone_;
         bool failed = false;
         {
@@ -439,10 +444,12 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
                 writeHistory();
                 sp.commit();
                 copied_ += recordFiles_;
+                moves_ += recordMoves_;
             } catch (const Cancelled&) {
                 for (const QString& f : recordFiles_)
                     QFile::remove(f);
                 recordFiles_.clear();
+                recordMoves_.clear();
                 throw;
             } catch (const std::exception&) {
                 sp.rollback();
@@ -452,6 +459,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         if (!failed) {
             undo_.clear();
             recordFiles_.clear();
+            recordMoves_.clear();
             continue;
         }
         // Back to the state before the batch, then one record at a time.
@@ -462,6 +470,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
             QFile::remove(f);
         undo_.clear();
         recordFiles_.clear();
+        recordMoves_.clear();
         notes_.resize(notesAtStart);
         counter_ = counterAtStart;
         for (int i = start; i < end; ++i)
@@ -640,13 +649,14 @@ void ImportWriter::writeMediaObjects()
     for (TObje& ob : m_.ObjeList.items) {
         guarded(QStringLiteral("OBJE"), ob, [&] {
             const QString notes = joinedNotes(ob.Notes);
-            const QString file = resolveFile(ob.File, ob.line);
-            const QString copy = file.isEmpty() ? QString() : copyToDocuments(file);
-            const qint64 id = insertDoc(copy, ob.Titl, notes, ob.File, ob.Form, ob.Chan);
+            bool refused = false;
+            const QString file = resolveFile(ob.File, ob.line, &refused);
+            const Copy copy = file.isEmpty() ? Copy() : copyToDocuments(file);
+            const qint64 id = insertDoc(copy, ob.Titl, notes, refused ? ob.File.trimmed() : QString(), ob.File, ob.Form, ob.Chan);
             if (o_.afterRecordRow)
                 o_.afterRecordRow(QStringLiteral("OBJE"), ob.Xref);
-            if (!copy.isEmpty())
-                setThumbnail(copy, id, ob.line);
+            if (!copy.local.isEmpty())
+                setThumbnail(copy.local, id, ob.line);
             for (const TSourceCitation& cit : ob.Citations)
                 citationRow(QStringLiteral("DOC_SOUR"), QStringLiteral("EVENT_TYPE_ID"), id, cit, cit.SourText, cit.NoteText);
             ob.DbId = id;
