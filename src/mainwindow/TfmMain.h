@@ -269,6 +269,10 @@ private:
     // a message and a return to the project that was open.
     void openProjectSteps(int projectId, bool showInfoTab);
     void returnToPreviousProject(int failedProjectId);
+    // Once per project: persons marked living who cannot be (a death, a
+    // burial, a birth long ago; files imported before the import knew) are
+    // offered to be marked not living.
+    void offerNotLiving();
     int previousProject_ = -1;
     QString openingPath_; // the file being switched to, while the switch runs
     void closeProjectDatasets();

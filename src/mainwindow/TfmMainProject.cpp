@@ -14,12 +14,14 @@
 
 #include "common/MainState.h"
 #include "common/report/MailSettings.h"
+#include "common/report/ShowTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/PersonEvents.h"
 #include "database/TdmMain.h"
 #include "database/documents/DocumentFiles.h"
 #include "database/panels/ReferencePanels.h"
+#include "database/persons/LivingPersons.h"
 #include "database/schema/FactColumns.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "mainwindow/ProjectDates.h"
@@ -104,6 +106,28 @@ QString supportAddress()
 }
 
 } // namespace
+
+void TfmMain::offerNotLiving()
+{
+    db::Connection& c = dmMain->ADOConnection;
+    try {
+        if (livingChecked(c))
+            return;
+        const int year = QDate::currentDate().year();
+        const qint64 count = countNotLiving(c, year);
+        db::Transaction t(c);
+        if (count > 0
+            && ui::messageBox(text::Format(GetUIString(sLivingNotLiving), {count}), GetUIString(sConfirmation),
+                              ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::Yes, this)
+                   == ui::Button::Yes)
+            markNotLiving(c, year);
+        setLivingChecked(c);
+        t.commit();
+    } catch (const std::exception& e) {
+        // A read-only or damaged project is opened as it is.
+        ShowTrace(e);
+    }
+}
 
 void TfmMain::closeProjectDatasets()
 {
@@ -331,6 +355,8 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
         CloseProject();
         return;
     }
+
+    offerNotLiving();
 
     // 8-9. header, caption and project state
     gbHeader->setVisible(settings.ShowHeader);

@@ -106,7 +106,7 @@ TEST_F(ExportGedcomTest, PersonRecord)
     EXPECT_EQ(rec.first(), QStringLiteral("0 @I1@ INDI"));
     EXPECT_TRUE(containsInOrder(rec, {QStringLiteral("1 _UID 17"), QStringLiteral("1 NAME Ivan Petrovich /Ivanov/"),
                                       QStringLiteral("2 SURN Ivanov"), QStringLiteral("2 _MARNM Smirnov"),
-                                      QStringLiteral("1 NAME Ivan  /Ivanov/"), QStringLiteral("2 TYPE maiden"),
+                                      QStringLiteral("1 NAME Ivan /Ivanov/"), QStringLiteral("2 TYPE maiden"),
                                       QStringLiteral("1 SEX M")}));
     EXPECT_TRUE(containsInOrder(rec, {QStringLiteral("1 BIRT"), QStringLiteral("2 DATE 12 MAY 1881"), QStringLiteral("2 PLAC Moscow"),
                                       QStringLiteral("3 MAP"), QStringLiteral("4 LATI N55.7558"), QStringLiteral("4 LONG E37.6173"),
@@ -151,15 +151,17 @@ TEST_F(ExportGedcomTest, FamiliesChildrenAndSources)
     EXPECT_TRUE(test::gedcomPerson(lines, p.neutral).contains(QStringLiteral("1 FAMS ") + neutralFam));
     EXPECT_TRUE(test::gedcomPerson(lines, p.neutral).contains(QStringLiteral("1 SEX U")));
 
-    // Sources in order of first citation, each once; uncited ones absent.
+    // Sources in order of first citation, each once; the whole project's
+    // uncited ones after them, so that none is lost.
     QStringList sourceRecords;
     for (const QString& l : lines)
         if (l.startsWith(QLatin1String("0 @S")) && l.endsWith(QLatin1String(" SOUR")))
             sourceRecords << l;
-    EXPECT_EQ(sourceRecords, (QStringList{QStringLiteral("0 @S1@ SOUR"), QStringLiteral("0 @S2@ SOUR"), QStringLiteral("0 @S3@ SOUR")}));
+    EXPECT_EQ(sourceRecords, (QStringList{QStringLiteral("0 @S1@ SOUR"), QStringLiteral("0 @S2@ SOUR"), QStringLiteral("0 @S3@ SOUR"),
+                                          QStringLiteral("0 @S4@ SOUR")}));
     EXPECT_TRUE(test::gedcomRecord(lines, QStringLiteral("0 @S1@ SOUR")).contains(QStringLiteral("1 TITL First register")));
     EXPECT_TRUE(test::gedcomRecord(lines, QStringLiteral("0 @S1@ SOUR")).contains(QStringLiteral("1 REPO @R1@")));
-    EXPECT_EQ(lines.filter(QStringLiteral("Uncited register")).size(), 0);
+    EXPECT_TRUE(test::gedcomRecord(lines, QStringLiteral("0 @S4@ SOUR")).contains(QStringLiteral("1 TITL Uncited register")));
     EXPECT_EQ(lines.filter(QStringLiteral("1 TITL First register")).size(), 1);
     EXPECT_TRUE(containsInOrder(test::gedcomRecord(lines, QStringLiteral("0 @R1@ REPO")),
                                 {QStringLiteral("1 NAME State archive"), QStringLiteral("1 ADDR"), QStringLiteral("2 CITY Moscow"),
@@ -210,13 +212,15 @@ TEST_F(ExportGedcomTest, MediaFolder)
                                   QStringLiteral("photo.jpg"), QStringLiteral("shared.jpg"), QStringLiteral("x.jpg")}));
     EXPECT_EQ(fileBytes(folder + QStringLiteral("/photo.jpg")), fileBytes(p.documents + QStringLiteral("/a/photo.jpg")));
     EXPECT_EQ(fileBytes(folder + QStringLiteral("/photo(Copy 1).jpg")), fileBytes(p.documents + QStringLiteral("/b/photo.jpg")));
-    EXPECT_TRUE(test::gedcomPerson(lines, p.wife).contains(QStringLiteral("2 FILE family.ged_files/photo(Copy 1).jpg")));
+    // Each document is one media record, the records link to it.
+    EXPECT_EQ(lines.filter(QStringLiteral("1 FILE family.ged_files/photo(Copy 1).jpg")).size(), 1);
+    EXPECT_EQ(test::gedcomPerson(lines, p.wife).filter(QRegularExpression(QStringLiteral("^1 OBJE @O[0-9]+@$"))).size(), 1);
     // The shared document is linked twice and copied once.
-    EXPECT_EQ(lines.filter(QStringLiteral("FILE family.ged_files/shared.jpg")).size(), 2);
-    // A gone file keeps its link; a document without a file name has none.
+    EXPECT_EQ(lines.filter(QStringLiteral("FILE family.ged_files/shared.jpg")).size(), 1);
+    // A gone file keeps its link; a document without a file name is a record too.
     EXPECT_EQ(lines.filter(QStringLiteral("FILE family.ged_files/gone.jpg")).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/gone.jpg")));
-    EXPECT_EQ(lines.filter(QStringLiteral("TITL No file")).size(), 0);
+    EXPECT_EQ(lines.filter(QStringLiteral("TITL No file")).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("x.jpg"))));
 
     // An existing folder answered No: nothing is written, the folder is left alone.

@@ -207,7 +207,8 @@ TEST_F(GedcomImport, MediaReferencesStayInsideTheirFolders)
             "2 FILE file:///etc/passwd\n1 OBJE\n2 FILE javascript:alert(1)\n1 OBJE\n2 FILE arc:../x.jpg\n1 OBJE\n"
             "2 FILE https://example.org/..%2Fx%3F.jpg\n0 @I2@ INDI\n1 OBJE\n2 FILE face.jpg\n"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    // One copy for both persons, beside the file already there.
+    // One copy for both persons, beside the file already there; the other
+    // documents keep the name of what they refer to, without a file.
     EXPECT_EQ(rows(QStringLiteral("SELECT FILE_NAME, FILE_EXT, IMAGE_FOTO IS NOT NULL FROM DOC WHERE FILE_PATH <> ''")),
               QStringList{QStringLiteral("face(Copy 1).jpg|jpg|1")});
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC")).toInt(), 7);

@@ -1,6 +1,17 @@
-// A project exported as GEDCOM and imported into a new project comes back as
-// far as GEDCOM carries it: canonical dumps (references replaced by content,
-// sorted) of the two projects agree but for one table of what is dropped.
+// A project exported as GEDCOM and imported into a new project comes back
+// whole: every table that holds what a genealogist entered is compared row by
+// row, each row's own key left out and every reference replaced by what it
+// points to (a person by name, sex and birth; a date by its parts; a place by
+// its name and coordinates).
+//
+// Not compared: the history tables (an import is a change of its own), the
+// place tree (a file names a place by its full name, and the import files it
+// under that name: every reference compares by that name), the date rows
+// (compared through their references), the reference books (the same
+// template on both sides), twins and event witnesses (GEDCOM has no record of
+// them), albums and document thumbnails (made again from the files), and the
+// columns the program derives from others (display names, the person row's
+// birth, death and life span, which follow the events compared).
 #include "ImportFixture.h"
 
 #include "database/tools/ProjectGenerator.h"
@@ -10,138 +21,227 @@
 
 #include <QCryptographicHash>
 
+#include <functional>
+#include <iostream>
+
 namespace kl::test {
 
 namespace {
 
-QString dateText(db::Connection& c, const QVariant& id)
-{
-    if (id.isNull() || id.toLongLong() <= 0)
-        return QStringLiteral("-");
-    db::Statement st(c, QStringLiteral("SELECT STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2 FROM DATES "
-                                       "WHERE DATE_ID = ?"));
-    st.bind(1, id);
-    if (!st.step())
-        return QStringLiteral("?");
-    // The second date only where the kind has one.
-    const int n = st.int64(1) == 2 || st.int64(1) == 3 ? 10 : 6;
-    QStringList parts;
-    for (int i = 0; i < n; ++i)
-        parts << QString::number(st.int64(i));
-    return parts.join(QLatin1Char(','));
-}
+// One project as text: per table, its rows as sorted lines.
+class Canon {
+public:
+    explicit Canon(const QString& file)
+    {
+        c_.open(file);
+        loadKeys();
+    }
 
-QString placeText(db::Connection& c, const QVariant& id)
-{
-    if (id.isNull() || id.toLongLong() <= 0)
-        return QStringLiteral("-");
-    db::Statement st(c, QStringLiteral("SELECT COALESCE(NULLIF(TRIM(GOOGLE_NAME), ''), LONG_NAME), LATITUDE, LONGITUDE "
-                                       "FROM PLACE WHERE PLACE_ID = ?"));
-    st.bind(1, id);
-    if (!st.step())
-        return QStringLiteral("?");
-    return st.text(0) + QLatin1Char('@') + (st.isNull(1) ? QString() : QString::number(st.real(1), 'f', 4))
-           + QLatin1Char(',') + (st.isNull(2) ? QString() : QString::number(st.real(2), 'f', 4));
-}
+    QMap<QString, QStringList> tables()
+    {
+        QMap<QString, QStringList> out;
+        for (const char* t : {"PERS", "PERS_NAME", "PERS_NAME_SOUR", "PERS_SOUR", "PERS_DOC", "PERS_EVEN", "PERS_EVEN_VALUE",
+                              "PERS_EVEN_SOUR", "PERS_EVEN_DOC", "PERS_EVEN_MEM", "PERS_FACT", "PERS_FACT_SOUR",
+                              "PERS_FACT_DOC", "FAM", "FAM_SOUR", "FAM_DOC", "CHILD", "SOUR", "REPO", "DOC", "DOC_SOUR"})
+            out.insert(QString::fromLatin1(t), table(QString::fromLatin1(t)));
+        return out;
+    }
 
-// One project as sorted lines per table, every reference replaced by content.
-struct Dump {
-    QHash<qint64, QString> personKey;
-    QMap<QString, QStringList> tables;
-};
-
-Dump dump(const QString& file)
-{
-    db::Connection c;
-    c.open(file);
-    Dump d;
-    auto rowsOf = [&](const QString& sql, const std::function<QString(db::Statement&)>& line) {
-        QStringList out;
-        db::Statement st(c, sql);
+private:
+    QString dateText(const QVariant& id)
+    {
+        if (id.isNull() || id.toLongLong() <= 0)
+            return {};
+        return dates_.value(id.toLongLong(), QStringLiteral("?"));
+    }
+    QString placeText(const QVariant& id)
+    {
+        if (id.isNull() || id.toLongLong() <= 0)
+            return {};
+        return places_.value(id.toLongLong(), QStringLiteral("?"));
+    }
+    static QString of(const QHash<qint64, QString>& keys, const QVariant& id)
+    {
+        if (id.isNull() || id.toLongLong() <= 0)
+            return {};
+        return keys.value(id.toLongLong(), QStringLiteral("?") + id.toString());
+    }
+    void each(const QString& sql, const std::function<void(db::Statement&)>& f)
+    {
+        db::Statement st(c_, sql);
         while (st.step())
-            out << line(st);
+            f(st);
+    }
+
+    void loadKeys()
+    {
+        each(QStringLiteral("SELECT DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2 FROM DATES"),
+             [&](db::Statement& s) {
+                 // The second date only where the kind has one.
+                 const int n = s.int64(2) == 2 || s.int64(2) == 3 ? 11 : 7;
+                 QStringList parts;
+                 for (int i = 1; i < n; ++i)
+                     parts << QString::number(s.int64(i));
+                 dates_.insert(s.int64(0), parts.join(QLatin1Char(',')));
+             });
+        each(QStringLiteral("SELECT PLACE_ID, COALESCE(NULLIF(TRIM(GOOGLE_NAME), ''), LONG_NAME), LATITUDE, LONGITUDE "
+                            "FROM PLACE"),
+             [&](db::Statement& s) {
+                 places_.insert(s.int64(0), s.text(1) + QLatin1Char('@')
+                                                + (s.isNull(2) ? QString() : QString::number(s.real(2), 'f', 4))
+                                                + QLatin1Char(',')
+                                                + (s.isNull(3) ? QString() : QString::number(s.real(3), 'f', 4)));
+             });
+        // A person is known by name, sex and the date of the first birth event.
+        each(QStringLiteral("SELECT P.PERS_ID, P.SURN, P.GIVN, P.MIDN, P.SEX, (SELECT E.DATE_ID FROM PERS_EVEN E WHERE "
+                            "E.PERS_ID = P.PERS_ID AND E.EVEN_TYPE_ID = 67 ORDER BY E.PERS_EVEN_ID LIMIT 1) FROM PERS P"),
+             [&](db::Statement& s) {
+            persons_.insert(s.int64(0), QStringList{s.text(1), s.text(2), s.text(3), s.text(4), dateText(s.value(5))}.join(
+                                            QLatin1Char('/')));
+        });
+        each(QStringLiteral("SELECT EVEN_TYPE_ID, COALESCE(NULLIF(GED_CODE, ''), EVEN_TYPE_NAME) FROM EVEN_TYPE"),
+             [&](db::Statement& s) { types_.insert(s.int64(0), s.text(1)); });
+        each(QStringLiteral("SELECT EVEN_TYPE_MEM_ID FROM EVEN_TYPE_MEM WHERE MEM_COUNT = 1000 AND STATUS = 0"),
+             [&](db::Statement& s) { witnessRoles_.insert(s.int64(0)); });
+        each(QStringLiteral("SELECT EVEN_TYPE_MEM_ID, EVEN_TYPE_ID, STATUS, MEM_NAME_MEN FROM EVEN_TYPE_MEM"),
+             [&](db::Statement& s) {
+                 roles_.insert(s.int64(0), of(types_, s.value(1)) + QLatin1Char('/') + s.text(2) + QLatin1Char('/') + s.text(3));
+             });
+        each(QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, COLUMN_TYPE FROM FACT_TYPE"), [&](db::Statement& s) {
+            factTypes_.insert(s.int64(0), s.text(1));
+            factColumns_.insert(s.int64(0), s.text(2).toUpper());
+        });
+        each(QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID FROM FAM"), [&](db::Statement& s) {
+            families_.insert(s.int64(0), of(persons_, s.value(1)) + QLatin1Char('&') + of(persons_, s.value(2)));
+        });
+        each(QStringLiteral("SELECT PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID FROM PERS_EVEN"),
+             [&](db::Statement& s) {
+                 events_.insert(s.int64(0), QStringList{of(types_, s.value(1)), of(persons_, s.value(2)),
+                                                        of(persons_, s.value(3)), dateText(s.value(4)), placeText(s.value(5))}
+                                                .join(QLatin1Char('|')));
+             });
+        each(QStringLiteral("SELECT PERS_FACT_ID, FACT_TYPE_ID, PERS_ID, COALESCE(VALUE_TEXT, VALUE_MEMO, VALUE_NUMBER) "
+                            "FROM PERS_FACT"),
+             [&](db::Statement& s) {
+                 facts_.insert(s.int64(0), of(factTypes_, s.value(1)) + QLatin1Char('|') + of(persons_, s.value(2))
+                                               + QLatin1Char('|') + s.text(3));
+             });
+        each(QStringLiteral("SELECT PERS_NAME_ID, PERS_ID, TYPE_ID, GIVN, MIDN, SURN FROM PERS_NAME"), [&](db::Statement& s) {
+            names_.insert(s.int64(0), QStringList{of(persons_, s.value(1)), s.text(2), s.text(3), s.text(4), s.text(5)}.join(
+                                          QLatin1Char('|')));
+        });
+        each(QStringLiteral("SELECT DOC_ID, FILE_NAME, DOC_NAME FROM DOC"),
+             [&](db::Statement& s) { docs_.insert(s.int64(0), s.text(1) + QLatin1Char('|') + s.text(2)); });
+        each(QStringLiteral("SELECT SOUR_ID, SOUR_NAME FROM SOUR"), [&](db::Statement& s) { sources_.insert(s.int64(0), s.text(1)); });
+        each(QStringLiteral("SELECT REPO_ID, REPO_NAME FROM REPO"), [&](db::Statement& s) { repos_.insert(s.int64(0), s.text(1)); });
+    }
+
+    // A cell as text; an empty text for null, empty and what is not compared.
+    QString cell(const QString& table, const QString& column, const QVariant& v, db::Statement& row)
+    {
+        static const QSet<QString> persons{QStringLiteral("PERS_ID"), QStringLiteral("PERS_ID2"), QStringLiteral("PERS1_ID"),
+                                           QStringLiteral("PERS2_ID")};
+        static const QSet<QString> dates{QStringLiteral("DATE_ID"),       QStringLiteral("BIRTH_DATE_ID"),
+                                         QStringLiteral("DEAD_DATE_ID"),  QStringLiteral("DATE_START_ID"),
+                                         QStringLiteral("DATE_RAZ_ID"),   QStringLiteral("SOUR_DATE")};
+        static const QSet<QString> places{QStringLiteral("PLACE_ID"), QStringLiteral("BIRTH_PLACE_ID"),
+                                          QStringLiteral("DEAD_PLACE_ID"), QStringLiteral("PLACE_START_ID"),
+                                          QStringLiteral("PLACE_RAZ_ID")};
+        if (persons.contains(column))
+            return of(persons_, v);
+        if (dates.contains(column))
+            return dateText(v);
+        if (places.contains(column))
+            return placeText(v);
+        if (column == QLatin1String("FAM_ID"))
+            return of(families_, v);
+        if (column == QLatin1String("PERS_EVEN_ID"))
+            return of(events_, v);
+        if (column == QLatin1String("PERS_FACT_ID"))
+            return of(facts_, v);
+        if (column == QLatin1String("PERS_NAME_ID"))
+            return of(names_, v);
+        if (column == QLatin1String("DOC_ID"))
+            return of(docs_, v);
+        if (column == QLatin1String("SOUR_ID"))
+            return of(sources_, v);
+        if (column == QLatin1String("REPO_ID"))
+            return of(repos_, v);
+        if (column == QLatin1String("FACT_TYPE_ID"))
+            return of(factTypes_, v);
+        if (column == QLatin1String("EVEN_TYPE_MEM_ID"))
+            return of(roles_, v);
+        if (column == QLatin1String("EVEN_TYPE_ID") && table == QLatin1String("PERS_EVEN"))
+            return of(types_, v);
+        if (column == QLatin1String("IMAGE_FOTO"))
+            return v.isNull() ? QString() : QStringLiteral("picture");
+        if (column == QLatin1String("VALUE_NUMBER") && table == QLatin1String("PERS_FACT")) {
+            QString type;
+            for (int i = 0; i < row.columnCount(); ++i)
+                if (row.columnName(i) == QLatin1String("FACT_TYPE_ID"))
+                    type = factColumns_.value(row.int64(i));
+            if (type == QLatin1String("PLACE"))
+                return placeText(v);
+            if (type == QLatin1String("DATE"))
+                return dateText(v);
+        }
+        if (column == QLatin1String("RESN") && v.toInt() == 0)
+            return {}; // no restriction, however written
+        if (column == QLatin1String("FILE_EXT"))
+            return v.toString().toLower();
+        if (column == QLatin1String("EVEN_TYPE_MEM_ID") && table == QLatin1String("PERS_EVEN_MEM"))
+            return of(roles_, v);
+        return v.isNull() ? QString() : v.toString().trimmed();
+    }
+
+    QStringList table(const QString& name)
+    {
+        // Time stamps and file locations differ by nature; the rest is content.
+        static const QSet<QString> skipped{
+            QStringLiteral("CREATE_DATE"),    QStringLiteral("MODIFY_DATE"),   QStringLiteral("FILE_PATH"),
+            QStringLiteral("FILE_PATH_BACK"), QStringLiteral("FILE_DATE"),     QStringLiteral("TWINS_ID"),
+            QStringLiteral("FAVORITE"),       QStringLiteral("DISPLAY_NAME"),  QStringLiteral("FULL_NAME"),
+            QStringLiteral("BIRTH_DATE_ID"),  QStringLiteral("BIRTH_PLACE_ID"), QStringLiteral("DEAD_DATE_ID"),
+            QStringLiteral("DEAD_PLACE_ID"),  QStringLiteral("LIFE_TIME"),     QStringLiteral("LIFE_TIME_TYPE"),
+            QStringLiteral("IS_PRIVATE"),     QStringLiteral("ALBUM_ID"),      QStringLiteral("FILE_SIZE"),
+            QStringLiteral("ROTATE")};
+        const bool doc = name == QLatin1String("DOC");
+        QStringList out;
+        db::Statement st(c_, QStringLiteral("SELECT * FROM ") + name);
+        while (st.step()) {
+            QStringList cells;
+            for (int i = 1; i < st.columnCount(); ++i) {
+                const QString column = st.columnName(i);
+                if (skipped.contains(column) || (doc && column == QLatin1String("IMAGE_FOTO")))
+                    continue;
+                cells << column + QLatin1Char('=') + cell(name, column, st.value(i), st);
+            }
+            const QString line = cells.join(QLatin1Char('|'));
+            // Witnesses: no record of GEDCOM holds them.
+            if (name == QLatin1String("PERS_EVEN_MEM") && witnessRoles_.contains(st.int64(2)))
+                continue;
+            out << line;
+        }
         out.sort();
         return out;
-    };
-    {
-        // A person is known by name, sex and the date of the first birth event.
-        db::Statement st(c, QStringLiteral("SELECT P.PERS_ID, P.SURN, P.GIVN, P.MIDN, P.SEX, (SELECT E.DATE_ID FROM PERS_EVEN E "
-                                           "WHERE E.PERS_ID = P.PERS_ID AND E.EVEN_TYPE_ID = 67 ORDER BY E.PERS_EVEN_ID "
-                                           "LIMIT 1) FROM PERS P"));
-        while (st.step())
-            d.personKey.insert(st.int64(0), QStringList{st.text(1), st.text(2), st.text(3), st.text(4), dateText(c, st.value(5))}
-                                                .join(QLatin1Char('/')));
     }
-    auto key = [&](const QVariant& id) { return id.isNull() ? QStringLiteral("-") : d.personKey.value(id.toLongLong()); };
-    d.tables[QStringLiteral("PERS")] = rowsOf(
-        QStringLiteral("SELECT PERS_ID, COALESCE(RESN, 0), MAR_SURN, TRIM(NOTES), IMAGE_FOTO IS NOT NULL FROM PERS"),
-        [&](db::Statement& s) {
-            return QStringList{key(s.value(0)), s.text(1), s.text(2), s.text(3), s.text(4)}.join(QLatin1Char('|'));
-        });
-    d.tables[QStringLiteral("PERS_NAME")] = rowsOf(
-        QStringLiteral("SELECT PERS_ID, TYPE_ID, SURN, GIVN, MIDN, NPFX, NSFX, NICK, SPFX FROM PERS_NAME"), [&](db::Statement& s) {
-            QStringList l{key(s.value(0))};
-            for (int i = 1; i < 9; ++i)
-                l << s.text(i);
-            return l.join(QLatin1Char('|'));
-        });
-    d.tables[QStringLiteral("FAM")] =
-        rowsOf(QStringLiteral("SELECT PERS1_ID, PERS2_ID, COALESCE(RESN, 0), TRIM(NOTES) FROM FAM"), [&](db::Statement& s) {
-            return QStringList{key(s.value(0)), key(s.value(1)), s.text(2), s.text(3)}.join(QLatin1Char('|'));
-        });
-    d.tables[QStringLiteral("CHILD")] = rowsOf(
-        QStringLiteral("SELECT F.PERS1_ID, F.PERS2_ID, C.PERS_ID, C.TYPE_ID FROM CHILD C JOIN FAM F ON F.FAM_ID = C.FAM_ID"),
-        [&](db::Statement& s) {
-            return QStringList{key(s.value(0)), key(s.value(1)), key(s.value(2)), s.text(3)}.join(QLatin1Char('|'));
-        });
-    d.tables[QStringLiteral("SOUR")] = rowsOf(QStringLiteral("SELECT SOUR_NAME, AUTH, PUBL, ABBR FROM SOUR"), [&](db::Statement& s) {
-        return QStringList{s.text(0), s.text(1), s.text(2), s.text(3)}.join(QLatin1Char('|'));
-    });
-    d.tables[QStringLiteral("PERS_EVEN")] = rowsOf(
-        QStringLiteral("SELECT COALESCE(NULLIF(T.GED_CODE, ''), T.EVEN_TYPE_NAME), E.PERS_ID, E.PERS_ID2, E.DATE_ID, E.PLACE_ID, "
-                       "COALESCE(E.RESN, 0) FROM PERS_EVEN E JOIN EVEN_TYPE T ON T.EVEN_TYPE_ID = E.EVEN_TYPE_ID"),
-        [&](db::Statement& s) {
-            return QStringList{s.text(0), key(s.value(1)), key(s.value(2)), dateText(c, s.value(3)), placeText(c, s.value(4)),
-                               s.text(5)}
-                .join(QLatin1Char('|'));
-        });
-    d.tables[QStringLiteral("PERS_SOUR")] = rowsOf(
-        QStringLiteral("SELECT C.PERS_ID, S.SOUR_NAME, C.PAGE, C.QUAY FROM PERS_SOUR C JOIN SOUR S ON S.SOUR_ID = C.SOUR_ID"),
-        [&](db::Statement& s) {
-            return QStringList{key(s.value(0)), s.text(1), s.text(2), s.text(3)}.join(QLatin1Char('|'));
-        });
-    d.tables[QStringLiteral("PERS_EVEN_SOUR")] = rowsOf(
-        QStringLiteral("SELECT T.GED_CODE, E.PERS_ID, S.SOUR_NAME, C.PAGE, C.QUAY FROM PERS_EVEN_SOUR C JOIN SOUR S ON "
-                       "S.SOUR_ID = C.SOUR_ID JOIN PERS_EVEN E ON E.PERS_EVEN_ID = C.PERS_EVEN_ID JOIN EVEN_TYPE T ON "
-                       "T.EVEN_TYPE_ID = E.EVEN_TYPE_ID"),
-        [&](db::Statement& s) {
-            return QStringList{s.text(0), key(s.value(1)), s.text(2), s.text(3), s.text(4)}.join(QLatin1Char('|'));
-        });
-    d.tables[QStringLiteral("PERS_FACT")] = rowsOf(
-        QStringLiteral("SELECT T.FACT_TYPE_CODE, F.PERS_ID, COALESCE(F.VALUE_TEXT, F.VALUE_MEMO, F.VALUE_NUMBER) FROM PERS_FACT F "
-                       "JOIN FACT_TYPE T ON T.FACT_TYPE_ID = F.FACT_TYPE_ID"),
-        [&](db::Statement& s) { return QStringList{s.text(0), key(s.value(1)), s.text(2)}.join(QLatin1Char('|')); });
-    // Media: the distinct bytes of the files there are.
-    QStringList media = rowsOf(QStringLiteral("SELECT FILE_PATH FROM DOC WHERE FILE_PATH <> ''"), [&](db::Statement& s) {
-        QFile f(s.text(0));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex())
-                                           : QString();
-    });
-    media.removeAll(QString());
-    media.removeDuplicates();
-    d.tables[QStringLiteral("DOC")] = media;
-    return d;
-}
+
+    db::Connection c_;
+    QSet<qint64> witnessRoles_;
+    QHash<qint64, QString> dates_, places_, persons_, types_, roles_, factTypes_, factColumns_, families_, events_, facts_,
+        names_, docs_, sources_, repos_;
+};
 
 // Lines of `a` not in `b` (as a multiset).
 QStringList minus(const QStringList& a, const QStringList& b)
 {
-    QStringList rest = b;
+    QHash<QString, int> rest;
+    for (const QString& l : b)
+        ++rest[l];
     QStringList out;
     for (const QString& l : a) {
-        const qsizetype i = rest.indexOf(l);
-        if (i >= 0)
-            rest.removeAt(i);
+        if (rest.value(l) > 0)
+            --rest[l];
         else
             out << l;
     }
@@ -162,6 +262,7 @@ public:
         o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
         EXPECT_TRUE(exchange::ExportGedcom(c, o));
         c.close();
+        exported = o.target;
         const QStringList faults = gedcomCheckFile(o.target);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         gedcom::ImportOptions io = options(o.target, name + QStringLiteral("Back"), 1);
@@ -175,55 +276,77 @@ public:
         }
         return r;
     }
-    void report(const Dump& a, const Dump& b)
+    // Every line that differs, "lost TABLE: row" or "gained TABLE: row".
+    QStringList differences(const QString& a, const QString& b)
     {
-        for (auto it = a.tables.constBegin(); it != a.tables.constEnd(); ++it) {
-            const QStringList lost = minus(it.value(), b.tables.value(it.key()));
-            const QStringList gained = minus(b.tables.value(it.key()), it.value());
-            diffs[it.key()] = {lost, gained};
+        const QMap<QString, QStringList> before = Canon(a).tables();
+        const QMap<QString, QStringList> after = Canon(b).tables();
+        QStringList out;
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+            for (const QString& l : minus(it.value(), after.value(it.key())))
+                out << QStringLiteral("lost ") + it.key() + QStringLiteral(": ") + l;
+            for (const QString& l : minus(after.value(it.key()), it.value()))
+                out << QStringLiteral("gained ") + it.key() + QStringLiteral(": ") + l;
         }
+        return out;
     }
-    QString imported;
-    QMap<QString, std::pair<QStringList, QStringList>> diffs;
+    QString exported, imported;
 };
+
+// Writes the differences where a developer can compare them side by side.
+void keep(const QStringList& diff)
+{
+    const QString path = qEnvironmentVariable("KL_ROUNDTRIP_DIFF");
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(diff.join(QLatin1Char('\n')).toUtf8());
+}
 
 } // namespace
 
 TEST_F(RoundTrip, ExchangeFixtureComesBack)
 {
     const ExchangeProject p = makeExchangeProject(dir->file(QStringLiteral("fix")));
+    {
+        // The fixture is made by hand: its family row names its marriage, as
+        // the program keeps it.
+        db::Connection c;
+        c.open(p.database);
+        c.exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = (SELECT E.DATE_ID FROM PERS_EVEN E WHERE E.EVEN_TYPE_ID = 83 AND "
+                              "E.PERS_ID = FAM.PERS1_ID AND E.PERS_ID2 = FAM.PERS2_ID), PLACE_START_ID = (SELECT E.PLACE_ID "
+                              "FROM PERS_EVEN E WHERE E.EVEN_TYPE_ID = 83 AND E.PERS_ID = FAM.PERS1_ID AND E.PERS_ID2 = "
+                              "FAM.PERS2_ID)"));
+    }
     const gedcom::ImportResult r = exportAndImport(p.database, QStringLiteral("Fam"));
     ASSERT_TRUE(r.ok);
-    const Dump a = dump(p.database);
-    const Dump b = dump(imported);
-    report(a, b);
-    // The portrait comes back as a document too.
-    EXPECT_EQ(minus(a.tables.value(QStringLiteral("DOC")), b.tables.value(QStringLiteral("DOC"))), QStringList());
-    diffs.remove(QStringLiteral("DOC"));
-    // What GEDCOM does not carry back, nothing else: the export writes cited
-    // sources only; a fact type the target does not know is listed.
-    const bool phonM = [&] {
-        db::Connection c;
-        c.open(imported);
-        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM FACT_TYPE WHERE FACT_TYPE_CODE = 'PHON_M'")).toInt() > 0;
-    }();
-    QStringList dropped{QStringLiteral("SOUR: Uncited register|Author||"),
-                        QStringLiteral("PERS_FACT: ABC|Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|abc value")};
-    if (!phonM)
-        dropped << QStringLiteral("PERS_FACT: PHON_M|Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|+7 495 1234567");
-    QStringList lost, gained;
-    for (auto it = diffs.constBegin(); it != diffs.constEnd(); ++it) {
-        for (const QString& l : it.value().first)
-            lost << it.key() + QStringLiteral(": ") + l;
-        for (const QString& l : it.value().second)
-            gained << it.key() + QStringLiteral(": ") + l;
-    }
-    lost.sort();
-    dropped.sort();
-    EXPECT_EQ(lost, dropped) << lost.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(gained, QStringList()) << gained.join(QLatin1Char('\n')).toStdString();
-    const QString listed = r.lines.join(QLatin1Char('\n'));
-    EXPECT_TRUE(listed.contains(QStringLiteral("gone.jpg"))) << listed.toStdString();
+    QStringList diff = differences(p.database, imported);
+    diff.sort();
+    keep(diff);
+    // What the target cannot take, nothing else: a fact type and an event
+    // field the target's template does not know are listed; the file names
+    // of documents are made safe ("../x.jpg") and unique ("photo.jpg" twice)
+    // on export; the fixture's events have no participant rows, which the
+    // import writes.
+    const QStringList dropped{QStringLiteral("lost PERS_FACT: PERS_ID=Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|FACT_TYPE_ID=ABC"),
+                              QStringLiteral("lost PERS_EVEN_VALUE: PERS_EVEN_ID=BIRT|Smirnov"),
+                              QStringLiteral("lost DOC: DOC_NAME=Dot dot|FILE_NAME=../x.jpg"),
+                              QStringLiteral("gained DOC: DOC_NAME=Dot dot|FILE_NAME=x.jpg"),
+                              QStringLiteral("lost DOC: DOC_NAME=Photo B|FILE_NAME=photo.jpg"),
+                              QStringLiteral("gained DOC: DOC_NAME=Photo B|FILE_NAME=photo(Copy 1).jpg"),
+                              QStringLiteral("lost PERS_DOC: PERS_ID=Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|DOC_ID=../x.jpg"),
+                              QStringLiteral("gained PERS_DOC: PERS_ID=Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|DOC_ID=x.jpg"),
+                              QStringLiteral("lost PERS_DOC: PERS_ID=Smirnova/Maria//F/|DOC_ID=photo.jpg|Photo B"),
+                              QStringLiteral("gained PERS_DOC: PERS_ID=Smirnova/Maria//F/|DOC_ID=photo(Copy 1).jpg|Photo B"),
+                              QStringLiteral("gained PERS_EVEN_MEM: ")};
+    diff.removeIf([&](const QString& l) {
+        return std::any_of(dropped.begin(), dropped.end(), [&](const QString& d) { return l.startsWith(d); });
+    });
+    EXPECT_EQ(diff, QStringList()) << diff.join(QLatin1Char('\n')).toStdString();
+    // The file of its own is read without a complaint but for what the
+    // target cannot take.
+    EXPECT_FALSE(r.lines.join(QLatin1Char('\n')).contains(QStringLiteral("_UID"))) << r.lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(RoundTrip, GeneratedProjectComesBack)
@@ -235,36 +358,11 @@ TEST_F(RoundTrip, GeneratedProjectComesBack)
     gen::generateProject(templatePath(), source, g);
     const gedcom::ImportResult r = exportAndImport(source, QStringLiteral("Gen"));
     ASSERT_TRUE(r.ok);
-    const Dump a = dump(source);
-    report(a, dump(imported));
-    // The generated portraits come back as documents too; no document is lost.
-    EXPECT_EQ(diffs.value(QStringLiteral("DOC")).first, QStringList());
-    diffs.remove(QStringLiteral("DOC"));
-    // Residence events come back as RESI facts, occupation events gain an
-    // OCCU fact, civil marriages are listed; nothing else differs.
-    int residences = 0;
-    QStringList unexpected;
-    for (auto it = diffs.constBegin(); it != diffs.constEnd(); ++it) {
-        for (const QString& l : it.value().first) {
-            if (it.key() == QLatin1String("PERS_EVEN") && l.startsWith(QLatin1String("RESI|")))
-                ++residences;
-            else if (!((it.key() == QLatin1String("PERS_EVEN") && l.startsWith(QLatin1String("_CIVIL|")))
-                       || (it.key() == QLatin1String("PERS_EVEN_SOUR")
-                           && (l.startsWith(QLatin1String("RESI|")) || l.startsWith(QLatin1String("_CIVIL|"))))))
-                unexpected << QStringLiteral("lost ") + it.key() + QStringLiteral(": ") + l;
-        }
-        for (const QString& l : it.value().second) {
-            if (it.key() == QLatin1String("PERS_FACT") && l.startsWith(QLatin1String("RESI|")))
-                --residences;
-            else if (!(it.key() == QLatin1String("PERS_FACT") && l.startsWith(QLatin1String("OCCU|"))))
-                unexpected << QStringLiteral("gained ") + it.key() + QStringLiteral(": ") + l;
-        }
-    }
-    EXPECT_EQ(unexpected, QStringList()) << unexpected.mid(0, 20).join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(residences, 0);
-    EXPECT_TRUE(diffs.value(QStringLiteral("PERS_EVEN")).first.size() > 0);
-    const QString listed = r.lines.join(QLatin1Char('\n'));
-    EXPECT_TRUE(listed.contains(QStringLiteral("Tag _CIVIL"))) << listed.toStdString();
+    QStringList diff = differences(source, imported);
+    diff.sort();
+    keep(diff);
+    EXPECT_EQ(diff.size(), 0) << diff.mid(0, 30).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.lines, QStringList()) << r.lines.mid(0, 30).join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace kl::test

@@ -169,7 +169,10 @@ TEST_F(DocumentsPageTest, KindButtonsGiveTheTypeFilter)
         w->action(QStringLiteral("bnDocShowDoc"))->setChecked(k.docs);
         EXPECT_EQ(w->docPage->GetDocTypeFilter(), QString::fromLatin1(k.filter));
         w->docPage->bnDocShowFotoClick();
-        EXPECT_EQ(dmMain->qryDoc->line(31), QStringLiteral("(FE.DOC_TYPE_ID IN (%1))").arg(QString::fromLatin1(k.filter)));
+        // Documents of no known kind (a file missing, no extension) go with the documents.
+        EXPECT_EQ(dmMain->qryDoc->line(31),
+                  QString::fromLatin1(k.docs ? "(FE.DOC_TYPE_ID IN (%1) OR FE.DOC_TYPE_ID IS NULL)" : "(FE.DOC_TYPE_ID IN (%1))")
+                      .arg(QString::fromLatin1(k.filter)));
     }
     EXPECT_EQ(docTypeFilterText(false, false, false), QStringLiteral("1"));
 }

@@ -84,6 +84,15 @@ QString docTypeFilterText(bool photos, bool videoAudio, bool documents)
     return list;
 }
 
+QString docTypeCondition(const QString& kinds)
+{
+    bool documents = false;
+    for (const QString& k : kinds.split(QLatin1Char(',')))
+        documents = documents || k.trimmed() == QLatin1String("5");
+    return documents ? QStringLiteral("(FE.DOC_TYPE_ID IN (%1) OR FE.DOC_TYPE_ID IS NULL)").arg(kinds)
+                     : QStringLiteral("(FE.DOC_TYPE_ID IN (%1))").arg(kinds);
+}
+
 QImage readPreviewPicture(const QString& path, int rotate, QSize bound, QSize* fullSize)
 {
     const QByteArray data = image::readPictureFile(path);
@@ -249,7 +258,7 @@ bool dsAlbumDataChange(TdmMain& dm, int albumId)
     q.close();
     q.replaceLine(23, QStringLiteral("((((DOC AS D"));
     q.replaceLine(30, QStringLiteral("(D.ALBUM_ID IN (%1)) AND").arg(ids));
-    q.replaceLine(31, QStringLiteral("(FE.DOC_TYPE_ID IN (%1))").arg(view ? view->docTypeFilter() : QStringLiteral("2")));
+    q.replaceLine(31, docTypeCondition(view ? view->docTypeFilter() : QStringLiteral("2")));
     // The citations follow the first document of the new list.
     dm.qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
     q.open();

@@ -35,6 +35,10 @@ bool isViewerPictureExt(const QString& ext);
 // The type filter of the documents list: "2, 3, 4, 5, 6, 7, 8, 9" for all
 // kinds, "1" when none is chosen.
 QString docTypeFilterText(bool photos, bool videoAudio, bool documents);
+// The document list's kind condition for a list of kinds: documents of an
+// extension no kind knows (a file missing, or no extension) count as
+// documents (kind 5), so that no document drops out of every list.
+QString docTypeCondition(const QString& kinds);
 
 // The current document of qryDoc changed: when it is not the one shown
 // (qryDocSour's DOC_ID; null it to force), its citations, linked objects

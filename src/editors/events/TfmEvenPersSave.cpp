@@ -192,9 +192,12 @@ bool TfmEvenPers::SaveEvent()
         else if (!isNew && fEvenTypeId == 67)
             rel::exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = ? WHERE PERS_ID = ?"),
                       {{{}, dateId}, {{}, placeId}, {{}, p1}});
-        else if (!isNew && fEvenTypeId == 83)
-            rel::exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ?, PLACE_START_ID = ? WHERE PERS1_ID = ? AND PERS2_ID = ?"),
-                      {{{}, dateId}, {{}, placeId}, {{}, p1}, {{}, p2}});
+        else if (fEvenTypeId == 83 || fEvenTypeId == 84)
+            // The family row shows the date and place of its kind's marriage,
+            // a new marriage event's as well as a changed one's.
+            rel::exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ?, PLACE_START_ID = ? WHERE PERS1_ID = ? AND PERS2_ID = ? "
+                                     "AND COALESCE(TYPE_ID, 1) = ?"),
+                      {{{}, dateId}, {{}, placeId}, {{}, p1}, {{}, p2}, {{}, fEvenTypeId == 84 ? 2 : 1}});
         t.commit();
     } catch (const std::exception& e) {
         fEvenId = evenIdBefore;

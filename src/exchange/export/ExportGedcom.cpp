@@ -120,7 +120,7 @@ private:
 
 struct Citation {
     qint64 source = 0;
-    QString page, date, text, notes;
+    QString page, date, text, notes, event, role;
     int quay = -1;
 };
 
@@ -141,7 +141,7 @@ struct FactType {
 };
 
 struct Doc {
-    QString name, fileName, filePath, ext;
+    QString name, fileName, filePath, ext, notes, created, modified;
 };
 
 struct Event {
@@ -206,6 +206,7 @@ public:
             return relative_ + name; // gone from disk: the link stays, nothing is copied
         const QString copy = unique(name);
         const QString target = folder_ + QLatin1Char('/') + copy;
+        makeFolder();
         if (!QFile::copy(key, target))
             throw Error(QStringLiteral("The file %1 cannot be copied to %2").arg(key, target));
         used_.insert(copy);
@@ -216,6 +217,7 @@ public:
     QString bytes(const QString& name, const QByteArray& content)
     {
         const QString copy = unique(name);
+        makeFolder();
         QFile f(folder_ + QLatin1Char('/') + copy);
         if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
             throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(f.fileName(), f.errorString()));
@@ -224,6 +226,13 @@ public:
     }
 
 private:
+    // Made with the first file: an export that copies nothing leaves no folder.
+    void makeFolder()
+    {
+        if (!made_ && !QDir().mkpath(folder_))
+            throw Error(QStringLiteral("The folder %1 cannot be created").arg(folder_));
+        made_ = true;
+    }
     QString unique(const QString& name) const
     {
         if (!used_.contains(name))
@@ -239,6 +248,7 @@ private:
     }
 
     QString folder_, relative_;
+    bool made_ = false;
     QHash<QString, QString> copies_;
     QSet<QString> used_;
 };
@@ -288,6 +298,8 @@ private:
         return QStringLiteral("(%1RESN IS NULL OR %1RESN <> 1)").arg(p);
     }
     bool inScope(qint64 persId) const { return !o_.persons || o_.persons->contains(persId); }
+    // Every person, nothing hidden: what nothing cites is written too.
+    bool wholeProject() const { return !o_.persons && !o_.hideLiving && o_.includePrivate; }
 
     void loadLookups();
     ById<std::vector<Citation>> loadCitations(const char* table, const char* owner, const char* key);
@@ -299,7 +311,13 @@ private:
     void writeFamilies();
     void writeSources();
     void writeRepositories();
+    void writeMediaObjects();
 
+    // "1 NAME" with the given words and the surname, single blanks only.
+    void nameLines(const QString& givn, const QString& midn, const QString& surn);
+    // "2 GIVN" with every given word; "2 _MIDN" names the middle name apart,
+    // so that a given name of several words comes back as it was.
+    void givenLines(const QString& givn, const QString& midn);
     void date(int level, qint64 dateId);
     void place(qint64 placeId);
     void change(const QString& created, const QString& modified);
@@ -328,8 +346,11 @@ private:
     QHash<qint64, Place> places_;
     QHash<qint64, EventType> eventTypes_;
     QHash<qint64, FactType> factTypes_;
-    QHash<qint64, QString> causes_;
+    QHash<qint64, QString> causes_, agencies_;
     QHash<qint64, Doc> docs_;
+    std::vector<qint64> docOrder_;
+    ById<std::vector<Citation>> docCit_;
+    XrefMap objects_{QLatin1Char('O')};
     QSet<qint64> living_;
 
     ById<std::vector<Citation>> persCit_, nameCit_, evenCit_, factCit_, famCit_;
@@ -349,6 +370,15 @@ private:
         QString notes, created, modified;
     };
     std::vector<FamilyRow> familyRows_;
+    QSet<QPair<qint64, qint64>> couples_; // (PERS1_ID, PERS2_ID) of the families written, 0 for none
+    // An event of a family code or with a second partner belongs to the
+    // record of the family of those two, when there is one.
+    bool inFamilyRecord(qint64 pers1, qint64 pers2, qint64 type) const
+    {
+        const auto t = eventTypes_.constFind(type);
+        const bool family = t != eventTypes_.constEnd() && t->family;
+        return (family || pers2 > 0) && couples_.contains({pers1, pers2});
+    }
 };
 
 void GedcomRun::flush()
@@ -424,15 +454,18 @@ void GedcomRun::loadLookups()
             factTypes_.insert(s.int64(0), {str(s, 1).trimmed(), str(s, 2), str(s, 3)});
     }
     {
-        // The first cause value of each event, from a field of the event's own type.
-        Statement s(c_, QStringLiteral("SELECT PEV.PERS_EVEN_ID, PEV.VALUE_TEXT FROM PERS_EVEN_VALUE AS PEV "
+        // The first cause and agency value of each event, from fields of the
+        // event's own type.
+        Statement s(c_, QStringLiteral("SELECT PEV.PERS_EVEN_ID, PEV.VALUE_TEXT, ETF.GED_CODE FROM PERS_EVEN_VALUE AS PEV "
                                        "INNER JOIN EVEN_TYPE_FIELD AS ETF ON PEV.EVEN_TYPE_FIELD_ID = ETF.EVEN_TYPE_FIELD_ID "
                                        "INNER JOIN PERS_EVEN AS PE ON PE.PERS_EVEN_ID = PEV.PERS_EVEN_ID "
-                                       "WHERE ETF.GED_CODE = 'CAUS' AND ETF.EVEN_TYPE_ID = PE.EVEN_TYPE_ID "
+                                       "WHERE ETF.GED_CODE IN ('CAUS', 'AGNC') AND ETF.EVEN_TYPE_ID = PE.EVEN_TYPE_ID "
                                        "ORDER BY PEV.PERS_EVEN_VAL_ID"));
-        while (s.step())
-            if (!causes_.contains(s.int64(0)))
-                causes_.insert(s.int64(0), str(s, 1));
+        while (s.step()) {
+            QHash<qint64, QString>& values = str(s, 2) == QLatin1String("AGNC") ? agencies_ : causes_;
+            if (!values.contains(s.int64(0)))
+                values.insert(s.int64(0), str(s, 1));
+        }
     }
     if (o_.hideLiving) {
         Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE IS_LIFE <> 0"));
@@ -445,9 +478,13 @@ void GedcomRun::loadLookups()
     factCit_ = loadCitations("PERS_FACT_SOUR", "PERS_FACT_ID", "PERS_FACT_SOUR_ID");
     famCit_ = loadCitations("FAM_SOUR", "FAM_ID", "FAM_SOUR_ID");
     if (o_.includeMedia) {
-        Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT FROM DOC"));
-        while (s.step())
-            docs_.insert(s.int64(0), {str(s, 1), str(s, 2), str(s, 3), str(s, 4)});
+        Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT, NOTES, CREATE_DATE, "
+                                       "MODIFY_DATE FROM DOC ORDER BY DOC_ID"));
+        while (s.step()) {
+            docs_.insert(s.int64(0), {str(s, 1), str(s, 2), str(s, 3), str(s, 4), str(s, 5), str(s, 6), str(s, 7)});
+            docOrder_.push_back(s.int64(0));
+        }
+        docCit_ = loadCitations("DOC_SOUR", "DOC_ID", "DOC_SOUR_ID");
         persDocs_ = loadDocLinks("PERS_DOC", "PERS_ID", "PERS_DOC_ID");
         evenDocs_ = loadDocLinks("PERS_EVEN_DOC", "PERS_EVEN_ID", "PERS_EVEN_DOC_ID");
         factDocs_ = loadDocLinks("PERS_FACT_DOC", "PERS_FACT_ID", "PERS_FACT_DOC_ID");
@@ -459,9 +496,13 @@ void GedcomRun::loadLookups()
 ById<std::vector<Citation>> GedcomRun::loadCitations(const char* table, const char* owner, const char* key)
 {
     ById<std::vector<Citation>> out;
-    Statement s(c_, QStringLiteral("SELECT %2, SOUR_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY FROM %1 "
+    // The cited event's column is named two ways.
+    const QString eventColumn = c_.columns(QString::fromLatin1(table)).contains(QStringLiteral("EVENT_TYPE_ID"))
+                              ? QStringLiteral("EVENT_TYPE_ID")
+                              : QStringLiteral("EVEN_TYPE_ID");
+    Statement s(c_, QStringLiteral("SELECT %2, SOUR_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY, %4, ROLE_ID FROM %1 "
                                    "WHERE SOUR_ID IS NOT NULL ORDER BY %2, %3")
-                        .arg(QString::fromLatin1(table), QString::fromLatin1(owner), QString::fromLatin1(key)));
+                        .arg(QString::fromLatin1(table), QString::fromLatin1(owner), QString::fromLatin1(key), eventColumn));
     while (s.step()) {
         if (s.isNull(0))
             continue;
@@ -472,6 +513,8 @@ ById<std::vector<Citation>> GedcomRun::loadCitations(const char* table, const ch
         cit.text = str(s, 4);
         cit.notes = str(s, 5);
         cit.quay = intOr(s, 6, -1);
+        cit.event = str(s, 7).trimmed();
+        cit.role = str(s, 8).trimmed();
         out[s.int64(0)].push_back(std::move(cit));
     }
     return out;
@@ -486,6 +529,31 @@ ById<std::vector<qint64>> GedcomRun::loadDocLinks(const char* table, const char*
         if (!s.isNull(0))
             out[s.int64(0)].push_back(s.int64(1));
     return out;
+}
+
+namespace {
+
+QString givenWords(const QString& givn, const QString& midn)
+{
+    const QString g = givn.trimmed(), m = midn.trimmed();
+    return g.isEmpty() ? m : m.isEmpty() ? g : g + QLatin1Char(' ') + m;
+}
+
+} // namespace
+
+void GedcomRun::nameLines(const QString& givn, const QString& midn, const QString& surn)
+{
+    const QString given = givenWords(givn, midn);
+    w_.line(1, "NAME", (given.isEmpty() ? QString() : given + QLatin1Char(' ')) + QLatin1Char('/') + surn + QLatin1Char('/'));
+}
+
+void GedcomRun::givenLines(const QString& givn, const QString& midn)
+{
+    const QString given = givenWords(givn, midn);
+    if (!given.isEmpty())
+        w_.line(2, "GIVN", given);
+    if (!midn.trimmed().isEmpty())
+        w_.line(2, "_MIDN", midn.trimmed());
 }
 
 void GedcomRun::date(int level, qint64 dateId)
@@ -529,6 +597,11 @@ void GedcomRun::citations(int level, const std::vector<Citation>* list)
         w_.raw(level, {}, "SOUR", sources_.add(cit.source));
         if (!cit.page.isEmpty())
             w_.line(level + 1, "PAGE", cit.page);
+        if (!cit.event.isEmpty()) {
+            w_.line(level + 1, "EVEN", cit.event);
+            if (!cit.role.isEmpty())
+                w_.line(level + 2, "ROLE", cit.role);
+        }
         bool ok = false;
         const qint64 dateId = cit.date.toLongLong(&ok);
         const QByteArrayView dateText = ok ? this->dateText(dateId) : QByteArrayView();
@@ -548,25 +621,43 @@ void GedcomRun::media(int level, const std::vector<qint64>* docIds)
 {
     if (!o_.includeMedia || !docIds)
         return;
-    for (qint64 id : *docIds) {
-        auto it = docs_.constFind(id);
-        if (it == docs_.constEnd() || it->fileName.trimmed().isEmpty() || it->filePath.trimmed().isEmpty())
-            continue;
-        const QString path = media_->document(it->fileName, it->filePath);
-        if (path.isEmpty())
-            continue;
-        QString form = it->ext.trimmed().toLower();
+    // Each document is one media record, however often it is linked: it comes
+    // back as one document.
+    for (qint64 id : *docIds)
+        if (docs_.contains(id))
+            w_.raw(level, {}, "OBJE", objects_.add(id));
+}
+
+void GedcomRun::writeMediaObjects()
+{
+    if (!o_.includeMedia)
+        return;
+    // Documents linked to nothing are records of their own too.
+    for (qint64 id : docOrder_)
+        objects_.add(id);
+    for (const auto& [id, xref] : objects_.order()) {
+        const Doc& d = docs_[id];
+        w_.raw(0, xref, "OBJE");
+        // A document whose file has gone keeps its name: the link stays.
+        const QString name = d.fileName.trimmed().isEmpty() ? QFileInfo(d.filePath).fileName() : d.fileName;
+        const QString path = media_->document(name, d.filePath);
+        QString form = d.ext.trimmed().toLower();
         if (form.startsWith(QLatin1Char('.')))
             form = form.mid(1);
         if (form.isEmpty())
             form = QFileInfo(path).suffix().toLower();
         if (form.isEmpty())
             form = QStringLiteral("unknown");
-        w_.line(level, "OBJE");
-        w_.line(level + 1, "FILE", path);
-        w_.line(level + 2, "FORM", form);
-        if (!it->name.isEmpty())
-            w_.line(level + 2, "TITL", it->name);
+        w_.line(1, "FILE", path);
+        w_.line(2, "FORM", form);
+        if (!d.name.isEmpty())
+            w_.line(2, "TITL", d.name);
+        w_.text(1, "NOTE", d.notes);
+        citations(1, find(docCit_, id));
+        w_.bytes(1, "RIN", QByteArray::number(id));
+        change(d.created, d.modified);
+        if (w_.buffer().size() > (1 << 20))
+            flush();
     }
 }
 
@@ -575,13 +666,19 @@ void GedcomRun::event(int level, const Event& e, bool family)
     static const EventType unknown{{}, QStringLiteral("Event"), QByteArrayLiteral("EVEN"), false, false};
     auto found = eventTypes_.constFind(e.type);
     const EventType& t = found == eventTypes_.constEnd() ? unknown : *found;
-    w_.bytes(level, t.tag.constData(), {});
+    // A family tag only in a family record; every other event of a couple,
+    // and a marriage of one person, goes as EVEN with its type's name.
+    const bool ownTag = family ? t.family : t.asTag && !t.family;
+    w_.bytes(level, ownTag ? t.tag.constData() : "EVEN", {});
     w_.bytes(level + 1, "_UID", QByteArray::number(e.id));
-    if (!t.asTag)
+    if (!ownTag)
         w_.line(level + 1, "TYPE", t.name);
     date(level + 1, e.dateId);
     place(e.placeId);
     if (!family) {
+        const QString agency = agencies_.value(e.id);
+        if (!agency.isEmpty())
+            w_.line(level + 1, "AGNC", agency);
         const QString cause = causes_.value(e.id);
         if (!cause.isEmpty())
             w_.line(level + 1, "CAUS", cause);
@@ -708,6 +805,7 @@ void GedcomRun::numberFamilies()
         f.notes = str(s, 4);
         f.created = str(s, 5);
         f.modified = str(s, 6);
+        couples_.insert({f.p1, f.p2});
         const QString xref = families_.add(f.id);
         if (f.p1 > 0)
             fams_[f.p1].push_back(xref);
@@ -730,9 +828,8 @@ void GedcomRun::writePersons()
         o_.progress(0, total);
 
     Stepper names(c_, QStringLiteral("SELECT PERS_ID, PERS_NAME_ID, TYPE_ID, GIVN, MIDN, SURN, NPFX, NICK, SPFX, NSFX, ALIA, "
-                                     "NOTES FROM PERS_NAME WHERE TYPE_ID IS NULL OR TYPE_ID <> 6 "
-                                     "ORDER BY PERS_ID, PERS_NAME_ID"));
-    Stepper events(c_, QStringLiteral("SELECT PERS_ID, PERS_EVEN_ID, EVEN_TYPE_ID, DATE_ID, PLACE_ID, RESN, NOTES "
+                                     "NOTES FROM PERS_NAME ORDER BY PERS_ID, PERS_NAME_ID"));
+    Stepper events(c_, QStringLiteral("SELECT PERS_ID, PERS_EVEN_ID, EVEN_TYPE_ID, DATE_ID, PLACE_ID, RESN, NOTES, PERS_ID2 "
                                       "FROM PERS_EVEN WHERE %1 ORDER BY PERS_ID, PERS_EVEN_ID")
                                .arg(privacy("")));
     Stepper facts(c_, QStringLiteral("SELECT PERS_ID, PERS_FACT_ID, FACT_TYPE_ID, DATE_ID, PLACE_ID, RESN, VALUE_TEXT, "
@@ -764,11 +861,10 @@ void GedcomRun::writePersons()
         } else {
             const bool married = !surn.isEmpty() && !marSurn.isEmpty() && surn != marSurn;
             const QString main = married ? marSurn : surn;
-            w_.line(1, "NAME", givn + QLatin1Char(' ') + midn + QStringLiteral(" /") + main + QLatin1Char('/'));
+            nameLines(givn, midn, main);
             if (!str(pers, 6).isEmpty())
                 w_.line(2, "NPFX", str(pers, 6));
-            if (!givn.isEmpty() || !midn.isEmpty())
-                w_.line(2, "GIVN", givn + QLatin1Char(' ') + midn);
+            givenLines(givn, midn);
             if (!str(pers, 7).isEmpty())
                 w_.line(2, "NICK", str(pers, 7));
             if (!str(pers, 8).isEmpty())
@@ -789,13 +885,12 @@ void GedcomRun::writePersons()
                 return;
             }
             const QString g = str(n, 3), m = str(n, 4), s = str(n, 5);
-            w_.line(1, "NAME", g + QLatin1Char(' ') + m + QStringLiteral(" /") + s + QLatin1Char('/'));
+            nameLines(g, m, s);
             if (!n.isNull(2))
                 w_.line(2, "TYPE", GedcomNameType(static_cast<int>(n.int64(2))));
             if (!str(n, 6).isEmpty())
                 w_.line(2, "NPFX", str(n, 6));
-            if (!g.isEmpty() || !m.isEmpty())
-                w_.line(2, "GIVN", g + QLatin1Char(' ') + m);
+            givenLines(g, m);
             if (!str(n, 7).isEmpty())
                 w_.line(2, "NICK", str(n, 7));
             if (!str(n, 8).isEmpty())
@@ -814,6 +909,7 @@ void GedcomRun::writePersons()
         w_.line(1, "SEX", sex == QLatin1String("M") || sex == QLatin1String("F") ? sex : QStringLiteral("U"));
 
         // Events, then facts.
+        bool deathWritten = false;
         events.each(id, [&](const Statement& s) {
             if (hidden)
                 return;
@@ -824,11 +920,14 @@ void GedcomRun::writePersons()
             e.placeId = idOr(s, 4);
             e.resn = intOr(s, 5);
             e.notes = str(s, 6);
-            auto type = eventTypes_.constFind(e.type);
-            if (type != eventTypes_.constEnd() && type->family)
+            if (inFamilyRecord(id, idOr(s, 7), e.type))
                 return;
+            deathWritten = deathWritten || eventTypes_.value(e.type).code == QLatin1String("DEAT");
             event(1, e, false);
         });
+        // A person known to be dead without a death event: "died", as 5.5.1 says it.
+        if (!hidden && !deathWritten && !pers.isNull(11) && intOr(pers, 11) == 0)
+            w_.line(1, "DEAT", QStringLiteral("Y"));
         std::vector<Fact> description, residence;
         facts.each(id, [&](const Statement& s) {
             if (hidden)
@@ -961,8 +1060,9 @@ void GedcomRun::writeFamilies()
     {
         Statement s(c_, QStringLiteral("SELECT PE.PERS_ID, PE.PERS_ID2, PE.PERS_EVEN_ID, PE.EVEN_TYPE_ID, PE.DATE_ID, "
                                        "PE.PLACE_ID, PE.RESN, PE.NOTES FROM PERS_EVEN AS PE INNER JOIN EVEN_TYPE AS ET "
-                                       "ON PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID WHERE ET.GED_CODE IN ('DIV', 'DIVF', 'ENGA', "
-                                       "'MARB', 'MARC', 'MARR', 'MARL', 'MARS') AND %1 ORDER BY PE.PERS_EVEN_ID")
+                                       "ON PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID WHERE (ET.GED_CODE IN ('DIV', 'DIVF', 'ENGA', "
+                                       "'MARB', 'MARC', 'MARR', 'MARL', 'MARS') OR PE.PERS_ID2 IS NOT NULL) AND %1 "
+                                       "ORDER BY PE.PERS_EVEN_ID")
                             .arg(privacy("PE.")));
         while (s.step()) {
             Event e;
@@ -1016,6 +1116,12 @@ void GedcomRun::writeFamilies()
 
 void GedcomRun::writeSources()
 {
+    // The whole project: its sources and repositories that nothing cites too.
+    if (wholeProject()) {
+        Statement all(c_, QStringLiteral("SELECT SOUR_ID FROM SOUR ORDER BY SOUR_ID"));
+        while (all.step())
+            sources_.add(all.int64(0));
+    }
     struct Sour {
         QString name, abbr, auth, publ, agnc, call, media, link, notes, created, modified;
         qint64 repo = 0;
@@ -1068,6 +1174,11 @@ void GedcomRun::writeSources()
 
 void GedcomRun::writeRepositories()
 {
+    if (wholeProject()) {
+        Statement all(c_, QStringLiteral("SELECT REPO_ID FROM REPO ORDER BY REPO_ID"));
+        while (all.step())
+            repos_.add(all.int64(0));
+    }
     if (repos_.order().empty())
         return;
     Statement s(c_, QStringLiteral("SELECT REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, NOTES, "
@@ -1113,8 +1224,6 @@ bool GedcomRun::run()
                 throw Error(QStringLiteral("The folder %1 cannot be cleared").arg(folder));
             }
         }
-        if (!QDir().mkpath(folder))
-            throw Error(QStringLiteral("The folder %1 cannot be created").arg(folder));
         media_ = std::make_unique<MediaFolder>(folder, QFileInfo(folder).fileName() + QLatin1Char('/'));
     }
     file_ = std::make_unique<QSaveFile>(o_.target);
@@ -1129,6 +1238,7 @@ bool GedcomRun::run()
     numberFamilies();
     writePersons();
     writeFamilies();
+    writeMediaObjects();
     writeSources();
     writeRepositories();
     w_.line(0, "TRLR");

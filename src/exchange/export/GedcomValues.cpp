@@ -88,6 +88,7 @@ QString GedcomNameType(int typeId)
     case 3: return QStringLiteral("immigrant");
     case 4: return QStringLiteral("maiden");
     case 5: return QStringLiteral("married");
+    case 7: return QStringLiteral("religious");
     default: return QStringLiteral("user_defined");
     }
 }

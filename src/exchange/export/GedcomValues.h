@@ -18,7 +18,7 @@ struct GedcomDateRow {
 // "JAN" ... "DEC" for 1..12, "" otherwise.
 QString GedcomMonth(int month);
 // The NAME TYPE word of a PERS_NAME.TYPE_ID: 1 aka, 2 birth, 3 immigrant,
-// 4 maiden, 5 married, anything else user_defined.
+// 4 maiden, 5 married, 7 religious, anything else user_defined.
 QString GedcomNameType(int typeId);
 // 1 confidential, 2 locked, 3 privacy, else "".
 QString GedcomResn(int value);

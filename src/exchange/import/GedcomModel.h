@@ -59,6 +59,7 @@ struct TChildFamilyLink {
 
 struct TEvent {
     int line = 0;
+    bool HasUid = false; // a "_UID" line: an event record of this program's own files
     QString Tag, Value, Type, Date, Plac, PlacForm, Lati, Long;
     QString Addr, Adr1, Adr2, City, Stae, Post, Ctry;
     std::array<QString, 3> Phon;
@@ -77,6 +78,7 @@ struct RecordBase {
     int line = 0;        // line of its level-0 row
     bool defined = false; // the file has the record itself, not only pointers to it
     qint64 DbId = 0;
+    QString Chan; // the record's own change time, "yyyy-MM-dd HH:mm:ss", or empty
 };
 
 struct TIndi : RecordBase {
@@ -102,6 +104,7 @@ struct TFAM : RecordBase {
 
 struct TSour : RecordBase {
     QString Auth, Titl, Abbr, Publ, Text, Rin, Refn, Link, Agnc;
+    QString Caln, Medi; // the call number at the repository, and its media type (REPO/CALN/MEDI or REFN/TYPE)
     int RepoIndex = -1;
     std::vector<TNoteStr> Notes;
 };

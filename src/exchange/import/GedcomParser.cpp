@@ -3,7 +3,9 @@
 #include "common/strings/UIStrings.h"
 #include "platform/text/Format.h"
 
+#include <QDate>
 #include <QSet>
+#include <QTime>
 
 #include <algorithm>
 #include <map>
@@ -16,6 +18,30 @@ bool isPointer(QStringView v)
 {
     return v.size() >= 3 && v.front() == QLatin1Char('@') && v.back() == QLatin1Char('@')
            && !v.mid(1, v.size() - 2).contains(QLatin1Char('@'));
+}
+
+// A CHAN date ("5 MAR 2024") and time ("09:07:03") as a stored time stamp;
+// empty when the date is unreadable.
+QString changeStamp(const QString& date, const QString& time)
+{
+    static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    const QStringList w = date.simplified().toUpper().split(QLatin1Char(' '));
+    if (w.size() != 3)
+        return {};
+    int month = 0;
+    for (int i = 0; i < 12; ++i)
+        if (w[1] == QLatin1String(kMonths[i]))
+            month = i + 1;
+    const QDate d(w[2].toInt(), month, w[0].toInt());
+    if (month == 0 || !d.isValid())
+        return {};
+    QTime t = QTime::fromString(time.trimmed(), QStringLiteral("H:mm:ss"));
+    if (!t.isValid())
+        t = QTime::fromString(time.trimmed(), QStringLiteral("H:mm"));
+    if (!t.isValid())
+        t = QTime(0, 0);
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
 }
 
 template <size_t N>
@@ -32,13 +58,15 @@ bool isIndiEventTag(QStringView tag)
     static const char* const kTags[] = {"BIRTH", "BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM",  "BARM",  "BASM",  "BLES",
                                         "CHRA",  "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS",  "PROB",  "WILL",  "GRAD",
                                         "RETI",  "EVEN", "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI",  "NMR",   "OCCU",  "PROP",
-                                        "RELI",  "RESI", "SSN",  "TITL", "_BGRO", "_EYES", "_HAIR", "FACT"};
+                                        "RELI",  "RESI", "SSN",  "TITL", "_BGRO", "_EYES", "_HAIR", "FACT", "_CIVIL",
+                                        "WWW",   "EMAIL"};
     return oneOf(tag, kTags);
 }
 
 bool isFamEventTag(QStringView tag)
 {
-    static const char* const kTags[] = {"ANUL", "CENS", "DIV", "DIVF", "ENGA", "MARR", "MARB", "MARC", "MARL", "MARS", "EVEN"};
+    static const char* const kTags[] = {"ANUL", "CENS", "DIV",  "DIVF", "ENGA", "MARR",
+                                        "MARB", "MARC", "MARL", "MARS", "EVEN", "_CIVIL"};
     return oneOf(tag, kTags);
 }
 
@@ -161,11 +189,24 @@ private:
         return n;
     }
 
-    // CHAN, REFN's TYPE and the like: read past, nothing is kept.
-    bool common(int j, const GedcomRow& r)
+    // CHAN, "_UID" and the like: read past; a record's change time is kept.
+    bool common(int j, const GedcomRow& r, RecordBase* rec = nullptr)
     {
         if (r.tag == QLatin1String("CHAN") || r.tag == QLatin1String("_UID") || r.tag == QLatin1String("_UPD")) {
             useTree(j);
+            if (rec && r.tag == QLatin1String("CHAN")) {
+                QString date, time;
+                children(j, [&](int k, const GedcomRow& rr) {
+                    if (rr.tag != QLatin1String("DATE"))
+                        return;
+                    date = rr.value.toString();
+                    children(k, [&](int, const GedcomRow& r3) {
+                        if (r3.tag == QLatin1String("TIME"))
+                            time = r3.value.toString();
+                    });
+                });
+                rec->Chan = changeStamp(date, time);
+            }
             return true;
         }
         return false;
@@ -288,7 +329,10 @@ private:
             const QStringView t = r.tag;
             if (t == QLatin1String("TYPE"))
                 take(k, e.Type);
-            else if (t == QLatin1String("DATE"))
+            else if (t == QLatin1String("_UID")) {
+                use(k);
+                e.HasUid = true;
+            } else if (t == QLatin1String("DATE"))
                 take(k, e.Date);
             else if (t == QLatin1String("PLAC")) {
                 take(k, e.Plac);
@@ -401,7 +445,7 @@ private:
                 take(k, n.Nick);
             else if (t == QLatin1String("SPFX"))
                 take(k, n.Spfx);
-            else if (t == QLatin1String("MIDDLE"))
+            else if (t == QLatin1String("MIDDLE") || t == QLatin1String("_MIDN"))
                 take(k, n.Middle);
             else if (t == QLatin1String("LAST2") || t == QLatin1String("_MARNM"))
                 take(k, n.Marnm);
@@ -527,7 +571,7 @@ private:
         int phon = 0;
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
-            if (common(k, r))
+            if (common(k, r, &rec))
                 return;
             if (t == QLatin1String("NAME"))
                 take(k, rec.Name);
@@ -552,7 +596,7 @@ private:
         TNote& rec = record(m_.NoteList, i);
         rec.Text = row(i).value.trimmed().toString();
         children(i, [&](int k, const GedcomRow& r) {
-            if (common(k, r))
+            if (common(k, r, &rec))
                 return;
             if (r.tag == QLatin1String("REFN") || r.tag == QLatin1String("RIN"))
                 useTree(k);
@@ -565,7 +609,7 @@ private:
         TMultimediaLink link;
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
-            if (common(k, r))
+            if (common(k, r, &rec))
                 return;
             if (t == QLatin1String("SOUR"))
                 rec.Citations.push_back(citation(k));
@@ -590,7 +634,7 @@ private:
         TSour& rec = record(m_.SourList, i);
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
-            if (common(k, r))
+            if (common(k, r, &rec))
                 return;
             if (t == QLatin1String("TITL"))
                 take(k, rec.Titl);
@@ -602,9 +646,13 @@ private:
                 take(k, rec.Publ);
             else if (t == QLatin1String("TEXT"))
                 take(k, rec.Text);
-            else if (t == QLatin1String("REFN"))
+            else if (t == QLatin1String("REFN")) {
                 take(k, rec.Refn), useTree(k);
-            else if (t == QLatin1String("RIN"))
+                children(k, [&](int, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("TYPE") && rec.Medi.isEmpty())
+                        rec.Medi = rr.value.toString();
+                });
+            } else if (t == QLatin1String("RIN"))
                 take(k, rec.Rin);
             else if (t == QLatin1String("_LINK"))
                 take(k, rec.Link);
@@ -616,6 +664,15 @@ private:
                     rec.RepoIndex = pointer(m_.RepoList, QStringLiteral("REPO"), k);
                 else if (!r.value.isEmpty())
                     return;
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag != QLatin1String("CALN"))
+                        return;
+                    take(l, rec.Caln);
+                    children(l, [&](int m, const GedcomRow& r3) {
+                        if (r3.tag == QLatin1String("MEDI"))
+                            take(m, rec.Medi);
+                    });
+                });
             } else if (t == QLatin1String("DATA")) {
                 use(k);
                 children(k, [&](int l, const GedcomRow& rr) {
@@ -631,7 +688,7 @@ private:
         TIndi& rec = record(m_.IndiList, i);
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
-            if (common(k, r))
+            if (common(k, r, &rec))
                 return;
             if (t == QLatin1String("RESN"))
                 take(k, rec.Resn);
@@ -678,7 +735,7 @@ private:
         TFAM& rec = record(m_.FamList, i);
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
-            if (common(k, r))
+            if (common(k, r, &rec))
                 return;
             if (t == QLatin1String("HUSB") || t == QLatin1String("WIFE")) {
                 use(k);

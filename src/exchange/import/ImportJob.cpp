@@ -3,6 +3,7 @@
 #include "common/dates/DateWords.h"
 #include "common/strings/UIStrings.h"
 #include "database/documents/DocumentFiles.h"
+#include "database/persons/LivingPersons.h"
 #include "exchange/import/GedcomParser.h"
 #include "exchange/import/GedcomReader.h"
 #include "exchange/import/ImportWriter.h"
@@ -250,6 +251,7 @@ ImportResult runGedcomImport(const ImportOptions& o)
             for (const QString& table : clearedTables())
                 if (target.tableExists(table))
                     target.exec(QStringLiteral("DELETE FROM ") + table);
+        const qint64 firstPerson = target.scalar(QStringLiteral("SELECT COALESCE(MAX(PERS_ID), 0) + 1 FROM PERS")).toLongLong();
         ImportWriter writer(target, model, w, notes);
         try {
             writer.WriteToDatabase();
@@ -265,6 +267,9 @@ ImportResult runGedcomImport(const ImportOptions& o)
             target.exec(QStringLiteral("PRAGMA temp_store = FILE"));
             target.createIndexes(indexes);
         }
+        // A file says who died, rarely who lives: whoever was buried or was
+        // born long ago is not living.
+        markNotLiving(target, QDate::currentDate().year(), firstPerson);
         if (o.atStage)
             o.atStage(ImportProgress::Writing);
         checkCancel();

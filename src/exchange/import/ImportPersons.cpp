@@ -30,6 +30,23 @@ namespace kl::gedcom {
 
 namespace {
 
+// The couple events the family row follows.
+constexpr int kMarriageType = 83;
+constexpr int kCivilMarriageType = 84;
+constexpr int kDivorceType = 85;
+// The parents' roles of the birth and adoption types.
+constexpr int kFatherAtBirth = 3;
+constexpr int kMotherAtBirth = 2;
+constexpr int kFatherAtAdoption = 140;
+constexpr int kMotherAtAdoption = 141;
+
+// "1 DEAT Y" and nothing else.
+bool isDeathFlag(const TEvent& e)
+{
+    return e.Value == QLatin1String("Y") && e.Date.isEmpty() && e.Plac.isEmpty() && e.Notes.empty() && e.Citations.empty()
+           && e.Media.empty();
+}
+
 // The pictures that get a document thumbnail.
 bool isPictureExt(const QString& ext)
 {
@@ -413,7 +430,8 @@ ImportWriter::Copy ImportWriter::copyToDocuments(const QString& source)
     return c;
 }
 
-qint64 ImportWriter::insertDoc(const Copy& copy, const QString& title, const QString& notes, const QString& reference)
+qint64 ImportWriter::insertDoc(const Copy& copy, const QString& title, const QString& notes, const QString& reference,
+                               const QString& missing, const QString& form, const QString& changed)
 {
     QString name, ext;
     qint64 size = 0;
@@ -425,11 +443,21 @@ qint64 ImportWriter::insertDoc(const Copy& copy, const QString& title, const QSt
         size = fi.size();
         date = fi.lastModified();
     } else {
-        name = reference;
+        if (!reference.isEmpty()) {
+            name = reference;
+        } else {
+            // The file is missing: the document keeps the name the file
+            // gives it, so that it is listed and can be found again.
+            name = QDir::fromNativeSeparators(missing.trimmed()).section(QLatin1Char('/'), -1);
+            ext = QFileInfo(name).suffix().toLower();
+            if (ext.isEmpty())
+                ext = form.trimmed().toLower();
+        }
     }
     const qint64 id = insert(QStringLiteral("INSERT INTO DOC (ALBUM_ID, FILE_NAME, FILE_DATE, FILE_SIZE, FILE_PATH, FILE_EXT, "
-                                            "DOC_NAME, CREATE_DATE, NOTES) VALUES (1, ?, ?, ?, ?, ?, ?, now(), ?)"),
-                             {name, date.toString(Qt::ISODate), size, copy.final, ext, title, notes});
+                                            "DOC_NAME, CREATE_DATE, NOTES, MODIFY_DATE) VALUES (1, ?, ?, ?, ?, ?, ?, now(), ?, ?)"),
+                             {name, date.toString(Qt::ISODate), size, copy.final, ext, title, notes,
+                              changed.isEmpty() ? QVariant() : QVariant(changed)});
     exec(QStringLiteral("INSERT INTO DOC_HIST (DOC_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {id});
     return id;
 }
@@ -501,7 +529,8 @@ qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool def
     QString title = link.Titl;
     if (defaultTitle && title.isEmpty())
         title = QStringLiteral("<No title>");
-    const qint64 id = insertDoc(copy, title, resolveNote(link.NoteText, link.NoteIndex), refused ? link.File.trimmed() : QString());
+    const qint64 id = insertDoc(copy, title, resolveNote(link.NoteText, link.NoteIndex), refused ? link.File.trimmed() : QString(),
+                                link.File, link.Form);
     if (!copy.local.isEmpty())
         setThumbnail(copy.local, id, line);
     if (reuse && !file.isEmpty()) {
@@ -561,11 +590,11 @@ void ImportWriter::writeIndividual(TIndi& indi)
     const qint64 persId =
         insert(QStringLiteral("INSERT INTO PERS (DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, SEX, RESN, "
                               "IS_PRIVATE, CREATE_DATE, MODIFY_DATE, NOTES, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, "
-                              "DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), NULL, "
+                              "DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), ?, "
                               "?, ?, ?, ?, ?, ?, ?)"),
                {main.display, main.surname, main.given, main.middle, main.second, main.prefix, main.nick, main.surnamePrefix,
-                main.suffix, sex, resn, isPrivate ? 1 : 0, notes, life.dead ? 0 : 1, life.birthDate, life.birthPlace,
-                life.deathDate, life.deathPlace, lifeTime(life)});
+                main.suffix, sex, resn, isPrivate ? 1 : 0, changeDate(indi), notes, life.dead ? 0 : 1, life.birthDate,
+                life.birthPlace, life.deathDate, life.deathPlace, lifeTime(life)});
     if (o_.afterRecordRow)
         o_.afterRecordRow(QStringLiteral("INDI"), indi.Xref);
 
@@ -591,6 +620,15 @@ void ImportWriter::writeIndividual(TIndi& indi)
     }
 
     for (const TMultimediaLink& link : indi.Media) {
+        // Our own files write documents as media records; a link in place
+        // marked primary is the person's portrait alone.
+        if (producer_ == QLatin1String("KINLOOM") && link.ObjeIndex == -1
+            && link.Prim.trimmed().toUpper() == QLatin1String("Y")) {
+            const QString file = resolveFile(link.File, indi.line);
+            if (!file.isEmpty() && isPictureExt(QFileInfo(file).suffix()))
+                setPortrait(file, persId, link.Area, indi.line);
+            continue;
+        }
         QString file;
         const qint64 docId = mediaLink(link, true, true, indi.line, &file);
         if (docId <= 0)
@@ -623,15 +661,32 @@ void ImportWriter::writeIndividual(TIndi& indi)
         citationRow(QStringLiteral("PERS_SOUR"), QStringLiteral("EVENT_TYPE_ID"), persId, cit, cit.DataText,
                     resolveNote(cit.NoteText, cit.NoteIndex));
 
+    const bool own = producer_ == QLatin1String("KINLOOM");
     for (const TEvent& e : indi.Events) {
         const QString tag = e.Tag.toUpper();
-        if (tag == QLatin1String("DSCR")) {
-            const Description d = ParseDescription(e.Value);
-            const std::pair<const char*, QString> facts[] = {{"HEIGHT", d.height}, {"WEIGHT", d.weight}, {"HAIR", d.hair},
-                                                            {"EYES", d.eyes}};
+        if (own && tag == QLatin1String("DEAT") && !e.HasUid && isDeathFlag(e)) {
+            // Our own files say "1 DEAT Y" of a person known to be dead
+            // without a death event: the person row says so already.
+        } else if (own && e.HasUid && e.Value.isEmpty() && typeByCode_.contains(tag)) {
+            // Our own files write an event record with its "_UID" and no
+            // value, a fact of the same tag with its value.
+            writeEvent(indi, persId, sex, e);
+        } else if (tag == QLatin1String("DSCR")) {
+            // Our own plain description fact stands whole; another file's
+            // text keeps what no known part takes as the description.
+            Description d;
+            if (own && !e.Value.startsWith(QLatin1Char('<')))
+                d.description = e.Value;
+            else
+                d = ParseDescription(e.Value);
+            const std::pair<const char*, QString> facts[] = {{"HEIGHT", d.height}, {"WEIGHT", d.weight},
+                                                            {"HAIR", d.hair},     {"EYES", d.eyes},
+                                                            {"BLOODGRP", d.bloodGroup}, {"DSCR", d.description}};
             for (const auto& [code, value] : facts)
                 if (!value.isEmpty())
                     writeFact(QString::fromLatin1(code), value, persId, e);
+        } else if (tag == QLatin1String("WWW") || tag == QLatin1String("EMAIL")) {
+            writeFact(tag, e.Value, persId, e);
         } else if (tag == QLatin1String("_BGRO")) {
             writeFact(QStringLiteral("BLOODGRP"), e.Value, persId, e);
         } else if (tag == QLatin1String("_EYES")) {
@@ -657,9 +712,17 @@ void ImportWriter::writeIndividual(TIndi& indi)
                 writeFact(QStringLiteral("EMAIL"), e.Email[0], persId, e);
             if (!e.Www[0].isEmpty())
                 writeFact(QStringLiteral("WWW"), e.Www[0], persId, e);
-            if (!e.Plac.isEmpty() || !e.Addr.isEmpty() || !e.Adr1.isEmpty() || !e.Adr2.isEmpty() || !e.City.isEmpty()
-                || !e.Stae.isEmpty() || !e.Post.isEmpty() || !e.Ctry.isEmpty())
-                writeResidenceFact(e, persId);
+            const bool address = !e.Addr.isEmpty() || !e.Adr1.isEmpty() || !e.Adr2.isEmpty() || !e.City.isEmpty()
+                                 || !e.Stae.isEmpty() || !e.Post.isEmpty() || !e.Ctry.isEmpty();
+            if (own) {
+                // Our own residence facts name their place in ADDR.
+                if (!e.Plac.isEmpty() || address)
+                    writeResidenceFact(e, persId);
+            } else if (!e.Plac.isEmpty() || address || !e.Date.isEmpty() || !e.Notes.empty()) {
+                // A residence of another program: an event where the person
+                // lived, its place built from the address parts.
+                writeResidence(indi, persId, sex, e);
+            }
         } else if (tag == QLatin1String("FACT")) {
             const auto it = factByName_.constFind(e.Type.trimmed().toUpper());
             const auto byCode = factByCode_.constFind(e.Type.trimmed().toUpper());
@@ -677,7 +740,9 @@ void ImportWriter::writeIndividual(TIndi& indi)
             writeFact(e.Tag, e.Value, persId, e);
         } else if (tag == QLatin1String("OCCU")) {
             writeFact(e.Tag, e.Value, persId, e);
-            writeEvent(indi, persId, sex, e);
+            // Our own files write the occupation event apart (above).
+            if (!own)
+                writeEvent(indi, persId, sex, e);
         } else {
             writeEvent(indi, persId, sex, e);
         }
@@ -685,7 +750,61 @@ void ImportWriter::writeIndividual(TIndi& indi)
     indi.DbId = persId;
 }
 
-void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e)
+void ImportWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e)
+{
+    // The street (and what else the lines before the city say) is the
+    // address text of the event; the city, state and country its place.
+    QStringList street;
+    const QStringList lines = e.Addr.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const bool parts = !e.City.isEmpty() || !e.Stae.isEmpty() || !e.Ctry.isEmpty();
+    if (!e.Adr1.isEmpty() || !e.Adr2.isEmpty()) {
+        for (const QString* p : {&e.Adr1, &e.Adr2})
+            if (!p->trimmed().isEmpty())
+                street << p->trimmed();
+    } else if (!lines.isEmpty()) {
+        // With the parts given, the further ADDR lines only repeat them.
+        street << (parts ? lines.mid(0, 1) : lines);
+    }
+    QVariant place;
+    if (!e.Plac.isEmpty())
+        place = placeId(e.Plac, e.Lati, e.Long);
+    else if (parts)
+        place = addressPlaceId(e);
+    writeEvent(indi, persId, sex, e, &place, street.join(QStringLiteral(", ")).simplified());
+}
+
+QVariant ImportWriter::addressPlaceId(const TEvent& e)
+{
+    // Found again by the parts as written.
+    const QString key = QStringLiteral("\x1F") + e.Ctry + QLatin1Char('\x1F') + e.Stae + QLatin1Char('\x1F') + e.City;
+    if (const auto it = placeByText_.constFind(key); it != placeByText_.constEnd())
+        return it.value();
+    // Country down to the city, as the place editor files a geocoded place.
+    TPlaceDataObj value;
+    value.Modified = true;
+    QStringList names;
+    const std::pair<const QString*, const char*> parts[] = {
+        {&e.City, "locality"}, {&e.Stae, "administrative_area_level_1"}, {&e.Ctry, "country"}};
+    for (const auto& [text, type] : parts) {
+        const QString t = text->simplified();
+        if (t.isEmpty())
+            continue;
+        value.AddComponent(t, t, QString::fromLatin1(type), QStringLiteral("political"));
+        names << t;
+    }
+    if (names.isEmpty())
+        return {};
+    value.FullName = names.join(QStringLiteral(", "));
+    const std::optional<int> id = findOrCreatePlace(c_, value, value.FullName);
+    if (!id)
+        return {};
+    placeByText_.insert(key, *id);
+    undo_.push_back([this, key] { placeByText_.remove(key); });
+    return *id;
+}
+
+void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, const QVariant* placeOverride,
+                              const QString& address)
 {
     const QString tag = e.Tag.toUpper();
     const int type = eventTypeId(e.Tag, e.Type);
@@ -696,9 +815,9 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
         place = made->place;
     } else {
         date = dateId(e.Date);
-        place = placeId(e.Plac, e.Lati, e.Long);
+        place = placeOverride ? *placeOverride : placeId(e.Plac, e.Lati, e.Long);
     }
-    QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : QString();
+    QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : address;
     for (const TNoteStr& n : e.Notes) {
         const QString t = resolveNote(n.Text, n.NoteIndex);
         if (!t.isEmpty())
@@ -716,20 +835,22 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     if (tag == QLatin1String("BIRT") && !birthEvent_.contains(persId)) {
         birthEvent_.insert(persId, evenId);
         undo_.push_back([this, persId] { birthEvent_.remove(persId); });
+    } else if (tag == QLatin1String("ADOP") && !adoptionEvent_.contains(persId)) {
+        adoptionEvent_.insert(persId, evenId);
+        undo_.push_back([this, persId] { adoptionEvent_.remove(persId); });
     }
-    auto value = [&](int field, const QString& text) {
-        if (!text.isEmpty() && eventFields_.contains(field))
+    // The cause and the agency go into the fields of the event's type that
+    // carry those codes (the cause of death, the employer of an occupation...).
+    auto value = [&](const char* code, const QString& text) {
+        if (text.isEmpty())
+            return;
+        const auto field = fieldByTypeCode_.constFind(QStringLiteral("%1/%2").arg(type).arg(QLatin1String(code)));
+        if (field != fieldByTypeCode_.constEnd())
             exec(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, VALUE_TEXT) VALUES (?, ?, ?)"),
-                 {evenId, field, text});
+                 {evenId, field.value(), text});
     };
-    if (tag == QLatin1String("DEAT"))
-        value(21, e.Caus);
-    else if (tag == QLatin1String("OCCU"))
-        value(209, e.Caus);
-    else if (tag == QLatin1String("BAPM"))
-        value(210, e.Caus);
-    if (tag == QLatin1String("OCCU"))
-        value(208, e.Agnc);
+    value("CAUS", e.Caus);
+    value("AGNC", e.Agnc);
     for (const TMultimediaLink& link : e.Media) {
         const qint64 docId = mediaLink(link, false, false, e.line, nullptr);
         if (docId > 0)
@@ -876,8 +997,8 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         famId = familyOfCouple_.value(couple, 0);
     if (famId == 0) {
         famId = insert(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, RESN, NOTES, CREATE_DATE, "
-                                      "MODIFY_DATE) VALUES (?, ?, 1, 0, ?, ?, now(), NULL)"),
-                       {husbV, wifeV, RestrictionToResn(fam.Resn), notes});
+                                      "MODIFY_DATE) VALUES (?, ?, 1, 0, ?, ?, now(), ?)"),
+                       {husbV, wifeV, RestrictionToResn(fam.Resn), notes, changeDate(fam)});
         if (husb > 0 && wife > 0) {
             familyOfCouple_.insert(couple, famId);
             undo_.push_back([this, couple] { familyOfCouple_.remove(couple); });
@@ -904,18 +1025,21 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         }
         exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"),
              {famId, childId, type, linkNote});
-        // Only natural children have their parents at their birth.
-        if (type != 1)
+        // Natural children have their parents at their birth, adopted ones
+        // theirs at their adoption.
+        if (type != 1 && type != 2)
             continue;
-        const qint64 birth = birthEvent_.value(childId, 0);
-        if (birth <= 0)
+        const qint64 event = (type == 1 ? birthEvent_ : adoptionEvent_).value(childId, 0);
+        if (event <= 0)
             continue;
+        const int fatherRole = type == 1 ? kFatherAtBirth : kFatherAtAdoption;
+        const int motherRole = type == 1 ? kMotherAtBirth : kMotherAtAdoption;
         if (husb > 0)
-            exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, 3, ?)"),
-                 {birth, husb});
+            exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                 {event, fatherRole, husb});
         if (wife > 0)
-            exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, 2, ?)"),
-                 {birth, wife});
+            exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                 {event, motherRole, wife});
     }
     for (const TMultimediaLink& link : fam.Media) {
         const qint64 docId = mediaLink(link, false, true, fam.line, nullptr);
@@ -925,12 +1049,22 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
     for (const TSourceCitation& cit : fam.Citations)
         citationRow(QStringLiteral("FAM_SOUR"), QStringLiteral("EVEN_TYPE_ID"), famId, cit, cit.DataText,
                     resolveNote(cit.NoteText, cit.NoteIndex));
+    bool started = false, divorced = false;
     for (const TEvent& e : fam.Events) {
         const int type = eventTypeId(e.Tag, e.Type);
-        if (e.Tag == QLatin1String("DIV"))
-            exec(QStringLiteral("UPDATE FAM SET IS_RAZVOD = 1 WHERE FAM_ID = ?"), {famId});
         const QVariant date = dateId(e.Date);
         const QVariant place = placeId(e.Plac, e.Lati, e.Long);
+        // The family row shows its first marriage and divorce, as the family
+        // editor keeps them; a civil marriage makes the family a civil one.
+        if ((type == kMarriageType || type == kCivilMarriageType) && !started) {
+            started = true;
+            exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ?, PLACE_START_ID = ?, TYPE_ID = ? WHERE FAM_ID = ?"),
+                 {date, place, type == kCivilMarriageType ? 2 : 1, famId});
+        } else if (type == kDivorceType && !divorced) {
+            divorced = true;
+            exec(QStringLiteral("UPDATE FAM SET IS_RAZVOD = 1, DATE_RAZ_ID = ?, PLACE_RAZ_ID = ? WHERE FAM_ID = ?"),
+                 {date, place, famId});
+        }
         const qint64 evenId = insert(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, "
                                                     "NOTES, RESN, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
                                      {type, husbV, wifeV, date, place, joinedNotes(e.Notes), RestrictionToResn(e.Resn)});

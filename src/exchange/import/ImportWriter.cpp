@@ -31,9 +31,10 @@ QString firstWord(const QString& s)
     return s.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
 }
 
-QString secondWord(const QString& s)
+// Every word after the first: a given name of several words loses none.
+QString laterWords(const QString& s)
 {
-    return s.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty);
+    return s.simplified().section(QLatin1Char(' '), 1);
 }
 
 } // namespace
@@ -44,9 +45,9 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
 {
     NameParts p;
     const QString type = n.Type.toUpper();
-    static const char* const kKinds[] = {"AKA", "BIRTH", "IMMIGRANT", "MAIDEN", "MARRIED"};
+    static const char* const kKinds[] = {"AKA", "BIRTH", "IMMIGRANT", "MAIDEN", "MARRIED", "OTHER", "RELIGIOUS"};
     p.kind = 6;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 7; ++i)
         if (type == QLatin1String(kKinds[i]))
             p.kind = i + 1;
 
@@ -76,7 +77,7 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
         }
     }
     const QString given1 = firstWord(before);
-    const QString given2 = secondWord(before);
+    const QString given2 = laterWords(before);
     const QString producer = producerId.toUpper();
     const bool whole = keepGivnWhole().contains(producer);
 
@@ -93,27 +94,26 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
             p.second = paren;
     }
 
-    if (producer == QLatin1String("KINLOOM") && slash >= 0) {
-        // Our own files write GIVN, a blank, MIDN and a blank before the slash.
-        QString g = before;
-        if (g.endsWith(QLatin1Char(' ')))
-            g.chop(1);
-        const qsizetype blank = g.lastIndexOf(QLatin1Char(' '));
-        if (blank < 0) {
-            p.given = g.trimmed();
-        } else {
-            p.given = g.left(blank).trimmed();
-            p.middle = g.mid(blank + 1).trimmed();
+    if (producer == QLatin1String("KINLOOM")) {
+        // Our own files write every given word in GIVN and the middle name
+        // apart ("_MIDN"): the given name is what stands before it.
+        QString g = (n.Givn.isEmpty() ? before : n.Givn).simplified();
+        const QString m = n.Middle.simplified();
+        if (!m.isEmpty()) {
+            if (g == m)
+                g.clear();
+            else if (g.endsWith(QLatin1Char(' ') + m))
+                g.chop(m.size() + 1);
+            p.middle = m;
         }
-        if (p.given.isEmpty() && !n.Givn.isEmpty())
-            p.given = n.Givn;
+        p.given = g;
     } else if (n.Givn.isEmpty()) {
         p.given = given1;
     } else if (n.Givn.simplified().count(QLatin1Char(' ')) == 0 || whole) {
         p.given = n.Givn;
     } else {
         p.given = firstWord(n.Givn);
-        p.middle = secondWord(n.Givn);
+        p.middle = laterWords(n.Givn);
     }
     if (p.middle.isEmpty())
         p.middle = !n.Middle.isEmpty() ? n.Middle : (whole || !n.Givn.isEmpty() ? QString() : given2);
@@ -145,8 +145,11 @@ QVariant ImportWriter::RestrictionToResn(const QString& word)
     return {};
 }
 
-int ImportWriter::QuayText(const QString& quay)
+QVariant ImportWriter::QuayText(const QString& quay)
 {
+    // A citation without a quality keeps none.
+    if (quay.trimmed().isEmpty())
+        return {};
     bool ok = false;
     const int v = quay.trimmed().toInt(&ok);
     if (!ok || v < 0 || v > 4)
@@ -172,8 +175,10 @@ ImportWriter::Description ImportWriter::ParseDescription(const QString& text)
         d.height = between("HEIGHT");
         d.weight = between("WEIGHT");
         d.description = between("DESCRIPTION");
+        d.bloodGroup = between("BLOODGRP");
         return d;
     }
+    QStringList other; // items of no known key: the description itself
     for (const QString& item : text.split(QLatin1Char(','))) {
         const QString t = item.trimmed();
         if (t.isEmpty())
@@ -191,7 +196,13 @@ ImportWriter::Description ImportWriter::ParseDescription(const QString& text)
             d.weight = value;
         else if (key == QLatin1String("DESCRIPTION"))
             d.description = value;
+        else
+            other << t;
     }
+    if (!other.isEmpty() && d.description.isEmpty())
+        d.description = d.hair.isEmpty() && d.eyes.isEmpty() && d.height.isEmpty() && d.weight.isEmpty()
+                            ? text.trimmed()
+                            : other.join(QStringLiteral(", "));
     return d;
 }
 
@@ -308,9 +319,10 @@ void ImportWriter::loadCaches()
         }
     }
     {
-        db::Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_FIELD_ID FROM EVEN_TYPE_FIELD"));
+        db::Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_FIELD_ID, EVEN_TYPE_ID, UPPER(GED_CODE) FROM EVEN_TYPE_FIELD "
+                                           "WHERE GED_CODE IN ('CAUS', 'AGNC', 'caus', 'agnc') ORDER BY EVEN_TYPE_FIELD_ID DESC"));
         while (s.step())
-            eventFields_.insert(static_cast<int>(s.int64(0)));
+            fieldByTypeCode_.insert(QStringLiteral("%1/%2").arg(s.int64(1)).arg(s.text(2)), static_cast<int>(s.int64(0)));
     }
     for (const QString& col : c_.columns(QStringLiteral("PERS")))
         persColumns_.insert(col.toUpper());
@@ -544,10 +556,11 @@ void ImportWriter::citationRow(const QString& table, const QString& eventCol, qi
         {QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("PERS_FACT_ID")},
         {QStringLiteral("DOC_SOUR"), QStringLiteral("DOC_ID")}};
     const QString sql = QStringLiteral("INSERT INTO %1 (%2, SOUR_ID, %3, ROLE_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY) "
-                                       "VALUES (?, ?, NULL, NULL, ?, ?, ?, ?, ?)")
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
                             .arg(table, ownerColumn.value(table), eventCol);
     const QVariant date = dateId(c.DataDate);
-    exec(sql, {owner, sour, c.Page, date, sourText, notes, QuayText(c.Quay)});
+    auto textOrNull = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
+    exec(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, notes, QuayText(c.Quay)});
 }
 
 // ---------------------------------------------------------------- driver
@@ -583,8 +596,9 @@ void ImportWriter::writeRepositories()
                 address += QLatin1Char(' ') + r.Adr2;
             const qint64 id = insert(
                 QStringLiteral("INSERT INTO REPO (REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, NOTES, "
-                               "CREATE_DATE, MODIFY_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), NULL)"),
-                {r.Name, address.trimmed(), r.City, r.Stae, r.Post, r.Ctry, r.Phon[0], r.Phon[1], r.Phon[2], joinedNotes(r.Notes)});
+                               "CREATE_DATE, MODIFY_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), ?)"),
+                {r.Name, address.trimmed(), r.City, r.Stae, r.Post, r.Ctry, r.Phon[0], r.Phon[1], r.Phon[2], joinedNotes(r.Notes),
+                 changeDate(r)});
             if (o_.afterRecordRow)
                 o_.afterRecordRow(QStringLiteral("REPO"), r.Xref);
             r.DbId = id;
@@ -613,11 +627,15 @@ void ImportWriter::writeSources()
                 notes = QString(name + QLatin1Char(' ') + notes).trimmed();
                 name.truncate(254);
             }
+            // Our own files name the source's media type; others get the kind
+            // of source the file's producer stands for.
+            const QString media = producer_ == QLatin1String("KINLOOM") ? s.Medi
+                                  : marked                               ? QStringLiteral("2")
+                                                                         : QStringLiteral("3");
             const qint64 id = insert(QStringLiteral("INSERT INTO SOUR (SOUR_NAME, NOTES, REPO_ID, AGNC, CALL_NUMBER, MEDIA_TYPE, "
-                                                    "ABBR, AUTH, PUBL, CREATE_DATE, MODIFY_DATE, LINK) VALUES (?, ?, ?, ?, '', ?, ?, "
-                                                    "?, ?, now(), NULL, ?)"),
-                                     {name, notes, repo, s.Agnc, marked ? QStringLiteral("2") : QStringLiteral("3"), s.Abbr,
-                                      s.Auth, s.Publ, s.Link});
+                                                    "ABBR, AUTH, PUBL, CREATE_DATE, MODIFY_DATE, LINK) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                                                    "?, ?, now(), ?, ?)"),
+                                     {name, notes, repo, s.Agnc, s.Caln, media, s.Abbr, s.Auth, s.Publ, changeDate(s), s.Link});
             exec(QStringLiteral("INSERT INTO SOUR_HIST (SOUR_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {id});
             if (o_.afterRecordRow)
                 o_.afterRecordRow(QStringLiteral("SOUR"), s.Xref);
@@ -634,7 +652,7 @@ void ImportWriter::writeMediaObjects()
             bool refused = false;
             const QString file = resolveFile(ob.File, ob.line, &refused);
             const Copy copy = file.isEmpty() ? Copy() : copyToDocuments(file);
-            const qint64 id = insertDoc(copy, ob.Titl, notes, refused ? ob.File.trimmed() : QString());
+            const qint64 id = insertDoc(copy, ob.Titl, notes, refused ? ob.File.trimmed() : QString(), ob.File, ob.Form, ob.Chan);
             if (o_.afterRecordRow)
                 o_.afterRecordRow(QStringLiteral("OBJE"), ob.Xref);
             if (!copy.local.isEmpty())

@@ -94,7 +94,9 @@ public:
     };
     static NameParts ConvertPersonalName(const TPersonalName& name, const QString& producerId);
     static QVariant RestrictionToResn(const QString& word);
-    static int QuayText(const QString& quay);
+    // The stored quality of a citation: none for an empty QUAY, 1 for one
+    // that is no number from 0 to 4.
+    static QVariant QuayText(const QString& quay);
     struct Description {
         QString height, weight, description, bloodGroup, eyes, hair;
     };
@@ -149,8 +151,12 @@ private:
     // One copy per source file and run, within the run's byte budget.
     Copy copyToDocuments(const QString& source);
     // A DOC row for a copy; without one, `reference` (a refused reference)
-    // stands as its file name.
-    qint64 insertDoc(const Copy& copy, const QString& title, const QString& notes, const QString& reference = {});
+    // stands as its file name, or else the file name that `missing` (a file
+    // not found) ends in, with its extension (or `form`).
+    qint64 insertDoc(const Copy& copy, const QString& title, const QString& notes, const QString& reference = {},
+                     const QString& missing = {}, const QString& form = {}, const QString& changed = {});
+    // A record's own change time for MODIFY_DATE, null when the file has none.
+    static QVariant changeDate(const RecordBase& rec) { return rec.Chan.isEmpty() ? QVariant() : QVariant(rec.Chan); }
     qint64 mediaLink(const TMultimediaLink& link, bool reuse, bool defaultTitle, int line, QString* file);
     void setThumbnail(const QString& file, qint64 docId, int line);
     void setPortrait(const QString& file, qint64 persId, const QString& area, int line);
@@ -160,7 +166,13 @@ private:
     void writeMediaObjects();
     void writeIndividuals();
     void writeIndividual(TIndi& indi);
-    void writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e);
+    // An event of the person; `placeOverride` in place of the event's PLAC,
+    // `address` as its notes when the line has no value.
+    void writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, const QVariant* placeOverride = nullptr,
+                    const QString& address = {});
+    void writeResidence(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e);
+    // The place of an address's city, state and country, made with its parents.
+    QVariant addressPlaceId(const TEvent& e);
     void writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e);
     void writeFactRow(const FactType& type, const QString& column, const QVariant& value, qint64 persId, const TEvent& e,
                       const QString& showValue);
@@ -210,10 +222,10 @@ private:
     QHash<qint64, int> roleByTypeStatus_; // type * 8 + status
     QHash<QString, FactType> factByCode_;
     QHash<QString, FactType> factByName_;
-    QSet<int> eventFields_;
+    QHash<QString, int> fieldByTypeCode_; // "EVEN_TYPE_ID/GED_CODE" of the CAUS and AGNC fields
     QSet<QString> persColumns_;
     QHash<QString, std::pair<qint64, QString>> docBySource_; // person media copied once
-    QHash<qint64, qint64> birthEvent_;
+    QHash<qint64, qint64> birthEvent_, adoptionEvent_;
     QHash<QString, qint64> familyOfCouple_;
     int evenCatId_ = 0;
     // The last key of PERS, PERS_EVEN and PERS_FACT with its history row.

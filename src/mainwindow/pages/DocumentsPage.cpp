@@ -27,6 +27,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -70,6 +72,21 @@ public:
     {
         return db::DatasetModel::flags(index) | Qt::ItemIsDragEnabled;
     }
+    // A document whose file is missing (an imported one whose file was not
+    // found, or one whose file has gone) says so beside its file name.
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::ToolTipRole) || !dataset()
+            || index.column() != columnOfField(QStringLiteral("FILE_NAME")) || !fileMissing(index.row()))
+            return db::DatasetModel::data(index, role);
+        if (role == Qt::DecorationRole)
+            return QIcon::fromTheme(QStringLiteral("dialog-warning"));
+        const QString mark = GetUIString(sWarnFileMissing);
+        const QString name = db::DatasetModel::data(index, Qt::DisplayRole).toString();
+        if (role == Qt::ToolTipRole)
+            return mark;
+        return name.isEmpty() ? QStringLiteral("(%1)").arg(mark) : QStringLiteral("%1 (%2)").arg(name, mark);
+    }
     QStringList mimeTypes() const override { return {QString::fromLatin1(AlbumTreeView::kDocMime)}; }
     QMimeData* mimeData(const QModelIndexList& indexes) const override
     {
@@ -85,6 +102,24 @@ public:
                       QByteArray::number(dataset()->valueAt(stored, col).toInt()));
         return mime;
     }
+
+private:
+    // Looked up on disk once per path while the model lives.
+    bool fileMissing(int row) const
+    {
+        const int stored = dataset()->storedRow(row);
+        const int col = dataset()->fieldIndex(QStringLiteral("FILE_PATH"));
+        if (stored < 0 || col < 0)
+            return false;
+        const QString path = dataset()->valueAt(stored, col).toString();
+        if (path.trimmed().isEmpty())
+            return true;
+        auto it = exists_.constFind(path);
+        if (it == exists_.constEnd())
+            it = exists_.insert(path, QFileInfo(path).isFile());
+        return !*it;
+    }
+    mutable QHash<QString, bool> exists_;
 };
 
 QLabel* dataLabel(QWidget* parent, const char* name)
@@ -608,7 +643,7 @@ void DocumentsPage::showPersonDocs(int persId)
     q->close();
     q->replaceLine(23, QStringLiteral("(((((DOC AS D LEFT OUTER JOIN PERS_DOC AS PD ON D.DOC_ID = PD.DOC_ID)"));
     q->replaceLine(30, QStringLiteral("(PD.PERS_ID = %1) AND").arg(persId));
-    q->replaceLine(31, QStringLiteral("(FE.DOC_TYPE_ID IN (%1))").arg(GetDocTypeFilter()));
+    q->replaceLine(31, docTypeCondition(GetDocTypeFilter()));
     dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
     q->open();
     q->first();
@@ -648,7 +683,7 @@ void DocumentsPage::bnDocShowFotoClick()
     ui::WaitScope wait;
     q->disableControls();
     q->close();
-    q->replaceLine(31, QStringLiteral("(FE.DOC_TYPE_ID IN (%1))").arg(GetDocTypeFilter()));
+    q->replaceLine(31, docTypeCondition(GetDocTypeFilter()));
     dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
     q->open();
     q->first();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace kl {
+
+namespace db {
+class Connection;
+}
+
+// How long a person without any record of death may still be alive.
+inline constexpr int kLongestLife = 110;
+
+// The persons from `fromPersId` on who are marked living though they cannot
+// be: a death, burial or cremation event, or a birth or first dated event of
+// theirs more than kLongestLife years before `currentYear`.
+qint64 countNotLiving(db::Connection& project, int currentYear, qint64 fromPersId = 0);
+// Marks those persons as not living; returns how many changed. Runs inside
+// the caller's transaction.
+qint64 markNotLiving(db::Connection& project, int currentYear, qint64 fromPersId = 0);
+
+// Whether the project was offered that change once already ("LIVING_CHECKED"
+// of CONFIG), and the mark that it was.
+bool livingChecked(db::Connection& project);
+void setLivingChecked(db::Connection& project);
+
+} // namespace kl
