@@ -260,6 +260,9 @@ private:
     void chooseStartLanguage(class Registry& reg);
     void restoreRecentList();
     void saveRecentList();
+    // Writes what a crash must not lose (the settings, the recent list and
+    // the open project) as soon as it changed, not only at exit.
+    void storeSessionSettings();
     void addRecentItem(int projectId, const QString& caption, const QString& description);
     void setProjectCommandsEnabled(bool on);
     void removeFactColumns();
