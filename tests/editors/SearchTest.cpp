@@ -1,4 +1,5 @@
 #include "common/strings/UIStrings.h"
+#include "database/PersonEvents.h"
 #include "editors/search/SearchKinds.h"
 #include "editors/search/ShowSearch.h"
 #include "editors/search/TfmSearch.h"
@@ -229,8 +230,10 @@ TEST_F(SearchTest, Screenshot)
 // type word of the source's own as written.
 TEST_F(SearchTest, SourceTypesShowTheirNames)
 {
+    LoadDictionaries();
     const SearchKind* kind = searchKind(SearchKindId::Source);
     ASSERT_NE(kind, nullptr);
+    // MEDIA_TYPE is a text column holding the type's code.
     const QString name = dmMain->edrepSourType.displayText(QVariant(QStringLiteral("1")));
     ASSERT_FALSE(name.isEmpty());
     const SearchColumn* type = nullptr;

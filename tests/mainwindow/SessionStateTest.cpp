@@ -3,11 +3,16 @@
 // change, and one project file open at a time.
 #include "MainWindowEnv.h"
 
+#include "common/strings/UIStrings.h"
+#include "database/MainView.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/SideBar.h"
+#include "support/ProjectFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
