@@ -34,27 +34,25 @@ TEST(OutputFolder, OwnRunFolderWithTabsAndStaleOnesSwept)
     removeOutputRunFolder();
     QDir(output()).removeRecursively();
     QDir().mkpath(output() + QStringLiteral("/run-stale/tab1/images"));
-    writeDeadLock(output() + QStringLiteral("/run-stale.lock"));
+    writeDeadLock(output() + QStringLiteral("/run-stale/.lock"));
     QDir().mkpath(output() + QStringLiteral("/run-live/tab1"));
-    QLockFile live(output() + QStringLiteral("/run-live.lock"));
+    QLockFile live(output() + QStringLiteral("/run-live/.lock"));
     ASSERT_TRUE(live.tryLock(0)); // another running program's folder
 
     const QString tab = chartTabFolder(1);
     const QString run = outputRunFolder();
     EXPECT_TRUE(QFileInfo(run).fileName().startsWith(QStringLiteral("run-")));
     EXPECT_EQ(QFileInfo(run).absolutePath(), QFileInfo(output()).absoluteFilePath());
-    EXPECT_TRUE(QFileInfo::exists(run + QStringLiteral(".lock")));
+    EXPECT_TRUE(QFileInfo::exists(run + QStringLiteral("/.lock")));
     EXPECT_EQ(tab, QDir(run).filePath(QStringLiteral("tab1")));
     EXPECT_TRUE(QDir(tab + QStringLiteral("/images")).exists());
     EXPECT_TRUE(QDir(outputSubFolder(QStringLiteral("setup"), false)).exists());
     EXPECT_FALSE(QDir(output() + QStringLiteral("/run-stale")).exists());
-    EXPECT_FALSE(QFile::exists(output() + QStringLiteral("/run-stale.lock")));
     EXPECT_TRUE(QDir(output() + QStringLiteral("/run-live/tab1")).exists());
     EXPECT_EQ(outputRunFolder(), run) << "one folder for the program's life";
 
     removeOutputRunFolder();
     EXPECT_FALSE(QDir(run).exists());
-    EXPECT_FALSE(QFile::exists(run + QStringLiteral(".lock")));
     EXPECT_TRUE(QDir(output() + QStringLiteral("/run-live/tab1")).exists());
     live.unlock();
     QDir(output()).removeRecursively();

@@ -15,6 +15,7 @@
 #include "platform/shell/OpenUrl.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/text/Ansel.h"
+#include "platform/text/Format.h"
 #include "platform/text/ScriptCall.h"
 #include "platform/ui/DataImage.h"
 #include "platform/ui/GridView.h"

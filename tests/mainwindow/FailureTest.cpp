@@ -105,9 +105,9 @@ TEST(Close, UnwritableSettingsReportOnceAndStillClose)
     w->openFromRecent(id);
     // This program's chart folder goes at exit; a folder of another running program stays.
     const QString own = kl::outputRunFolder();
-    QLockFile other(kl::dataDir() + QStringLiteral("output/run-other.lock"));
-    ASSERT_TRUE(other.tryLock(0));
     QDir().mkpath(kl::dataDir() + QStringLiteral("output/run-other/tab1"));
+    QLockFile other(kl::dataDir() + QStringLiteral("output/run-other/.lock"));
+    ASSERT_TRUE(other.tryLock(0));
     // The settings file's place is taken by a folder: every write fails.
     QFile::remove(env.registryFile());
     QDir().mkpath(env.registryFile());

@@ -5,9 +5,9 @@
 namespace kl {
 
 // Generated pages (charts, their template previews) go to the running
-// program's own folder "<data folder>/output/run-XXXXXX", held by the lock
-// file "run-XXXXXX.lock" beside it while the program runs, so that two
-// programs never share or delete each other's pages.
+// program's own folder "<data folder>/output/run-XXXX" (a RunFolder, held by
+// its lock file while the program runs), so that two programs never share or
+// delete each other's pages.
 
 // This program's run folder, made on first use. Making it removes the run
 // folders whose lock no running program holds. Throws kl::Error naming the
