@@ -2,6 +2,7 @@
 
 #include "common/report/ShowTrace.h"
 #include "database/TdmMain.h"
+#include "database/dates/SaveDateEdit.h"
 #include "database/relations/RelationEditors.h"
 #include "database/relations/RelationSql.h"
 #include "editors/TfmParamFam.h"
@@ -60,6 +61,7 @@ bool DeleteEvenPers(int persEvenId, bool ownTransaction)
         const auto ev = rel::firstRow(QStringLiteral("SELECT EVEN_TYPE_ID, PERS_ID, PERS_ID2 FROM PERS_EVEN WHERE "
                                                      "PERS_EVEN_ID = ?"),
                                       {{{}, persEvenId}});
+        const QList<int> dates = eventDateIds(dmMain->ADOConnection, persEvenId);
         if (!ev.empty()) {
             const int type = ev[0].toInt();
             if (type == 69)
@@ -76,6 +78,7 @@ bool DeleteEvenPers(int persEvenId, bool ownTransaction)
         // The manual order loses the event wherever it stands, also as the one before another.
         rel::exec(QStringLiteral("DELETE FROM EVEN_SORT WHERE EVEN_ID = ? OR PREV_EVEN_ID = ?"), {{{}, persEvenId}, {{}, persEvenId}});
         rel::exec(QStringLiteral("DELETE FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), {{{}, persEvenId}});
+        deleteUnusedDates(dmMain->ADOConnection, dates);
     });
 }
 
@@ -83,7 +86,8 @@ bool DeleteFam(int famId, bool ownTransaction)
 {
     Q_UNUSED(ownTransaction);
     return runDelete([famId] {
-        const auto fam = rel::firstRow(QStringLiteral("SELECT PERS1_ID, PERS2_ID FROM FAM WHERE FAM_ID = ?"),
+        const auto fam = rel::firstRow(QStringLiteral("SELECT PERS1_ID, PERS2_ID, DATE_START_ID, DATE_RAZ_ID FROM FAM "
+                                                      "WHERE FAM_ID = ?"),
                                        {{{}, famId}});
         if (!fam.empty() && !fam[0].isNull() && !fam[1].isNull()) {
             const auto events = rel::rows(
@@ -97,6 +101,8 @@ bool DeleteFam(int famId, bool ownTransaction)
         }
         for (const char* table : {"FAM_HIST", "FAM_SOUR", "FAM_DOC", "FAV_FAM", "CHILD", "FAM"})
             rel::exec(QStringLiteral("DELETE FROM %1 WHERE FAM_ID = ?").arg(QString::fromLatin1(table)), {{{}, famId}});
+        if (!fam.empty())
+            deleteUnusedDates(dmMain->ADOConnection, {fam[2].toInt(), fam[3].toInt()});
     });
 }
 

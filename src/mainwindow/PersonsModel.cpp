@@ -126,7 +126,23 @@ QString PersonsModel::dateText(const QVariant& dateId) const
 
 QString PersonsModel::placeText(const QVariant& placeId) const
 {
-    return placeId.isNull() ? QString() : placeNames_.value(placeId.toInt());
+    if (placeId.isNull())
+        return {};
+    const int id = placeId.toInt();
+    auto it = placeNames_.constFind(id);
+    if (it != placeNames_.constEnd())
+        return *it;
+    QString name;
+    if (connection_) {
+        db::Statement st(*connection_, QStringLiteral("SELECT GOOGLE_NAME, LONG_NAME FROM PLACE WHERE PLACE_ID = ?"));
+        st.bind(1, id);
+        if (st.step()) {
+            const QString google = st.text(0).trimmed();
+            name = google.isEmpty() ? st.text(1) : google;
+        }
+    }
+    placeNames_.insert(id, name);
+    return name;
 }
 
 const PersonsModel::Parents& PersonsModel::parentsOf(int persId) const

@@ -66,7 +66,9 @@ private:
     bool hasPhotoColumn_ = false;
     int photoZoom_ = 30;
     std::shared_ptr<const DateCache> dates_;
-    QHash<int, QString> placeNames_;
+    // Read at open; a place made later (in an editor of this session) is read
+    // when a row first names it.
+    mutable QHash<int, QString> placeNames_;
     mutable QHash<int, Parents> parents_;
     mutable QHash<int, int> photoHeights_;
     std::unique_ptr<ListRows> rows_;

@@ -68,6 +68,9 @@ struct RecordPage {
 class TfmMain : public QMainWindow, public MainView {
     Q_OBJECT
 public:
+    // Writes what a crash must not lose (the settings, the recent list and
+    // the open project) as soon as it changed, not only at exit.
+    void storeSessionSettings();
     // Main pages (indexes of pcMain, stored with the settings).
     enum Page { pgStart = 0, pgPers, pgFam, pgEven, pgDoc, pgRefer, pgTodo, pgBackStage };
     // Navigation groups, in the side bar's order.

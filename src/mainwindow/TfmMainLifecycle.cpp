@@ -6,6 +6,7 @@
 #include "mainwindow/backstage/CommandIcons.h"
 
 #include "common/MainState.h"
+#include "common/report/ShowTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/FolderUtils.h"
@@ -266,6 +267,26 @@ void TfmMain::saveRecentList()
         reg.writeBool(QStringLiteral("Pinned"), item->data(kRolePinned).toBool());
     }
     syncOrThrow(reg);
+}
+
+void TfmMain::storeSessionSettings()
+{
+    // A settings file that cannot be written is reported; the command that
+    // changed them has done its work all the same.
+    try {
+        Registry reg;
+        reg.openKey(kMainKey, true);
+        writeMainSettings(reg, settings);
+        reg.writeInteger(QStringLiteral("fProjectID"), fProjectID);
+        syncOrThrow(reg);
+        Registry setup;
+        setup.openKey(kSetupKey, true);
+        writeFrameSettings(setup, settings);
+        syncOrThrow(setup);
+        saveRecentList();
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
 }
 
 void TfmMain::addRecentItem(int projectId, const QString& caption, const QString& description)

@@ -37,6 +37,10 @@ void TfmMain::reloadList(NavGroup group, int key)
         famPage->refreshFamilies(key);
     else if (group == NavGroup::Even && evenPage)
         evenPage->refreshEvents(key);
+    // The counts in the navigation and in the list of projects follow every
+    // change, also of a page that is not open (a family the wizard made).
+    UpdateNavBarCounts();
+    UpdateProjectPersonCount(fProjectID);
 }
 
 void TfmMain::setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback)

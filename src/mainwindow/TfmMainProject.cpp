@@ -405,6 +405,8 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
 
     // 21.
     UpdateNavBarCounts();
+    UpdateProjectPersonCount(fProjectID);
+    storeSessionSettings();
 }
 
 void TfmMain::CloseProject()
@@ -434,6 +436,7 @@ void TfmMain::CloseProject()
     lblHeader2->clear();
     setRewardImage({});
     UpdateNavBarCounts();
+    storeSessionSettings();
 }
 
 void TfmMain::ApplyProjectLocale(int projectId)

@@ -27,7 +27,8 @@ void TfmMain::applyMapProvider()
 
 void TfmMain::bnSetupClick()
 {
-    ShowSetup(0);
+    if (ShowSetup(0))
+        storeSessionSettings();
 }
 
 bool TfmMain::personsGridOpen() const

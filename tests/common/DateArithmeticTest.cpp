@@ -91,7 +91,9 @@ TEST(CheckParentAge, AgeWindows)
         {"1850~1860", "1850~1870", 10, 120, true},
         // a typed "1850-1860" is a period, which the check does not judge
         {"1850-1860", "1855", 10, 120, true},
-        {"около 1850", "1855", 10, 120, true},
+        // a qualified year is read and judged by its year
+        {"около 1850", "1855", 10, 120, false},
+        {"около 1850", "1865", 10, 120, true},
         {"", "1855", 10, 120, true},
         {"1900", "", 10, 120, true},
         {"31.04.1900", "1905", 10, 120, true},

@@ -29,8 +29,9 @@ const ParseCase kCases[] = {
     {7, "05-12-1900", 0, 1, 1, 12, 5, 1900, -1, -1},
     {8, "05/12/1900", 0, 1, 1, 12, 5, 1900, -1, -1},
     {8, "05 12 1900", 0, 1, 1, 12, 5, 1900, -1, -1},
-    // another format's separator makes one long word: nothing read
-    {0, "12/05/1900", 0, -9, -1, -1, -1, -1, -1, -1},
+    // another format's separator, read in this format's order
+    {0, "12/05/1900", 0, 1, 1, 12, 5, 1900, -1, -1},
+    {6, "12/05/1900", 0, 1, 1, 5, 12, 1900, -1, -1},
     // runs of blanks count as one
     {0, "12   05  1900", 0, 1, 1, 12, 5, 1900, -1, -1},
     // three words that name no day of the calendar stay free text
@@ -54,9 +55,9 @@ const ParseCase kCases[] = {
     {0, "12.05.1900 Jc", 0, -9, -1, -1, -1, -1, -1, -1},
     {0, "JC 1900", 1, -9, -1, -1, -1, -1, -1, -1},
     {0, "1900 JC", 1, 1, 1, -1, -1, 1900, -1, -1},
-    // qualified and range texts stay free text
-    {0, "about 1900", 0, -9, -1, -1, -1, -1, -1, -1},
-    {0, "Between 1900 and 1910", 0, -9, -1, -1, -1, -1, -1, -1},
+    // qualified and range texts are read; unknown words stay free text
+    {0, "about 1900", 0, 1, 2, -1, -1, 1900, -1, -1},
+    {0, "Between 1900 and 1910", 0, 2, 1, -1, -1, 1900, 1, 1910},
     {0, "около весны", 0, -9, -1, -1, -1, -1, -1, -1},
     {0, "'--'; DROP TABLE DATES; --", 0, -9, -1, -1, -1, -1, -1, -1},
 };
@@ -168,6 +169,10 @@ TEST(EditTextToDate, PartsAsSmallNumbers)
         {"12.05.1900", true, 0, 0, 0, 1900, 5, 12},
         {"45.13.1900", true, 0, 0, 0, 0, 0, 0},
         {"1900", true, 0, 0, 0, 1900, 0, 0},
+        {"00.00.1900", true, 0, 0, 0, 1900, 0, 0},
+        {"00.05.1900", true, 0, 0, 0, 1900, 5, 0},
+        {"abt 12 May 1850", true, 0, 0, 0, 1850, 5, 12},
+        {"between 1840 and 1845", true, 0, 0, 0, 1840, 0, 0},
         {"", false, 1900, 5, 12, 0, 0, 0},
         {"", true, 1900, 5, 12, 1900, 5, 12},
         {"", true, 1900, -1, -1, 1900, 0, 0},
@@ -203,8 +208,10 @@ TEST(ParseDateText, SameReadingInEveryFormat)
         {" 1900", 0, 1, 1900},
         {"1900 JC", 1, 1, 1900},
         {"JC 1900", 1, 7, -1},
-        {"about 1900", 0, 7, -1},
-        {"Between 1900 and 1910", 0, 7, -1},
+        {"about 1900", 0, 1, 1900},
+        {"Between 1900 and 1910", 0, 2, 1900},
+        {"12 May 1900", 0, 1, 1900},
+        {"около весны", 0, 7, -1},
         {"", 0, 7, 0},
     };
     for (int format = 0; format <= 8; ++format) {
@@ -241,20 +248,21 @@ TEST(ParseDateText, DatesAsGenealogistsTypeThem)
             EXPECT_EQ(r.DATE_STR, typed);
             EXPECT_EQ(r.STYLE_ID, c.style);
             EXPECT_EQ(r.TYPE_ID, c.type == test::kFreeText ? 7 : c.type);
-            EXPECT_EQ(r.TYPE_D1, c.type == test::kFreeText ? -1 : 1);
+            EXPECT_EQ(r.TYPE_D1, c.type == test::kFreeText ? -1 : c.q1);
             EXPECT_EQ(r.D1, c.d1);
             EXPECT_EQ(r.M1, c.m1);
             EXPECT_EQ(r.Y1, c.y1);
-            EXPECT_EQ(r.TYPE_D2, c.type == 3 ? 1 : -1);
-            EXPECT_EQ(r.D2, -1);
-            EXPECT_EQ(r.M2, -1);
+            EXPECT_EQ(r.TYPE_D2, test::expectedQ2(c));
+            EXPECT_EQ(r.D2, c.d2);
+            EXPECT_EQ(r.M2, c.m2);
             EXPECT_EQ(r.Y2, c.y2);
         }
     }
 }
 
-// Typing digits with automatic separators: the separator follows the first
-// two parts; a separator the user typed is kept and none is added after it.
+// Typing digits with automatic separators: the separators come when the
+// digits are more than a year; a separator the user typed is kept and none is
+// added after it.
 TEST(AutoSeparators, OnlyWhereTheUserTypedNone)
 {
     struct Case {
@@ -267,11 +275,16 @@ TEST(AutoSeparators, OnlyWhereTheUserTypedNone)
         {3, "19000305", "1900.03.05"},
         {7, "03051900", "03-05-1900"},
         {0, "5.3.1900", "5.3.1900"},
-        {0, "05.3.1900", "05..3.1900"},
+        {0, "05.3.1900", "05.3.1900"},
+        {0, "05.031900", "05.03.1900"},
         {0, "5.03.1900", "5.03.1900"},
         {2, "5/3/1900", "5/3/1900"},
-        {3, "1900.3.5", "1900..3.5"},
-        {0, "1900", "19.00."},
+        {3, "1900.3.5", "1900.3.5"},
+        {3, "1900.0305", "1900.03.05"},
+        {0, "1900", "1900"},
+        {3, "1900", "1900"},
+        {7, "1900", "1900"},
+        {0, "19000", "19.00.0"},
         {0, "5-3-1900", "5-3-1900"},
     };
     for (const Case& c : cases) {

@@ -59,7 +59,7 @@ TEST(DateText, GregorianTextsInEveryComposer)
         {"format 2", single(1, 5, 3, 1900), 2, 0, "05/03/1900"},
         {"format 8", single(1, 5, 3, 1900), 8, 0, "03/05/1900"},
         {"format 0, day unknown", single(1, -1, 5, 1900), 0, 0, "?.05.1900"},
-        {"short year", single(1, 1, 1, 800), 0, 0, "01.01.0800"},
+        {"short year", single(1, 1, 1, 800), 0, 0, "01.01.800"},
         {"qualifier outside 1..6", single(9, 1, 1, 1900), 0, 0, "01.01.1900"},
         {"format outside 0..8", single(1, 5, 3, 1900), 9, 0, ""},
         {"format outside, year alone", single(1, -1, -1, 1900), 12, 0, "1900"},

@@ -111,6 +111,21 @@ TEST_F(LocaliserTest, SwitchingToALanguageLackingAKeyGivesEnglish)
     EXPECT_EQ(GetUIString(sFather), QStringLiteral("Father"));
 }
 
+// A text in another language than the interface's (a project's): the
+// language of that code, English where it lacks the key or is not in the file.
+TEST_F(LocaliserTest, TextsInALanguageOtherThanTheInterfaces)
+{
+    ASSERT_TRUE(load(utf16(kTwoLanguages)));
+    auto& loc = Localizer::instance();
+    loc.setLanguageByLocale(1058);
+    EXPECT_EQ(GetUIStringIn(sFather, QStringLiteral("RU")), QStringLiteral("Отец"));
+    EXPECT_EQ(GetUIStringIn(sMother, QStringLiteral("UA")), QStringLiteral("Mother"));
+    EXPECT_EQ(GetUIStringIn(sFather, QStringLiteral("EN")), QStringLiteral("Father"));
+    EXPECT_EQ(GetUIStringIn(sFather, QStringLiteral("DE")), QStringLiteral("Father"));
+    // The interface keeps its own language.
+    EXPECT_EQ(GetUIString(sFather), QStringLiteral("Батько"));
+}
+
 TEST_F(LocaliserTest, PositionsAndLocalesChooseTheLanguage)
 {
     ASSERT_TRUE(load(utf16(kTwoLanguages)));

@@ -101,7 +101,9 @@ TEST_F(Chronology, MothersLinesWithChildBirths)
     loadPersChronoEvents(conn, list, mother, 1, true);
     ASSERT_EQ(list.size(), 6u);
     const QStringList names = typeNames(list);
-    for (const char* wording : {"Рождение дочери", "Рождение сына", "Рождение ребенка"})
+    // Worded in the project's language: English when no translation is loaded,
+    // the translation file's words for a Russian project.
+    for (const char* wording : {"Birth of a daughter", "Birth of a son", "Birth of a child"})
         EXPECT_TRUE(names.contains(QString::fromUtf8(wording))) << wording;
 
     const TPersChrone* m = find(list, marriage);

@@ -370,9 +370,10 @@ TEST(TypedDates, AreStoredReadOrAsFreeText)
                 EXPECT_EQ(row->DATE_STR, typed);
                 EXPECT_EQ(row->STYLE_ID, c.style);
                 EXPECT_EQ(row->TYPE_ID, c.type == test::kFreeText ? 0 : c.type);
-                EXPECT_EQ(row->TYPE_D1, c.type == test::kFreeText ? -1 : 1);
+                EXPECT_EQ(row->TYPE_D1, c.type == test::kFreeText ? -1 : c.q1);
+                EXPECT_EQ(row->TYPE_D2, test::expectedQ2(c));
                 EXPECT_EQ((QList<int>{row->D1, row->M1, row->Y1, row->D2, row->M2, row->Y2}),
-                          (QList<int>{c.d1, c.m1, c.y1, -1, -1, c.y2}));
+                          (QList<int>{c.d1, c.m1, c.y1, c.d2, c.m2, c.y2}));
             }
         }
     }

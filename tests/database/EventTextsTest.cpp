@@ -1,6 +1,7 @@
 #include "support/DmTestProject.h"
 
 #include "common/dates/DateClock.h"
+#include "database/panels/PersonDetails.h"
 #include "platform/db/Query.h"
 
 #include <QFile>
@@ -49,17 +50,18 @@ TEST_F(EventTexts, FieldValuesBecomeOneLine)
     value(e, field(QStringLiteral("Where"), QStringLiteral("PLACE"), {}, 1), place);
     value(e, field(QStringLiteral("Rank"), QStringLiteral("DICT"), 10, 2), rank);
     value(e, field(QStringLiteral("Note"), QStringLiteral("TEXT"), {}, 3), {}, QString());
-    EXPECT_EQ(dm->GetEventValuesText(e), QStringLiteral("Where: Long, Rank: Captain, Note: ?"));
+    // A field left empty says nothing (no "Note: ?").
+    EXPECT_EQ(dm->GetEventValuesText(e), QStringLiteral("Where: Long, Rank: Captain"));
 
     const int e2 = event(83, {});
     EXPECT_EQ(dm->GetEventValuesText(e2), QString());
     const int flag = field(QStringLiteral("Done"), QStringLiteral("BOOL"), {}, 4);
     value(e2, flag, {}, QStringLiteral("true"));
-    EXPECT_EQ(dm->GetEventValuesText(e2), QStringLiteral("Done: Да"));
+    EXPECT_EQ(dm->GetEventValuesText(e2), QStringLiteral("Done: Yes"));
     const int e3 = event(83, {});
     value(e3, flag, {}, QStringLiteral("yes"));
     value(e3, field(QStringLiteral("Count"), QStringLiteral("INTEGER"), {}, 5), 1);
-    EXPECT_EQ(dm->GetEventValuesText(e3), QStringLiteral("Done: ?, Count: 1"));
+    EXPECT_EQ(dm->GetEventValuesText(e3), QStringLiteral("Count: 1"));
 }
 
 TEST_F(EventTexts, SiteModeLinksRewardsAndWritesTheirPages)
@@ -85,7 +87,7 @@ TEST_F(EventTexts, SiteModeLinksRewardsAndWritesTheirPages)
             EXPECT_TRUE(QFile::exists(file));
         });
     EXPECT_EQ(text, QStringLiteral("Award &quot;1&quot;: <a href=\"../ref/reward_%1.html\" title=\"Открыть карточку "
-                                   "награды\">Order &lt;of&gt; Glory &amp; Honour</a>, Missing: ?")
+                                   "награды\">Order &lt;of&gt; Glory &amp; Honour</a>")
                         .arg(reward));
     EXPECT_EQ(written, QStringList{QStringLiteral("REWARD|Order <of> Glory & Honour|reward_%1.html|site").arg(reward)});
 }
@@ -101,16 +103,13 @@ TEST_F(EventTexts, PersonEventListsAndAges)
     dm->preparePersQuery();
     dm->qryPers->open();
     dm->qryPers->locate(QStringLiteral("PERS_ID"), father);
-    for (const QString& n : {QStringLiteral("PERS_ID"), QStringLiteral("PERS_ID2"), QStringLiteral("PERS_ID3"),
-                             QStringLiteral("PERS_ID4"), QStringLiteral("PERS_ID5"), QStringLiteral("PERS_ID6")})
-        dm->qryPersEven->setParam(n, father);
-    dm->qryPersEven->setParam(QStringLiteral("EVEN_TYPE_MEM_ID"), 3);
-    dm->qryPersEven->open();
+    ReopenPersDetails(*dm, father, QStringLiteral("M"));
     ASSERT_TRUE(dm->qryPersEven->locate(QStringLiteral("PERS_EVEN_ID"), birth));
     EXPECT_EQ(dm->qryPersEven->fieldByName(QStringLiteral("EVEN_INFO")).asString(),
               QStringLiteral("Daughter: Daughter name"));
+    // In the project's language (no translation loaded here: English).
     EXPECT_EQ(dm->qryPersEven->fieldByName(QStringLiteral("EVEN_TYPE_NAME")).asString(),
-              QStringLiteral("Рождение дочери"));
+              QStringLiteral("Birth of a daughter"));
 
     // Age at an event: a single birth date and a birth between two years give 39.
     const int at1990 = event(83, father, addDate(1990, 6, 1));

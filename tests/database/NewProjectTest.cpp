@@ -1,4 +1,5 @@
 #include "common/report/TfmTrace.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/newproject/TfmNewProj.h"
 #include "database/schema/ProjectUpgrade.h"
@@ -8,9 +9,11 @@
 #include "support/ProjectFixture.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -248,6 +251,55 @@ TEST_F(NewProject, BadInputIsToldAndLeavesNothingBehind)
         EXPECT_EQ(projCount(), 1) << c.what;
         master.exec(QStringLiteral("DELETE FROM PROJ"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every field of the dialog has its label, in each language of the
+// translation file; a picture of each for the README.
+TEST_F(NewProject, FieldsAreLabelledInEveryLanguage)
+{
+    Localizer& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    struct Lang {
+        int locale;
+        const char* shot;
+        const char* projName;
+    };
+    const Lang langs[] = {{0, "new-project.png", "Project name"},
+                          {1049, "new-project-ru.png", "Название проекта"},
+                          {1058, "new-project-uk.png", "Назва проєкту"}};
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    for (const Lang& l : langs) {
+        SCOPED_TRACE(l.locale);
+        if (l.locale)
+            loc.setLanguageByLocale(l.locale);
+        else
+            loc.setNoLanguage();
+        auto dlg = typed(QStringLiteral("Smith family"));
+        dlg->resize(560, 360);
+        const char* const fields[] = {"edProjName", "edDBName", "edDocPath", "edNotes", "cbLang"};
+        const LocRes keys[] = {sProjName, sFileName, sDocsFolder, sDescription, sLanguage};
+        for (int i = 0; i < 5; ++i) {
+            auto* field = dlg->findChild<QWidget*>(QString::fromLatin1(fields[i]));
+            ASSERT_NE(field, nullptr);
+            QLabel* label = nullptr;
+            for (QLabel* candidate : dlg->findChildren<QLabel*>())
+                if (candidate->buddy() == field)
+                    label = candidate;
+            ASSERT_NE(label, nullptr) << fields[i];
+            EXPECT_EQ(label->text(), GetUIString(keys[i])) << fields[i];
+        }
+        EXPECT_EQ(dlg->findChild<QLabel*>(QStringLiteral("lblProjName"))->text(), QString::fromUtf8(l.projName));
+        dlg->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(l.shot)));
+        dlg->hide();
+    }
+    loc.setNoLanguage();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "RelationTestBase.h"
 
 #include "common/report/TfmTrace.h"
+#include "editors/DeleteRecords.h"
 #include "editors/person/DeletePers.h"
 
 namespace kl::test {
@@ -122,6 +123,71 @@ TEST_F(DeletePersTest, FailedFamilyDeleteUndoesEverythingWithOneReport)
     EXPECT_EQ(count(QStringLiteral("PERS_HIST")), 1);
     EXPECT_EQ(count(QStringLiteral("CHILD")), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT PERS1_ID FROM FAM WHERE FAM_ID = ?"), {{{}, fam}}).toInt(), man);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// The dates a deleted person, family or event named go with it, but a date
+// another row still names (a birth shared by the person and the birth event,
+// an event the other partner keeps) stays.
+TEST_F(DeletePersTest, DatesGoWithWhatNamedThemAndNoOtherRow)
+{
+    auto date = [this](int year) {
+        exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, DATE_STR) VALUES (0, 1, 1, -1, -1, ?, ?)"),
+             {{{}, year}, {{}, QString::number(year)}});
+        return static_cast<int>(conn().lastInsertId());
+    };
+    auto dateExists = [this](int id) { return exists(QStringLiteral("DATES"), QStringLiteral("DATE_ID"), id); };
+
+    const int man = person(QStringLiteral("Иван"), QStringLiteral("M"));
+    const int wife = person(QStringLiteral("Анна"), QStringLiteral("F"));
+    const int other = person(QStringLiteral("Пётр"), QStringLiteral("M"));
+    const int birth = date(1850), death = date(1910), fact = date(1880), sharedDate = date(1875), docDate = date(1890),
+              marriage = date(1872), divorce = date(1899);
+    exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ?, DEAD_DATE_ID = ? WHERE PERS_ID = ?"),
+         {{{}, birth}, {{}, death}, {{}, man}});
+    // The birth event holds the same row as the person's birth.
+    const int born = event(67, man, QVariant());
+    exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, birth}, {{}, born}});
+    exec(QStringLiteral("INSERT INTO PERS_FACT (PERS_ID, FACT_TYPE_ID, DATE_ID) VALUES (?, 1, ?)"), {{{}, man}, {{}, fact}});
+    // An event he shares with another person keeps its date.
+    const int shared = event(10, man, other);
+    exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, sharedDate}, {{}, shared}});
+    // A document of the same day names its own row.
+    exec(QStringLiteral("INSERT INTO DOC (DOC_NAME, DATE_ID) VALUES ('Letter', ?)"), {{{}, docDate}});
+    // A childless family goes with its dates.
+    const int fam = addFamily(man, wife);
+    exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ?, DATE_RAZ_ID = ? WHERE FAM_ID = ?"),
+         {{{}, marriage}, {{}, divorce}, {{}, fam}});
+    const int wedding = event(83, man, wife);
+    exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, marriage}, {{}, wedding}});
+
+    ASSERT_TRUE(DeletePers(man, true));
+    EXPECT_FALSE(dateExists(birth));
+    EXPECT_FALSE(dateExists(death));
+    EXPECT_FALSE(dateExists(fact));
+    EXPECT_FALSE(dateExists(marriage));
+    EXPECT_FALSE(dateExists(divorce));
+    EXPECT_TRUE(dateExists(sharedDate));
+    EXPECT_TRUE(dateExists(docDate));
+
+    // Deleting the one event of a person whose birth it shares keeps the birth.
+    const int child = person(QStringLiteral("Сын"), QStringLiteral("M"));
+    const int childBirth = date(1900);
+    exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ? WHERE PERS_ID = ?"), {{{}, childBirth}, {{}, child}});
+    const int childBorn = event(67, child, QVariant());
+    exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, childBirth}, {{}, childBorn}});
+    ASSERT_TRUE(DeleteEvenPers(childBorn, true));
+    EXPECT_TRUE(dateExists(childBirth));
+    // A death event takes the person's death date with it.
+    const int childDeath = date(1950);
+    exec(QStringLiteral("UPDATE PERS SET DEAD_DATE_ID = ?, IS_LIFE = 0 WHERE PERS_ID = ?"), {{{}, childDeath}, {{}, child}});
+    const int died = event(69, child, QVariant());
+    exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, childDeath}, {{}, died}});
+    ASSERT_TRUE(DeleteEvenPers(died, true));
+    EXPECT_FALSE(dateExists(childDeath));
 }
 
 } // namespace kl::test

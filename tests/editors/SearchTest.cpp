@@ -1,4 +1,5 @@
 #include "common/strings/UIStrings.h"
+#include "database/PersonEvents.h"
 #include "editors/search/SearchKinds.h"
 #include "editors/search/ShowSearch.h"
 #include "editors/search/TfmSearch.h"
@@ -223,4 +224,26 @@ TEST_F(SearchTest, Screenshot)
     const QString folder = test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/pick-person.png")));
+}
+
+// The source pick shows a source's type by its name (the type list's), and a
+// type word of the source's own as written.
+TEST_F(SearchTest, SourceTypesShowTheirNames)
+{
+    LoadDictionaries();
+    const SearchKind* kind = searchKind(SearchKindId::Source);
+    ASSERT_NE(kind, nullptr);
+    // MEDIA_TYPE is a text column holding the type's code.
+    const QString name = dmMain->edrepSourType.displayText(QVariant(QStringLiteral("1")));
+    ASSERT_FALSE(name.isEmpty());
+    const SearchColumn* type = nullptr;
+    for (const SearchColumn& c : kind->columns)
+        if (c.field == QStringLiteral("MEDIA_TYPE"))
+            type = &c;
+    ASSERT_NE(type, nullptr);
+    ASSERT_TRUE(type->text);
+    EXPECT_EQ(type->text(QVariant(QStringLiteral("1"))), name);
+    EXPECT_EQ(type->text(QVariant(QStringLiteral("Census"))), QStringLiteral("Census"));
+    const auto field = [](const QString& f) { return f == QStringLiteral("MEDIA_TYPE") ? QVariant(QStringLiteral("1")) : QVariant(); };
+    EXPECT_EQ(kind->groupText(field), name);
 }

@@ -95,6 +95,21 @@ TEST(Backstage, ExamplesOnlyOpenOnExamplesAndGroups)
     EXPECT_NE(w->pcMain->currentIndex(), TfmMain::pgBackStage);
 }
 
+// With no example project in the master database, the examples are not
+// offered: no empty location, and the start page's Open shows the recent list.
+TEST(Backstage, NoExamplesNoExamplesLocation)
+{
+    MainWindowEnv env;
+    TfmMain* w = env.start();
+    Backstage* b = w->backstage;
+    w->showBackstage();
+    EXPECT_TRUE(b->bvgcLocations->item(Backstage::locExamples)->isHidden());
+    EXPECT_FALSE(b->bvgcLocations->item(Backstage::locRecent)->isHidden());
+    w->showBackstage(); // close
+    b->bnOpenProjLogoClick();
+    EXPECT_EQ(b->checkedLocation(), Backstage::locRecent);
+}
+
 TEST(Backstage, UserProjectsListedWithDescriptionsAndOpened)
 {
     MainWindowEnv env;

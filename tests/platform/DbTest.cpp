@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -491,3 +492,32 @@ TEST(DbHardening, DefensiveModeTimeLimitAndQuotedNames)
     }
     EXPECT_TRUE(c.tableExists(QStringLiteral("T")));
 }
+
+namespace {
+
+// A dataset or statement kept after its connection closed (as a closed
+// page's query keeps its statement) holds the file no longer: its log
+// files are folded and removed, and the statement refuses to run.
+TEST_F(DbTest, StatementsKeptPastACloseDoNotKeepTheFileOpen)
+{
+    const QString path = conn.path();
+    auto kept = conn.prepare(QStringLiteral("SELECT SURN FROM PERS WHERE PERS_ID = ?"));
+    kept->bind(1, 1);
+    ASSERT_TRUE(kept->step());
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT * FROM PERS"));
+    q.open();
+    q.close();
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    conn.close();
+    // The last connection's close folds the log into the file and removes it.
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_THROW(kept->step(), Error);
+    // Opened again, the query prepares anew on the new connection.
+    conn.open(path);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 4);
+    kept.reset();
+}
+
+} // namespace

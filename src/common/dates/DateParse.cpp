@@ -5,6 +5,9 @@
 #include "common/dates/TDateStruct.h"
 #include "common/dates/TcxDateEditM.h"
 
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QVarLengthArray>
 
 namespace kl {
@@ -36,12 +39,6 @@ std::optional<int> parseDateInt(QStringView text)
 }
 
 namespace {
-
-int intOr(QStringView text, int def)
-{
-    const auto v = parseDateInt(text);
-    return v ? *v : def;
-}
 
 // Text with every run of blanks shortened to one blank.
 QString squeezeBlanks(const QString& text)
@@ -98,24 +95,310 @@ qsizetype julianMarkerAt(const QString& s)
     return -1;
 }
 
-// The text without the Russian year suffix "г", "г." or "года" after a number,
-// joined to it or after a blank ("1900г.", "12.05.1900 года").
-QString withoutYearSuffix(const QString& s)
+bool endsWithAsciiDigit(QStringView s)
 {
-    static const QString kSuffixes[] = {QString::fromUtf8("года"), QString::fromUtf8("г."), QString::fromUtf8("г")};
-    for (const QString& suffix : kSuffixes) {
-        if (!s.endsWith(suffix, Qt::CaseInsensitive))
-            continue;
-        QString rest = s.left(s.size() - suffix.size());
-        if (rest.endsWith(QLatin1Char(' ')))
-            rest.chop(1);
-        if (!rest.isEmpty() && rest.back().isDigit() && rest.back().unicode() < 128)
-            return rest;
+    return !s.isEmpty() && s.back() >= QLatin1Char('0') && s.back() <= QLatin1Char('9');
+}
+
+// The Russian and Ukrainian year abbreviations written after a year
+// ("1900г.", "1900 года", "1840 р.").
+const QString kYearSuffixes[] = {QString::fromUtf8("года"), QString::fromUtf8("гг."), QString::fromUtf8("гг"),
+                                 QString::fromUtf8("г."),   QString::fromUtf8("г"),   QString::fromUtf8("року"),
+                                 QString::fromUtf8("рр."),  QString::fromUtf8("рр"),  QString::fromUtf8("р."),
+                                 QString::fromUtf8("р")};
+
+// The words of a text, split at blanks and commas, with the year
+// abbreviations after a number dropped, joined to it or not.
+QStringList textWords(const QString& s)
+{
+    QStringList out;
+    static const QRegularExpression kBreaks(QStringLiteral("[ ,]+"));
+    for (QString w : s.split(kBreaks, Qt::SkipEmptyParts)) {
+        bool suffix = false;
+        for (const QString& sfx : kYearSuffixes) {
+            if (w.compare(sfx, Qt::CaseInsensitive) == 0 && !out.isEmpty() && endsWithAsciiDigit(out.back())) {
+                suffix = true;
+                break;
+            }
+            if (w.size() > sfx.size() && w.endsWith(sfx, Qt::CaseInsensitive)
+                && endsWithAsciiDigit(QStringView(w).chopped(sfx.size()))) {
+                w.chop(sfx.size());
+                break;
+            }
+        }
+        if (!suffix)
+            out.append(w);
     }
-    return s;
+    return out;
+}
+
+// A word compared with the word lists: lower case, without the full stop of
+// an abbreviation ("Abt.") and the parentheses of a composed text ("(about)").
+QString wordKey(QStringView w)
+{
+    QString k = w.toString().toLower();
+    if (k.startsWith(QLatin1Char('(')) && k.endsWith(QLatin1Char(')')))
+        k = k.mid(1, k.size() - 2);
+    if (k.size() > 1 && k.endsWith(QLatin1Char('.')))
+        k.chop(1);
+    return k;
+}
+
+QStringList wordList(std::initializer_list<const char*> list)
+{
+    QStringList out;
+    for (const char* w : list)
+        out << QString::fromUtf8(w);
+    return out;
+}
+
+// The qualifier a word names, 2 (about) .. 6 (calculated), or 0: GEDCOM's
+// words, the program's own words of its three languages and the common
+// abbreviations.
+int qualifierOfWord(QStringView word)
+{
+    static const QStringList kWords[] = {
+        wordList({"abt", "about", "ca", "circa", "около", "ок", "примерно", "приблизительно", "близько", "біля",
+                  "приблизно"}),
+        wordList({"bef", "before", "до", "перед"}),
+        wordList({"aft", "after", "после", "після"}),
+        wordList({"est", "estimated", "probably", "предположительно", "вероятно", "імовірно", "ймовірно"}),
+        wordList({"cal", "calc", "calculated", "вычислено", "обчислено"}),
+    };
+    const QString k = wordKey(word);
+    for (int i = 0; i < 5; ++i)
+        if (kWords[i].contains(k))
+            return i + 2;
+    return 0;
+}
+
+bool opensRange(QStringView w)
+{
+    static const QStringList kWords = wordList({"bet", "betw", "between", "между", "між"});
+    return kWords.contains(wordKey(w));
+}
+
+bool joinsRange(QStringView w)
+{
+    static const QStringList kWords = wordList({"and", "и", "і", "та", "&"});
+    return kWords.contains(wordKey(w));
+}
+
+bool opensPeriod(QStringView w)
+{
+    static const QStringList kWords = wordList({"from", "start", "с", "со", "з", "із", "від", "начало", "початок"});
+    return kWords.contains(wordKey(w));
+}
+
+bool joinsPeriod(QStringView w)
+{
+    static const QStringList kWords = wordList({"to", "end", "по", "до", "окончание", "закінчення"});
+    return kWords.contains(wordKey(w));
+}
+
+struct OneDate {
+    int d = -1;
+    int m = -1;
+    int y = -1;
+};
+
+// A part written as a number, 0 meaning unknown ("00.05.1900").
+std::optional<int> partNumber(QStringView w)
+{
+    for (const QChar c : w)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    const auto v = parseDateInt(w);
+    if (!v)
+        return std::nullopt;
+    return *v == 0 ? -1 : *v;
+}
+
+// One date of the calendar's style from its words, or none. `shortYear`
+// lets a year of one to three digits stand alone (after a qualifier word).
+std::optional<OneDate> readOneDate(const QStringList& textWords, int dateFormat, int style, bool shortYear)
+{
+    // Numbers and month words, split at every date separator: the format's
+    // own and any other ("12/08/1900" in a project that writes dots).
+    static const QRegularExpression kSeparators(QStringLiteral("[./-]"));
+    QStringList words;
+    for (const QString& t : textWords)
+        for (const QString& w : t.split(kSeparators, Qt::SkipEmptyParts))
+            words.append(w);
+    if (words.isEmpty() || words.size() > 3)
+        return std::nullopt;
+    int monthAt = -1;
+    int monthOf = 0;
+    for (int i = 0; i < words.size(); ++i) {
+        if (const int m = monthOfWord(words[i])) {
+            if (monthAt >= 0)
+                return std::nullopt;
+            monthAt = i;
+            monthOf = m;
+        } else if (!partNumber(words[i])) {
+            return std::nullopt; // an unknown word: free text
+        }
+    }
+    auto num = [&](int i) { return partNumber(words[i]).value_or(-1); };
+    OneDate d;
+    if (monthAt < 0) {
+        if (words.size() == 1) {
+            if (words[0].size() != 4 && !(shortYear && words[0].size() < 4))
+                return std::nullopt;
+            d.y = num(0);
+        } else if (words.size() == 3) {
+            int di = 0, mi = 1, yi = 2;
+            if (dateFormat >= 3 && dateFormat <= 5) {
+                di = 2;
+                yi = 0;
+            } else if (dateFormat >= 6 && dateFormat <= 8) {
+                di = 1;
+                mi = 0;
+            }
+            d = {num(di), num(mi), num(yi)};
+        } else {
+            return std::nullopt;
+        }
+    } else {
+        d.m = monthOf;
+        if (words.size() == 1)
+            return std::nullopt;
+        // The year is the word of three or four digits, or the last one.
+        const auto longWord = [&](int i) { return words[i].size() >= 3; };
+        if (words.size() == 2) {
+            d.y = num(1 - monthAt);
+        } else if (monthAt == 0) { // "May 12, 1900"
+            d.d = num(1);
+            d.y = num(2);
+        } else if (monthAt == 1) { // "12 May 1900", "1900-May-12"
+            const bool yearFirst = longWord(0) && !longWord(2);
+            d.d = num(yearFirst ? 2 : 0);
+            d.y = num(yearFirst ? 0 : 2);
+        } else {
+            return std::nullopt;
+        }
+    }
+    // A year is always known; a day needs its month.
+    if (d.y <= 0 || (d.d > 0 && d.m < 0))
+        return std::nullopt;
+    if (!isCalendarDate(d.y, d.m > 0 ? d.m : 1, d.d > 0 ? d.d : 1, style))
+        return std::nullopt;
+    return d;
+}
+
+struct QualifiedDate {
+    int qualifier = 1;
+    OneDate date;
+};
+
+// A date with its qualifier word before it ("abt 1850", "около 1850") or,
+// as the program's own texts write it, in parentheses after it
+// ("1850 (about)").
+// Inside a range or period a year may have fewer than four digits.
+std::optional<QualifiedDate> readQualifiedDate(QStringList words, int dateFormat, int style, bool shortYear)
+{
+    QualifiedDate out;
+    if (words.size() > 1) {
+        if (const int q = qualifierOfWord(words.front())) {
+            out.qualifier = q;
+            words.removeFirst();
+        } else if (words.back().startsWith(QLatin1Char('('))) {
+            if (const int q2 = qualifierOfWord(words.back())) {
+                out.qualifier = q2;
+                words.removeLast();
+            }
+        }
+    }
+    const auto d = readOneDate(words, dateFormat, style, shortYear || out.qualifier != 1);
+    if (!d)
+        return std::nullopt;
+    out.date = *d;
+    return out;
+}
+
+// "between A and B", "from A to B" and their Russian and Ukrainian forms.
+bool readTwoDates(TDateStruct& rec, const QStringList& words, int dateFormat)
+{
+    if (words.size() < 4)
+        return false;
+    const bool range = opensRange(words.front());
+    if (!range && !opensPeriod(words.front()))
+        return false;
+    for (int j = 2; j < words.size() - 1; ++j) {
+        if (!(range ? joinsRange(words[j]) : joinsPeriod(words[j])))
+            continue;
+        const auto a = readQualifiedDate(words.mid(1, j - 1), dateFormat, rec.STYLE_ID, true);
+        const auto b = readQualifiedDate(words.mid(j + 1), dateFormat, rec.STYLE_ID, true);
+        if (!a || !b)
+            continue;
+        rec.TYPE_ID = range ? 2 : 3;
+        rec.TYPE_D1 = a->qualifier;
+        rec.D1 = a->date.d;
+        rec.M1 = a->date.m;
+        rec.Y1 = a->date.y;
+        rec.TYPE_D2 = b->qualifier;
+        rec.D2 = b->date.d;
+        rec.M2 = b->date.m;
+        rec.Y2 = b->date.y;
+        return true;
+    }
+    return false;
+}
+
+// "1900-1910": a period of two years written as one word, where the dash is
+// not the format's separator.
+bool readYearPeriod(TDateStruct& rec, QString s, QChar separator)
+{
+    if (splitWords(s, separator).size() != 1)
+        return false;
+    s.remove(QLatin1Char(' '));
+    if (s.size() != 9)
+        return false;
+    const auto years = splitWords(s, QLatin1Char('-'));
+    if (years.size() != 2)
+        return false;
+    rec.TYPE_ID = 3;
+    rec.TYPE_D1 = 1;
+    rec.TYPE_D2 = 1;
+    const auto y1 = parseDateInt(years[0]);
+    const auto y2 = parseDateInt(years[1]);
+    rec.Y1 = y1 && y2 ? *y1 : -1;
+    rec.Y2 = y1 && y2 ? *y2 : -1;
+    return true;
 }
 
 } // namespace
+
+int monthOfWord(QStringView word)
+{
+    // English in full and as GEDCOM abbreviates, Russian and Ukrainian in
+    // the nominative (the month lists) and the genitive ("12 мая 1900").
+    static const char* const kMonths[12][7] = {
+        {"january", "jan", "январь", "января", "січень", "січня", nullptr},
+        {"february", "feb", "февраль", "февраля", "лютий", "лютого", nullptr},
+        {"march", "mar", "март", "марта", "березень", "березня", nullptr},
+        {"april", "apr", "апрель", "апреля", "квітень", "квітня", nullptr},
+        {"may", "май", "мая", "травень", "травня", nullptr, nullptr},
+        {"june", "jun", "июнь", "июня", "червень", "червня", nullptr},
+        {"july", "jul", "июль", "июля", "липень", "липня", nullptr},
+        {"august", "aug", "август", "августа", "серпень", "серпня", nullptr},
+        {"september", "sep", "sept", "сентябрь", "сентября", "вересень", "вересня"},
+        {"october", "oct", "октябрь", "октября", "жовтень", "жовтня", nullptr},
+        {"november", "nov", "ноябрь", "ноября", "листопад", "листопада", nullptr},
+        {"december", "dec", "декабрь", "декабря", "грудень", "грудня", nullptr},
+    };
+    static const auto kKeys = [] {
+        QHash<QString, int> keys;
+        for (int m = 0; m < 12; ++m)
+            for (const char* w : kMonths[m])
+                if (w)
+                    keys.insert(QString::fromUtf8(w), m + 1);
+        return keys;
+    }();
+    if (word.isEmpty() || word.size() > 12)
+        return 0;
+    return kKeys.value(word.toString().toLower(), 0);
+}
 
 bool ParseDateText(TDateStruct& rec, int dateFormat)
 {
@@ -134,58 +417,25 @@ bool ParseDateText(TDateStruct& rec, int dateFormat)
         s = s.left(p);
     }
     // Blanks around the date carry no meaning ("1900 " is the year 1900).
-    s = withoutYearSuffix(s.trimmed());
+    s = s.trimmed();
 
     QChar separator = QLatin1Char('.');
     if (dateFormat == 1 || dateFormat == 4 || dateFormat == 7)
         separator = QLatin1Char('-');
     else if (dateFormat == 2 || dateFormat == 5 || dateFormat == 8)
         separator = QLatin1Char('/');
+    if (readYearPeriod(rec, s, separator))
+        return false;
 
-    const auto words = splitWords(s, separator);
-    if (words.size() == 3) {
-        int di = 0, mi = 1, yi = 2;
-        if (dateFormat >= 3 && dateFormat <= 5) {
-            di = 2;
-            yi = 0;
-        } else if (dateFormat >= 6 && dateFormat <= 8) {
-            di = 1;
-            mi = 0;
-        }
-        // Three words are a date only when they name a day of the calendar;
-        // anything else ("весной 1900 года", "45.13.1900") stays free text.
-        const auto day = parseDateInt(words[di]);
-        const auto month = parseDateInt(words[mi]);
-        const auto year = parseDateInt(words[yi]);
-        if (day && month && year && isCalendarDate(*year, *month, *day, rec.STYLE_ID)) {
-            rec.D1 = *day;
-            rec.M1 = *month;
-            rec.Y1 = *year;
-            rec.TYPE_ID = 1;
-            rec.TYPE_D1 = 1;
-        }
-    } else if (words.size() == 1) {
-        if (s.size() == 4) {
-            if (const auto y = parseDateInt(s)) {
-                rec.Y1 = *y;
-                rec.TYPE_ID = 1;
-                rec.TYPE_D1 = 1;
-            }
-        } else {
-            s.remove(QLatin1Char(' '));
-            if (s.size() == 9) {
-                const auto years = splitWords(s, QLatin1Char('-'));
-                if (years.size() == 2) {
-                    rec.TYPE_ID = 3;
-                    rec.TYPE_D1 = 1;
-                    rec.TYPE_D2 = 1;
-                    const auto y1 = parseDateInt(years[0]);
-                    const auto y2 = parseDateInt(years[1]);
-                    rec.Y1 = y1 && y2 ? *y1 : -1;
-                    rec.Y2 = y1 && y2 ? *y2 : -1;
-                }
-            }
-        }
+    const QStringList words = textWords(s);
+    if (words.isEmpty() || words.size() > 12 || readTwoDates(rec, words, dateFormat))
+        return false;
+    if (const auto one = readQualifiedDate(words, dateFormat, rec.STYLE_ID, false)) {
+        rec.TYPE_ID = 1;
+        rec.TYPE_D1 = one->qualifier;
+        rec.D1 = one->date.d;
+        rec.M1 = one->date.m;
+        rec.Y1 = one->date.y;
     }
     return false;
 }

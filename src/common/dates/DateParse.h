@@ -13,9 +13,19 @@ class TcxDateEditM;
 // A decimal integer with an optional sign, or none (also past 32 bits).
 std::optional<int> parseDateInt(QStringView text);
 
+// The month 1..12 a word names without regard to case: English in full or
+// abbreviated as GEDCOM writes it, Russian and Ukrainian in the nominative and
+// the genitive; 0 for any other word.
+int monthOfWord(QStringView word);
+
 // Reads the record's typed text into the record with the given date format
-// (0..8). Never fails: unreadable text leaves the parts -1 and stays as the
-// display text. Does nothing when the typed text is empty. Always returns false.
+// (0..8): numbers in the format's order with any of the separators ". - /"
+// (0 for an unknown day or month), month words, a year alone, "1900-1910",
+// the qualifier words (about, before, after, estimated, calculated) and
+// "between A and B", "from A to B" in English, GEDCOM's abbreviations,
+// Russian and Ukrainian, and a Julian marker. Never fails: unreadable text
+// leaves the parts -1 and stays as the display text. Does nothing when the
+// typed text is empty. Always returns false.
 bool ParseDateText(TDateStruct& rec, int dateFormat);
 // The same with the open project's date format.
 bool ParseDateText(TDateStruct& rec);

@@ -59,7 +59,7 @@ void appendOneDate(QString& out, int style, int d, int m, int y, int format, int
     }
     const bool isJulian = style == 1;
     if (d == -1 && m == -1) {
-        appendPart(out, y, 4);
+        appendPart(out, y, 1);
         if (isJulian && julian == kSuffixOnly)
             out.append(words.julianSuffix);
         return;
@@ -80,7 +80,8 @@ void appendOneDate(QString& out, int style, int d, int m, int y, int format, int
     auto part = [&](int which) {
         const int jv = which == 0 ? d : which == 1 ? m : y;
         const int gv = which == 0 ? gd : which == 1 ? gm : gy;
-        const int width = which == 2 ? 4 : 2;
+        // Years as written: 570, not 0570.
+        const int width = which == 2 ? 1 : 2;
         if (!pairs)
             appendPart(out, jv, width);
         else if (julian == 0)

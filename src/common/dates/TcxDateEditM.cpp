@@ -33,12 +33,12 @@ std::optional<QString> autoSeparatedText(const QString& text, QChar digit, int d
     const QString sep = dateSeparator(dateFormat);
     if (sep.isEmpty())
         return std::nullopt;
-    // The separator follows the first part (the day, the month, or the year
-    // when it comes first) and the second part, each completed by this digit,
-    // but only while the text is laid out as the separators would lay it out:
-    // once the user typed a separator of their own ("5.3"), none is added.
+    // The separators are added when the digit after them is typed, and the
+    // first one only when the fifth digit shows that the text is more than a
+    // year ("1900" stays "1900"; "05031900" becomes "05.03.1900"), and only
+    // while the text is laid out as the separators would lay it out: once the
+    // user typed a separator of their own ("5.3"), none is added.
     const bool yearFirst = dateFormat >= 3 && dateFormat <= 5;
-    const qsizetype first = yearFirst ? 4 : 2;
     auto digitsOnly = [](QStringView part) {
         for (const QChar c : part)
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -46,12 +46,15 @@ std::optional<QString> autoSeparatedText(const QString& text, QChar digit, int d
         return true;
     };
     const qsizetype n = text.size();
-    const bool firstDue = n == first - 1 && digitsOnly(text);
-    const bool secondDue = n == first + sep.size() + 1 && digitsOnly(QStringView(text).left(first))
+    if (n == 4 && digitsOnly(text))
+        return yearFirst ? QString(text + sep + digit) : QString(text.left(2) + sep + text.mid(2) + sep + digit);
+    // The second part typed after a separator the user typed after the first.
+    const qsizetype first = yearFirst ? 4 : 2;
+    const bool secondDue = n == first + sep.size() + 2 && digitsOnly(QStringView(text).left(first))
                            && QStringView(text).mid(first, sep.size()) == sep
                            && digitsOnly(QStringView(text).mid(first + sep.size()));
-    if (firstDue || secondDue)
-        return text + digit + sep;
+    if (secondDue)
+        return QString(text + sep + digit);
     return std::nullopt;
 }
 

@@ -43,9 +43,9 @@ private:
 };
 
 // The text after typing `digit` at the end of `text` when the date format's
-// separator is due (after the day and the month, or the year and the month)
-// and the text holds no separator the user typed; none when the key takes its
-// ordinary course.
+// separators are due (before the digit that follows a complete day and month,
+// or year and month) and the text holds no separator the user typed; none
+// when the key takes its ordinary course. Four digits alone stay a year.
 std::optional<QString> autoSeparatedText(const QString& text, QChar digit, int dateFormat);
 
 } // namespace kl

@@ -63,6 +63,19 @@ int Localizer::localeId() const
     return file_.languages()[static_cast<size_t>(index_)].localeId;
 }
 
+std::optional<QString> Localizer::translationIn(int localeId, const QString& keyName) const
+{
+    for (const auto& language : file_.languages()) {
+        if (language.localeId != localeId)
+            continue;
+        const auto it = language.values.constFind(keyName.toUpper());
+        if (it != language.values.constEnd())
+            return *it;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void Localizer::setLanguageIndex(int index)
 {
     if (index < 0)

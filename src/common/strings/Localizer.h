@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/strings/LocRes.h"
 #include "common/strings/TranslationFile.h"
 
 #include <QObject>
@@ -14,6 +15,12 @@ namespace kl {
 // active language (a change to none included) it drops all translations, sets
 // those of the new language and emits translated() once; windows re-caption
 // themselves in their slot. Main thread only.
+// The text of a named UI string in the language of a two-letter code ("EN",
+// "RU", "UA"; see GetLangCode): the translation file's language of that code,
+// else the built-in English text. For texts that stand beside a project's own
+// words (its event type names) and so follow the project's language.
+QString GetUIStringIn(LocRes key, const QString& langCode);
+
 class Localizer : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +47,10 @@ public:
     int languageIndex() const { return index_; }
     // The locale identifier of the active language, 0 when none.
     int localeId() const;
+    // The translation of a key (its name, any case) in the file's language of
+    // that locale, whether or not it is the active one; none when the file
+    // has no such language or no such line.
+    std::optional<QString> translationIn(int localeId, const QString& keyName) const;
 
     // A negative position means none; a position past the end means the last language.
     void setLanguageIndex(int index);

@@ -1,12 +1,28 @@
 #include "common/strings/UIStrings.h"
 
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStringTable.h"
+#include "common/utils/LangCodes.h"
 
 namespace kl {
 
 QString GetUIString(LocRes key)
 {
     return UIStringTable::instance().text(static_cast<int>(key));
+}
+
+QString GetUIStringIn(LocRes key, const QString& langCode)
+{
+    const UIStringTable& table = UIStringTable::instance();
+    const int index = static_cast<int>(key);
+    const Localizer& localizer = Localizer::instance();
+    for (const Localizer::LanguageInfo& language : localizer.languages()) {
+        if (GetLangCode(language.localeId) != langCode)
+            continue;
+        if (const auto text = localizer.translationIn(language.localeId, table.keyName(index)))
+            return *text;
+    }
+    return table.englishText(index);
 }
 
 QString GetUIStringByText(const QString& englishText)

@@ -184,7 +184,7 @@ QString qryPersEvenText()
         QStringLiteral("PE.PERS_ID2,"),
         QStringLiteral("PE.EVEN_TYPE_ID,"),
         QStringLiteral("ET.EVEN_TYPE_NAME,"),
-        QStringLiteral("'Участник' AS MEM_NAME,"),
+        QStringLiteral(":PARTICIPANT AS MEM_NAME,"),
         QStringLiteral("PE.DATE_ID,"),
         QStringLiteral("PE.PLACE_ID,"),
         place,
@@ -207,8 +207,8 @@ QString qryPersEvenText()
         QStringLiteral("PE.PERS_ID,"),
         QStringLiteral("PE.PERS_ID2,"),
         QStringLiteral("PE.EVEN_TYPE_ID,"),
-        QStringLiteral("CASE trim(PS.SEX) WHEN 'M' THEN 'Рождение сына' WHEN 'F' THEN 'Рождение дочери' WHEN 'N' THEN "
-                       "'Рождение ребенка' WHEN '' THEN 'Рождение ребенка' END AS EVEN_TYPE_NAME,"),
+        QStringLiteral("CASE trim(PS.SEX) WHEN 'M' THEN :BIRTH_SON WHEN 'F' THEN :BIRTH_DAUGHTER WHEN 'N' THEN "
+                       ":BIRTH_CHILD WHEN '' THEN :BIRTH_CHILD2 END AS EVEN_TYPE_NAME,"),
         QStringLiteral("CASE trim(PS2.SEX) WHEN 'M' THEN ETM.MEM_NAME_MEN WHEN 'F' THEN ETM.MEM_NAME_MISS WHEN '' THEN "
                        "ETM.MEM_NAME_MEN END AS MEM_NAME,"),
         QStringLiteral("PE.DATE_ID,"),

@@ -147,9 +147,7 @@ QString GetEventValuesText(datasets::CalcLookups& lookups, int persEvenId, const
             v = asText(row[4]);
         } else if (type == QLatin1String("BOOL")) {
             const QString t = asText(row[5]).toUpper();
-            v = t == QLatin1String("TRUE") ? QStringLiteral("Да")
-                : t == QLatin1String("FALSE") ? QStringLiteral("Нет")
-                                               : QStringLiteral("?");
+            v = t == QLatin1String("TRUE") ? GetUIString(sYes) : t == QLatin1String("FALSE") ? GetUIString(sNo) : QString();
         } else if (type == QLatin1String("DATE")) {
             const auto r = lookups_->firstRow(QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?"),
                                               {{{}, number}});
@@ -201,10 +199,9 @@ QString GetEventValuesText(datasets::CalcLookups& lookups, int persEvenId, const
         } else {
             add = false;
         }
-        if (!add)
+        // A field left empty (or naming a row that is gone) says nothing.
+        if (!add || v.isEmpty() || v == QLatin1String("?"))
             continue;
-        if (v.isEmpty())
-            v = QStringLiteral("?");
         result += QStringLiteral("%1: %2, ").arg(esc(fieldName), esc(v));
     }
     if (result.size() > 2)

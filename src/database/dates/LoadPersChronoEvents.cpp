@@ -2,6 +2,7 @@
 
 #include "common/dates/PersChrone.h"
 #include "common/strings/UIStrings.h"
+#include "database/ProjectTexts.h"
 #include "database/TdmMain.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -37,10 +38,9 @@ QString chronoSql(bool withChildBirths)
                   QStringLiteral("PERS_EVEN PE INNER JOIN EVEN_TYPE ET ON ET.EVEN_TYPE_ID = PE.EVEN_TYPE_ID"),
                   QStringLiteral("PE.PERS_ID = :ID OR PE.PERS_ID2 = :ID"));
     if (withChildBirths) {
-        // A child of unknown or odd sex is worded as a child.
-        parts << part(QString::fromUtf8("CASE TRIM(COALESCE(P1.SEX, '')) WHEN 'M' THEN 'Рождение сына' "
-                                        "WHEN 'F' THEN 'Рождение дочери' ELSE 'Рождение ребенка' END"),
-                      1, QStringLiteral("PERS_EVEN_MEM PEM INNER JOIN PERS_EVEN PE ON PE.PERS_EVEN_ID = PEM.PERS_EVEN_ID"),
+        // Named by the child's sex (SEX1) when read; a child of unknown or odd
+        // sex is worded as a child.
+        parts << part(QStringLiteral("''"), 1, QStringLiteral("PERS_EVEN_MEM PEM INNER JOIN PERS_EVEN PE ON PE.PERS_EVEN_ID = PEM.PERS_EVEN_ID"),
                       QStringLiteral("PEM.PERS_ID = :ID AND PEM.EVEN_TYPE_MEM_ID = :ROLE AND PE.EVEN_TYPE_ID = 67"));
     }
     parts << part(QStringLiteral("ET.EVEN_TYPE_NAME"), 2,
@@ -100,7 +100,7 @@ void loadPersChronoEvents(db::Connection& connection, PersChroneList& list, int 
         line.RELATION_KIND = relationKind;
         line.PERS_EVEN_ID = evenId;
         line.EVEN_TYPE_ID = typeId;
-        line.EVEN_TYPE_NAME = st->text(4);
+        line.EVEN_TYPE_NAME = st->int64(23) == 1 ? childBirthName(st->text(20)) : st->text(4);
         if (rowPers != persId && typeId == 67) {
             line.PERS_ID = rowPers;
             line.OTHER_PERS_ID = rowPers;

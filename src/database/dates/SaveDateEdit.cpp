@@ -108,7 +108,7 @@ int insertDateFromDateTime(db::Connection& connection, DateCache* cache, const Q
     const QString text = QStringLiteral("%1.%2.%3")
                              .arg(d.day())
                              .arg(d.month(), 2, 10, QLatin1Char('0'))
-                             .arg(d.year(), 4, 10, QLatin1Char('0'));
+                             .arg(d.year());
     r.DATE_ID = insertRow(connection, r, text);
     if (cache)
         cache->upsert(dateNodeOf(r), text);
@@ -127,6 +127,42 @@ void deleteDateRecord(db::Connection& connection, int dateId)
     if (DateCache* cache = boundDateCache(connection))
         cache->remove(dateId);
     noteDatesWritten(connection);
+}
+
+void deleteUnusedDates(db::Connection& connection, const QList<int>& dateIds)
+{
+    auto used = connection.prepare(QStringLiteral(
+        "SELECT EXISTS (SELECT 1 FROM PERS WHERE BIRTH_DATE_ID = ?1) OR EXISTS (SELECT 1 FROM PERS WHERE DEAD_DATE_ID = ?1) "
+        "OR EXISTS (SELECT 1 FROM FAM WHERE DATE_START_ID = ?1) OR EXISTS (SELECT 1 FROM FAM WHERE DATE_RAZ_ID = ?1) "
+        "OR EXISTS (SELECT 1 FROM PERS_EVEN WHERE DATE_ID = ?1) OR EXISTS (SELECT 1 FROM PERS_FACT WHERE DATE_ID = ?1) "
+        "OR EXISTS (SELECT 1 FROM DOC WHERE DATE_ID = ?1) OR EXISTS (SELECT 1 FROM CHURCH WHERE FIRST_DATE_ID = ?1) "
+        "OR EXISTS (SELECT 1 FROM CHURCH WHERE BUILD_DATE_ID = ?1) "
+        "OR EXISTS (SELECT 1 FROM PERS_EVEN_VALUE AS V INNER JOIN EVEN_TYPE_FIELD AS F ON "
+        "V.EVEN_TYPE_FIELD_ID = F.EVEN_TYPE_FIELD_ID WHERE V.VALUE_NUMBER = ?1 AND UPPER(F.FIELD_TYPE) = 'DATE') "
+        "OR EXISTS (SELECT 1 FROM PERS_FACT AS PF INNER JOIN FACT_TYPE AS FT ON PF.FACT_TYPE_ID = FT.FACT_TYPE_ID "
+        "WHERE PF.VALUE_NUMBER = ?1 AND UPPER(FT.COLUMN_TYPE) = 'DATE')"));
+    for (const int id : dateIds) {
+        if (id <= 0)
+            continue;
+        used->reset();
+        used->bind(1, id);
+        if (used->step() && used->int64(0) == 0)
+            deleteDateRecord(connection, id);
+    }
+}
+
+QList<int> eventDateIds(db::Connection& connection, int persEvenId)
+{
+    QList<int> ids;
+    auto st = connection.prepare(QStringLiteral(
+        "SELECT DATE_ID FROM PERS_EVEN WHERE PERS_EVEN_ID = ?1 AND DATE_ID IS NOT NULL UNION ALL "
+        "SELECT CAST(V.VALUE_NUMBER AS INTEGER) FROM PERS_EVEN_VALUE AS V INNER JOIN EVEN_TYPE_FIELD AS F ON "
+        "V.EVEN_TYPE_FIELD_ID = F.EVEN_TYPE_FIELD_ID WHERE V.PERS_EVEN_ID = ?1 AND UPPER(F.FIELD_TYPE) = 'DATE' "
+        "AND V.VALUE_NUMBER IS NOT NULL"));
+    st->bind(1, persEvenId);
+    while (st->step())
+        ids.append(static_cast<int>(st->int64(0)));
+    return ids;
 }
 
 std::optional<TDateStruct> readDateRecord(db::Connection& connection, int dateId)

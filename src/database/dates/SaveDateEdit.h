@@ -41,6 +41,16 @@ int InsertDateFromDateTime(const QDateTime& dateTime);
 // own dates use it, so that the cache keeps no row that is gone).
 void deleteDateRecord(db::Connection& connection, int dateId);
 
+// Deletes those of the given DATES rows that no row of the project names any
+// more (a person's birth or death, a family's marriage or divorce, an event,
+// a fact, a document, a church, an event's or fact's date field). A person's
+// birth and death share their row with the event that holds them, so the
+// delete routines of records call this after removing their rows instead of
+// deleting the dates they named.
+void deleteUnusedDates(db::Connection& connection, const QList<int>& dateIds);
+// The keys of the dates one event names: its own and its date fields'.
+QList<int> eventDateIds(db::Connection& connection, int persEvenId);
+
 // A DATES row as a record (typed text empty), or none when it does not exist.
 std::optional<TDateStruct> readDateRecord(db::Connection& connection, int dateId);
 std::optional<TDateStruct> ReadDateRecord(int dateId);

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -98,12 +99,19 @@ TfmNewProj::TfmNewProj(const NewProjEnv& env, QWidget* parent)
     bnDBName->setText(QStringLiteral("..."));
     bnDocPath->setText(QStringLiteral("..."));
 
+    // Each field's label, captioned by setTexts() in the interface language.
     auto* form = new QFormLayout;
-    form->addRow(QString(), edProjName);
-    form->addRow(QString(), withButton(edDBName, bnDBName));
-    form->addRow(QString(), withButton(edDocPath, bnDocPath));
-    form->addRow(QString(), edNotes);
-    form->addRow(QString(), cbLang);
+    auto label = [](const char* name, QWidget* buddy) {
+        auto* l = new QLabel;
+        l->setObjectName(QString::fromLatin1(name));
+        l->setBuddy(buddy);
+        return l;
+    };
+    form->addRow(label("lblProjName", edProjName), edProjName);
+    form->addRow(label("lblDBName", edDBName), withButton(edDBName, bnDBName));
+    form->addRow(label("lblDocPath", edDocPath), withButton(edDocPath, bnDocPath));
+    form->addRow(label("lblNotes", edNotes), edNotes);
+    form->addRow(label("lblLang", cbLang), cbLang);
     form->addRow(cbFamWizard);
     auto* buttons = new QDialogButtonBox;
     bnOk->setDefault(true);

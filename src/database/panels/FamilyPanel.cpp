@@ -42,7 +42,7 @@ FamPanel ReadFamPanel(TdmMain& dm, int famId)
                "SELECT F.FAM_ID, F.TYPE_ID, F.IS_RAZVOD, F.FAVORITE, F.DATE_START_ID, F.PLACE_START_ID, F.DATE_RAZ_ID, "
                "F.PLACE_RAZ_ID, F.PERS1_ID, P1.DISPLAY_NAME, P1.IS_LIFE, P1.BIRTH_DATE_ID, P1.DEAD_DATE_ID, "
                "P1.LIFE_TIME, P1.LIFE_TIME_TYPE, P1.IMAGE_FOTO IS NOT NULL, F.PERS2_ID, P2.DISPLAY_NAME, P2.IS_LIFE, "
-               "P2.BIRTH_DATE_ID, P2.DEAD_DATE_ID, P2.LIFE_TIME, P2.LIFE_TIME_TYPE, P2.IMAGE_FOTO IS NOT NULL "
+               "P2.BIRTH_DATE_ID, P2.DEAD_DATE_ID, P2.LIFE_TIME, P2.LIFE_TIME_TYPE, P2.IMAGE_FOTO IS NOT NULL, F.NOTES "
                "FROM (FAM AS F LEFT OUTER JOIN PERS AS P1 ON F.PERS1_ID = P1.PERS_ID) "
                "LEFT OUTER JOIN PERS AS P2 ON F.PERS2_ID = P2.PERS_ID WHERE F.FAM_ID = ?"));
     st.bind(1, famId);
@@ -53,6 +53,7 @@ FamPanel ReadFamPanel(TdmMain& dm, int famId)
     out.typeId = static_cast<int>(st.int64(1));
     out.divorced = st.int64(2) != 0;
     out.favorite = st.int64(3) != 0;
+    out.notes = st.text(24);
     auto card = [&](int base, const QString& sex, FamPartnerCard& p) {
         const int id = static_cast<int>(st.int64(base));
         // A partner key without its person row counts as no partner.

@@ -28,6 +28,7 @@ struct FamPanel {
     bool favorite = false;
     int typeId = 0;
     QString header;  // "<man> - <woman>" with placeholders
+    QString notes;   // the family's note, shown as plain text
     FamPartnerCard husband, wife;
     PanelLabel regDate, regPlace, divDate, divPlace;
 };

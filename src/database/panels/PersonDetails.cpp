@@ -1,5 +1,6 @@
 #include "database/panels/PersonDetails.h"
 
+#include "database/ProjectTexts.h"
 #include "database/TdmMain.h"
 #include "platform/db/Query.h"
 
@@ -35,6 +36,12 @@ void ReopenPersDetails(TdmMain& dm, int persId, const QString& sex)
         e->setParam(QString::fromLatin1(p), persId);
     // The mother's role in a birth for a woman, the father's for anyone else.
     e->setParam(QStringLiteral("EVEN_TYPE_MEM_ID"), sex.trimmed() == QStringLiteral("F") ? 2 : 3);
+    // Words beside the project's event type names, in the project's language.
+    e->setParam(QStringLiteral("PARTICIPANT"), projectUIString(sParticipant));
+    e->setParam(QStringLiteral("BIRTH_SON"), childBirthName(QStringLiteral("M")));
+    e->setParam(QStringLiteral("BIRTH_DAUGHTER"), childBirthName(QStringLiteral("F")));
+    e->setParam(QStringLiteral("BIRTH_CHILD"), childBirthName(QString()));
+    e->setParam(QStringLiteral("BIRTH_CHILD2"), childBirthName(QString()));
     e->open();
     e->first();
     e->enableControls();

@@ -82,7 +82,7 @@ PersPanel ReadPersPanel(TdmMain& dm, int persId, bool smallScreen)
     db::Connection& c = dm.ADOConnection;
     db::Statement row(c, QStringLiteral("SELECT PERS_ID, SEX, DYNASTY_ID, DISPLAY_NAME, IS_LIFE, BIRTH_DATE_ID, "
                                         "BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME, LIFE_TIME_TYPE, "
-                                        "FAVORITE, IMAGE_FOTO IS NOT NULL FROM PERS WHERE PERS_ID = ?"));
+                                        "FAVORITE, IMAGE_FOTO IS NOT NULL, NOTES FROM PERS WHERE PERS_ID = ?"));
     row.bind(1, persId);
     if (!row.step())
         return out;
@@ -93,6 +93,7 @@ PersPanel ReadPersPanel(TdmMain& dm, int persId, bool smallScreen)
     out.isLife = row.int64(4) != 0;
     out.favorite = row.int64(11) != 0;
     out.hasPhoto = row.int64(12) != 0;
+    out.notes = row.text(13);
     out.lifeTime = row.value(9);
     const QVariant lifeType = row.value(10);
     const int dynastyId = static_cast<int>(row.int64(2));

@@ -26,6 +26,7 @@ struct PersPanel {
     int persId = -1;
     QString sex;
     QString displayName;
+    QString notes; // the person's note, shown as plain text
     bool isLife = false;
     bool favorite = false;
     bool hasPhoto = false;

@@ -2,6 +2,7 @@
 
 #include "common/report/ShowTrace.h"
 #include "database/TdmMain.h"
+#include "database/dates/SaveDateEdit.h"
 #include "database/persons/PersonNameIndex.h"
 #include "database/relations/RelationSql.h"
 #include "editors/DeleteRecords.h"
@@ -35,6 +36,18 @@ void deletePersonCascade(int persId)
     const db::Params id{{{}, persId}};
     const db::Params id2{{{}, persId}, {{}, persId}};
     PersonNameIndex::ofProject().removePerson(persId);
+    // The person's own dates and those of its facts, deleted at the end when
+    // nothing else names them (its events delete theirs).
+    QList<int> dates;
+    for (const auto& r : rows(QStringLiteral("SELECT BIRTH_DATE_ID FROM PERS WHERE PERS_ID = ?1 UNION ALL "
+                                             "SELECT DEAD_DATE_ID FROM PERS WHERE PERS_ID = ?1 UNION ALL "
+                                             "SELECT DATE_ID FROM PERS_FACT WHERE PERS_ID = ?1 UNION ALL "
+                                             "SELECT CAST(PF.VALUE_NUMBER AS INTEGER) FROM PERS_FACT AS PF INNER JOIN "
+                                             "FACT_TYPE AS FT ON PF.FACT_TYPE_ID = FT.FACT_TYPE_ID WHERE PF.PERS_ID = ?1 "
+                                             "AND UPPER(FT.COLUMN_TYPE) = 'DATE'"),
+                              id))
+        if (!r[0].isNull())
+            dates.append(r[0].toInt());
     exec(QStringLiteral("DELETE FROM PERS WHERE PERS_ID = ?"), id);
     exec(QStringLiteral("DELETE FROM PERS_HIST WHERE PERS_ID = ?"), id);
     exec(QStringLiteral("DELETE FROM PERS_SOUR WHERE PERS_ID = ?"), id);
@@ -81,6 +94,7 @@ void deletePersonCascade(int persId)
     exec(QStringLiteral("DELETE FROM CHILD WHERE FAM_ID IN (SELECT FAM_ID FROM FAM WHERE PERS1_ID IS NULL AND PERS2_ID IS NULL)"));
     for (const auto& r : rows(QStringLiteral("SELECT FAM_ID FROM FAM WHERE PERS1_ID IS NULL AND PERS2_ID IS NULL ORDER BY FAM_ID")))
         deleteFamily(r[0].toInt());
+    deleteUnusedDates(dmMain->ADOConnection, dates);
 }
 
 bool DeletePers(int persId, bool ownTransaction)

@@ -41,6 +41,14 @@ std::function<QString(const QVariant&)> coded(ui::ImageComboItem TdmMain::*item)
     return [item](const QVariant& v) { return dmMain ? (dmMain->*item).displayText(v) : v.toString(); };
 }
 
+// A source's type: its name when it is one of the type list's codes, else the
+// stored text (an imported source may carry a type word of its own).
+QString sourceTypeText(const QVariant& v)
+{
+    const QString name = dmMain ? dmMain->edrepSourType.displayText(v) : QString();
+    return name.isEmpty() ? v.toString() : name;
+}
+
 std::function<QString(const QVariant&)> lookup(ui::LookupItem TdmMain::*item)
 {
     return [item](const QVariant& v) { return dmMain ? (dmMain->*item).displayText(v) : v.toString(); };
@@ -289,7 +297,7 @@ std::vector<SearchKind> buildKinds()
         k.nameField = QStringLiteral("SOUR_NAME");
         k.positionOnCurrent = true;
         k.columns = {{QStringLiteral("SOUR_NAME"), ui(LocRes::sSourTitle), {}},
-                     {QStringLiteral("MEDIA_TYPE"), ui(LocRes::sMediaType), {}},
+                     {QStringLiteral("MEDIA_TYPE"), ui(LocRes::sMediaType), sourceTypeText},
                      {QStringLiteral("AUTH"), ui(LocRes::sAuthor), {}},
                      {QStringLiteral("ABBR"), ui(LocRes::sAbbreviation), {}},
                      {QStringLiteral("REPO_NAME"), ui(LocRes::sRepo), {}},
@@ -298,7 +306,7 @@ std::vector<SearchKind> buildKinds()
         k.warning = ui(LocRes::sSelectSource);
         k.buttons = SearchKind::kNew | SearchKind::kEdit | SearchKind::kDelete;
         k.confirmDelete = ui(LocRes::sWarnDelSour);
-        k.groupText = groupBy("MEDIA_TYPE", {});
+        k.groupText = groupBy("MEDIA_TYPE", sourceTypeText);
         // The source routines live in a later folder and come through the editors' seam.
         k.deleteRoutine = [](int id) { return editorServices().deleteSour && editorServices().deleteSour(id); };
         k.hasDelete = [] { return static_cast<bool>(editorServices().deleteSour); };

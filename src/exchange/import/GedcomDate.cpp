@@ -1,6 +1,7 @@
 #include "exchange/import/GedcomDate.h"
 
 #include "common/dates/DateArithmetic.h"
+#include "common/dates/DateParse.h"
 
 #include <QStringList>
 
@@ -54,9 +55,10 @@ QString two(int v)
     return v < 0 ? QStringLiteral("?") : QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 
+// A year as written: 570, not 0570.
 QString four(int v)
 {
-    return v < 0 ? QStringLiteral("?") : QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
+    return v < 0 ? QStringLiteral("?") : QString::number(v);
 }
 
 // Text of one date; empty when it has none. `suffix` carries the Julian
@@ -125,14 +127,8 @@ int ParseGedcomDay(const QString& word)
 
 int ParseGedcomMonth(const QString& word)
 {
-    static const char* const kEn[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    static const char16_t* const kRu[] = {u"ЯНВАРЯ", u"ФЕВРАЛЯ", u"МАРТА",    u"АПРЕЛЯ",  u"МАЯ",    u"ИЮНЯ",
-                                          u"ИЮЛЯ",   u"АВГУСТА", u"СЕНТЯБРЯ", u"ОКТЯБРЯ", u"НОЯБРЯ", u"ДЕКАБРЯ"};
-    const QString u = word.toUpper();
-    for (int i = 0; i < 12; ++i)
-        if (u == QLatin1String(kEn[i]) || u == QString::fromUtf16(kRu[i]))
-            return i + 1;
-    return -1;
+    const int m = monthOfWord(word);
+    return m > 0 ? m : -1;
 }
 
 int ParseGedcomYear(const QString& word)

@@ -8,7 +8,8 @@
 namespace kl::gedcom {
 
 int ParseGedcomDay(const QString& word);
-// "JAN".."DEC" and the Russian genitive month names, without regard to case.
+// "JAN".."DEC" and the month words typed dates read (monthOfWord), without
+// regard to case; -1 for any other word.
 int ParseGedcomMonth(const QString& word);
 int ParseGedcomYear(const QString& word);
 

@@ -458,7 +458,8 @@ void TfmImportNew::fillSummary()
             line(sProjName, item->text(0));
             line(sFileName, item->text(1));
             line(sLanguage, item->text(3));
-            lines << QStringLiteral("ID проекта: ") + item->text(4);
+            // The key of the project in the list of projects, in no language's words.
+            line(sProject, QStringLiteral("ID ") + item->text(4));
             TargetProjectID = item->text(4).toInt();
         }
         lines << QString();

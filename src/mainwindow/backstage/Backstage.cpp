@@ -631,6 +631,14 @@ void Backstage::fillExamples()
         QListWidget* group = st.int64(2) == 2 ? examplesWriters : examplesPolitic;
         group->addItem(projectItem(id, st.text(1), projectDescription(id)));
     }
+    // The program ships no example projects: a location or a group with none
+    // is not offered at all, rather than shown empty.
+    lblExamples1_->setVisible(examplesPolitic->count() > 0);
+    examplesPolitic->setVisible(examplesPolitic->count() > 0);
+    lblExamples2_->setVisible(examplesWriters->count() > 0);
+    examplesWriters->setVisible(examplesWriters->count() > 0);
+    if (QListWidgetItem* item = bvgcLocations->item(locExamples))
+        item->setHidden(examplesPolitic->count() + examplesWriters->count() == 0);
 }
 
 void Backstage::addGalleryItem(int projectId)
@@ -678,8 +686,7 @@ void Backstage::dxRibbonBackstageViewPopup()
     else
         fillAllProjects();
     refreshDescriptions(w_.bvgcRecentProjectsGroup1);
-    if (galleryAll->count() == 0)
-        fillExamples();
+    fillExamples();
     if (checkedLocation() < 0)
         bvgcLocationsItemClick(locRecent);
 }
@@ -755,14 +762,18 @@ void Backstage::bnClearResentClick()
                        ui::Icon::Question) != ui::Button::Yes)
         return;
     w_.bvgcRecentProjectsGroup1->clear();
+    w_.storeSessionSettings();
 }
 
 void Backstage::bnOpenProjLogoClick()
 {
     bool user = false;
-    if (db::Connection* m = master())
+    bool examples = false;
+    if (db::Connection* m = master()) {
         user = m->scalar(QStringLiteral("SELECT PROJ_ID FROM PROJ WHERE IS_EXAMPLE = 0 LIMIT 1")).isValid();
-    const int location = user ? locRecent : locExamples;
+        examples = m->scalar(QStringLiteral("SELECT PROJ_ID FROM PROJ WHERE IS_EXAMPLE <> 0 LIMIT 1")).isValid();
+    }
+    const int location = user || !examples ? locRecent : locExamples;
     checkLocation(location);
     bvgcLocationsItemClick(location);
     setCurrentTab(tabOpen);
@@ -965,9 +976,13 @@ void Backstage::bnNewProjClick()
             bnAuthorClick(1);
         }
     }
-    if (wizard) {
-        if (QAction* a = w_.action(QStringLiteral("bnFamWizard")); a && a->isEnabled())
+    // The wizard fills the project just made: its command is enabled here
+    // whatever state the persons page left it in before the first open.
+    if (wizard && w_.fProjectID == id && mainHooks().editors.ShowFamilyWizard) {
+        if (QAction* a = w_.action(QStringLiteral("bnFamWizard"))) {
+            a->setEnabled(true);
             a->trigger();
+        }
     }
 }
 

@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -324,6 +325,8 @@ void FamiliesPage::apply(const FamPanel& p)
     ui::setDataText(lblFamDivPlace, p.divPlace.text);
     lblFamDivPlace->setProperty("Tag", p.divPlace.tag);
     fillChildren(p.found ? p.famId : -1);
+    if (auto* ed = main_.findChild<QPlainTextEdit*>(QStringLiteral("edFamNotes")))
+        ed->setPlainText(p.notes);
     setPortrait(imgHusbCard, p.husband.persId, p.husband.hasPhoto, false, p.husband.isLife, p.husband.age,
                 p.husband.lifeTime);
     setPortrait(imgWifeCard, p.wife.persId, p.wife.hasPhoto, true, p.wife.isLife, p.wife.age, p.wife.lifeTime);

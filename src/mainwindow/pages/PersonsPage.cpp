@@ -30,6 +30,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QListView>
 #include <QRegularExpression>
@@ -315,6 +316,7 @@ void PersonsPage::clear()
     dxLayoutControl1->clearLabels();
     dxLayoutControl3->clearLabels();
     imgFoto->clear();
+    showNotes(QString());
     if (dmMain && dmMain->dxFamily.isActive()) {
         dmMain->dxFamily.disableControls();
         dmMain->dxFamily.emptyTable();
@@ -325,6 +327,13 @@ void PersonsPage::clear()
             a->setEnabled(false);
     if (main_.pcMain->currentIndex() == TfmMain::pgPers)
         ui::setDataText(main_.lblHeader2, QString());
+}
+
+void PersonsPage::showNotes(const QString& notes)
+{
+    // The notes box moves between the table and the card: found by its name.
+    if (auto* ed = main_.findChild<QPlainTextEdit*>(QStringLiteral("edPersNotes")))
+        ed->setPlainText(notes);
 }
 
 void PersonsPage::dsPersDataChange(bool force)
@@ -359,6 +368,7 @@ void PersonsPage::dsPersDataChange(bool force)
         act(QString::fromLatin1(n))->setEnabled(true);
     dxLayoutControl1->apply(p);
     dxLayoutControl3->apply(p);
+    showNotes(p.notes);
     if (main_.pcMain->currentIndex() == TfmMain::pgPers)
         ui::setDataText(main_.lblHeader2, p.displayName);
     recordHistory(id);

@@ -68,6 +68,7 @@ public:
     void dxLayoutControl1Item1CaptionClick(int persEvenId);
     void localize();
     void clear();
+    void showNotes(const QString& notes);
     // Widens columns too narrow for their caption (and the key column for six
     // digits); wider columns keep their width.
     void ensureReadableColumns();

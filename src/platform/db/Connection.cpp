@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/db/Statement.h"
+#include "platform/db/StatementRegistry.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -134,6 +135,10 @@ void Connection::close()
     levels_.clear();
     lastInserts_.clear();
     ++generation_;
+    // A statement kept past the close (a closed dataset's) is finalized here,
+    // or SQLite would keep the file open until it goes; using it later fails
+    // instead of reading a file left behind.
+    finalizeStatementsOf(db_);
     sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();

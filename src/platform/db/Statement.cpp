@@ -1,6 +1,7 @@
 #include "platform/db/Statement.h"
 
 #include "platform/core/Error.h"
+#include "platform/db/StatementRegistry.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -43,10 +44,12 @@ Statement::Statement(Connection& connection, const QString& sql)
         }
     }
     insertTable_ = insertTarget(sql).toUpper();
+    registerStatement(&stmt_, connection.handle());
 }
 
 Statement::~Statement()
 {
+    forgetStatement(&stmt_);
     sqlite3_finalize(stmt_);
 }
 
@@ -153,6 +156,8 @@ int Statement::parameterCount() const
 
 bool Statement::step()
 {
+    if (!stmt_)
+        throw Error(QStringLiteral("The database of this statement was closed\nSQL: %1").arg(sql_));
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
