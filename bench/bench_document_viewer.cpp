@@ -8,6 +8,7 @@
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_document_viewer [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
 
@@ -56,8 +57,7 @@ int tempPictureCount()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_document_viewer");
     QTemporaryDir dir;
     // Temporary files go to a folder of this run, so that they can be counted.
     const QString temp = dir.filePath(QStringLiteral("tmp"));

@@ -37,12 +37,6 @@ std::optional<int> parseDateInt(QStringView text)
 
 namespace {
 
-int intOr(QStringView text, int def)
-{
-    const auto v = parseDateInt(text);
-    return v ? *v : def;
-}
-
 // Text with every run of blanks shortened to one blank.
 QString squeezeBlanks(const QString& text)
 {
