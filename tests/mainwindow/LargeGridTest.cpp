@@ -94,9 +94,10 @@ TEST(LargeGrid, TypingALetterFindsThePersonAndTheProgramGoesIdle)
     const int top = grid->rowAt(0);
     ASSERT_GE(top, 0);
     for (int r = top; r < m->rowCount() && grid->rowViewportPosition(r) < grid->viewport()->height(); ++r) {
-        if (m->rowHasPhoto(r))
+        if (m->rowHasPhoto(r)) {
             EXPECT_GT(grid->rowHeight(r), base) << r;
-        else
+        } else {
             EXPECT_EQ(grid->rowHeight(r), base) << r;
+        }
     }
 }

@@ -499,10 +499,11 @@ TEST_F(Pages, GridTooltipsShowTheCellTextLiterally)
         for (int c = 0; c < g.model->columnCount(); ++c) {
             const QString text = g.model->index(g.row, c).data(Qt::DisplayRole).toString();
             const QVariant cellTip = g.model->index(g.row, c).data(Qt::ToolTipRole);
-            if (text.isEmpty())
+            if (text.isEmpty()) {
                 EXPECT_FALSE(cellTip.isValid()) << c;
-            else
+            } else {
                 EXPECT_EQ(cellTip.toString(), ui::plainToolTip(text)) << c;
+            }
         }
     }
 }
