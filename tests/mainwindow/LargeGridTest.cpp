@@ -11,11 +11,12 @@
 #include "support/ProjectFixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,10 @@ double cpuMs()
 double cpuWhileIdle(int ms)
 {
     const double start = cpuMs();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Waits in the event loop (not polling it), so that an idle program uses no time.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
     return cpuMs() - start;
 }
 

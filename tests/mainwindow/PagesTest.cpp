@@ -446,6 +446,9 @@ TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
     const int robertRow = m->rowOfKey(robert);
     const int helenRow = m->rowOfKey(helen);
     ASSERT_GE(robertRow, 0);
+    // Rows in view are sized once their page is read.
+    w->show();
+    w->grdPers->scrollTo(m->index(robertRow, 0), QAbstractItemView::PositionAtTop);
     (void)m->data(m->index(robertRow, 0)); // the view asks for a cell: the page is read
     kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == want; }, 2000);
     EXPECT_EQ(w->grdPers->rowHeight(robertRow), want);
