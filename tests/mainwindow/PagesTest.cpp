@@ -439,16 +439,17 @@ TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
     const int pictureHeight = QImage::fromData(bytes).height();
     ASSERT_GT(pictureHeight, 0);
 
-    w->settings.mCurrentPhotoZoom = 50;
+    // A zoom at which every row of the tree stays in view once the photo rows are sized.
+    w->settings.mCurrentPhotoZoom = 10;
     w->persPage->refreshPersons(robert);
     const int base = w->grdPers->verticalHeader()->defaultSectionSize();
-    const int want = std::max(pictureHeight * 50 / 100, base);
+    const int want = std::max(pictureHeight * 10 / 100, base);
+    ASSERT_GT(want, base);
     const int robertRow = m->rowOfKey(robert);
     const int helenRow = m->rowOfKey(helen);
     ASSERT_GE(robertRow, 0);
     // Rows in view are sized once their page is read.
     w->show();
-    w->grdPers->scrollTo(m->index(robertRow, 0), QAbstractItemView::PositionAtTop);
     (void)m->data(m->index(robertRow, 0)); // the view asks for a cell: the page is read
     kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == want; }, 2000);
     EXPECT_EQ(w->grdPers->rowHeight(robertRow), want);
