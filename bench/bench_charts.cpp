@@ -10,6 +10,7 @@
 //      one card per person (bar 1000 ms).
 // Usage: bench_charts [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
 #include "charts/engine/ChartContext.h"
@@ -33,8 +34,7 @@ using namespace kl::charts;
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kl::bench::startLikeTheProgram("bench_charts");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString project = bench::projectToMeasure(argc, argv, dir);

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "BenchStart.h"
 #include "BenchBars.h"
 
 using namespace kl;
@@ -103,6 +104,7 @@ BENCHMARK(BM_ParseAndCompose);
 
 int main(int argc, char** argv)
 {
+    kl::bench::startLikeTheProgram("bench_dates");
     QCoreApplication app(argc, argv);
     return kl::bench::runWithBars(argc, argv,
                                   {{"BM_RebuildDateStrings300k", {"rebuild_date_strings_300k_ms", 10000}},

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "BenchStart.h"
 #include "BenchBars.h"
 
 using namespace kl::db;
@@ -93,6 +94,7 @@ BENCHMARK(BM_LocateByKey)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    kl::bench::startLikeTheProgram("bench_db");
     QCoreApplication app(argc, argv);
     return kl::bench::runWithBars(argc, argv,
                                   {{"BM_Insert100kInOneTransaction", {"insert_100k_ms", 1000}},

@@ -1,13 +1,14 @@
 // The image viewer on a large project with many documents. Prints:
 //   viewer_open_ms: from the call on 10,000 documents (half of them with
 //     their files present, 12-megapixel photographs) until the window is
-//     painted with the starting picture and its marked areas (bar 300 ms);
+//     painted with the starting picture and its marked areas (bar 150 ms);
 //   viewer_next_ms: the slowest step to the next picture over twenty steps,
-//     present and missing files in turn (bar 300 ms);
+//     present and missing files in turn (bar 150 ms);
 //   temp_files_written: temporary files written while viewing (bar 0).
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_document_viewer [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
 
@@ -56,8 +57,7 @@ int tempPictureCount()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_document_viewer");
     QTemporaryDir dir;
     // Temporary files go to a folder of this run, so that they can be counted.
     const QString temp = dir.filePath(QStringLiteral("tmp"));
@@ -139,8 +139,8 @@ int main(int argc, char** argv)
     });
     t.start();
     ShowPreviewImages(c, ids, ids[5000], false);
-    figures.add("viewer_open_ms", openMs, 300);
-    figures.add("viewer_next_ms", slowestNext, 300);
+    figures.add("viewer_open_ms", openMs, 150);
+    figures.add("viewer_next_ms", slowestNext, 150);
     figures.add("temp_files_written", tempPictureCount() - before, 0);
     return figures.exitCode();
 }

@@ -4,6 +4,7 @@
 // are painted with their thumbnails read and decoded (bar 500 ms), then the
 // current document is deleted and the page refreshed (bar 150 ms).
 // Usage: bench_documents [--persons N] [PROJECT.kldb]
+#include "BenchStart.h"
 #include "BenchReport.h"
 #include "BenchMainWindow.h"
 
@@ -85,8 +86,7 @@ void settle(QWidget* w)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_documents");
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);

@@ -13,6 +13,7 @@
 //                         busy (bar 1000 ms).
 // Usage: bench_events_page [--persons N] [--pages-persons M] [PROJECT.kldb [PAGES_PROJECT.kldb]]
 // (--pages-persons 0 skips the page walk).
+#include "BenchStart.h"
 #include "BenchReport.h"
 #include "BenchMainWindow.h"
 
@@ -81,8 +82,7 @@ TfmMain* openWindow(int id)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_events_page");
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
@@ -156,8 +156,6 @@ int main(int argc, char** argv)
         std::printf("current row after the presses %d of %d, panels built %d%s\n", grid->currentIndex().row(),
                     start + presses, page->panelBuilds() - builds, moved ? "" : " (NOT MOVED)");
         const double avg = presses ? total / presses : 0.0;
-        std::printf("event_panel_avg_ms=%.2f max_ms=%.2f (bar 20)%s\n", avg, worst,
-                    avg > 20 || worst > 20 ? " OVER THE BAR" : "");
         figures.add("events_first_rows_ms", firstRows, 1000);
         figures.add("events_date_sort_ms", sortMs, 1000);
         figures.add("event_panel_avg_ms", avg, 20);
@@ -202,7 +200,10 @@ int main(int argc, char** argv)
         figures.add("pages_peak_rss_mb", bench::peakRssMb(), 1000);
         figures.add("pages_max_visit_ms", slowest, 1000);
     }
-    // The figures are out; the window's close would save settings and may ask.
+    // The figures are out; the close declines the archive copy it may offer.
     std::fflush(stdout);
-    std::_Exit(moved ? figures.exitCode() : 3);
+    if (window)
+        bench::closeDeclining(window);
+    dmMain = nullptr;
+    return moved ? figures.exitCode() : 3;
 }

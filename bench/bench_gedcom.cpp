@@ -5,6 +5,8 @@
 // and exits non-zero when the time is over the bar or the check fails.
 // Usage: bench_gedcom [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first, seed 1).
+#include "BenchReport.h"
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "database/tools/ProjectGenerator.h"
 #include "exchange/export/ExportGedcom.h"
@@ -24,6 +26,7 @@ using namespace kl;
 
 int main(int argc, char** argv)
 {
+    kl::bench::startLikeTheProgram("bench_gedcom");
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     gen::ProjectGenOptions options;
@@ -55,8 +58,10 @@ int main(int argc, char** argv)
     const QStringList faults = test::gedcomCheck(bytes);
     const int individuals = static_cast<int>(bytes.count(" INDI\r\n"));
     constexpr qint64 kBar = 5000;
-    std::printf("gedcom_export_ms=%lld (bar %lld) individuals=%d file_mb=%.1f check=%s\n", static_cast<long long>(ms),
-                static_cast<long long>(kBar), individuals, bytes.size() / 1048576.0, faults.isEmpty() ? "ok" : "failed");
+    std::printf("individuals=%d file_mb=%.1f check=%s\n", individuals, bytes.size() / 1048576.0,
+                faults.isEmpty() ? "ok" : "failed");
+    bench::Figures figures;
+    figures.add("gedcom_export_ms", static_cast<double>(ms), kBar);
     for (int i = 0; i < faults.size() && i < 10; ++i)
         std::printf("  %s\n", faults.at(i).toUtf8().constData());
     return ms > kBar || !faults.isEmpty() ? 1 : 0;

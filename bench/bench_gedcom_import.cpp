@@ -3,6 +3,8 @@
 // project, geocoding off. Prints the figure and exits non-zero over its bar.
 // KL_BENCH_KEEP_GED=<path> keeps the exported file for later runs,
 // KL_BENCH_KEEP_PROJECT=<path> the imported project.
+#include "BenchReport.h"
+#include "BenchStart.h"
 #include "database/tools/ProjectGenerator.h"
 #include "exchange/export/ExportGedcom.h"
 #include "exchange/import/ImportJob.h"
@@ -37,8 +39,7 @@ int tableCount(const QString& file, const char* table)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_gedcom_import");
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
@@ -113,9 +114,10 @@ int main(int argc, char** argv)
     if (!source.isEmpty())
         for (const char* table : {"PERS", "FAM", "CHILD", "SOUR"})
             diffs += tableCount(source, table) != tableCount(io.details.file, table) ? 1 : 0;
-    std::printf("gedcom_import_ms=%lld (bar %lld) individuals=%d individuals_per_s=%lld listed=%lld roundtrip_diffs=%d\n",
-                static_cast<long long>(ms), static_cast<long long>(kBarMs), individuals,
+    std::printf("individuals=%d individuals_per_s=%lld listed=%lld roundtrip_diffs=%d\n", individuals,
                 static_cast<long long>(ms > 0 ? individuals * 1000LL / ms : individuals), static_cast<long long>(r.lines.size()),
                 diffs);
-    return ms < kBarMs && diffs == 0 ? 0 : 2;
+    bench::Figures figures;
+    figures.add("gedcom_import_ms", static_cast<double>(ms), static_cast<double>(kBarMs));
+    return !figures.over() && diffs == 0 ? 0 : 2;
 }

@@ -1,11 +1,14 @@
 // Opening a large project as a user does: from OpenProject until the persons
 // grid has painted its first rows, on the project make_project writes
 // (families, events, dates of every kind, a photo on every tenth person).
-// Prints open_to_first_rows_ms (bar 1000 ms up to 100,000 persons, 3000 ms
-// up to 300,000) and peak_rss_mb, the peak resident memory of the process
-// from just before the open (bar 300 MB per 100,000 persons).
-// Usage: bench_open [--persons N] [--lang ru|en] [PROJECT.kldb]
-// (without a project, one of N persons, default 100,000, is generated first).
+// Prints open_to_first_rows_ms (bar 300 ms up to 100,000 persons, 400 ms
+// above) and peak_rss_mb, the peak resident memory of the process from just
+// before the open (bar 250 MB up to 100,000 persons, 500 MB above).
+// Usage: bench_open [--persons N[,M...]] [--lang ru|en] [PROJECT.kldb...]
+// Without a project, one of each size (default 100,000 and 300,000) is
+// generated first. Several projects or sizes are measured one after another,
+// each in a process of its own, so that one open does not warm the next.
+#include "BenchStart.h"
 #include "BenchReport.h"
 #include "BenchMainWindow.h"
 #include "database/TdmMain.h"
@@ -21,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -33,31 +37,67 @@ using namespace kl;
 
 namespace {
 
+// Runs this program once per project or size and passes its figures on; the
+// exit status is the worst of the runs.
+int measureEach(const QStringList& runs, const QString& lang)
+{
+    int status = 0;
+    for (const QString& run : runs) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList args{QStringLiteral("--lang"), lang};
+        if (run.startsWith(QLatin1String("--persons=")))
+            args << QStringLiteral("--persons") << run.mid(10);
+        else
+            args << run;
+        child.start(QCoreApplication::applicationFilePath(), args);
+        child.waitForFinished(-1);
+        const int code = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 5;
+        status = std::max(status, code);
+    }
+    return status;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_open", 1800);
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
     gen::ProjectGenOptions options;
-    QString project;
+    QStringList projects;
+    QList<int> sizes;
+    bool sizesOk = true;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--persons") && i + 1 < args.size())
-            options.persons = args[++i].toInt();
-        else if (args[i] == QLatin1String("--lang") && i + 1 < args.size())
+        if (args[i] == QLatin1String("--persons") && i + 1 < args.size()) {
+            for (const QString& n : args[++i].split(QLatin1Char(','))) {
+                sizes << n.toInt();
+                sizesOk = sizesOk && sizes.back() >= 1;
+            }
+        } else if (args[i] == QLatin1String("--lang") && i + 1 < args.size()) {
             options.lang = args[++i];
-        else
-            project = args[i];
+        } else {
+            projects << args[i];
+        }
     }
-    if (options.persons < 1 || (options.lang != QLatin1String("ru") && options.lang != QLatin1String("en"))) {
-        std::fprintf(stderr, "Usage: bench_open [--persons N] [--lang ru|en] [PROJECT.kldb]\n");
+    if (!sizesOk || (options.lang != QLatin1String("ru") && options.lang != QLatin1String("en"))) {
+        std::fprintf(stderr, "Usage: bench_open [--persons N[,M...]] [--lang ru|en] [PROJECT.kldb...]\n");
         return 2;
     }
+    if (projects.isEmpty() && sizes.isEmpty())
+        sizes = {100000, 300000};
+    if (projects.size() + sizes.size() > 1) {
+        QStringList runs = projects;
+        for (int n : sizes)
+            runs << QStringLiteral("--persons=%1").arg(n);
+        return measureEach(runs, options.lang);
+    }
+    QString project = projects.value(0);
+    if (!sizes.isEmpty())
+        options.persons = sizes.front();
     Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
     // The benchmarks live in build/bench, the program folder is build/bin.
     const QString bin = bench::programFolder() + QLatin1Char('/');
@@ -109,10 +149,10 @@ int main(int argc, char** argv)
     std::printf("%d persons; rows fetched %d of %d, photos decoded %d%s\n", persons, w->persModel->fetchedCount(),
                 w->persModel->totalCount(), w->persModel->photosDecoded(),
                 peakFromHere ? "" : "; peak memory includes the generation");
-    const double scale = std::max(1.0, persons / 100000.0);
+    const bool large = persons > 100000;
     bench::Figures figures;
-    figures.add("open_to_first_rows_ms", ms, persons <= 100000 ? 1000 : 3000);
-    figures.add("peak_rss_mb", bench::peakRssMb(), 300 * scale);
+    figures.add("open_to_first_rows_ms", ms, large ? 400 : 300);
+    figures.add("peak_rss_mb", bench::peakRssMb(), large ? 500 : 250);
     bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;
     return figures.exitCode();

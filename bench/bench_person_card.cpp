@@ -5,6 +5,7 @@
 // 300 ms), then the time from ShowPreview to the first successful load of the
 // page offscreen (bar 500 ms).
 // Usage: bench_person_card [PROJECT.kldb]
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
 
@@ -89,8 +90,7 @@ void enrich(db::Connection& c, int persId)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kl::bench::startLikeTheProgram("bench_person_card");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());

@@ -7,6 +7,8 @@
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_person_editor [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
+#include "BenchReport.h"
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "database/TdmMain.h"
 #include "database/persons/PersonNameIndex.h"
@@ -40,8 +42,7 @@ int insert(db::Connection& c, const QString& sql, const db::Params& p)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_person_editor");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     Registry::setFileName(dir.filePath(QStringLiteral("registry.ini")));
@@ -116,11 +117,11 @@ int main(int argc, char** argv)
     const qint64 completerMs = worstNs / 1000000;
 
     std::printf("persons: %d, saved: %s, deleted: %s\n", persons, saved ? "yes" : "no", deleted ? "yes" : "no");
-    std::printf("pers_open_ms=%lld (bar 300)\n", static_cast<long long>(openMs));
-    std::printf("pers_save_ms=%lld (bar 300)\n", static_cast<long long>(saveMs));
-    std::printf("pers_delete_ms=%lld (bar 300)\n", static_cast<long long>(deleteMs));
-    std::printf("name_index_build_ms=%lld (bar 500)\n", static_cast<long long>(indexMs));
-    std::printf("person_completer_ms=%lld (bar 50)\n", static_cast<long long>(completerMs));
-    const bool over = openMs > 300 || saveMs > 300 || deleteMs > 300 || indexMs > 500 || completerMs > 50 || !saved || !deleted;
-    return over ? 1 : 0;
+    bench::Figures figures;
+    figures.add("pers_open_ms", static_cast<double>(openMs), 300);
+    figures.add("pers_save_ms", static_cast<double>(saveMs), 300);
+    figures.add("pers_delete_ms", static_cast<double>(deleteMs), 300);
+    figures.add("name_index_build_ms", static_cast<double>(indexMs), 500);
+    figures.add("person_completer_ms", static_cast<double>(completerMs), 50);
+    return figures.over() || !saved || !deleted ? 1 : 0;
 }

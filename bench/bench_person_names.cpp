@@ -6,6 +6,8 @@
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_person_names [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
+#include "BenchReport.h"
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "database/TdmMain.h"
 #include "database/persons/PersonNameIndex.h"
@@ -25,8 +27,7 @@ using namespace kl;
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_person_names");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString project = bench::projectToMeasure(argc, argv, dir);
@@ -79,7 +80,8 @@ int main(int argc, char** argv)
 
     std::printf("persons indexed: %d, prefixes: %lld, offers: %d\n", index.size(),
                 static_cast<long long>(prefixes.size()), offers);
-    std::printf("name_index_build_ms=%lld (bar 500)\n", static_cast<long long>(buildMs));
-    std::printf("person_completer_ms=%lld (bar 50)\n", static_cast<long long>(completerMs));
-    return buildMs > 500 || completerMs > 50 ? 1 : 0;
+    bench::Figures figures;
+    figures.add("name_index_build_ms", static_cast<double>(buildMs), 500);
+    figures.add("person_completer_ms", static_cast<double>(completerMs), 50);
+    return figures.exitCode();
 }

@@ -4,6 +4,7 @@
 // the slowest rebuild over 1,000 presses (bar 20 ms each), then sorts the
 // grid by birth date and prints the time of the sort (bar 500 ms).
 // Usage: bench_person_panel [--persons N] [PROJECT.kldb]
+#include "BenchStart.h"
 #include "BenchReport.h"
 #include "BenchMainWindow.h"
 
@@ -30,8 +31,7 @@ using namespace kl;
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_person_panel");
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     const bool moved = grid->currentIndex().row() == presses;
     std::printf("rows %d; current row after the presses %d%s\n", w->persModel->rowCount(), grid->currentIndex().row(),
                 moved ? "" : " (NOT MOVED)");
-    std::printf("person_panel_rebuild_avg_ms=%.2f max_ms=%.2f (bar 20)\n", presses ? total / presses : 0.0, worst);
+    std::printf("person panel rebuild: worst %.2f ms\n", worst);
 
     QElapsedTimer t;
     t.start();
@@ -101,8 +101,7 @@ int main(int argc, char** argv)
     bench::Figures figures;
     figures.add("person_panel_rebuild_avg_ms", presses ? total / presses : 0.0, 20);
     figures.add("birth_date_sort_ms", sortMs, 500);
-    w->close();
-    QApplication::processEvents();
+    bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;
     return moved ? figures.exitCode() : 3;
 }

@@ -1,11 +1,13 @@
 // The pick dialog and the family editor on a large project. Prints:
-//   search_all_open_ms: the person pick for anybody, from the call to the first rows painted (bar 500 ms);
-//   search_father_open_ms: the father pick for a third-generation child, exclusions included (bar 500 ms);
+//   search_all_open_ms: the person pick for anybody, from the call to the first rows painted (bar 200 ms);
+//   search_father_open_ms: the father pick for a third-generation child, exclusions included (bar 200 ms);
 //   family_editor_open_ms: a stored family opened for editing and painted (bar 500 ms).
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_pick_dialogs [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
+#include "BenchStart.h"
 #include "BenchProject.h"
+#include "BenchReport.h"
 #include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
 #include "editors/DeleteRecords.h"
@@ -24,12 +26,6 @@ using namespace kl;
 
 namespace {
 
-bool report(const char* name, qint64 value, qint64 bar)
-{
-    std::printf("%s=%lld (bar %lld)\n", name, static_cast<long long>(value), static_cast<long long>(bar));
-    return value <= bar;
-}
-
 // From the call until the first rows are painted.
 qint64 timeSearch(const TPersParam& param)
 {
@@ -47,8 +43,7 @@ qint64 timeSearch(const TPersParam& param)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_pick_dialogs");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     Registry::setFileName(dir.filePath(QStringLiteral("registry.ini")));
@@ -83,9 +78,10 @@ int main(int argc, char** argv)
     }
     const qint64 famMs = t.elapsed();
 
-    bool ok = report("search_all_open_ms", allMs, 500);
-    ok = report("search_father_open_ms", fatherMs, 500) && ok;
-    ok = report("family_editor_open_ms", famMs, 500) && ok;
+    bench::Figures figures;
+    figures.add("search_all_open_ms", static_cast<double>(allMs), 200);
+    figures.add("search_father_open_ms", static_cast<double>(fatherMs), 200);
+    figures.add("family_editor_open_ms", static_cast<double>(famMs), 500);
     dmMain = nullptr;
-    return ok ? 0 : 1;
+    return figures.exitCode();
 }

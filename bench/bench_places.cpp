@@ -9,6 +9,7 @@
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_places [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first); places are added up to 50,000.
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "BenchMainWindow.h"
 #include "BenchReport.h"
@@ -75,8 +76,7 @@ void addPlaces(db::Connection& c)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_places");
     QTemporaryDir dir;
     qputenv("KINLOOM_DATA_DIR", dir.path().toUtf8());
     ui::Application app(argc, argv);
@@ -191,8 +191,7 @@ int main(int argc, char** argv)
     figures.add("place_page_row_avg_ms", moves ? total / moves : 0.0, 20);
     figures.add("delete_place_ms", static_cast<double>(deleteMs), 200);
     figures.add("event_overlay_ms", static_cast<double>(overlayMs), 2000);
-    w->close();
-    QApplication::processEvents();
+    bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;
     return figures.over() || !deleted || left != 0 ? 1 : 0;
 }

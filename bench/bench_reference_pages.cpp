@@ -9,6 +9,7 @@
 //     the task editor, from that index (bar 50 ms).
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_reference_pages [--persons N] [PROJECT.kldb]
+#include "BenchStart.h"
 #include "BenchReport.h"
 #include "BenchMainWindow.h"
 
@@ -82,8 +83,7 @@ QList<int> keys(db::Connection& c, const QString& sql)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_reference_pages");
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
@@ -215,8 +215,7 @@ int main(int argc, char** argv)
     figures.add("name_index_build_ms", indexMs, 500);
     figures.add("task_person_completer_ms", offerMs, 50);
 
-    w->close();
-    QApplication::processEvents();
+    bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;
     return deleted ? 3 : figures.exitCode();
 }

@@ -6,6 +6,7 @@
 //      modes, each walked to its end (bar 1000 ms).
 // Usage: bench_relations [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
 #include "common/MainState.h"
@@ -27,8 +28,7 @@ using namespace kl;
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_relations");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString project = bench::projectToMeasure(argc, argv, dir);

@@ -7,6 +7,8 @@
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_setup [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
+#include "BenchReport.h"
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
@@ -44,8 +46,7 @@ qint64 timedSave(const std::function<void(TfmSetup&)>& change)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_setup");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString project = bench::projectToMeasure(argc, argv, dir);
@@ -86,9 +87,10 @@ int main(int argc, char** argv)
     const qint64 retickMs = timedSave(showInTable(true));
 
     std::printf("persons: %d, dates: %d, fact type %d\n", persons, dates, factType);
-    std::printf("setup_untick_fact_column_ms=%lld\n", static_cast<long long>(untickMs));
-    std::printf("setup_retick_fact_column_ms=%lld\n", static_cast<long long>(retickMs));
-    std::printf("setup_rebuild_date_strings_ms=%lld (bar 10000)\n", static_cast<long long>(datesMs));
-    std::printf("setup_regenerate_display_names_ms=%lld (bar 10000)\n", static_cast<long long>(namesMs));
-    return datesMs > 10000 || namesMs > 10000 ? 1 : 0;
+    bench::Figures figures;
+    figures.note("setup_untick_fact_column_ms", static_cast<double>(untickMs));
+    figures.note("setup_retick_fact_column_ms", static_cast<double>(retickMs));
+    figures.add("setup_rebuild_date_strings_ms", static_cast<double>(datesMs), 10000);
+    figures.add("setup_regenerate_display_names_ms", static_cast<double>(namesMs), 10000);
+    return figures.exitCode();
 }

@@ -4,6 +4,7 @@
 // exits non-zero when it is over its bar.
 // Usage: bench_sources [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "BenchMainWindow.h"
 #include "BenchReport.h"
@@ -30,8 +31,7 @@ using namespace kl;
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_sources");
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     bench::Figures figures;
     figures.add("source_panel_ms", ms, 300);
     delete panel;
-    delete w;
+    bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;
     return cited > 0 ? figures.exitCode() : 3;
 }

@@ -3,6 +3,8 @@
 // Prints "statistics_ms=<n> (bar 2000)" and exits non-zero over the bar.
 // Usage: bench_statistics [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
+#include "BenchReport.h"
+#include "BenchStart.h"
 #include "BenchProject.h"
 #include "database/statistics/PersStatistics.h"
 #include "database/tools/ProjectGenerator.h"
@@ -20,6 +22,7 @@ using namespace kl;
 
 int main(int argc, char** argv)
 {
+    kl::bench::startLikeTheProgram("bench_statistics");
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString project = bench::projectToMeasure(argc, argv, dir);
@@ -38,6 +41,7 @@ int main(int argc, char** argv)
     const qint64 ms = t.elapsed();
     std::printf("persons %s, %zu sexes, %zu surnames\n", qPrintable(rows.front().total.toString()), values.size(),
                 surnames.size());
-    std::printf("statistics_ms=%lld (bar 2000)\n", static_cast<long long>(ms));
-    return ms < 2000 ? 0 : 1;
+    bench::Figures figures;
+    figures.add("statistics_ms", static_cast<double>(ms), 2000);
+    return figures.exitCode();
 }

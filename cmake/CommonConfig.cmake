@@ -9,6 +9,9 @@ target_compile_definitions(kl_config INTERFACE
   BOOST_STACKTRACE_USE_BACKTRACE
   KL_VERSION_STRING="${PROJECT_VERSION}")
 target_compile_options(kl_config INTERFACE -Wall -Wextra -Wno-unused-parameter -g1)
+if(KL_WERROR)
+  target_compile_options(kl_config INTERFACE -Werror)
+endif()
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 

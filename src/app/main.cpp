@@ -35,6 +35,7 @@
 #include "places_docs/sources/TfmSourCitat.h"
 #include "editors/TfmPersName.h"
 #include "platform/image/ImageFile.h"
+#include "platform/web/EngineStart.h"
 #include "common/utils/ShowHelp.h"
 #include "reports/preview/TfmPreview.h"
 
@@ -235,8 +236,10 @@ int main(int argc, char** argv)
     };
     // The place finder of the place fields and the place editor's web search.
     kl::installPlaceWindows();
-    // The embedded browser of the map windows shares its graphics context.
+    // The embedded browser of the map windows shares its graphics context and
+    // starts as the superuser too.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    kl::web::prepareEngineStart();
     installEditorHost();
     // Large scans decode; a header claiming a gigantic picture is still refused.
     kl::image::raiseAllocationLimit();

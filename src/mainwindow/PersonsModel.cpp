@@ -8,6 +8,7 @@
 #include "database/lists/ListRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/DataImage.h"
 
 #include <QBuffer>
@@ -238,7 +239,12 @@ QVariant PersonsModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::EditRole && c > 0)
         return stored;
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+    if (role == Qt::ToolTipRole) {
+        // The cell's text, shown literally whatever the names hold.
+        const QString shown = data(index, Qt::DisplayRole).toString();
+        return shown.isEmpty() ? QVariant() : QVariant(ui::plainToolTip(shown));
+    }
+    if (role != Qt::DisplayRole)
         return {};
     if (field == QStringLiteral("AGE")) {
         const int bc = column(QStringLiteral("BIRTH_DATE_ID")), lc = column(QStringLiteral("IS_LIFE"));

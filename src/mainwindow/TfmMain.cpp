@@ -12,6 +12,7 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/RecordDocsPanels.h"
+#include "mainwindow/pages/RecordGrid.h"
 #include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/TasksPage.h"
@@ -345,7 +346,7 @@ RecordPage& TfmMain::addRecordPage(int key, QWidget* parent, const QString& grid
     auto* column = new QVBoxLayout(parent);
     column->setContentsMargins(0, 0, 0, 0);
     p.splitter = new QSplitter(Qt::Vertical, parent);
-    p.grid = new QTableView(p.splitter);
+    p.grid = new RecordGrid(p.splitter);
     p.grid->setObjectName(gridName);
     p.grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.grid->setSelectionMode(QAbstractItemView::SingleSelection);

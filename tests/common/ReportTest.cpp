@@ -203,10 +203,11 @@ TEST_F(ReportTest, WithoutMailSetUpSendOffersTheClipboard)
         ASSERT_EQ(dialogs.asked().size(), 1u);
         EXPECT_EQ(dialogs.asked().front().caption, GetUIString(sInfo));
         EXPECT_EQ(dialogs.asked().front().text, GetUIString(sMailNotSetUp));
-        if (answer == ui::Button::Yes)
+        if (answer == ui::Button::Yes) {
             EXPECT_EQ(QGuiApplication::clipboard()->text(), d->report().text());
-        else
+        } else {
             EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+        }
     }
 }
 

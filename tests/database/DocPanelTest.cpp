@@ -264,10 +264,11 @@ TEST_F(DocPanel, DamagedDocumentRowsGiveAPreviewAllTheSame)
         showAll(id);
         ASSERT_TRUE(dsDocDataChange(*dm)) << k.what;
         EXPECT_EQ(view.last.iconOnly, k.iconOnly) << k.what;
-        if (k.size.isEmpty())
+        if (k.size.isEmpty()) {
             EXPECT_TRUE(view.last.image.isNull()) << k.what;
-        else
+        } else {
             EXPECT_EQ(view.last.image.size(), k.size) << k.what;
+        }
     }
 }
 

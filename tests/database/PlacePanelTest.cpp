@@ -125,8 +125,9 @@ TEST(PlacePanelRules, NewPlaceCommandsByPosition)
         EXPECT_EQ(r.siblingShown, c.sibling);
         EXPECT_EQ(r.siblingCaption, c.siblingCaption);
         EXPECT_EQ(r.childShown, c.child);
-        if (c.sibling)
+        if (c.sibling) {
             EXPECT_EQ(r.siblingTag, c.parent);
+        }
         if (c.child) {
             EXPECT_EQ(r.childTag, 7);
             EXPECT_EQ(r.childCaption, in + QStringLiteral("Тула"));

@@ -154,8 +154,9 @@ TEST_F(CitationsPanelTest, VanishedSourcesAndGridCells)
         // The reliability shows as its dictionary text; the page link is marked as one.
         EXPECT_EQ(panel.grdSour->item(last, 3)->text(), dm->edrepSourCitatQuay.displayText(2));
         EXPECT_FALSE(panel.grdSour->item(last, 1)->font().underline());
-        if (k.listsVanishedSource)
+        if (k.listsVanishedSource) {
             EXPECT_TRUE(panel.grdSour->item(0, 1)->font().underline());
+        }
         EXPECT_EQ(panel.lbFooter != nullptr, k.kind == CitationKind::PersEven || k.kind == CitationKind::Doc);
         EXPECT_EQ(panel.pmSour != nullptr, k.kind == CitationKind::PersEven);
         // Edit and delete on an empty list do nothing.

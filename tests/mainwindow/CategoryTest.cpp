@@ -39,10 +39,11 @@ TEST(CategoryName, OnlyANameBeyondBlanksIsConfirmedAndComesBackAsTyped)
         const auto name = askCategoryName(QStringLiteral("New folder"), QStringLiteral("Folder name"));
         EXPECT_EQ(name.has_value(), c.accepted);
         EXPECT_EQ(errorShown, !c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(*name, QString::fromUtf8(c.typed));
-        else
+        } else {
             EXPECT_EQ(hint, QStringLiteral("Please enter a value"));
+        }
     }
     EXPECT_TRUE(env.dialogs.asked().empty());
 }

@@ -846,8 +846,9 @@ TEST_F(DocumentsPageTest, PhotoMenuHoldsEveryPortraitCommandEnabledByThePersonsS
     // No camera access here: the entry never shows.
     EXPECT_FALSE(photoEntry(w, "bnImgCamera")->isVisible());
     for (const QString& name : names)
-        if (name != QLatin1String("bnImgCamera"))
+        if (name != QLatin1String("bnImgCamera")) {
             EXPECT_FALSE(photoEntry(w, name.toLatin1().constData())->icon().isNull()) << name.toStdString();
+        }
 
     struct Case {
         int persId;

@@ -85,15 +85,18 @@ TEST(EventColumnSets, EachSetGivesItsColumnsCaptionsAndFooter)
         EXPECT_EQ(set->footerCount, c.footer);
         EXPECT_EQ(set->columns.size(), 12u); // every column, the hidden ones last
         for (const EventColumn& col : set->columns) {
-            if (col.field == QStringLiteral("DATE_ID"))
+            if (col.field == QStringLiteral("DATE_ID")) {
                 EXPECT_EQ(col.caption, QString::fromUtf8(c.dateCaption));
-            if (col.field == QStringLiteral("STR_FIELD_1") && col.shown)
+            }
+            if (col.field == QStringLiteral("STR_FIELD_1") && col.shown) {
                 EXPECT_EQ(col.caption, QString::fromUtf8(c.str1Caption));
+            }
             // Hidden columns are not offered, but the membership set's second text.
-            if (!col.shown)
+            if (!col.shown) {
                 EXPECT_EQ(col.customisable, col.field == QStringLiteral("IMAGE_FOTO_2")
                                                 || (c.set == 8 && col.field == QStringLiteral("STR_FIELD_2")))
                     << col.field.toStdString();
+            }
         }
     }
     EXPECT_EQ(eventColumnSet(0), nullptr);

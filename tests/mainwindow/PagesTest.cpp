@@ -18,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/SideBar.h"
 #include "platform/ui/TaskDialog.h"
 #include "support/ProjectFixture.h"
@@ -32,6 +33,7 @@
 #include <QPixmap>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -437,13 +439,17 @@ TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
     const int pictureHeight = QImage::fromData(bytes).height();
     ASSERT_GT(pictureHeight, 0);
 
-    w->settings.mCurrentPhotoZoom = 50;
+    // A zoom at which every row of the tree stays in view once the photo rows are sized.
+    w->settings.mCurrentPhotoZoom = 10;
     w->persPage->refreshPersons(robert);
     const int base = w->grdPers->verticalHeader()->defaultSectionSize();
-    const int want = std::max(pictureHeight * 50 / 100, base);
+    const int want = std::max(pictureHeight * 10 / 100, base);
+    ASSERT_GT(want, base);
     const int robertRow = m->rowOfKey(robert);
     const int helenRow = m->rowOfKey(helen);
     ASSERT_GE(robertRow, 0);
+    // Rows in view are sized once their page is read.
+    w->show();
     (void)m->data(m->index(robertRow, 0)); // the view asks for a cell: the page is read
     kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == want; }, 2000);
     EXPECT_EQ(w->grdPers->rowHeight(robertRow), want);
@@ -456,4 +462,52 @@ TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
     (void)m->data(m->index(robertRow, 0));
     kl::test::waitFor([] { return false; }, 100);
     EXPECT_EQ(w->grdPers->rowHeight(m->rowOfKey(robert)), base);
+}
+
+TEST_F(Pages, GridTooltipsShowTheCellTextLiterally)
+{
+    // A name that Qt's tooltips would take for markup (a picture fetched, a link).
+    const QString hostile = QStringLiteral("<img src=\"file:///etc/passwd\"><a href=\"x\">Arthur</a>");
+    const int arthur = ids.value(QStringLiteral("Arthur"));
+    dmMain->ADOConnection.exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ? WHERE PERS_ID = ?"),
+                               {{{}, hostile}, {{}, arthur}});
+    w->persPage->refreshPersons(arthur);
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    dmMain->UpdateNavCounts(dmMain->qryFam, QStringLiteral("FAM_ID"));
+    ASSERT_TRUE(w->famPage->locate(ids.value(QStringLiteral("fam:Arthur"))));
+
+    struct Grid {
+        const char* name;
+        QAbstractItemModel* model;
+        int row, column;
+    };
+    PersonsModel* persons = w->persModel;
+    FamiliesModel* families = w->famPage->model();
+    const Grid grids[] = {
+        {"persons", persons, persons->rowOfKey(arthur), persons->columnOfField(QStringLiteral("DISPLAY_NAME"))},
+        {"families", families, families->rowOfKey(ids.value(QStringLiteral("fam:Arthur"))),
+         families->columnOfField(QStringLiteral("DISPLAY_NAME1"))},
+    };
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(g.name);
+        ASSERT_GE(g.row, 0);
+        ASSERT_GE(g.column, 0);
+        const QModelIndex cell = g.model->index(g.row, g.column);
+        EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), hostile);
+        const QString tip = cell.data(Qt::ToolTipRole).toString();
+        EXPECT_EQ(tip, ui::plainToolTip(hostile));
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_EQ(shown.toPlainText(), hostile);
+        // Every cell with text has its tooltip, empty cells none.
+        for (int c = 0; c < g.model->columnCount(); ++c) {
+            const QString text = g.model->index(g.row, c).data(Qt::DisplayRole).toString();
+            const QVariant cellTip = g.model->index(g.row, c).data(Qt::ToolTipRole);
+            if (text.isEmpty()) {
+                EXPECT_FALSE(cellTip.isValid()) << c;
+            } else {
+                EXPECT_EQ(cellTip.toString(), ui::plainToolTip(text)) << c;
+            }
+        }
+    }
 }

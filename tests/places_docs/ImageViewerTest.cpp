@@ -59,10 +59,11 @@ public:
                const QImage& thumbnail = {}, int rotate = 0)
     {
         const QString path = QDir(docs).filePath(name + QLatin1Char('.') + ext.toLower());
-        if (!picture.isNull() && !missing)
+        if (!picture.isNull() && !missing) {
             EXPECT_TRUE(test::writeBytes(path, test::encodedPicture(picture, ext == QLatin1String("PNG") ? "png" : "jpeg")));
-        else if (!missing)
+        } else if (!missing) {
             EXPECT_TRUE(test::writeBytes(path, "%PDF-1.4\n"));
+        }
         exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT, ROTATE, IMAGE_FOTO, NOTES) "
                             "VALUES (1, ?, ?, ?, ?, ?, ?)"),
              {{{}, name},

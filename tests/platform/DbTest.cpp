@@ -138,10 +138,11 @@ TEST_F(DbTest, LocateFindsByKeyAndByText)
         q.first();
         const bool found = q.locate(QString::fromLatin1(c.field), c.value, c.options);
         EXPECT_EQ(found, c.expectedId != 0) << c.field << " " << c.value.toString().toStdString();
-        if (found)
+        if (found) {
             EXPECT_EQ(q.fieldByName(QStringLiteral("PERS_ID")).asInteger(), c.expectedId);
-        else
+        } else {
             EXPECT_EQ(q.recNo(), 0) << "a failed locate must not move the cursor";
+        }
     }
 }
 

@@ -50,6 +50,17 @@ void FramedPictureView::setFramesShown(bool shown)
 
 void FramedPictureView::redraw()
 {
+    // Drawn once when next shown: loading a picture sets it, its frames and
+    // their visibility in turn, and each would otherwise copy the picture.
+    shownDirty_ = true;
+    viewport()->update();
+}
+
+const QImage& FramedPictureView::shownImage() const
+{
+    if (!shownDirty_)
+        return shown_;
+    shownDirty_ = false;
     if (framesShown_ && !frames_.isEmpty() && !picture_.isNull()) {
         QList<TFotoRect> frames = frames_;
         const QSize whole = fullSize();
@@ -65,9 +76,10 @@ void FramedPictureView::redraw()
             }
         }
         shown_ = drawDocumentFrames(picture_, frames, style_, randomByte_);
-    } else
+    } else {
         shown_ = picture_;
-    viewport()->update();
+    }
+    return shown_;
 }
 
 void FramedPictureView::setFit(bool fit)
@@ -99,6 +111,20 @@ PictureGeometry FramedPictureView::geometryNow() const
         return PictureGeometry::fitted(fullSize(), view);
     return PictureGeometry::zoomed(fullSize(), view, zoom_,
                                    QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+}
+
+QSize FramedPictureView::pixelsWanted() const
+{
+    const QSize have = picture_.size();
+    const QSize whole = fullSize();
+    if (have.isEmpty() || (have.width() >= whole.width() && have.height() >= whole.height()))
+        return {};
+    const QRect drawn = geometryNow().drawn;
+    const qreal ratio = devicePixelRatioF();
+    const QSize need(static_cast<int>(std::ceil(drawn.width() * ratio)), static_cast<int>(std::ceil(drawn.height() * ratio)));
+    if (need.width() <= have.width() && need.height() <= have.height())
+        return {};
+    return need;
 }
 
 int FramedPictureView::shownPercent() const
@@ -136,29 +162,30 @@ void FramedPictureView::updateScrollBars()
 void FramedPictureView::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
-    if (shown_.isNull())
+    const QImage& shown = shownImage();
+    if (shown.isNull())
         return;
     const PictureGeometry g = geometryNow();
-    if (g.drawn.size() == shown_.size()) {
-        p.drawImage(g.drawn.topLeft(), shown_);
+    if (g.drawn.size() == shown.size()) {
+        p.drawImage(g.drawn.topLeft(), shown);
         return;
     }
     const QRect view = viewport()->rect();
     if (g.drawn.width() > view.width() || g.drawn.height() > view.height()) {
         // Zoomed beyond the view: only the visible part is scaled.
         const QRect visible = g.drawn.intersected(view);
-        const double sx = double(shown_.width()) / g.drawn.width();
-        const double sy = double(shown_.height()) / g.drawn.height();
+        const double sx = double(shown.width()) / g.drawn.width();
+        const double sy = double(shown.height()) / g.drawn.height();
         const QRectF source((visible.x() - g.drawn.x()) * sx, (visible.y() - g.drawn.y()) * sy, visible.width() * sx,
                             visible.height() * sy);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(visible), shown_, source);
+        p.drawImage(QRectF(visible), shown, source);
         return;
     }
     // A picture drawn within the view is scaled once per size, not at every paint.
-    if (scaled_.size() != g.drawn.size() || scaledKey_ != shown_.cacheKey()) {
-        scaled_ = shown_.scaled(g.drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        scaledKey_ = shown_.cacheKey();
+    if (scaled_.size() != g.drawn.size() || scaledKey_ != shown.cacheKey()) {
+        scaled_ = shown.scaled(g.drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaledKey_ = shown.cacheKey();
     }
     p.drawImage(g.drawn.topLeft(), scaled_);
 }

@@ -38,8 +38,9 @@ public:
     bool framesShown() const { return framesShown_; }
     // Draws the frames again (new random colours when the style asks for them).
     void redraw();
-    // The picture as shown: with the frames drawn when they are shown.
-    const QImage& shownImage() const { return shown_; }
+    // The picture as shown: with the frames drawn when they are shown (drawn
+    // on first use after a change, then kept).
+    const QImage& shownImage() const;
     // Tests give the random colour bytes.
     void setRandomBytes(std::function<int()> source) { randomByte_ = std::move(source); }
 
@@ -54,6 +55,10 @@ public:
     // True when the picture is centred (it fits in the view along both sides).
     bool centred() const;
 
+    // The size (device pixels) the picture is drawn at when the picture held
+    // is a smaller decode than that and than the whole picture; empty when
+    // the picture held is enough.
+    QSize pixelsWanted() const;
     // Where the picture is drawn in the viewport and how points map to pixels.
     PictureGeometry geometryNow() const;
     // The index of the frame under a viewport point; -1 for none.
@@ -81,7 +86,8 @@ private:
 
     QImage picture_;
     QSize fullSize_; // invalid: the picture's own size
-    QImage shown_;
+    mutable QImage shown_;
+    mutable bool shownDirty_ = true;
     QImage scaled_;      // shown_ at the size it was last drawn
     qint64 scaledKey_ = 0;
     QList<TFotoRect> frames_;

@@ -266,32 +266,54 @@ QString qryPersEvenText()
     });
 }
 
+namespace {
+
+// The columns and joins of the relationship rows: one row per family and child.
+// `photos` adds the partners' and the child's photo columns.
+QString relationRowsSelect(bool photos)
+{
+    auto photo = [photos](const char* column) {
+        return photos ? QStringLiteral(", %1").arg(QString::fromLatin1(column)) : QString();
+    };
+    return QStringLiteral(
+               "SELECT F.FAM_ID, F.TYPE_ID, F.IS_RAZVOD,\n"
+               "F.PERS1_ID, P1.DISPLAY_NAME AS P1_NAME, P1.BIRTH_DATE_ID AS P1_BIRTH_DATE_ID, "
+               "P1.BIRTH_PLACE_ID AS P1_BIRTH_PLACE_ID, P1.DEAD_DATE_ID AS P1_DEAD_DATE_ID, "
+               "P1.DEAD_PLACE_ID AS P1_DEAD_PLACE_ID, P1.IS_LIFE AS P1_IS_LIFE, P1.NOTES AS P1_NOTES")
+        + photo("P1.IMAGE_FOTO AS P1_IMAGE_FOTO")
+        + QStringLiteral(",\nF.PERS2_ID, P2.DISPLAY_NAME AS P2_NAME, P2.BIRTH_DATE_ID AS P2_BIRTH_DATE_ID, "
+                         "P2.BIRTH_PLACE_ID AS P2_BIRTH_PLACE_ID, P2.DEAD_DATE_ID AS P2_DEAD_DATE_ID, "
+                         "P2.DEAD_PLACE_ID AS P2_DEAD_PLACE_ID, P2.IS_LIFE AS P2_IS_LIFE, P2.NOTES AS P2_NOTES")
+        + photo("P2.IMAGE_FOTO AS P2_IMAGE_FOTO")
+        + QStringLiteral(
+            ",\nC.CHILD_ID, C.PERS_ID, C.TYPE_ID AS C_TYPE_ID, C.TWINS_ID,\n"
+            "PC.PERS_ID AS CPERS_ID, PC.DISPLAY_NAME AS C_NAME, PC.SEX, PC.BIRTH_DATE_ID AS C_BIRTH_DATE_ID,\n"
+            "CASE WHEN D.DATE_ID IS NULL THEN NULL ELSE printf('%02d%02d%02d', D.Y1, D.M1, D.D1) END AS DATE_STR2,\n"
+            "PC.BIRTH_PLACE_ID AS C_BIRTH_PLACE_ID, PC.DEAD_DATE_ID AS C_DEAD_DATE_ID, "
+            "PC.DEAD_PLACE_ID AS C_DEAD_PLACE_ID, PC.IS_LIFE AS C_IS_LIFE, PC.NOTES AS C_NOTES")
+        + photo("PC.IMAGE_FOTO AS C_IMAGE_FOTO")
+        + QStringLiteral("\nFROM ((((FAM AS F LEFT OUTER JOIN PERS AS P1 ON F.PERS1_ID = P1.PERS_ID)\n"
+                         "LEFT OUTER JOIN PERS AS P2 ON F.PERS2_ID = P2.PERS_ID)\n"
+                         "LEFT OUTER JOIN CHILD AS C ON F.FAM_ID = C.FAM_ID)\n"
+                         "LEFT OUTER JOIN PERS AS PC ON C.PERS_ID = PC.PERS_ID)\n"
+                         "LEFT OUTER JOIN DATES AS D ON PC.BIRTH_DATE_ID = D.DATE_ID\n");
+}
+
+// The children of a family in order of their birth dates (year, month and
+// day written with two digits at least).
+const char* const kRelationRowsOrder = "ORDER BY F.FAM_ID, DATE_STR2";
+
+} // namespace
+
 QString qryPersAllText()
 {
-    // One row per family and child; the children of a family in order of
-    // their birth dates (year, month and day written with two digits at least).
-    return QStringLiteral(
-        "SELECT F.FAM_ID, F.TYPE_ID, F.IS_RAZVOD,\n"
-        "F.PERS1_ID, P1.DISPLAY_NAME AS P1_NAME, P1.BIRTH_DATE_ID AS P1_BIRTH_DATE_ID, "
-        "P1.BIRTH_PLACE_ID AS P1_BIRTH_PLACE_ID, P1.DEAD_DATE_ID AS P1_DEAD_DATE_ID, "
-        "P1.DEAD_PLACE_ID AS P1_DEAD_PLACE_ID, P1.IS_LIFE AS P1_IS_LIFE, P1.NOTES AS P1_NOTES, "
-        "P1.IMAGE_FOTO AS P1_IMAGE_FOTO,\n"
-        "F.PERS2_ID, P2.DISPLAY_NAME AS P2_NAME, P2.BIRTH_DATE_ID AS P2_BIRTH_DATE_ID, "
-        "P2.BIRTH_PLACE_ID AS P2_BIRTH_PLACE_ID, P2.DEAD_DATE_ID AS P2_DEAD_DATE_ID, "
-        "P2.DEAD_PLACE_ID AS P2_DEAD_PLACE_ID, P2.IS_LIFE AS P2_IS_LIFE, P2.NOTES AS P2_NOTES, "
-        "P2.IMAGE_FOTO AS P2_IMAGE_FOTO,\n"
-        "C.CHILD_ID, C.PERS_ID, C.TYPE_ID AS C_TYPE_ID, C.TWINS_ID,\n"
-        "PC.PERS_ID AS CPERS_ID, PC.DISPLAY_NAME AS C_NAME, PC.SEX, PC.BIRTH_DATE_ID AS C_BIRTH_DATE_ID,\n"
-        "CASE WHEN D.DATE_ID IS NULL THEN NULL ELSE printf('%02d%02d%02d', D.Y1, D.M1, D.D1) END AS DATE_STR2,\n"
-        "PC.BIRTH_PLACE_ID AS C_BIRTH_PLACE_ID, PC.DEAD_DATE_ID AS C_DEAD_DATE_ID, "
-        "PC.DEAD_PLACE_ID AS C_DEAD_PLACE_ID, PC.IS_LIFE AS C_IS_LIFE, PC.NOTES AS C_NOTES, "
-        "PC.IMAGE_FOTO AS C_IMAGE_FOTO\n"
-        "FROM ((((FAM AS F LEFT OUTER JOIN PERS AS P1 ON F.PERS1_ID = P1.PERS_ID)\n"
-        "LEFT OUTER JOIN PERS AS P2 ON F.PERS2_ID = P2.PERS_ID)\n"
-        "LEFT OUTER JOIN CHILD AS C ON F.FAM_ID = C.FAM_ID)\n"
-        "LEFT OUTER JOIN PERS AS PC ON C.PERS_ID = PC.PERS_ID)\n"
-        "LEFT OUTER JOIN DATES AS D ON PC.BIRTH_DATE_ID = D.DATE_ID\n"
-        "ORDER BY F.FAM_ID, DATE_STR2");
+    return relationRowsSelect(true) + QLatin1String(kRelationRowsOrder);
+}
+
+QString relationRowsText(const QString& condition)
+{
+    return relationRowsSelect(false) + QStringLiteral("WHERE ") + condition + QLatin1Char('\n')
+        + QLatin1String(kRelationRowsOrder);
 }
 
 QString qryFamText()

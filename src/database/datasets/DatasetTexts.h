@@ -22,6 +22,9 @@ QString qryPersEvenText();       // 80 lines; 20, 48 and 75 the event-tab condit
 QString qryRefEvenText(int dictId);
 
 QString qryPersAllText();
+// The rows of qryPersAll (without the photo columns) that pass `condition`,
+// a fixed SQL condition over the aliases F, C, P1, P2 and PC (values bound).
+QString relationRowsText(const QString& condition);
 QString qryFamText();
 QString qryTaskText();
 QString qryFavPersText();

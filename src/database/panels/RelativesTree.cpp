@@ -2,6 +2,8 @@
 
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/datasets/DatasetTexts.h"
+#include "database/datasets/RelationIndex.h"
 #include "platform/db/Query.h"
 
 namespace kl {
@@ -18,31 +20,82 @@ QString bracket(const QString& text)
     return QStringLiteral("[%1]").arg(text);
 }
 
-// Walks the rows of one relationship filter of qryPersAll.
+// Walks the rows of one relationship filter. Only the families that can
+// answer the question are read (through the indexes of CHILD and FAM), and
+// the filter of qryPersAll picks the rows among them, so that a person's
+// relatives cost what they are, not a read of the whole project.
 class RelationRows {
 public:
     RelationRows(TdmMain& dm, const QString& mode, int id, const QString& sex = {}, int excludeFam = 0,
                  const QStringList& fams = {})
-        : dm_(dm)
+        : q_(&dm.ADOConnection)
     {
-        dm.FilterMode = mode;
-        dm.FilterID = id;
-        dm.FilterSex = sex;
-        dm.FilterExcludeFamID = excludeFam;
-        dm.FilterFamList = fams;
-        dm.qryPersAll->setFiltered(true);
-        dm.qryPersAll->first();
+        datasets::RelationFilter f;
+        f.mode = mode;
+        f.id = id;
+        f.sex = sex;
+        f.excludeFamId = excludeFam;
+        f.famList = fams;
+        q_.setSql(datasets::relationRowsText(condition(f)));
+        q_.setParam(QStringLiteral("ID"), id);
+        q_.open();
+        datasets::RelationIndex index;
+        index.sync(q_);
+        if (const auto rows = index.rows(f)) {
+            rows_ = *rows;
+        } else {
+            rows_.resize(static_cast<size_t>(q_.storedRowCount()));
+            for (size_t r = 0; r < rows_.size(); ++r)
+                rows_[r] = static_cast<int>(r);
+        }
     }
-    ~RelationRows() { dm_.qryPersAll->setFiltered(false); }
-    bool eof() const { return dm_.qryPersAll->eof(); }
-    void next() { dm_.qryPersAll->next(); }
-    int i(const char* field) const { return dm_.qryPersAll->fieldByName(QString::fromLatin1(field)).asInteger(); }
-    bool isNull(const char* field) const { return dm_.qryPersAll->fieldByName(QString::fromLatin1(field)).isNull(); }
-    QString s(const char* field) const { return dm_.qryPersAll->fieldByName(QString::fromLatin1(field)).asString(); }
-    QVariant v(const char* field) const { return dm_.qryPersAll->fieldByName(QString::fromLatin1(field)).value(); }
+    bool eof() const { return pos_ >= rows_.size(); }
+    void next() { ++pos_; }
+    int i(const char* field) const { return value(field).toInt(); }
+    bool isNull(const char* field) const { return value(field).isNull(); }
+    QString s(const char* field) const { return value(field).toString(); }
+    QVariant v(const char* field) const { return value(field); }
 
 private:
-    TdmMain& dm_;
+    // The families a filter can pass; ids of the family list are written back
+    // only when they are exact decimal keys.
+    static QString condition(const datasets::RelationFilter& f)
+    {
+        const QString& m = f.mode;
+        if (m == QLatin1String("GET_PARENTS") || m == QLatin1String("GET_ADOPPARENTS")
+            || m == QLatin1String("GET_PARENTSALL"))
+            return QStringLiteral("F.FAM_ID IN (SELECT FAM_ID FROM CHILD WHERE PERS_ID = :ID)");
+        if (m == QLatin1String("GET_BROTHERSISTER")) {
+            QStringList keys;
+            for (const QString& entry : f.famList) {
+                bool ok = false;
+                const int fam = entry.toInt(&ok);
+                if (ok && QString::number(fam) == entry)
+                    keys << QString::number(fam);
+            }
+            return keys.isEmpty() ? QStringLiteral("0 = 1")
+                                  : QStringLiteral("F.FAM_ID IN (%1)").arg(keys.join(QLatin1Char(',')));
+        }
+        if (m == QLatin1String("GET_BROTHERSISTER_FATHER"))
+            return QStringLiteral("F.PERS1_ID = :ID");
+        if (m == QLatin1String("GET_BROTHERSISTER_MOTHER"))
+            return QStringLiteral("F.PERS2_ID = :ID");
+        if (m == QLatin1String("GET_CHILDS") && f.sex == QLatin1String("M"))
+            return QStringLiteral("F.PERS1_ID = :ID");
+        if (m == QLatin1String("GET_CHILDS") && f.sex == QLatin1String("F"))
+            return QStringLiteral("F.PERS2_ID = :ID");
+        return QStringLiteral("0 = 1");
+    }
+
+    QVariant value(const char* field) const
+    {
+        const int column = q_.fieldIndex(QString::fromLatin1(field));
+        return column < 0 ? QVariant() : q_.valueAt(rows_[pos_], column);
+    }
+
+    db::Query q_;
+    std::vector<int> rows_;
+    size_t pos_ = 0;
 };
 
 class Builder {
@@ -393,8 +446,6 @@ private:
 
 RelativesTree BuildRelativesTree(TdmMain& dm, int persId, const QString& sex)
 {
-    if (!dm.qryPersAll->isActive())
-        dm.qryPersAll->open();
     return Builder(dm, persId, sex).run();
 }
 

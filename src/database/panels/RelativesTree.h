@@ -53,7 +53,7 @@ struct RelativesTree {
 };
 
 // Builds the relatives tree of a person (`sex` as stored) from the relationship
-// rows of `qryPersAll` (opened when closed): parents with grandparents and
+// rows of `qryPersAll`, read for the person's own families only: parents with grandparents and
 // great-grandparents, adoptive parents and theirs, brothers and sisters of
 // every kind, partners with their children, "[Create …]" rows for missing
 // parents and partners; and the new-relative menu entries. No picture is read.

@@ -292,13 +292,10 @@ void DocumentsPage::ensurePreviewResolution()
 {
     const DocPreview& p = preview_;
     const QSize have = imgPreview->picture().size();
-    if (p.docId <= 0 || !p.picture || p.iconOnly || !p.fileExists || have.isEmpty() || !p.fullSize.isValid()
-        || (have.width() >= p.fullSize.width() && have.height() >= p.fullSize.height()))
+    if (p.docId <= 0 || !p.picture || p.iconOnly || !p.fileExists || !p.fullSize.isValid())
         return;
-    const QRect drawn = imgPreview->geometryNow().drawn;
-    const qreal ratio = imgPreview->devicePixelRatioF();
-    const QSize need(static_cast<int>(std::ceil(drawn.width() * ratio)), static_cast<int>(std::ceil(drawn.height() * ratio)));
-    if (need.width() <= have.width() && need.height() <= have.height())
+    const QSize need = imgPreview->pixelsWanted();
+    if (need.isEmpty())
         return;
     const QImage larger = readPreviewPicture(p.filePath, p.rotate, need);
     if (larger.isNull() || larger.width() <= have.width())

@@ -6,6 +6,7 @@
 #include "database/lists/ListRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "platform/ui/PlainText.h"
 
 #include <QColor>
 #include <QFont>
@@ -143,6 +144,11 @@ QVariant FamiliesModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::EditRole)
         return v;
+    if (role == Qt::ToolTipRole) {
+        // The cell's text, shown literally whatever the names hold.
+        const QString shown = data(index, Qt::DisplayRole).toString();
+        return shown.isEmpty() ? QVariant() : QVariant(ui::plainToolTip(shown));
+    }
     if (role != Qt::DisplayRole)
         return {};
     if (field == QStringLiteral("IS_RAZVOD") || field == QStringLiteral("FAVORITE"))

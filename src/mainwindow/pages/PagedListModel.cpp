@@ -38,6 +38,11 @@ int PagedListModel::keyAt(int row) const
     return row >= 0 && row < static_cast<int>(keys_.size()) ? keys_[static_cast<size_t>(row)] : -1;
 }
 
+bool PagedListModel::isRowFetched(int row) const
+{
+    return row >= 0 && row < static_cast<int>(keys_.size()) && pages_.contains(row / kPageSize);
+}
+
 int PagedListModel::rowOfKey(int key) const
 {
     if (rowOfKey_.isEmpty() && !keys_.empty()) {

@@ -33,6 +33,8 @@ public:
     // Rows whose values are held (fetched pages).
     int fetchedCount() const;
     int keyAt(int row) const;
+    // Whether the row's values are held, so that asking for its cells reads nothing.
+    bool isRowFetched(int row) const;
     // The row of a key; -1 when there is none.
     int rowOfKey(int key) const;
     int photosDecoded() const { return photosDecoded_; }

@@ -12,10 +12,12 @@
 #include "database/panels/PersonPanel.h"
 #include "database/panels/Portraits.h"
 #include "database/panels/RelativesTree.h"
+#include "database/persons/PersonNameIndex.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/PersonPanelView.h"
+#include "mainwindow/pages/RecordGrid.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -34,6 +36,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTimer>
@@ -80,9 +83,27 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     grdPers->horizontalHeader()->setSortIndicatorShown(true);
     grdPers->horizontalHeader()->setSectionsMovable(true);
     grdPers->setIconSize(QSize(32, 32));
-    // Per fetched page only: sizing every row to its content would read every
-    // picture header of a 100,000-person project.
-    connect(model_, &PagedListModel::pageFetched, this, &PersonsPage::applyPhotoRowHeights, Qt::QueuedConnection);
+    // Only the rows in view are sized, and only once their page is read:
+    // sizing every row would read every picture header of a 100,000-person
+    // project, and sizing rows by fetching them would read pages that the
+    // cache then drops again, without end.
+    sizeRowsTimer_ = new QTimer(this);
+    sizeRowsTimer_->setSingleShot(true);
+    sizeRowsTimer_->setInterval(0);
+    connect(sizeRowsTimer_, &QTimer::timeout, this, &PersonsPage::applyPhotoRowHeights);
+    auto sizeSoon = [this] { sizeRowsTimer_->start(); };
+    connect(model_, &PagedListModel::pageFetched, sizeRowsTimer_, sizeSoon, Qt::QueuedConnection);
+    connect(grdPers->verticalScrollBar(), &QScrollBar::valueChanged, sizeRowsTimer_, sizeSoon);
+    // Typing in the grid finds the person through the name index, never by
+    // reading the rows.
+    if (auto* searchable = dynamic_cast<RecordGrid*>(grdPers))
+        searchable->setKeyboardSearch([this](const QString& typed) {
+            if (!dmMain || !model_->isOpen())
+                return;
+            const std::vector<PersonNameEntry> found = PersonNameIndex::ofProject().find(typed, 1);
+            if (!found.empty())
+                locate(found.front().persId);
+        });
     // The header keeps section sizes over a reset, so a reload or sort would
     // leave the heights on row numbers that now show other persons.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
@@ -271,7 +292,7 @@ void PersonsPage::afterReload(int persId, int fallbackRow)
     grdPers->scrollTo(model_->index(row, 0));
 }
 
-void PersonsPage::applyPhotoRowHeights(int firstRow, int count)
+void PersonsPage::applyPhotoRowHeights()
 {
     const int photoCol = model_->columnOfField(QStringLiteral("IMAGE_FOTO"));
     if (photoCol < 0 || grdPers->isColumnHidden(photoCol))
@@ -281,8 +302,13 @@ void PersonsPage::applyPhotoRowHeights(int firstRow, int count)
         model_->setPhotoZoom(zoom);
     QHeaderView* rows = grdPers->verticalHeader();
     const int base = rows->defaultSectionSize();
-    const int last = std::min(firstRow + count, model_->rowCount());
-    for (int r = std::max(firstRow, 0); r < last; ++r) {
+    const int n = model_->rowCount();
+    const int bottom = grdPers->viewport()->height();
+    // Positions follow the sizes set on the way, so the loop ends at the view's
+    // bottom as it is after the resizing.
+    for (int r = std::max(0, grdPers->rowAt(0)); r < n && grdPers->rowViewportPosition(r) < bottom; ++r) {
+        if (!model_->isRowFetched(r))
+            continue;
         const int h = model_->rowHasPhoto(r) ? model_->index(r, photoCol).data(Qt::SizeHintRole).toSize().height() : 0;
         const int want = std::max(h, base);
         if (rows->sectionSize(r) != want) {

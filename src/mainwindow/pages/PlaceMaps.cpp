@@ -15,6 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/web/BrowserView.h"
+#include "platform/web/EngineStart.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -158,6 +159,16 @@ void PlacesPage::startMap(int target)
 
 void PlacesPage::createBrowser(int target)
 {
+    // Without its helper program the engine would end the program at the
+    // first page: the map stays empty and the user is told once.
+    const QString problem = web::engineStartProblem();
+    if (!problem.isEmpty()) {
+        static bool told = false;
+        if (!told)
+            wvbPlaceInitializationError(problem);
+        told = true;
+        return;
+    }
     const int typeMaps = main_.settings.TypeMaps;
     const QString lang = projectLanguage();
     if (target == 1) {

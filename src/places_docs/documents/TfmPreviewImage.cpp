@@ -6,6 +6,7 @@
 #include "common/utils/FolderUtils.h"
 #include "common/utils/ShellIconUtils.h"
 #include "database/documents/PhotoFrames.h"
+#include "database/panels/DocPanel.h"
 #include "editors/EditorServices.h"
 #include "editors/events/ShowEvenPers.h"
 #include "editors/family/ShowFam.h"
@@ -20,6 +21,8 @@
 #include "platform/ui/PlainText.h"
 #include "platform/ui/ThemeIcon.h"
 
+#include <cmath>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -33,6 +36,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -268,6 +272,9 @@ void TfmPreviewImage::build()
             [this](const QPoint& p) { pmFoto->popup(imgFront->mapToGlobal(p)); });
     connect(imgFront, &FramedPictureView::frameClicked, this, &TfmPreviewImage::frameClicked);
     connect(imgFront, &FramedPictureView::layoutChanged, this, &TfmPreviewImage::updateInfo);
+    // A larger view or zoom may need more of the photo's pixels than were decoded.
+    connect(imgFront, &FramedPictureView::layoutChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { ensureResolution(); }); });
     connect(imgFront, &FramedPictureView::zoomChanged, this, [this](int z) {
         const QSignalBlocker block(tbZoom);
         tbZoom->setValue(z);
@@ -333,10 +340,12 @@ void TfmPreviewImage::readSettings()
     imgFront->setFrameStyle(style_);
 }
 
-QImage TfmPreviewImage::decodePicture(const TImageData& d) const
+QImage TfmPreviewImage::decodePicture(const TImageData& d, QSize bound, QSize* fullSize) const
 {
     if (fileExists(d.filePath)) {
-        QImage img = image::load(d.filePath, false).image;
+        // Decoded at the size it is drawn at (a camera's photograph is many
+        // times the screen), turned upright.
+        QImage img = readPreviewPicture(d.filePath, d.rotate, bound, fullSize);
         if (img.isNull()) {
             // Formats our own decoder leaves alone (TIFF, icons) go to Qt's
             // readers, unturned as stored and only when the size is sane.
@@ -348,24 +357,56 @@ QImage TfmPreviewImage::decodePicture(const TImageData& d) const
                 reader.setAutoTransform(false);
                 const QSize size = reader.size();
                 if (size.isValid() && qint64(size.width()) * size.height() <= kMaxPixels)
-                    img = reader.read();
+                    img = image::rotated(reader.read(), d.rotate);
             }
+            if (fullSize)
+                *fullSize = img.size();
         }
         if (!img.isNull())
-            return image::rotated(img, d.rotate);
+            return img;
     }
     // No file (or one that cannot be drawn): the stored thumbnail, which is
     // already upright.
-    const QImage thumb = image::decode(readDocThumbnail(project_, d.docId));
-    if (!thumb.isNull())
-        return thumb;
-    return GetExtraLargeShellIcon(QStringLiteral("x.") + d.fileExt.toLower()).pixmap(48, 48).toImage();
+    QImage shown = image::decode(readDocThumbnail(project_, d.docId));
+    if (shown.isNull())
+        shown = GetExtraLargeShellIcon(QStringLiteral("x.") + d.fileExt.toLower()).pixmap(48, 48).toImage();
+    if (fullSize)
+        *fullSize = shown.size();
+    return shown;
+}
+
+QSize TfmPreviewImage::viewBound() const
+{
+    // Before the window is laid out its view is tiny: the screen bounds any view.
+    QSize view = imgFront->viewport()->size();
+    if (!imgFront->isVisible() || view.width() < 200 || view.height() < 200)
+        view = screen() ? screen()->size() : QSize(1920, 1080);
+    const qreal ratio = imgFront->devicePixelRatioF();
+    return QSize(static_cast<int>(std::ceil(view.width() * ratio)), static_cast<int>(std::ceil(view.height() * ratio)));
 }
 
 void TfmPreviewImage::loadFront(const TImageData& d)
 {
-    plain_ = decodePicture(d);
-    imgFront->setPicture(plain_);
+    plainFull_ = QSize();
+    plain_ = decodePicture(d, viewBound(), &plainFull_);
+    imgFront->setPicture(plain_, plainFull_);
+}
+
+void TfmPreviewImage::ensureResolution()
+{
+    if (position_ < 0 || position_ >= count())
+        return;
+    const QSize need = imgFront->pixelsWanted();
+    if (need.isEmpty())
+        return;
+    const TImageData& d = images_[position_];
+    if (!fileExists(d.filePath))
+        return;
+    const QImage larger = readPreviewPicture(d.filePath, d.rotate, need);
+    if (larger.isNull() || larger.width() <= plain_.width())
+        return;
+    plain_ = larger;
+    imgFront->setPicture(plain_, plainFull_);
 }
 
 void TfmPreviewImage::showPicture(int position)
@@ -406,9 +447,11 @@ void TfmPreviewImage::updateInfo()
         const QSignalBlocker block(tbZoom);
         tbZoom->setValue(std::clamp(imgFront->shownPercent(), 1, 200));
     }
+    // The photograph's own size, whatever size it was decoded at.
+    const QSize whole = imgFront->fullSize();
     lblFileInfo->setText(QStringLiteral("%1 x %2, %3%")
-                             .arg(plain_.width())
-                             .arg(plain_.height())
+                             .arg(whole.width())
+                             .arg(whole.height())
                              .arg(imgFront->shownPercent()));
 }
 
@@ -499,7 +542,7 @@ QImage TfmPreviewImage::sliderPicture(int position) const
 {
     if (position < 0 || position >= count())
         return {};
-    return decodePicture(images_[position]);
+    return decodePicture(images_[position], viewBound());
 }
 
 void TfmPreviewImage::applySlideShowState()

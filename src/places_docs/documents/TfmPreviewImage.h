@@ -102,7 +102,13 @@ protected:
 private:
     void build();
     void loadFront(const TImageData& data);
-    QImage decodePicture(const TImageData& data) const;
+    // The document's picture decoded to fit `bound` (device pixels), upright;
+    // `fullSize` receives the whole picture's size.
+    QImage decodePicture(const TImageData& data, QSize bound, QSize* fullSize = nullptr) const;
+    // The most pixels a picture can be drawn with in the view.
+    QSize viewBound() const;
+    // Decodes the shown picture again, larger, when the view or zoom needs it.
+    void ensureResolution();
     QImage sliderPicture(int position) const;
     void applySlideShowState();
     void updateInfo();
@@ -121,6 +127,7 @@ private:
     bool settingsSaved_ = false;
     FrameStyle style_;
     QImage plain_;
+    QSize plainFull_; // the whole picture's size
     QList<QAction*> intervalActions_; // the slide show's interval and effect controls
 };
 

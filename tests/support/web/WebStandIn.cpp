@@ -16,11 +16,10 @@
 
 #include <gtest/gtest.h>
 
-extern "C" void klTestBeforeApplication()
+namespace kl::test {
+
+void WebStandIn::prepare()
 {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QWebEngineUrlScheme scheme("klstub");
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
@@ -31,8 +30,6 @@ extern "C" void klTestBeforeApplication()
     // own, goes through the stand-in and the request check.
     kl::web::setProfileSetup([](QWebEngineProfile* profile) { kl::test::WebStandIn::installOn(profile); });
 }
-
-namespace kl::test {
 
 namespace {
 

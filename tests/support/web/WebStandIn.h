@@ -18,10 +18,14 @@ namespace kl::test {
 // "klstub:", which records every call the page makes to the provider and every
 // call the program makes to the page in `window.__calls` (objects with "fn"
 // and "args"); any other request that leaves the machine fails the test.
-// Link tests/support/web/*.cpp into the test executable directly (it defines
-// the hook the test main runs before the application object).
+// Link tests/support/web/*.cpp into the test executable directly
+// (WebStandInHook.cpp defines the hook the test main runs before the
+// application object).
 class WebStandIn {
 public:
+    // Registers the stand-in's scheme and puts the stand-in on the shared
+    // profile when it is made; before the application object exists.
+    static void prepare();
     // Installs the handler and the request check on the shared profile (once).
     static void install();
     // The same on a profile being made (the shared profile's set-up).

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::web {
+
+// Makes ready what the browser engine reads when it starts; call before the
+// application object exists. Started by the superuser, the engine's sandbox
+// refuses to run and ends the whole program, so there it starts without the
+// sandbox (the switch the tests use); other users keep it.
+void prepareEngineStart();
+
+// Why the browser engine cannot start on this machine (its helper program is
+// missing, which would end the program at the first page), or empty when it can.
+QString engineStartProblem();
+
+} // namespace kl::web
