@@ -1,4 +1,5 @@
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/RecordGridDelegates.h"
 
 #include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
@@ -218,6 +219,8 @@ QVariant PersonsModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::EditRole && c > 0)
         return stored;
+    if (role == Qt::ToolTipRole && field == QStringLiteral("RESN"))
+        return restrictionHint(stored);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (field == QStringLiteral("AGE")) {
