@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+
+#include <limits>
 #include <QTableView>
 #include <QXmlStreamReader>
 
@@ -225,7 +227,11 @@ TEST_F(ExportDialogTest, ArchiveKind)
         EXPECT_TRUE(names.contains(QStringLiteral("Fam_files/")));
         EXPECT_TRUE(names.contains(QStringLiteral("Fam_files/a/photo.jpg")));
         const QString out = dir.file(QStringLiteral("unpacked%1").arg(extra));
-        zip::extractAll(target, out);
+        // The program's own archive, its zero-filled file far past what a
+        // received archive may expand to.
+        zip::ExtractLimits ours;
+        ours.maxRatio = std::numeric_limits<int>::max();
+        zip::extractAll(target, out, {}, ours);
         db::Connection copy;
         copy.open(out + QStringLiteral("/Fam.kldb"), db::Connection::Mode::ReadOnly);
         EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));

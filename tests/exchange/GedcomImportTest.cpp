@@ -1,4 +1,5 @@
 #include "ImportFixture.h"
+#include "platform/image/ImageFile.h"
 #include "support/ProjectFixture.h"
 
 #include "common/strings/UIStrings.h"
@@ -207,13 +208,13 @@ TEST_F(GedcomImport, MediaReferencesStayInsideTheirFolders)
             "2 FILE https://example.org/..%2Fx%3F.jpg\n0 @I2@ INDI\n1 OBJE\n2 FILE face.jpg\n"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     // One copy for both persons, beside the file already there.
-    EXPECT_EQ(rows(QStringLiteral("SELECT FILE_NAME, FILE_EXT, IMAGE_FOTO IS NOT NULL FROM DOC WHERE FILE_NAME <> ''")),
+    EXPECT_EQ(rows(QStringLiteral("SELECT FILE_NAME, FILE_EXT, IMAGE_FOTO IS NOT NULL FROM DOC WHERE FILE_PATH <> ''")),
               QStringList{QStringLiteral("face(Copy 1).jpg|jpg|1")});
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC")).toInt(), 7);
     EXPECT_FALSE(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = (SELECT MIN(PERS_ID) FROM PERS)"))
                      .toByteArray()
                      .isEmpty());
-    const QImage thumb = QImage::fromData(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE FILE_NAME <> ''")).toByteArray());
+    const QImage thumb = QImage::fromData(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE FILE_PATH <> ''")).toByteArray());
     EXPECT_EQ(thumb.size(), QSize(400, 300));
     const QString all = r.lines.join(QLatin1Char('\n'));
     for (const char* ref : {"ftp://example.org/a.jpg", "file:///etc/passwd", "javascript:alert(1)", "arc:../x.jpg"})
@@ -270,6 +271,30 @@ TEST_F(GedcomImport, CancelIntoAnExistingProjectTakesItsFilesAway)
     target.open(dir->file(QStringLiteral("Imported.kldb")));
     EXPECT_EQ(count(QStringLiteral("PERS")), 1);
     EXPECT_EQ(count(QStringLiteral("DOC")), 0);
+}
+
+TEST_F(GedcomImport, CopiesWaitInTheRunsScratchFolderUntilTheCommit)
+{
+    QImage img(300, 500, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(dir->file(QStringLiteral("tall.jpg"))));
+    const QString docs = dir->file(QStringLiteral("Imported_files"));
+    QStringList seenDuringRun;
+    gedcom::ImportOptions o;
+    o.afterRecordRow = [&](const QString& tag, const QString&) {
+        if (tag == QLatin1String("INDI") && seenDuringRun.isEmpty())
+            seenDuringRun = QDir(docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const gedcom::ImportResult r = import(ged("0 @O1@ OBJE\n1 FILE tall.jpg\n0 @I1@ INDI\n1 NAME A /B/\n"), &o);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    // While the run lives, its copies lie in its scratch folder only; a run
+    // killed then leaves nothing among the documents.
+    ASSERT_EQ(seenDuringRun.size(), 1);
+    EXPECT_TRUE(seenDuringRun[0].startsWith(QLatin1String(".import-")));
+    EXPECT_EQ(QDir(docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("tall.jpg")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT FILE_PATH FROM DOC")).toString(), docs + QStringLiteral("/tall.jpg"));
+    // The import's thumbnail keeps a 300 x 500 picture at its size.
+    EXPECT_EQ(image::decode(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC")).toByteArray()).size(), QSize(300, 500));
 }
 
 } // namespace kl::test

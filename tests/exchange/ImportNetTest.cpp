@@ -2,6 +2,7 @@
 #include "ImportFixture.h"
 
 #include "exchange/import/ImportNet.h"
+#include "platform/net/HttpClient.h"
 #include "support/HttpTestServer.h"
 
 #include <QFileInfo>
@@ -104,7 +105,16 @@ TEST_F(ImportNet, DownloadsLandSanitisedInTheDocuments)
     HttpTestServer server;
     server.answer({200, QByteArray("not really a picture"), "image/jpeg", false});
     gedcom::ImportOptions o;
-    o.download = &gedcom::downloadMediaFile;
+    // The program's downloader reaches only public addresses; this one, like
+    // it but for the loopback server, shows where a download lands.
+    o.download = [](const QString& address, const QString& file) -> QString {
+        const net::HttpResponse answer = net::httpGet(address);
+        QFile out(file);
+        if (!answer.ok() || !out.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+            return {};
+        out.write(answer.body);
+        return file;
+    };
     const QString url = server.url(QStringLiteral("/pics/..%2Fx%3F.jpg"));
     const gedcom::ImportResult r = import(ged(QByteArray("0 @I1@ INDI\n1 OBJE\n2 FILE " + url.toUtf8() +
                                                          "\n1 OBJE\n2 FILE ftp://127.0.0.1/a.jpg\n")
@@ -112,7 +122,7 @@ TEST_F(ImportNet, DownloadsLandSanitisedInTheDocuments)
                                           &o);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(server.requests().size(), 1);
-    const QStringList files = rows(QStringLiteral("SELECT FILE_NAME, FILE_PATH FROM DOC WHERE FILE_NAME <> ''"));
+    const QStringList files = rows(QStringLiteral("SELECT FILE_NAME, FILE_PATH FROM DOC WHERE FILE_PATH <> ''"));
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0].section(QLatin1Char('|'), 0, 0), QStringLiteral(".._x_.jpg"));
     EXPECT_EQ(QFileInfo(files[0].section(QLatin1Char('|'), 1)).absolutePath(),
@@ -120,6 +130,9 @@ TEST_F(ImportNet, DownloadsLandSanitisedInTheDocuments)
     EXPECT_FALSE(QFileInfo::exists(dir->file(QStringLiteral("x.jpg"))));
     // The unreadable picture is a document without thumbnail, listed.
     EXPECT_TRUE(r.lines.join(QLatin1Char('\n')).contains(QStringLiteral(": No image")));
+    // The program's own downloader refuses the loopback address.
+    EXPECT_TRUE(gedcom::downloadMediaFile(url, dir->file(QStringLiteral("fetched.jpg"))).isEmpty());
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 } // namespace kl::test

@@ -12,6 +12,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
+#include "platform/ui/DataImage.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -290,7 +291,7 @@ void DocumentsPanel::refresh()
     if (galleryItemSize_ >= 7)
         for (const auto& d : dxDoc)
             if (!d.IMAGE_FOTO.isEmpty())
-                own = own.expandedTo(QImage::fromData(d.IMAGE_FOTO).size());
+                own = own.expandedTo(ui::decodeDataImage(d.IMAGE_FOTO).size());
     const int side = galleryItemSize_ <= 1 ? 32 : 40 * galleryItemSize_;
     dxGalleryControl->setIconSize(galleryItemSize_ >= 7 ? own : QSize(side, side));
     dxGalleryControl->setViewMode(galleryItemSize_ <= 1 ? QListView::ListMode : QListView::IconMode);
@@ -303,7 +304,7 @@ void DocumentsPanel::refresh()
         grdDoc->item(r, 0)->setIcon(datasets::fileTypeIcon(d.FILE_EXT.isEmpty() ? QFileInfo(d.FILE_NAME).suffix() : d.FILE_EXT));
         QPixmap thumb;
         if (!d.IMAGE_FOTO.isEmpty())
-            thumb.loadFromData(d.IMAGE_FOTO);
+            thumb = QPixmap::fromImage(ui::decodeDataImage(d.IMAGE_FOTO));
         auto* item = new QListWidgetItem(thumb.isNull() ? grdDoc->item(r, 0)->icon() : QIcon(thumb),
                                          d.DOC_NAME);
         item->setData(Qt::UserRole, d.DOC_ID);

@@ -15,6 +15,7 @@
 #include "platform/db/Statement.h"
 #include "platform/image/GifFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DataImage.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -125,7 +126,7 @@ void bnImgCutClick(PersonsPage& page)
     const int persId = page.currentId();
     if (persId < 1)
         return;
-    const QImage picture = QImage::fromData(mainPhoto(persId));
+    const QImage picture = ui::decodeDataImage(mainPhoto(persId));
     if (picture.isNull())
         return;
     QGuiApplication::clipboard()->setImage(picture);
@@ -139,7 +140,7 @@ void bnImgCopyClick(PersonsPage& page)
     const int persId = page.currentId();
     if (persId < 1)
         return;
-    const QImage picture = QImage::fromData(mainPhoto(persId));
+    const QImage picture = ui::decodeDataImage(mainPhoto(persId));
     if (!picture.isNull())
         QGuiApplication::clipboard()->setImage(picture);
 }
@@ -162,7 +163,7 @@ void bnImgSaveAsClick(TfmMain& main, PersonsPage& page)
     if (persId < 1)
         return;
     const QByteArray stored = mainPhoto(persId);
-    const QImage picture = QImage::fromData(stored);
+    const QImage picture = ui::decodeDataImage(stored);
     if (picture.isNull())
         return;
     const QString path = ui::dialogs().saveFileName(&main, GetUIString(LocRes::sSaveAs), {},

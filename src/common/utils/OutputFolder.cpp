@@ -1,0 +1,88 @@
+#include "common/utils/OutputFolder.h"
+
+#include "common/strings/FormatText.h"
+#include "common/strings/UIStrings.h"
+#include "platform/core/Error.h"
+#include "platform/core/Paths.h"
+#include "platform/core/RunFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <memory>
+
+namespace kl {
+
+namespace {
+
+const QString kRunPrefix = QStringLiteral("run-");
+
+struct RunState {
+    QMutex mutex;
+    std::unique_ptr<RunFolder> run;
+};
+
+RunState& state()
+{
+    static RunState s;
+    return s;
+}
+
+[[noreturn]] void failFolder(const QString& path)
+{
+    throw Error(formatText(GetUIString(LocRes::sErrChartFolder), {QDir::toNativeSeparators(path)}));
+}
+
+QString outputBase()
+{
+    return dataDir() + QStringLiteral("output");
+}
+
+} // namespace
+
+QString outputRunFolder()
+{
+    RunState& s = state();
+    QMutexLocker locker(&s.mutex);
+    const QString base = outputBase();
+    const QFileInfo bi(base);
+    if (bi.exists() && (!bi.isDir() || bi.isSymLink()))
+        failFolder(base);
+    if (s.run) {
+        if (!QDir().mkpath(s.run->path()))
+            failFolder(s.run->path());
+        return s.run->path();
+    }
+    // Folders of programs that ended without removing theirs go first.
+    RunFolder::removeDead(base, kRunPrefix);
+    auto run = std::make_unique<RunFolder>(base, kRunPrefix);
+    if (run->path().isEmpty())
+        failFolder(base);
+    s.run = std::move(run);
+    return s.run->path();
+}
+
+QString outputSubFolder(const QString& name, bool withImages)
+{
+    const QString folder = QDir(outputRunFolder()).filePath(name);
+    if (!QDir().mkpath(folder))
+        failFolder(folder);
+    if (withImages && !QDir().mkpath(QDir(folder).filePath(QStringLiteral("images"))))
+        failFolder(QDir(folder).filePath(QStringLiteral("images")));
+    return folder;
+}
+
+QString chartTabFolder(int tabNo)
+{
+    return outputSubFolder(QStringLiteral("tab%1").arg(tabNo), true);
+}
+
+void removeOutputRunFolder()
+{
+    RunState& s = state();
+    QMutexLocker locker(&s.mutex);
+    s.run.reset(); // removes the folder and releases its lock
+}
+
+} // namespace kl
