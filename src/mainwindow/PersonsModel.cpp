@@ -1,4 +1,5 @@
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/RecordGridDelegates.h"
 
 #include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
@@ -240,6 +241,8 @@ QVariant PersonsModel::data(const QModelIndex& index, int role) const
     if (role == Qt::EditRole && c > 0)
         return stored;
     if (role == Qt::ToolTipRole) {
+        if (field == QStringLiteral("RESN"))
+            return restrictionHint(stored);
         // The cell's text, shown literally whatever the names hold.
         const QString shown = data(index, Qt::DisplayRole).toString();
         return shown.isEmpty() ? QVariant() : QVariant(ui::plainToolTip(shown));

@@ -1,4 +1,5 @@
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/HistoryCommands.h"
 #include "mainwindow/pages/FavouritesTree.h"
 #include "platform/ui/WaitCursor.h"
 #include "mainwindow/MainHooks.h"
@@ -507,6 +508,7 @@ void TfmMain::buildPages()
     }
     docPage = new DocumentsPage(*this, pages[pgDoc * 100], pcDoc->widget(1));
     installRecordDocPanels(*this);
+    installHistoryCommands(*this);
     buildBackstage(tabs[pgBackStage]);
 }
 

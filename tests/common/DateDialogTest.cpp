@@ -7,6 +7,7 @@
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QCalendar>
 #include <QCalendarWidget>
 #include <QAction>
 #include <QComboBox>
@@ -323,6 +324,42 @@ TEST_F(DateDialog, CalendarButtonOpensThePickerOnTheFieldsDates)
     EXPECT_EQ(scripted.asked()[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(QApplication::focusWidget() == dlg.group(1).day || dlg.focusWidget() == dlg.group(1).day, true);
     dlg.hide();
+}
+
+TEST_F(DateDialog, CalendarButtonKeepsJulianLeapDays)
+{
+    // 29 February of 1700, 1800 and 1900 exist only in the Julian calendar: the
+    // picker opens on that day and a day picked there comes back in Julian terms.
+    QDate asked;
+    setShowCalendarHook([&](bool, QDate& first, QDate&) {
+        asked = first;
+        first = first.addDays(1);
+        return true;
+    });
+    const QCalendar julian(QCalendar::System::Julian);
+    for (int year : {1700, 1800, 1900}) {
+        TfmDate dlg;
+        dlg.load(TDateStruct{}, false, 1);
+        dlg.cbDateStyle->setCurrentIndex(1);
+        fill(dlg, 1, QStringLiteral("29"), 2, QString::number(year));
+        asked = QDate();
+        dlg.calendarClick(1);
+        EXPECT_EQ(asked, julian.dateFromParts(year, 2, 29)) << year;
+        EXPECT_EQ(dlg.group(1).day->text(), QStringLiteral("1")) << year;
+        EXPECT_EQ(dlg.group(1).month->currentIndex(), 3) << year;
+        EXPECT_EQ(dlg.group(1).year->text(), QString::number(year)) << year;
+    }
+    // In the Gregorian style the same day is refused before the picker opens.
+    ui::ScriptedDialogs scripted;
+    scripted.answer(ui::Button::Ok);
+    TfmDate dlg;
+    dlg.load(TDateStruct{}, false, 1);
+    dlg.cbDateStyle->setCurrentIndex(0);
+    fill(dlg, 1, QStringLiteral("29"), 2, QStringLiteral("1900"));
+    asked = QDate();
+    dlg.calendarClick(1);
+    EXPECT_FALSE(asked.isValid());
+    EXPECT_EQ(scripted.asked().size(), 1u);
 }
 
 using CalendarPicker = DateSettings;

@@ -8,6 +8,8 @@
 #include "platform/settings/Registry.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -158,6 +160,26 @@ TEST_F(NotesHistoryTest, OnlyTheNineHistoryTablesAreRead)
         return d.result();
     });
     EXPECT_TRUE(ShowHistory(QStringLiteral("PERS_HIST"), 1));
+}
+
+TEST_F(NotesHistoryTest, PersonHistoryScreenshot)
+{
+    const int pers = addPerson(QStringLiteral("Whitaker"));
+    const char* const rows[] = {"(?, 0, '2024-03-02 10:15:00')", "(?, 1, '2024-03-05 18:40:12')",
+                                "(?, 1, '2025-01-17 09:03:44')", "(?, 1, '2025-11-30 21:12:05')"};
+    for (const char* r : rows)
+        exec(QStringLiteral("INSERT INTO PERS_HIST (PERS_ID, ACTION_ID, ACTION_DATE) VALUES ") + QString::fromLatin1(r),
+             {{{}, pers}});
+    TfmHistory h;
+    h.load(QStringLiteral("PERS_HIST"), pers);
+    ASSERT_EQ(h.grdHistory->rowCount(), 4);
+    h.resize(460, 320);
+    h.show();
+    QCoreApplication::processEvents();
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(h.grab().save(folder + QStringLiteral("/person-history.png")));
+    h.hide();
 }
 
 } // namespace kl::test

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QToolButton>
 #include <QListWidget>
@@ -149,6 +150,17 @@ TEST_F(FamilyChildren, EditAndDeleteTheCurrentChild)
     page->grdFamChldDBTableView1->setCurrentRow(0);
     page->bnFamChildEditClick();
     EXPECT_EQ(calls.last(), QStringLiteral("1  -1 -1 %1").arg(james));
+
+    // A double click on a child edits that child and stays on the family.
+    calls.clear();
+    const int emily = id("Emily");
+    page->grdFamChldDBTableView1->setCurrentRow(1);
+    Q_EMIT page->grdFamChldDBTableView1->itemDoubleClicked(page->grdFamChldDBTableView1->item(1));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.last(), QStringLiteral("1  -1 -1 %1").arg(emily));
+    EXPECT_EQ(w->dxNavBar->activeGroup(), TfmMain::grpFam);
+    page->grdFamChldDBTableView1->setCurrentRow(0);
 
     ui::ScriptedTaskDialogs tasks;
     tasks.answer(ui::Button::No);

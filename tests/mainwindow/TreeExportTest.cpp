@@ -1,5 +1,6 @@
 // "Save as" of the trees: every level is written, parents before their rows.
 #include "mainwindow/pages/TreeExport.h"
+#include "platform/ui/GridView.h"
 
 #include <QFile>
 #include <QStandardItemModel>

@@ -4,7 +4,9 @@
 #include "platform/settings/Registry.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -107,6 +109,83 @@ TEST(GridView, SwitchesAreStoredAndRestored)
 
 namespace kl::test {
 namespace {
+
+// The cells of the first sheet as openpyxl reads them: one line per row,
+// cells as Python's repr joined by tabs (numbers stay numbers, texts quoted).
+QStringList readXlsx(const QString& path)
+{
+    QProcess py;
+    // Texts show as repr|length|type ("s" a string, "f" would be a formula).
+    const char* script = R"(import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+def cell(c):
+    if isinstance(c.value, str):
+        return '%s|%d|%s' % (repr(c.value)[:40], len(c.value), c.data_type)
+    return repr(c.value)
+for row in ws.iter_rows():
+    print('\t'.join(cell(c) for c in row))
+)";
+    // Debian's own interpreter, which has Debian's python3-openpyxl.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                               : QStringLiteral("python3");
+    py.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        return {QStringLiteral("openpyxl failed: ") + QString::fromUtf8(py.readAllStandardError())};
+    return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST(GridView, SpreadsheetsHoldTextAsTextAndNumbersAsNumbers)
+{
+    QTableView view;
+    QStandardItemModel model(0, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Value"), QStringLiteral("Id")});
+    const QString longText(40000, u'x');
+    const QString texts[] = {QStringLiteral("=HYPERLINK(\"http://x\")"), QStringLiteral("+1"), QStringLiteral("-1"),
+                             QStringLiteral("@x"), QStringLiteral("12.03.1900"), QStringLiteral("Иван") + QChar(1), longText};
+    int id = 1;
+    for (const QString& t : texts) {
+        auto* number = new QStandardItem;
+        number->setData(id++, Qt::DisplayRole);
+        model.appendRow({new QStandardItem(t), number});
+    }
+    auto* fraction = new QStandardItem;
+    fraction->setData(2.5, Qt::DisplayRole);
+    model.appendRow({new QStandardItem(QStringLiteral("half")), fraction});
+    view.setModel(&model);
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("list.xlsx"));
+    const ui::GridExportResult result = ui::exportGrid(&view, QStringLiteral("xlsx"), path);
+    EXPECT_EQ(result.cutCells, 1);
+    const QStringList rows = readXlsx(path);
+    ASSERT_EQ(rows.size(), 9) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows[0], QStringLiteral("'Value'|5|s\t'Id'|2|s"));
+    const char* const expected[] = {"'=HYPERLINK(\"http://x\")'|22|s\t1", "'+1'|2|s\t2", "'-1'|2|s\t3", "'@x'|2|s\t4",
+                                    "'12.03.1900'|10|s\t5", "'Иван'|4|s\t6"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(rows[i + 1], QString::fromUtf8(expected[i])) << i;
+    EXPECT_TRUE(rows[7].contains(QStringLiteral("|32767|s\t7"))) << rows[7].toStdString();
+    EXPECT_EQ(rows[8], QStringLiteral("'half'|4|s\t2.5"));
+}
+
+TEST(GridView, FailedSpreadsheetKeepsTheEarlierFile)
+{
+    QTableView view;
+    QStandardItemModel model(3, 1);
+    view.setModel(&model);
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("list.xlsx"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier");
+    old.close();
+    int calls = 0;
+    QStandardItemModel big(600, 1);
+    view.setModel(&big);
+    EXPECT_THROW(ui::exportGrid(&view, QStringLiteral("xlsx"), path, [&calls](int, int) { return ++calls < 2; }), Error);
+    EXPECT_EQ(readAll(path), QByteArray("earlier"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no part file left behind
+    EXPECT_THROW(ui::exportGrid(&view, QStringLiteral("xlsx"), dir.file(QStringLiteral("no/such/dir/a.xlsx"))), Error);
+}
 
 TEST(GridView, CancelledExportLeavesNoFile)
 {

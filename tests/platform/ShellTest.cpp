@@ -72,6 +72,25 @@ TEST(ShellTest, AddressesTypedIntoRecords)
     EXPECT_FALSE(openDataLink(QStringLiteral("javascript:alert(1)")));
 }
 
+TEST(ShellTest, PhoneNumbersTypedIntoRecords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"+7 (495) 123-45-67", "callto:+7%20(495)%20123-45-67"},
+        {" 8.800.555 ", "callto:8.800.555"},
+        {"(01632) 960 001", "callto:(01632)%20960%20001"},
+        {"", ""},
+        {"javascript:alert(1)", ""},
+        {"123; rm -rf /", ""},
+        {"file:///etc/passwd", ""},
+        {"12345678901234567890123456789012345678901234567890123456789012345", ""},
+    };
+    for (const auto& [text, link] : cases)
+        EXPECT_EQ(phoneLinkUrl(QString::fromUtf8(text)).toString(QUrl::FullyEncoded), QString::fromLatin1(link)) << text;
+    EXPECT_FALSE(openPhoneLink(QStringLiteral("not a number")));
+    // The opener takes a phone link only in the form built here.
+    EXPECT_FALSE(openUrl(QUrl(QStringLiteral("callto:evil;rm"))));
+}
+
 TEST(ShellTest, Folders)
 {
     EXPECT_TRUE(tempDir().endsWith(u'/'));

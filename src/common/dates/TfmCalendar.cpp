@@ -4,6 +4,7 @@
 #include "platform/settings/Registry.h"
 
 #include <QApplication>
+#include <QCalendar>
 #include <QCalendarWidget>
 #include <QPushButton>
 #include <QTextCharFormat>
@@ -70,6 +71,12 @@ void TfmCalendar::setup(bool range, const QDate& first, const QDate& second)
     anchor_ = first;
     end_ = range ? second : first;
     MonthCalendar->setSelectedDate(first);
+    highlight();
+}
+
+void TfmCalendar::setJulian(bool julian)
+{
+    MonthCalendar->setCalendar(QCalendar(julian ? QCalendar::System::Julian : QCalendar::System::Gregorian));
     highlight();
 }
 
@@ -144,11 +151,12 @@ void TfmCalendar::done(int result)
     QDialog::done(result);
 }
 
-bool ShowCalendar(bool range, QDate& first, QDate& second, QWidget* parent)
+bool ShowCalendar(bool range, QDate& first, QDate& second, QWidget* parent, bool julian)
 {
     if (showCalendarHook())
         return showCalendarHook()(range, first, second);
     TfmCalendar window(parent);
+    window.setJulian(julian);
     window.setup(range, first, second);
     if (window.exec() != QDialog::Accepted)
         return false;

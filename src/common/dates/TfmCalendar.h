@@ -22,6 +22,8 @@ public:
 
     // Starts on `first` (and, in span mode, the span up to `second`).
     void setup(bool range, const QDate& first, const QDate& second);
+    // Shows the months and days of the Julian calendar (the dates stay days in time).
+    void setJulian(bool julian);
     // The selection, first day not after the last.
     QDate first() const;
     QDate last() const;
@@ -54,8 +56,8 @@ private:
 
 // Shows the picker modally. True on OK or a double click: `first` gets the
 // chosen day (span mode: the span's first day, `second` its last). On False
-// neither is written.
-bool ShowCalendar(bool range, QDate& first, QDate& second, QWidget* parent = nullptr);
+// neither is written. `julian` shows the Julian calendar's pages.
+bool ShowCalendar(bool range, QDate& first, QDate& second, QWidget* parent = nullptr, bool julian = false);
 
 // Replaces the modal picker while set (tests of windows that open it).
 void setShowCalendarHook(std::function<bool(bool range, QDate& first, QDate& second)> hook);

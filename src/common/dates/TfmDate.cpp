@@ -12,6 +12,7 @@
 
 #include <QActionGroup>
 #include <QButtonGroup>
+#include <QCalendar>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -249,6 +250,11 @@ QString TfmDate::groupCaption(int number) const
     return QStringLiteral("%1 (%2)").arg(base, GetUIString(kQualifierKeys[g.qualifier - 1]));
 }
 
+bool TfmDate::julian() const
+{
+    return cbDateStyle->currentIndex() == 1;
+}
+
 int TfmDate::kind() const
 {
     const int id = kindButtons_->checkedId();
@@ -340,7 +346,7 @@ bool TfmDate::FormCloseQuery()
         int d, m, y;
         readGroup(number, d, m, y);
         // Each date in its own calendar: 29 February 1900 is a Julian date.
-        if (isCalendarDate(y, m, d, cbDateStyle->currentIndex() == 1 ? 1 : 0))
+        if (isCalendarDate(y, m, d, julian() ? 1 : 0))
             continue;
         ui::messageBox(GetUIString(sInvalidDate), GetUIString(sError), static_cast<int>(ui::Button::Ok),
                        ui::Icon::Error, ui::Button::None, this);
@@ -385,7 +391,8 @@ std::optional<QDate> TfmDate::GetFieldsDate(int number) const
     const QDate today = dateClockToday();
     if (d == 0 && m == 0 && y == 0)
         return today;
-    return calendarDate(y == 0 ? today.year() : y, m == 0 ? 1 : m, d == 0 ? 1 : d);
+    // A Julian date is the day it names in the Julian calendar (29 February 1900 exists there).
+    return calendarDate(y == 0 ? today.year() : y, m == 0 ? 1 : m, d == 0 ? 1 : d, julian() ? 1 : 0);
 }
 
 void TfmDate::calendarClick(int number)
@@ -403,12 +410,14 @@ void TfmDate::calendarClick(int number)
     }
     QDate a = *d1;
     QDate b = *d2;
-    if (!ShowCalendar(range, a, b, this))
+    if (!ShowCalendar(range, a, b, this, julian()))
         return;
-    auto put = [this](int n, const QDate& date) {
-        group(n).day->setText(QString::number(date.day()));
-        setMonth(n, date.month());
-        group(n).year->setText(QString::number(date.year()));
+    const QCalendar calendar(julian() ? QCalendar::System::Julian : QCalendar::System::Gregorian);
+    auto put = [this, &calendar](int n, const QDate& date) {
+        const QCalendar::YearMonthDay parts = calendar.partsFromDate(date);
+        group(n).day->setText(QString::number(parts.day));
+        setMonth(n, parts.month);
+        group(n).year->setText(QString::number(parts.year));
     };
     put(first, a);
     if (range)

@@ -55,6 +55,8 @@ public:
     // The chosen date into the record with its display text; DATE_ID is kept.
     void writeBack(TDateStruct& rec) const;
 
+    // Whether the dates are written in the Julian calendar (the style box).
+    bool julian() const;
     // 1 single date, 2 range, 3 period.
     int kind() const;
     void bnDateClick(int kind);

@@ -3,10 +3,12 @@
 #include "database/documents/DeleteDoc.h"
 
 #include "common/strings/UIStrings.h"
+#include "database/datasets/FileIcons.h"
 #include "database/relations/RelationSql.h"
 #include "editors/EditorServices.h"
 #include "editors/person/PersonSupport.h"
 #include "editors/search/ShowSearch.h"
+#include "platform/shell/WebLinks.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
@@ -134,41 +136,96 @@ DocumentsPanel::DocumentsPanel(DocumentLink link, QWidget* parent)
     connect(del, &QAction::triggered, this, [this] { unlinkCurrent(true); });
     bnDelDoc->setMenu(pmDelDoc);
     bnDelDoc->setPopupMode(QToolButton::InstantPopup);
-    connect(bnEditDoc, &QToolButton::clicked, this, [this] {
-        const int row = currentRow();
-        if (row < 0 || !editorServices().showDoc || dxDoc[row].DOC_ID < 1)
-            return;
-        if (editorServices().showDoc(dxDoc[row].DOC_ID)) {
-            const auto r = rel::firstRow(QStringLiteral("SELECT %1 FROM DOC AS D %2 WHERE D.DOC_ID = ?").arg(kDocColumns, kDocJoins),
-                                         {{{}, dxDoc[row].DOC_ID}});
-            if (!r.empty()) {
-                const Row fresh = rowOf(r, 0);
-                dxDoc[row].ALBUM_NAME = fresh.ALBUM_NAME;
-                dxDoc[row].DOC_NAME = fresh.DOC_NAME;
-                dxDoc[row].DATE_STR = fresh.DATE_STR;
-                dxDoc[row].PLACE_NAME = fresh.PLACE_NAME;
-            }
-            refresh();
-            Q_EMIT changed();
-        }
-    });
+    connect(bnEditDoc, &QToolButton::clicked, this, [this] { editCurrent(); });
     bnEditDoc->setVisible(static_cast<bool>(editorServices().showDoc));
-    if (editorServices().showPreviewImages) {
-        auto view = [this](int row) {
-            if (row < 0 || row >= static_cast<int>(dxDoc.size()))
-                return;
-            std::vector<int> ids;
-            for (const auto& d : dxDoc)
-                ids.push_back(d.DOC_ID);
-            editorServices().showPreviewImages(ids, dxDoc[row].DOC_ID);
-        };
-        connect(grdDoc, &QTableWidget::cellDoubleClicked, this, [view](int r, int) { view(r); });
-        connect(dxGalleryControl, &QListWidget::itemDoubleClicked, this,
-                [this, view](QListWidgetItem* it) { view(dxGalleryControl->row(it)); });
+    connect(grdDoc, &QTableWidget::cellDoubleClicked, this, [this] { viewCurrent(); });
+    connect(dxGalleryControl, &QListWidget::itemDoubleClicked, this, [this] { viewCurrent(); });
+
+    // One pop-up menu for the table and the gallery.
+    pmDoc = new QMenu(this);
+    pmDoc->setObjectName(QStringLiteral("pmDoc"));
+    QAction* open = pmDoc->addAction(icon({QStringLiteral("document-open"), QStringLiteral("image-x-generic")}, QStringLiteral("V")), QString());
+    open->setObjectName(QStringLiteral("bnDocOpen"));
+    connect(open, &QAction::triggered, this, [this] { viewCurrent(); });
+    pmDoc->addSeparator();
+    pmDoc->addAction(fromDisk);
+    pmDoc->addAction(fromProject);
+    QAction* edit = pmDoc->addAction(bnEditDoc->icon(), QString());
+    edit->setObjectName(QStringLiteral("bnDocEdit"));
+    connect(edit, &QAction::triggered, this, [this] { editCurrent(); });
+    pmDoc->addAction(unlink);
+    pmDoc->addAction(del);
+    pmDoc->addSeparator();
+    QAction* asTable = pmDoc->addAction(bnDocViewTable->icon(), QString());
+    asTable->setObjectName(QStringLiteral("bnDocTable"));
+    QAction* asGallery = pmDoc->addAction(bnDocViewGallery->icon(), QString());
+    asGallery->setObjectName(QStringLiteral("bnDocGallery"));
+    for (QAction* a : {asTable, asGallery})
+        a->setCheckable(true);
+    connect(asTable, &QAction::triggered, this, [this] { setTypeView(1); });
+    connect(asGallery, &QAction::triggered, this, [this] { setTypeView(2); });
+    connect(pmDoc, &QMenu::aboutToShow, this, [this, open, edit, unlink, del, asTable, asGallery] {
+        const int row = currentRow();
+        const bool stored = row >= 0 && dxDoc[row].DOC_ID > 0;
+        open->setEnabled(row >= 0 && (stored ? static_cast<bool>(editorServices().showPreviewImages) : true));
+        edit->setEnabled(stored && editorServices().showDoc);
+        edit->setVisible(static_cast<bool>(editorServices().showDoc));
+        unlink->setEnabled(row >= 0);
+        del->setEnabled(row >= 0);
+        asTable->setChecked(typeView() == 1);
+        asGallery->setChecked(typeView() == 2);
+    });
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(grdDoc), static_cast<QAbstractItemView*>(dxGalleryControl)}) {
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& at) {
+            const QModelIndex index = v->indexAt(at);
+            if (index.isValid())
+                v->setCurrentIndex(index);
+            pmDoc->popup(v->viewport()->mapToGlobal(at));
+        });
     }
     setGalleryItemSize(3);
     setTypeView(2);
     Localize();
+}
+
+void DocumentsPanel::editCurrent()
+{
+    const int row = currentRow();
+    if (row < 0 || !editorServices().showDoc || dxDoc[row].DOC_ID < 1)
+        return;
+    if (!editorServices().showDoc(dxDoc[row].DOC_ID))
+        return;
+    const auto r = rel::firstRow(QStringLiteral("SELECT %1 FROM DOC AS D %2 WHERE D.DOC_ID = ?").arg(kDocColumns, kDocJoins),
+                                 {{{}, dxDoc[row].DOC_ID}});
+    if (!r.empty()) {
+        const Row fresh = rowOf(r, 0);
+        dxDoc[row].ALBUM_NAME = fresh.ALBUM_NAME;
+        dxDoc[row].DOC_NAME = fresh.DOC_NAME;
+        dxDoc[row].DATE_STR = fresh.DATE_STR;
+        dxDoc[row].PLACE_NAME = fresh.PLACE_NAME;
+    }
+    refresh();
+    Q_EMIT changed();
+}
+
+void DocumentsPanel::viewCurrent()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    // A file listed since the editor opened is not stored yet: the desktop shows it.
+    if (dxDoc[row].DOC_ID < 1) {
+        shell::openLocalFile(dxDoc[row].FILE_PATH);
+        return;
+    }
+    if (!editorServices().showPreviewImages)
+        return;
+    std::vector<int> ids;
+    for (const auto& d : dxDoc)
+        if (d.DOC_ID > 0)
+            ids.push_back(d.DOC_ID);
+    editorServices().showPreviewImages(ids, dxDoc[row].DOC_ID);
 }
 
 void DocumentsPanel::Localize()
@@ -187,6 +244,13 @@ void DocumentsPanel::Localize()
         a->setText(s(LocRes::sUnLink));
     if (auto* a = findChild<QAction*>(QStringLiteral("bnDocDelete")))
         a->setText(s(LocRes::sDel));
+    const std::pair<const char*, LocRes> menu[] = {{"bnDocOpen", LocRes::sView},
+                                                   {"bnDocEdit", LocRes::sEdit},
+                                                   {"bnDocTable", LocRes::sTableView},
+                                                   {"bnDocGallery", LocRes::sModeGallery}};
+    for (const auto& [name, key] : menu)
+        if (auto* a = findChild<QAction*>(QString::fromLatin1(name)))
+            a->setText(s(key));
     grdDoc->setHorizontalHeaderLabels({s(LocRes::sDocName), s(LocRes::sTypeDoc), s(LocRes::sFileName), s(LocRes::sFileSize)});
 }
 
@@ -236,10 +300,12 @@ void DocumentsPanel::refresh()
         const QStringList cells = {d.DOC_NAME, d.DOC_TYPE_NAME, d.FILE_NAME, QString::number(d.FILE_SIZE)};
         for (int c = 0; c < cells.size(); ++c)
             grdDoc->setItem(r, c, new QTableWidgetItem(cells[c]));
+        // The name shows the icon of the file's type before it.
+        grdDoc->item(r, 0)->setIcon(datasets::fileTypeIcon(d.FILE_EXT.isEmpty() ? QFileInfo(d.FILE_NAME).suffix() : d.FILE_EXT));
         QPixmap thumb;
         if (!d.IMAGE_FOTO.isEmpty())
             thumb = QPixmap::fromImage(ui::decodeDataImage(d.IMAGE_FOTO));
-        auto* item = new QListWidgetItem(thumb.isNull() ? icon({QStringLiteral("text-x-generic")}, QStringLiteral("D"), Qt::gray) : QIcon(thumb),
+        auto* item = new QListWidgetItem(thumb.isNull() ? grdDoc->item(r, 0)->icon() : QIcon(thumb),
                                          d.DOC_NAME);
         item->setData(Qt::UserRole, d.DOC_ID);
         dxGalleryControl->addItem(item);

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QListWidget;
+class QMenu;
 class QSlider;
 class QStackedWidget;
 class QTableWidget;
@@ -58,6 +59,11 @@ public:
     // Asks, then takes the current document off the list (and, with
     // `deleteDocument`, marks a linked one for deletion).
     void unlinkCurrent(bool deleteDocument);
+    // Edits the current stored document in the document editor.
+    void editCurrent();
+    // Shows the current document: stored ones in the viewer over the listed
+    // documents, a file listed since the editor opened with the desktop's program.
+    void viewCurrent();
     int currentRow() const;
 
     // 1 table, 2 gallery; the gallery's item size 1..7.
@@ -80,6 +86,7 @@ public:
     QStackedWidget* pcPersDoc = nullptr;
     QTableWidget* grdDoc = nullptr;
     QListWidget* dxGalleryControl = nullptr;
+    QMenu* pmDoc = nullptr; // the pop-up menu of the table and the gallery
 
 Q_SIGNALS:
     void changed();

@@ -23,6 +23,7 @@
 #include "common/ui/PortraitImage.h"
 #include "platform/settings/Registry.h"
 #include "platform/text/Format.h"
+#include "platform/image/GifFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
 #include "platform/ui/DataImage.h"
@@ -560,14 +561,13 @@ void TfmPers::connectPortraitCommands()
     connect(bnImgSaveAs, &QAction::triggered, this, [this] {
         if (fPortraitIndex < 0)
             return;
-        // Qt writes no GIF: JPEG, PNG and BMP are offered.
         const QString path = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), {},
-                                                        QStringLiteral("Файлы JPG|*.jpg|Файлы PNG|*.png|Файлы BMP|*.bmp"),
+                                                        image::pictureSaveFilter(),
                                                         QStringLiteral("jpg"));
         if (path.isEmpty())
             return;
         const QImage picture = ui::decodeDataImage(fPortraitItems[fPortraitIndex].jpeg);
-        if (!picture.save(path))
+        if (!image::savePicture(picture, path))
             ui::messageBox(GetUIString(LocRes::sError), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
                            ui::Button::Ok, this);
     });

@@ -8,6 +8,7 @@
 #include "editors/search/ShowSearch.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DataImage.h"
+#include "platform/image/GifFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
 
@@ -221,12 +222,8 @@ void savePictureAs(QWidget* owner, const EditorPicture& picture)
     if (!picture.present)
         return;
     const char* held = ui::dataImageFormat(picture.stored);
-    QString ext = held ? QString::fromLatin1(held).toLower() : QStringLiteral("jpg");
-    if (ext == QStringLiteral("gif"))
-        ext = QStringLiteral("png"); // Qt writes no GIF
-    const QString path = ui::dialogs().saveFileName(
-        owner, GetUIString(LocRes::sSaveAs), {},
-        QStringLiteral("JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png|Bitmaps (*.bmp)|*.bmp"), ext);
+    const QString ext = held ? QString::fromLatin1(held).toLower() : QStringLiteral("jpg");
+    const QString path = ui::dialogs().saveFileName(owner, GetUIString(LocRes::sSaveAs), {}, image::pictureSaveFilter(), ext);
     if (path.isEmpty())
         return;
     QString wanted = QFileInfo(path).suffix().toLower();
@@ -238,7 +235,7 @@ void savePictureAs(QWidget* owner, const EditorPicture& picture)
         QFile f(path);
         ok = f.open(QIODevice::WriteOnly) && f.write(picture.stored) == picture.stored.size();
     } else {
-        ok = picture.image.save(path, wanted == QStringLiteral("png") ? "PNG" : wanted == QStringLiteral("bmp") ? "BMP" : "JPG");
+        ok = image::savePicture(picture.image, path);
     }
     if (!ok)
         ShowTrace(std::runtime_error(QStringLiteral("Cannot write the picture %1").arg(path).toStdString()));

@@ -109,12 +109,6 @@ QStringView rightTrimmed(QStringView s)
 
 } // namespace
 
-int GedcomLineLevel(const QString& line)
-{
-    Split s;
-    return splitLine(line, s) ? s.level : -1;
-}
-
 QString ReadGedcomCharset(const QByteArray& bytes)
 {
     // The header is short; a "1 CHAR" line further down belongs to no header.

@@ -54,7 +54,4 @@ struct ReadRows {
 };
 ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkCancel = {});
 
-// The level number of a line, or -1 when it does not begin with one.
-int GedcomLineLevel(const QString& line);
-
 } // namespace kl::gedcom

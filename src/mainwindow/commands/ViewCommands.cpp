@@ -1,4 +1,5 @@
 #include "mainwindow/commands/ViewCommands.h"
+#include "mainwindow/pages/TreeExport.h"
 #include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/commands/PanelLayout.h"
 #include "platform/ui/ModalRunner.h"
@@ -436,32 +437,28 @@ void ViewCommands::bnSaveAsDynaClick()
     QTableView* grid = currentGrid();
     if (!grid || !grid->model())
         return;
-    const QString filter = QStringLiteral("Файлы CSV (*.csv)|*.csv|Текстовый файл (*.txt)|*.txt|XML файл (*.xml)|*.xml|"
-                                          "Файлы HTML (*.html)|*.html");
-    const QString path =
-        ui::dialogs().saveFileName(&w_, QStringLiteral("Сохранить таблицу как..."), QString(), filter, QStringLiteral("csv"));
-    if (path.isEmpty())
+    const TableFile file = askTableFile(&w_);
+    if (file.path.isEmpty())
         return;
-    QString format = QFileInfo(path).suffix().toLower();
-    if (format == QStringLiteral("htm"))
-        format = QStringLiteral("html");
-    if (format != QStringLiteral("txt") && format != QStringLiteral("xml") && format != QStringLiteral("html"))
-        format = QStringLiteral("csv");
+    ui::GridExportResult result;
     try {
         ui::WaitScope wait;
         QProgressDialog dlg(GetUIString(sSaveAs), GetUIString(sCancel), 0, 1000, &w_);
         dlg.setWindowModality(Qt::WindowModal);
         dlg.setMinimumDuration(1000);
-        ui::exportGrid(grid, format, path, [&dlg](int done, int total) {
+        result = ui::exportGrid(grid, file.format, file.path, [&dlg](int done, int total) {
             dlg.setValue(total > 0 ? done * 1000 / total : 0);
             return !dlg.wasCanceled();
         });
     } catch (const Error& e) {
         if (e.message() != QStringLiteral("cancelled"))
             ShowTrace(e);
+        return;
     } catch (const std::exception& e) {
         ShowTrace(e);
+        return;
     }
+    reportTableExport(&w_, result);
 }
 
 QString ViewCommands::printCode(int page, int kind)

@@ -1,4 +1,5 @@
 #include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/CitationsBox.h"
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
@@ -200,16 +201,17 @@ void DocumentsPage::buildPanel()
     lists->setObjectName(QStringLiteral("lcDocGroup2"));
     grdDocObj = new QTableView(lists);
     grdDocObj->setObjectName(QStringLiteral("grdDocObj"));
-    grdDocSour = new QTableView(lists);
-    grdDocSour->setObjectName(QStringLiteral("grdDocSour"));
-    for (QTableView* t : {grdDocObj, grdDocSour}) {
+    docCitations = new CitationsBox(CitationOwner::Document, dmMain ? dmMain->qryDocSour : nullptr, QStringLiteral("Doc"),
+                                    QStringLiteral("grdDocSour"), [this] { return currentId(); }, lists);
+    grdDocSour = docCitations->grdSour;
+    for (QTableView* t : {grdDocObj}) {
         t->verticalHeader()->setVisible(false);
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
         t->horizontalHeader()->setStretchLastSection(true);
     }
     lists->addTab(grdDocObj, QString());
-    lists->addTab(grdDocSour, QString());
+    lists->addTab(docCitations, QString());
     form->addRow(lists);
     row->addWidget(details, 2);
 
@@ -420,6 +422,7 @@ void DocumentsPage::localize()
         lists->setTabText(0, GetUIString(sRelatObj));
         lists->setTabText(1, GetUIString(sSours));
     }
+    docCitations->localize();
     lcDocGroup6->setTabText(0, GetUIString(sFrontSide));
     lcDocGroup6->setTabText(1, GetUIString(sBackSide));
     bnStretchDoc->setToolTip(GetUIString(sFitSize));
@@ -529,8 +532,6 @@ void DocumentsPage::activate()
         docModel_->bindView(grdDoc);
         connect(grdDoc, &QTableView::doubleClicked, this,
                 [this] { QTimer::singleShot(0, this, [this] { bnViewDocClick(); }); });
-        sourModel_ = new db::DatasetModel(dmMain->qryDocSour, this);
-        grdDocSour->setModel(sourModel_);
         // The kind of a linked object by name.
         dmMain->dxDocObj.setDisplayText(QStringLiteral("TYPE_ID"), [](const db::RowRef&, const QVariant& v) {
             static const LocRes kKinds[] = {sPerson, sFamily, sPersEvent, sText};

@@ -19,6 +19,8 @@ class QWidget;
 
 namespace kl {
 
+class CitationsBox;
+
 class TfmMain;
 struct RecordPage;
 class AlbumTreeView;
@@ -138,7 +140,8 @@ public:
     QLabel* lblDocAlbum = nullptr;
     QLabel* lcDocItem4 = nullptr; // the notes caption (a link)
     QPlainTextEdit* edDocNotes = nullptr;
-    QTableView* grdDocSour = nullptr;
+    QTableView* grdDocSour = nullptr; // the grid of docCitations
+    CitationsBox* docCitations = nullptr;
     QTableView* grdDocObj = nullptr;
     QTabWidget* pcDocView = nullptr;
     AlbumTreeView* tlAlbum = nullptr;
@@ -161,14 +164,12 @@ private:
     void afterDocChange(int docId, bool keepRowPosition);
     void refreshPanels(int persDocId, int famDocId);
     void applyPreviewMode();
-    int albumRowOf(int albumId) const;
     // The document shown in the panels (DOC_ID of qryDoc's row), -1 when none.
     int newDocAlbum(int* persId) const;
 
     TfmMain& main_;
     RecordPage& page_;
     db::DatasetModel* docModel_ = nullptr;
-    db::DatasetModel* sourModel_ = nullptr;
     db::DatasetModel* objModel_ = nullptr;
     db::DatasetTreeModel* albumModel_ = nullptr;
     DocPreview preview_;

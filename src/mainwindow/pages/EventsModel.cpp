@@ -4,6 +4,7 @@
 #include "database/TdmMain.h"
 #include "database/events/EventList.h"
 #include "database/lists/ListRows.h"
+#include "mainwindow/pages/RecordGridDelegates.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
@@ -118,6 +119,8 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const
             return b;
         });
     }
+    if (role == EventGridDelegate::TypeIdRole)
+        return (*row)[static_cast<size_t>(stored(QStringLiteral("EVEN_TYPE_ID")))];
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     if (field == QStringLiteral("EVEN_INFO")) {

@@ -7,11 +7,13 @@
 #include "database/events/EventRecords.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/CitationsBox.h"
 #include "mainwindow/pages/EventCommands.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/EventsModel.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/RecordGridDelegates.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -71,6 +73,9 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
     grdEven->horizontalHeader()->setSortIndicatorShown(true);
     grdEven->horizontalHeader()->setSectionsMovable(true);
     grdEven->setIconSize(QSize(24, 24));
+    if (dmMain)
+        grdEven->setItemDelegate(new EventGridDelegate(
+            *dmMain, {model_->columnOfField(QStringLiteral("EVEN_TYPE_NAME")), -1, -1, -1}, grdEven));
     grdEven->setWordWrap(false);
 
     // The panel: the event's picture, participants, citations and documents
@@ -97,9 +102,10 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
         row->addWidget(box, 2);
     };
     grdEvenPersMem = detailList(panel, QStringLiteral("grdEvenPersMem"));
-    grdEvenPersSour = detailList(panel, QStringLiteral("grdEvenPersSour"));
     captioned(grdEvenPersMem, lblEvenPersMem_, QStringLiteral("lblEvenPersMem"));
-    captioned(grdEvenPersSour, lblEvenPersSour_, QStringLiteral("lblEvenPersSour"));
+    evenCitations = new CitationsBox(CitationOwner::Event, dmMain ? dmMain->qryEvenPersSour : nullptr, QStringLiteral("Even"),
+                                     QStringLiteral("grdEvenPersSourDBTableView1"), [this] { return currentId(); }, panel);
+    captioned(evenCitations, lblEvenPersSour_, QStringLiteral("lblEvenPersSour"));
     // The event's documents: the shared record documents panel over the
     // event's link rows, which follows the data module's reopening of them.
     if (dmMain) {
@@ -226,6 +232,7 @@ void EventsPage::localize()
     model_->localize();
     lblEvenPersMem_->setText(GetUIString(sParticipants));
     lblEvenPersSour_->setText(GetUIString(sSours));
+    evenCitations->localize();
     lblEvenPersDoc_->setText(GetUIString(sDocs));
     bnExpandAllEvenType->setText(GetUIString(sTableExpandAll));
     bnCollapseAllEvenType->setText(GetUIString(sTableCollapseAll));
@@ -300,7 +307,7 @@ void EventsPage::close()
     header_.clear();
     edImagePersEven->clear();
     grdEvenPersMem->clear();
-    grdEvenPersSour->clear();
+    evenCitations->updateCommands();
     dxGalleryControlEvenDoc->clearGroups();
     RenewEvenPersCount();
     updateCommands();
@@ -404,14 +411,7 @@ void EventsPage::dsEvenPersDataChange(bool force)
         for (mem->first(); !mem->eof(); mem->next())
             grdEvenPersMem->addItem(mem->fieldByName(QStringLiteral("MEM_NAME")).asString() + QStringLiteral(": ")
                                     + mem->fieldByName(QStringLiteral("DISPLAY_NAME")).asString());
-    grdEvenPersSour->clear();
-    db::Query* sour = dmMain->qryEvenPersSour;
-    if (sour->active())
-        for (sour->first(); !sour->eof(); sour->next()) {
-            const QString page = sour->fieldByName(QStringLiteral("PAGE")).asString();
-            grdEvenPersSour->addItem(sour->fieldByName(QStringLiteral("SOUR_NAME")).asString()
-                                     + (page.isEmpty() ? QString() : QStringLiteral(", ") + page));
-        }
+    evenCitations->updateCommands();
     if (!evenDocPanel) {
         dxGalleryControlEvenDoc->beginUpdate();
         dxGalleryControlEvenDoc->clearGroups();

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace kl {
 
+class CitationsBox;
+
 class EventsModel;
 class RecordDocsPanel;
 class TfmMain;
@@ -67,7 +69,7 @@ public:
     QWidget* lcEvenPers = nullptr;
     QLabel* edImagePersEven = nullptr;
     QListWidget* grdEvenPersMem = nullptr;  // participants
-    QListWidget* grdEvenPersSour = nullptr; // citations
+    CitationsBox* evenCitations = nullptr; // qryEvenPersSour with its commands
     // The event's documents panel; its gallery is dxGalleryControlEvenDoc.
     RecordDocsPanel* evenDocPanel = nullptr;
     ui::IconGallery* dxGalleryControlEvenDoc = nullptr;

@@ -12,9 +12,12 @@
 #include "database/relations/RelationEditors.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/CitationsBox.h"
 #include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/pages/FamiliesModel.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DataImage.h"
 #include "platform/ui/Dialogs.h"
@@ -34,6 +37,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -139,6 +143,10 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     lblFamDivCaption = new QLabel(facts);
     form->addRow(lblFamDivCaption, lcFamItem11);
     lcFamItem12 = lcFamItem11;
+    for (QLabel* caption : {lblFamRegCaption, lblFamDivCaption}) {
+        caption->setCursor(Qt::PointingHandCursor);
+        caption->installEventFilter(this);
+    }
     row->addWidget(facts, 1);
     auto* kids = new QWidget(famDetails);
     auto* kidsCol = new QVBoxLayout(kids);
@@ -148,6 +156,18 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     grdFamChldDBTableView1->setObjectName(QStringLiteral("grdFamChldDBTableView1"));
     kidsCol->addWidget(grdFamChldDBTableView1);
     row->addWidget(kids, 1);
+    if (dmMain) {
+        auto* sources = new QWidget(famDetails);
+        auto* sourCol = new QVBoxLayout(sources);
+        sourCol->setContentsMargins(0, 0, 0, 0);
+        lblFamSour = new QLabel(sources);
+        lblFamSour->setObjectName(QStringLiteral("lblFamSour"));
+        sourCol->addWidget(lblFamSour);
+        famCitations = new CitationsBox(CitationOwner::Family, dmMain->qryFamSour, QStringLiteral("Fam"),
+                                        QStringLiteral("grdFamSourDBTableView1"), [this] { return currentId(); }, sources);
+        sourCol->addWidget(famCitations, 1);
+        row->addWidget(sources, 2);
+    }
     grdFamChldDBTableView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* unlinkChild = new QAction(GetUIString(sUnLink), grdFamChldDBTableView1);
     unlinkChild->setObjectName(QStringLiteral("bnFamUnlinkChild"));
@@ -157,11 +177,8 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
             [this] { QTimer::singleShot(0, this, [this] { bnFamUnlinkChildClick(); }); });
     buildChildCommands();
     connect(grdFamChldDBTableView1, &QListWidget::currentRowChanged, this, [this] { updateChildCommands(); });
-    connect(grdFamChldDBTableView1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const int pers = item->data(Qt::UserRole + 1).toInt();
-        main_.SwitchMainPage(TfmMain::pgPers);
-        main_.persPage->locate(pers);
-    });
+    connect(grdFamChldDBTableView1, &QListWidget::itemDoubleClicked, this,
+            [this] { QTimer::singleShot(0, this, [this] { bnFamChildEditClick(); }); });
 
     // The card layout.
     auto* cardRow = new QHBoxLayout(cardSheet);
@@ -198,11 +215,55 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
 
 FamiliesPage::~FamiliesPage() = default;
 
+bool FamiliesPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+        && (watched == lblFamRegCaption || watched == lblFamDivCaption)) {
+        const int tag = watched == lblFamRegCaption ? 1 : 2;
+        QTimer::singleShot(0, this, [this, tag] { lcFamCardItem8CaptionClick(tag); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FamiliesPage::lcFamCardItem8CaptionClick(int tag)
+{
+    const EditorHost& h = mainHooks().editors;
+    const int fam = currentId();
+    if (!h.ShowEvenPers || fam <= 0 || !dmMain)
+        return;
+    db::Connection& c = dmMain->ADOConnection;
+    const int type = tag == 2 ? 85 : 83;
+    // A family with a missing partner has no couple event to find.
+    const int eventId = c.scalar(QStringLiteral("SELECT E.PERS_EVEN_ID FROM PERS_EVEN E JOIN FAM F ON F.FAM_ID = ? "
+                                                "WHERE E.EVEN_TYPE_ID = ? AND E.PERS_ID = F.PERS1_ID AND E.PERS_ID2 = F.PERS2_ID "
+                                                "AND F.PERS1_ID > 0 AND F.PERS2_ID > 0 ORDER BY E.PERS_EVEN_ID"),
+                                 {{{}, fam}, {{}, type}})
+                            .toInt();
+    if (eventId <= 0)
+        return;
+    int id = eventId;
+    if (!h.ShowEvenPers(1, type, -1, id, -1, -1))
+        return;
+    ui::WaitScope wait;
+    refreshFamilies(fam);
+    main_.reloadList(MainView::NavGroup::Even, -1);
+    const int pers = main_.persPage ? main_.persPage->currentId() : -1;
+    if (pers > 0 && c.scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE FAM_ID = ? AND (PERS1_ID = ? OR PERS2_ID = ?)"),
+                             {{{}, fam}, {{}, pers}, {{}, pers}})
+                        .toInt() > 0)
+        main_.reloadList(MainView::NavGroup::Pers, pers);
+}
+
 void FamiliesPage::localize()
 {
     model_->localize();
     lblFamRegCaption->setText(GetUIString(sDateWedding) + QLatin1Char(':'));
     lblFamDivCaption->setText(GetUIString(sDivorce) + QLatin1Char(':'));
+    if (lblFamSour)
+        lblFamSour->setText(GetUIString(sSours) + QLatin1Char(':'));
+    if (famCitations)
+        famCitations->localize();
     captionChildCommands();
 }
 
@@ -286,6 +347,15 @@ void FamiliesPage::dsFamDataChange(bool force)
     main_.setNavGroupCaption(MainView::NavGroup::Fam, navGroupCaption(GetUIString(sFamilies), model_->totalCount()));
     handled_ = id;
     dmMain->qryFamDoc->setParam(QStringLiteral("FAM_ID"), id);
+    db::Query* sour = dmMain->qryFamSour;
+    sour->disableControls();
+    sour->close();
+    sour->setParam(QStringLiteral("FAM_ID"), id > 0 ? QVariant(id) : QVariant());
+    if (id > 0)
+        sour->open();
+    sour->enableControls();
+    if (famCitations)
+        famCitations->updateCommands();
     const FamPanel p = id > 0 ? ReadFamPanel(*dmMain, id) : FamPanel{};
     apply(p);
 }

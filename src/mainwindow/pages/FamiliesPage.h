@@ -12,6 +12,7 @@ class QWidget;
 
 namespace kl {
 
+class CitationsBox;
 class FamiliesModel;
 class TfmMain;
 struct FamPanel;
@@ -52,6 +53,9 @@ public:
     void bnFamSelectSonRClick(int tag);
     void bnFamChildEditClick();
     void bnFamDelChildClick();
+    // The marriage (tag 1) or divorce (tag 2) caption: edits the couple's event
+    // of that type; nothing when the family lacks a partner or the event.
+    void lcFamCardItem8CaptionClick(int tag);
 
     QTableView* grdFam = nullptr;
     QListView* grdFam2 = nullptr;
@@ -78,6 +82,12 @@ public:
     QLabel* lblFamRegCaption = nullptr;
     QLabel* lblFamDivCaption = nullptr;
     QListWidget* grdFamChldDBTableView1 = nullptr; // the family's children (item data: CHILD_ID)
+    // The family's citations (qryFamSour) with their commands.
+    CitationsBox* famCitations = nullptr;
+    QLabel* lblFamSour = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void apply(const FamPanel& p);

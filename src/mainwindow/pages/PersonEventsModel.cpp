@@ -1,4 +1,5 @@
 #include "mainwindow/pages/PersonEventsModel.h"
+#include "mainwindow/pages/RecordGridDelegates.h"
 
 #include "common/dates/DateCache.h"
 #include "database/TdmMain.h"
@@ -157,6 +158,12 @@ QVariant PersonEventsModel::data(const QModelIndex& index, int role) const
             return r.photo.size();
         return {};
     }
+    if (role == Qt::ToolTipRole && field == QStringLiteral("RESN"))
+        return restrictionHint(r.resn);
+    if (role == EventGridDelegate::TypeIdRole && field == QStringLiteral("EVEN_TYPE_NAME"))
+        return r.evenTypeId;
+    if (role == EventGridDelegate::RewardRole && field == QStringLiteral("REWARD_IMAGE"))
+        return r.rewardImage ? QStringLiteral("YES") : QString();
     if (role != Qt::DisplayRole)
         return {};
     if (field == QStringLiteral("EVEN_TYPE_NAME"))
@@ -175,8 +182,7 @@ QVariant PersonEventsModel::data(const QModelIndex& index, int role) const
         return r.str1;
     if (field == QStringLiteral("STR_FIELD_2"))
         return r.str2;
-    if (field == QStringLiteral("REWARD_IMAGE"))
-        return r.rewardImage ? QStringLiteral("✓") : QString();
+    // The reward column shows its mark only (painted by the events delegate).
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include "mainwindow/pages/EventCommands.h"
 #include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/PersonEventsModel.h"
+#include "mainwindow/pages/RecordGridDelegates.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -95,6 +96,24 @@ PersonEventsPanel::PersonEventsPanel(TfmMain& main, std::function<int()> person,
     grdPersEven->horizontalHeader()->setStretchLastSection(true);
     model_ = new PersonEventsModel(this);
     grdPersEven->setModel(model_);
+    if (dmMain) {
+        // Event-type icons before the names, the award mark in the award column;
+        // the columns follow the tab's column set.
+        auto* delegate = new EventGridDelegate(*dmMain, {}, grdPersEven);
+        grdPersEven->setItemDelegate(delegate);
+        connect(model_, &QAbstractItemModel::modelReset, delegate, [this, delegate] {
+            EventGridDelegate::Columns cols;
+            if (const EventColumnSet* set = model_->columnSet())
+                for (int c = 0; c < static_cast<int>(set->columns.size()); ++c) {
+                    const QString& f = set->columns[static_cast<size_t>(c)].field;
+                    if (f == QStringLiteral("EVEN_TYPE_NAME"))
+                        cols.typeName = c;
+                    else if (f == QStringLiteral("REWARD_IMAGE"))
+                        cols.rewardImage = c;
+                }
+            delegate->setColumns(cols);
+        });
+    }
     column->addWidget(grdPersEven, 1);
 
     pmNewEvent = new QMenu(this);
@@ -459,9 +478,9 @@ void PersonEventsPanel::updateButtons()
     bnDelPersEven->setEnabled(has && host.DeleteEvenPers);
     const TabEvenData* tab = currentTab();
     const bool undated = has && !model_->rows()[static_cast<size_t>(row)].dated;
-    const bool mainTab = tab && tab->TAB_ID == 1;
-    bnEventUp->setEnabled(mainTab && undated && row > 0);
-    bnEventDown->setEnabled(mainTab && undated && row + 1 < model_->rowCount());
+    const EventMoveButtons move = eventMoveButtons(undated, has ? row : -1, model_->rowCount(), tab && tab->TAB_ID == 1);
+    bnEventUp->setEnabled(move.up);
+    bnEventDown->setEnabled(move.down);
     bnShowPath->setEnabled(person && host.ShowLifePath);
     const EventColumnSet* set = eventColumnSet(columnSet());
     lblPersEvenCount->setVisible(set && set->footerCount);

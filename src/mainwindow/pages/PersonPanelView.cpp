@@ -85,8 +85,10 @@ QWidget* PersonPanelView::addRow(int item, int secondItem, const char* first, co
         l->setTextFormat(Qt::PlainText);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         l->setProperty("Tag", 0);
-        l->onClick = [this, l, base] {
-            if (l->property("Tag").toInt() > 0)
+        // The phone and e-mail labels act on their text, not on a record.
+        const bool byText = base == QStringLiteral("LBL_7_1") || base == QStringLiteral("LBL_7_2");
+        l->onClick = [this, l, base, byText] {
+            if (byText || l->property("Tag").toInt() > 0)
                 Q_EMIT labelActivated(base, l->property("Tag").toInt());
         };
         row->addWidget(l);
@@ -145,7 +147,8 @@ void PersonPanelView::apply(const PersPanel& p)
         ui::setDataText(it.value(), v.text);
         if (v.tag > 0 || it.key().endsWith(QStringLiteral("_2")) || it.key() == QStringLiteral("LBL_8_1"))
             it.value()->setProperty("Tag", v.tag);
-        it.value()->setCursor(v.tag > 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        const bool byText = it.key() == QStringLiteral("LBL_7_1") || it.key() == QStringLiteral("LBL_7_2");
+        it.value()->setCursor(v.tag > 0 || (byText && !v.text.isEmpty()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     captions_.value(1)->setText(p.bornCaption + QLatin1Char(':'));
     captions_.value(5)->setText(p.diedCaption + QLatin1Char(':'));

@@ -13,6 +13,7 @@
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/RecordDocsPanels.h"
 #include "platform/db/Statement.h"
+#include "platform/image/GifFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DataImage.h"
 
@@ -165,13 +166,12 @@ void bnImgSaveAsClick(TfmMain& main, PersonsPage& page)
     const QImage picture = ui::decodeDataImage(stored);
     if (picture.isNull())
         return;
-    // Qt writes no GIF: JPEG, PNG and BMP are offered.
     const QString path = ui::dialogs().saveFileName(&main, GetUIString(LocRes::sSaveAs), {},
-                                                    QStringLiteral("Файлы JPG|*.jpg|Файлы PNG|*.png|Файлы BMP|*.bmp"),
+                                                    image::pictureSaveFilter(),
                                                     QStringLiteral("jpg"));
     if (path.isEmpty())
         return;
-    if (!picture.save(path))
+    if (!image::savePicture(picture, path))
         ui::messageBox(GetUIString(LocRes::sError), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
                        ui::Button::Ok, &main);
 }

@@ -18,6 +18,11 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/PersonPanelView.h"
 #include "mainwindow/pages/RecordGrid.h"
+#include "mainwindow/pages/PlacesPage.h"
+#include "mainwindow/pages/ReferencePage.h"
+#include "platform/db/Connection.h"
+#include "platform/shell/WebLinks.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -220,6 +225,8 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
             static const QRegularExpression eventCaption(QStringLiteral("^dxLayoutControl[13]Item[152]$"));
             if (eventCaption.match(name).hasMatch())
                 QTimer::singleShot(0, this, [this, tag] { dxLayoutControl1Item1CaptionClick(tag); });
+            else
+                QTimer::singleShot(0, this, [this, name, tag] { panelLabelClick(name, tag); });
         });
     connect(grdPers->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { dsPersDataChange(); });
     connect(grdPers, &QTableView::doubleClicked, this, [this] { bnEditPersonClick(); });
@@ -549,6 +556,66 @@ void PersonsPage::dxLayoutControl1Item1CaptionClick(int persEvenId)
         return;
     if (persEvents->locateEvent(persEvenId))
         persEvents->bnEditPersEvenClick();
+}
+
+void PersonsPage::panelLabelClick(const QString& name, int tag)
+{
+    static const QStringList places = {QStringLiteral("LBL_1_2"), QStringLiteral("LBL_4_2"), QStringLiteral("LBL_9_2"),
+                                       QStringLiteral("LBL_8_1")};
+    if (places.contains(name))
+        LBL_1_2Click(name, tag);
+    else if (name == QStringLiteral("LBL_2_2"))
+        LBL_2_2Click(tag);
+    else if (name == QStringLiteral("LBL_7_1") || name == QStringLiteral("LBL_7_2"))
+        LBL_7_1Click(name);
+}
+
+void PersonsPage::LBL_1_2Click(const QString& name, int placeId)
+{
+    const EditorHost& h = mainHooks().editors;
+    if (!h.ShowPlace || placeId <= 0 || currentId() <= 0 || !dmMain)
+        return;
+    db::Connection& c = dmMain->ADOConnection;
+    const int parent = c.scalar(QStringLiteral("SELECT PARENT_ID FROM PLACE WHERE PLACE_ID = ?"), {{{}, placeId}}).toInt();
+    int id = placeId;
+    if (!h.ShowPlace(1, parent, id))
+        return;
+    const QString caption = c.scalar(QStringLiteral("SELECT GOOGLE_NAME FROM PLACE WHERE PLACE_ID = ?"), {{{}, placeId}}).toString();
+    for (PersonPanelView* view : {dxLayoutControl1, dxLayoutControl3})
+        if (QLabel* l = view->label(name))
+            ui::setDataText(l, caption);
+    if (main_.placesPage && main_.placesPage->isOpen())
+        main_.placesPage->afterPlaceChange(placeId);
+}
+
+void PersonsPage::LBL_2_2Click(int dynastyId)
+{
+    const EditorHost& h = mainHooks().editors;
+    if (!h.ShowDynasty || dynastyId <= 0)
+        return;
+    int id = dynastyId;
+    if (!h.ShowDynasty(1, id))
+        return;
+    ui::WaitScope wait;
+    const QString caption = dmMain->ADOConnection
+                                .scalar(QStringLiteral("SELECT DYNASTY_NAME FROM DYNASTY WHERE DYNASTY_ID = ?"), {{{}, dynastyId}})
+                                .toString();
+    for (PersonPanelView* view : {dxLayoutControl1, dxLayoutControl3})
+        if (QLabel* l = view->label(QStringLiteral("LBL_2_2")))
+            ui::setDataText(l, caption);
+    if (ReferencePage::dataset(ReferencePage::kDyna) && ReferencePage::dataset(ReferencePage::kDyna)->isActive())
+        main_.referPage->reopenAt(ReferencePage::kDyna, dynastyId);
+}
+
+void PersonsPage::LBL_7_1Click(const QString& name)
+{
+    const QLabel* l = dxLayoutControl1->label(name);
+    if (!l)
+        return;
+    if (name == QStringLiteral("LBL_7_2"))
+        shell::openDataLink(l->text(), true);
+    else
+        shell::openPhoneLink(l->text());
 }
 
 void PersonsPage::localize()

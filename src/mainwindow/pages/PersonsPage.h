@@ -67,6 +67,13 @@ public:
     // A birth, death or burial caption of the panel or card was clicked: the
     // event (its PERS_EVEN_ID) is edited when the events grid lists it.
     void dxLayoutControl1Item1CaptionClick(int persEvenId);
+    // The person panel's labels: places (LBL_1_2, LBL_4_2, LBL_9_2, LBL_8_1)
+    // edit the place, LBL_2_2 the dynasty; LBL_7_1 calls the phone number and
+    // LBL_7_2 writes to the e-mail address shown.
+    void panelLabelClick(const QString& name, int tag);
+    void LBL_1_2Click(const QString& name, int placeId);
+    void LBL_2_2Click(int dynastyId);
+    void LBL_7_1Click(const QString& name);
     void localize();
     void clear();
     void showNotes(const QString& notes);

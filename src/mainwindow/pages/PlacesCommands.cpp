@@ -147,17 +147,20 @@ void PlacesPage::bnSaveAsPlaceClick()
     const TableFile file = askTableFile(&main_);
     if (file.path.isEmpty())
         return;
+    ui::GridExportResult result;
     try {
-        saveTree(file.path, file.format);
+        result = saveTree(file.path, file.format);
     } catch (const std::exception& e) {
         ShowTrace(e);
+        return;
     }
+    reportTableExport(&main_, result);
 }
 
-void PlacesPage::saveTree(const QString& path, const QString& format)
+ui::GridExportResult PlacesPage::saveTree(const QString& path, const QString& format)
 {
     if (!dmMain)
-        return;
+        return {};
     ui::WaitScope wait;
     // Every node, expanded or not, read in one query; the key and the parent's
     // key keep the hierarchy in the file.
@@ -177,12 +180,13 @@ void PlacesPage::saveTree(const QString& path, const QString& format)
                       new QStandardItem(r.LATITUDE.isNull() ? QString() : QString::number(r.LATITUDE.toDouble(), 'g', 17)));
         table.setItem(i, PlaceTreeModel::colLongitude,
                       new QStandardItem(r.LONGITUDE.isNull() ? QString() : QString::number(r.LONGITUDE.toDouble(), 'g', 17)));
-        table.setItem(i, PlaceTreeModel::colCount, new QStandardItem(QString::number(r.PLACE_ID)));
-        table.setItem(i, PlaceTreeModel::colCount + 1, new QStandardItem(QString::number(r.PARENT_ID)));
+        // The keys are numbers (a spreadsheet keeps them as such).
+        table.setData(table.index(i, PlaceTreeModel::colCount), r.PLACE_ID);
+        table.setData(table.index(i, PlaceTreeModel::colCount + 1), r.PARENT_ID);
     }
     QTableView view;
     view.setModel(&table);
-    ui::exportGrid(&view, format, path);
+    return ui::exportGrid(&view, format, path);
 }
 
 // ---- historical names ----

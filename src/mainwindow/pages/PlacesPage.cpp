@@ -364,6 +364,10 @@ void PlacesPage::wireCommands()
         refresh->setObjectName(QStringLiteral("bnRefreshPlace"));
         QAction* save = pmPlace.addAction(QIcon::fromTheme(QStringLiteral("document-save-as")), noMnemonic(GetUIString(sSaveAs)));
         save->setObjectName(QStringLiteral("bnSaveAsPlace"));
+        if (QAction* history = main_.action(QStringLiteral("bnHistoryPlace"))) {
+            pmPlace.addSeparator();
+            pmPlace.addAction(history);
+        }
         QAction* chosen = pmPlace.exec(tlPlace->viewport()->mapToGlobal(at));
         if (chosen == refresh)
             bnRefreshPlaceClick();

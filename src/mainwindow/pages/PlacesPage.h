@@ -19,6 +19,10 @@ class QWidget;
 
 namespace kl {
 
+namespace ui {
+struct GridExportResult;
+}
+
 namespace db {
 class DatasetModel;
 }
@@ -48,6 +52,8 @@ public:
     void open();
     void close();
     bool isOpen() const;
+    // A place was changed elsewhere: the tree is read again, on that place.
+    void afterPlaceChange(int placeId);
     int currentId() const;
     int currentParentId() const;
     // Moves to the place, opening the levels above it; false when it does not exist.
@@ -69,8 +75,8 @@ public:
     void bnDelPlaceClick();
     void bnRefreshPlaceClick();
     void bnSaveAsPlaceClick();
-    // Writes every place (one query) to the file: "csv", "txt", "xml" or "html".
-    void saveTree(const QString& path, const QString& format);
+    // Writes every place (one query) to the file: "csv", "txt", "xml", "html" or "xlsx".
+    ui::GridExportResult saveTree(const QString& path, const QString& format);
     void bnAddPlaceNameClick();
     void bnEditPlaceNameClick();
     void bnDelPlaceNameClick();
@@ -177,7 +183,6 @@ private:
     void wireCommands();
     void updateCommands();
     void reopenNames(int nameId);
-    void afterPlaceChange(int placeId);
     void sendMain(const QString& script);
     void sendDetail(const QString& script);
     void createBrowser(int target);

@@ -5,6 +5,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/datasets/DocGallery.h"
+#include "database/datasets/FileIcons.h"
 #include "database/documents/DeleteDoc.h"
 #include "database/panels/DocPanel.h"
 #include "mainwindow/MainHooks.h"
@@ -14,6 +15,7 @@
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/TabHints.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -52,6 +54,24 @@ QToolButton* panelButton(QWidget* parent, const QString& name, const QString& ic
     b->setAutoRaise(true);
     return b;
 }
+
+// The name column shows the icon of the document's file type before the name.
+class DocNameIconModel : public db::DatasetModel {
+public:
+    using db::DatasetModel::DatasetModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        db::Dataset* ds = dataset();
+        if (role != Qt::DecorationRole || !ds || !index.isValid()
+            || fieldOfColumn(index.column()) != ds->fieldIndex(QStringLiteral("DOC_NAME")))
+            return db::DatasetModel::data(index, role);
+        const int stored = ds->storedRow(index.row());
+        const int ext = ds->fieldIndex(QStringLiteral("FILE_EXT"));
+        if (stored < 0 || ext < 0)
+            return {};
+        return datasets::fileTypeIcon(ds->valueAt(stored, ext).toString());
+    }
+};
 
 QAction* menuAction(QMenu* menu, const QString& name, const QString& iconName)
 {
@@ -128,6 +148,7 @@ RecordDocsPanel::RecordDocsPanel(TfmMain& main, RecordDocsConfig config, QWidget
     grdDoc->verticalHeader()->setVisible(false);
     grdDoc->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdDoc->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdDoc->setIconSize(QSize(16, 16));
     grdDoc->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdDoc->horizontalHeader()->setStretchLastSection(true);
     gallery = new ui::IconGallery(pcDoc);
@@ -146,6 +167,9 @@ RecordDocsPanel::RecordDocsPanel(TfmMain& main, RecordDocsConfig config, QWidget
     pmDoc->setObjectName(QStringLiteral("pm%1Doc").arg(p));
     QAction* view = menuAction(pmDoc, QStringLiteral("bn%1DocView").arg(p), QStringLiteral("bnPersDocView"));
     QAction* edit = menuAction(pmDoc, QStringLiteral("bn%1DocEdit").arg(p), QStringLiteral("bnEditDoc"));
+    // Adding from disk or from the project, as the add button offers.
+    pmDoc->insertAction(edit, fromDisk);
+    pmDoc->insertAction(edit, fromProject);
     pmDoc->addAction(del);
     pmDoc->addAction(unlink);
     bnDocCategory = pmDoc->addMenu(commandIcon(QStringLiteral("bnPersDocCategory")), QString());
@@ -161,7 +185,7 @@ RecordDocsPanel::RecordDocsPanel(TfmMain& main, RecordDocsConfig config, QWidget
     }
     QAction* refresh = menuAction(pmDoc, QStringLiteral("bn%1DocRefresh").arg(p), QStringLiteral("bnRefreshDoc"));
 
-    model_ = new db::DatasetModel(config_.query, this);
+    model_ = new DocNameIconModel(config_.query, this);
     model_->setColumns({QStringLiteral("DOC_NAME"), QStringLiteral("DOC_TYPE_NAME"), QStringLiteral("DATE_STR"),
                         QStringLiteral("PLACE_NAME"), QStringLiteral("ALBUM_NAME")});
     grdDoc->setModel(model_);

@@ -119,6 +119,14 @@ int eventTypeIcon(int evenTypeId)
     }
 }
 
+QString restrictionHint(const QVariant& resn)
+{
+    if (!dmMain || resn.isNull() || resn.toString().isEmpty())
+        return {};
+    const int i = dmMain->edrepResn.indexOfValue(resn);
+    return i >= 0 ? dmMain->edrepResn.items().at(i).description : QString();
+}
+
 int rewardMarkIcon(const QVariant& blobField1)
 {
     return blobField1.toString() == QLatin1String("YES") ? 209 : 208;
@@ -286,14 +294,16 @@ int EventGridDelegate::cellIcon(const QModelIndex& index) const
     const int c = index.column();
     if (c < 0)
         return -1;
-    if (c == cols_.typeName && cols_.typeId >= 0) {
+    if (c == cols_.typeName) {
         bool ok = false;
-        const int type = index.sibling(index.row(), cols_.typeId).data(Qt::EditRole).toInt(&ok);
+        const QVariant typeId = cols_.typeId >= 0 ? index.sibling(index.row(), cols_.typeId).data(Qt::EditRole)
+                                                  : index.data(TypeIdRole);
+        const int type = typeId.toInt(&ok);
         return ok ? eventTypeIcon(type) : -1;
     }
     if (c == cols_.rewardImage)
         return rewardMarkIcon(cols_.blobField1 >= 0 ? index.sibling(index.row(), cols_.blobField1).data(Qt::EditRole)
-                                                    : QVariant());
+                                                    : index.data(RewardRole));
     return -1;
 }
 

@@ -30,6 +30,9 @@ int taskFlagIcon(const QVariant& flagStatus);
 int taskFlagClickStatus(const QVariant& status);
 // The il16 icon before an event type's name; -1 for a type without one.
 int eventTypeIcon(int evenTypeId);
+// The hint of a restriction (RESN) cell: the description of its coded value
+// in the data module's restriction list, empty for a value not listed.
+QString restrictionHint(const QVariant& resn);
 // The il16 reward mark: 209 when BLOB_FIELD_1 reads "YES", else 208.
 int rewardMarkIcon(const QVariant& blobField1);
 
@@ -86,12 +89,18 @@ private:
 };
 
 // The events grids: event-type icon before the name, reward mark, selected rows bold.
+// A model without type-id or BLOB_FIELD_1 columns gives those values in the
+// roles below, on the type-name and the reward cell.
 class EventGridDelegate : public QStyledItemDelegate {
 public:
+    static constexpr int TypeIdRole = Qt::UserRole + 20;
+    static constexpr int RewardRole = Qt::UserRole + 21;
     struct Columns {
         int typeName = -1, typeId = -1, rewardImage = -1, blobField1 = -1;
     };
     EventGridDelegate(const DmRepository& rep, Columns columns, QObject* parent = nullptr);
+    // A grid whose columns change (the person's event tabs) gives them anew.
+    void setColumns(Columns columns) { cols_ = columns; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The il16 icon this cell draws, -1 for none.
     int cellIcon(const QModelIndex& index) const;

@@ -75,6 +75,8 @@ public:
     void clear();
     int currentId(int kind) const;
     bool locate(int kind, int id);
+    // Reopens the sub-page's dataset with its controls disabled and moves to the id.
+    void reopenAt(int kind, int id);
     void localize();
 
     // The width of the event-category tree beside the types ("tlEventCat_Width"):
@@ -190,8 +192,6 @@ private:
     int shownKind() const;
     bool onPage() const;
     bool hasRows(int kind) const;
-    // Reopens the sub-page's dataset with its controls disabled and moves to the id.
-    void reopenAt(int kind, int id);
     // After a delete: the same row position (the next record) becomes current.
     void reopenAtRow(int kind, int row);
     int focusedRow(int kind) const;

@@ -1,6 +1,8 @@
 #include "mainwindow/pages/TreeExport.h"
 
 #include "common/report/ShowTrace.h"
+#include "common/strings/FormatText.h"
+#include "common/strings/UIStrings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/WaitCursor.h"
@@ -17,7 +19,7 @@ namespace kl {
 TableFile askTableFile(QWidget* parent)
 {
     const QString filter = QStringLiteral("Файлы CSV (*.csv)|*.csv|Текстовый файл (*.txt)|*.txt|XML файл (*.xml)|*.xml|"
-                                          "Файлы HTML (*.html)|*.html");
+                                          "Файлы HTML (*.html)|*.html|Книга Excel (*.xlsx)|*.xlsx");
     TableFile f;
     f.path = ui::dialogs().saveFileName(parent, QStringLiteral("Сохранить таблицу как..."), QString(), filter,
                                         QStringLiteral("csv"));
@@ -26,12 +28,21 @@ TableFile askTableFile(QWidget* parent)
     f.format = QFileInfo(f.path).suffix().toLower();
     if (f.format == QStringLiteral("htm"))
         f.format = QStringLiteral("html");
-    if (f.format != QStringLiteral("txt") && f.format != QStringLiteral("xml") && f.format != QStringLiteral("html"))
+    if (f.format != QStringLiteral("txt") && f.format != QStringLiteral("xml") && f.format != QStringLiteral("html")
+        && f.format != QStringLiteral("xlsx"))
         f.format = QStringLiteral("csv");
     return f;
 }
 
-void exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path)
+void reportTableExport(QWidget* parent, const ui::GridExportResult& result)
+{
+    if (result.cutCells <= 0)
+        return;
+    ui::messageBox(formatText(GetUIString(sSaveAsCellsCut), {QString::number(result.cutCells)}), GetUIString(sWarning),
+                   static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok, parent);
+}
+
+ui::GridExportResult exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path)
 {
     const int columns = model->columnCount();
     QStandardItemModel table(0, columns);
@@ -53,7 +64,7 @@ void exportTreeModel(const QAbstractItemModel* model, const QString& format, con
     }
     QTableView view;
     view.setModel(&table);
-    ui::exportGrid(&view, format, path);
+    return ui::exportGrid(&view, format, path);
 }
 
 void saveTreeAs(QWidget* parent, const QAbstractItemModel* model)
@@ -63,12 +74,15 @@ void saveTreeAs(QWidget* parent, const QAbstractItemModel* model)
     const TableFile f = askTableFile(parent);
     if (f.path.isEmpty())
         return;
+    ui::GridExportResult result;
     try {
         ui::WaitScope wait;
-        exportTreeModel(model, f.format, f.path);
+        result = exportTreeModel(model, f.format, f.path);
     } catch (const std::exception& e) {
         ShowTrace(e);
+        return;
     }
+    reportTableExport(parent, result);
 }
 
 } // namespace kl

@@ -7,8 +7,12 @@ class QWidget;
 
 namespace kl {
 
+namespace ui {
+struct GridExportResult;
+}
+
 // The save dialog of the lists' "Save as": a file and its format ("csv",
-// "txt", "xml" or "html", from the extension); an empty path when cancelled.
+// "txt", "xml", "html" or "xlsx", from the extension); an empty path when cancelled.
 struct TableFile {
     QString path;
     QString format;
@@ -17,7 +21,11 @@ TableFile askTableFile(QWidget* parent);
 
 // Writes every row of a tree model, all levels depth first, with the shown
 // texts of its columns, through the lists' writer (ui::exportGrid).
-void exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path);
+ui::GridExportResult exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path);
+
+// Tells the user what a finished export left out (cells cut to a spreadsheet
+// cell's size); says nothing when all was written.
+void reportTableExport(QWidget* parent, const ui::GridExportResult& result);
 
 // "Save as" of a tree: asks for the file, writes it, reports a failure.
 void saveTreeAs(QWidget* parent, const QAbstractItemModel* model);

@@ -1,4 +1,5 @@
 #include "platform/image/ImageFile.h"
+#include "platform/image/Metafile.h"
 
 #include "platform/text/Numbers.h"
 
@@ -196,7 +197,7 @@ QImage decode(const QByteArray& data)
     QBuffer buffer;
     const auto reader = readerFor(buffer, data);
     if (!reader)
-        return {};
+        return metafileKind(data.left(64)) != MetafileKind::None ? decodeMetafile(data) : QImage();
     QImage image;
     if (!reader->read(&image)) {
         qCDebug(lcImage) << "picture not decoded:" << reader->errorString();
@@ -210,7 +211,7 @@ QSize storedSize(const QByteArray& data)
     QBuffer buffer;
     const auto reader = readerFor(buffer, data);
     if (!reader)
-        return {};
+        return metafileKind(data.left(64)) != MetafileKind::None ? decodeMetafile(data).size() : QSize();
     const QSize size = reader->size();
     return size.isValid() && !size.isEmpty() ? size : QSize();
 }
@@ -221,8 +222,12 @@ QImage decodeScaled(const QByteArray& data, QSize size)
         return {};
     QBuffer buffer;
     const auto reader = readerFor(buffer, data);
-    if (!reader)
-        return {};
+    if (!reader) {
+        if (metafileKind(data.left(64)) == MetafileKind::None)
+            return {};
+        const QImage drawn = decodeMetafile(data, size);
+        return drawn.isNull() || drawn.size() == size ? drawn : drawn.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     reader->setScaledSize(size);
     QImage image;
     if (!reader->read(&image)) {

@@ -53,8 +53,8 @@ struct LoadedImage {
 int readExifOrientation(const QByteArray& data);
 int readExifOrientation(const QString& path);
 
-// Decodes JPEG, PNG, BMP, GIF or TIFF data (the first frame of a GIF or
-// TIFF) as stored, without any turn; a null image for other or damaged data.
+// Decodes JPEG, PNG, BMP, GIF, TIFF (first frame) or WMF and EMF data as
+// stored, without any turn; a null image for other or damaged data.
 QImage decode(const QByteArray& data);
 // The stored (unturned) size read from the picture's header alone; invalid
 // for data decode() would refuse by its format.

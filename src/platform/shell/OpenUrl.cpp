@@ -16,7 +16,9 @@ std::function<bool(const QUrl&)>& opener()
 
 bool openUrl(const QUrl& url)
 {
-    if (!url.isLocalFile() && !isOpenableWebLink(url))
+    // A phone link only as phoneLinkUrl builds it: digits and separators.
+    const bool phone = url.scheme() == QStringLiteral("callto") && phoneLinkUrl(url.path()) == url;
+    if (!url.isLocalFile() && !isOpenableWebLink(url) && !phone)
         return false;
     if (opener())
         return opener()(url);

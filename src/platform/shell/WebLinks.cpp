@@ -75,6 +75,22 @@ bool openDataLink(const QString& text, bool email)
     return !url.isEmpty() && openWebLink(url);
 }
 
+QUrl phoneLinkUrl(const QString& text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression number(QStringLiteral("^\\+?[0-9(][0-9 ()\\-.]*$"));
+    if (t.isEmpty() || t.size() > 64 || !number.match(t).hasMatch())
+        return {};
+    return QUrl(QStringLiteral("callto:") + QString::fromLatin1(QUrl::toPercentEncoding(t, "+()-.")), QUrl::StrictMode);
+}
+
+bool openPhoneLink(const QString& text)
+{
+    const QUrl url = phoneLinkUrl(text);
+    // A phone number is no web link: it goes to the desktop's handler directly.
+    return url.isValid() && !url.isEmpty() && openUrl(url);
+}
+
 bool openLocalFile(const QString& path)
 {
     const QFileInfo info(path);

@@ -21,6 +21,10 @@ bool openWebLink(const QString& url);
 QUrl dataLinkUrl(const QString& text, bool email = false);
 // Opens dataLinkUrl of the text; false, silently, when there is nothing to open.
 bool openDataLink(const QString& text, bool email = false);
+// The "callto:" link of a phone number: digits, blanks and + - ( ) . only,
+// percent-encoded; anything else gives an empty URL.
+QUrl phoneLinkUrl(const QString& text);
+bool openPhoneLink(const QString& text);
 // Opens an existing local file with the program the desktop associates with it.
 bool openLocalFile(const QString& path);
 

@@ -1,9 +1,11 @@
 #include "platform/ui/GridView.h"
 
 #include "platform/core/Error.h"
+#include "platform/office/XlsxSheet.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <cmath>
 #include <optional>
 
 #include <QAbstractItemModel>
@@ -33,6 +35,28 @@ namespace {
 QString cellText(const QAbstractItemModel* m, int row, int column)
 {
     return m->data(m->index(row, column), Qt::DisplayRole).toString();
+}
+
+// A cell that shows a number (the shown text is the number itself): its value
+// for a spreadsheet. Dates, codes shown as names and numbers shown otherwise
+// stay text as shown.
+std::optional<double> cellNumber(const QAbstractItemModel* m, const QModelIndex& index)
+{
+    const QVariant shown = m->data(index, Qt::DisplayRole);
+    switch (shown.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double: {
+        bool ok = false;
+        const double v = shown.toDouble(&ok);
+        if (ok && std::isfinite(v))
+            return v;
+        return std::nullopt;
+    }
+    default: return std::nullopt;
+    }
 }
 
 QList<int> visibleColumns(const QTableView* view)
@@ -654,8 +678,8 @@ void GridView::restore(const QString& keyPath, bool withListSwitches, const QStr
         setColumnAutoWidth(reg.readBool(QStringLiteral("ColumnAutoWidth"), false));
 }
 
-void exportGrid(const QTableView* view, const QString& format, const QString& path,
-                const std::function<bool(int, int)>& progress)
+GridExportResult exportGrid(const QTableView* view, const QString& format, const QString& path,
+                            const std::function<bool(int, int)>& progress)
 {
     const QAbstractItemModel* m = view->model();
     if (!m)
@@ -729,12 +753,31 @@ void exportGrid(const QTableView* view, const QString& format, const QString& pa
         }
         h += QStringLiteral("</table>\r\n</body></html>\r\n");
         out = h.toUtf8();
+    } else if (f == QStringLiteral("xlsx")) {
+        office::XlsxSheet sheet(path);
+        for (int i = 0; i < columns.size(); ++i)
+            sheet.writeText(0, i, title(columns[i]));
+        int line = 1;
+        for (int r : rows) {
+            for (int i = 0; i < columns.size(); ++i) {
+                const QModelIndex index = m->index(r, columns[i]);
+                if (const std::optional<double> number = cellNumber(m, index))
+                    sheet.writeNumber(line, i, *number);
+                else
+                    sheet.writeText(line, i, cellText(m, r, columns[i]));
+            }
+            ++line;
+            step();
+        }
+        sheet.commit();
+        return {sheet.cutCells()};
     } else {
         throw Error(QStringLiteral("Unknown file type: %1").arg(format));
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
         throw Error(QStringLiteral("The file %1 cannot be written").arg(path));
+    return {};
 }
 
 } // namespace kl::ui

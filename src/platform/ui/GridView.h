@@ -160,10 +160,15 @@ private:
 // byte-order mark, CRLF; a text starting with "=", "+", "-" or "@" gets a
 // leading "'" so that no spreadsheet runs it as a formula), "txt" (tab-
 // separated), "xml" (<table><row><cell column="...">), "html" (one escaped
-// table). `progress` gets rows done and rows in all; false stops the export
-// (Error "cancelled", no file left). Throws kl::Error when the file cannot be
-// written; an earlier file of that name is replaced only when complete.
-void exportGrid(const QTableView* view, const QString& format, const QString& path,
-                const std::function<bool(int done, int total)>& progress = {});
+// table), "xlsx" (a spreadsheet: numbers as numbers, everything else as the
+// text shown, never a formula; a text over a cell's 32,767 characters is cut
+// and counted). `progress` gets rows done and rows in all; false stops the
+// export (Error "cancelled", no file left). Throws kl::Error when the file
+// cannot be written; an earlier file of that name is replaced only when complete.
+struct GridExportResult {
+    int cutCells = 0; // cells cut to the spreadsheet's limit
+};
+GridExportResult exportGrid(const QTableView* view, const QString& format, const QString& path,
+                            const std::function<bool(int done, int total)>& progress = {});
 
 } // namespace kl::ui

@@ -1,0 +1,191 @@
+// Metafiles drawn as pictures and pictures written as GIF, with the damaged
+// and hostile files a document folder may hold.
+#include "platform/image/GifFile.h"
+#include "platform/image/ImageFile.h"
+#include "platform/image/Metafile.h"
+#include "support/TempDir.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace kl::test {
+namespace {
+
+using image::decodeMetafile;
+
+struct Bytes {
+    QByteArray d;
+    Bytes& w16(int v)
+    {
+        const quint16 x = qToLittleEndian(static_cast<quint16>(v));
+        d.append(reinterpret_cast<const char*>(&x), 2);
+        return *this;
+    }
+    Bytes& w32(qint64 v)
+    {
+        const quint32 x = qToLittleEndian(static_cast<quint32>(v));
+        d.append(reinterpret_cast<const char*>(&x), 4);
+        return *this;
+    }
+};
+
+// A placeable WMF: a red rectangle on a `w` x `h` window, `extra` records of
+// SetWindowOrg before the end record.
+QByteArray wmf(int w, int h, int extra = 0, int inch = 1440)
+{
+    Bytes p;
+    p.w32(0x9AC6CDD7).w16(0).w16(0).w16(0).w16(w).w16(h).w16(inch).w32(0);
+    quint16 sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum ^= qFromLittleEndian<quint16>(p.d.constData() + 2 * i);
+    p.w16(sum);
+    Bytes r;
+    r.w32(5).w16(0x020B).w16(0).w16(0);            // SetWindowOrg
+    r.w32(5).w16(0x020C).w16(h).w16(w);            // SetWindowExt
+    r.w32(7).w16(0x02FC).w16(0).w32(0x000000FF).w16(0); // CreateBrushIndirect: solid red
+    r.w32(4).w16(0x012D).w16(0);                   // SelectObject 0
+    for (int i = 0; i < extra; ++i)
+        r.w32(5).w16(0x020B).w16(0).w16(0);
+    r.w32(7).w16(0x041B).w16(h * 3 / 4).w16(w * 3 / 4).w16(h / 4).w16(w / 4); // Rectangle
+    r.w32(3).w16(0);                               // end
+    Bytes head;
+    head.w16(1).w16(9).w16(0x0300).w32((18 + r.d.size()) / 2).w16(1).w32(7).w16(0);
+    return p.d + head.d + r.d;
+}
+
+// An EMF of bounds `w` x `h` device units with one rectangle.
+QByteArray emf(qint64 w, qint64 h)
+{
+    Bytes r;
+    r.w32(43).w32(24).w32(w / 4).w32(h / 4).w32(w * 3 / 4).w32(h * 3 / 4); // Rectangle
+    r.w32(14).w32(20).w32(0).w32(16).w32(20);                             // EOF
+    Bytes e;
+    e.w32(1).w32(88).w32(0).w32(0).w32(w).w32(h).w32(0).w32(0).w32(w * 26).w32(h * 26);
+    e.w32(0x464D4520).w32(0x10000).w32(88 + r.d.size()).w32(3).w16(1).w16(0).w32(0).w32(0).w32(0);
+    e.w32(1024).w32(768).w32(270).w32(203);
+    return e.d + r.d;
+}
+
+TEST(Metafile, DrawnAsPictures)
+{
+    const QImage w = decodeMetafile(wmf(400, 300));
+    ASSERT_FALSE(w.isNull());
+    EXPECT_NEAR(static_cast<double>(w.width()) / w.height(), 4.0 / 3.0, 0.05);
+    // The rectangle's middle is red, the corner is the white ground.
+    EXPECT_EQ(w.pixelColor(w.width() / 2, w.height() / 2), QColor(Qt::red));
+    EXPECT_EQ(w.pixelColor(1, 1), QColor(Qt::white));
+    // The shared decoder takes metafiles by their first bytes, also scaled.
+    EXPECT_FALSE(image::decode(wmf(400, 300)).isNull());
+    EXPECT_EQ(image::decodeScaled(wmf(400, 300), QSize(80, 60)).size(), QSize(80, 60));
+    EXPECT_EQ(image::metafileKind(emf(2000, 1000)), image::MetafileKind::Emf);
+    const QImage e = decodeMetafile(emf(2000, 1000));
+    ASSERT_FALSE(e.isNull());
+    EXPECT_GT(e.width(), e.height());
+}
+
+TEST(Metafile, HostileFilesAreRefusedQuickly)
+{
+    const QByteArray good = wmf(400, 300);
+    QByteArray noEnd = good;
+    noEnd.chop(6);
+    QByteArray overlong = good;
+    qToLittleEndian<quint32>(0x7FFFFFFF, overlong.data() + 22 + 18); // first record claims 4 GB
+    QByteArray emfTruncated = emf(2000, 1000);
+    emfTruncated.chop(30);
+    struct Case {
+        const char* name;
+        QByteArray data;
+        bool drawn;
+    } cases[] = {
+        {"truncated WMF", good.left(good.size() / 2), false},
+        {"WMF without end record", noEnd, false},
+        {"WMF record past the end", overlong, false},
+        {"WMF header only", good.left(40), false},
+        {"truncated EMF", emfTruncated, false},
+        {"EMF header only", emf(10, 10).left(88), false},
+        {"EMF claiming 100,000 x 100,000", emf(100000, 100000), true},
+        {"WMF of the largest window at one unit per inch", wmf(32767, 32767, 0, 1), true},
+        {"WMF of 400,000 records", wmf(400, 300, 400000), true},
+        {"not a metafile", QByteArray("hello world, this is plain text and nothing else at all"), false},
+    };
+    for (const Case& c : cases) {
+        QElapsedTimer t;
+        t.start();
+        const QImage img = decodeMetafile(c.data);
+        EXPECT_LT(t.elapsed(), 2000) << c.name;
+        if (!c.drawn) {
+            EXPECT_TRUE(img.isNull()) << c.name;
+        }
+        // Whatever the file claims, the picture stays within the cap.
+        EXPECT_LE(std::max(img.width(), img.height()), image::kMaxMetafileEdge) << c.name;
+    }
+}
+
+TEST(GifFile, WrittenAndReadBack)
+{
+    TempDir dir;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(10, 120, 200));
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 48; ++y)
+            picture.setPixelColor(x, y, QColor(250, 250, 0));
+    const QString path = dir.file(QStringLiteral("p.gif"));
+    ASSERT_TRUE(image::savePicture(picture, path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("GIF8"));
+    const QImage back = image::decode(bytes);
+    ASSERT_EQ(back.size(), picture.size());
+    EXPECT_EQ(back.pixelColor(5, 5), QColor(250, 250, 0));
+    EXPECT_EQ(back.pixelColor(60, 40), QColor(10, 120, 200));
+    EXPECT_FALSE(image::saveGif(QImage(), dir.file(QStringLiteral("empty.gif"))));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("empty.gif"))));
+    EXPECT_FALSE(image::saveGif(picture, dir.file(QStringLiteral("no/such/dir/p.gif"))));
+}
+
+TEST(GifFile, FramesAndDamage)
+{
+    TempDir dir;
+    QImage frame(8, 8, QImage::Format_RGB32);
+    frame.fill(Qt::green);
+    const QString one = dir.file(QStringLiteral("one.gif"));
+    ASSERT_TRUE(image::saveGif(frame, one));
+    QFile f(one);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray single = f.readAll();
+    // 100 frames: the same frame repeated after the first; the first is shown.
+    QByteArray many = single;
+    many.chop(1); // the trailer
+    const qsizetype frameStart = 13 + 3 * 2 * 2; // screen descriptor and a 2-entry colour table
+    const QByteArray frameBytes = single.mid(frameStart, single.size() - 1 - frameStart);
+    for (int i = 1; i < 100; ++i)
+        many += frameBytes;
+    many += ';';
+    struct Case {
+        const char* name;
+        QByteArray data;
+        bool shown;
+    } cases[] = {
+        {"one frame", single, true},
+        {"100 frames", many, true},
+        {"bad header", QByteArray("GIF89a\xff\xff\xff\xff") + QByteArray(40, '\0'), false},
+        {"cut after the header", single.left(13), false},
+    };
+    for (const Case& c : cases) {
+        const QImage img = image::decode(c.data);
+        EXPECT_EQ(!img.isNull(), c.shown) << c.name;
+        if (c.shown) {
+            EXPECT_EQ(img.size(), QSize(8, 8)) << c.name;
+            EXPECT_EQ(img.pixelColor(3, 3), QColor(Qt::green)) << c.name;
+        }
+    }
+}
+
+} // namespace
+} // namespace kl::test
