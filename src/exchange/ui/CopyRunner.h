@@ -1,0 +1,68 @@
+#pragma once
+
+#include "exchange/copy/CopyJob.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QThread;
+class QWidget;
+
+namespace kl::db {
+class Connection;
+}
+
+namespace kl {
+
+// Runs a copy or merge job on a worker thread for a dialog: the progress
+// comes by queued calls into the bar and its caption, the end by `done` on
+// the dialog's thread. No events are pumped while it runs.
+class CopyRunner : public QObject {
+public:
+    CopyRunner(QProgressBar* bar, QLabel* caption, QObject* parent = nullptr);
+    ~CopyRunner() override;
+
+    void start(copy::JobOptions options, std::function<void(const copy::JobResult&)> done);
+    bool running() const { return thread_ != nullptr; }
+    // Asks the run to stop; it ends like a failure.
+    void cancel() { cancel_ = true; }
+    // Waits, processing events, until the run has ended (tests, closing).
+    void waitForRun();
+
+private:
+    void finished(const std::shared_ptr<copy::JobResult>& result);
+
+    QProgressBar* bar_;
+    QLabel* caption_;
+    QThread* thread_ = nullptr;
+    std::atomic<bool> cancel_{false};
+    std::function<void(const copy::JobResult&)> done_;
+};
+
+// The folder proposed for new projects: the master's "PROJ_PATH", else the data folder.
+QString copyProjectsFolder(db::Connection* master);
+
+// The file name without its folder, every occurrence of its extension removed.
+QString copyBaseName(const QString& file);
+
+// Shows the end of a run: the success text alone, or the "incomplete" text
+// with the list of what could not be copied to unfold. Returns the state of
+// the verification box (when `verification` is not empty).
+bool showCopyOutcome(QWidget* parent, const QString& caption, const QString& title, const QString& success,
+                     const QString& incomplete, const QList<copy::Problem>& problems, const QString& verification = {});
+
+// Refuses a project file that cannot take part in a run (the open command's
+// message) and says so; true when it may.
+bool acceptProjectFile(QWidget* parent, const QString& file);
+
+} // namespace kl
+
+namespace kl {
+// Installs the backstage's Copy and Merge entries of the main window.
+void installCopyMergeDialogs();
+} // namespace kl
