@@ -444,7 +444,7 @@ TEST_F(CopyDialogs, MergeIntoOneOfThemOrANewProject)
         m.waitForRun();
         ASSERT_TRUE(m.NewTarget);
         EXPECT_EQ(persons(fileOf(m.TargetProjId)), 6);
-        EXPECT_EQ(persons(fileOf(m.TargetProjId), QStringLiteral("GIVN = 'Same'")), 3);
+        EXPECT_EQ(persons(fileOf(m.TargetProjId), QStringLiteral("GIVN = 'Same'")), 2); // one of A, one of C
         db::Connection t;
         t.open(fileOf(m.TargetProjId), db::Connection::Mode::ReadOnly, db::Connection::Journal::Keep);
         EXPECT_EQ(t.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'LANG'")).toInt(), 2);

@@ -61,7 +61,7 @@ QTreeWidget* grid(const char* name)
     g->setRootIsDecorated(false);
     g->setUniformRowHeights(true);
     g->setAlternatingRowColors(true);
-    g->header()->setStretchLastSection(false);
+    g->header()->setStretchLastSection(true);
     return g;
 }
 
