@@ -12,7 +12,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QProgressBar>
 #include <QThread>
 
@@ -119,6 +123,35 @@ bool showCopyOutcome(QWidget* parent, const QString& caption, const QString& tit
     bool checked = false;
     ui::taskDialog(task, parent, &checked);
     return checked;
+}
+
+QWidget* fieldWithButton(QLineEdit* edit, QToolButton* button)
+{
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(edit, 1);
+    row->addWidget(button);
+    button->setText(QStringLiteral("…"));
+    return box;
+}
+
+bool validateRequired(QHash<const QWidget*, QString>& errors, std::initializer_list<QWidget*> fields)
+{
+    bool ok = true;
+    for (QWidget* w : fields) {
+        bool empty = false;
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            empty = e->text().trimmed().isEmpty();
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            empty = c->currentIndex() < 0;
+        const QString error = empty ? GetUIString(sRequestField) : QString();
+        errors.insert(w, error);
+        w->setToolTip(error);
+        w->setProperty("invalid", empty);
+        ok = ok && !empty;
+    }
+    return ok;
 }
 
 bool acceptProjectFile(QWidget* parent, const QString& file)

@@ -2,13 +2,18 @@
 
 #include "exchange/copy/CopyJob.h"
 
+#include <QHash>
 #include <QObject>
+
+#include <initializer_list>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
 class QLabel;
+class QLineEdit;
+class QToolButton;
 class QProgressBar;
 class QThread;
 class QWidget;
@@ -55,6 +60,13 @@ QString copyBaseName(const QString& file);
 // the verification box (when `verification` is not empty).
 bool showCopyOutcome(QWidget* parent, const QString& caption, const QString& title, const QString& success,
                      const QString& incomplete, const QList<copy::Problem>& problems, const QString& verification = {});
+
+// A line edit with its "…" button beside it, for the dialogs' file and folder fields.
+QWidget* fieldWithButton(QLineEdit* edit, QToolButton* button);
+
+// Marks every empty field (a blank text, a combo box without choice) with
+// "Please enter a value" in `errors` and its tool tip; true when none is empty.
+bool validateRequired(QHash<const QWidget*, QString>& errors, std::initializer_list<QWidget*> fields);
 
 // Refuses a project file that cannot take part in a run (the open command's
 // message) and says so; true when it may.

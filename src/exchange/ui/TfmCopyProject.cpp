@@ -44,17 +44,6 @@ T* named(T* w, const char* name)
     return w;
 }
 
-QWidget* withButton(QLineEdit* edit, QToolButton* button)
-{
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(edit, 1);
-    row->addWidget(button);
-    button->setText(QStringLiteral("…"));
-    return box;
-}
-
 QTreeWidget* grid(const char* name)
 {
     auto* g = named(new QTreeWidget, name);
@@ -116,8 +105,8 @@ TfmCopyProject::TfmCopyProject(const CopyEnv& env, QWidget* parent) : QDialog(pa
     lblFolder_ = new QLabel;
     lblNotes_ = new QLabel;
     ft->addRow(lblName_, edProjName);
-    ft->addRow(lblFile_, withButton(edDBName, bnDBName));
-    ft->addRow(lblFolder_, withButton(edDocPath, bnDocPath));
+    ft->addRow(lblFile_, fieldWithButton(edDBName, bnDBName));
+    ft->addRow(lblFolder_, fieldWithButton(edDocPath, bnDocPath));
     ft->addRow(lblNotes_, edNotes);
     main->addWidget(gbTarget_);
     connect(bnDBName, &QToolButton::clicked, this, [this] { edDBNamePropertiesButtonClick(); });
@@ -309,20 +298,7 @@ void TfmCopyProject::edDocPathPropertiesButtonClick()
 
 bool TfmCopyProject::validate(std::initializer_list<QWidget*> fields)
 {
-    bool ok = true;
-    for (QWidget* w : fields) {
-        bool empty = false;
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            empty = e->text().trimmed().isEmpty();
-        else if (auto* c = qobject_cast<QComboBox*>(w))
-            empty = c->currentIndex() < 0;
-        const QString error = empty ? GetUIString(sRequestField) : QString();
-        errors_.insert(w, error);
-        w->setToolTip(error);
-        w->setProperty("invalid", empty);
-        ok = ok && !empty;
-    }
-    return ok;
+    return validateRequired(errors_, fields);
 }
 
 static QSet<qint64> ticked(QTreeWidget* grid)

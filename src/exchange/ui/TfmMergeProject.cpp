@@ -44,17 +44,6 @@ T* named(T* w, const char* name)
     return w;
 }
 
-QWidget* withButton(QLineEdit* edit, QToolButton* button)
-{
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(edit, 1);
-    row->addWidget(button);
-    button->setText(QStringLiteral("…"));
-    return box;
-}
-
 // Columns of the project table.
 enum Col { cSelect, cId, cName, cNotes, cLang, cPersons, cCreated };
 constexpr int kFileRole = Qt::UserRole + 1;
@@ -112,8 +101,8 @@ TfmMergeProject::TfmMergeProject(const MergeEnv& env, QWidget* parent) : QDialog
     lblNotes_ = new QLabel;
     lblLang_ = new QLabel;
     f->addRow(lblName_, edProjectName);
-    f->addRow(lblFile_, withButton(edProjectFile, bnProjectFile));
-    f->addRow(lblFolder_, withButton(edProjectDocFolder, bnProjectDocFolder));
+    f->addRow(lblFile_, fieldWithButton(edProjectFile, bnProjectFile));
+    f->addRow(lblFolder_, fieldWithButton(edProjectDocFolder, bnProjectDocFolder));
     f->addRow(lblNotes_, edProjectNotes);
     f->addRow(lblLang_, cbProjectLang);
     main->addWidget(dxLayoutControl1Group1);
@@ -280,20 +269,7 @@ void TfmMergeProject::edProjectDocFolderPropertiesButtonClick()
 
 bool TfmMergeProject::validate(std::initializer_list<QWidget*> fields)
 {
-    bool ok = true;
-    for (QWidget* w : fields) {
-        bool empty = false;
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            empty = e->text().trimmed().isEmpty();
-        else if (auto* c = qobject_cast<QComboBox*>(w))
-            empty = c->currentIndex() < 0;
-        const QString error = empty ? GetUIString(sRequestField) : QString();
-        errors_.insert(w, error);
-        w->setToolTip(error);
-        w->setProperty("invalid", empty);
-        ok = ok && !empty;
-    }
-    return ok;
+    return validateRequired(errors_, fields);
 }
 
 bool TfmMergeProject::RunMerge()
