@@ -36,6 +36,8 @@
 #include "places_docs/sources/TfmSourCitat.h"
 #include "editors/TfmPersName.h"
 #include "platform/image/ImageFile.h"
+#include "common/utils/ShowHelp.h"
+#include "reports/preview/TfmPreview.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -75,6 +77,13 @@ bool runCitationDialog(QWidget* parent, const QString& caption, Values& values)
 void installEditorHost()
 {
     kl::EditorHost& host = kl::mainHooks().editors;
+    // Every report and print command opens the report preview.
+    host.ShowPreview = [](const QString& reportCode, int recordId, const QString& sex) {
+        kl::ShowPreview(reportCode, recordId, sex);
+    };
+    kl::editorServices().showPreview = [](const QString& reportCode, int recordId) {
+        kl::mainHooks().editors.ShowPreview(reportCode, recordId, QString());
+    };
     host.ShowPers = [](int mode, const QString& kind, int rel, int second, int& persId, bool& changed) {
         return kl::ShowPers(mode, kind, rel, second, persId, changed);
     };
@@ -179,11 +188,6 @@ void installEditorHost()
     kl::editorServices().showPreviewImages = [](const std::vector<int>& docIds, int current) {
         kl::ShowPreviewImages(QList<int>(docIds.begin(), docIds.end()), current, false);
     };
-    // The document card is printed from the report preview, once that is there.
-    if (host.ShowPreview)
-        kl::editorServices().showPreview = [](const QString& reportCode, int recordId) {
-            kl::mainHooks().editors.ShowPreview(reportCode, recordId, QString());
-        };
     host.TfmAlbum = [](int mode, QString& name, QString& notes, int& imageIndex) {
         return kl::askAlbum(mode, name, notes, imageIndex);
     };
@@ -217,10 +221,7 @@ int main(int argc, char** argv)
         return kl::MainHooks::ImportOutcome{o.projectId, o.open};
     };
     // What the editors open of the main window's folder.
-    kl::editorServices().showHelp = [](int helpContext) {
-        if (kl::fmMain)
-            kl::fmMain->ShowHelp(QApplication::activeWindow(), helpContext);
-    };
+    kl::editorServices().showHelp = [](int helpContext) { kl::ShowHelp(QApplication::activeWindow(), helpContext); };
     kl::editorServices().extendGridHeaderMenu = [](QMenu* menu, QAbstractItemView* view) { kl::ExtendGridHeaderMenu(menu, view); };
     kl::editorServices().applyWordWrap = [](bool wrap) {
         if (kl::fmMain)

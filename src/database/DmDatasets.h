@@ -153,6 +153,9 @@ struct DmDatasets {
 
     // The shown text of a length of life (qryPers.LIFE_TIME and its kin).
     static QString lifeTimeText(const QVariant& value, const QVariant& type, bool isLife);
+    // The span text of a LIFE_TIME value alone: months (0.01 to 0.12) and days
+    // (0.0001 to 0.0031) in words, bounds included, else the number; "" for null.
+    static QString lifeSpanText(const QVariant& value);
     // The age (AGE) of a living person born on the date; null for the dead or
     // an unknown birth year.
     static QVariant personAge(bool living, int birthDateId);
@@ -191,5 +194,10 @@ private:
     int persAllP2Name_ = -1;
     std::unique_ptr<datasets::CalcLookups> lookups_;
 };
+
+// GetEventValuesText on the prepared lookups of any connection (a report
+// build's own), for callers that do not use the data module's datasets.
+QString GetEventValuesText(datasets::CalcLookups& lookups, int persEvenId, const QString& templateFolder = {},
+                           const QString& siteFolder = {}, const DmDatasets::CatalogPageWriter& writeCatalogPage = {});
 
 } // namespace kl

@@ -8,6 +8,7 @@
 #include "database/lists/ListRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "platform/ui/DataImage.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -200,8 +201,11 @@ QVariant PersonsModel::data(const QModelIndex& index, int role) const
             if (it == photoHeights_.end()) {
                 QByteArray bytes = read();
                 QBuffer buf(&bytes);
-                QImageReader reader(&buf);
-                const QSize s = reader.size();
+                // Only the formats pictures from data may have.
+                const char* format = ui::dataImageFormat(bytes);
+                QImageReader reader(&buf, format ? format : "");
+                reader.setDecideFormatFromContent(false);
+                const QSize s = format ? reader.size() : QSize();
                 it = photoHeights_.insert(key, s.isValid() ? s.height() : 0);
             }
             const int h = it.value() > 0 ? it.value() * photoZoom_ / 100 : kPhotoHeight;

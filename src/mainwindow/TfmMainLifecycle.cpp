@@ -9,6 +9,7 @@
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/FolderUtils.h"
+#include "common/utils/OutputFolder.h"
 #include "common/utils/SystemInfo.h"
 #include "platform/text/Format.h"
 #include "database/TdmMain.h"
@@ -343,8 +344,8 @@ void TfmMain::FormClose()
             dmMain->ADOConnection.close();
     });
     ui::WaitCursor::stop();
-    // Chart pages of this run are temporary; a link named "output" is not followed.
-    DeleteFolder(dataDir() + QStringLiteral("output"));
+    // Chart pages of this run are temporary; other running programs keep theirs.
+    removeOutputRunFolder();
 }
 
 void TfmMain::keyPressEvent(QKeyEvent* event)

@@ -18,6 +18,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/PersonEvents.h"
 #include "database/TdmMain.h"
+#include "database/documents/DocumentFiles.h"
 #include "database/panels/ReferencePanels.h"
 #include "database/schema/FactColumns.h"
 #include "database/schema/ProjectUpgrade.h"
@@ -290,6 +291,8 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
     }
 
     ui::WaitScope wait;
+    // Copies of an import that died before its commit belong to no document.
+    removeDeadImportScratch(example ? QString() : docPath);
     // 3-4. leave the open project: its layout, its datasets and its columns
     if (dmMain->ADOConnection.isOpen()) {
         savePersonsLayout();

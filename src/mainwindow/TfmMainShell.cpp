@@ -4,6 +4,7 @@
 #include "common/report/ShowTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/ShowHelp.h"
 #include "common/utils/SystemInfo.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
@@ -84,21 +85,7 @@ void TfmMain::cbLangChange(int index)
 
 void TfmMain::ShowHelp(QWidget* form, int helpContext)
 {
-    const QString folder = programDir() + QStringLiteral("help");
-    if (!QDir(folder).exists()) {
-        ui::messageBox(GetUIString(sHelpFileWarn1), GetUIString(sInfo), static_cast<int>(ui::Button::Ok),
-                       ui::Icon::Information);
-        return;
-    }
-    if (helpContext == 0 && form)
-        helpContext = form->property("helpContext").toInt();
-    const QString page = folder + QStringLiteral("/%1.html").arg(helpContext);
-    if (helpContext == 0 || !QFileInfo::exists(page)) {
-        ui::messageBox(GetUIString(sHelpFileWarn2), GetUIString(sInfo), static_cast<int>(ui::Button::Ok),
-                       ui::Icon::Information);
-        return;
-    }
-    shell::openUrl(QUrl::fromLocalFile(page));
+    kl::ShowHelp(form, helpContext);
 }
 
 void TfmMain::bnExitClick()

@@ -153,6 +153,21 @@ TEST_F(DocumentFilesTest, ThumbnailsAreBoundedAndTurnedUpright)
     EXPECT_EQ(documentThumbnailSize({300, 500}), QSize(360, 600));
     EXPECT_EQ(documentThumbnailSize({400, 400}), QSize(400, 400));
     EXPECT_EQ(documentThumbnailSize({60000, 1}), QSize(400, 1));
+    // The import's own rule: up to 400 x 600 a picture keeps its size.
+    const struct {
+        QSize picture, thumb;
+    } imported[] = {{{300, 500}, {300, 500}}, {{400, 600}, {400, 600}}, {{500, 500}, {600, 600}},
+                    {{4000, 3000}, {400, 300}}, {{300, 900}, {200, 600}}, {{60000, 1}, {400, 1}}};
+    for (const auto& c : imported)
+        EXPECT_EQ(importThumbnailSize(c.picture), c.thumb) << c.picture.width() << "x" << c.picture.height();
+}
+
+TEST_F(DocumentFilesTest, AFileWithoutExtensionRegistersNoFileType)
+{
+    const int before = scalar(QStringLiteral("SELECT COUNT(*) FROM FILE_EXT")).toInt();
+    ASSERT_GT(add({src(QStringLiteral("README"), QByteArray("plain text"))}).value(0), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FILE_EXT")).toInt(), before);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FILE_EXT WHERE FILE_EXT = ''")).toInt(), 0);
 }
 
 TEST_F(DocumentFilesTest, TheExifDateBecomesTheDocumentDate)

@@ -1,4 +1,5 @@
 #include "ImportFixture.h"
+#include "platform/image/ImageFile.h"
 #include "support/ProjectFixture.h"
 
 #include "common/strings/UIStrings.h"
@@ -270,6 +271,34 @@ TEST_F(GedcomImport, CancelIntoAnExistingProjectTakesItsFilesAway)
     target.open(dir->file(QStringLiteral("Imported.kldb")));
     EXPECT_EQ(count(QStringLiteral("PERS")), 1);
     EXPECT_EQ(count(QStringLiteral("DOC")), 0);
+}
+
+TEST_F(GedcomImport, CopiesWaitInTheRunsScratchFolderUntilTheCommit)
+{
+    QImage img(300, 500, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(dir->file(QStringLiteral("tall.jpg"))));
+    const QString docs = dir->file(QStringLiteral("Imported_files"));
+    QStringList seenDuringRun;
+    gedcom::ImportOptions o;
+    o.afterRecordRow = [&](const QString& tag, const QString&) {
+        if (tag == QLatin1String("INDI") && seenDuringRun.isEmpty())
+            seenDuringRun = QDir(docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const gedcom::ImportResult r = import(ged("0 @O1@ OBJE
+1 FILE tall.jpg
+0 @I1@ INDI
+1 NAME A /B/
+"), &o);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    // While the run lives, its copies lie in its scratch folder only; a run
+    // killed then leaves nothing among the documents.
+    ASSERT_EQ(seenDuringRun.size(), 1);
+    EXPECT_TRUE(seenDuringRun[0].startsWith(QLatin1String(".import-")));
+    EXPECT_EQ(QDir(docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("tall.jpg")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT FILE_PATH FROM DOC")).toString(), docs + QStringLiteral("/tall.jpg"));
+    // The import's thumbnail keeps a 300 x 500 picture at its size.
+    EXPECT_EQ(image::decode(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC")).toByteArray()).size(), QSize(300, 500));
 }
 
 } // namespace kl::test

@@ -3,6 +3,7 @@
 
 #include "common/strings/UIStrings.h"
 #include "exchange/ui/TfmImportNew.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -210,6 +211,44 @@ TEST_F(ImportWizard, CancelWhileParsingOrWritingLeavesNoTrace)
         EXPECT_FALSE(QFileInfo::exists(projects + QStringLiteral("/Family.kldb"))) << whileWriting;
         EXPECT_FALSE(QFileInfo::exists(projects + QStringLiteral("/Family_files"))) << whileWriting;
     }
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+TEST_F(ImportWizard, PicturesFromTheInternetAreOffUntilAskedFor)
+{
+    TfmImportNew w(env);
+    w.start();
+    w.edFileName->setText(gedFile(ged("0 @O1@ OBJE\n1 FILE https://photos.example.org/a.jpg\n")));
+    w.edMediaFolder->setText(dir->file(QStringLiteral("Pictures")));
+    EXPECT_TRUE(w.cbDownloadMedia->isVisibleTo(&w));
+    EXPECT_FALSE(w.cbDownloadMedia->isChecked());
+    EXPECT_TRUE(w.edMediaFolder->isVisibleTo(&w));
+    shot(&w, "import-wizard-file.png");
+    w.rbType3->click();
+    EXPECT_FALSE(w.cbDownloadMedia->isVisibleTo(&w));
+    EXPECT_FALSE(w.edMediaFolder->isVisibleTo(&w));
+}
+
+TEST_F(ImportWizard, AnotherProjectThatIsNoneIsRefusedOffTheWindowsThread)
+{
+    const QString file = write(QStringLiteral("Empty.kldb"), QByteArray());
+    TfmImportNew w(env);
+    w.start();
+    w.rbType2->click();
+    w.edFileName->setText(file);
+    w.edDocFolder->setText(dir->file(QStringLiteral("docs")));
+    ASSERT_TRUE(w.goNext());
+    EXPECT_EQ(w.currentId(), TfmImportNew::wcpReadyToLoad);
+    w.goNext();
+    EXPECT_TRUE(waitUntil([&] { return !w.running() && w.currentId() == TfmImportNew::wcpFinish; }));
+    EXPECT_EQ(w.TargetProjectID, -1);
+    EXPECT_TRUE(w.edErrors->toPlainText().contains(
+        text::Format(GetUIString(sProjectDamaged), {QDir::toNativeSeparators(file)})));
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    EXPECT_EQ(projCount(), 0);
 }
 
 } // namespace kl::test

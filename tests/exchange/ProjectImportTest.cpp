@@ -5,6 +5,7 @@
 #include "database/archive/ProjectArchive.h"
 #include "exchange/import/ProjectImport.h"
 #include "support/ExchangeFixture.h"
+#include "platform/text/Format.h"
 #include "platform/zip/ZipArchive.h"
 
 #include <QFileInfo>
@@ -162,6 +163,57 @@ TEST_F(ProjectImport, BadArchivesWriteNothing)
         EXPECT_TRUE(QDir(restore).isEmpty()) << c.file;
         EXPECT_FALSE(QFileInfo::exists(dir->file(QStringLiteral("x"))));
     }
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+TEST_F(ProjectImport, AFileThatIsNoProjectIsRefusedAndLeftAsItIs)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {{"empty.kldb", QByteArray()},
+                          {"text.kldb", QByteArray("SELECT * FROM PERS; DROP TABLE PROJ;")},
+                          {"half.kldb", QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\1')}};
+    for (const Case& c : cases) {
+        const QString file = dir->file(QString::fromLatin1(c.name));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const gedcom::ProjectImportResult r = gedcom::importOtherProject(master, file, dir->file(QStringLiteral("d")));
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.error, text::Format(GetUIString(sProjectDamaged), {QDir::toNativeSeparators(file)})) << c.name;
+        QFile again(file);
+        again.open(QIODevice::ReadOnly);
+        EXPECT_EQ(again.readAll(), c.bytes) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal"))) << c.name;
+        EXPECT_EQ(projCount(), 0);
+    }
+}
+
+TEST_F(ProjectImport, AProjectWithoutANameIsKnownByItsFile)
+{
+    const QString first = makeSource(dir->file(QStringLiteral("a")));
+    {
+        db::Connection c;
+        c.open(first);
+        c.exec(QStringLiteral("DELETE FROM CONFIG WHERE PARAM_NAME = 'NAME'"));
+    }
+    QDir().mkpath(dir->file(QStringLiteral("b")));
+    QFile::copy(first, dir->file(QStringLiteral("b/Fam.kldb")));
+    const gedcom::ProjectImportResult r1 = gedcom::importOtherProject(master, first, dir->file(QStringLiteral("da")));
+    const gedcom::ProjectImportResult r2 =
+        gedcom::importOtherProject(master, dir->file(QStringLiteral("b/Fam.kldb")), dir->file(QStringLiteral("db")));
+    ASSERT_TRUE(r1.ok && r2.ok) << r1.error.toStdString() << r2.error.toStdString();
+    auto name = [&](int id) {
+        return master.scalar(QStringLiteral("SELECT PROJ_NAME FROM PROJ WHERE PROJ_ID = ?"), {{{}, id}}).toString();
+    };
+    EXPECT_EQ(name(r1.projectId), QStringLiteral("Fam"));
+    EXPECT_EQ(name(r2.projectId), QStringLiteral("Fam (Copy 1)"));
 }
 
 } // namespace kl::test

@@ -2,6 +2,7 @@
 #include "MainWindowEnv.h"
 
 #include "common/report/TfmTrace.h"
+#include "common/utils/OutputFolder.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/core/Paths.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLockFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -101,7 +103,11 @@ TEST(Close, UnwritableSettingsReportOnceAndStillClose)
     }
     TfmMain* w = env.start();
     w->openFromRecent(id);
-    QDir().mkpath(kl::dataDir() + QStringLiteral("output/chart1"));
+    // This program's chart folder goes at exit; a folder of another running program stays.
+    const QString own = kl::outputRunFolder();
+    QLockFile other(kl::dataDir() + QStringLiteral("output/run-other.lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    QDir().mkpath(kl::dataDir() + QStringLiteral("output/run-other/tab1"));
     // The settings file's place is taken by a folder: every write fails.
     QFile::remove(env.registryFile());
     QDir().mkpath(env.registryFile());
@@ -112,7 +118,8 @@ TEST(Close, UnwritableSettingsReportOnceAndStillClose)
     kl::test::waitFor([&] { return alive.isNull(); });
     EXPECT_EQ(seen.count, 1);
     EXPECT_TRUE(alive.isNull());
-    EXPECT_FALSE(QDir(kl::dataDir() + QStringLiteral("output")).exists());
+    EXPECT_FALSE(QDir(own).exists());
+    EXPECT_TRUE(QDir(kl::dataDir() + QStringLiteral("output/run-other/tab1")).exists());
     db::Connection m;
     m.open(env.masterPath());
     EXPECT_EQ(m.scalar(QStringLiteral("SELECT PERS_COUNT FROM PROJ WHERE PROJ_ID = ?"), {{{}, id}}).toInt(), 4);

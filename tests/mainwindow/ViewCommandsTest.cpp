@@ -3,7 +3,7 @@
 
 #include "mainwindow/PersonsModel.h"
 #include "database/TdmMain.h"
-#include "mainwindow/backstage/BackstageHooks.h"
+#include "mainwindow/MainHooks.h"
 #include "mainwindow/commands/ViewCommands.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/settings/Registry.h"
@@ -80,11 +80,11 @@ TEST(ViewCommands, SwitchesPanelsRefreshAndPrintOnThePersonsPage)
     EXPECT_EQ(ViewCommands::printCode(TfmMain::pgRefer, 8), QStringLiteral("BATTLE"));
     EXPECT_EQ(ViewCommands::printCode(TfmMain::pgFam, 9), QStringLiteral("FAM"));
     int previews = 0;
-    backstageHooks().showPreview = [&previews](const QString&, int, const QString&) { ++previews; };
+    mainHooks().editors.ShowPreview = [&previews](const QString&, int, const QString&) { ++previews; };
     w->dxNavBar->setActiveGroup(TfmMain::grpFam);
     v->bnPrintDynaClick(); // no family: nothing
     EXPECT_EQ(previews, 0);
-    backstageHooks().showPreview = {};
+    mainHooks().editors.ShowPreview = {};
 
     // Card and back to table.
     w->dxNavBar->setActiveGroup(TfmMain::grpPers);

@@ -63,7 +63,7 @@ TEST(GridView, ExportsWhatTheViewShows)
     gv->setFindText(QStringLiteral("smith"));
     EXPECT_EQ(gv->visibleRowCount(), 1);
     ui::exportGrid(g.view, QStringLiteral("txt"), dir.file(QStringLiteral("a.txt")));
-    EXPECT_EQ(readAll(dir.file(QStringLiteral("a.txt"))), QByteArray("Note\tName\r\n=1+1\tSmith, John\r\n"));
+    EXPECT_EQ(readAll(dir.file(QStringLiteral("a.txt"))), QByteArray("Note\tName\r\n'=1+1\tSmith, John\r\n"));
     ui::exportGrid(g.view, QStringLiteral("xml"), dir.file(QStringLiteral("a.xml")));
     const QByteArray xml = readAll(dir.file(QStringLiteral("a.xml")));
     EXPECT_TRUE(xml.contains("<cell column=\"Name\">Smith, John</cell>"));

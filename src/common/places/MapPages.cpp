@@ -49,6 +49,15 @@ QString mapPageFromResource(const QString& resourceName, const QString& googleKe
     return page;
 }
 
+const QStringList& mapProviderHosts()
+{
+    static const QStringList hosts = {QStringLiteral("google.com"),  QStringLiteral("googleapis.com"),
+                                      QStringLiteral("gstatic.com"), QStringLiteral("yandex.ru"),
+                                      QStringLiteral("yandex.net"),  QStringLiteral("yandex.com"),
+                                      QStringLiteral("yastatic.net")};
+    return hosts;
+}
+
 QString mapPage(MapKind kind, int typeMaps, const QString& projectLangCode)
 {
     QString googleKey, yandexKey;

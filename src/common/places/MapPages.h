@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kl {
 
@@ -19,5 +20,9 @@ QString mapPage(MapKind kind, int typeMaps, const QString& projectLangCode);
 // The same from a resource name and the keys (the keys are encoded for the
 // address and escaped for the attribute; the pages themselves hold none).
 QString mapPageFromResource(const QString& resourceName, const QString& googleKey, const QString& yandexKey);
+
+// The hosts (with their sub-domains) a map page may navigate to: the map
+// providers' own; any other address from a page is refused.
+const QStringList& mapProviderHosts();
 
 } // namespace kl

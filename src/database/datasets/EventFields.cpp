@@ -117,6 +117,13 @@ EventYears eventYears(const db::RowRef& r, const QDate& today)
 QString DmDatasets::GetEventValuesText(int persEvenId, const QString& templateFolder, const QString& siteFolder,
                                        const CatalogPageWriter& writeCatalogPage)
 {
+    return kl::GetEventValuesText(*lookups_, persEvenId, templateFolder, siteFolder, writeCatalogPage);
+}
+
+QString GetEventValuesText(datasets::CalcLookups& lookups, int persEvenId, const QString& templateFolder,
+                           const QString& siteFolder, const DmDatasets::CatalogPageWriter& writeCatalogPage)
+{
+    datasets::CalcLookups* lookups_ = &lookups;
     const bool site = !templateFolder.isEmpty();
     auto esc = [site](const QString& s) { return site ? text::escapeHtml(s) : s; };
     const auto rows = lookups_->allRows(
@@ -175,7 +182,7 @@ QString DmDatasets::GetEventValuesText(int persEvenId, const QString& templateFo
                     QFile::remove(pageFile);
                     QFile::copy(templateFolder + QStringLiteral("/ref/") + k + QStringLiteral("_0.html"), pageFile);
                     if (writeCatalogPage) {
-                        db::Query record(qryPers->connection());
+                        db::Query record(&lookups.connection());
                         if (d->dictId == 1)
                             record.setSql(QStringLiteral("SELECT R.*, C.COUNTRY_NAME FROM REWARD AS R LEFT OUTER "
                                                          "JOIN COUNTRY AS C ON R.COUNTRY_ID = C.COUNTRY_ID WHERE "

@@ -81,6 +81,11 @@ QVariant DmDatasets::personAge(bool living, int birthDateId)
     return ageOf(currentDate(), living, birthDateId);
 }
 
+QString DmDatasets::lifeSpanText(const QVariant& value)
+{
+    return lifeValueText(value);
+}
+
 QString DmDatasets::lifeTimeText(const QVariant& value, const QVariant& type, bool isLife)
 {
     if (isLife)

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace kl {
 
 bool isInsideFolder(const QString& path, const QString& folder)
@@ -57,6 +59,18 @@ void deleteDocument(db::Connection& project, int docId, const QString& docFolder
                               "DOC_TXT", "DOC_SOUR", "DOC_HIST", "DOC"})
         project.exec(QStringLiteral("DELETE FROM %1 WHERE DOC_ID = ?").arg(QString::fromLatin1(table)),
                      {{{}, docId}});
+    // A file another document still names stays (an import copies a file
+    // that several records name only once).
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const QString& path) {
+                                   return project
+                                              .scalar(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE FILE_PATH = ? OR "
+                                                                     "FILE_PATH_BACK = ?"),
+                                                      {{{}, path}, {{}, path}})
+                                              .toInt()
+                                          > 0;
+                               }),
+                files.end());
     if (!files.isEmpty()) {
         // Checked when the files go, not now: the rows may still roll back.
         project.afterCommit([files, docFolder] {

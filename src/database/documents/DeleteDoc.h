@@ -12,8 +12,9 @@ class Connection;
 // PERS_EVEN_DOC, PLACE_DOC, BATTLE_DOC, DOC_TXT, DOC_SOUR, DOC_HIST and DOC,
 // in a savepoint of its own inside the caller's transaction; raises on
 // failure. Its file and its back-side file go only after the outermost
-// commit, and only where isDocumentsFolderPath allows; a file elsewhere, or
-// already gone, stays as it is (the rows go all the same).
+// commit, and only where isDocumentsFolderPath allows and no other document
+// names it; a file elsewhere, shared or already gone stays as it is (the rows
+// go all the same).
 void deleteDocument(db::Connection& project, int docId, const QString& docFolder);
 
 // The same on the open project under the wait cursor; a failure is shown in the

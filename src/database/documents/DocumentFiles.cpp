@@ -6,6 +6,7 @@
 #include "database/dates/SaveDateEdit.h"
 #include "database/documents/DocumentThumbnail.h"
 #include "platform/core/Error.h"
+#include "platform/core/RunFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/image/ImageFile.h"
 #include "platform/text/Format.h"
@@ -242,8 +243,16 @@ QString copyDocumentFile(db::Connection& project, const QString& source, const Q
     return target;
 }
 
+void removeDeadImportScratch(const QString& docPath)
+{
+    RunFolder::removeDead(docPath, QString::fromLatin1(kImportScratchPrefix));
+}
+
 void registerFileExt(db::Connection& project, const QString& ext)
 {
+    // A file without an extension has no type to register.
+    if (ext.isEmpty())
+        return;
     if (!project.scalar(QStringLiteral("SELECT FILE_EXT_ID FROM FILE_EXT WHERE UCASE(FILE_EXT) = UCASE(?)"),
                         {{{}, ext}})
              .isValid())

@@ -13,6 +13,12 @@ namespace db {
 class Connection;
 }
 
+// The name start of an import run's scratch folder inside a documents folder
+// (see RunFolder): its copies wait there until the run commits.
+inline constexpr char kImportScratchPrefix[] = ".import-";
+// Removes the scratch folders of import runs that died in `docPath`.
+void removeDeadImportScratch(const QString& docPath);
+
 // Where added documents go and how their thumbnails are written.
 struct DocumentFolder {
     QString path;         // the project's documents folder (created when missing)
@@ -64,7 +70,8 @@ QString documentTargetName(const QString& folder, const QString& fileName, qint6
 QString copyDocumentFile(db::Connection& project, const QString& source, const QString& folder, const QString& name);
 
 // Adds a FILE_EXT row of type 1 for `ext` (without the dot, as given - new
-// documents give it in lower case) unless a row matches it in any case.
+// documents give it in lower case) unless a row matches it in any case; an
+// empty extension registers nothing.
 void registerFileExt(db::Connection& project, const QString& ext);
 
 // The extension as typed, dot included ("" when the name has no dot).

@@ -54,7 +54,20 @@ QSize documentThumbnailSize(QSize upright)
     return {static_cast<int>(std::max<qint64>(1, qint64(w) * 600 / h)), 600};
 }
 
-DocumentPicture readDocumentPicture(const QByteArray& data, int quality)
+QSize importThumbnailSize(QSize upright)
+{
+    const int w = upright.width();
+    const int h = upright.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    if (w <= 400 && h <= 600)
+        return upright;
+    if (h < w)
+        return {400, static_cast<int>(std::max<qint64>(1, qint64(h) * 400 / w))};
+    return {static_cast<int>(std::max<qint64>(1, qint64(w) * 600 / h)), 600};
+}
+
+DocumentPicture readDocumentPicture(const QByteArray& data, int quality, ThumbnailRule rule)
 {
     DocumentPicture out;
     const QSize stored = image::storedSize(data);
@@ -63,7 +76,8 @@ DocumentPicture readDocumentPicture(const QByteArray& data, int quality)
     const image::ExifInfo exif = image::readExif(data);
     out.angle = ExifOrientationToAngle(exif.orientation);
     out.exifDate = exif.dateTime;
-    const QSize thumb = documentThumbnailSize(transposedIfTurned(stored, out.angle));
+    const QSize upright = transposedIfTurned(stored, out.angle);
+    const QSize thumb = rule == ThumbnailRule::Import ? importThumbnailSize(upright) : documentThumbnailSize(upright);
     out.jpeg = image::encodeJpeg(decodeUpright(data, thumb, out.angle), quality);
     return out;
 }
@@ -73,9 +87,9 @@ QByteArray documentThumbnail(const QString& file, int quality)
     return readDocumentPicture(image::readPictureFile(file), quality).jpeg;
 }
 
-bool SetDocumentThumbnail(db::Connection& project, const QString& file, qint64 docId, int quality)
+bool SetDocumentThumbnail(db::Connection& project, const QString& file, qint64 docId, int quality, ThumbnailRule rule)
 {
-    const DocumentPicture picture = readDocumentPicture(image::readPictureFile(file), quality);
+    const DocumentPicture picture = readDocumentPicture(image::readPictureFile(file), quality, rule);
     if (picture.jpeg.isEmpty())
         return false;
     project.exec(QStringLiteral("UPDATE DOC SET IMAGE_FOTO = ?, ROTATE = ? WHERE DOC_ID = ?"),

@@ -19,6 +19,13 @@ namespace kl {
 // (truncating, at least 1) - so 500 x 500 becomes 600 x 600; a smaller
 // picture keeps its size.
 QSize documentThumbnailSize(QSize upright);
+// The import's rule: a picture wider than 400 or higher than 600 pixels
+// becomes 400 wide when wider than high, else 600 high (integer division);
+// any other keeps its size - so 300 x 500 stays 300 x 500.
+QSize importThumbnailSize(QSize upright);
+
+// Which of the two size rules a thumbnail follows.
+enum class ThumbnailRule { Editor, Import };
 
 // A picture read for a document: its thumbnail and what its EXIF block says.
 struct DocumentPicture {
@@ -31,7 +38,7 @@ struct DocumentPicture {
 // thumbnail's size before the turn (a large photo never decodes at full size),
 // turns it upright by its EXIF orientation and encodes it as 24-bit JPEG at
 // `quality`.
-DocumentPicture readDocumentPicture(const QByteArray& data, int quality);
+DocumentPicture readDocumentPicture(const QByteArray& data, int quality, ThumbnailRule rule = ThumbnailRule::Editor);
 
 // The thumbnail of a picture file as JPEG bytes at `quality` (see
 // readDocumentPicture); empty when the file is not a picture that can be read.
@@ -40,7 +47,8 @@ QByteArray documentThumbnail(const QString& file, int quality);
 // Stores the thumbnail of `file` as DOC.IMAGE_FOTO of `docId` on `project`,
 // with its turn in ROTATE; false (and nothing written) when the file gives no
 // picture.
-bool SetDocumentThumbnail(db::Connection& project, const QString& file, qint64 docId, int quality);
+bool SetDocumentThumbnail(db::Connection& project, const QString& file, qint64 docId, int quality,
+                          ThumbnailRule rule = ThumbnailRule::Editor);
 
 // The square thumbnails of published documents (chart export, web site).
 inline constexpr int kSquareThumbEdge = 340;

@@ -113,6 +113,9 @@ public:
     }
 
     void run();
+    // One founder couple and their descendants with their partners, until
+    // the limit of persons: one connected family group. Returns the founder.
+    qint64 runGroup(int founderYear);
     ProjectGenStats stats;
 
 private:
@@ -605,7 +608,49 @@ void Generator::run()
     queue_ = nullptr;
 }
 
+qint64 Generator::runGroup(int founderYear)
+{
+    prepare();
+    makePlaces();
+    makeSources();
+    std::deque<FamilyTask> queue;
+    queue_ = &queue;
+    const QString s = ru_ ? pick(rng_, kRuSurnames) : pick(rng_, kEnSurnames);
+    const PersonInfo man = makePerson(true, founderYear, 0, nullptr, nullptr, s, nullptr);
+    const PersonInfo woman = makePerson(false, founderYear + 2, 0, nullptr, nullptr,
+                                        ru_ ? pick(rng_, kRuSurnames) : pick(rng_, kEnSurnames), nullptr);
+    const int wed = founderYear + 22;
+    queue.push_back({makeFamily(&man, &woman, wed, false, false, 0), man, woman, wed});
+    while (stats.persons < opt_.persons && !queue.empty()) {
+        FamilyTask task = queue.front();
+        queue.pop_front();
+        raiseFamily(task);
+    }
+    queue_ = nullptr;
+    return man.id;
+}
+
 } // namespace
+
+qint64 appendFamilyGroup(const QString& projectPath, const ProjectGenOptions& options, ProjectGenStats* stats)
+{
+    ProjectGenOptions opt = options;
+    if (opt.lang != QLatin1String("en") && !opt.wordsGiven)
+        opt.words = currentDateWords();
+    db::Connection db;
+    db.open(projectPath);
+    Generator g(db, opt);
+    qint64 founder = 0;
+    {
+        db::Transaction tr(db);
+        founder = g.runGroup(1720);
+        tr.commit();
+    }
+    db.exec(QStringLiteral("ANALYZE"));
+    if (stats)
+        *stats = g.stats;
+    return founder;
+}
 
 ProjectGenStats generateProject(const QString& templatePath, const QString& outPath, const ProjectGenOptions& options)
 {

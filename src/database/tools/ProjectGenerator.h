@@ -41,4 +41,10 @@ struct ProjectGenStats {
 // same seed gives the same project.
 ProjectGenStats generateProject(const QString& templatePath, const QString& outPath, const ProjectGenOptions& options);
 
+// Appends to an existing project one connected family group of about
+// `options.persons` persons by the same rules: a founder couple of the early
+// eighteenth century, their descendants and the descendants' partners (every
+// tenth person with a photo). Returns the founder's PERS_ID.
+qint64 appendFamilyGroup(const QString& projectPath, const ProjectGenOptions& options, ProjectGenStats* stats = nullptr);
+
 } // namespace kl::gen

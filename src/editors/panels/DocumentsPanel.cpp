@@ -10,6 +10,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
+#include "platform/ui/DataImage.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -226,7 +227,7 @@ void DocumentsPanel::refresh()
     if (galleryItemSize_ >= 7)
         for (const auto& d : dxDoc)
             if (!d.IMAGE_FOTO.isEmpty())
-                own = own.expandedTo(QImage::fromData(d.IMAGE_FOTO).size());
+                own = own.expandedTo(ui::decodeDataImage(d.IMAGE_FOTO).size());
     const int side = galleryItemSize_ <= 1 ? 32 : 40 * galleryItemSize_;
     dxGalleryControl->setIconSize(galleryItemSize_ >= 7 ? own : QSize(side, side));
     dxGalleryControl->setViewMode(galleryItemSize_ <= 1 ? QListView::ListMode : QListView::IconMode);
@@ -237,7 +238,7 @@ void DocumentsPanel::refresh()
             grdDoc->setItem(r, c, new QTableWidgetItem(cells[c]));
         QPixmap thumb;
         if (!d.IMAGE_FOTO.isEmpty())
-            thumb.loadFromData(d.IMAGE_FOTO);
+            thumb = QPixmap::fromImage(ui::decodeDataImage(d.IMAGE_FOTO));
         auto* item = new QListWidgetItem(thumb.isNull() ? icon({QStringLiteral("text-x-generic")}, QStringLiteral("D"), Qt::gray) : QIcon(thumb),
                                          d.DOC_NAME);
         item->setData(Qt::UserRole, d.DOC_ID);

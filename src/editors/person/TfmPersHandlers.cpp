@@ -25,6 +25,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
+#include "platform/ui/DataImage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,7 +246,7 @@ void TfmPers::showPortrait(int index)
     if (index < 0 || index >= static_cast<int>(fPortraitItems.size()))
         return;
     QPixmap pm;
-    pm.loadFromData(fPortraitItems[index].jpeg);
+    pm = QPixmap::fromImage(ui::decodeDataImage(fPortraitItems[index].jpeg));
     imgFoto->setPixmap(pm);
 }
 
@@ -535,12 +536,12 @@ void TfmPers::connectPortraitCommands()
     connect(bnImgLoad, &QAction::triggered, this, [this] { pickPortraitFromDisk(); });
     connect(bnImgCopy, &QAction::triggered, this, [this] {
         if (fPortraitIndex >= 0)
-            QApplication::clipboard()->setImage(QImage::fromData(fPortraitItems[fPortraitIndex].jpeg));
+            QApplication::clipboard()->setImage(ui::decodeDataImage(fPortraitItems[fPortraitIndex].jpeg));
     });
     connect(bnImgCut, &QAction::triggered, this, [this] {
         if (fPortraitIndex < 0)
             return;
-        QApplication::clipboard()->setImage(QImage::fromData(fPortraitItems[fPortraitIndex].jpeg));
+        QApplication::clipboard()->setImage(ui::decodeDataImage(fPortraitItems[fPortraitIndex].jpeg));
         RemoveShownPortrait();
     });
     connect(bnImgPaste, &QAction::triggered, this, [this] {
@@ -565,7 +566,7 @@ void TfmPers::connectPortraitCommands()
                                                         QStringLiteral("jpg"));
         if (path.isEmpty())
             return;
-        const QImage picture = QImage::fromData(fPortraitItems[fPortraitIndex].jpeg);
+        const QImage picture = ui::decodeDataImage(fPortraitItems[fPortraitIndex].jpeg);
         if (!picture.save(path))
             ui::messageBox(GetUIString(LocRes::sError), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
                            ui::Button::Ok, this);

@@ -37,7 +37,7 @@ void EditorPicture::set(const QImage& img)
 void EditorPicture::load(const QVariant& blob)
 {
     stored = blob.isNull() ? QByteArray() : blob.toByteArray();
-    image = QImage::fromData(stored);
+    image = ui::decodeDataImage(stored);
     present = !image.isNull();
     if (!present)
         stored.clear();

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TaskDialog.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/DataImage.h"
 
 #include <QFile>
 #include <QFormLayout>
@@ -54,7 +55,7 @@ TfmDynasty::TfmDynasty(QWidget* parent)
                                 return;
                             QFile f(path);
                             const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-                            const QImage image = QImage::fromData(bytes);
+                            const QImage image = ui::decodeDataImage(bytes);
                             if (image.isNull()) {
                                 ShowTrace(std::runtime_error(QStringLiteral("Cannot read the picture %1").arg(path).toStdString()));
                                 return;

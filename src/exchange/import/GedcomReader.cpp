@@ -138,7 +138,7 @@ QString ReadGedcomCharset(const QByteArray& bytes)
     return {};
 }
 
-DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage)
+DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, const std::function<void()>& checkCancel)
 {
     DecodedText out;
     auto utf16 = [&](bool le, qsizetype skip) {
@@ -179,7 +179,10 @@ DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage)
         return out;
     }
     if (upper == QLatin1String("ANSEL")) {
-        out.text = text::decodeAnsel(bytes);
+        std::vector<int> capped;
+        out.text = text::decodeAnsel(bytes, checkCancel, &capped);
+        for (const int line : capped)
+            out.notes.push_back({line, text::Format(GetUIString(sImportMarksDropped), {line, text::kMaxCombiningMarks})});
         out.charset = QStringLiteral("ANSEL");
         return out;
     }
@@ -245,6 +248,7 @@ ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkC
     const QChar* data = all.data();
     qsizetype pos = 0;
     int lineNo = 0;
+    int badLines = 0;
     bool seenFirst = false;
     QStringView lastTag;
     while (pos < n) {
@@ -279,7 +283,8 @@ ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkC
                 prev.value = v;
                 continue;
             }
-            out.notes.push_back({lineNo, text::Format(GetUIString(sImportBadLine), {lineNo, trimmed.left(80).toString()})});
+            if (++badLines <= kMaxListedBadLines)
+                out.notes.push_back({lineNo, text::Format(GetUIString(sImportBadLine), {lineNo, trimmed.left(80).toString()})});
             continue;
         }
         const QStringView tag = upper(s.tag);
@@ -308,6 +313,8 @@ ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkC
     }
     if (!seenFirst)
         throw NotGedcom(notGedcomText());
+    if (badLines > kMaxListedBadLines)
+        out.notes.push_back({lineNo, text::Format(GetUIString(sImportBadLinesMore), {badLines - kMaxListedBadLines})});
     out.lastLine = lineNo;
     for (GedcomRow& row : out.rows) {
         row.value = rightTrimmed(row.value);

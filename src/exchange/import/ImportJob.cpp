@@ -2,9 +2,11 @@
 
 #include "common/dates/DateWords.h"
 #include "common/strings/UIStrings.h"
+#include "database/documents/DocumentFiles.h"
 #include "exchange/import/GedcomParser.h"
 #include "exchange/import/GedcomReader.h"
 #include "exchange/import/ImportWriter.h"
+#include "platform/core/RunFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Format.h"
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <cxxabi.h>
 #include <typeinfo>
@@ -100,6 +104,9 @@ ImportResult runGedcomImport(const ImportOptions& o)
     bool targetReady = false;
     QStringList copied;
     QTemporaryDir runDir;
+    // Copies wait in a scratch folder of the run inside the documents folder
+    // until the commit: a run that dies leaves nothing among the documents.
+    std::optional<RunFolder> scratch;
 
     auto failWith = [&](const QString& line) {
         result.ok = false;
@@ -115,6 +122,7 @@ ImportResult runGedcomImport(const ImportOptions& o)
         }
         for (const QString& f : copied)
             QFile::remove(f);
+        scratch.reset();
         if (made.projId > 0) {
             try {
                 dropProject(master, made.projId, o.details.file, o.details.folder, made.madeFolder);
@@ -131,11 +139,14 @@ ImportResult runGedcomImport(const ImportOptions& o)
         QByteArray bytes = file.readAll();
         file.close();
         report(ImportProgress::Reading, bytes.size(), bytes.size(), true);
-        DecodedText decoded = decodeGedcom(bytes, o.ansiCodePage);
+        DecodedText decoded = decodeGedcom(bytes, o.ansiCodePage, checkCancel);
         bytes = QByteArray();
+        checkCancel();
         ReadRows read = readGedcomRows(decoded.text, checkCancel);
         decoded.text.clear();
-        notes = std::move(read.notes);
+        notes = std::move(decoded.notes);
+        notes.insert(notes.end(), read.notes.begin(), read.notes.end());
+        read.notes.clear();
         report(ImportProgress::Parsing, 0, static_cast<qint64>(read.rows.size()), true);
         ParseRecords(read.rows, model, notes, checkCancel);
         report(ImportProgress::Parsing, static_cast<qint64>(read.rows.size()), static_cast<qint64>(read.rows.size()), true);
@@ -188,6 +199,10 @@ ImportResult runGedcomImport(const ImportOptions& o)
                     db::Connection::Threads::OneThread);
         targetReady = true;
 
+        scratch.emplace(docPath, QString::fromLatin1(kImportScratchPrefix));
+        if (scratch->path().isEmpty())
+            throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(docPath)}));
+
         WriterOptions w;
         w.dateFormat = configInt(target, "DATE_FORMAT");
         w.julianMode = configInt(target, "JULIAN_DATE");
@@ -196,6 +211,10 @@ ImportResult runGedcomImport(const ImportOptions& o)
         w.gedcomPath = QFileInfo(o.fileName).absoluteFilePath();
         w.mediaFolder = mediaFolder;
         w.downloadFolder = runDir.isValid() ? runDir.filePath(QStringLiteral("download")) : QString();
+        w.scratchFolder = scratch->path();
+        w.outsideFolder = o.outsideFolder;
+        if (o.maxCopyBytes > 0)
+            w.maxCopyBytes = o.maxCopyBytes;
         w.jpegQuality = o.jpegQuality;
         w.words = currentDateWords();
         w.geocode = o.geocode;
@@ -252,6 +271,13 @@ ImportResult runGedcomImport(const ImportOptions& o)
         result.persons = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
         target.commitTrans();
         target.close();
+        // The rows are in: their files go where the rows say.
+        for (const ImportWriter::Copy& c : writer.pendingMoves())
+            if (!QFile::rename(c.local, c.final))
+                notes.push_back({0, text::Format(GetUIString(sImportRecordFailed),
+                                                 {0, QStringLiteral("FILE"), QDir::toNativeSeparators(c.final),
+                                                  GetUIString(sWarnFileNotExist)})});
+        scratch.reset();
         const int projId = o.newProject ? made.projId : o.targetProjectId;
         master.exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"), {{{}, result.persons}, {{}, projId}});
         result.ok = true;

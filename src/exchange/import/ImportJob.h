@@ -35,6 +35,10 @@ struct ImportOptions {
     bool clearTarget = false;  // empty the existing target first (inside the run's transaction)
     QString ansiCodePage = QStringLiteral("windows-1251");
     int jpegQuality = 80;
+    // A folder media references may lead into besides the file's own folder
+    // (the user's choice); empty: none.
+    QString outsideFolder;
+    qint64 maxCopyBytes = 0; // the most a run copies; 0: the default (8 GiB)
     std::function<std::optional<TPlaceDataObj>(const QString&)> geocode;
     std::function<QString(const QString& url, const QString& file)> download;
     const std::atomic<bool>* cancel = nullptr; // checked every 1,000 lines and per record

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
 
 #include <memory>
 
@@ -55,7 +58,10 @@ QString downloadMediaFile(const QString& url, const QString& file)
     net::HttpOptions options;
     options.connectTimeoutMs = 10000;
     options.totalTimeoutMs = 120000;
-    options.maxBodyBytes = 50LL * 1024 * 1024;
+    // The default 16 MiB cap, and only addresses on the internet: a file
+    // from a stranger must not make the program call into the user's own
+    // machine or network.
+    options.publicAddressesOnly = true;
     const net::HttpResponse answer = net::httpGet(url, options);
     if (!answer.ok())
         return {};
@@ -65,6 +71,37 @@ QString downloadMediaFile(const QString& url, const QString& file)
         return {};
     }
     return file;
+}
+
+QStringList mediaHosts(const QString& gedcomFile)
+{
+    QStringList hosts;
+    QFile f(gedcomFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return hosts;
+    // Any encoding GEDCOM allows writes these ASCII words the same way but
+    // UTF-16, which is read through its text.
+    QByteArray bytes = f.readAll();
+    QString text;
+    if (bytes.size() >= 2 && (bytes[0] == 0 || bytes[1] == 0 || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))) {
+        const bool le = bytes.startsWith("\xFF\xFE") || bytes[1] == 0;
+        text = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE)(bytes);
+    } else {
+        text = QString::fromLatin1(bytes);
+    }
+    bytes.clear();
+    static const QRegularExpression fileLine(QStringLiteral("^\\s*\\d+\\s+FILE\\s+((?:https?://|www\\.)\\S+)"),
+                                             QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    auto it = fileLine.globalMatch(text);
+    while (it.hasNext()) {
+        QString address = it.next().captured(1);
+        if (address.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+            address.prepend(QStringLiteral("https://"));
+        const QString host = QUrl(address).host().toLower();
+        if (!host.isEmpty() && !hosts.contains(host))
+            hosts << host;
+    }
+    return hosts;
 }
 
 } // namespace kl::gedcom

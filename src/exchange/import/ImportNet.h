@@ -3,6 +3,7 @@
 #include "common/places/GeocodingProvider.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -15,8 +16,13 @@ namespace kl::gedcom {
 // failures in a row end it for the rest of the run.
 std::function<std::optional<TPlaceDataObj>(const QString&)> makeImportGeocoder(GeocodingSettings settings);
 
-// Fetches an http(s) address into `file` (50 MB at most, 10 s to connect,
-// 120 s in all); the file, or empty when nothing complete came.
+// Fetches an http(s) address into `file` (16 MiB at most, 10 s to connect,
+// 120 s in all, public internet addresses only); the file, or empty when
+// nothing complete came.
 QString downloadMediaFile(const QString& url, const QString& file);
+
+// The hosts of the web addresses a GEDCOM file names in its FILE lines, in
+// the order they first come, lower-cased.
+QStringList mediaHosts(const QString& gedcomFile);
 
 } // namespace kl::gedcom

@@ -5,6 +5,7 @@
 #include "common/dates/DateArithmetic.h"
 #include "common/places/PlaceData.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/ValueText.h"
 #include "database/documents/DocumentFiles.h"
 #include "database/documents/DocumentThumbnail.h"
 #include "database/places/FindOrCreatePlace.h"
@@ -261,8 +262,10 @@ ImportWriter::FactType ImportWriter::factType(const QString& code)
 
 // ---------------------------------------------------------------- media
 
-QString ImportWriter::resolveFile(const QString& reference, int line)
+QString ImportWriter::resolveFile(const QString& reference, int line, bool* refused)
 {
+    if (refused)
+        *refused = false;
     const QString ref = reference.trimmed();
     if (ref.isEmpty())
         return {};
@@ -271,15 +274,16 @@ QString ImportWriter::resolveFile(const QString& reference, int line)
                                              {line, QStringLiteral("FILE"), shown, GetUIString(sWarnFileNotExist)})});
         return QString();
     };
-    auto inside = [&](const QString& base, const QString& rest) {
-        // Stored references never leave their folder.
-        const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(rest));
-        if (clean.startsWith(QLatin1String("../")) || clean == QLatin1String("..") || QDir::isAbsolutePath(clean))
-            return QString();
-        return QDir(base).filePath(clean);
+    auto outside = [&] {
+        // The file names something the receiver did not choose to give: the
+        // document keeps the reference, without a file.
+        if (refused)
+            *refused = true;
+        notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
+                                             {line, QStringLiteral("FILE"), ref, GetUIString(sImportOutsideFolder)})});
+        return QString();
     };
     const QString lower = ref.toLower();
-    QString path;
     if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))
         || lower.startsWith(QLatin1String("www."))) {
         const QString url = lower.startsWith(QLatin1String("www.")) ? QStringLiteral("https://") + ref : ref;
@@ -296,56 +300,136 @@ QString ImportWriter::resolveFile(const QString& reference, int line)
         recordFiles_ << got;
         return got;
     }
+    // The folders a reference may lead into, and the one it is read against.
+    QString base;
+    QString rest;
     if (lower.startsWith(QLatin1String("stg:"))) {
-        const QString base = QFileInfo(o_.gedcomPath).completeBaseName();
-        path = inside(QDir(gedFolder_).filePath(base), ref.mid(4));
+        base = QDir(gedFolder_).filePath(QFileInfo(o_.gedcomPath).completeBaseName());
+        rest = ref.mid(4);
     } else if (lower.startsWith(QLatin1String("arc:"))) {
-        if (!o_.mediaFolder.isEmpty())
-            path = inside(o_.mediaFolder, ref.mid(4));
+        if (o_.mediaFolder.isEmpty())
+            return missing(ref);
+        base = o_.mediaFolder;
+        rest = ref.mid(4);
     } else if (lower.startsWith(QLatin1String("rel:"))) {
-        path = inside(gedFolder_, ref.mid(4));
+        base = gedFolder_;
+        rest = ref.mid(4);
     } else if (QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:")).match(ref).hasMatch()) {
         // Any other address (ftp:, file:, javascript:...) fetches nothing.
-        return missing(ref);
+        return outside();
     } else {
-        const QString p = QDir::fromNativeSeparators(ref);
         // Relative references are relative to the GEDCOM file's folder.
-        path = QDir::isAbsolutePath(p) || (p.size() > 1 && p[1] == QLatin1Char(':')) ? p : QDir(gedFolder_).filePath(p);
+        base = gedFolder_;
+        rest = ref;
     }
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    const QString p = QDir::fromNativeSeparators(rest);
+    const bool absolute = QDir::isAbsolutePath(p) || (p.size() > 1 && p[1] == QLatin1Char(':'));
+    QString path = absolute ? QDir::cleanPath(p) : QDir::cleanPath(QDir(base).filePath(p));
+    if (path.isEmpty())
         return missing(ref);
-    return path;
+    // Only a file below one of the allowed folders, reached without a link.
+    QStringList roots = {gedFolder_};
+    if (!o_.mediaFolder.isEmpty())
+        roots << o_.mediaFolder;
+    if (!o_.outsideFolder.isEmpty())
+        roots << o_.outsideFolder;
+    for (const QString& root : std::as_const(roots)) {
+        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+        if (canonicalRoot.isEmpty())
+            continue;
+        const QString cleanRoot = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+        if (!path.startsWith(cleanRoot + QLatin1Char('/')))
+            continue;
+        // Every step from the folder down must be no link.
+        const QStringList steps = path.mid(cleanRoot.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString at = cleanRoot;
+        bool link = false;
+        for (const QString& step : steps) {
+            at += QLatin1Char('/') + step;
+            if (QFileInfo(at).isSymLink()) {
+                link = true;
+                break;
+            }
+        }
+        if (link)
+            return outside();
+        const QFileInfo found(path);
+        if (!found.exists())
+            return missing(ref);
+        if (!found.isFile() || !found.canonicalFilePath().startsWith(canonicalRoot + QLatin1Char('/')))
+            return outside();
+        return found.canonicalFilePath();
+    }
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink() ? outside() : missing(ref);
 }
 
-QString ImportWriter::copyToDocuments(const QString& source)
+ImportWriter::Copy ImportWriter::copyToDocuments(const QString& source)
 {
+    // A file several records name is copied once per run.
+    if (const auto it = copyBySource_.constFind(source); it != copyBySource_.constEnd())
+        return it.value();
     const QFileInfo src(source);
-    QDir().mkpath(o_.docPath);
-    QString target = QDir(o_.docPath).filePath(src.fileName());
-    for (int n = 1; QFileInfo::exists(target); ++n)
-        target = QDir(o_.docPath).filePath(src.completeBaseName() + QStringLiteral("(Copy %1)").arg(n)
-                                           + (src.suffix().isEmpty() ? QString() : QLatin1Char('.') + src.suffix()));
-    if (!QFile::copy(source, target))
+    if (copyCapReached_)
         return {};
-    recordFiles_ << target;
-    return target;
+    if (copiedBytes_ + src.size() > o_.maxCopyBytes) {
+        copyCapReached_ = true;
+        notes_.push_back({0, text::Format(GetUIString(sImportCopyCap), {FileSizeText(o_.maxCopyBytes)})});
+        return {};
+    }
+    // The copy waits in the run's scratch folder under the name it gets in the
+    // documents folder; the run moves it there when it commits.
+    const QString scratch = o_.scratchFolder.isEmpty() ? o_.docPath : o_.scratchFolder;
+    QDir().mkpath(scratch);
+    auto taken = [&](const QString& name) {
+        return QFileInfo::exists(QDir(o_.docPath).filePath(name)) || reservedNames_.contains(name.toLower());
+    };
+    QString name = src.fileName();
+    for (int n = 1; taken(name); ++n)
+        name = src.completeBaseName() + QStringLiteral("(Copy %1)").arg(n)
+               + (src.suffix().isEmpty() ? QString() : QLatin1Char('.') + src.suffix());
+    Copy c;
+    c.final = QDir(o_.docPath).filePath(name);
+    try {
+        // A new file of default rights: a copy never carries the source's
+        // execute bits.
+        c.local = copyDocumentFile(c_, source, scratch, name);
+    } catch (const Error&) {
+        return {};
+    }
+    copiedBytes_ += src.size();
+    const QString key = name.toLower();
+    reservedNames_.insert(key);
+    copyBySource_.insert(source, c);
+    localByFinal_.insert(c.final, c.local);
+    const qint64 size = src.size();
+    undo_.push_back([this, key, source, c, size] {
+        reservedNames_.remove(key);
+        copyBySource_.remove(source);
+        localByFinal_.remove(c.final);
+        copiedBytes_ -= size;
+    });
+    recordFiles_ << c.local;
+    recordMoves_.push_back({c.local, c.final});
+    return c;
 }
 
-qint64 ImportWriter::insertDoc(const QString& copy, const QString& title, const QString& notes)
+qint64 ImportWriter::insertDoc(const Copy& copy, const QString& title, const QString& notes, const QString& reference)
 {
     QString name, ext;
     qint64 size = 0;
     QDateTime date = QDateTime::currentDateTime();
-    if (!copy.isEmpty()) {
-        const QFileInfo fi(copy);
-        name = fi.fileName();
+    if (!copy.local.isEmpty()) {
+        const QFileInfo fi(copy.local);
+        name = QFileInfo(copy.final).fileName();
         ext = fi.suffix().toLower();
         size = fi.size();
         date = fi.lastModified();
+    } else {
+        name = reference;
     }
     const qint64 id = insert(QStringLiteral("INSERT INTO DOC (ALBUM_ID, FILE_NAME, FILE_DATE, FILE_SIZE, FILE_PATH, FILE_EXT, "
                                             "DOC_NAME, CREATE_DATE, NOTES) VALUES (1, ?, ?, ?, ?, ?, ?, now(), ?)"),
-                             {name, date.toString(Qt::ISODate), size, copy, ext, title, notes});
+                             {name, date.toString(Qt::ISODate), size, copy.final, ext, title, notes});
     exec(QStringLiteral("INSERT INTO DOC_HIST (DOC_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {id});
     return id;
 }
@@ -354,7 +438,7 @@ void ImportWriter::setThumbnail(const QString& file, qint64 docId, int line)
 {
     if (!isPictureExt(QFileInfo(file).suffix()))
         return;
-    if (!SetDocumentThumbnail(c_, file, docId, o_.jpegQuality)) {
+    if (!SetDocumentThumbnail(c_, file, docId, o_.jpegQuality, ThumbnailRule::Import)) {
         // The document stays, without a picture.
         notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
                                              {line, QStringLiteral("FILE"), QFileInfo(file).fileName(),
@@ -403,7 +487,8 @@ qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool def
         return objeDocId(link.ObjeIndex);
     if (link.ObjeIndex == -2)
         return -1; // a pointer to a record the file does not define
-    const QString file = resolveFile(link.File, line);
+    bool refused = false;
+    const QString file = resolveFile(link.File, line, &refused);
     if (reuse && !file.isEmpty()) {
         const QString key = QFileInfo(file).absoluteFilePath();
         if (const auto it = docBySource_.constFind(key); it != docBySource_.constEnd()) {
@@ -412,20 +497,20 @@ qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool def
             return it.value().first;
         }
     }
-    const QString copy = file.isEmpty() ? QString() : copyToDocuments(file);
+    const Copy copy = file.isEmpty() ? Copy() : copyToDocuments(file);
     QString title = link.Titl;
     if (defaultTitle && title.isEmpty())
         title = QStringLiteral("<No title>");
-    const qint64 id = insertDoc(copy, title, resolveNote(link.NoteText, link.NoteIndex));
-    if (!copy.isEmpty())
-        setThumbnail(copy, id, line);
+    const qint64 id = insertDoc(copy, title, resolveNote(link.NoteText, link.NoteIndex), refused ? link.File.trimmed() : QString());
+    if (!copy.local.isEmpty())
+        setThumbnail(copy.local, id, line);
     if (reuse && !file.isEmpty()) {
         const QString key = QFileInfo(file).absoluteFilePath();
-        docBySource_.insert(key, {id, copy});
+        docBySource_.insert(key, {id, copy.local});
         undo_.push_back([this, key] { docBySource_.remove(key); });
     }
     if (fileOut)
-        *fileOut = copy;
+        *fileOut = copy.local;
     return id;
 }
 
@@ -525,8 +610,10 @@ void ImportWriter::writeIndividual(TIndi& indi)
                 const QString path = s.text(0);
                 const QString ext = s.text(1);
                 s.reset();
-                if (isPictureExt(ext) && QFileInfo(path).isFile())
-                    setPortrait(path, persId, link.Area, indi.line);
+                // A copy of this run still waits in the scratch folder.
+                const QString local = localByFinal_.value(path, path);
+                if (isPictureExt(ext) && QFileInfo(local).isFile())
+                    setPortrait(local, persId, link.Area, indi.line);
             }
             s.reset();
         }

@@ -379,6 +379,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     tick();
     undo_.clear();
     recordFiles_.clear();
+    recordMoves_.clear();
     const auto historyBefore = historyDone_;
     db::Transaction sp(c_);
     try {
@@ -386,11 +387,13 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
         writeHistory();
         sp.commit();
         copied_ += recordFiles_;
+        moves_ += recordMoves_;
     } catch (const Cancelled&) {
         // The whole run goes; this record's files with it.
         for (const QString& f : recordFiles_)
             QFile::remove(f);
         recordFiles_.clear();
+        recordMoves_.clear();
         throw;
     } catch (const std::exception& e) {
         sp.rollback();
@@ -403,6 +406,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     }
     undo_.clear();
     recordFiles_.clear();
+    recordMoves_.clear();
 }
 
 void ImportWriter::writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
@@ -415,6 +419,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         const size_t notesAtStart = notes_.size();
         undo_.clear();
         recordFiles_.clear();
+        recordMoves_.clear();
         const auto historyBefore = historyDone_;
         bool failed = false;
         {
@@ -427,10 +432,12 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
                 writeHistory();
                 sp.commit();
                 copied_ += recordFiles_;
+                moves_ += recordMoves_;
             } catch (const Cancelled&) {
                 for (const QString& f : recordFiles_)
                     QFile::remove(f);
                 recordFiles_.clear();
+                recordMoves_.clear();
                 throw;
             } catch (const std::exception&) {
                 sp.rollback();
@@ -440,6 +447,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         if (!failed) {
             undo_.clear();
             recordFiles_.clear();
+            recordMoves_.clear();
             continue;
         }
         // Back to the state before the batch, then one record at a time.
@@ -450,6 +458,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
             QFile::remove(f);
         undo_.clear();
         recordFiles_.clear();
+        recordMoves_.clear();
         notes_.resize(notesAtStart);
         counter_ = counterAtStart;
         for (int i = start; i < end; ++i)
@@ -622,13 +631,14 @@ void ImportWriter::writeMediaObjects()
     for (TObje& ob : m_.ObjeList.items) {
         guarded(QStringLiteral("OBJE"), ob, [&] {
             const QString notes = joinedNotes(ob.Notes);
-            const QString file = resolveFile(ob.File, ob.line);
-            const QString copy = file.isEmpty() ? QString() : copyToDocuments(file);
-            const qint64 id = insertDoc(copy, ob.Titl, notes);
+            bool refused = false;
+            const QString file = resolveFile(ob.File, ob.line, &refused);
+            const Copy copy = file.isEmpty() ? Copy() : copyToDocuments(file);
+            const qint64 id = insertDoc(copy, ob.Titl, notes, refused ? ob.File.trimmed() : QString());
             if (o_.afterRecordRow)
                 o_.afterRecordRow(QStringLiteral("OBJE"), ob.Xref);
-            if (!copy.isEmpty())
-                setThumbnail(copy, id, ob.line);
+            if (!copy.local.isEmpty())
+                setThumbnail(copy.local, id, ob.line);
             for (const TSourceCitation& cit : ob.Citations)
                 citationRow(QStringLiteral("DOC_SOUR"), QStringLiteral("EVENT_TYPE_ID"), id, cit, cit.SourText, cit.NoteText);
             ob.DbId = id;

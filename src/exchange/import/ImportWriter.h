@@ -45,6 +45,13 @@ struct WriterOptions {
     QString gedcomPath;    // the file being imported
     QString mediaFolder;   // where a media archive beside the file was unpacked, or empty
     QString downloadFolder; // this run's folder for downloaded media
+    // Copies wait here until the run commits (the caller moves them into
+    // docPath then); empty: straight into docPath.
+    QString scratchFolder;
+    // A folder the user allowed media references to lead into besides the
+    // file's own folder and the unpacked media archive; empty: none.
+    QString outsideFolder;
+    qint64 maxCopyBytes = qint64(8) << 30; // the most one run copies
     int jpegQuality = 80;
     DateWords words;
     // Geocodes a place text; none when off or without an answer. Runs on the
@@ -68,8 +75,17 @@ public:
     ~ImportWriter();
 
     void WriteToDatabase();
-    // Every file this run copied into the documents folder or downloaded.
+    // Every file this run copied (into the scratch folder) or downloaded.
     const QStringList& copiedFiles() const { return copied_; }
+    // A copy made by the run: where it lies now and its path in the documents
+    // folder, which the document rows hold.
+    struct Copy {
+        QString local;
+        QString final;
+    };
+    // The copies of the committed records, to be moved into the documents
+    // folder when the run commits.
+    const QList<Copy>& pendingMoves() const { return moves_; }
 
     // Conversions, public for their tests.
     struct NameParts {
@@ -126,9 +142,15 @@ private:
 
     void citationRow(const QString& table, const QString& eventCol, qint64 owner, const TSourceCitation& c,
                      const QString& sourText, const QString& notes);
-    QString resolveFile(const QString& reference, int line);
-    QString copyToDocuments(const QString& source);
-    qint64 insertDoc(const QString& copy, const QString& title, const QString& notes);
+    // The file a reference names, or empty. A reference that leads outside
+    // the allowed folders (absolute, "..", a link, another scheme) is listed
+    // and sets `refused`.
+    QString resolveFile(const QString& reference, int line, bool* refused = nullptr);
+    // One copy per source file and run, within the run's byte budget.
+    Copy copyToDocuments(const QString& source);
+    // A DOC row for a copy; without one, `reference` (a refused reference)
+    // stands as its file name.
+    qint64 insertDoc(const Copy& copy, const QString& title, const QString& notes, const QString& reference = {});
     qint64 mediaLink(const TMultimediaLink& link, bool reuse, bool defaultTitle, int line, QString* file);
     void setThumbnail(const QString& file, qint64 docId, int line);
     void setPortrait(const QString& file, qint64 persId, const QString& area, int line);
@@ -199,6 +221,13 @@ private:
     std::vector<std::function<void()>> undo_;
     QStringList recordFiles_;
     QStringList copied_;
+    QList<Copy> recordMoves_;
+    QList<Copy> moves_;
+    QHash<QString, Copy> copyBySource_;     // by the source's canonical path
+    QHash<QString, QString> localByFinal_;  // a copy's scratch path by its documents path
+    QSet<QString> reservedNames_;           // lower-cased names this run gave
+    qint64 copiedBytes_ = 0;
+    bool copyCapReached_ = false;
 };
 
 } // namespace kl::gedcom

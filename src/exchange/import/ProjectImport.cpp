@@ -3,6 +3,7 @@
 #include "common/strings/UIStrings.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/db/FileCheck.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Format.h"
 #include "platform/zip/ZipArchive.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cxxabi.h>
 #include <typeinfo>
@@ -17,6 +19,13 @@
 namespace kl::gedcom {
 
 namespace {
+
+// What a project file must hold before the program reads it.
+const QStringList& projectTables()
+{
+    static const QStringList tables = {QStringLiteral("CONFIG"), QStringLiteral("PERS"), QStringLiteral("DOC")};
+    return tables;
+}
 
 QString errorLine(const std::exception& e)
 {
@@ -33,25 +42,83 @@ QString lastPart(const QString& path)
     return path.mid(cut + 1);
 }
 
-// Registers the database `file`; throws on any failure.
-int registerProject(db::Connection& master, const QString& file, const QString& docFolder)
+QString canonical(const QString& path)
+{
+    return QFileInfo(QDir::fromNativeSeparators(path)).canonicalFilePath();
+}
+
+// The message for a file that is no project of ours (empty when it is one),
+// checked on a connection of its own that writes nothing.
+QString fileProblem(const QString& file, int timeLimitMs)
+{
+    const db::FileCheck check = db::checkDatabaseFile(file, projectTables(), true, timeLimitMs);
+    if (check.ok())
+        return {};
+    const LocRes message = check.problem == db::FileProblem::Unreadable ? sProjectUnreadable
+                           : check.problem == db::FileProblem::ReadOnly ? sProjectReadOnly
+                                                                        : sProjectDamaged;
+    return text::Format(GetUIString(message), {QDir::toNativeSeparators(file)});
+}
+
+// Our projects hold no trigger and no view: those of a received file could
+// act on the updates below or stand in for a table, so they go first.
+void dropTriggersAndViews(db::Connection& project)
+{
+    std::vector<std::pair<QString, QString>> objects;
+    {
+        db::Statement st(project, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')"));
+        while (st.step())
+            objects.emplace_back(st.text(0), st.text(1));
+    }
+    for (const auto& [type, name] : objects)
+        project.exec((type == QLatin1String("trigger") ? QStringLiteral("DROP TRIGGER IF EXISTS ")
+                                                       : QStringLiteral("DROP VIEW IF EXISTS "))
+                     + db::quoteIdent(name));
+}
+
+// `name`, or "name (Copy k)" with the first k no listed project uses.
+QString freeProjectName(db::Connection& master, const QString& name)
+{
+    auto taken = [&](const QString& candidate) {
+        return master.scalar(QStringLiteral("SELECT COUNT(*) FROM PROJ WHERE UCASE(PROJ_NAME) = UCASE(?)"), {{{}, candidate}})
+                   .toInt()
+               > 0;
+    };
+    if (!taken(name))
+        return name;
+    for (int k = 1;; ++k) {
+        const QString candidate = name + QStringLiteral(" (Copy %1)").arg(k);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+// Registers the database `file`; throws on any failure. With `unpacked`, a
+// document row is pointed only at a file of that set (the files this run
+// unpacked); the others keep no file.
+int registerProject(db::Connection& master, const QString& file, const QString& docFolder, int timeLimitMs,
+                    const QSet<QString>* unpacked)
 {
     db::Connection project;
     project.open(file);
+    // A received file may hold queries that never end.
+    project.setTimeLimit(timeLimitMs);
     auto config = [&](const char* name) {
         return project.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = ?"),
                               {{{}, QString::fromLatin1(name)}});
     };
-    const QString name = config("NAME").toString();
-    const QString notes = config("NOTES").toString();
+    QString name;
+    QString notes;
+    int persons = 0;
     bool numeric = false;
-    int lang = config("LANG").toString().trimmed().toInt(&numeric);
-    if (!numeric || lang <= 0
-        || master.scalar(QStringLiteral("SELECT COUNT(*) FROM LANG WHERE LANG_ID = ?"), {{{}, lang}}).toInt() == 0)
-        lang = 1;
-    const int persons = project.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
+    int lang = 0;
     {
         db::Transaction tr(project);
+        dropTriggersAndViews(project);
+        name = config("NAME").toString().trimmed();
+        notes = config("NOTES").toString();
+        lang = config("LANG").toString().trimmed().toInt(&numeric);
+        persons = project.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
         std::vector<std::tuple<qint64, QString, QString>> docs;
         {
             db::Statement st(project, QStringLiteral("SELECT DOC_ID, FILE_PATH, FILE_PATH_BACK FROM DOC"));
@@ -60,15 +127,29 @@ int registerProject(db::Connection& master, const QString& file, const QString& 
         }
         const QString base = QDir::fromNativeSeparators(docFolder);
         auto moved = [&](const QString& p) {
-            return p.isEmpty() ? QString() : base + QLatin1Char('/') + lastPart(p);
+            const QString last = lastPart(p);
+            if (p.isEmpty() || last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+                return QString();
+            const QString path = base + QLatin1Char('/') + last;
+            if (unpacked && !unpacked->contains(canonical(path)))
+                return QString();
+            return path;
         };
         for (const auto& [id, path, back] : docs)
             project.exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_PATH_BACK = ? WHERE DOC_ID = ?"),
                          {{{}, moved(path)}, {{}, moved(back)}, {{}, id}});
         tr.commit();
     }
+    project.setTimeLimit(0);
     project.close();
+    if (!numeric || lang <= 0
+        || master.scalar(QStringLiteral("SELECT COUNT(*) FROM LANG WHERE LANG_ID = ?"), {{{}, lang}}).toInt() == 0)
+        lang = 1;
+    // A project without a name of its own is known by its file's.
+    if (name.isEmpty())
+        name = QFileInfo(file).completeBaseName();
     db::Transaction tr(master);
+    name = freeProjectName(master, name);
     master.exec(QStringLiteral("INSERT INTO PROJ (IS_EXAMPLE, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, GROUP_ID, "
                                "PERS_COUNT, CREATE_DATE) VALUES (0, ?, ?, ?, ?, ?, 0, ?, now())"),
                 {{{}, name}, {{}, file}, {{}, docFolder}, {{}, notes}, {{}, lang}, {{}, persons}});
@@ -82,26 +163,51 @@ bool alreadyListed(db::Connection& master, const QString& file)
     const QString mine = QFileInfo(file).canonicalFilePath();
     db::Statement st(master, QStringLiteral("SELECT FILE_NAME FROM PROJ"));
     while (st.step()) {
-        const QString other = QFileInfo(QDir::fromNativeSeparators(st.text(0))).canonicalFilePath();
+        const QString other = canonical(st.text(0));
         if (!other.isEmpty() && other == mine)
             return true;
     }
     return false;
 }
 
+// Whether `folder` is the documents folder of a listed project, or the
+// common projects folder: a project given it would delete others' files.
+bool folderOfOthers(db::Connection& master, const QString& folder)
+{
+    const QString mine = canonical(folder);
+    if (mine.isEmpty())
+        return false;
+    {
+        db::Statement st(master, QStringLiteral("SELECT DOC_PATH FROM PROJ"));
+        while (st.step())
+            if (canonical(st.text(0)) == mine)
+                return true;
+    }
+    const QVariant shared = master.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = ?"),
+                                          {{{}, QStringLiteral("PROJ_PATH")}});
+    return !shared.isNull() && canonical(shared.toString()) == mine;
+}
+
 } // namespace
 
-ProjectImportResult importOtherProject(db::Connection& master, const QString& file, const QString& docFolder)
+ProjectImportResult importOtherProject(db::Connection& master, const QString& file, const QString& docFolder,
+                                       const ProjectImportLimits& limits)
 {
     ProjectImportResult r;
     if (alreadyListed(master, file)) {
         r.error = GetUIString(sWarnProj7);
         return r;
     }
+    // Nothing is read from, or written to, a file that is no project of ours.
+    r.error = fileProblem(file, limits.timeLimitMs);
+    if (!r.error.isEmpty())
+        return r;
+    if (folderOfOthers(master, docFolder)) {
+        r.error = text::Format(GetUIString(sImportFolderTaken), {QDir::toNativeSeparators(docFolder)});
+        return r;
+    }
     try {
-        if (!QFileInfo(file).isFile())
-            throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(file)}));
-        r.projectId = registerProject(master, file, docFolder);
+        r.projectId = registerProject(master, file, docFolder, limits.timeLimitMs, nullptr);
         r.ok = true;
     } catch (const std::exception& e) {
         r.projectId = -1;
@@ -110,25 +216,23 @@ ProjectImportResult importOtherProject(db::Connection& master, const QString& fi
     return r;
 }
 
-ProjectImportResult importProjectArchive(db::Connection& master, const QString& archive, const QString& restoreFolder)
+ProjectImportResult importProjectArchive(db::Connection& master, const QString& archive, const QString& restoreFolder,
+                                         const ProjectImportLimits& limits)
 {
     ProjectImportResult r;
-    QStringList made; // files this run unpacked, removed again on failure
+    QStringList madeFiles;   // what this run unpacked, removed again on failure
+    QStringList madeFolders; // the folders it made, parents first
     try {
         QString dbName;
         QString docsName;
-        bool onlyOld = false;
         const std::vector<zip::EntryInfo> entries = zip::listEntries(archive);
         for (const zip::EntryInfo& e : entries) {
             const QStringList parts = e.name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
             if (parts.size() == 1 && !e.isDir && parts[0].endsWith(QLatin1String(".kldb"), Qt::CaseInsensitive))
                 dbName = parts[0];
-            else if (parts.size() == 1 && parts[0].endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive))
-                onlyOld = true;
             else if (parts.size() == 2)
                 docsName = parts[0];
         }
-        Q_UNUSED(onlyOld);
         if (dbName.isEmpty()) {
             r.error = GetUIString(sWarnImport1);
             return r;
@@ -142,22 +246,56 @@ ProjectImportResult importProjectArchive(db::Connection& master, const QString& 
                 return r;
             }
         }
-        for (const zip::EntryInfo& e : entries)
-            if (!e.isDir)
-                made << root.filePath(e.name);
-        zip::extractAll(archive, restoreFolder);
+        // The received project's documents get a new, empty folder of their
+        // own: never the restore folder itself, nor a folder already there
+        // (another project's).
+        const QString docsFolderName = docsName.isEmpty() ? QFileInfo(dbName).completeBaseName() + QStringLiteral("_files")
+                                                          : docsName;
+        if (QFileInfo::exists(root.filePath(docsFolderName))) {
+            r.error = text::Format(GetUIString(sImportFolderTaken), {QDir::toNativeSeparators(root.filePath(docsFolderName))})
+                      + QStringLiteral("\r\n") + GetUIString(sWarnImport3);
+            return r;
+        }
+        const auto unpacking = [&limits](qint64 done, qint64 total) {
+            if (limits.progress)
+                limits.progress(done, total);
+            return !(limits.cancel && limits.cancel->load());
+        };
+        const QStringList written = zip::extractAll(archive, restoreFolder, unpacking, limits.extract, &madeFolders);
+        for (const QString& name : written)
+            madeFiles << root.filePath(name);
+        const QString docs = root.filePath(docsFolderName);
+        if (!QFileInfo(docs).isDir()) {
+            if (!QDir().mkdir(docs))
+                throw Error(QStringLiteral("The folder %1 cannot be created").arg(QDir::toNativeSeparators(docs)));
+            madeFolders << docs;
+        }
+        if (limits.cancel && limits.cancel->load())
+            throw Error(QStringLiteral("cancelled"));
         const QString file = root.filePath(dbName);
-        const QString docs = docsName.isEmpty() ? QDir::fromNativeSeparators(restoreFolder) : root.filePath(docsName);
-        r.projectId = registerProject(master, file, docs);
+        r.error = fileProblem(file, limits.timeLimitMs);
+        if (!r.error.isEmpty())
+            throw Error(r.error);
+        QSet<QString> unpacked;
+        for (const QString& f : std::as_const(madeFiles))
+            unpacked.insert(canonical(f));
+        r.projectId = registerProject(master, file, docs, limits.timeLimitMs, &unpacked);
+        r.error.clear();
         r.ok = true;
     } catch (const std::exception& e) {
-        for (const QString& f : made) {
+        // Only what this run made goes: the restore folder and its parents stay.
+        for (const QString& f : std::as_const(madeFiles)) {
             QFile::remove(f);
-            QDir().rmpath(QFileInfo(f).path()); // only folders left empty
+            for (const QString& side : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+                if (f.endsWith(QLatin1String(".kldb"), Qt::CaseInsensitive))
+                    QFile::remove(f + side);
         }
+        for (auto it = madeFolders.crbegin(); it != madeFolders.crend(); ++it)
+            QDir().rmdir(*it);
         r.projectId = -1;
         r.ok = false;
-        r.error = errorLine(e);
+        if (r.error.isEmpty())
+            r.error = errorLine(e);
     }
     return r;
 }

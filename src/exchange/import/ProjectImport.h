@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/zip/ZipArchive.h"
+
 #include <QString>
+
+#include <atomic>
+#include <functional>
 
 namespace kl::db {
 class Connection;
@@ -16,18 +21,38 @@ struct ProjectImportResult {
     QString error;
 };
 
+// Bounds on the work a received project may cause.
+struct ProjectImportLimits {
+    int timeLimitMs = 30000;    // for checking and reading the project file
+    zip::ExtractLimits extract; // for unpacking an archive
+    // Set (from any thread) to stop the run; it then fails, undone.
+    const std::atomic<bool>* cancel = nullptr;
+    // Bytes unpacked of all, now and then while an archive unpacks.
+    std::function<void(qint64 done, qint64 total)> progress;
+};
+
 // Registers a project database of this program where it lies: its CONFIG
-// "NAME", "NOTES" and "LANG" (missing, "0", not a number or unknown: 1) and
-// its person count become a PROJ row; its DOC paths are pointed into
-// `docFolder` in one transaction. A file already listed (same canonical path)
-// gives sWarnProj7; other failures sImportText24.
-ProjectImportResult importOtherProject(db::Connection& master, const QString& file, const QString& docFolder);
+// "NAME" (empty: the file's base name; " (Copy k)" added when a listed project
+// has the name), "NOTES" and "LANG" (missing, "0", not a number or unknown: 1)
+// and its person count become a PROJ row; its triggers and views are dropped
+// and its DOC paths pointed into `docFolder` in one transaction. Refused with
+// the file untouched: a file already listed (same canonical path, sWarnProj7),
+// a file that is no project of ours (the open path's messages), a documents
+// folder of another listed project or the common projects folder
+// (sImportFolderTaken). Other failures give sImportText24.
+ProjectImportResult importOtherProject(db::Connection& master, const QString& file, const QString& docFolder,
+                                       const ProjectImportLimits& limits = {});
 
 // Unpacks a project archive (a one-part ".kldb" entry and its documents
-// folder) into `restoreFolder` and registers it as above. Refused before
+// folder) into `restoreFolder` and registers it as above, with a documents
+// folder that this run makes new ("<base>_files" when the archive has none);
+// its rows are pointed only at files the run unpacked. Refused before
 // anything is written: no database entry (sWarnImport1), an entry that would
-// overwrite a file (sWarnImport2, sWarnImport3), an unsafe entry (absolute,
-// "..", link). What this run unpacked is removed again when a later step fails.
-ProjectImportResult importProjectArchive(db::Connection& master, const QString& archive, const QString& restoreFolder);
+// overwrite a file (sWarnImport2, sWarnImport3), a documents folder that is
+// there already (sImportFolderTaken), an unsafe entry (absolute, "..", link)
+// or an archive over the limits. When a later step fails, the files and
+// folders this run made are removed again, nothing else.
+ProjectImportResult importProjectArchive(db::Connection& master, const QString& archive, const QString& restoreFolder,
+                                         const ProjectImportLimits& limits = {});
 
 } // namespace kl::gedcom

@@ -122,6 +122,19 @@ TfmImportNew::TfmImportNew(const ImportEnv& env, QWidget* parent) : QWizard(pare
     l1->addWidget(withButton(edFileName, bnFileName));
     l1->addWidget(lblDocFolder);
     l1->addWidget(withButton(edDocFolder, bnDocFolder));
+    lblMediaFolder = plainLabel("lblMediaFolder");
+    edMediaFolder = named(new QLineEdit, "edMediaFolder");
+    bnMediaFolder = named(new QToolButton, "bnMediaFolder");
+    cbDownloadMedia = named(new QCheckBox, "cbDownloadMedia");
+    l1->addWidget(lblMediaFolder);
+    l1->addWidget(withButton(edMediaFolder, bnMediaFolder));
+    l1->addWidget(cbDownloadMedia);
+    lblMediaFolder->setBuddy(edMediaFolder);
+    connect(bnMediaFolder, &QToolButton::clicked, this, [this] {
+        const QString f = ui::dialogs().folder(this, GetUIString(sSelectFolder), edMediaFolder->text());
+        if (!f.isEmpty())
+            edMediaFolder->setText(f);
+    });
     l1->addStretch(1);
     lblFileName->setBuddy(edFileName);
     lblDocFolder->setBuddy(edDocFolder);
@@ -252,6 +265,9 @@ void TfmImportNew::TranslateCaptions()
     bnFileName->setToolTip(GetUIString(sSelectFile));
     bnDBName->setToolTip(GetUIString(sSelectFile));
     bnDocFolder->setToolTip(GetUIString(sSelectFolder));
+    bnMediaFolder->setToolTip(GetUIString(sSelectFolder));
+    lblMediaFolder->setText(GetUIString(sImportMediaFolder));
+    cbDownloadMedia->setText(GetUIString(sImportDownloadMedia));
     bnDocPath->setToolTip(GetUIString(sSelectFolder));
     page(wcpTypeProject)->setTitle(GetUIString(sLoadType));
     page(wcpTypeProject)->setSubTitle(GetUIString(sImportText8));
@@ -307,6 +323,9 @@ void TfmImportNew::rbType1Click()
     lblFileName->setText(QLatin1Char('&') + (k == 3 ? GetUIString(sZipName) : GetUIString(sFileName)));
     lblDocFolder->setVisible(k != 1);
     edDocFolder->parentWidget()->setVisible(k != 1);
+    lblMediaFolder->setVisible(k == 1);
+    edMediaFolder->parentWidget()->setVisible(k == 1);
+    cbDownloadMedia->setVisible(k == 1);
     lblDocFolder->setText(k == 3 ? GetUIString(sFolderRestore) : GetUIString(sDocFolder));
     edDocFolder->clear();
     if (k == 3 && env_.master) {
@@ -451,6 +470,8 @@ void TfmImportNew::fillSummary()
         line(sZipName, QDir::toNativeSeparators(edFileName->text()));
         line(sFolderRestore, QDir::toNativeSeparators(edDocFolder->text()));
     }
+    if (k == 1 && !edMediaFolder->text().trimmed().isEmpty())
+        lines << text::Format(GetUIString(sImportMediaFolderUsed), {QDir::toNativeSeparators(edMediaFolder->text().trimmed())});
     edCheckLoad->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
@@ -546,7 +567,7 @@ bool TfmImportNew::wcMainPageChanging(int toPage)
             return false; // the finish page follows when the run ends
         }
         runProjectImport();
-        break;
+        return false; // the finish page follows when the run ends
     default:
         break;
     }
@@ -576,10 +597,25 @@ void TfmImportNew::startGedcomRun()
         o.ansiCodePage = reg.readString(QStringLiteral("AnsiCodePage"), QStringLiteral("windows-1251"));
         searchGoogle = reg.readBool(QStringLiteral("SearchGoogle"), false);
     }
+    o.outsideFolder = edMediaFolder->text().trimmed();
     // The network is asked only when the computer is online; places only
-    // when the user's place lookup setting allows it.
+    // when the user's place lookup setting allows it; pictures only when the
+    // user asked for them and agreed to the sites the file names.
     if (IsInternetConnected()) {
-        o.download = &gedcom::downloadMediaFile;
+        if (cbDownloadMedia->isChecked()) {
+            QStringList hosts = gedcom::mediaHosts(o.fileName);
+            if (hosts.size() > 20) {
+                const qsizetype more = hosts.size() - 20;
+                hosts = hosts.mid(0, 20);
+                hosts << text::Format(GetUIString(sMoreReminders), {int(more)});
+            }
+            if (!hosts.isEmpty()
+                && ui::messageBox(text::Format(GetUIString(sImportDownloadHosts), {hosts.join(QStringLiteral("\r\n"))}),
+                                  GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
+                                  ui::Button::No, this)
+                       == ui::Button::Yes)
+                o.download = &gedcom::downloadMediaFile;
+        }
         if (searchGoogle) {
             const bool russian = env_.localeId == 1049 || env_.localeId == 1058;
             o.geocode = gedcom::makeImportGeocoder(
@@ -685,17 +721,72 @@ void TfmImportNew::runFinished(const gedcom::ImportResult& result)
 
 void TfmImportNew::runProjectImport()
 {
+    if (!env_.master)
+        return;
+    const QString masterPath = env_.master->path();
+    const QString file = edFileName->text();
+    const QString folder = edDocFolder->text();
+    const int k = kind();
+    cancel_ = false;
+    lblLoadItem->setText(GetUIString(sImportText18));
+    lblLoadItem->show();
+    pbLoadProgress->setRange(0, 0);
+    pbLoadProgress->show();
+    button(QWizard::NextButton)->setEnabled(false);
+    button(QWizard::CustomButton1)->setEnabled(false);
+    thread_ = QThread::create([this, masterPath, file, folder, k] {
+        gedcom::ProjectImportLimits limits;
+        limits.cancel = &cancel_;
+        limits.progress = [this](qint64 done, qint64 total) {
+            QMetaObject::invokeMethod(this, [this, done, total] {
+                if (!thread_)
+                    return;
+                // Kilobytes: a large archive stays within the bar's range.
+                pbLoadProgress->setRange(0, static_cast<int>(std::max<qint64>(1, total / 1024)));
+                pbLoadProgress->setValue(static_cast<int>(done / 1024));
+            }, Qt::QueuedConnection);
+        };
+        auto result = std::make_shared<gedcom::ProjectImportResult>();
+        try {
+            // The window's connection stays on the window's thread.
+            db::Connection master;
+            master.open(masterPath);
+            *result = k == 2 ? gedcom::importOtherProject(master, file, folder, limits)
+                             : gedcom::importProjectArchive(master, file, folder, limits);
+        } catch (const std::exception& e) {
+            result->error = messageOf(e);
+        }
+        QMetaObject::invokeMethod(this, [this, result] { projectRunFinished(*result); }, Qt::QueuedConnection);
+    });
+    thread_->start();
+}
+
+void TfmImportNew::projectRunFinished(const gedcom::ProjectImportResult& r)
+{
+    if (thread_) {
+        thread_->wait();
+        delete thread_;
+        thread_ = nullptr;
+    }
+    if (closeWhenDone_) {
+        TargetProjectID = -1;
+        closed_ = true;
+        done(QDialog::Rejected);
+        return;
+    }
+    lblLoadItem->hide();
+    pbLoadProgress->hide();
     lbFinishText->setText(GetUIString(sImportText19));
     gbOpenProject->show();
     edErrors->hide();
-    if (!env_.master)
-        return;
-    const gedcom::ProjectImportResult r =
-        kind() == 2 ? gedcom::importOtherProject(*env_.master, edFileName->text(), edDocFolder->text())
-                    : gedcom::importProjectArchive(*env_.master, edFileName->text(), edDocFolder->text());
     TargetProjectID = r.ok ? r.projectId : -1;
     if (!r.ok)
         showFailure(r.error, {});
+    allowFinish_ = true;
+    next();
+    // Back, Next and Cancel stay: Load may be tried again.
+    button(QWizard::NextButton)->setEnabled(true);
+    button(QWizard::CustomButton1)->setEnabled(true);
 }
 
 void TfmImportNew::cancelPressed()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/import/ImportJob.h"
+#include "exchange/import/ProjectImport.h"
 
 #include <QWizard>
 
@@ -82,6 +83,12 @@ public:
     QLabel* lblDocFolder;
     QLineEdit* edDocFolder;
     QToolButton* bnDocFolder;
+    // GEDCOM only: pictures from web addresses (off unless asked for), and
+    // one more folder the file's pictures may be taken from.
+    QCheckBox* cbDownloadMedia;
+    QLabel* lblMediaFolder;
+    QLineEdit* edMediaFolder;
+    QToolButton* bnMediaFolder;
 
     QRadioButton* rbNewProject;
     QRadioButton* rbOpenProject;
@@ -135,7 +142,10 @@ private:
     QString projectsFolder() const;
     void startGedcomRun();
     void runFinished(const gedcom::ImportResult& result);
+    // Registers another project or unpacks an archive on a thread of its own
+    // (with its own master connection); the finish page follows when it ends.
     void runProjectImport();
+    void projectRunFinished(const gedcom::ProjectImportResult& result);
     void showFailure(const QString& line, const QStringList& lines);
     void setProgress(const gedcom::ImportProgress& p);
 

@@ -23,6 +23,7 @@
 #include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/core/Paths.h"
+#include "platform/ui/DataImage.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -399,8 +400,8 @@ void Backstage::buildInfo(QWidget* page)
     bnPrintStat_->setObjectName(QStringLiteral("bnPrintStat"));
     bnPrintStat_->setIcon(commandIcon(QStringLiteral("bnPrintStat")));
     connect(bnPrintStat_, &QPushButton::clicked, this, [] {
-        if (backstageHooks().showPreview)
-            backstageHooks().showPreview(QStringLiteral("STAT"), -1, QString());
+        if (mainHooks().editors.ShowPreview)
+            mainHooks().editors.ShowPreview(QStringLiteral("STAT"), -1, QString());
     });
     fieldsRow->addWidget(bnPrintStat_);
     statColumn->addLayout(fieldsRow);
@@ -669,7 +670,7 @@ void Backstage::dxRibbonBackstageViewPopup()
         QListWidgetItem* item = tabList->item(tab);
         item->setFlags(w_.fProjectID == -1 ? item->flags() & ~Qt::ItemIsEnabled : item->flags() | Qt::ItemIsEnabled);
     }
-    bnPrintStat_->setEnabled(bool(backstageHooks().showPreview));
+    bnPrintStat_->setEnabled(bool(mainHooks().editors.ShowPreview));
     allButtons_[3]->setEnabled(bool(mainHooks().showMergeProject));
     allButtons_[4]->setEnabled(bool(mainHooks().showCopyProject));
     if (w_.fProjectID == -1)
@@ -796,7 +797,7 @@ void Backstage::showAvatar()
 {
     QPixmap pm;
     if (!avatarBytes.isEmpty())
-        pm.loadFromData(avatarBytes);
+        pm = QPixmap::fromImage(ui::decodeDataImage(avatarBytes));
     if (pm.isNull() && dmMain)
         pm = dmMain->cxImageCollectionMen.pixmap();
     imgAvatar->setPixmap(pm.isNull() ? pm : pm.scaled(imgAvatar->size() - QSize(4, 4), Qt::KeepAspectRatio,
@@ -886,8 +887,7 @@ void Backstage::bnLoadAvatarImageClick()
     if (f.size() > 32 * 1024 * 1024 || !f.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = f.readAll();
-    QImage image;
-    if (!image.loadFromData(bytes))
+    if (ui::decodeDataImage(bytes).isNull())
         return;
     avatarBytes = bytes;
     showAvatar();

@@ -14,8 +14,6 @@ struct BackstageHooks {
     std::function<bool(int persId)> editPerson;
     // The event editor in edit mode for an event of a type; true when confirmed.
     std::function<bool(int evenTypeId, int persEvenId)> editEvent;
-    // The report preview with a report code, a record id and extra text.
-    std::function<void(const QString& code, int recordId, const QString& extra)> showPreview;
 };
 
 BackstageHooks& backstageHooks();

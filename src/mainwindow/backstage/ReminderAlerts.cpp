@@ -8,6 +8,7 @@
 #include "platform/db/Statement.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/text/Format.h"
+#include "platform/ui/DataImage.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -192,7 +193,7 @@ void ReminderAlerts::tmGenerateMessageTimer()
             name = st.text(0);
             living = !st.isNull(1) && st.int64(1) != 0;
             if (!st.isNull(2))
-                photo.loadFromData(st.value(2).toByteArray());
+                photo = QPixmap::fromImage(ui::decodeDataImage(st.value(2).toByteArray()));
         }
     }
     if (photo.isNull() && dmMain)

@@ -9,6 +9,7 @@
 #include "database/TdmMain.h"
 #include "platform/core/Error.h"
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/BackstageHooks.h"
 #include "mainwindow/pages/FamiliesPage.h"
@@ -210,11 +211,14 @@ ViewCommands::ViewCommands(TfmMain& window)
     for (int i = 0; i < 3; ++i)
         connect(w_.action(QString::fromLatin1(views[i])), &QAction::triggered, this,
                 [this, i] { bnViewTreeClick(i + 2); });
+    // The print commands stay off while no report preview is installed.
     for (const char* print : {"bnPrintRefer", "bnPrintDoc", "bnPrintEvenPers", "bnPrintFam", "bnPrintPlace"}) {
         QAction* a = w_.action(QString::fromLatin1(print));
-        if (a)
-            connect(a, &QAction::triggered, this, [this] { bnPrintDynaClick(); });
+        if (!a)
+            continue;
+        connect(a, &QAction::triggered, this, [this] { bnPrintDynaClick(); });
     }
+    enablePrintCommands();
 }
 
 void ViewCommands::localize()
@@ -481,14 +485,24 @@ void ViewCommands::bnPrintDynaClick()
     const QString code = printCode(page, kind);
     const int id = w_.currentRecordId(page, kind);
     // An empty list prints nothing.
-    if (code.isEmpty() || id <= 0 || !backstageHooks().showPreview)
+    const auto& show = mainHooks().editors.ShowPreview;
+    if (code.isEmpty() || id <= 0 || !show)
         return;
     ui::WaitScope wait;
-    backstageHooks().showPreview(code, id, QString());
+    show(code, id, QString());
+}
+
+void ViewCommands::enablePrintCommands()
+{
+    // The documents page enables its own print command with its current document.
+    for (const char* print : {"bnPrintRefer", "bnPrintEvenPers", "bnPrintFam", "bnPrintPlace"})
+        if (QAction* a = w_.action(QString::fromLatin1(print)))
+            a->setEnabled(static_cast<bool>(mainHooks().editors.ShowPreview));
 }
 
 void ViewCommands::UpdateRibbonForPage(int page, int kind)
 {
+    enablePrintCommands();
     RecordPage* p = currentPage();
     Q_UNUSED(page);
     Q_UNUSED(kind);

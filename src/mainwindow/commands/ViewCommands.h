@@ -57,6 +57,8 @@ public:
     // Opens the report preview of the current record with the page's code.
     void bnPrintDynaClick();
     // The down states of the table-settings and info-panel menus for a page.
+    // The print commands of the record pages are on only while the report preview is installed.
+    void enablePrintCommands();
     void UpdateRibbonForPage(int page, int kind);
     // The report code of a page ("" when the page prints nothing).
     static QString printCode(int page, int kind);

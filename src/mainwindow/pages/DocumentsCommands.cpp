@@ -1,6 +1,7 @@
 // The documents page's commands: new, edit, delete, view, open, save as,
 // slide show, the notes caption and the records of marked areas.
 #include "mainwindow/pages/DocumentsPage.h"
+#include "common/ui/OpenDocument.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 
 #include "common/MainState.h"
@@ -274,7 +275,7 @@ void DocumentsPage::bnOpenDocClick()
         return;
     const QString path = dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString();
     if (!path.isEmpty() && QFileInfo(path).isFile())
-        shell::openLocalFile(path);
+        openDocumentFile(path);
 }
 
 void DocumentsPage::bnSaveAsDocCardClick()

@@ -14,6 +14,7 @@
 #include "mainwindow/pages/RecordDocsPanels.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DataImage.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -124,7 +125,7 @@ void bnImgCutClick(PersonsPage& page)
     const int persId = page.currentId();
     if (persId < 1)
         return;
-    const QImage picture = QImage::fromData(mainPhoto(persId));
+    const QImage picture = ui::decodeDataImage(mainPhoto(persId));
     if (picture.isNull())
         return;
     QGuiApplication::clipboard()->setImage(picture);
@@ -138,7 +139,7 @@ void bnImgCopyClick(PersonsPage& page)
     const int persId = page.currentId();
     if (persId < 1)
         return;
-    const QImage picture = QImage::fromData(mainPhoto(persId));
+    const QImage picture = ui::decodeDataImage(mainPhoto(persId));
     if (!picture.isNull())
         QGuiApplication::clipboard()->setImage(picture);
 }
@@ -161,7 +162,7 @@ void bnImgSaveAsClick(TfmMain& main, PersonsPage& page)
     if (persId < 1)
         return;
     const QByteArray stored = mainPhoto(persId);
-    const QImage picture = QImage::fromData(stored);
+    const QImage picture = ui::decodeDataImage(stored);
     if (picture.isNull())
         return;
     // Qt writes no GIF: JPEG, PNG and BMP are offered.

@@ -167,12 +167,14 @@ void PlacesPage::createBrowser(int target)
         wpPlace->layout()->addWidget(wvbPlace);
         connect(wvbPlace, &web::BrowserView::pageLoaded, this, [this] { wvbPlaceNavigationCompleted(); });
         connect(wvbPlace, &web::BrowserView::startFailed, this, &PlacesPage::wvbPlaceInitializationError);
+        wvbPlace->browserPage()->setAllowedHosts(mapProviderHosts());
         wvbPlace->setPageHtml(mapPage(MapKind::Detail, typeMaps, lang));
     } else if (target == 2) {
         wvbPlaceMain = new web::BrowserView(wpPlaceMain);
         wvbPlaceMain->setObjectName(QStringLiteral("wvbPlaceMain"));
         wpPlaceMain->layout()->addWidget(wvbPlaceMain);
         connect(wvbPlaceMain, &web::BrowserView::startFailed, this, &PlacesPage::wvbPlaceInitializationError);
+        wvbPlaceMain->browserPage()->setAllowedHosts(mapProviderHosts());
         wvbPlaceMain->setPageHtml(mapPage(MapKind::Main, typeMaps, lang));
     }
 }

@@ -16,6 +16,7 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/DataImage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -720,7 +721,7 @@ void PlacesPage::setPlacePicture(const QByteArray& picture)
 {
     QImage image;
     if (!picture.isEmpty())
-        image.loadFromData(picture);
+        image = ui::decodeDataImage(picture);
     if (image.isNull() && dmMain)
         image = dmMain->cxImageCollectionPlace.image();
     if (image.isNull()) {

@@ -1,5 +1,6 @@
 #include "mainwindow/pages/RecordDocsPanel.h"
 
+#include "common/ui/OpenDocument.h"
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -406,11 +407,7 @@ void viewListedDocument(db::Query& documents, int docId, const std::function<voi
         return;
     }
     const QString path = documents.fieldByName(QStringLiteral("FILE_PATH")).asString();
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        shell::openLocalFile(path);
-    else
-        ui::messageBox(GetUIString(sWarnFileNotExist), GetUIString(sError), static_cast<int>(ui::Button::Ok),
-                       ui::Icon::Error);
+    openDocumentFile(path);
 }
 
 void RecordDocsPanel::bnPersDocViewClick()

@@ -7,6 +7,7 @@
 #include "platform/db/DatasetModel.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/ui/RepositoryDelegate.h"
+#include "platform/ui/DataImage.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -197,7 +198,7 @@ void SourcesPanel::showSource(int sourId)
         p = dsSourDataChange(*dmMain, sourId);
     QImage picture;
     if (!p.picture.isEmpty())
-        picture = QImage::fromData(p.picture);
+        picture = ui::decodeDataImage(p.picture);
     if (picture.isNull() && dmMain)
         picture = dmMain->cxImageCollectionSour.image();
     edImageSour->setPixmap(picture.isNull() ? QPixmap()

@@ -1,5 +1,6 @@
 #include "places_docs/documents/TfmDoc.h"
 
+#include "common/ui/OpenDocument.h"
 #include "common/MainState.h"
 #include "common/dates/DateField.h"
 #include "common/dates/TcxDateEditM.h"
@@ -495,9 +496,7 @@ bool TfmDoc::SaveDocument()
             // Never a reused file: the new document owns its own copy.
             copyPath = copyDocumentFile(project, fFilePath, folder, documentTargetName(folder, picked.fileName(), -1, nullptr));
             const QString ext = picked.suffix().toLower();
-            // A file without an extension registers no empty file type.
-            if (!ext.isEmpty())
-                registerFileExt(project, ext);
+            registerFileExt(project, ext);
             backPath = storeBackSide(project, folder, copyPath, fBackFile, QString());
             QString idText;
             const QVariant dateId = optId(SaveDateEdit(*edDate, idText));
@@ -565,13 +564,7 @@ bool TfmDoc::SaveDocument()
 
 void TfmDoc::bnOpenDocClick()
 {
-    const QString path = QDir::fromNativeSeparators(edFileName->text());
-    if (!QFileInfo(path).isFile()) {
-        ui::messageBox(GetUIString(LocRes::sWarnFileNotExist), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok),
-                       ui::Icon::Error, ui::Button::Ok, this);
-        return;
-    }
-    shell::openLocalFile(path);
+    openDocumentFile(QDir::fromNativeSeparators(edFileName->text()), this);
 }
 
 void TfmDoc::bnHistoryClick()

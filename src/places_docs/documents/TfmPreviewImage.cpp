@@ -1,5 +1,6 @@
 #include "places_docs/documents/TfmPreviewImage.h"
 
+#include "common/ui/OpenDocument.h"
 #include "common/strings/UIStrings.h"
 #include "common/ui/FramedPictureView.h"
 #include "common/utils/FolderUtils.h"
@@ -339,11 +340,16 @@ QImage TfmPreviewImage::decodePicture(const TImageData& d) const
         if (img.isNull()) {
             // Formats our own decoder leaves alone (TIFF, icons) go to Qt's
             // readers, unturned as stored and only when the size is sane.
-            QImageReader reader(d.filePath);
-            reader.setAutoTransform(false);
-            const QSize size = reader.size();
-            if (size.isValid() && qint64(size.width()) * size.height() <= kMaxPixels)
-                img = reader.read();
+            // Never a format that names further files to read (SVG).
+            const QByteArray format = QImageReader::imageFormat(d.filePath);
+            if (format == "tif" || format == "tiff" || format == "ico") {
+                QImageReader reader(d.filePath, format);
+                reader.setDecideFormatFromContent(false);
+                reader.setAutoTransform(false);
+                const QSize size = reader.size();
+                if (size.isValid() && qint64(size.width()) * size.height() <= kMaxPixels)
+                    img = reader.read();
+            }
         }
         if (!img.isNull())
             return image::rotated(img, d.rotate);
@@ -571,7 +577,7 @@ void TfmPreviewImage::bnOpenFileClick()
 {
     const QString path = pictureFileForOthers();
     if (!path.isEmpty())
-        shell::openLocalFile(path);
+        openDocumentFile(path, this);
 }
 
 void TfmPreviewImage::bnEditDocClick()

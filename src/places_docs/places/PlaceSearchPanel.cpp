@@ -234,6 +234,7 @@ PlaceSearchPanel::PlaceSearchPanel(int typeMaps, bool withMap, const QString& pa
         map = new web::BrowserView(mapBox);
         map->setObjectName(QStringLiteral("WVBrowser"));
         map->setMinimumSize(320, 240);
+        map->browserPage()->setAllowedHosts(mapProviderHosts());
         map->setPageHtml(mapPage(MapKind::Detail, typeMaps, pageLangCode));
         // A marker asked for before the page loaded waits in the view's queue.
         ml->addWidget(map, 1);

@@ -99,6 +99,7 @@ TfmLifePath::TfmLifePath(std::vector<LifePathRow> rows, QWidget* parent)
             WVBrowser->runScript(QStringLiteral("ShowMarkerAndLines()"));
         }
     });
+    WVBrowser->browserPage()->setAllowedHosts(mapProviderHosts());
     WVBrowser->setPageHtml(mapPage(MapKind::Main, mainState().TypeMaps, PlaceSearchPanel::projectLangCode()));
     resize(900, 700);
 }

@@ -2,6 +2,13 @@
 
 #include "platform/core/Error.h"
 
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
 namespace kl::db {
 
 MemTable::MemTable(QObject* parent)
@@ -11,14 +18,189 @@ MemTable::MemTable(QObject* parent)
 
 void MemTable::addField(const QString& name, FieldType type, int size, const QString& displayLabel)
 {
-    if (!rows_.empty())
-        throw Error(QStringLiteral("Cannot add field %1 to a table with rows").arg(name));
     FieldDef f;
     f.name = name;
     f.type = type;
     f.size = size;
     f.displayLabel = displayLabel;
-    fields_.push_back(f);
+    if (rows_.empty()) {
+        fields_.push_back(f);
+        return;
+    }
+    // The rows held move to a store one cell wider; the new cells are null.
+    RowStore wider;
+    wider.reset(rows_.columnCount() + 1);
+    for (int r = 0; r < rows_.rowCount(); ++r) {
+        const int row = wider.appendRow();
+        for (int c = 0; c < rows_.columnCount(); ++c)
+            if (!rows_.isNull(r, c))
+                wider.setValue(row, c, rows_.value(r, c));
+    }
+    std::vector<FieldDef> fields;
+    for (const FieldDef& old : fields_)
+        if (!old.calculated)
+            fields.push_back(old);
+    fields.push_back(f);
+    const bool wasActive = active();
+    setRows(std::move(fields), std::move(wider));
+    setActive(wasActive);
+    if (wasActive) {
+        if (filtered())
+            refilter();
+        first();
+        notifyRowsReset();
+    }
+}
+
+namespace {
+
+constexpr quint32 kSnapshotMagic = 0x4B4C4D54; // "KLMT"
+constexpr quint32 kSnapshotVersion = 1;
+constexpr qint64 kSnapshotMaxBytes = 512LL * 1024 * 1024;
+constexpr int kSnapshotMaxFields = 4096;
+enum CellTag : quint8 { kNull = 0, kInt = 1, kReal = 2, kText = 3, kBytes = 4, kBool = 5 };
+
+} // namespace
+
+void MemTable::saveToFile(const QString& path, const QString& tableName) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(path)));
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_6_0);
+    // The stored fields only: calculated ones are the table's own code.
+    std::vector<const FieldDef*> stored;
+    for (const FieldDef& f : fields_)
+        if (!f.calculated)
+            stored.push_back(&f);
+    out << kSnapshotMagic << kSnapshotVersion << tableName << static_cast<qint32>(stored.size());
+    for (const FieldDef* f : stored)
+        out << f->name << static_cast<qint32>(f->type) << static_cast<qint32>(f->size) << f->displayLabel;
+    const int columns = std::min(rows_.columnCount(), static_cast<int>(stored.size()));
+    out << static_cast<qint32>(rows_.rowCount()) << static_cast<qint32>(columns);
+    for (int r = 0; r < rows_.rowCount(); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = rows_.value(r, c);
+            if (!v.isValid() || v.isNull()) {
+                out << static_cast<quint8>(kNull);
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::Bool: out << static_cast<quint8>(kBool) << v.toBool(); break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong: out << static_cast<quint8>(kInt) << v.toLongLong(); break;
+            case QMetaType::Double: out << static_cast<quint8>(kReal) << v.toDouble(); break;
+            case QMetaType::QByteArray: out << static_cast<quint8>(kBytes) << v.toByteArray(); break;
+            default: out << static_cast<quint8>(kText) << v.toString(); break;
+            }
+        }
+    }
+    if (out.status() != QDataStream::Ok || !file.commit())
+        throw Error(QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+void MemTable::loadFromFile(const QString& path, const QString& tableName)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    auto bad = [&shown]() {
+        return Error(QStringLiteral("The file %1 is not a saved chart table.").arg(shown));
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot read the file %1.").arg(shown));
+    if (file.size() > kSnapshotMaxBytes)
+        throw bad();
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0, version = 0;
+    QString name;
+    qint32 fieldTotal = 0;
+    in >> magic >> version >> name;
+    if (in.status() != QDataStream::Ok || magic != kSnapshotMagic || version != kSnapshotVersion)
+        throw bad();
+    if (name != tableName)
+        throw Error(QStringLiteral("The file %1 holds the table %2, not %3.").arg(shown, name, tableName));
+    in >> fieldTotal;
+    if (in.status() != QDataStream::Ok || fieldTotal < 0 || fieldTotal > kSnapshotMaxFields)
+        throw bad();
+    std::vector<FieldDef> fields;
+    for (int i = 0; i < fieldTotal; ++i) {
+        FieldDef f;
+        qint32 type = 0, size = 0;
+        in >> f.name >> type >> size >> f.displayLabel;
+        if (in.status() != QDataStream::Ok || type < 0 || type > static_cast<qint32>(FieldType::DateTime) || size < 0
+            || f.name.isEmpty())
+            throw bad();
+        f.type = static_cast<FieldType>(type);
+        f.size = size;
+        fields.push_back(f);
+    }
+    qint32 rowTotal = 0, columns = 0;
+    in >> rowTotal >> columns;
+    // Every cell takes at least one byte of the file.
+    if (in.status() != QDataStream::Ok || rowTotal < 0 || columns < 0 || columns > fieldTotal
+        || (columns > 0 && static_cast<qint64>(rowTotal) * columns > file.size()))
+        throw bad();
+    RowStore store;
+    store.reset(fieldTotal);
+    for (int r = 0; r < rowTotal; ++r) {
+        const int row = store.appendRow();
+        for (int c = 0; c < columns; ++c) {
+            quint8 tag = 0;
+            in >> tag;
+            switch (tag) {
+            case kNull: break;
+            case kBool: {
+                bool b = false;
+                in >> b;
+                store.setValue(row, c, QVariant(b));
+                break;
+            }
+            case kInt: {
+                qint64 v = 0;
+                in >> v;
+                store.setInteger(row, c, v);
+                break;
+            }
+            case kReal: {
+                double v = 0;
+                in >> v;
+                store.setDouble(row, c, v);
+                break;
+            }
+            case kText: {
+                QString v;
+                in >> v;
+                store.setValue(row, c, QVariant(v));
+                break;
+            }
+            case kBytes: {
+                QByteArray v;
+                in >> v;
+                store.setValue(row, c, QVariant(v));
+                break;
+            }
+            default: throw bad();
+            }
+            if (in.status() != QDataStream::Ok)
+                throw bad();
+        }
+    }
+    if (!in.atEnd())
+        throw bad();
+    const bool wasActive = active();
+    setRows(std::move(fields), std::move(store));
+    setActive(wasActive);
+    if (wasActive) {
+        if (filtered())
+            refilter();
+        first();
+        notifyRowsReset();
+        notifyDataChanged();
+    }
 }
 
 void MemTable::open()

@@ -12,7 +12,7 @@ class MemTable : public Dataset {
 public:
     explicit MemTable(QObject* parent = nullptr);
 
-    // Defines a field; only while the table has no rows.
+    // Defines a field; rows already held get a null value in it.
     void addField(const QString& name, FieldType type, int size = 0, const QString& displayLabel = {});
 
     // Activates the table (rows kept); close() empties it. A table opened
@@ -38,6 +38,13 @@ public:
     void deleteRecord();
 
     void setValueAt(int storedRow, int column, const QVariant& value) override;
+
+    // A self-describing copy of the table's fields and rows under the table
+    // name `tableName`. load() replaces the fields and rows with those of a
+    // file written for the same name; a file that is damaged, of another
+    // table or too large throws kl::Error naming it, leaving the table as it was.
+    void saveToFile(const QString& path, const QString& tableName) const;
+    void loadFromFile(const QString& path, const QString& tableName);
 
 private:
     std::vector<QVariantList> defaultRows_;

@@ -5,6 +5,12 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -44,7 +50,66 @@ int progressCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return cancel && cancel->load() ? 1 : 0;
 }
 
+bool isPublicV4(quint32 a)
+{
+    const auto in = [a](quint32 net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); };
+    return !(in(0x00000000, 8)        // "this" network
+             || in(0x0A000000, 8)     // private
+             || in(0x64400000, 10)    // shared address space (carrier NAT)
+             || in(0x7F000000, 8)     // loopback
+             || in(0xA9FE0000, 16)    // link-local
+             || in(0xAC100000, 12)    // private
+             || in(0xC0000000, 24)    // protocol assignments
+             || in(0xC0A80000, 16)    // private
+             || in(0xC6120000, 15)    // benchmarking
+             || in(0xE0000000, 4)     // multicast
+             || in(0xF0000000, 4));   // reserved, broadcast
+}
+
+curl_socket_t openPublicSocket(void*, curlsocktype purpose, struct curl_sockaddr* address)
+{
+    if (purpose != CURLSOCKTYPE_IPCXN || !isPublicAddress(&address->addr))
+        return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype, address->protocol);
+}
+
 } // namespace
+
+bool isPublicAddress(const ::sockaddr* address)
+{
+    if (!address)
+        return false;
+    if (address->sa_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        return isPublicV4(ntohl(v4->sin_addr.s_addr));
+    }
+    if (address->sa_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        const unsigned char* b = v6->sin6_addr.s6_addr;
+        static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+        if (std::memcmp(b, mapped, 12) == 0)
+            return isPublicV4(quint32(b[12]) << 24 | quint32(b[13]) << 16 | quint32(b[14]) << 8 | b[15]);
+        static const unsigned char zero[16] = {};
+        if (std::memcmp(b, zero, 15) == 0)
+            return false; // unspecified, loopback
+        if (b[0] == 0xFF)
+            return false; // multicast
+        if ((b[0] & 0xFE) == 0xFC)
+            return false; // unique local
+        if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80)
+            return false; // link-local
+        if (b[0] == 0xFE && (b[1] & 0xC0) == 0xC0)
+            return false; // site-local (deprecated)
+        if (std::memcmp(b, zero, 12) == 0)
+            return false; // IPv4-compatible
+        if (b[0] == 0x20 && b[1] == 0x01 && b[2] == 0x0D && b[3] == 0xB8)
+            return false; // documentation
+        if (b[0] == 0x00 && b[1] == 0x64 && b[2] == 0xFF && b[3] == 0x9B)
+            return false; // IPv4 translation: its v4 part decides elsewhere
+        return true;
+    }
+    return false;
+}
 
 HttpResponse httpGet(const QString& url, const HttpOptions& options)
 {
@@ -114,6 +179,9 @@ HttpResponse httpGet(const QString& url, const HttpOptions& options)
             curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
         }
     }
+
+    if (options.publicAddressesOnly)
+        curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, openPublicSocket);
 
     const CURLcode code = curl_easy_perform(c);
     if (code != CURLE_OK) {

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+struct sockaddr;
+
 namespace kl::net {
 
 // How an HTTP request may go. Only http and https addresses are fetched;
@@ -30,7 +32,16 @@ struct HttpOptions {
     const std::atomic<bool>* cancel = nullptr;
     // Extra request headers ("Accept: text/html, */*").
     QList<QByteArray> headers;
+    // Connect only to public addresses: loopback, private, link-local,
+    // multicast and reserved ones are refused, checked on the address actually
+    // connected to (after name resolution, for every redirect), so that an
+    // address from data cannot reach the user's own machine or network.
+    bool publicAddressesOnly = false;
 };
+
+// Whether a connection to this IPv4 or IPv6 socket address reaches the public
+// internet (see HttpOptions::publicAddressesOnly).
+bool isPublicAddress(const ::sockaddr* address);
 
 // The outcome of one request. `transportOk` is false when no complete answer
 // came (no connection, timeout, certificate refused, body too long); then

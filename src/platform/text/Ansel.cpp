@@ -24,15 +24,31 @@ constexpr char16_t kCombining[0x1F] = {
 
 } // namespace
 
-QString decodeAnsel(const QByteArray& bytes)
+QString decodeAnsel(const QByteArray& bytes, const std::function<void()>& checkCancel, std::vector<int>* cappedLines)
 {
     QString out;
     out.reserve(bytes.size());
     QString pending; // diacritics waiting for their base character
+    int line = 1;
+    int lastCapped = 0;
+    char previous = 0;
+    qsizetype index = 0;
     for (const char ch : bytes) {
+        if (checkCancel && (++index & 0xFFFF) == 0)
+            checkCancel();
+        if (ch == '\n' && previous != '\r')
+            ++line;
+        else if (ch == '\r')
+            ++line;
+        previous = ch;
         const auto b = static_cast<unsigned char>(ch);
         if (b >= 0xE0 && b <= 0xFE && kCombining[b - 0xE0] != 0) {
-            pending += QChar(kCombining[b - 0xE0]);
+            if (pending.size() < kMaxCombiningMarks) {
+                pending += QChar(kCombining[b - 0xE0]);
+            } else if (cappedLines && lastCapped != line) {
+                cappedLines->push_back(line);
+                lastCapped = line;
+            }
             continue;
         }
         QChar c;

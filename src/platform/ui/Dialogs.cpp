@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace kl::ui {
 
@@ -57,15 +58,25 @@ public:
         return QFileDialog::getOpenFileNames(parent, title, dir, toQtFilter(filter));
     }
     QString saveFileName(QWidget* parent, const QString& title, const QString& fileName, const QString& filter,
-                         const QString& defaultExt) override
+                         const QString& defaultExt, int* filterIndex) override
     {
         QFileDialog d(parent, title, fileName, toQtFilter(filter));
         d.setAcceptMode(QFileDialog::AcceptSave);
         d.setDefaultSuffix(defaultExt);
         if (!fileName.isEmpty())
             d.selectFile(fileName);
+        const QStringList filters = d.nameFilters();
+        // The default extension follows the file type the user picks.
+        QObject::connect(&d, &QFileDialog::filterSelected, &d, [&d](const QString& chosen) {
+            static const QRegularExpression ext(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+            const QRegularExpressionMatch m = ext.match(chosen);
+            if (m.hasMatch())
+                d.setDefaultSuffix(m.captured(1));
+        });
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
             return {};
+        if (filterIndex)
+            *filterIndex = static_cast<int>(filters.indexOf(d.selectedNameFilter())) + 1;
         return d.selectedFiles().front();
     }
     QString folder(QWidget* parent, const QString& title, const QString& dir) override
@@ -151,15 +162,15 @@ ScriptedDialogs::Answer ScriptedDialogs::take(const Asked& asked)
 Button ScriptedDialogs::message(QWidget*, const QString& caption, const QString& text, Buttons buttons, Icon icon,
                                 Button)
 {
-    const Answer a = take({QStringLiteral("message"), caption, text, buttons, icon});
+    const Answer a = take({QStringLiteral("message"), caption, text, buttons, icon, QString()});
     if (const auto* b = std::get_if<Button>(&a))
         return *b;
     throw Error(QStringLiteral("Scripted answer for a message box is not a button: %1").arg(text));
 }
 
-QString ScriptedDialogs::openFileName(QWidget*, const QString& title, const QString& dir, const QString&)
+QString ScriptedDialogs::openFileName(QWidget*, const QString& title, const QString& dir, const QString& filter)
 {
-    const Answer a = take({QStringLiteral("open"), title, dir});
+    const Answer a = take({QStringLiteral("open"), title, dir, 0, Icon::None, filter});
     if (const auto* s = std::get_if<QString>(&a))
         return *s;
     if (std::get_if<Button>(&a))
@@ -167,9 +178,9 @@ QString ScriptedDialogs::openFileName(QWidget*, const QString& title, const QStr
     throw Error(QStringLiteral("Scripted answer for an open dialog is not a path"));
 }
 
-QStringList ScriptedDialogs::openFileNames(QWidget*, const QString& title, const QString& dir, const QString&)
+QStringList ScriptedDialogs::openFileNames(QWidget*, const QString& title, const QString& dir, const QString& filter)
 {
-    const Answer a = take({QStringLiteral("openMany"), title, dir});
+    const Answer a = take({QStringLiteral("openMany"), title, dir, 0, Icon::None, filter});
     if (const auto* l = std::get_if<QStringList>(&a))
         return *l;
     if (const auto* s = std::get_if<QString>(&a))
@@ -177,18 +188,25 @@ QStringList ScriptedDialogs::openFileNames(QWidget*, const QString& title, const
     return {};
 }
 
-QString ScriptedDialogs::saveFileName(QWidget*, const QString& title, const QString& fileName, const QString&,
-                                      const QString&)
+QString ScriptedDialogs::saveFileName(QWidget*, const QString& title, const QString& fileName, const QString& filter,
+                                      const QString&, int* filterIndex)
 {
-    const Answer a = take({QStringLiteral("save"), title, fileName});
+    const Answer a = take({QStringLiteral("save"), title, fileName, 0, Icon::None, filter});
+    if (filterIndex)
+        *filterIndex = 1;
     if (const auto* s = std::get_if<QString>(&a))
         return *s;
+    if (const auto* s = std::get_if<SaveAnswer>(&a)) {
+        if (filterIndex)
+            *filterIndex = s->filterIndex;
+        return s->path;
+    }
     return {};
 }
 
 QString ScriptedDialogs::folder(QWidget*, const QString& title, const QString& dir)
 {
-    const Answer a = take({QStringLiteral("folder"), title, dir});
+    const Answer a = take({QStringLiteral("folder"), title, dir, 0, Icon::None, QString()});
     if (const auto* s = std::get_if<QString>(&a))
         return *s;
     return {};

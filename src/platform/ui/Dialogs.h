@@ -30,8 +30,10 @@ public:
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
     virtual QStringList openFileNames(QWidget* parent, const QString& title, const QString& dir,
                                       const QString& filter) = 0;
+    // `filterIndex`, when given, receives the chosen filter's position (from 1);
+    // the default extension follows the chosen filter.
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& fileName,
-                                 const QString& filter, const QString& defaultExt) = 0;
+                                 const QString& filter, const QString& defaultExt, int* filterIndex = nullptr) = 0;
     virtual QString folder(QWidget* parent, const QString& title, const QString& dir) = 0;
 };
 
@@ -58,6 +60,7 @@ public:
         QString text;    // message text, or the proposed path / folder
         Buttons buttons = 0;
         Icon icon = Icon::None;
+        QString filter;  // a file dialog's filter
     };
 
     ScriptedDialogs();
@@ -66,6 +69,8 @@ public:
     void answer(Button button) { answers_.emplace_back(button); }
     void answer(const QString& path) { answers_.emplace_back(path); }
     void answer(const QStringList& paths) { answers_.emplace_back(paths); }
+    // A save dialog's answer with the filter the user chose (from 1).
+    void answer(const QString& path, int filterIndex) { answers_.emplace_back(SaveAnswer{path, filterIndex}); }
     const std::vector<Asked>& asked() const { return asked_; }
     void clearAsked() { asked_.clear(); }
     int pending() const { return static_cast<int>(answers_.size()); }
@@ -75,11 +80,15 @@ public:
     QString openFileName(QWidget*, const QString& title, const QString& dir, const QString& filter) override;
     QStringList openFileNames(QWidget*, const QString& title, const QString& dir, const QString& filter) override;
     QString saveFileName(QWidget*, const QString& title, const QString& fileName, const QString& filter,
-                         const QString& defaultExt) override;
+                         const QString& defaultExt, int* filterIndex = nullptr) override;
     QString folder(QWidget*, const QString& title, const QString& dir) override;
 
 private:
-    using Answer = std::variant<Button, QString, QStringList>;
+    struct SaveAnswer {
+        QString path;
+        int filterIndex = 1;
+    };
+    using Answer = std::variant<Button, QString, QStringList, SaveAnswer>;
     Answer take(const Asked& asked);
 
     std::deque<Answer> answers_;

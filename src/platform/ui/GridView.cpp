@@ -47,10 +47,18 @@ QList<int> visibleColumns(const QTableView* view)
     return out;
 }
 
+// A cell a spreadsheet would read as a formula starts with a quote instead.
+QString formulaSafe(QString s)
+{
+    if (!s.isEmpty()
+        && (s.at(0) == u'=' || s.at(0) == u'+' || s.at(0) == u'-' || s.at(0) == u'@' || s.at(0) == u'\t' || s.at(0) == u'\r'))
+        s.prepend(u'\'');
+    return s;
+}
+
 QString csvField(QString s)
 {
-    if (!s.isEmpty() && (s.at(0) == u'=' || s.at(0) == u'+' || s.at(0) == u'-' || s.at(0) == u'@'))
-        s.prepend(u'\'');
+    s = formulaSafe(std::move(s));
     if (s.contains(u'"') || s.contains(u',') || s.contains(u'\n') || s.contains(u'\r'))
         return u'"' + s.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
     return s;
@@ -672,7 +680,7 @@ void exportGrid(const QTableView* view, const QString& format, const QString& pa
         auto line = [&](const QStringList& cells) {
             QStringList fields;
             for (const QString& c : cells)
-                fields << (csv ? csvField(c) : QString(c).replace(u'\t', u' ').replace(u'\n', u' ').remove(u'\r'));
+                fields << (csv ? csvField(c) : formulaSafe(c).replace(u'\t', u' ').replace(u'\n', u' ').remove(u'\r'));
             text += fields.join(csv ? QStringLiteral(",") : QStringLiteral("\t")) + QStringLiteral("\r\n");
         };
         QStringList head;

@@ -1,5 +1,7 @@
 #include "platform/ui/HyperLinkItem.h"
 
+#include "platform/shell/WebLinks.h"
+
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QStyleOptionViewItem>
@@ -19,7 +21,7 @@ QUrl HyperLinkItem::openableLink(const QString& text)
         return {};
     const QString scheme = url.scheme().toLower();
     if (scheme == QStringLiteral("mailto") && !url.path().isEmpty())
-        return url;
+        return shell::mailAddressOnly(url);
     if ((scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) && !url.host().isEmpty())
         return url;
     return {};

@@ -28,7 +28,75 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
         }
         return false;
     }
+    if (!isAllowedNavigation(url))
+        return false;
+    // Frames the page itself loads (the PDF viewer's own) are left alone.
+    const bool asked = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted
+        || (isMainFrame && type != NavigationTypeTyped && type != NavigationTypeReload);
+    if (keepPage_ && asked) {
+        Q_EMIT navigationRefused(url);
+        return false;
+    }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+bool BrowserPage::isAllowedNavigation(const QUrl& url) const
+{
+    if (allowedHosts_.isEmpty())
+        return true;
+    const QString scheme = url.scheme().toLower();
+    // The program's own page: given as text (a data address) on its base.
+    if (scheme == QLatin1String("data") || url.toString() == QLatin1String("about:blank"))
+        return true;
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("kinloom.localhost"))
+        return true;
+    for (const QString& allowed : allowedHosts_)
+        if (host == allowed || host.endsWith(QLatin1Char('.') + allowed))
+            return true;
+    return false;
+}
+
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                           int lineNumber, const QString& sourceID)
+{
+    Q_EMIT consoleMessage(static_cast<int>(level), message, lineNumber, sourceID);
+}
+
+namespace {
+
+// The page a kept page's new window would show: its first navigation goes to
+// the opener's navigationRefused and the page goes away.
+class RefusingPage : public QWebEnginePage {
+public:
+    explicit RefusingPage(BrowserPage* opener)
+        : QWebEnginePage(opener->profile(), opener)
+        , opener_(opener)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        if (opener_ && !url.isEmpty())
+            Q_EMIT opener_->navigationRefused(url);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<BrowserPage> opener_;
+};
+
+} // namespace
+
+QWebEnginePage* BrowserPage::createWindow(WebWindowType type)
+{
+    if (!keepPage_)
+        return QWebEnginePage::createWindow(type);
+    return new RefusingPage(this);
 }
 
 BrowserView::BrowserView(QWidget* parent)
@@ -38,6 +106,7 @@ BrowserView::BrowserView(QWidget* parent)
     setPage(page_);
     connect(page_, &BrowserPage::personLinkClicked, this, &BrowserView::personLinkClicked);
     connect(page_, &BrowserPage::familyLinkClicked, this, &BrowserView::familyLinkClicked);
+    connect(page_, &BrowserPage::navigationRefused, this, &BrowserView::navigationRefused);
     connect(page_, &QWebEnginePage::loadFinished, this, &BrowserView::onLoadFinished);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &BrowserView::onProcessEnded);
 }
@@ -59,6 +128,12 @@ void BrowserView::setPageHtml(const QString& html, const QUrl& baseUrl)
 {
     loaded_ = false;
     page_->setHtml(html, baseUrl);
+}
+
+void BrowserView::loadUrl(const QUrl& url)
+{
+    loaded_ = false;
+    page_->load(url);
 }
 
 void BrowserView::onLoadFinished(bool ok)

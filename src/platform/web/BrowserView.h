@@ -16,12 +16,34 @@ class BrowserPage : public QWebEnginePage {
 public:
     explicit BrowserPage(QObject* parent = nullptr);
 
+    // Restricts navigation (of the page and its frames) to these hosts and
+    // their sub-domains, besides the program's own page; empty: no limit.
+    void setAllowedHosts(const QStringList& hosts) { allowedHosts_ = hosts; }
+    // Whether a navigation to `url` stays within the allowed hosts.
+    bool isAllowedNavigation(const QUrl& url) const;
+
+    // While on, the page stays on what the program loaded: a navigation the
+    // page asks for itself (a link, a form, a script, a new window) is
+    // refused and reported by navigationRefused instead.
+    void setKeepPage(bool keep) { keepPage_ = keep; }
+    bool keepPage() const { return keepPage_; }
+
 Q_SIGNALS:
     void personLinkClicked(int persId);
     void familyLinkClicked(int famId);
+    // A message the page wrote to its console (level: 0 info, 1 warning, 2 error).
+    void consoleMessage(int level, const QString& message, int line, const QString& source);
+    void navigationRefused(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                  const QString& sourceID) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    QStringList allowedHosts_;
+    bool keepPage_ = false;
 };
 
 // A browser in a window on the program's shared profile. A page given by
@@ -36,6 +58,9 @@ public:
 
     // Loads a page from text; its relative addresses resolve against `baseUrl`.
     void setPageHtml(const QString& html, const QUrl& baseUrl = QUrl(QStringLiteral("https://kinloom.localhost/")));
+    // Loads a page from an address (a local file's URL); counts as not
+    // loaded until its first successful load, like setPageHtml.
+    void loadUrl(const QUrl& url);
     // Runs a script in the page, at once when loaded, else after the load. A
     // waiting call with the same non-empty `replaceKey` is replaced (only the
     // last marker request before the load counts).
@@ -53,6 +78,8 @@ Q_SIGNALS:
     void scriptCompleted(int stillPending);
     void personLinkClicked(int persId);
     void familyLinkClicked(int famId);
+    // A navigation the kept page refused (see BrowserPage::setKeepPage).
+    void navigationRefused(const QUrl& url);
     // The page's process ended before its first page loaded: the browser
     // never came up. `message` says how it ended.
     void startFailed(const QString& message);

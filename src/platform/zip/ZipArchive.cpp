@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -254,65 +255,125 @@ QByteArray readEntry(const QString& path, const QString& name, qint64 maxBytes)
     throw Error(QStringLiteral("The archive %1 has no entry %2").arg(path, name));
 }
 
-QStringList extractAll(const QString& path, const QString& folder, const Progress& progress)
+namespace {
+
+// Makes `path` and its missing parents, noting each folder made.
+bool makeFolders(const QString& path, QStringList& made)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !makeFolders(parent, made))
+        return false;
+    if (!QDir().mkdir(path))
+        return QFileInfo(path).isDir();
+    made << path;
+    return true;
+}
+
+} // namespace
+
+QStringList extractAll(const QString& path, const QString& folder, const Progress& progress, const ExtractLimits& limits,
+                       QStringList* madeFolders)
 {
     // First pass: refuse the whole archive before anything is written.
     qint64 total = 0;
-    for (const EntryInfo& info : listEntries(path)) {
+    const std::vector<EntryInfo> listed = listEntries(path);
+    if (listed.size() > size_t(std::max(0, limits.maxEntries)))
+        throw Error(QStringLiteral("The archive %1 has more than %2 entries").arg(path).arg(limits.maxEntries));
+    for (const EntryInfo& info : listed) {
         if (info.isLink)
             throw Error(QStringLiteral("The archive entry %1 is a link").arg(info.name));
         if (!isSafeEntryName(info.name))
             throw Error(QStringLiteral("The archive entry name %1 is not allowed").arg(info.name));
         total += std::max<qint64>(0, info.size);
     }
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("The folder %1 cannot be created").arg(folder));
-    const QString root = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
-
-    ReadPtr a = openRead(path);
+    QStringList made;
+    QStringList writtenPaths;
     QStringList written;
-    archive_entry* e = nullptr;
-    qint64 doneBytes = 0;
-    int r;
-    while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-        const QString name = entryName(e);
-        if (isLinkEntry(e) || isSpecialEntry(e))
-            throw Error(QStringLiteral("The archive entry %1 is a link").arg(name));
-        if (!isSafeEntryName(name))
-            throw Error(QStringLiteral("The archive entry name %1 is not allowed").arg(name));
-        const bool dir = archive_entry_filetype(e) == AE_IFDIR || name.endsWith(QLatin1Char('/'));
-        const QString target = root + name;
-        const QString parent = dir ? target : QFileInfo(target).path();
-        if (!QDir().mkpath(parent))
-            throw Error(QStringLiteral("The folder %1 cannot be created").arg(parent));
-        // A link already on disk must not lead the files out of the folder.
-        const QString canonicalParent = QFileInfo(parent).canonicalFilePath() + QLatin1Char('/');
-        if (!canonicalParent.startsWith(root))
-            throw Error(QStringLiteral("The archive entry %1 leaves the folder").arg(name));
-        if (dir) {
-            archive_read_data_skip(a.get());
-            continue;
-        }
-        if (QFileInfo(target).isSymLink())
-            throw Error(QStringLiteral("The archive entry %1 leaves the folder").arg(name));
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(target, out.errorString()));
-        char buf[64 * 1024];
-        la_ssize_t n;
-        while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0) {
-            if (out.write(buf, n) != n)
+    try {
+        if (!makeFolders(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), made))
+            throw Error(QStringLiteral("The folder %1 cannot be created").arg(folder));
+        const QString root = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+        qint64 maxBytes = limits.maxTotalBytes;
+        const QStorageInfo storage(root);
+        if (storage.isValid() && storage.bytesAvailable() >= 0)
+            maxBytes = std::min(maxBytes, std::max<qint64>(0, storage.bytesAvailable() - limits.keepFreeBytes));
+
+        ReadPtr a = openRead(path);
+        archive_entry* e = nullptr;
+        qint64 doneBytes = 0;
+        int entries = 0;
+        int r;
+        while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+            const QString name = entryName(e);
+            if (++entries > limits.maxEntries)
+                throw Error(QStringLiteral("The archive %1 has more than %2 entries").arg(path).arg(limits.maxEntries));
+            if (isLinkEntry(e) || isSpecialEntry(e))
+                throw Error(QStringLiteral("The archive entry %1 is a link").arg(name));
+            if (!isSafeEntryName(name))
+                throw Error(QStringLiteral("The archive entry name %1 is not allowed").arg(name));
+            const bool dir = archive_entry_filetype(e) == AE_IFDIR || name.endsWith(QLatin1Char('/'));
+            const QString target = root + name;
+            const QString parent = QDir::cleanPath(dir ? target : QFileInfo(target).path());
+            if (!makeFolders(parent, made))
+                throw Error(QStringLiteral("The folder %1 cannot be created").arg(parent));
+            // A link already on disk must not lead the files out of the folder.
+            const QString canonicalParent = QFileInfo(parent).canonicalFilePath() + QLatin1Char('/');
+            if (!canonicalParent.startsWith(root))
+                throw Error(QStringLiteral("The archive entry %1 leaves the folder").arg(name));
+            if (dir) {
+                archive_read_data_skip(a.get());
+                continue;
+            }
+            if (QFileInfo(target).isSymLink())
+                throw Error(QStringLiteral("The archive entry %1 leaves the folder").arg(name));
+            // Never over a file this call did not write: what a failure removes
+            // is only ever its own.
+            const bool again = writtenPaths.contains(target);
+            QFile out(target);
+            if (!out.open(again ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::NewOnly))
                 throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(target, out.errorString()));
-            doneBytes += n;
-            if (progress && !progress(doneBytes, total))
-                throw Error(QStringLiteral("cancelled"));
+            if (!again)
+                writtenPaths << target;
+            const la_int64_t readAtStart = archive_filter_bytes(a.get(), -1);
+            qint64 entryBytes = 0;
+            char buf[64 * 1024];
+            la_ssize_t n;
+            while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0) {
+                if (doneBytes + n > maxBytes)
+                    throw Error(QStringLiteral("The archive %1 unpacks to more than %2 bytes (the limit of one extraction "
+                                               "or the free space)")
+                                    .arg(path)
+                                    .arg(maxBytes));
+                entryBytes += n;
+                if (entryBytes > limits.ratioFromBytes) {
+                    const qint64 packed = std::max<qint64>(1, archive_filter_bytes(a.get(), -1) - readAtStart);
+                    if (entryBytes / packed > limits.maxRatio)
+                        throw Error(QStringLiteral("The archive entry %1 expands more than %2 times").arg(name).arg(limits.maxRatio));
+                }
+                if (out.write(buf, n) != n)
+                    throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(target, out.errorString()));
+                doneBytes += n;
+                if (progress && !progress(doneBytes, total))
+                    throw Error(QStringLiteral("cancelled"));
+            }
+            if (n < 0)
+                throw Error(QStringLiteral("The archive entry %1 cannot be read: %2").arg(name, errorText(a.get())));
+            written << name;
         }
-        if (n < 0)
-            throw Error(QStringLiteral("The archive entry %1 cannot be read: %2").arg(name, errorText(a.get())));
-        written << name;
+        if (r != ARCHIVE_EOF)
+            throw Error(QStringLiteral("The archive %1 cannot be read: %2").arg(path, errorText(a.get())));
+    } catch (...) {
+        // Only what this call wrote and made goes.
+        for (const QString& f : std::as_const(writtenPaths))
+            QFile::remove(f);
+        for (auto it = made.crbegin(); it != made.crend(); ++it)
+            QDir().rmdir(*it);
+        throw;
     }
-    if (r != ARCHIVE_EOF)
-        throw Error(QStringLiteral("The archive %1 cannot be read: %2").arg(path, errorText(a.get())));
+    if (madeFolders)
+        *madeFolders = made;
     return written;
 }
 

@@ -51,10 +51,27 @@ QByteArray readEntry(const QString& archive, const QString& name, qint64 maxByte
 // drive letter, no backslash, no control characters.
 bool isSafeEntryName(const QString& name);
 
+// Bounds on what one extraction may write, counted on the bytes actually
+// written (an archive's headers may lie about sizes).
+struct ExtractLimits {
+    qint64 maxTotalBytes = qint64(4) << 30; // and never more than the free space less keepFreeBytes
+    qint64 keepFreeBytes = qint64(1) << 30;
+    int maxEntries = 100000;
+    // An entry past ratioFromBytes may expand at most maxRatio times the
+    // archive bytes it was read from.
+    qint64 ratioFromBytes = qint64(1) << 20;
+    int maxRatio = 100;
+};
+
 // Extracts every entry below `folder` (created when missing). Refuses, before
 // writing anything, an archive that has an absolute name, a ".." part, a drive
-// letter, a link (symbolic or hard) or a device entry: kl::Error naming the
-// entry. Returns the relative names of the files written.
-QStringList extractAll(const QString& archive, const QString& folder, const Progress& progress = {});
+// letter, a link (symbolic or hard) or a device entry, or more entries than
+// the limit: kl::Error naming the entry. Over a byte or ratio limit the run
+// stops and kl::Error names the limit. On any failure the files written and
+// the folders made by this call are removed again (folders only when empty).
+// Returns the relative names of the files written; `madeFolders` gets the
+// folders this call created, parents first.
+QStringList extractAll(const QString& archive, const QString& folder, const Progress& progress = {},
+                       const ExtractLimits& limits = {}, QStringList* madeFolders = nullptr);
 
 } // namespace kl::zip

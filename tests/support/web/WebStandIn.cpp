@@ -39,6 +39,7 @@ namespace {
 QMutex gMutex;
 QStringList gProvider;
 QStringList gForbidden;
+QStringList gLocal;
 
 // A universal recording stub: any property is again a stub, any call or
 // construction is recorded under its path. Geocoders answer with the point
@@ -104,6 +105,12 @@ public:
         if (scheme == QLatin1String("klstub") || scheme == QLatin1String("data") || scheme == QLatin1String("about")
             || scheme == QLatin1String("qrc"))
             return;
+        // Files stay on the machine; the tests look at which ones a page read.
+        if (scheme == QLatin1String("file")) {
+            QMutexLocker lock(&gMutex);
+            gLocal << url.toLocalFile();
+            return;
+        }
         const QString host = url.host();
         if (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
             return;
@@ -145,6 +152,12 @@ QStringList WebStandIn::providerRequests()
 {
     QMutexLocker lock(&gMutex);
     return gProvider;
+}
+
+QStringList WebStandIn::localRequests()
+{
+    QMutexLocker lock(&gMutex);
+    return gLocal;
 }
 
 QStringList WebStandIn::forbiddenRequests()

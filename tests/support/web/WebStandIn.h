@@ -28,6 +28,8 @@ public:
     static void installOn(QWebEngineProfile* profile);
     // Provider addresses asked for since the start (with their query: the key).
     static QStringList providerRequests();
+    // Local files pages asked for, as paths.
+    static QStringList localRequests();
     // Requests that would have left the machine.
     static QStringList forbiddenRequests();
 };

@@ -1,0 +1,271 @@
+// One person's card on the chart page.
+#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/SvgHelpers.h"
+
+#include "common/strings/FormatText.h"
+#include "common/strings/UIStrings.h"
+#include "common/utils/ValueText.h"
+#include "platform/text/Escape.h"
+#include "platform/text/Numbers.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace kl::charts {
+
+namespace {
+
+QString num(int v)
+{
+    return QString::number(v);
+}
+
+QString f(double v)
+{
+    return FloatToSvg(v);
+}
+
+QString stockPicture(const PersNode& n)
+{
+    const std::optional<int> age = n.IS_LIFE ? n.AGE : n.LIFE_TIME;
+    auto band = [&age](const char* young, const char* adult, const char* old) {
+        if (age && *age >= 0 && *age <= 15)
+            return QString::fromLatin1(young);
+        if (age && *age >= 61)
+            return QString::fromLatin1(old);
+        return QString::fromLatin1(adult);
+    };
+    if (n.SEX == QLatin1String("M"))
+        return band("images\\boy.png", "images\\men.png", "images\\oldmen.png");
+    if (n.SEX == QLatin1String("F"))
+        return band("images\\girl.png", "images\\miss.png", "images\\oldmiss.png");
+    return QStringLiteral("images\\men.png");
+}
+
+} // namespace
+
+void PedigreeChart::RenderCard(const PersNode& node)
+{
+    const TemplateRow& t = ctx_.templ;
+    const TTabData& tab = *ctx_.tab;
+    QStringList& L = PageLines;
+    const int id = node.PERS_ID;
+    const QString sid = num(id);
+    const double W = t.CARD_WIDTH, H = t.CARD_HEIGHT;
+    const bool frame = t.framePicture();
+
+    if (node.OFFSET_X == 0 && node.OFFSET_Y == 0)
+        L << formatText(QStringLiteral("<g class=\"g_node\" id=\"N%d\" v:groupContext=\"shape\" offsetx=\"0\" offsety=\"0\">"),
+                        {sid});
+    else
+        L << formatText(QStringLiteral("<g class=\"g_node\" id=\"N%d\" transform=\"translate(%d %d)\" offsetx=\"%d\" "
+                                       "offsety=\"%d\" v:groupContext=\"shape\" >"),
+                        {sid, num(node.OFFSET_X), num(node.OFFSET_Y), num(node.OFFSET_X), num(node.OFFSET_Y)});
+    const int X = node.X2;
+    const int Y = node.Y2 + titleOffset();
+    QString shape;
+    if (id == tab.PersID && t.SHOW_ROOT == 1)
+        shape = QStringLiteral("rect_R");
+    else if (node.SEX == QLatin1String("F"))
+        shape = QStringLiteral("rect_F");
+    else
+        shape = QStringLiteral("rect_M");
+    L << formatText(QStringLiteral("   <use xlink:href=\"#%s\" x=\"%d\" y=\"%d\" />"), {shape, num(X), num(Y)});
+
+    double ix = 0, iy = 0;
+    if (frame) {
+        ix = t.OFFSET_PHOTO_X * W / t.SOUR_W;
+        iy = t.OFFSET_PHOTO_Y * H / t.SOUR_H;
+    } else {
+        ix = iy = t.CARD_FRM1_THICK / 2;
+    }
+    if (t.MARK_FAV && node.FAVORITE)
+        L << formatText(QStringLiteral("\t<image xlink:href=\"images\\favorite.png\" x=\"%s\" y=\"%s\" width=\"16\" "
+                                       "height=\"16\" preserveAspectRatio=\"xMidYMid meet\"><title>%s</title></image>"),
+                        {f(X + W - 16 - ix), f(Y + iy), text::escapeHtml(GetUIString(LocRes::sFavorite))});
+
+    const bool ownPhoto =
+        !tab.Folder.isEmpty() && QFile::exists(QDir(tab.Folder).filePath(QStringLiteral("images/pers_%1.jpg").arg(id)));
+    const QString pictureRef = ownPhoto ? QStringLiteral("images\\pers_%1.jpg").arg(id) : stockPicture(node);
+    const bool photoRoom = t.SHOW_FOTO == 0 || (t.SHOW_FOTO == 1 && ownPhoto);
+    double px = 0, py = 0, pw = 0, ph = 0, tx = 0, ty = 0, tw = 0, th = 0;
+    if (t.SHOW_FOTO >= 0 && t.SHOW_FOTO <= 2) {
+        const int layout = t.LAYOUT_FOTO;
+        if (layout == 0 || layout == 2) {
+            const double a = (W - 2 * ix) * 0.45;
+            if (H >= a) {
+                pw = a;
+                ph = a * 4 / 3;
+                if (H - 2 * iy < ph) {
+                    ph = H - 2 * iy;
+                    pw = ph * 3 / 4;
+                }
+                py = Y + iy + (H - 2 * iy - ph) / 2;
+            } else {
+                ph = H - 2 * iy;
+                pw = ph * 3 / 4;
+                py = Y + iy;
+            }
+            px = layout == 0 ? X + ix : X + W - pw - ix;
+        } else {
+            const double b = (H - 2 * iy) * 0.6, c = b * 3 / 4;
+            if (W >= c) {
+                pw = c;
+                ph = b;
+                px = X + ix + (W - 2 * ix - c) / 2;
+            } else {
+                pw = W - 2 * ix;
+                ph = pw * 4 / 3;
+                px = X + ix;
+            }
+            py = layout == 1 ? Y + iy : Y + H - iy - ph;
+        }
+        if (photoRoom) {
+            switch (layout) {
+            case 0:
+                tx = X + ix + pw + 2;
+                ty = Y + iy;
+                tw = X + W - ix - tx;
+                th = H - 2 * iy;
+                break;
+            case 1:
+                tx = X + ix;
+                ty = Y + iy + ph + 2;
+                tw = W - 2 * ix;
+                th = Y + H - iy - ty;
+                break;
+            case 2:
+                tx = X + ix;
+                ty = Y + iy;
+                tw = px - tx;
+                th = H - 2 * iy;
+                break;
+            default:
+                tx = X + ix;
+                ty = Y + iy;
+                tw = W - 2 * ix;
+                th = H - 2 * iy - ph;
+                break;
+            }
+        } else {
+            tx = X + ix;
+            ty = Y + iy;
+            tw = W - 2 * ix;
+            th = H - 2 * iy;
+        }
+    }
+    if (photoRoom) {
+        const QString gap = t.SHOW_FOTO == 1 ? QStringLiteral("   ") : QStringLiteral("  ");
+        L << QStringLiteral("<g transform=\"translate(%1,%2)\">%3<image clip-path=\"url(#test_cp%4)\" xlink:href=\"%5\" "
+                            "x=\"0\" y=\"0\" width=\"%6\" height=\"%7\" preserveAspectRatio=\"xMidYMid meet\"/> ")
+                 .arg(f(px), f(py), gap, sid, pictureRef, f(pw), f(ph));
+        L << QStringLiteral(" <defs>") << QStringLiteral(" <clipPath id=\"test_cp%1\"> ").arg(sid);
+        switch (t.FOTO_CLIP) {
+        case 0:
+            L << QStringLiteral(" <rect id=\"_S_\" x=\"0\" y=\"0\" ry=\"0\" width=\"%1\" height=\"%2\" "
+                                "style=\"fill:none;stroke:black;stroke-width:1\"/>%3")
+                     .arg(f(pw), f(ph), t.SHOW_FOTO == 1 ? QStringLiteral("  ") : QStringLiteral(" "));
+            break;
+        case 1:
+            L << QStringLiteral(" <ellipse cx=\"%1\" cy=\"%2\" rx=\"%3\" ry=\"%4\" "
+                                "style=\"fill:none;stroke:black;stroke-width:2\" /> ")
+                     .arg(f(pw / 2), f(ph / 2), f(pw / 2), f(ph / 2));
+            break;
+        case 2: {
+            const double r = std::max(pw, ph) * 20 / 100 / 2;
+            L << QStringLiteral(" <rect id=\"_S_\" x=\"0\" y=\"0\" rx=\"%1\" ry=\"%2\" width=\"%3\" height=\"%4\" "
+                                "style=\"fill:none;stroke:black;stroke-width:1\"/> ")
+                     .arg(f(r), f(r), f(pw), f(ph));
+            break;
+        }
+        case 3:
+            L << QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" style=\"fill:none;stroke:black;stroke-width:1\" />")
+                     .arg(f(pw / 2), f(ph / 2), f(std::min(pw, ph) / 2));
+            break;
+        default:
+            break;
+        }
+        L << QStringLiteral(" </clipPath>") << QStringLiteral(" </defs> ") << QStringLiteral(" </g> ");
+    }
+    if (t.MARK_DEATH && !node.IS_LIFE) {
+        const double q = static_cast<double>(text::roundHalfEven(H * 10 / 100));
+        const double x0 = X + ix, y0 = Y + iy;
+        L << QStringLiteral("<path d=\"M%1 %2 L%3 %4 L%5 %6 L%7 %8 L%9 %10 Z\" stroke=\"black\" />")
+                 .arg(f(x0), f(y0 + q), f(x0), f(y0 + q + 10), f(x0 + q + 10), f(y0), f(x0 + q), f(y0))
+                 .arg(f(x0), f(y0 + q));
+    }
+    L << formatText(QStringLiteral("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" class=\"stRectCard\" "
+                                   "onclick=\"nodeclick(%d)\"/>"),
+                    {num(X), num(Y), num(t.CARD_WIDTH), num(t.CARD_HEIGHT), sid});
+    if (!frame && tab.CollapseStyle) {
+        const TreeRow* tr = tables_.tree(id);
+        if (tr && !tr->SHOW_PARENT)
+            L << formatText(QStringLiteral("<use xlink:href=\"#plus_%d\" x=\"%d\" y=\"%d\" />"),
+                            {QStringLiteral("1"), num(X + t.CARD_WIDTH / 2 - 30), num(Y - 19)});
+    }
+    L << formatText(QStringLiteral("<g id=\"shape%d\" v:mID=\"%d\" v:groupContext=\"shape\">"), {sid, sid});
+    L << QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" class=\"stRectText\"/>")
+             .arg(f(tx), f(ty), f(tw), f(th));
+    if (ctx_.siteMode)
+        L << formatText(QStringLiteral("<a xlink:href=\"../person/person_%d.html\" xlink:title=\"%s\">"),
+                        {sid, text::escapeXmlAttr(GetUIString(LocRes::sOpenPersCard))});
+    else
+        L << formatText(QStringLiteral("<a xlink:href=\"PERS_%d\" xlink:title=\"%s\">"),
+                        {sid, text::escapeXmlAttr(GetUIString(LocRes::sOpenMenu))});
+    L << QStringLiteral("<clipPath id=\"cliptxt%1\"><rect x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\"/></clipPath>")
+             .arg(sid, f(tx), f(ty), f(tw), f(th));
+    L << formatText(QStringLiteral(" <text class=\"textCard\" clip-path=\"url(#cliptxt%d)\" text-anchor=\"\">"
+                                   "<v:paragraph v:horizAlign=\"1\"/><v:tabList/>"),
+                    {sid});
+
+    int lines = 0;
+    for (const TField& fld : ctx_.cardFields)
+        lines = std::max(lines, fld.LineNo);
+    const int h = FontSizeToLineHeight(t.CARD_FONT_SIZE);
+    int written = 0;
+    for (int line = 1; line <= lines; ++line) {
+        QString content;
+        for (const TField& fld : ctx_.cardFields) {
+            if (fld.LineNo != line)
+                continue;
+            if ((fld.ShowSex == 1 && node.SEX != QLatin1String("M"))
+                || (fld.ShowSex == 2 && node.SEX != QLatin1String("F")))
+                continue;
+            if ((fld.ShowLife == 1 && !node.IS_LIFE) || (fld.ShowLife == 2 && node.IS_LIFE))
+                continue;
+            if (fld.TagId == -1) {
+                content += QStringLiteral("<tspan>  </tspan>");
+                continue;
+            }
+            const QString value = node.cardValue(fld.TagId);
+            if (value.isEmpty())
+                continue;
+            const QString weight =
+                fld.FontStyle == 2 || fld.FontStyle == 3 ? QStringLiteral("font-weight=\"bold\"") : QString();
+            const QString style =
+                fld.FontStyle == 1 || fld.FontStyle == 3 ? QStringLiteral("font-style=\"italic\"") : QString();
+            QString decoration;
+            if (fld.FontCross && fld.FontUnderline)
+                decoration = QStringLiteral("text-decoration=\"underline line-through\"");
+            else if (fld.FontCross)
+                decoration = QStringLiteral("text-decoration=\"line-through\"");
+            else if (fld.FontUnderline)
+                decoration = QStringLiteral("text-decoration=\"underline\"");
+            const QString colour =
+                fld.FontColor != 0 ? QStringLiteral("fill=\"%1\"").arg(ColorToHtml(fld.FontColor)) : QString();
+            content += QStringLiteral("<tspan %1 %2 %3 %4>%5%6%7 </tspan>")
+                           .arg(weight, style, decoration, colour, text::escapeHtml(fld.Pref), text::escapeHtml(value),
+                                text::escapeHtml(fld.Sufx));
+        }
+        if (content.isEmpty())
+            continue;
+        ++written;
+        L << QStringLiteral("  <tspan x=\"%1\" y=\"%2\">%3</tspan><v:newlineChar/>")
+                 .arg(f(tx + tw / 2), f(ty + written * h), content);
+    }
+    L << QStringLiteral("</text>") << QStringLiteral("</a>") << QStringLiteral("</g>") << QStringLiteral("</g>");
+}
+
+} // namespace kl::charts

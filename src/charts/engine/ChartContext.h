@@ -1,0 +1,47 @@
+#pragma once
+
+#include "charts/engine/ChartTypes.h"
+#include "charts/engine/TemplateRow.h"
+
+#include <QSize>
+#include <QString>
+
+#include <random>
+#include <vector>
+
+namespace kl {
+class DateCache;
+namespace db {
+class Connection;
+}
+} // namespace kl
+
+namespace kl::charts {
+
+// Everything one chart engine works with: the connections, the template and
+// card fields, the tab, the date lookup and the window settings. Nothing the
+// engine reads or writes is global, so charts can be built on a worker thread
+// with a connection of its own.
+struct ChartContext {
+    db::Connection* project = nullptr; // the open project
+    db::Connection* master = nullptr;  // templates; may be null when `templ` is set
+    TemplateRow templ;
+    std::vector<TField> cardFields;
+    TTabData* tab = nullptr;
+    // The open project's date cache; null reads DATES rows as they are needed.
+    const DateCache* dates = nullptr;
+    QString language = QStringLiteral("EN"); // "RU" and "UA" show the Russian template name
+    // Site mode: no title block, links to the site's person pages, no file written.
+    bool siteMode = false;
+    // The whole-chart button: the page's displayed size is the browser's less 20.
+    bool wholeChart = false;
+    QSize browserSize;
+    // Line colours (0 the template's, 1 one random colour per family, 2 per line),
+    // the shift between colliding runs and the largest corner radius.
+    int LineStyle = 0;
+    int VShift = 6;
+    int Radius = 10;
+    std::mt19937 random{std::random_device{}()};
+};
+
+} // namespace kl::charts

@@ -1,0 +1,399 @@
+// The lines of a card chart: partner lines, divorce and child marks, and the
+// lines from parents to children, with colliding horizontal runs moved apart.
+#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/SvgHelpers.h"
+
+#include "common/strings/FormatText.h"
+#include "common/utils/ValueText.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kl::charts {
+
+namespace {
+
+QString n(int v)
+{
+    return QString::number(v);
+}
+
+// "M x0 start V v1 A d,d 90 0, s1 ax r H hx A d,d 90 0, s2 fx v2 V end": a line
+// with two rounded corners.
+QString arc(int x0, const QString& start, int v1, int d, int s1, int ax, int r, int hx, int s2, int fx, int v2,
+            const QString& end)
+{
+    return formatText(QStringLiteral("M %d %s V %d A %d,%d 90 0, %d %d %d H %d A %d,%d 90 0, %d %d %d V %s"),
+                      {n(x0), start, n(v1), n(d), n(d), n(s1), n(ax), n(r), n(hx), n(d), n(d), n(s2), n(fx), n(v2),
+                       end});
+}
+
+} // namespace
+
+double PedigreeChart::lineDy() const
+{
+    const TemplateRow& t = ctx_.templ;
+    return t.framePicture() ? static_cast<double>(t.OFFSET_LINE_Y) * H_ / t.SOUR_H : 0.0;
+}
+
+double PedigreeChart::lineDx() const
+{
+    const TemplateRow& t = ctx_.templ;
+    return t.framePicture() ? static_cast<double>(t.OFFSET_LINE_X) * W_ / t.SOUR_W : 0.0;
+}
+
+int PedigreeChart::PlaceHorizontalRun(int famId, int y, int xa, int xb)
+{
+    const int lo = std::min(xa, xb), hi = std::max(xa, xb);
+    const auto it = segmentByY_.constFind(y);
+    if (it == segmentByY_.constEnd()) {
+        segmentByY_.insert(y, static_cast<int>(segments_.size()));
+        segments_.push_back({y, {{lo, hi, famId}}});
+        return y;
+    }
+    THSegment& level = segments_[static_cast<size_t>(*it)];
+    for (const TSeg& s : level.segs) {
+        if (s.famId != famId && s.left < hi && lo < s.right) {
+            // Shifted once; an existing entry of the new y keeps being found first.
+            const int shifted = y + ctx_.VShift;
+            if (!segmentByY_.contains(shifted))
+                segmentByY_.insert(shifted, static_cast<int>(segments_.size()));
+            segments_.push_back({shifted, {{lo, hi, famId}}});
+            return shifted;
+        }
+    }
+    level.segs.push_back({lo, hi, famId});
+    return y;
+}
+
+QString PedigreeChart::colorAttr()
+{
+    std::uniform_int_distribution<int> byte(0, 255);
+    const int r = byte(ctx_.random), g = byte(ctx_.random), b = byte(ctx_.random);
+    return ColorToHtml(r | (g << 8) | (b << 16));
+}
+
+QString PedigreeChart::childLineAttr(const QString& familyAttr)
+{
+    if (ctx_.LineStyle == 0)
+        return {};
+    if (ctx_.LineStyle == 1)
+        return familyAttr;
+    return QStringLiteral("stroke=\"%1\"").arg(colorAttr());
+}
+
+void PedigreeChart::emitPath(std::vector<TPathCircleData>* pathList, const QString& id, const QString& d,
+                             const QString& cls, const QString& attr, bool tight)
+{
+    if (pathList) {
+        pathList->push_back({id, d, 0, 0});
+        return;
+    }
+    PageLines << QStringLiteral("<path id=\"%1\" d=\"%2\" class=\"%3\" %4%5/> ")
+                     .arg(id, d, cls, attr, tight ? QString() : QStringLiteral(" "));
+}
+
+void PedigreeChart::RenderParentChildPath(std::vector<TPathCircleData>* pathList, int famId, int px, int childType,
+                                          const QString& familyStroke, int d, int cy, int cx, int py, int childId)
+{
+    const int W = W_, H = H_, L = V_;
+    const int style = ctx_.templ.LINE1_STYLE;
+    const double dy = lineDy();
+    const QString id = QStringLiteral("FAM_%1_%2").arg(famId).arg(childId);
+    const QString cls = childType == 2 ? QStringLiteral("lineTreeAdop") : QStringLiteral("lineTree");
+    const QString attr = childLineAttr(familyStroke);
+    const int fx = cx + W / 2, pxc = px + W / 2;
+    QString path;
+    if (ctx_.tab->OrderType != 2) {
+        const int r = PlaceHorizontalRun(famId, py + H + L / 2, pxc, fx);
+        const QString start = FloatToSvg(py + H - dy), end = FloatToSvg(cy + dy);
+        if (style == 1)
+            path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(pxc), start, n(r), n(fx), end);
+        else if (style == 2 && px != cx)
+            path = cx < px ? arc(pxc, start, r - d, d, 1, pxc - d, r, fx + d, 0, fx, r + d, end)
+                           : arc(pxc, start, r - d, d, 0, pxc + d, r, fx - d, 1, fx, r + d, end);
+        else
+            path = QStringLiteral("M %1 %2 L %3 %4").arg(n(pxc), start, n(fx), end);
+    } else {
+        const int r = PlaceHorizontalRun(famId, py - L / 2, pxc, fx);
+        const QString start = FloatToSvg(py + dy), end = FloatToSvg(cy + H - dy);
+        if (style == 1)
+            path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(pxc), start, n(r), n(fx), end);
+        else if (style == 2 && px != cx)
+            path = cx < px ? arc(pxc, start, r + d, d, 0, pxc - d, r, fx + d, 1, fx, r - d, end)
+                           : arc(pxc, start, r + d, d, 1, pxc + d, r, fx - d, 0, fx, r - d, end);
+        else
+            path = QStringLiteral("M %1 %2 L %3 %4").arg(n(pxc), start, n(fx), end);
+    }
+    emitPath(pathList, id, path, cls, attr);
+}
+
+void PedigreeChart::RenderCoupleChildPath(std::vector<TPathCircleData>* pathList, int famId, int jx, int childType,
+                                          const QString& familyStroke, bool close, int radius, int cy, int cx, int jy,
+                                          int childId)
+{
+    const int W = W_, H = H_, L = V_;
+    const int style = ctx_.templ.LINE1_STYLE;
+    const double dy = lineDy();
+    const QString id = QStringLiteral("FAM_%1_%2").arg(famId).arg(childId);
+    const QString cls = childType == 2 ? QStringLiteral("lineTreeAdop") : QStringLiteral("lineTree");
+    const QString attr = childLineAttr(familyStroke);
+    const int fx = cx + W / 2, k = H / 2;
+    int m = jy + (cy - jy) / 2;
+    double e = 0;
+    if (ctx_.tab->OrderType != 2) {
+        if (jy < cy + k) {
+            if (jy >= cy)
+                m = cy - L / 3;
+            else if (close)
+                m = jy + k + (cy - jy - k) / 2;
+            e = cy + dy;
+        } else {
+            const int b = cy + H;
+            m = close ? b + (jy - k - b) / 2 : jy - (jy - b) / 2;
+            if (jy < b)
+                m = b + L / 3;
+            e = b - dy;
+        }
+    } else {
+        if (jy < cy + k) {
+            if (jy >= cy)
+                m = cy - L / 3;
+            e = cy + dy;
+        } else {
+            const int b = cy + H;
+            if (jy < b)
+                m = b + L / 3;
+            else
+                m = close ? jy - k - (jy - k - b) / 2 : jy - (jy - b) / 2;
+            e = b - dy;
+        }
+    }
+    const int r = PlaceHorizontalRun(famId, m, jx, fx);
+    const QString end = FloatToSvg(e);
+    QString path;
+    if (style == 1 || (style == 2 && jx == fx)) {
+        path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(jx), n(jy), n(r), n(fx), end);
+    } else if (style == 0) {
+        path = QStringLiteral("M %1 %2 V %3 L %4 %5").arg(n(jx), n(jy), n(r), n(fx), end);
+    } else {
+        int d = radius;
+        if (std::abs(jx - fx) < 2 * radius)
+            d = std::abs(jx - fx) / 2;
+        const QString start = n(jy);
+        const bool down = jy <= e;
+        const bool left = fx < jx;
+        if (down)
+            path = left ? arc(jx, start, r - d, d, 1, jx - d, r, fx + d, 0, fx, r + d, end)
+                        : arc(jx, start, r - d, d, 0, jx + d, r, fx - d, 1, fx, r + d, end);
+        else
+            path = left ? arc(jx, start, r + d, d, 0, jx - d, r, fx + d, 1, fx, r - d, end)
+                        : arc(jx, start, r + d, d, 1, jx + d, r, fx - d, 0, fx, r - d, end);
+    }
+    emitPath(pathList, id, path, cls, attr);
+}
+
+void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::vector<TPathCircleData>* circles,
+                                     std::vector<TPathCircleData>* rects)
+{
+    const TemplateRow& t = ctx_.templ;
+    const TTabData& tab = *ctx_.tab;
+    const int W = W_, H = H_, L = V_, G = G_;
+    const bool collecting = paths || circles || rects;
+    std::vector<TPathCircleData> scratch;
+    if (collecting) {
+        if (!paths)
+            paths = &scratch;
+    }
+    segments_.clear();
+    segmentByY_.clear();
+    const int titleH = titleOffset();
+    const double dx = lineDx(), dy = lineDy();
+    const QHash<int, std::vector<int>> natural = tables_.childrenByFamily(false);
+    const QHash<int, std::vector<int>> adopted = tables_.childrenByFamily(true);
+    auto pos = [&](const PersNode& p, int& x, int& y) {
+        x = p.X2 + p.OFFSET_X;
+        y = p.Y2 + p.OFFSET_Y + titleH;
+    };
+    auto circle = [&](const QString& id, int cx, int cy, const QString& page) {
+        if (collecting) {
+            if (circles)
+                circles->push_back({id, QString(), cx, cy});
+        } else {
+            PageLines << page;
+        }
+    };
+    auto rect = [&](const QString& id, int x, int y, const QString& page) {
+        if (collecting) {
+            if (rects)
+                rects->push_back({id, QString(), x, y});
+        } else {
+            PageLines << page;
+        }
+    };
+
+    for (const FamNode& fam : tables_.dxFam) {
+        QString lineAttr, markAttr;
+        if (ctx_.LineStyle != 0) {
+            const QString c = colorAttr();
+            lineAttr = QStringLiteral("stroke=\"%1\"").arg(c);
+            markAttr = QStringLiteral("fill=\"%1\" stroke=\"%1\"").arg(c);
+        }
+        const PersNode* p1 = fam.PERS1_ID > 0 ? tables_.pers(fam.PERS1_ID) : nullptr;
+        const PersNode* p2 = fam.PERS2_ID > 0 ? tables_.pers(fam.PERS2_ID) : nullptr;
+        const std::vector<int> kids = natural.value(fam.FAM_ID);
+        const std::vector<int> adoptedKids = tab.ShowAdopParents ? adopted.value(fam.FAM_ID) : std::vector<int>();
+        if (p1 && p2) {
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            pos(*p1, x1, y1);
+            pos(*p2, x2, y2);
+            const bool close = !(W + G < std::abs(x2 - x1));
+            const QString cls = fam.IS_RAZVOD         ? QStringLiteral("lineBeetwenPartRazvod")
+                                : fam.TYPE_ID == 1 ? QStringLiteral("lineBeetwenPart")
+                                                      : QStringLiteral("lineBeetwenPartNoReg");
+            const QString spId = QStringLiteral("SP_%1_%2").arg(fam.PERS1_ID).arg(fam.PERS2_ID);
+            int u = 0, tY = 0, d = 0;
+            if (!close) {
+                u = x1 + W / 2 + (x2 - x1) / 2;
+                const int q1 = x1 + W / 2, q2 = x2 + W / 2;
+                const int style = t.LINE1_STYLE;
+                QString path;
+                bool tight = false;
+                if (tab.OrderType != 2) {
+                    const int wanted = std::max(y1, y2) + H + L / 3;
+                    const QString start = FloatToSvg(y1 + H - dy), end = FloatToSvg(y2 + H - dy);
+                    const int r = PlaceHorizontalRun(fam.FAM_ID, wanted, q1, q2);
+                    if (style == 2) {
+                        d = std::min(L / 3, ctx_.Radius);
+                        const int s = x1 < x2 ? 0 : 1, e = x1 < x2 ? d : -d;
+                        path = arc(q1, start, r - d, d, s, q1 + e, r, q2 - e, s, q2, r - d, end);
+                        tight = x1 > x2;
+                    } else {
+                        path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(q1), start, n(r), n(q2), end);
+                    }
+                    tY = r;
+                } else {
+                    const int wanted = std::min(y1, y2) - L / 3;
+                    const QString start = FloatToSvg(y1 + dy), end = FloatToSvg(y2 + dy);
+                    const int r = PlaceHorizontalRun(fam.FAM_ID, wanted, q1, q2);
+                    if (style == 2) {
+                        d = std::min(L / 3, ctx_.Radius);
+                        const int s = x1 < x2 ? 1 : 0, e = x1 < x2 ? d : -d;
+                        path = arc(q1, start, r + d, d, s, q1 + e, r, q2 - e, s, q2, r + d, end);
+                    } else {
+                        path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(q1), start, n(r), n(q2), end);
+                    }
+                    tight = true;
+                    tY = r;
+                }
+                emitPath(paths, spId, path, cls, lineAttr, tight);
+            } else {
+                u = x1 + W + (x2 - x1 - W) / 2;
+                tY = y1 + H / 2;
+                d = std::min(L / 2, ctx_.Radius);
+                double a = x1, b = x2;
+                if (x1 < x2) {
+                    a = x1 - dx;
+                    b = x2 + dx;
+                } else {
+                    a = x1 + dx;
+                    b = x2 - dx;
+                }
+                QString path;
+                if (b <= a)
+                    path = QStringLiteral("M %1 %2 H %3").arg(FloatToSvg(b + W), n(y2 + H / 2), FloatToSvg(a));
+                else
+                    path = QStringLiteral("M %1 %2 H %3").arg(FloatToSvg(a + W), n(y1 + H / 2), FloatToSvg(b));
+                emitPath(paths, spId, path, cls, lineAttr, tab.OrderType == 2);
+            }
+            bool divorceMark = false;
+            if (fam.IS_RAZVOD && t.RAZ_MARK >= 1 && t.RAZ_MARK <= 3) {
+                divorceMark = true;
+                const int i = t.RAZ_SIZE / 2;
+                const QString id = QStringLiteral("DIV_F_%1").arg(fam.FAM_ID);
+                if (t.RAZ_MARK == 1) {
+                    const QString path = QStringLiteral("M %1 %2 L %3 %4 M %5 %6 L %7 %8")
+                                             .arg(n(u - i), n(tY - i), n(u + i), n(tY + i), n(u + i), n(tY - i),
+                                                  n(u - i), n(tY + i));
+                    if (collecting)
+                        paths->push_back({id, path, 0, 0});
+                    else
+                        PageLines << QStringLiteral("<path id=\"%1\" d=\"%2\" stroke-width=\"2\" stroke-dasharray=\"1,0\" "
+                                                    "class=\"divPath\"/>")
+                                         .arg(id, path);
+                } else if (t.RAZ_MARK == 2) {
+                    circle(id, u, tY,
+                           QStringLiteral("<circle id=\"%1\" cx=\"%2\" cy=\"%3\" r=\"%4\" class=\"divCircle\" />")
+                               .arg(id, n(u), n(tY), n(i)));
+                } else {
+                    rect(id, u - i, tY - i,
+                         QStringLiteral("<rect id=\"%1\" x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\" class=\"divRect\" />")
+                             .arg(id, n(u - i), n(tY - i), n(t.RAZ_SIZE), n(t.RAZ_SIZE)));
+                }
+            }
+            const QString markId = QStringLiteral("FAM_%1").arg(fam.FAM_ID);
+            auto childMark = [&](bool adoptedForm) {
+                if (divorceMark)
+                    return;
+                if (t.CHILD_MARK == 1) {
+                    const QString page =
+                        adoptedForm
+                            ? QStringLiteral("<circle id=\"%1\" cx=\"%2\" cy=\"%3\" r=\"4\" class=\"circleTree\" %4 /> ")
+                                  .arg(markId, n(u), n(tY), markAttr)
+                            : QStringLiteral("<circle id=\"%1\" cx=\"%2\" cy=\"%3\" r=\"%4\" class=\"circleTree\" %5/>")
+                                  .arg(markId, n(u), n(tY), FloatToSvg(t.CHILD_SIZE / 2.0), markAttr);
+                    circle(markId, u, tY, page);
+                } else if (t.CHILD_MARK == 2) {
+                    const int c = t.CHILD_SIZE / 2;
+                    rect(markId, u - c, tY - c,
+                         QStringLiteral("<rect id=\"%1\" x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\" class=\"circleTree\" "
+                                        "%6 />")
+                             .arg(markId, n(u - c), n(tY - c), n(t.CHILD_SIZE), n(t.CHILD_SIZE), markAttr));
+                }
+            };
+            if (!kids.empty())
+                childMark(false);
+            for (const int row : kids) {
+                const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
+                int cx = 0, cy = 0;
+                pos(c, cx, cy);
+                RenderCoupleChildPath(paths, fam.FAM_ID, u, c.CHILD_TYPE_ID, lineAttr, close, d, cy, cx, tY, c.PERS_ID);
+            }
+            if (!adoptedKids.empty())
+                childMark(true);
+            for (const int row : adoptedKids) {
+                const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
+                int cx = 0, cy = 0;
+                pos(c, cx, cy);
+                RenderCoupleChildPath(paths, fam.FAM_ID, u, 2, lineAttr, close, d, cy, cx, tY, c.PERS_ID);
+            }
+            continue;
+        }
+        // One parent on the chart (a partner without a card counts as absent);
+        // a family with neither is skipped.
+        const PersNode* parent = fam.PERS2_ID > 0 ? p2 : p1;
+        if (!parent)
+            parent = p1 ? p1 : p2;
+        if (!parent)
+            continue;
+        int px = 0, py = 0;
+        pos(*parent, px, py);
+        const int radius = std::min(L / 2, ctx_.Radius);
+        for (const int row : kids) {
+            const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
+            int cx = 0, cy = 0;
+            pos(c, cx, cy);
+            RenderParentChildPath(paths, fam.FAM_ID, px, c.CHILD_TYPE_ID, lineAttr, radius, cy, cx, py, c.PERS_ID);
+        }
+        for (const int row : adoptedKids) {
+            const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
+            int cx = 0, cy = 0;
+            pos(c, cx, cy);
+            RenderParentChildPath(paths, fam.FAM_ID, px, 2, lineAttr, radius, cy, cx, py, c.PERS_ID);
+        }
+    }
+    segments_.clear();
+    segmentByY_.clear();
+}
+
+} // namespace kl::charts

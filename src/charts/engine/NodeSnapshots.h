@@ -1,0 +1,37 @@
+#pragma once
+
+#include "charts/engine/ChartTypes.h"
+#include "charts/engine/NodeTables.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace kl::db {
+class MemTable;
+}
+
+namespace kl::charts {
+
+// Adds the card-text column of a tag ("F_<tag>") to a node table; a tag
+// without a column adds none.
+void AddCardFieldColumns(int tagId, db::MemTable& table);
+
+// The columns of the person, family and branch tables of kinds 0 to 3, with
+// the card-text columns of the card fields.
+void definePersTable(db::MemTable& dxPers, const std::vector<TField>& cardFields);
+void defineFamTable(db::MemTable& dxFam);
+void defineTreeTable(db::MemTable& dxTree);
+
+// Fills the memory tables from the node tables in one pass (rows in table order).
+void fillNodeTables(const NodeTables& nodes, db::MemTable& dxPers, db::MemTable& dxFam, db::MemTable& dxTree);
+// Reads the node tables back from the memory tables.
+void readNodeTables(const db::MemTable& dxPers, const db::MemTable& dxFam, const db::MemTable& dxTree,
+                    NodeTables& nodes);
+
+// The snapshot files of a tab folder: "data1.bin" (persons) and "data2.bin" (families).
+void saveSnapshots(const NodeTables& nodes, const std::vector<TField>& cardFields, const QString& folder);
+// Throws kl::Error naming a damaged file; the node tables are then unchanged.
+void loadSnapshots(NodeTables& nodes, const std::vector<TField>& cardFields, const QString& folder);
+
+} // namespace kl::charts

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace kl::charts {
+
+// One card of a chart of kinds 0 to 3 (a row of the person node table).
+struct PersNode {
+    int PERS_ID = 0;
+    int FAM_ID = 0;   // the family the person hangs under as a child; 0 none
+    int FAM_P_ID = 0; // the adoptive family whose parents are drawn; 0 none
+    int CHILD_TYPE_ID = 0;
+    int LEVEL = 0;
+    std::optional<int> X, Y;
+    int X2 = 0, Y2 = 0;
+    QString SEX;
+    bool IS_LIFE = false;
+    std::optional<int> AGE;
+    std::optional<int> LIFE_TIME;
+    std::optional<int> LIFE_TIME_TYPE;
+    QString LIFE_TIME_STR;
+    QString PERSON_NAME;
+    int OFFSET_X = 0, OFFSET_Y = 0;
+    QString RELATION;
+    QString RELATION_TST;
+    bool FAVORITE = false;
+    QHash<int, QString> F; // card texts by tag ("F_<tag>")
+
+    // The value a card field of `tagId` shows.
+    QString cardValue(int tagId) const;
+};
+
+// One family drawn (a row of the family node table).
+struct FamNode {
+    int FAM_ID = 0;
+    int PERS1_ID = -1;
+    int PERS2_ID = -1;
+    int TYPE_ID = 0;
+    bool IS_RAZVOD = false;
+};
+
+// One row of the branch list: whether a person's parents are drawn.
+struct TreeRow {
+    int PERS_ID = 0;
+    bool SHOW_PARENT = true;
+    QString PERS_NAME;
+};
+
+// The node tables of one chart: persons, families and branches, each in
+// table order with a hash from its key to the row.
+class NodeTables {
+public:
+    std::vector<PersNode> dxPers;
+    std::vector<FamNode> dxFam;
+    std::vector<TreeRow> dxTree;
+
+    PersNode* pers(int persId);
+    const PersNode* pers(int persId) const;
+    int persRow(int persId) const { return persIndex_.value(persId, -1); }
+    PersNode& appendPers(int persId);
+    FamNode* fam(int famId);
+    const FamNode* fam(int famId) const;
+    // Appends a family row unless the family has one.
+    void addFam(int famId, int man, int woman);
+    TreeRow* tree(int persId);
+    void setTree(std::vector<TreeRow> rows);
+
+    void clearPersFam();
+    // Rebuilds the hashes after the rows were replaced wholesale.
+    void reindex();
+
+    // The rows whose FAM_ID (natural) or FAM_P_ID (adoptive) is the family, in table order.
+    QHash<int, std::vector<int>> childrenByFamily(bool adoptive) const;
+
+private:
+    QHash<int, int> persIndex_;
+    QHash<int, int> famIndex_;
+    QHash<int, int> treeIndex_;
+};
+
+} // namespace kl::charts

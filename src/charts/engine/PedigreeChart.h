@@ -1,0 +1,182 @@
+#pragma once
+
+#include "charts/engine/ChartContext.h"
+#include "charts/engine/NodeTables.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace kl::charts {
+
+class ProjectReader;
+
+// The figures of the persons on a chart or on one of its rows; -1 averages
+// have no data.
+struct TreeStatistics {
+    int total = 0, males = 0, females = 0;
+    int living = 0, livingMales = 0, livingFemales = 0;
+    int lifeAll = -1, lifeMen = -1, lifeWomen = -1;
+    int ageAll = -1, ageMen = -1, ageWomen = -1;
+    int childrenPerFamily = -1;
+    int unused1 = -1, unused2 = -1;
+};
+
+// One element of the connectors collected for moving them in an open page.
+struct TPathCircleData {
+    QString Id;
+    QString Path;
+    int X = 0;
+    int Y = 0;
+};
+
+// Card charts of kinds 0 to 3 (direct line, with brothers and sisters, direct
+// and indirect relatives, full tree): the layout walk, the node data, and the
+// HTML page with its inline SVG drawing.
+class PedigreeChart {
+public:
+    explicit PedigreeChart(ChartContext& context);
+    ~PedigreeChart();
+    PedigreeChart(const PedigreeChart&) = delete;
+    PedigreeChart& operator=(const PedigreeChart&) = delete;
+
+    ChartContext& context() { return ctx_; }
+    NodeTables& tables() { return tables_; }
+    const NodeTables& tables() const { return tables_; }
+
+    // Loads the branch switches of the tab's root person (TREE_INFO) into dxTree.
+    void LoadBranches();
+    // Lays the chart out for a root and template, then loads the node data.
+    // withData false keeps the loaded texts and photos and only moves cards.
+    void BuildPedigree(int templId, int rootPersId, bool withData);
+    // Page positions, drag offsets, canvas and (withData) person data, photos and texts.
+    int LoadNodeData(bool withData);
+    // Writes the page into PageLines and, outside site mode, "output_1.html".
+    void RenderPedigree(int templId);
+    void RenderCard(const PersNode& node);
+    // Page mode with all lists null; else the elements' geometry is collected.
+    void RenderConnectors(std::vector<TPathCircleData>* paths, std::vector<TPathCircleData>* circles,
+                          std::vector<TPathCircleData>* rects);
+    // Adds and fills the card texts of newly added card fields.
+    void RefreshCardTexts(const QList<int>& tags);
+
+    // Relatives with the tab's display options applied.
+    std::vector<TChildData> GetChildren(int famId);
+    std::vector<TChildData> GetSiblings(int famId, int persId);
+    std::vector<TFamData> GetPartners(int persId, int excludedPartner);
+    int CountChildSlots(int famId);
+    void GetParentsFamily(int persId, int& father, int& mother, int& famId);
+    void GetAdoptiveParentsFamily(int persId, int& father, int& mother, int& famId);
+    TreeStatistics CalcTreeStatistics(int level) const;
+
+    // Row geometry.
+    int PlaceOnLevel(const TPlaceParams& params, const TFamData* family);
+    int GetLevelY(int level) const;
+    bool IsRightOfLowerRow(int famId) const;
+    void ComputeParentsX(int famId, int persId, int father, bool notDirect, int depth, int mother, int& fatherX,
+                         int& motherX);
+    void CentreOverChildren(int persId, int partnerId, int level, const std::vector<TChildData>& children);
+    const TLevelData* levelRow(int level) const;
+    // Takes the card sizes of the context's template (a build does so itself).
+    void applyTemplateSizes();
+
+    // The kinship term of a new card; writes RELATION_TST on `row` unless adopted.
+    QString GetRelationLabel(int childType, int level, const QString& sex, int siblingKind, int partnerOf,
+                             PersNode* row);
+    int genCnt() const { return genCnt_; }
+    void setGenCnt(int n) { genCnt_ = n; }
+
+    // Connector geometry: the y at which a family's horizontal run is drawn
+    // (moved VShift lower when it would lie on another family's run), and the
+    // lines from one parent or from a couple's junction to a child.
+    int PlaceHorizontalRun(int famId, int y, int xa, int xb);
+    void RenderParentChildPath(std::vector<TPathCircleData>* pathList, int famId, int px, int childType,
+                               const QString& familyStroke, int radius, int cy, int cx, int py, int childId);
+    void RenderCoupleChildPath(std::vector<TPathCircleData>* pathList, int famId, int jx, int childType,
+                               const QString& familyStroke, bool close, int radius, int cy, int cx, int jy,
+                               int childId);
+
+    // Results of the last build and page.
+    QString caption;          // "Template: <name>"
+    QStringList debugLines;   // the branch candidates listed after a build
+    QStringList PageLines;    // one item per page line; an item may hold "\r\n"
+    QString PagePath;         // the tab folder's "output_1.html"
+    int TitleHeight = 0;
+    int LevelCount = 1;
+    int HighLevel = 0;
+    int LowLevel = 0;
+    int RowsBeforeIndex = -1; // the last line before the level rows
+    int LastRowIndex = -1;    // the last level row
+    int TitleIndex = -1;      // the first title line; -1 without a title
+
+private:
+    void PlacePersonWithFamilies(int persId, int excludedPartner, int level, bool showChildren, int siblingKind,
+                                 int childType, int partnerOf, bool withLabels, const TPlaceParams& params,
+                                 TFamData* family);
+    void AddAncestors(int persId, int depth, bool direct, int partnerOf);
+    void AddAdoptiveParents(int persId, int depth);
+    void placeOtherPartners(int parentId, int excludedId, int depth, bool direct, bool adoptive, int siblingKind,
+                            std::vector<TFamData>& partners);
+    bool descends(const QString& sex) const;
+    void addSideFamily(int partnerId, int level, int rootMark);
+    void addShowParent(int persId);
+    void addShowParentIfHasParents(int persId);
+    void setCardPosition(PersNode& n, int x, int level);
+    void setChildFamily(PersNode& n, int famId, int childType);
+    PersNode& newCard(int persId, int level, int x);
+    QString partnerTerm(const QString& placedSex, const QString& partnerSex, int level, bool divorced,
+                        PersNode* row);
+    QString ancestorTerm(int depth, const QString& sex, bool direct, int partnerOf, const QString& childSex);
+    QString relationTst(int level);
+    void fillChildDates(TChildData& c, int birthDateId);
+    void sortChildren(std::vector<TChildData>& list) const;
+
+    // Node data.
+    void loadPersonData(const std::vector<int>& rows, const QList<int>& tags, bool withPhotos);
+    void writeStockPictures();
+
+    // Page.
+    QString colorAttr();
+    QString childLineAttr(const QString& familyAttr);
+
+    ChartContext& ctx_;
+    NodeTables tables_;
+    std::unique_ptr<ProjectReader> reader_;
+
+    // Working state of one build.
+    int W_ = 130, H_ = 80, G_ = 20, V_ = 40;
+    QHash<int, TLevelData> levels_;
+    QHash<int, std::vector<int>> levelCards_; // rows of each level, in table order
+    std::vector<TFamData> sideFamilies_;
+    QSet<int> sideFamilyIds_;
+    QStringList showParentList_;
+    QSet<int> showParentIds_;
+    QSet<int> walkingFamilies_; // persons on the current path of the family walk
+    QSet<int> walkingAncestors_; // persons on the current path of the ancestor walk
+    QHash<int, std::vector<int>> childRows_; // FAM_ID -> rows, kept while the walk sets FAM_ID
+    QHash<int, int> childSlots_;
+    int genCnt_ = 0;
+    int testCounter_ = 1;
+
+    // Connector segments of one rendering: y -> runs.
+    struct TSeg {
+        int left = 0, right = 0, famId = 0;
+    };
+    struct THSegment {
+        int y = 0;
+        std::vector<TSeg> segs;
+    };
+    std::vector<THSegment> segments_;
+    QHash<int, int> segmentByY_; // the first level entry of each y
+    void emitPath(std::vector<TPathCircleData>* pathList, const QString& id, const QString& d, const QString& cls,
+                  const QString& attr, bool tight = false);
+    double lineDy() const;
+    double lineDx() const;
+    int titleOffset() const;
+};
+
+} // namespace kl::charts

@@ -1,0 +1,98 @@
+#include "charts/engine/SvgHelpers.h"
+
+#include <cstdio>
+#include <locale>
+#include <sstream>
+
+namespace kl::charts {
+
+int FontSizeToLineHeight(int size)
+{
+    if (size <= 10)
+        return 12;
+    if (size == 11)
+        return 14;
+    if (size <= 13)
+        return 15;
+    if (size <= 15)
+        return 17;
+    if (size <= 17)
+        return 18;
+    if (size <= 19)
+        return 20;
+    if (size <= 21)
+        return 23;
+    if (size <= 23)
+        return 24;
+    if (size <= 25)
+        return 26;
+    if (size <= 27)
+        return 28;
+    if (size <= 35)
+        return 30;
+    if (size <= 47)
+        return 38;
+    if (size <= 71)
+        return 50;
+    return 76;
+}
+
+QString FloatToSvg(double value)
+{
+    // The classic locale, whatever the process's C locale says.
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed);
+    out.precision(6);
+    out << value;
+    return QString::fromStdString(out.str());
+}
+
+QString GetScaleTransform(double sourceWidth, double sourceHeight, double targetWidth, QString& text,
+                          double targetHeight)
+{
+    const double sx = sourceWidth != 0 ? targetWidth / sourceWidth : 0;
+    const double sy = sourceHeight != 0 ? targetHeight / sourceHeight : 0;
+    text = QStringLiteral("\"scale(%1, %2)\"").arg(FloatToSvg(sx), FloatToSvg(sy));
+    return text;
+}
+
+double EstimateTextWidth(int fontSize, const QString& text)
+{
+    double w = 0;
+    switch (fontSize) {
+    case 8: w = 6.5; break;
+    case 9: w = 7; break;
+    case 10: w = 8; break;
+    case 11: w = 8.5; break;
+    case 12: w = 9; break;
+    case 22: w = 14; break;
+    case 24: w = 15; break;
+    case 26: w = 16; break;
+    case 28: w = 18; break;
+    case 36: w = 23; break;
+    case 48: w = 30; break;
+    default: w = fontSize - 2; break;
+    }
+    const qsizetype n = text.size() - text.count(QLatin1Char('.'));
+    return static_cast<double>(n) * w;
+}
+
+QString DashPattern(int lineType, int t)
+{
+    switch (lineType) {
+    case 1: return QStringLiteral("%1,%1").arg(t);
+    case 2: return QStringLiteral("%1,%1").arg(4 * t);
+    case 3: return QStringLiteral("%1,%2,%3,%2").arg(4 * t).arg(2 * t).arg(t);
+    default: return QStringLiteral("1,0");
+    }
+}
+
+int GetTitleHeight(bool noTitle, bool showTitle, int titleFontSize, int titleLineCount)
+{
+    if (noTitle || !showTitle)
+        return 0;
+    return titleFontSize * titleLineCount + 2 * kTitleMargin;
+}
+
+} // namespace kl::charts

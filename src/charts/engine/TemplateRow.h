@@ -1,0 +1,74 @@
+#pragma once
+
+#include "charts/engine/ChartTypes.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace kl::db {
+class Connection;
+}
+
+namespace kl::charts {
+
+// The card chart template: one TEMPL row joined with its category and, through
+// CARD_FRM2_STYLE, its frame picture. A NULL column reads as the template
+// store's default; values a page cannot draw are pinned to the plain form.
+struct TemplateRow {
+    int TEMPL_ID = 0;
+    QString TEMPL_NAME, TEMPL_NAME_EN;
+    QString TITLE;
+    bool SHOW_TITLE = false;
+    QString TITLE_FONT_NAME = QStringLiteral("Arial");
+    int TITLE_FONT_STYLE = 1;
+    QString TITLE_FONT_COLOR = QStringLiteral("black"); // colour text
+    int TITLE_FONT_SIZE = 36;
+    int SHOW_FOTO = 0, LAYOUT_FOTO = 0, FOTO_CLIP = 0;
+    int CARD_FRAME_TYPE = 0, CARD_FRM1_FORM = 0, CARD_FRM1_RADIUS = 0, CARD_FRM1_STYLE = 0, CARD_FRM1_THICK = 1;
+    int CARD_FRM1_COLOR = 0;
+    int SHADOW_SHOW = 1, SHADOW_OFFSET = 1;
+    int CARD_BGR_TYPE = 0, CARD_BGR_TYPE2_COLOR = 0, CARD_BGR_TYPE3_COLM = 0, CARD_BGR_TYPE3_COLF = 0;
+    int CARD_OPACITY = 100;
+    int CARD_WIDTH = 130, CARD_HEIGHT = 80, CARD_OFFSET = 20, LEVEL_OFFSET = 40;
+    bool MARK_DEATH = false, MARK_FAV = false;
+    int SHOW_ROOT = 0;
+    int ROOT_COLOR = 0x00FFFF;
+    QString CARD_FONT_NAME = QStringLiteral("Arial");
+    int CARD_FONT_STYLE = 0;
+    QString CARD_FONT_COLOR = QStringLiteral("black"); // colour text
+    int CARD_FONT_SIZE = 10;
+    int BGR_TYPE = 0, BGR_TYPE1_COLOR = 0, BGR_TYPE2_COLOR1 = 0, BGR_TYPE2_COLOR2 = 0;
+    int BGR_IMAGE_STYLE = 0;
+    QString BGR_IMAGE_FILE;
+    int LINE1_STYLE = 1;
+    int LINE1_TYPE = 0, LINE1_THICK = 2, LINE1_COLOR = 0;
+    int LINE1_TYPE_A = 0, LINE1_THICK_A = 2, LINE1_COLOR_A = 0;
+    int LINE2_TYPE = 0, LINE2_THICK = 2, LINE2_COLOR = 0;
+    int LINE3_TYPE = 0, LINE3_THICK = 2, LINE3_COLOR = 0;
+    int LINE4_TYPE = 0, LINE4_THICK = 2, LINE4_COLOR = 0;
+    int RAZ_MARK = 1, RAZ_SIZE = 5, RAZ_COLOR = 255;
+    int CHILD_MARK = 1, CHILD_SIZE = 6;
+    // The joined frame row (frame type 1 only).
+    bool HasFrame = false;
+    QString SVG_CODE, STYLE_CODE;
+    int SOUR_W = 0, SOUR_H = 0;
+    double OFFSET_INRECT_X = 0, OFFSET_INRECT_Y = 0, INRECT_W = 0, INRECT_H = 0;
+    int OFFSET_PHOTO_X = 0, OFFSET_PHOTO_Y = 0, OFFSET_LINE_X = 0, OFFSET_LINE_Y = 0;
+
+    // The template's name in the interface language ("RU" and "UA" read TEMPL_NAME).
+    QString name(const QString& langCode) const;
+    // The title lines (TITLE split at its line breaks).
+    QStringList titleLines() const;
+    // Whether cards are drawn from the frame picture (type 1 with a usable frame row).
+    bool framePicture() const { return CARD_FRAME_TYPE == 1; }
+
+    // Reads the template `templId` from the master database. Throws kl::Error
+    // when there is no such template or a column is missing (naming it).
+    static TemplateRow load(db::Connection& master, int templId);
+};
+
+// The card fields, "SELECT * FROM CARD_FIELDS ORDER BY SORT_NO", lines numbered.
+std::vector<TField> loadCardFields(db::Connection& master);
+
+} // namespace kl::charts

@@ -1,0 +1,579 @@
+// The layout walk of card charts of kinds 0 to 3: which relatives appear, in
+// which order they are placed and on which row.
+#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/ProjectReader.h"
+
+#include "common/strings/UIStrings.h"
+#include "platform/core/Error.h"
+#include "platform/db/Statement.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kl::charts {
+
+namespace {
+
+// Keeps a person on the current path of one walk; a person met again on its
+// own path (someone his own ancestor, partners in a ring) is not walked again.
+class PathGuard {
+public:
+    PathGuard(QSet<int>& path, int id) : path_(path), id_(id), entered_(!path.contains(id))
+    {
+        if (entered_)
+            path_.insert(id_);
+    }
+    ~PathGuard()
+    {
+        if (entered_)
+            path_.remove(id_);
+    }
+    bool entered() const { return entered_; }
+
+private:
+    QSet<int>& path_;
+    int id_;
+    bool entered_;
+};
+
+int partnerOf(const TFamData& entry, int persId)
+{
+    return entry.ManId == persId ? entry.WomanId : entry.ManId;
+}
+
+} // namespace
+
+PedigreeChart::PedigreeChart(ChartContext& context) : ctx_(context)
+{
+    if (!ctx_.project)
+        throw Error(QStringLiteral("The chart has no project connection."));
+    if (!ctx_.tab)
+        throw Error(QStringLiteral("The chart has no tab."));
+    reader_ = std::make_unique<ProjectReader>(*ctx_.project, ctx_.dates);
+    applyTemplateSizes();
+}
+
+void PedigreeChart::applyTemplateSizes()
+{
+    W_ = ctx_.templ.CARD_WIDTH;
+    H_ = ctx_.templ.CARD_HEIGHT;
+    G_ = ctx_.templ.CARD_OFFSET;
+    V_ = ctx_.templ.LEVEL_OFFSET;
+}
+
+PedigreeChart::~PedigreeChart() = default;
+
+void PedigreeChart::LoadBranches()
+{
+    std::vector<TreeRow> rows;
+    db::Statement st(*ctx_.project,
+                     QStringLiteral("SELECT PERS_ID, SHOW_PARENT FROM TREE_INFO WHERE M_PERS_ID = ? ORDER BY TREE_INFO_ID"));
+    st.bind(1, ctx_.tab->PersID);
+    while (st.step()) {
+        if (st.isNull(0))
+            continue;
+        TreeRow r;
+        r.PERS_ID = static_cast<int>(st.int64(0));
+        r.SHOW_PARENT = !st.isNull(1) && st.int64(1) != 0;
+        rows.push_back(r);
+    }
+    tables_.setTree(std::move(rows));
+}
+
+bool PedigreeChart::descends(const QString& sex) const
+{
+    const int line = ctx_.tab->MWLine;
+    if (line == 1)
+        return sex == QLatin1String("M");
+    if (line == 2)
+        return sex == QLatin1String("F");
+    return true;
+}
+
+void PedigreeChart::addSideFamily(int partnerId, int level, int rootMark)
+{
+    if (sideFamilyIds_.contains(partnerId))
+        return;
+    sideFamilyIds_.insert(partnerId);
+    TFamData e;
+    e.ManId = partnerId;
+    e.Level = level;
+    e.RootPartner = rootMark;
+    sideFamilies_.push_back(e);
+}
+
+void PedigreeChart::addShowParent(int persId)
+{
+    if (showParentIds_.contains(persId))
+        return;
+    showParentIds_.insert(persId);
+    showParentList_.append(QString::number(persId));
+}
+
+void PedigreeChart::addShowParentIfHasParents(int persId)
+{
+    int father = -1, mother = -1, fam = -1;
+    GetParentsFamily(persId, father, mother, fam);
+    if (father > 0 || mother > 0)
+        addShowParent(persId);
+}
+
+void PedigreeChart::setCardPosition(PersNode& n, int x, int level)
+{
+    (void)level;
+    const bool first = !n.X;
+    n.X = x;
+    n.Y = GetLevelY(n.LEVEL);
+    if (first)
+        levelCards_[n.LEVEL].push_back(tables_.persRow(n.PERS_ID));
+}
+
+PersNode& PedigreeChart::newCard(int persId, int level, int x)
+{
+    PersNode& n = tables_.appendPers(persId);
+    n.LEVEL = level;
+    setCardPosition(n, x, level);
+    return n;
+}
+
+void PedigreeChart::setChildFamily(PersNode& n, int famId, int childType)
+{
+    if (n.FAM_ID != famId) {
+        const int row = tables_.persRow(n.PERS_ID);
+        if (n.FAM_ID > 0) {
+            auto& old = childRows_[n.FAM_ID];
+            old.erase(std::remove(old.begin(), old.end(), row), old.end());
+        }
+        n.FAM_ID = famId;
+        if (famId > 0)
+            childRows_[famId].push_back(row);
+    }
+    if (childType > 0)
+        n.CHILD_TYPE_ID = childType;
+}
+
+void PedigreeChart::BuildPedigree(int templId, int rootPersId, bool withData)
+{
+    if (ctx_.master && ctx_.templ.TEMPL_ID != templId)
+        ctx_.templ = TemplateRow::load(*ctx_.master, templId);
+    const TemplateRow& t = ctx_.templ;
+    TTabData& tab = *ctx_.tab;
+    caption = GetUIString(LocRes::sTemplate) + QStringLiteral(": ") + t.name(ctx_.language);
+    applyTemplateSizes();
+    tab.PersID = rootPersId;
+    if (withData) {
+        tables_.clearPersFam();
+    } else {
+        for (PersNode& n : tables_.dxPers) {
+            n.X.reset();
+            n.Y.reset();
+            n.X2 = 0;
+            n.Y2 = 0;
+        }
+    }
+    debugLines.clear();
+    reader_->clearCache();
+    auto clearWorking = [this]() {
+        levels_.clear();
+        levelCards_.clear();
+        sideFamilies_.clear();
+        sideFamilyIds_.clear();
+        showParentList_.clear();
+        showParentIds_.clear();
+        walkingFamilies_.clear();
+        walkingAncestors_.clear();
+        childRows_.clear();
+        childSlots_.clear();
+        // What was read of the project belongs to this build only.
+        reader_->clearCache();
+    };
+    clearWorking();
+    testCounter_ = 1;
+    genCnt_ = 0;
+    // The rows kept from the last build keep their family links.
+    for (int i = 0; i < static_cast<int>(tables_.dxPers.size()); ++i)
+        if (tables_.dxPers[static_cast<size_t>(i)].FAM_ID > 0)
+            childRows_[tables_.dxPers[static_cast<size_t>(i)].FAM_ID].push_back(i);
+    try {
+        if (tab.Sex.isEmpty())
+            tab.Sex = reader_->sex(rootPersId);
+        const bool descent = descends(tab.Sex);
+        TPlaceParams p;
+        InitPlaceParams(0, false, false, false, false, 0, -1, 1, p);
+        PlacePersonWithFamilies(rootPersId, -1, 0, descent, 0, 1, -1, true, p, nullptr);
+        AddAncestors(rootPersId, 1, true, -1);
+        if (tab.TreeType == 3) {
+            // Entries added during the walk are walked too.
+            for (size_t i = 0; i < sideFamilies_.size(); ++i) {
+                const TFamData e = sideFamilies_[i];
+                AddAncestors(e.ManId, e.Level + 1, false, e.RootPartner);
+            }
+        }
+        LoadNodeData(withData);
+
+        debugLines.append(QStringLiteral("mShowParentList ==============================================="));
+        for (const QString& id : std::as_const(showParentList_))
+            if (const PersNode* n = tables_.pers(id.toInt()))
+                debugLines.append(id + QStringLiteral(" - ") + n->PERSON_NAME);
+
+        // The branch list follows the persons who have parents on this chart.
+        std::vector<TreeRow> rows;
+        QSet<int> listed;
+        for (const TreeRow& r : tables_.dxTree) {
+            if (!showParentIds_.contains(r.PERS_ID) || listed.contains(r.PERS_ID))
+                continue;
+            TreeRow k = r;
+            if (const PersNode* n = tables_.pers(r.PERS_ID))
+                k.PERS_NAME = n->PERSON_NAME.left(100);
+            listed.insert(r.PERS_ID);
+            rows.push_back(k);
+        }
+        for (const QString& id : std::as_const(showParentList_)) {
+            const int pid = id.toInt();
+            if (listed.contains(pid))
+                continue;
+            TreeRow k;
+            k.PERS_ID = pid;
+            k.SHOW_PARENT = true;
+            if (const PersNode* n = tables_.pers(pid))
+                k.PERS_NAME = n->PERSON_NAME.left(100);
+            listed.insert(pid);
+            rows.push_back(k);
+        }
+        tables_.setTree(std::move(rows));
+        if (!tab.Folder.isEmpty() && !ctx_.siteMode)
+            writeStockPictures();
+    } catch (...) {
+        clearWorking();
+        throw;
+    }
+    clearWorking();
+}
+
+void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int level, bool showChildren,
+                                            int siblingKind, int childType, int partnerOfId, bool withLabels,
+                                            const TPlaceParams& params, TFamData* family)
+{
+    const QString sex = reader_->sex(persId);
+    if (PersNode* n = tables_.pers(persId)) {
+        if (!n->X) {
+            const int x = PlaceOnLevel(params, family);
+            setCardPosition(*tables_.pers(persId), x, level);
+        }
+    } else {
+        const int x = PlaceOnLevel(params, family);
+        PersNode& nn = newCard(persId, level, x);
+        if (withLabels)
+            nn.RELATION = GetRelationLabel(childType, level, sex, siblingKind, partnerOfId, &nn);
+    }
+    const PathGuard guard(walkingFamilies_, persId);
+    if (!guard.entered())
+        return;
+
+    const TTabData& tab = *ctx_.tab;
+    const bool isMan = sex == QLatin1String("M");
+    std::vector<TFamData> partners = GetPartners(persId, excludedPartner);
+    for (size_t i = 0; i < partners.size(); ++i) {
+        TFamData& entry = partners[i];
+        const int u = partnerOf(entry, persId);
+        if (u > 0) {
+            addSideFamily(u, level, persId == tab.PersID ? persId : -1);
+            addShowParentIfHasParents(u);
+            int dir = 1;
+            if (const TLevelData* row = levelRow(level)) {
+                const int X = tables_.pers(persId)->X.value_or(0);
+                const int a = std::abs(X + 2 * (W_ / 2) + G_ - row->Left);
+                const int b = std::abs(row->Right - X);
+                dir = a > b ? 1 : a < b ? 0 : (isMan ? 1 : 0);
+            } else {
+                const bool even = i % 2 == 0;
+                dir = isMan ? (even ? 1 : 0) : (even ? 0 : 1);
+            }
+            TPlaceParams pp;
+            InitPlaceParams(level, false, true, false, false, 0, -1, dir, pp);
+            const int x = PlaceOnLevel(pp, nullptr);
+            if (PersNode* pn = tables_.pers(u)) {
+                if (!pn->X)
+                    setCardPosition(*pn, x, level);
+            } else {
+                PersNode& nn = newCard(u, level, x);
+                if (withLabels)
+                    nn.RELATION = partnerTerm(sex, reader_->sex(u), level, entry.Divorced, &nn);
+            }
+        }
+        tables_.addFam(entry.FamId, entry.ManId, entry.WomanId);
+
+        std::vector<TChildData> children;
+        if (showChildren)
+            children = GetChildren(entry.FamId);
+        entry.ChildCount = static_cast<int>(children.size());
+        if (const PersNode* m = entry.ManId > 0 ? tables_.pers(entry.ManId) : nullptr)
+            entry.ManX = m->X.value_or(0);
+        if (const PersNode* w = entry.WomanId > 0 ? tables_.pers(entry.WomanId) : nullptr)
+            entry.WomanX = w->X.value_or(0);
+        const int dir = IsRightOfLowerRow(entry.FamId) ? 1 : 0;
+        for (size_t j = 0; j < children.size(); ++j) {
+            const TChildData& c = children[j];
+            const int type = childType == 2 ? 2 : c.LinkType;
+            const bool labels = withLabels && partnerOfId < 1;
+            TPlaceParams cp;
+            InitPlaceParams(level - 1, false, false, true, false, 0, static_cast<int>(j), dir, cp);
+            PlacePersonWithFamilies(c.Key, -1, level - 1, descends(c.Sex), 0, type, partnerOfId, labels, cp, &entry);
+            if (entry.FamId > 0)
+                if (PersNode* cn = tables_.pers(c.Key))
+                    setChildFamily(*cn, entry.FamId, type);
+        }
+        if (i == 0 && !children.empty())
+            CentreOverChildren(persId, u, level, children);
+    }
+    if (tab.TreeType == 3) {
+        for (const TFamData& entry : partners) {
+            const int u = partnerOf(entry, persId);
+            if (u <= 0)
+                continue;
+            TPlaceParams pp;
+            InitPlaceParams(level, false, true, false, false, 0, -1, 1, pp);
+            PlacePersonWithFamilies(u, persId, level, true, 0, 1, -1, false, pp, nullptr);
+        }
+    }
+}
+
+void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, bool direct, bool adoptive,
+                                       int siblingKind, std::vector<TFamData>& partners)
+{
+    const int kind = ctx_.tab->TreeType;
+    const bool parentIsMan = reader_->sex(parentId) == QLatin1String("M");
+    partners = GetPartners(parentId, excludedId);
+    bool decided = false;
+    int dir = 1;
+    for (TFamData& entry : partners) {
+        const int u = partnerOf(entry, parentId);
+        if (u <= 0)
+            continue;
+        addSideFamily(u, depth, 0);
+        addShowParentIfHasParents(u);
+        if (!decided) {
+            decided = true;
+            const TLevelData* row = levelRow(depth);
+            const PersNode* parent = tables_.pers(parentId);
+            const int X = parent ? parent->X.value_or(0) : 0;
+            dir = !row || std::abs(X - row->Left) >= std::abs(row->Right - X) ? 1 : 0;
+        }
+        TPlaceParams pp;
+        InitPlaceParams(depth, false, true, false, false, 0, -1, dir, pp);
+        const int x = PlaceOnLevel(pp, nullptr);
+        if (PersNode* pn = tables_.pers(u)) {
+            if (!pn->X)
+                setCardPosition(*pn, x, depth);
+        } else {
+            PersNode& nn = newCard(u, depth, x);
+            if (!adoptive && direct && depth == 1)
+                nn.RELATION = GetUIString(parentIsMan ? LocRes::sStepMother : LocRes::sStepFather);
+        }
+        tables_.addFam(entry.FamId, entry.ManId, entry.WomanId);
+        if (!adoptive && kind < 1)
+            continue;
+        const std::vector<TChildData> children = GetChildren(entry.FamId);
+        entry.ChildCount = static_cast<int>(children.size());
+        if (const PersNode* m = entry.ManId > 0 ? tables_.pers(entry.ManId) : nullptr)
+            entry.ManX = m->X.value_or(0);
+        if (const PersNode* w = entry.WomanId > 0 ? tables_.pers(entry.WomanId) : nullptr)
+            entry.WomanX = w->X.value_or(0);
+        for (size_t j = 0; j < children.size(); ++j) {
+            TPlaceParams cp;
+            InitPlaceParams(depth - 1, false, false, true, false, 0, static_cast<int>(j), 1, cp);
+            PlacePersonWithFamilies(children[j].Key, -1, depth - 1, true, adoptive ? 0 : siblingKind, 1, -1,
+                                    !adoptive && direct, cp, &entry);
+            if (PersNode* cn = tables_.pers(children[j].Key))
+                setChildFamily(*cn, entry.FamId, 0);
+        }
+    }
+    if (adoptive || kind == 3) {
+        for (const TFamData& entry : partners) {
+            const int u = partnerOf(entry, parentId);
+            if (u <= 0)
+                continue;
+            TPlaceParams pp;
+            InitPlaceParams(depth, false, true, false, false, 0, -1, 1, pp);
+            PlacePersonWithFamilies(u, parentId, depth, true, 0, 1, -1, false, pp, nullptr);
+        }
+    }
+}
+
+void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partnerOfId)
+{
+    const PathGuard guard(walkingAncestors_, persId);
+    if (!guard.entered())
+        return;
+    const TTabData& tab = *ctx_.tab;
+    const int kind = tab.TreeType;
+    const QString sex = reader_->sex(persId);
+    int father = -1, mother = -1, fam = -1;
+    GetParentsFamily(persId, father, mother, fam);
+    if (const TreeRow* tr = tables_.tree(persId); tr && !tr->SHOW_PARENT) {
+        father = mother = fam = -1;
+        if (direct)
+            addShowParent(persId);
+    }
+
+    if (kind >= 1) {
+        const std::vector<TChildData> siblings = GetSiblings(fam, persId);
+        const PersNode* person = tables_.pers(persId);
+        const int X = person ? person->X.value_or(0) : 0;
+        const TLevelData* own = levelRow(depth - 1);
+        const int dir = !own || std::abs(X - own->Left) >= std::abs(own->Right - X) ? 1 : 0;
+        if (direct)
+            ++genCnt_;
+        for (size_t k = 0; k < siblings.size(); ++k) {
+            const TChildData& s = siblings[k];
+            int shift = 0;
+            const TLevelData* up = levelRow(depth);
+            const TLevelData* row = levelRow(depth - 1);
+            if (k == 0 && up && row) {
+                const bool two = father > 0 && mother > 0;
+                int p = 0;
+                for (const TChildData& o : siblings)
+                    p += static_cast<int>(GetPartners(o.Key, -1).size());
+                const int n = static_cast<int>(siblings.size());
+                const int half = ((n + p) * W_ + (n + p - 1) * G_) / 2;
+                if (dir == 1) {
+                    const int centre = two ? up->Right + W_ + G_ / 2 : up->Right + W_ / 2;
+                    const int v = centre - half - row->Right;
+                    shift = v > 0 ? v : 0;
+                } else {
+                    const int centre = two ? up->Left - G_ - W_ - G_ / 2 : up->Left - G_ - W_ / 2;
+                    if (centre + half < row->Left)
+                        shift = G_ + centre + half - row->Left;
+                }
+            }
+            const bool sibShow = kind >= 2 && descends(reader_->sex(s.Key));
+            TPlaceParams sp;
+            InitPlaceParams(depth - 1, false, false, false, k == 0, shift, -1, dir, sp);
+            PlacePersonWithFamilies(s.Key, -1, depth - 1, sibShow, 0, 1, partnerOfId, direct || partnerOfId > 0, sp,
+                                    nullptr);
+            if (PersNode* sn = tables_.pers(s.Key))
+                setChildFamily(*sn, fam, s.LinkType == 2 ? 2 : 1);
+        }
+    }
+
+    if (fam > 0) {
+        tables_.addFam(fam, father, mother);
+        if (PersNode* pn = tables_.pers(persId))
+            setChildFamily(*pn, fam, 0);
+    }
+    int fx = -1, mx = -1;
+    ComputeParentsX(fam, persId, father, !direct, depth, mother, fx, mx);
+    auto placeParent = [&](int parentId, int x, int dir, bool isFather) {
+        TFamData given;
+        given.ManX = x;
+        given.Marker = -1;
+        TPlaceParams pp;
+        InitPlaceParams(depth, true, false, false, false, 0, -1, dir, pp);
+        const int px = PlaceOnLevel(pp, &given);
+        if (PersNode* pn = tables_.pers(parentId)) {
+            if (!pn->X)
+                setCardPosition(*pn, px, depth);
+            if (direct && isFather)
+                addShowParent(persId);
+            return;
+        }
+        PersNode& nn = newCard(parentId, depth, px);
+        nn.RELATION_TST = relationTst(depth);
+        nn.RELATION = ancestorTerm(depth, reader_->sex(parentId), direct, partnerOfId, sex);
+        if (direct)
+            addShowParent(persId);
+    };
+    if (father > 0)
+        placeParent(father, fx, 0, true);
+    if (mother > 0)
+        placeParent(mother, mx, 1, false);
+
+    std::vector<TFamData> fatherPartners, motherPartners;
+    if (father > 0)
+        placeOtherPartners(father, mother, depth, direct, false, 2, fatherPartners);
+    if (mother > 0)
+        placeOtherPartners(mother, father, depth, direct, false, 1, motherPartners);
+
+    if (father > 0) {
+        AddAncestors(father, depth + 1, direct, partnerOfId);
+        if (direct)
+            --genCnt_;
+    }
+    if (mother > 0) {
+        AddAncestors(mother, depth + 1, direct, partnerOfId);
+        if (direct)
+            --genCnt_;
+    }
+    if (kind == 3) {
+        for (const TFamData& e : fatherPartners)
+            if (const int u = partnerOf(e, father); u > 0)
+                AddAncestors(u, depth + 1, false, -1);
+        for (const TFamData& e : motherPartners)
+            if (const int u = partnerOf(e, mother); u > 0)
+                AddAncestors(u, depth + 1, false, -1);
+    }
+    if (tab.ShowAdopParents)
+        AddAdoptiveParents(persId, depth);
+}
+
+void PedigreeChart::AddAdoptiveParents(int persId, int depth)
+{
+    int father = -1, mother = -1, fam = -1;
+    GetAdoptiveParentsFamily(persId, father, mother, fam);
+    if (fam < 1)
+        return;
+    const std::vector<TChildData> siblings = GetSiblings(fam, persId);
+    const PersNode* person = tables_.pers(persId);
+    const int X = person ? person->X.value_or(0) : 0;
+    const TLevelData* own = levelRow(depth - 1);
+    const int dir = !own || std::abs(X - own->Left) >= std::abs(own->Right - X) ? 1 : 0;
+    for (const TChildData& s : siblings) {
+        TPlaceParams sp;
+        InitPlaceParams(depth - 1, false, false, false, false, 0, -1, dir, sp);
+        PlacePersonWithFamilies(s.Key, -1, depth - 1, true, 0, 1, -1, false, sp, nullptr);
+        if (PersNode* sn = tables_.pers(s.Key))
+            setChildFamily(*sn, fam, s.LinkType == 2 ? 2 : 1);
+    }
+    int fx = -1, mx = -1;
+    ComputeParentsX(fam, persId, father, false, depth, mother, fx, mx);
+    tables_.addFam(fam, father, mother);
+    if (PersNode* pn = tables_.pers(persId))
+        pn->FAM_P_ID = fam;
+    auto placeParent = [&](int parentId, int x, int dir2, LocRes term) {
+        TFamData given;
+        given.ManX = x;
+        given.Marker = -1;
+        TPlaceParams pp;
+        InitPlaceParams(depth, true, false, false, false, 0, -1, dir2, pp);
+        const int px = PlaceOnLevel(pp, &given);
+        if (PersNode* pn = tables_.pers(parentId)) {
+            if (!pn->X)
+                setCardPosition(*pn, px, depth);
+            return;
+        }
+        PersNode& nn = newCard(parentId, depth, px);
+        if (depth == 1)
+            nn.RELATION = GetUIString(term);
+    };
+    if (father > 0)
+        placeParent(father, fx, 0, LocRes::sAdoptiveFather);
+    if (mother > 0)
+        placeParent(mother, mx, 1, LocRes::sAdoptiveMother);
+    std::vector<TFamData> fatherPartners, motherPartners;
+    if (father > 0)
+        placeOtherPartners(father, mother, depth, false, true, 0, fatherPartners);
+    if (mother > 0)
+        placeOtherPartners(mother, father, depth, false, true, 0, motherPartners);
+    if (father > 0)
+        AddAncestors(father, depth + 1, false, -1);
+    if (mother > 0)
+        AddAncestors(mother, depth + 1, false, -1);
+    for (const TFamData& e : fatherPartners)
+        if (const int u = partnerOf(e, father); u > 0)
+            AddAncestors(u, depth + 1, false, -1);
+    for (const TFamData& e : motherPartners)
+        if (const int u = partnerOf(e, mother); u > 0)
+            AddAncestors(u, depth + 1, false, -1);
+}
+
+} // namespace kl::charts

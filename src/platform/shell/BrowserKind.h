@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::shell {
+
+// The kind of program that opens ".html" files: 1 Firefox, 2 Google Chrome,
+// 3 Internet Explorer (never on this platform), 4 Microsoft Edge, 5 Opera,
+// 0 any other program or no answer. Asks the desktop's default for
+// "text/html" and reads the unlocalised name of its desktop entry.
+int GetDefaultBrowserKind();
+
+// The kind of a program by its name, compared upper-cased for equality.
+int browserKindOfName(const QString& name);
+// The unlocalised "Name" of the [Desktop Entry] group of a desktop file's text.
+QString desktopEntryName(const QByteArray& desktopFile);
+
+} // namespace kl::shell

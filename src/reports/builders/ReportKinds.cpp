@@ -1,0 +1,70 @@
+#include "reports/builders/ReportKinds.h"
+
+#include "reports/builders/person/PersonCard.h"
+
+namespace kl {
+
+const std::vector<ReportKind>& reportKinds()
+{
+    // clang-format off
+    static const std::vector<ReportKind> kinds = {
+        {"PERS", "PERS", LocRes::sReport1, false, "<!-- PersonID = ", true, true,
+         "HEAD_1;NOTE_1;FAM_1;FACT_1;NAME_1;DOCS_1;EVEN_0;SOUR_1", "Карточка персоны", &CreatePersReport},
+        {"PERS1", "PERS1", LocRes::sAscendingList, false, nullptr, false, true, "HEAD_1",
+         "Роспись восходящая (предки)", nullptr},
+        {"PERS2", "PERS2", LocRes::sDescendingList, false, nullptr, false, true, "HEAD_1",
+         "Роспись нисходящая (потомки)", nullptr},
+        {"PERS3", "PERS3", LocRes::sReport4, false, nullptr, false, true, "HEAD_1",
+         "Роспись (все персоны) - таблица членов семьи", nullptr},
+        {"PERS_CHRONO", "PERS_CHRONO", LocRes::sChronoTitle, false, nullptr, false, true, "HEAD_1", "Хронология",
+         nullptr},
+        {"PERS_ANKETA", "", LocRes::sReport1, false, nullptr, false, false, "", "Анкета/Опросник", nullptr},
+        {"PERS_BOOK", "FAMBOOK_", LocRes::sReport8, true, nullptr, false, true, "", "Фамильная книга", nullptr},
+        {"PERS_BIRTHDAY", "FAM", LocRes::sBirthdays, false, nullptr, true, true, "", "Дни рождения", nullptr},
+        {"FAM", "FAM", LocRes::sCardFamily, false, "<!-- FamID = ", true, true, "HEAD_1;NOTE_1;CHILDS_1;DOCS_1;SOUR_1",
+         "Карточка семьи", nullptr},
+        {"DOC", "DOC", LocRes::sDoc, false, "<!-- DocID = ", true, true, "IMAGE_1;HEAD_1;PERS_1;FAM_1;EVEN_1;SOUR_1",
+         "Карточка документа", nullptr},
+        {"EVEN", "PERSEVNT", LocRes::sCardEvent, true, "<!-- PersEvenID = ", true, true, "HEAD_1;NOTE_1;DOCS_1;SOUR_1",
+         "Карточка события", nullptr},
+        {"DYNA", "DYN", LocRes::sCardGenus, false, "<!-- DynastyID=", true, true, "HEAD_1;NOTE_1",
+         "Карточка династии", nullptr},
+        {"PLACE", "PLACE", LocRes::sCardPlace, false, "<!-- PlaceID = ", true, true,
+         "HEAD_1;NAME_1;EVEN_1;DOCS_1;SOUR_1", "Карточка места", nullptr},
+        {"SOUR", "REPO", LocRes::sCardSource, false, "<!-- SourID = ", true, true, "HEAD_1;NOTE_1",
+         "Карточка источника", nullptr},
+        {"EVENT_TYPE", "EVNTTYPE", LocRes::sCardEventType, false, "<!-- EventTypeID=", true, true,
+         "HEAD_1;NOTE_1;MEMBER_1;ADDFIELD_1", "Карточка типа события", nullptr},
+        {"REPO", "REPO", LocRes::sCardRepo, false, "<!-- RepoID = ", true, true, "HEAD_1;NOTE_1",
+         "Карточка репозитария", nullptr},
+        {"REWARD", "REWARD", LocRes::sCardReward, false, "<!-- pRewardID = ", true, true, "HEAD_1;EVEN_1;NOTE_1",
+         "Карточка награды", nullptr},
+        {"CEMETERY", "CEMETERY", LocRes::sCardCemetery, false, "<!-- pCemeteryID = ", true, true,
+         "HEAD_1;EVEN_1;NOTE_1", "Карточка кладбища", nullptr},
+        {"CHURCH", "CHURCH", LocRes::sCardChurch, false, "<!-- pChurchID = ", true, true, "HEAD_1;EVEN_1;NOTE_1",
+         "Карточка храма", nullptr},
+        {"TASK", "TASK", LocRes::sCardTask, true, "<!-- TaskID = ", false, false, "HEAD_1", "Карточка задачи",
+         nullptr},
+        // The statistics report writes its fixed comment line instead of a record comment.
+        {"STAT", "STAT", LocRes::sStatisticsProj, true, nullptr, true, true, "PROJ_1;STATC_1;STATF_1",
+         "Статистика по проекту", nullptr},
+    };
+    // clang-format on
+    return kinds;
+}
+
+const ReportKind* findReportKind(const QString& code)
+{
+    for (const ReportKind& k : reportKinds())
+        if (code == QLatin1String(k.code))
+            return &k;
+    return nullptr;
+}
+
+QString defaultReportSections(const QString& code)
+{
+    const ReportKind* k = findReportKind(code);
+    return k ? QString::fromUtf8(k->defaultSections) : QString();
+}
+
+} // namespace kl

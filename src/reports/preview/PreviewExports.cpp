@@ -1,0 +1,190 @@
+// The preview's exports: copies for Word and Excel (the report's HTML under
+// their extensions), PDF, the browser, and Save As.
+#include "common/report/ShowTrace.h"
+#include "common/strings/UIStrings.h"
+#include "platform/core/Error.h"
+#include "platform/shell/WebLinks.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/web/BrowserView.h"
+#include "reports/builders/ReportContext.h"
+#include "reports/preview/TfmPreview.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace kl {
+
+namespace {
+
+// Copies a file over `target`, creating its folder and keeping the file date;
+// a copy onto itself does nothing.
+void copyFile(const QString& source, const QString& target)
+{
+    const QFileInfo from(source), to(target);
+    if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
+        return;
+    if (!QDir().mkpath(to.absolutePath()))
+        throw Error(QStringLiteral("Cannot create the folder of \"%1\".").arg(target));
+    if (to.exists() && !QFile::remove(target))
+        throw Error(QStringLiteral("Cannot replace \"%1\".").arg(target));
+    QFile in(source);
+    if (!in.copy(target))
+        throw Error(QStringLiteral("Cannot copy \"%1\" to \"%2\". %3").arg(source, target, in.errorString()));
+    QFile out(target);
+    if (out.open(QIODevice::ReadWrite))
+        out.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
+}
+
+// The bare picture names the report's img tags show (files beside it).
+QStringList pictureNames(const QString& reportPath)
+{
+    QFile f(reportPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression img(QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*(['\"])([^'\"<>]+)\\1"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    QSet<QString> seen;
+    const QString text = QString::fromUtf8(f.readAll());
+    for (auto it = img.globalMatch(text); it.hasNext();) {
+        const QString name = it.next().captured(2);
+        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.'))
+            || seen.contains(name))
+            continue;
+        seen.insert(name);
+        names << name;
+    }
+    return names;
+}
+
+} // namespace
+
+QString TfmPreview::besideReport(const QString& ext) const
+{
+    return ReportFile.chopped(5) + QLatin1Char('-') + reportContext().now().toString(QStringLiteral("hhmmss"))
+        + QLatin1Char('.') + ext;
+}
+
+void TfmPreview::copyReport(const QString& target, bool withPictures)
+{
+    copyFile(ReportFile, target);
+    if (!withPictures)
+        return;
+    const QString from = QFileInfo(ReportFile).absolutePath() + QLatin1Char('/');
+    const QString to = QFileInfo(target).absolutePath() + QLatin1Char('/');
+    for (const QString& name : pictureNames(ReportFile))
+        if (QFileInfo::exists(from + name))
+            copyFile(from + name, to + name);
+}
+
+void TfmPreview::exportCopy(const QString& ext, bool show, const QString& name)
+{
+    if (!hasReport())
+        return;
+    const QString target = name.isEmpty() ? besideReport(ext) : name;
+    try {
+        copyReport(target, !name.isEmpty());
+        if (show)
+            shell::openLocalFile(target);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+void TfmPreview::ExportWord(bool show, const QString& name)
+{
+    exportCopy(QStringLiteral("doc"), show, name);
+}
+
+void TfmPreview::ExportExcel(bool show, const QString& name)
+{
+    exportCopy(QStringLiteral("xls"), show, name);
+}
+
+void TfmPreview::ExportBrowser(bool show, const QString& name)
+{
+    if (!hasReport())
+        return;
+    try {
+        if (show)
+            shell::openLocalFile(ReportFile);
+        else
+            copyReport(name, true);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+void TfmPreview::ExportPdf(bool show, const QString& name)
+{
+    if (!hasReport())
+        return;
+    if (ReportCode == QLatin1String("PERS_ANKETA")) {
+        try {
+            if (show)
+                shell::openLocalFile(ReportFile);
+            else
+                copyFile(ReportFile, name);
+        } catch (const std::exception& e) {
+            ShowTrace(e);
+        }
+        return;
+    }
+    const QString target = name.isEmpty() ? besideReport(QStringLiteral("pdf")) : name;
+    try {
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            throw Error(QStringLiteral("Cannot create the folder of \"%1\".").arg(target));
+        if (QFileInfo::exists(target) && !QFile::remove(target))
+            throw Error(QStringLiteral("Cannot replace \"%1\".").arg(target));
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return;
+    }
+    auto* done = new QObject(this);
+    connect(WebBrowser, &QWebEngineView::pdfPrintingFinished, done,
+            [this, target, show, done](const QString& path, bool ok) {
+                if (path != target)
+                    return;
+                done->deleteLater();
+                if (!ok)
+                    ShowTrace(Error(QStringLiteral("Cannot write the PDF file \"%1\".").arg(target)));
+                else if (show)
+                    shell::openLocalFile(target);
+                Q_EMIT pdfExported(target, ok);
+            });
+    WebBrowser->printToPdf(target, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                                               QPageLayout::Millimeter));
+}
+
+void TfmPreview::bnSaveAsClick()
+{
+    if (!hasReport())
+        return;
+    const bool questionnaire = ReportCode == QLatin1String("PERS_ANKETA");
+    int index = 1;
+    const QString file = ui::dialogs().saveFileName(
+        this, GetUIString(LocRes::sSaveAs), QString(),
+        questionnaire ? QStringLiteral("Файлы Adobe PDF|*.pdf") : GetUIString(LocRes::sSaveDialogFiltersPreview),
+        questionnaire ? QStringLiteral("pdf") : QStringLiteral("doc"), &index);
+    if (file.isEmpty())
+        return;
+    if (questionnaire) {
+        ExportPdf(false, file);
+        return;
+    }
+    switch (index) {
+    case 1: ExportWord(false, file); break;
+    case 2: ExportExcel(false, file); break;
+    case 3: ExportPdf(false, file); break;
+    case 4: ExportBrowser(false, file); break;
+    default: break;
+    }
+}
+
+} // namespace kl

@@ -1,0 +1,480 @@
+#include "reports/preview/TfmPreview.h"
+
+#include "common/MainState.h"
+#include "common/report/ShowTrace.h"
+#include "common/strings/FormatText.h"
+#include "common/strings/UIStrings.h"
+#include "common/utils/FolderUtils.h"
+#include "common/utils/LangCodes.h"
+#include "common/utils/ShowHelp.h"
+#include "database/TdmMain.h"
+#include "platform/core/Error.h"
+#include "platform/core/Paths.h"
+#include "platform/db/MemTable.h"
+#include "platform/settings/Registry.h"
+#include "platform/shell/BrowserKind.h"
+#include "platform/shell/WebLinks.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/IconGallery.h"
+#include "platform/ui/ModalRunner.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/ThemeIcon.h"
+#include "platform/web/BrowserView.h"
+#include "reports/builders/ReportQuery.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineSettings>
+
+namespace kl {
+
+namespace {
+
+const QString kSettingsKey = QStringLiteral("SOFTWARE\\KL\\fmPreview");
+constexpr int kHelpContext = 1033;
+constexpr int kPanelWidth = 750;
+
+QAction* command(QWidget* owner, const char* name, const QIcon& icon, const QKeySequence& key = {})
+{
+    auto* a = new QAction(icon, QString(), owner);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    owner->addAction(a);
+    return a;
+}
+
+QIcon themed(const QStringList& names, const char* mark)
+{
+    return ui::themedIcon(names, ui::badgeIcon(QString::fromLatin1(mark), QColor(0x3a, 0x6e, 0xa5)));
+}
+
+// One level of the busy cursor for a scope.
+struct BusyLevel {
+    BusyLevel() { StartWait(); }
+    ~BusyLevel() { StopWait(); }
+    BusyLevel(const BusyLevel&) = delete;
+    BusyLevel& operator=(const BusyLevel&) = delete;
+};
+
+} // namespace
+
+TfmPreview::TfmPreview(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmPreview"));
+    buildUi();
+}
+
+TfmPreview::~TfmPreview() = default;
+
+void TfmPreview::buildUi()
+{
+    dxMemDataSec = new db::MemTable(this);
+    dxMemDataSec->setObjectName(QStringLiteral("dxMemDataSec"));
+    dxMemDataSec->addField(QStringLiteral("SEC_CODE"), db::FieldType::WideText, 20);
+    dxMemDataSec->addField(QStringLiteral("VIEW_FLAG"), db::FieldType::Integer);
+
+    bnClose = command(this, "bnClose", themed({QStringLiteral("window-close")}, "X"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    bnSaveAs = command(this, "bnSaveAs", themed({QStringLiteral("document-save-as")}, "S"),
+                       QKeySequence(Qt::CTRL | Qt::Key_S));
+    bnPrint = command(this, "bnPrint", themed({QStringLiteral("document-print")}, "P"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    bnPrintSetup = command(this, "bnPrintSetup", themed({QStringLiteral("document-print-preview")}, "PV"));
+    bnSetup = command(this, "bnSetup", themed({QStringLiteral("document-properties"), QStringLiteral("preferences-system")}, "T"),
+                      QKeySequence(Qt::Key_F12));
+    bnExportWord = command(this, "bnExportWord", themed({QStringLiteral("x-office-document")}, "W"));
+    bnExportExcel = command(this, "bnExportExcel", themed({QStringLiteral("x-office-spreadsheet")}, "XL"));
+    bnExportPDF = command(this, "bnExportPDF", themed({QStringLiteral("application-pdf"), QStringLiteral("x-office-document")}, "PDF"));
+    QIcon browserIcon;
+    if (dmMain) {
+        // The browser button shows the default browser's kind.
+        static const int kImages[] = {95, 92, 93, 94, 95, 96};
+        const int kind = shell::GetDefaultBrowserKind();
+        browserIcon = dmMain->il32.icon(kImages[kind >= 1 && kind <= 5 ? kind : 0]);
+    }
+    if (browserIcon.isNull())
+        browserIcon = themed({QStringLiteral("web-browser"), QStringLiteral("internet-web-browser")}, "WWW");
+    bnExportEI = command(this, "bnExportEI", browserIcon);
+    // The template setup is offered once its window exists.
+    bnSetup->setEnabled(false);
+
+    ribbon = new ui::Ribbon(this);
+    ribbon->setObjectName(QStringLiteral("dxRibbon1"));
+    ribbon->applicationButton()->hide();
+    ribbon->addTab(QStringLiteral("tabMain"), QString());
+    auto* actions = ribbon->addGroup(QStringLiteral("tabMain"), QStringLiteral("grActions"), QString());
+    actions->addAction(bnClose);
+    actions->addAction(bnSaveAs);
+    actions->addAction(bnPrint);
+    actions->addAction(bnPrintSetup);
+    auto* view = ribbon->addGroup(QStringLiteral("tabMain"), QStringLiteral("grView"), QString());
+    view->addAction(bnSetup);
+    giTempl = new ui::IconGallery(this);
+    giTempl->setObjectName(QStringLiteral("giTempl"));
+    giTempl->setColumnCount(3);
+    giTempl->setImageSize(QSize(100, 65));
+    giTempl->setTextPosition(ui::IconGallery::TextBottom);
+    giTempl->setFixedSize(3 * 118 + 24, 112);
+    view->addWidget(giTempl);
+    auto* exports = ribbon->addGroup(QStringLiteral("tabMain"), QStringLiteral("grExport"), QString());
+    exports->addAction(bnExportWord);
+    exports->addAction(bnExportExcel);
+    exports->addAction(bnExportPDF);
+    exports->addAction(bnExportEI);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("pnClient"));
+    client->setAutoFillBackground(true);
+    QPalette grey = client->palette();
+    grey.setColor(QPalette::Window, QColor(0xa0, 0xa0, 0xa0));
+    client->setPalette(grey);
+    gbPreview = new QFrame(client);
+    gbPreview->setObjectName(QStringLiteral("gbPreview"));
+    gbPreview->setAutoFillBackground(true);
+    QPalette white = gbPreview->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    gbPreview->setPalette(white);
+    auto* shadow = new QGraphicsDropShadowEffect(gbPreview);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(3, 3);
+    gbPreview->setGraphicsEffect(shadow);
+    WebBrowser = new web::BrowserView(gbPreview);
+    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    WebBrowser->browserPage()->setKeepPage(true);
+    QWebEngineSettings* s = WebBrowser->page()->settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+    auto* panelLayout = new QVBoxLayout(gbPreview);
+    panelLayout->setContentsMargins(20, 20, 20, 20);
+    panelLayout->addWidget(WebBrowser);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ribbon);
+    layout->addWidget(client, 1);
+
+    connect(bnClose, &QAction::triggered, this, &QDialog::close);
+    connect(bnSaveAs, &QAction::triggered, this, &TfmPreview::bnSaveAsClick);
+    connect(bnPrint, &QAction::triggered, this, &TfmPreview::bnPrintClick);
+    connect(bnPrintSetup, &QAction::triggered, this, &TfmPreview::bnPrintSetupClick);
+    connect(bnExportWord, &QAction::triggered, this, [this] { ExportWord(true); });
+    connect(bnExportExcel, &QAction::triggered, this, [this] { ExportExcel(true); });
+    connect(bnExportPDF, &QAction::triggered, this, [this] { ExportPdf(true); });
+    connect(bnExportEI, &QAction::triggered, this, [this] { ExportBrowser(true); });
+    connect(giTempl, &ui::IconGallery::itemClicked, this, &TfmPreview::giTemplGroup2Item2Click);
+    connect(WebBrowser, &web::BrowserView::navigationRefused, this,
+            [](const QUrl& url) { shell::openWebLink(url); });
+    connect(WebBrowser, &web::BrowserView::pageLoaded, this, [this] {
+        if (!isQuestionnaire())
+            WebBrowser->runScript(QStringLiteral("document.body.style.overflowX = 'hidden';"
+                                                 "document.body.style.overflowY = 'auto';"
+                                                 "document.body.style.borderStyle = 'none';"));
+    });
+    // F1 anywhere in the window, the browser included, opens the help.
+    installEventFilter(this);
+    WebBrowser->installEventFilter(this);
+    if (WebBrowser->focusProxy())
+        WebBrowser->focusProxy()->installEventFilter(this);
+    applyMainFont(this);
+    resize(1280, 860);
+    updateCommands();
+}
+
+void TfmPreview::LocalizeCaptions()
+{
+    setWindowTitle(GetUIString(LocRes::sPreview));
+    ribbon->group(QStringLiteral("grView"))->setCaption(GetUIString(LocRes::sView));
+    ribbon->group(QStringLiteral("grActions"))->setCaption(GetUIString(LocRes::sActions));
+    ribbon->group(QStringLiteral("grExport"))->setCaption(GetUIString(LocRes::sExport));
+    auto caption = [](QAction* a, LocRes text, LocRes hint) {
+        a->setText(GetUIString(text));
+        a->setToolTip(GetUIString(hint));
+    };
+    caption(bnClose, LocRes::sClose, LocRes::sCloseHintPV);
+    caption(bnSaveAs, LocRes::sSaveAs, LocRes::sSaveAs);
+    caption(bnPrint, LocRes::sPrint, LocRes::sPrintHintPV);
+    caption(bnPrintSetup, LocRes::sPrintSetup, LocRes::sPrintSetup);
+    caption(bnSetup, LocRes::sSetup, LocRes::sSetup);
+    caption(bnExportWord, LocRes::sExportWord, LocRes::sExportWordHint);
+    caption(bnExportExcel, LocRes::sExportExcel, LocRes::sExportExcelHint);
+    caption(bnExportPDF, LocRes::sExportPDF, LocRes::sExportPDFHint);
+    caption(bnExportEI, LocRes::sExportIE, LocRes::sExportIEHint);
+}
+
+void TfmPreview::readSettings()
+{
+    Registry reg;
+    if (!reg.openKey(kSettingsKey, false))
+        return;
+    BirthdayShowAll = reg.readBool(QStringLiteral("BirthdayShowAll"), true);
+    EventShowDoc = reg.readBool(QStringLiteral("EventShowDoc"), true);
+    TemplID = reg.readInteger(QStringLiteral("TemplID"), 1);
+}
+
+void TfmPreview::writeSettings() const
+{
+    Registry reg;
+    if (!reg.openKey(kSettingsKey, true))
+        return;
+    reg.writeInteger(QStringLiteral("TemplID"), TemplID);
+    reg.writeBool(QStringLiteral("BirthdayShowAll"), BirthdayShowAll);
+    reg.writeBool(QStringLiteral("EventShowDoc"), EventShowDoc);
+    reg.sync();
+}
+
+void TfmPreview::FillTemplateGallery(int templId)
+{
+    if (!dmMain || !dmMain->ADOConnectionM.isOpen())
+        return;
+    const QString lang = GetLangCode();
+    const bool russian = lang == QLatin1String("RU") || lang == QLatin1String("UA");
+    db::Connection& master = dmMain->ADOConnectionM;
+    giTempl->beginUpdate();
+    giTempl->clearGroups();
+    ReportQuery cats(master, russian ? QStringLiteral("SELECT DISTINCT C.CAT_ID, C.CAT_NAME FROM TEMPLR AS T INNER JOIN "
+                                                      "CATEGORY AS C ON T.CAT_ID = C.CAT_ID ORDER BY C.CAT_NAME")
+                                     : QStringLiteral("SELECT DISTINCT C.CAT_ID, C.CAT_NAME_EN AS CAT_NAME FROM TEMPLR "
+                                                      "AS T INNER JOIN CATEGORY AS C ON T.CAT_ID = C.CAT_ID ORDER BY "
+                                                      "C.CAT_NAME_EN"));
+    QHash<int, int> groupOfCategory;
+    for (cats.run(); cats.hasRow(); cats.next())
+        groupOfCategory.insert(cats.integer("CAT_ID"), giTempl->addGroup(cats.text("CAT_NAME")));
+    ReportQuery templates(master, QStringLiteral("SELECT TEMPLR_ID, CAT_ID, TEMPLR_NAME, TEMPLR_NAME_EN, IMAGE FROM "
+                                                 "TEMPLR ORDER BY CAT_ID, TEMPLR_ID"));
+    for (templates.run(); templates.hasRow(); templates.next()) {
+        const auto group = groupOfCategory.constFind(templates.integer("CAT_ID"));
+        if (group == groupOfCategory.constEnd())
+            continue;
+        ui::IconGallery::Item item;
+        item.encoded = templates.blob("IMAGE");
+        item.icon = ui::badgeIcon(QStringLiteral("T"), QColor(0x3a, 0x6e, 0xa5), {QSize(100, 65)});
+        item.caption = templates.text(russian ? "TEMPLR_NAME" : "TEMPLR_NAME_EN");
+        item.tag = templates.integer("TEMPLR_ID");
+        giTempl->addItem(*group, item);
+    }
+    giTempl->checkTag(templId);
+    giTempl->endUpdate();
+}
+
+ReportContext TfmPreview::reportContext() const
+{
+    ReportContext c;
+    if (dmMain) {
+        c.project = &dmMain->ADOConnection;
+        c.master = &dmMain->ADOConnectionM;
+        const ui::Picture* pictures[] = {
+            &dmMain->cxImageCollectionMen,      &dmMain->cxImageCollectionMiss,     &dmMain->cxImageCollectionBoy,
+            &dmMain->cxImageCollectionGirl,     &dmMain->cxImageCollectionGrandMen, &dmMain->cxImageCollectionGrandMiss,
+            &dmMain->cxImageCollectionPersEven, &dmMain->cxImageCollectionSour,     &dmMain->cxImageCollectionRepo,
+            &dmMain->cxImageCollectionReward,   &dmMain->cxImageCollectionCemetery, &dmMain->cxImageCollectionChurch,
+            &dmMain->cxImageCollectionPlace,    &dmMain->cxImageCollectionGerb,
+        };
+        for (std::size_t i = 0; i < c.pictures.size(); ++i)
+            c.pictures[i] = pictures[i]->png();
+    }
+    c.tempDir = GetTempDir();
+    c.projectId = mainState().fProjectID;
+    c.dateCache = mainState().fDateCache;
+    c.langCode = GetLangCode();
+    c.EventShowDoc = EventShowDoc;
+    c.BirthdayShowAll = BirthdayShowAll;
+    return c;
+}
+
+bool TfmPreview::isQuestionnaire() const
+{
+    return ReportCode == QLatin1String("PERS_ANKETA");
+}
+
+QString TfmPreview::GetQuestionnairePath()
+{
+    const QString lang = GetLangCode();
+    const bool russian = lang == QLatin1String("RU") || lang == QLatin1String("UA");
+    return programDir() + (russian ? QStringLiteral("KL_AnketaRU.pdf") : QStringLiteral("KL_AnketaEN.pdf"));
+}
+
+void TfmPreview::BuildReport()
+{
+    ReportRequest request;
+    request.code = ReportCode;
+    request.recordId = RecordId;
+    request.sex = PersonSex;
+    if (dmMain && dmMain->ADOConnectionM.isOpen()) {
+        db::Connection& master = dmMain->ADOConnectionM;
+        ReportQuery styles(master, QStringLiteral("SELECT ELEM_CSS, TAG_NAME FROM TEMPLR_STYLE WHERE TEMPLR_ID = ? "
+                                                  "ORDER BY ELEM_ID"));
+        for (styles.run({{{}, TemplID}}); styles.hasRow(); styles.next())
+            request.styles.push_back({styles.text("TAG_NAME"), styles.text("ELEM_CSS")});
+        ReportQuery items(master, QStringLiteral("SELECT SECTIONS FROM TEMPLR_ITEMS WHERE TEMPLR_ID = ? AND "
+                                                 "REPORT_CODE = ?"));
+        items.run({{{}, TemplID}, {{}, ReportCode}});
+        Sections = items.hasRow() ? items.text("SECTIONS") : defaultReportSections(ReportCode);
+    } else {
+        Sections = defaultReportSections(ReportCode);
+    }
+    request.sections = Sections;
+
+    const ReportKind* kind = findReportKind(ReportCode);
+    if (isQuestionnaire()) {
+        bnExportWord->setVisible(false);
+        bnExportExcel->setVisible(false);
+        bnSetup->setEnabled(false);
+        ReportFile = GetQuestionnairePath();
+        ReportTitle = QString::fromUtf8(kind->russianTitle);
+    } else if (kind && kind->builder) {
+        ReportSections sections;
+        const QString path = kind->builder(reportContext(), request, sections);
+        ReportFile = path;
+        ReportTitle = QString::fromUtf8(kind->russianTitle);
+        dxMemDataSec->emptyTable();
+        for (const ReportSection& s : sections)
+            dxMemDataSec->appendRecord({s.SEC_CODE, s.VIEW_FLAG ? QVariant(*s.VIEW_FLAG) : QVariant()});
+    }
+    showReport();
+    updateCommands();
+}
+
+void TfmPreview::showReport()
+{
+    if (isQuestionnaire()) {
+        if (!QFileInfo::exists(ReportFile)) {
+            WebBrowser->loadUrl(QUrl(QStringLiteral("about:blank")));
+            if (!questionnaireShown_)
+                ui::messageBox(formatText(GetUIString(LocRes::sQuestionnaireMissing), {ReportFile}), GetUIString(LocRes::sInfo),
+                               static_cast<int>(ui::Button::Ok), ui::Icon::Information, ui::Button::None, this);
+            questionnaireShown_ = true;
+            return;
+        }
+        QUrl url = QUrl::fromLocalFile(ReportFile);
+        url.setFragment(QStringLiteral("toolbar=0&navpanes=0"));
+        WebBrowser->loadUrl(url);
+        return;
+    }
+    WebBrowser->loadUrl(ReportFile.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromLocalFile(ReportFile));
+}
+
+bool TfmPreview::hasReport() const
+{
+    return !ReportFile.isEmpty() && QFileInfo::exists(ReportFile);
+}
+
+void TfmPreview::updateCommands()
+{
+    const bool has = hasReport();
+    for (QAction* a : {bnPrint, bnPrintSetup, bnSaveAs, bnExportWord, bnExportExcel, bnExportPDF, bnExportEI})
+        a->setEnabled(has);
+}
+
+void TfmPreview::giTemplGroup2Item2Click(int templId)
+{
+    TemplID = templId;
+    try {
+        BusyLevel busy;
+        BuildReport();
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+void TfmPreview::printTo(std::unique_ptr<QPrinter> printer)
+{
+    printer_ = std::move(printer);
+    QPrinter* p = printer_.get();
+    auto* done = new QObject(this);
+    connect(WebBrowser, &QWebEngineView::printFinished, done, [this, p, done](bool) {
+        if (printer_.get() == p)
+            printer_.reset();
+        done->deleteLater();
+    });
+    WebBrowser->print(p);
+}
+
+void TfmPreview::bnPrintClick()
+{
+    if (!hasReport() || printer_)
+        return;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), this);
+    if (ui::execModal(dialog) != QDialog::Accepted)
+        return;
+    printTo(std::move(printer));
+}
+
+void TfmPreview::bnPrintSetupClick()
+{
+    if (!hasReport() || printer_)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dialog(&printer, this);
+    // The preview asks for its pages synchronously while the browser prints
+    // asynchronously: a local loop waits for each print to finish.
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+        QEventLoop loop;
+        connect(WebBrowser, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+        WebBrowser->print(target);
+        loop.exec();
+    });
+    ui::execModal(dialog);
+}
+
+void TfmPreview::closeEvent(QCloseEvent* event)
+{
+    writeSettings();
+    QDialog::closeEvent(event);
+}
+
+void TfmPreview::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    QWidget* client = gbPreview->parentWidget();
+    const int w = std::min(kPanelWidth, client->width());
+    gbPreview->setGeometry((client->width() - w) / 2, 14, w, std::max(0, client->height() - 28));
+}
+
+bool TfmPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        if (event->type() == QEvent::KeyPress)
+            ShowHelp(this, kHelpContext);
+        event->accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool ShowPreview(const QString& code, int recordId, const QString& sex)
+{
+    TfmPreview window(QApplication::activeWindow());
+    bool result = false;
+    {
+        BusyLevel busy;
+        window.ReportCode = code;
+        window.RecordId = recordId;
+        window.PersonSex = sex;
+        window.LocalizeCaptions();
+        window.readSettings();
+        window.FillTemplateGallery(window.TemplID);
+        window.dxMemDataSec->open();
+        window.BuildReport();
+    }
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    result = ui::execModal(window) == QDialog::Accepted;
+    window.writeSettings();
+    return result;
+}
+
+} // namespace kl

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "reports/builders/ReportContext.h"
+#include "reports/builders/ReportKinds.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QAction;
+class QPrinter;
+class QFrame;
+
+namespace kl::db {
+class MemTable;
+}
+namespace kl::ui {
+class IconGallery;
+class Ribbon;
+} // namespace kl::ui
+namespace kl::web {
+class BrowserView;
+}
+
+namespace kl {
+
+// The report preview: builds the report of a code with the chosen template,
+// shows it, prints it and hands it on (PDF, Word and Excel copies, browser,
+// Save As). Exists only during ShowPreview.
+class TfmPreview : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmPreview(QWidget* parent = nullptr);
+    ~TfmPreview() override;
+
+    QString ReportCode;
+    int RecordId = -1;
+    QString PersonSex;
+    int TemplID = 1;
+    QString Sections;
+    QString ReportFile;
+    QString ReportTitle;
+    bool BirthdayShowAll = true;
+    bool EventShowDoc = true;
+
+    db::MemTable* dxMemDataSec;
+    web::BrowserView* WebBrowser;
+    ui::Ribbon* ribbon;
+    ui::IconGallery* giTempl;
+    QFrame* gbPreview;
+    QAction* bnClose;
+    QAction* bnSaveAs;
+    QAction* bnPrint;
+    QAction* bnPrintSetup;
+    QAction* bnSetup;
+    QAction* bnExportWord;
+    QAction* bnExportExcel;
+    QAction* bnExportPDF;
+    QAction* bnExportEI;
+
+    void LocalizeCaptions();
+    void readSettings();
+    void writeSettings() const;
+    void FillTemplateGallery(int templId);
+    // Builds the current code with the current template and shows the file.
+    void BuildReport();
+    // What a build reads besides its request.
+    ReportContext reportContext() const;
+
+    void giTemplGroup2Item2Click(int templId);
+    void bnPrintClick();
+    void bnPrintSetupClick();
+    void bnSaveAsClick();
+    // Prints the page to the printer, which is kept until the print finished.
+    void printTo(std::unique_ptr<QPrinter> printer);
+
+    // The exports: `show` opens the result with the desktop's program; a name
+    // writes there instead of beside the report. Errors show the error report.
+    void ExportWord(bool show, const QString& name = {});
+    void ExportExcel(bool show, const QString& name = {});
+    void ExportPdf(bool show, const QString& name = {});
+    void ExportBrowser(bool show, const QString& name = {});
+
+    // The questionnaire file beside the program for the interface language.
+    static QString GetQuestionnairePath();
+
+Q_SIGNALS:
+    // A PDF export finished: the target and whether it was written.
+    void pdfExported(const QString& path, bool ok);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    void updateCommands();
+    void showReport();
+    bool isQuestionnaire() const;
+    bool hasReport() const;
+    // Copies the report under `target` (its pictures too when asked).
+    void copyReport(const QString& target, bool withPictures);
+    // The name beside the report: "<report minus .html>-hhmmss.<ext>".
+    QString besideReport(const QString& ext) const;
+    void exportCopy(const QString& ext, bool show, const QString& name);
+
+    std::unique_ptr<QPrinter> printer_;
+    bool questionnaireShown_ = false;
+};
+
+// Opens the preview of a report code modally; false (no command of the
+// window accepts it). Build errors of the first build reach the caller.
+bool ShowPreview(const QString& code, int recordId, const QString& sex);
+
+} // namespace kl

@@ -1,0 +1,209 @@
+// A chart page in the real browser engine: scripts, pictures, editing calls,
+// and the pages as a user sees them (written to build/screenshots).
+#include "ChartFixture.h"
+
+#include "common/utils/OutputFolder.h"
+#include "platform/web/BrowserView.h"
+#include "support/TestPictures.h"
+#include "support/web/WebStandIn.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+using namespace kl;
+using namespace kl::charts;
+
+namespace kl::test {
+
+namespace {
+
+QByteArray portrait(QColor coat)
+{
+    QImage img(240, 320, QImage::Format_RGB32);
+    img.fill(QColor(0xe8, 0xe0, 0xd0));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xf0, 0xc8, 0xa0));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(120, 120), 55, 70);
+    p.setBrush(coat);
+    p.drawRoundedRect(40, 210, 160, 140, 40, 40);
+    p.end();
+    return encodedPicture(img, "JPG", 90);
+}
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+class ChartBrowserTest : public FamilyChartTest {
+public:
+    void SetUp() override
+    {
+        FamilyChartTest::SetUp();
+        WebStandIn::install();
+    }
+    void TearDown() override
+    {
+        FamilyChartTest::TearDown();
+        removeOutputRunFolder();
+    }
+
+    // Loads the page into a browser of 1600 x 1000 that records console errors and alerts.
+    std::unique_ptr<web::BrowserView> show(const QString& path)
+    {
+        auto view = std::make_unique<web::BrowserView>();
+        QObject::connect(view->browserPage(), &web::BrowserPage::consoleMessage,
+                         [this](int level, const QString& message, int line, const QString&) {
+                             if (level >= 2)
+                                 errors << QStringLiteral("%1 (line %2)").arg(message).arg(line);
+                         });
+        QWebEngineScript guard;
+        guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        guard.setWorldId(QWebEngineScript::MainWorld);
+        guard.setSourceCode(QStringLiteral("window.__alerts = []; window.alert = function(m) { window.__alerts.push(String(m)); };"));
+        view->page()->scripts().insert(guard);
+        view->resize(1600, 1000);
+        view->show();
+        view->load(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(waitLoaded(view.get()));
+        return view;
+    }
+    void screenshot(web::BrowserView* view, const char* name)
+    {
+        pump(600);
+        const QString folder = binDir() + QStringLiteral("../screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(view->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name))) << name;
+    }
+
+    QStringList errors;
+};
+
+TEST_F(ChartBrowserTest, FullTreeLoadsAndEdits)
+{
+    const int r = ids.value(QStringLiteral("R")), s = ids.value(QStringLiteral("S"));
+    const int rw = ids.value(QStringLiteral("RW"));
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x80, 0x30, 0x50))}, {{}, rw}});
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = '<script>alert(1)</script>' WHERE PERS_ID = ?"), {{{}, s}});
+    exec(QStringLiteral("INSERT INTO DRAG_SESSION (PERS_ID, TREE_TYPE_ID) VALUES (?, 3)"), {{{}, r}});
+    tab.SessionID = static_cast<int>(conn().lastInsertId());
+    exec(QStringLiteral("INSERT INTO DRAG_INFO (SESSION_ID, PERS_ID, OFFSET_X, OFFSET_Y) VALUES (?, ?, 40, 30)"),
+         {{{}, tab.SessionID}, {{}, ids.value(QStringLiteral("D"))}});
+    exec(QStringLiteral("INSERT INTO TREE_INFO (M_PERS_ID, PERS_ID, SHOW_PARENT) VALUES (?, ?, 0)"),
+         {{{}, r}, {{}, ids.value(QStringLiteral("GSW"))}});
+    // The card shows the full name on its first line.
+    TField name;
+    name.TagId = 1;
+    name.NewStr = true;
+    ctx.cardFields.insert(ctx.cardFields.begin(), name);
+    numberCardLines(ctx.cardFields);
+    tab.CollapseStyle = true;
+    tab.ShowStatC = true;
+    tab.DisplayName = QStringLiteral("R");
+    tab.Folder = chartTabFolder(1);
+    build(r, 3);
+    chart->RenderPedigree(76);
+    ASSERT_FALSE(card(QStringLiteral("GSWF"))) << "the parents of the grandson's wife are switched off";
+    ASSERT_TRUE(card(QStringLiteral("GSW")));
+
+    auto view = show(chart->PagePath);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(evalScript(view.get(), QStringLiteral(
+                    "Array.from(document.querySelectorAll('g.g_node')).every(g => g.getAttribute('class') === 'g_node static')"))
+                    .toBool());
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('g.g_node').length")).toInt(),
+              static_cast<int>(chart->tables().dxPers.size()));
+    // The hostile name is text, not script.
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("window.__alerts.length")).toInt(), 0);
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelector('#shape%1 text tspan tspan').textContent.trim()").arg(s))
+                  .toString(),
+              QStringLiteral("<script>alert(1)</script>"));
+
+    // Edit mode swaps the connector classes for their disabled twins and back.
+    const QString count = QStringLiteral("document.querySelectorAll('%1').length");
+    const int lines = evalScript(view.get(), count.arg(QStringLiteral("path.lineTree"))).toInt();
+    ASSERT_GT(lines, 0);
+    evalScript(view.get(), QStringLiteral("editModeOn()"));
+    EXPECT_EQ(evalScript(view.get(), count.arg(QStringLiteral("path.lineTree"))).toInt(), 0);
+    EXPECT_EQ(evalScript(view.get(), count.arg(QStringLiteral("path.lineTreeDisable"))).toInt(), lines);
+    EXPECT_EQ(evalScript(view.get(), count.arg(QStringLiteral("g.draggable"))).toInt(),
+              static_cast<int>(chart->tables().dxPers.size()));
+    evalScript(view.get(), QStringLiteral("editModeOff()"));
+    EXPECT_EQ(evalScript(view.get(), count.arg(QStringLiteral("path.lineTree"))).toInt(), lines);
+    EXPECT_EQ(evalScript(view.get(), count.arg(QStringLiteral("path.lineTreeDisable"))).toInt(), 0);
+
+    // Moving connectors in place.
+    std::vector<TPathCircleData> paths, circles, rects;
+    chart->RenderConnectors(&paths, &circles, &rects);
+    ASSERT_FALSE(paths.empty());
+    const QString id = paths.front().Id;
+    evalScript(view.get(), QStringLiteral("setPath('%1', 'M 1 2 H 30')").arg(id));
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.getElementById('%1').getAttribute('d')").arg(id)).toString(),
+              QStringLiteral("M 1 2 H 30"));
+    if (!circles.empty()) {
+        evalScript(view.get(), QStringLiteral("setCircleXY('%1', 11, 12)").arg(circles.front().Id));
+        EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.getElementById('%1').getAttribute('cx')")
+                                             .arg(circles.front().Id))
+                      .toString(),
+                  QStringLiteral("11"));
+    }
+
+    // Photos and stock pictures load.
+    evalScript(view.get(), QStringLiteral(
+                               "window.__sizes = {}; document.querySelectorAll('image').forEach(function(el) {"
+                               " var href = el.getAttribute('xlink:href'); var img = new Image();"
+                               " img.onload = function() { window.__sizes[href] = img.naturalWidth; };"
+                               " img.onerror = function() { window.__sizes[href] = 0; };"
+                               " img.src = href.replace(/\\\\/g, '/'); });"
+                               "document.querySelectorAll('image').length"));
+    pump(1500);
+    const QVariantMap sizes = evalScript(view.get(), QStringLiteral("window.__sizes")).toMap();
+    ASSERT_FALSE(sizes.isEmpty());
+    EXPECT_TRUE(sizes.contains(QStringLiteral("images\\pers_%1.jpg").arg(r)));
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+        EXPECT_GT(it.value().toInt(), 0) << it.key().toStdString();
+    // Every request is a file inside the tab folder.
+    EXPECT_TRUE(WebStandIn::forbiddenRequests().isEmpty());
+    const QString folder = QDir(tab.Folder).canonicalPath();
+    for (const QString& file : WebStandIn::localRequests())
+        EXPECT_TRUE(QFileInfo(file).canonicalFilePath().startsWith(folder + QLatin1Char('/'))
+                    || QFileInfo(file).absoluteFilePath().startsWith(QDir(tab.Folder).absolutePath() + QLatin1Char('/')))
+            << file.toStdString();
+    screenshot(view.get(), "chart-full-tree.png");
+}
+
+TEST_F(ChartBrowserTest, PedigreeWithPhotosAndFrames)
+{
+    const int r = ids.value(QStringLiteral("R"));
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
+         {{{}, portrait(QColor(0x50, 0x70, 0x30))}, {{}, ids.value(QStringLiteral("F"))}});
+    ctx.templ = TemplateRow::load(master, 78);
+    TField name;
+    name.TagId = 1;
+    name.NewStr = true;
+    ctx.cardFields.insert(ctx.cardFields.begin(), name);
+    numberCardLines(ctx.cardFields);
+    tab.DisplayName = QStringLiteral("R");
+    tab.Folder = chartTabFolder(2);
+    build(r, 0);
+    chart->RenderPedigree(78);
+    auto view = show(chart->PagePath);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    screenshot(view.get(), "chart-pedigree.png");
+}
+
+} // namespace kl::test

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "charts/engine/ChartContext.h"
+#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/TemplateRow.h"
+#include "support/DmTestProject.h"
+
+#include "platform/db/Connection.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace kl::test {
+
+// A fresh project and master database with a chart context on them: the
+// built-in template 76 and the built-in card fields, a tab of the given kind.
+class ChartTest : public DmTestProject {
+public:
+    void SetUp() override
+    {
+        DmTestProject::SetUp();
+        master.open(makeMaster(tempDir->path()));
+        tab.ShowSpouse = true;
+        tab.ShowFormerSpouse = true;
+        tab.ShowNoOfficialSpouse = true;
+        tab.OrderType = 1;
+        tab.Scale = 100;
+        ctx.project = &conn();
+        ctx.master = &master;
+        ctx.tab = &tab;
+        ctx.random.seed(7);
+        ctx.templ = charts::TemplateRow::load(master, 76);
+        ctx.cardFields = charts::loadCardFields(master);
+    }
+    void TearDown() override
+    {
+        chart.reset();
+        master.close();
+        DmTestProject::TearDown();
+    }
+
+    // A person by name; `year` 0 leaves the birth date out.
+    int person(const QString& name, const char* sex, int year = 0, bool living = true)
+    {
+        const int id = addPerson(name, QString::fromLatin1(sex), living, year ? QVariant(addDate(year, 5, 1)) : QVariant());
+        ids[name] = id;
+        return id;
+    }
+    int family(int man, int woman, int type = 1, bool divorced = false)
+    {
+        const int f = addFamily(man > 0 ? QVariant(man) : QVariant(), woman > 0 ? QVariant(woman) : QVariant(), type);
+        if (divorced)
+            exec(QStringLiteral("UPDATE FAM SET IS_RAZVOD = 1 WHERE FAM_ID = ?"), {{{}, f}});
+        return f;
+    }
+
+    charts::PedigreeChart& build(int root, int kind, bool withData = true)
+    {
+        tab.TreeType = kind;
+        tab.PersID = root;
+        if (!chart)
+            chart = std::make_unique<charts::PedigreeChart>(ctx);
+        chart->LoadBranches();
+        chart->BuildPedigree(ctx.templ.TEMPL_ID, root, withData);
+        return *chart;
+    }
+    const charts::PersNode* card(const QString& name) const
+    {
+        return chart ? chart->tables().pers(ids.value(name)) : nullptr;
+    }
+    QString term(const QString& name) const
+    {
+        const charts::PersNode* n = card(name);
+        return n ? n->RELATION : QStringLiteral("<no card>");
+    }
+
+    db::Connection master;
+    charts::TTabData tab;
+    charts::ChartContext ctx;
+    std::unique_ptr<charts::PedigreeChart> chart;
+    QHash<QString, int> ids;
+};
+
+// Three generations around a root R: grandparents GF and GM (children F and
+// the uncle U); F and M (R and the brother B), F's second wife W2 (the
+// half-brother HB); M's second husband H2 (the maternal half-brother MB); the
+// children BC of B and HBC of HB; R's wife RW (parents RWF, RWM) with the son S
+// and daughter D; S's son GS, whose wife GSW has the parents GSWF and GSWM.
+class FamilyChartTest : public ChartTest {
+public:
+    void SetUp() override
+    {
+        ChartTest::SetUp();
+        const int gf = person(QStringLiteral("GF"), "M", 1900), gm = person(QStringLiteral("GM"), "F", 1902);
+        const int f = person(QStringLiteral("F"), "M", 1925), u = person(QStringLiteral("U"), "M", 1927);
+        const int m = person(QStringLiteral("M"), "F", 1928), w2 = person(QStringLiteral("W2"), "F", 1930);
+        const int h2 = person(QStringLiteral("H2"), "M", 1926);
+        const int r = person(QStringLiteral("R"), "M", 1950), b = person(QStringLiteral("B"), "M", 1952);
+        const int hb = person(QStringLiteral("HB"), "M", 1960), mb = person(QStringLiteral("MB"), "M", 1962);
+        const int bw = person(QStringLiteral("BW"), "F", 1953), bc = person(QStringLiteral("BC"), "M", 1980);
+        const int hbw = person(QStringLiteral("HBW"), "F", 1961), hbc = person(QStringLiteral("HBC"), "F", 1985);
+        const int rw = person(QStringLiteral("RW"), "F", 1951), rwf = person(QStringLiteral("RWF"), "M", 1920);
+        const int rwm = person(QStringLiteral("RWM"), "F", 1922);
+        const int s = person(QStringLiteral("S"), "M", 1975), d = person(QStringLiteral("D"), "F", 1977);
+        const int sw = person(QStringLiteral("SW"), "F", 1976), gs = person(QStringLiteral("GS"), "M", 2000);
+        const int gsw = person(QStringLiteral("GSW"), "F", 2001), gswf = person(QStringLiteral("GSWF"), "M", 1970);
+        const int gswm = person(QStringLiteral("GSWM"), "F", 1971);
+        const int grand = family(gf, gm);
+        addChild(grand, f);
+        addChild(grand, u);
+        const int fm = family(f, m);
+        addChild(fm, r);
+        addChild(fm, b);
+        addChild(family(f, w2), hb);
+        addChild(family(h2, m), mb);
+        addChild(family(b, bw), bc);
+        addChild(family(hb, hbw), hbc);
+        const int rf = family(r, rw);
+        addChild(rf, s);
+        addChild(rf, d);
+        addChild(family(rwf, rwm), rw);
+        addChild(family(s, sw), gs);
+        family(gs, gsw);
+        addChild(family(gswf, gswm), gsw);
+    }
+};
+
+} // namespace kl::test

@@ -1,0 +1,191 @@
+#include "ChartFixture.h"
+
+#include "platform/core/Error.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace kl;
+using namespace kl::charts;
+
+namespace kl::test {
+
+class ChartPageTest : public FamilyChartTest {
+public:
+    QByteArray writePage(int kind, int templId)
+    {
+        ctx.templ = TemplateRow::load(master, templId);
+        tab.Folder = tempDir->file(QStringLiteral("tab%1").arg(kind));
+        build(ids.value(QStringLiteral("R")), kind);
+        chart->RenderPedigree(templId);
+        QFile f(chart->PagePath);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << chart->PagePath.toStdString();
+        return f.readAll();
+    }
+};
+
+TEST_F(ChartPageTest, FileFormatAndRecordedLines)
+{
+    const int r = ids.value(QStringLiteral("R")), s = ids.value(QStringLiteral("S"));
+    exec(QStringLiteral("INSERT INTO DRAG_SESSION (PERS_ID, TREE_TYPE_ID) VALUES (?, 0)"), {{{}, r}});
+    tab.SessionID = static_cast<int>(conn().lastInsertId());
+    exec(QStringLiteral("INSERT INTO DRAG_INFO (SESSION_ID, PERS_ID, OFFSET_X, OFFSET_Y) VALUES (?, ?, 30, -20)"),
+         {{{}, tab.SessionID}, {{}, s}});
+    master.exec(QStringLiteral("UPDATE TEMPL SET SHOW_TITLE = 1, TITLE = 'Line one' || char(13, 10) || 'A & B' WHERE TEMPL_ID = 78"));
+    const QByteArray bytes = writePage(0, 78);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF<!DOCTYPE html> \r\n"));
+    EXPECT_TRUE(bytes.endsWith("</html>\r\n"));
+    // Every item ends CR LF; items may hold line breaks of their own.
+    const QStringList& lines = chart->PageLines;
+    QByteArray joined("\xEF\xBB\xBF");
+    for (const QString& l : lines)
+        joined += l.toUtf8() + "\r\n";
+    EXPECT_EQ(bytes, joined);
+    EXPECT_TRUE(QFile::exists(tab.Folder + QStringLiteral("/draggingNodesV2.min.js")));
+
+    const QString page = QString::fromUtf8(bytes);
+    const int rootId = r;
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("<g class=\"g_node\" id=\"N%1\" v:groupContext=\"shape\" offsetx=\"0\" offsety=\"0\">").arg(rootId)));
+    EXPECT_TRUE(lines.contains(QStringLiteral("<g class=\"g_node\" id=\"N%1\" transform=\"translate(30 -20)\" "
+                                              "offsetx=\"30\" offsety=\"-20\" v:groupContext=\"shape\" >")
+                                   .arg(s)));
+    // The recorded positions.
+    ASSERT_GE(tab.SizeLineIndex, 0);
+    EXPECT_TRUE(lines.at(tab.SizeLineIndex).startsWith(QStringLiteral("width=\"")));
+    EXPECT_TRUE(lines.at(tab.SizeLineIndex + 1).startsWith(QStringLiteral("viewBox=\"0 0 ")));
+    EXPECT_TRUE(lines.at(chart->RowsBeforeIndex).contains(QStringLiteral("class=\"rowGenEven\"")))
+        << "the title background";
+    EXPECT_TRUE(lines.at(chart->RowsBeforeIndex).contains(QStringLiteral("y=\"0\"")));
+    EXPECT_TRUE(lines.at(chart->LastRowIndex).startsWith(QStringLiteral("<rect x=\"0\" y=\"")));
+    EXPECT_TRUE(lines.at(chart->LastRowIndex + 1).startsWith(QStringLiteral("<rect id=\"gridRect\"")));
+    EXPECT_EQ(chart->LastRowIndex - chart->RowsBeforeIndex, chart->LevelCount);
+    ASSERT_GE(chart->TitleIndex, 0);
+    EXPECT_EQ(lines.at(chart->TitleIndex),
+              QStringLiteral("<text text-anchor=\"middle\" x=\"%1\" y=\"76\" class=\"textTitle\">Line one</text>")
+                  .arg(tab.CanvasWidth / 2));
+    EXPECT_TRUE(page.contains(QStringLiteral(">A &amp; B</text>")));
+    // Frame pictures: the frame's own style and drawing, no .st0 class.
+    EXPECT_TRUE(page.contains(QStringLiteral(".frm_out{")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<g id=\"rect_M\"> \r\n   <use xlink:href=\"#frame_M\" transform=\"scale(0.700000, 0.750000)\"")));
+    EXPECT_FALSE(page.contains(QStringLiteral(".st0 {")));
+    // Only the local script; nothing from a server.
+    EXPECT_FALSE(page.contains(QStringLiteral("http://")) && page.contains(QStringLiteral("<script src=\"http")));
+    EXPECT_FALSE(page.contains(QStringLiteral("https://")));
+}
+
+TEST_F(ChartPageTest, EveryKindWithoutTitleStartsRowsAtTop)
+{
+    for (const int kind : {0, 1, 2, 3}) {
+        chart.reset();
+        writePage(kind, 76);
+        const QStringList& lines = chart->PageLines;
+        EXPECT_EQ(chart->TitleHeight, 0);
+        EXPECT_EQ(chart->TitleIndex, -1);
+        EXPECT_TRUE(lines.at(chart->RowsBeforeIndex + 1).startsWith(QStringLiteral("<rect x=\"0\" y=\"0\" "))) << kind;
+        EXPECT_EQ(lines.at(chart->RowsBeforeIndex), QStringLiteral("</defs> ")) << kind;
+        int cards = 0;
+        for (const QString& l : lines)
+            cards += l.startsWith(QStringLiteral("<g class=\"g_node\""));
+        EXPECT_EQ(cards, static_cast<int>(chart->tables().dxPers.size())) << kind;
+    }
+}
+
+TEST_F(ChartPageTest, StatisticsAndSiteMode)
+{
+    tab.ShowStatC = true;
+    tab.ShowStatL = true;
+    tab.OrderType = 2;
+    writePage(3, 76);
+    const int rows = chart->LevelCount;
+    const int rowH = ctx.templ.CARD_HEIGHT + ctx.templ.LEVEL_OFFSET;
+    const QStringList& lines = chart->PageLines;
+    EXPECT_EQ(tab.CanvasHeight, rows * rowH + 120);
+    EXPECT_EQ(lines.at(tab.SizeLineIndex), QStringLiteral("width=\"%1\" height=\"%2\" ").arg(tab.CanvasWidth).arg(tab.CanvasHeight));
+    const QString first = QStringLiteral("Generation: 1 (%1)").arg(-chart->HighLevel);
+    int at = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines.at(i).contains(first))
+            at = i;
+    ASSERT_GE(at, 0);
+    // With ancestors at the bottom, row 1 (the highest level) is the bottom row.
+    EXPECT_TRUE(lines.at(at).contains(QStringLiteral("y=\"%1\"").arg(rowH * (rows - 1) + 14))) << lines.at(at).toStdString();
+    EXPECT_TRUE(lines.join(QString()).contains(QStringLiteral("Number of generations: %1").arg(rows)));
+
+    // Site mode: lines only, links to the person pages, no file.
+    chart.reset();
+    ctx.siteMode = true;
+    tab.ShowStatC = tab.ShowStatL = false;
+    tab.Folder = tempDir->file(QStringLiteral("site"));
+    build(ids.value(QStringLiteral("R")), 0);
+    chart->RenderPedigree(76);
+    EXPECT_FALSE(QFile::exists(tab.Folder + QStringLiteral("/output_1.html")));
+    EXPECT_TRUE(chart->PageLines.join(QString()).contains(
+        QStringLiteral("<a xlink:href=\"../person/person_%1.html\"").arg(ids.value(QStringLiteral("R")))));
+}
+
+// Each bad input ends as stated.
+TEST_F(ChartTest, BadInputTable)
+{
+    tab.Folder = tempDir->file(QStringLiteral("bad"));
+    // A person his own ancestor, by birth and by adoption.
+    const int p = person(QStringLiteral("P"), "M"), q = person(QStringLiteral("Q"), "M"), z = person(QStringLiteral("Z"), "M");
+    addChild(family(p, -1), q);
+    addChild(family(q, -1), z);
+    addChild(family(z, -1), p, 2);
+    addChild(family(z, -1), p);
+    // Three mutual partners.
+    const int a = person(QStringLiteral("A"), "M"), b = person(QStringLiteral("B"), "F"), c = person(QStringLiteral("C"), "F");
+    family(a, b);
+    family(a, c);
+    family(c, b);
+    // Hostile texts and a link row naming no person.
+    const int h = person(QStringLiteral("<script>alert(1)</script>"), "M");
+    const int hf = family(h, b);
+    addChild(hf, 987654);
+    tab.ShowAdopParents = true;
+    TField name;
+    name.TagId = 1;
+    name.NewStr = true;
+    ctx.cardFields.insert(ctx.cardFields.begin(), name);
+    numberCardLines(ctx.cardFields);
+    tab.DisplayName = QStringLiteral("<script>alert(2)</script>");
+    for (const int root : {p, a, h}) {
+        for (const int kind : {0, 1, 2, 3}) {
+            chart.reset();
+            build(root, kind);
+            QSet<int> seen;
+            for (const PersNode& n : chart->tables().dxPers) {
+                EXPECT_FALSE(seen.contains(n.PERS_ID)) << "person " << n.PERS_ID << " twice, kind " << kind;
+                seen.insert(n.PERS_ID);
+            }
+            EXPECT_FALSE(seen.contains(987654));
+            chart->RenderPedigree(76);
+        }
+    }
+    const QString page = chart->PageLines.join(QLatin1Char('\n'));
+    EXPECT_FALSE(page.contains(QStringLiteral("<script>alert")));
+    EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt;")));
+    EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;alert(2)&lt;/script&gt;</title>")));
+
+    // A tag without a value column writes nothing and stops nothing.
+    TField odd;
+    odd.TagId = 99;
+    odd.LineNo = 1;
+    ctx.cardFields.push_back(odd);
+    build(a, 3);
+    chart->RenderPedigree(76);
+    EXPECT_FALSE(chart->tables().pers(a)->F.contains(99));
+
+    // Drag rows of persons off the chart change nothing.
+    exec(QStringLiteral("INSERT INTO DRAG_SESSION (PERS_ID, TREE_TYPE_ID) VALUES (?, 3)"), {{{}, a}});
+    tab.SessionID = static_cast<int>(conn().lastInsertId());
+    exec(QStringLiteral("INSERT INTO DRAG_INFO (SESSION_ID, PERS_ID, OFFSET_X, OFFSET_Y) VALUES (?, 31337, 500, 500)"),
+         {{{}, tab.SessionID}});
+    const int width = tab.CanvasWidth;
+    build(a, 3);
+    EXPECT_EQ(tab.CanvasWidth, width);
+    EXPECT_EQ(tab.ShiftRight, 0);
+}
+
+} // namespace kl::test

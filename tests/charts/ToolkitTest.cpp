@@ -1,0 +1,129 @@
+#include "ChartFixture.h"
+
+#include "charts/engine/SvgHelpers.h"
+#include "platform/core/Error.h"
+
+#include <clocale>
+
+using namespace kl;
+using namespace kl::charts;
+
+TEST(ChartToolkit, TextAndNumberHelpers)
+{
+    EXPECT_DOUBLE_EQ(EstimateTextWidth(14, QStringLiteral("abcd.efg.")), 84.0);
+    EXPECT_DOUBLE_EQ(EstimateTextWidth(11, QStringLiteral("ab")), 17.0);
+    // A locale with a decimal comma does not change page numbers.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(FloatToSvg(2.5), QStringLiteral("2.500000"));
+    EXPECT_EQ(FloatToSvg(-0.1), QStringLiteral("-0.100000"));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    QString text;
+    EXPECT_EQ(GetScaleTransform(100, 200, 150, text, 100), QStringLiteral("\"scale(1.500000, 0.500000)\""));
+    EXPECT_EQ(text, QStringLiteral("\"scale(1.500000, 0.500000)\""));
+    EXPECT_EQ(DashPattern(3, 2), QStringLiteral("8,4,2,4"));
+    EXPECT_EQ(DashPattern(2, 1), QStringLiteral("4,4"));
+    EXPECT_EQ(DashPattern(1, 3), QStringLiteral("3,3"));
+    EXPECT_EQ(DashPattern(0, 2), QStringLiteral("1,0"));
+    EXPECT_EQ(DashPattern(9, 2), QStringLiteral("1,0"));
+    const std::pair<int, int> heights[] = {{-3, 12}, {10, 12}, {11, 14}, {13, 15}, {35, 30}, {47, 38}, {72, 76}, {200, 76}};
+    for (const auto& [size, height] : heights)
+        EXPECT_EQ(FontSizeToLineHeight(size), height) << size;
+    EXPECT_EQ(GetTitleHeight(false, true, 16, 2), 112);
+    EXPECT_EQ(GetTitleHeight(true, true, 16, 2), 0);
+    EXPECT_EQ(GetTitleHeight(false, false, 16, 2), 0);
+}
+
+TEST(ChartToolkit, CardLinesAndCaptions)
+{
+    auto fields = [](std::initializer_list<std::pair<int, bool>> tags) {
+        std::vector<TField> out;
+        for (const auto& [tag, newStr] : tags) {
+            TField f;
+            f.TagId = tag;
+            f.NewStr = newStr;
+            out.push_back(f);
+        }
+        numberCardLines(out);
+        std::vector<int> lines;
+        for (const TField& f : out)
+            lines.push_back(f.LineNo);
+        return lines;
+    };
+    EXPECT_EQ(fields({{2, false}, {4, false}, {-1, false}, {14, false}, {15, false}}), (std::vector<int>{0, 0, 1, 1, 1}));
+    EXPECT_EQ(fields({{2, false}, {4, false}, {-1, false}, {14, true}, {15, false}}), (std::vector<int>{0, 0, 1, 2, 2}));
+    QString caption = QStringLiteral("kept");
+    CardFieldCaption(6, caption);
+    EXPECT_EQ(caption, QStringLiteral("kept"));
+    CardFieldCaption(-1, caption);
+    EXPECT_EQ(caption, QStringLiteral("Новая строка"));
+    CardFieldCaption(8, caption);
+    EXPECT_EQ(caption, QStringLiteral("Id"));
+    EXPECT_FALSE(tagHasColumn(17));
+    EXPECT_FALSE(tagHasColumn(99));
+    EXPECT_EQ(cardValueColumn(17), QStringLiteral("AGE"));
+    EXPECT_EQ(cardValueColumn(24), QStringLiteral("LIFE_TIME_STR"));
+}
+
+namespace kl::test {
+
+class TemplateReaderTest : public ChartTest {};
+
+TEST_F(TemplateReaderTest, DefaultsPinnedValuesAndBadRows)
+{
+    // A row of NULLs draws with the store's defaults (colours of text "black").
+    master.exec(QStringLiteral("INSERT INTO TEMPL (TEMPL_ID, TEMPL_NAME, CAT_ID) VALUES (500, 'Bare', 6)"));
+    const TemplateRow bare = TemplateRow::load(master, 500);
+    EXPECT_EQ(bare.CARD_WIDTH, 130);
+    EXPECT_EQ(bare.CARD_HEIGHT, 80);
+    EXPECT_EQ(bare.CARD_OFFSET, 20);
+    EXPECT_EQ(bare.LEVEL_OFFSET, 40);
+    EXPECT_EQ(bare.TITLE_FONT_COLOR, QStringLiteral("black"));
+    EXPECT_EQ(bare.CARD_FONT_COLOR, QStringLiteral("black"));
+    EXPECT_EQ(bare.LINE1_STYLE, 1);
+    EXPECT_EQ(bare.RAZ_COLOR, 255);
+    EXPECT_EQ(bare.SHADOW_SHOW, 1);
+
+    struct Case {
+        const char* sql;
+        int frame, bgr, layout;
+    };
+    const Case cases[] = {
+        {"UPDATE TEMPL SET CARD_FRAME_TYPE = 7, BGR_TYPE = 9, LAYOUT_FOTO = -1 WHERE TEMPL_ID = 500", 0, 0, 0},
+        {"UPDATE TEMPL SET CARD_FRAME_TYPE = 1, CARD_FRM2_STYLE = NULL, BGR_TYPE = 2, LAYOUT_FOTO = 3 WHERE TEMPL_ID = 500", 0, 2, 3},
+        {"UPDATE TEMPL SET CARD_FRAME_TYPE = 1, CARD_FRM2_STYLE = 1 WHERE TEMPL_ID = 500", 1, 2, 3},
+        {"UPDATE FRAME SET SOUR_W = 0 WHERE FRAME_ID = 1", 0, 2, 3},
+    };
+    for (const Case& c : cases) {
+        master.exec(QString::fromLatin1(c.sql));
+        const TemplateRow t = TemplateRow::load(master, 500);
+        EXPECT_EQ(t.CARD_FRAME_TYPE, c.frame) << c.sql;
+        EXPECT_EQ(t.BGR_TYPE, c.bgr) << c.sql;
+        EXPECT_EQ(t.LAYOUT_FOTO, c.layout) << c.sql;
+    }
+
+    // A missing column is named; a missing template too.
+    master.exec(QStringLiteral("ALTER TABLE TEMPL DROP COLUMN RAZ_SIZE"));
+    try {
+        TemplateRow::load(master, 76);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("RAZ_SIZE"))) << e.what();
+    }
+    EXPECT_THROW(TemplateRow::load(master, 4242), Error);
+}
+
+TEST_F(TemplateReaderTest, CardFieldsReadNegativeTagsAsBreaks)
+{
+    master.exec(QStringLiteral("DELETE FROM CARD_FIELDS"));
+    master.exec(QStringLiteral("INSERT INTO CARD_FIELDS (TAG_ID, NEW_STR, SORT_NO) VALUES (2, 0, 1), (4, 0, 2), "
+                               "(-5, 0, 3), (14, 0, 4), (15, 0, 5), (99, 0, 6)"));
+    const std::vector<TField> f = loadCardFields(master);
+    ASSERT_EQ(f.size(), 6u);
+    EXPECT_EQ(f[2].TagId, -1);
+    const std::vector<int> lines{f[0].LineNo, f[1].LineNo, f[2].LineNo, f[3].LineNo, f[4].LineNo};
+    EXPECT_EQ(lines, (std::vector<int>{0, 0, 1, 1, 1}));
+}
+
+} // namespace kl::test

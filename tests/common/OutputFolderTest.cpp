@@ -1,0 +1,81 @@
+#include "common/utils/OutputFolder.h"
+
+#include "platform/core/Error.h"
+#include "platform/core/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QSysInfo>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+namespace {
+
+QString output()
+{
+    return dataDir() + QStringLiteral("output");
+}
+
+// A lock file left by a program that has ended.
+void writeDeadLock(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("2147483646\nkinloom\n%1\n").arg(QSysInfo::machineHostName()).toUtf8());
+}
+
+} // namespace
+
+TEST(OutputFolder, OwnRunFolderWithTabsAndStaleOnesSwept)
+{
+    removeOutputRunFolder();
+    QDir(output()).removeRecursively();
+    QDir().mkpath(output() + QStringLiteral("/run-stale/tab1/images"));
+    writeDeadLock(output() + QStringLiteral("/run-stale.lock"));
+    QDir().mkpath(output() + QStringLiteral("/run-live/tab1"));
+    QLockFile live(output() + QStringLiteral("/run-live.lock"));
+    ASSERT_TRUE(live.tryLock(0)); // another running program's folder
+
+    const QString tab = chartTabFolder(1);
+    const QString run = outputRunFolder();
+    EXPECT_TRUE(QFileInfo(run).fileName().startsWith(QStringLiteral("run-")));
+    EXPECT_EQ(QFileInfo(run).absolutePath(), QFileInfo(output()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(run + QStringLiteral(".lock")));
+    EXPECT_EQ(tab, QDir(run).filePath(QStringLiteral("tab1")));
+    EXPECT_TRUE(QDir(tab + QStringLiteral("/images")).exists());
+    EXPECT_TRUE(QDir(outputSubFolder(QStringLiteral("setup"), false)).exists());
+    EXPECT_FALSE(QDir(output() + QStringLiteral("/run-stale")).exists());
+    EXPECT_FALSE(QFile::exists(output() + QStringLiteral("/run-stale.lock")));
+    EXPECT_TRUE(QDir(output() + QStringLiteral("/run-live/tab1")).exists());
+    EXPECT_EQ(outputRunFolder(), run) << "one folder for the program's life";
+
+    removeOutputRunFolder();
+    EXPECT_FALSE(QDir(run).exists());
+    EXPECT_FALSE(QFile::exists(run + QStringLiteral(".lock")));
+    EXPECT_TRUE(QDir(output() + QStringLiteral("/run-live/tab1")).exists());
+    live.unlock();
+    QDir(output()).removeRecursively();
+}
+
+TEST(OutputFolder, PlainFileInTheWayIsNamed)
+{
+    removeOutputRunFolder();
+    QDir(output()).removeRecursively();
+    {
+        QFile f(output());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a folder");
+    }
+    const QStringList before = QDir(dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    try {
+        chartTabFolder(1);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QDir::toNativeSeparators(output()))) << e.what();
+    }
+    EXPECT_EQ(QDir(dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QFile::remove(output());
+}
