@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TaskDialog.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -79,6 +80,47 @@ void CopyRunner::waitForRun()
 {
     while (thread_)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool CopyDialog::running() const
+{
+    return runner_ && runner_->running();
+}
+
+void CopyDialog::waitForRun()
+{
+    if (runner_)
+        runner_->waitForRun();
+}
+
+void CopyDialog::stopOrClose()
+{
+    if (running()) {
+        runner_->cancel();
+        return;
+    }
+    done(QDialog::Rejected);
+}
+
+void CopyDialog::reject()
+{
+    stopOrClose();
+}
+
+void CopyDialog::closeEvent(QCloseEvent* event)
+{
+    if (running()) {
+        event->ignore();
+        closeWhenDone_ = true;
+        runner_->cancel();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool CopyDialog::validate(std::initializer_list<QWidget*> fields)
+{
+    return validateRequired(errors_, fields);
 }
 
 QString copyProjectsFolder(db::Connection* master)

@@ -2,6 +2,7 @@
 
 #include "exchange/copy/CopyJob.h"
 
+#include <QDialog>
 #include <QHash>
 #include <QObject>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -47,6 +49,30 @@ private:
     QThread* thread_ = nullptr;
     std::atomic<bool> cancel_{false};
     std::function<void(const copy::JobResult&)> done_;
+};
+
+// What the copy and merge dialogs share: their run on a worker, the stop
+// that Close, Cancel, Escape and the close box ask for (the run then ends
+// like a failure), and the checks of their required fields.
+class CopyDialog : public QDialog {
+public:
+    explicit CopyDialog(QWidget* parent = nullptr) : QDialog(parent) {}
+    bool running() const;
+    // Waits (processing events) until the run has ended; for tests.
+    void waitForRun();
+    QString fieldError(const QWidget* field) const { return errors_.value(field); }
+    // Test hook, handed to the run (called on the worker at each step).
+    std::function<void(const QString& step)> testAtStep;
+
+protected:
+    void stopOrClose();
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool validate(std::initializer_list<QWidget*> fields);
+
+    CopyRunner* runner_ = nullptr; // made by the dialog with its progress bar
+    QHash<const QWidget*, QString> errors_;
+    bool closeWhenDone_ = false;
 };
 
 // The folder proposed for new projects: the master's "PROJ_PATH", else the data folder.

@@ -58,7 +58,7 @@ constexpr int kKeyRole = Qt::UserRole + 1;
 
 } // namespace
 
-TfmCopyProject::TfmCopyProject(const CopyEnv& env, QWidget* parent) : QDialog(parent), env_(env)
+TfmCopyProject::TfmCopyProject(const CopyEnv& env, QWidget* parent) : CopyDialog(parent), env_(env)
 {
     setObjectName(QStringLiteral("fmCopyProject"));
     auto* main = new QVBoxLayout(this);
@@ -296,10 +296,6 @@ void TfmCopyProject::edDocPathPropertiesButtonClick()
         edDocPath->setText(f);
 }
 
-bool TfmCopyProject::validate(std::initializer_list<QWidget*> fields)
-{
-    return validateRequired(errors_, fields);
-}
 
 static QSet<qint64> ticked(QTreeWidget* grid)
 {
@@ -416,40 +412,14 @@ void TfmCopyProject::setInputsEnabled(bool on)
         w->setEnabled(on);
 }
 
-bool TfmCopyProject::running() const
-{
-    return runner_->running();
-}
 
-void TfmCopyProject::waitForRun()
-{
-    runner_->waitForRun();
-}
 
 void TfmCopyProject::bnCloseClick()
 {
-    if (runner_->running()) {
-        runner_->cancel();
-        return;
-    }
-    done(QDialog::Rejected);
+    stopOrClose();
 }
 
-void TfmCopyProject::reject()
-{
-    bnCloseClick();
-}
 
-void TfmCopyProject::closeEvent(QCloseEvent* event)
-{
-    if (runner_->running()) {
-        event->ignore();
-        closeWhenDone_ = true;
-        runner_->cancel();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
 
 CopyOutcome ShowCopyProject(QWidget* parent)
 {

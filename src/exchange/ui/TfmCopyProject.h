@@ -2,6 +2,8 @@
 
 #include "exchange/copy/CopyJob.h"
 
+#include "exchange/ui/CopyRunner.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -26,8 +28,6 @@ class Connection;
 
 namespace kl {
 
-class CopyRunner;
-
 // Where the copy dialog reads and registers.
 struct CopyEnv {
     db::Connection* master = nullptr; // on the main thread
@@ -38,7 +38,7 @@ struct CopyEnv {
 // The copy dialog: a project, or its chosen family lines or persons, becomes
 // a new project with its documents. Its logic runs without exec(): fill the
 // fields, RunCopy(), waitForRun(), read NewProjId and OpenCopy.
-class TfmCopyProject : public QDialog {
+class TfmCopyProject : public CopyDialog {
 public:
     explicit TfmCopyProject(const CopyEnv& env, QWidget* parent = nullptr);
     ~TfmCopyProject() override;
@@ -76,31 +76,18 @@ public:
     void edDocPathPropertiesButtonClick();
     // Start: checks, creates the target and starts the run; false when refused.
     bool RunCopy();
-    bool running() const;
-    void waitForRun();
     // Close or the close box: stops a run, else closes.
     void bnCloseClick();
-    QString fieldError(const QWidget* field) const { return errors_.value(field); }
     // Ticks a family line or a person of the lists by key.
     void tick(QTreeWidget* grid, qint64 id, bool on = true);
 
-    // Test hook, handed to the run (called on the worker at each step).
-    std::function<void(const QString& step)> testAtStep;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
 private:
-    bool validate(std::initializer_list<QWidget*> fields);
     void setInputsEnabled(bool on);
     QString sourceFile() const;
     void fillLists();
     void runFinished(const copy::JobResult& result);
 
     CopyEnv env_;
-    CopyRunner* runner_ = nullptr;
-    QHash<const QWidget*, QString> errors_;
     QGroupBox* gbSource_ = nullptr;
     QGroupBox* gbMode_ = nullptr;
     QGroupBox* gbTarget_ = nullptr;
@@ -110,7 +97,6 @@ private:
     QLabel* lblFolder_ = nullptr;
     QLabel* lblNotes_ = nullptr;
     bool madeFolder_ = false;
-    bool closeWhenDone_ = false;
 };
 
 // Runs the copy dialog modally: the new project (-1 none) and whether the

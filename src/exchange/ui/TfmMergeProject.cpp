@@ -57,7 +57,7 @@ QString canonical(const QString& file)
 
 } // namespace
 
-TfmMergeProject::TfmMergeProject(const MergeEnv& env, QWidget* parent) : QDialog(parent), env_(env)
+TfmMergeProject::TfmMergeProject(const MergeEnv& env, QWidget* parent) : CopyDialog(parent), env_(env)
 {
     setObjectName(QStringLiteral("fmMergeProject"));
     auto* main = new QVBoxLayout(this);
@@ -267,10 +267,6 @@ void TfmMergeProject::edProjectDocFolderPropertiesButtonClick()
         edProjectDocFolder->setText(f);
 }
 
-bool TfmMergeProject::validate(std::initializer_list<QWidget*> fields)
-{
-    return validateRequired(errors_, fields);
-}
 
 bool TfmMergeProject::RunMerge()
 {
@@ -414,40 +410,14 @@ void TfmMergeProject::setInputsEnabled(bool on)
         w->setEnabled(on);
 }
 
-bool TfmMergeProject::running() const
-{
-    return runner_->running();
-}
 
-void TfmMergeProject::waitForRun()
-{
-    runner_->waitForRun();
-}
 
 void TfmMergeProject::bnCancelClick()
 {
-    if (runner_->running()) {
-        runner_->cancel();
-        return;
-    }
-    done(QDialog::Rejected);
+    stopOrClose();
 }
 
-void TfmMergeProject::reject()
-{
-    bnCancelClick();
-}
 
-void TfmMergeProject::closeEvent(QCloseEvent* event)
-{
-    if (runner_->running()) {
-        event->ignore();
-        closeWhenDone_ = true;
-        runner_->cancel();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
 
 MergeOutcome ShowMergeProject(QWidget* parent)
 {

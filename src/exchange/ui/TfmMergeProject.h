@@ -2,6 +2,8 @@
 
 #include "exchange/copy/CopyJob.h"
 
+#include "exchange/ui/CopyRunner.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -25,8 +27,6 @@ class Connection;
 
 namespace kl {
 
-class CopyRunner;
-
 // An item of the target list: a ticked project, or 0 for a new one.
 struct TProjObj {
     int ProjId = 0;
@@ -42,7 +42,7 @@ struct MergeEnv {
 // The merge dialog: two or more ticked projects go into one of them or into a
 // new project. Its logic runs without exec(): fillProjects(), tick, choose the
 // target, RunMerge(), waitForRun(), read TargetProjId, NewTarget, cbOpenMode.
-class TfmMergeProject : public QDialog {
+class TfmMergeProject : public CopyDialog {
 public:
     explicit TfmMergeProject(const MergeEnv& env, QWidget* parent = nullptr);
     ~TfmMergeProject() override;
@@ -79,29 +79,17 @@ public:
     void edProjectDocFolderPropertiesButtonClick();
     // OK: checks, creates a new target and starts the run; false when refused.
     bool RunMerge();
-    bool running() const;
-    void waitForRun();
     void bnCancelClick();
-    QString fieldError(const QWidget* field) const { return errors_.value(field); }
     // Ticks a project of the table by key (as a click would).
     void tick(int projId, bool on = true);
     // Chooses the target: a ticked project's key, or 0 for a new project.
     void chooseTarget(int projId);
 
-    std::function<void(const QString& step)> testAtStep;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
 private:
-    bool validate(std::initializer_list<QWidget*> fields);
     void setInputsEnabled(bool on);
     void runFinished(const copy::JobResult& result);
 
     MergeEnv env_;
-    CopyRunner* runner_ = nullptr;
-    QHash<const QWidget*, QString> errors_;
     QList<TProjObj> targets_;
     QLabel* lblProjects_ = nullptr;
     QLabel* lblTarget_ = nullptr;
@@ -113,7 +101,6 @@ private:
     QString targetFile_;
     QString targetFolder_;
     bool madeFolder_ = false;
-    bool closeWhenDone_ = false;
     bool filling_ = false;
 };
 
