@@ -193,7 +193,7 @@ void ReminderAlerts::tmGenerateMessageTimer()
             name = st.text(0);
             living = !st.isNull(1) && st.int64(1) != 0;
             if (!st.isNull(2))
-                photo = QPixmap::fromImage(ui::decodeDataImage(st.value(2).toByteArray()));
+                photo = ui::decodeDataImage(st.value(2).toByteArray());
         }
     }
     if (photo.isNull() && dmMain)
