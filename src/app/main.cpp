@@ -14,6 +14,7 @@
 #include "editors/wizard/TfmFamilyWizard.h"
 #include "common/ui/PortraitImage.h"
 #include "common/ui/TfmSelectImage.h"
+#include "exchange/ui/CopyRunner.h"
 #include "exchange/ui/TfmExport.h"
 #include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
@@ -213,6 +214,8 @@ int main(int argc, char** argv)
     kl::installFamilyEditors();
     // The Export command of the main window.
     kl::installExportDialog();
+    // The backstage's Copy and Merge buttons.
+    kl::installCopyMergeDialogs();
     // The Import command runs the import wizard.
     kl::mainHooks().showImport = [](QWidget* parent) {
         const kl::ImportOutcome o = kl::ShowImportWizard(parent);

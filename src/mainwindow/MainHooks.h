@@ -33,6 +33,17 @@ struct MainHooks {
         bool open = false;
     };
     std::function<ImportOutcome(QWidget* parent)> showImport;
+    // The backstage's Copy and Merge buttons: each runs its dialog over the
+    // main window and gives the project written (-1 none), whether the run
+    // created it, and whether the user wants it opened. Not installed: the
+    // button stays disabled.
+    struct CopyOutcome {
+        int projectId = -1;
+        bool created = false;
+        bool open = false;
+    };
+    std::function<CopyOutcome(QWidget* parent)> showCopyProject;
+    std::function<CopyOutcome(QWidget* parent)> showMergeProject;
 };
 
 MainHooks& mainHooks();

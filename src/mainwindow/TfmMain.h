@@ -174,6 +174,10 @@ public:
     void openFromRecent(int projectId);
     // The Import command: the import wizard, then the imported project listed and opened.
     void bnImportClick();
+    // The backstage's Copy and Merge buttons: run their dialogs, list a created
+    // project, open the project the user asked for or the open one merged into.
+    void bnCopyProjectsClick();
+    void bnMergeProjectsClick();
 
     // --- pages ---------------------------------------------------------
     void SwitchMainPage(int page);
@@ -246,6 +250,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void afterCopyOrMerge(int projectId, bool created, bool open);
     friend struct MainLayout;
     friend class ViewCommands; // the side lists' positions are held layout values
     void buildFrame();

@@ -2,6 +2,7 @@
 
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
+#include "mainwindow/backstage/Backstage.h"
 #include "platform/db/Statement.h"
 
 #include <QListWidget>
@@ -27,6 +28,33 @@ void TfmMain::bnImportClick()
     }
     // The open project is reopened with what was added; another one only on request.
     if (id == fProjectID || outcome.open)
+        openFromRecent(id);
+}
+
+void TfmMain::bnCopyProjectsClick()
+{
+    if (!mainHooks().showCopyProject || !dmMain)
+        return;
+    const MainHooks::CopyOutcome o = mainHooks().showCopyProject(this);
+    afterCopyOrMerge(o.projectId, o.created, o.open);
+}
+
+void TfmMain::bnMergeProjectsClick()
+{
+    if (!mainHooks().showMergeProject || !dmMain)
+        return;
+    const MainHooks::CopyOutcome o = mainHooks().showMergeProject(this);
+    afterCopyOrMerge(o.projectId, o.created, o.open);
+}
+
+void TfmMain::afterCopyOrMerge(int id, bool created, bool open)
+{
+    if (id <= 0)
+        return;
+    if (created && backstage)
+        backstage->addGalleryItem(id);
+    // The open project merged into is reopened, so that its dates and lists show what came in.
+    if (id == fProjectID || open)
         openFromRecent(id);
 }
 

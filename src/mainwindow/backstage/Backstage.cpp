@@ -474,9 +474,11 @@ void Backstage::buildOpen(QWidget* page)
     connect(allButtons_[0], &QPushButton::clicked, this, [this] { dxRibbonBackstageViewGalleryControl1DblClick(); });
     connect(allButtons_[1], &QPushButton::clicked, this, [this] { bnPropertyProjectClick(); });
     connect(allButtons_[2], &QPushButton::clicked, this, [this] { bnDelProjectClick(); });
-    // Merging and copying come with their dialogs.
-    allButtons_[3]->setEnabled(false);
-    allButtons_[4]->setEnabled(false);
+    // Merging and copying work when their dialogs are installed.
+    connect(allButtons_[3], &QPushButton::clicked, this, [this] { w_.bnMergeProjectsClick(); });
+    connect(allButtons_[4], &QPushButton::clicked, this, [this] { w_.bnCopyProjectsClick(); });
+    allButtons_[3]->setEnabled(bool(mainHooks().showMergeProject));
+    allButtons_[4]->setEnabled(bool(mainHooks().showCopyProject));
     ac->addLayout(allButtons);
     locationPanes->addWidget(all);
     // Examples.
@@ -677,6 +679,8 @@ void Backstage::dxRibbonBackstageViewPopup()
         item->setFlags(w_.fProjectID == -1 ? item->flags() & ~Qt::ItemIsEnabled : item->flags() | Qt::ItemIsEnabled);
     }
     bnPrintStat_->setEnabled(bool(mainHooks().editors.ShowPreview));
+    allButtons_[3]->setEnabled(bool(mainHooks().showMergeProject));
+    allButtons_[4]->setEnabled(bool(mainHooks().showCopyProject));
     if (w_.fProjectID == -1)
         setCurrentTab(tabOpen);
     else

@@ -1,0 +1,440 @@
+#include "exchange/ui/TfmCopyProject.h"
+
+#include "common/MainState.h"
+#include "common/report/ShowTrace.h"
+#include "common/strings/Localizer.h"
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "database/newproject/NewProject.h"
+#include "database/schema/ProjectUpgrade.h"
+#include "exchange/ui/CopyRunner.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalRunner.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kl {
+
+namespace {
+
+template <class T>
+T* named(T* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QTreeWidget* grid(const char* name)
+{
+    auto* g = named(new QTreeWidget, name);
+    g->setRootIsDecorated(false);
+    g->setUniformRowHeights(true);
+    g->setAlternatingRowColors(true);
+    g->header()->setStretchLastSection(true);
+    return g;
+}
+
+constexpr int kKeyRole = Qt::UserRole + 1;
+
+} // namespace
+
+TfmCopyProject::TfmCopyProject(const CopyEnv& env, QWidget* parent) : CopyDialog(parent), env_(env)
+{
+    setObjectName(QStringLiteral("fmCopyProject"));
+    auto* main = new QVBoxLayout(this);
+
+    gbSource_ = named(new QGroupBox, "gbSource");
+    auto* fs = new QFormLayout(gbSource_);
+    cbProject = named(new QComboBox, "cbProject");
+    lblProject_ = new QLabel;
+    fs->addRow(lblProject_, cbProject);
+    main->addWidget(gbSource_);
+
+    gbMode_ = named(new QGroupBox, "gbMode");
+    auto* fm = new QHBoxLayout(gbMode_);
+    rbType1 = named(new QRadioButton, "rbType1");
+    rbType2 = named(new QRadioButton, "rbType2");
+    rbType3 = named(new QRadioButton, "rbType3");
+    for (QRadioButton* rb : {rbType1, rbType2, rbType3}) {
+        fm->addWidget(rb);
+        connect(rb, &QRadioButton::clicked, this, [this] { UpdateModeLayout(); });
+    }
+    fm->addStretch(1);
+    main->addWidget(gbMode_);
+
+    dxLayoutControlGroup5 = named(new QStackedWidget, "dxLayoutControlGroup5");
+    grdDyna = grid("grdDyna");
+    grdDyna->setColumnCount(1);
+    grdPers = grid("grdPers");
+    grdPers->setColumnCount(5);
+    dxLayoutControlGroup5->addWidget(grdDyna);
+    dxLayoutControlGroup5->addWidget(grdPers);
+    main->addWidget(dxLayoutControlGroup5, 1);
+
+    gbTarget_ = named(new QGroupBox, "gbTarget");
+    auto* ft = new QFormLayout(gbTarget_);
+    edProjName = named(new QLineEdit, "edProjName");
+    edDBName = named(new QLineEdit, "edDBName");
+    bnDBName = named(new QToolButton, "bnDBName");
+    edDocPath = named(new QLineEdit, "edDocPath");
+    bnDocPath = named(new QToolButton, "bnDocPath");
+    edNotes = named(new QPlainTextEdit, "edNotes");
+    edNotes->setMaximumHeight(80);
+    lblName_ = new QLabel;
+    lblFile_ = new QLabel;
+    lblFolder_ = new QLabel;
+    lblNotes_ = new QLabel;
+    ft->addRow(lblName_, edProjName);
+    ft->addRow(lblFile_, fieldWithButton(edDBName, bnDBName));
+    ft->addRow(lblFolder_, fieldWithButton(edDocPath, bnDocPath));
+    ft->addRow(lblNotes_, edNotes);
+    main->addWidget(gbTarget_);
+    connect(bnDBName, &QToolButton::clicked, this, [this] { edDBNamePropertiesButtonClick(); });
+    connect(bnDocPath, &QToolButton::clicked, this, [this] { edDocPathPropertiesButtonClick(); });
+
+    lciCopyProgress = named(new QLabel, "lciCopyProgress");
+    lciCopyProgress->setTextFormat(Qt::PlainText);
+    pbCopy = named(new QProgressBar, "pbCopy");
+    main->addWidget(lciCopyProgress);
+    main->addWidget(pbCopy);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    bnStart = named(new QPushButton, "bnStart");
+    bnClose = named(new QPushButton, "bnClose");
+    bnStart->setDefault(true);
+    buttons->addWidget(bnStart);
+    buttons->addWidget(bnClose);
+    main->addLayout(buttons);
+    connect(bnStart, &QPushButton::clicked, this, [this] { RunCopy(); });
+    connect(bnClose, &QPushButton::clicked, this, [this] { bnCloseClick(); });
+    connect(cbProject, &QComboBox::activated, this, [this] { cbProjectPropertiesChange(); });
+
+    runner_ = new CopyRunner(pbCopy, lciCopyProgress, this);
+    resize(760, 614);
+}
+
+TfmCopyProject::~TfmCopyProject() = default;
+
+void TfmCopyProject::start()
+{
+    OpenCopy = false;
+    LocalizeCaptions();
+    applyMainFont(this);
+    cbProject->clear();
+    if (env_.master) {
+        db::Statement st(*env_.master, QStringLiteral("SELECT PROJ_ID, PROJ_NAME, FILE_NAME FROM PROJ WHERE IS_EXAMPLE = 0 "
+                                                      "ORDER BY PROJ_NAME"));
+        while (st.step()) {
+            cbProject->addItem(st.text(1), st.int64(0));
+            cbProject->setItemData(cbProject->count() - 1, st.text(2), kKeyRole);
+        }
+    }
+    cbProject->setCurrentIndex(-1);
+    lciCopyProgress->hide();
+    pbCopy->hide();
+    rbType1->setChecked(true);
+    UpdateModeLayout();
+    // The target's language: that of the interface, else the source's.
+    LangId = 0;
+    if (env_.master) {
+        LangId = env_.master->scalar(QStringLiteral("SELECT LANG_ID FROM LANG WHERE LOCALE_ID = ?"), {{{}, env_.localeId}})
+                     .toInt();
+    }
+}
+
+void TfmCopyProject::LocalizeCaptions()
+{
+    setWindowTitle(GetUIString(sCopyProjTitle));
+    gbSource_->setTitle(GetUIString(sCopyWhereFrom));
+    lblProject_->setText(GetUIString(sProjName));
+    gbMode_->setTitle(GetUIString(sCopyMode));
+    rbType1->setText(GetUIString(sCopyAllPersons));
+    rbType2->setText(GetUIString(sCopySelGenus));
+    rbType3->setText(GetUIString(sCopySelPersons));
+    grdDyna->setHeaderLabels({GetUIString(sGenusName)});
+    grdPers->setHeaderLabels({GetUIString(sPersonName), GetUIString(sDyna), GetUIString(sSex), GetUIString(sBirthDate),
+                              GetUIString(sDeathDate)});
+    gbTarget_->setTitle(GetUIString(sCopyWhereTo));
+    lblName_->setText(GetUIString(sProjName));
+    lblFile_->setText(GetUIString(sFileName));
+    lblFolder_->setText(GetUIString(sDocsFolder));
+    lblNotes_->setText(GetUIString(sDescription));
+    bnDBName->setToolTip(GetUIString(sCreateFile));
+    bnDocPath->setToolTip(GetUIString(sSelectFolder));
+    bnStart->setText(GetUIString(sStart));
+    bnClose->setText(GetUIString(sClose));
+}
+
+void TfmCopyProject::UpdateModeLayout()
+{
+    if (rbType1->isChecked()) {
+        dxLayoutControlGroup5->hide();
+        resize(width(), 614);
+        return;
+    }
+    dxLayoutControlGroup5->show();
+    dxLayoutControlGroup5->setCurrentWidget(rbType2->isChecked() ? grdDyna : grdPers);
+    resize(width(), 914);
+}
+
+QString TfmCopyProject::sourceFile() const
+{
+    return cbProject->currentIndex() < 0 ? QString() : cbProject->currentData(kKeyRole).toString();
+}
+
+void TfmCopyProject::cbProjectPropertiesChange()
+{
+    SourceProjId = cbProject->currentIndex() < 0 ? -1 : cbProject->currentData().toInt();
+    grdDyna->clear();
+    grdPers->clear();
+    if (SourceProjId < 0)
+        return;
+    const QString folder = copyProjectsFolder(env_.master);
+    const QString base = copyBaseName(sourceFile());
+    edProjName->setText(cbProject->currentText() + QStringLiteral("(Копия)"));
+    QString db = folder + QLatin1Char('/') + base + QStringLiteral(".kldb");
+    QString docs = folder + QLatin1Char('/') + base + QStringLiteral("_files");
+    for (int n = 1; QFileInfo::exists(db); ++n) {
+        db = folder + QLatin1Char('/') + base + QStringLiteral("(Copy %1).kldb").arg(n);
+        docs = folder + QLatin1Char('/') + base + QStringLiteral("(Copy %1)_files").arg(n);
+    }
+    edDBName->setText(db);
+    edDocPath->setText(docs);
+    edNotes->setPlainText(GetUIString(sCopyProjNotes) + QStringLiteral(" \"") + cbProject->currentText() + QLatin1Char('"'));
+    fillLists();
+}
+
+// The family lines and persons of the chosen source, checked and brought up to date first.
+void TfmCopyProject::fillLists()
+{
+    const QString file = sourceFile();
+    if (!acceptProjectFile(this, file))
+        return;
+    try {
+        db::Connection c;
+        c.open(file, db::Connection::Mode::ReadWrite, db::Connection::Journal::Keep);
+        UpdateDBStructure(c);
+        QHash<qint64, QString> lines;
+        {
+            db::Statement st(c, QStringLiteral("SELECT DYNASTY_ID, DYNASTY_NAME FROM DYNASTY ORDER BY DYNASTY_NAME"));
+            while (st.step()) {
+                auto* item = new QTreeWidgetItem(QStringList{st.text(1)});
+                item->setCheckState(0, Qt::Unchecked);
+                item->setData(0, kKeyRole, st.int64(0));
+                grdDyna->addTopLevelItem(item);
+                lines.insert(st.int64(0), st.text(1));
+            }
+        }
+        if (LangId <= 0)
+            LangId = c.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'LANG'")).toInt();
+        db::Statement st(c, QStringLiteral("SELECT P.PERS_ID, P.DISPLAY_NAME, P.DYNASTY_ID, P.SEX, B.DATE_STR, D.DATE_STR "
+                                           "FROM PERS P LEFT JOIN DATES B ON B.DATE_ID = P.BIRTH_DATE_ID LEFT JOIN DATES D "
+                                           "ON D.DATE_ID = P.DEAD_DATE_ID ORDER BY P.DISPLAY_NAME"));
+        QList<QTreeWidgetItem*> items;
+        while (st.step()) {
+            const QString sex = st.text(3).trimmed().toUpper();
+            auto* item = new QTreeWidgetItem(QStringList{
+                st.text(1), st.isNull(2) || st.int64(2) <= 0 ? QString() : lines.value(st.int64(2)),
+                sex == QLatin1String("M") ? GetUIString(sMale) : sex == QLatin1String("F") ? GetUIString(sFemale) : QString(),
+                st.text(4), st.text(5)});
+            item->setCheckState(0, Qt::Unchecked);
+            item->setData(0, kKeyRole, st.int64(0));
+            items << item;
+        }
+        grdPers->addTopLevelItems(items);
+        grdPers->header()->resizeSections(QHeaderView::ResizeToContents);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        grdDyna->clear();
+        grdPers->clear();
+    }
+}
+
+void TfmCopyProject::tick(QTreeWidget* grid, qint64 id, bool on)
+{
+    for (int i = 0; i < grid->topLevelItemCount(); ++i)
+        if (grid->topLevelItem(i)->data(0, kKeyRole).toLongLong() == id)
+            grid->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+}
+
+void TfmCopyProject::edDBNamePropertiesButtonClick()
+{
+    const QString f = ui::dialogs().saveFileName(this, GetUIString(sSaveAs), copyProjectsFolder(env_.master),
+                                                 QStringLiteral("Файл kldb (*.kldb)|*.kldb"), QStringLiteral("kldb"));
+    if (f.isEmpty())
+        return;
+    edDBName->setText(f);
+    if (edDocPath->text().isEmpty())
+        edDocPath->setText(QFileInfo(f).path() + QLatin1Char('/') + copyBaseName(f) + QStringLiteral("_files"));
+}
+
+void TfmCopyProject::edDocPathPropertiesButtonClick()
+{
+    const QString f = ui::dialogs().folder(this, GetUIString(sSelectFolder), edDocPath->text());
+    if (!f.isEmpty())
+        edDocPath->setText(f);
+}
+
+
+static QSet<qint64> ticked(QTreeWidget* grid)
+{
+    QSet<qint64> out;
+    for (int i = 0; i < grid->topLevelItemCount(); ++i)
+        if (grid->topLevelItem(i)->checkState(0) == Qt::Checked)
+            out.insert(grid->topLevelItem(i)->data(0, kKeyRole).toLongLong());
+    return out;
+}
+
+bool TfmCopyProject::RunCopy()
+{
+    if (runner_->running())
+        return false;
+    if (!validate({cbProject, edProjName, edDBName, edDocPath}))
+        return false;
+    const QSet<qint64> lines = ticked(grdDyna);
+    const QSet<qint64> persons = ticked(grdPers);
+    auto refuse = [this](LocRes text) {
+        ui::messageBox(GetUIString(text), GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
+                       ui::Button::None, this);
+        return false;
+    };
+    if (rbType2->isChecked() && lines.isEmpty())
+        return refuse(sCopyNoGenus);
+    if (rbType3->isChecked() && persons.isEmpty())
+        return refuse(sCopyNoPersons);
+    const QString target = edDBName->text().trimmed();
+    if (QFileInfo::exists(target)) {
+        ui::messageBox(GetUIString(sWarnFileExist), GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                       ui::Button::None, this);
+        return false;
+    }
+    const QString source = sourceFile();
+    if (!acceptProjectFile(this, source) || !env_.master)
+        return false;
+
+    NewProjectDetails details;
+    details.name = edProjName->text().trimmed();
+    details.file = target;
+    details.folder = edDocPath->text().trimmed();
+    details.notes = edNotes->toPlainText();
+    details.langId = LangId;
+    try {
+        const NewProjectMade made = createProject(*env_.master, env_.templateDir, details);
+        NewProjId = made.projId;
+        madeFolder_ = made.madeFolder;
+    } catch (const ProjectFileExists& e) {
+        ui::messageBox(e.message(), GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                       ui::Button::None, this);
+        return false;
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return false;
+    }
+
+    copy::JobOptions o;
+    o.masterPath = env_.master->path();
+    o.templateDir = env_.templateDir;
+    o.targetFile = details.file;
+    o.docFolder = details.folder;
+    o.newTarget = true;
+    o.sources << copy::JobSource{SourceProjId, cbProject->currentText(), source};
+    o.variant = copy::Variant::Copy;
+    o.mode = rbType2->isChecked() ? copy::Mode::Lines : rbType3->isChecked() ? copy::Mode::Persons : copy::Mode::AllPersons;
+    o.lines = lines;
+    o.persons = persons;
+    o.atStep = testAtStep;
+    setInputsEnabled(false);
+    lciCopyProgress->setText(GetUIString(sCopyProjTitle));
+    lciCopyProgress->show();
+    pbCopy->show();
+    runner_->start(o, [this](const copy::JobResult& r) { runFinished(r); });
+    return true;
+}
+
+void TfmCopyProject::runFinished(const copy::JobResult& r)
+{
+    setInputsEnabled(true);
+    if (r.ok) {
+        env_.master->exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"), {{{}, r.persons}, {{}, NewProjId}});
+        if (closeWhenDone_) {
+            done(QDialog::Accepted);
+            return;
+        }
+        OpenCopy = showCopyOutcome(this, GetUIString(sInfo), GetUIString(sCopyProjTitle), GetUIString(sCopyProjDone),
+                                   GetUIString(sCopyIncomplete), r.problems, GetUIString(sCopyOpenCopy));
+        done(QDialog::Accepted);
+        return;
+    }
+    // Nothing of the new project stays: its row, its file and the folder this run made.
+    try {
+        dropProject(*env_.master, NewProjId, edDBName->text().trimmed(), edDocPath->text().trimmed(), madeFolder_);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+    NewProjId = -1;
+    lciCopyProgress->hide();
+    pbCopy->hide();
+    if (closeWhenDone_) {
+        done(QDialog::Rejected);
+        return;
+    }
+    if (r.cancelled)
+        return;
+    ShowTrace(r.error, r.stackTrace);
+    ui::messageBox(GetUIString(sCopyProjFailed), GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
+                   ui::Button::None, this);
+}
+
+void TfmCopyProject::setInputsEnabled(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{gbSource_, gbMode_, dxLayoutControlGroup5, gbTarget_, bnStart})
+        w->setEnabled(on);
+}
+
+
+
+void TfmCopyProject::bnCloseClick()
+{
+    stopOrClose();
+}
+
+
+
+CopyOutcome ShowCopyProject(QWidget* parent)
+{
+    CopyEnv env;
+    env.master = dmMain ? &dmMain->ADOConnectionM : nullptr;
+    env.templateDir = programDir();
+    env.localeId = Localizer::instance().localeId() > 0 ? Localizer::instance().localeId() : 1033;
+    TfmCopyProject form(env, parent);
+    form.start();
+    CopyOutcome out;
+    if (ui::execModal(form) == QDialog::Accepted && form.NewProjId > 0) {
+        out.projectId = form.NewProjId;
+        out.open = form.OpenCopy;
+    }
+    return out;
+}
+
+} // namespace kl
