@@ -133,8 +133,9 @@ TEST_F(RecordCommands, HistoryOfTheCurrentRecordOfEachList)
         history.clear();
         w->dxNavBarItemSOURClick(k.kind);
         QCoreApplication::processEvents();
-        if (k.kind == 0)
+        if (k.kind == 0) {
             ASSERT_TRUE(w->locateRecord(TfmMain::pgRefer, 0, sour));
+        }
         trigger("bnHistorySour");
         EXPECT_EQ(history, k.expected.isEmpty() ? QStringList() : QStringList{k.expected}) << k.kind;
     }
