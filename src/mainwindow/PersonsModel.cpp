@@ -241,8 +241,10 @@ QVariant PersonsModel::data(const QModelIndex& index, int role) const
     if (role == Qt::EditRole && c > 0)
         return stored;
     if (role == Qt::ToolTipRole) {
-        if (field == QStringLiteral("RESN"))
-            return restrictionHint(stored);
+        if (field == QStringLiteral("RESN")) {
+            const QString hint = restrictionHint(stored);
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
         // The cell's text, shown literally whatever the names hold.
         const QString shown = data(index, Qt::DisplayRole).toString();
         return shown.isEmpty() ? QVariant() : QVariant(ui::plainToolTip(shown));

@@ -69,7 +69,7 @@ TEST_F(DocumentFilesTest, NamesExtensionsAndAlbums)
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FILE_EXT WHERE FILE_EXT = ?"),
                          {{{}, QString::fromUtf8(c.registered)}})
                       .toInt(),
-                  1);
+                  *c.registered ? 1 : 0); // no file type is registered for no extension
         // only a picture gets a thumbnail
         EXPECT_EQ(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, id}}).isNull(),
                   !isPicture);

@@ -637,7 +637,8 @@ TEST_F(EventEditorTest, DeathAndDivorceKeepPersonAndFamilyInStep)
     EXPECT_NE(value(QStringLiteral("SELECT IS_LIFE FROM PERS WHERE PERS_ID = ?"), {{{}, man}}).toInt(), 0);
     EXPECT_TRUE(value(QStringLiteral("SELECT DEAD_DATE_ID FROM PERS WHERE PERS_ID = ?"), {{{}, man}}).isNull());
     EXPECT_EQ(count(QStringLiteral("EVEN_SORT")), 1);
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DATES WHERE DATE_ID = ?"), {{{}, deathDate}}).toInt(), 1);
+    // The death's date goes with it: nothing else names it any more.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DATES WHERE DATE_ID = ?"), {{{}, deathDate}}).toInt(), 0);
     for (const char* t : {"PERS_EVEN", "PERS_EVEN_MEM", "PERS_EVEN_HIST", "PERS_EVEN_VALUE"})
         EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PERS_EVEN_ID = ?").arg(QLatin1String(t)), {{{}, deathId}}).toInt(), 0) << t;
 

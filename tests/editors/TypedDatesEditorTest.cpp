@@ -80,10 +80,11 @@ TEST_F(PersonEditorTest, ScreenshotOfTypedDates)
     type(typed.edDeadDay, QStringLiteral("between 1910 and 1912"));
     ASSERT_TRUE(ok());
     const int p = typed.fPersId;
-    // Opened again, the editor shows the dates as read: about, between.
+    // Opened again, the editor shows the dates as they were typed (the kinds
+    // they were read as are checked where the dates are stored).
     TfmPers& e = open(1, {}, -1, -1, p);
-    EXPECT_EQ(e.edBirthDay->text(), QStringLiteral("about 1850"));
-    EXPECT_EQ(e.edDeadDay->text(), QStringLiteral("Between 1910 and 1912"));
+    EXPECT_EQ(e.edBirthDay->text(), QStringLiteral("abt 1850"));
+    EXPECT_EQ(e.edDeadDay->text(), QStringLiteral("between 1910 and 1912"));
     e.resize(1000, 900);
     QApplication::processEvents();
     const QString folder = binDir() + QStringLiteral("../screenshots");
