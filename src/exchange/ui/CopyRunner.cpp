@@ -1,5 +1,6 @@
 #include "exchange/ui/CopyRunner.h"
 
+#include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
 #include "exchange/ui/TfmCopyProject.h"
 #include "exchange/ui/TfmMergeProject.h"
@@ -91,6 +92,19 @@ void CopyDialog::waitForRun()
 {
     if (runner_)
         runner_->waitForRun();
+}
+
+void CopyDialog::endFailedRun(const copy::JobResult& r, const QString& failedText)
+{
+    if (closeWhenDone_) {
+        done(QDialog::Rejected);
+        return;
+    }
+    if (r.cancelled)
+        return;
+    ShowTrace(r.error, r.stackTrace);
+    ui::messageBox(failedText, GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None,
+                   this);
 }
 
 void CopyDialog::stopOrClose()

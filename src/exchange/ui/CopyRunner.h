@@ -69,6 +69,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     bool validate(std::initializer_list<QWidget*> fields);
+    // The end of a failed run, its target already removed: the dialog closes
+    // when a stop was asked on closing; a cancelled run ends silently; else
+    // the error report and `failedText`.
+    void endFailedRun(const copy::JobResult& r, const QString& failedText);
 
     CopyRunner* runner_ = nullptr; // made by the dialog with its progress bar
     QHash<const QWidget*, QString> errors_;

@@ -395,15 +395,7 @@ void TfmCopyProject::runFinished(const copy::JobResult& r)
     NewProjId = -1;
     lciCopyProgress->hide();
     pbCopy->hide();
-    if (closeWhenDone_) {
-        done(QDialog::Rejected);
-        return;
-    }
-    if (r.cancelled)
-        return;
-    ShowTrace(r.error, r.stackTrace);
-    ui::messageBox(GetUIString(sCopyProjFailed), GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
-                   ui::Button::None, this);
+    endFailedRun(r, GetUIString(sCopyProjFailed));
 }
 
 void TfmCopyProject::setInputsEnabled(bool on)

@@ -393,15 +393,7 @@ void TfmMergeProject::runFinished(const copy::JobResult& r)
     }
     lciMergeProgress->hide();
     pbMerge->hide();
-    if (closeWhenDone_) {
-        done(QDialog::Rejected);
-        return;
-    }
-    if (r.cancelled)
-        return;
-    ShowTrace(r.error, r.stackTrace);
-    ui::messageBox(GetUIString(sMergeFailed), GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
-                   ui::Button::None, this);
+    endFailedRun(r, GetUIString(sMergeFailed));
 }
 
 void TfmMergeProject::setInputsEnabled(bool on)
