@@ -3,6 +3,7 @@
 #include "EventsData.h"
 #include "MainWindowEnv.h"
 
+#include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/HistoryCommands.h"
 #include "mainwindow/MainHooks.h"
@@ -179,6 +180,10 @@ TEST_F(RecordCommands, FamilyCitationsAreAddedEditedAndDeleted)
               1);
     EXPECT_EQ(box->grdSour->model()->rowCount(), 1);
     EXPECT_TRUE(box->bnEditSour->isEnabled());
+    // The reopened citations keep their captions, not the field names.
+    const LocRes captionKeys[] = {sSour, sCitPage, sText, sReliability};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(box->grdSour->model()->headerData(c, Qt::Horizontal).toString(), GetUIString(captionKeys[c])) << c;
     // The shown family's citations follow the page's current family.
     kl::test::waitFor([] { return false; }, 150);
     saveShot(w->grab(), QStringLiteral("family-citations.png"));
