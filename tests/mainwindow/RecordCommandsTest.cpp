@@ -159,6 +159,12 @@ TEST_F(RecordCommands, FamilyCitationsAreAddedEditedAndDeleted)
     page->dsFamDataChange(true);
     CitationsBox* box = page->famCitations;
     ASSERT_TRUE(box);
+    // The panel has the height set before the page was first shown; the list keeps the rest.
+    const int held = w->heldValue(QStringLiteral("lcFam_Height")).toInt();
+    ASSERT_GT(held, 0);
+    kl::test::waitFor([&] { return std::abs(page->lcFam->height() - held) <= 2; }, 1000);
+    EXPECT_NEAR(page->lcFam->height(), held, 2);
+    EXPECT_GT(page->grdFam->height(), page->lcFam->height());
     EXPECT_TRUE(box->bnAddSour->isEnabled());
     EXPECT_FALSE(box->bnEditSour->isEnabled());
 
