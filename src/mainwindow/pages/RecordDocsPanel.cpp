@@ -151,6 +151,8 @@ RecordDocsPanel::RecordDocsPanel(TfmMain& main, RecordDocsConfig config, QWidget
     grdDoc->setIconSize(QSize(16, 16));
     grdDoc->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdDoc->horizontalHeader()->setStretchLastSection(true);
+    // A narrow panel scrolls by whole columns, so no caption is cut at the left.
+    grdDoc->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     gallery = new ui::IconGallery(pcDoc);
     gallery->setObjectName(QStringLiteral("dxGalleryControl%1Doc").arg(p));
     pcDoc->addWidget(grdDoc);

@@ -6,8 +6,10 @@
 #include "platform/ui/ImageList.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTableView>
 #include <QToolTip>
 
 #include <array>
@@ -168,6 +170,14 @@ bool CustomDrawImageOnCell(QPainter* painter, const QStyleOptionViewItem& option
     const int y = option.rect.top() + (option.rect.height() - h) / 2;
     painter->drawPixmap(QRect(x, y, h, h), pm);
     return true;
+}
+
+void fitTaskColumns(QTableView* grid)
+{
+    constexpr int kMarkWidth = 40;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        grid->setColumnWidth(c, std::max(c < 3 ? kMarkWidth : grid->columnWidth(c), header->sectionSizeHint(c)));
 }
 
 // ---- TaskGridDelegate ----

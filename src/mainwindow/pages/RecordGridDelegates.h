@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QTableView;
+
 namespace kl {
 
 struct DmRepository;
@@ -54,6 +56,10 @@ EventMoveButtons eventMoveButtons(bool dateIsNull, int row, int rowCount, bool f
 // `imageIndexes`; returns whether it drew (else the caller paints the cell itself).
 bool CustomDrawImageOnCell(QPainter* painter, const QStyleOptionViewItem& option, int index, int lastIndex,
                            const int* imageIndexes, const ui::ImageList& list);
+
+// The columns of a tasks grid never narrower than their captions in the
+// current language; the three mark columns (flag, status, priority) no wider.
+void fitTaskColumns(QTableView* grid);
 
 // The tasks grids (the person's and the tasks page's): row styles by status,
 // priority and due date; icons in the completion, priority and flag columns;
