@@ -119,11 +119,14 @@ private:
     Columns cols_;
 };
 
-// The event types grid: a change of the IS_SHOW check box is stored at once
-// and `changed` runs (the new-event menus are rebuilt from the types shown).
+// The event types grid: the IS_SHOW column drawn as a check box; a click on
+// it (or Space on it) hands the row and its new mark to `toggled`, which
+// stores it and rebuilds the new-event menus from the types shown.
 class EventTypeShowDelegate : public QStyledItemDelegate {
 public:
-    EventTypeShowDelegate(int isShowColumn, std::function<void()> changed, QObject* parent = nullptr);
+    EventTypeShowDelegate(int isShowColumn, std::function<void(int row, bool shown)> toggled, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -131,7 +134,7 @@ protected:
 
 private:
     int isShow_;
-    std::function<void()> changed_;
+    std::function<void(int row, bool shown)> toggled_;
 };
 
 } // namespace kl
