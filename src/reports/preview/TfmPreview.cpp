@@ -290,6 +290,7 @@ ReportContext TfmPreview::reportContext() const
     c.projectId = mainState().fProjectID;
     c.dateCache = mainState().fDateCache;
     c.langCode = GetLangCode();
+    c.jpegQuality = mainState().JpegQuality;
     c.EventShowDoc = EventShowDoc;
     c.BirthdayShowAll = BirthdayShowAll;
     return c;
