@@ -81,7 +81,8 @@ void writeHead(PlaceCard& place, int flag)
                                                "PLACE_TYPE AS PT ON P.PLACE_TYPE_ID = PT.PLACE_TYPE_ID WHERE P.PLACE_ID = ?"));
     q.run({{{}, card.recordId}});
     auto coordinate = [&](const char* column, bool latitude) {
-        return q.isNull(column) ? QString() : h(LatLongToText(latitude, q.real(column), ctx.locale));
+        // Made from a number alone: nothing in it can form markup.
+        return q.isNull(column) ? QString() : LatLongToText(latitude, q.real(column), ctx.locale);
     };
     const std::pair<LocRes, QString> rows[] = {
         {LocRes::sShortName, h(q.text("SHORT_NAME"))},     {LocRes::sLongName, h(q.text("LONG_NAME"))},
