@@ -120,6 +120,7 @@ void TfmReportSetup::buildUi()
     previewLayout->addWidget(wbExample);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
+    split->setSizes({440, 660});
 
     auto* buttons = new QDialogButtonBox(this);
     bnOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
