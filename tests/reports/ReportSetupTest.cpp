@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -307,4 +308,30 @@ TEST_F(ReportSetupTest, ScreenshotsOfTheCards)
         QTest::qWait(600);
         EXPECT_TRUE(p->grab().save(screenshotFolder() + QStringLiteral("/card-%1.png").arg(QString::fromLatin1(code).toLower())));
     }
+}
+
+TEST_F(ReportSetupTest, StoredTextRunsNoScriptInTheBrowser)
+{
+    const QString evil = QStringLiteral("<img src=x onerror=\"document.title='hacked'\">");
+    const int pers = insert(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('M', ?, 1)"), {{{}, evil}});
+    const int fam = insert(QStringLiteral("INSERT INTO FAM (PERS1_ID, NOTES) VALUES (?, ?)"),
+                           {{{}, pers}, {{}, QStringLiteral("</p><script>document.title='hacked'</script>")}});
+    auto p = preview(QStringLiteral("FAM"), fam);
+    ASSERT_TRUE(waitLoaded(p->WebBrowser));
+    QTest::qWait(300);
+    QVariant answer;
+    bool done = false;
+    p->WebBrowser->page()->runJavaScript(
+        QStringLiteral("[document.title, typeof document.onmousedown, document.body.innerText.indexOf('onerror') >= 0]"),
+        [&](const QVariant& v) {
+            answer = v;
+            done = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    const QVariantList values = answer.toList();
+    ASSERT_EQ(values.size(), 3);
+    EXPECT_NE(values[0].toString(), QStringLiteral("hacked"));
+    // The drag script of the page runs; the stored text shows as text.
+    EXPECT_EQ(values[1].toString(), QStringLiteral("function"));
+    EXPECT_TRUE(values[2].toBool());
 }
