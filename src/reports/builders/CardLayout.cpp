@@ -99,6 +99,12 @@ void writeHeadLayout(ReportFile& file, const HeadLayout& layout, const std::func
     }
 }
 
+QString cardRow(const QString& label, const QString& value, const QString& prefix)
+{
+    return prefix + QStringLiteral("<tr><td class=\"st2\" width=\"30%\">") + label
+        + QStringLiteral(":</td><td class=\"st2\" width=\"70%\">") + value + QStringLiteral("</td></tr>");
+}
+
 QString dateTimeText(const ReportContext& context, const QString& stored)
 {
     if (stored.isEmpty())

@@ -44,6 +44,10 @@ HeadLayout headLayoutFieldsOnly(const QString& inner, const QString& innerEnd, c
 void writeHeadLayout(ReportFile& file, const HeadLayout& layout, const std::function<void()>& rows,
                      const std::function<QString()>& picture);
 
+// A field row of a card: the label (followed by a colon) in a 30% cell, the
+// value in a 70% cell, `prefix` (blanks) before the row.
+QString cardRow(const QString& label, const QString& value, const QString& prefix = {});
+
 // A stored date-time (ISO text) as the locale's short date, then a blank and
 // the long time unless it is midnight; other text as it stands, escaped.
 QString dateTimeText(const ReportContext& context, const QString& stored);

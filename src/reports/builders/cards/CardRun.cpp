@@ -31,6 +31,11 @@ void writeRecordNote(CardState& card, const QString& notesSql, int flag, bool nu
     const QString notes = q.text("NOTES");
     if (nullOnly ? q.isNull("NOTES") : notes.isEmpty())
         return;
+    writeNoteBlock(card, notes);
+}
+
+void writeNoteBlock(CardState& card, const QString& notes)
+{
     card.file.line(QStringLiteral("<h3 align=\"left\">") + card.context.text(LocRes::sNote) + QStringLiteral(":</h3>"));
     card.file.line(QStringLiteral("<p>") + notesHtml(notes) + QStringLiteral("</p>"));
 }

@@ -42,6 +42,8 @@ public:
     QString finish();
 };
 
+// The "Note:" heading and the note as a paragraph.
+void writeNoteBlock(CardState& card, const QString& notes);
 // The note of the card's record: for flag 1, when the note is not empty (or,
 // with `nullOnly`, not null), a heading and the note as a paragraph.
 void writeRecordNote(CardState& card, const QString& notesSql, int flag, bool nullOnly = false);

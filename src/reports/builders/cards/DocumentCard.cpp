@@ -108,8 +108,7 @@ void writeHead(CardState& card, int flag)
         };
         f.line(kTable);
         for (const auto& [label, value] : rows)
-            f.line(QStringLiteral("<tr><td class=\"st2\" width=\"30%\">") + ctx.text(label)
-                   + QStringLiteral(":</td><td class=\"st2\" width=\"70%\">") + value + QStringLiteral("</td></tr>"));
+            f.line(cardRow(ctx.text(label), value));
         f.line(QStringLiteral("</table>"));
         return;
     }

@@ -86,8 +86,7 @@ QString CreateTaskReport(const ReportContext& context, const ReportRequest& requ
         {LocRes::sCategory, h(q.text("CATEGORY"))},
     };
     for (const auto& [label, value] : rows)
-        f.line(QStringLiteral("    <tr><td class=\"st2\" width=\"30%\">") + context.text(label)
-               + QStringLiteral(":</td><td class=\"st2\" width=\"70%\">") + value + QStringLiteral("</td></tr>"));
+        f.line(cardRow(context.text(label), value, QStringLiteral("    ")));
     f.line(QStringLiteral("  </table>"));
     // The description keeps its line breaks as they are.
     f.line(QStringLiteral("  <p>") + context.text(LocRes::sNote) + QStringLiteral(":</p><p>") + h(q.text("DESCRIPTION"))

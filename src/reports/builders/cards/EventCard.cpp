@@ -57,15 +57,14 @@ void writeHead(CardState& card, int flag)
                                       "V.VALUE_MEMO FROM EVEN_TYPE_FIELD AS F LEFT OUTER JOIN PERS_EVEN_VALUE AS V ON "
                                       "(F.EVEN_TYPE_FIELD_ID = V.EVEN_TYPE_FIELD_ID AND V.PERS_EVEN_ID = ?) WHERE "
                                       "F.EVEN_TYPE_ID = ? ORDER BY F.SORT_NO, F.EVEN_TYPE_FIELD_ID"));
-    const QString cells = QStringLiteral("<tr><td class=\"st2\" width=\"30%\">%1%2</td><td class=\"st2\" width=\"70%\">%3</td></tr>");
-    auto row = [&](const QString& label, const QString& value) { f.line(cells.arg(label, QStringLiteral(":"), value)); };
+    auto row = [&](const QString& label, const QString& value) { f.line(cardRow(label, value)); };
     auto optionalRow = [&](const QString& label, const std::optional<QString>& value) {
         row(label, value ? h(*value) : QStringLiteral("&nbsp;"));
     };
     auto rows = [&]() {
         row(ctx.text(LocRes::sTypeEven), h(q.text("EVEN_TYPE_NAME")));
         row(ctx.text(LocRes::sMemberEvent), h(q.text("DISPLAY_NAME")));
-        f.line(cells.arg(ctx.text(LocRes::sMemberEvent), QStringLiteral("2:"), h(q.text("DISPLAY_NAME2"))));
+        row(ctx.text(LocRes::sMemberEvent) + QStringLiteral("2"), h(q.text("DISPLAY_NAME2")));
         row(ctx.text(LocRes::sEventDate), h(q.text("DATE_STR")));
         row(ctx.text(LocRes::sEventLocation), h(q.text("PLACE_NAME")));
         fields.run({{{}, card.recordId}, {{}, q.integer("EVEN_TYPE_ID")}});

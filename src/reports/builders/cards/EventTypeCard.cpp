@@ -1,5 +1,6 @@
 // The event type card: the type's options, note, participant roles and
 // custom fields.
+#include "reports/builders/CardLayout.h"
 #include "reports/builders/ReportContext.h"
 #include "reports/builders/ReportHelpers.h"
 #include "reports/builders/ReportQuery.h"
@@ -46,8 +47,7 @@ void writeHead(CardState& card, ReportQuery& type, int flag)
         };
         f.line(kTable);
         for (const auto& [label, value] : rows)
-            f.line(QStringLiteral("<tr><td class=\"st2\" width=\"30%\">") + ctx.text(label)
-                   + QStringLiteral(":</td><td class=\"st2\" width=\"70%\">") + value + QStringLiteral("</td></tr>"));
+            f.line(cardRow(ctx.text(label), value));
         f.line(QStringLiteral("</table>"));
         return;
     }
@@ -158,10 +158,8 @@ QString CreateEventTypeReport(const ReportContext& context, const ReportRequest&
             writeHead(card, type, flag);
         } else if (row.SEC_CODE == QLatin1String("NOTE")) {
             const QString notes = type.text("NOTES");
-            if (flag == 1 && !notes.isEmpty()) {
-                run.file.line(kHeading.arg(context.text(LocRes::sNote)));
-                run.file.line(QStringLiteral("<p>") + notesHtml(notes) + QStringLiteral("</p>"));
-            }
+            if (flag == 1 && !notes.isEmpty())
+                writeNoteBlock(card, notes);
         } else if (row.SEC_CODE == QLatin1String("MEMBER")) {
             writeMembers(card, flag);
         } else if (row.SEC_CODE == QLatin1String("ADDFIELD")) {

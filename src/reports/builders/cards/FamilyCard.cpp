@@ -93,8 +93,7 @@ void writeHead(CardState& card, int flag)
     const QString id = q.text("FAM_ID");
     if (flag == 1) {
         auto row = [&](const QString& prefix, LocRes label, const QString& value) {
-            f.line(prefix + QStringLiteral("<tr><td class=\"st2\" width=\"30%\">") + ctx.text(label)
-                   + QStringLiteral(":</td><td class=\"st2\" width=\"70%\">") + value + QStringLiteral("</td></tr>"));
+            f.line(cardRow(ctx.text(label), value, prefix));
         };
         f.line(QStringLiteral("<table class=\"st1\" border=\"0\" width=\"100%\">"));
         row(QString(), LocRes::sTypeMarriage, h(q.text("TYPE_TEXT")));

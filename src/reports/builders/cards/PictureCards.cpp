@@ -43,8 +43,7 @@ struct PictureCardKind {
 // A field row of the cards whose label cell is 30% wide, two blanks first.
 void wideRow(PictureCard& c, LocRes label, const QString& value)
 {
-    c.card.file.line(QStringLiteral("  <tr><td class=\"st2\" width=\"30%\">") + c.label(label)
-                     + QStringLiteral(":</td><td class=\"st2\" width=\"70%\">") + value + QStringLiteral("</td></tr>"));
+    c.card.file.line(cardRow(c.label(label), value, QStringLiteral("  ")));
 }
 
 const QString kHeading = QStringLiteral("<h3 align=\"left\">%1:</h3>");
@@ -77,9 +76,8 @@ void sourRows(PictureCard& c)
         wideRow(c, LocRes::sRepo, c.text("REPO_NAME"));
         wideRow(c, LocRes::sCallNumber, c.text("CALL_NUMBER"));
     } else if (media == QLatin1String("1")) {
-        c.card.file.line(QStringLiteral("  <tr><td class=\"st2\" width=\"30%\">") + c.label(LocRes::sTypeLink)
-                         + QStringLiteral(" (URL):</td><td class=\"st2\" width=\"70%\">")
-                         + pageLink(c.record.text("LINK"), c.label(LocRes::sOpenLink)) + QStringLiteral("</td></tr>"));
+        c.card.file.line(cardRow(c.label(LocRes::sTypeLink) + QStringLiteral(" (URL)"),
+                                 pageLink(c.record.text("LINK"), c.label(LocRes::sOpenLink)), QStringLiteral("  ")));
     } else if (media == QLatin1String("2")) {
         wideRow(c, LocRes::sAuthor, c.text("AUTH"));
     }
@@ -423,8 +421,7 @@ QString CreatePictureCard(const char* code, const ReportContext& context, const 
         } else if (row.SEC_CODE == QLatin1String("NOTE")) {
             if (flag != 1 || (kind->noteWhenNotNull ? record.isNull("NOTES") : record.text("NOTES").isEmpty()))
                 continue;
-            run.file.line(kHeading.arg(context.text(LocRes::sNote)));
-            run.file.line(QStringLiteral("<p>") + notesHtml(record.text("NOTES")) + QStringLiteral("</p>"));
+            writeNoteBlock(run.state, record.text("NOTES"));
         } else if (row.SEC_CODE == QLatin1String(kind->listCode)) {
             kind->list(c, flag);
         }

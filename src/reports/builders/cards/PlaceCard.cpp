@@ -99,8 +99,7 @@ void writeHead(PlaceCard& place, int flag)
         f, layout,
         [&] {
             for (const auto& [label, value] : rows)
-                f.line(QStringLiteral("<tr><td class=\"st2\" width=\"30%\">") + ctx.text(label)
-                       + QStringLiteral(":</td><td class=\"st2\" width=\"70%\">") + value + QStringLiteral("</td></tr>"));
+                f.line(cardRow(ctx.text(label), value));
         },
         [&] {
             const int id = q.integer("PLACE_ID");
