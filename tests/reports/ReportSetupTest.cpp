@@ -241,7 +241,8 @@ TEST_F(ReportSetupTest, ExampleFollowsEditsOnceAndCancelKeepsTheCheckBox)
     EXPECT_EQ(d->exampleBuilds(), 1);
     for (const char* s : {"color:red", "color:green", "color:blue"})
         d->edStyle->setPlainText(QString::fromLatin1(s));
-    QTest::qWait(600);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->exampleBuilds() > 1; }, 10000));
+    QTest::qWait(500);
     EXPECT_EQ(d->exampleBuilds(), 2);
     EXPECT_TRUE(d->cbEventShowDoc->isVisibleTo(d.get()));
     d->cbEventShowDoc->setChecked(false);
