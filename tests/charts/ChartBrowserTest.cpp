@@ -160,6 +160,16 @@ TEST_F(ChartBrowserTest, FullTreeLoadsAndEdits)
                       .toString(),
                   QStringLiteral("11"));
     }
+    // The connectors go back to the places collected from the layout, so that the
+    // page a user sees is the page as drawn.
+    evalScript(view.get(), QStringLiteral("setPath('%1', '%2')").arg(id, paths.front().Path));
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.getElementById('%1').getAttribute('d')").arg(id)).toString(),
+              paths.front().Path);
+    if (!circles.empty())
+        evalScript(view.get(), QStringLiteral("setCircleXY('%1', %2, %3)")
+                                   .arg(circles.front().Id)
+                                   .arg(circles.front().X)
+                                   .arg(circles.front().Y));
 
     // Photos and stock pictures load.
     evalScript(view.get(), QStringLiteral(

@@ -1,9 +1,16 @@
 #include "ChartFixture.h"
 
+#include "charts/engine/ChartFiles.h"
 #include "charts/engine/SvgHelpers.h"
 #include "platform/core/Error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 
 using namespace kl;
 using namespace kl::charts;
@@ -33,6 +40,60 @@ TEST(ChartToolkit, TextAndNumberHelpers)
     EXPECT_EQ(GetTitleHeight(false, true, 16, 2), 112);
     EXPECT_EQ(GetTitleHeight(true, true, 16, 2), 0);
     EXPECT_EQ(GetTitleHeight(false, false, 16, 2), 0);
+}
+
+// The page numbers are the C library's "%.6f" of the classic locale, but for a
+// negative zero, which cos 90 degrees and sin 180 degrees leave behind.
+TEST(ChartToolkit, FloatToSvgWritesFixedSixDecimals)
+{
+    const double values[] = {0.0, 1.0, -1.0, 0.5, 2.0000005, 123456.789, -98765.4321, 1e-7, 0.0000005,
+                             0.0000015, 1e15, -1e-9, 3.141592653589793, 43.5, 523.75, 1e300};
+    for (const double v : values) {
+        char expected[512];
+        std::snprintf(expected, sizeof expected, "%.6f", v);
+        QString want = QString::fromLatin1(expected);
+        if (want == QStringLiteral("-0.000000"))
+            want = QStringLiteral("0.000000");
+        EXPECT_EQ(FloatToSvg(v), want) << v;
+    }
+    EXPECT_EQ(FloatToSvg(-0.0), QStringLiteral("0.000000"));
+    EXPECT_EQ(FloatToSvg(std::cos(M_PI / 2) * 50), QStringLiteral("0.000000"));
+    EXPECT_EQ(FloatToSvg(-0.0000004), QStringLiteral("0.000000"));
+    EXPECT_EQ(FloatToSvg(-0.0000006), QStringLiteral("-0.000001"));
+}
+
+// The page file and the folder's photo list.
+TEST(ChartToolkit, PageFilesAndPhotoList)
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("output_1.html"));
+    writePageFile(page, {QStringLiteral("<p>Иван</p>"), QString(), QStringLiteral("end")});
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF<p>\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD</p>\r\n\r\nend\r\n"));
+    f.close();
+    // Rewritten in place; no temporary file stays behind.
+    writePageFile(page, {QStringLiteral("second")});
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBFsecond\r\n"));
+    f.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("output_1.html")});
+    // A folder that is not there: the error names the file.
+    const QString missing = dir.filePath(QStringLiteral("gone/output_1.html"));
+    try {
+        writePageFile(missing, {QStringLiteral("x")});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("output_1.html"))) << e.message().toStdString();
+    }
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("images")));
+    for (const char* name : {"pers_12.jpg", "pers_7.jpg", "pers_012.jpg", "pers_x.jpg", "men.png", "pers_.jpg"})
+        writeFileAtomically(dir.filePath(QStringLiteral("images/") + QString::fromLatin1(name)), "x");
+    QDir(dir.path()).mkpath(QStringLiteral("images/pers_9.jpg"));
+    EXPECT_EQ(personPhotoIds(dir.path()), (QSet<int>{12, 7}));
+    EXPECT_TRUE(personPhotoIds(QString()).isEmpty());
+    EXPECT_TRUE(personPhotoIds(dir.filePath(QStringLiteral("nothing"))).isEmpty());
 }
 
 TEST(ChartToolkit, CardLinesAndCaptions)

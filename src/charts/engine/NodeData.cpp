@@ -1,5 +1,6 @@
 // Page positions, drag offsets, person data, photos and card texts of the cards.
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/ChartFiles.h"
 #include "charts/engine/ProjectReader.h"
 
 #include "common/dates/DateArithmetic.h"
@@ -51,18 +52,6 @@ std::optional<int> optInt(const db::Statement& st, int col)
 int intOr(const db::Statement& st, int col, int fallback)
 {
     return st.isNull(col) ? fallback : static_cast<int>(st.int64(col));
-}
-
-bool writeFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
 }
 
 } // namespace

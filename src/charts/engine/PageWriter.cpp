@@ -1,6 +1,7 @@
 // The chart page of kinds 0 to 3: one HTML document holding one inline SVG
 // drawing, written as a list of lines whose positions the chart window keeps.
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/ChartFiles.h"
 #include "charts/engine/SvgHelpers.h"
 
 #include "common/strings/FormatText.h"
@@ -358,8 +359,10 @@ void PedigreeChart::RenderPedigree(int templId)
         L << QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,0)\">");
     LastRowIndex = RowsBeforeIndex + rows;
 
+    photoIds_.reset();
     for (const PersNode& n : tables_.dxPers)
         RenderCard(n);
+    photoIds_.reset();
     RenderConnectors(nullptr, nullptr, nullptr);
 
     if (tab.ShowStatC || tab.ShowStatL) {
@@ -428,24 +431,9 @@ void PedigreeChart::RenderPedigree(int templId)
     if (!QDir().mkpath(tab.Folder))
         throw Error(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(tab.Folder)));
     PagePath = QDir(tab.Folder).filePath(QStringLiteral("output_1.html"));
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (const QString& line : std::as_const(L)) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
     // A failed write keeps the page that was there.
-    QSaveFile page(PagePath);
-    if (!page.open(QIODevice::WriteOnly) || page.write(bytes) != bytes.size() || !page.commit())
-        throw Error(QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(PagePath)));
-    const QString script = QDir(tab.Folder).filePath(QStringLiteral("draggingNodesV2.min.js"));
-    const QByteArray scriptBytes = ResourceBytes(QStringLiteral("DRAG_NODE_TREE"));
-    QFile existing(script);
-    if (!existing.open(QIODevice::ReadOnly) || existing.readAll() != scriptBytes) {
-        existing.close();
-        QSaveFile out(script);
-        if (!out.open(QIODevice::WriteOnly) || out.write(scriptBytes) != scriptBytes.size() || !out.commit())
-            throw Error(QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(script)));
-    }
+    writePageFile(PagePath, L);
+    writePageScript(tab.Folder);
 }
 
 } // namespace kl::charts

@@ -1,5 +1,6 @@
 #include "charts/engine/SvgHelpers.h"
 
+#include <charconv>
 #include <cstdio>
 #include <locale>
 #include <sstream>
@@ -39,13 +40,16 @@ int FontSizeToLineHeight(int size)
 
 QString FloatToSvg(double value)
 {
-    // The classic locale, whatever the process's C locale says.
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(6);
-    out << value;
-    return QString::fromStdString(out.str());
+    // Fixed notation, six decimals, "." whatever the locale (to_chars ignores it).
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    if (r.ec != std::errc())
+        return QStringLiteral("0.000000");
+    QLatin1StringView text(buf, r.ptr - buf);
+    // A tiny negative (cos 90 degrees) would read "-0.000000".
+    if (text == QLatin1StringView("-0.000000"))
+        text = text.sliced(1);
+    return QString(text);
 }
 
 QString GetScaleTransform(double sourceWidth, double sourceHeight, double targetWidth, QString& text,
