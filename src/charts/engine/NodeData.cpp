@@ -16,8 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -33,14 +31,6 @@ static void initChartPictures()
 namespace kl::charts {
 
 namespace {
-
-QString idList(const std::vector<int>& ids)
-{
-    QJsonArray a;
-    for (const int id : ids)
-        a.append(id);
-    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
-}
 
 std::optional<int> optInt(const db::Statement& st, int col)
 {
@@ -141,7 +131,7 @@ void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int
     ids.reserve(rows.size());
     for (const int r : rows)
         ids.push_back(tables_.dxPers[static_cast<size_t>(r)].PERS_ID);
-    const QString list = idList(ids);
+    const QString list = jsonIdList(ids);
     db::Connection& conn = *ctx_.project;
     const QString imagesDir = QDir(ctx_.tab->Folder).filePath(QStringLiteral("images"));
     const bool dataTags = !tags.isEmpty();
@@ -255,7 +245,7 @@ void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int
         db::Statement st(conn, QStringLiteral("SELECT PLACE_ID, %1 FROM PLACE WHERE PLACE_ID IN "
                                               "(SELECT value FROM json_each(?))")
                                    .arg(datasets::placeNameExpr(QString())));
-        st.bind(1, idList(placeIds));
+        st.bind(1, jsonIdList(placeIds));
         while (st.step())
             places.insert(intOr(st, 0, 0), st.text(1));
     }

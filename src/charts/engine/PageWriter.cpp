@@ -36,34 +36,6 @@ QString fmt(const QString& pattern, const QStringList& args)
     return formatText(pattern, args);
 }
 
-// A font name inside the page's style sheet: nothing that ends the rule or the sheet.
-QString cssName(const QString& s)
-{
-    QString out;
-    for (const QChar c : s)
-        if (c != QLatin1Char('<') && c != QLatin1Char('>') && c != QLatin1Char('{') && c != QLatin1Char('}')
-            && c != QLatin1Char(';') && c != QLatin1Char(']'))
-            out += c;
-    return out;
-}
-
-QString styleWord(int style)
-{
-    const int s = style & 0xFF;
-    return s == 2 || s == 3 ? QStringLiteral("italic") : QStringLiteral("normal");
-}
-
-QString weightWord(int style)
-{
-    const int s = style & 0xFF;
-    return s == 1 || s == 3 ? QStringLiteral("bold") : QStringLiteral("normal");
-}
-
-int zoomed(int size, int scale)
-{
-    return static_cast<int>(std::nearbyint(static_cast<double>(size) * scale / 100.0));
-}
-
 const QString kTextFormat =
     QStringLiteral(".%s { fill: %s; font-family: %s; font-size: %spt; font-style: %s; font-weight: %s; } ");
 
@@ -159,8 +131,8 @@ void PedigreeChart::RenderPedigree(int templId)
         showW = ctx_.browserSize.width() - 20;
         showH = ctx_.browserSize.height() - 20;
     } else {
-        showW = zoomed(drawW, scale);
-        showH = zoomed(drawH, scale);
+        showW = ZoomedSize(drawW, scale);
+        showH = ZoomedSize(drawH, scale);
     }
     L << QStringLiteral("\t\t<svg xmlns:svg=\"http://www.w3.org/2000/svg\" xmlns=\"http://www.w3.org/2000/svg\" "
                         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
@@ -172,16 +144,16 @@ void PedigreeChart::RenderPedigree(int templId)
     L << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<desc>Description Kin Loom</desc> ")
       << QStringLiteral("<style type=\"text/css\">") << QStringLiteral("<![CDATA[");
 
-    L << fmt(kTextFormat, {QStringLiteral("textTitle"), t.TITLE_FONT_COLOR, cssName(t.TITLE_FONT_NAME),
-                           num(t.TITLE_FONT_SIZE), styleWord(t.TITLE_FONT_STYLE), weightWord(t.TITLE_FONT_STYLE)});
+    L << fmt(kTextFormat, {QStringLiteral("textTitle"), t.TITLE_FONT_COLOR, CssFontName(t.TITLE_FONT_NAME),
+                           num(t.TITLE_FONT_SIZE), FontStyleWord(t.TITLE_FONT_STYLE), FontWeightWord(t.TITLE_FONT_STYLE)});
     L << fmt(kTextFormat, {QStringLiteral("textFooter"), QStringLiteral("black"), QStringLiteral("Arial"),
                            QStringLiteral("10"), QStringLiteral("normal"), QStringLiteral("normal")});
     L << fmt(kTextFormat, {QStringLiteral("textStat"), QStringLiteral("black"), QStringLiteral("Arial"),
                            QStringLiteral("8"), QStringLiteral("normal"), QStringLiteral("normal")});
-    L << fmt(kTextFormat, {QStringLiteral("textCard"), t.CARD_FONT_COLOR, cssName(t.CARD_FONT_NAME),
-                           num(t.CARD_FONT_SIZE), styleWord(t.CARD_FONT_STYLE), weightWord(t.CARD_FONT_STYLE)});
-    L << fmt(kTextFormat, {QStringLiteral("textCardFav"), t.CARD_FONT_COLOR, cssName(t.CARD_FONT_NAME),
-                           num(t.CARD_FONT_SIZE), styleWord(t.CARD_FONT_STYLE), QStringLiteral("bold")});
+    L << fmt(kTextFormat, {QStringLiteral("textCard"), t.CARD_FONT_COLOR, CssFontName(t.CARD_FONT_NAME),
+                           num(t.CARD_FONT_SIZE), FontStyleWord(t.CARD_FONT_STYLE), FontWeightWord(t.CARD_FONT_STYLE)});
+    L << fmt(kTextFormat, {QStringLiteral("textCardFav"), t.CARD_FONT_COLOR, CssFontName(t.CARD_FONT_NAME),
+                           num(t.CARD_FONT_SIZE), FontStyleWord(t.CARD_FONT_STYLE), QStringLiteral("bold")});
     QString even = QStringLiteral("none"), odd = QStringLiteral("none");
     if (t.BGR_TYPE == 1)
         even = odd = ColorToHtml(t.BGR_TYPE1_COLOR);
@@ -372,8 +344,8 @@ void PedigreeChart::RenderPedigree(int templId)
         tab.ChartHeight = tab.CanvasHeight;
         if (!(picture && back.ImageStyle == 1)) {
             L[tab.SizeLineIndex] = fmt(QStringLiteral("width=\"%d\" height=\"%d\" "),
-                                       {num(zoomed(tab.CanvasWidth, scale)),
-                                        num(zoomed(tab.CanvasHeight + titleH, scale))});
+                                       {num(ZoomedSize(tab.CanvasWidth, scale)),
+                                        num(ZoomedSize(tab.CanvasHeight + titleH, scale))});
             L[tab.SizeLineIndex + 1] = fmt(QStringLiteral("viewBox=\"0 0 %d %d\" "),
                                            {num(tab.CanvasWidth), num(tab.CanvasHeight + titleH)});
         }

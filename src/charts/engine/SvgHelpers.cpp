@@ -1,6 +1,7 @@
 #include "charts/engine/SvgHelpers.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <locale>
 #include <sstream>
@@ -97,6 +98,32 @@ int GetTitleHeight(bool noTitle, bool showTitle, int titleFontSize, int titleLin
     if (noTitle || !showTitle)
         return 0;
     return titleFontSize * titleLineCount + 2 * kTitleMargin;
+}
+
+QString CssFontName(const QString& name)
+{
+    QString out;
+    for (const QChar c : name)
+        if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            out += c;
+    return out;
+}
+
+QString FontStyleWord(int style)
+{
+    const int s = style & 0xFF;
+    return s == 2 || s == 3 ? QStringLiteral("italic") : QStringLiteral("normal");
+}
+
+QString FontWeightWord(int style)
+{
+    const int s = style & 0xFF;
+    return s == 1 || s == 3 ? QStringLiteral("bold") : QStringLiteral("normal");
+}
+
+int ZoomedSize(int size, int scale)
+{
+    return static_cast<int>(std::nearbyint(static_cast<double>(size) * scale / 100.0));
 }
 
 } // namespace kl::charts

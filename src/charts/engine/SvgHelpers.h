@@ -22,4 +22,14 @@ int GetTitleHeight(bool noTitle, bool showTitle, int titleFontSize, int titleLin
 
 inline constexpr int kTitleMargin = 40;
 
+// A font name for a page's style sheet: letters, digits, blanks, "-" and "_"
+// only, so that a template cannot end the rule or the sheet.
+QString CssFontName(const QString& name);
+// The CSS font-style and font-weight words of a template font style (its low
+// byte: 1 bold, 2 italic, 3 both, anything else regular).
+QString FontStyleWord(int style);
+QString FontWeightWord(int style);
+// A page size at a zoom in percent, rounded half to even.
+int ZoomedSize(int size, int scale);
+
 } // namespace kl::charts

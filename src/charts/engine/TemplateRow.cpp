@@ -185,6 +185,62 @@ TemplateRow TemplateRow::load(db::Connection& master, int templId)
     return t;
 }
 
+TemplateRow TemplateRow::loadFan(db::Connection& master, int templId)
+{
+    db::Statement st(master, QStringLiteral("SELECT T.*, C.* FROM TEMPL_C AS T INNER JOIN CATEGORY AS C ON "
+                                            "T.CAT_ID = C.CAT_ID WHERE T.TEMPL_ID = ?"));
+    st.bind(1, templId);
+    if (!st.step())
+        throw Error(QStringLiteral("There is no fan chart template %1.").arg(templId));
+    const RowReader r(st);
+    TemplateRow t;
+    r.read("TEMPL_ID", t.TEMPL_ID);
+    r.read("TEMPL_NAME", t.TEMPL_NAME);
+    r.read("TEMPL_NAME_EN", t.TEMPL_NAME_EN);
+    r.read("TITLE", t.TITLE);
+    r.read("SHOW_TITLE", t.SHOW_TITLE);
+    r.read("TITLE_FONT_NAME", t.TITLE_FONT_NAME);
+    r.read("TITLE_FONT_STYLE", t.TITLE_FONT_STYLE);
+    r.readColor("TITLE_FONT_COLOR", t.TITLE_FONT_COLOR);
+    r.read("TITLE_FONT_SIZE", t.TITLE_FONT_SIZE);
+    r.read("CARD_FONT_NAME", t.CARD_FONT_NAME);
+    r.read("CARD_FONT_STYLE", t.CARD_FONT_STYLE);
+    r.readColor("CARD_FONT_COLOR", t.CARD_FONT_COLOR);
+    r.read("CARD_FONT_SIZE", t.CARD_FONT_SIZE);
+    r.read("BGR_TYPE", t.BGR_TYPE);
+    r.read("BGR_TYPE1_COLOR", t.BGR_TYPE1_COLOR);
+    r.read("BGR_TYPE2_COLOR1", t.BGR_TYPE2_COLOR1);
+    r.read("BGR_TYPE2_COLOR2", t.BGR_TYPE2_COLOR2);
+    r.read("BGR_IMAGE_STYLE", t.BGR_IMAGE_STYLE);
+    r.read("BGR_IMAGE_FILE", t.BGR_IMAGE_FILE);
+    r.read("CIRCLE_TYPE", t.CIRCLE_TYPE);
+    // Without a fill rule the template takes the coloured quarters and their colours.
+    if (r.isNull(QStringLiteral("CIRCLE_COLOR"))) {
+        t.COLOR_1 = 0xFDDBA2;
+        t.COLOR_2 = 0x7CFE76;
+        t.COLOR_3 = 0x00FFFF;
+        t.COLOR_4 = 0x7367FE;
+    }
+    r.read("CIRCLE_COLOR", t.CIRCLE_COLOR);
+    r.read("COLOR_1", t.COLOR_1);
+    r.read("COLOR_2", t.COLOR_2);
+    r.read("COLOR_3", t.COLOR_3);
+    r.read("COLOR_4", t.COLOR_4);
+    r.read("WIDTH_1", t.WIDTH_1);
+    r.read("WIDTH_2", t.WIDTH_2);
+    r.read("DELTA", t.DELTA);
+    r.read("DELTA_R", t.DELTA_R);
+    r.read("FRAME_STYLE", t.FRAME_STYLE);
+    r.read("FRAME_THICK", t.FRAME_THICK);
+    r.readColor("FRAME_COLOR", t.FRAME_COLOR);
+    r.read("LINE_TYPE", t.LINE_TYPE);
+    r.read("LINE_THICK", t.LINE_THICK);
+    r.readColor("LINE_COLOR", t.LINE_COLOR);
+    if (t.BGR_TYPE < 0 || t.BGR_TYPE > 3)
+        t.BGR_TYPE = 0;
+    return t;
+}
+
 std::vector<TField> loadCardFields(db::Connection& master)
 {
     db::Statement st(master, QStringLiteral("SELECT * FROM CARD_FIELDS ORDER BY SORT_NO"));
