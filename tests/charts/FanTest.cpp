@@ -41,49 +41,6 @@ public:
         fan.reset();
         ChartTest::TearDown();
     }
-    // A person with name parts and date texts (Julian when `julian`).
-    int named(const QString& key, const char* sex, const QString& surn, const QString& givn, const QString& midn,
-              const QString& birth = {}, const QString& death = {}, bool living = false, bool julian = false)
-    {
-        const int id = person(key, sex, 0, living);
-        exec(QStringLiteral("UPDATE PERS SET SURN = ?, GIVN = ?, MIDN = ? WHERE PERS_ID = ?"),
-             {{{}, surn}, {{}, givn}, {{}, midn}, {{}, id}});
-        auto date = [this, julian](const QString& text) {
-            exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, DATE_STR) VALUES (?, 1, ?)"),
-                 {{{}, julian ? 1 : 0}, {{}, text}});
-            return static_cast<int>(conn().lastInsertId());
-        };
-        if (!birth.isEmpty())
-            exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ? WHERE PERS_ID = ?"), {{{}, date(birth)}, {{}, id}});
-        if (!death.isEmpty())
-            exec(QStringLiteral("UPDATE PERS SET DEAD_DATE_ID = ? WHERE PERS_ID = ?"), {{{}, date(death)}, {{}, id}});
-        return id;
-    }
-    // Parents of a child: 0 leaves a partner out.
-    void parents(int child, int father, int mother) { addChild(family(father, mother), child); }
-    // A complete pedigree of `levels` levels above the root; returns the root.
-    int pedigree(int levels)
-    {
-        const int root = named(QStringLiteral("P1"), "M", QStringLiteral("Root"), QStringLiteral("Ivan"),
-                               QStringLiteral("Petrovich"), QStringLiteral("1950"));
-        std::vector<int> ring{root};
-        for (int level = 2; level <= levels; ++level) {
-            std::vector<int> next;
-            for (size_t i = 0; i < ring.size(); ++i) {
-                const QString base = QStringLiteral("L%1_%2").arg(level).arg(i);
-                const int f = named(base + QLatin1Char('f'), "M", QStringLiteral("Surname%1").arg(level),
-                                    QStringLiteral("Father"), QString(), QString::number(1950 - 25 * (level - 1)),
-                                    QString::number(2000 - 25 * (level - 1)));
-                const int m = named(base + QLatin1Char('m'), "F", QStringLiteral("Maiden%1").arg(level),
-                                    QStringLiteral("Mother"), QString(), QString::number(1952 - 25 * (level - 1)));
-                parents(ring[i], f, m);
-                next.push_back(f);
-                next.push_back(m);
-            }
-            ring = std::move(next);
-        }
-        return root;
-    }
     void buildFor(int root)
     {
         tab.PersID = root;
