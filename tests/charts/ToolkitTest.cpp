@@ -96,6 +96,44 @@ TEST(ChartToolkit, PageFilesAndPhotoList)
     EXPECT_TRUE(personPhotoIds(dir.filePath(QStringLiteral("nothing"))).isEmpty());
 }
 
+// The page head both chart pages share: the background picture's reference,
+// the background rules and the displayed size.
+TEST(ChartToolkit, PageHeadPieces)
+{
+    EXPECT_EQ(BackgroundPictureRef(QStringLiteral("/pics/a b'.png")), QStringLiteral("images/a%20b%27.png"));
+    EXPECT_EQ(BackgroundPictureRef(QStringLiteral("/pics/(1);x.jpg")), QStringLiteral("images/%281%29%3Bx.jpg"));
+    EXPECT_EQ(BackgroundRules(true, true, true, QStringLiteral("images/p.png"), 0, 0).join(QString()),
+              QStringLiteral(" body {  background-image: url(images/p.png); display: flex; justify-content: center;  } "));
+    EXPECT_TRUE(BackgroundRules(true, false, true, QStringLiteral("x"), 1, 0).isEmpty()) << "a missing picture";
+    EXPECT_EQ(BackgroundRules(false, false, true, QString(), 1, 0x0000FF).at(1), QStringLiteral("  background-color: #FF0000; "));
+
+    struct Case {
+        int scale;
+        bool whole;
+        QSize browser;
+        QString size;
+    };
+    const Case cases[] = {
+        {50, false, {}, QStringLiteral("width=\"400\" height=\"330\" ")},
+        {150, false, QSize(1000, 700), QStringLiteral("width=\"1200\" height=\"990\" ")},
+        {100, true, QSize(1000, 700), QStringLiteral("width=\"980\" height=\"680\" ")},
+        // The whole chart without a known browser size keeps the zoom.
+        {100, true, {}, QStringLiteral("width=\"800\" height=\"660\" ")},
+        {0, false, {}, QStringLiteral("width=\"800\" height=\"660\" ")},
+    };
+    for (const Case& c : cases) {
+        QStringList lines{QStringLiteral("<body>")};
+        const int at = AppendSvgStart(lines, QStringLiteral("\t"), QSize(800, 660), c.scale, c.whole, c.browser,
+                                      QStringLiteral("id=\"svg2\">"));
+        ASSERT_EQ(at, 2);
+        ASSERT_EQ(lines.size(), 5);
+        EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("\t<svg ")));
+        EXPECT_EQ(lines.at(2), c.size) << c.scale;
+        EXPECT_EQ(lines.at(3), QStringLiteral("viewBox=\"0 0 800 660\" "));
+        EXPECT_EQ(lines.at(4), QStringLiteral("id=\"svg2\">"));
+    }
+}
+
 TEST(ChartToolkit, CardLinesAndCaptions)
 {
     auto fields = [](std::initializer_list<std::pair<int, bool>> tags) {

@@ -75,7 +75,7 @@ void PedigreeChart::RenderPedigree(int templId)
     const bool picture = back.Enabled;
     const bool pictureExists = picture && !back.ImageFile.isEmpty() && QFile::exists(back.ImageFile);
     const QString pictureRef =
-        pictureExists ? QStringLiteral("images/") + QFileInfo(back.ImageFile).fileName() : QString();
+        pictureExists ? BackgroundPictureRef(back.ImageFile) : QString();
     if (!picture || back.ImageStyle == 0) {
         tab.Back.XG = 0;
         tab.Back.YG = 0;
@@ -91,22 +91,7 @@ void PedigreeChart::RenderPedigree(int templId)
     L << fmt(QStringLiteral("\t\t<title>%s - %s</title> "),
              {text::escapeHtml(kindName), text::escapeHtml(tab.DisplayName)});
     L << QStringLiteral("<style>");
-    if (!picture) {
-        if (t.BGR_TYPE == 1)
-            L << QStringLiteral(" body { ")
-              << fmt(QStringLiteral("  background-color: %s; "), {ColorToHtml(t.BGR_TYPE1_COLOR)})
-              << QStringLiteral("display: flex; justify-content: center; ") << QStringLiteral(" } ");
-        else if (t.BGR_TYPE == 2)
-            L << QStringLiteral(" body { ") << QStringLiteral("display: flex; justify-content: center; ")
-              << QStringLiteral(" } ");
-    } else if (pictureExists) {
-        if (back.ImageStyle == 1)
-            L << QStringLiteral(" body { ") << QStringLiteral("display: flex; justify-content: center; ")
-              << QStringLiteral(" } ");
-        else
-            L << QStringLiteral(" body { ") << fmt(QStringLiteral(" background-image: url(%s); "), {pictureRef})
-              << QStringLiteral("display: flex; justify-content: center; ") << QStringLiteral(" } ");
-    }
+    L << BackgroundRules(picture, pictureExists, back.ImageStyle != 1, pictureRef, t.BGR_TYPE, t.BGR_TYPE1_COLOR);
     L << QStringLiteral("\t    html, body {margin: 0px; padding: 0px; width: 100%; height: 100%; border: 0; outline: 0; } ")
       << QStringLiteral("\t    svg {overflow: hidden} ") << QStringLiteral("a {}") << QStringLiteral("\t  </style> ");
     L << QStringLiteral("<script src=\"draggingNodesV2.min.js\"></script> ")
@@ -125,22 +110,10 @@ void PedigreeChart::RenderPedigree(int templId)
         drawW = back.ChartW;
         drawH = back.ChartH + titleH;
     }
-    int showW = 0, showH = 0;
     const int scale = tab.Scale > 0 ? tab.Scale : 100;
-    if (ctx_.wholeChart || (tab.Scale <= 0 && ctx_.browserSize.isValid())) {
-        showW = ctx_.browserSize.width() - 20;
-        showH = ctx_.browserSize.height() - 20;
-    } else {
-        showW = ZoomedSize(drawW, scale);
-        showH = ZoomedSize(drawH, scale);
-    }
-    L << QStringLiteral("\t\t<svg xmlns:svg=\"http://www.w3.org/2000/svg\" xmlns=\"http://www.w3.org/2000/svg\" "
-                        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                        "xmlns:v=\"http://schemas.microsoft.com/visio/2003/SVGExtensions/\" ");
-    tab.SizeLineIndex = static_cast<int>(L.size());
-    L << fmt(QStringLiteral("width=\"%d\" height=\"%d\" "), {num(showW), num(showH)});
-    L << fmt(QStringLiteral("viewBox=\"0 0 %d %d\" "), {num(drawW), num(drawH)});
-    L << QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\" onload=\"makeDraggable(evt)\">");
+    tab.SizeLineIndex =
+        AppendSvgStart(L, QStringLiteral("\t\t"), QSize(drawW, drawH), tab.Scale, ctx_.wholeChart, ctx_.browserSize,
+                       QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\" onload=\"makeDraggable(evt)\">"));
     L << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<desc>Description Kin Loom</desc> ")
       << QStringLiteral("<style type=\"text/css\">") << QStringLiteral("<![CDATA[");
 

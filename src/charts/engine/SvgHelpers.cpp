@@ -1,5 +1,11 @@
 #include "charts/engine/SvgHelpers.h"
 
+#include "common/strings/FormatText.h"
+#include "common/utils/ValueText.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -124,6 +130,55 @@ QString FontWeightWord(int style)
 int ZoomedSize(int size, int scale)
 {
     return static_cast<int>(std::nearbyint(static_cast<double>(size) * scale / 100.0));
+}
+
+QString BackgroundPictureRef(const QString& imageFile)
+{
+    return QStringLiteral("images/") + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(imageFile).fileName()));
+}
+
+QStringList BackgroundRules(bool picture, bool pictureExists, bool asPageBackground, const QString& pictureRef,
+                            int bgrType, int bgrColor)
+{
+    const QString centre = QStringLiteral("display: flex; justify-content: center; ");
+    if (!picture) {
+        if (bgrType == 1)
+            return {QStringLiteral(" body { "),
+                    formatText(QStringLiteral("  background-color: %s; "), {ColorToHtml(bgrColor)}), centre,
+                    QStringLiteral(" } ")};
+        if (bgrType == 2)
+            return {QStringLiteral(" body { "), centre, QStringLiteral(" } ")};
+        return {};
+    }
+    if (!pictureExists)
+        return {};
+    if (!asPageBackground)
+        return {QStringLiteral(" body { "), centre, QStringLiteral(" } ")};
+    return {QStringLiteral(" body { "), formatText(QStringLiteral(" background-image: url(%s); "), {pictureRef}), centre,
+            QStringLiteral(" } ")};
+}
+
+int AppendSvgStart(QStringList& lines, const QString& indent, QSize drawing, int scale, bool wholeChart,
+                   QSize browser, const QString& last)
+{
+    int showW = 0, showH = 0;
+    if ((wholeChart || scale <= 0) && browser.isValid()) {
+        showW = browser.width() - 20;
+        showH = browser.height() - 20;
+    } else {
+        const int zoom = scale > 0 ? scale : 100;
+        showW = ZoomedSize(drawing.width(), zoom);
+        showH = ZoomedSize(drawing.height(), zoom);
+    }
+    lines << indent
+                 + QStringLiteral("<svg xmlns:svg=\"http://www.w3.org/2000/svg\" xmlns=\"http://www.w3.org/2000/svg\" "
+                                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                  "xmlns:v=\"http://schemas.microsoft.com/visio/2003/SVGExtensions/\" ");
+    const int sizeLine = static_cast<int>(lines.size());
+    lines << QStringLiteral("width=\"%1\" height=\"%2\" ").arg(showW).arg(showH);
+    lines << QStringLiteral("viewBox=\"0 0 %1 %2\" ").arg(drawing.width()).arg(drawing.height());
+    lines << last;
+    return sizeLine;
 }
 
 } // namespace kl::charts

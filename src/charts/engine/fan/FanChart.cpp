@@ -300,31 +300,15 @@ void FanChart::RenderFanChart(int templId)
       << QStringLiteral("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge; charset=utf-8\"> ")
       << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<style> ");
 
-    // Page background. The picture's file name is a URL path segment here.
-    QString pictureRef, visibility;
-    if (!back.Enabled) {
+    // Page background.
+    const bool pictureExists = back.Enabled && !back.ImageFile.isEmpty() && QFile::exists(back.ImageFile);
+    const QString pictureRef = pictureExists ? BackgroundPictureRef(back.ImageFile) : QString();
+    QString visibility;
+    if (!back.Enabled || (pictureExists && back.ImageStyle == 0)) {
         back.XG = back.YG = 0;
         visibility = QStringLiteral("visibility=\"hidden\"");
-        if (t.BGR_TYPE == 1)
-            L << QStringLiteral(" body { ")
-              << fmt(QStringLiteral("  background-color: %s; "), {ColorToHtml(t.BGR_TYPE1_COLOR)})
-              << QStringLiteral("display: flex; justify-content: center; ") << QStringLiteral(" } ");
-        else if (t.BGR_TYPE == 2)
-            L << QStringLiteral(" body { ") << QStringLiteral("display: flex; justify-content: center; ")
-              << QStringLiteral(" } ");
-    } else if (!back.ImageFile.isEmpty() && QFile::exists(back.ImageFile)) {
-        pictureRef = QStringLiteral("images/")
-                     + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(back.ImageFile).fileName()));
-        if (back.ImageStyle == 0) {
-            visibility = QStringLiteral("visibility=\"hidden\"");
-            back.XG = back.YG = 0;
-            L << QStringLiteral(" body { ") << fmt(QStringLiteral(" background-image: url(%s); "), {pictureRef})
-              << QStringLiteral("display: flex; justify-content: center; ") << QStringLiteral(" } ");
-        } else {
-            L << QStringLiteral(" body { ") << QStringLiteral("display: flex; justify-content: center; ")
-              << QStringLiteral(" } ");
-        }
     }
+    L << BackgroundRules(back.Enabled, pictureExists, back.ImageStyle == 0, pictureRef, t.BGR_TYPE, t.BGR_TYPE1_COLOR);
     L << QStringLiteral("html, body {margin: 0px; padding: 0px; width: 100%; height: 100%; border: 0; outline: 0; } ")
       << QStringLiteral("svg {overflow: hidden} ") << QStringLiteral("a {} ") << QStringLiteral("</style> ");
     L << QStringLiteral("<script type=\"text/javascript\">")
@@ -341,22 +325,8 @@ void FanChart::RenderFanChart(int templId)
         drawW = back.WidthB;
         drawH = back.HeightB;
     }
-    int showW = 0, showH = 0;
-    if (ctx_.wholeChart && ctx_.browserSize.isValid()) {
-        showW = ctx_.browserSize.width() - 20;
-        showH = ctx_.browserSize.height() - 20;
-    } else {
-        const int scale = tab.Scale > 0 ? tab.Scale : 100;
-        showW = ZoomedSize(drawW, scale);
-        showH = ZoomedSize(drawH, scale);
-    }
-    L << QStringLiteral("<svg xmlns:svg=\"http://www.w3.org/2000/svg\" xmlns=\"http://www.w3.org/2000/svg\" "
-                        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                        "xmlns:v=\"http://schemas.microsoft.com/visio/2003/SVGExtensions/\" ");
-    tab.SizeLineIndex = static_cast<int>(L.size());
-    L << fmt(QStringLiteral("width=\"%d\" height=\"%d\" "), {num(showW), num(showH)});
-    L << fmt(QStringLiteral("viewBox=\"0 0 %d %d\" "), {num(drawW), num(drawH)});
-    L << QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\">");
+    tab.SizeLineIndex = AppendSvgStart(L, QString(), QSize(drawW, drawH), tab.Scale, ctx_.wholeChart, ctx_.browserSize,
+                                       QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\">"));
     L << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<desc>Description Kin Loom</desc> ")
       << QStringLiteral("<style type=\"text/css\"> ") << QStringLiteral("<![CDATA[ ");
     const QString textRule = QStringLiteral(".%s { fill: %s; font-family: %s; font-size: %spt; font-style: %s; "
