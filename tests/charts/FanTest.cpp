@@ -2,6 +2,7 @@
 // and page, and data that must not hang it or break its page.
 #include "ChartFixture.h"
 
+#include "charts/engine/NodeSnapshots.h"
 #include "charts/engine/SvgHelpers.h"
 #include "charts/engine/fan/FanChart.h"
 #include "charts/engine/fan/FanGeometry.h"
@@ -429,6 +430,55 @@ TEST_F(FanTest, BadDataEndsAndStaysText)
     // A root that is not there.
     tab.PersID = 888888;
     EXPECT_THROW(fan->BuildFanChart(), Error);
+}
+
+// The sector table's snapshot: the same rows back, a damaged file refused with
+// the rows kept, rows no fan can hold left out, and a stored colour kept as text.
+TEST_F(FanTest, SnapshotRoundTripAndBadFiles)
+{
+    const QString folder = tempDir->path() + QStringLiteral("/fan-snap");
+    QDir().mkpath(folder);
+    buildFor(pedigree(3));
+    fan->RenderFanChart(1);
+    saveFanSnapshot(fan->dxMemData, folder);
+    std::vector<FanNode> loaded;
+    loadFanSnapshot(loaded, folder);
+    ASSERT_EQ(loaded.size(), fan->dxMemData.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        const FanNode &a = fan->dxMemData[i], &b = loaded[i];
+        EXPECT_EQ(std::tie(a.NODE_ID, a.PARENT_ID, a.LEVEL, a.PERS_ID, a.SEX, a.COLOR, a.LAST_NAME, a.BIRTH_DATE),
+                  std::tie(b.NODE_ID, b.PARENT_ID, b.LEVEL, b.PERS_ID, b.SEX, b.COLOR, b.LAST_NAME, b.BIRTH_DATE))
+            << i;
+        EXPECT_DOUBLE_EQ(a.ANGLE_END, b.ANGLE_END);
+    }
+
+    const QString path = QDir(folder).filePath(QStringLiteral("data1.bin"));
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    in.close();
+    for (const QByteArray& bad : {bytes.left(bytes.size() / 2), QByteArray(), QByteArray(300, '\x7f')}) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bad);
+        out.close();
+        EXPECT_THROW(loadFanSnapshot(loaded, folder), Error);
+        EXPECT_EQ(loaded.size(), fan->dxMemData.size());
+    }
+
+    std::vector<FanNode> odd = fan->dxMemData;
+    odd[1].LEVEL = 5000;
+    odd[2].ANGLE_END = 720;
+    odd[3].NODE_ID = odd[4].NODE_ID;
+    odd[5].COLOR = QStringLiteral("red\" onload=\"alert(1)");
+    saveFanSnapshot(odd, folder);
+    loadFanSnapshot(loaded, folder);
+    EXPECT_EQ(loaded.size(), odd.size() - 3);
+    fan->dxMemData = loaded;
+    setTemplate(QStringLiteral("CIRCLE_COLOR = 9"));
+    fan->RenderFanChart(1);
+    EXPECT_FALSE(page().contains(QStringLiteral("\" onload=")));
+    EXPECT_TRUE(page().contains(QStringLiteral("red&quot; onload=")));
 }
 
 } // namespace kl::test

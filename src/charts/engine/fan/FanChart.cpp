@@ -378,7 +378,7 @@ void FanChart::RenderFanChart(int templId)
     for (const FanNode& row : dxMemData) {
         if (row.LEVEL <= 1) {
             L << fmt(QStringLiteral("<circle cx=\"%d\" cy=\"%d\" r=\"%d\" class=\"sectionM\" fill=\"%s\" />"),
-                     {num(cx), num(cy), num(cellular ? W1 - DR : W1), row.COLOR});
+                     {num(cx), num(cy), num(cellular ? W1 - DR : W1), text::escapeXmlAttr(row.COLOR)});
             FanSectorText(row, count, lines[0], lines[1], lines[2], lines[3], lines[4]);
             L << fmt(link, {num(row.PERS_ID), linkTitle});
             double y = cy - (count * 10) / 2;
@@ -400,7 +400,8 @@ void FanChart::RenderFanChart(int templId)
         FanSectorText(row, count, lines[0], lines[1], lines[2], lines[3], lines[4]);
         QString sector, paths[3];
         FanSectorPath(geometry, cellular ? DR : 0, row.NODE_ID, row.LEVEL, row.ANGLE_START, row.ANGLE_END,
-                      row.COLOR.isEmpty() ? QStringLiteral("none") : row.COLOR, count, sector, paths[0], paths[1],
+                      row.COLOR.isEmpty() ? QStringLiteral("none") : text::escapeXmlAttr(row.COLOR), count, sector,
+                      paths[0], paths[1],
                       paths[2]);
         L << sector;
         if (!row.hasPerson())
