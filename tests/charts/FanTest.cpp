@@ -254,6 +254,10 @@ TEST_F(FanTest, FillsLayoutsAndPage)
     setTemplate(QStringLiteral("CIRCLE_TYPE = 0, CIRCLE_COLOR = 3, COLOR_1 = 0, WIDTH_1 = 50, DELTA = 50, "
                                "SHOW_TITLE = 1"));
     fan->TitleLines = {QStringLiteral("Line one"), QStringLiteral("Line two")};
+    // A Julian birth date on level 4 splits the dates into the smaller line.
+    const int julian = ids.value(QStringLiteral("L4_0f"));
+    exec(QStringLiteral("UPDATE DATES SET STYLE_ID = 1 WHERE DATE_ID = (SELECT BIRTH_DATE_ID FROM PERS WHERE PERS_ID = ?)"),
+         {{{}, julian}});
     buildFor(root);
     fan->RenderFanChart(1);
     QStringList quarter;
@@ -268,6 +272,18 @@ TEST_F(FanTest, FillsLayoutsAndPage)
     const QString text = page();
     EXPECT_TRUE(text.contains(QStringLiteral(">Line one</text>")));
     EXPECT_FALSE(text.contains(QStringLiteral("Line two"))) << "only the first title line is drawn";
+    const FanNode* split = nullptr;
+    for (const FanNode& n : fan->dxMemData)
+        if (n.PERS_ID == julian)
+            split = &n;
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->LEVEL, 4);
+    EXPECT_TRUE(text.contains(QStringLiteral("<text class=\"textSectionSm\"> <textPath xlink:href=\"#myPath_%1_3\" "
+                                             "startOffset=\"50%\">%2 - %3</textPath> </text>")
+                                  .arg(split->NODE_ID)
+                                  .arg(split->BIRTH_DATE, split->DEATH_DATE)))
+        << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("textSectionSm\">")), 1);
     EXPECT_TRUE(text.contains(QStringLiteral("xlink:href=\"PERS_%1\"").arg(root)));
     // The root's three lines and its dates, 15 apart from cy - 20.
     const int cy = fan->geometry.cy;
