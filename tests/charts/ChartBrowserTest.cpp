@@ -222,6 +222,8 @@ TEST_F(ChartBrowserTest, PedigreeWithPhotosAndFrames)
 TEST_F(ChartBrowserTest, FanLayoutsInTheBrowser)
 {
     const int root = pedigree(5);
+    // One grandmother's parents are not known: an empty place in the fan.
+    exec(QStringLiteral("DELETE FROM CHILD WHERE PERS_ID = ?"), {{{}, ids.value(QStringLiteral("L3_1m"))}});
     master.exec(QStringLiteral("UPDATE TEMPL_C SET SHOW_TITLE = 1, TITLE_FONT_SIZE = 20 WHERE TEMPL_ID = 1"));
     tab.TreeType = 4;
     tab.PersID = root;
@@ -242,7 +244,9 @@ TEST_F(ChartBrowserTest, FanLayoutsInTheBrowser)
                                                "document.getElementById(t.getAttribute('xlink:href').slice(1)))"))
                         .toBool())
             << layout;
-        EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('a').length")).toInt(), 31);
+        EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('a').length")).toInt(), 25);
+        EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('path.sectionM').length")).toInt(),
+                  layout == 0 ? 30 : 24);
         screenshot(view.get(), shots[layout]);
         if (layout == 0) {
             evalScript(view.get(), QStringLiteral("setScale(400, 300)"));
