@@ -1,5 +1,6 @@
 #include "reports/setup/ReportSetupModel.h"
 
+#include "common/strings/UIStrings.h"
 #include "platform/db/Connection.h"
 #include "reports/builders/ReportKinds.h"
 #include "reports/builders/ReportQuery.h"
@@ -131,23 +132,19 @@ ViewList ReportSetupModel::viewList(const QString& code, const QString& section)
 
 std::vector<ViewChoice> ReportSetupModel::choices(ViewList list)
 {
-    const QString hide = QStringLiteral("Скрыть");
+    const QString hide = GetUIString(sHide);
     switch (list) {
     case ViewList::Head:
-        return {{1, QStringLiteral("Показать, фото справа")}, {2, QStringLiteral("Показать, фото слева")},
-                {3, QStringLiteral("Показать, без фото")}};
+        return {{1, GetUIString(sReportViewPhotoRight)}, {2, GetUIString(sReportViewPhotoLeft)}, {3, GetUIString(sReportViewNoPhoto)}};
     case ViewList::ThreeForms:
     case ViewList::FamilyList:
-        return {{0, hide}, {1, QStringLiteral("Показать в виде таблицы")}, {2, QStringLiteral("Показать в виде списка")}};
+        return {{0, hide}, {1, GetUIString(sReportViewTable)}, {2, GetUIString(sReportViewList)}};
     case ViewList::TwoForms:
-        return {{0, hide}, {1, QStringLiteral("Показать")}};
+        return {{0, hide}, {1, GetUIString(sShow)}};
     case ViewList::Documents:
-        return {{0, hide},
-                {1, QStringLiteral("Показать в виде галереи")},
-                {2, QStringLiteral("Показать в виде таблицы")},
-                {3, QStringLiteral("Показать в виде списка")}};
+        return {{0, hide}, {1, GetUIString(sReportViewGallery)}, {2, GetUIString(sReportViewTable)}, {3, GetUIString(sReportViewList)}};
     case ViewList::Events:
-        return {{0, hide}, {1, QStringLiteral("В хронологическом порядке")}, {2, QStringLiteral("Сгруппировать по типам")}};
+        return {{0, hide}, {1, GetUIString(sReportViewByDate)}, {2, GetUIString(sReportViewByType)}};
     case ViewList::Plain:
         break;
     }

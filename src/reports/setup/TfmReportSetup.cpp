@@ -91,12 +91,12 @@ void TfmReportSetup::buildUi()
     moves->addStretch();
     gridRow->addLayout(moves);
     contentLayout->addLayout(gridRow, 1);
-    cbBirthdayShowAll = new QCheckBox(QStringLiteral("Отображать умерших персон"), content);
-    cbEventShowDoc = new QCheckBox(QStringLiteral("Для событий отображать документы"), content);
+    cbBirthdayShowAll = new QCheckBox(GetUIString(sReportSetupShowDead), content);
+    cbEventShowDoc = new QCheckBox(GetUIString(sReportSetupEventDocs), content);
     contentLayout->addWidget(cbBirthdayShowAll);
     contentLayout->addWidget(cbEventShowDoc);
     contentLayout->addStretch(0);
-    pcSettings->addTab(content, QStringLiteral("Содержимое"));
+    pcSettings->addTab(content, GetUIString(sReportSetupContent));
 
     auto* look = new QWidget(pcSettings);
     auto* lookLayout = new QVBoxLayout(look);
@@ -112,7 +112,7 @@ void TfmReportSetup::buildUi()
     edStyle = new QPlainTextEdit(look);
     edStyle->setObjectName(QStringLiteral("edStyle"));
     lookLayout->addWidget(edStyle, 1);
-    pcSettings->addTab(look, QStringLiteral("Внешний вид"));
+    pcSettings->addTab(look, GetUIString(sReportSetupLook));
 
     gbPreview = new QGroupBox(split);
     auto* previewLayout = new QVBoxLayout(gbPreview);
