@@ -33,7 +33,9 @@ void LoadProjectDateSettings(db::Connection& connection, MainState& state)
     state.fDateStrFormat = readSetting(connection, QStringLiteral("DATE_STR_FORMAT"));
     if (!state.fDateCache)
         state.fDateCache = std::make_shared<DateCache>();
-    LoadDateCache(connection, *state.fDateCache);
+    // Dates are read as they are asked for: opening a large project reads only
+    // those of its first screen.
+    state.fDateCache->clear();
     bindDateCache(connection, state.fDateCache);
 }
 
