@@ -43,7 +43,7 @@ public:
         if (!connection_.isOpen())
             return false;
         if (!one_ || generation_ != connection_.generation()) {
-            one_ = connection_.prepare(kColumns + QStringLiteral(" WHERE DATE_ID = ?"));
+            one_ = connection_.prepare(dateCacheReadSql());
             generation_ = connection_.generation();
         }
         one_->reset();
@@ -74,6 +74,11 @@ private:
 };
 
 } // namespace
+
+QString dateCacheReadSql()
+{
+    return kColumns + QStringLiteral(" WHERE DATE_ID = ?");
+}
 
 void LoadDateCache(db::Connection& connection, DateCache& cache)
 {

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
+
 namespace kl {
 
 class DateCache;
@@ -13,6 +15,8 @@ class Connection;
 // Fills the cache with every DATES row of the connection, numbers and shown
 // text (one statement); the cache then holds the whole table.
 void LoadDateCache(db::Connection& connection, DateCache& cache);
+// The statement a bound cache reads one date with (its key bound as the one parameter).
+QString dateCacheReadSql();
 
 // Keeps a date cache equal to the committed DATES rows of a connection: the
 // routines that store dates update the cache at once and report the write
