@@ -186,6 +186,9 @@ void installEditorHost()
     host.ShowPreviewImages = [](const QList<int>& docIds, int currentDocId, bool slideShow) {
         return kl::ShowPreviewImages(docIds, currentDocId, slideShow);
     };
+    host.ShowPreviewImagesQuery = [](kl::db::Query& documents, bool slideShow) {
+        return kl::dmMain && kl::ShowPreviewImagesQuery(kl::dmMain->ADOConnection, documents, slideShow);
+    };
     kl::editorServices().showPreviewImages = [](const std::vector<int>& docIds, int current) {
         kl::ShowPreviewImages(QList<int>(docIds.begin(), docIds.end()), current, false);
     };

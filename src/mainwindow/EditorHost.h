@@ -18,6 +18,10 @@ class QWidget;
 
 namespace kl {
 
+namespace db {
+class Query;
+}
+
 // The values of one citation as its dialog shows and returns them.
 struct HostCitation {
     int sourId = -1;
@@ -121,6 +125,10 @@ struct EditorHost {
     // Image viewer over the documents (its pictures only), starting at
     // currentDocId; true when the user changed something there.
     std::function<bool(const QList<int>& docIds, int currentDocId, bool slideShow)> ShowPreviewImages;
+    // The same over the rows of an open documents list (the documents page),
+    // starting at its current document; the list is refreshed on that
+    // document when something was changed there.
+    std::function<bool(db::Query& documents, bool slideShow)> ShowPreviewImagesQuery;
     // Album dialog: the caption's mode (0 new, 1 edit), the values shown and
     // returned on OK; the caller writes the row.
     std::function<bool(int mode, QString& name, QString& notes, int& imageIndex)> TfmAlbum;

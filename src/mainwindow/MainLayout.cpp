@@ -10,6 +10,8 @@
 #include "platform/ui/SideBar.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -49,13 +51,59 @@ QString n(const char* s)
     return QString::fromLatin1(s);
 }
 
+void applyPanelHeight(QSplitter* splitter, QWidget* panel, int height)
+{
+    const int total = qMax(splitter->height(), height + 100);
+    const bool above = splitter->indexOf(panel) == 0;
+    splitter->setSizes(above ? QList<int>{height, total - height} : QList<int>{total - height, height});
+}
+
+// A splitter that has not been shown yet takes the sizes it is given as
+// proportions of the height it gets later, so a panel set on a page not yet
+// shown would take most of its list's room. Such a height waits here until the
+// splitter has its own height.
+class PendingPanelHeight : public QObject {
+public:
+    PendingPanelHeight(QSplitter* splitter, QWidget* panel, int height)
+        : QObject(splitter), splitter_(splitter), panel_(panel), height_(height)
+    {
+        setObjectName(QStringLiteral("pendingPanelHeight"));
+        splitter->installEventFilter(this);
+    }
+    void setHeight(int height) { height_ = height; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == splitter_ && event->type() == QEvent::Resize && splitter_->isVisible()
+            && splitter_->height() > 0) {
+            splitter_->removeEventFilter(this);
+            setObjectName(QString());
+            if (panel_ && splitter_->indexOf(panel_) >= 0)
+                applyPanelHeight(splitter_, panel_, height_);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QSplitter* splitter_;
+    QPointer<QWidget> panel_;
+    int height_;
+};
+
 void setPanelHeight(RecordPage& p, int height)
 {
     if (!p.splitter || !p.panel || height <= 0)
         return;
-    const int total = qMax(p.splitter->height(), height + 100);
-    const bool above = p.splitter->indexOf(p.panel) == 0;
-    p.splitter->setSizes(above ? QList<int>{height, total - height} : QList<int>{total - height, height});
+    if (!p.splitter->isVisible()) {
+        QObject* pending = p.splitter->findChild<QObject*>(QStringLiteral("pendingPanelHeight"), Qt::FindDirectChildrenOnly);
+        if (pending)
+            static_cast<PendingPanelHeight*>(pending)->setHeight(height);
+        else
+            new PendingPanelHeight(p.splitter, p.panel, height);
+    }
+    applyPanelHeight(p.splitter, p.panel, height);
 }
 
 } // namespace

@@ -227,7 +227,7 @@ TEST_F(DocumentsPageTest, SlideShowOnAPdfWithOnlyAGifSaysNoImage)
     TfmMain* w = open();
     showDocs(w);
     int shows = 0;
-    mainHooks().editors.ShowPreviewImages = [&](const QList<int>&, int, bool) { return ++shows, false; };
+    mainHooks().editors.ShowPreviewImagesQuery = [&](db::Query&, bool) { return ++shows, false; };
     w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
     w->docPage->bnDocShowFotoClick();
     addOnPage(w, {file(QStringLiteral("scan.pdf"), "%PDF-1.4\n%%EOF\n"),
@@ -579,18 +579,19 @@ TEST_F(DocumentsPageTest, MainPathAndScreenshot)
     // Only what the gallery shows was decoded.
     EXPECT_LE(w->docPage->dxGalleryControl->decodedCount(), 8);
 
-    // The viewer opens over the list at the document.
-    QList<int> shown;
+    // The viewer opens over the page's list at the document.
+    int shown = -1;
     int at = -1;
-    mainHooks().editors.ShowPreviewImages = [&](const QList<int>& ids, int current, bool slide) {
-        shown = ids;
-        at = current;
+    mainHooks().editors.ShowPreviewImagesQuery = [&](db::Query& documents, bool slide) {
+        EXPECT_EQ(&documents, dmMain->qryDoc);
+        shown = documents.recordCount();
+        at = documents.fieldByName(QStringLiteral("DOC_ID")).asInteger();
         EXPECT_FALSE(slide);
         return false;
     };
     w->docPage->bnViewDocClick();
     EXPECT_EQ(at, docId);
-    EXPECT_EQ(shown.size(), 8);
+    EXPECT_EQ(shown, 8);
 
     // Deleted with its links and its file.
     env.dialogs.answer(ui::Button::Yes);

@@ -69,6 +69,8 @@ TEST(LargeGrid, TypingALetterFindsThePersonAndTheProgramGoesIdle)
     ASSERT_GE(photoCol, 0);
     w->grdPers->setColumnHidden(photoCol, false);
     QTableView* grid = w->grdPers;
+    // Rows grow for pictures only while the photo column is in view: first.
+    grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(photoCol), 0);
     grid->setFocus();
     cpuWhileIdle(300);
 

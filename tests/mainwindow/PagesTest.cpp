@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTextDocument>
@@ -431,6 +432,9 @@ TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
     const int photoCol = m->columnOfField(QStringLiteral("IMAGE_FOTO"));
     ASSERT_GE(photoCol, 0);
     w->grdPers->setColumnHidden(photoCol, false);
+    // The photo column first, in view.
+    QHeaderView* columns = w->grdPers->horizontalHeader();
+    columns->moveSection(columns->visualIndex(photoCol), 0);
     const int robert = ids.value(QStringLiteral("Robert"));
     const int helen = ids.value(QStringLiteral("Helen"));
     QByteArray bytes = dmMain->ADOConnection
@@ -454,6 +458,18 @@ TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
     kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == want; }, 2000);
     EXPECT_EQ(w->grdPers->rowHeight(robertRow), want);
     EXPECT_EQ(w->grdPers->rowHeight(helenRow), base); // no photo: the grid's own height
+
+    // Scrolled out of view, the photo column leaves every row at the grid's
+    // height; scrolled back, the photo rows grow again.
+    w->grdPers->setColumnWidth(m->columnOfField(QStringLiteral("DISPLAY_NAME")), 5000);
+    QScrollBar* across = w->grdPers->horizontalScrollBar();
+    across->setValue(across->maximum());
+    kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == base; }, 2000);
+    EXPECT_EQ(w->grdPers->rowHeight(robertRow), base);
+    across->setValue(0);
+    kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == want; }, 2000);
+    EXPECT_EQ(w->grdPers->rowHeight(robertRow), want);
+    EXPECT_EQ(w->grdPers->rowHeight(helenRow), base);
 
     // After a reload the rows start again at the grid's height; a hidden photo
     // column keeps them there.

@@ -3,6 +3,7 @@
 #include "EventsData.h"
 #include "MainWindowEnv.h"
 
+#include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/HistoryCommands.h"
 #include "mainwindow/MainHooks.h"
@@ -158,6 +159,12 @@ TEST_F(RecordCommands, FamilyCitationsAreAddedEditedAndDeleted)
     page->dsFamDataChange(true);
     CitationsBox* box = page->famCitations;
     ASSERT_TRUE(box);
+    // The panel has the height set before the page was first shown; the list keeps the rest.
+    const int held = w->heldValue(QStringLiteral("lcFam_Height")).toInt();
+    ASSERT_GT(held, 0);
+    kl::test::waitFor([&] { return std::abs(page->lcFam->height() - held) <= 2; }, 1000);
+    EXPECT_NEAR(page->lcFam->height(), held, 2);
+    EXPECT_GT(page->grdFam->height(), page->lcFam->height());
     EXPECT_TRUE(box->bnAddSour->isEnabled());
     EXPECT_FALSE(box->bnEditSour->isEnabled());
 
@@ -179,6 +186,10 @@ TEST_F(RecordCommands, FamilyCitationsAreAddedEditedAndDeleted)
               1);
     EXPECT_EQ(box->grdSour->model()->rowCount(), 1);
     EXPECT_TRUE(box->bnEditSour->isEnabled());
+    // The reopened citations keep their captions, not the field names.
+    const LocRes captionKeys[] = {sSour, sCitPage, sText, sReliability};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(box->grdSour->model()->headerData(c, Qt::Horizontal).toString(), GetUIString(captionKeys[c])) << c;
     // The shown family's citations follow the page's current family.
     kl::test::waitFor([] { return false; }, 150);
     saveShot(w->grab(), QStringLiteral("family-citations.png"));

@@ -163,33 +163,44 @@ TEST(RecordGridDelegates, EventDelegateIcons)
     EXPECT_EQ(d.cellIcon(model.index(0, TypeId)), -1);
 }
 
-TEST(RecordGridDelegates, EventTypeShowChangeRunsOnceAndOnlyForItsColumn)
+TEST(RecordGridDelegates, EventTypeShowClickTogglesOnlyItsColumn)
 {
+    // Stored marks as the data module gives them: 1 shown, 0 not.
     QStandardItemModel model(2, 2);
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 2; ++c) {
-            auto* item = new QStandardItem(QStringLiteral("x"));
-            item->setCheckable(true);
-            item->setCheckState(Qt::Checked);
-            model.setItem(r, c, item);
-        }
-    int rebuilt = 0;
+        for (int c = 0; c < 2; ++c)
+            model.setItem(r, c, new QStandardItem(QString::number(r == 0 ? 1 : 0)));
+    std::vector<std::pair<int, bool>> toggled;
     QTableView view;
     view.setModel(&model);
-    view.setItemDelegate(new EventTypeShowDelegate(1, [&] { ++rebuilt; }, &view));
+    view.setItemDelegate(new EventTypeShowDelegate(1, [&](int row, bool shown) { toggled.emplace_back(row, shown); }, &view));
     view.resize(400, 200);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    auto clickCheck = [&](int row, int col) {
+    auto click = [&](int row, int col) {
         const QRect cell = view.visualRect(model.index(row, col));
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
     };
-    clickCheck(0, 1);
-    EXPECT_EQ(model.item(0, 1)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(rebuilt, 1);
-    clickCheck(1, 0); // another column: stored, no rebuild
-    EXPECT_EQ(model.item(1, 0)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(rebuilt, 1);
+    struct {
+        int row, col;
+        std::vector<std::pair<int, bool>> want;
+    } cases[] = {
+        {0, 1, {{0, false}}}, // shown: the click hides it
+        {1, 1, {{1, true}}},  // not shown: the click shows it
+        {1, 0, {}},           // another column: nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << ',' << c.col);
+        toggled.clear();
+        click(c.row, c.col);
+        EXPECT_EQ(toggled, c.want);
+    }
+    // Space on the mark toggles it too; the value itself is left to the handler.
+    toggled.clear();
+    view.setCurrentIndex(model.index(0, 1));
+    QTest::keyClick(view.viewport(), Qt::Key_Space);
+    EXPECT_EQ(toggled, (std::vector<std::pair<int, bool>>{{0, false}}));
+    EXPECT_EQ(model.item(0, 1)->text(), QStringLiteral("1"));
 }
 
 } // namespace

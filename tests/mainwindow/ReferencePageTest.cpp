@@ -3,9 +3,12 @@
 #include "MainWindowEnv.h"
 
 #include "common/strings/Localizer.h"
+#include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/panels/ReferencePanels.h"
 #include "mainwindow/MainHooks.h"
+#include "mainwindow/pages/PersonEventsPanel.h"
+#include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "mainwindow/pages/SourcesPanel.h"
@@ -42,6 +45,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +403,36 @@ TEST_F(ReferencePageTest, CategoriesFilterTheTypesAndCurrentTypeReopensItsLists)
     trigger("bnNewRefer");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].extra, 15);
+}
+
+TEST_F(ReferencePageTest, ShownMarkOfATypeIsStoredAndRebuildsTheNewEventMenu)
+{
+    w->show();
+    show(2);
+    page->tlEventCat->setCurrentIndex(categoryNode(1));
+    ASSERT_TRUE(page->locate(ReferencePage::kEvenType, 102));
+    QTableView* grid = page->grdEvenType;
+    EXPECT_EQ(grid->model()->headerData(3, Qt::Horizontal).toString(), GetUIString(sShow));
+    const auto stored = [&] {
+        return scalar(QStringLiteral("SELECT IS_SHOW FROM EVEN_TYPE WHERE EVEN_TYPE_ID = 102")).toInt() != 0;
+    };
+    const auto inMenu = [&] {
+        for (QAction* a : w->persPage->persEvents->pmNewEvent->actions())
+            if (a->objectName() == QStringLiteral("pmNewEvent102"))
+                return true;
+        return false;
+    };
+    const bool before = stored();
+    for (const bool want : {!before, before}) {
+        SCOPED_TRACE(want);
+        const QRect cell = grid->visualRect(grid->model()->index(grid->currentIndex().row(), 3));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 8, cell.center().y()));
+        EXPECT_EQ(stored(), want);
+        EXPECT_EQ(inMenu(), want);
+        // The list stays on the type.
+        EXPECT_EQ(dmMain->qryEventType->fieldByName(QStringLiteral("EVEN_TYPE_ID")).asInteger(), 102);
+    }
 }
 
 TEST_F(ReferencePageTest, CategoryDeleteGuardsAndNewCategory)

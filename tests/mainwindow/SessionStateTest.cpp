@@ -15,6 +15,7 @@
 #include "support/ProjectFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -31,9 +32,14 @@ namespace {
 QStringList openFiles()
 {
     QStringList out;
+    // Every descriptor is a link; a filter of only "system" entries would list
+    // just the broken ones and miss the links to ordinary files.
     const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
-        out << QFileInfo(fd.symLinkTarget()).canonicalFilePath();
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (!target.isEmpty())
+            out << QFileInfo(target).canonicalFilePath();
+    }
     return out;
 }
 
@@ -107,9 +113,7 @@ TEST(SessionState, SettingsAndCountsFollowEachChange)
 
 // After another project is opened, the file of the first is no longer open
 // (nor its log files): one project connection at a time.
-// Disabled: the project's file is not seen among the process's open files
-// here, so the check cannot tell one connection from none; to be reworked.
-TEST(SessionState, DISABLED_OneProjectFileOpenAtATime)
+TEST(SessionState, OneProjectFileOpenAtATime)
 {
     MainWindowEnv env;
     const int a = env.addProject(QStringLiteral("First"), {}, 30);

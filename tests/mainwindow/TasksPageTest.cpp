@@ -2,6 +2,7 @@
 #include "MainWindowEnv.h"
 
 #include "common/dates/DateClock.h"
+#include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
 #include "database/datasets/TaskViews.h"
 #include "mainwindow/MainHooks.h"
@@ -10,8 +11,11 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/ui/SideBar.h"
+#include "support/ProjectFixture.h"
 
 #include <QAction>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 
@@ -111,6 +115,33 @@ TEST_F(TasksPageTest, EachViewShowsItsTasks)
         for (const char* other : {"bnTaskbyDate", "bnTaskList", "bnTaskCompleted", "bnTaskToday"})
             EXPECT_EQ(w->action(QString::fromLatin1(other))->isChecked(), qstrcmp(other, v.action) == 0);
     }
+}
+
+TEST_F(TasksPageTest, ColumnsShowTheirCaptionsInEachLanguage)
+{
+    w->resize(1600, 1000);
+    w->show();
+    QHeaderView* header = page->grdTask->horizontalHeader();
+    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
+    for (int locale : {0, 1049, 1058}) {
+        SCOPED_TRACE(locale);
+        if (locale)
+            Localizer::instance().setLanguageByLocale(locale);
+        else
+            Localizer::instance().setNoLanguage();
+        w->LocalizeCaptions();
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            EXPECT_FALSE(page->grdTask->model()->headerData(c, Qt::Horizontal).toString().isEmpty()) << c;
+            EXPECT_GE(page->grdTask->columnWidth(c), header->sectionSizeHint(c)) << c;
+        }
+    }
+    Localizer::instance().setNoLanguage();
+    w->LocalizeCaptions();
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/tasks-page.png")));
 }
 
 TEST_F(TasksPageTest, TheFlagCompletesAndReopensTasks)

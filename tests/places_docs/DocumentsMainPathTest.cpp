@@ -50,6 +50,9 @@ TEST(DocumentsMainPath, AddMarkPreviewViewDelete)
     host.ShowPreviewImages = [](const QList<int>& ids, int current, bool slide) {
         return kl::ShowPreviewImages(ids, current, slide);
     };
+    host.ShowPreviewImagesQuery = [](db::Query& documents, bool slide) {
+        return kl::ShowPreviewImagesQuery(dmMain->ADOConnection, documents, slide);
+    };
     TfmMain* w = env.start();
     w->openFromRecent(project);
     w->dxNavBar->setActiveGroup(TfmMain::grpDoc);

@@ -132,11 +132,4 @@ GeocodeSearchResult GeocodeSearch(const GeocodingSettings& settings, const Geoco
     return parseGeocodeSearchAnswer(answer.body);
 }
 
-std::vector<TPlaceData> PlaceLookupSuggest(PlaceLookupProvider& provider, const QString& text, int countLetter, bool online)
-{
-    if (!online || text.size() <= countLetter)
-        return {};
-    return provider.suggest(text);
-}
-
 } // namespace kl

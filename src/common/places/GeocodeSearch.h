@@ -66,10 +66,4 @@ GeocodeSearchResult parseGeocodeSearchAnswer(const QByteArray& body);
 // "Неизвестная ошибка поиска."; the key never appears in what is returned.
 GeocodeSearchResult GeocodeSearch(const GeocodingSettings& settings, const GeocodeQuery& query);
 
-// The suggestions of a place field's text (the lookup of the editors' place
-// fields): none when the text has `countLetter` characters or fewer, when
-// the editor found no connection, or when anything fails.
-std::vector<TPlaceData> PlaceLookupSuggest(PlaceLookupProvider& provider, const QString& text, int countLetter,
-                                           bool online);
-
 } // namespace kl

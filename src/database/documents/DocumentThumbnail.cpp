@@ -82,11 +82,6 @@ DocumentPicture readDocumentPicture(const QByteArray& data, int quality, Thumbna
     return out;
 }
 
-QByteArray documentThumbnail(const QString& file, int quality)
-{
-    return readDocumentPicture(image::readPictureFile(file), quality).jpeg;
-}
-
 bool SetDocumentThumbnail(db::Connection& project, const QString& file, qint64 docId, int quality, ThumbnailRule rule)
 {
     const DocumentPicture picture = readDocumentPicture(image::readPictureFile(file), quality, rule);

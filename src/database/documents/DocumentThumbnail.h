@@ -40,10 +40,6 @@ struct DocumentPicture {
 // `quality`.
 DocumentPicture readDocumentPicture(const QByteArray& data, int quality, ThumbnailRule rule = ThumbnailRule::Editor);
 
-// The thumbnail of a picture file as JPEG bytes at `quality` (see
-// readDocumentPicture); empty when the file is not a picture that can be read.
-QByteArray documentThumbnail(const QString& file, int quality);
-
 // Stores the thumbnail of `file` as DOC.IMAGE_FOTO of `docId` on `project`,
 // with its turn in ROTATE; false (and nothing written) when the file gives no
 // picture.

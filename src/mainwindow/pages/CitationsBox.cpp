@@ -54,11 +54,19 @@ CitationsBox::CitationsBox(CitationOwner owner, db::Query* dataset, const QStrin
                             QStringLiteral("QUAY")});
         grdSour->setModel(model_);
         model_->bindView(grdSour);
+        // Source, page and quoted text share the width; the certainty, a few
+        // fixed words, keeps a width of its own that the user can change.
         QHeaderView* h = grdSour->horizontalHeader();
+        h->setMinimumSectionSize(60);
         for (int c = 0; c < model_->columnCount(); ++c)
-            h->setSectionResizeMode(c, c == 3 ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
+            h->setSectionResizeMode(c, c == 3 ? QHeaderView::Interactive : QHeaderView::Stretch);
+        h->resizeSection(3, h->fontMetrics().horizontalAdvance(QLatin1Char('m')) * 10);
         showCitationLinks(grdSour, 1, 3);
-        connect(model_, &QAbstractItemModel::modelReset, this, [this] { updateCommands(); });
+        // A reopened dataset makes its fields afresh: the captions follow each reopening.
+        connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+            captionColumns();
+            updateCommands();
+        });
         connect(grdSour, &QTableView::doubleClicked, this,
                 [this] { QTimer::singleShot(0, this, [this] { bnEditSourClick(); }); });
     }
@@ -102,12 +110,20 @@ void CitationsBox::localize()
     bnAddSour->setToolTip(GetUIString(sAddLinkSour));
     bnEditSour->setToolTip(GetUIString(sEditLinkSour));
     bnDelSour->setToolTip(GetUIString(sDelLinkSour));
+    captionColumns();
+}
+
+void CitationsBox::captionColumns()
+{
     if (!dataset_)
         return;
     const std::pair<const char*, LocRes> captions[] = {
         {"SOUR_NAME", sSour}, {"PAGE", sCitPage}, {"SOUR_TEXT", sText}, {"QUAY", sReliability}};
-    for (const auto& [field, key] : captions)
-        dataset_->setDisplayLabel(QString::fromLatin1(field), GetUIString(key));
+    for (const auto& [field, key] : captions) {
+        QString caption = GetUIString(key);
+        caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        dataset_->setDisplayLabel(QString::fromLatin1(field), caption);
+    }
     if (model_)
         Q_EMIT model_->headerDataChanged(Qt::Horizontal, 0, std::max(0, model_->columnCount() - 1));
 }

@@ -43,6 +43,8 @@ Q_SIGNALS:
     void citationsChanged();
 
 private:
+    void captionColumns();
+
     CitationOwner owner_;
     db::Query* dataset_;
     std::function<int()> ownerId_;

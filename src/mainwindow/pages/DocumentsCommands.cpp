@@ -265,7 +265,14 @@ void DocumentsPage::bnViewDocClick()
         bnEditDocClick();
         return;
     }
-    viewListedDocument(*dmMain->qryDoc, docId, [this](int id) { refreshDocs(id); });
+    db::Query* q = dmMain->qryDoc;
+    if (!isViewerPictureExt(q->fieldByName(QStringLiteral("FILE_EXT")).asString())) {
+        viewListedDocument(*q, docId, [this](int id) { refreshDocs(id); });
+        return;
+    }
+    EditorHost& host = mainHooks().editors;
+    if (host.ShowPreviewImagesQuery && host.ShowPreviewImagesQuery(*q, false))
+        refreshDocs(docId);
 }
 
 void DocumentsPage::bnOpenDocClick()
@@ -322,11 +329,10 @@ void DocumentsPage::bnSlideShowClick()
 {
     const int docId = currentId();
     EditorHost& host = mainHooks().editors;
-    if (main_.pcMain->currentIndex() != TfmMain::pgDoc || docId <= 0 || !host.ShowPreviewImages)
+    if (main_.pcMain->currentIndex() != TfmMain::pgDoc || docId <= 0 || !host.ShowPreviewImagesQuery)
         return;
     db::Query* q = dmMain->qryDoc;
     const int extCol = q->fieldIndex(QStringLiteral("FILE_EXT"));
-    const int idCol = q->fieldIndex(QStringLiteral("DOC_ID"));
     bool found = isViewerPictureExt(q->fieldByName(QStringLiteral("FILE_EXT")).asString());
     if (!found) {
         // Any PNG, JPG, JPEG or BMP starts the show; other picture kinds do not.
@@ -341,10 +347,7 @@ void DocumentsPage::bnSlideShowClick()
         errorBox(sNoImage);
         return;
     }
-    QList<int> ids;
-    for (int r = 0; r < q->recordCount(); ++r)
-        ids << q->valueAt(q->storedRow(r), idCol).toInt();
-    if (host.ShowPreviewImages(ids, docId, true))
+    if (host.ShowPreviewImagesQuery(*q, true))
         refreshDocs(docId);
 }
 

@@ -763,7 +763,7 @@ void DocumentsPage::updateCommands()
     enable("bnOpenDoc", has && preview_.fileExists);
     enable("bnSaveAsDocCard", has);
     enable("bnSaveAsDoc", has);
-    enable("bnSlideShow", has && static_cast<bool>(host.ShowPreviewImages));
+    enable("bnSlideShow", has && static_cast<bool>(host.ShowPreviewImagesQuery));
     enable("bnPrintDoc", has && static_cast<bool>(host.ShowPreview));
     enable("bnHistoryDoc", has && static_cast<bool>(host.ShowHistory));
     enable("bnNewAlbum", open && static_cast<bool>(host.TfmAlbum));

@@ -161,8 +161,6 @@ private:
     void buildNavigation();
     void buildCommands();
     void updateCommands();
-    void afterDocChange(int docId, bool keepRowPosition);
-    void refreshPanels(int persDocId, int famDocId);
     void applyPreviewMode();
     // The document shown in the panels (DOC_ID of qryDoc's row), -1 when none.
     int newDocAlbum(int* persId) const;

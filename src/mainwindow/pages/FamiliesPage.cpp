@@ -80,9 +80,16 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     famDetails = new QWidget(panel);
     famDetails->setObjectName(QStringLiteral("lcFamDetails"));
     host->addWidget(famDetails, 3);
-    auto* row = new QHBoxLayout(famDetails);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The couple and the family's facts above; the children and the citations
+    // below, where the lists get the panel's width.
+    auto* column = new QVBoxLayout(famDetails);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
     row->setSpacing(12);
+    column->addLayout(row);
+    auto* lists = new QHBoxLayout;
+    lists->setSpacing(12);
+    column->addLayout(lists, 1);
     auto partner = [this, row](bool wife) {
         auto* box = new QWidget(famDetails);
         box->setObjectName(QString::fromLatin1(wife ? "lcFamWifeGroup" : "lcFamHusbGroup"));
@@ -155,7 +162,7 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     grdFamChldDBTableView1 = new QListWidget(kids);
     grdFamChldDBTableView1->setObjectName(QStringLiteral("grdFamChldDBTableView1"));
     kidsCol->addWidget(grdFamChldDBTableView1);
-    row->addWidget(kids, 1);
+    lists->addWidget(kids, 1);
     if (dmMain) {
         auto* sources = new QWidget(famDetails);
         auto* sourCol = new QVBoxLayout(sources);
@@ -166,7 +173,7 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
         famCitations = new CitationsBox(CitationOwner::Family, dmMain->qryFamSour, QStringLiteral("Fam"),
                                         QStringLiteral("grdFamSourDBTableView1"), [this] { return currentId(); }, sources);
         sourCol->addWidget(famCitations, 1);
-        row->addWidget(sources, 2);
+        lists->addWidget(sources, 2);
     }
     grdFamChldDBTableView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* unlinkChild = new QAction(GetUIString(sUnLink), grdFamChldDBTableView1);

@@ -124,9 +124,6 @@ PersonTasksPanel::PersonTasksPanel(std::function<int()> currentPerson, QWidget* 
             updateCommands();
         });
     }
-    grdPersTask->setColumnWidth(0, 40);
-    grdPersTask->setColumnWidth(1, 40);
-    grdPersTask->setColumnWidth(2, 40);
     grdPersTask->setColumnWidth(3, 240);
     localize();
     updateCommands();
@@ -142,6 +139,7 @@ void PersonTasksPanel::localize()
     bnPersTaskDel->setText(GetUIString(LocRes::sDel));
     if (model_)
         Q_EMIT model_->headerDataChanged(Qt::Horizontal, 0, model_->columnCount() - 1);
+    fitTaskColumns(grdPersTask);
 }
 
 int PersonTasksPanel::currentTaskId() const

@@ -99,6 +99,10 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     auto sizeSoon = [this] { sizeRowsTimer_->start(); };
     connect(model_, &PagedListModel::pageFetched, sizeRowsTimer_, sizeSoon, Qt::QueuedConnection);
     connect(grdPers->verticalScrollBar(), &QScrollBar::valueChanged, sizeRowsTimer_, sizeSoon);
+    // The photo column coming into view or leaving it (scrolled, moved, shown or hidden).
+    connect(grdPers->horizontalScrollBar(), &QScrollBar::valueChanged, sizeRowsTimer_, sizeSoon);
+    connect(grdPers->horizontalHeader(), &QHeaderView::sectionMoved, sizeRowsTimer_, sizeSoon);
+    connect(grdPers->horizontalHeader(), &QHeaderView::sectionResized, sizeRowsTimer_, sizeSoon);
     // Typing in the grid finds the person through the name index, never by
     // reading the rows.
     if (auto* searchable = dynamic_cast<RecordGrid*>(grdPers))
@@ -111,13 +115,7 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
         });
     // The header keeps section sizes over a reset, so a reload or sort would
     // leave the heights on row numbers that now show other persons.
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        QHeaderView* rows = grdPers->verticalHeader();
-        for (int r : sizedRows_)
-            if (r < rows->count())
-                rows->resizeSection(r, rows->defaultSectionSize());
-        sizedRows_.clear();
-    });
+    connect(model_, &QAbstractItemModel::modelReset, this, &PersonsPage::resetPhotoRowHeights);
 
     // The table layout: photo, panel labels, relatives tree (the notes follow).
     auto* row = new QHBoxLayout(panel);
@@ -299,11 +297,27 @@ void PersonsPage::afterReload(int persId, int fallbackRow)
     grdPers->scrollTo(model_->index(row, 0));
 }
 
+void PersonsPage::resetPhotoRowHeights()
+{
+    QHeaderView* rows = grdPers->verticalHeader();
+    for (int r : sizedRows_)
+        if (r < rows->count())
+            rows->resizeSection(r, rows->defaultSectionSize());
+    sizedRows_.clear();
+}
+
 void PersonsPage::applyPhotoRowHeights()
 {
+    // Rows grow for their pictures only while the photo column is in view:
+    // tall rows beside no picture only cost the list its rows.
     const int photoCol = model_->columnOfField(QStringLiteral("IMAGE_FOTO"));
-    if (photoCol < 0 || grdPers->isColumnHidden(photoCol))
+    const int left = photoCol < 0 ? 0 : grdPers->columnViewportPosition(photoCol);
+    if (photoCol < 0 || grdPers->isColumnHidden(photoCol) || left + grdPers->columnWidth(photoCol) <= 0
+        || left >= grdPers->viewport()->width()) {
+        if (!sizedRows_.empty())
+            resetPhotoRowHeights();
         return;
+    }
     const int zoom = main_.settings.mCurrentPhotoZoom;
     if (zoom > 0 && model_->photoZoom() != zoom)
         model_->setPhotoZoom(zoom);

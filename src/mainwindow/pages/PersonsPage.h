@@ -161,6 +161,7 @@ public:
 
     // Sizes the grid's rows in view whose values are read to their photos
     // (header height x the photo zoom); other rows keep the default height.
+    void resetPhotoRowHeights();
     void applyPhotoRowHeights();
 
 private:

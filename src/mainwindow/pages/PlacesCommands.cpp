@@ -10,8 +10,8 @@
 #include "database/places/PlaceTreeRows.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/CitationsBox.h"
 #include "mainwindow/pages/PlaceTreeModel.h"
-#include "mainwindow/pages/RecordCitations.h"
 #include "mainwindow/pages/TreeExport.h"
 #include "platform/core/Error.h"
 #include "platform/db/Query.h"
@@ -273,27 +273,22 @@ void PlacesPage::bnDelPlaceNameClick()
 
 // ---- citations ----
 
-RecordCitations PlacesPage::placeCitations() const
-{
-    return RecordCitations{CitationOwner::Place, dmMain ? dmMain->qryPlaceSour : nullptr};
-}
-
 void PlacesPage::bnAddPlaceSourClick()
 {
-    if (onPlacesPage(main_) && placeCitations().add(currentId()))
-        updateCommands();
+    if (onPlacesPage(main_))
+        placeCitations_->bnAddSourClick();
 }
 
 void PlacesPage::bnEditPlaceSourClick()
 {
-    if (onPlacesPage(main_) && placeCitations().edit(currentId()))
-        updateCommands();
+    if (onPlacesPage(main_))
+        placeCitations_->bnEditSourClick();
 }
 
 void PlacesPage::bnDelPlaceSourClick()
 {
-    if (onPlacesPage(main_) && currentId() > 0 && placeCitations().remove())
-        updateCommands();
+    if (onPlacesPage(main_) && currentId() > 0)
+        placeCitations_->bnDelSourClick();
 }
 
 // ---- find on the web and create ----

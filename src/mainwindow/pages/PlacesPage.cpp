@@ -8,8 +8,8 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/CommandIcons.h"
+#include "mainwindow/pages/CitationsBox.h"
 #include "mainwindow/pages/PlaceTreeModel.h"
-#include "mainwindow/pages/RecordCitations.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
@@ -225,21 +225,16 @@ void PlacesPage::buildCard()
     grdNames = listView(names, "grdNames");
     nl->addWidget(grdNames, 1);
     lcPlaceGroup3->addTab(names, QString());
-    auto* sources = new QWidget(lcPlaceGroup3);
-    sources->setObjectName(QStringLiteral("tsPlaceSour"));
-    auto* sl = new QVBoxLayout(sources);
-    sl->setContentsMargins(2, 2, 2, 2);
-    auto* sourBar = new QHBoxLayout;
-    bnAddPlaceSour = smallButton(sources, "bnAddPlaceSour", QStringLiteral("bnNewPlace"));
-    bnEditPlaceSour = smallButton(sources, "bnEditPlaceSour", QStringLiteral("bnEditPlace"));
-    bnDelPlaceSour = smallButton(sources, "bnDelPlaceSour", QStringLiteral("bnDelPlace"));
-    for (QToolButton* b : {bnAddPlaceSour, bnEditPlaceSour, bnDelPlaceSour})
-        sourBar->addWidget(b);
-    sourBar->addStretch(1);
-    sl->addLayout(sourBar);
-    grdPlaceSour = listView(sources, "grdPlaceSourDBTableView1");
-    sl->addWidget(grdPlaceSour, 1);
-    lcPlaceGroup3->addTab(sources, QString());
+    placeCitations_ = new CitationsBox(CitationOwner::Place, dmMain ? dmMain->qryPlaceSour : nullptr,
+                                       QStringLiteral("Place"), QStringLiteral("grdPlaceSourDBTableView1"),
+                                       [this] { return currentId(); }, lcPlaceGroup3);
+    placeCitations_->setObjectName(QStringLiteral("tsPlaceSour"));
+    placeCitations_->layout()->setContentsMargins(2, 2, 2, 2);
+    grdPlaceSour = placeCitations_->grdSour;
+    bnAddPlaceSour = placeCitations_->bnAddSour;
+    bnEditPlaceSour = placeCitations_->bnEditSour;
+    bnDelPlaceSour = placeCitations_->bnDelSour;
+    lcPlaceGroup3->addTab(placeCitations_, QString());
     column->addWidget(lcPlaceGroup3, 1);
 
     lcPlaceGroup9 = new QGroupBox(lcPlace);
@@ -350,11 +345,6 @@ void PlacesPage::wireCommands()
         updateCommands();
         pmPlaceName->popup(grdNames->viewport()->mapToGlobal(at));
     });
-    // Citation commands run after the click has finished, never inside it.
-    connect(bnAddPlaceSour, &QToolButton::clicked, this, queued(&PlacesPage::bnAddPlaceSourClick));
-    connect(bnEditPlaceSour, &QToolButton::clicked, this, queued(&PlacesPage::bnEditPlaceSourClick));
-    connect(bnDelPlaceSour, &QToolButton::clicked, this, queued(&PlacesPage::bnDelPlaceSourClick));
-    connect(grdPlaceSour, &QTableView::doubleClicked, this, queued(&PlacesPage::bnEditPlaceSourClick));
     // The popup menu of the tree: refresh and save as.
     tlPlace->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tlPlace, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -399,9 +389,7 @@ void PlacesPage::localize()
     bnPlaceNameNew->setText(GetUIString(sCreateHistName));
     bnPlaceNameEdit->setText(GetUIString(sEditHistName));
     bnPlaceNameDel->setText(GetUIString(sDelHistName));
-    bnAddPlaceSour->setToolTip(GetUIString(sAddLinkSour));
-    bnEditPlaceSour->setToolTip(GetUIString(sEditLinkSour));
-    bnDelPlaceSour->setToolTip(GetUIString(sDelLinkSour));
+    placeCitations_->localize();
     acTraffic->setText(GetUIString(sTraffic));
     acBicycling->setText(GetUIString(sBicycling));
     acTransit->setText(GetUIString(sTransit));
@@ -463,17 +451,6 @@ void PlacesPage::open()
         QHeaderView* h = grdNames->horizontalHeader();
         for (int c = 0; c < namesModel_->columnCount(); ++c)
             h->setSectionResizeMode(c, c == 0 || c == 4 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
-        sourModel_ = new db::DatasetModel(dmMain->qryPlaceSour, this);
-        sourModel_->setColumns({QStringLiteral("SOUR_NAME"), QStringLiteral("PAGE"), QStringLiteral("SOUR_TEXT"),
-                                QStringLiteral("QUAY")});
-        grdPlaceSour->setModel(sourModel_);
-        sourModel_->bindView(grdPlaceSour);
-        // Source, page and quoted text share the width; the certainty shows whole.
-        QHeaderView* sh = grdPlaceSour->horizontalHeader();
-        for (int c = 0; c < sourModel_->columnCount(); ++c)
-            sh->setSectionResizeMode(c, c == 3 ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
-        showCitationLinks(grdPlaceSour, 1, 3);
-        connect(sourModel_, &QAbstractItemModel::modelReset, this, [this] { updateCommands(); });
         connect(grdNames->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateCommands(); });
     }
     captionLists();
@@ -632,13 +609,9 @@ void PlacesPage::captionLists()
                                                     {"NOTES", sComment}};
     for (const auto& [field, key] : names)
         dmMain->qryPlaceName->setDisplayLabel(QString::fromLatin1(field), noMnemonic(GetUIString(key)));
-    const std::pair<const char*, LocRes> sources[] = {
-        {"SOUR_NAME", sSour}, {"PAGE", sCitPage}, {"SOUR_TEXT", sText}, {"QUAY", sReliability}};
-    for (const auto& [field, key] : sources)
-        dmMain->qryPlaceSour->setDisplayLabel(QString::fromLatin1(field), noMnemonic(GetUIString(key)));
-    for (db::DatasetModel* m : {namesModel_, sourModel_})
-        if (m)
-            Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, std::max(0, m->columnCount() - 1));
+    if (namesModel_)
+        Q_EMIT namesModel_->headerDataChanged(Qt::Horizontal, 0, std::max(0, namesModel_->columnCount() - 1));
+    placeCitations_->localize();
 }
 
 void PlacesPage::writeCard(int placeId)
@@ -694,11 +667,7 @@ void PlacesPage::updateCommands()
     bnPlaceNameNew->setEnabled(bnAddPlaceName->isEnabled());
     bnPlaceNameEdit->setEnabled(bnEditPlaceName->isEnabled());
     bnPlaceNameDel->setEnabled(hasName);
-    const bool citDialog = static_cast<bool>(host.TfmSourCitat);
-    const bool hasCitation = has && placeCitations().hasRow();
-    bnAddPlaceSour->setEnabled(has && citDialog);
-    bnEditPlaceSour->setEnabled(hasCitation && citDialog);
-    bnDelPlaceSour->setEnabled(hasCitation);
+    placeCitations_->updateCommands();
 }
 
 // ---- what the data module writes ----

@@ -33,7 +33,7 @@ class PlaceTreeModel;
 class RecordDocsPanel;
 class TfmMain;
 struct NewPlaceCommands;
-struct RecordCitations;
+class CitationsBox;
 
 // The places sub-page of the reference books: the place tree `tlPlace` (a
 // lazy model: children are read when a node opens) beside the place card
@@ -131,6 +131,7 @@ public:
     QTabWidget* lcPlaceGroup3 = nullptr; // historical names, citations, documents
     RecordDocsPanel* lcPlaceDocPanel = nullptr;
     QTableView* grdNames = nullptr;
+    CitationsBox* placeCitations_ = nullptr; // the citations sheet
     QTableView* grdPlaceSour = nullptr;
     QToolButton* bnAddPlaceName = nullptr;
     QToolButton* bnEditPlaceName = nullptr;
@@ -191,12 +192,10 @@ private:
     void captionLists();
     void fitNameColumn();
     bool eventFilter(QObject* watched, QEvent* event) override;
-    RecordCitations placeCitations() const;
 
     TfmMain& main_;
     PlaceTreeModel* model_ = nullptr;
     db::DatasetModel* namesModel_ = nullptr;
-    db::DatasetModel* sourModel_ = nullptr;
     db::DatasetModel* evenModel_ = nullptr;
     int typeMaps_ = -1;
     bool eventTypesFilled_ = false;

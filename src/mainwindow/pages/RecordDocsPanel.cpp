@@ -151,6 +151,11 @@ RecordDocsPanel::RecordDocsPanel(TfmMain& main, RecordDocsConfig config, QWidget
     grdDoc->setIconSize(QSize(16, 16));
     grdDoc->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdDoc->horizontalHeader()->setStretchLastSection(true);
+    // In a narrow panel a column can be wider than the list: its caption starts
+    // at its left edge (a centred one would be cut on both sides), and the list
+    // scrolls by whole columns.
+    grdDoc->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grdDoc->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     gallery = new ui::IconGallery(pcDoc);
     gallery->setObjectName(QStringLiteral("dxGalleryControl%1Doc").arg(p));
     pcDoc->addWidget(grdDoc);

@@ -6,8 +6,13 @@
 #include "platform/ui/ImageList.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTableView>
 #include <QToolTip>
 
 #include <array>
@@ -168,6 +173,14 @@ bool CustomDrawImageOnCell(QPainter* painter, const QStyleOptionViewItem& option
     const int y = option.rect.top() + (option.rect.height() - h) / 2;
     painter->drawPixmap(QRect(x, y, h, h), pm);
     return true;
+}
+
+void fitTaskColumns(QTableView* grid)
+{
+    constexpr int kMarkWidth = 40;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        grid->setColumnWidth(c, std::max(c < 3 ? kMarkWidth : grid->columnWidth(c), header->sectionSizeHint(c)));
 }
 
 // ---- TaskGridDelegate ----
@@ -337,22 +350,55 @@ void EventGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 // ---- EventTypeShowDelegate ----
 
-EventTypeShowDelegate::EventTypeShowDelegate(int isShowColumn, std::function<void()> changed, QObject* parent)
+EventTypeShowDelegate::EventTypeShowDelegate(int isShowColumn, std::function<void(int row, bool shown)> toggled,
+                                             QObject* parent)
     : QStyledItemDelegate(parent)
     , isShow_(isShowColumn)
-    , changed_(std::move(changed))
+    , toggled_(std::move(toggled))
 {
+}
+
+void EventTypeShowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.column() != isShow_) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    opt.checkState = index.data(Qt::EditRole).toInt() != 0 ? Qt::Checked : Qt::Unchecked;
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
 }
 
 bool EventTypeShowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                         const QModelIndex& index)
 {
-    const bool watched = index.isValid() && index.column() == isShow_;
-    const QVariant before = watched ? index.data(Qt::CheckStateRole) : QVariant();
-    const bool handled = QStyledItemDelegate::editorEvent(event, model, option, index);
-    if (watched && handled && index.data(Qt::CheckStateRole) != before && changed_)
-        changed_();
-    return handled;
+    if (!index.isValid() || index.column() != isShow_)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    bool toggle = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        toggle = e->button() == Qt::LeftButton && option.rect.contains(e->position().toPoint());
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        return true; // a double click on the mark is two clicks, never the editor
+    case QEvent::KeyPress:
+        toggle = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
+        break;
+    default:
+        break;
+    }
+    if (!toggle)
+        return false;
+    if (toggled_)
+        toggled_(index.row(), index.data(Qt::EditRole).toInt() == 0);
+    return true;
 }
 
 } // namespace kl

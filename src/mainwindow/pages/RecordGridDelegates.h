@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QTableView;
+
 namespace kl {
 
 struct DmRepository;
@@ -54,6 +56,10 @@ EventMoveButtons eventMoveButtons(bool dateIsNull, int row, int rowCount, bool f
 // `imageIndexes`; returns whether it drew (else the caller paints the cell itself).
 bool CustomDrawImageOnCell(QPainter* painter, const QStyleOptionViewItem& option, int index, int lastIndex,
                            const int* imageIndexes, const ui::ImageList& list);
+
+// The columns of a tasks grid never narrower than their captions in the
+// current language; the three mark columns (flag, status, priority) no wider.
+void fitTaskColumns(QTableView* grid);
 
 // The tasks grids (the person's and the tasks page's): row styles by status,
 // priority and due date; icons in the completion, priority and flag columns;
@@ -113,11 +119,14 @@ private:
     Columns cols_;
 };
 
-// The event types grid: a change of the IS_SHOW check box is stored at once
-// and `changed` runs (the new-event menus are rebuilt from the types shown).
+// The event types grid: the IS_SHOW column drawn as a check box; a click on
+// it (or Space on it) hands the row and its new mark to `toggled`, which
+// stores it and rebuilds the new-event menus from the types shown.
 class EventTypeShowDelegate : public QStyledItemDelegate {
 public:
-    EventTypeShowDelegate(int isShowColumn, std::function<void()> changed, QObject* parent = nullptr);
+    EventTypeShowDelegate(int isShowColumn, std::function<void(int row, bool shown)> toggled, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -125,7 +134,7 @@ protected:
 
 private:
     int isShow_;
-    std::function<void()> changed_;
+    std::function<void(int row, bool shown)> toggled_;
 };
 
 } // namespace kl

@@ -4,6 +4,7 @@
 #include "mainwindow/pages/ReferencePage.h"
 
 #include "common/strings/FormatText.h"
+#include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/panels/ReferenceData.h"
@@ -327,6 +328,28 @@ void ReferencePage::reopenAtRow(int kind, int row)
     if (kind == kBattle)
         tlBattle->expandAll();
     runHandler(kind);
+}
+
+void ReferencePage::grdEvenTypeDBTableView1IS_SHOWPropertiesChange(int row, bool shown)
+{
+    db::Query* q = dmMain ? dmMain->qryEventType : nullptr;
+    if (!q || !q->active() || row < 0 || row >= q->recordCount())
+        return;
+    const int typeId = q->valueAt(q->storedRow(row), q->fieldIndex(QStringLiteral("EVEN_TYPE_ID"))).toInt();
+    try {
+        dmMain->ADOConnection.exec(QStringLiteral("UPDATE EVEN_TYPE SET IS_SHOW = ? WHERE EVEN_TYPE_ID = ?"),
+                                   {{{}, shown ? 1 : 0}, {{}, typeId}});
+    } catch (const Error& e) {
+        ShowTrace(e);
+        return;
+    }
+    q->disableControls();
+    q->close();
+    q->open();
+    if (!q->locate(QStringLiteral("EVEN_TYPE_ID"), typeId))
+        q->first();
+    q->enableControls();
+    eventTypesChanged(main_, true);
 }
 
 void ReferencePage::resetPlaceEventTypes()

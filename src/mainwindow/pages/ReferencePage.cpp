@@ -9,6 +9,7 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/CommandIcons.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/RecordGridDelegates.h"
 #include "mainwindow/pages/ReferenceViews.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataImage.h"
@@ -38,6 +39,9 @@ namespace kl {
 
 namespace {
 
+// The event types grid's column of the new-event menu mark (IS_SHOW).
+constexpr int kShowColumn = 3;
+
 struct SheetDef {
     const char* list;  // grid or tree name
     const char* panel;
@@ -52,8 +56,8 @@ const SheetDef kSheets[ReferencePage::kCount] = {
      {sSourTitle, sAuthor, sRepo, sLinks}},
     {"grdRepo", "lcRepo", "REPO", "REPO_ID", {"REPO_NAME", "CITY", "PHONE1", "EMAIL", "WEB1"},
      {sRepoName, sCity, sPhone, sEmailAddress, sFactWeb}},
-    {"grdEvenType", "lcEvenType", "EVEN_TYPE", "EVEN_TYPE_ID", {"EVEN_TYPE_NAME", "GED_CODE", "EVEN_CAT_NAME"},
-     {sEvenTypeName, sGedcomCode, sCategory}},
+    {"grdEvenType", "lcEvenType", "EVEN_TYPE", "EVEN_TYPE_ID", {"EVEN_TYPE_NAME", "GED_CODE", "EVEN_CAT_NAME", "IS_SHOW"},
+     {sEvenTypeName, sGedcomCode, sCategory, sShow}},
     {"tlPlace", "lcPlace", "PLACE", "PLACE_ID", {}, {}},
     {"grdDyna", "lcDyna", "DYNASTY", "DYNASTY_ID", {"DYNASTY_NAME", "DYN_MEN_NAME", "DYN_MISS_NAME"},
      {sGenusName, sNameForMen, sNameForMiss}},
@@ -320,9 +324,14 @@ void ReferencePage::buildEventTypes(Sheet& s)
     // Types are dragged from the grid onto a category.
     if (auto* types = qobject_cast<CaptionedModel*>(s.model))
         types->draggable = true;
-    // Long type names ("Participation in military operations") are read whole.
+    // Long type names ("Participation in military operations") are read whole;
+    // the mark of the types offered in the new-event menus shows as a check box.
     s.grid->horizontalHeader()->setStretchLastSection(false);
     s.grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    const int isShow = kShowColumn;
+    s.grid->horizontalHeader()->setSectionResizeMode(isShow, QHeaderView::ResizeToContents);
+    s.grid->setItemDelegate(new EventTypeShowDelegate(
+        isShow, [this](int row, bool shown) { grdEvenTypeDBTableView1IS_SHOWPropertiesChange(row, shown); }, s.grid));
     s.grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     s.grid->setDragEnabled(true);
     s.grid->setDragDropMode(QAbstractItemView::DragOnly);

@@ -105,6 +105,9 @@ public:
     // row moves), categories within tlEventCat.
     bool tlEventCatDragOver(const QObject* source, const QModelIndex& target) const;
     void tlEventCatDragDrop(const QObject* source, const QModelIndex& target);
+    // The "shown" mark of the event type in `row` of the types grid: stored at
+    // once, and the new-event menus rebuilt from the types shown.
+    void grdEvenTypeDBTableView1IS_SHOWPropertiesChange(int row, bool shown);
     // Battles moved within tlBattle: the current battle goes under the target.
     bool tlBattleDragOver(const QObject* source, const QModelIndex& target) const;
     void tlBattleDragDrop(const QObject* source, const QModelIndex& target);

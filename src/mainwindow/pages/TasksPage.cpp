@@ -90,11 +90,9 @@ TasksPage::TasksPage(TfmMain& main, QTableView* grid)
                 showTaskCount(*dmMain);
         });
     }
-    grdTask->setColumnWidth(0, 40);
-    grdTask->setColumnWidth(1, 40);
-    grdTask->setColumnWidth(2, 40);
     grdTask->setColumnWidth(3, 260);
     grdTask->setColumnWidth(4, 200);
+    fitTaskColumns(grdTask);
     connect(grdTask, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.column() != 0)
             bnEditTaskClick();
@@ -137,6 +135,7 @@ void TasksPage::localize()
 {
     if (model_)
         Q_EMIT model_->headerDataChanged(Qt::Horizontal, 0, model_->columnCount() - 1);
+    fitTaskColumns(grdTask);
 }
 
 void TasksPage::updateCommands()

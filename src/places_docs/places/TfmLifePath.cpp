@@ -3,9 +3,7 @@
 #include "common/MainState.h"
 #include "common/places/MapPages.h"
 #include "common/strings/UIStrings.h"
-#include "database/relations/RelationSql.h"
 #include "places_docs/places/PlaceSearchPanel.h"
-#include "platform/db/Dataset.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/web/BrowserView.h"
@@ -17,41 +15,6 @@
 #include <QVBoxLayout>
 
 namespace kl {
-
-std::vector<LifePathRow> lifePathRowsFrom(db::Dataset& view)
-{
-    std::vector<LifePathRow> rows;
-    auto text = [&view](const char* name) {
-        const db::Field f = view.findField(QString::fromLatin1(name));
-        return f.isValid() ? f.value().toString() : QString();
-    };
-    auto number = [&view](const char* name) -> std::optional<double> {
-        const db::Field f = view.findField(QString::fromLatin1(name));
-        if (!f.isValid() || f.value().isNull())
-            return std::nullopt;
-        return f.value().toDouble();
-    };
-    for (view.first(); !view.eof(); view.next()) {
-        LifePathRow r;
-        r.EVEN_TYPE_NAME = text("EVEN_TYPE_NAME");
-        const db::Field date = view.findField(QStringLiteral("DATE_ID"));
-        if (date.isValid() && !date.value().isNull()) {
-            const auto found = rel::firstRow(QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?"), {{{}, date.value()}});
-            if (!found.empty())
-                r.DATE_STR = found[0].toString();
-        }
-        const db::Field place = view.findField(QStringLiteral("PLACE_ID"));
-        r.hasPlace = place.isValid() && !place.value().isNull() && place.value().toInt() > 0;
-        r.PLACE_NAME = text("PLACE_NAME");
-        r.LATITUDE = number("LATITUDE");
-        r.LONGITUDE = number("LONGITUDE");
-        r.ADD_INFO = text("EVEN_INFO");
-        r.NOTES = text("NOTES");
-        rows.push_back(r);
-    }
-    numberLifePath(rows);
-    return rows;
-}
 
 TfmLifePath::TfmLifePath(std::vector<LifePathRow> rows, QWidget* parent)
     : QDialog(parent)

@@ -10,15 +10,9 @@ class QTableWidget;
 
 namespace kl {
 
-namespace db {
-class Dataset;
-}
 namespace web {
 class BrowserView;
 }
-
-// The rows of a person-event view, in its order: what the life path shows.
-std::vector<LifePathRow> lifePathRowsFrom(db::Dataset& personEvents);
 
 // The life-path window: the numbered events under a main map page, joined
 // by arrows. The map is filled once, when its page has loaded; the last
