@@ -304,8 +304,11 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
     // refused with the open project untouched, and the file itself unchanged.
     {
         ui::WaitScope checking;
+        // A registered project: its tables' ends are read, not the whole file,
+        // so that a large project opens as fast as a small one.
         const db::FileCheck check = db::checkDatabaseFile(
-            path, {QStringLiteral("CONFIG"), QStringLiteral("PERS"), QStringLiteral("FAM"), QStringLiteral("DATES")});
+            path, {QStringLiteral("CONFIG"), QStringLiteral("PERS"), QStringLiteral("FAM"), QStringLiteral("DATES")},
+            true, 60000, db::Depth::Ends);
         if (!check.ok()) {
             showOpenProblem(path, check.problem == db::FileProblem::Unreadable ? sProjectUnreadable
                                   : check.problem == db::FileProblem::ReadOnly ? sProjectReadOnly
