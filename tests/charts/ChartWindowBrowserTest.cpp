@@ -86,12 +86,19 @@ public:
             exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
                  {{{}, portrait(coats[i++ % 3])}, {{}, ids.value(QString::fromLatin1(who))}});
         const std::pair<const char*, const char*> names[] = {
-            {"R", "Ivan Petrov"},    {"RW", "Maria Petrova"}, {"F", "Pyotr Petrov"},   {"M", "Anna Petrova"},
-            {"S", "Sergei Petrov"},  {"D", "Olga Petrova"},  {"GF", "Nikolai Petrov"}, {"GM", "Elena Petrova"},
-            {"B", "Alexei Petrov"}, {"GS", "Dmitri Petrov"}};
-        for (const auto& [key, name] : names)
-            exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ? WHERE PERS_ID = ?"),
-                 {{{}, QString::fromUtf8(name)}, {{}, ids.value(QString::fromLatin1(key))}});
+            {"R", "Ivan Petrov"},      {"RW", "Maria Petrova"},   {"F", "Pyotr Petrov"},     {"M", "Anna Petrova"},
+            {"S", "Sergei Petrov"},    {"D", "Olga Petrova"},     {"GF", "Nikolai Petrov"},  {"GM", "Elena Petrova"},
+            {"B", "Alexei Petrov"},    {"GS", "Dmitri Petrov"},   {"U", "Fyodor Petrov"},    {"W2", "Vera Orlova"},
+            {"H2", "Boris Sokolov"},   {"HB", "Pavel Petrov"},    {"MB", "Roman Sokolov"},   {"BW", "Irina Petrova"},
+            {"BC", "Mikhail Petrov"},  {"HBW", "Nina Petrova"},   {"HBC", "Daria Petrova"},  {"RWF", "Oleg Volkov"},
+            {"RWM", "Tatiana Volkova"}, {"SW", "Yulia Petrova"},  {"GSW", "Ksenia Lebedeva"}, {"GSWF", "Artem Lebedev"},
+            {"GSWM", "Sofia Lebedeva"}};
+        for (const auto& [key, name] : names) {
+            const QStringList parts = QString::fromUtf8(name).split(QLatin1Char(' '));
+            exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ?, GIVN = ?, SURN = ? WHERE PERS_ID = ?"),
+                 {{{}, QString::fromUtf8(name)}, {{}, parts.value(0)}, {{}, parts.value(1)},
+                  {{}, ids.value(QString::fromLatin1(key))}});
+        }
         mainState().ConfirmAfterExport = false;
     }
     void TearDown() override
@@ -167,8 +174,9 @@ TEST_F(ChartWindowBrowserTest, CardDraggedInThePageIsStoredSnapped)
 
 TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
 {
-    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ? WHERE PERS_ID = ?"),
-         {{{}, QStringLiteral("<b>\"A & B\"</b>")}, {{}, ids.value(QStringLiteral("B"))}});
+    const QString odd = QStringLiteral("<b>\"A & B\"</b>");
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ?, SURN = ?, GIVN = ? WHERE PERS_ID = ?"),
+         {{{}, odd}, {{}, odd}, {{}, odd}, {{}, ids.value(QStringLiteral("B"))}});
     TfmTree& w = open("R", 3);
     TempDir out;
     const QString file = out.path() + QStringLiteral("/a.svg");
@@ -206,10 +214,11 @@ TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
         EXPECT_TRUE(QFileInfo::exists(out.path() + QLatin1Char('/') + link)) << link.toStdString();
     }
 
-    // A target that cannot be written fails the export and leaves nothing.
+    // A target that cannot be written (its folder is a file) fails the export and leaves nothing.
     const QString locked = out.path() + QStringLiteral("/locked");
-    QDir().mkpath(locked);
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile blocker(locked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     done = false;
     w.exportSvg(locked + QStringLiteral("/b.svg"), [&](bool success, const QString&) {
         done = true;
@@ -218,7 +227,6 @@ TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     EXPECT_FALSE(ok);
     EXPECT_FALSE(QFileInfo::exists(locked + QStringLiteral("/b.svg")));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(ChartWindowBrowserTest, PictureExportsHaveTheSettingsSize)

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -70,9 +71,13 @@ void TfmPrintPreview::buildUi()
     bnPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     bnSaveToPDF = command(this, "bnSaveToPDF", {QStringLiteral("application-pdf"), QStringLiteral("x-office-document")}, "PDF");
     bnClose = command(this, "bnClose", {QStringLiteral("window-close")}, "X");
-    bnA3 = command(this, "bnA3", {}, "A3", true);
-    bnA4 = command(this, "bnA4", {}, "A4", true);
-    bnA5 = command(this, "bnA5", {}, "A5", true);
+    bnA3 = new QAction(QStringLiteral("A3"), this);
+    bnA4 = new QAction(QStringLiteral("A4"), this);
+    bnA5 = new QAction(QStringLiteral("A5"), this);
+    for (QAction* a : {bnA3, bnA4, bnA5}) {
+        a->setObjectName(QStringLiteral("bn") + a->text());
+        a->setCheckable(true);
+    }
     auto* paper = new QActionGroup(this);
     for (QAction* a : {bnA3, bnA4, bnA5})
         paper->addAction(a);
@@ -90,8 +95,9 @@ void TfmPrintPreview::buildUi()
     // The presets may all be up: the arbitrary scale counts then.
     scaleGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (int s : {100, 75, 50, 25, 15}) {
-        QAction* a = command(this, QStringLiteral("bnScale%1").arg(s).toLatin1().constData(), {}, "%", true);
-        a->setText(QStringLiteral("%1 %").arg(s));
+        auto* a = new QAction(QStringLiteral("%1 %").arg(s), this);
+        a->setObjectName(QStringLiteral("bnScale%1").arg(s));
+        a->setCheckable(true);
         a->setData(s);
         scaleGroup->addAction(a);
         if (s == 100)
@@ -113,23 +119,28 @@ void TfmPrintPreview::buildUi()
     actions->addAction(bnPrint);
     actions->addAction(bnSaveToPDF);
     actions->addAction(bnClose);
+    // Paper, orientation, frame and scale drop down from one button each.
     auto* layoutGroup = ribbon_->addGroup(QStringLiteral("tabMain"), QStringLiteral("grLayout"), QString());
-    for (QAction* a : {bnA3, bnA4, bnA5})
-        layoutGroup->addAction(a, false);
-    layoutGroup->addAction(bnPortrait, false);
-    layoutGroup->addAction(bnLang, false);
-    layoutGroup->addAction(bnShowLine, false);
-    layoutGroup->addAction(bnShowPageNo, false);
-    auto* scaleBar = ribbon_->addGroup(QStringLiteral("tabMain"), QStringLiteral("grScale"), QString());
-    for (QAction* a : scaleGroup->actions())
-        scaleBar->addAction(a, false);
+    const auto dropDown = [this, layoutGroup](const char* name, const QStringList& icons, const char* mark,
+                                              const QList<QAction*>& items) {
+        QAction* button = command(this, name, icons, mark);
+        auto* menu = new QMenu(this);
+        menu->addActions(items);
+        button->setMenu(menu);
+        layoutGroup->addAction(button)->setPopupMode(QToolButton::InstantPopup);
+        return button;
+    };
+    bnPaperSize = dropDown("bnPaperSize", {QStringLiteral("document-page-setup")}, "A4", {bnA3, bnA4, bnA5});
+    bnPaperOrient = dropDown("bnPaperOrient", {QStringLiteral("object-rotate-right")}, "P", {bnPortrait, bnLang});
+    bnPaperField = dropDown("bnPaperField", {QStringLiteral("format-border-set-all")}, "#", {bnShowLine, bnShowPageNo});
+    bnScalePrint = dropDown("bnScalePrint", {QStringLiteral("zoom-fit-best")}, "%", scaleGroup->actions());
     bnScaleValue = new QSpinBox(this);
     bnScaleValue->setObjectName(QStringLiteral("bnScaleValue"));
     bnScaleValue->setRange(5, 100);
     bnScaleValue->setSingleStep(5);
     bnScaleValue->setValue(100);
     bnScaleValue->setSuffix(QStringLiteral(" %"));
-    scaleBar->addWidget(bnScaleValue);
+    layoutGroup->addWidget(bnScaleValue);
     auto* info = ribbon_->addGroup(QStringLiteral("tabMain"), QStringLiteral("grInfo"), QString());
     auto* infoBox = new QWidget(this);
     auto* il = new QVBoxLayout(infoBox);
@@ -204,8 +215,11 @@ void TfmPrintPreview::LocalizeCaptions()
     ribbon_->setTabCaption(QStringLiteral("tabMain"), GetUIString(LocRes::sPreview));
     ribbon_->group(QStringLiteral("grActions"))->setCaption(GetUIString(LocRes::sActions));
     ribbon_->group(QStringLiteral("grLayout"))->setCaption(GetUIString(LocRes::sLayout));
-    ribbon_->group(QStringLiteral("grScale"))->setCaption(GetUIString(LocRes::sPrintScale));
-    ribbon_->group(QStringLiteral("grInfo"))->setCaption(GetUIString(LocRes::sFields));
+    bnPaperSize->setText(GetUIString(LocRes::sSize));
+    bnPaperOrient->setText(GetUIString(LocRes::sOrientation));
+    bnPaperField->setText(GetUIString(LocRes::sFields));
+    bnScalePrint->setText(GetUIString(LocRes::sPrintScale));
+    ribbon_->group(QStringLiteral("grInfo"))->setCaption(GetUIString(LocRes::sPreview));
     ribbon_->group(QStringLiteral("grView"))->setCaption(GetUIString(LocRes::sReview));
 }
 

@@ -52,6 +52,7 @@ public:
     QSlider* dxZoomTrackBar;
     QAction *bnPrint, *bnSaveToPDF, *bnClose, *bnA3, *bnA4, *bnA5, *bnPortrait, *bnLang, *bnShowLine, *bnShowPageNo;
     QAction *bnNormalView, *bnStretchView;
+    QAction *bnPaperSize, *bnPaperOrient, *bnPaperField, *bnScalePrint;
     QActionGroup* scaleGroup;
 
 protected:

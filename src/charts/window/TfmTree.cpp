@@ -262,7 +262,7 @@ void TfmTree::buildUi()
     giTempl->setColumnCount(3);
     giTempl->setImageSize(QSize(100, 65));
     giTempl->setTextPosition(ui::IconGallery::TextBottom);
-    giTempl->setFixedSize(3 * 128 + 24, 96);
+    giTempl->setFixedSize(3 * 170 + 24, 124);
     templGroup->addWidget(giTempl);
     templGroup->addAction(bnTemplManage);
     auto* exports = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grExport"), QString());
