@@ -1,5 +1,7 @@
 #include "charts/export/TfmPrintPreview.h"
 
+#include "charts/export/ChartCommand.h"
+
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/FormatText.h"
@@ -38,15 +40,6 @@ namespace {
 
 const QString kKey = QStringLiteral("SOFTWARE\\KL\\fmPrintPreview");
 
-QAction* command(QWidget* owner, const char* name, const QStringList& icons, const char* mark, bool checkable = false)
-{
-    auto* a = new QAction(ui::themedIcon(icons, ui::badgeIcon(QString::fromLatin1(mark), QColor(0x3a, 0x6e, 0xa5))),
-                          QString(), owner);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setCheckable(checkable);
-    owner->addAction(a);
-    return a;
-}
 
 QPageSize pageSizeOf(int paper)
 {
@@ -67,10 +60,10 @@ TfmPrintPreview::~TfmPrintPreview() { FormClose(); }
 
 void TfmPrintPreview::buildUi()
 {
-    bnPrint = command(this, "bnPrint", {QStringLiteral("document-print")}, "P");
+    bnPrint = chartCommand(this, "bnPrint", {QStringLiteral("document-print")}, "P");
     bnPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    bnSaveToPDF = command(this, "bnSaveToPDF", {QStringLiteral("application-pdf"), QStringLiteral("x-office-document")}, "PDF");
-    bnClose = command(this, "bnClose", {QStringLiteral("window-close")}, "X");
+    bnSaveToPDF = chartCommand(this, "bnSaveToPDF", {QStringLiteral("application-pdf"), QStringLiteral("x-office-document")}, "PDF");
+    bnClose = chartCommand(this, "bnClose", {QStringLiteral("window-close")}, "X");
     bnA3 = new QAction(QStringLiteral("A3"), this);
     bnA4 = new QAction(QStringLiteral("A4"), this);
     bnA5 = new QAction(QStringLiteral("A5"), this);
@@ -82,15 +75,15 @@ void TfmPrintPreview::buildUi()
     for (QAction* a : {bnA3, bnA4, bnA5})
         paper->addAction(a);
     bnA4->setChecked(true);
-    bnPortrait = command(this, "bnPortrait", {QStringLiteral("object-rotate-left")}, "|", true);
-    bnLang = command(this, "bnLang", {QStringLiteral("object-rotate-right")}, "—", true);
+    bnPortrait = chartCommand(this, "bnPortrait", {QStringLiteral("object-rotate-left")}, "|", true);
+    bnLang = chartCommand(this, "bnLang", {QStringLiteral("object-rotate-right")}, "—", true);
     auto* orient = new QActionGroup(this);
     orient->addAction(bnPortrait);
     orient->addAction(bnLang);
     bnPortrait->setChecked(true);
-    bnShowLine = command(this, "bnShowLine", {QStringLiteral("format-border-set-all")}, "#", true);
+    bnShowLine = chartCommand(this, "bnShowLine", {QStringLiteral("format-border-set-all")}, "#", true);
     bnShowLine->setChecked(true);
-    bnShowPageNo = command(this, "bnShowPageNo", {QStringLiteral("format-list-ordered")}, "1", true);
+    bnShowPageNo = chartCommand(this, "bnShowPageNo", {QStringLiteral("format-list-ordered")}, "1", true);
     scaleGroup = new QActionGroup(this);
     // The presets may all be up: the arbitrary scale counts then.
     scaleGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -104,8 +97,8 @@ void TfmPrintPreview::buildUi()
             a->setChecked(true);
         connect(a, &QAction::triggered, this, &TfmPrintPreview::UpdatePreview);
     }
-    bnNormalView = command(this, "bnNormalView", {QStringLiteral("zoom-original")}, "1:1", true);
-    bnStretchView = command(this, "bnStretchView", {QStringLiteral("zoom-fit-best")}, "<>", true);
+    bnNormalView = chartCommand(this, "bnNormalView", {QStringLiteral("zoom-original")}, "1:1", true);
+    bnStretchView = chartCommand(this, "bnStretchView", {QStringLiteral("zoom-fit-best")}, "<>", true);
     auto* views = new QActionGroup(this);
     views->addAction(bnNormalView);
     views->addAction(bnStretchView);
@@ -123,7 +116,7 @@ void TfmPrintPreview::buildUi()
     auto* layoutGroup = ribbon_->addGroup(QStringLiteral("tabMain"), QStringLiteral("grLayout"), QString());
     const auto dropDown = [this, layoutGroup](const char* name, const QStringList& icons, const char* mark,
                                               const QList<QAction*>& items) {
-        QAction* button = command(this, name, icons, mark);
+        QAction* button = chartCommand(this, name, icons, mark);
         auto* menu = new QMenu(this);
         menu->addActions(items);
         button->setMenu(menu);

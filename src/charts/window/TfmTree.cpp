@@ -2,6 +2,7 @@
 
 #include "charts/engine/NodeSnapshots.h"
 #include "charts/engine/TemplateRow.h"
+#include "charts/export/ChartCommand.h"
 #include "charts/window/Background.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/DragStore.h"
@@ -69,12 +70,9 @@ constexpr int kHelpContext = 1034;
 QAction* command(QWidget* owner, const char* name, const QStringList& icons, const char* mark,
                  const QKeySequence& key = {})
 {
-    auto* a = new QAction(ui::themedIcon(icons, ui::badgeIcon(QString::fromLatin1(mark), QColor(0x3a, 0x6e, 0xa5))),
-                          QString(), owner);
-    a->setObjectName(QString::fromLatin1(name));
+    QAction* a = chartCommand(owner, name, icons, mark);
     if (!key.isEmpty())
         a->setShortcut(key);
-    owner->addAction(a);
     return a;
 }
 
@@ -139,7 +137,7 @@ ChartPage* TfmTree::newPage()
     ChartPage* page = pageFactory() ? pageFactory()(tcTree) : makeBrowserChartPage(tcTree);
     page->setParent(this);
     QPointer<TfmTree> self(this);
-    page->setNavigationRule([self, page](const QUrl& url) {
+    page->setNavigationRule([self](const QUrl& url) {
         const PageLink link = classifyPageLink(url);
         if (link.action == PageLink::Person && self) {
             const QPoint at = QCursor::pos();
@@ -149,7 +147,6 @@ ChartPage* TfmTree::newPage()
                     self->onPersonLink(id, at);
             });
         }
-        Q_UNUSED(page);
         return link.action == PageLink::Proceed;
     });
     connect(page, &ChartPage::loaded, this, [this, page] {
@@ -658,7 +655,6 @@ bool TfmTree::buildTab(ChartTab& t, bool withData)
 void TfmTree::renderTab(ChartTab& t)
 {
     t.pedigree->RenderPedigree(t.data.TemplID);
-    t.pageLoaded = t.pageLoaded && true;
     ++t.loadSerial;
     t.page->loadFile(t.pedigree->PagePath);
 }
@@ -701,9 +697,6 @@ bool TfmTree::NewChartTab(int kind, int persId, const TChartOptions& options)
     d.Scale = options.Scale;
     d.SizeLineIndex = -1;
     d.applyOptions(options);
-    if (kind == 4) {
-        d.TemplID = options.TemplID;
-    }
     ui::WaitScope wait;
     if (db::Connection* p = project()) {
         db::Statement who(*p, QStringLiteral("SELECT DISPLAY_NAME, SEX FROM PERS WHERE PERS_ID = ?"));
@@ -741,11 +734,10 @@ bool TfmTree::NewChartTab(int kind, int persId, const TChartOptions& options)
     const int index = tcTree->addTab(tab.page->widget(), kindIcon(kind),
                                      d.DisplayName + QStringLiteral(" - ") + kindName(kind));
     tcTree->setTabToolTip(index, ui::plainToolTip(d.DisplayName));
+    // The tab's own selection loads no snapshots: the tables are fresh.
     tcTree->setCurrentIndex(index);
-    buildingTab_ = false;
-    const bool first = lastKind_ < 0;
     tcTreeChange(index);
-    Q_UNUSED(first);
+    buildingTab_ = false;
     updateStatus(tab);
     return true;
 }

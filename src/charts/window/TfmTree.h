@@ -147,6 +147,8 @@ private:
     ChartPage* newPage();
     void confirmExport(const QString& format, const QString& fileName);
     void showExportError(const QString& error);
+    // Ends an export's busy state; a failure is shown. Returns `ok`.
+    bool endExport(bool ok, const QString& error);
     // Draws the live page (as it stands) at `factor` into a picture.
     void drawPage(ChartTab& t, QSize size, double factor, std::function<void(const QImage&, const QString&)> done);
     QPoint scrollPos_;

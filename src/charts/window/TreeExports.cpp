@@ -44,6 +44,14 @@ void TfmTree::showExportError(const QString& error)
                    static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, this);
 }
 
+bool TfmTree::endExport(bool ok, const QString& error)
+{
+    setChainRunning(false);
+    if (!ok)
+        showExportError(error);
+    return ok;
+}
+
 void TfmTree::confirmExport(const QString& format, const QString& fileName)
 {
     MainState& ms = mainState();
@@ -166,14 +174,8 @@ void TfmTree::bnExportImageClick()
     QPointer<TfmTree> self(this);
     setChainRunning(true);
     const auto finish = [self, file, index](bool ok, const QString& error) {
-        if (!self)
-            return;
-        self->setChainRunning(false);
-        if (!ok) {
-            self->showExportError(error);
-            return;
-        }
-        self->confirmExport(QString::fromLatin1(kFormat[index]), file);
+        if (self && self->endExport(ok, error))
+            self->confirmExport(QString::fromLatin1(kFormat[index]), file);
     };
     if (index == 0) {
         exportSvg(file, finish);
@@ -205,13 +207,8 @@ void TfmTree::bnExportVisioClick()
     QPointer<TfmTree> self(this);
     setChainRunning(true);
     exportSvg(file, [self, file](bool ok, const QString& error) {
-        if (!self)
+        if (!self || !self->endExport(ok, error))
             return;
-        self->setChainRunning(false);
-        if (!ok) {
-            self->showExportError(error);
-            return;
-        }
         // The drawing opens in the desktop's program for SVG files.
         if (!shell::openLocalFile(file))
             self->showExportError(QDir::toNativeSeparators(file));
