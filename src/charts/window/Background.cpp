@@ -2,12 +2,12 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "platform/image/ImageFile.h"
 #include "platform/text/Numbers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace kl::charts {
 
@@ -35,14 +35,14 @@ std::optional<StoredPlacement> readPlacement(db::Connection& project, int persId
 
 QSize pictureSize(const QString& path)
 {
+    // A template's picture is outside data: its size is read by the
+    // program's own image helper, never by a decoder that follows links.
     if (path.isEmpty() || QFileInfo(path).size() <= 0)
         return {};
-    QImageReader reader(path);
-    QSize size = reader.size();
-    if (!size.isValid()) {
-        const QImage img = reader.read();
-        size = img.size();
-    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QSize size = image::storedSize(f.readAll());
     return size.width() > 0 && size.height() > 0 ? size : QSize();
 }
 
