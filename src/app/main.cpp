@@ -1,3 +1,4 @@
+#include "charts/window/TfmTree.h"
 #include "database/TdmMain.h"
 #include "editors/DeleteRecords.h"
 #include "editors/EditorServices.h"
@@ -88,6 +89,7 @@ void installEditorHost()
     host.ShowPers = [](int mode, const QString& kind, int rel, int second, int& persId, bool& changed) {
         return kl::ShowPers(mode, kind, rel, second, persId, changed);
     };
+    host.ShowTree = [](int persId, int kind) { return kl::charts::ShowTree(persId, kind); };
     host.DeletePers = [](int persId, bool ownTransaction) { return kl::DeletePers(persId, ownTransaction); };
     host.ShowFam = [](int mode, int& famId) { return kl::ShowFam(mode, famId); };
     host.ShowTwins = [](int persId) { return kl::ShowTwins(persId); };

@@ -30,6 +30,11 @@ struct MainState {
     std::shared_ptr<DateCache> fDateCache;
 
     int JpegQuality = 80;
+    // The chart window's header panel and picture (0 none, 1 and 2 the
+    // header pictures), and the question after an export.
+    bool ShowHeaderTree = false;
+    int HeaderImageTree = 2;
+    bool ConfirmAfterExport = true;
     QFont mFontMain = QFont(QStringLiteral("Tahoma"), 10);
     bool WordWrap = true;
     int TabStyle = 1;

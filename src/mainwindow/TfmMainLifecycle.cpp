@@ -70,6 +70,9 @@ void copyMainState(const TfmMain& w)
     s.MotherAgeMax = w.settings.MotherAgeMax;
     s.TypeMaps = w.settings.TypeMaps;
     s.fScreenClass = w.fScreenProfile;
+    s.ShowHeaderTree = w.settings.ShowHeaderTree;
+    s.HeaderImageTree = w.settings.HeaderImageTree;
+    s.ConfirmAfterExport = w.settings.ConfirmAfterExport;
 }
 } // namespace
 
@@ -338,6 +341,12 @@ void TfmMain::FormClose()
     step([this] { offerArchiveAtClose(*this); });
     ui::WaitCursor::start();
     step([this] { UpdateProjectPersonCount(fProjectID); });
+    // The chart window changes these while it is open (its header's hide
+    // button, the export question's check box).
+    if (startupDone_) {
+        settings.ShowHeaderTree = mainState().ShowHeaderTree;
+        settings.ConfirmAfterExport = mainState().ConfirmAfterExport;
+    }
     step([this] {
         Registry reg;
         reg.openKey(kMainKey, true);
