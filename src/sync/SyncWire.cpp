@@ -69,8 +69,12 @@ bool LineFramer::append(const QByteArray& bytes)
     buffer_.append(bytes);
     // Only the unfinished line counts against the cap; whole lines waiting to
     // be taken do not.
-    const qsizetype lf = buffer_.indexOf('\n', scan_);
-    if (lf < 0 && buffer_.size() - start_ > kMaxLineBytes) {
+    const qsizetype lf = buffer_.indexOf('\n', std::max(scan_, start_));
+    if (lf >= 0)
+        return true;
+    // No line feed so far: the next search starts after these bytes.
+    scan_ = buffer_.size();
+    if (buffer_.size() - start_ > kMaxLineBytes) {
         clear();
         return false;
     }

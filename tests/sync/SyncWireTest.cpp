@@ -10,6 +10,14 @@ using namespace kl::sync;
 
 namespace {
 
+QStringList sl(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* i : items)
+        out << QString::fromUtf8(i);
+    return out;
+}
+
 struct SplitCase {
     const char* name;
     QString input;
@@ -21,13 +29,13 @@ struct SplitCase {
 TEST(SyncWire, SplitFields)
 {
     const SplitCase cases[] = {
-        {"plain", QStringLiteral("GET_PERS|C1|0|"), QStringList{"GET_PERS", "C1", "0"}},
-        {"empty fields dropped", QStringLiteral("A||B|"), QStringList{"A", "B"}},
-        {"leading blanks dropped", QStringLiteral("A|  B| C"), QStringList{"A", "B", "C"}},
-        {"CR cuts", QStringLiteral("A|B\r"), QStringList{"A", "B"}},
-        {"apostrophe is text", QStringLiteral("GET_PERS|C1|1|1#2#M#O'Brien#|"), QStringList{"GET_PERS", "C1", "1", "1#2#M#O'Brien#"}},
-        {"quoted bar does not cut", QStringLiteral("A|\"x|y\"#1|B"), QStringList{"A", "\"x|y\"#1", "B"}},
-        {"doubled quotes stay balanced", QStringLiteral("A|\"a \"\"b\"\"\"#|"), QStringList{"A", "\"a \"\"b\"\"\"#"}},
+        {"plain", QStringLiteral("GET_PERS|C1|0|"), sl({"GET_PERS", "C1", "0"})},
+        {"empty fields dropped", QStringLiteral("A||B|"), sl({"A", "B"})},
+        {"leading blanks dropped", QStringLiteral("A|  B| C"), sl({"A", "B", "C"})},
+        {"CR cuts", QStringLiteral("A|B\r"), sl({"A", "B"})},
+        {"apostrophe is text", QStringLiteral("GET_PERS|C1|1|1#2#M#O'Brien#|"), sl({"GET_PERS", "C1", "1", "1#2#M#O'Brien#"})},
+        {"quoted bar does not cut", QStringLiteral("A|\"x|y\"#1|B"), sl({"A", "\"x|y\"#1", "B"})},
+        {"doubled quotes stay balanced", QStringLiteral("A|\"a \"\"b\"\"\"#|"), sl({"A", "\"a \"\"b\"\"\"#"})},
         {"stray quote refused", QStringLiteral("A|\"open|B"), std::nullopt},
         {"nothing", QString(), QStringList{}},
     };
@@ -38,14 +46,14 @@ TEST(SyncWire, SplitFields)
 TEST(SyncWire, SplitValues)
 {
     const SplitCase cases[] = {
-        {"plain", QStringLiteral("1#M#Ivan"), QStringList{"1", "M", "Ivan"}},
-        {"trailing hash adds an empty value", QStringLiteral("5#Fam#"), QStringList{"5", "Fam", ""}},
-        {"empty between hashes kept", QStringLiteral("1##3"), QStringList{"1", "", "3"}},
-        {"quoted value with blank", QStringLiteral("1#\"Анна Мария\"#x"), QStringList{"1", "Анна Мария", "x"}},
-        {"doubled quotes", QStringLiteral("\"a \"\"b\"\"\"#"), QStringList{"a \"b\"", ""}},
-        {"unquoted blank splits", QStringLiteral("1#Anna Maria#x"), QStringList{"1", "Anna", "Maria", "x"}},
-        {"leading control characters skipped", QStringLiteral("\t 1#2"), QStringList{"1", "2"}},
-        {"quoted hash", QStringLiteral("\"a#b\"#c"), QStringList{"a#b", "c"}},
+        {"plain", QStringLiteral("1#M#Ivan"), sl({"1", "M", "Ivan"})},
+        {"trailing hash adds an empty value", QStringLiteral("5#Fam#"), sl({"5", "Fam", ""})},
+        {"empty between hashes kept", QStringLiteral("1##3"), sl({"1", "", "3"})},
+        {"quoted value with blank", QStringLiteral("1#\"Анна Мария\"#x"), sl({"1", "Анна Мария", "x"})},
+        {"doubled quotes", QStringLiteral("\"a \"\"b\"\"\"#"), sl({"a \"b\"", ""})},
+        {"unquoted blank splits", QStringLiteral("1#Anna Maria#x"), sl({"1", "Anna", "Maria", "x"})},
+        {"leading control characters skipped", QStringLiteral("\t 1#2"), sl({"1", "2"})},
+        {"quoted hash", QStringLiteral("\"a#b\"#c"), sl({"a#b", "c"})},
         {"unclosed quote refused", QStringLiteral("1#\"abc"), std::nullopt},
     };
     for (const SplitCase& c : cases)
@@ -54,7 +62,7 @@ TEST(SyncWire, SplitValues)
 
 TEST(SyncWire, ValueReaders)
 {
-    const QStringList v{"12", "-3", "null", "", "abc", "2147483648", "55,7558", "37.6173", " 1", "1e3"};
+    const QStringList v = sl({"12", "-3", "null", "", "abc", "2147483648", "55,7558", "37.6173", " 1", "1e3"});
     EXPECT_EQ(readInt(v, 1), 12);
     EXPECT_EQ(readInt(v, 2), -3);
     EXPECT_EQ(readOptionalId(v, 3), std::nullopt);
