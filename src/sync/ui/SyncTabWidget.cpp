@@ -211,6 +211,7 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
     (new QVBoxLayout(gbTarget_))->addWidget(pcTarget);
     groups->addWidget(gbSource_, 1);
     groups->addWidget(gbTarget_, 1);
+    grdMobileTargProj->setMaximumHeight(200);
     root->addLayout(groups);
 
     auto* actions = new QHBoxLayout;
@@ -235,8 +236,9 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
     edLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     edLog->setMaximumBlockCount(10000);
     edLog->setVisible(false);
-    root->addWidget(edLog, 1);
-    root->addStretch(0);
+    // The log takes the page's height while shown; else the controls stay on top.
+    root->addWidget(edLog, 10);
+    root->addStretch(1);
 
     connect(cbTypeSync, &QComboBox::currentIndexChanged, this, [this] { cbTypeSyncPropertiesChange(); });
     connect(cbMobileSource, &QComboBox::currentIndexChanged, this, [this] {
@@ -672,8 +674,13 @@ void installSyncTab()
 {
     mainHooks().syncTab = [](TfmMain& window, QWidget* page) -> std::unique_ptr<SyncTab> {
         auto* tab = new SyncTabWidget(window, page);
-        if (auto* l = qobject_cast<QBoxLayout*>(page->layout()))
+        if (auto* l = qobject_cast<QBoxLayout*>(page->layout())) {
+            // The tab fills the page below its title.
+            for (int i = l->count() - 1; i >= 0; --i)
+                if (l->itemAt(i)->spacerItem())
+                    delete l->takeAt(i);
             l->insertWidget(1, tab, 1);
+        }
         // The page owns the widget; the backstage holds a handle that does not.
         struct Handle : SyncTab {
             QPointer<SyncTabWidget> tab;
