@@ -6,6 +6,7 @@
 // when it is over.
 #include "BenchProject.h"
 #include "BenchReport.h"
+#include "BenchStart.h"
 
 #include "database/TdmMain.h"
 #include "platform/core/Paths.h"
@@ -60,9 +61,10 @@ QString orZero(const QString& s)
 std::vector<QStringList> records(const QByteArray& line)
 {
     std::vector<QStringList> out;
-    const QStringList f = sync::splitFields(QString::fromUtf8(line)).value_or(QStringList());
+    // The desktop's values are not quoted: they split on the separators alone.
+    const QStringList f = QString::fromUtf8(line).split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (int i = 3; i < f.size(); ++i)
-        out.push_back(sync::splitValues(f[i]).value_or(QStringList()));
+        out.push_back(f[i].split(QLatin1Char('#')));
     return out;
 }
 
@@ -70,11 +72,11 @@ std::vector<QStringList> records(const QByteArray& line)
 // following the wire format would store and send them back.
 QStringList clientMessages(const QList<QByteArray>& in, const QString& desktopId, int target)
 {
-    auto message = [](const char* cmd, const QStringList& recs) {
+    auto message = [](const char* cmd, const QStringList& recs) -> QString {
         return QString::fromLatin1(cmd) + QStringLiteral("|C1|") + QString::number(recs.size()) + QLatin1Char('|')
              + recs.join(QLatin1Char('|')) + (recs.isEmpty() ? QString() : QStringLiteral("|"));
     };
-    const QStringList proj = sync::splitValues(QString::fromUtf8(in[0]).section(QLatin1Char('|'), 4)).value_or(QStringList());
+    const QStringList proj = QString::fromUtf8(in[0]).section(QLatin1Char('|'), 4).split(QLatin1Char('#'));
     QStringList out;
     out << message("GET_PROJ", {QStringList{QStringLiteral("5"), QString::number(target), desktopId, quoted(proj.value(1)),
                                             quoted(proj.value(2)), proj.value(3)}
@@ -122,20 +124,16 @@ QStringList clientMessages(const QList<QByteArray>& in, const QString& desktopId
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startLikeTheProgram("bench_sync");
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
     Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
     const QString bin = bench::programFolder() + QLatin1Char('/');
     setProgramDir(bin);
-    const QString masterFile = tmp.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), masterFile)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+    const QString masterFile = bench::masterCopy(tmp);
+    if (masterFile.isEmpty())
         return 1;
-    }
-    QFile::setPermissions(masterFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString project = bench::projectToMeasure(argc, argv, tmp);
 
     TdmMain dm;

@@ -203,19 +203,20 @@ TEST(SyncImport, ProjectOfAnotherDesktopReplacesTheTarget)
 namespace {
 
 // What a client stores of a desktop project and sends back: the desktop's
-// messages split by the wire rules, the client's own numbers, the desktop's
+// messages split on their separators, the client's own numbers, the desktop's
 // ids kept as external ids.
 void clientCopy(DmMemTables& t, const ProjectForMobile& m, int target)
 {
     auto records = [](const QByteArray& line) {
         std::vector<QStringList> out;
-        const QStringList f = *splitFields(QString::fromUtf8(line));
+        // The desktop's values are not quoted: they split on the separators alone.
+        const QStringList f = QString::fromUtf8(line).split(QLatin1Char('|'), Qt::SkipEmptyParts);
         for (int i = 3; i < f.size(); ++i)
-            out.push_back(*splitValues(f[i]));
+            out.push_back(f[i].split(QLatin1Char('#')));
         return out;
     };
     auto id = [](const QString& s, int offset) { return s.isEmpty() ? QVariant() : QVariant(s.toInt() + offset); };
-    const QStringList proj = *splitValues(m.projectRecord);
+    const QStringList proj = m.projectRecord.split(QLatin1Char('#'));
     t.dxProjMob.appendRecord({77, target, kDesktop, proj.value(1), proj.value(2), proj.value(3)});
     QHash<int, int> birth, death;
     for (int k : {3, 4})
