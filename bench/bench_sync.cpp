@@ -156,7 +156,10 @@ int main(int argc, char** argv)
         o.projectsFolder = tmp.path();
         o.target = -1;
         o.desktopId = id;
+        QElapsedTimer it;
+        it.start();
         imported = sync::ImportMobileProject(dm, dm.ADOConnectionA, o).ok;
+        std::printf("import %.1f s\n", it.elapsed() / 1000.0);
         return imported;
     };
     server.start(QStringLiteral("127.0.0.1"), 0);

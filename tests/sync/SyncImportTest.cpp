@@ -210,7 +210,7 @@ void clientCopy(DmMemTables& t, const ProjectForMobile& m, int target)
     auto records = [](const QByteArray& line) {
         std::vector<QStringList> out;
         // The desktop's values are not quoted: they split on the separators alone.
-        const QStringList f = QString::fromUtf8(line).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        const QStringList f = QString::fromUtf8(line.chopped(1)).split(QLatin1Char('|'), Qt::SkipEmptyParts);
         for (int i = 3; i < f.size(); ++i)
             out.push_back(f[i].split(QLatin1Char('#')));
         return out;
