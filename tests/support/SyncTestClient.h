@@ -42,6 +42,15 @@ public:
     // and the seven data messages (lines in order, LF removed).
     QList<QByteArray> receiveProject(int ms = 10000);
 
+    // The client's side of a receive exchange: from the desktop's eight
+    // messages (as receiveProject() gives them), the six messages "GET_PROJ"
+    // ... "GET_PLACE" that send the same project back, with the desktop's ids
+    // as the client's own and as external ids. `editPerson` may change a
+    // person's values (client order) or empty them to drop the person.
+    static QStringList answerProject(const QList<QByteArray>& desktopLines, const QString& clientNo, int clientProjectId,
+                                     int target, const QString& desktopId,
+                                     const std::function<void(QStringList&)>& editPerson = {});
+
     // Record text for "#"-joined values (no quoting).
     static QString record(const QStringList& values) { return values.join(QLatin1Char('#')); }
 

@@ -1,6 +1,6 @@
 // Sending a desktop project: the messages as a client reads them, to
 // accepted clients with a target only, paced.
-#include "SyncTestUi.h"
+#include "support/SyncTestUi.h"
 
 #include "database/TdmMain.h"
 #include "platform/db/Connection.h"

@@ -1,7 +1,7 @@
 // The synchronisation server over real sockets on the loopback address: the
 // accept step, the receive exchange, a table of bad messages, two clients at
 // once, and stopping.
-#include "SyncTestUi.h"
+#include "support/SyncTestUi.h"
 
 #include "database/TdmMain.h"
 #include "support/DataModuleFixture.h"

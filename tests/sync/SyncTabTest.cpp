@@ -19,9 +19,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace kl;
 using kl::test::MainWindowEnv;
@@ -211,4 +214,45 @@ TEST(SyncTab, SendAndReceiveFromTheBackstage)
     EXPECT_TRUE(a->received().endsWith("DISCONNECT|ALL\n"));
     EXPECT_TRUE(b->waitClosed());
     EXPECT_FALSE(s.tab->server().isListening());
+}
+
+TEST(SyncTab, ProjectComesBackIntoTheOpenProject)
+{
+    SyncWindow s;
+    ASSERT_TRUE(s.tab);
+    auto a = s.client(QStringLiteral("INIT|C1|Tel|1|5#Fam#n#RU#3#"));
+    s.tab->setClientTarget(1, s.recOf(1, 0));
+    s.tab->bnStartSyncClick();
+    const QList<QByteArray> got = a->receiveProject(5000);
+    ASSERT_EQ(got.size(), 8);
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->bnStartSync->isEnabled(); }));
+    const QString desktop = QString::fromUtf8(got[0]).section(QLatin1Char('|'), 2, 2);
+    // The phone renamed its first person and sends the project back.
+    const QStringList back = SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, s.projectId, desktop,
+                                                           [first = true](QStringList& person) mutable {
+                                                               if (std::exchange(first, false))
+                                                                   person[3] = QStringLiteral("\"Renamed\"");
+                                                           });
+    const int persons = s.w->persModel->rowCount();
+
+    s.tab->cbTypeSync->setCurrentIndex(1);
+    s.tab->setMobileSource(1);
+    s.tab->setMobileSourceProject(s.recOf(1, 5));
+    EXPECT_EQ(s.tab->deskTarget(), s.projectId);
+    s.env.dialogs.answer(ui::Button::Yes); // replace the open project's data
+    s.tab->bnStartSyncClick();
+    EXPECT_TRUE(s.lastMessage().contains(QStringLiteral("Ivanov family")));
+    EXPECT_EQ(a->waitLine(), QByteArray("GET_DATA|C1|5"));
+    s.env.dialogs.answer(ui::Button::Ok); // "Проект успешно загружен"
+    for (const QString& m : back) {
+        a->sendLine(m);
+        EXPECT_TRUE(a->waitLine(5000).endsWith("|C1|5|DONE"));
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return s.env.dialogs.pending() == 0; }));
+    // Same persons, one renamed, shown in place; the backstage and the server stay.
+    EXPECT_EQ(s.w->persModel->rowCount(), persons);
+    EXPECT_EQ(dmMain->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE GIVN = 'Renamed'")).toInt(), 1);
+    EXPECT_EQ(s.w->pcMain->currentIndex(), TfmMain::pgBackStage);
+    EXPECT_TRUE(s.tab->server().isListening());
+    EXPECT_TRUE(a->connected());
 }
