@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,20 +16,6 @@ namespace kl::bench {
 inline QString programFolder()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"));
-}
-
-// A private copy of the built master database "KL.kldb" in `dir`, writable by
-// its owner; an empty text (and a message) when the build has not made it.
-inline QString masterCopy(const QTemporaryDir& dir)
-{
-    const QString bin = programFolder() + QLatin1Char('/');
-    const QString master = dir.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
-        return {};
-    }
-    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return master;
 }
 
 inline QString projectToMeasure(int argc, char** argv, const QTemporaryDir& dir, const gen::ProjectGenOptions& options = {})

@@ -4,7 +4,7 @@
 // included), then the client's copy received back into a new project (Start
 // to "DONE_LOAD" sent). Prints the total against its bar and exits non-zero
 // when it is over.
-#include "BenchProject.h"
+#include "BenchMainWindow.h"
 #include "BenchReport.h"
 #include "BenchStart.h"
 
@@ -43,20 +43,17 @@ int main(int argc, char** argv)
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
     Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
-    const QString bin = bench::programFolder() + QLatin1Char('/');
-    setProgramDir(bin);
-    const QString masterFile = bench::masterCopy(tmp);
+    const QString masterFile = bench::workingMaster(tmp);
     if (masterFile.isEmpty())
         return 1;
+    const QString bin = programDir();
     const QString project = bench::projectToMeasure(argc, argv, tmp);
 
     TdmMain dm;
     dmMain = &dm;
     dm.ADOConnectionM.open(masterFile);
-    dm.ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, IS_EXAMPLE, "
-                                          "GROUP_ID, PERS_COUNT) VALUES ('Large', ?, '', 'generated', 1, 0, 0, 0)"),
-                           {{{}, project}});
-    const int projId = int(dm.ADOConnectionM.lastInsertId());
+    const int projId = 1000;
+    bench::registerProject(dm, projId, project);
     const QString id = sync::desktopId(dm.ADOConnectionM);
 
     test::SyncTestUi ui;
