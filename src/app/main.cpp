@@ -19,6 +19,7 @@
 #include "exchange/ui/TfmExport.h"
 #include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
+#include "sync/ui/SyncTabWidget.h"
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
@@ -221,6 +222,8 @@ int main(int argc, char** argv)
     kl::installExportDialog();
     // The backstage's Copy and Merge buttons.
     kl::installCopyMergeDialogs();
+    // The backstage's synchronisation tab and its server.
+    kl::sync::installSyncTab();
     // The Import command runs the import wizard.
     kl::mainHooks().showImport = [](QWidget* parent) {
         const kl::ImportOutcome o = kl::ShowImportWizard(parent);

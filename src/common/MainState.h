@@ -49,6 +49,9 @@ struct MainState {
     int MotherAgeMax = 120;
     // Map provider: 0 Google, 1 Yandex, 2 none.
     int TypeMaps = 1;
+    // The synchronisation server's port and address (empty: every interface).
+    int PortNo = 4444;
+    QString SyncAddress;
     // "SMALL", "MEDIUM" or "BIG", from the primary screen's height.
     QString fScreenClass;
 

@@ -25,6 +25,7 @@
 #include "database/schema/FactColumns.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "mainwindow/ProjectDates.h"
+#include "database/persons/PersonNameIndex.h"
 #include "mainwindow/PersonsModel.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
@@ -414,6 +415,8 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
 
 void TfmMain::CloseProject()
 {
+    if (backstage)
+        backstage->StopSyncServer();
     UpdateProjectPersonCount(fProjectID);
     if (dmMain && dmMain->ADOConnection.isOpen()) {
         savePersonsLayout();
@@ -578,6 +581,22 @@ void TfmMain::savePersonsLayout()
         reg.writeBool(stem + QLatin1String(s), heldLayout_.value(stem + QLatin1String(s), false).toBool());
     if (!reg.sync())
         throw Error(QStringLiteral("The settings file %1 cannot be written.").arg(Registry::fileName()));
+}
+
+void TfmMain::reloadProjectData()
+{
+    if (fProjectID == -1 || !dmMain || !dmMain->ADOConnection.isOpen())
+        return;
+    const int persId = closePersonsGrid();
+    PersonNameIndex::ofProject().drop();
+    LoadProjectDateSettings(dmMain->ADOConnection, mainState());
+    for (db::Query* q : {dmMain->qryPersAll, dmMain->qryDates, dmMain->qryPlaceList})
+        if (q)
+            q->close();
+    reopenPersonsGrid(persId);
+    dmMain->openProjectLists();
+    UpdateNavBarCounts();
+    UpdateProjectPersonCount(fProjectID);
 }
 
 void TfmMain::loadDateSettings()
