@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -58,6 +59,15 @@ QAction* command(QWidget* owner, const char* name, const QIcon& icon, const QKey
 QIcon themed(const QStringList& names, const char* mark)
 {
     return ui::themedIcon(names, ui::badgeIcon(QString::fromLatin1(mark), QColor(0x3a, 0x6e, 0xa5)));
+}
+
+QByteArray pngOf(const QIcon& icon, QSize size)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
+    return bytes;
 }
 
 // One level of the busy cursor for a scope.
@@ -283,8 +293,9 @@ ReportContext TfmPreview::reportContext() const
             &dmMain->cxImageCollectionReward,   &dmMain->cxImageCollectionCemetery, &dmMain->cxImageCollectionChurch,
             &dmMain->cxImageCollectionPlace,    &dmMain->cxImageCollectionGerb,
         };
-        for (std::size_t i = 0; i < c.pictures.size(); ++i)
+        for (std::size_t i = 0; i < std::size(pictures); ++i)
             c.pictures[i] = pictures[i]->png();
+        c.pictures[static_cast<std::size_t>(BuiltInPicture::Birthday)] = pngOf(dmMain->il32.icon(112), QSize(32, 32));
     }
     c.tempDir = GetTempDir();
     c.projectId = mainState().fProjectID;

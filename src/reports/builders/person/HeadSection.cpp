@@ -29,16 +29,6 @@ QString headSql()
         .arg(datasets::placeNameExpr(QStringLiteral("P1")), datasets::placeNameExpr(QStringLiteral("P2")));
 }
 
-BuiltInPicture silhouette(int years, const QString& sex)
-{
-    const bool woman = sex == QLatin1String("F");
-    if (years >= 0 && years <= 15)
-        return woman ? BuiltInPicture::Girl : BuiltInPicture::Boy;
-    if (years > 60)
-        return woman ? BuiltInPicture::GrandMiss : BuiltInPicture::GrandMen;
-    return woman ? BuiltInPicture::Miss : BuiltInPicture::Men;
-}
-
 QString lifeSpan(const ReportQuery& q)
 {
     const QVariant type = q.value("LIFE_TIME_TYPE");
@@ -89,7 +79,7 @@ void writeHeadSection(PersonCard& card, int flag)
                                   QStringLiteral("the person \"%1\" (%2)").arg(name).arg(card.persId));
     } else {
         fileName = QStringLiteral("PERS") + stamp + QStringLiteral(".png");
-        size = writeReportPicture(ctx, fileName, ctx.picture(silhouette(years, q.text("SEX"))),
+        size = writeReportPicture(ctx, fileName, ctx.picture(silhouetteFor(years, q.text("SEX"))),
                                   QStringLiteral("the silhouette"));
     }
     const int width = scaledSide(size.width(), 200, size.height());
