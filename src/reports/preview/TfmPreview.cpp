@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QThread>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -37,6 +38,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
+
+#include <atomic>
 
 namespace kl {
 
@@ -68,6 +71,18 @@ QByteArray pngOf(const QIcon& icon, QSize size)
     buffer.open(QIODevice::WriteOnly);
     icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
     return bytes;
+}
+
+std::atomic<int>& knownBrowserKind()
+{
+    static std::atomic<int> kind{-1};
+    return kind;
+}
+
+std::atomic<bool>& browserKindAsked()
+{
+    static std::atomic<bool> asked{false};
+    return asked;
 }
 
 // One level of the busy cursor for a scope.
@@ -106,16 +121,22 @@ void TfmPreview::buildUi()
     bnExportWord = command(this, "bnExportWord", themed({QStringLiteral("x-office-document")}, "W"));
     bnExportExcel = command(this, "bnExportExcel", themed({QStringLiteral("x-office-spreadsheet")}, "XL"));
     bnExportPDF = command(this, "bnExportPDF", themed({QStringLiteral("application-pdf"), QStringLiteral("x-office-document")}, "PDF"));
-    QIcon browserIcon;
+    bnExportEI = command(this, "bnExportEI", QIcon());
+    showBrowserKind(0);
     if (dmMain) {
-        // The browser button shows the default browser's kind.
-        static const int kImages[] = {95, 92, 93, 94, 95, 96};
-        const int kind = shell::GetDefaultBrowserKind();
-        browserIcon = dmMain->il32.icon(kImages[kind >= 1 && kind <= 5 ? kind : 0]);
+        // The browser button shows the default browser's kind. Asking the
+        // desktop takes a second or more: it is asked once, off the window's
+        // thread, and the answer kept for the program's run.
+        const int known = knownBrowserKind().load();
+        if (known >= 0) {
+            showBrowserKind(known);
+        } else if (!browserKindAsked().exchange(true)) {
+            QThread* ask = QThread::create([] { knownBrowserKind().store(shell::GetDefaultBrowserKind()); });
+            connect(ask, &QThread::finished, ask, &QObject::deleteLater);
+            connect(ask, &QThread::finished, this, [this] { showBrowserKind(knownBrowserKind().load()); });
+            ask->start();
+        }
     }
-    if (browserIcon.isNull())
-        browserIcon = themed({QStringLiteral("web-browser"), QStringLiteral("internet-web-browser")}, "WWW");
-    bnExportEI = command(this, "bnExportEI", browserIcon);
     // The template setup is offered once its window exists.
     bnSetup->setEnabled(false);
 
@@ -204,6 +225,17 @@ void TfmPreview::buildUi()
     updateCommands();
 }
 
+void TfmPreview::showBrowserKind(int kind)
+{
+    static const int kImages[] = {95, 92, 93, 94, 95, 96};
+    QIcon icon;
+    if (dmMain)
+        icon = dmMain->il32.icon(kImages[kind >= 1 && kind <= 5 ? kind : 0]);
+    if (icon.isNull())
+        icon = themed({QStringLiteral("web-browser"), QStringLiteral("internet-web-browser")}, "WWW");
+    bnExportEI->setIcon(icon);
+}
+
 void TfmPreview::LocalizeCaptions()
 {
     setWindowTitle(GetUIString(LocRes::sPreview));
@@ -280,12 +312,14 @@ void TfmPreview::FillTemplateGallery(int templId)
     giTempl->endUpdate();
 }
 
-ReportContext TfmPreview::reportContext() const
+namespace {
+
+// The program's pictures as PNG, encoded once per data module.
+const std::array<QByteArray, static_cast<std::size_t>(BuiltInPicture::Count)>& builtInPictures()
 {
-    ReportContext c;
-    if (dmMain) {
-        c.project = &dmMain->ADOConnection;
-        c.master = &dmMain->ADOConnectionM;
+    static const TdmMain* encodedFor = nullptr;
+    static std::array<QByteArray, static_cast<std::size_t>(BuiltInPicture::Count)> png;
+    if (encodedFor != dmMain) {
         const ui::Picture* pictures[] = {
             &dmMain->cxImageCollectionMen,      &dmMain->cxImageCollectionMiss,     &dmMain->cxImageCollectionBoy,
             &dmMain->cxImageCollectionGirl,     &dmMain->cxImageCollectionGrandMen, &dmMain->cxImageCollectionGrandMiss,
@@ -294,8 +328,22 @@ ReportContext TfmPreview::reportContext() const
             &dmMain->cxImageCollectionPlace,    &dmMain->cxImageCollectionGerb,
         };
         for (std::size_t i = 0; i < std::size(pictures); ++i)
-            c.pictures[i] = pictures[i]->png();
-        c.pictures[static_cast<std::size_t>(BuiltInPicture::Birthday)] = pngOf(dmMain->il32.icon(112), QSize(32, 32));
+            png[i] = pictures[i]->png();
+        png[static_cast<std::size_t>(BuiltInPicture::Birthday)] = pngOf(dmMain->il32.icon(112), QSize(32, 32));
+        encodedFor = dmMain;
+    }
+    return png;
+}
+
+} // namespace
+
+ReportContext TfmPreview::reportContext() const
+{
+    ReportContext c;
+    if (dmMain) {
+        c.project = &dmMain->ADOConnection;
+        c.master = &dmMain->ADOConnectionM;
+        c.pictures = builtInPictures();
     }
     c.tempDir = GetTempDir();
     c.projectId = mainState().fProjectID;

@@ -95,6 +95,8 @@ protected:
 
 private:
     void buildUi();
+    // The browser button's picture for a default browser kind.
+    void showBrowserKind(int kind);
     void updateCommands();
     void showReport();
     bool isQuestionnaire() const;
