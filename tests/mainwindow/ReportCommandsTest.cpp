@@ -196,7 +196,10 @@ TEST(ReportCommands, PersonCardFromThePersonsPage)
         // A click in the gallery builds again.
         const QString first = p.ReportFile;
         QFile::remove(first);
+        QSignalSpy built(&p, &TfmPreview::reportBuilt);
         p.giTemplGroup2Item2Click(p.TemplID);
+        // The build runs on a worker; the page shows its file when it ends.
+        EXPECT_TRUE(built.wait(20000));
         EXPECT_TRUE(QFile::exists(p.ReportFile));
         EXPECT_TRUE(test::waitLoaded(p.WebBrowser));
         test::waitFor([] { return false; }, 700);
