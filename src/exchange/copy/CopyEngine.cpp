@@ -1158,32 +1158,42 @@ private:
         return k && maps_[PersMap].keys.contains(*k);
     }
 
+    // Families and events belong to two persons: in a selected copy a row
+    // is taken when either of them is, and the skipped keys are remembered
+    // so that the rows hanging off them are skipped too.
+    void copyOwnedByPersons(const QString& table, const QString& keyColumn, std::vector<Rule> rules, int map,
+                            const char* person1, const char* person2)
+    {
+        auto tc = prepare(table, keyColumn, std::move(rules));
+        if (!tc)
+            return;
+        const int p1 = tc->index(person1);
+        const int p2 = tc->index(person2);
+        while (tc->select->step()) {
+            tick();
+            qint64 key = 0;
+            std::vector<QVariant> row = readRow(*tc, &key);
+            if (selecting() && !(p1 >= 0 && personTaken(row[p1])) && !(p2 >= 0 && personTaken(row[p2]))) {
+                maps_[map].skipped.insert(key);
+                continue;
+            }
+            applyRules(*tc, row, key);
+            maps_[map].keys.insert(key, insert(*tc, row));
+        }
+    }
+
     void families()
     {
         step("families", sCopyMsg2, sProcessMerge2, false);
-        auto tc = prepare(QStringLiteral("FAM"), QStringLiteral("FAM_ID"),
-                          {{"PERS1_ID", Ref, PersMap},
-                           {"PERS2_ID", Ref, PersMap},
-                           {"DATE_START_ID", Date},
-                           {"DATE_RAZ_ID", Date},
-                           {"PLACE_START_ID", Ref, PlaceMap},
-                           {"PLACE_RAZ_ID", Ref, PlaceMap},
-                           {"FAVORITE", Skip}});
-        if (tc) {
-            const int p1 = tc->index("PERS1_ID");
-            const int p2 = tc->index("PERS2_ID");
-            while (tc->select->step()) {
-                tick();
-                qint64 key = 0;
-                std::vector<QVariant> row = readRow(*tc, &key);
-                if (selecting() && !(p1 >= 0 && personTaken(row[p1])) && !(p2 >= 0 && personTaken(row[p2]))) {
-                    maps_[FamMap].skipped.insert(key);
-                    continue;
-                }
-                applyRules(*tc, row, key);
-                maps_[FamMap].keys.insert(key, insert(*tc, row));
-            }
-        }
+        copyOwnedByPersons(QStringLiteral("FAM"), QStringLiteral("FAM_ID"),
+                           {{"PERS1_ID", Ref, PersMap},
+                            {"PERS2_ID", Ref, PersMap},
+                            {"DATE_START_ID", Date},
+                            {"DATE_RAZ_ID", Date},
+                            {"PLACE_START_ID", Ref, PlaceMap},
+                            {"PLACE_RAZ_ID", Ref, PlaceMap},
+                            {"FAVORITE", Skip}},
+                           FamMap, "PERS1_ID", "PERS2_ID");
         const Rule owner{"FAM_ID", Ref, FamMap};
         children(QStringLiteral("FAM_HIST"), QStringLiteral("FAM_HIST_ID"), {owner}, "FAM_ID");
         children(QStringLiteral("FAM_SOUR"), QStringLiteral("FAM_SOUR_ID"), citationRules("FAM_ID", FamMap), "FAM_ID");
@@ -1217,27 +1227,13 @@ private:
     void events()
     {
         step("events", sCopyMsg3, sProcessMerge4, false);
-        auto tc = prepare(QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"),
-                          {{"EVEN_TYPE_ID", Ref, EvenTypeMap},
-                           {"PERS_ID", Ref, PersMap},
-                           {"PERS_ID2", Ref, PersMap},
-                           {"DATE_ID", Date},
-                           {"PLACE_ID", Ref, PlaceMap}});
-        if (tc) {
-            const int p1 = tc->index("PERS_ID");
-            const int p2 = tc->index("PERS_ID2");
-            while (tc->select->step()) {
-                tick();
-                qint64 key = 0;
-                std::vector<QVariant> row = readRow(*tc, &key);
-                if (selecting() && !(p1 >= 0 && personTaken(row[p1])) && !(p2 >= 0 && personTaken(row[p2]))) {
-                    maps_[PersEvenMap].skipped.insert(key);
-                    continue;
-                }
-                applyRules(*tc, row, key);
-                maps_[PersEvenMap].keys.insert(key, insert(*tc, row));
-            }
-        }
+        copyOwnedByPersons(QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"),
+                           {{"EVEN_TYPE_ID", Ref, EvenTypeMap},
+                            {"PERS_ID", Ref, PersMap},
+                            {"PERS_ID2", Ref, PersMap},
+                            {"DATE_ID", Date},
+                            {"PLACE_ID", Ref, PlaceMap}},
+                           PersEvenMap, "PERS_ID", "PERS_ID2");
         const Rule owner{"PERS_EVEN_ID", Ref, PersEvenMap};
         children(QStringLiteral("PERS_EVEN_HIST"), QStringLiteral("PERS_EVEN_HIST_ID"), {owner}, "PERS_EVEN_ID");
         children(QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("PERS_EVEN_SOUR_ID"), citationRules("PERS_EVEN_ID", PersEvenMap),
