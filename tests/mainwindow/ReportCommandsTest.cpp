@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QImage>
 #include <QPainter>
@@ -227,7 +228,10 @@ TEST(ReportCommands, PersonCardFromThePersonsPage)
         // A click in the gallery builds again.
         const QString first = p.ReportFile;
         QFile::remove(first);
+        QSignalSpy built(&p, &TfmPreview::reportBuilt);
         p.giTemplGroup2Item2Click(p.TemplID);
+        // The build runs on a worker; the page shows its file when it ends.
+        EXPECT_TRUE(built.wait(20000));
         EXPECT_TRUE(QFile::exists(p.ReportFile));
         EXPECT_TRUE(test::waitLoaded(p.WebBrowser));
         test::waitFor([] { return false; }, 700);
@@ -248,6 +252,87 @@ TEST(ReportCommands, PersonCardFromThePersonsPage)
     ASSERT_FALSE(opened.isEmpty());
     EXPECT_TRUE(opened.last().toLocalFile().endsWith(QStringLiteral(".pdf")));
     shell::setUrlOpener(nullptr);
+    mainHooks().editors = EditorHost{};
+    env.close();
+}
+
+TEST(ReportCommands, AncestorsAndStatisticsFromTheMainWindow)
+{
+    test::WebStandIn::install();
+    mainHooks().editors = EditorHost{};
+    MainWindowEnv env;
+    const int project = fillProject(env);
+    {
+        // Anna's parents, so that the ancestors report has a second generation.
+        db::Connection c;
+        c.open(env.projectFile(project));
+        c.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('M', 'John Smith', 0)"));
+        c.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID) VALUES (?, NULL, 1)"), {{{}, c.lastInsertId()}});
+        c.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (?, (SELECT MIN(PERS_ID) FROM PERS), 1)"),
+               {{{}, c.lastInsertId()}});
+    }
+    std::vector<Call> calls;
+    mainHooks().editors.ShowPreview = [&calls](const QString& code, int id, const QString& sex) {
+        calls.push_back({code, id, sex});
+        ShowPreview(code, id, sex);
+    };
+    TfmMain* w = env.start();
+    w->openFromRecent(project);
+    w->dxNavBar->setActiveGroup(TfmMain::grpPers);
+    QApplication::processEvents();
+    const int anna = w->currentRecordId(TfmMain::pgPers);
+
+    ui::ScriptedModals modals;
+    bool checked = false;
+    modals.push([&](QDialog& d) {
+        auto& p = dynamic_cast<TfmPreview&>(d);
+        p.setWindowState(Qt::WindowNoState);
+        p.resize(1600, 1000);
+        p.show();
+        // Built on the worker, then shown.
+        EXPECT_TRUE(test::waitLoaded(p.WebBrowser));
+        EXPECT_FALSE(p.isBuilding());
+        EXPECT_TRUE(p.ReportFile.contains(QStringLiteral("PERS1")));
+        const QUrl page = p.WebBrowser->url();
+        // A link to a person's heading scrolls within the page.
+        test::evalScript(p.WebBrowser, QStringLiteral("document.body.style.height = '5000px';"
+                                                      "document.querySelectorAll('a[href^=\"#\"]')[0].click(); 0"));
+        EXPECT_TRUE(test::waitFor([&] { return !test::evalScript(p.WebBrowser, QStringLiteral("location.hash")).toString().isEmpty(); }));
+        EXPECT_EQ(p.WebBrowser->url().adjusted(QUrl::RemoveFragment), page);
+        checked = true;
+        p.close();
+        return int(QDialog::Rejected);
+    });
+    w->findChild<QAction*>(QStringLiteral("bnReportsPersonItem2"))->trigger();
+    test::waitFor([&] { return modals.shown() == 1; });
+    EXPECT_TRUE(checked);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().code, QStringLiteral("PERS1"));
+    EXPECT_EQ(calls.back().id, anna);
+    EXPECT_EQ(calls.back().sex, QStringLiteral("F"));
+
+    // The statistics page prints its figures.
+    bool stat = false;
+    modals.push([&](QDialog& d) {
+        auto& p = dynamic_cast<TfmPreview&>(d);
+        p.show();
+        EXPECT_TRUE(test::waitLoaded(p.WebBrowser));
+        EXPECT_TRUE(QFileInfo(p.ReportFile).fileName().startsWith(QStringLiteral("STAT")));
+        EXPECT_TRUE(test::evalScript(p.WebBrowser, QStringLiteral("document.body.textContent.indexOf('Statistics project') >= 0"))
+                        .toBool());
+        stat = true;
+        p.close();
+        return int(QDialog::Rejected);
+    });
+    w->showBackstage();
+    QApplication::processEvents();
+    auto* print = w->findChild<QPushButton*>(QStringLiteral("bnPrintStat"));
+    ASSERT_NE(print, nullptr);
+    print->click();
+    test::waitFor([&] { return modals.shown() == 2; });
+    EXPECT_TRUE(stat);
+    EXPECT_EQ(calls.back().code, QStringLiteral("STAT"));
+    EXPECT_EQ(calls.back().id, -1);
     mainHooks().editors = EditorHost{};
     env.close();
 }

@@ -1,6 +1,9 @@
 // The report preview window offscreen: settings, dispatch, printing, the
 // questionnaire, the exports and Save As.
+#include "common/MainState.h"
+#include "common/dates/DateCache.h"
 #include "common/dates/DateClock.h"
+#include "database/dates/DateCacheSync.h"
 #include "common/strings/Localizer.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
@@ -26,6 +29,7 @@
 #include <QPainter>
 #include <QKeyEvent>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -71,16 +75,18 @@ protected:
             qputenv("TMPDIR", oldTmp);
     }
     // A preview of the code, built as ShowPreview builds it, shown offscreen.
-    std::unique_ptr<TfmPreview> preview(const QString& code, int id)
+    std::unique_ptr<TfmPreview> preview(const QString& code, int id, const QString& sex = QString())
     {
         auto w = std::make_unique<TfmPreview>();
         w->ReportCode = code;
         w->RecordId = id;
+        w->PersonSex = sex;
         w->LocalizeCaptions();
         w->readSettings();
         w->FillTemplateGallery(w->TemplID);
         w->dxMemDataSec->open();
         w->BuildReport();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isBuilding(); }, 20000));
         w->resize(1200, 800);
         w->show();
         return w;
@@ -293,4 +299,192 @@ TEST_F(PreviewTest, ScreenshotOfAPersonCardWithPhoto)
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/report-preview.png")));
+}
+
+namespace {
+
+// A small realistic family: three generations with dates, places, photos,
+// facts and birth events, for the registers and project reports.
+struct Family {
+    int petr = 0, anna = 0, ivan = 0, maria = 0, nikolai = 0, olga = 0, elena = 0;
+};
+
+QByteArray portrait(QColor background, QColor figure)
+{
+    QImage photo(300, 400, QImage::Format_RGB32);
+    photo.fill(background);
+    QPainter p(&photo);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(figure);
+    p.drawEllipse(95, 60, 110, 140);
+    p.drawRoundedRect(55, 220, 190, 190, 60, 60);
+    p.end();
+    return encodedPicture(photo, "jpeg", 85);
+}
+
+Family fillFamily(db::Connection& c)
+{
+    auto date = [&c](int y, int m, int d) {
+        c.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
+                              "VALUES (0, 1, 1, ?, ?, ?, 1, -1, -1, -1, ?)"),
+               {{{}, d}, {{}, m}, {{}, y},
+                {{}, QStringLiteral("%1.%2.%3").arg(d, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(y)}});
+        return c.lastInsertId();
+    };
+    c.exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, LONG_NAME, GOOGLE_NAME) VALUES (1, 1, 'Tula', 'Tula, Russia')"));
+    const qint64 tula = c.lastInsertId();
+    c.exec(QStringLiteral("INSERT INTO DYNASTY (DYNASTY_NAME) VALUES ('Smirnovs')"));
+    const qint64 dynasty = c.lastInsertId();
+    auto person = [&](const QString& surn, const QString& givn, const QString& sex, bool living, int y, int m, int d,
+                      int deadYear, const QByteArray& photo) {
+        const qint64 birth = date(y, m, d);
+        c.exec(QStringLiteral("INSERT INTO PERS (SEX, SURN, GIVN, DISPLAY_NAME, IS_LIFE, BIRTH_DATE_ID, DEAD_DATE_ID, "
+                              "BIRTH_PLACE_ID, DEAD_PLACE_ID, DYNASTY_ID, LIFE_TIME, IMAGE_FOTO) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {{{}, sex}, {{}, surn}, {{}, givn}, {{}, QString(givn + QLatin1Char(' ') + surn)}, {{}, living ? 1 : 0},
+                {{}, birth}, {{}, deadYear ? QVariant(date(deadYear, 3, 12)) : QVariant()}, {{}, tula},
+                {{}, deadYear ? QVariant(tula) : QVariant()}, {{}, dynasty},
+                {{}, deadYear ? QVariant(deadYear - y) : QVariant()},
+                {{}, photo.isEmpty() ? QVariant() : QVariant(photo)}});
+        const int id = static_cast<int>(c.lastInsertId());
+        c.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID) VALUES (67, ?, ?, ?)"),
+               {{{}, id}, {{}, birth}, {{}, tula}});
+        return id;
+    };
+    Family f;
+    f.petr = person(QStringLiteral("Smirnov"), QStringLiteral("Petr"), QStringLiteral("M"), false, 1898, 5, 2, 1975,
+                    portrait(QColor(214, 200, 178), QColor(96, 72, 58)));
+    f.anna = person(QStringLiteral("Smirnova"), QStringLiteral("Anna"), QStringLiteral("F"), false, 1901, 8, 19, 1980, {});
+    f.ivan = person(QStringLiteral("Smirnov"), QStringLiteral("Ivan"), QStringLiteral("M"), false, 1925, 6, 20, 1990,
+                    portrait(QColor(190, 205, 220), QColor(70, 80, 100)));
+    f.maria = person(QStringLiteral("Kuznetsova"), QStringLiteral("Maria"), QStringLiteral("F"), true, 1950, 6, 18, 0, {});
+    f.nikolai = person(QStringLiteral("Smirnov"), QStringLiteral("Nikolai"), QStringLiteral("M"), true, 1975, 7, 1, 0,
+                       portrait(QColor(200, 220, 190), QColor(60, 90, 60)));
+    f.olga = person(QStringLiteral("Smirnova"), QStringLiteral("Olga"), QStringLiteral("F"), true, 1978, 11, 3, 0, {});
+    f.elena = person(QStringLiteral("Smirnova"), QStringLiteral("Elena"), QStringLiteral("F"), true, 2005, 9, 14, 0, {});
+    auto family = [&c](int man, QVariant woman, std::initializer_list<int> children) {
+        c.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (?, ?, 1, 0)"),
+               {{{}, man}, {{}, woman}});
+        const qint64 fam = c.lastInsertId();
+        for (int child : children)
+            c.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (?, ?, 1)"), {{{}, fam}, {{}, child}});
+    };
+    family(f.petr, f.anna, {f.ivan});
+    family(f.ivan, f.maria, {f.nikolai, f.olga});
+    family(f.nikolai, QVariant(), {f.elena});
+    c.exec(QStringLiteral("INSERT INTO FACT_TYPE (FACT_TYPE_NAME, COLUMN_TYPE, SHOW_IN_TBL, SHOW_IN_STAT, ACTIVE, "
+                          "FACT_TYPE_CAT_ID, SORT_NO) VALUES ('Occupation', 'TEXT', 0, 1, 1, 1, 1)"));
+    const qint64 occupation = c.lastInsertId();
+    const std::pair<int, const char*> jobs[] = {{f.petr, "Gunsmith"}, {f.ivan, "Engineer"}, {f.nikolai, "Engineer"},
+                                                {f.olga, "Teacher"}};
+    for (const auto& [who, job] : jobs)
+        c.exec(QStringLiteral("INSERT INTO PERS_FACT (PERS_ID, FACT_TYPE_ID, VALUE_TEXT) VALUES (?, ?, ?)"),
+               {{{}, who}, {{}, occupation}, {{}, QString::fromLatin1(job)}});
+    return f;
+}
+
+} // namespace
+
+TEST_F(PreviewTest, ScreenshotsOfTheRegistersAndProjectReports)
+{
+    const Family f = fillFamily(dmMain->ADOConnection);
+    setDateClock(QDateTime(QDate(2025, 6, 15), QTime(10, 0, 0)));
+    auto cache = std::make_shared<DateCache>();
+    LoadDateCache(dmMain->ADOConnection, *cache);
+    mainState().fDateCache = cache;
+    db::Connection& master = dmMain->ADOConnectionM;
+    master.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID) VALUES (?, ?, ?, ?, "
+                               "(SELECT MIN(LANG_ID) FROM LANG))"),
+                {{{}, QStringLiteral("The Smirnovs of Tula")}, {{}, dmMain->ADOConnection.path()},
+                 {{}, QStringLiteral("/home/anna/Genealogy/Smirnov documents")},
+                 {{}, QStringLiteral("Four generations of a family of gunsmiths.\r\nCollected from parish books.")}});
+    const int oldProject = mainState().fProjectID;
+    mainState().fProjectID = static_cast<int>(master.lastInsertId());
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    struct Shot {
+        const char* code;
+        int id;
+        const char* sex;
+        const char* name;
+        const char* expected;
+    } shots[] = {
+        {"PERS1", f.nikolai, "M", "report-ancestors", "Ascending list"},
+        {"PERS2", f.petr, "M", "report-descendants", "Descending list"},
+        {"PERS3", -1, "", "report-register", "Table of family members"},
+        {"PERS_CHRONO", f.ivan, "M", "report-chronology", "Chronology for Ivan Smirnov"},
+        {"PERS_BOOK", -1, "", "report-family-book", "Family book"},
+        {"PERS_BIRTHDAY", -1, "", "report-birthdays", "Birthdays"},
+        {"STAT", -1, "", "report-statistics", "Statistics project"},
+    };
+    for (const Shot& s : shots) {
+        auto w = preview(QString::fromLatin1(s.code), s.id, QString::fromLatin1(s.sex));
+        w->resize(1600, 1000);
+        ASSERT_TRUE(waitLoaded(w->WebBrowser)) << s.code;
+        EXPECT_TRUE(evalScript(w->WebBrowser, QStringLiteral("document.body.textContent.indexOf('%1') >= 0")
+                                                  .arg(QString::fromLatin1(s.expected)))
+                        .toBool())
+            << s.code;
+        QTest::qWait(500);
+        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(s.name) + QStringLiteral(".png")));
+    }
+    mainState().fDateCache.reset();
+    mainState().fProjectID = oldProject;
+}
+
+TEST_F(PreviewTest, LinksWithinTheFamilyBookScrollThePage)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    for (int i = 0; i < 120; ++i)
+        c.exec(QStringLiteral("INSERT INTO PERS (SEX, SURN, DISPLAY_NAME, IS_LIFE) VALUES ('M', ?, ?, 1)"),
+               {{{}, QStringLiteral("Surname%1").arg(i, 3, 10, QLatin1Char('0'))},
+                {{}, QStringLiteral("Person %1").arg(i)}});
+    const int last = static_cast<int>(c.lastInsertId());
+    c.exec(QStringLiteral("UPDATE PERS SET BIRTH_PLACE_ID = 1 WHERE PERS_ID = ?"), {{{}, last}});
+    auto w = preview(QStringLiteral("PERS_BOOK"), -1);
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    const QUrl page = w->WebBrowser->url();
+    // The catalogue's entry links to the record far up the page; the contents link down.
+    evalScript(w->WebBrowser, QStringLiteral("document.querySelector('a[href=\"#CATALOG_300\"]').click(); 0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evalScript(w->WebBrowser, QStringLiteral("window.scrollY")).toInt() > 0; }, 5000));
+    evalScript(w->WebBrowser, QStringLiteral("document.querySelector('a[href=\"#PERS_%1\"]').click(); 0").arg(last));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return evalScript(w->WebBrowser, QStringLiteral("location.hash")).toString() == QStringLiteral("#PERS_%1").arg(last); },
+        5000));
+    EXPECT_EQ(w->WebBrowser->url().adjusted(QUrl::RemoveFragment), page);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(PreviewTest, AStoppedBuildShowsTheEmptyPageAndTheNextOneSucceeds)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    {
+        db::Transaction t(c);
+        for (int i = 0; i < 3000; ++i)
+            c.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('F', ?, 1)"),
+                   {{{}, QStringLiteral("Person %1").arg(i)}});
+        t.commit();
+    }
+    auto w = std::make_unique<TfmPreview>();
+    w->ReportCode = QStringLiteral("PERS3");
+    w->dxMemDataSec->open();
+    QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
+    w->BuildReport();
+    ASSERT_TRUE(w->isBuilding());
+    auto* progress = w->findChild<QProgressDialog*>(QStringLiteral("pdBuild"));
+    ASSERT_NE(progress, nullptr);
+    Q_EMIT progress->canceled(); // what its Cancel button sends
+    ASSERT_TRUE(built.wait(20000));
+    EXPECT_FALSE(built.last().at(0).toBool());
+    EXPECT_TRUE(w->ReportFile.isEmpty());
+    EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/tmp")).entryList({QStringLiteral("PERS3*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->WebBrowser->url() == QUrl(QStringLiteral("about:blank")); }, 10000));
+    for (QAction* a : {w->bnPrint, w->bnSaveAs, w->bnExportPDF, w->bnExportWord})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+
+    w->BuildReport();
+    ASSERT_TRUE(built.wait(20000));
+    EXPECT_TRUE(built.last().at(0).toBool());
+    EXPECT_TRUE(QFile::exists(w->ReportFile));
+    EXPECT_TRUE(w->bnPrint->isEnabled());
 }

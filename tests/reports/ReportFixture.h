@@ -35,8 +35,10 @@ public:
                                          &dm->cxImageCollectionRepo,     &dm->cxImageCollectionReward,
                                          &dm->cxImageCollectionCemetery, &dm->cxImageCollectionChurch,
                                          &dm->cxImageCollectionPlace,    &dm->cxImageCollectionGerb};
-        for (std::size_t i = 0; i < ctx.pictures.size(); ++i)
+        for (std::size_t i = 0; i < std::size(pictures); ++i)
             ctx.pictures[i] = pictures[i]->png();
+        ctx.pictures[static_cast<std::size_t>(BuiltInPicture::Birthday)] =
+            encodedPicture(QImage(32, 32, QImage::Format_ARGB32), "png", -1);
     }
     void TearDown() override
     {

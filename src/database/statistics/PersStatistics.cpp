@@ -187,8 +187,10 @@ std::vector<StatValue> frequencyTable(db::Connection& c, const StatField& field)
                   .arg(col, key);
     } else {
         QString col = QStringLiteral("VALUE_TEXT");
+        // Yes/no and number facts are stored in VALUE_NUMBER by the person editor.
         if (field.fieldType == QStringLiteral("DATE") || field.fieldType == QStringLiteral("PLACE") ||
-            field.fieldType == QStringLiteral("INTEGER"))
+            field.fieldType == QStringLiteral("INTEGER") || field.fieldType == QStringLiteral("BOOL") ||
+            field.fieldType == QStringLiteral("NUMBER"))
             col = QStringLiteral("VALUE_NUMBER");
         else if (field.fieldType == QStringLiteral("MEMO"))
             col = QStringLiteral("VALUE_MEMO");
@@ -209,8 +211,19 @@ std::vector<StatValue> frequencyTable(db::Connection& c, const StatField& field)
     while (st.step()) {
         StatValue v;
         v.count = static_cast<int>(st.int64(1));
-        const QString text = st.isNull(0) ? QString() : st.text(0);
-        if (!field.showInTable) {
+        QString text = st.isNull(0) ? QString() : st.text(0);
+        if (!field.showInTable && !st.isNull(0) && st.value(0).typeId() == QMetaType::Double)
+            text = QString::number(st.value(0).toDouble(), 'g', 15); // a stored 5.0 reads "5"
+        if (!field.showInTable && field.fieldType == QStringLiteral("BOOL")) {
+            bool isNumber = false;
+            const double n = text.toDouble(&isNumber);
+            if ((isNumber && n != 0) || text == QStringLiteral("True"))
+                v.value = GetUIString(sYes);
+            else if ((isNumber && n == 0) || text == QStringLiteral("False"))
+                v.value = GetUIString(sNo);
+            else
+                v.value = GetUIString(sNotspecified);
+        } else if (!field.showInTable) {
             v.value = text;
         } else if (field.fieldType == QStringLiteral("BOOL")) {
             // Stored as 1/0; older files may hold the words.

@@ -30,6 +30,10 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
         }
         return false;
     }
+    // A link within the page shown ("#17", "#PERS_12") scrolls it.
+    if (isMainFrame && url.hasFragment() && !this->url().isEmpty()
+        && url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment))
+        return true;
     if (!isAllowedNavigation(url))
         return false;
     // Frames the page itself loads (the PDF viewer's own) are left alone.

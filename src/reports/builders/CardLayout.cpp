@@ -22,15 +22,6 @@ SavedPicture saveRecordPicture(const ReportContext& context, const QString& stem
     return p;
 }
 
-BuiltInPicture silhouetteFor(int age, bool woman)
-{
-    if (age >= 0 && age <= 15)
-        return woman ? BuiltInPicture::Girl : BuiltInPicture::Boy;
-    if (age > 60)
-        return woman ? BuiltInPicture::GrandMiss : BuiltInPicture::GrandMen;
-    return woman ? BuiltInPicture::Miss : BuiltInPicture::Men;
-}
-
 int yearsSinceBirth(const ReportContext& context, int birthDateId)
 {
     const TDateNode* node = birthDateId > 0 && context.dateCache ? context.dateCache->find(birthDateId) : nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/builders/ReportContext.h"
+#include "reports/builders/ReportPictures.h"
 
 #include <QSize>
 #include <QString>
@@ -22,9 +23,6 @@ struct SavedPicture {
 SavedPicture saveRecordPicture(const ReportContext& context, const QString& stem, int id, const QByteArray& stored,
                                BuiltInPicture fallback, const QString& what);
 
-// The silhouette of a person without portrait: a child up to 15, an old
-// person over 60, else an adult (also for an unknown age, -1).
-BuiltInPicture silhouetteFor(int age, bool woman);
 // Whole years since a birth date of the date cache; -1 without a usable year.
 int yearsSinceBirth(const ReportContext& context, int birthDateId);
 

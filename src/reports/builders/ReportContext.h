@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -34,7 +35,17 @@ enum class BuiltInPicture {
     Church,
     Place,
     Gerb,
+    Birthday, // the jubilee mark of the birthdays list, 32 × 32
     Count
+};
+
+// The progress and stop request of one build, shared between the window that
+// shows it and the thread that runs it.
+struct ReportProgress {
+    std::atomic<bool> cancelled{false};
+    // Called on the build's thread with the persons written and their total
+    // (0 when not known); may be empty.
+    std::function<void(int done, int total)> report;
 };
 
 // Everything a report build reads besides its request: builders take nothing
@@ -62,12 +73,16 @@ struct ReportContext {
     int jpegQuality = 80;
     // "Now" of the file names; the date clock when not set.
     std::function<QDateTime()> clock;
+    // Progress and cancel of the build; none for a build that cannot stop.
+    std::shared_ptr<ReportProgress> progress;
 
     QString text(LocRes key) const;
     QDateTime now() const;
     const QByteArray& picture(BuiltInPicture which) const { return pictures[static_cast<std::size_t>(which)]; }
     // The time stamp "yyMMdd-HHmmss" of now().
     QString stamp() const;
+    // Reports the progress; true when the build is to stop.
+    bool stopped(int done, int total) const;
 };
 
 } // namespace kl

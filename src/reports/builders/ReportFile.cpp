@@ -56,6 +56,14 @@ QString ReportFile::finish()
     return path_;
 }
 
+QString ReportFile::discard()
+{
+    buffer_.clear();
+    file_.close();
+    QFile::remove(path_);
+    return {};
+}
+
 QString styleLine(const StyleRow& row)
 {
     QString s = row.TAG_NAME + QLatin1Char('{') + row.ELEM_CSS + QLatin1Char('}');
@@ -87,8 +95,12 @@ void beginReport(ReportFile& file, const ReportKind& kind, const ReportRequest& 
     file.line(QStringLiteral("<body>"));
     if (kind.loadsSections)
         LoadReportSections(request.sections, sections);
-    if (kind.comment)
-        file.line(QString::fromLatin1(kind.comment) + QString::number(request.recordId) + QStringLiteral(" -->"));
+    if (kind.comment) {
+        // A comment that is already closed is fixed text without a record id.
+        const QString comment = QString::fromLatin1(kind.comment);
+        file.line(comment.endsWith(QLatin1String("-->")) ? comment
+                                                         : comment + QString::number(request.recordId) + QStringLiteral(" -->"));
+    }
     if (kind.upperH1)
         file.line(QStringLiteral("<H1 ALIGN=\"CENTER\">") + title + QStringLiteral("</H1>"));
     else

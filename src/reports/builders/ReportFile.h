@@ -25,6 +25,8 @@ public:
     void line(const QString& text);
     // Writes "</body></html>", closes the file and returns its path.
     QString finish();
+    // A stopped build: closes and deletes the file; returns no path.
+    QString discard();
 
     const QString& path() const { return path_; }
     // The time stamp of the name, "yyMMdd-HHmmss".

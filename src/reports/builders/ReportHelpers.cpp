@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/text/Escape.h"
+#include "reports/builders/ReportContext.h"
 
 #include <QUrl>
 
@@ -66,6 +67,22 @@ bool isPageLink(const QString& address)
         return false;
     const QUrl url(address, QUrl::StrictMode);
     return shell::isOpenableWebLink(url);
+}
+
+} // namespace kl
+
+namespace kl {
+
+QString factLinkHtml(const ReportContext& context, const QString& columnType, const QString& stored)
+{
+    const QString address = columnType == QLatin1String("EMAIL")
+            && !stored.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)
+        ? QStringLiteral("mailto:") + stored
+        : stored;
+    if (!isPageLink(address))
+        return h(stored);
+    return QStringLiteral("<a target=\"_blank\" title= \"%1\" href=\"%2\">%3</a>")
+        .arg(context.text(LocRes::sOpen), h(address), h(stored));
 }
 
 } // namespace kl

@@ -6,6 +6,8 @@
 
 namespace kl {
 
+struct ReportContext;
+
 // Replaces `sections` by the items of a section list text ("HEAD_1;NOTE_0"):
 // empty items and parts are skipped, the first part is the code, the second
 // the view flag (none leaves it null), further parts are ignored. A flag that
@@ -27,5 +29,9 @@ QString h(const QString& value);
 QString notesHtml(const QString& value);
 // True when a stored address may become a link: http, https or mailto.
 bool isPageLink(const QString& address);
+// A URL or EMAIL fact's stored text as a link opening in a new window, or as
+// escaped text when it cannot be one; an e-mail address without a scheme is
+// linked as "mailto:".
+QString factLinkHtml(const ReportContext& context, const QString& columnType, const QString& stored);
 
 } // namespace kl

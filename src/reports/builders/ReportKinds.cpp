@@ -2,6 +2,12 @@
 
 #include "reports/builders/cards/Cards.h"
 #include "reports/builders/person/PersonCard.h"
+#include "reports/builders/registers/BirthdayReport.h"
+#include "reports/builders/registers/ChronoReport.h"
+#include "reports/builders/registers/FamilyBookReport.h"
+#include "reports/builders/registers/LineageReports.h"
+#include "reports/builders/registers/RegisterReport.h"
+#include "reports/builders/stat/StatReport.h"
 
 namespace kl {
 
@@ -12,16 +18,16 @@ const std::vector<ReportKind>& reportKinds()
         {"PERS", "PERS", LocRes::sReport1, false, "<!-- PersonID = ", true, true,
          "HEAD_1;NOTE_1;FAM_1;FACT_1;NAME_1;DOCS_1;EVEN_0;SOUR_1", "Карточка персоны", &CreatePersReport},
         {"PERS1", "PERS1", LocRes::sAscendingList, false, nullptr, false, true, "HEAD_1",
-         "Роспись восходящая (предки)", nullptr},
+         "Роспись восходящая (предки)", &CreateAncestorsReport},
         {"PERS2", "PERS2", LocRes::sDescendingList, false, nullptr, false, true, "HEAD_1",
-         "Роспись нисходящая (потомки)", nullptr},
+         "Роспись нисходящая (потомки)", &CreateDescendantsReport},
         {"PERS3", "PERS3", LocRes::sReport4, false, nullptr, false, true, "HEAD_1",
-         "Роспись (все персоны) - таблица членов семьи", nullptr},
+         "Роспись (все персоны) - таблица членов семьи", &CreateAllPersonsReport},
         {"PERS_CHRONO", "PERS_CHRONO", LocRes::sChronoTitle, false, nullptr, false, true, "HEAD_1", "Хронология",
-         nullptr},
+         &CreateChronoReport},
         {"PERS_ANKETA", "", LocRes::sReport1, false, nullptr, false, false, "", "Анкета/Опросник", nullptr},
-        {"PERS_BOOK", "FAMBOOK_", LocRes::sReport8, true, nullptr, false, true, "", "Фамильная книга", nullptr},
-        {"PERS_BIRTHDAY", "FAM", LocRes::sBirthdays, false, nullptr, true, true, "", "Дни рождения", nullptr},
+        {"PERS_BOOK", "FAMBOOK_", LocRes::sReport8, true, nullptr, false, true, "", "Фамильная книга", &CreateFamilyBookReport},
+        {"PERS_BIRTHDAY", "FAM", LocRes::sBirthdays, false, nullptr, true, true, "", "Дни рождения", &CreateBirthdayReport},
         {"FAM", "FAM", LocRes::sCardFamily, false, "<!-- FamID = ", true, true, "HEAD_1;NOTE_1;CHILDS_1;DOCS_1;SOUR_1",
          "Карточка семьи", &CreateFamReport},
         {"DOC", "DOC", LocRes::sDoc, false, "<!-- DocID = ", true, true, "IMAGE_1;HEAD_1;PERS_1;FAM_1;EVEN_1;SOUR_1",
@@ -47,8 +53,8 @@ const std::vector<ReportKind>& reportKinds()
         {"TASK", "TASK", LocRes::sCardTask, true, "<!-- TaskID = ", false, false, "HEAD_1", "Карточка задачи",
          &CreateTaskReport},
         // The statistics report writes its fixed comment line instead of a record comment.
-        {"STAT", "STAT", LocRes::sStatisticsProj, true, nullptr, true, true, "PROJ_1;STATC_1;STATF_1",
-         "Статистика по проекту", nullptr},
+        {"STAT", "STAT", LocRes::sStatisticsProj, true, "<!-- Statistic project -->", true, true,
+         "PROJ_1;STATC_1;STATF_1", "Статистика по проекту", &CreateStatReport},
     };
     // clang-format on
     return kinds;

@@ -47,7 +47,7 @@ struct ReportKind {
     const char* prefix;         // file name prefix
     LocRes title;               // the h1 title
     bool upperH1;               // "<H1 ALIGN="CENTER">" instead of "<h1 align="center">"
-    const char* comment;        // start of the record comment line, or nullptr
+    const char* comment;        // start of the record comment line, a whole fixed comment line, or nullptr
     bool loadsSections;         // the builder reads its section list
     bool script;                // the drag script is written into the head
     const char* defaultSections;

@@ -25,8 +25,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QThread>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -37,6 +44,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
+
+#include <atomic>
 
 namespace kl {
 
@@ -61,6 +70,27 @@ QIcon themed(const QStringList& names, const char* mark)
     return ui::themedIcon(names, ui::badgeIcon(QString::fromLatin1(mark), QColor(0x3a, 0x6e, 0xa5)));
 }
 
+QByteArray pngOf(const QIcon& icon, QSize size)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
+    return bytes;
+}
+
+std::atomic<int>& knownBrowserKind()
+{
+    static std::atomic<int> kind{-1};
+    return kind;
+}
+
+std::atomic<bool>& browserKindAsked()
+{
+    static std::atomic<bool> asked{false};
+    return asked;
+}
+
 // One level of the busy cursor for a scope.
 struct BusyLevel {
     BusyLevel() { StartWait(); }
@@ -71,6 +101,12 @@ struct BusyLevel {
 
 } // namespace
 
+struct TfmPreview::BuildResult {
+    QString path;
+    ReportSections sections;
+    std::exception_ptr error;
+};
+
 TfmPreview::TfmPreview(QWidget* parent)
     : QDialog(parent)
 {
@@ -78,7 +114,18 @@ TfmPreview::TfmPreview(QWidget* parent)
     buildUi();
 }
 
-TfmPreview::~TfmPreview() = default;
+TfmPreview::~TfmPreview()
+{
+    if (buildThread_) {
+        // The window goes while a build runs: stop it and wait for its thread.
+        buildProgress_->cancelled = true;
+        buildThread_->wait();
+        delete buildThread_;
+        buildThread_ = nullptr;
+        if (buildResult_ && !buildResult_->error && !buildResult_->path.isEmpty())
+            QFile::remove(buildResult_->path);
+    }
+}
 
 void TfmPreview::buildUi()
 {
@@ -97,16 +144,22 @@ void TfmPreview::buildUi()
     bnExportWord = command(this, "bnExportWord", themed({QStringLiteral("x-office-document")}, "W"));
     bnExportExcel = command(this, "bnExportExcel", themed({QStringLiteral("x-office-spreadsheet")}, "XL"));
     bnExportPDF = command(this, "bnExportPDF", themed({QStringLiteral("application-pdf"), QStringLiteral("x-office-document")}, "PDF"));
-    QIcon browserIcon;
+    bnExportEI = command(this, "bnExportEI", QIcon());
+    showBrowserKind(0);
     if (dmMain) {
-        // The browser button shows the default browser's kind.
-        static const int kImages[] = {95, 92, 93, 94, 95, 96};
-        const int kind = shell::GetDefaultBrowserKind();
-        browserIcon = dmMain->il32.icon(kImages[kind >= 1 && kind <= 5 ? kind : 0]);
+        // The browser button shows the default browser's kind. Asking the
+        // desktop takes a second or more: it is asked once, off the window's
+        // thread, and the answer kept for the program's run.
+        const int known = knownBrowserKind().load();
+        if (known >= 0) {
+            showBrowserKind(known);
+        } else if (!browserKindAsked().exchange(true)) {
+            QThread* ask = QThread::create([] { knownBrowserKind().store(shell::GetDefaultBrowserKind()); });
+            connect(ask, &QThread::finished, ask, &QObject::deleteLater);
+            connect(ask, &QThread::finished, this, [this] { showBrowserKind(knownBrowserKind().load()); });
+            ask->start();
+        }
     }
-    if (browserIcon.isNull())
-        browserIcon = themed({QStringLiteral("web-browser"), QStringLiteral("internet-web-browser")}, "WWW");
-    bnExportEI = command(this, "bnExportEI", browserIcon);
 
     ribbon = new ui::Ribbon(this);
     ribbon->setObjectName(QStringLiteral("dxRibbon1"));
@@ -121,10 +174,11 @@ void TfmPreview::buildUi()
     view->addAction(bnSetup);
     giTempl = new ui::IconGallery(this);
     giTempl->setObjectName(QStringLiteral("giTempl"));
-    giTempl->setColumnCount(3);
-    giTempl->setImageSize(QSize(100, 65));
-    giTempl->setTextPosition(ui::IconGallery::TextBottom);
-    giTempl->setFixedSize(3 * 128 + 24, 96);
+    // Captions beside small pictures: a template's name reads whole in every
+    // language within the ribbon's height.
+    giTempl->setImageSize(QSize(60, 40));
+    giTempl->setTextPosition(ui::IconGallery::TextRight);
+    giTempl->setFixedSize(2 * 200 + 24, 96);
     view->addWidget(giTempl);
     auto* exports = ribbon->addGroup(QStringLiteral("tabMain"), QStringLiteral("grExport"), QString());
     exports->addAction(bnExportWord);
@@ -194,9 +248,21 @@ void TfmPreview::buildUi()
     updateCommands();
 }
 
+void TfmPreview::showBrowserKind(int kind)
+{
+    static const int kImages[] = {95, 92, 93, 94, 95, 96};
+    QIcon icon;
+    if (dmMain)
+        icon = dmMain->il32.icon(kImages[kind >= 1 && kind <= 5 ? kind : 0]);
+    if (icon.isNull())
+        icon = themed({QStringLiteral("web-browser"), QStringLiteral("internet-web-browser")}, "WWW");
+    bnExportEI->setIcon(icon);
+}
+
 void TfmPreview::LocalizeCaptions()
 {
     setWindowTitle(GetUIString(LocRes::sPreview));
+    ribbon->setTabCaption(QStringLiteral("tabMain"), GetUIString(LocRes::sPreview));
     ribbon->group(QStringLiteral("grView"))->setCaption(GetUIString(LocRes::sView));
     ribbon->group(QStringLiteral("grActions"))->setCaption(GetUIString(LocRes::sActions));
     ribbon->group(QStringLiteral("grExport"))->setCaption(GetUIString(LocRes::sExport));
@@ -261,7 +327,7 @@ void TfmPreview::FillTemplateGallery(int templId)
             continue;
         ui::IconGallery::Item item;
         item.encoded = templates.blob("IMAGE");
-        item.icon = ui::badgeIcon(QStringLiteral("T"), QColor(0x3a, 0x6e, 0xa5), {QSize(100, 65)});
+        item.icon = ui::badgeIcon(QStringLiteral("T"), QColor(0x3a, 0x6e, 0xa5), {QSize(60, 40)});
         item.caption = templates.text(russian ? "TEMPLR_NAME" : "TEMPLR_NAME_EN");
         item.tag = templates.integer("TEMPLR_ID");
         giTempl->addItem(*group, item);
@@ -270,12 +336,14 @@ void TfmPreview::FillTemplateGallery(int templId)
     giTempl->endUpdate();
 }
 
-ReportContext TfmPreview::reportContext() const
+namespace {
+
+// The program's pictures as PNG, encoded once per data module.
+const std::array<QByteArray, static_cast<std::size_t>(BuiltInPicture::Count)>& builtInPictures()
 {
-    ReportContext c;
-    if (dmMain) {
-        c.project = &dmMain->ADOConnection;
-        c.master = &dmMain->ADOConnectionM;
+    static const TdmMain* encodedFor = nullptr;
+    static std::array<QByteArray, static_cast<std::size_t>(BuiltInPicture::Count)> png;
+    if (encodedFor != dmMain) {
         const ui::Picture* pictures[] = {
             &dmMain->cxImageCollectionMen,      &dmMain->cxImageCollectionMiss,     &dmMain->cxImageCollectionBoy,
             &dmMain->cxImageCollectionGirl,     &dmMain->cxImageCollectionGrandMen, &dmMain->cxImageCollectionGrandMiss,
@@ -283,8 +351,23 @@ ReportContext TfmPreview::reportContext() const
             &dmMain->cxImageCollectionReward,   &dmMain->cxImageCollectionCemetery, &dmMain->cxImageCollectionChurch,
             &dmMain->cxImageCollectionPlace,    &dmMain->cxImageCollectionGerb,
         };
-        for (std::size_t i = 0; i < c.pictures.size(); ++i)
-            c.pictures[i] = pictures[i]->png();
+        for (std::size_t i = 0; i < std::size(pictures); ++i)
+            png[i] = pictures[i]->png();
+        png[static_cast<std::size_t>(BuiltInPicture::Birthday)] = pngOf(dmMain->il32.icon(112), QSize(32, 32));
+        encodedFor = dmMain;
+    }
+    return png;
+}
+
+} // namespace
+
+ReportContext TfmPreview::reportContext() const
+{
+    ReportContext c;
+    if (dmMain) {
+        c.project = &dmMain->ADOConnection;
+        c.master = &dmMain->ADOConnectionM;
+        c.pictures = builtInPictures();
     }
     c.tempDir = GetTempDir();
     c.projectId = mainState().fProjectID;
@@ -337,16 +420,144 @@ void TfmPreview::BuildReport()
         ReportFile = GetQuestionnairePath();
         ReportTitle = QString::fromUtf8(kind->russianTitle);
     } else if (kind && kind->builder) {
-        ReportSections sections;
-        const QString path = kind->builder(reportContext(), request, sections);
-        ReportFile = path;
-        ReportTitle = QString::fromUtf8(kind->russianTitle);
-        dxMemDataSec->emptyTable();
-        for (const ReportSection& s : sections)
-            dxMemDataSec->appendRecord({s.SEC_CODE, s.VIEW_FLAG ? QVariant(*s.VIEW_FLAG) : QVariant()});
+        startBuild(*kind, request);
+        return;
     }
     showReport();
     updateCommands();
+}
+
+void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request)
+{
+    if (buildThread_) {
+        // One build at a time: the running one stops and this one follows it.
+        rebuildPending_ = true;
+        buildProgress_->cancelled = true;
+        return;
+    }
+    ReportContext context = reportContext();
+    const QString projectPath = context.project ? context.project->path() : QString();
+    const QString masterPath = context.master && context.master->isOpen() ? context.master->path() : QString();
+    context.project = nullptr;
+    context.master = nullptr;
+    buildProgress_ = std::make_shared<ReportProgress>();
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    QPointer<TfmPreview> self(this);
+    buildProgress_->report = [self, timer](int done, int total) {
+        // Throttled: a few updates a second reach the window.
+        if (timer->elapsed() < 100)
+            return;
+        timer->restart();
+        QMetaObject::invokeMethod(self, [self, done, total] {
+            if (self)
+                self->showProgress(done, total);
+        }, Qt::QueuedConnection);
+    };
+    context.progress = buildProgress_;
+    if (!progressDialog_) {
+        progressDialog_ = new QProgressDialog(this);
+        progressDialog_->setObjectName(QStringLiteral("pdBuild"));
+        // Not modal: a modal progress dialog would run the event loop inside setValue.
+        progressDialog_->setWindowModality(Qt::NonModal);
+        progressDialog_->setMinimumDuration(1000);
+        progressDialog_->setAutoReset(false);
+        progressDialog_->setAutoClose(false);
+        connect(progressDialog_, &QProgressDialog::canceled, this, [this] {
+            if (buildProgress_)
+                buildProgress_->cancelled = true;
+        });
+    }
+    progressDialog_->setCancelButtonText(GetUIString(LocRes::sCancel));
+    progressDialog_->setLabelText(formatText(GetUIString(LocRes::sReportBuilding), {QStringLiteral("0")}));
+    progressDialog_->setRange(0, 0);
+    progressDialog_->setValue(0);
+    // Shown only when the build takes longer than a second.
+    QTimer::singleShot(1000, progressDialog_, [this, progress = std::weak_ptr<ReportProgress>(buildProgress_)] {
+        if (buildThread_ && progress.lock() == buildProgress_)
+            progressDialog_->show();
+    });
+
+    auto result = std::make_shared<BuildResult>();
+    buildResult_ = result;
+    const ReportBuilder builder = kind.builder;
+    buildThread_ = QThread::create([builder, context, request, projectPath, masterPath, result]() mutable {
+        try {
+            db::Connection project, master;
+            project.open(projectPath, db::Connection::Mode::ReadOnly, db::Connection::Journal::Wal,
+                         db::Connection::Threads::OneThread);
+            if (!masterPath.isEmpty()) {
+                master.open(masterPath, db::Connection::Mode::ReadOnly, db::Connection::Journal::Wal,
+                            db::Connection::Threads::OneThread);
+                context.master = &master;
+            }
+            context.project = &project;
+            // One read transaction: the report shows one state of the project.
+            project.exec(QStringLiteral("BEGIN"));
+            result->path = builder(context, request, result->sections);
+            project.exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            result->error = std::current_exception();
+        }
+    });
+    connect(buildThread_, &QThread::finished, this, &TfmPreview::buildFinished, Qt::QueuedConnection);
+    updateCommands();
+    buildThread_->start();
+}
+
+void TfmPreview::showProgress(int done, int total)
+{
+    if (!progressDialog_ || !buildThread_)
+        return;
+    progressDialog_->setLabelText(formatText(GetUIString(LocRes::sReportBuilding), {QString::number(done)}));
+    progressDialog_->setRange(0, total > 0 ? total : 0);
+    if (total > 0)
+        progressDialog_->setValue(std::min(done, total));
+}
+
+void TfmPreview::buildFinished()
+{
+    if (!buildThread_)
+        return;
+    buildThread_->wait();
+    delete buildThread_;
+    buildThread_ = nullptr;
+    buildProgress_.reset();
+    if (progressDialog_)
+        progressDialog_->hide();
+    const std::shared_ptr<BuildResult> result = std::move(buildResult_);
+    const QString code = ReportCode;
+    bool written = false;
+    if (rebuildPending_) {
+        rebuildPending_ = false;
+        if (!result->error && !result->path.isEmpty())
+            QFile::remove(result->path);
+        BuildReport();
+        return;
+    }
+    if (result->error) {
+        // The previous page stays.
+        try {
+            std::rethrow_exception(result->error);
+        } catch (const std::exception& e) {
+            ShowTrace(e);
+        }
+    } else if (result->path.isEmpty()) {
+        // Stopped: no report to show, print or hand on.
+        ReportFile.clear();
+        showReport();
+    } else {
+        ReportFile = result->path;
+        const ReportKind* kind = findReportKind(code);
+        ReportTitle = kind ? QString::fromUtf8(kind->russianTitle) : QString();
+        dxMemDataSec->emptyTable();
+        for (const ReportSection& s : result->sections)
+            dxMemDataSec->appendRecord({s.SEC_CODE, s.VIEW_FLAG ? QVariant(*s.VIEW_FLAG) : QVariant()});
+        showReport();
+        written = true;
+    }
+    updateCommands();
+    Q_EMIT reportBuilt(written);
 }
 
 void TfmPreview::showReport()
@@ -375,7 +586,7 @@ bool TfmPreview::hasReport() const
 
 void TfmPreview::updateCommands()
 {
-    const bool has = hasReport();
+    const bool has = hasReport() && !buildThread_;
     for (QAction* a : {bnPrint, bnPrintSetup, bnSaveAs, bnExportWord, bnExportExcel, bnExportPDF, bnExportEI})
         a->setEnabled(has);
 }

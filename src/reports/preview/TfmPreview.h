@@ -10,6 +10,8 @@
 class QAction;
 class QPrinter;
 class QFrame;
+class QProgressDialog;
+class QThread;
 
 namespace kl::db {
 class MemTable;
@@ -63,7 +65,10 @@ public:
     void writeSettings() const;
     void FillTemplateGallery(int templId);
     // Builds the current code with the current template and shows the file.
+    // The build runs on a worker thread with its own read-only connections;
+    // past a second a progress dialog offers to stop it.
     void BuildReport();
+    bool isBuilding() const { return buildThread_ != nullptr; }
     // What a build reads besides its request.
     ReportContext reportContext() const;
 
@@ -89,6 +94,8 @@ public:
 Q_SIGNALS:
     // A PDF export finished: the target and whether it was written.
     void pdfExported(const QString& path, bool ok);
+    // A build ended: with a report file, stopped or failed.
+    void reportBuilt(bool written);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +104,8 @@ protected:
 
 private:
     void buildUi();
+    // The browser button's picture for a default browser kind.
+    void showBrowserKind(int kind);
     void updateCommands();
     void showReport();
     bool isQuestionnaire() const;
@@ -107,8 +116,19 @@ private:
     QString besideReport(const QString& ext) const;
     void exportCopy(const QString& ext, bool show, const QString& name);
 
+    void startBuild(const ReportKind& kind, const ReportRequest& request);
+    void buildFinished();
+    void showProgress(int done, int total);
+
     std::unique_ptr<QPrinter> printer_;
     bool questionnaireShown_ = false;
+    // The running build: its thread, its progress and what it left.
+    QThread* buildThread_ = nullptr;
+    std::shared_ptr<ReportProgress> buildProgress_;
+    QProgressDialog* progressDialog_ = nullptr;
+    struct BuildResult;
+    std::shared_ptr<BuildResult> buildResult_;
+    bool rebuildPending_ = false;
 };
 
 // Opens the preview of a report code modally; false (no command of the

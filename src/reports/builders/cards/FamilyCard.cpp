@@ -53,7 +53,7 @@ Partner partner(const ReportContext& ctx, const ReportQuery& q, int n, bool woma
         if (q.isNull(col("PERS_ID").constData()))
             age = -1;
         p.fileName = word + ctx.stamp() + QStringLiteral(".png");
-        writeReportPicture(ctx, p.fileName, ctx.picture(silhouetteFor(age, woman)), QStringLiteral("the silhouette"));
+        writeReportPicture(ctx, p.fileName, ctx.picture(silhouetteFor(age, woman ? QStringLiteral("F") : QStringLiteral("M"))), QStringLiteral("the silhouette"));
     }
     const QString birth = h(q.text(col("DATE_STR").constData()));
     const QString death = h(q.text(QByteArray(col("DATE_STR") + "D").constData()));

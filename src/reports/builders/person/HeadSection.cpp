@@ -75,7 +75,7 @@ void writeHeadSection(PersonCard& card, int flag)
                                   QStringLiteral("the person \"%1\" (%2)").arg(name).arg(card.persId));
     } else {
         fileName = QStringLiteral("PERS") + stamp + QStringLiteral(".png");
-        size = writeReportPicture(ctx, fileName, ctx.picture(silhouetteFor(years, q.text("SEX") == QLatin1String("F"))),
+        size = writeReportPicture(ctx, fileName, ctx.picture(silhouetteFor(years, q.text("SEX"))),
                                   QStringLiteral("the silhouette"));
     }
     const int width = scaledSide(size.width(), 200, size.height());

@@ -48,15 +48,7 @@ bool factValue(const ReportContext& ctx, const ReportQuery& fact, ReportQuery& d
         value = h(fact.text("VALUE_NUMBER"));
     } else if (type == QLatin1String("URL") || type == QLatin1String("EMAIL")) {
         link = true;
-        const QString stored = fact.text("VALUE_TEXT");
-        // An e-mail address is linked as one; a stored scheme is kept.
-        const QString address = type == QLatin1String("EMAIL") && !stored.startsWith(QLatin1String("mailto:"),
-                                                                                      Qt::CaseInsensitive)
-            ? QStringLiteral("mailto:") + stored
-            : stored;
-        value = isPageLink(address) ? QStringLiteral("<a target=\"_blank\" title= \"%1\" href=\"%2\">%3</a>")
-                                          .arg(ctx.text(LocRes::sOpen), h(address), h(stored))
-                                    : h(stored);
+        value = factLinkHtml(ctx, type, fact.text("VALUE_TEXT"));
     } else {
         value = h(fact.text("VALUE_TEXT"));
     }

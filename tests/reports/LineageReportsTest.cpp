@@ -1,0 +1,254 @@
+// The kinship words, the life line and the ancestors and descendants reports.
+#include "RegistersFixture.h"
+
+#include "common/strings/UIStrings.h"
+#include "reports/builders/registers/Kinship.h"
+
+#include <QRegularExpression>
+
+using namespace kl;
+using namespace kl::test;
+
+namespace {
+
+// Marker words that keep the English texts from hiding the rules.
+QString marker(LocRes key)
+{
+    switch (key) {
+    case LocRes::sPra:
+        return QStringLiteral("P-");
+    case LocRes::sGrandFather:
+    case LocRes::sGrandSon:
+        return QStringLiteral("GF");
+    case LocRes::sGrandMother:
+    case LocRes::sGrandDaughter:
+        return QStringLiteral("GD");
+    case LocRes::sGreatGrandFatherL1:
+    case LocRes::sGreatGrandSonL1:
+        return QStringLiteral("GGF");
+    case LocRes::sGreateGrandMotherL1:
+    case LocRes::sGreatGrandDaughterL1:
+        return QStringLiteral("GGD");
+    case LocRes::sFatherL1:
+    case LocRes::sSonL1:
+        return QStringLiteral("F1");
+    case LocRes::sMotherL1:
+    case LocRes::sDaughter:
+        return QStringLiteral("M1");
+    default:
+        return QStringLiteral("?");
+    }
+}
+
+} // namespace
+
+TEST(Kinship, DegreeWordsFollowGenerationSexAndLanguage)
+{
+    struct Case {
+        bool ancestor;
+        const char* lang;
+        const char* sex;
+        int generation;
+        const char* word;
+    } cases[] = {
+        {true, "IT", "M", 6, "P-P-GGF"},  {true, "EN", "M", 6, "P-P-P-GF"}, {false, "ES", "F", 4, "GGD"},
+        {false, "ES", "F", 5, "P-P-GD"},  {false, "IT", "F", 5, "P-GGD"},   {true, "EN", "M", 4, "P-GF"},
+        {true, "ES", "M", 4, "GGF"},      {true, "RU", "F", 3, "GD"},       {false, "EN", "M", 2, "F1"},
+        {true, "EN", "F", 2, "M1"},       {true, "EN", "M", 1, ""},         {false, "IT", "F", 1, ""},
+        {true, "EN", "N", 4, ""},         {false, "EN", "", 3, ""},
+    };
+    for (const Case& c : cases) {
+        const QString lang = QString::fromLatin1(c.lang), sex = QString::fromLatin1(c.sex);
+        const QString word = c.ancestor ? ancestorDegreeWord(c.generation, sex, lang, marker)
+                                        : descendantDegreeWord(c.generation, sex, lang, marker);
+        EXPECT_EQ(word, QString::fromLatin1(c.word)) << c.ancestor << c.lang << c.sex << c.generation;
+    }
+    // The English texts, capitals as they stand.
+    EXPECT_EQ(ancestorDegreeWord(6, QStringLiteral("F"), QStringLiteral("EN"), GetUIString),
+              QStringLiteral("great-great-great-grandmother"));
+    EXPECT_EQ(descendantDegreeWord(4, QStringLiteral("M"), QStringLiteral("EN"), GetUIString),
+              QStringLiteral("great-Grandson"));
+}
+
+TEST(Kinship, LifeLineTellsNullFromEmpty)
+{
+    const QDate today(2025, 6, 15);
+    struct Case {
+        LifeLineRow row;
+        const char* line;
+    } cases[] = {
+        {{QStringLiteral("M"), QStringLiteral("12.03.1950"), std::nullopt, QStringLiteral("Rurik"), true, 12, 3, 1950},
+         "Born: 12.03.1950, Age: 75, Род: Rurik"},
+        {{QStringLiteral("F"), std::nullopt, std::nullopt, std::nullopt, false, 0, 0, 0}, "Born: ?, Died: ?"},
+        {{QStringLiteral("M"), QStringLiteral("01.01.2025"), std::nullopt, std::nullopt, true, 1, 1, 2025},
+         "Born: 01.01.2025, Age: ?"},
+        {{QStringLiteral("N"), std::nullopt, QStringLiteral("1900"), QString(), false, 0, 0, 0},
+         "Born: ?, Died: 1900, Род: "},
+        // Data is escaped for the page.
+        {{QStringLiteral("M"), QStringLiteral("<b>1900</b>"), std::nullopt, QStringLiteral("A & B"), false, 0, 0, 1900},
+         "Born: &lt;b&gt;1900&lt;/b&gt;, Died: ?, Род: A &amp; B"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lifeLineText(c.row, today, GetUIString), QString::fromUtf8(c.line));
+}
+
+namespace {
+
+class LineageTest : public RegistersFixture {
+protected:
+    // The number of `id="<id>"` anchors in a report.
+    static int anchors(const QString& text, int id) { return count(text, QStringLiteral("id=\"%1\"").arg(id)); }
+
+    // n generations of first-cousin marriages; returns the youngest person.
+    int cousinMarriages(int n, int& founder)
+    {
+        founder = person(QStringLiteral("Founder"));
+        const int wife = person(QStringLiteral("Founder's wife"), QStringLiteral("F"));
+        int man = founder, woman = wife;
+        for (int g = 0; g < n; ++g) {
+            const int s1 = person(QStringLiteral("Brother %1").arg(g));
+            const int s2 = person(QStringLiteral("Sister %1").arg(g), QStringLiteral("F"));
+            family(man, woman, {s1, s2});
+            const int inLaw1 = person(QStringLiteral("Wife %1").arg(g), QStringLiteral("F"));
+            const int inLaw2 = person(QStringLiteral("Husband %1").arg(g));
+            man = person(QStringLiteral("Cousin M %1").arg(g));
+            woman = person(QStringLiteral("Cousin F %1").arg(g), QStringLiteral("F"));
+            family(s1, inLaw1, {man});
+            family(inLaw2, s2, {woman});
+        }
+        const int last = person(QStringLiteral("Youngest"));
+        family(man, woman, {last});
+        return last;
+    }
+};
+
+} // namespace
+
+TEST_F(LineageTest, AncestorsNumberParentsAndPointBackToTheStart)
+{
+    const int ivan = person(QStringLiteral("Ivan"));
+    const int petr = person(QStringLiteral("Petr"));
+    const int maria = person(QStringLiteral("Maria"), QStringLiteral("F"));
+    const int anna = person(QStringLiteral("Anna"), QStringLiteral("F"));
+    family(petr, maria, {ivan});
+    family(QVariant(), anna, {petr});
+
+    const QString text = build(QStringLiteral("PERS1"), ivan);
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/PERS1250615-100000.html")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<h1 align=\"center\">Ascending list</h1>\r\n<h2 align=\"center\">Ivan</h2>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1 <a id=\"%1\">Ivan</a>,  </b></p>").arg(ivan)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p>Father: <a href=\"#%1\">Petr</a> (1.1)</p>").arg(petr)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p>Mother: <a href=\"#%1\">Maria</a> (1.2)</p>").arg(maria)));
+    // A mother without a father in her family takes the first number.
+    EXPECT_TRUE(text.contains(QStringLiteral("<p>Mother: <a href=\"#%1\">Anna</a> (1.1.1)</p>").arg(anna)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1.1 <a id=\"%1\">Petr</a>, father </b></p>").arg(petr)));
+    // Anna is nobody's child: her heading comes from her own row.
+    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1.1.1 <a id=\"%1\">Anna</a>, grandmother</b></p>").arg(anna)));
+    // The father's family lists the starting person under the number written first.
+    EXPECT_TRUE(text.contains(QStringLiteral("<p>Wife: <a href=\"#%1\">Maria</a></p>\r\n"
+                                             "<p>&nbsp;&nbsp;&nbsp;&nbsp;Son: <a href=\"#%2\">Ivan</a> (1)</p>")
+                                  .arg(maria)
+                                  .arg(ivan)));
+    EXPECT_EQ(count(text, QStringLiteral("Generation ")), 3);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("</body></html>\r\n")));
+}
+
+TEST_F(LineageTest, AncestorsFollowTheFirstChildRowAdoptedOrNot)
+{
+    const int kid = person(QStringLiteral("Kid"));
+    const int adoptive = person(QStringLiteral("Adoptive"));
+    const int natural = person(QStringLiteral("Natural"));
+    addChild(addFamily(adoptive, QVariant()), kid, 2);
+    family(natural, QVariant(), {kid});
+    const QString text = build(QStringLiteral("PERS1"), kid);
+    EXPECT_TRUE(text.contains(QStringLiteral("<p>Father: <a href=\"#%1\">Adoptive</a> (1.1)</p>").arg(adoptive)));
+    EXPECT_FALSE(text.contains(QStringLiteral("Natural")));
+
+    // Nobody's child without families: an empty title and one generation.
+    const int solo = person(QStringLiteral("Solo"), QStringLiteral("F"));
+    const QString alone = build(QStringLiteral("PERS1"), solo, QStringLiteral("F"));
+    EXPECT_TRUE(alone.contains(QStringLiteral("<h2 align=\"center\"></h2>")));
+    EXPECT_TRUE(alone.contains(QStringLiteral("<p><b>1 <a id=\"%1\">Solo</a>, </b></p>").arg(solo)));
+    EXPECT_EQ(count(alone, QStringLiteral("Generation ")), 1);
+}
+
+TEST_F(LineageTest, DescendantsAreNumberedInBirthOrderAcrossPartners)
+{
+    const int ivan = person(QStringLiteral("Ivan"));
+    const int anna = person(QStringLiteral("Anna"), QStringLiteral("F"));
+    const int olga = person(QStringLiteral("Olga"), QStringLiteral("F"));
+    const int c1 = person(QStringLiteral("C1950"), QStringLiteral("M"), true, date(1950, 5, 1, QStringLiteral("1950")));
+    const int c2 = person(QStringLiteral("C1952"), QStringLiteral("F"), true, date(1952, 5, 1, QStringLiteral("1952")));
+    const int c3 = person(QStringLiteral("C1954"), QStringLiteral("M"), true, date(1954, 5, 1, QStringLiteral("1954")));
+    const int c0 = person(QStringLiteral("Undated"));
+    const int adopted = person(QStringLiteral("Adopted"));
+    const int famA = family(ivan, anna, {c3, c1, c0});
+    addChild(famA, adopted, 2);
+    family(ivan, olga, {c2});
+
+    const QString text = build(QStringLiteral("PERS2"), ivan);
+    EXPECT_TRUE(text.contains(QStringLiteral("<h1 align=\"center\">Descending list</h1>")));
+    const QString expected = QStringLiteral(
+        "<p>Wife: <a href=\"#%1\">Anna</a></p>\r\n"
+        "<p>&nbsp;&nbsp;&nbsp;&nbsp;Son: <a href=\"#%3\">Undated</a> (1.1)</p>\r\n"
+        "<p>&nbsp;&nbsp;&nbsp;&nbsp;Son: <a href=\"#%4\">C1950</a> (1.2)</p>\r\n"
+        "<p>Wife: <a href=\"#%2\">Olga</a></p>\r\n"
+        "<p>&nbsp;&nbsp;&nbsp;&nbsp;Daughter: <a href=\"#%5\">C1952</a> (1.3)</p>\r\n"
+        "<p>Wife: <a href=\"#%1\">Anna</a></p>\r\n"
+        "<p>&nbsp;&nbsp;&nbsp;&nbsp;Son: <a href=\"#%6\">C1954</a> (1.4)</p>\r\n");
+    EXPECT_TRUE(text.contains(expected.arg(anna).arg(olga).arg(c0).arg(c1).arg(c2).arg(c3))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("Adopted")));
+    // A child's block names the parents it was reached through.
+    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1.3 <a id=\"%1\">C1952</a>, daughter </b></p>").arg(c2)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p>Father: <a href=\"#%1\">Ivan</a> (1)</p>\r\n"
+                                             "<p>Mother: <a href=\"#%2\">Olga</a> </p>")
+                                  .arg(ivan)
+                                  .arg(olga)));
+
+    // A family without a father writes no father line.
+    const int mother = person(QStringLiteral("Mother"), QStringLiteral("F"));
+    const int child = person(QStringLiteral("Fatherless"));
+    family(QVariant(), mother, {child});
+    const QString alone = build(QStringLiteral("PERS2"), mother, QStringLiteral("F"));
+    EXPECT_TRUE(alone.contains(QStringLiteral("<p>Husband: <a href=\"#0\"></a></p>")));
+    const QString childBlock = alone.mid(alone.indexOf(QStringLiteral("<a id=\"%1\"").arg(child)));
+    EXPECT_FALSE(childBlock.contains(QStringLiteral("Father:")));
+    EXPECT_TRUE(childBlock.contains(QStringLiteral("<p>Mother: <a href=\"#%1\">Mother</a> (1)</p>").arg(mother)));
+}
+
+TEST_F(LineageTest, PedigreeCollapseGrowsLinearly)
+{
+    int founder4 = 0, founder8 = 0;
+    const int young4 = cousinMarriages(4, founder4);
+    const int young8 = cousinMarriages(8, founder8);
+    for (const char* code : {"PERS1", "PERS2"}) {
+        const bool up = QLatin1String(code) == QLatin1String("PERS1");
+        const QString small = build(QString::fromLatin1(code), up ? young4 : founder4);
+        const QString large = build(QString::fromLatin1(code), up ? young8 : founder8);
+        EXPECT_LT(large.size(), 3 * small.size()) << code;
+        // Every anchor is written once; a repeat is a line pointing to it.
+        static const QRegularExpression anchor(QStringLiteral("id=\"(\\d+)\""));
+        QSet<QString> seen;
+        for (auto it = anchor.globalMatch(large); it.hasNext();) {
+            const QString id = it.next().captured(1);
+            EXPECT_FALSE(seen.contains(id)) << code << " " << qPrintable(id);
+            seen.insert(id);
+        }
+        EXPECT_GT(count(large, QStringLiteral("</b> (")), 0) << code;
+    }
+}
+
+TEST_F(LineageTest, ACycleInTheParentLinksEnds)
+{
+    // A man his own grandfather.
+    const int p = person(QStringLiteral("P"));
+    const int q = person(QStringLiteral("Q"));
+    family(q, QVariant(), {p});
+    family(p, QVariant(), {q});
+    for (const char* code : {"PERS1", "PERS2"}) {
+        const QString text = build(QString::fromLatin1(code), p);
+        EXPECT_EQ(anchors(text, p), 1) << code;
+        EXPECT_EQ(anchors(text, q), 1) << code;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("</body></html>\r\n")));
+    }
+}
