@@ -232,6 +232,14 @@ QGroupBox* TfmFamilyWizard::personGroup(bool father)
             setParentPhoto(father, *portrait);
     });
     photo->addWidget(paste);
+    auto* camera = new QPushButton(g);
+    camera->setObjectName(father ? QStringLiteral("bnFatherCamera") : QStringLiteral("bnMotherCamera"));
+    camera->setProperty("klCamera", true);
+    connect(camera, &QPushButton::clicked, this, [this, father] {
+        if (const auto portrait = portraitFromCamera(this))
+            setParentPhoto(father, *portrait);
+    });
+    photo->addWidget(camera);
     photo->addStretch(1);
     h->addLayout(photo);
 
@@ -404,6 +412,8 @@ void TfmFamilyWizard::Localize()
             b->setText(s(LocRes::sLoad) + QStringLiteral("..."));
         else if (b->property("klPaste").toBool())
             b->setText(s(LocRes::sPaste));
+        else if (b->property("klCamera").toBool())
+            b->setText(s(LocRes::sAssignCamera) + QStringLiteral("..."));
     for (TcxDateEditM* d : findChildren<TcxDateEditM*>())
         if (d->buttonAction())
             d->buttonAction()->setToolTip(s(LocRes::sSelectDate));
