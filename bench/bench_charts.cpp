@@ -8,6 +8,10 @@
 //   3. chart_cyclic_ms: the same chart after the founder was made his
 //      great-grandson's child and three members mutual partners: it ends with
 //      one card per person (bar 1000 ms).
+// A complete pedigree of ten generations (1,023 persons) is appended too:
+//   4. fan_chart_ms: its ten-level fan built, laid out and written (bar 300 ms);
+//   5. fan_cyclic_ms: the same after its root was made his own great-grandfather:
+//      it ends (bar 300 ms).
 // Usage: bench_charts [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchStart.h"
@@ -16,6 +20,7 @@
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/TemplateRow.h"
+#include "charts/engine/fan/FanChart.h"
 #include "common/dates/DateCache.h"
 #include "database/dates/DateCacheSync.h"
 #include "database/tools/ProjectGenerator.h"
@@ -31,6 +36,47 @@
 
 using namespace kl;
 using namespace kl::charts;
+
+namespace {
+
+// A complete pedigree above one root: `generations` levels, the root's first.
+// Returns the persons level by level (the root first, then father, mother ...).
+std::vector<int> appendPedigree(db::Connection& conn, int generations)
+{
+    db::Transaction tx(conn);
+    std::vector<int> persons;
+    auto person = [&conn, &persons](const char* sex, int level, size_t index) {
+        conn.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, DATE_STR) "
+                                 "VALUES (0, 1, 1, 1, 5, ?, ?)"),
+                  {{{}, 1990 - 25 * level}, {{}, QString::number(1990 - 25 * level)}});
+        const qint64 date = conn.lastInsertId();
+        const QString surname = QStringLiteral("Line%1").arg(index % 97);
+        conn.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, SURN, GIVN, IS_LIFE, BIRTH_DATE_ID) "
+                                 "VALUES (?, ?, ?, ?, 0, ?)"),
+                  {{{}, QString::fromLatin1(sex)}, {{}, QString(surname + QStringLiteral(" Given"))}, {{}, surname},
+                   {{}, QStringLiteral("Given")}, {{}, date}});
+        persons.push_back(static_cast<int>(conn.lastInsertId()));
+        return persons.back();
+    };
+    std::vector<int> ring{person("M", 0, 0)};
+    for (int level = 1; level < generations; ++level) {
+        std::vector<int> next;
+        for (const int child : ring) {
+            const int f = person("M", level, persons.size()), m = person("F", level, persons.size());
+            conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (?, ?, 1, 0)"),
+                      {{{}, f}, {{}, m}});
+            conn.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (?, ?, 1)"),
+                      {{{}, conn.lastInsertId()}, {{}, child}});
+            next.push_back(f);
+            next.push_back(m);
+        }
+        ring = std::move(next);
+    }
+    tx.commit();
+    return persons;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -111,5 +157,37 @@ int main(int argc, char** argv)
             return 1;
         }
     figures.note("cyclic_cards", static_cast<double>(chart.tables().dxPers.size()));
+
+    // The fan of a complete ten-generation pedigree.
+    const std::vector<int> line = appendPedigree(conn, 10);
+    TTabData fanTab;
+    fanTab.TreeType = 4;
+    fanTab.PersID = line.front();
+    fanTab.Scale = 100;
+    fanTab.Folder = dir.filePath(QStringLiteral("tab4"));
+    ChartContext fanCtx;
+    fanCtx.project = &conn;
+    fanCtx.master = &master;
+    fanCtx.tab = &fanTab;
+    fanCtx.dates = &dates;
+    fanCtx.cardFields = ctx.cardFields;
+    FanChart fan(fanCtx);
+    fan.TitleLines = {QStringLiteral("Fan")};
+    t.restart();
+    fan.BuildFanChart();
+    fan.RenderFanChart(1);
+    figures.add("fan_chart_ms", t.nsecsElapsed() / 1e6, 300);
+    figures.note("fan_sectors", static_cast<double>(fan.dxMemData.size()));
+    // The root becomes his own great-grandfather: a father of his great-grandson.
+    const int greatGrandson = line.front();
+    const int greatGrandfather = line[7]; // the father's father's father
+    conn.exec(QStringLiteral("DELETE FROM CHILD WHERE PERS_ID = ?"), {{{}, greatGrandfather}});
+    conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, TYPE_ID, IS_RAZVOD) VALUES (?, 1, 0)"), {{{}, greatGrandson}});
+    conn.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (?, ?, 1)"),
+              {{{}, conn.lastInsertId()}, {{}, greatGrandfather}});
+    t.restart();
+    fan.BuildFanChart();
+    fan.RenderFanChart(1);
+    figures.add("fan_cyclic_ms", t.nsecsElapsed() / 1e6, 300);
     return figures.exitCode();
 }

@@ -1,3 +1,4 @@
+#include "charts/window/TfmTree.h"
 #include "database/TdmMain.h"
 #include "editors/DeleteRecords.h"
 #include "editors/EditorServices.h"
@@ -18,6 +19,7 @@
 #include "exchange/ui/TfmExport.h"
 #include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
+#include "sync/ui/SyncTabWidget.h"
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/Program.h"
 #include "mainwindow/TfmMain.h"
@@ -88,6 +90,7 @@ void installEditorHost()
     host.ShowPers = [](int mode, const QString& kind, int rel, int second, int& persId, bool& changed) {
         return kl::ShowPers(mode, kind, rel, second, persId, changed);
     };
+    host.ShowTree = [](int persId, int kind) { return kl::charts::ShowTree(persId, kind); };
     host.DeletePers = [](int persId, bool ownTransaction) { return kl::DeletePers(persId, ownTransaction); };
     host.ShowFam = [](int mode, int& famId) { return kl::ShowFam(mode, famId); };
     host.ShowTwins = [](int persId) { return kl::ShowTwins(persId); };
@@ -219,6 +222,8 @@ int main(int argc, char** argv)
     kl::installExportDialog();
     // The backstage's Copy and Merge buttons.
     kl::installCopyMergeDialogs();
+    // The backstage's synchronisation tab and its server.
+    kl::sync::installSyncTab();
     // The Import command runs the import wizard.
     kl::mainHooks().showImport = [](QWidget* parent) {
         const kl::ImportOutcome o = kl::ShowImportWizard(parent);

@@ -30,6 +30,11 @@ struct MainState {
     std::shared_ptr<DateCache> fDateCache;
 
     int JpegQuality = 80;
+    // The chart window's header panel and picture (0 none, 1 and 2 the
+    // header pictures), and the question after an export.
+    bool ShowHeaderTree = false;
+    int HeaderImageTree = 2;
+    bool ConfirmAfterExport = true;
     QFont mFontMain = QFont(QStringLiteral("Tahoma"), 10);
     bool WordWrap = true;
     int TabStyle = 1;
@@ -44,6 +49,9 @@ struct MainState {
     int MotherAgeMax = 120;
     // Map provider: 0 Google, 1 Yandex, 2 none.
     int TypeMaps = 1;
+    // The synchronisation server's port and address (empty: every interface).
+    int PortNo = 4444;
+    QString SyncAddress;
     // "SMALL", "MEDIUM" or "BIG", from the primary screen's height.
     QString fScreenClass;
 

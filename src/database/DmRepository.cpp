@@ -76,11 +76,11 @@ void DmRepository::setUpPictures()
     cxImageCollectionGerb = pic("gerb.svg", 262, 280);
     cxImageCollectionPlace = pic("place.svg", 280, 279);
     cxImageCollectionPersEven = pic("pers_even.svg", 280, 280);
-    cxImageCollectionSour = pic("sour.svg", 280, 280);
-    cxImageCollectionRepo = pic("repo.svg", 280, 280);
-    cxImageCollectionReward = pic("reward.svg", 280, 280);
-    cxImageCollectionCemetery = pic("cemetery.svg", 280, 280);
-    cxImageCollectionChurch = pic("church.svg", 280, 280);
+    cxImageCollectionSour = pic("sour.svg", 280, 279);
+    cxImageCollectionRepo = pic("repo.svg", 271, 280);
+    cxImageCollectionReward = pic("reward.svg", 158, 280);
+    cxImageCollectionCemetery = pic("cemetery.svg", 225, 280);
+    cxImageCollectionChurch = pic("church.svg", 195, 280);
     cxImageCollectionBattle = pic("battle.svg", 280, 280);
     icTemplItem1 = pic("templ1.svg", 100, 65);
     icTemplItem2 = pic("templ2.svg", 100, 65);

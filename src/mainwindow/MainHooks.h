@@ -7,12 +7,25 @@
 class QWidget;
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kl {
 
 // What the main window calls of other parts of the program, wired by the main
 // block (and by tests), so that the window does not depend on their folders.
+class TfmMain;
+
+// The backstage's synchronisation tab as the backstage drives it: start()
+// when the tab is chosen, StopSyncServer() when another tab is chosen, when
+// the backstage closes, when the project closes and when the window closes.
+class SyncTab {
+public:
+    virtual ~SyncTab() = default;
+    virtual void start() = 0;
+    virtual void StopSyncServer() = 0;
+};
+
 struct MainHooks {
     // The new-project command run at the first activation of a first start.
     std::function<void()> newProject;
@@ -44,6 +57,9 @@ struct MainHooks {
     };
     std::function<CopyOutcome(QWidget* parent)> showCopyProject;
     std::function<CopyOutcome(QWidget* parent)> showMergeProject;
+    // Builds the synchronisation tab's content on `page` (the tab's page,
+    // whose layout holds its title). Not installed: the tab shows its title only.
+    std::function<std::unique_ptr<SyncTab>(TfmMain& window, QWidget* page)> syncTab;
 };
 
 MainHooks& mainHooks();

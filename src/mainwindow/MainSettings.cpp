@@ -54,6 +54,7 @@ const Setting kMainSettings[] = {
     {"CreateDocView", &MainSettings::CreateDocView},
     {"ClickDocView", &MainSettings::ClickDocView},
     {"PortNo", &MainSettings::PortNo},
+    {"SyncAddress", &MainSettings::SyncAddress},
     {"JpegQuality", &MainSettings::JpegQuality},
     {"pcPlaceObjWidth", &MainSettings::pcPlaceObjWidth},
     {"FatherAgeMin", &MainSettings::FatherAgeMin},

@@ -38,6 +38,7 @@ struct MainSettings {
     int CreateDocView = 1;
     bool ClickDocView = true;
     int PortNo = 4444;
+    QString SyncAddress; // empty: every network interface
     int JpegQuality = 80;
     int pcPlaceObjWidth = 300;
     int FatherAgeMin = 10, FatherAgeMax = 120, MotherAgeMin = 10, MotherAgeMax = 120;

@@ -4,6 +4,7 @@
 #include "common/dates/DateCache.h"
 #include "database/dates/DateCacheSync.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 
 #include <memory>
 
@@ -33,7 +34,12 @@ void LoadProjectDateSettings(db::Connection& connection, MainState& state)
     state.fDateStrFormat = readSetting(connection, QStringLiteral("DATE_STR_FORMAT"));
     if (!state.fDateCache)
         state.fDateCache = std::make_shared<DateCache>();
-    LoadDateCache(connection, *state.fDateCache);
+    // Dates are read as they are asked for: opening a large project reads only
+    // those of its first screen. The read is compiled now, so that a project
+    // whose DATES lacks its columns fails here, while the open can still
+    // return to the project that was open, not at every date shown later.
+    connection.prepare(dateCacheReadSql());
+    state.fDateCache->clear();
     bindDateCache(connection, state.fDateCache);
 }
 

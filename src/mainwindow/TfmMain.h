@@ -213,6 +213,10 @@ public:
     // project's fact columns afterwards, back on that person.
     int closePersonsGrid();
     void reopenPersonsGrid(int persId);
+    // The open project's rows were rewritten from outside (a mobile client):
+    // date cache, name index, lists and counts are read again in place,
+    // leaving the current page as it is.
+    void reloadProjectData();
     bool personsGridOpen() const;
     // A fact column's caption in the persons grid.
     void setFactCaption(const QString& column, const QString& caption);

@@ -69,7 +69,12 @@ void copyMainState(const TfmMain& w)
     s.MotherAgeMin = w.settings.MotherAgeMin;
     s.MotherAgeMax = w.settings.MotherAgeMax;
     s.TypeMaps = w.settings.TypeMaps;
+    s.PortNo = w.settings.PortNo;
+    s.SyncAddress = w.settings.SyncAddress;
     s.fScreenClass = w.fScreenProfile;
+    s.ShowHeaderTree = w.settings.ShowHeaderTree;
+    s.HeaderImageTree = w.settings.HeaderImageTree;
+    s.ConfirmAfterExport = w.settings.ConfirmAfterExport;
 }
 } // namespace
 
@@ -335,14 +340,27 @@ void TfmMain::FormClose()
         }
     };
     // The archive offer comes before anything is saved.
+    step([this] {
+        if (backstage)
+            backstage->StopSyncServer();
+    });
     step([this] { offerArchiveAtClose(*this); });
     ui::WaitCursor::start();
     step([this] { UpdateProjectPersonCount(fProjectID); });
+    // The chart window changes these while it is open (its header's hide
+    // button, the export question's check box).
+    if (startupDone_) {
+        settings.ShowHeaderTree = mainState().ShowHeaderTree;
+        settings.ConfirmAfterExport = mainState().ConfirmAfterExport;
+    }
     step([this] {
         Registry reg;
         reg.openKey(kMainKey, true);
         reg.writeString(QStringLiteral("klFilePath"), programDir());
         reg.writeString(QStringLiteral("klVersionNo"), GetVersionInfoValue(QStringLiteral("FileVersion")));
+        // The sync tab may have changed the server address.
+        settings.PortNo = mainState().PortNo;
+        settings.SyncAddress = mainState().SyncAddress;
         writeMainSettings(reg, settings);
         MainLayout::store(*this, reg);
         MainLayout::storePanels(*this, reg);

@@ -25,6 +25,7 @@
 #include "database/schema/FactColumns.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "mainwindow/ProjectDates.h"
+#include "database/persons/PersonNameIndex.h"
 #include "mainwindow/PersonsModel.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
@@ -304,8 +305,11 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
     // refused with the open project untouched, and the file itself unchanged.
     {
         ui::WaitScope checking;
+        // A registered project: its tables' ends are read, not the whole file,
+        // so that a large project opens as fast as a small one.
         const db::FileCheck check = db::checkDatabaseFile(
-            path, {QStringLiteral("CONFIG"), QStringLiteral("PERS"), QStringLiteral("FAM"), QStringLiteral("DATES")});
+            path, {QStringLiteral("CONFIG"), QStringLiteral("PERS"), QStringLiteral("FAM"), QStringLiteral("DATES")},
+            true, 60000, db::Depth::Ends);
         if (!check.ok()) {
             showOpenProblem(path, check.problem == db::FileProblem::Unreadable ? sProjectUnreadable
                                   : check.problem == db::FileProblem::ReadOnly ? sProjectReadOnly
@@ -411,6 +415,8 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
 
 void TfmMain::CloseProject()
 {
+    if (backstage)
+        backstage->StopSyncServer();
     UpdateProjectPersonCount(fProjectID);
     if (dmMain && dmMain->ADOConnection.isOpen()) {
         savePersonsLayout();
@@ -575,6 +581,22 @@ void TfmMain::savePersonsLayout()
         reg.writeBool(stem + QLatin1String(s), heldLayout_.value(stem + QLatin1String(s), false).toBool());
     if (!reg.sync())
         throw Error(QStringLiteral("The settings file %1 cannot be written.").arg(Registry::fileName()));
+}
+
+void TfmMain::reloadProjectData()
+{
+    if (fProjectID == -1 || !dmMain || !dmMain->ADOConnection.isOpen())
+        return;
+    const int persId = closePersonsGrid();
+    PersonNameIndex::ofProject().drop();
+    LoadProjectDateSettings(dmMain->ADOConnection, mainState());
+    for (db::Query* q : {dmMain->qryPersAll, dmMain->qryDates, dmMain->qryPlaceList})
+        if (q)
+            q->close();
+    reopenPersonsGrid(persId);
+    dmMain->openProjectLists();
+    UpdateNavBarCounts();
+    UpdateProjectPersonCount(fProjectID);
 }
 
 void TfmMain::loadDateSettings()

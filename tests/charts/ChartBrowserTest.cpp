@@ -2,6 +2,7 @@
 // and the pages as a user sees them (written to build/screenshots).
 #include "ChartFixture.h"
 
+#include "charts/engine/fan/FanChart.h"
 #include "common/utils/OutputFolder.h"
 #include "platform/web/BrowserView.h"
 #include "support/TestPictures.h"
@@ -160,6 +161,16 @@ TEST_F(ChartBrowserTest, FullTreeLoadsAndEdits)
                       .toString(),
                   QStringLiteral("11"));
     }
+    // The connectors go back to the places collected from the layout, so that the
+    // page a user sees is the page as drawn.
+    evalScript(view.get(), QStringLiteral("setPath('%1', '%2')").arg(id, paths.front().Path));
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.getElementById('%1').getAttribute('d')").arg(id)).toString(),
+              paths.front().Path);
+    if (!circles.empty())
+        evalScript(view.get(), QStringLiteral("setCircleXY('%1', %2, %3)")
+                                   .arg(circles.front().Id)
+                                   .arg(circles.front().X)
+                                   .arg(circles.front().Y));
 
     // Photos and stock pictures load.
     evalScript(view.get(), QStringLiteral(
@@ -204,6 +215,47 @@ TEST_F(ChartBrowserTest, PedigreeWithPhotosAndFrames)
     auto view = show(chart->PagePath);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     screenshot(view.get(), "chart-pedigree.png");
+}
+
+// The fan page in its three layouts: loads without an error, every text path
+// its texts follow exists, the zoom call resizes the drawing.
+TEST_F(ChartBrowserTest, FanLayoutsInTheBrowser)
+{
+    const int root = pedigree(5);
+    // One grandmother's parents are not known: an empty place in the fan.
+    exec(QStringLiteral("DELETE FROM CHILD WHERE PERS_ID = ?"), {{{}, ids.value(QStringLiteral("L3_1m"))}});
+    master.exec(QStringLiteral("UPDATE TEMPL_C SET SHOW_TITLE = 1, TITLE_FONT_SIZE = 20 WHERE TEMPL_ID = 1"));
+    tab.TreeType = 4;
+    tab.PersID = root;
+    tab.Folder = chartTabFolder(3);
+    FanChart fan(ctx);
+    fan.TitleLines = {QStringLiteral("Ancestors of Ivan Petrovich Orlov")};
+    fan.BuildFanChart();
+    const char* shots[] = {"chart-fan.png", "chart-fan-sectoral.png", "chart-fan-cellular.png"};
+    for (int layout = 0; layout < 3; ++layout) {
+        master.exec(QStringLiteral("UPDATE TEMPL_C SET CIRCLE_TYPE = ? WHERE TEMPL_ID = 1"), {{{}, layout}});
+        fan.RenderFanChart(1);
+        errors.clear();
+        auto view = show(fan.PagePath);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(evalScript(view.get(), QStringLiteral("document.querySelectorAll('textPath').length")).toInt(), 40);
+        EXPECT_TRUE(evalScript(view.get(), QStringLiteral(
+                                               "Array.from(document.querySelectorAll('textPath')).every(t => "
+                                               "document.getElementById(t.getAttribute('xlink:href').slice(1)))"))
+                        .toBool())
+            << layout;
+        EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('a').length")).toInt(), 25);
+        EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('path.sectionM').length")).toInt(),
+                  layout == 0 ? 30 : 24);
+        screenshot(view.get(), shots[layout]);
+        if (layout == 0) {
+            evalScript(view.get(), QStringLiteral("setScale(400, 300)"));
+            EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.getElementById('svg2').getAttribute('width')"))
+                          .toString(),
+                      QStringLiteral("400"));
+        }
+    }
+    EXPECT_TRUE(WebStandIn::forbiddenRequests().isEmpty());
 }
 
 } // namespace kl::test

@@ -55,6 +55,59 @@ public:
         return f;
     }
 
+    // A person with name parts and date texts (Julian when `julian`).
+    int named(const QString& key, const char* sex, const QString& surn, const QString& givn, const QString& midn,
+              const QString& birth = {}, const QString& death = {}, bool living = false, bool julian = false)
+    {
+        const int id = person(key, sex, 0, living);
+        exec(QStringLiteral("UPDATE PERS SET SURN = ?, GIVN = ?, MIDN = ? WHERE PERS_ID = ?"),
+             {{{}, surn}, {{}, givn}, {{}, midn}, {{}, id}});
+        auto date = [this, julian](const QString& text) {
+            exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, DATE_STR) VALUES (?, 1, ?)"),
+                 {{{}, julian ? 1 : 0}, {{}, text}});
+            return static_cast<int>(conn().lastInsertId());
+        };
+        if (!birth.isEmpty())
+            exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ? WHERE PERS_ID = ?"), {{{}, date(birth)}, {{}, id}});
+        if (!death.isEmpty())
+            exec(QStringLiteral("UPDATE PERS SET DEAD_DATE_ID = ? WHERE PERS_ID = ?"), {{{}, date(death)}, {{}, id}});
+        return id;
+    }
+    // Parents of a child: 0 leaves a partner out.
+    void parents(int child, int father, int mother) { addChild(family(father, mother), child); }
+    // A complete pedigree of `levels` levels above a root "P1" (levels counted
+    // from the root as 1), every person named and dated; returns the root.
+    int pedigree(int levels)
+    {
+        static const char* surnames[] = {"Orlov", "Sokolov", "Volkov", "Lebedev", "Kozlov", "Novikov", "Morozov",
+                                         "Pavlov", "Belov", "Frolov", "Gusev", "Titov", "Kuzmin", "Zaitsev",
+                                         "Egorov", "Sorokin"};
+        static const char* men[] = {"Ivan", "Petr", "Nikolai", "Sergei", "Andrei", "Mikhail", "Fedor", "Pavel"};
+        static const char* women[] = {"Anna", "Maria", "Olga", "Elena", "Daria", "Sofia", "Vera", "Irina"};
+        const int root = named(QStringLiteral("P1"), "M", QStringLiteral("Orlov"), QStringLiteral("Ivan"),
+                               QStringLiteral("Petrovich"), QStringLiteral("12.03.1950"));
+        std::vector<std::pair<int, QString>> ring{{root, QStringLiteral("Orlov")}};
+        int n = 0;
+        for (int level = 2; level <= levels; ++level) {
+            std::vector<std::pair<int, QString>> next;
+            for (size_t i = 0; i < ring.size(); ++i, ++n) {
+                const QString key = QStringLiteral("L%1_%2").arg(level).arg(i);
+                const int born = 1950 - 27 * (level - 1) - static_cast<int>(i % 3);
+                const QString theirs = QString::fromLatin1(surnames[(n + 5) % 16]);
+                const int f = named(key + QLatin1Char('f'), "M", ring[i].second, QString::fromLatin1(men[n % 8]),
+                                    QString(), QString::number(born), QString::number(born + 60 + n % 15));
+                const int m = named(key + QLatin1Char('m'), "F", theirs + QLatin1Char('a'),
+                                    QString::fromLatin1(women[n % 8]), QString(), QString::number(born + 2),
+                                    level > 3 ? QString::number(born + 70) : QString(), level <= 3);
+                parents(ring[i].first, f, m);
+                next.emplace_back(f, ring[i].second);
+                next.emplace_back(m, theirs);
+            }
+            ring = std::move(next);
+        }
+        return root;
+    }
+
     charts::PedigreeChart& build(int root, int kind, bool withData = true)
     {
         tab.TreeType = kind;

@@ -1,9 +1,16 @@
 #include "ChartFixture.h"
 
+#include "charts/engine/ChartFiles.h"
 #include "charts/engine/SvgHelpers.h"
 #include "platform/core/Error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 
 using namespace kl;
 using namespace kl::charts;
@@ -33,6 +40,98 @@ TEST(ChartToolkit, TextAndNumberHelpers)
     EXPECT_EQ(GetTitleHeight(false, true, 16, 2), 112);
     EXPECT_EQ(GetTitleHeight(true, true, 16, 2), 0);
     EXPECT_EQ(GetTitleHeight(false, false, 16, 2), 0);
+}
+
+// The page numbers are the C library's "%.6f" of the classic locale, but for a
+// negative zero, which cos 90 degrees and sin 180 degrees leave behind.
+TEST(ChartToolkit, FloatToSvgWritesFixedSixDecimals)
+{
+    const double values[] = {0.0, 1.0, -1.0, 0.5, 2.0000005, 123456.789, -98765.4321, 1e-7, 0.0000005,
+                             0.0000015, 1e15, -1e-9, 3.141592653589793, 43.5, 523.75, 1e300};
+    for (const double v : values) {
+        char expected[512];
+        std::snprintf(expected, sizeof expected, "%.6f", v);
+        QString want = QString::fromLatin1(expected);
+        if (want == QStringLiteral("-0.000000"))
+            want = QStringLiteral("0.000000");
+        EXPECT_EQ(FloatToSvg(v), want) << v;
+    }
+    EXPECT_EQ(FloatToSvg(-0.0), QStringLiteral("0.000000"));
+    EXPECT_EQ(FloatToSvg(std::cos(M_PI / 2) * 50), QStringLiteral("0.000000"));
+    EXPECT_EQ(FloatToSvg(-0.0000004), QStringLiteral("0.000000"));
+    EXPECT_EQ(FloatToSvg(-0.0000006), QStringLiteral("-0.000001"));
+}
+
+// The page file and the folder's photo list.
+TEST(ChartToolkit, PageFilesAndPhotoList)
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("output_1.html"));
+    writePageFile(page, {QStringLiteral("<p>Иван</p>"), QString(), QStringLiteral("end")});
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF<p>\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD</p>\r\n\r\nend\r\n"));
+    f.close();
+    // Rewritten in place; no temporary file stays behind.
+    writePageFile(page, {QStringLiteral("second")});
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBFsecond\r\n"));
+    f.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("output_1.html")});
+    // A folder that is not there: the error names the file.
+    const QString missing = dir.filePath(QStringLiteral("gone/output_1.html"));
+    try {
+        writePageFile(missing, {QStringLiteral("x")});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("output_1.html"))) << e.message().toStdString();
+    }
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("images")));
+    for (const char* name : {"pers_12.jpg", "pers_7.jpg", "pers_012.jpg", "pers_x.jpg", "men.png", "pers_.jpg"})
+        writeFileAtomically(dir.filePath(QStringLiteral("images/") + QString::fromLatin1(name)), "x");
+    QDir(dir.path()).mkpath(QStringLiteral("images/pers_9.jpg"));
+    EXPECT_EQ(personPhotoIds(dir.path()), (QSet<int>{12, 7}));
+    EXPECT_TRUE(personPhotoIds(QString()).isEmpty());
+    EXPECT_TRUE(personPhotoIds(dir.filePath(QStringLiteral("nothing"))).isEmpty());
+}
+
+// The page head both chart pages share: the background picture's reference,
+// the background rules and the displayed size.
+TEST(ChartToolkit, PageHeadPieces)
+{
+    EXPECT_EQ(BackgroundPictureRef(QStringLiteral("/pics/a b'.png")), QStringLiteral("images/a%20b%27.png"));
+    EXPECT_EQ(BackgroundPictureRef(QStringLiteral("/pics/(1);x.jpg")), QStringLiteral("images/%281%29%3Bx.jpg"));
+    EXPECT_EQ(BackgroundRules(true, true, true, QStringLiteral("images/p.png"), 0, 0).join(QString()),
+              QStringLiteral(" body {  background-image: url(images/p.png); display: flex; justify-content: center;  } "));
+    EXPECT_TRUE(BackgroundRules(true, false, true, QStringLiteral("x"), 1, 0).isEmpty()) << "a missing picture";
+    EXPECT_EQ(BackgroundRules(false, false, true, QString(), 1, 0x0000FF).at(1), QStringLiteral("  background-color: #FF0000; "));
+
+    struct Case {
+        int scale;
+        bool whole;
+        QSize browser;
+        QString size;
+    };
+    const Case cases[] = {
+        {50, false, {}, QStringLiteral("width=\"400\" height=\"330\" ")},
+        {150, false, QSize(1000, 700), QStringLiteral("width=\"1200\" height=\"990\" ")},
+        {100, true, QSize(1000, 700), QStringLiteral("width=\"980\" height=\"680\" ")},
+        // The whole chart without a known browser size keeps the zoom.
+        {100, true, {}, QStringLiteral("width=\"800\" height=\"660\" ")},
+        {0, false, {}, QStringLiteral("width=\"800\" height=\"660\" ")},
+    };
+    for (const Case& c : cases) {
+        QStringList lines{QStringLiteral("<body>")};
+        const int at = AppendSvgStart(lines, QStringLiteral("\t"), QSize(800, 660), c.scale, c.whole, c.browser,
+                                      QStringLiteral("id=\"svg2\">"));
+        ASSERT_EQ(at, 2);
+        ASSERT_EQ(lines.size(), 5);
+        EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("\t<svg ")));
+        EXPECT_EQ(lines.at(2), c.size) << c.scale;
+        EXPECT_EQ(lines.at(3), QStringLiteral("viewBox=\"0 0 800 660\" "));
+        EXPECT_EQ(lines.at(4), QStringLiteral("id=\"svg2\">"));
+    }
 }
 
 TEST(ChartToolkit, CardLinesAndCaptions)

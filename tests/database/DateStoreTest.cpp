@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kl;
 
 namespace {
@@ -244,6 +246,77 @@ TEST_F(DateProject, RollbackLeavesNoStaleNode)
     }
     EXPECT_EQ(rowCount(), 3);
     expectCacheMirrorsTable();
+}
+
+// A cache bound without a whole read, as an opened project has it, reads each
+// date when first asked for. Through reads, stores, numbers-only changes,
+// deletes, rollbacks, rewritten texts and rows written behind its back it
+// answers exactly as a whole read of the table does: once with nothing read
+// between the steps (every change meets dates not read yet) and once with a
+// comparison after each step (every change meets dates held).
+TEST_F(DateProject, OnDemandCacheAnswersAsTheWholeRead)
+{
+    for (const bool compareEachStep : {false, true}) {
+        SCOPED_TRACE(compareEachStep ? "compared after each step" : "compared at the end");
+        const int a = insertRaw(QStringLiteral("0, 1, 1, 12, 5, 1850, -1, -1, -1, -1, '12.05.1850'"));
+        const int b = insertRaw(QStringLiteral("0, 2, 2, -1, -1, 1860, -1, -1, -1, -1, 'old text'"));
+        insertRaw(QStringLiteral("1, 1, 1, 25, 12, 1899, -1, -1, -1, -1, 'typed 25.12.1899'"));
+        const int d = insertRaw(QStringLiteral("0, 1, 1, -1, -1, 1870, -1, -1, -1, -1, '1870'"));
+        const int e = insertRaw(QStringLiteral("0, 1, 1, -1, 3, 1880, -1, -1, -1, -1, '03.1880'"));
+        auto lazy = std::make_shared<DateCache>();
+        bindDateCache(conn, lazy);
+        cache = lazy;
+
+        auto expectSame = [&](const char* step) {
+            SCOPED_TRACE(step);
+            DateCache whole;
+            LoadDateCache(conn, whole);
+            const int last = conn.scalar(QStringLiteral("SELECT MAX(DATE_ID) FROM DATES")).toInt();
+            for (int id = -1; id <= last + 2; ++id) {
+                const TDateNode* expected = whole.find(id);
+                const TDateNode* held = lazy->find(id);
+                ASSERT_EQ(held == nullptr, expected == nullptr) << "date " << id;
+                if (expected) {
+                    EXPECT_EQ(*held, *expected) << "date " << id;
+                }
+                EXPECT_EQ(lazy->text(id), whole.text(id)) << "date " << id;
+            }
+        };
+        DateWords words;
+        const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+            {"one date read", [&] { ASSERT_NE(lazy->find(a), nullptr); }},
+            {"typed change of a date",
+             [&] {
+                 TDateStruct rec = *row(b);
+                 saveTyped(rec, QStringLiteral("1901"));
+             }},
+            {"numbers-only change keeps the stored text",
+             [&] {
+                 conn.exec(QStringLiteral("UPDATE DATES SET Y1 = 1777 WHERE DATE_ID = ?"), {{{}, e}});
+                 lazy->upsert(dateNodeOf(*row(e)));
+             }},
+            {"date deleted", [&] { deleteDateRecord(conn, d); }},
+            {"stores rolled back",
+             [&] {
+                 db::Transaction tr(conn);
+                 TDateStruct fresh;
+                 fresh.DATE_ID = -1;
+                 saveTyped(fresh, QStringLiteral("1650"));
+                 TDateStruct rec = *row(a);
+                 saveTyped(rec, QStringLiteral("1651"));
+             }},
+            {"texts rewritten", [&] { rebuildDateStrings(conn, 0, 2, 0, words); }},
+            {"row written behind the cache's back",
+             [&] { insertRaw(QStringLiteral("0, 1, 1, -1, -1, 1990, -1, -1, -1, -1, '1990'")); }},
+        };
+        for (const auto& [name, step] : steps) {
+            step();
+            if (compareEachStep)
+                expectSame(name);
+        }
+        expectSame("all steps");
+        EXPECT_EQ(lazy->size(), static_cast<std::size_t>(rowCount()));
+    }
 }
 
 TEST_F(DateProject, CommittedHandlerRunsOncePerCommit)

@@ -260,9 +260,9 @@ TEST_F(DmRepositoryTest, PicturesDrawAtTheirSizes)
         {&dm->cxImageCollectionHeader1, {1920, 75}},  {&dm->cxImageCollectionHeader8, {1920, 75}},
         {&dm->cxImageCollectionPlc, {13, 13}},        {&dm->cxImageCollectionFavorite, {16, 16}},
         {&dm->cxImageCollectionGerb, {262, 280}},     {&dm->cxImageCollectionPlace, {280, 279}},
-        {&dm->cxImageCollectionPersEven, {280, 280}}, {&dm->cxImageCollectionSour, {280, 280}},
-        {&dm->cxImageCollectionRepo, {280, 280}},     {&dm->cxImageCollectionReward, {280, 280}},
-        {&dm->cxImageCollectionCemetery, {280, 280}}, {&dm->cxImageCollectionChurch, {280, 280}},
+        {&dm->cxImageCollectionPersEven, {280, 280}}, {&dm->cxImageCollectionSour, {280, 279}},
+        {&dm->cxImageCollectionRepo, {271, 280}},     {&dm->cxImageCollectionReward, {158, 280}},
+        {&dm->cxImageCollectionCemetery, {225, 280}}, {&dm->cxImageCollectionChurch, {195, 280}},
         {&dm->cxImageCollectionBattle, {280, 280}},   {&dm->icTemplItem(0), {100, 65}},
         {&dm->icTemplItem(1), {100, 65}},             {&dm->icTemplItem(2), {100, 65}},
     };

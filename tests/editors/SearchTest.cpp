@@ -1,6 +1,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/PersonEvents.h"
 #include "editors/search/SearchKinds.h"
+#include "editors/search/SearchListModel.h"
 #include "editors/search/ShowSearch.h"
 #include "editors/search/TfmSearch.h"
 #include "platform/core/Error.h"
@@ -78,6 +79,66 @@ TEST_F(SearchTest, EventRoleNarrowsPersonsBySex)
         TfmSearch d;
         d.PrepareKind(SearchKindId::Person, -1, {QStringLiteral("EVENT"), c.type, c.role}, false);
         EXPECT_EQ(listed(d), c.expected);
+    }
+}
+
+// The persons' list reads its keys in order and each row when shown. For
+// anybody and for a role of one sex it lists the rows the whole query lists,
+// in the same order, with the same cell texts: names in several scripts and
+// cases (the order is that of the upper-cased names, ties by key), a name
+// that grows when upper-cased, no name at all, sexes in either case, and more
+// rows than one read takes, so that rows come from several reads.
+TEST_F(SearchTest, PersonListReadByKeyEqualsTheWholeQuery)
+{
+    const char* names[] = {"apple", "Banana", "ёлка", "Елена", "ЁЖИК", "ґанок", "Ґава", "іван", "Їжак", "єва",
+                           "Straße", "STRASSE", "strasse", "Ωmega", "ωmega", "ǆungla", "", "zz", "Zz", "Зоя"};
+    const char* sexes[] = {"M", "F", "m", "f", "N"};
+    int i = 0;
+    for (int round = 0; round < 20; ++round)
+        for (const char* name : names) {
+            addPerson(QString::fromUtf8(name) + (round % 3 == 0 ? QString() : QString::number(round % 4)),
+                      QString::fromLatin1(sexes[i % 5]), i % 2 == 0);
+            ++i;
+        }
+    exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('M', NULL, 1)"), {});
+    exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES (NULL, 'Без пола', 1)"), {});
+    const SearchKind* kind = searchKind(SearchKindId::Person);
+    ASSERT_NE(kind, nullptr);
+
+    const TPersParam params[] = {{QStringLiteral("ALL"), -1, -1}, {QStringLiteral("EVENT"), 83, 5},
+                                 {QStringLiteral("EVENT"), 83, 6}};
+    for (const TPersParam& param : params) {
+        SCOPED_TRACE(param.Role.toStdString() + " " + std::to_string(param.ID2));
+        db::Params bound;
+        SearchListModel whole(*kind);
+        whole.load(conn(), kind->sql(conn(), param, false, bound), bound);
+        ASSERT_GT(whole.rowCount(), 128);
+
+        TfmSearch d;
+        d.PrepareKind(SearchKindId::Person, -1, param, false);
+        QAbstractItemModel* shown = d.grdList->model();
+        ASSERT_EQ(shown->rowCount(), whole.rowCount());
+        QList<int> expectedKeys;
+        for (int r = 0; r < whole.rowCount(); ++r)
+            expectedKeys << whole.value(r, QStringLiteral("PERS_ID")).toInt();
+        EXPECT_EQ(d.shownKeys(), expectedKeys);
+        // From the last row up, so that rows are read out of order.
+        for (int r = whole.rowCount() - 1; r >= 0; --r)
+            for (int c = 0; c < whole.columnCount(); ++c)
+                ASSERT_EQ(shown->data(shown->index(r, c)), whole.data(whole.index(r, c))) << "row " << r << " column " << c;
+        EXPECT_EQ(d.selectKey(expectedKeys.back()), whole.rowCount() - 1);
+        // The typed filter meets rows not read yet.
+        int matching = 0;
+        for (int r = 0; r < whole.rowCount(); ++r)
+            for (int c = 0; c < whole.columnCount(); ++c)
+                if (whole.data(whole.index(r, c)).toString().contains(QStringLiteral("елена"), Qt::CaseInsensitive)) {
+                    ++matching;
+                    break;
+                }
+        TfmSearch filtered;
+        filtered.PrepareKind(SearchKindId::Person, -1, param, false);
+        filtered.setFilterText(QStringLiteral("ЕЛЕНА"));
+        EXPECT_EQ(filtered.visibleRowCount(), matching);
     }
 }
 

@@ -1,5 +1,6 @@
-// Opening a generated project reads its dates once: the date cache serves the
-// date arithmetic, the persons grid and the life phrases.
+// Opening a generated project reads only the dates its first screen shows,
+// each once: the date cache serves the date arithmetic, the persons grid and
+// the life phrases, and reads the rest when asked.
 #include "MainWindowEnv.h"
 
 #include "common/dates/DateCache.h"
@@ -49,13 +50,16 @@ private:
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &DatesReads::trace, nullptr);
         return SQLITE_OK;
     }
-    static int trace(unsigned, void*, void*, void* text)
+    static int trace(unsigned, void*, void* stmt, void* text)
     {
         // Statements reading the dates themselves; the relationship query
         // the relatives tree opens only joins DATES to order children.
         static const QRegularExpression reads(QStringLiteral(R"(\bFROM\s+"?DATES\b)"),
                                               QRegularExpression::CaseInsensitiveOption);
-        const QString sql = QString::fromUtf8(static_cast<const char*>(text));
+        // With the bound values, so that reads of one date by key are told apart.
+        char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+        const QString sql = QString::fromUtf8(expanded ? expanded : static_cast<const char*>(text));
+        sqlite3_free(expanded);
         if (counter_ && reads.match(sql).hasMatch()) {
             ++counter_->count;
             counter_->statements << sql;
@@ -87,7 +91,14 @@ TEST(OpenProjectDates, GeneratedProjectReadsItsDatesOnce)
     DatesReads reads;
     w->openFromRecent(id);
     ASSERT_TRUE(dmMain->ADOConnection.isOpen());
-    EXPECT_EQ(reads.count, 1) << reads.statements.join(QStringLiteral("\n")).toStdString();
+    // No whole read of the table: the first screen's dates are read by key,
+    // each once, and the file check reads the table's two ends.
+    const QString all = reads.statements.join(QStringLiteral("\n"));
+    EXPECT_EQ(reads.statements.removeDuplicates(), 0) << all.toStdString();
+    for (const QString& sql : reads.statements)
+        EXPECT_TRUE(sql.contains(QStringLiteral("WHERE DATE_ID = ")) || sql.contains(QStringLiteral("LIMIT 1")))
+            << sql.toStdString();
+    EXPECT_LT(reads.count, dateRows / 4) << all.toStdString();
 
     // Everything read at open agrees with the table: the cache holds every
     // row, the grid shows the stored texts, the life phrase uses them.

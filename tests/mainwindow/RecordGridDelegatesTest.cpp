@@ -101,6 +101,25 @@ TEST(RecordGridDelegates, DueDateCheckAndMoveButtons)
     }
 }
 
+// Task dates are stored as ISO text (the completion with its time) and shown day first.
+TEST(RecordGridDelegates, TaskDatesShowDayFirstWithTheStoredTime)
+{
+    const struct {
+        QVariant stored;
+        const char* shown;
+    } cases[] = {
+        {QVariant(), ""},
+        {QStringLiteral("2024-05-01"), "01.05.2024"},
+        {QStringLiteral("2024-05-10T09:05:00"), "10.05.2024 09:05"},
+        {QStringLiteral("2024-05-10T00:00:00"), "10.05.2024"},
+        {QDate(2024, 2, 29), "29.02.2024"},
+        {QDateTime(QDate(2024, 12, 31), QTime(23, 59)), "31.12.2024 23:59"},
+        {QStringLiteral("not a date"), "not a date"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(taskDateText(c.stored), QString::fromUtf8(c.shown)) << c.stored.toString().toStdString();
+}
+
 TEST(RecordGridDelegates, TaskDelegateReadsTheRowAndTogglesOnFlagClick)
 {
     DataModuleFixture fx;

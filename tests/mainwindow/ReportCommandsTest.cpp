@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -37,6 +39,27 @@ struct Call {
     int id;
     QString sex;
 };
+
+// The card built for a call through the report-kind table, with the
+// preview's context, as text; empty when the code has no card.
+QString cardOf(const TfmPreview& preview, const Call& call)
+{
+    const ReportKind* kind = findReportKind(call.code);
+    if (!kind || !kind->builder)
+        return {};
+    ReportRequest request;
+    request.code = call.code;
+    request.recordId = call.id;
+    request.sections = defaultReportSections(call.code);
+    ReportSections sections;
+    QFile f(kind->builder(preview.reportContext(), request, sections));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool namesRecord(const QString& card, int id)
+{
+    return card.contains(QRegularExpression(QStringLiteral("<!-- \\w+ ?= ?%1 -->").arg(id)));
+}
 
 // A project with a man, a family, an event, a document and one record of each reference book.
 int fillProject(MainWindowEnv& env)
@@ -82,6 +105,7 @@ TEST(ReportCommands, EveryReportAndPrintCommandReachesThePreview)
         calls.push_back({code, id, sex});
     };
     auto last = [&calls] { return calls.empty() ? Call{} : calls.back(); };
+    const TfmPreview probe;
 
     // The person reports.
     w->dxNavBar->setActiveGroup(TfmMain::grpPers);
@@ -118,6 +142,7 @@ TEST(ReportCommands, EveryReportAndPrintCommandReachesThePreview)
         EXPECT_EQ(last().code, QString::fromLatin1(codes[i].second));
         EXPECT_EQ(last().id, w->currentRecordId(codes[i].first));
         EXPECT_GT(last().id, 0);
+        EXPECT_TRUE(namesRecord(cardOf(probe, last()), last().id)) << pages[i].second;
     }
 
     // Each sheet of the reference books.
@@ -137,6 +162,12 @@ TEST(ReportCommands, EveryReportAndPrintCommandReachesThePreview)
         ASSERT_EQ(calls.size(), 1u) << referCodes[kind];
         EXPECT_EQ(last().code, QString::fromLatin1(referCodes[kind]));
         EXPECT_EQ(last().id, id);
+        // Every sheet but the battles has its card; the battles keep the empty page.
+        const QString card = cardOf(probe, last());
+        if (kind == 8)
+            EXPECT_TRUE(card.isEmpty());
+        else
+            EXPECT_TRUE(namesRecord(card, id)) << referCodes[kind];
     }
 
     // The statistics page.

@@ -1,5 +1,6 @@
 // One person's card on the chart page.
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/ChartFiles.h"
 #include "charts/engine/SvgHelpers.h"
 
 #include "common/strings/FormatText.h"
@@ -86,8 +87,9 @@ void PedigreeChart::RenderCard(const PersNode& node)
                                        "height=\"16\" preserveAspectRatio=\"xMidYMid meet\"><title>%s</title></image>"),
                         {f(X + W - 16 - ix), f(Y + iy), text::escapeHtml(GetUIString(LocRes::sFavorite))});
 
-    const bool ownPhoto =
-        !tab.Folder.isEmpty() && QFile::exists(QDir(tab.Folder).filePath(QStringLiteral("images/pers_%1.jpg").arg(id)));
+    if (!photoIds_)
+        photoIds_ = personPhotoIds(tab.Folder);
+    const bool ownPhoto = photoIds_->contains(id);
     const QString pictureRef = ownPhoto ? QStringLiteral("images\\pers_%1.jpg").arg(id) : stockPicture(node);
     const bool photoRoom = t.SHOW_FOTO == 0 || (t.SHOW_FOTO == 1 && ownPhoto);
     double px = 0, py = 0, pw = 0, ph = 0, tx = 0, ty = 0, tw = 0, th = 0;

@@ -1,5 +1,6 @@
 // Page positions, drag offsets, person data, photos and card texts of the cards.
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/ChartFiles.h"
 #include "charts/engine/ProjectReader.h"
 
 #include "common/dates/DateArithmetic.h"
@@ -15,8 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -33,14 +32,6 @@ namespace kl::charts {
 
 namespace {
 
-QString idList(const std::vector<int>& ids)
-{
-    QJsonArray a;
-    for (const int id : ids)
-        a.append(id);
-    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
-}
-
 std::optional<int> optInt(const db::Statement& st, int col)
 {
     if (st.isNull(col))
@@ -51,18 +42,6 @@ std::optional<int> optInt(const db::Statement& st, int col)
 int intOr(const db::Statement& st, int col, int fallback)
 {
     return st.isNull(col) ? fallback : static_cast<int>(st.int64(col));
-}
-
-bool writeFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
 }
 
 } // namespace
@@ -152,7 +131,7 @@ void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int
     ids.reserve(rows.size());
     for (const int r : rows)
         ids.push_back(tables_.dxPers[static_cast<size_t>(r)].PERS_ID);
-    const QString list = idList(ids);
+    const QString list = jsonIdList(ids);
     db::Connection& conn = *ctx_.project;
     const QString imagesDir = QDir(ctx_.tab->Folder).filePath(QStringLiteral("images"));
     const bool dataTags = !tags.isEmpty();
@@ -266,7 +245,7 @@ void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int
         db::Statement st(conn, QStringLiteral("SELECT PLACE_ID, %1 FROM PLACE WHERE PLACE_ID IN "
                                               "(SELECT value FROM json_each(?))")
                                    .arg(datasets::placeNameExpr(QString())));
-        st.bind(1, idList(placeIds));
+        st.bind(1, jsonIdList(placeIds));
         while (st.step())
             places.insert(intOr(st, 0, 0), st.text(1));
     }

@@ -3,6 +3,9 @@
 #include "platform/db/MemTable.h"
 
 #include <QDir>
+#include <QSet>
+
+#include <cmath>
 
 namespace kl::charts {
 
@@ -221,6 +224,85 @@ void loadSnapshots(NodeTables& nodes, const std::vector<TField>& cardFields, con
     // The branch list is the tab's own and is not part of the snapshots.
     loaded.setTree(nodes.dxTree);
     nodes = std::move(loaded);
+}
+
+void defineFanTable(db::MemTable& t)
+{
+    const struct {
+        const char* name;
+        FieldType type;
+        int size;
+    } columns[] = {
+        {"NODE_ID", FieldType::Integer, 0},      {"PARENT_ID", FieldType::Integer, 0},
+        {"LEVEL", FieldType::Integer, 0},        {"ANGLE_START", FieldType::Float, 0},
+        {"ANGLE_END", FieldType::Float, 0},      {"SEX", FieldType::Text, 5},
+        {"PERS_ID", FieldType::Integer, 0},      {"PERSON_NAME", FieldType::WideText, 100},
+        {"IS_LIFE", FieldType::Boolean, 0},      {"BIRTH_DATE", FieldType::Text, 50},
+        {"DEATH_DATE", FieldType::Text, 50},     {"LAST_NAME", FieldType::WideText, 50},
+        {"FIRST_NAME", FieldType::WideText, 50}, {"MIDDLE_NAME", FieldType::WideText, 50},
+        {"MARR_NAME", FieldType::WideText, 50},  {"COLOR", FieldType::Text, 20},
+        {"BIRTH_STYLE_ID", FieldType::Integer, 0}, {"DEATH_STYLE_ID", FieldType::Integer, 0},
+    };
+    for (const auto& c : columns)
+        t.addField(QString::fromLatin1(c.name), c.type, c.size);
+}
+
+void saveFanSnapshot(const std::vector<FanNode>& rows, const QString& folder)
+{
+    db::MemTable t;
+    defineFanTable(t);
+    t.open();
+    t.emptyTable();
+    for (const FanNode& n : rows)
+        t.appendRecord({n.NODE_ID, n.PARENT_ID, n.LEVEL, n.ANGLE_START, n.ANGLE_END, n.SEX,
+                        n.hasPerson() ? QVariant(n.PERS_ID) : QVariant(), n.PERSON_NAME, n.IS_LIFE, n.BIRTH_DATE,
+                        n.DEATH_DATE, n.LAST_NAME, n.FIRST_NAME, n.MIDDLE_NAME, n.MARR_NAME, n.COLOR,
+                        n.BIRTH_STYLE_ID, n.DEATH_STYLE_ID});
+    t.saveToFile(QDir(folder).filePath(QStringLiteral("data1.bin")), QStringLiteral("dxMemData"));
+}
+
+void loadFanSnapshot(std::vector<FanNode>& rows, const QString& folder)
+{
+    db::MemTable t;
+    defineFanTable(t);
+    t.loadFromFile(QDir(folder).filePath(QStringLiteral("data1.bin")), QStringLiteral("dxMemData"));
+    auto col = [&t](const char* name) { return t.fieldIndex(QString::fromLatin1(name)); };
+    auto at = [&t](int row, int column) { return column < 0 ? QVariant() : t.valueAt(row, column); };
+    const int cNode = col("NODE_ID"), cParent = col("PARENT_ID"), cLevel = col("LEVEL"), cStart = col("ANGLE_START"),
+              cEnd = col("ANGLE_END"), cSex = col("SEX"), cPers = col("PERS_ID"), cName = col("PERSON_NAME"),
+              cLife = col("IS_LIFE"), cBirth = col("BIRTH_DATE"), cDeath = col("DEATH_DATE"),
+              cLast = col("LAST_NAME"), cFirst = col("FIRST_NAME"), cMiddle = col("MIDDLE_NAME"),
+              cMarr = col("MARR_NAME"), cColor = col("COLOR"), cBs = col("BIRTH_STYLE_ID"), cDs = col("DEATH_STYLE_ID");
+    std::vector<FanNode> out;
+    QSet<int> nodes;
+    for (int r = 0; r < t.storedRowCount(); ++r) {
+        FanNode n;
+        n.NODE_ID = at(r, cNode).toInt();
+        n.LEVEL = at(r, cLevel).toInt();
+        n.ANGLE_START = at(r, cStart).toDouble();
+        n.ANGLE_END = at(r, cEnd).toDouble();
+        const bool angles = std::isfinite(n.ANGLE_START) && std::isfinite(n.ANGLE_END) && n.ANGLE_START >= 0
+                            && n.ANGLE_END <= 360 && n.ANGLE_START <= n.ANGLE_END;
+        if (n.NODE_ID < 1 || nodes.contains(n.NODE_ID) || n.LEVEL < 1 || n.LEVEL > 20 || !angles)
+            continue;
+        nodes.insert(n.NODE_ID);
+        n.PARENT_ID = at(r, cParent).toInt();
+        n.SEX = at(r, cSex).toString().left(5);
+        n.PERS_ID = std::max(0, at(r, cPers).toInt());
+        n.PERSON_NAME = at(r, cName).toString();
+        n.IS_LIFE = at(r, cLife).toBool();
+        n.BIRTH_DATE = at(r, cBirth).toString();
+        n.DEATH_DATE = at(r, cDeath).toString();
+        n.LAST_NAME = at(r, cLast).toString();
+        n.FIRST_NAME = at(r, cFirst).toString();
+        n.MIDDLE_NAME = at(r, cMiddle).toString();
+        n.MARR_NAME = at(r, cMarr).toString();
+        n.COLOR = at(r, cColor).toString().left(20);
+        n.BIRTH_STYLE_ID = at(r, cBs).toInt();
+        n.DEATH_STYLE_ID = at(r, cDs).toInt();
+        out.push_back(std::move(n));
+    }
+    rows = std::move(out);
 }
 
 } // namespace kl::charts

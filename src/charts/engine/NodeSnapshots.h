@@ -2,6 +2,7 @@
 
 #include "charts/engine/ChartTypes.h"
 #include "charts/engine/NodeTables.h"
+#include "charts/engine/fan/FanGeometry.h"
 
 #include <QString>
 
@@ -33,5 +34,13 @@ void readNodeTables(const db::MemTable& dxPers, const db::MemTable& dxFam, const
 void saveSnapshots(const NodeTables& nodes, const std::vector<TField>& cardFields, const QString& folder);
 // Throws kl::Error naming a damaged file; the node tables are then unchanged.
 void loadSnapshots(NodeTables& nodes, const std::vector<TField>& cardFields, const QString& folder);
+
+// The fan chart's sector table: its columns, and its snapshot "data1.bin" in a
+// tab folder. Loading throws kl::Error naming a damaged file, the rows then
+// unchanged; rows no fan can hold (a level outside 1 to 20, angles outside 0
+// to 360, a repeated node) are left out.
+void defineFanTable(db::MemTable& dxMemData);
+void saveFanSnapshot(const std::vector<FanNode>& rows, const QString& folder);
+void loadFanSnapshot(std::vector<FanNode>& rows, const QString& folder);
 
 } // namespace kl::charts

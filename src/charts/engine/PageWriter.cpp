@@ -1,6 +1,7 @@
 // The chart page of kinds 0 to 3: one HTML document holding one inline SVG
 // drawing, written as a list of lines whose positions the chart window keeps.
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/ChartFiles.h"
 #include "charts/engine/SvgHelpers.h"
 
 #include "common/strings/FormatText.h"
@@ -33,34 +34,6 @@ QString num(int v)
 QString fmt(const QString& pattern, const QStringList& args)
 {
     return formatText(pattern, args);
-}
-
-// A font name inside the page's style sheet: nothing that ends the rule or the sheet.
-QString cssName(const QString& s)
-{
-    QString out;
-    for (const QChar c : s)
-        if (c != QLatin1Char('<') && c != QLatin1Char('>') && c != QLatin1Char('{') && c != QLatin1Char('}')
-            && c != QLatin1Char(';') && c != QLatin1Char(']'))
-            out += c;
-    return out;
-}
-
-QString styleWord(int style)
-{
-    const int s = style & 0xFF;
-    return s == 2 || s == 3 ? QStringLiteral("italic") : QStringLiteral("normal");
-}
-
-QString weightWord(int style)
-{
-    const int s = style & 0xFF;
-    return s == 1 || s == 3 ? QStringLiteral("bold") : QStringLiteral("normal");
-}
-
-int zoomed(int size, int scale)
-{
-    return static_cast<int>(std::nearbyint(static_cast<double>(size) * scale / 100.0));
 }
 
 const QString kTextFormat =
@@ -102,7 +75,7 @@ void PedigreeChart::RenderPedigree(int templId)
     const bool picture = back.Enabled;
     const bool pictureExists = picture && !back.ImageFile.isEmpty() && QFile::exists(back.ImageFile);
     const QString pictureRef =
-        pictureExists ? QStringLiteral("images/") + QFileInfo(back.ImageFile).fileName() : QString();
+        pictureExists ? BackgroundPictureRef(back.ImageFile) : QString();
     if (!picture || back.ImageStyle == 0) {
         tab.Back.XG = 0;
         tab.Back.YG = 0;
@@ -118,22 +91,7 @@ void PedigreeChart::RenderPedigree(int templId)
     L << fmt(QStringLiteral("\t\t<title>%s - %s</title> "),
              {text::escapeHtml(kindName), text::escapeHtml(tab.DisplayName)});
     L << QStringLiteral("<style>");
-    if (!picture) {
-        if (t.BGR_TYPE == 1)
-            L << QStringLiteral(" body { ")
-              << fmt(QStringLiteral("  background-color: %s; "), {ColorToHtml(t.BGR_TYPE1_COLOR)})
-              << QStringLiteral("display: flex; justify-content: center; ") << QStringLiteral(" } ");
-        else if (t.BGR_TYPE == 2)
-            L << QStringLiteral(" body { ") << QStringLiteral("display: flex; justify-content: center; ")
-              << QStringLiteral(" } ");
-    } else if (pictureExists) {
-        if (back.ImageStyle == 1)
-            L << QStringLiteral(" body { ") << QStringLiteral("display: flex; justify-content: center; ")
-              << QStringLiteral(" } ");
-        else
-            L << QStringLiteral(" body { ") << fmt(QStringLiteral(" background-image: url(%s); "), {pictureRef})
-              << QStringLiteral("display: flex; justify-content: center; ") << QStringLiteral(" } ");
-    }
+    L << BackgroundRules(picture, pictureExists, back.ImageStyle != 1, pictureRef, t.BGR_TYPE, t.BGR_TYPE1_COLOR);
     L << QStringLiteral("\t    html, body {margin: 0px; padding: 0px; width: 100%; height: 100%; border: 0; outline: 0; } ")
       << QStringLiteral("\t    svg {overflow: hidden} ") << QStringLiteral("a {}") << QStringLiteral("\t  </style> ");
     L << QStringLiteral("<script src=\"draggingNodesV2.min.js\"></script> ")
@@ -152,35 +110,23 @@ void PedigreeChart::RenderPedigree(int templId)
         drawW = back.ChartW;
         drawH = back.ChartH + titleH;
     }
-    int showW = 0, showH = 0;
     const int scale = tab.Scale > 0 ? tab.Scale : 100;
-    if (ctx_.wholeChart || (tab.Scale <= 0 && ctx_.browserSize.isValid())) {
-        showW = ctx_.browserSize.width() - 20;
-        showH = ctx_.browserSize.height() - 20;
-    } else {
-        showW = zoomed(drawW, scale);
-        showH = zoomed(drawH, scale);
-    }
-    L << QStringLiteral("\t\t<svg xmlns:svg=\"http://www.w3.org/2000/svg\" xmlns=\"http://www.w3.org/2000/svg\" "
-                        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                        "xmlns:v=\"http://schemas.microsoft.com/visio/2003/SVGExtensions/\" ");
-    tab.SizeLineIndex = static_cast<int>(L.size());
-    L << fmt(QStringLiteral("width=\"%d\" height=\"%d\" "), {num(showW), num(showH)});
-    L << fmt(QStringLiteral("viewBox=\"0 0 %d %d\" "), {num(drawW), num(drawH)});
-    L << QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\" onload=\"makeDraggable(evt)\">");
+    tab.SizeLineIndex =
+        AppendSvgStart(L, QStringLiteral("\t\t"), QSize(drawW, drawH), tab.Scale, ctx_.wholeChart, ctx_.browserSize,
+                       QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\" onload=\"makeDraggable(evt)\">"));
     L << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<desc>Description Kin Loom</desc> ")
       << QStringLiteral("<style type=\"text/css\">") << QStringLiteral("<![CDATA[");
 
-    L << fmt(kTextFormat, {QStringLiteral("textTitle"), t.TITLE_FONT_COLOR, cssName(t.TITLE_FONT_NAME),
-                           num(t.TITLE_FONT_SIZE), styleWord(t.TITLE_FONT_STYLE), weightWord(t.TITLE_FONT_STYLE)});
+    L << fmt(kTextFormat, {QStringLiteral("textTitle"), t.TITLE_FONT_COLOR, CssFontName(t.TITLE_FONT_NAME),
+                           num(t.TITLE_FONT_SIZE), FontStyleWord(t.TITLE_FONT_STYLE), FontWeightWord(t.TITLE_FONT_STYLE)});
     L << fmt(kTextFormat, {QStringLiteral("textFooter"), QStringLiteral("black"), QStringLiteral("Arial"),
                            QStringLiteral("10"), QStringLiteral("normal"), QStringLiteral("normal")});
     L << fmt(kTextFormat, {QStringLiteral("textStat"), QStringLiteral("black"), QStringLiteral("Arial"),
                            QStringLiteral("8"), QStringLiteral("normal"), QStringLiteral("normal")});
-    L << fmt(kTextFormat, {QStringLiteral("textCard"), t.CARD_FONT_COLOR, cssName(t.CARD_FONT_NAME),
-                           num(t.CARD_FONT_SIZE), styleWord(t.CARD_FONT_STYLE), weightWord(t.CARD_FONT_STYLE)});
-    L << fmt(kTextFormat, {QStringLiteral("textCardFav"), t.CARD_FONT_COLOR, cssName(t.CARD_FONT_NAME),
-                           num(t.CARD_FONT_SIZE), styleWord(t.CARD_FONT_STYLE), QStringLiteral("bold")});
+    L << fmt(kTextFormat, {QStringLiteral("textCard"), t.CARD_FONT_COLOR, CssFontName(t.CARD_FONT_NAME),
+                           num(t.CARD_FONT_SIZE), FontStyleWord(t.CARD_FONT_STYLE), FontWeightWord(t.CARD_FONT_STYLE)});
+    L << fmt(kTextFormat, {QStringLiteral("textCardFav"), t.CARD_FONT_COLOR, CssFontName(t.CARD_FONT_NAME),
+                           num(t.CARD_FONT_SIZE), FontStyleWord(t.CARD_FONT_STYLE), QStringLiteral("bold")});
     QString even = QStringLiteral("none"), odd = QStringLiteral("none");
     if (t.BGR_TYPE == 1)
         even = odd = ColorToHtml(t.BGR_TYPE1_COLOR);
@@ -358,8 +304,10 @@ void PedigreeChart::RenderPedigree(int templId)
         L << QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,0)\">");
     LastRowIndex = RowsBeforeIndex + rows;
 
+    photoIds_.reset();
     for (const PersNode& n : tables_.dxPers)
         RenderCard(n);
+    photoIds_.reset();
     RenderConnectors(nullptr, nullptr, nullptr);
 
     if (tab.ShowStatC || tab.ShowStatL) {
@@ -369,8 +317,8 @@ void PedigreeChart::RenderPedigree(int templId)
         tab.ChartHeight = tab.CanvasHeight;
         if (!(picture && back.ImageStyle == 1)) {
             L[tab.SizeLineIndex] = fmt(QStringLiteral("width=\"%d\" height=\"%d\" "),
-                                       {num(zoomed(tab.CanvasWidth, scale)),
-                                        num(zoomed(tab.CanvasHeight + titleH, scale))});
+                                       {num(ZoomedSize(tab.CanvasWidth, scale)),
+                                        num(ZoomedSize(tab.CanvasHeight + titleH, scale))});
             L[tab.SizeLineIndex + 1] = fmt(QStringLiteral("viewBox=\"0 0 %d %d\" "),
                                            {num(tab.CanvasWidth), num(tab.CanvasHeight + titleH)});
         }
@@ -428,24 +376,9 @@ void PedigreeChart::RenderPedigree(int templId)
     if (!QDir().mkpath(tab.Folder))
         throw Error(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(tab.Folder)));
     PagePath = QDir(tab.Folder).filePath(QStringLiteral("output_1.html"));
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (const QString& line : std::as_const(L)) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
     // A failed write keeps the page that was there.
-    QSaveFile page(PagePath);
-    if (!page.open(QIODevice::WriteOnly) || page.write(bytes) != bytes.size() || !page.commit())
-        throw Error(QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(PagePath)));
-    const QString script = QDir(tab.Folder).filePath(QStringLiteral("draggingNodesV2.min.js"));
-    const QByteArray scriptBytes = ResourceBytes(QStringLiteral("DRAG_NODE_TREE"));
-    QFile existing(script);
-    if (!existing.open(QIODevice::ReadOnly) || existing.readAll() != scriptBytes) {
-        existing.close();
-        QSaveFile out(script);
-        if (!out.open(QIODevice::WriteOnly) || out.write(scriptBytes) != scriptBytes.size() || !out.commit())
-            throw Error(QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(script)));
-    }
+    writePageFile(PagePath, L);
+    writePageScript(tab.Folder);
 }
 
 } // namespace kl::charts

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kl::charts {
@@ -161,6 +162,8 @@ private:
     QHash<int, int> childSlots_;
     int genCnt_ = 0;
     int testCounter_ = 1;
+    // Persons with a photo file in the tab folder, listed once per page.
+    std::optional<QSet<int>> photoIds_;
 
     // Connector segments of one rendering: y -> runs.
     struct TSeg {

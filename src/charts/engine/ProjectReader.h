@@ -20,6 +20,10 @@ namespace kl::charts {
 // the length of one build: the work grows with the chart, not the project.
 // Rows come in the order of the families-by-children query (a family's
 // children by the text of their birth year, month and day).
+// A list of ids as a JSON array, for "IN (SELECT value FROM json_each(?))":
+// one bound parameter however many ids a chart has.
+QString jsonIdList(const std::vector<int>& ids);
+
 class ProjectReader {
 public:
     struct Family {

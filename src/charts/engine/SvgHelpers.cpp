@@ -1,5 +1,13 @@
 #include "charts/engine/SvgHelpers.h"
 
+#include "common/strings/FormatText.h"
+#include "common/utils/ValueText.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <locale>
 #include <sstream>
@@ -39,13 +47,16 @@ int FontSizeToLineHeight(int size)
 
 QString FloatToSvg(double value)
 {
-    // The classic locale, whatever the process's C locale says.
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(6);
-    out << value;
-    return QString::fromStdString(out.str());
+    // Fixed notation, six decimals, "." whatever the locale (to_chars ignores it).
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    if (r.ec != std::errc())
+        return QStringLiteral("0.000000");
+    QLatin1StringView text(buf, r.ptr - buf);
+    // A tiny negative (cos 90 degrees) would read "-0.000000".
+    if (text == QLatin1StringView("-0.000000"))
+        text = text.sliced(1);
+    return QString(text);
 }
 
 QString GetScaleTransform(double sourceWidth, double sourceHeight, double targetWidth, QString& text,
@@ -93,6 +104,81 @@ int GetTitleHeight(bool noTitle, bool showTitle, int titleFontSize, int titleLin
     if (noTitle || !showTitle)
         return 0;
     return titleFontSize * titleLineCount + 2 * kTitleMargin;
+}
+
+QString CssFontName(const QString& name)
+{
+    QString out;
+    for (const QChar c : name)
+        if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            out += c;
+    return out;
+}
+
+QString FontStyleWord(int style)
+{
+    const int s = style & 0xFF;
+    return s == 2 || s == 3 ? QStringLiteral("italic") : QStringLiteral("normal");
+}
+
+QString FontWeightWord(int style)
+{
+    const int s = style & 0xFF;
+    return s == 1 || s == 3 ? QStringLiteral("bold") : QStringLiteral("normal");
+}
+
+int ZoomedSize(int size, int scale)
+{
+    return static_cast<int>(std::nearbyint(static_cast<double>(size) * scale / 100.0));
+}
+
+QString BackgroundPictureRef(const QString& imageFile)
+{
+    return QStringLiteral("images/") + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(imageFile).fileName()));
+}
+
+QStringList BackgroundRules(bool picture, bool pictureExists, bool asPageBackground, const QString& pictureRef,
+                            int bgrType, int bgrColor)
+{
+    const QString centre = QStringLiteral("display: flex; justify-content: center; ");
+    if (!picture) {
+        if (bgrType == 1)
+            return {QStringLiteral(" body { "),
+                    formatText(QStringLiteral("  background-color: %s; "), {ColorToHtml(bgrColor)}), centre,
+                    QStringLiteral(" } ")};
+        if (bgrType == 2)
+            return {QStringLiteral(" body { "), centre, QStringLiteral(" } ")};
+        return {};
+    }
+    if (!pictureExists)
+        return {};
+    if (!asPageBackground)
+        return {QStringLiteral(" body { "), centre, QStringLiteral(" } ")};
+    return {QStringLiteral(" body { "), formatText(QStringLiteral(" background-image: url(%s); "), {pictureRef}), centre,
+            QStringLiteral(" } ")};
+}
+
+int AppendSvgStart(QStringList& lines, const QString& indent, QSize drawing, int scale, bool wholeChart,
+                   QSize browser, const QString& last)
+{
+    int showW = 0, showH = 0;
+    if ((wholeChart || scale <= 0) && browser.isValid()) {
+        showW = browser.width() - 20;
+        showH = browser.height() - 20;
+    } else {
+        const int zoom = scale > 0 ? scale : 100;
+        showW = ZoomedSize(drawing.width(), zoom);
+        showH = ZoomedSize(drawing.height(), zoom);
+    }
+    lines << indent
+                 + QStringLiteral("<svg xmlns:svg=\"http://www.w3.org/2000/svg\" xmlns=\"http://www.w3.org/2000/svg\" "
+                                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                  "xmlns:v=\"http://schemas.microsoft.com/visio/2003/SVGExtensions/\" ");
+    const int sizeLine = static_cast<int>(lines.size());
+    lines << QStringLiteral("width=\"%1\" height=\"%2\" ").arg(showW).arg(showH);
+    lines << QStringLiteral("viewBox=\"0 0 %1 %2\" ").arg(drawing.width()).arg(drawing.height());
+    lines << last;
+    return sizeLine;
 }
 
 } // namespace kl::charts

@@ -71,6 +71,35 @@ private:
     QHash<QString, int> columns_;
 };
 
+// The columns card and fan templates share: names, title and title font.
+void readTitle(const RowReader& r, TemplateRow& t)
+{
+    r.read("TEMPL_ID", t.TEMPL_ID);
+    r.read("TEMPL_NAME", t.TEMPL_NAME);
+    r.read("TEMPL_NAME_EN", t.TEMPL_NAME_EN);
+    r.read("TITLE", t.TITLE);
+    r.read("SHOW_TITLE", t.SHOW_TITLE);
+    r.read("TITLE_FONT_NAME", t.TITLE_FONT_NAME);
+    r.read("TITLE_FONT_STYLE", t.TITLE_FONT_STYLE);
+    r.readColor("TITLE_FONT_COLOR", t.TITLE_FONT_COLOR);
+    r.read("TITLE_FONT_SIZE", t.TITLE_FONT_SIZE);
+}
+
+// The card font and the page background, shared by card and fan templates.
+void readCardFontAndBackground(const RowReader& r, TemplateRow& t)
+{
+    r.read("CARD_FONT_NAME", t.CARD_FONT_NAME);
+    r.read("CARD_FONT_STYLE", t.CARD_FONT_STYLE);
+    r.readColor("CARD_FONT_COLOR", t.CARD_FONT_COLOR);
+    r.read("CARD_FONT_SIZE", t.CARD_FONT_SIZE);
+    r.read("BGR_TYPE", t.BGR_TYPE);
+    r.read("BGR_TYPE1_COLOR", t.BGR_TYPE1_COLOR);
+    r.read("BGR_TYPE2_COLOR1", t.BGR_TYPE2_COLOR1);
+    r.read("BGR_TYPE2_COLOR2", t.BGR_TYPE2_COLOR2);
+    r.read("BGR_IMAGE_STYLE", t.BGR_IMAGE_STYLE);
+    r.read("BGR_IMAGE_FILE", t.BGR_IMAGE_FILE);
+}
+
 } // namespace
 
 QString TemplateRow::name(const QString& langCode) const
@@ -96,15 +125,7 @@ TemplateRow TemplateRow::load(db::Connection& master, int templId)
         throw Error(QStringLiteral("There is no chart template %1.").arg(templId));
     const RowReader r(st);
     TemplateRow t;
-    r.read("TEMPL_ID", t.TEMPL_ID);
-    r.read("TEMPL_NAME", t.TEMPL_NAME);
-    r.read("TEMPL_NAME_EN", t.TEMPL_NAME_EN);
-    r.read("TITLE", t.TITLE);
-    r.read("SHOW_TITLE", t.SHOW_TITLE);
-    r.read("TITLE_FONT_NAME", t.TITLE_FONT_NAME);
-    r.read("TITLE_FONT_STYLE", t.TITLE_FONT_STYLE);
-    r.readColor("TITLE_FONT_COLOR", t.TITLE_FONT_COLOR);
-    r.read("TITLE_FONT_SIZE", t.TITLE_FONT_SIZE);
+    readTitle(r, t);
     r.read("SHOW_FOTO", t.SHOW_FOTO);
     r.read("LAYOUT_FOTO", t.LAYOUT_FOTO);
     r.read("FOTO_CLIP", t.FOTO_CLIP);
@@ -129,16 +150,7 @@ TemplateRow TemplateRow::load(db::Connection& master, int templId)
     r.read("MARK_FAV", t.MARK_FAV);
     r.read("SHOW_ROOT", t.SHOW_ROOT);
     r.read("ROOT_COLOR", t.ROOT_COLOR);
-    r.read("CARD_FONT_NAME", t.CARD_FONT_NAME);
-    r.read("CARD_FONT_STYLE", t.CARD_FONT_STYLE);
-    r.readColor("CARD_FONT_COLOR", t.CARD_FONT_COLOR);
-    r.read("CARD_FONT_SIZE", t.CARD_FONT_SIZE);
-    r.read("BGR_TYPE", t.BGR_TYPE);
-    r.read("BGR_TYPE1_COLOR", t.BGR_TYPE1_COLOR);
-    r.read("BGR_TYPE2_COLOR1", t.BGR_TYPE2_COLOR1);
-    r.read("BGR_TYPE2_COLOR2", t.BGR_TYPE2_COLOR2);
-    r.read("BGR_IMAGE_STYLE", t.BGR_IMAGE_STYLE);
-    r.read("BGR_IMAGE_FILE", t.BGR_IMAGE_FILE);
+    readCardFontAndBackground(r, t);
     r.read("LINE1_STYLE", t.LINE1_STYLE);
     r.read("LINE1_TYPE", t.LINE1_TYPE);
     r.read("LINE1_THICK", t.LINE1_THICK);
@@ -182,6 +194,45 @@ TemplateRow TemplateRow::load(db::Connection& master, int templId)
         t.BGR_TYPE = 0;
     if (t.LAYOUT_FOTO < 0 || t.LAYOUT_FOTO > 3)
         t.LAYOUT_FOTO = 0;
+    return t;
+}
+
+TemplateRow TemplateRow::loadFan(db::Connection& master, int templId)
+{
+    db::Statement st(master, QStringLiteral("SELECT T.*, C.* FROM TEMPL_C AS T INNER JOIN CATEGORY AS C ON "
+                                            "T.CAT_ID = C.CAT_ID WHERE T.TEMPL_ID = ?"));
+    st.bind(1, templId);
+    if (!st.step())
+        throw Error(QStringLiteral("There is no fan chart template %1.").arg(templId));
+    const RowReader r(st);
+    TemplateRow t;
+    readTitle(r, t);
+    readCardFontAndBackground(r, t);
+    r.read("CIRCLE_TYPE", t.CIRCLE_TYPE);
+    // Without a fill rule the template takes the coloured quarters and their colours.
+    if (r.isNull(QStringLiteral("CIRCLE_COLOR"))) {
+        t.COLOR_1 = 0xFDDBA2;
+        t.COLOR_2 = 0x7CFE76;
+        t.COLOR_3 = 0x00FFFF;
+        t.COLOR_4 = 0x7367FE;
+    }
+    r.read("CIRCLE_COLOR", t.CIRCLE_COLOR);
+    r.read("COLOR_1", t.COLOR_1);
+    r.read("COLOR_2", t.COLOR_2);
+    r.read("COLOR_3", t.COLOR_3);
+    r.read("COLOR_4", t.COLOR_4);
+    r.read("WIDTH_1", t.WIDTH_1);
+    r.read("WIDTH_2", t.WIDTH_2);
+    r.read("DELTA", t.DELTA);
+    r.read("DELTA_R", t.DELTA_R);
+    r.read("FRAME_STYLE", t.FRAME_STYLE);
+    r.read("FRAME_THICK", t.FRAME_THICK);
+    r.readColor("FRAME_COLOR", t.FRAME_COLOR);
+    r.read("LINE_TYPE", t.LINE_TYPE);
+    r.read("LINE_THICK", t.LINE_THICK);
+    r.readColor("LINE_COLOR", t.LINE_COLOR);
+    if (t.BGR_TYPE < 0 || t.BGR_TYPE > 3)
+        t.BGR_TYPE = 0;
     return t;
 }
 

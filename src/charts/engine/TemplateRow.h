@@ -49,6 +49,14 @@ struct TemplateRow {
     int LINE4_TYPE = 0, LINE4_THICK = 2, LINE4_COLOR = 0;
     int RAZ_MARK = 1, RAZ_SIZE = 5, RAZ_COLOR = 255;
     int CHILD_MARK = 1, CHILD_SIZE = 6;
+    // Fan templates (TEMPL_C): ring layout, fills, ring widths and lines.
+    int CIRCLE_TYPE = 0, CIRCLE_COLOR = 3;
+    int WIDTH_1 = 50, WIDTH_2 = 100, DELTA = 50, DELTA_R = 5;
+    int COLOR_1 = 0xFFFFFF, COLOR_2 = 0xFFFFFF, COLOR_3 = 0xFFFFFF, COLOR_4 = 0xFFFFFF;
+    int FRAME_STYLE = 0, FRAME_THICK = 1;
+    QString FRAME_COLOR = QStringLiteral("black"); // colour text
+    int LINE_TYPE = 0, LINE_THICK = 2;
+    QString LINE_COLOR = QStringLiteral("black"); // colour text
     // The joined frame row (frame type 1 only).
     bool HasFrame = false;
     QString SVG_CODE, STYLE_CODE;
@@ -66,6 +74,9 @@ struct TemplateRow {
     // Reads the template `templId` from the master database. Throws kl::Error
     // when there is no such template or a column is missing (naming it).
     static TemplateRow load(db::Connection& master, int templId);
+    // Reads the fan template `templId` (TEMPL_C with its category), with the
+    // same errors. Columns a fan template does not have keep their defaults.
+    static TemplateRow loadFan(db::Connection& master, int templId);
 };
 
 // The card fields, "SELECT * FROM CARD_FIELDS ORDER BY SORT_NO", lines numbered.

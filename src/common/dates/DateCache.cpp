@@ -9,12 +9,53 @@ TDateNode dateNodeOf(const TDateStruct& r)
     return TDateNode{r.DATE_ID, r.STYLE_ID, r.TYPE_ID, r.TYPE_D1, r.D1, r.M1, r.Y1, r.TYPE_D2, r.D2, r.M2, r.Y2};
 }
 
-void DateCache::clear()
+void DateCache::clearRows()
 {
     blocks_.clear();
     sparse_.clear();
     texts_.clear();
     count_ = 0;
+    whole_ = false;
+}
+
+void DateCache::clear()
+{
+    clearRows();
+}
+
+void DateCache::setSource(const std::shared_ptr<DateSource>& source)
+{
+    source_ = source;
+}
+
+void DateCache::ensureWhole() const
+{
+    if (whole_)
+        return;
+    const std::shared_ptr<DateSource> source = source_.lock();
+    if (!source)
+        return;
+    // Filling is not a change of what the cache answers: only of what it holds.
+    auto* self = const_cast<DateCache*>(this);
+    self->clearRows();
+    source->readAll(*self);
+    self->whole_ = true;
+}
+
+const DateCache::Slot* DateCache::readThrough(int dateId) const
+{
+    const std::shared_ptr<DateSource> source = source_.lock();
+    if (!source || whole_)
+        return nullptr;
+    auto* self = const_cast<DateCache*>(this);
+    TDateNode node;
+    QByteArray text;
+    // A key the table lacks is not remembered: a row written later is read then.
+    if (!source->read(dateId, node, text))
+        return nullptr;
+    node.DATE_ID = dateId;
+    self->upsertUtf8(node, text.constData(), static_cast<int>(text.size()));
+    return heldSlot(dateId);
 }
 
 void DateCache::reserve(std::size_t n)
@@ -23,14 +64,30 @@ void DateCache::reserve(std::size_t n)
     texts_.reserve(static_cast<qsizetype>(n) * 12);
 }
 
-const DateCache::Slot* DateCache::slotOf(int dateId) const
+const DateCache::Slot* DateCache::heldSlot(int dateId) const
 {
-    if (dateId >= 0 && static_cast<std::size_t>(dateId) < denseSize() && dense(dateId).present)
+    if (dateId >= 0 && static_cast<std::size_t>(dateId) < denseSize() && dense(dateId).state == kPresent)
         return &dense(dateId);
     if (sparse_.empty())
         return nullptr;
     const auto it = sparse_.find(dateId);
-    return it == sparse_.end() ? nullptr : &it->second;
+    return it == sparse_.end() || it->second.state != kPresent ? nullptr : &it->second;
+}
+
+const DateCache::Slot* DateCache::slotOf(int dateId) const
+{
+    if (const Slot* s = heldSlot(dateId))
+        return s;
+    if (whole_ || source_.expired())
+        return nullptr;
+    // Removed: not read back.
+    if (dateId >= 0 && static_cast<std::size_t>(dateId) < denseSize()) {
+        if (dense(dateId).state == kAbsent)
+            return nullptr;
+    } else if (const auto it = sparse_.find(dateId); it != sparse_.end() && it->second.state == kAbsent) {
+        return nullptr;
+    }
+    return readThrough(dateId);
 }
 
 DateCache::Slot& DateCache::slotFor(int dateId)
@@ -54,8 +111,8 @@ DateCache::Slot& DateCache::slotFor(int dateId)
 
 void DateCache::store(Slot& slot, const TDateNode& node)
 {
-    if (!slot.present) {
-        slot.present = true;
+    if (slot.state != kPresent) {
+        slot.state = kPresent;
         slot.length = 0;
         ++count_;
     }
@@ -97,12 +154,15 @@ void DateCache::upsert(const TDateNode& node, const QString& text)
 
 void DateCache::upsert(const TDateNode& node)
 {
+    // The text kept is the stored one: read it first when not held yet.
+    slotOf(node.DATE_ID);
     store(slotFor(node.DATE_ID), node);
 }
 
 void DateCache::setText(int dateId, const QString& text)
 {
-    if (!slotOf(dateId))
+    // A date not read yet is read with its new text when first asked for.
+    if (!heldSlot(dateId))
         return;
     const QByteArray bytes = text.toUtf8();
     setBytes(slotFor(dateId), bytes.constData(), static_cast<int>(bytes.size()));
@@ -110,17 +170,32 @@ void DateCache::setText(int dateId, const QString& text)
 
 void DateCache::remove(int dateId)
 {
-    if (!sparse_.empty() && sparse_.erase(dateId)) {
-        --count_;
-        return;
+    // A cache that reads on demand remembers the date as gone, so that it is
+    // not read back from a table whose delete has not run yet.
+    const bool remember = !whole_ && !source_.expired();
+    if (!sparse_.empty()) {
+        const auto it = sparse_.find(dateId);
+        if (it != sparse_.end()) {
+            if (it->second.state == kPresent)
+                --count_;
+            if (remember)
+                it->second = Slot{TDateNode{}, 0, 0, kAbsent};
+            else
+                sparse_.erase(it);
+            return;
+        }
     }
     if (dateId >= 0 && static_cast<std::size_t>(dateId) < denseSize()) {
         Slot& s = dense(dateId);
-        if (s.present) {
-            s = Slot{};
+        if (s.state == kPresent)
             --count_;
-        }
+        s = Slot{};
+        if (remember)
+            s.state = kAbsent;
+        return;
     }
+    if (remember)
+        slotFor(dateId).state = kAbsent;
 }
 
 } // namespace kl

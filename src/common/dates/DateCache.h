@@ -11,12 +11,29 @@
 
 namespace kl {
 
+class DateCache;
+
+// Where a cache filled on demand reads the rows it does not hold yet.
+class DateSource {
+public:
+    virtual ~DateSource() = default;
+    // The row of `dateId` with its text as UTF-8; false when there is none.
+    virtual bool read(int dateId, TDateNode& node, QByteArray& text) = 0;
+    // Every row, each through cache.upsertUtf8.
+    virtual void readAll(DateCache& cache) = 0;
+};
+
 // The open project's DATES rows in memory, keyed by DATE_ID: the numbers of
-// each date and its shown text (DATE_STR). The project's DATES table is read
-// into it once when the project opens, and every reader of dates at open (the
-// date arithmetic, the persons grid, the life phrases) uses it. It must mirror
-// the rows the database holds: the routines that store or delete a date update
-// it, and a rollback of work that stored dates reloads it from the table.
+// each date and its shown text (DATE_STR). Every reader of dates (the date
+// arithmetic, the persons grid, the life phrases) uses it. It must mirror the
+// rows the database holds: the routines that store or delete a date update
+// it, and a rollback of work that stored dates makes it read them again.
+//
+// With a source it is filled on demand: a date not held yet is read when
+// first asked for, so that opening a large project reads only the dates its
+// first screen shows; questions about all dates (size, forEach) read the
+// whole table first. Such a cache reads through its source's connection and
+// is used on that connection's thread.
 //
 // Keys are the table's counted keys, so the dates sit in blocks indexed by
 // key (a key far beyond the others goes to a map); texts are kept as UTF-8,
@@ -24,8 +41,16 @@ namespace kl {
 // hundreds of thousands of dates loads without an allocation per date.
 class DateCache {
 public:
+    // Forgets every date; with a source they are read again when asked for.
     void clear();
     void reserve(std::size_t n);
+    // Reads through `source` what it does not hold; the cache keeps only a
+    // weak reference, so that a source that dies with its connection turns
+    // it into a plain cache of what it holds.
+    void setSource(const std::shared_ptr<DateSource>& source);
+    bool hasSource() const { return !source_.expired(); }
+    // Marks the cache as holding every row (after a whole read).
+    void markWhole() { whole_ = true; }
     // The node of a key, or nullptr; valid until the cache is next changed.
     const TDateNode* find(int dateId) const;
     bool contains(int dateId) const { return find(dateId) != nullptr; }
@@ -40,29 +65,46 @@ public:
     // Replaces the text of a date held; nothing for an unknown key.
     void setText(int dateId, const QString& text);
     void remove(int dateId);
-    std::size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
+    // The number of dates the project holds.
+    std::size_t size() const
+    {
+        ensureWhole();
+        return count_;
+    }
+    bool empty() const { return size() == 0; }
 
-    // Calls fn(node, text) for every date held.
+    // Calls fn(node, text) for every date the project holds.
     template <typename Fn>
     void forEach(Fn fn) const
     {
+        ensureWhole();
         for (const auto& block : blocks_)
             for (std::size_t i = 0; i < kBlockSize; ++i)
-                if (block[i].present)
+                if (block[i].state == kPresent)
                     fn(block[i].node, textOf(block[i]));
         for (const auto& [id, s] : sparse_)
-            fn(s.node, textOf(s));
+            if (s.state == kPresent)
+                fn(s.node, textOf(s));
     }
 
 private:
+    // A slot is unknown until read, or absent once its date was removed (so that
+    // it is not read back before the delete reaches the table).
+    enum State : char { kUnknown = 0, kPresent = 1, kAbsent = 2 };
     struct Slot {
         TDateNode node;
         qsizetype offset = 0;
         int length = 0;
-        bool present = false;
+        State state = kUnknown;
     };
+    // The slot of a date held, reading it through the source when not known yet.
     const Slot* slotOf(int dateId) const;
+    // The slot of a date held, without reading.
+    const Slot* heldSlot(int dateId) const;
+    // Reads a date not known yet; the slot of it or nullptr.
+    const Slot* readThrough(int dateId) const;
+    void ensureWhole() const;
+    void clearRows();
     Slot& slotFor(int dateId);
     void store(Slot& slot, const TDateNode& node);
     void setBytes(Slot& slot, const char* text, int length);
@@ -80,6 +122,8 @@ private:
     std::unordered_map<int, Slot> sparse_;   // keys far beyond the dense ones
     QByteArray texts_;                       // every text's UTF-8, one after the other
     std::size_t count_ = 0;
+    std::weak_ptr<DateSource> source_;
+    bool whole_ = false;                     // every row of the table is held
 };
 
 } // namespace kl

@@ -8,22 +8,83 @@
 
 namespace kl {
 
-void LoadDateCache(db::Connection& connection, DateCache& cache)
+namespace {
+
+const QString kColumns = QStringLiteral("SELECT STYLE_ID, DATE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR FROM DATES");
+
+// The node and the text's UTF-8 of the current row of a statement over kColumns
+// (each value through one call into the statement, null read as 0).
+TDateNode nodeOfRow(sqlite3_stmt* h)
 {
-    cache.clear();
-    // One statement: the project's dates are read once per open. Each value
-    // is taken through one call into the statement (null reads as 0).
-    auto st = connection.prepare(QStringLiteral(
-        "SELECT STYLE_ID, DATE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR FROM DATES"));
+    auto v = [h](int i) { return static_cast<int>(sqlite3_value_int64(sqlite3_column_value(h, i))); };
+    return TDateNode{v(1), v(0), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10)};
+}
+
+void fillWhole(db::Connection& connection, DateCache& cache)
+{
+    auto st = connection.prepare(kColumns);
     sqlite3_stmt* h = st->handle();
     const db::BulkRead lock(*st);
     while (st->step()) {
-        auto v = [h](int i) { return static_cast<int>(sqlite3_value_int64(sqlite3_column_value(h, i))); };
         sqlite3_value* text = sqlite3_column_value(h, 11);
         const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(text));
-        cache.upsertUtf8(TDateNode{v(1), v(0), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10)},
-                         bytes ? bytes : "", bytes ? sqlite3_value_bytes(text) : 0);
+        cache.upsertUtf8(nodeOfRow(h), bytes ? bytes : "", bytes ? sqlite3_value_bytes(text) : 0);
     }
+}
+
+// Reads dates by key through one prepared statement, made again after the
+// connection reopens.
+class ProjectDateSource : public DateSource {
+public:
+    explicit ProjectDateSource(db::Connection& connection) : connection_(connection) {}
+
+    bool read(int dateId, TDateNode& node, QByteArray& text) override
+    {
+        if (!connection_.isOpen())
+            return false;
+        if (!one_ || generation_ != connection_.generation()) {
+            one_ = connection_.prepare(dateCacheReadSql());
+            generation_ = connection_.generation();
+        }
+        one_->reset();
+        one_->bind(1, dateId);
+        if (!one_->step()) {
+            one_->reset();
+            return false;
+        }
+        sqlite3_stmt* h = one_->handle();
+        node = nodeOfRow(h);
+        sqlite3_value* value = sqlite3_column_value(h, 11);
+        const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        text = bytes ? QByteArray(bytes, sqlite3_value_bytes(value)) : QByteArray();
+        one_->reset();
+        return true;
+    }
+
+    void readAll(DateCache& cache) override
+    {
+        if (connection_.isOpen())
+            fillWhole(connection_, cache);
+    }
+
+private:
+    db::Connection& connection_;
+    std::unique_ptr<db::Statement> one_;
+    quint64 generation_ = 0;
+};
+
+} // namespace
+
+QString dateCacheReadSql()
+{
+    return kColumns + QStringLiteral(" WHERE DATE_ID = ?");
+}
+
+void LoadDateCache(db::Connection& connection, DateCache& cache)
+{
+    cache.clear();
+    fillWhole(connection, cache);
+    cache.markWhole();
 }
 
 namespace {
@@ -33,6 +94,7 @@ const QString kAttachment = QStringLiteral("kl.dateCache");
 struct Binding {
     db::Connection* connection = nullptr;
     std::shared_ptr<DateCache> cache;
+    std::shared_ptr<DateSource> source;
     int listenerId = 0;
     // Dates were written inside the open transaction.
     bool dirty = false;
@@ -69,12 +131,8 @@ void onRollback(const std::weak_ptr<Binding>& weak)
     if (!b || !b->dirty)
         return;
     b->commitQueued = false;
-    try {
-        LoadDateCache(*b->connection, *b->cache);
-    } catch (...) {
-        // A cache that cannot be reloaded must not keep rows that may be gone.
-        b->cache->clear();
-    }
+    // Rows that may be gone are forgotten; the cache reads what is asked for again.
+    b->cache->clear();
     if (b->connection->inTransaction())
         queueCommit(b);
     else
@@ -89,6 +147,8 @@ void bindDateCache(db::Connection& connection, std::shared_ptr<DateCache> cache)
     auto b = std::make_shared<Binding>();
     b->connection = &connection;
     b->cache = std::move(cache);
+    b->source = std::make_shared<ProjectDateSource>(connection);
+    b->cache->setSource(b->source);
     std::weak_ptr<Binding> weak = b;
     b->listenerId = connection.addRollbackListener([weak] { onRollback(weak); });
     connection.setAttachment(kAttachment, b);

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
+
 namespace kl {
 
 class DateCache;
@@ -11,14 +13,17 @@ class Connection;
 }
 
 // Fills the cache with every DATES row of the connection, numbers and shown
-// text (one statement).
+// text (one statement); the cache then holds the whole table.
 void LoadDateCache(db::Connection& connection, DateCache& cache);
+// The statement a bound cache reads one date with (its key bound as the one parameter).
+QString dateCacheReadSql();
 
 // Keeps a date cache equal to the committed DATES rows of a connection: the
 // routines that store dates update the cache at once and report the write
 // (noteDatesWritten); when a transaction or savepoint that wrote dates rolls
-// back, the cache is reloaded from the table. The binding lives with the
-// connection object; binding again replaces it.
+// back, the cache forgets what it holds. A bound cache reads what it does not
+// hold from the table on demand, through the connection (so on its thread).
+// The binding lives with the connection object; binding again replaces it.
 void bindDateCache(db::Connection& connection, std::shared_ptr<DateCache> cache);
 void unbindDateCache(db::Connection& connection);
 // The cache bound to a connection, or nullptr.

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace kl {
@@ -108,6 +109,20 @@ QString dir(bool descending)
     return descending ? QStringLiteral(" DESC") : QString();
 }
 
+// Every key of a table in key order. Read without ORDER BY, SQLite takes the
+// keys from its smallest index instead of walking the table's own pages (all
+// columns, pictures' first bytes included), several times less to read on a
+// large project; the keys are then sorted here.
+std::vector<int> keysInOrder(db::Connection& c, const QString& table, const QString& key, bool descending)
+{
+    std::vector<int> keys = readKeys(c, QStringLiteral("SELECT ") + key + QStringLiteral(" FROM ") + table);
+    if (descending)
+        std::sort(keys.begin(), keys.end(), std::greater<int>());
+    else
+        std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
 } // namespace
 
 std::vector<int> personKeysSorted(db::Connection& c, const QString& field, bool descending)
@@ -134,13 +149,13 @@ std::vector<int> personKeysSorted(db::Connection& c, const QString& field, bool 
                                                 "COLLATE NOCASE_U")
                                    + dir(descending) + QStringLiteral(", P.PERS_ID"));
         }
-        return readKeys(c, QStringLiteral("SELECT PERS_ID FROM PERS ORDER BY PERS_ID") + dir(descending && field == QStringLiteral("PERS_ID")));
+        return keysInOrder(c, QStringLiteral("PERS"), QStringLiteral("PERS_ID"), descending && field == QStringLiteral("PERS_ID"));
     }
     const QString q = db::quoteIdent(field);
     if (field.endsWith(QStringLiteral("DATE_ID"), Qt::CaseInsensitive))
         return byDate(c, QStringLiteral("SELECT PERS_ID, ") + q + QStringLiteral(" FROM PERS ORDER BY PERS_ID"), descending);
     if (field.compare(QStringLiteral("PERS_ID"), Qt::CaseInsensitive) == 0)
-        return readKeys(c, QStringLiteral("SELECT PERS_ID FROM PERS ORDER BY PERS_ID") + dir(descending));
+        return keysInOrder(c, QStringLiteral("PERS"), QStringLiteral("PERS_ID"), descending);
     return readKeys(c, QStringLiteral("SELECT PERS_ID FROM PERS ORDER BY ") + q + dir(descending)
                            + QStringLiteral(", PERS_ID"));
 }
@@ -176,8 +191,7 @@ std::vector<int> familyKeysSorted(db::Connection& c, const QString& field, bool 
         return readKeys(c, QStringLiteral("SELECT F.FAM_ID") + from + QStringLiteral(" ORDER BY ") + e + collate + dir(descending)
                                + QStringLiteral(", F.FAM_ID"));
     }
-    return readKeys(c, QStringLiteral("SELECT FAM_ID FROM FAM ORDER BY FAM_ID")
-                           + dir(descending && field == QStringLiteral("FAM_ID")));
+    return keysInOrder(c, QStringLiteral("FAM"), QStringLiteral("FAM_ID"), descending && field == QStringLiteral("FAM_ID"));
 }
 
 } // namespace kl

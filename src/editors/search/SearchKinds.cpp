@@ -7,10 +7,17 @@
 #include "editors/ReferenceRecords.h"
 #include "editors/search/PersonFilters.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace kl {
 
@@ -148,19 +155,116 @@ std::function<QString(db::Connection&, const TPersParam&, bool, db::Params&)> pl
     return [sql](db::Connection&, const TPersParam&, bool, db::Params&) { return QString::fromLatin1(sql); };
 }
 
-QString personsSql(db::Connection& project, const TPersParam& param, bool, db::Params& params)
+const QString& personsSelect()
 {
-    const QString sex = personRoleSex(project, param);
-    QString sql = QStringLiteral(
+    static const QString sql = QStringLiteral(
         "SELECT P.PERS_ID, P.SEX, P.DISPLAY_NAME, P.IS_LIFE, P.DEAD_DATE_ID, P.NOTES, D.TYPE_ID, D.Y1, D.Y2, "
         "D.DATE_STR, DN.DYNASTY_NAME FROM (PERS AS P LEFT OUTER JOIN DATES AS D ON P.BIRTH_DATE_ID = D.DATE_ID) "
         "LEFT OUTER JOIN DYNASTY AS DN ON P.DYNASTY_ID = DN.DYNASTY_ID");
+    return sql;
+}
+
+QString personsSql(db::Connection& project, const TPersParam& param, bool, db::Params& params)
+{
+    const QString sex = personRoleSex(project, param);
+    QString sql = personsSelect();
     if (!sex.isEmpty()) {
         sql += QStringLiteral(" WHERE UCASE(P.SEX) = ?");
         params.emplace_back(QString(), sex);
     }
     // Upper-cased once per row: far cheaper on a large project than the collation's compare per pair.
     return sql + QStringLiteral(" ORDER BY UCASE(P.DISPLAY_NAME), P.PERS_ID");
+}
+
+// The upper-cased UTF-8 of a text, as UCASE gives it. ASCII and the Russian
+// and Ukrainian letters of the two-byte rows D0 and D1 (one-to-one mappings)
+// are turned byte by byte; any other text takes the detour through QString.
+void upperUtf8(const char* text, int length, std::string& out)
+{
+    out.assign(text, static_cast<size_t>(length));
+    const size_t n = out.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (c < 0x80) {
+            if (c >= 'a' && c <= 'z')
+                out[i] = static_cast<char>(c - 'a' + 'A');
+            continue;
+        }
+        const auto next = i + 1 < n ? static_cast<unsigned char>(out[i + 1]) : 0;
+        if (c == 0xD0 && next >= 0x80 && next <= 0xBF) { // U+0400..U+043F
+            if (next >= 0xB0)
+                out[i + 1] = static_cast<char>(next - 0x20); // а..п
+            ++i;
+            continue;
+        }
+        if (c == 0xD1 && next >= 0x80 && next <= 0x9F) { // U+0440..U+045F
+            out[i] = static_cast<char>(0xD0);
+            out[i + 1] = static_cast<char>(next <= 0x8F ? next + 0x20 : next - 0x10); // р..я, ѐ..џ
+            ++i;
+            continue;
+        }
+        const QByteArray upper = QString::fromUtf8(text, length).toUpper().toUtf8();
+        out.assign(upper.constData(), static_cast<size_t>(upper.size()));
+        return;
+    }
+}
+
+// The persons' keys in the order of personsSql: the upper-cased name as bytes
+// (as SQLite compares the UCASE texts; no name first), then the key. Names and
+// sexes come from the index on them and are compared and sorted here, which
+// spares SQLite's sorter, a function call per row and every row of DATES.
+std::vector<qint64> personKeys(db::Connection& project, const TPersParam& param)
+{
+    const std::string sex = personRoleSex(project, param).toStdString();
+    struct Entry {
+        qint64 key;
+        qsizetype offset; // -1: no name
+        int length;
+    };
+    std::vector<Entry> entries;
+    std::string names; // the upper-cased names one after the other; the sort moves entries
+    const qint64 count = project.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toLongLong();
+    entries.reserve(static_cast<size_t>(std::max<qint64>(count, 0)));
+    names.reserve(static_cast<size_t>(std::max<qint64>(count, 0)) * 32);
+    db::Statement st(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS"));
+    sqlite3_stmt* h = st.handle();
+    std::string upper;
+    while (st.step()) {
+        if (!sex.empty()) {
+            const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(h, 2));
+            if (!s)
+                continue;
+            upperUtf8(s, sqlite3_column_bytes(h, 2), upper);
+            if (upper != sex)
+                continue;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(h, 1));
+        if (!text) {
+            entries.push_back({sqlite3_column_int64(h, 0), -1, 0});
+            continue;
+        }
+        upperUtf8(text, sqlite3_column_bytes(h, 1), upper);
+        entries.push_back({sqlite3_column_int64(h, 0), static_cast<qsizetype>(names.size()), static_cast<int>(upper.size())});
+        names += upper;
+    }
+    const char* base = names.data();
+    std::sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
+        if ((a.offset < 0) != (b.offset < 0))
+            return a.offset < 0;
+        if (a.offset >= 0) {
+            const int c = std::memcmp(base + a.offset, base + b.offset, static_cast<size_t>(std::min(a.length, b.length)));
+            if (c != 0)
+                return c < 0;
+            if (a.length != b.length)
+                return a.length < b.length;
+        }
+        return a.key < b.key;
+    });
+    std::vector<qint64> keys;
+    keys.reserve(entries.size());
+    for (const Entry& e : entries)
+        keys.push_back(e.key);
+    return keys;
 }
 
 QString documentsSql(db::Connection&, const TPersParam& param, bool onlyPers, db::Params& params)
@@ -226,6 +330,8 @@ std::vector<SearchKind> buildKinds()
         k.caption = [](const TPersParam&) { return GetUIString(LocRes::sSearchPers); };
         k.warning = ui(LocRes::sWarnSelectPers);
         k.sql = personsSql;
+        k.keysInOrder = personKeys;
+        k.rowsByKeySql = personsSelect() + QStringLiteral(" WHERE P.PERS_ID IN (%1)");
         kinds.push_back(std::move(k));
     }
     {

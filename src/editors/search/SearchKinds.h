@@ -41,6 +41,11 @@ struct SearchKind {
     std::function<QString()> warning;
     // The list's SQL and its bound values; `onlyPers` is the documents' "person's own" box.
     std::function<QString(db::Connection&, const TPersParam&, bool onlyPers, db::Params&)> sql;
+    // Large lists: the keys in the list's order (the order `sql` gives), read
+    // at open, and the query of `sql`'s columns for the keys bound in place of
+    // "%1"; a row's other fields are read when it is first shown.
+    std::function<std::vector<qint64>(db::Connection&, const TPersParam&)> keysInOrder;
+    QString rowsByKeySql;
 
     // The result text of a row from its fields (empty function: the name field).
     std::function<QString(const std::function<QVariant(const QString&)>& field)> resultText;

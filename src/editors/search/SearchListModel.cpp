@@ -6,6 +6,8 @@
 
 #include <QIcon>
 
+#include <algorithm>
+
 namespace kl {
 
 SearchListModel::SearchListModel(const SearchKind& kind, QObject* parent)
@@ -14,9 +16,92 @@ SearchListModel::SearchListModel(const SearchKind& kind, QObject* parent)
 {
 }
 
+namespace {
+
+// Rows read together by key: one statement per block of shown rows.
+constexpr int kBlock = 128;
+
+} // namespace
+
+SearchListModel::~SearchListModel() = default;
+
+void SearchListModel::clearKeys()
+{
+    source_ = nullptr;
+    keys_.clear();
+    read_.clear();
+    rowsByKey_.reset();
+    rowOfKey_.clear();
+    keyColumn_ = -1;
+}
+
+void SearchListModel::loadKeys(db::Connection& project, std::vector<qint64> keys, const QString& rowsSql)
+{
+    beginResetModel();
+    clearKeys();
+    rows_.clear();
+    pictures_.clear();
+    QStringList marks;
+    for (int i = 0; i < kBlock; ++i)
+        marks << QStringLiteral("?");
+    rowsByKey_ = std::make_unique<db::Statement>(project, rowsSql.arg(marks.join(QLatin1Char(','))));
+    fields_.clear();
+    for (int i = 0; i < rowsByKey_->columnCount(); ++i)
+        fields_.push_back(rowsByKey_->columnName(i).toUpper());
+    columnFields_.clear();
+    for (const SearchColumn& c : kind_.columns)
+        columnFields_.push_back(static_cast<int>(fields_.indexOf(c.field)));
+    keyColumn_ = static_cast<int>(fields_.indexOf(kind_.keyField));
+    source_ = &project;
+    keys_ = std::move(keys);
+    rows_.resize(keys_.size());
+    read_.assign(keys_.size(), 0);
+    endResetModel();
+}
+
+void SearchListModel::ensureRow(int row) const
+{
+    if (!source_ || row < 0 || static_cast<size_t>(row) >= read_.size() || read_[static_cast<size_t>(row)])
+        return;
+    const size_t first = static_cast<size_t>(row) / kBlock * kBlock;
+    const size_t end = std::min(first + kBlock, keys_.size());
+    QHash<qint64, size_t> where;
+    for (size_t i = first; i < end; ++i)
+        where.insert(keys_[i], i);
+    auto& rows = const_cast<std::vector<std::vector<QVariant>>&>(rows_);
+    db::Statement& st = *rowsByKey_;
+    st.reset();
+    for (int i = 0; i < kBlock; ++i) {
+        const size_t k = first + static_cast<size_t>(i);
+        st.bind(i + 1, k < end ? keys_[k] : keys_[first]);
+    }
+    const int n = st.columnCount();
+    while (st.step()) {
+        const auto it = where.constFind(st.int64(keyColumn_ < 0 ? 0 : keyColumn_));
+        if (it == where.cend() || read_[it.value()])
+            continue;
+        std::vector<QVariant>& r = rows[it.value()];
+        r.clear();
+        r.reserve(static_cast<size_t>(n));
+        for (int c = 0; c < n; ++c)
+            r.push_back(st.value(c));
+        read_[it.value()] = 1;
+    }
+    st.reset();
+    // A key gone since the list was read keeps an empty row (its key only).
+    for (size_t i = first; i < end; ++i)
+        if (!read_[i]) {
+            rows[i].assign(static_cast<size_t>(fields_.size()), QVariant());
+            if (keyColumn_ >= 0)
+                rows[i][static_cast<size_t>(keyColumn_)] = keys_[i];
+            read_[i] = 1;
+        }
+}
+
 void SearchListModel::load(db::Connection& project, const QString& sql, const db::Params& params)
 {
     beginResetModel();
+    clearKeys();
     rows_.clear();
     pictures_.clear();
     db::Statement st(project, sql);
@@ -52,6 +137,8 @@ QVariant SearchListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     const int field = columnFields_[index.column()];
+    if (role == Qt::EditRole || role == Qt::DisplayRole)
+        ensureRow(index.row());
     if (role == Qt::EditRole && project_) {
         return field < 0 ? QVariant() : rows_[index.row()][field];
     }
@@ -84,9 +171,15 @@ QVariant SearchListModel::headerData(int section, Qt::Orientation orientation, i
 
 QVariant SearchListModel::value(int row, const QString& field) const
 {
-    const qsizetype i = fields_.indexOf(field);
-    if (row < 0 || row >= rowCount() || i < 0)
+    if (row < 0 || row >= rowCount())
         return {};
+    // The key of a list read by key answers without reading its row.
+    if (source_ && field == kind_.keyField)
+        return keys_[static_cast<size_t>(row)];
+    const qsizetype i = fields_.indexOf(field);
+    if (i < 0)
+        return {};
+    ensureRow(row);
     return rows_[row][i];
 }
 
@@ -146,6 +239,8 @@ int SearchListModel::appendNewRow()
 
 bool SearchListModel::hasNewRows() const
 {
+    if (source_)
+        return false; // a list read by key takes no new rows
     const qsizetype k = fields_.indexOf(kind_.keyField);
     for (const auto& r : rows_)
         if (k >= 0 && r[k].isNull())
@@ -188,6 +283,12 @@ bool SearchListModel::post()
 
 int SearchListModel::rowOfKey(int key) const
 {
+    if (source_) {
+        if (rowOfKey_.isEmpty())
+            for (size_t r = 0; r < keys_.size(); ++r)
+                rowOfKey_.insert(keys_[r], static_cast<int>(r));
+        return rowOfKey_.value(key, -1);
+    }
     const qsizetype i = fields_.indexOf(kind_.keyField);
     if (i < 0)
         return -1;

@@ -574,11 +574,17 @@ void TfmSearch::reload(int keepKey)
 {
     if (!kind_ || !model_)
         return;
-    db::Params params;
-    const QString sql = kind_->sql(dmMain->ADOConnection, param_, cbOnlyPers->isChecked(), params);
-    model_->load(dmMain->ADOConnection, sql, params);
+    if (kind_->keysInOrder) {
+        model_->loadKeys(dmMain->ADOConnection, kind_->keysInOrder(dmMain->ADOConnection, param_), kind_->rowsByKeySql);
+    } else {
+        db::Params params;
+        const QString sql = kind_->sql(dmMain->ADOConnection, param_, cbOnlyPers->isChecked(), params);
+        model_->load(dmMain->ADOConnection, sql, params);
+    }
     if (groups_)
         grdList->expandAll();
+    // A list read by key is measured on its first rows (one read), not on a thousand.
+    grdList->header()->setResizeContentsPrecision(kind_->keysInOrder ? 100 : 1000);
     for (int c = 0; c < model_->columnCount(); ++c)
         grdList->resizeColumnToContents(c);
     for (int c = 0; c < model_->columnCount(); ++c)

@@ -284,6 +284,7 @@ Backstage::Backstage(TfmMain& window, QWidget* page)
 
 void Backstage::buildShells(QWidget* sync, QWidget* site)
 {
+    syncPage_ = sync;
     auto* s = new QVBoxLayout(sync);
     syncLabel_ = new QLabel(sync);
     syncLabel_->setObjectName(QStringLiteral("lblSyncTitle"));
@@ -695,8 +696,15 @@ void Backstage::dxRibbonBackstageViewPopup()
         bvgcLocationsItemClick(locRecent);
 }
 
+void Backstage::StopSyncServer()
+{
+    if (syncTab_)
+        syncTab_->StopSyncServer();
+}
+
 void Backstage::dxRibbonBackstageViewCloseUp()
 {
+    StopSyncServer();
     w_.dxNavBar->setVisible(navWasVisible_);
     w_.gbHeader->setVisible(w_.settings.ShowHeader && w_.fProjectID != -1);
     // Statistics are computed again on the next opening.
@@ -705,7 +713,15 @@ void Backstage::dxRibbonBackstageViewCloseUp()
 
 void Backstage::dxRibbonBackstageViewTabChanged(int tab)
 {
-    if (tab == tabSite) {
+    if (tab != tabSync)
+        StopSyncServer();
+    if (tab == tabSync) {
+        // The content is built when the tab is first shown.
+        if (!syncTab_ && mainHooks().syncTab)
+            syncTab_ = mainHooks().syncTab(w_, syncPage_);
+        if (syncTab_)
+            syncTab_->start();
+    } else if (tab == tabSite) {
         if (cbSiteTempl->count() == 0) {
             const SiteTemplates t = readSiteTemplates(programDir(), GetLangCode());
             fSiteTemplateFiles = t.files;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/statistics/PersStatistics.h"
+#include "mainwindow/MainHooks.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -99,6 +100,9 @@ public:
     void openFromGallery(int projectId);
     // Adds an all-projects item for the project unless one has its id.
     void addGalleryItem(int projectId);
+    // Stops the synchronisation server when it listens.
+    void StopSyncServer();
+    SyncTab* syncTab() const { return syncTab_.get(); }
 
 private:
     void buildInfo(QWidget* page);
@@ -123,6 +127,8 @@ private:
     QLabel* lblExamples1_ = nullptr;
     QLabel* lblExamples2_ = nullptr;
     QLabel* syncLabel_ = nullptr;
+    QWidget* syncPage_ = nullptr;
+    std::unique_ptr<SyncTab> syncTab_;
     std::vector<StatField> fieldStore_;
     bool navWasVisible_ = true;
     bool headerWasVisible_ = true;

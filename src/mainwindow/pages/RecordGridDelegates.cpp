@@ -48,6 +48,31 @@ QDate dateOf(const QVariant& v)
     return d;
 }
 
+} // namespace
+
+// A task's date as the program writes dates elsewhere (day first), with the
+// time as well where one is stored (the completion moment).
+QString taskDateText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    QDateTime when = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime();
+    if (!when.isValid()) {
+        const QString text = v.toString().trimmed();
+        if (text.size() > 10)
+            when = QDateTime::fromString(text, Qt::ISODate);
+        if (!when.isValid()) {
+            const QDate d = dateOf(v);
+            return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : text;
+        }
+    }
+    if (when.time() == QTime(0, 0))
+        return when.date().toString(QStringLiteral("dd.MM.yyyy"));
+    return when.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+namespace {
+
 constexpr std::array<int, 2> kCompletedIcons{97, 133};
 constexpr std::array<int, 3> kPriorityIcons{89, -1, 90};
 constexpr std::array<int, 7> kFlagIcons{20, 21, 19, 17, 18, 16, 48};
@@ -239,6 +264,9 @@ void TaskGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     QStyledItemDelegate::initStyleOption(option, index);
     if (const ui::GridStyle* style = rowStyle(index))
         style->applyTo(*option);
+    const int c = index.column();
+    if (c >= 0 && (c == cols_.startDate || c == cols_.dueDate || c == cols_.dateCompleted))
+        option->text = taskDateText(index.data(Qt::EditRole));
 }
 
 void TaskGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -57,6 +57,9 @@ EventMoveButtons eventMoveButtons(bool dateIsNull, int row, int rowCount, bool f
 bool CustomDrawImageOnCell(QPainter* painter, const QStyleOptionViewItem& option, int index, int lastIndex,
                            const int* imageIndexes, const ui::ImageList& list);
 
+// A task date shown as "dd.MM.yyyy", with " HH:mm" where a time is stored.
+QString taskDateText(const QVariant& value);
+
 // The columns of a tasks grid never narrower than their captions in the
 // current language; the three mark columns (flag, status, priority) no wider.
 void fitTaskColumns(QTableView* grid);
@@ -67,7 +70,7 @@ void fitTaskColumns(QTableView* grid);
 class TaskGridDelegate : public QStyledItemDelegate {
 public:
     struct Columns {
-        int status = -1, priority = -1, dueDate = -1, startDate = -1, flagStatus = -1, isCompleted = -1;
+        int status = -1, priority = -1, dueDate = -1, startDate = -1, flagStatus = -1, isCompleted = -1, dateCompleted = -1;
     };
     TaskGridDelegate(const DmRepository& rep, Columns columns, QObject* parent = nullptr);
     void setToday(const QDate& today) { today_ = today; }

@@ -70,6 +70,7 @@ TasksPage::TasksPage(TfmMain& main, QTableView* grid)
         cols.priority = 2;
         cols.startDate = 5;
         cols.dueDate = 6;
+        cols.dateCompleted = 8;
         delegate_ = new TaskGridDelegate(*dmMain, cols, grdTask);
         grdTask->setItemDelegate(delegate_);
         // The view's rows: the loaded tasks that the chosen view shows, in the

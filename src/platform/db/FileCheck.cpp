@@ -22,7 +22,8 @@ bool canWrite(const QString& path)
     return true;
 }
 
-FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables, bool needWrite, int timeLimitMs)
+FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables, bool needWrite, int timeLimitMs,
+                            Depth depth)
 {
     const QFileInfo fi(path);
     if (!fi.exists())
@@ -83,6 +84,13 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
         // of the time a whole-file check takes on a large project.
         if (present.isEmpty())
             present << QString();
+        if (depth == Depth::Ends && !present.front().isEmpty()) {
+            for (const QString& table : present)
+                for (const char* order : {"ASC", "DESC"})
+                    c.scalar(QStringLiteral("SELECT rowid FROM ") + quoteIdent(table) + QStringLiteral(" ORDER BY rowid ")
+                             + QLatin1String(order) + QStringLiteral(" LIMIT 1"));
+            return {};
+        }
         for (const QString& table : present) {
             const QString sql = table.isEmpty() ? QStringLiteral("PRAGMA quick_check(1)")
                                                 : QStringLiteral("PRAGMA quick_check(") + quoteIdent(table) + QLatin1Char(')');

@@ -27,8 +27,15 @@ struct FileCheck {
 // `requiredTables` present as a table (a view of that name does not count), and
 // `PRAGMA quick_check` of those tables and their indexes (of the whole file when
 // none is named) answering "ok" within `timeLimitMs`. Nothing is left beside the file.
+//
+// With `Depth::Ends` the tables named are not walked whole: their first and last
+// rows are read (the pages from each table's root to its ends), so that the
+// check of a large project costs the same as that of a small one. A registered
+// project is opened so; damage deeper in a table is met by the read that
+// touches it. Files that come from others are checked with `Depth::Whole`.
+enum class Depth { Whole, Ends };
 FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables, bool needWrite = true,
-                            int timeLimitMs = 60000);
+                            int timeLimitMs = 60000, Depth depth = Depth::Whole);
 
 // Whether the program may write `path` (a file or a folder): the system allows
 // it, and a file or folder of the current user also carries its owner's write

@@ -23,6 +23,8 @@ QImage Picture::image() const
         if (!renderer.isValid())
             return cache_;
         const QSize size = size_.isValid() ? size_ : renderer.defaultSize();
+        // A drawing keeps its proportions inside a size of other proportions.
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
         QImage img(size, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         QPainter p(&img);

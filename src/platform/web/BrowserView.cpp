@@ -14,6 +14,8 @@ BrowserPage::BrowserPage(QObject* parent)
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
+    if (hook_ && isMainFrame)
+        return hook_(url) && QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     // The pseudo-link is the last part of the address, whatever the page's base.
     static const QRegularExpression link(QStringLiteral("(?:^|[/:])(PERS|FAM)_(\\d+)$"));
     const QRegularExpressionMatch m = link.match(url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment));
@@ -136,6 +138,12 @@ void BrowserView::loadUrl(const QUrl& url)
     page_->load(url);
 }
 
+void BrowserView::reloadUrl(const QUrl& url)
+{
+    queue_.clear();
+    loadUrl(url);
+}
+
 void BrowserView::onLoadFinished(bool ok)
 {
     if (!ok || loaded_)
@@ -143,8 +151,8 @@ void BrowserView::onLoadFinished(bool ok)
     loaded_ = true;
     std::vector<Queued> waiting;
     waiting.swap(queue_);
-    for (const Queued& q : waiting)
-        execute(q.script);
+    for (Queued& q : waiting)
+        execute(q.script, std::move(q.done));
     Q_EMIT pageLoaded();
 }
 
@@ -162,19 +170,35 @@ void BrowserView::runScript(const QString& script, const QString& replaceKey)
             }
         }
     }
-    queue_.push_back({script, replaceKey});
+    queue_.push_back({script, replaceKey, {}});
+}
+
+void BrowserView::runScript(const QString& script, std::function<void(const QVariant&)> done)
+{
+    if (loaded_)
+        execute(script, std::move(done));
+    else
+        queue_.push_back({script, QString(), std::move(done)});
 }
 
 void BrowserView::execute(const QString& script)
 {
+    execute(script, {});
+}
+
+void BrowserView::execute(const QString& script, std::function<void(const QVariant&)> done)
+{
     ++pending_;
     QPointer<BrowserView> self(this);
-    page_->runJavaScript(script, [self](const QVariant&) {
+    page_->runJavaScript(script, [self, done = std::move(done)](const QVariant& result) {
         if (!self)
             return;
         --self->pending_;
         ++self->completed_;
-        Q_EMIT self->scriptCompleted(self->pending_);
+        if (done)
+            done(result);
+        if (self)
+            Q_EMIT self->scriptCompleted(self->pending_);
     });
 }
 

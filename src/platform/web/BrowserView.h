@@ -2,6 +2,9 @@
 
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
+
+#include <functional>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -28,6 +31,12 @@ public:
     void setKeepPage(bool keep) { keepPage_ = keep; }
     bool keepPage() const { return keepPage_; }
 
+    // A window's own rule for every navigation of the main frame, asked
+    // before anything else: false cancels it. The pseudo-links are then the
+    // hook's to handle.
+    using NavigationHook = std::function<bool(const QUrl& url)>;
+    void setNavigationHook(NavigationHook hook) { hook_ = std::move(hook); }
+
 Q_SIGNALS:
     void personLinkClicked(int persId);
     void familyLinkClicked(int famId);
@@ -44,6 +53,7 @@ protected:
 private:
     QStringList allowedHosts_;
     bool keepPage_ = false;
+    NavigationHook hook_;
 };
 
 // A browser in a window on the program's shared profile. A page given by
@@ -61,10 +71,16 @@ public:
     // Loads a page from an address (a local file's URL); counts as not
     // loaded until its first successful load, like setPageHtml.
     void loadUrl(const QUrl& url);
+    // Loads another page: counts as not loaded until it has, and drops the
+    // calls still waiting for the page before.
+    void reloadUrl(const QUrl& url);
     // Runs a script in the page, at once when loaded, else after the load. A
     // waiting call with the same non-empty `replaceKey` is replaced (only the
     // last marker request before the load counts).
     void runScript(const QString& script, const QString& replaceKey = QString());
+    // Runs a script and hands its result to `done` (not called when the view
+    // went away first). Waits for the load like runScript.
+    void runScript(const QString& script, std::function<void(const QVariant&)> done);
 
     bool isLoaded() const { return loaded_; }
     int pendingCalls() const { return pending_; }
@@ -89,9 +105,11 @@ private:
     void onProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     void execute(const QString& script);
 
+    void execute(const QString& script, std::function<void(const QVariant&)> done);
     struct Queued {
         QString script;
         QString key;
+        std::function<void(const QVariant&)> done;
     };
     BrowserPage* page_;
     std::vector<Queued> queue_;

@@ -70,6 +70,20 @@ CardDocsForm personDocsForm()
     return f;
 }
 
+CardDocsForm placeDocsForm(const QString& subtreeIds)
+{
+    CardDocsForm f = personDocsForm();
+    f.documentSql = QStringLiteral(
+        "SELECT D.DOC_ID, D.DOC_NAME, DT.DOC_TYPE_NAME, A.ALBUM_NAME, D.FILE_NAME, D.IMAGE_FOTO, FE.FILE_EXT, "
+        "D.FILE_SIZE, D.NOTES FROM ((DOC AS D INNER JOIN FILE_EXT AS FE ON UCASE(D.FILE_EXT) = UCASE(FE.FILE_EXT)) "
+        "INNER JOIN DOC_TYPE AS DT ON FE.DOC_TYPE_ID = DT.DOC_TYPE_ID) INNER JOIN ALBUM AS A ON D.ALBUM_ID = "
+        "A.ALBUM_ID WHERE D.PLACE_ID IN (SELECT value FROM json_each(?)) ORDER BY D.DOC_ID");
+    f.thumbnailName = QStringLiteral("PLACEDOC_%1_%2_%3.jpg");
+    f.heading = QStringLiteral("<h3 align=\"left\">%1:</h3>");
+    f.documentParam = subtreeIds;
+    return f;
+}
+
 void writeCardDocs(CardState& card, const CardDocsForm& form, int flag)
 {
     if (flag < 1 || flag > 3)
@@ -78,14 +92,14 @@ void writeCardDocs(CardState& card, const CardDocsForm& form, int flag)
     ReportFile& f = card.file;
     ReportQuery docs(*ctx.project, form.documentSql);
     ReportQuery citations(*ctx.project, kDocCitations);
-    docs.run({{{}, card.recordId}});
+    docs.run({{{}, form.documentParam.isValid() ? form.documentParam : QVariant(card.recordId)}});
     if (!docs.hasRow())
         return;
     auto cite = [&](int docId) {
         if (card.citations)
             writeCitationParagraphs(ctx, f, card.cited, citations, docId);
     };
-    f.line(QStringLiteral("<H3 ALIGN=\"LEFT\">") + ctx.text(LocRes::sDocs) + QStringLiteral(":</H3>"));
+    f.line(form.heading.arg(ctx.text(LocRes::sDocs)));
     if (flag == 1) {
         f.line(QStringLiteral("<table class=\"st1\" border=\"0\" width=\"100%\">"));
         int count = 0;

@@ -4,6 +4,7 @@
 #include "reports/builders/SourceCitations.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <vector>
 
@@ -31,11 +32,16 @@ struct CardDocsForm {
     bool personList = false;      // the person card's list form (one paragraph of parts, a note paragraph)
     QString labelEnding;          // list form: after the file name and album labels
     bool brAfter = false;         // one more "<br>" after the section
+    QString heading = QStringLiteral("<H3 ALIGN=\"LEFT\">%1:</H3>");
+    QVariant documentParam;       // bound instead of the record id when set
 };
 
 CardDocsForm familyDocsForm();
 CardDocsForm eventDocsForm();
 CardDocsForm personDocsForm();
+// The documents of a place and every place below it; `subtreeIds` is the
+// JSON array of their ids.
+CardDocsForm placeDocsForm(const QString& subtreeIds);
 
 // The documents: 1 a gallery of thumbnails five to a row, 2 a table, 3 a list,
 // each document followed by its citations while the switch is on.

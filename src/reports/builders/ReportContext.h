@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 #include <array>
@@ -55,6 +56,10 @@ struct ReportContext {
     bool BirthdayShowAll = true;
     // PNG bytes of the built-in pictures, by BuiltInPicture.
     std::array<QByteArray, static_cast<std::size_t>(BuiltInPicture::Count)> pictures;
+    // The locale of dates, times, numbers and coordinates written into cards.
+    QLocale locale;
+    // The JPEG quality of pictures a build encodes.
+    int jpegQuality = 80;
     // "Now" of the file names; the date clock when not set.
     std::function<QDateTime()> clock;
 

@@ -1,5 +1,6 @@
 #include "reports/builders/ReportKinds.h"
 
+#include "reports/builders/cards/Cards.h"
 #include "reports/builders/person/PersonCard.h"
 
 namespace kl {
@@ -22,29 +23,29 @@ const std::vector<ReportKind>& reportKinds()
         {"PERS_BOOK", "FAMBOOK_", LocRes::sReport8, true, nullptr, false, true, "", "Фамильная книга", nullptr},
         {"PERS_BIRTHDAY", "FAM", LocRes::sBirthdays, false, nullptr, true, true, "", "Дни рождения", nullptr},
         {"FAM", "FAM", LocRes::sCardFamily, false, "<!-- FamID = ", true, true, "HEAD_1;NOTE_1;CHILDS_1;DOCS_1;SOUR_1",
-         "Карточка семьи", nullptr},
+         "Карточка семьи", &CreateFamReport},
         {"DOC", "DOC", LocRes::sDoc, false, "<!-- DocID = ", true, true, "IMAGE_1;HEAD_1;PERS_1;FAM_1;EVEN_1;SOUR_1",
-         "Карточка документа", nullptr},
+         "Карточка документа", &CreateDocReport},
         {"EVEN", "PERSEVNT", LocRes::sCardEvent, true, "<!-- PersEvenID = ", true, true, "HEAD_1;NOTE_1;DOCS_1;SOUR_1",
-         "Карточка события", nullptr},
+         "Карточка события", &CreateEventReport},
         {"DYNA", "DYN", LocRes::sCardGenus, false, "<!-- DynastyID=", true, true, "HEAD_1;NOTE_1",
-         "Карточка династии", nullptr},
+         "Карточка династии", &CreateDynastyReport},
         {"PLACE", "PLACE", LocRes::sCardPlace, false, "<!-- PlaceID = ", true, true,
-         "HEAD_1;NAME_1;EVEN_1;DOCS_1;SOUR_1", "Карточка места", nullptr},
+         "HEAD_1;NAME_1;EVEN_1;DOCS_1;SOUR_1", "Карточка места", &CreatePlaceReport},
         {"SOUR", "REPO", LocRes::sCardSource, false, "<!-- SourID = ", true, true, "HEAD_1;NOTE_1",
-         "Карточка источника", nullptr},
+         "Карточка источника", &CreateSourReport},
         {"EVENT_TYPE", "EVNTTYPE", LocRes::sCardEventType, false, "<!-- EventTypeID=", true, true,
-         "HEAD_1;NOTE_1;MEMBER_1;ADDFIELD_1", "Карточка типа события", nullptr},
+         "HEAD_1;NOTE_1;MEMBER_1;ADDFIELD_1", "Карточка типа события", &CreateEventTypeReport},
         {"REPO", "REPO", LocRes::sCardRepo, false, "<!-- RepoID = ", true, true, "HEAD_1;NOTE_1",
-         "Карточка репозитария", nullptr},
+         "Карточка репозитария", &CreateRepoReport},
         {"REWARD", "REWARD", LocRes::sCardReward, false, "<!-- pRewardID = ", true, true, "HEAD_1;EVEN_1;NOTE_1",
-         "Карточка награды", nullptr},
+         "Карточка награды", &CreateRewardReport},
         {"CEMETERY", "CEMETERY", LocRes::sCardCemetery, false, "<!-- pCemeteryID = ", true, true,
-         "HEAD_1;EVEN_1;NOTE_1", "Карточка кладбища", nullptr},
+         "HEAD_1;EVEN_1;NOTE_1", "Карточка кладбища", &CreateCemeteryReport},
         {"CHURCH", "CHURCH", LocRes::sCardChurch, false, "<!-- pChurchID = ", true, true, "HEAD_1;EVEN_1;NOTE_1",
-         "Карточка храма", nullptr},
+         "Карточка храма", &CreateChurchReport},
         {"TASK", "TASK", LocRes::sCardTask, true, "<!-- TaskID = ", false, false, "HEAD_1", "Карточка задачи",
-         nullptr},
+         &CreateTaskReport},
         // The statistics report writes its fixed comment line instead of a record comment.
         {"STAT", "STAT", LocRes::sStatisticsProj, true, nullptr, true, true, "PROJ_1;STATC_1;STATF_1",
          "Статистика по проекту", nullptr},

@@ -21,6 +21,7 @@
 #include "platform/ui/ThemeIcon.h"
 #include "platform/web/BrowserView.h"
 #include "reports/builders/ReportQuery.h"
+#include "reports/setup/TfmReportSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,8 +107,6 @@ void TfmPreview::buildUi()
     if (browserIcon.isNull())
         browserIcon = themed({QStringLiteral("web-browser"), QStringLiteral("internet-web-browser")}, "WWW");
     bnExportEI = command(this, "bnExportEI", browserIcon);
-    // The template setup is offered once its window exists.
-    bnSetup->setEnabled(false);
 
     ribbon = new ui::Ribbon(this);
     ribbon->setObjectName(QStringLiteral("dxRibbon1"));
@@ -171,6 +170,7 @@ void TfmPreview::buildUi()
     connect(bnSaveAs, &QAction::triggered, this, &TfmPreview::bnSaveAsClick);
     connect(bnPrint, &QAction::triggered, this, &TfmPreview::bnPrintClick);
     connect(bnPrintSetup, &QAction::triggered, this, &TfmPreview::bnPrintSetupClick);
+    connect(bnSetup, &QAction::triggered, this, &TfmPreview::bnSetupClick);
     connect(bnExportWord, &QAction::triggered, this, [this] { ExportWord(true); });
     connect(bnExportExcel, &QAction::triggered, this, [this] { ExportExcel(true); });
     connect(bnExportPDF, &QAction::triggered, this, [this] { ExportPdf(true); });
@@ -290,6 +290,7 @@ ReportContext TfmPreview::reportContext() const
     c.projectId = mainState().fProjectID;
     c.dateCache = mainState().fDateCache;
     c.langCode = GetLangCode();
+    c.jpegQuality = mainState().JpegQuality;
     c.EventShowDoc = EventShowDoc;
     c.BirthdayShowAll = BirthdayShowAll;
     return c;
@@ -377,6 +378,20 @@ void TfmPreview::updateCommands()
     const bool has = hasReport();
     for (QAction* a : {bnPrint, bnPrintSetup, bnSaveAs, bnExportWord, bnExportExcel, bnExportPDF, bnExportEI})
         a->setEnabled(has);
+}
+
+void TfmPreview::bnSetupClick()
+{
+    if (isQuestionnaire())
+        return;
+    try {
+        if (ShowReportSetup(*this, ReportCode, RecordId, TemplID)) {
+            BusyLevel busy;
+            BuildReport();
+        }
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
 }
 
 void TfmPreview::giTemplGroup2Item2Click(int templId)

@@ -70,6 +70,8 @@ public:
     void giTemplGroup2Item2Click(int templId);
     void bnPrintClick();
     void bnPrintSetupClick();
+    // The template setup of the code on show; OK rebuilds the report.
+    void bnSetupClick();
     void bnSaveAsClick();
     // Prints the page to the printer, which is kept until the print finished.
     void printTo(std::unique_ptr<QPrinter> printer);

@@ -4,6 +4,7 @@
 #include "database/DmDatasets.h"
 #include "database/datasets/DatasetTexts.h"
 #include "platform/text/Numbers.h"
+#include "reports/builders/CardLayout.h"
 #include "reports/builders/ReportContext.h"
 #include "reports/builders/ReportFile.h"
 #include "reports/builders/ReportHelpers.h"
@@ -27,16 +28,6 @@ QString headSql()
                "LEFT JOIN PLACE AS P1 ON P.BIRTH_PLACE_ID = P1.PLACE_ID) "
                "LEFT JOIN PLACE AS P2 ON P.DEAD_PLACE_ID = P2.PLACE_ID WHERE P.PERS_ID = ?")
         .arg(datasets::placeNameExpr(QStringLiteral("P1")), datasets::placeNameExpr(QStringLiteral("P2")));
-}
-
-BuiltInPicture silhouette(int years, const QString& sex)
-{
-    const bool woman = sex == QLatin1String("F");
-    if (years >= 0 && years <= 15)
-        return woman ? BuiltInPicture::Girl : BuiltInPicture::Boy;
-    if (years > 60)
-        return woman ? BuiltInPicture::GrandMiss : BuiltInPicture::GrandMen;
-    return woman ? BuiltInPicture::Miss : BuiltInPicture::Men;
 }
 
 QString lifeSpan(const ReportQuery& q)
@@ -66,13 +57,8 @@ void writeHeadSection(PersonCard& card, int flag)
     int years = -1;
     QString span;
     if (living) {
-        const int birthId = q.integer("BIRTH_DATE_ID");
-        const TDateNode* node = birthId > 0 && ctx.dateCache ? ctx.dateCache->find(birthId) : nullptr;
-        if (node && node->Y1 > 0) {
-            age = YearsSince(static_cast<quint16>(node->Y1), static_cast<quint16>(node->M1 > 0 ? node->M1 : 1),
-                             static_cast<quint16>(node->D1 > 0 ? node->D1 : 1));
-            years = age;
-        }
+        age = yearsSinceBirth(ctx, q.integer("BIRTH_DATE_ID"));
+        years = age;
     } else {
         span = h(lifeSpan(q));
         years = static_cast<int>(text::roundHalfEven(q.real("LIFE_TIME")));
@@ -89,7 +75,7 @@ void writeHeadSection(PersonCard& card, int flag)
                                   QStringLiteral("the person \"%1\" (%2)").arg(name).arg(card.persId));
     } else {
         fileName = QStringLiteral("PERS") + stamp + QStringLiteral(".png");
-        size = writeReportPicture(ctx, fileName, ctx.picture(silhouette(years, q.text("SEX"))),
+        size = writeReportPicture(ctx, fileName, ctx.picture(silhouetteFor(years, q.text("SEX") == QLatin1String("F"))),
                                   QStringLiteral("the silhouette"));
     }
     const int width = scaledSide(size.width(), 200, size.height());

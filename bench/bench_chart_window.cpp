@@ -1,0 +1,149 @@
+// The chart window on a large project. A connected family group of 5,000
+// persons is appended to the 100,000-person project; for its founder's full
+// tree (kind 3) the benchmark prints:
+//   1. chart_window_open_ms: the window made, the chart built and written,
+//      until its page has loaded in the browser (bar 3000 ms);
+//   2. drag_save_ms: storing the drag session with every card moved (bar 50 ms);
+//   3. drag_edit_off_ms: edit mode off until the page is rewritten: offsets
+//      read, session stored, every connector moved, the body written (bar 1500 ms);
+//   4. svg_export_ms: the SVG export of the chart (bar 2000 ms);
+//   5. jpeg_export_ms: a JPEG of a 10,000 x 5,000 canvas at factor 1 (bar 10000 ms).
+// Usage: bench_chart_window [PROJECT.kldb]  (without one, a project of 100,000
+// persons is generated into a temporary folder first).
+#include "BenchMainWindow.h"
+#include "BenchProject.h"
+#include "BenchReport.h"
+#include "BenchStart.h"
+#include "charts/window/ChartPage.h"
+#include "charts/window/DragStore.h"
+#include "charts/window/TfmTree.h"
+#include "common/MainState.h"
+#include "common/dates/DateCache.h"
+#include "common/utils/OutputFolder.h"
+#include "database/TdmMain.h"
+#include "database/dates/DateCacheSync.h"
+#include "database/tools/ProjectGenerator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace kl;
+using namespace kl::charts;
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 120000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    kl::bench::startLikeTheProgram("bench_chart_window");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    bench::settingsOfAnEarlierRun(dir);
+    const QString project = bench::projectToMeasure(argc, argv, dir);
+    gen::ProjectGenOptions group;
+    group.persons = 5000;
+    group.seed = 5;
+    const int founder = static_cast<int>(gen::appendFamilyGroup(project, group));
+    const QString masterFile = bench::workingMaster(dir);
+    if (masterFile.isEmpty())
+        return 2;
+    TdmMain dm;
+    dmMain = &dm;
+    TdmMain::connectTo(dm.ADOConnection, project);
+    TdmMain::connectTo(dm.ADOConnectionM, masterFile);
+    auto dates = std::make_shared<DateCache>();
+    LoadDateCache(dm.ADOConnection, *dates);
+    mainState().fDateCache = dates;
+    mainState().ConfirmAfterExport = false;
+    bench::Figures figures;
+
+    QElapsedTimer t;
+    t.start();
+    auto window = std::make_unique<TfmTree>();
+    window->resize(1600, 1000);
+    window->show();
+    if (!window->start(founder, 3) || !pumpUntil([&] { return window->current() && window->current()->pageLoaded; })) {
+        std::fprintf(stderr, "The chart window did not open.\n");
+        return 3;
+    }
+    figures.add("chart_window_open_ms", t.nsecsElapsed() / 1e6, 3000);
+    ChartTab& tab = *window->current();
+    figures.note("cards", static_cast<double>(tab.pedigree->tables().dxPers.size()));
+
+    // Every card moved.
+    for (PersNode& n : tab.pedigree->tables().dxPers) {
+        n.OFFSET_X = 10;
+        n.OFFSET_Y = -10;
+    }
+    t.restart();
+    SaveDragSession(dm.ADOConnection, tab.data, tab.pedigree->tables(),
+                    {tab.ctx.templ.CARD_WIDTH, tab.ctx.templ.CARD_HEIGHT, tab.ctx.templ.CARD_OFFSET});
+    figures.add("drag_save_ms", t.nsecsElapsed() / 1e6, 50);
+
+    window->bnEditModeClick(true);
+    window->current()->page->run(QStringLiteral(
+        "document.querySelectorAll('g.g_node').forEach(function (g) { g.setAttribute('offsetx', '20');"
+        " g.setAttribute('offsety', '10'); g.setAttribute('transform', 'translate(20 10)'); }); 1"));
+    bool stored = false;
+    t.restart();
+    window->bnEditMode->setChecked(false);
+    window->bnEditModeClick(false, [&stored] { stored = true; });
+    if (!pumpUntil([&] { return stored; })) {
+        std::fprintf(stderr, "Edit mode off did not end.\n");
+        return 3;
+    }
+    figures.add("drag_edit_off_ms", t.nsecsElapsed() / 1e6, 1500);
+
+    bool done = false, ok = false;
+    t.restart();
+    window->exportSvg(dir.filePath(QStringLiteral("chart.svg")), [&](bool success, const QString&) {
+        ok = success;
+        done = true;
+    });
+    pumpUntil([&] { return done; });
+    if (!ok)
+        std::fprintf(stderr, "The SVG export failed.\n");
+    figures.add("svg_export_ms", t.nsecsElapsed() / 1e6, 2000);
+
+    // A 10,000 x 5,000 canvas at factor 1.
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"), true);
+    reg.writeInteger(QStringLiteral("ScaleImage"), 2);
+    reg.sync();
+    TTabData& d = window->current()->data;
+    d.CenteredWidth = d.CenteredHeight = d.CenterShiftX = d.CenterShiftY = 0;
+    d.CanvasWidth = 10000;
+    d.CanvasHeight = 5000;
+    done = ok = false;
+    t.restart();
+    window->exportBitmap(3, dir.filePath(QStringLiteral("chart.jpg")), [&](bool success, const QString& why) {
+        ok = success;
+        done = true;
+        if (!success)
+            std::fprintf(stderr, "The JPEG export failed: %s\n", qPrintable(why));
+    });
+    pumpUntil([&] { return done; });
+    figures.add("jpeg_export_ms", t.nsecsElapsed() / 1e6, 10000);
+    window.reset();
+    removeOutputRunFolder();
+    dmMain = nullptr;
+    return ok ? figures.exitCode() : 1;
+}

@@ -1,0 +1,119 @@
+// The mobile exchange over the loopback address with a scripted client: the
+// generated 100,000-person project (or the one named on the command line)
+// sent to the client (Start to the client's "DONE_LOAD", the pauses
+// included), then the client's copy received back into a new project (Start
+// to "DONE_LOAD" sent). Prints the total against its bar and exits non-zero
+// when it is over.
+#include "BenchMainWindow.h"
+#include "BenchReport.h"
+#include "BenchStart.h"
+
+#include "database/TdmMain.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Connection.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/Application.h"
+#include "support/SyncTestClient.h"
+#include "support/SyncTestUi.h"
+#include "sync/ImportMobile.h"
+#include "sync/SendProject.h"
+#include "sync/SyncServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <numeric>
+
+using namespace kl;
+
+namespace {
+
+constexpr double kBarS = 10;
+
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::startLikeTheProgram("bench_sync");
+    QTemporaryDir tmp;
+    qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
+    ui::Application app(argc, argv);
+    Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
+    const QString masterFile = bench::workingMaster(tmp);
+    if (masterFile.isEmpty())
+        return 1;
+    const QString bin = programDir();
+    const QString project = bench::projectToMeasure(argc, argv, tmp);
+
+    TdmMain dm;
+    dmMain = &dm;
+    dm.ADOConnectionM.open(masterFile);
+    const int projId = 1000;
+    bench::registerProject(dm, projId, project);
+    const QString id = sync::desktopId(dm.ADOConnectionM);
+
+    test::SyncTestUi ui;
+    sync::SyncServer server(dm, ui);
+    ui.server = &server;
+    bool imported = false;
+    ui.import = [&] {
+        sync::MobileImportOptions o;
+        o.master = &dm.ADOConnectionM;
+        o.templateDir = bin;
+        o.projectsFolder = tmp.path();
+        o.target = -1;
+        o.desktopId = id;
+        QElapsedTimer it;
+        it.start();
+        imported = sync::ImportMobileProject(dm, dm.ADOConnectionA, o).ok;
+        std::printf("import %.1f s\n", it.elapsed() / 1000.0);
+        return imported;
+    };
+    server.start(QStringLiteral("127.0.0.1"), 0);
+    dm.dxClient.open();
+    dm.dxClientProj.open();
+    test::SyncTestClient client;
+    client.connectTo(server.port());
+    client.sendLine(QStringLiteral("INIT|C1|Bench|1|5#Large#x#RU#0#"));
+    client.waitLine(10000);
+
+    // Desktop to client.
+    QElapsedTimer t;
+    t.start();
+    const sync::ProjectForMobile m = sync::buildProjectForMobile(dm.ADOConnectionM, dm.ADOConnectionA, projId);
+    server.sendProject({{1, sync::initProjLine(QStringLiteral("C1"), id, 0, m.projectRecord)}}, m.data, 500, [] {}, [] {});
+    const QList<QByteArray> got = client.receiveProject(120000);
+    client.sendLine(QStringLiteral("DONE_LOAD|C1"));
+    const double sendS = t.elapsed() / 1000.0;
+    if (got.size() != 8) {
+        std::fprintf(stderr, "the client received %lld of 8 messages\n", static_cast<long long>(got.size()));
+        return 1;
+    }
+    std::printf("sent %lld persons in %.1f s (%.1f MB)\n", got[1].split('|').value(2).toLongLong(), sendS,
+                std::accumulate(got.begin(), got.end(), 0.0, [](double a, const QByteArray& b) { return a + b.size(); }) / 1e6);
+
+    // Client to desktop, into a new project.
+    const QStringList back = test::SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, 0, QStringLiteral("PHONE"));
+    t.restart();
+    server.requestProject(1, 5);
+    client.waitLine(10000);
+    for (const QString& msg : back) {
+        client.sendLine(msg);
+        const QByteArray reply = client.waitLine(300000);
+        if (!reply.endsWith("|DONE")) {
+            std::fprintf(stderr, "unexpected reply: %s\n", reply.left(200).constData());
+            return 1;
+        }
+    }
+    const double receiveS = t.elapsed() / 1000.0;
+    std::printf("received into a new project in %.1f s (%s)\n", receiveS, imported ? "imported" : "FAILED");
+    server.StopSyncServer();
+    bench::Figures f;
+    f.add("sync_loopback_s", sendS + receiveS, kBarS);
+    dmMain = nullptr;
+    return imported ? f.exitCode() : 1;
+}

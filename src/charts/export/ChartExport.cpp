@@ -1,0 +1,142 @@
+#include "charts/export/ChartExport.h"
+
+#include "charts/engine/ChartTypes.h"
+#include "platform/text/Numbers.h"
+#include "platform/text/ScriptCall.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace kl::charts {
+
+namespace {
+
+int rnd(double v) { return static_cast<int>(text::roundHalfEven(v)); }
+
+} // namespace
+
+QString svgExportScript(const QString& svgFileName)
+{
+    static const QString kScript = QStringLiteral(
+        "(function (prefix) {"
+        " var svg = document.getElementById('svg2'); if (!svg) return null;"
+        " var XL = 'http://www.w3.org/1999/xlink';"
+        " var c = svg.cloneNode(true); c.removeAttribute('onload');"
+        " Array.from(c.querySelectorAll('a')).forEach(function (a) {"
+        "  var h = a.getAttributeNS(XL, 'href') || a.getAttribute('href') || '';"
+        "  if (h.indexOf('PERS_') !== 0) return;"
+        "  while (a.firstChild) a.parentNode.insertBefore(a.firstChild, a);"
+        "  a.parentNode.removeChild(a); });"
+        " Array.from(c.querySelectorAll('[*|href]')).forEach(function (el) {"
+        "  var h = el.getAttributeNS(XL, 'href'); var plain = false;"
+        "  if (h === null) { h = el.getAttribute('href'); plain = true; }"
+        "  if (h === null) return;"
+        "  var m = /^images[\\\\\\/](.*)$/.exec(h); if (!m) return;"
+        "  if (plain) el.setAttribute('href', prefix + m[1]); else el.setAttributeNS(XL, 'xlink:href', prefix + m[1]); });"
+        " return new XMLSerializer().serializeToString(c);"
+        "})(%1)");
+    return kScript.arg(text::jsonLiteral(QFileInfo(svgFileName).fileName() + QStringLiteral("_images/")));
+}
+
+bool writeSvgExport(const QString& fileName, const QString& svgText, const QString& imagesDir, QString* error)
+{
+    const QString folder = fileName + QStringLiteral("_images");
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QDir::toNativeSeparators(folder);
+        return false;
+    }
+    const QFileInfoList files = QDir(imagesDir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& f : files) {
+        if (f.isSymLink())
+            continue;
+        const QString target = QDir(folder).filePath(f.fileName());
+        QFile::remove(target);
+        if (!QFile::copy(f.absoluteFilePath(), target)) {
+            if (error)
+                *error = QDir::toNativeSeparators(target);
+            return false;
+        }
+    }
+    QString body = svgText;
+    body.remove(QLatin1Char('\r'));
+    body.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") + body.toUtf8()
+        + "\r\n";
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        if (error)
+            *error = QDir::toNativeSeparators(fileName);
+        return false;
+    }
+    return true;
+}
+
+QRect exportCrop(const TTabData& t, double f, int kind, int titleHeight)
+{
+    const int cw = rnd(t.CanvasWidth * f), ch = rnd(t.CanvasHeight * f);
+    const int sx = rnd(t.CenterShiftX * f), sy = rnd(t.CenterShiftY * f);
+    int l = 0, r = 0, b = 0;
+    if (t.CenterShiftX > 0) {
+        l = rnd(t.ShiftLeft * f);
+        r = rnd(t.ShiftRight * f);
+        b = rnd(t.ShiftBottom * f);
+    }
+    const int extra = kind == 5 ? titleHeight : 0;
+    return QRect(sx + l, 0, std::max(1, cw - 2 * sx - l + r), std::max(1, ch - sy + b + extra));
+}
+
+QRect printCrop(const TTabData& t, double f)
+{
+    const int m = rnd(20 * f);
+    const int cw = rnd(t.CanvasWidth * f), ch = rnd(t.CanvasHeight * f);
+    if (t.SessionID <= 0) {
+        const int l = rnd(t.CenterShiftX * f);
+        return QRect(l, 0, std::max(1, cw - 2 * l - m), std::max(1, ch - m));
+    }
+    return QRect(0, 0, std::max(1, cw - m), std::max(1, ch - m));
+}
+
+double fittingFactor(double factor, int w, int h, int kind)
+{
+    if (w <= 0 || h <= 0)
+        return factor;
+    double f = factor;
+    if (kind == 3) {
+        const double side = 65535.0 / std::max(w, h);
+        f = std::min(f, side);
+    }
+    const double area = std::sqrt(256.0 * 1000 * 1000 / (double(w) * h));
+    f = std::min(f, area);
+    // Rounded down to two decimals, so that the rounded result still fits.
+    return std::floor(f * 100) / 100;
+}
+
+bool savePicture(const QImage& image, const QString& fileName, int kind, QString* error)
+{
+    const char* format = kind == 3 ? "JPEG" : kind == 4 ? "PNG" : "BMP";
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    QImageWriter writer(&out, format);
+    if (kind == 3)
+        writer.setQuality(100);
+    const QImage picture = kind == 3 || kind == 5 ? image.convertToFormat(QImage::Format_RGB32) : image;
+    if (!writer.write(picture) || !out.commit()) {
+        if (error)
+            *error = writer.errorString().isEmpty() ? out.errorString() : writer.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace kl::charts

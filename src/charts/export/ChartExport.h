@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace kl::charts {
+
+struct TTabData;
+
+// The script that serialises the page's chart as a stand-alone SVG: a copy of
+// "svg2" without its load call and person links, its picture links pointing
+// into "<file name>_images/". Its result is the SVG text (null without a chart).
+QString svgExportScript(const QString& svgFileName);
+
+// Writes an exported SVG: byte-order mark, XML declaration, CR LF lines, and
+// the folder "<file>_images" with a copy of every file of `imagesDir`. False
+// with the reason when the folder or the file cannot be written (no file is
+// left behind then).
+bool writeSvgExport(const QString& fileName, const QString& svgText, const QString& imagesDir, QString* error);
+
+// The part of the drawn page a picture export keeps (the writers' crop).
+// kind: 3 JPEG, 4 PNG, 5 BMP.
+QRect exportCrop(const TTabData& tab, double factor, int kind, int titleHeight);
+// The part of the print bitmap that is kept.
+QRect printCrop(const TTabData& tab, double factor);
+
+// The largest factor at most `factor` at which a w x h picture fits the
+// format's limits (JPEG 65,535 px a side; every format 256 megapixels).
+double fittingFactor(double factor, int w, int h, int kind);
+
+// Saves a picture: 3 JPEG (quality 100), 4 PNG, 5 BMP. False with the
+// reason; a failed write leaves no file.
+bool savePicture(const QImage& image, const QString& fileName, int kind, QString* error);
+
+} // namespace kl::charts

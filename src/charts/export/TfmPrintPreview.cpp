@@ -1,0 +1,423 @@
+#include "charts/export/TfmPrintPreview.h"
+
+#include "charts/export/ChartCommand.h"
+
+#include "common/MainState.h"
+#include "common/report/ShowTrace.h"
+#include "common/strings/FormatText.h"
+#include "common/strings/UIStrings.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalRunner.h"
+#include "platform/ui/PlainText.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/ThemeIcon.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kl::charts {
+
+namespace {
+
+const QString kKey = QStringLiteral("SOFTWARE\\KL\\fmPrintPreview");
+
+
+QPageSize pageSizeOf(int paper)
+{
+    return QPageSize(paper == 1 ? QPageSize::A5 : paper == 3 ? QPageSize::A3 : QPageSize::A4);
+}
+
+} // namespace
+
+TfmPrintPreview::TfmPrintPreview(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmPrintPreview"));
+    buildUi();
+    LocalizeCaptions();
+}
+
+TfmPrintPreview::~TfmPrintPreview() { FormClose(); }
+
+void TfmPrintPreview::buildUi()
+{
+    bnPrint = chartCommand(this, "bnPrint", {QStringLiteral("document-print")}, "P");
+    bnPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    bnSaveToPDF = chartCommand(this, "bnSaveToPDF", {QStringLiteral("application-pdf"), QStringLiteral("x-office-document")}, "PDF");
+    bnClose = chartCommand(this, "bnClose", {QStringLiteral("window-close")}, "X");
+    bnA3 = new QAction(QStringLiteral("A3"), this);
+    bnA4 = new QAction(QStringLiteral("A4"), this);
+    bnA5 = new QAction(QStringLiteral("A5"), this);
+    for (QAction* a : {bnA3, bnA4, bnA5}) {
+        a->setObjectName(QStringLiteral("bn") + a->text());
+        a->setCheckable(true);
+    }
+    auto* paper = new QActionGroup(this);
+    for (QAction* a : {bnA3, bnA4, bnA5})
+        paper->addAction(a);
+    bnA4->setChecked(true);
+    bnPortrait = chartCommand(this, "bnPortrait", {QStringLiteral("object-rotate-left")}, "|", true);
+    bnLang = chartCommand(this, "bnLang", {QStringLiteral("object-rotate-right")}, "—", true);
+    auto* orient = new QActionGroup(this);
+    orient->addAction(bnPortrait);
+    orient->addAction(bnLang);
+    bnPortrait->setChecked(true);
+    bnShowLine = chartCommand(this, "bnShowLine", {QStringLiteral("format-border-set-all")}, "#", true);
+    bnShowLine->setChecked(true);
+    bnShowPageNo = chartCommand(this, "bnShowPageNo", {QStringLiteral("format-list-ordered")}, "1", true);
+    scaleGroup = new QActionGroup(this);
+    // The presets may all be up: the arbitrary scale counts then.
+    scaleGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (int s : {100, 75, 50, 25, 15}) {
+        auto* a = new QAction(QStringLiteral("%1 %").arg(s), this);
+        a->setObjectName(QStringLiteral("bnScale%1").arg(s));
+        a->setCheckable(true);
+        a->setData(s);
+        scaleGroup->addAction(a);
+        if (s == 100)
+            a->setChecked(true);
+        connect(a, &QAction::triggered, this, &TfmPrintPreview::UpdatePreview);
+    }
+    bnNormalView = chartCommand(this, "bnNormalView", {QStringLiteral("zoom-original")}, "1:1", true);
+    bnStretchView = chartCommand(this, "bnStretchView", {QStringLiteral("zoom-fit-best")}, "<>", true);
+    auto* views = new QActionGroup(this);
+    views->addAction(bnNormalView);
+    views->addAction(bnStretchView);
+    bnNormalView->setChecked(true);
+
+    ribbon_ = new ui::Ribbon(this);
+    ribbon_->setObjectName(QStringLiteral("dxRibbon1"));
+    ribbon_->applicationButton()->hide();
+    ribbon_->addTab(QStringLiteral("tabMain"), QString());
+    auto* actions = ribbon_->addGroup(QStringLiteral("tabMain"), QStringLiteral("grActions"), QString());
+    actions->addAction(bnPrint);
+    actions->addAction(bnSaveToPDF);
+    actions->addAction(bnClose);
+    // Paper, orientation, frame and scale drop down from one button each.
+    auto* layoutGroup = ribbon_->addGroup(QStringLiteral("tabMain"), QStringLiteral("grLayout"), QString());
+    const auto dropDown = [this, layoutGroup](const char* name, const QStringList& icons, const char* mark,
+                                              const QList<QAction*>& items) {
+        QAction* button = chartCommand(this, name, icons, mark);
+        auto* menu = new QMenu(this);
+        menu->addActions(items);
+        button->setMenu(menu);
+        layoutGroup->addAction(button)->setPopupMode(QToolButton::InstantPopup);
+        return button;
+    };
+    bnPaperSize = dropDown("bnPaperSize", {QStringLiteral("document-page-setup")}, "A4", {bnA3, bnA4, bnA5});
+    bnPaperOrient = dropDown("bnPaperOrient", {QStringLiteral("object-rotate-right")}, "P", {bnPortrait, bnLang});
+    bnPaperField = dropDown("bnPaperField", {QStringLiteral("format-border-set-all")}, "#", {bnShowLine, bnShowPageNo});
+    bnScalePrint = dropDown("bnScalePrint", {QStringLiteral("zoom-fit-best")}, "%", scaleGroup->actions());
+    bnScaleValue = new QSpinBox(this);
+    bnScaleValue->setObjectName(QStringLiteral("bnScaleValue"));
+    bnScaleValue->setRange(5, 100);
+    bnScaleValue->setSingleStep(5);
+    bnScaleValue->setValue(100);
+    bnScaleValue->setSuffix(QStringLiteral(" %"));
+    layoutGroup->addWidget(bnScaleValue);
+    auto* info = ribbon_->addGroup(QStringLiteral("tabMain"), QStringLiteral("grInfo"), QString());
+    auto* infoBox = new QWidget(this);
+    auto* il = new QVBoxLayout(infoBox);
+    bnInfo = new QLabel(infoBox);
+    bnInfo->setObjectName(QStringLiteral("bnInfo"));
+    bnInfoPaper = new QLabel(infoBox);
+    bnInfoPaper->setObjectName(QStringLiteral("bnInfoPaper"));
+    il->addWidget(bnInfo);
+    il->addWidget(bnInfoPaper);
+    info->addWidget(infoBox);
+    auto* viewGroup = ribbon_->addGroup(QStringLiteral("tabMain"), QStringLiteral("grView"), QString());
+    viewGroup->addAction(bnNormalView);
+    viewGroup->addAction(bnStretchView);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("pnImage"));
+    scroll_->setBackgroundRole(QPalette::Dark);
+    scroll_->setAlignment(Qt::AlignCenter);
+    cxImage = new QLabel;
+    cxImage->setObjectName(QStringLiteral("cxImage"));
+    scroll_->setWidget(cxImage);
+    auto* status = new QStatusBar(this);
+    dxZoomTrackBar = new QSlider(Qt::Horizontal, status);
+    dxZoomTrackBar->setObjectName(QStringLiteral("dxZoomTrackBar"));
+    dxZoomTrackBar->setRange(1, 200);
+    dxZoomTrackBar->setValue(50);
+    dxZoomTrackBar->setFixedWidth(200);
+    status->addPermanentWidget(dxZoomTrackBar);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ribbon_);
+    ribbon_->setMinimumHeight(ribbon_->sizeHint().height() + 24);
+    layout->addWidget(scroll_, 1);
+    layout->addWidget(status);
+
+    for (QAction* a : {bnA3, bnA4, bnA5, bnPortrait, bnLang})
+        connect(a, &QAction::triggered, this, &TfmPrintPreview::UpdatePreview);
+    connect(bnScaleValue, qOverload<int>(&QSpinBox::valueChanged), this, [this](int) {
+        // An arbitrary scale releases the presets.
+        if (QAction* a = scaleGroup->checkedAction())
+            a->setChecked(false);
+        UpdatePreview();
+    });
+    connect(bnNormalView, &QAction::triggered, this, &TfmPrintPreview::showPicture);
+    connect(bnStretchView, &QAction::triggered, this, &TfmPrintPreview::showPicture);
+    connect(dxZoomTrackBar, &QSlider::valueChanged, this, &TfmPrintPreview::showPicture);
+    connect(bnClose, &QAction::triggered, this, &QDialog::close);
+    connect(bnPrint, &QAction::triggered, this, &TfmPrintPreview::bnPrintClick);
+    connect(bnSaveToPDF, &QAction::triggered, this, &TfmPrintPreview::bnSaveToPDFClick);
+    applyMainFont(this);
+    resize(1400, 900);
+}
+
+void TfmPrintPreview::LocalizeCaptions()
+{
+    setWindowTitle(GetUIString(LocRes::sPreview));
+    bnPrint->setText(GetUIString(LocRes::sPrint));
+    bnSaveToPDF->setText(GetUIString(LocRes::sSavePDF));
+    bnClose->setText(GetUIString(LocRes::sClose2));
+    bnA3->setText(QStringLiteral("A3"));
+    bnA4->setText(QStringLiteral("A4"));
+    bnA5->setText(QStringLiteral("A5"));
+    bnPortrait->setText(GetUIString(LocRes::sPortrait));
+    bnLang->setText(GetUIString(LocRes::sLandscape));
+    bnShowLine->setText(GetUIString(LocRes::sPrintLines));
+    bnShowPageNo->setText(GetUIString(LocRes::sPrintPageNumber));
+    bnNormalView->setText(GetUIString(LocRes::sActualSize));
+    bnStretchView->setText(GetUIString(LocRes::sProportionalStretch));
+    bnScaleValue->setToolTip(GetUIString(LocRes::sArbitrary));
+    ribbon_->setTabCaption(QStringLiteral("tabMain"), GetUIString(LocRes::sPreview));
+    ribbon_->group(QStringLiteral("grActions"))->setCaption(GetUIString(LocRes::sActions));
+    ribbon_->group(QStringLiteral("grLayout"))->setCaption(GetUIString(LocRes::sLayout));
+    bnPaperSize->setText(GetUIString(LocRes::sSize));
+    bnPaperOrient->setText(GetUIString(LocRes::sOrientation));
+    bnPaperField->setText(GetUIString(LocRes::sFields));
+    bnScalePrint->setText(GetUIString(LocRes::sPrintScale));
+    ribbon_->group(QStringLiteral("grInfo"))->setCaption(GetUIString(LocRes::sPreview));
+    ribbon_->group(QStringLiteral("grView"))->setCaption(GetUIString(LocRes::sReview));
+}
+
+bool TfmPrintPreview::open(const QString& bitmapFile, double factor)
+{
+    BitmapFile = bitmapFile;
+    ScaleFactor = factor;
+    Registry reg;
+    reg.openKey(kKey, false);
+    switch (reg.readInteger(QStringLiteral("PaperSize"), 2)) {
+    case 1: bnA5->setChecked(true); break;
+    case 3: bnA3->setChecked(true); break;
+    case 2: bnA4->setChecked(true); break;
+    default: break;
+    }
+    switch (reg.readInteger(QStringLiteral("PaperOrient"), 1)) {
+    case 2: bnLang->setChecked(true); break;
+    case 1: bnPortrait->setChecked(true); break;
+    default: break;
+    }
+    bnShowLine->setChecked(reg.readBool(QStringLiteral("ShowLine"), true));
+    bnShowPageNo->setChecked(reg.readBool(QStringLiteral("ShowPageNo"), false));
+    bitmap_ = QImage(bitmapFile);
+    {
+        QSignalBlocker block(dxZoomTrackBar);
+        dxZoomTrackBar->setValue(std::clamp(static_cast<int>(100 / std::max(1.0, factor)), 1, 200));
+    }
+    UpdatePreview();
+    return !bitmap_.isNull();
+}
+
+PrintLayout TfmPrintPreview::layout() const
+{
+    PrintLayout l;
+    l.paperSize = bnA5->isChecked() ? 1 : bnA3->isChecked() ? 3 : 2;
+    l.landscape = bnLang->isChecked();
+    const QAction* preset = scaleGroup->checkedAction();
+    l.scale = clampPrintScale(preset ? preset->data().toInt() : bnScaleValue->value());
+    l.factor = ScaleFactor;
+    return l;
+}
+
+void TfmPrintPreview::setPrintScale(int scale) { bnScaleValue->setValue(scale); }
+
+void TfmPrintPreview::UpdatePreview()
+{
+    const PrintLayout l = layout();
+    const PrintGrid g = computePrintGrid(bitmap_.size(), l);
+    RowCount = g.rows;
+    ColCount = g.cols;
+    PageCount = g.pageCount();
+    drawn_ = bitmap_.convertToFormat(QImage::Format_RGB32);
+    if (!drawn_.isNull()) {
+        QPainter p(&drawn_);
+        QPen pen(QColor(0x80, 0x80, 0x80), 2, Qt::DashLine);
+        p.setPen(pen);
+        for (int i = 0; i < g.rows; ++i)
+            p.drawLine(0, g.ys[i], drawn_.width(), g.ys[i]);
+        p.drawLine(0, drawn_.height() - 1, drawn_.width(), drawn_.height() - 1);
+        for (int j = 0; j < g.cols; ++j)
+            p.drawLine(g.xs[j], 0, g.xs[j], drawn_.height());
+        p.drawLine(drawn_.width() - 1, 0, drawn_.width() - 1, drawn_.height());
+        QFont f = p.font();
+        f.setPixelSize(static_cast<int>(l.factor * 28 * 96 / 72));
+        p.setFont(f);
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        int n = 0;
+        for (int i = 0; i < g.rows; ++i)
+            for (int j = 0; j < g.cols; ++j)
+                p.drawText(QPoint(g.xs[j] + 10, g.ys[i] + 10 + f.pixelSize()), QString::number(++n));
+    }
+    const QString paper = l.paperSize == 1 ? QStringLiteral("A5") : l.paperSize == 3 ? QStringLiteral("A3") : QStringLiteral("A4");
+    const QString orient = GetUIString(l.landscape ? LocRes::sLandscape : LocRes::sPortrait);
+    bnInfo->setText(formatText(GetUIString(LocRes::sPageNumbers), {QString::number(PageCount), QString::number(RowCount), QString::number(ColCount)}));
+    bnInfoPaper->setText(formatText(GetUIString(LocRes::sFormatScale), {paper, orient, QString::number(l.scale)}));
+    showPicture();
+}
+
+void TfmPrintPreview::showPicture()
+{
+    if (drawn_.isNull()) {
+        cxImage->clear();
+        return;
+    }
+    QImage shown;
+    if (bnStretchView->isChecked()) {
+        shown = drawn_.scaled(scroll_->viewport()->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else {
+        const double z = dxZoomTrackBar->value() / 100.0;
+        shown = drawn_.scaled(std::max(1, int(drawn_.width() * z)), std::max(1, int(drawn_.height() * z)),
+                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    cxImage->setPixmap(QPixmap::fromImage(shown));
+    cxImage->resize(shown.size());
+}
+
+void TfmPrintPreview::PrintPages(int fromPage, int toPage, QPagedPaintDevice& device)
+{
+    const PrintLayout l = layout();
+    const PrintGrid g = computePrintGrid(bitmap_.size(), l);
+    QPainter p(&device);
+    bool first = true;
+    for (int n = std::max(1, fromPage); n <= std::min(toPage, g.pageCount()); ++n) {
+        if (!first)
+            device.newPage();
+        first = false;
+        const QRect target(QPoint(0, 0), QSize(p.device()->width(), p.device()->height()));
+        p.drawImage(target, bitmap_, g.page(n));
+        if (bnShowLine->isChecked()) {
+            p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(target.adjusted(0, 0, -1, -1));
+        }
+        if (bnShowPageNo->isChecked()) {
+            QFont f = p.font();
+            f.setPointSizeF(l.factor * 28 / 2);
+            p.setFont(f);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(10, 10 + QFontMetrics(f, &device).ascent()), QString::number(n));
+        }
+    }
+}
+
+void TfmPrintPreview::bnPrintClick()
+{
+    try {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(pageSizeOf(layout().paperSize));
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(1, std::max(1, PageCount));
+        dialog.setFromTo(1, std::max(1, PageCount));
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        if (ui::execModal(dialog) != QDialog::Accepted)
+            return;
+        printer.setPageOrientation(bnPortrait->isChecked() ? QPageLayout::Portrait : QPageLayout::Landscape);
+        const bool range = printer.printRange() == QPrinter::PageRange;
+        PrintPages(range ? printer.fromPage() : 1, range ? printer.toPage() : PageCount, printer);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+bool TfmPrintPreview::SaveToPdf(const QString& fileName, QString* error)
+{
+    QFile probe(fileName);
+    if (!probe.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = probe.errorString();
+        return false;
+    }
+    probe.close();
+    QPdfWriter pdf(fileName);
+    const PrintLayout l = layout();
+    pdf.setPageLayout(QPageLayout(pageSizeOf(l.paperSize), l.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                  QMarginsF()));
+    pdf.setResolution(150);
+    PrintPages(1, PageCount, pdf);
+    return true;
+}
+
+void TfmPrintPreview::bnSaveToPDFClick()
+{
+    const QString file = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), QString(),
+                                                     GetUIString(LocRes::sSaveDialogFilterPDF), QStringLiteral("pdf"));
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!SaveToPdf(file, &error))
+        ui::messageBox(GetUIString(LocRes::sError) + QLatin1Char(' ') + error, GetUIString(LocRes::sError),
+                       static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, this);
+}
+
+void TfmPrintPreview::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TfmPrintPreview::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    Registry reg;
+    reg.openKey(kKey, true);
+    reg.writeInteger(QStringLiteral("PaperSize"), layout().paperSize);
+    reg.writeInteger(QStringLiteral("PaperOrient"), bnLang->isChecked() ? 2 : 1);
+    reg.writeBool(QStringLiteral("ShowLine"), bnShowLine->isChecked());
+    reg.writeBool(QStringLiteral("ShowPageNo"), bnShowPageNo->isChecked());
+    reg.sync();
+    // The bitmap lives exactly as long as the preview.
+    if (!BitmapFile.isEmpty())
+        QFile::remove(BitmapFile);
+}
+
+bool ShowPrintPreview(const QString& fileName, double factor)
+{
+    TfmPrintPreview preview;
+    {
+        ui::WaitScope wait;
+        preview.open(fileName, factor);
+    }
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    const bool ok = ui::execModal(preview) == QDialog::Accepted;
+    return ok;
+}
+
+} // namespace kl::charts

@@ -1,0 +1,1236 @@
+#include "charts/window/TfmTree.h"
+
+#include "charts/engine/NodeSnapshots.h"
+#include "charts/engine/TemplateRow.h"
+#include "charts/export/ChartCommand.h"
+#include "charts/window/Background.h"
+#include "charts/window/ChartPage.h"
+#include "charts/window/DragStore.h"
+#include "charts/window/PageFit.h"
+#include "charts/window/PageLink.h"
+#include "charts/templates/ShowTreeSetup.h"
+#include "common/MainState.h"
+#include "common/report/ShowTrace.h"
+#include "common/strings/FormatText.h"
+#include "common/strings/UIStrings.h"
+#include "common/utils/FolderUtils.h"
+#include "common/utils/LangCodes.h"
+#include "common/utils/OutputFolder.h"
+#include "database/TdmMain.h"
+#include "editors/EditorServices.h"
+#include "editors/person/ShowPers.h"
+#include "platform/core/Error.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Statement.h"
+#include "platform/settings/Registry.h"
+#include "platform/shell/BrowserKind.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/IconGallery.h"
+#include "platform/ui/ModalRunner.h"
+#include "platform/ui/PlainText.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/TaskDialog.h"
+#include "platform/ui/ThemeIcon.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kl::charts {
+
+namespace {
+
+std::function<ChartPage*(QWidget*)>& pageFactory()
+{
+    static std::function<ChartPage*(QWidget*)> factory;
+    return factory;
+}
+
+constexpr int kHelpContext = 1034;
+
+QAction* command(QWidget* owner, const char* name, const QStringList& icons, const char* mark,
+                 const QKeySequence& key = {})
+{
+    QAction* a = chartCommand(owner, name, icons, mark);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    return a;
+}
+
+QString kindName(int kind)
+{
+    static const LocRes keys[] = {LocRes::sGraph0, LocRes::sGraph1, LocRes::sGraph2,
+                                  LocRes::sGraph3, LocRes::sPieChat, LocRes::sBaterfly};
+    return kind >= 0 && kind <= 5 ? GetUIString(keys[kind]) : QString();
+}
+
+QIcon kindIcon(int kind)
+{
+    static const char* marks[] = {"A", "A+", "R", "T", "F", "B"};
+    static const QColor colours[] = {QColor(0x2e, 0x7d, 0x32), QColor(0x2e, 0x7d, 0x32), QColor(0x6a, 0x1b, 0x9a),
+                                     QColor(0x15, 0x65, 0xc0), QColor(0xe6, 0x51, 0x00), QColor(0xad, 0x14, 0x57)};
+    const int k = kind >= 0 && kind <= 5 ? kind : 3;
+    return ui::badgeIcon(QString::fromLatin1(marks[k]), colours[k]);
+}
+
+db::Connection* project() { return dmMain && dmMain->ADOConnection.isOpen() ? &dmMain->ADOConnection : nullptr; }
+db::Connection* master() { return dmMain && dmMain->ADOConnectionM.isOpen() ? &dmMain->ADOConnectionM : nullptr; }
+
+bool russianUi()
+{
+    const QString lang = GetLangCode();
+    return lang == QLatin1String("RU") || lang == QLatin1String("UA");
+}
+
+// Runs a command; an error shows the error report and ends the command.
+template<class F>
+void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+} // namespace
+
+bool chartKindAvailable(int kind) { return kind >= 0 && kind <= 3; }
+
+void TfmTree::setPageFactory(std::function<ChartPage*(QWidget*)> factory) { pageFactory() = std::move(factory); }
+
+TfmTree::TfmTree(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmTree"));
+    buildUi();
+    LocalizeCaptions();
+}
+
+TfmTree::~TfmTree()
+{
+    // Pages go with their widgets; answers arriving later find no window.
+    tabs_.clear();
+}
+
+ChartPage* TfmTree::newPage()
+{
+    ChartPage* page = pageFactory() ? pageFactory()(tcTree) : makeBrowserChartPage(tcTree);
+    page->setParent(this);
+    QPointer<TfmTree> self(this);
+    page->setNavigationRule([self](const QUrl& url) {
+        const PageLink link = classifyPageLink(url);
+        if (link.action == PageLink::Person && self) {
+            const QPoint at = QCursor::pos();
+            // Leave the navigation first; the menu opens from the event loop.
+            QTimer::singleShot(0, self, [self, id = link.persId, at] {
+                if (self)
+                    self->onPersonLink(id, at);
+            });
+        }
+        return link.action == PageLink::Proceed;
+    });
+    connect(page, &ChartPage::loaded, this, [this, page] {
+        if (ChartTab* t = tabOfPage(page))
+            onPageLoaded(t);
+    });
+    connect(page, &ChartPage::menuRequested, this, [this](const QPoint& at) { pmTree->popup(at); });
+    return page;
+}
+
+void TfmTree::buildUi()
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    bnClose = command(this, "bnClose", {QStringLiteral("window-close")}, "X", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    bnRefresh = command(this, "bnRefresh", {QStringLiteral("view-refresh")}, "R");
+    bnViewPerson = command(this, "bnViewPerson", {QStringLiteral("user-info"), QStringLiteral("contact-new")}, "P");
+    bnTemplManage = command(this, "bnTemplManage", {QStringLiteral("document-properties")}, "TM");
+    bnTemplManage->setEnabled(false);
+    bnEditMode = command(this, "bnEditMode", {QStringLiteral("transform-move"), QStringLiteral("object-flip-horizontal")},
+                         "E", QKeySequence(Qt::CTRL | Qt::Key_K));
+    bnEditMode->setCheckable(true);
+    bnReset = command(this, "bnReset", {QStringLiteral("edit-undo")}, "0");
+    bnScale100 = command(this, "bnScale100", {QStringLiteral("zoom-original")}, "1:1");
+    bnSetup = command(this, "bnSetup", {QStringLiteral("preferences-system"), QStringLiteral("document-properties")}, "S",
+                      QKeySequence(Qt::Key_F12));
+    bnExportImage = command(this, "bnExportImage", {QStringLiteral("image-x-generic")}, "IMG");
+    bnExportVisio = command(this, "bnExportVisio", {QStringLiteral("x-office-drawing")}, "V");
+    QIcon browserIcon;
+    if (dmMain) {
+        static const int kImages[] = {95, 92, 93, 94, 95, 96};
+        const int kind = shell::GetDefaultBrowserKind();
+        browserIcon = dmMain->il32.icon(kImages[kind >= 1 && kind <= 5 ? kind : 0]);
+    }
+    bnExportHTML = command(this, "bnExportHTML", {QStringLiteral("text-html")}, "WWW");
+    if (!browserIcon.isNull())
+        bnExportHTML->setIcon(browserIcon);
+    bnExportHTML2 = command(this, "bnExportHTML2", {QStringLiteral("text-html")}, "HTM");
+    // The web-page exports come with the chart templates' packages.
+    bnExportHTML->setEnabled(false);
+    bnExportHTML2->setEnabled(false);
+    bnPrint = command(this, "bnPrint", {QStringLiteral("document-print")}, "P", QKeySequence(Qt::CTRL | Qt::Key_P));
+
+    zoomGroup = new QActionGroup(this);
+    zoomGroup->setExclusive(true);
+    pmScale = new QMenu(this);
+    pmScale->setObjectName(QStringLiteral("pmScale"));
+    for (int percent : {300, 250, 200, 150, 100, 75, 50, 25, 15}) {
+        QAction* a = pmScale->addAction(QStringLiteral("%1 %").arg(percent));
+        a->setObjectName(QStringLiteral("bnSc%1").arg(percent));
+        a->setCheckable(true);
+        a->setData(percent);
+        zoomGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, percent] { bnSc250Click(percent); });
+    }
+    pmScale->addSeparator();
+    bnScManual = pmScale->addAction(QString());
+    bnScManual->setObjectName(QStringLiteral("bnScManual"));
+    bnScManual->setCheckable(true);
+    bnScManual->setData(-1);
+    zoomGroup->addAction(bnScManual);
+    pmScale->addSeparator();
+    bnScPageWidth = pmScale->addAction(QString());
+    bnScPageWidth->setObjectName(QStringLiteral("bnScPageWidth"));
+    bnScPageWidth->setCheckable(true);
+    bnScPageWidth->setData(0);
+    zoomGroup->addAction(bnScPageWidth);
+    connect(bnScPageWidth, &QAction::triggered, this, [this] { bnSc250Click(0); });
+    connect(bnScManual, &QAction::triggered, this, [this] {
+        // The arbitrary zoom: the track bar's position.
+        tbScaleChange(tbScale->value());
+    });
+
+    kindGroup = new QActionGroup(this);
+    for (int kind : {3, 0, 1, 2, 4, 5}) {
+        auto* a = new QAction(kindIcon(kind), QString(), this);
+        a->setObjectName(QStringLiteral("bnChangeTypeTreeKind%1").arg(kind));
+        a->setCheckable(true);
+        a->setData(kind);
+        kindGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, kind] { changeKind(kind); });
+    }
+
+    ribbon = new ui::Ribbon(this);
+    ribbon->setObjectName(QStringLiteral("dxRibbon1"));
+    ribbon->applicationButton()->hide();
+    ribbon->addTab(QStringLiteral("dxRibbon1Tab1"), QString());
+    auto* actions = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grActions"), QString());
+    actions->addAction(bnClose);
+    actions->addAction(bnPrint);
+    actions->addAction(bnEditMode);
+    actions->addAction(bnReset);
+    auto* view = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grView"), QString());
+    auto* scaleAction = command(this, "bnScale", {QStringLiteral("zoom-in")}, "%");
+    scaleAction->setMenu(pmScale);
+    QToolButton* scaleButton = view->addAction(scaleAction);
+    scaleButton->setPopupMode(QToolButton::InstantPopup);
+    view->addAction(bnScale100);
+    auto* kindMenu = new QMenu(this);
+    kindMenu->setObjectName(QStringLiteral("bnChangeTypeTree"));
+    for (QAction* a : kindGroup->actions())
+        kindMenu->addAction(a);
+    auto* kindAction = command(this, "bnChangeTypeTreeButton", {QStringLiteral("view-list-tree")}, "K");
+    kindAction->setMenu(kindMenu);
+    view->addAction(kindAction)->setPopupMode(QToolButton::InstantPopup);
+    view->addAction(bnSetup);
+    view->addAction(bnRefresh);
+    auto* templGroup = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grTemplate"), QString());
+    giTempl = new ui::IconGallery(this);
+    giTempl->setObjectName(QStringLiteral("giTempl"));
+    giTempl->setColumnCount(3);
+    giTempl->setImageSize(QSize(100, 65));
+    giTempl->setTextPosition(ui::IconGallery::TextBottom);
+    giTempl->setFixedSize(3 * 170 + 24, 124);
+    templGroup->addWidget(giTempl);
+    templGroup->addAction(bnTemplManage);
+    auto* exports = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grExport"), QString());
+    exports->addAction(bnExportImage);
+    exports->addAction(bnExportHTML);
+    exports->addAction(bnExportHTML2);
+    exports->addAction(bnExportVisio);
+
+    // The canvas size controls, shown in edit mode.
+    canvasBox = new QWidget(this);
+    canvasBox->setObjectName(QStringLiteral("canvasBox"));
+    auto* cl = new QVBoxLayout(canvasBox);
+    cl->setContentsMargins(4, 2, 4, 2);
+    auto* lblCanvasSize = new QLabel(canvasBox);
+    lblCanvasSize->setObjectName(QStringLiteral("lblCanvasSize"));
+    cl->addWidget(lblCanvasSize);
+    for (const char* name : {"edCanvasWidth", "edCanvasHeight"}) {
+        auto* row = new QHBoxLayout;
+        auto* caption = new QLabel(canvasBox);
+        caption->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
+        auto* spin = new QSpinBox(canvasBox);
+        spin->setObjectName(QString::fromLatin1(name));
+        spin->setSingleStep(10);
+        spin->setRange(0, 2000000000);
+        row->addWidget(caption);
+        row->addWidget(spin, 1);
+        cl->addLayout(row);
+    }
+    auto* bnSetSize = new QToolButton(canvasBox);
+    bnSetSize->setObjectName(QStringLiteral("bnSetSize"));
+    cl->addWidget(bnSetSize);
+    connect(bnSetSize, &QToolButton::clicked, this, [this] {
+        bnSetSizeClick(canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasWidth"))->value(),
+                       canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasHeight"))->value());
+    });
+    auto* canvasGroup = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grCanvas"), QString());
+    canvasGroup->addWidget(canvasBox);
+    canvasGroup->hide();
+
+    inner = new QMainWindow(nullptr);
+    inner->setObjectName(QStringLiteral("pnMain"));
+    inner->setWindowFlags(Qt::Widget);
+    auto* centre = new QWidget(inner);
+    auto* cv = new QVBoxLayout(centre);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(0);
+    gbHeader = new QFrame(centre);
+    gbHeader->setObjectName(QStringLiteral("gbHeader"));
+    gbHeader->setAutoFillBackground(true);
+    QPalette hp = gbHeader->palette();
+    hp.setColor(QPalette::Window, QColor(0x3a, 0x6e, 0xa5));
+    hp.setColor(QPalette::WindowText, Qt::white);
+    gbHeader->setPalette(hp);
+    auto* hl = new QHBoxLayout(gbHeader);
+    hl->setContentsMargins(12, 6, 6, 6);
+    auto* headerTexts = new QVBoxLayout;
+    lblHeader1 = new QLabel(gbHeader);
+    ui::makePlainLabel(lblHeader1);
+    lblHeader1->setObjectName(QStringLiteral("lblHeader1"));
+    QFont big = lblHeader1->font();
+    big.setPointSize(big.pointSize() + 6);
+    big.setBold(true);
+    lblHeader1->setFont(big);
+    lblHeader2 = new QLabel(gbHeader);
+    ui::makePlainLabel(lblHeader2);
+    lblHeader2->setObjectName(QStringLiteral("lblHeader2"));
+    headerTexts->addWidget(lblHeader1);
+    headerTexts->addWidget(lblHeader2);
+    hl->addLayout(headerTexts);
+    lblInfoText = new QLabel(gbHeader);
+    ui::makePlainLabel(lblInfoText);
+    lblInfoText->setObjectName(QStringLiteral("lblInfoText"));
+    lblInfoText->setWordWrap(true);
+    lblInfoText->hide();
+    hl->addWidget(lblInfoText, 1);
+    hl->addStretch();
+    bnHideHeader = new QToolButton(gbHeader);
+    bnHideHeader->setObjectName(QStringLiteral("bnHideHeader"));
+    bnHideHeader->setIcon(ui::themedIcon({QStringLiteral("window-close")}, ui::badgeIcon(QStringLiteral("X"), Qt::gray)));
+    bnHideHeader->setAutoRaise(true);
+    hl->addWidget(bnHideHeader, 0, Qt::AlignTop);
+    connect(bnHideHeader, &QToolButton::clicked, this, &TfmTree::bnHideHeaderClick);
+    cv->addWidget(gbHeader);
+    tcTree = new QTabWidget(centre);
+    tcTree->setObjectName(QStringLiteral("tcTree"));
+    tcTree->setTabsClosable(true);
+    tcTree->setDocumentMode(true);
+    cv->addWidget(tcTree, 1);
+    inner->setCentralWidget(centre);
+
+    dpNodes = new QDockWidget(inner);
+    dpNodes->setObjectName(QStringLiteral("dpNodes"));
+    grdNodes = new QTableWidget(dpNodes);
+    grdNodes->setObjectName(QStringLiteral("grdNodes"));
+    grdNodes->setColumnCount(4);
+    grdNodes->verticalHeader()->hide();
+    grdNodes->horizontalHeader()->setStretchLastSection(true);
+    grdNodes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dpNodes->setWidget(grdNodes);
+    inner->addDockWidget(Qt::RightDockWidgetArea, dpNodes);
+    dpTrees = new QDockWidget(inner);
+    dpTrees->setObjectName(QStringLiteral("dpTrees"));
+    grdTrees = new QTableWidget(dpTrees);
+    grdTrees->setObjectName(QStringLiteral("grdTrees"));
+    grdTrees->setColumnCount(2);
+    grdTrees->verticalHeader()->hide();
+    grdTrees->horizontalHeader()->setStretchLastSection(true);
+    dpTrees->setWidget(grdTrees);
+    inner->addDockWidget(Qt::RightDockWidgetArea, dpTrees);
+    inner->tabifyDockWidget(dpNodes, dpTrees);
+    dpNodes->raise();
+    dpNodes->hide();
+    dpTrees->hide();
+
+    QStatusBar* bar = inner->statusBar();
+    statusPanel0 = new QLabel(bar);
+    ui::makePlainLabel(statusPanel0);
+    statusPanel0->setObjectName(QStringLiteral("statusPanel0"));
+    statusPanel1 = new QLabel(bar);
+    ui::makePlainLabel(statusPanel1);
+    statusPanel1->setObjectName(QStringLiteral("statusPanel1"));
+    statusPanel2 = new QLabel(bar);
+    ui::makePlainLabel(statusPanel2);
+    statusPanel2->setObjectName(QStringLiteral("statusPanel2"));
+    bar->addWidget(statusPanel0);
+    bar->addWidget(statusPanel1);
+    bar->addWidget(statusPanel2);
+    statusPanel1->hide();
+    bnScaleStatus = new QToolButton(bar);
+    bnScaleStatus->setObjectName(QStringLiteral("bnScaleStatus"));
+    bnScaleStatus->setMenu(pmScale);
+    bnScaleStatus->setPopupMode(QToolButton::InstantPopup);
+    bnScaleStatus->setAutoRaise(true);
+    tbScale = new QSlider(Qt::Horizontal, bar);
+    tbScale->setObjectName(QStringLiteral("tbScale"));
+    tbScale->setRange(10, 500);
+    tbScale->setSingleStep(10);
+    tbScale->setPageStep(10);
+    tbScale->setTickInterval(100);
+    tbScale->setTickPosition(QSlider::TicksBelow);
+    tbScale->setFixedWidth(200);
+    bar->addPermanentWidget(bnScaleStatus);
+    bar->addPermanentWidget(tbScale);
+    connect(tbScale, &QSlider::valueChanged, this, [this](int v) {
+        // Positions snap to the track bar's step.
+        const int snapped = (v + 5) / 10 * 10;
+        if (snapped != v) {
+            QSignalBlocker block(tbScale);
+            tbScale->setValue(snapped);
+        }
+        tbScaleChange(snapped);
+    });
+
+    pmPerson = new QMenu(this);
+    pmPerson->setObjectName(QStringLiteral("pmPerson"));
+    pmPerson->addAction(bnViewPerson);
+    QMenu* bnTreePers = pmPerson->addMenu(QString());
+    bnTreePers->setObjectName(QStringLiteral("bnTreePers"));
+    treeButtons.assign(6, nullptr);
+    const std::pair<const char*, int> trees[] = {{"bnTree1", 3}, {"bnTree2", 0}, {"bnTree3", 1},
+                                                 {"bnTree6", 2}, {"bnTree4", 4}, {"bnTree5", 5}};
+    for (const auto& [name, kind] : trees) {
+        QAction* a = bnTreePers->addAction(kindIcon(kind), QString());
+        a->setObjectName(QString::fromLatin1(name));
+        a->setData(kind);
+        treeButtons[kind] = a;
+        connect(a, &QAction::triggered, this, [this, kind = kind] { bnTree1Click(kind); });
+    }
+    pmTree = new QMenu(this);
+    pmTree->setObjectName(QStringLiteral("pmTree"));
+    pmTree->addAction(bnScale100);
+    pmTree->addAction(bnRefresh);
+    pmTree->addAction(bnSetup);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ribbon);
+    ribbon->setMinimumHeight(ribbon->sizeHint().height() + 24);
+    layout->addWidget(inner, 1);
+
+    connect(bnClose, &QAction::triggered, this, &QDialog::close);
+    connect(bnRefresh, &QAction::triggered, this, &TfmTree::bnRefreshClick);
+    connect(bnViewPerson, &QAction::triggered, this, &TfmTree::bnViewPersonClick);
+    connect(bnScale100, &QAction::triggered, this, [this] {
+        for (QAction* a : zoomGroup->actions())
+            if (a->data().toInt() == 100)
+                a->setChecked(true);
+        ApplyScale(100);
+    });
+    connect(bnSetup, &QAction::triggered, this, &TfmTree::bnSetupClick);
+    connect(bnEditMode, &QAction::triggered, this, [this](bool down) { bnEditModeClick(down); });
+    connect(bnReset, &QAction::triggered, this, &TfmTree::bnResetClick);
+    connect(bnExportImage, &QAction::triggered, this, &TfmTree::bnExportImageClick);
+    connect(bnExportVisio, &QAction::triggered, this, &TfmTree::bnExportVisioClick);
+    connect(bnPrint, &QAction::triggered, this, &TfmTree::bnPrintClick);
+    connect(giTempl, &ui::IconGallery::itemClicked, this, &TfmTree::giTemplClick);
+    connect(tcTree, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!buildingTab_)
+            tcTreeChange(index);
+    });
+    connect(tcTree, &QTabWidget::tabCloseRequested, this, [this](int index) { tcTreeCanClose(index); });
+    connect(grdTrees, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        ChartTab* t = current();
+        if (!t || !t->pedigree || item->column() != 0)
+            return;
+        auto& rows = t->pedigree->tables().dxTree;
+        if (item->row() < 0 || item->row() >= static_cast<int>(rows.size()))
+            return;
+        rows[item->row()].SHOW_PARENT = item->checkState() == Qt::Checked;
+        guarded([&] {
+            ui::WaitScope wait;
+            t->pedigree->BuildPedigree(t->data.TemplID, t->data.PersID, true);
+            renderTab(*t);
+        });
+    });
+    connect(grdNodes, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() != 1 && item->column() != 2)
+            return;
+        const int persId = grdNodes->item(item->row(), 0) ? grdNodes->item(item->row(), 0)->data(Qt::UserRole).toInt() : 0;
+        const int x = grdNodes->item(item->row(), 1)->text().toInt();
+        const int y = grdNodes->item(item->row(), 2)->text().toInt();
+        setCardPlace(persId, x, y);
+    });
+    applyMainFont(this);
+    resize(1600, 1000);
+}
+
+void TfmTree::LocalizeCaptions()
+{
+    const auto set = [](QAction* a, LocRes caption) { a->setText(GetUIString(caption)); };
+    setWindowTitle(GetUIString(LocRes::sViewTree));
+    set(bnClose, LocRes::sClose);
+    bnClose->setToolTip(GetUIString(LocRes::sCloseHintPV));
+    ribbon->setTabCaption(QStringLiteral("dxRibbon1Tab1"), GetUIString(LocRes::sChart));
+    for (QAction* a : kindGroup->actions())
+        a->setText(kindName(a->data().toInt()));
+    for (int kind = 0; kind < 6; ++kind)
+        treeButtons[kind]->setText(kindName(kind));
+    set(bnPrint, LocRes::sPrint);
+    set(bnEditMode, LocRes::sConstructor);
+    bnEditMode->setToolTip(GetUIString(LocRes::sConstructorHint));
+    set(bnReset, LocRes::sResetLayout);
+    findChild<QAction*>(QStringLiteral("bnScale"))->setText(GetUIString(LocRes::sScale));
+    findChild<QAction*>(QStringLiteral("bnChangeTypeTreeButton"))->setText(GetUIString(LocRes::sChangeTypeTree));
+    bnScPageWidth->setText(GetUIString(LocRes::sByWidthSheet));
+    bnScale100->setText(QStringLiteral("100 %"));
+    set(bnSetup, LocRes::sSetup);
+    set(bnExportImage, LocRes::sImage);
+    bnExportImage->setToolTip(GetUIString(LocRes::stTreeExportImage) + QStringLiteral(" (JPEG, PNG, BMP, SVG)"));
+    set(bnExportVisio, LocRes::sExportVisio);
+    bnExportHTML->setText(QStringLiteral("HTML"));
+    bnExportHTML->setToolTip(GetUIString(LocRes::stTreeExportHTML));
+    bnExportHTML2->setText(QStringLiteral("HTML"));
+    set(bnRefresh, LocRes::sRefresh);
+    bnTemplManage->setText(GetUIString(LocRes::sTemplateManage) + QStringLiteral("..."));
+    bnScManual->setText(GetUIString(LocRes::sArbitrary) + QStringLiteral("..."));
+    ribbon->group(QStringLiteral("grActions"))->setCaption(GetUIString(LocRes::sActions));
+    ribbon->group(QStringLiteral("grView"))->setCaption(GetUIString(LocRes::sView));
+    ribbon->group(QStringLiteral("grTemplate"))->setCaption(GetUIString(LocRes::sChartTemplate));
+    ribbon->group(QStringLiteral("grExport"))->setCaption(GetUIString(LocRes::sExport));
+    ribbon->group(QStringLiteral("grCanvas"))->setCaption(GetUIString(LocRes::sCanvasSize));
+    set(bnViewPerson, LocRes::sViewPerson);
+    pmPerson->findChild<QMenu*>(QStringLiteral("bnTreePers"))->setTitle(GetUIString(LocRes::sBuildGraph));
+    dpNodes->setWindowTitle(GetUIString(LocRes::sTreeNodes));
+    grdNodes->setHorizontalHeaderLabels({GetUIString(LocRes::sLevel), QStringLiteral("X"), QStringLiteral("Y"),
+                                         GetUIString(LocRes::sPersonName)});
+    dpTrees->setWindowTitle(GetUIString(LocRes::sTreeBranch));
+    grdTrees->setHorizontalHeaderLabels({GetUIString(LocRes::sShowAncestors), GetUIString(LocRes::sPersonName)});
+    canvasBox->findChild<QLabel*>(QStringLiteral("lblCanvasSize"))->setText(GetUIString(LocRes::sCanvasSize));
+    canvasBox->findChild<QLabel*>(QStringLiteral("edCanvasWidthCaption"))->setText(GetUIString(LocRes::sWidth));
+    canvasBox->findChild<QLabel*>(QStringLiteral("edCanvasHeightCaption"))->setText(GetUIString(LocRes::sHeight));
+    canvasBox->findChild<QToolButton*>(QStringLiteral("bnSetSize"))->setText(GetUIString(LocRes::sSet));
+    statusPanel1->setText(GetUIString(LocRes::sWasMove));
+}
+
+bool TfmTree::start(int persId, int kind)
+{
+    const MainState& ms = mainState();
+    gbHeader->setVisible(ms.ShowHeaderTree);
+    settings = readChartSettings(master(), kind);
+    FillTemplateGallery(settings.options.TemplID, kind);
+    return NewChartTab(kind, persId, settings.options);
+}
+
+void TfmTree::FillTemplateGallery(int templId, int kind)
+{
+    giTempl->beginUpdate();
+    giTempl->clearGroups();
+    db::Connection* m = master();
+    if (m) {
+        const bool ru = russianUi();
+        const bool fan = kind == 4;
+        if (fan && !m->tableExists(QStringLiteral("TEMPL_C"))) {
+            giTempl->endUpdate();
+            return;
+        }
+        const QString table = fan ? QStringLiteral("TEMPL_C") : QStringLiteral("TEMPL");
+        db::Statement cats(*m, QStringLiteral("SELECT DISTINCT %1 AS CAT_NAME, C.SORT_NO FROM %2 AS T INNER JOIN CATEGORY "
+                                              "AS C ON T.CAT_ID = C.CAT_ID ORDER BY C.SORT_NO")
+                                   .arg(ru ? QStringLiteral("C.CAT_NAME") : QStringLiteral("C.CAT_NAME_EN"), table));
+        QStringList headers;
+        while (cats.step()) {
+            headers << cats.text(0);
+            giTempl->addGroup(cats.text(0));
+        }
+        const bool hasImage = m->columnExists(table, QStringLiteral("TEMPL_IMAGE"));
+        db::Statement rows(*m, QStringLiteral("SELECT T.TEMPL_ID, %1, %2, %3 FROM %4 AS T INNER JOIN CATEGORY AS C ON "
+                                              "T.CAT_ID = C.CAT_ID ORDER BY C.SORT_NO, T.SORT_NO")
+                                   .arg(ru ? QStringLiteral("T.TEMPL_NAME") : QStringLiteral("T.TEMPL_NAME_EN"),
+                                        ru ? QStringLiteral("C.CAT_NAME") : QStringLiteral("C.CAT_NAME_EN"),
+                                        hasImage ? QStringLiteral("T.TEMPL_IMAGE") : QStringLiteral("NULL"), table));
+        int group = static_cast<int>(headers.size()) - 1;
+        while (rows.step()) {
+            // The last group of the row's category; else the previous row's.
+            const int match = static_cast<int>(headers.lastIndexOf(rows.text(2)));
+            if (match >= 0)
+                group = match;
+            if (group < 0)
+                continue;
+            ui::IconGallery::Item item;
+            item.tag = static_cast<int>(rows.int64(0));
+            item.caption = rows.text(1);
+            item.encoded = rows.value(3).toByteArray();
+            item.icon = ui::badgeIcon(QStringLiteral("T"), QColor(0x3a, 0x6e, 0xa5), {QSize(100, 65)});
+            giTempl->addItem(group, item);
+        }
+    }
+    giTempl->checkTag(templId);
+    giTempl->endUpdate();
+}
+
+ChartTab* TfmTree::current() const
+{
+    const int i = tcTree->currentIndex();
+    return tab(i);
+}
+
+int TfmTree::tabCount() const { return tcTree->count(); }
+
+ChartTab* TfmTree::tab(int index) const
+{
+    if (index < 0 || index >= tcTree->count())
+        return nullptr;
+    QWidget* w = tcTree->widget(index);
+    for (const auto& t : tabs_)
+        if (t->page && t->page->widget() == w)
+            return t.get();
+    return nullptr;
+}
+
+ChartTab* TfmTree::tabOfPage(ChartPage* page) const
+{
+    for (const auto& t : tabs_)
+        if (t->page == page)
+            return t.get();
+    return nullptr;
+}
+
+bool TfmTree::buildTab(ChartTab& t, bool withData)
+{
+    TTabData& d = t.data;
+    t.ctx.project = project();
+    t.ctx.master = master();
+    t.ctx.tab = &d;
+    t.ctx.dates = mainState().fDateCache.get();
+    t.ctx.language = t.ctx.master ? GetProjectLangCode(*t.ctx.master) : QStringLiteral("EN");
+    t.ctx.LineStyle = settings.LineStyle;
+    t.ctx.VShift = settings.VShift;
+    t.ctx.Radius = settings.Radius;
+    if (!chartKindAvailable(d.TreeType) || !t.ctx.project)
+        return false;
+    if (t.ctx.master) {
+        try {
+            t.ctx.templ = TemplateRow::load(*t.ctx.master, d.TemplID);
+        } catch (const Error&) {
+            // A template that went away: the built-in one.
+            d.TemplID = 76;
+            t.ctx.templ = TemplateRow::load(*t.ctx.master, d.TemplID);
+        }
+        t.ctx.cardFields = loadCardFields(*t.ctx.master);
+    }
+    if (!t.pedigree || withData)
+        t.pedigree = std::make_unique<PedigreeChart>(t.ctx);
+    if (withData)
+        t.pedigree->LoadBranches();
+    t.pedigree->BuildPedigree(d.TemplID, d.PersID, withData);
+    LoadBackground(d, t.ctx.templ, *t.ctx.project, QDir(dataDir()).filePath(QStringLiteral("BGR")),
+                   t.pedigree->TitleHeight);
+    return true;
+}
+
+void TfmTree::renderTab(ChartTab& t)
+{
+    t.pedigree->RenderPedigree(t.data.TemplID);
+    ++t.loadSerial;
+    t.page->loadFile(t.pedigree->PagePath);
+}
+
+void TfmTree::showPendingKind(ChartTab& t)
+{
+    // The page says why there is no chart; it is the tab's page file, so the
+    // tab shows it again when selected.
+    const QString path = QDir(t.data.Folder).filePath(QStringLiteral("output_1.html"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QString text = GetUIString(LocRes::sChartKindPending).toHtmlEscaped();
+        f.write(QByteArray("\xEF\xBB\xBF<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head>\r\n"
+                           "<body style=\"font-family: sans-serif; font-size: 14pt; color: #404040; margin: 40px;\">")
+                + text.toUtf8() + "</body></html>\r\n");
+    }
+    ++t.loadSerial;
+    t.page->loadFile(path);
+}
+
+bool TfmTree::NewChartTab(int kind, int persId, const TChartOptions& options)
+{
+    ++TabCounter;
+    auto t = std::make_unique<ChartTab>();
+    TTabData& d = t->data;
+    try {
+        d.Folder = chartTabFolder(TabCounter);
+    } catch (const Error& e) {
+        ui::messageBox(e.message(), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
+                       ui::Button::None, this);
+        return false;
+    }
+    {
+        QSignalBlocker block(bnEditMode);
+        bnEditMode->setChecked(false);
+    }
+    d.TreeType = kind;
+    d.TemplID = options.TemplID;
+    d.PersID = persId;
+    d.Scale = options.Scale;
+    d.SizeLineIndex = -1;
+    d.applyOptions(options);
+    ui::WaitScope wait;
+    if (db::Connection* p = project()) {
+        db::Statement who(*p, QStringLiteral("SELECT DISPLAY_NAME, SEX FROM PERS WHERE PERS_ID = ?"));
+        who.bind(1, persId);
+        if (who.step()) {
+            d.DisplayName = who.text(0);
+            d.Sex = who.text(1);
+        }
+        const DragSessionRow s = findDragSession(*p, persId, kind);
+        d.SessionID = s.id;
+        d.SessionCanvasW = s.canvasW;
+        d.SessionCanvasH = s.canvasH;
+    }
+    if (db::Connection* m = master(); m && mainState().fProjectID > 0) {
+        const QVariant file = m->scalar(QStringLiteral("SELECT FILE_NAME FROM PROJ WHERE PROJ_ID = ?"),
+                                        {{{}, mainState().fProjectID}});
+        d.ProjectFile = file.isValid() && !file.isNull() ? file.toString() : QStringLiteral("-");
+    }
+    t->page = newPage();
+    ChartTab& tab = *t;
+    tabs_.push_back(std::move(t));
+    setZoomControls(d.Scale);
+    bool built = false;
+    try {
+        built = buildTab(tab, true);
+        if (built) {
+            saveSnapshots(tab.pedigree->tables(), tab.ctx.cardFields, d.Folder);
+            tab.pedigree->RenderPedigree(d.TemplID);
+        }
+    } catch (...) {
+        tabs_.pop_back();
+        throw;
+    }
+    buildingTab_ = true;
+    const int index = tcTree->addTab(tab.page->widget(), kindIcon(kind),
+                                     d.DisplayName + QStringLiteral(" - ") + kindName(kind));
+    tcTree->setTabToolTip(index, ui::plainToolTip(d.DisplayName));
+    // The tab's own selection loads no snapshots: the tables are fresh.
+    tcTree->setCurrentIndex(index);
+    tcTreeChange(index);
+    buildingTab_ = false;
+    updateStatus(tab);
+    return true;
+}
+
+void TfmTree::updateStatus(ChartTab& t)
+{
+    if (t.pedigree && chartKindAvailable(t.data.TreeType)) {
+        statusPanel0->setText(QStringLiteral("%1: %2, %3: %4, %5")
+                                  .arg(GetUIString(LocRes::sNumberPers))
+                                  .arg(t.pedigree->tables().dxPers.size())
+                                  .arg(GetUIString(LocRes::sFactNFam))
+                                  .arg(t.pedigree->tables().dxFam.size())
+                                  .arg(formatText(GetUIString(LocRes::sStatGenerats), {QString::number(t.pedigree->LevelCount)})));
+    } else {
+        statusPanel0->clear();
+    }
+    statusPanel1->setVisible(t.data.SessionID > 0);
+}
+
+void TfmTree::tcTreeChange(int index)
+{
+    ChartTab* t = tab(index);
+    if (!t)
+        return;
+    if (chainRunning_)
+        return;
+    const int kind = t->data.TreeType;
+    const bool acrossFan = lastKind_ >= 0 && ((lastKind_ == 4) != (kind == 4));
+    lastKind_ = kind;
+    for (QAction* a : kindGroup->actions())
+        if (a->data().toInt() == kind) {
+            QSignalBlocker block(a);
+            a->setChecked(true);
+        }
+    t->pageLoaded = false;
+    if (chartKindAvailable(kind) && t->pedigree) {
+        if (!buildingTab_ && QFileInfo::exists(QDir(t->data.Folder).filePath(QStringLiteral("data1.bin")))) {
+            try {
+                loadSnapshots(t->pedigree->tables(), t->ctx.cardFields, t->data.Folder);
+            } catch (const Error&) {
+                // A damaged snapshot: the tab is built again from the project.
+                guarded([&] {
+                    buildTab(*t, true);
+                    saveSnapshots(t->pedigree->tables(), t->ctx.cardFields, t->data.Folder);
+                    t->pedigree->RenderPedigree(t->data.TemplID);
+                });
+            }
+        }
+        ++t->loadSerial;
+        t->page->loadFile(QDir(t->data.Folder).filePath(QStringLiteral("output_1.html")));
+    } else {
+        showPendingKind(*t);
+    }
+    {
+        QSignalBlocker block(bnEditMode);
+        bnEditMode->setChecked(false);
+    }
+    lblInfoText->hide();
+    ribbon->group(QStringLiteral("grCanvas"))->hide();
+    lblHeader2->setText(t->data.DisplayName);
+    lblHeader1->setText(kindName(kind));
+    const bool pedigree = chartKindAvailable(kind);
+    bnEditMode->setEnabled(pedigree);
+    bnReset->setEnabled(pedigree);
+    if (pedigree) {
+        fillNodeGrids();
+    } else {
+        dpNodes->hide();
+        dpTrees->hide();
+    }
+    if (acrossFan) {
+        FillTemplateGallery(t->data.TemplID, kind);
+    } else {
+        giTempl->checkTag(t->data.TemplID);
+    }
+    setZoomControls(t->data.Scale);
+    updateStatus(*t);
+}
+
+bool TfmTree::tcTreeCanClose(int index)
+{
+    if (tcTree->count() <= 1 || chainRunning_)
+        return false;
+    ChartTab* t = tab(index);
+    QWidget* w = tcTree->widget(index);
+    tcTree->removeTab(index);
+    if (t) {
+        for (auto it = tabs_.begin(); it != tabs_.end(); ++it)
+            if (it->get() == t) {
+                // The folder stays until the window closes.
+                tabs_.erase(it);
+                break;
+            }
+    }
+    w->deleteLater();
+    return true;
+}
+
+void TfmTree::fillNodeGrids()
+{
+    ChartTab* t = current();
+    QSignalBlocker b1(grdNodes), b2(grdTrees);
+    grdNodes->setRowCount(0);
+    grdTrees->setRowCount(0);
+    if (!t || !t->pedigree)
+        return;
+    const NodeTables& nodes = t->pedigree->tables();
+    // Rows grouped by level, in table order within one.
+    std::vector<const PersNode*> rows;
+    rows.reserve(nodes.dxPers.size());
+    for (const PersNode& n : nodes.dxPers)
+        rows.push_back(&n);
+    std::stable_sort(rows.begin(), rows.end(), [](const PersNode* a, const PersNode* b) { return a->LEVEL < b->LEVEL; });
+    grdNodes->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const PersNode& n = *rows[i];
+        auto* level = new QTableWidgetItem(QString::number(n.LEVEL));
+        level->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        level->setData(Qt::UserRole, n.PERS_ID);
+        grdNodes->setItem(i, 0, level);
+        grdNodes->setItem(i, 1, new QTableWidgetItem(QString::number(n.X2)));
+        grdNodes->setItem(i, 2, new QTableWidgetItem(QString::number(n.Y2)));
+        auto* name = new QTableWidgetItem(n.PERSON_NAME);
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        grdNodes->setItem(i, 3, name);
+    }
+    grdNodes->resizeColumnsToContents();
+    grdTrees->setRowCount(static_cast<int>(nodes.dxTree.size()));
+    for (int i = 0; i < static_cast<int>(nodes.dxTree.size()); ++i) {
+        const TreeRow& r = nodes.dxTree[i];
+        auto* check = new QTableWidgetItem;
+        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        check->setCheckState(r.SHOW_PARENT ? Qt::Checked : Qt::Unchecked);
+        grdTrees->setItem(i, 0, check);
+        auto* name = new QTableWidgetItem(r.PERS_NAME);
+        name->setFlags(Qt::ItemIsEnabled);
+        grdTrees->setItem(i, 1, name);
+    }
+    grdTrees->resizeColumnsToContents();
+}
+
+void TfmTree::onPageLoaded(ChartTab* t)
+{
+    if (t != current() || !chartKindAvailable(t->data.TreeType) || !t->pedigree)
+        return;
+    PageFitInput in;
+    in.view = t->page->viewSize();
+    in.titleHeight = t->pedigree->TitleHeight;
+    in.wholeChart = bnScPageWidth->isChecked();
+    in.firstLoad = !t->pageLoaded;
+    in.pedigree = true;
+    if (const PersNode* root = t->pedigree->tables().pers(t->data.PersID)) {
+        in.rootFound = true;
+        in.rootX = root->X2 + root->OFFSET_X;
+        in.rootY = root->Y2 + root->OFFSET_Y;
+    }
+    in.cardWidth = t->ctx.templ.CARD_WIDTH;
+    in.cardHeight = t->ctx.templ.CARD_HEIGHT;
+    const PageFitResult r = fitLoadedPage(t->data, in);
+    if (r.scrollSet)
+        scrollPos_ = QPoint(r.scrollX, r.scrollY);
+    t->page->run(QStringLiteral("window.scrollTo(%1, %2)").arg(scrollPos_.x()).arg(scrollPos_.y()));
+    for (const QString& call : r.calls)
+        t->page->run(call);
+    if (r.showSize)
+        statusPanel2->setText(QStringLiteral("%1 x %2 px").arg(r.sizeW).arg(r.sizeH));
+    t->pageLoaded = true;
+    if (in.wholeChart)
+        ApplyScale(0);
+}
+
+void TfmTree::setZoomControls(int scale)
+{
+    QAction* pressed = bnScManual;
+    for (QAction* a : zoomGroup->actions())
+        if (a != bnScManual && a->data().toInt() == scale)
+            pressed = a;
+    {
+        QSignalBlocker block(pressed);
+        pressed->setChecked(true);
+    }
+    bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), scale, pressed == bnScManual));
+    QSignalBlocker block(tbScale);
+    tbScale->setValue(scale);
+    bnScaleStatus->setText(QStringLiteral("%1 %").arg(scale));
+}
+
+void TfmTree::ApplyScale(int percent)
+{
+    ChartTab* t = current();
+    if (!t)
+        return;
+    int zoom = percent;
+    const QString call = applyScale(t->data, percent, t->page->viewSize(), &zoom);
+    bnScaleStatus->setText(QStringLiteral("%1 %").arg(zoom));
+    {
+        QSignalBlocker block(tbScale);
+        tbScale->setValue(zoom);
+    }
+    if (chartKindAvailable(t->data.TreeType))
+        t->page->run(call);
+    tbScale->setEnabled(true);
+}
+
+void TfmTree::bnSc250Click(int percent)
+{
+    for (QAction* a : zoomGroup->actions())
+        if (a != bnScManual && a->data().toInt() == percent) {
+            QSignalBlocker block(a);
+            a->setChecked(true);
+        }
+    bnScManual->setText(GetUIString(LocRes::sArbitrary) + QStringLiteral("..."));
+    ApplyScale(percent);
+}
+
+void TfmTree::tbScaleChange(int position)
+{
+    tbScale->setEnabled(false);
+    QAction* pressed = bnScManual;
+    for (QAction* a : zoomGroup->actions())
+        if (a != bnScManual && a != bnScPageWidth && a->data().toInt() == position)
+            pressed = a;
+    {
+        QSignalBlocker block(pressed);
+        pressed->setChecked(true);
+    }
+    bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), position, pressed == bnScManual));
+    ApplyScale(position);
+}
+
+void TfmTree::bnSetSizeClick(int w, int h)
+{
+    ChartTab* t = current();
+    if (!t || !t->page->isLoaded())
+        return;
+    t->page->run(canvasSizeCall(t->data, w, h));
+    statusPanel2->setText(QStringLiteral("%1 x %2 px").arg(w).arg(h + (t->pedigree ? t->pedigree->TitleHeight : 0)));
+}
+
+void TfmTree::onPersonLink(int persId, const QPoint& at)
+{
+    SelectedPersID = persId;
+    if (editorServices().locatePerson)
+        editorServices().locatePerson(persId);
+    pmPerson->popup(at);
+}
+
+void TfmTree::bnViewPersonClick()
+{
+    if (SelectedPersID <= 0)
+        return;
+    guarded([this] {
+        int id = SelectedPersID;
+        bool changed = false;
+        ShowPers(2, QString(), -1, -1, id, changed);
+    });
+}
+
+void TfmTree::bnRefreshClick()
+{
+    if (ChartTab* t = current()) {
+        ++t->loadSerial;
+        t->page->loadFile(QDir(t->data.Folder).filePath(QStringLiteral("output_1.html")));
+    }
+}
+
+void TfmTree::bnTree1Click(int kind)
+{
+    if (SelectedPersID <= 0 || chainRunning_)
+        return;
+    guarded([&] {
+        ChartWindowSettings s = readChartSettings(master(), kind);
+        s.options.Scale = 100;
+        FillTemplateGallery(s.options.TemplID, kind);
+        NewChartTab(kind, SelectedPersID, s.options);
+    });
+}
+
+void TfmTree::changeKind(int kind)
+{
+    ChartTab* t = current();
+    if (!t || chainRunning_ || kind == t->data.TreeType)
+        return;
+    guarded([&] {
+        const TTabData old = t->data;
+        auto fresh = std::make_unique<ChartTab>();
+        TTabData& d = fresh->data;
+        d.Folder = old.Folder;
+        d.TreeType = kind;
+        d.PersID = old.PersID;
+        d.DisplayName = old.DisplayName;
+        d.Sex = old.Sex;
+        d.Scale = old.Scale;
+        d.ProjectFile = old.ProjectFile;
+        d.SizeLineIndex = -1;
+        const bool acrossFan = (kind == 4) != (old.TreeType == 4);
+        if (acrossFan) {
+            const ChartWindowSettings s = readChartSettings(master(), kind);
+            d.applyOptions(s.options);
+            d.TemplID = s.options.TemplID;
+            FillTemplateGallery(d.TemplID, kind);
+        } else {
+            TChartOptions o;
+            o.TemplID = old.TemplID;
+            o.ShowFormerSpouse = old.ShowFormerSpouse;
+            o.ShowFormerSpouseTypeId = old.ShowFormerSpouseTypeId;
+            o.ShowNoOfficialSpouse = old.ShowNoOfficialSpouse;
+            o.ShowNoOfficialSpouseTypeId = old.ShowNoOfficialSpouseTypeId;
+            o.ShowAdopChilds = old.ShowAdopChilds;
+            o.ShowAdopParents = old.ShowAdopParents;
+            o.ShowStatC = old.ShowStatC;
+            o.ShowStatL = old.ShowStatL;
+            o.ShowEmpty = old.ShowEmpty;
+            o.OrderType = old.OrderType;
+            o.ChildOrder = old.ChildOrder;
+            o.MWLine = old.MWLine;
+            o.ShowSpouse = old.ShowSpouse;
+            o.CollapseStyle = old.CollapseStyle;
+            o.Scale = old.Scale;
+            d.applyOptions(o);
+            d.TemplID = old.TemplID;
+        }
+        for (const char* name : {"data1.bin", "data2.bin", "data3.bin", "data4.bin"})
+            QFile::remove(QDir(d.Folder).filePath(QString::fromLatin1(name)));
+        ui::WaitScope wait;
+        {
+            QSignalBlocker block(bnEditMode);
+            bnEditMode->setChecked(false);
+        }
+        if (db::Connection* p = project()) {
+            const DragSessionRow s = findDragSession(*p, d.PersID, kind);
+            d.SessionID = s.id;
+            d.SessionCanvasW = s.canvasW;
+            d.SessionCanvasH = s.canvasH;
+        }
+        fresh->page = t->page;
+        if (buildTab(*fresh, true)) {
+            saveSnapshots(fresh->pedigree->tables(), fresh->ctx.cardFields, d.Folder);
+            fresh->pedigree->RenderPedigree(d.TemplID);
+        }
+        // The new record takes the tab's place; the old one goes after.
+        for (auto& slot : tabs_)
+            if (slot.get() == t) {
+                std::unique_ptr<ChartTab> previous = std::move(slot);
+                slot = std::move(fresh);
+                const int index = tcTree->currentIndex();
+                tcTree->setTabText(index, d.DisplayName + QStringLiteral(" - ") + kindName(kind));
+                tcTree->setTabIcon(index, kindIcon(kind));
+                buildingTab_ = true;
+                tcTreeChange(index);
+                buildingTab_ = false;
+                break;
+            }
+    });
+}
+
+void TfmTree::giTemplClick(int templId)
+{
+    ChartTab* t = current();
+    if (!t || chainRunning_ || !t->pedigree)
+        return;
+    guarded([&] {
+        t->data.TemplID = templId;
+        t->ctx.templ = TemplateRow::load(*t->ctx.master, templId);
+        t->pedigree->BuildPedigree(templId, t->data.PersID, false);
+        LoadBackground(t->data, t->ctx.templ, *t->ctx.project, QDir(dataDir()).filePath(QStringLiteral("BGR")),
+                       t->pedigree->TitleHeight);
+        renderTab(*t);
+    });
+}
+
+void TfmTree::bnSetupClick()
+{
+    ChartTab* t = current();
+    if (!t || chainRunning_)
+        return;
+    guarded([&] {
+        QStringList newTags;
+        bool layoutChanged = false;
+        int templId = t->data.TemplID;
+        TBackData back = t->data.Back;
+        if (!ShowTreeSetup(1, -1, t->data.TreeType, back, newTags, layoutChanged, templId))
+            return;
+        t->data.Back = back;
+        t->data.TemplID = templId;
+        if (!t->pedigree)
+            return;
+        t->ctx.templ = TemplateRow::load(*t->ctx.master, templId);
+        t->ctx.cardFields = loadCardFields(*t->ctx.master);
+        if (!newTags.isEmpty()) {
+            QList<int> tags;
+            for (const QString& s : newTags)
+                tags << s.toInt();
+            t->pedigree->RefreshCardTexts(tags);
+        }
+        t->pedigree->BuildPedigree(templId, t->data.PersID, layoutChanged);
+        renderTab(*t);
+    });
+}
+
+void TfmTree::bnHideHeaderClick()
+{
+    gbHeader->hide();
+    mainState().ShowHeaderTree = false;
+}
+
+void TfmTree::closeEvent(QCloseEvent* event)
+{
+    if (chainRunning_) {
+        // The store is under way: close once it has ended.
+        closeAfterChain_ = true;
+        event->ignore();
+        return;
+    }
+    if (bnEditMode->isChecked()) {
+        ui::Task task;
+        task.caption = GetUIString(LocRes::sConfirmation);
+        task.title = GetUIString(LocRes::sEnableDisignMode);
+        task.text = GetUIString(LocRes::sConfirmTreeExit);
+        task.buttons = ui::Button::Yes | ui::Button::No | ui::Button::Cancel;
+        task.icon = ui::Icon::Information;
+        const ui::Button answer = ui::taskDialog(task, this);
+        if (answer == ui::Button::Cancel) {
+            event->ignore();
+            return;
+        }
+        {
+            QSignalBlocker block(bnEditMode);
+            bnEditMode->setChecked(false);
+        }
+        if (answer == ui::Button::Yes) {
+            closeAfterChain_ = true;
+            bnEditModeClick(false);
+            if (chainRunning_) {
+                event->ignore();
+                return;
+            }
+            // Nothing to store (no page): close at once.
+            closeAfterChain_ = false;
+        }
+    }
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TfmTree::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    ChartTab* t = current();
+    guarded([&] {
+        if (t && t->pedigree && chartKindAvailable(t->data.TreeType) && project())
+            writeBranches(*project(), t->data.PersID, t->pedigree->tables().dxTree);
+    });
+    guarded([&] {
+        if (t)
+            writeChartSettings(t->data, settings, bnScPageWidth->isChecked());
+    });
+    // The window's own tab folders go; other programs' and windows' stay.
+    for (int n = 1; n <= TabCounter; ++n) {
+        const QString folder = QDir(outputRunFolder()).filePath(QStringLiteral("tab%1").arg(n));
+        if (QFileInfo::exists(folder))
+            DeleteFolder(folder);
+    }
+}
+
+void TfmTree::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ChartTab* t = current();
+    if (t && t->pageLoaded && bnScPageWidth->isChecked())
+        ApplyScale(0);
+}
+
+void TfmTree::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        if (editorServices().showHelp)
+            editorServices().showHelp(kHelpContext);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool ShowTree(int persId, int kind)
+{
+    TfmTree window;
+    if (!window.start(persId, kind))
+        return false;
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    return ui::execModal(window) == QDialog::Accepted;
+}
+
+} // namespace kl::charts

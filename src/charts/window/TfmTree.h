@@ -1,0 +1,170 @@
+#pragma once
+
+#include "charts/engine/ChartContext.h"
+#include "charts/engine/PedigreeChart.h"
+#include "charts/window/ChartSettings.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QSlider;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class QFrame;
+
+namespace kl::ui {
+class IconGallery;
+class Ribbon;
+} // namespace kl::ui
+
+namespace kl::charts {
+
+class ChartPage;
+
+// One chart tab: its record, its engine state and its page.
+struct ChartTab {
+    TTabData data;
+    ChartContext ctx;
+    std::unique_ptr<PedigreeChart> pedigree;
+    ChartPage* page = nullptr;
+    bool pageLoaded = false;
+    int loadSerial = 0; // answers of an earlier load are dropped
+};
+
+// The chart window: one tab per chart, the page shown in a browser; zoom,
+// templates, kind switch, drag editing, exports and print.
+class TfmTree : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmTree(QWidget* parent = nullptr);
+    ~TfmTree() override;
+
+    // Tests replace the browser by a recording page.
+    static void setPageFactory(std::function<ChartPage*(QWidget*)> factory);
+
+    // Opens the first chart; false when no tab could be made.
+    bool start(int persId, int kind);
+    bool NewChartTab(int kind, int persId, const TChartOptions& options);
+    void tcTreeChange(int index);
+    bool tcTreeCanClose(int index);
+    void bnTree1Click(int kind);
+    void bnViewPersonClick();
+    void bnRefreshClick();
+    void changeKind(int kind);
+    void giTemplClick(int templId);
+    void ApplyScale(int percent);
+    void bnSc250Click(int percent);
+    void tbScaleChange(int position);
+    void bnSetSizeClick(int w, int h);
+    void bnSetupClick();
+    void bnHideHeaderClick();
+    // Edit mode on, or off with the store chain; `done` runs when the chain ends.
+    void bnEditModeClick(bool down, std::function<void()> done = {});
+    void bnResetClick();
+    void bnExportImageClick();
+    void bnExportVisioClick();
+    void bnPrintClick();
+    // Moves a card to a typed place and redraws (the node grid's X and Y).
+    void setCardPlace(int persId, int x2, int y2);
+
+    void onPersonLink(int persId, const QPoint& at);
+
+    ChartTab* current() const;
+    int tabCount() const;
+    ChartTab* tab(int index) const;
+    int SelectedPersID = 0;
+    int TabCounter = 0;
+    bool PageEdited = false;
+    bool busy() const { return chainRunning_; }
+    ChartWindowSettings settings;
+
+    QMainWindow* inner;
+    ui::Ribbon* ribbon;
+    QTabWidget* tcTree;
+    QDockWidget* dpNodes;
+    QDockWidget* dpTrees;
+    QTableWidget* grdNodes;
+    QTableWidget* grdTrees;
+    ui::IconGallery* giTempl;
+    QFrame* gbHeader;
+    QLabel* lblHeader1;
+    QLabel* lblHeader2;
+    QLabel* lblInfoText;
+    QToolButton* bnHideHeader;
+    QLabel* statusPanel0;
+    QLabel* statusPanel1;
+    QLabel* statusPanel2;
+    QToolButton* bnScaleStatus;
+    QSlider* tbScale;
+    QMenu* pmPerson;
+    QMenu* pmTree;
+    QMenu* pmScale;
+    QWidget* canvasBox;
+    QAction *bnClose, *bnRefresh, *bnViewPerson, *bnTemplManage, *bnEditMode, *bnReset, *bnScale100, *bnSetup;
+    QAction *bnExportImage, *bnExportVisio, *bnExportHTML, *bnExportHTML2, *bnPrint, *bnScManual, *bnScPageWidth;
+    QActionGroup* zoomGroup;
+    QActionGroup* kindGroup;
+    std::vector<QAction*> treeButtons; // bnTree1..bnTree6 by kind
+
+    // The exports' writers; `done` gets success or the reason of a failure.
+    void exportSvg(const QString& fileName, std::function<void(bool ok, const QString& error)> done);
+    void exportBitmap(int kind, const QString& fileName, std::function<void(bool ok, const QString& error)> done);
+    // The print bitmap: drawn, cropped and saved; `done` gets the file and factor.
+    void renderPrintBitmap(std::function<void(const QString& file, double factor, const QString& error)> done);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildUi();
+    void LocalizeCaptions();
+    void FillTemplateGallery(int templId, int kind);
+    bool buildTab(ChartTab& t, bool withData);
+    void renderTab(ChartTab& t);
+    void showPendingKind(ChartTab& t);
+    void onPageLoaded(ChartTab* t);
+    void setZoomControls(int scale);
+    void fillNodeGrids();
+    void updateStatus(ChartTab& t);
+    void redrawConnectors(ChartTab& t, std::function<void()> then);
+    void rewritePage(ChartTab& t, std::function<void()> then);
+    void setChainRunning(bool running);
+    void FormClose();
+    ChartTab* tabOfPage(ChartPage* page) const;
+    ChartPage* newPage();
+    void confirmExport(const QString& format, const QString& fileName);
+    void showExportError(const QString& error);
+    // Ends an export's busy state; a failure is shown. Returns `ok`.
+    bool endExport(bool ok, const QString& error);
+    // Draws the live page (as it stands) at `factor` into a picture.
+    void drawPage(ChartTab& t, QSize size, double factor, std::function<void(const QImage&, const QString&)> done);
+    QPoint scrollPos_;
+    std::vector<std::unique_ptr<ChartTab>> tabs_;
+    bool buildingTab_ = false;
+    bool chainRunning_ = false;
+    bool closeAfterChain_ = false;
+    bool closed_ = false;
+    int lastKind_ = -1;
+};
+
+// Opens the chart window for a person and chart kind (0 to 5); true only when
+// the window closed with OK (no command does).
+bool ShowTree(int persId, int kind);
+
+// The kinds whose engine is built into this program.
+bool chartKindAvailable(int kind);
+
+} // namespace kl::charts

@@ -1,0 +1,312 @@
+// Drag editing of the cards: edit mode, the store chain, reset and typed places.
+#include "charts/window/ChartPage.h"
+#include "charts/window/DragStore.h"
+#include "charts/window/TfmTree.h"
+
+#include "common/report/ShowTrace.h"
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "platform/core/Error.h"
+#include "platform/text/Numbers.h"
+#include "platform/text/ScriptCall.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/IconGallery.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <memory>
+
+namespace kl::charts {
+
+namespace {
+
+// Connector moves are sent in batches: one script per batch keeps a large
+// chart's thousands of calls to a few round trips.
+constexpr int kCallsPerScript = 2000;
+
+QStringList connectorScripts(PedigreeChart& chart)
+{
+    std::vector<TPathCircleData> paths, circles, rects;
+    chart.RenderConnectors(&paths, &circles, &rects);
+    QStringList scripts;
+    QString batch;
+    int inBatch = 0;
+    const auto add = [&](const QString& call) {
+        batch += call;
+        batch += QLatin1Char(';');
+        if (++inBatch == kCallsPerScript) {
+            scripts << batch;
+            batch.clear();
+            inBatch = 0;
+        }
+    };
+    for (const TPathCircleData& p : paths)
+        add(text::scriptCall(QStringLiteral("setPath"), {p.Id, p.Path}));
+    for (const TPathCircleData& c : circles)
+        add(text::scriptCall(QStringLiteral("setCircleXY"), {c.Id, c.X, c.Y}));
+    for (const TPathCircleData& r : rects)
+        add(text::scriptCall(QStringLiteral("setRectXY"), {r.Id, r.X, r.Y}));
+    if (!batch.isEmpty())
+        scripts << batch;
+    return scripts;
+}
+
+// Runs scripts one after another, then `then`.
+void runChained(QPointer<TfmTree> window, ChartPage* page, std::shared_ptr<QStringList> scripts, int serial,
+                ChartTab* tab, std::function<void()> then)
+{
+    if (scripts->isEmpty()) {
+        then();
+        return;
+    }
+    const QString next = scripts->takeFirst();
+    page->run(next, [window, page, scripts, serial, tab, then = std::move(then)](const QVariant&) mutable {
+        if (!window || window->current() != tab || tab->loadSerial != serial)
+            return;
+        runChained(window, page, scripts, serial, tab, std::move(then));
+    });
+}
+
+constexpr const char* kReadOffsets =
+    "JSON.stringify(Array.from(document.getElementsByTagName('g'))"
+    ".filter(function (g) { return g.getAttribute('class') === 'g_node static'; })"
+    ".map(function (g) { return {id: g.id, offsetx: g.getAttribute('offsetx'), offsety: g.getAttribute('offsety')}; }))";
+
+// The page lines in front of the body, the body as the page holds it now,
+// and the end of the document.
+QString rewrittenPage(const QStringList& pageLines, const QString& bodyHtml)
+{
+    QStringList out;
+    for (const QString& item : pageLines) {
+        bool atBody = false;
+        for (const QString& line : item.split(QStringLiteral("\r\n"))) {
+            if (line == QLatin1String("<body>") || line == QLatin1String("<body style=\"cursor: default;\">")) {
+                atBody = true;
+                break;
+            }
+            out << line;
+        }
+        if (atBody)
+            break;
+    }
+    QString body = bodyHtml;
+    body.remove(QLatin1Char('\r'));
+    out << body.split(QLatin1Char('\n'));
+    out << QStringLiteral("</html>");
+    return out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+void writePageFile(const QString& path, const QString& text)
+{
+    QSaveFile f(path);
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw Error(QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace
+
+void TfmTree::setChainRunning(bool running)
+{
+    chainRunning_ = running;
+    for (QAction* a : {bnEditMode, bnReset, bnExportImage, bnExportVisio, bnPrint, bnSetup})
+        a->setEnabled(!running);
+    giTempl->setEnabled(!running);
+    tcTree->tabBar()->setEnabled(!running);
+    if (running) {
+        ui::WaitCursor::start();
+        return;
+    }
+    ui::WaitCursor::stop();
+    if (closeAfterChain_) {
+        closeAfterChain_ = false;
+        bnEditMode->setChecked(false);
+        close();
+    }
+}
+
+void TfmTree::redrawConnectors(ChartTab& t, std::function<void()> then)
+{
+    auto scripts = std::make_shared<QStringList>(connectorScripts(*t.pedigree));
+    runChained(QPointer<TfmTree>(this), t.page, scripts, t.loadSerial, &t, std::move(then));
+}
+
+void TfmTree::rewritePage(ChartTab& t, std::function<void()> then)
+{
+    QPointer<TfmTree> self(this);
+    ChartTab* tp = &t;
+    const int serial = t.loadSerial;
+    t.page->run(QStringLiteral("document.body ? document.body.outerHTML : null"),
+                [self, tp, serial, then = std::move(then)](const QVariant& body) {
+                    if (!self || self->current() != tp || tp->loadSerial != serial)
+                        return;
+                    try {
+                        if (body.isValid() && !body.isNull()) {
+                            tp->pedigree->PageLines =
+                                rewrittenPage(tp->pedigree->PageLines, body.toString()).split(QStringLiteral("\r\n"));
+                            if (!tp->pedigree->PageLines.isEmpty() && tp->pedigree->PageLines.last().isEmpty())
+                                tp->pedigree->PageLines.removeLast();
+                            tp->pedigree->PagePath = QDir(tp->data.Folder).filePath(QStringLiteral("output_1.html"));
+                            writePageFile(tp->pedigree->PagePath, tp->pedigree->PageLines.join(QStringLiteral("\r\n"))
+                                                                      + QStringLiteral("\r\n"));
+                        }
+                    } catch (const std::exception& e) {
+                        ShowTrace(e);
+                    }
+                    then();
+                });
+}
+
+void TfmTree::bnEditModeClick(bool down, std::function<void()> done)
+{
+    ChartTab* t = current();
+    if (!t || !t->pedigree || !t->page->isLoaded() || chainRunning_) {
+        if (done)
+            done();
+        return;
+    }
+    QSpinBox* w = canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasWidth"));
+    QSpinBox* h = canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasHeight"));
+    TTabData& d = t->data;
+    if (down) {
+        t->page->run(QStringLiteral("editModeOn()"));
+        lblInfoText->setText(GetUIString(LocRes::sWarnEditMode2));
+        lblInfoText->show();
+        bnReset->setEnabled(false);
+        if (!(d.Back.Enabled && d.Back.ImageStyle == 1)) {
+            ribbon->group(QStringLiteral("grCanvas"))->show();
+            const bool centred = d.CenteredWidth > 0 || d.CenteredHeight > 0;
+            QSignalBlocker b1(w), b2(h);
+            w->setMinimum(centred ? d.CenteredWidth : d.ChartWidth + 2 * d.CenterShiftX);
+            h->setMinimum(centred ? d.CenteredHeight : d.ChartHeight + d.CenterShiftY);
+            w->setValue(d.CanvasWidth);
+            h->setValue(d.CanvasHeight);
+        }
+        if (done)
+            done();
+        return;
+    }
+    statusPanel1->show();
+    lblInfoText->hide();
+    ribbon->group(QStringLiteral("grCanvas"))->hide();
+    setChainRunning(true);
+    QPointer<TfmTree> self(this);
+    const int serial = t->loadSerial;
+    const auto finish = [self, done](bool) {
+        if (!self)
+            return;
+        self->setChainRunning(false);
+        if (done)
+            done();
+    };
+    t->page->run(QStringLiteral("editModeOff()"));
+    t->page->run(QString::fromLatin1(kReadOffsets), [self, t, serial, finish](const QVariant& answer) {
+        if (!self)
+            return;
+        if (self->current() != t || t->loadSerial != serial) {
+            finish(false);
+            return;
+        }
+        try {
+            applyNodeOffsets(t->pedigree->tables(), answer.toString().toUtf8());
+            DragSizes sizes{t->ctx.templ.CARD_WIDTH, t->ctx.templ.CARD_HEIGHT, t->ctx.templ.CARD_OFFSET};
+            SaveDragSession(dmMain->ADOConnection, t->data, t->pedigree->tables(), sizes);
+        } catch (const std::exception& e) {
+            ShowTrace(e);
+            finish(false);
+            return;
+        }
+        self->redrawConnectors(*t, [self, t, finish] {
+            self->rewritePage(*t, [self, finish] {
+                if (self)
+                    self->PageEdited = true;
+                finish(true);
+            });
+        });
+    });
+}
+
+void TfmTree::bnResetClick()
+{
+    ChartTab* t = current();
+    if (!t || !t->pedigree || chainRunning_)
+        return;
+    if (ui::messageBox(GetUIString(LocRes::sWarnEditMode), GetUIString(LocRes::sConfirmation),
+                       ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::None, this)
+        != ui::Button::Yes)
+        return;
+    try {
+        deleteDragSession(dmMain->ADOConnection, t->data);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return;
+    }
+    statusPanel1->hide();
+    setChainRunning(true);
+    t->page->run(QStringLiteral("setDefaultPosition()"));
+    for (PersNode& n : t->pedigree->tables().dxPers)
+        n.OFFSET_X = n.OFFSET_Y = 0;
+    QPointer<TfmTree> self(this);
+    redrawConnectors(*t, [self, t] {
+        if (!self)
+            return;
+        TTabData& d = t->data;
+        if (d.SessionID > 0) {
+            d.ShiftLeft = d.ShiftRight = d.ShiftBottom = 0;
+            d.SessionCanvasW = d.SessionCanvasH = 0;
+            const bool centred = d.CenteredWidth > 0 || d.CenteredHeight > 0;
+            d.CanvasWidth = centred ? d.CenteredWidth : d.ChartWidth;
+            d.CanvasHeight = centred ? d.CenteredHeight : d.ChartHeight;
+            const int W = d.CanvasWidth, H = d.CanvasHeight + t->pedigree->TitleHeight;
+            const auto rnd = [](double v) { return static_cast<int>(text::roundHalfEven(v)); };
+            t->page->run(text::scriptCall(QStringLiteral("setCanvasSize"),
+                                          {rnd(W * d.Scale / 100.0), rnd(H * d.Scale / 100.0),
+                                           QStringLiteral("0 0 %1 %2").arg(W).arg(H), 0, 0, W, H}));
+            self->statusPanel2->setText(QStringLiteral("%1 x %2 px").arg(W).arg(H));
+        }
+        d.CanvasSizeSet = false;
+        d.SessionID = 0;
+        self->rewritePage(*t, [self] {
+            if (self)
+                self->setChainRunning(false);
+        });
+    });
+}
+
+void TfmTree::setCardPlace(int persId, int x2, int y2)
+{
+    ChartTab* t = current();
+    if (!t || !t->pedigree || chainRunning_)
+        return;
+    PersNode* n = t->pedigree->tables().pers(persId);
+    if (!n)
+        return;
+    try {
+        n->X2 = x2;
+        n->Y2 = y2;
+        int maxX = 0, maxY = 0;
+        for (const PersNode& p : t->pedigree->tables().dxPers) {
+            maxX = std::max(maxX, p.X2);
+            maxY = std::max(maxY, p.Y2);
+        }
+        t->data.CanvasWidth = maxX + t->ctx.templ.CARD_WIDTH + t->ctx.templ.CARD_OFFSET;
+        t->data.CanvasHeight = maxY + t->ctx.templ.CARD_HEIGHT + t->ctx.templ.LEVEL_OFFSET / 2;
+        t->pedigree->RenderPedigree(t->data.TemplID);
+        ++t->loadSerial;
+        t->page->loadFile(t->pedigree->PagePath);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+} // namespace kl::charts

@@ -1,0 +1,455 @@
+#include "sync/ImportMobile.h"
+
+#include "common/names/DisplayName.h"
+#include "common/report/ShowTrace.h"
+#include "database/DmMemTables.h"
+#include "database/TdmMain.h"
+#include "database/newproject/NewProject.h"
+#include "platform/core/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
+#include <QSet>
+
+namespace kl::sync {
+
+namespace {
+
+QVariant val(const db::MemTable& t, int row, const char* field)
+{
+    return t.valueAt(row, t.fieldIndex(QLatin1String(field)));
+}
+
+QVariant nullIfEmpty(const QVariant& v)
+{
+    return v.isNull() ? QVariant() : v;
+}
+
+struct NameTemplate {
+    QList<TNameItem> items;
+    std::optional<int> mode;
+};
+
+class Writer {
+public:
+    Writer(DmMemTables& t, db::Connection& c, bool roundTrip, const MobileImportOptions& o)
+        : t_(t), c_(c), roundTrip_(roundTrip), o_(o)
+    {
+    }
+
+    void run()
+    {
+        if (roundTrip_)
+            loadExisting();
+        else
+            ClearTargetProject(c_, true);
+        check("persons");
+        writePersons();
+        check("families");
+        writeFamilies();
+        check("children");
+        writeChildren();
+        if (roundTrip_)
+            dropUnnamed();
+    }
+
+private:
+    void check(const char* step)
+    {
+        if (o_.checkpoint)
+            o_.checkpoint(step);
+    }
+
+    QSet<int> ids(const QString& sql)
+    {
+        QSet<int> out;
+        db::Statement st(c_, sql);
+        while (st.step())
+            out.insert(int(st.int64(0)));
+        return out;
+    }
+
+    void loadExisting()
+    {
+        persons_ = ids(QStringLiteral("SELECT PERS_ID FROM PERS"));
+        families_ = ids(QStringLiteral("SELECT FAM_ID FROM FAM"));
+        children_ = ids(QStringLiteral("SELECT CHILD_ID FROM CHILD"));
+        places_ = ids(QStringLiteral("SELECT PLACE_ID FROM PLACE"));
+    }
+
+    const NameTemplate& nameTemplate(const QString& sex)
+    {
+        // The column comes from a fixed list; each sex's template is read once.
+        const QString column = sex == QLatin1String("M") ? QStringLiteral("SEX_M")
+                             : sex == QLatin1String("F") ? QStringLiteral("SEX_F")
+                                                         : QStringLiteral("SEX_N");
+        auto it = templates_.find(column);
+        if (it != templates_.end())
+            return *it;
+        NameTemplate nt;
+        db::Statement st(c_, QStringLiteral("SELECT TI.ITEM_NAME, TI.PRFX, TI.SPFX, TI.EMPTY_VALUE, T.ACTION_FN FROM TEMPL "
+                                            "AS T INNER JOIN TEMPL_ITEM AS TI ON T.TEMPL_ID = TI.TEMPL_ID WHERE T.%1 <> 0 "
+                                            "ORDER BY TI.SORT_ID")
+                                 .arg(column));
+        while (st.step()) {
+            nt.items.append(TNameItem{st.text(0), st.text(1), st.text(2), st.text(3)});
+            if (!st.isNull(4))
+                nt.mode = int(st.int64(4));
+        }
+        return *templates_.insert(column, nt);
+    }
+
+    // The received date as a DATES row: written over `reuse` when given, else new.
+    QVariant writeDate(const QVariant& receivedId, const QVariant& reuse)
+    {
+        if (receivedId.isNull())
+            return {};
+        const db::MemTable& d = t_.dxDatesMob;
+        const int v = d.find(QStringLiteral("DATE_ID"), receivedId.toInt());
+        if (v < 0)
+            return {};
+        const int r = d.storedRow(v);
+        db::Params p;
+        for (const char* f : {"STYLE_ID", "TYPE_ID", "TYPE_D1", "D1", "M1", "Y1", "TYPE_D2", "D2", "M2", "Y2", "DATE_STR"})
+            p.push_back({{}, val(d, r, f)});
+        if (!reuse.isNull()) {
+            p.push_back({{}, reuse});
+            c_.exec(QStringLiteral("UPDATE DATES SET STYLE_ID = ?, TYPE_ID = ?, TYPE_D1 = ?, D1 = ?, M1 = ?, Y1 = ?, "
+                                   "TYPE_D2 = ?, D2 = ?, M2 = ?, Y2 = ?, DATE_STR = ? WHERE DATE_ID = ?"),
+                    p);
+            return reuse;
+        }
+        c_.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                p);
+        return c_.lastInsertIdFor(QStringLiteral("DATES"));
+    }
+
+    // One PLACE row per received place, its parents first.
+    QVariant place(const QVariant& receivedId, int depth = 0)
+    {
+        if (receivedId.isNull())
+            return {};
+        const int id = receivedId.toInt();
+        if (auto it = placeMap_.constFind(id); it != placeMap_.constEnd())
+            return *it;
+        const db::MemTable& pl = t_.dxPlaceMob;
+        const int v = pl.find(QStringLiteral("PLACE_ID"), id);
+        if (v < 0)
+            return {};
+        const int r = pl.storedRow(v);
+        const QVariant ext = val(pl, r, "EXTERNAL_ID");
+        if (roundTrip_ && !ext.isNull() && places_.contains(ext.toInt())) {
+            placeMap_.insert(id, ext.toInt());
+            return ext.toInt();
+        }
+        // A parent received too becomes its new row; a round trip may name a
+        // place of the target; else the root place. A loop of parents ends.
+        placeMap_.insert(id, 1);
+        QVariant parent = 1;
+        const QVariant p = val(pl, r, "PARENT_ID");
+        if (!p.isNull() && p.toInt() != id && depth < 64) {
+            if (pl.find(QStringLiteral("PLACE_ID"), p.toInt()) >= 0) {
+                const QVariant np = place(p, depth + 1);
+                if (!np.isNull())
+                    parent = np;
+            } else if (roundTrip_ && places_.contains(p.toInt())) {
+                parent = p.toInt();
+            }
+        }
+        auto coord = [&](const char* f) {
+            const QVariant c = val(pl, r, f);
+            return c.isNull() || c.toDouble() == 0.0 ? QVariant() : QVariant(c.toDouble());
+        };
+        c_.exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, LATITUDE, "
+                               "LONGITUDE, NOTES, CREATE_DATE) VALUES (?, ?, -1, ?, ?, ?, ?, ?, now())"),
+                {{{}, parent},
+                 {{}, val(pl, r, "TYPE_ID")},
+                 {{}, val(pl, r, "SHORT_NAME").toString()},
+                 {{}, val(pl, r, "LONG_NAME").toString()},
+                 {{}, coord("LATITUDE")},
+                 {{}, coord("LONGITUDE")},
+                 {{}, val(pl, r, "DESCRIPTION").toString()}});
+        const int newId = int(c_.lastInsertIdFor(QStringLiteral("PLACE")));
+        placeMap_.insert(id, newId);
+        return newId;
+    }
+
+    void writePersons()
+    {
+        db::MemTable& pm = t_.dxPersMob;
+        const int sCol = pm.fieldIndex(QStringLiteral("PERSON_ID_S"));
+        for (int r = 0; r < pm.storedRowCount(); ++r) {
+            const QString sex = val(pm, r, "SEX").toString();
+            const QVariant ext = val(pm, r, "EXTERNAL_ID");
+            int keep = 0;
+            if (roundTrip_ && !ext.isNull() && persons_.contains(ext.toInt()) && !claimedPersons_.contains(ext.toInt()))
+                keep = ext.toInt();
+            QHash<QString, QString> parts;
+            QVariant oldBirth, oldDeath;
+            if (keep) {
+                claimedPersons_.insert(keep);
+                db::Statement st(c_, QStringLiteral("SELECT NPFX, NICK, SPFX, NSFX, ALIA, BIRTH_DATE_ID, DEAD_DATE_ID "
+                                                    "FROM PERS WHERE PERS_ID = ?"));
+                st.bind(1, keep);
+                if (st.step()) {
+                    const char* kept[] = {"NPFX", "NICK", "SPFX", "NSFX", "ALIA"};
+                    for (int i = 0; i < 5; ++i)
+                        parts.insert(QLatin1String(kept[i]), st.text(i));
+                    oldBirth = st.value(5);
+                    oldDeath = st.value(6);
+                }
+            }
+            parts.insert(QStringLiteral("SURN"), val(pm, r, "LAST_NAME").toString());
+            parts.insert(QStringLiteral("GIVN"), val(pm, r, "FIRST_NAME").toString());
+            parts.insert(QStringLiteral("MIDN"), val(pm, r, "MIDDLE_NAME").toString());
+            if (keep)
+                parts.insert(QStringLiteral("MAR_SURN"), val(pm, r, "MAR_NAME").toString());
+            const NameTemplate& nt = nameTemplate(sex);
+            const QString name = BuildDisplayName(nt.items, parts, nt.mode);
+            const QVariant birth = writeDate(val(pm, r, "BIRTH_DATE_ID"), oldBirth);
+            const QVariant birthPlace = place(val(pm, r, "BIRTH_PLACE_ID"));
+            const QVariant death = writeDate(val(pm, r, "DEATH_DATE_ID"), oldDeath);
+            const QVariant deathPlace = place(val(pm, r, "DEATH_PLACE_ID"));
+            db::Params p{{{}, sex},
+                         {{}, name},
+                         {{}, val(pm, r, "LAST_NAME").toString()},
+                         {{}, val(pm, r, "FIRST_NAME").toString()},
+                         {{}, val(pm, r, "MIDDLE_NAME").toString()},
+                         {{}, val(pm, r, "MAR_NAME").toString()},
+                         {{}, val(pm, r, "IS_LIFE").toBool() ? 1 : 0},
+                         {{}, birth},
+                         {{}, birthPlace},
+                         {{}, death},
+                         {{}, deathPlace},
+                         {{}, val(pm, r, "DESCRIPTION").toString()}};
+            int newId = keep;
+            if (keep) {
+                p.push_back({{}, keep});
+                c_.exec(QStringLiteral("UPDATE PERS SET SEX = ?, DISPLAY_NAME = ?, SURN = ?, GIVN = ?, MIDN = ?, MAR_SURN = ?, "
+                                       "IS_LIFE = ?, BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = ?, DEAD_DATE_ID = ?, "
+                                       "DEAD_PLACE_ID = ?, NOTES = ?, MODIFY_DATE = now() WHERE PERS_ID = ?"),
+                        p);
+                // Birth and death events share the person's dates and places.
+                c_.exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ? WHERE PERS_ID = ? AND EVEN_TYPE_ID = 67"),
+                        {{{}, birth}, {{}, birthPlace}, {{}, keep}});
+                c_.exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ? WHERE PERS_ID = ? AND EVEN_TYPE_ID = 69"),
+                        {{{}, death}, {{}, deathPlace}, {{}, keep}});
+            } else {
+                c_.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, IS_LIFE, "
+                                       "BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID, NOTES, CREATE_DATE) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now())"),
+                        p);
+                newId = int(c_.lastInsertIdFor(QStringLiteral("PERS")));
+            }
+            pm.setValueAt(r, sCol, newId);
+        }
+    }
+
+    QVariant mapId(const db::MemTable& t, const char* idField, const char* newField, const QVariant& id)
+    {
+        if (id.isNull() || id.toInt() <= 0)
+            return {};
+        const int v = t.find(QLatin1String(idField), id.toInt());
+        if (v < 0)
+            return {};
+        return nullIfEmpty(t.valueAt(t.storedRow(v), t.fieldIndex(QLatin1String(newField))));
+    }
+
+    QVariant MapMobilePersonId(const QVariant& id) { return mapId(t_.dxPersMob, "PERSON_ID", "PERSON_ID_S", id); }
+    QVariant MapMobileFamilyId(const QVariant& id) { return mapId(t_.dxFamMob, "FAMILY_ID", "FAMILY_ID_S", id); }
+
+    void writeFamilies()
+    {
+        db::MemTable& fm = t_.dxFamMob;
+        const int sCol = fm.fieldIndex(QStringLiteral("FAMILY_ID_S"));
+        for (int r = 0; r < fm.storedRowCount(); ++r) {
+            const QVariant ext = val(fm, r, "EXTERNAL_ID");
+            int keep = 0;
+            if (roundTrip_ && !ext.isNull() && families_.contains(ext.toInt()) && !claimedFamilies_.contains(ext.toInt()))
+                keep = ext.toInt();
+            db::Params p{{{}, MapMobilePersonId(val(fm, r, "HUSBAND_ID"))},
+                         {{}, MapMobilePersonId(val(fm, r, "WIFE_ID"))},
+                         {{}, val(fm, r, "TYPE_ID")},
+                         {{}, val(fm, r, "IS_RAZVOD").toBool() ? 1 : 0},
+                         {{}, val(fm, r, "DESCRIPTION").toString()}};
+            int newId = keep;
+            if (keep) {
+                claimedFamilies_.insert(keep);
+                p.push_back({{}, keep});
+                c_.exec(QStringLiteral("UPDATE FAM SET PERS1_ID = ?, PERS2_ID = ?, TYPE_ID = ?, IS_RAZVOD = ?, NOTES = ?, "
+                                       "MODIFY_DATE = now() WHERE FAM_ID = ?"),
+                        p);
+            } else {
+                c_.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, NOTES, CREATE_DATE) VALUES "
+                                       "(?, ?, ?, ?, ?, now())"),
+                        p);
+                newId = int(c_.lastInsertIdFor(QStringLiteral("FAM")));
+            }
+            fm.setValueAt(r, sCol, newId);
+        }
+    }
+
+    void writeChildren()
+    {
+        const db::MemTable& cm = t_.dxChildMob;
+        for (int r = 0; r < cm.storedRowCount(); ++r) {
+            const QVariant ext = val(cm, r, "EXTERNAL_ID");
+            db::Params p{{{}, MapMobileFamilyId(val(cm, r, "FAMILY_ID"))},
+                         {{}, MapMobilePersonId(val(cm, r, "PERSON_ID"))},
+                         {{}, val(cm, r, "TYPE1_ID")},
+                         {{}, val(cm, r, "DESCRIPTION").toString()}};
+            if (roundTrip_ && !ext.isNull() && children_.contains(ext.toInt()) && !claimedChildren_.contains(ext.toInt())) {
+                claimedChildren_.insert(ext.toInt());
+                p.push_back({{}, ext.toInt()});
+                c_.exec(QStringLiteral("UPDATE CHILD SET FAM_ID = ?, PERS_ID = ?, TYPE_ID = ?, NOTES = ?, MODIFY_DATE = "
+                                       "now() WHERE CHILD_ID = ?"),
+                        p);
+            } else {
+                c_.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"), p);
+            }
+        }
+    }
+
+    // Rows of the target that no received row names: the client dropped them.
+    void dropUnnamed()
+    {
+        for (int id : std::as_const(children_))
+            if (!claimedChildren_.contains(id))
+                c_.exec(QStringLiteral("DELETE FROM CHILD WHERE CHILD_ID = ?"), {{{}, id}});
+        // Persons and families go by the program's delete routines, which work
+        // on the open project only.
+        if (!o_.openProject || &c_ != o_.openProject)
+            return;
+        for (int id : std::as_const(persons_))
+            if (!claimedPersons_.contains(id) && o_.deletePerson && !o_.deletePerson(id))
+                throw ReportedError(QStringLiteral("A person the mobile client dropped could not be deleted"));
+        for (int id : std::as_const(families_)) {
+            if (claimedFamilies_.contains(id) || !o_.deleteFamily)
+                continue;
+            // Deleting a person may already have taken the family.
+            if (c_.scalar(QStringLiteral("SELECT FAM_ID FROM FAM WHERE FAM_ID = ?"), {{{}, id}}).isNull())
+                continue;
+            if (!o_.deleteFamily(id))
+                throw ReportedError(QStringLiteral("A family the mobile client dropped could not be deleted"));
+        }
+    }
+
+    DmMemTables& t_;
+    db::Connection& c_;
+    bool roundTrip_;
+    const MobileImportOptions& o_;
+    QHash<QString, NameTemplate> templates_;
+    QHash<int, int> placeMap_;
+    QSet<int> persons_, families_, children_, places_;
+    QSet<int> claimedPersons_, claimedFamilies_, claimedChildren_;
+};
+
+} // namespace
+
+void ClearTargetProject(db::Connection& c, bool full)
+{
+    const char* const base[] = {
+        "DELETE FROM DATES WHERE DATE_ID IN (SELECT BIRTH_DATE_ID AS DATE_ID FROM PERS WHERE BIRTH_DATE_ID IS NOT NULL)",
+        "DELETE FROM DATES WHERE DATE_ID IN (SELECT DEAD_DATE_ID AS DATE_ID FROM PERS WHERE DEAD_DATE_ID IS NOT NULL)",
+        "DELETE FROM CHILD", "DELETE FROM FAM", "DELETE FROM PERS"};
+    for (const char* s : base)
+        c.exec(QString::fromLatin1(s));
+    if (!full)
+        return;
+    c.exec(QStringLiteral("DELETE FROM PLACE WHERE PLACE_ID <> 1"));
+    c.exec(QStringLiteral("DELETE FROM FAV_FAM WHERE FAV_ID <> 1"));
+    c.exec(QStringLiteral("DELETE FROM FAV_PERS WHERE FAV_ID <> 1"));
+    // Portraits, chart data and the events' manual order hang on persons and
+    // events too: left, they would point at rows that are gone.
+    const char* const tables[] = {"PLACE_HIST", "PLACE_NAME", "PLACE_SOUR", "FAM_DOC", "FAM_HIST", "FAM_SOUR",
+                                  "PERS_EVEN", "PERS_EVEN_DOC", "PERS_EVEN_HIST", "PERS_EVEN_MEM", "PERS_EVEN_SOUR",
+                                  "PERS_EVEN_VALUE", "PERS_FACT", "PERS_FACT_DOC", "PERS_FACT_HIST", "PERS_FACT_SOUR",
+                                  "PERS_NAME", "PERS_NAME_SOUR", "PERS_DOC", "PERS_SOUR", "PERS_HIST", "PERS_AVAT",
+                                  "TREE_BACK_INFO", "EVEN_SORT"};
+    for (const char* t : tables)
+        if (c.tableExists(QLatin1String(t)))
+            c.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+}
+
+MobileImportResult ImportMobileProject(DmMemTables& t, db::Connection& second, const MobileImportOptions& o)
+{
+    MobileImportResult res;
+    db::MemTable& pj = t.dxProjMob;
+    if (pj.storedRowCount() < 1) {
+        ShowTrace(Error(QStringLiteral("No project was received")));
+        return res;
+    }
+    const QVariant projectId = val(pj, 0, "PROJECT_ID");
+    const QString language = val(pj, 0, "LANGUAGE").toString();
+    NewProjectMade made;
+    NewProjectDetails details;
+    StartWait();
+    try {
+        if (o.target > 0) {
+            res.projectId = o.target;
+            if (!o.openProject) {
+                const QString file = o.master->scalar(QStringLiteral("SELECT FILE_NAME FROM PROJ WHERE PROJ_ID = ?"),
+                                                      {{{}, o.target}})
+                                         .toString();
+                if (file.isEmpty() || !QFileInfo(file).isFile())
+                    throw Error(QStringLiteral("The project file \"%1\" does not exist").arg(file));
+                TdmMain::connectTo(second, file);
+            }
+        } else {
+            // The name is built from numbers only: nothing the client sends
+            // reaches the path.
+            const QString name = QStringLiteral("PROJ_%1_%2")
+                                     .arg(projectId.toInt())
+                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-HHmmss")));
+            QVariant lang = o.master->scalar(QStringLiteral("SELECT LANG_ID FROM LANG WHERE UPPER(LANG_CODE) = UPPER(?)"),
+                                             {{{}, language}});
+            details.name = val(pj, 0, "PROJECT_NAME").toString();
+            details.notes = val(pj, 0, "DESCRIPTION").toString();
+            details.file = QDir(o.projectsFolder).filePath(name + QStringLiteral(".kldb"));
+            details.folder = QDir(o.projectsFolder).filePath(name + QStringLiteral("_files"));
+            details.langId = lang.isNull() ? 1 : lang.toInt();
+            made = createProject(*o.master, o.templateDir, details);
+            res.projectId = made.projId;
+            res.created = true;
+            TdmMain::connectTo(second, details.file);
+        }
+    } catch (const std::exception& e) {
+        StopWait();
+        ShowTrace(e);
+        return res;
+    }
+    db::Connection& c = o.target > 0 && o.openProject ? *o.openProject : second;
+    const bool roundTrip = o.target > 0 && !o.desktopId.isEmpty()
+                        && val(pj, 0, "SERVER_ID").toString() == o.desktopId
+                        && val(pj, 0, "EXTERNAL_ID").toString() == QString::number(o.target);
+    try {
+        db::Transaction tr(c);
+        Writer(t, c, roundTrip, o).run();
+        tr.commit();
+        o.master->exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"),
+                       {{{}, c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS"))}, {{}, res.projectId}});
+    } catch (const std::exception& e) {
+        if (res.created) {
+            second.close();
+            try {
+                dropProject(*o.master, made.projId, details.file, details.folder, made.madeFolder);
+            } catch (const std::exception&) {
+            }
+            res.projectId = -1;
+            res.created = false;
+        }
+        StopWait();
+        if (!dynamic_cast<const ReportedError*>(&e))
+            ShowTrace(e);
+        return res;
+    }
+    StopWait();
+    res.ok = true;
+    return res;
+}
+
+} // namespace kl::sync

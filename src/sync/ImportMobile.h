@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace kl {
+struct DmMemTables;
+namespace db {
+class Connection;
+}
+} // namespace kl
+
+namespace kl::sync {
+
+// Where and how a received project is written.
+struct MobileImportOptions {
+    db::Connection* master = nullptr;
+    QString templateDir;    // the language template databases' folder
+    QString projectsFolder; // where new projects go
+    int target = -1;        // a PROJ_ID, or -1 for a new project
+    QString desktopId;      // this desktop's identifier (round-trip test)
+    // The connection to the open project when `target` is that project: the
+    // import then writes through it, so that persons and families the client
+    // dropped go by the program's own delete routines. Else nullptr.
+    db::Connection* openProject = nullptr;
+    // Deletes a person or a family of the open project inside the caller's
+    // transaction; false when it failed (and was reported).
+    std::function<bool(int persId)> deletePerson;
+    std::function<bool(int famId)> deleteFamily;
+    // Tests: called at each writing step ("persons", "families", "children").
+    std::function<void(const char* step)> checkpoint;
+};
+
+struct MobileImportResult {
+    bool ok = false;
+    int projectId = -1; // the target written (also a new one)
+    bool created = false;
+};
+
+// Writes the project held by the receive tables into its target: a new
+// project "PROJ_<id>_<yymmdd-hhnnss>" in the projects folder, or an existing
+// one. An existing project receiving its own project back (this desktop's id
+// and its PROJ_ID) keeps what the exchange does not carry: persons, families
+// and child links are updated in place; otherwise its persons, families,
+// places, events and facts are replaced. Runs headless: a failure undoes the
+// whole run (a new project is taken away again), is shown by the error
+// report, and gives ok = false. `second` is the connection the import points
+// at the target (the data module's second-project connection).
+MobileImportResult ImportMobileProject(DmMemTables& tables, db::Connection& second, const MobileImportOptions& o);
+
+// Deletes the person-related rows of a project (full) or only its persons,
+// families, child links and their birth and death dates.
+void ClearTargetProject(db::Connection& c, bool full);
+
+} // namespace kl::sync

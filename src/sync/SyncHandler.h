@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+namespace kl {
+struct DmMemTables;
+}
+
+namespace kl::sync {
+
+// What the handler does to the world: the transport (send, close) and the
+// user's side (questions, boxes, log, progress, the import).
+class SyncOutput {
+public:
+    virtual ~SyncOutput() = default;
+    virtual void send(int conn, const QByteArray& bytes) = 0;
+    virtual void closeConnection(int conn) = 0;
+    // Asks whether the client may exchange projects; the answer comes back
+    // through SyncHandler::acceptAnswer, at once or later.
+    virtual void askAccept(int conn, const QString& clientName, const QString& address) = 0;
+    virtual void log(const QString& line) = 0;
+    // One step of the exchange's progress; reset() sets it back to 0.
+    virtual void progressStep() = 0;
+    virtual void progressReset() = 0;
+    // The receive error box ("Ошибка Получения:" and the message).
+    virtual void receiveError(const QString& message) = 0;
+    // An information box (after the reply it could delay was sent).
+    virtual void info(const QString& text) = 0;
+    // Writes the received project into its target; true on success (a failure
+    // has shown its own report).
+    virtual bool importProject() = 0;
+    // A client identified itself (the tab may choose it).
+    virtual void clientIdentified(int clientId) { (void)clientId; }
+};
+
+// The server's protocol state: one entry per connection (connected, being
+// asked, accepted), the client tables, and the one receive exchange. It is
+// fed events and whole lines; it never touches a socket or a widget.
+class SyncHandler {
+public:
+    SyncHandler(DmMemTables& tables, SyncOutput& out);
+
+    // Server life: the client tables emptied, the exchange ended.
+    void reset();
+
+    void connected(int conn, const QString& address);
+    void disconnected(int conn);
+    // One whole line (its LF removed) from a connection.
+    void lineReceived(int conn, const QByteArray& line);
+    void acceptAnswer(int conn, bool yes);
+
+    bool isAccepted(int conn) const;
+    bool isKnown(int conn) const { return conns_.contains(conn); }
+
+    // Starts receiving the client's project `projectId` from the client row
+    // `clientId`: returns the connection to which "GET_DATA" goes, -1 when the
+    // client is gone. A running exchange ends first.
+    int startReceive(int clientId, int projectId);
+    void endExchange();
+    bool exchangeRunning() const { return exchange_.active; }
+
+private:
+    enum class State { Connected, Asking, Accepted };
+    struct Conn {
+        State state = State::Connected;
+        QString address;
+        QStringList pendingInit; // the INIT waiting for the user's answer
+    };
+    struct Exchange {
+        bool active = false;
+        int conn = -1;
+        QString clientNo;
+        int projectId = 0;
+        int step = 0; // index of the next expected data message
+    };
+
+    void handleInit(int conn, const QStringList& fields);
+    void identify(int conn, const QStringList& fields);
+    void handleData(int conn, const QStringList& fields);
+    void handleDoneLoad(const QStringList& fields);
+    void fail(const QString& message);
+    void askNext();
+    void forgetClient(int conn);
+    int newNumber(const char* table, const char* field) const;
+
+    DmMemTables& t_;
+    SyncOutput& out_;
+    QHash<int, Conn> conns_;
+    std::deque<int> askQueue_;
+    int asking_ = -1;
+    Exchange exchange_;
+};
+
+// The INIT fields, checked: "INIT", no, name, n, then n project records of
+// five values each. Throws WireError.
+void checkInit(const QStringList& fields);
+
+} // namespace kl::sync

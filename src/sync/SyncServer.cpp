@@ -1,0 +1,264 @@
+#include "sync/SyncServer.h"
+
+#include "database/DmMemTables.h"
+#include "platform/core/Error.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace kl::sync {
+
+namespace {
+
+// A peer's address as the log and the question show it (IPv4 without the
+// mapped-IPv6 prefix).
+QString addressText(const QHostAddress& a)
+{
+    bool ok = false;
+    const quint32 v4 = a.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : a.toString();
+}
+
+} // namespace
+
+SyncServer::SyncServer(DmMemTables& tables, SyncUi& ui, QObject* parent)
+    : QObject(parent), tables_(tables), ui_(ui), handler_(tables, *this), server_(new QTcpServer(this)),
+      sendTimer_(new QTimer(this))
+{
+    sendTimer_->setSingleShot(true);
+    connect(server_, &QTcpServer::newConnection, this, &SyncServer::onNewConnection);
+    connect(sendTimer_, &QTimer::timeout, this, &SyncServer::sendTick);
+}
+
+SyncServer::~SyncServer()
+{
+    for (auto& [conn, peer] : peers_)
+        if (peer.socket) {
+            peer.socket->disconnect(this);
+            peer.socket->abort();
+        }
+}
+
+void SyncServer::start(const QString& address, quint16 port)
+{
+    StopSyncServer();
+    handler_.reset();
+    codePage_ = ansiCodePage();
+    nextConn_ = 1;
+    QHostAddress host = QHostAddress::Any;
+    if (!address.trimmed().isEmpty() && !host.setAddress(address.trimmed()))
+        throw Error(QStringLiteral("The server address \"%1\" is not valid").arg(address));
+    if (!server_->listen(host, port))
+        throw Error(QStringLiteral("The synchronisation server cannot listen on %1 port %2: %3")
+                        .arg(address.isEmpty() ? QStringLiteral("*") : address)
+                        .arg(port)
+                        .arg(server_->errorString()));
+}
+
+bool SyncServer::isListening() const
+{
+    return server_->isListening();
+}
+
+quint16 SyncServer::port() const
+{
+    return server_->serverPort();
+}
+
+QHostAddress SyncServer::address() const
+{
+    return server_->serverAddress();
+}
+
+QList<int> SyncServer::connections() const
+{
+    QList<int> out;
+    for (const auto& [conn, peer] : peers_)
+        if (peer.socket)
+            out.append(conn);
+    return out;
+}
+
+void SyncServer::StopSyncServer()
+{
+    if (!server_->isListening())
+        return;
+    finishSend();
+    const QByteArray bye = disconnectAll(codePage_);
+    for (auto& [conn, peer] : peers_) {
+        QTcpSocket* s = peer.socket;
+        if (!s)
+            continue;
+        s->disconnect(this);
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        s->write(bye);
+        s->disconnectFromHost();
+    }
+    peers_.clear();
+    server_->close();
+    handler_.reset();
+    log(QStringLiteral("Server: Сервер остановлен"));
+    Q_EMIT connectionCountChanged();
+}
+
+void SyncServer::onNewConnection()
+{
+    while (QTcpSocket* s = server_->nextPendingConnection()) {
+        const int conn = nextConn_++;
+        s->setParent(this);
+        peers_[conn].socket = s;
+        const QString addr = addressText(s->peerAddress());
+        log(QStringLiteral("Client connection accepted %1").arg(conn));
+        log(QStringLiteral("Client connected - %1 :%2 %2").arg(conn).arg(addr));
+        handler_.connected(conn, addr);
+        connect(s, &QTcpSocket::readyRead, this, [this, conn] { onReadyRead(conn); });
+        connect(s, &QTcpSocket::disconnected, this, [this, conn] { onDisconnected(conn); });
+        Q_EMIT connectionCountChanged();
+    }
+}
+
+void SyncServer::onReadyRead(int conn)
+{
+    auto it = peers_.find(conn);
+    if (it == peers_.end() || !it->second.socket)
+        return;
+    QTcpSocket* s = it->second.socket;
+    if (!it->second.framer.append(s->readAll())) {
+        log(QStringLiteral("Client: %1: line too long, connection closed").arg(conn));
+        closeConnection(conn);
+        return;
+    }
+    // A handler may close this connection or others (a box, the import): look
+    // the connection up again after every line.
+    for (;;) {
+        it = peers_.find(conn);
+        if (it == peers_.end() || !it->second.socket)
+            return;
+        std::optional<QByteArray> line = it->second.framer.takeLine();
+        if (!line)
+            return;
+        log(QString::fromUtf8(line->left(1000)));
+        handler_.lineReceived(conn, *line);
+    }
+}
+
+void SyncServer::onDisconnected(int conn)
+{
+    auto it = peers_.find(conn);
+    if (it == peers_.end())
+        return;
+    if (QTcpSocket* s = it->second.socket) {
+        s->disconnect(this);
+        s->deleteLater();
+    }
+    peers_.erase(it);
+    log(QStringLiteral("Client disconnected - %1").arg(conn));
+    handler_.disconnected(conn);
+    Q_EMIT connectionCountChanged();
+}
+
+void SyncServer::send(int conn, const QByteArray& bytes)
+{
+    auto it = peers_.find(conn);
+    if (it != peers_.end() && it->second.socket)
+        it->second.socket->write(bytes);
+}
+
+void SyncServer::closeConnection(int conn)
+{
+    auto it = peers_.find(conn);
+    if (it == peers_.end())
+        return;
+    it->second.framer.clear();
+    if (QTcpSocket* s = it->second.socket) {
+        // Later: the caller may still be inside this socket's read handler.
+        QTimer::singleShot(0, s, [s] { s->abort(); });
+    }
+}
+
+void SyncServer::askAccept(int conn, const QString& clientName, const QString& address)
+{
+    ui_.askAccept(conn, clientName, address);
+}
+
+void SyncServer::log(const QString& line)
+{
+    ui_.log(line.left(1000));
+}
+
+bool SyncServer::requestProject(int clientId, int projectId)
+{
+    QString clientNo;
+    const int conn = handler_.startReceive(clientId, projectId);
+    if (conn < 0)
+        return false;
+    const db::MemTable& c = tables_.dxClient;
+    for (int r = 0; r < c.storedRowCount(); ++r)
+        if (c.valueAt(r, c.fieldIndex(QStringLiteral("CLIENT_ID"))).toInt() == clientId)
+            clientNo = c.valueAt(r, c.fieldIndex(QStringLiteral("CLIENT_NO"))).toString();
+    send(conn, getDataRequest(clientNo, projectId, codePage_));
+    return true;
+}
+
+void SyncServer::sendProject(std::map<int, QByteArray> targets, std::vector<QByteArray> data, int pauseMs,
+                             std::function<void()> step, std::function<void()> finished)
+{
+    finishSend();
+    auto run = std::make_unique<SendRun>();
+    run->data = std::move(data);
+    run->pauseMs = pauseMs;
+    run->step = std::move(step);
+    run->finished = std::move(finished);
+    for (const auto& [conn, initLine] : targets) {
+        if (!handler_.isAccepted(conn))
+            continue;
+        run->targets.push_back(conn);
+        send(conn, initLine);
+    }
+    send_ = std::move(run);
+    sendTimer_->start(10);
+}
+
+void SyncServer::sendTick()
+{
+    if (!send_)
+        return;
+    // The next message leaves only once every target took the previous one whole.
+    for (int conn : send_->targets) {
+        auto it = peers_.find(conn);
+        if (it != peers_.end() && it->second.socket && it->second.socket->bytesToWrite() > 0) {
+            sendTimer_->start(10);
+            return;
+        }
+    }
+    if (send_->next >= send_->data.size()) {
+        if (send_->step)
+            send_->step();
+        finishSend();
+        return;
+    }
+    if (send_->step)
+        send_->step();
+    // The pause, then the message.
+    const size_t index = send_->next++;
+    QTimer::singleShot(send_->pauseMs, this, [this, index, run = send_.get()] {
+        if (send_.get() != run)
+            return;
+        for (int conn : send_->targets)
+            send(conn, send_->data[index]);
+        sendTimer_->start(10);
+    });
+}
+
+void SyncServer::finishSend()
+{
+    sendTimer_->stop();
+    if (!send_)
+        return;
+    std::unique_ptr<SendRun> run = std::move(send_);
+    if (run->finished)
+        run->finished();
+}
+
+} // namespace kl::sync

@@ -1,0 +1,285 @@
+#include "sync/SyncWire.h"
+
+#include "platform/settings/Registry.h"
+#include "platform/text/CodePage.h"
+
+#include <QLocale>
+
+#include <limits>
+
+namespace kl::sync {
+
+namespace {
+
+const QChar kQuote = QLatin1Char('"');
+
+bool isFieldSeparator(QChar c)
+{
+    return c == QLatin1Char('|') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+bool isSkipped(QChar c)
+{
+    return c.unicode() >= 1 && c.unicode() <= 32;
+}
+
+std::optional<qint64> parseDecimal(const QString& s)
+{
+    // Decimal digits with an optional sign; nothing else (no blanks, no "+").
+    if (s.isEmpty() || s.size() > 20)
+        return std::nullopt;
+    int i = s[0] == QLatin1Char('-') ? 1 : 0;
+    if (i == s.size())
+        return std::nullopt;
+    for (int k = i; k < s.size(); ++k)
+        if (s[k] < QLatin1Char('0') || s[k] > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+QString valueAt(const QStringList& values, int pos)
+{
+    if (pos < 1 || pos > values.size())
+        throw WireError(QStringLiteral("The record has no value %1 (it holds %2)").arg(pos).arg(values.size()));
+    return values[pos - 1];
+}
+
+bool isNull(const QString& v)
+{
+    return v == QLatin1String("null");
+}
+
+} // namespace
+
+bool LineFramer::append(const QByteArray& bytes)
+{
+    // Drop the lines already handed out before the buffer grows.
+    if (start_ > 0 && start_ == buffer_.size()) {
+        buffer_.clear();
+        scan_ = start_ = 0;
+    } else if (start_ > (1 << 20) && start_ > buffer_.size() / 2) {
+        buffer_.remove(0, start_);
+        scan_ -= start_;
+        start_ = 0;
+    }
+    buffer_.append(bytes);
+    // Only the unfinished line counts against the cap; whole lines waiting to
+    // be taken do not.
+    const qsizetype lf = buffer_.indexOf('\n', std::max(scan_, start_));
+    if (lf >= 0)
+        return true;
+    // No line feed so far: the next search starts after these bytes.
+    scan_ = buffer_.size();
+    if (buffer_.size() - start_ > kMaxLineBytes) {
+        clear();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> LineFramer::takeLine()
+{
+    const qsizetype lf = buffer_.indexOf('\n', std::max(scan_, start_));
+    if (lf < 0) {
+        scan_ = buffer_.size();
+        return std::nullopt;
+    }
+    QByteArray line = buffer_.mid(start_, lf - start_);
+    start_ = scan_ = lf + 1;
+    if (start_ == buffer_.size()) {
+        buffer_.clear();
+        start_ = scan_ = 0;
+    }
+    return line;
+}
+
+void LineFramer::clear()
+{
+    buffer_ = QByteArray();
+    start_ = scan_ = 0;
+}
+
+std::optional<QStringList> splitFields(const QString& line)
+{
+    QStringList fields;
+    QString cur;
+    bool quoted = false;
+    auto flush = [&] {
+        int a = 0;
+        while (a < cur.size() && cur[a] == QLatin1Char(' '))
+            ++a;
+        if (a < cur.size())
+            fields.append(cur.mid(a));
+        cur.clear();
+    };
+    for (const QChar c : line) {
+        if (quoted) {
+            cur.append(c);
+            if (c == kQuote)
+                quoted = false;
+        } else if (isFieldSeparator(c)) {
+            flush();
+        } else {
+            cur.append(c);
+            if (c == kQuote)
+                quoted = true;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    flush();
+    return fields;
+}
+
+std::optional<QStringList> splitValues(const QString& record)
+{
+    QStringList values;
+    const qsizetype n = record.size();
+    qsizetype p = 0;
+    while (p < n && isSkipped(record[p]))
+        ++p;
+    while (p < n) {
+        QString v;
+        if (record[p] == kQuote) {
+            ++p;
+            bool closed = false;
+            while (p < n) {
+                if (record[p] == kQuote) {
+                    if (p + 1 < n && record[p + 1] == kQuote) {
+                        v.append(kQuote);
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    closed = true;
+                    break;
+                }
+                v.append(record[p++]);
+            }
+            if (!closed)
+                return std::nullopt;
+        } else {
+            const qsizetype a = p;
+            while (p < n && !isSkipped(record[p]) && record[p] != QLatin1Char('#'))
+                ++p;
+            v = record.mid(a, p - a);
+        }
+        values.append(v);
+        while (p < n && isSkipped(record[p]))
+            ++p;
+        if (p < n && record[p] == QLatin1Char('#')) {
+            if (p + 1 == n)
+                values.append(QString());
+            ++p;
+            while (p < n && isSkipped(record[p]))
+                ++p;
+        }
+    }
+    return values;
+}
+
+int readIntField(const QString& field)
+{
+    const std::optional<qint64> v = parseDecimal(field);
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+        throw WireError(QStringLiteral("\"%1\" is not a valid integer value").arg(field.left(40)));
+    return static_cast<int>(*v);
+}
+
+int readInt(const QStringList& values, int pos)
+{
+    return readIntField(valueAt(values, pos));
+}
+
+std::optional<int> readOptionalId(const QStringList& values, int pos)
+{
+    const QString v = valueAt(values, pos);
+    if (v.isEmpty() || isNull(v))
+        return std::nullopt;
+    return readIntField(v);
+}
+
+QString readText(const QStringList& values, int pos)
+{
+    const QString v = valueAt(values, pos);
+    return isNull(v) ? QString() : v;
+}
+
+std::optional<double> readNumber(const QStringList& values, int pos)
+{
+    QString v = valueAt(values, pos);
+    if (v.isEmpty() || isNull(v))
+        return std::nullopt;
+    v.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = QLocale::c().toDouble(v, &ok);
+    if (!ok || !std::isfinite(d))
+        throw WireError(QStringLiteral("\"%1\" is not a valid number").arg(v.left(40)));
+    return d;
+}
+
+QString outText(const QString& text)
+{
+    QString s = text;
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    s.replace(QLatin1Char('|'), QChar(0x00A6));
+    s.replace(QLatin1Char('#'), QChar(0xFF03));
+    return s;
+}
+
+QString outBool(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString outNumber(double value)
+{
+    QLocale l = QLocale::system();
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QByteArray infoReply(const QString& clientNo)
+{
+    return (QStringLiteral("INFO_R|") + clientNo + QStringLiteral("|Успешное подключение\n")).toUtf8();
+}
+
+QByteArray doneReply(const QString& command, const QString& clientNo, int projectId)
+{
+    return (command + QLatin1Char('|') + clientNo + QLatin1Char('|') + QString::number(projectId)
+            + QStringLiteral("|DONE\n"))
+        .toUtf8();
+}
+
+QByteArray getDataRequest(const QString& clientNo, int projectId, const QByteArray& codePage)
+{
+    return text::encodeCodePage(QStringLiteral("GET_DATA|") + clientNo + QLatin1Char('|')
+                                    + QString::number(projectId) + QLatin1Char('\n'),
+                                codePage.constData());
+}
+
+QByteArray disconnectAll(const QByteArray& codePage)
+{
+    return text::encodeCodePage(QStringLiteral("DISCONNECT|ALL\n"), codePage.constData());
+}
+
+QByteArray ansiCodePage()
+{
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"), false);
+    QByteArray cp = reg.readString(QStringLiteral("AnsiCodePage"), QStringLiteral("windows-1251")).toLatin1();
+    // An unknown name would make every control message fail: fall back.
+    try {
+        text::encodeCodePage(QStringLiteral("A"), cp.constData());
+    } catch (const std::exception&) {
+        cp = "windows-1251";
+    }
+    return cp;
+}
+
+} // namespace kl::sync

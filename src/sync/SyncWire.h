@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/core/Error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kl::sync {
+
+// A message that breaks the wire rules: a bad number, a short record, a count
+// that does not match its records. Ends the exchange it belongs to.
+class WireError : public Error {
+public:
+    using Error::Error;
+};
+
+// The longest line a peer may send; a connection passing it without a line
+// feed is closed.
+inline constexpr qsizetype kMaxLineBytes = 64LL * 1024 * 1024;
+
+// Collects one connection's bytes and hands out whole lines (without the line
+// feed). The search for the next line feed resumes where it stopped, so a
+// large message arriving in many pieces is scanned once.
+class LineFramer {
+public:
+    // Appends bytes; false when the unfinished line passed kMaxLineBytes (the
+    // buffer is then freed and the connection must be closed).
+    bool append(const QByteArray& bytes);
+    // The next complete line, or nullopt.
+    std::optional<QByteArray> takeLine();
+    qsizetype pending() const { return buffer_.size() - start_; }
+    void clear();
+
+private:
+    QByteArray buffer_;
+    qsizetype start_ = 0; // first byte of the unfinished line
+    qsizetype scan_ = 0;  // where the line-feed search goes on
+};
+
+// Splits a received line into fields: cut at "|", CR and LF, blanks at the
+// start of a field dropped, empty fields dropped; a double quote opens a part
+// that runs to the next double quote, in which separators do not cut (the
+// quotes stay). nullopt when a quoted part is never closed.
+std::optional<QStringList> splitFields(const QString& line);
+
+// Splits one record into its values on "#": control characters and blanks
+// before a value are skipped; a value opening with a double quote runs to the
+// closing one (two quotes stand for one) and loses its quotes; an unquoted
+// value ends at "#" or at a blank or control character; a "#" at the end adds
+// an empty value. nullopt when a quoted value is never closed.
+std::optional<QStringList> splitValues(const QString& record);
+
+// Value readers over one record's values; `pos` counts from 1. A missing
+// position or a value that does not read throws WireError.
+int readInt(const QStringList& values, int pos);
+// Empty or "null": no value; else a decimal integer.
+std::optional<int> readOptionalId(const QStringList& values, int pos);
+// "null" reads as no value (an empty text).
+QString readText(const QStringList& values, int pos);
+// A decimal number with "." or "," as separator; empty or "null": no value.
+std::optional<double> readNumber(const QStringList& values, int pos);
+// A whole decimal integer field of the message (the count n, an id).
+int readIntField(const QString& field);
+
+// Outgoing values. Text loses CR and LF, and "|" and "#" become look-alikes
+// ("¦", "＃") so that a client splitting on them never breaks a record.
+QString outText(const QString& text);
+QString outBool(bool value);
+// The system locale's decimal separator, shortest form, no grouping.
+QString outNumber(double value);
+
+// Messages of the desktop, each ending in LF.
+QByteArray infoReply(const QString& clientNo);
+QByteArray doneReply(const QString& command, const QString& clientNo, int projectId);
+// "GET_DATA" and "DISCONNECT|ALL" go in the system's ANSI code page.
+QByteArray getDataRequest(const QString& clientNo, int projectId, const QByteArray& ansiCodePage);
+QByteArray disconnectAll(const QByteArray& ansiCodePage);
+
+// The ANSI code page of the settings ("AnsiCodePage" under
+// "SOFTWARE\KL\fmSetup", default "windows-1251").
+QByteArray ansiCodePage();
+
+} // namespace kl::sync

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "mainwindow/MainHooks.h"
+#include "sync/SyncServer.h"
+
+#include <QWidget>
+
+#include <deque>
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+
+namespace kl::db {
+class DatasetModel;
+}
+
+namespace kl::sync {
+
+// The backstage's synchronisation tab: direction, source and target choices,
+// the start button, progress and log, over the synchronisation server, which
+// listens only while the tab is open.
+class SyncTabWidget : public QWidget, public SyncTab, private SyncUi {
+    Q_OBJECT
+public:
+    SyncTabWidget(TfmMain& window, QWidget* parent);
+    ~SyncTabWidget() override;
+
+    // SyncTab
+    void start() override;
+    void StopSyncServer() override;
+
+    QComboBox* cbTypeSync;
+    QComboBox* cbSyncAddress;
+    QStackedWidget* pcSource;
+    QStackedWidget* pcTarget;
+    QComboBox* cbDeskSourceProject;
+    QComboBox* cbMobileSource;
+    QComboBox* cbMobileSourceProject;
+    QTableView* grdMobileTargProj;
+    QComboBox* cbDeskTargetProject;
+    QProgressBar* pbSync;
+    QPushButton* bnStartSync;
+    QPushButton* bnShowLog;
+    QPlainTextEdit* edLog;
+
+    void cbTypeSyncPropertiesChange();
+    void cbMobileSourcePropertiesChange();
+    void bnStartSyncClick();
+    void bnShowLogClick();
+    void localize();
+
+    SyncServer& server() { return *server_; }
+    // Pause between the data messages of a send (tests shorten it).
+    void setSendPause(int ms) { sendPause_ = ms; }
+    // The choices as keys: a desktop project (-1 new), a client, a client project row.
+    std::optional<int> deskSource() const { return deskSource_; }
+    std::optional<int> deskTarget() const { return deskTarget_; }
+    void setDeskSource(int projectId);
+    void setDeskTarget(int projectId);
+    void setMobileSource(int clientId);
+    void setMobileSourceProject(int recId);
+    // The rows the "Проект" editor of a client's grid row offers (REC_ID, name).
+    QList<QPair<int, QString>> targetChoices(int clientId) const;
+    // Gives a client its target row (what the grid's editor writes).
+    void setClientTarget(int clientId, int recId);
+
+private:
+    // SyncUi
+    void askAccept(int conn, const QString& clientName, const QString& address) override;
+    void log(const QString& line) override;
+    void progressStep() override;
+    void progressReset() override;
+    void receiveError(const QString& message) override;
+    void info(const QString& text) override;
+    bool importProject() override;
+    void clientIdentified(int clientId) override;
+
+    void fillServerProjects(bool withNewProject);
+    void reselect();
+    void fillAddresses();
+    void setBusy(bool busy);
+    void askNext();
+    void answer(int conn, bool yes);
+
+    TfmMain& w_;
+    std::unique_ptr<SyncServer> server_;
+    db::DatasetModel* serverProjModel_;
+    db::DatasetModel* clientModel_;
+    db::DatasetModel* clientProjModel_;
+    db::DatasetModel* gridModel_;
+    QLabel* lblDirection_;
+    QLabel* lblAddress_;
+    QGroupBox* gbSource_;
+    QGroupBox* gbTarget_;
+    QLabel* lblDeskSource_;
+    QLabel* lblMobileSource_;
+    QLabel* lblMobileSourceProject_;
+    QLabel* lblDeskTarget_;
+    std::optional<int> deskSource_, deskTarget_, mobileSource_, mobileSourceProject_;
+    int importTarget_ = -1; // fixed at Start
+    int sendPause_ = 500;
+    bool reselecting_ = false;
+    struct Question {
+        int conn;
+        QString name;
+        QString address;
+    };
+    std::deque<Question> questions_;
+    bool asking_ = false;
+};
+
+// Installs the tab into the main window's hooks.
+void installSyncTab();
+
+} // namespace kl::sync

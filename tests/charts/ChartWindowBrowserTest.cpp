@@ -1,0 +1,355 @@
+// The chart window with its real browser: drag editing in the page, the SVG
+// and picture exports, the print preview, and the pictures of the window.
+#include "ChartFixture.h"
+
+#include "charts/export/TfmPrintPreview.h"
+#include "charts/window/ChartPage.h"
+#include "charts/window/TfmTree.h"
+#include "common/MainState.h"
+#include "common/utils/OutputFolder.h"
+#include "database/TdmMain.h"
+#include "platform/settings/Registry.h"
+#include "platform/text/ScriptCall.h"
+#include "platform/ui/TaskDialog.h"
+#include "support/TestPictures.h"
+#include "support/web/WebStandIn.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QXmlStreamReader>
+
+using namespace kl;
+using namespace kl::charts;
+
+namespace kl::test {
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QByteArray portrait(QColor coat)
+{
+    QImage img(240, 320, QImage::Format_RGB32);
+    img.fill(QColor(0xe8, 0xe0, 0xd0));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xf0, 0xc8, 0xa0));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(120, 120), 55, 70);
+    p.setBrush(coat);
+    p.drawRoundedRect(40, 210, 160, 140, 40, 40);
+    p.end();
+    return encodedPicture(img, "JPG", 90);
+}
+
+void setScaleImage(int value)
+{
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"), true);
+    if (value < 0)
+        reg.deleteValue(QStringLiteral("ScaleImage"));
+    else
+        reg.writeInteger(QStringLiteral("ScaleImage"), value);
+    reg.sync();
+}
+
+} // namespace
+
+class ChartWindowBrowserTest : public FamilyChartTest {
+public:
+    void SetUp() override
+    {
+        FamilyChartTest::SetUp();
+        WebStandIn::install();
+        TdmMain::connectTo(dm->ADOConnectionM, master.path());
+        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmTree"));
+        // Realistic cards: names on the first line, photos of some.
+        const QColor coats[] = {QColor(0x30, 0x50, 0x80), QColor(0x80, 0x30, 0x50), QColor(0x50, 0x70, 0x30)};
+        int i = 0;
+        for (const char* who : {"R", "RW", "F", "M", "S", "D"})
+            exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
+                 {{{}, portrait(coats[i++ % 3])}, {{}, ids.value(QString::fromLatin1(who))}});
+        const std::pair<const char*, const char*> names[] = {
+            {"R", "Ivan Petrov"},      {"RW", "Maria Petrova"},   {"F", "Pyotr Petrov"},     {"M", "Anna Petrova"},
+            {"S", "Sergei Petrov"},    {"D", "Olga Petrova"},     {"GF", "Nikolai Petrov"},  {"GM", "Elena Petrova"},
+            {"B", "Alexei Petrov"},    {"GS", "Dmitri Petrov"},   {"U", "Fyodor Petrov"},    {"W2", "Vera Orlova"},
+            {"H2", "Boris Sokolov"},   {"HB", "Pavel Petrov"},    {"MB", "Roman Sokolov"},   {"BW", "Irina Petrova"},
+            {"BC", "Mikhail Petrov"},  {"HBW", "Nina Petrova"},   {"HBC", "Daria Petrova"},  {"RWF", "Oleg Volkov"},
+            {"RWM", "Tatiana Volkova"}, {"SW", "Yulia Petrova"},  {"GSW", "Ksenia Lebedeva"}, {"GSWF", "Artem Lebedev"},
+            {"GSWM", "Sofia Lebedeva"}};
+        for (const auto& [key, name] : names) {
+            const QStringList parts = QString::fromUtf8(name).split(QLatin1Char(' '));
+            exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ?, GIVN = ?, SURN = ? WHERE PERS_ID = ?"),
+                 {{{}, QString::fromUtf8(name)}, {{}, parts.value(0)}, {{}, parts.value(1)},
+                  {{}, ids.value(QString::fromLatin1(key))}});
+        }
+        mainState().ConfirmAfterExport = false;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        removeOutputRunFolder();
+        FamilyChartTest::TearDown();
+    }
+    TfmTree& open(const char* root, int kind, QSize size = QSize(1600, 1000))
+    {
+        window = std::make_unique<TfmTree>();
+        EXPECT_TRUE(window->start(ids.value(QString::fromLatin1(root)), kind));
+        window->resize(size);
+        window->show();
+        EXPECT_TRUE(pumpUntil([this] { return window->current() && window->current()->pageLoaded; }));
+        return *window;
+    }
+    QVariant eval(const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        window->current()->page->run(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return done; }));
+        return result;
+    }
+    QString screenshotPath(const char* name)
+    {
+        const QString folder = binDir() + QStringLiteral("../screenshots");
+        QDir().mkpath(folder);
+        return folder + QLatin1Char('/') + QString::fromLatin1(name);
+    }
+
+    std::unique_ptr<TfmTree> window;
+};
+
+TEST_F(ChartWindowBrowserTest, CardDraggedInThePageIsStoredSnapped)
+{
+    TfmTree& w = open("R", 3);
+    const int d = ids.value(QStringLiteral("D"));
+    w.bnEditMode->trigger();
+    EXPECT_TRUE(eval(QStringLiteral("document.querySelectorAll('g.draggable').length")).toInt() > 0);
+    // 14 right and 26 up in drawing units, through the page's own handlers.
+    eval(QStringLiteral(
+             "(function () { var g = document.getElementById('N%1'); var el = g.querySelector('use, rect');"
+             " var svg = document.getElementById('svg2'); var m = svg.getScreenCTM(); var r = el.getBoundingClientRect();"
+             " var x = r.left + 5, y = r.top + 5;"
+             " el.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, clientX: x, clientY: y}));"
+             " svg.dispatchEvent(new MouseEvent('mousemove', {bubbles: true, clientX: x + 14 * m.a, clientY: y - 26 * m.d}));"
+             " svg.dispatchEvent(new MouseEvent('mouseup', {bubbles: true, clientX: x + 14 * m.a, clientY: y - 26 * m.d}));"
+             " return g.getAttribute('offsetx') + ',' + g.getAttribute('offsety'); })()")
+             .arg(d));
+    bool stored = false;
+    w.bnEditMode->setChecked(false);
+    w.bnEditModeClick(false, [&stored] { stored = true; });
+    ASSERT_TRUE(pumpUntil([&] { return stored; }));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OFFSET_X || ',' || OFFSET_Y FROM DRAG_INFO WHERE PERS_ID = ?"), {{{}, d}})
+                  .toString(),
+              QStringLiteral("10,-30"));
+    EXPECT_EQ(count(QStringLiteral("DRAG_INFO")), 1);
+
+    // An element id holding a quote, a backslash and a script end reaches the page intact.
+    const QString odd = QStringLiteral("p'x\\y</script>\"z");
+    eval(QStringLiteral("(function () { var p = document.createElementNS('http://www.w3.org/2000/svg', 'path');"
+                        " p.id = %1; document.getElementById('svg2').appendChild(p); return 1; })()")
+             .arg(text::jsonLiteral(odd)));
+    eval(text::scriptCall(QStringLiteral("setPath"), {odd, QStringLiteral("M 1 2 H 30")}));
+    EXPECT_EQ(eval(QStringLiteral("document.getElementById(%1).getAttribute('d')").arg(text::jsonLiteral(odd))).toString(),
+              QStringLiteral("M 1 2 H 30"));
+}
+
+TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
+{
+    const QString odd = QStringLiteral("<b>\"A & B\"</b>");
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ?, SURN = ?, GIVN = ? WHERE PERS_ID = ?"),
+         {{{}, odd}, {{}, odd}, {{}, odd}, {{}, ids.value(QStringLiteral("B"))}});
+    TfmTree& w = open("R", 3);
+    TempDir out;
+    const QString file = out.path() + QStringLiteral("/a.svg");
+    bool done = false, ok = false;
+    QString error;
+    w.exportSvg(file, [&](bool success, const QString& why) {
+        done = true;
+        ok = success;
+        error = why;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    ASSERT_TRUE(ok) << error.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_FALSE(bytes.contains("PERS_"));
+    EXPECT_FALSE(bytes.contains("makeDraggable"));
+    EXPECT_FALSE(bytes.contains("images\\"));
+    QXmlStreamReader xml(bytes.mid(3));
+    QString texts;
+    QStringList links;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isCharacters())
+            texts += xml.text();
+        if (xml.isStartElement() && xml.name() == QLatin1String("image"))
+            links << xml.attributes().value(QStringLiteral("http://www.w3.org/1999/xlink"), QStringLiteral("href")).toString();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("<b>\"A & B\"</b>")));
+    ASSERT_FALSE(links.isEmpty());
+    for (const QString& link : links) {
+        EXPECT_TRUE(link.startsWith(QStringLiteral("a.svg_images/"))) << link.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(out.path() + QLatin1Char('/') + link)) << link.toStdString();
+    }
+
+    // A target that cannot be written (its folder is a file) fails the export and leaves nothing.
+    const QString locked = out.path() + QStringLiteral("/locked");
+    QFile blocker(locked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    done = false;
+    w.exportSvg(locked + QStringLiteral("/b.svg"), [&](bool success, const QString&) {
+        done = true;
+        ok = success;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(QFileInfo::exists(locked + QStringLiteral("/b.svg")));
+}
+
+TEST_F(ChartWindowBrowserTest, PictureExportsHaveTheSettingsSize)
+{
+    TfmTree& w = open("R", 3);
+    TTabData& d = w.current()->data;
+    TempDir out;
+    struct Case {
+        int scaleImage;
+        QSize size;
+    };
+    const Case cases[] = {{4, QSize(3000, 2400)}, {3, QSize(2000, 1600)}, {-1, QSize(1000, 800)}};
+    for (const Case& c : cases) {
+        setScaleImage(c.scaleImage);
+        d.CenteredWidth = d.CenteredHeight = 0;
+        d.CenterShiftX = d.CenterShiftY = 0;
+        d.CanvasWidth = 1000;
+        d.CanvasHeight = 800;
+        const QString file = out.path() + QStringLiteral("/c%1.jpg").arg(c.scaleImage);
+        bool done = false, ok = false;
+        QString error;
+        w.exportBitmap(3, file, [&](bool success, const QString& why) {
+            done = true;
+            ok = success;
+            error = why;
+        });
+        ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
+        ASSERT_TRUE(ok) << error.toStdString();
+        EXPECT_EQ(QImageReader(file).size(), c.size) << c.scaleImage;
+    }
+    // A band the page draws lies where it is drawn, at the factor.
+    setScaleImage(3);
+    eval(QStringLiteral("(function () { var b = document.createElement('div');"
+                        " b.style.cssText = 'position:absolute;left:300px;top:200px;width:100px;height:40px;background:rgb(255,0,0)';"
+                        " document.body.appendChild(b); return 1; })()"));
+    const QString band = out.path() + QStringLiteral("/band.png");
+    bool done = false, ok = false;
+    w.exportBitmap(4, band, [&](bool success, const QString&) {
+        done = true;
+        ok = success;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
+    ASSERT_TRUE(ok);
+    const QImage picture(band);
+    EXPECT_EQ(QColor(picture.pixel(700, 440)), QColor(255, 0, 0));
+    EXPECT_NE(QColor(picture.pixel(560, 360)), QColor(255, 0, 0));
+    setScaleImage(-1);
+}
+
+TEST_F(ChartWindowBrowserTest, PrintPreviewPagesPdfAndScreenshots)
+{
+    TfmTree& w = open("R", 3);
+    w.dpNodes->show();
+    QCoreApplication::processEvents();
+    pumpUntil([] { return false; }, 800);
+    EXPECT_TRUE(w.grab().save(screenshotPath("chart-window.png")));
+
+    QString bitmap;
+    double factor = 0;
+    bool done = false;
+    w.renderPrintBitmap([&](const QString& file, double f, const QString&) {
+        bitmap = file;
+        factor = f;
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
+    ASSERT_FALSE(bitmap.isEmpty());
+    EXPECT_EQ(factor, 2);
+    {
+        TfmPrintPreview preview;
+        ASSERT_TRUE(preview.open(bitmap, factor));
+        preview.resize(1400, 900);
+        preview.show();
+        pumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(preview.grab().save(screenshotPath("chart-print-preview.png")));
+        preview.close();
+    }
+    EXPECT_FALSE(QFileInfo::exists(bitmap)) << "closing the preview deletes its bitmap";
+
+    // The page grid of a known bitmap.
+    TempDir dir;
+    const QString known = dir.path() + QStringLiteral("/print.bmp");
+    QImage big(2000, 3000, QImage::Format_RGB32);
+    big.fill(Qt::white);
+    ASSERT_TRUE(big.save(known));
+    TfmPrintPreview preview;
+    ASSERT_TRUE(preview.open(known, 2));
+    EXPECT_EQ(preview.bnInfo->text(), QStringLiteral("Number of Pages: 4 (2 x 2)"));
+    EXPECT_EQ(preview.bnInfoPaper->text(), QStringLiteral("Format A4, Portrait, Scale 100 %"));
+    preview.setPrintScale(50);
+    EXPECT_EQ(preview.PageCount, 1);
+    preview.setPrintScale(0);
+    EXPECT_EQ(preview.layout().scale, 5);
+    preview.findChild<QAction*>(QStringLiteral("bnScale100"))->trigger();
+    EXPECT_EQ(preview.PageCount, 4);
+    const auto pagesOf = [](const QString& pdf) {
+        QFile f(pdf);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray b = f.readAll();
+        return b.count("/Type /Page\n") + b.count("/Type /Page ") + b.count("/Type /Page\r") + b.count("/Type /Page>");
+    };
+    {
+        QPdfWriter two(dir.path() + QStringLiteral("/two.pdf"));
+        preview.PrintPages(2, 3, two);
+    }
+    EXPECT_EQ(pagesOf(dir.path() + QStringLiteral("/two.pdf")), 2);
+    preview.bnLang->trigger();
+    ASSERT_TRUE(preview.SaveToPdf(dir.path() + QStringLiteral("/all.pdf")));
+    EXPECT_EQ(pagesOf(dir.path() + QStringLiteral("/all.pdf")), preview.PageCount);
+    QFile all(dir.path() + QStringLiteral("/all.pdf"));
+    ASSERT_TRUE(all.open(QIODevice::ReadOnly));
+    const QByteArray pdf = all.readAll();
+    // Landscape A4: the media box is wider than high.
+    const qsizetype box = pdf.indexOf("/MediaBox");
+    ASSERT_GE(box, 0);
+    const QList<QByteArray> dims = pdf.mid(box, 60).split('[').value(1).split(']').value(0).trimmed().split(' ');
+    ASSERT_EQ(dims.size(), 4);
+    EXPECT_GT(dims[2].toDouble(), dims[3].toDouble());
+    preview.bnA5->trigger();
+    preview.close();
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmPrintPreview"), false);
+    EXPECT_EQ(reg.readInteger(QStringLiteral("PaperSize")), 1);
+}
+
+} // namespace kl::test

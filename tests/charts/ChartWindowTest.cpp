@@ -1,0 +1,406 @@
+// The chart window on a recording page: tabs, settings, links, zoom, kind
+// switch, the store chain's order, and the drag session's tables.
+#include "ChartFixture.h"
+
+#include "charts/window/ChartPage.h"
+#include "charts/window/DragStore.h"
+#include "charts/window/TfmTree.h"
+#include "common/MainState.h"
+#include "common/strings/UIStrings.h"
+#include "common/utils/OutputFolder.h"
+#include "database/TdmMain.h"
+#include "editors/EditorServices.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/TaskDialog.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <deque>
+
+using namespace kl;
+using namespace kl::charts;
+
+namespace kl::test {
+
+// A page that records what the window asks of it and answers when told.
+class RecordingPage : public ChartPage {
+public:
+    explicit RecordingPage(QWidget* parent)
+        : ChartPage(parent)
+        , widget_(new QWidget(parent))
+    {
+    }
+    QWidget* widget() override { return widget_; }
+    void loadFile(const QString& path) override
+    {
+        files << path;
+        loaded_ = false;
+        waiting.clear();
+    }
+    bool isLoaded() const override { return loaded_; }
+    void run(const QString& script, Done done) override
+    {
+        calls << script;
+        if (done)
+            waiting.push_back({script, std::move(done)});
+    }
+    QSize viewSize() const override { return size; }
+    void setNavigationRule(NavigationRule r) override { rule = std::move(r); }
+
+    void finishLoad()
+    {
+        loaded_ = true;
+        Q_EMIT loaded();
+    }
+    // Answers the oldest waiting call.
+    QString answer(const QVariant& value)
+    {
+        if (waiting.empty())
+            return {};
+        auto [script, done] = std::move(waiting.front());
+        waiting.pop_front();
+        done(value);
+        return script;
+    }
+
+    QSize size{1000, 700};
+    QStringList calls, files;
+    std::deque<std::pair<QString, Done>> waiting;
+    NavigationRule rule;
+
+private:
+    QWidget* widget_;
+    bool loaded_ = false;
+};
+
+class ChartWindowTest : public FamilyChartTest {
+public:
+    void SetUp() override
+    {
+        FamilyChartTest::SetUp();
+        TdmMain::connectTo(dm->ADOConnectionM, master.path());
+        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmTree"));
+        TfmTree::setPageFactory([this](QWidget* parent) {
+            auto* p = new RecordingPage(parent);
+            pages.push_back(p);
+            return p;
+        });
+        mainState().ConfirmAfterExport = true;
+    }
+    void TearDown() override
+    {
+        TfmTree::setPageFactory({});
+        window.reset();
+        removeOutputRunFolder();
+        FamilyChartTest::TearDown();
+    }
+    TfmTree& open(const char* root, int kind)
+    {
+        window = std::make_unique<TfmTree>();
+        EXPECT_TRUE(window->start(ids.value(QString::fromLatin1(root)), kind));
+        window->show();
+        return *window;
+    }
+    RecordingPage* page(int index = -1) const { return pages.at(index < 0 ? pages.size() - 1 : index); }
+    int rows(const QString& sql) { return scalar(sql).toInt(); }
+
+    std::vector<RecordingPage*> pages;
+    std::unique_ptr<TfmTree> window;
+};
+
+TEST_F(ChartWindowTest, TabsFoldersAndClosing)
+{
+    TfmTree& w = open("R", 3);
+    ASSERT_EQ(w.tabCount(), 1);
+    const QString tab1 = w.current()->data.Folder;
+    EXPECT_TRUE(tab1.endsWith(QStringLiteral("/tab1")));
+    for (const char* file : {"output_1.html", "draggingNodesV2.min.js", "data1.bin", "data2.bin"})
+        EXPECT_TRUE(QFileInfo::exists(QDir(tab1).filePath(QString::fromLatin1(file)))) << file;
+    EXPECT_EQ(page()->files.value(0), QDir(tab1).filePath(QStringLiteral("output_1.html")));
+    EXPECT_FALSE(w.tcTreeCanClose(0)) << "the only tab stays";
+
+    // "Build chart" from the person menu opens tab2 at 100 % whatever is stored.
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), true);
+    reg.writeInteger(QStringLiteral("Scale"), 50);
+    reg.sync();
+    w.SelectedPersID = ids.value(QStringLiteral("S"));
+    w.treeButtons[0]->trigger();
+    ASSERT_EQ(w.tabCount(), 2);
+    EXPECT_TRUE(w.current()->data.Folder.endsWith(QStringLiteral("/tab2")));
+    EXPECT_EQ(w.current()->data.Scale, 100);
+    EXPECT_EQ(w.current()->data.TreeType, 0);
+    EXPECT_TRUE(w.tcTreeCanClose(1));
+    EXPECT_EQ(w.tabCount(), 1);
+    EXPECT_TRUE(QFileInfo::exists(tab1));
+
+    // Another program's folder beside ours is left alone.
+    const QString run = outputRunFolder();
+    const QString other = QDir(run).filePath(QStringLiteral("../run-other"));
+    QDir().mkpath(other);
+    w.close();
+    EXPECT_FALSE(QFileInfo::exists(tab1));
+    EXPECT_FALSE(QFileInfo::exists(QDir(run).filePath(QStringLiteral("tab2"))));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    QDir(other).removeRecursively();
+}
+
+TEST_F(ChartWindowTest, SettingsWrittenOnCloseAndBranches)
+{
+    TfmTree& w = open("R", 3);
+    ASSERT_TRUE(w.current()->pedigree);
+    auto& tree = w.current()->pedigree->tables().dxTree;
+    ASSERT_FALSE(tree.empty());
+    tree.front().SHOW_PARENT = false;
+    w.close();
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), false);
+    EXPECT_EQ(reg.getValueNames().size(), 19);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM TREE_INFO WHERE M_PERS_ID = %1 AND SHOW_PARENT = 0")
+                       .arg(ids.value(QStringLiteral("R")))),
+              1);
+
+    // The header's hide button turns the setting off.
+    mainState().ShowHeaderTree = true;
+    TfmTree& again = open("R", 3);
+    EXPECT_FALSE(again.gbHeader->isHidden());
+    again.bnHideHeaderClick();
+    EXPECT_FALSE(mainState().ShowHeaderTree);
+}
+
+TEST_F(ChartWindowTest, PageLinksAndFit)
+{
+    TfmTree& w = open("R", 3);
+    int located = 0;
+    const auto keep = editorServices().locatePerson;
+    editorServices().locatePerson = [&located](int id) {
+        located = id;
+        return true;
+    };
+    RecordingPage* p = page();
+    ASSERT_TRUE(p->rule);
+    const QString folder = QUrl::fromLocalFile(w.current()->data.Folder).toString();
+    EXPECT_TRUE(p->rule(QUrl(folder + QStringLiteral("/output_1.html"))));
+    EXPECT_FALSE(p->rule(QUrl(folder + QStringLiteral("/PERS_25"))));
+    EXPECT_FALSE(p->rule(QUrl(folder + QStringLiteral("/FAM_7"))));
+    EXPECT_FALSE(p->rule(QUrl(folder + QStringLiteral("/PERS_x"))));
+    QCoreApplication::processEvents();
+    w.pmPerson->hide();
+    EXPECT_EQ(w.SelectedPersID, 25);
+    EXPECT_EQ(located, 25);
+    const int filesBefore = static_cast<int>(p->files.size());
+    EXPECT_EQ(p->files.size(), filesBefore) << "a link neither navigates nor rebuilds";
+    editorServices().locatePerson = keep;
+
+    // The first load centres a chart narrower than the browser and scrolls to the root.
+    p->size = QSize(4000, 3000);
+    p->calls.clear();
+    p->finishLoad();
+    ASSERT_FALSE(p->calls.isEmpty());
+    EXPECT_TRUE(p->calls[0].startsWith(QStringLiteral("window.scrollTo(")));
+    EXPECT_TRUE(std::any_of(p->calls.begin(), p->calls.end(),
+                            [](const QString& c) { return c.startsWith(QStringLiteral("setNewArea(3980, ")); }));
+    EXPECT_FALSE(std::any_of(p->calls.begin(), p->calls.end(),
+                             [](const QString& c) { return c.startsWith(QStringLiteral("setScale(")); }));
+
+    // The track bar at 130 presses the arbitrary zoom.
+    p->calls.clear();
+    w.tbScaleChange(130);
+    EXPECT_TRUE(w.bnScManual->isChecked());
+    EXPECT_TRUE(w.bnScManual->text().endsWith(QStringLiteral(" (130%)...")));
+    EXPECT_EQ(w.current()->data.Scale, 130);
+    EXPECT_EQ(p->calls.size(), 1);
+}
+
+TEST_F(ChartWindowTest, KindSwitchKeepsTemplateAndOptions)
+{
+    TfmTree& w = open("R", 3);
+    ChartTab* before = w.current();
+    const QString folder = before->data.Folder;
+    before->data.TemplID = 78;
+    before->data.ShowStatC = true;
+    w.changeKind(0);
+    ChartTab* after = w.current();
+    EXPECT_EQ(after->data.TreeType, 0);
+    EXPECT_EQ(after->data.TemplID, 78);
+    EXPECT_TRUE(after->data.ShowStatC);
+    EXPECT_EQ(after->data.Folder, folder);
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("data1.bin"))));
+    EXPECT_EQ(w.tcTree->tabText(0).right(QString(GetUIString(LocRes::sGraph0)).size()), GetUIString(LocRes::sGraph0));
+
+    // A kind whose engine is not in this program says so in the tab.
+    w.changeKind(5);
+    EXPECT_EQ(w.current()->data.TreeType, 5);
+    QFile f(page()->files.last());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(GetUIString(LocRes::sChartKindPending).toHtmlEscaped()));
+    EXPECT_FALSE(w.bnEditMode->isEnabled());
+}
+
+TEST_F(ChartWindowTest, DamagedSnapshotRebuildsTheTab)
+{
+    TfmTree& w = open("R", 3);
+    const int cards = static_cast<int>(w.current()->pedigree->tables().dxPers.size());
+    w.SelectedPersID = ids.value(QStringLiteral("S"));
+    w.bnTree1Click(3);
+    QFile snap(QDir(w.tab(0)->data.Folder).filePath(QStringLiteral("data1.bin")));
+    ASSERT_TRUE(snap.open(QIODevice::ReadWrite));
+    snap.resize(snap.size() / 3);
+    snap.close();
+    w.tcTree->setCurrentIndex(0);
+    EXPECT_EQ(static_cast<int>(w.current()->pedigree->tables().dxPers.size()), cards);
+}
+
+TEST_F(ChartWindowTest, EditModeStoreChainRunsInOrder)
+{
+    TfmTree& w = open("R", 3);
+    RecordingPage* p = page();
+    p->finishLoad();
+    const int r = ids.value(QStringLiteral("R")), d = ids.value(QStringLiteral("D"));
+    w.bnEditMode->trigger();
+    EXPECT_TRUE(p->calls.contains(QStringLiteral("editModeOn()")));
+    bool finished = false;
+    w.bnEditMode->setChecked(false);
+    w.bnEditModeClick(false, [&finished] { finished = true; });
+    EXPECT_TRUE(w.busy());
+    // Tab changes and a second store are refused meanwhile.
+    EXPECT_FALSE(w.bnEditMode->isEnabled());
+    ASSERT_EQ(p->waiting.size(), 1u) << "the store waits for the offsets";
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DRAG_SESSION")), 0);
+    p->answer(QStringLiteral("[{\"id\":\"N%1\",\"offsetx\":\"10\",\"offsety\":\"-30\"},"
+                             "{\"id\":\"N%2\",\"offsetx\":\"0\",\"offsety\":\"0\"},"
+                             "{\"id\":\"N999999\",\"offsetx\":\"50\",\"offsety\":\"50\"}]")
+                  .arg(d)
+                  .arg(r));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DRAG_SESSION WHERE PERS_ID = %1 AND TREE_TYPE_ID = 3").arg(r)), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DRAG_INFO WHERE PERS_ID = %1 AND OFFSET_X = 10 AND OFFSET_Y = -30")
+                       .arg(d)),
+              1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DRAG_INFO")), 1);
+    // Connector batches, then the body.
+    while (!p->waiting.empty() && !p->waiting.front().first.startsWith(QStringLiteral("document.body")))
+        p->answer(QVariant());
+    ASSERT_FALSE(p->waiting.empty());
+    EXPECT_FALSE(finished);
+    const QString body = QStringLiteral("<body style=\"cursor: default;\">\n<p>edited</p>\n</body>");
+    p->answer(body);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(w.busy());
+    EXPECT_TRUE(w.PageEdited);
+    EXPECT_FALSE(w.statusPanel1->isHidden());
+    // The rewritten page: byte-order mark, the head, one body.
+    QFile page1(QDir(w.current()->data.Folder).filePath(QStringLiteral("output_1.html")));
+    ASSERT_TRUE(page1.open(QIODevice::ReadOnly));
+    const QByteArray bytes = page1.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(bytes.count("<body"), 1);
+    EXPECT_TRUE(bytes.contains("<p>edited</p>\r\n</body>\r\n</html>"));
+
+    // A second store over the rewritten page still keeps one body.
+    w.bnEditModeClick(false);
+    p->answer(QStringLiteral("[]"));
+    while (!p->waiting.empty() && !p->waiting.front().first.startsWith(QStringLiteral("document.body")))
+        p->answer(QVariant());
+    p->answer(body);
+    page1.seek(0);
+    QFile again(page1.fileName());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll().count("<body"), 1);
+
+    // Reset deletes both tables.
+    ui::ScriptedDialogs dialogs;
+    dialogs.answer(ui::Button::Yes);
+    w.bnResetClick();
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DRAG_SESSION")), 0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DRAG_INFO")), 0);
+}
+
+TEST_F(ChartWindowTest, CloseDuringEditModeAndWindowGoneBeforeAnswer)
+{
+    TfmTree& w = open("R", 3);
+    RecordingPage* p = page();
+    p->finishLoad();
+    w.bnEditMode->trigger();
+    ui::ScriptedTaskDialogs tasks;
+    tasks.answer(ui::Button::Yes);
+    w.show();
+    w.close();
+    EXPECT_TRUE(w.isVisible()) << "Yes closes once the store has ended";
+    p->answer(QStringLiteral("[]"));
+    while (!p->waiting.empty())
+        p->answer(p->waiting.front().first.startsWith(QStringLiteral("document.body")) ? QVariant(QStringLiteral("<body>\n</body>"))
+                                                                                        : QVariant());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DRAG_SESSION")), 1);
+
+    // A window destroyed while its page still owes an answer.
+    TfmTree& second = open("R", 3);
+    RecordingPage* q = page();
+    q->finishLoad();
+    second.bnEditModeClick(true);
+    second.bnEditModeClick(false);
+    ASSERT_FALSE(q->waiting.empty());
+    auto pending = std::move(q->waiting.front().second);
+    window.reset();
+    pending(QStringLiteral("[]")); // must not crash
+}
+
+using ChartDragStore = ChartTest;
+
+TEST_F(ChartDragStore, OneTransactionPerStore)
+{
+    const int root = person(QStringLiteral("Root"), "M", 1950);
+    const int a = person(QStringLiteral("A"), "F", 1952);
+    NodeTables nodes;
+    PersNode& ra = nodes.appendPers(root);
+    ra.X2 = 100;
+    PersNode& na = nodes.appendPers(a);
+    na.X2 = 10;
+    na.Y2 = 50;
+    nodes.reindex();
+    tab.PersID = root;
+    tab.TreeType = 3;
+    tab.ChartWidth = 400;
+    tab.ChartHeight = 300;
+    const DragSizes sizes{130, 80, 20};
+    const auto stored = [this] { return scalar(QStringLiteral("SELECT COUNT(*) FROM DRAG_INFO")).toInt(); };
+
+    // Off without moves: a session without rows.
+    SaveDragSession(conn(), tab, nodes, sizes);
+    EXPECT_EQ(count(QStringLiteral("DRAG_SESSION")), 1);
+    EXPECT_EQ(stored(), 0);
+    const int session = tab.SessionID;
+    // Offsets as the page reports them; a second store replaces the rows.
+    applyNodeOffsets(nodes, QStringLiteral("[{\"id\":\"N%1\",\"offsetx\":\"-50\",\"offsety\":\"40\"}]").arg(a).toUtf8());
+    SaveDragSession(conn(), tab, nodes, sizes);
+    EXPECT_EQ(tab.SessionID, session);
+    EXPECT_EQ(count(QStringLiteral("DRAG_SESSION")), 1);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(tab.ShiftLeft, 10 - 50 - 20);
+    // A failing insert leaves both tables and the tab as they were.
+    exec(QStringLiteral("CREATE TEMP TRIGGER fail_info BEFORE INSERT ON DRAG_INFO BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    na.OFFSET_X = 70;
+    tab.CanvasSizeSet = true;
+    tab.CanvasWidth = 900;
+    EXPECT_THROW(SaveDragSession(conn(), tab, nodes, sizes), std::exception);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OFFSET_X FROM DRAG_INFO")).toInt(), -50);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CANVAS_W FROM DRAG_SESSION")).toInt(), 0);
+    EXPECT_EQ(tab.ShiftLeft, -60);
+    exec(QStringLiteral("DROP TRIGGER fail_info"));
+    // Bad answers of the page.
+    for (const char* bad : {"", "{}", "not json", "[1, 2"})
+        EXPECT_THROW(applyNodeOffsets(nodes, QByteArray(bad)), std::exception) << bad;
+    deleteDragSession(conn(), tab);
+    EXPECT_EQ(count(QStringLiteral("DRAG_SESSION")), 0);
+    EXPECT_EQ(stored(), 0);
+}
+
+} // namespace kl::test

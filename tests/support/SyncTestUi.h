@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sync/SyncServer.h"
+
+#include <QTimer>
+
+#include <deque>
+
+namespace kl::test {
+
+// The user's side of the server, scripted: accept answers (yes unless
+// queued), and everything shown recorded.
+struct SyncTestUi : sync::SyncUi {
+    sync::SyncServer* server = nullptr;
+    std::deque<bool> answers;
+    QList<QPair<QString, QString>> asked;
+    QStringList logLines, errors, infos;
+    int steps = 0;
+    int imports = 0;
+    std::function<bool()> import = [] { return true; };
+
+    void askAccept(int conn, const QString& name, const QString& address) override
+    {
+        asked.append({name, address});
+        bool yes = true;
+        if (!answers.empty()) {
+            yes = answers.front();
+            answers.pop_front();
+        }
+        QTimer::singleShot(0, [this, conn, yes] { server->acceptAnswer(conn, yes); });
+    }
+    void log(const QString& line) override { logLines << line; }
+    void progressStep() override { ++steps; }
+    void progressReset() override { steps = 0; }
+    void receiveError(const QString& message) override { errors << message; }
+    void info(const QString& text) override { infos << text; }
+    bool importProject() override
+    {
+        ++imports;
+        return import();
+    }
+};
+
+} // namespace kl::test

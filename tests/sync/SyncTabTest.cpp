@@ -1,0 +1,258 @@
+// The backstage synchronisation tab in the real main window: its refusals,
+// the target list of each client, and the main path both ways with a
+// scripted mobile client.
+#include "MainWindowEnv.h"
+
+#include "common/MainState.h"
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "mainwindow/PersonsModel.h"
+#include "mainwindow/backstage/Backstage.h"
+#include "platform/settings/Registry.h"
+#include "support/ProjectFixture.h"
+#include "support/SyncTestClient.h"
+#include "sync/ui/SyncTabWidget.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace kl;
+using kl::test::MainWindowEnv;
+using kl::test::SyncTestClient;
+
+namespace {
+
+struct SyncWindow {
+    MainWindowEnv env;
+    int projectId = 0;
+    TfmMain* w = nullptr;
+    sync::SyncTabWidget* tab = nullptr;
+
+    SyncWindow()
+    {
+        projectId = env.addProject(QStringLiteral("Ivanov family"), QStringLiteral("From the parish books"), 3);
+        env.addProject(QStringLiteral("Müller"), QStringLiteral("Emigrants"), 12);
+        {
+            Registry reg;
+            reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), true);
+            reg.writeString(QStringLiteral("ShowSync"), QStringLiteral("1"));
+            reg.sync();
+        }
+        sync::installSyncTab();
+        w = env.start();
+        w->openFromRecent(projectId);
+        w->resize(1400, 900);
+        // Loopback only, a port of the system's choosing.
+        mainState().PortNo = 0;
+        mainState().SyncAddress = QStringLiteral("127.0.0.1");
+        w->showBackstage();
+        w->backstage->setCurrentTab(Backstage::tabSync);
+        tab = w->findChild<sync::SyncTabWidget*>();
+        if (tab)
+            tab->setSendPause(20);
+    }
+    ~SyncWindow()
+    {
+        env.close();
+        mainHooks().syncTab = nullptr;
+    }
+
+    std::unique_ptr<SyncTestClient> client(const QString& init)
+    {
+        auto c = std::make_unique<SyncTestClient>();
+        EXPECT_TRUE(c->connectTo(tab->server().port()));
+        env.dialogs.answer(ui::Button::Yes);
+        c->sendLine(init);
+        EXPECT_FALSE(c->waitLine().isNull());
+        return c;
+    }
+
+    int recOf(int clientId, int projectId) const
+    {
+        for (const auto& [rec, name] : tab->targetChoices(clientId)) {
+            const db::MemTable& p = dmMain->dxClientProj;
+            for (int r = 0; r < p.storedRowCount(); ++r)
+                if (p.valueAt(r, 0).toInt() == rec && p.valueAt(r, 2).toInt() == projectId)
+                    return rec;
+        }
+        return -1;
+    }
+
+    QString lastMessage() const { return env.dialogs.asked().empty() ? QString() : env.dialogs.asked().back().text; }
+};
+
+} // namespace
+
+TEST(SyncTab, RefusalsSendNothing)
+{
+    SyncWindow s;
+    ASSERT_TRUE(s.tab);
+    ASSERT_TRUE(s.tab->server().isListening());
+    // The first direction change picks the open project.
+    EXPECT_EQ(s.tab->cbTypeSync->currentIndex(), 0);
+    EXPECT_EQ(s.tab->deskSource(), s.projectId);
+    EXPECT_EQ(s.tab->cbDeskSourceProject->currentText(), QStringLiteral("Ivanov family"));
+
+    auto refuse = [&](LocRes expected, const std::vector<SyncTestClient*>& clients) {
+        s.env.dialogs.answer(ui::Button::Ok);
+        s.tab->bnStartSyncClick();
+        EXPECT_EQ(s.lastMessage(), GetUIString(expected));
+        test::pumpUntil([] { return false; }, 50);
+        for (SyncTestClient* c : clients)
+            EXPECT_TRUE(c->pendingLines().isEmpty());
+    };
+    refuse(sWarnSync3, {});
+    s.tab->cbTypeSync->setCurrentIndex(1);
+    refuse(sWarnSync3, {});
+    s.tab->cbTypeSync->setCurrentIndex(0);
+    auto a = s.client(QStringLiteral("INIT|C1|Tel|1|5#Fam#n#RU#10#"));
+    auto b = s.client(QStringLiteral("INIT|C2|Pad|1|8#Other#x#RU#3#"));
+    refuse(sWarnSync4, {a.get(), b.get()});
+    // Only the first client lacks a target, while the current row is the last.
+    s.tab->setClientTarget(2, s.recOf(2, 0));
+    dmMain->dxClient.last();
+    refuse(sWarnSync4, {a.get(), b.get()});
+
+    // Each client's list offers its own rows only.
+    const QModelIndex cell = s.tab->grdMobileTargProj->model()->index(0, 1);
+    s.tab->grdMobileTargProj->setCurrentIndex(cell);
+    s.tab->grdMobileTargProj->edit(cell);
+    auto* editor = s.tab->grdMobileTargProj->findChild<QComboBox*>(QStringLiteral("cbTargetEditor"));
+    ASSERT_TRUE(editor);
+    QStringList offered;
+    for (int i = 0; i < editor->count(); ++i)
+        offered << editor->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("[новый проект]"), QStringLiteral("Fam")}));
+
+    s.tab->cbTypeSync->setCurrentIndex(-1);
+    refuse(sWarnSync1, {a.get(), b.get()});
+    s.tab->cbTypeSync->setCurrentIndex(1);
+    auto c = s.client(QStringLiteral("INIT|C3|Empty|0|"));
+    s.tab->setMobileSource(3);
+    refuse(sWarnSync4, {a.get(), b.get(), c.get()});
+    EXPECT_EQ(s.env.dialogs.pending(), 0);
+}
+
+TEST(SyncTab, SendAndReceiveFromTheBackstage)
+{
+    SyncWindow s;
+    ASSERT_TRUE(s.tab);
+    auto a = s.client(QStringLiteral("INIT|C1|Tel|1|5#\"Семья с телефона\"#n#RU#2#"));
+    // Desktop to client: the open project, as a new project on the phone.
+    s.tab->setClientTarget(1, s.recOf(1, 0));
+    s.tab->bnStartSyncClick();
+    const QList<QByteArray> got = a->receiveProject(5000);
+    ASSERT_EQ(got.size(), 8);
+    EXPECT_TRUE(got[0].startsWith("INIT_PROJ|C1|KL")) << got[0].toStdString();
+    EXPECT_TRUE(got[0].contains(QStringLiteral("|0|%1#Ivanov family#From the parish books#").arg(s.projectId).toUtf8()));
+    EXPECT_TRUE(got[1].startsWith("INIT_PERS|ALL|3|"));
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->bnStartSync->isEnabled(); }));
+    EXPECT_EQ(s.tab->pbSync->value(), 8);
+
+    auto b = s.client(QStringLiteral("INIT|C2|Pad|1|8#Archive#x#EN#40#"));
+
+    // Client to desktop, into a new project.
+    s.tab->cbTypeSync->setCurrentIndex(1);
+    s.tab->setMobileSource(1);
+    s.tab->setMobileSourceProject(s.recOf(1, 5));
+    s.tab->setDeskTarget(-1);
+    s.tab->bnStartSyncClick();
+    EXPECT_EQ(a->waitLine(), QByteArray("GET_DATA|C1|5"));
+    const QStringList conversation = {
+        QStringLiteral("GET_PROJ|C1|1|5#null#PHONE#\"Семья с телефона\"#\"С телефона\"#RU#"),
+        QStringLiteral("GET_PERS|C1|2|1#null#M#Пётр#null#Смирнов#null#0#1#null#10#20###|"
+                       "2#null#F#Ольга#null#Смирнова#null#1#1#null####|"),
+        QStringLiteral("GET_FAM|C1|1|1#null#1#2#null#0##null#|"),
+        QStringLiteral("GET_CHILD|C1|0|"),
+        QStringLiteral("GET_DATES|C1|1|10#null#0#0#0#3#4#1901#0#0#0#0#03.04.1901|"),
+    };
+    const char* const replies[] = {"GET_PROJ_DONE", "GET_PERS_DONE", "GET_FAM_DONE", "GET_CHILD_DONE", "GET_DATES_DONE"};
+    for (int i = 0; i < conversation.size(); ++i) {
+        a->sendLine(conversation[i], 2);
+        EXPECT_EQ(a->waitLine(), QByteArray(replies[i]) + "|C1|5|DONE");
+    }
+    s.env.dialogs.answer(ui::Button::Ok); // "Проект успешно загружен"
+    a->sendLine(QStringLiteral("GET_PLACE|C1|1|20#null#0#1#Тверь#null#35,9#56,86#null|"));
+    EXPECT_EQ(a->waitLine(5000), QByteArray("DONE_LOAD|C1|5|DONE"));
+    ASSERT_TRUE(test::pumpUntil([&] { return s.env.dialogs.pending() == 0; }));
+    EXPECT_EQ(s.lastMessage(), QStringLiteral("Проект успешно загружен"));
+    EXPECT_EQ(s.tab->pbSync->value(), 6);
+    const int created = dmMain->ADOConnectionM.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+    EXPECT_EQ(dmMain->ADOConnectionM.scalar(QStringLiteral("SELECT PROJ_NAME FROM PROJ WHERE PROJ_ID = ?"), {{{}, created}}).toString(),
+              QStringLiteral("Семья с телефона"));
+    bool listed = false;
+    for (int i = 0; i < s.w->backstage->galleryAll->count(); ++i)
+        listed |= s.w->backstage->galleryAll->item(i)->data(Qt::UserRole).toInt() == created;
+    EXPECT_TRUE(listed);
+
+    // The tab with two clients, their projects and the log.
+    s.tab->cbTypeSync->setCurrentIndex(0);
+    s.tab->setClientTarget(2, s.recOf(2, 8));
+    s.tab->bnShowLog->setChecked(true);
+    test::waitFor([] { return false; }, 200);
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(s.w->grab().save(folder + QStringLiteral("/backstage-sync.png")));
+    EXPECT_GE(dmMain->dxClient.storedRowCount(), 2);
+
+    // Opening the new project leaves the backstage: the server says goodbye.
+    s.env.dialogs.answer(ui::Button::No); // the born-long-ago person stays living
+    s.w->backstage->openFromGallery(created);
+    EXPECT_EQ(s.w->fProjectID, created);
+    EXPECT_EQ(s.w->persModel->rowCount(), 2);
+    EXPECT_TRUE(a->waitClosed());
+    EXPECT_TRUE(a->received().endsWith("DISCONNECT|ALL\n"));
+    EXPECT_TRUE(b->waitClosed());
+    EXPECT_FALSE(s.tab->server().isListening());
+}
+
+TEST(SyncTab, ProjectComesBackIntoTheOpenProject)
+{
+    SyncWindow s;
+    ASSERT_TRUE(s.tab);
+    auto a = s.client(QStringLiteral("INIT|C1|Tel|1|5#Fam#n#RU#3#"));
+    s.tab->setClientTarget(1, s.recOf(1, 0));
+    s.tab->bnStartSyncClick();
+    const QList<QByteArray> got = a->receiveProject(5000);
+    ASSERT_EQ(got.size(), 8);
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->bnStartSync->isEnabled(); }));
+    const QString desktop = QString::fromUtf8(got[0]).section(QLatin1Char('|'), 2, 2);
+    // The phone renamed its first person and sends the project back.
+    const QStringList back = SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, s.projectId, desktop,
+                                                           [first = true](QStringList& person) mutable {
+                                                               if (std::exchange(first, false))
+                                                                   person[3] = QStringLiteral("\"Renamed\"");
+                                                           });
+    const int persons = s.w->persModel->rowCount();
+
+    s.tab->cbTypeSync->setCurrentIndex(1);
+    s.tab->setMobileSource(1);
+    s.tab->setMobileSourceProject(s.recOf(1, 5));
+    EXPECT_EQ(s.tab->deskTarget(), s.projectId);
+    s.env.dialogs.answer(ui::Button::Yes); // replace the open project's data
+    s.tab->bnStartSyncClick();
+    EXPECT_TRUE(s.lastMessage().contains(QStringLiteral("Ivanov family")));
+    EXPECT_EQ(a->waitLine(), QByteArray("GET_DATA|C1|5"));
+    s.env.dialogs.answer(ui::Button::Ok); // "Проект успешно загружен"
+    for (const QString& m : back) {
+        a->sendLine(m);
+        EXPECT_TRUE(a->waitLine(5000).endsWith("|C1|5|DONE"));
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return s.env.dialogs.pending() == 0; }));
+    // Same persons, one renamed, shown in place; the backstage and the server stay.
+    EXPECT_EQ(s.w->persModel->rowCount(), persons);
+    EXPECT_EQ(dmMain->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE GIVN = 'Renamed'")).toInt(), 1);
+    EXPECT_EQ(s.w->pcMain->currentIndex(), TfmMain::pgBackStage);
+    EXPECT_TRUE(s.tab->server().isListening());
+    EXPECT_TRUE(a->connected());
+}

@@ -1,0 +1,122 @@
+// The wire format: splitting lines into fields and records into values, the
+// value readers, what goes out, and the per-connection line buffer.
+#include "sync/SyncWire.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using namespace kl::sync;
+
+namespace {
+
+QStringList sl(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* i : items)
+        out << QString::fromUtf8(i);
+    return out;
+}
+
+struct SplitCase {
+    const char* name;
+    QString input;
+    std::optional<QStringList> expected;
+};
+
+} // namespace
+
+TEST(SyncWire, SplitFields)
+{
+    const SplitCase cases[] = {
+        {"plain", QStringLiteral("GET_PERS|C1|0|"), sl({"GET_PERS", "C1", "0"})},
+        {"empty fields dropped", QStringLiteral("A||B|"), sl({"A", "B"})},
+        {"leading blanks dropped", QStringLiteral("A|  B| C"), sl({"A", "B", "C"})},
+        {"CR cuts", QStringLiteral("A|B\r"), sl({"A", "B"})},
+        {"apostrophe is text", QStringLiteral("GET_PERS|C1|1|1#2#M#O'Brien#|"), sl({"GET_PERS", "C1", "1", "1#2#M#O'Brien#"})},
+        {"quoted bar does not cut", QStringLiteral("A|\"x|y\"#1|B"), sl({"A", "\"x|y\"#1", "B"})},
+        {"doubled quotes stay balanced", QStringLiteral("A|\"a \"\"b\"\"\"#|"), sl({"A", "\"a \"\"b\"\"\"#"})},
+        {"stray quote refused", QStringLiteral("A|\"open|B"), std::nullopt},
+        {"nothing", QString(), QStringList{}},
+    };
+    for (const SplitCase& c : cases)
+        EXPECT_EQ(splitFields(c.input), c.expected) << c.name;
+}
+
+TEST(SyncWire, SplitValues)
+{
+    const SplitCase cases[] = {
+        {"plain", QStringLiteral("1#M#Ivan"), sl({"1", "M", "Ivan"})},
+        {"trailing hash adds an empty value", QStringLiteral("5#Fam#"), sl({"5", "Fam", ""})},
+        {"empty between hashes kept", QStringLiteral("1##3"), sl({"1", "", "3"})},
+        {"quoted value with blank", QStringLiteral("1#\"Анна Мария\"#x"), sl({"1", "Анна Мария", "x"})},
+        {"doubled quotes", QStringLiteral("\"a \"\"b\"\"\"#"), sl({"a \"b\"", ""})},
+        {"unquoted blank splits", QStringLiteral("1#Anna Maria#x"), sl({"1", "Anna", "Maria", "x"})},
+        {"leading control characters skipped", QStringLiteral("\t 1#2"), sl({"1", "2"})},
+        {"quoted hash", QStringLiteral("\"a#b\"#c"), sl({"a#b", "c"})},
+        {"unclosed quote refused", QStringLiteral("1#\"abc"), std::nullopt},
+    };
+    for (const SplitCase& c : cases)
+        EXPECT_EQ(splitValues(c.input), c.expected) << c.name;
+}
+
+TEST(SyncWire, ValueReaders)
+{
+    const QStringList v = sl({"12", "-3", "null", "", "abc", "2147483648", "55,7558", "37.6173", " 1", "1e3"});
+    EXPECT_EQ(readInt(v, 1), 12);
+    EXPECT_EQ(readInt(v, 2), -3);
+    EXPECT_EQ(readOptionalId(v, 3), std::nullopt);
+    EXPECT_EQ(readOptionalId(v, 4), std::nullopt);
+    EXPECT_EQ(readText(v, 3), QString());
+    EXPECT_DOUBLE_EQ(*readNumber(v, 7), 55.7558);
+    EXPECT_DOUBLE_EQ(*readNumber(v, 8), 37.6173);
+    EXPECT_EQ(readNumber(v, 4), std::nullopt);
+    // Each of these must not read as an integer.
+    for (int pos : {3, 4, 5, 6, 7, 9, 10, 11})
+        EXPECT_THROW(readInt(v, pos), WireError) << pos;
+    EXPECT_THROW(readOptionalId(v, 5), WireError);
+    EXPECT_THROW(readNumber(v, 5), WireError);
+    EXPECT_THROW(readText(v, 11), WireError);
+}
+
+TEST(SyncWire, OutgoingValuesAndMessages)
+{
+    EXPECT_EQ(outText(QStringLiteral("a\r\nb|c#d\ne")), QStringLiteral("ab¦c＃de"));
+    EXPECT_EQ(outBool(true), QStringLiteral("True"));
+    EXPECT_EQ(outBool(false), QStringLiteral("False"));
+    QLocale::setDefault(QLocale::c());
+    const QString sep = QLocale::system().decimalPoint();
+    EXPECT_EQ(outNumber(55.755826), QStringLiteral("55") + sep + QStringLiteral("755826"));
+    EXPECT_EQ(outNumber(12345.5), QStringLiteral("12345") + sep + QStringLiteral("5"));
+    EXPECT_EQ(infoReply(QStringLiteral("C1")), QByteArray("INFO_R|C1|\xD0\xA3\xD1\x81\xD0\xBF\xD0\xB5\xD1\x88\xD0\xBD\xD0\xBE\xD0\xB5 "
+                                                          "\xD0\xBF\xD0\xBE\xD0\xB4\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5\n"));
+    EXPECT_EQ(doneReply(QStringLiteral("GET_PERS_DONE"), QStringLiteral("C1"), 5), QByteArray("GET_PERS_DONE|C1|5|DONE\n"));
+    EXPECT_EQ(getDataRequest(QStringLiteral("C1"), 5, "windows-1251"), QByteArray("GET_DATA|C1|5\n"));
+    // A client number outside ASCII goes in the ANSI code page.
+    EXPECT_EQ(getDataRequest(QStringLiteral("Ж"), 5, "windows-1251"), QByteArray("GET_DATA|\xC6|5\n"));
+    EXPECT_EQ(disconnectAll("windows-1251"), QByteArray("DISCONNECT|ALL\n"));
+}
+
+TEST(SyncWire, LineFramer)
+{
+    LineFramer f;
+    EXPECT_TRUE(f.append("GET_PE"));
+    EXPECT_FALSE(f.takeLine());
+    EXPECT_TRUE(f.append("RS|C1|0|\nINIT|"));
+    EXPECT_EQ(f.takeLine(), QByteArray("GET_PERS|C1|0|"));
+    EXPECT_FALSE(f.takeLine());
+    EXPECT_TRUE(f.append("x\n\n"));
+    EXPECT_EQ(f.takeLine(), QByteArray("INIT|x"));
+    EXPECT_EQ(f.takeLine(), QByteArray(""));
+    EXPECT_FALSE(f.takeLine());
+    EXPECT_EQ(f.pending(), 0);
+
+    // An unfinished line past the cap is refused and freed.
+    LineFramer big;
+    const QByteArray chunk(8 * 1024 * 1024, 'a');
+    bool ok = true;
+    for (int i = 0; i < 9 && ok; ++i)
+        ok = big.append(chunk);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(big.pending(), 0);
+}
