@@ -13,6 +13,7 @@
 #include "mainwindow/pages/AlbumTreeView.h"
 #include "mainwindow/pages/DocumentFileAdder.h"
 #include "mainwindow/pages/DocumentsPage.h"
+#include "platform/camera/Camera.h"
 #include "platform/core/Error.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
@@ -26,6 +27,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/ui/IconGallery.h"
+#include "platform/ui/ModalRunner.h"
 #include "platform/ui/SideBar.h"
 #include "platform/ui/TabStyle.h"
 #include "support/ProjectFixture.h"
@@ -844,12 +846,10 @@ TEST_F(DocumentsPageTest, PhotoMenuHoldsEveryPortraitCommandEnabledByThePersonsS
     EXPECT_EQ(names, (QStringList{QStringLiteral("bnImgLoad"), QStringLiteral("bnImgSelect"), QStringLiteral("bnImgCut"),
                                   QStringLiteral("bnImgCopy"), QStringLiteral("bnImgPaste"), QStringLiteral("bnImgDelete"),
                                   QStringLiteral("bnImgCamera"), QStringLiteral("bnImgSaveAs")}));
-    // No camera access here: the entry never shows.
-    EXPECT_FALSE(photoEntry(w, "bnImgCamera")->isVisible());
-    for (const QString& name : names)
-        if (name != QLatin1String("bnImgCamera")) {
-            EXPECT_FALSE(photoEntry(w, name.toLatin1().constData())->icon().isNull()) << name.toStdString();
-        }
+    for (const QString& name : names) {
+        EXPECT_TRUE(photoEntry(w, name.toLatin1().constData())->isVisible()) << name.toStdString();
+        EXPECT_FALSE(photoEntry(w, name.toLatin1().constData())->icon().isNull()) << name.toStdString();
+    }
 
     struct Case {
         int persId;
@@ -869,6 +869,8 @@ TEST_F(DocumentsPageTest, PhotoMenuHoldsEveryPortraitCommandEnabledByThePersonsS
             EXPECT_EQ(photoEntry(w, name)->isEnabled(), k.photo) << name;
         EXPECT_EQ(photoEntry(w, "bnImgPaste")->isEnabled(), k.clipboard);
         EXPECT_TRUE(photoEntry(w, "bnImgLoad")->isEnabled());
+        EXPECT_TRUE(photoEntry(w, "bnImgCamera")->isEnabled());
+        EXPECT_FALSE(photoEntry(w, "bnImgCamera")->text().isEmpty());
         EXPECT_EQ(photoEntry(w, "bnImgSelect")->text(), GetUIString(sSelecFromProject));
     }
     // Without the pick and crop dialogs the pick from the project is off.
@@ -941,6 +943,53 @@ TEST_F(DocumentsPageTest, ClipboardAndSaveCommandsWriteThePortraitsAtOnce)
     bnImgPasteClick(*w->persPage);
     EXPECT_EQ(QImage::fromData(mainPhoto(p2)).size(), QSize(20, 30));
     EXPECT_EQ(portraits(p2), 0);
+}
+
+TEST_F(DocumentsPageTest, CameraPictureBecomesTheMainPhotoAtOnceOrNothingWithoutACamera)
+{
+    TfmMain* w = open(1);
+    const int p1 = w->persModel->keyAt(0);
+    const QByteArray red = kl::test::encodedPicture(drawnPhoto(40, 50, QColor(220, 30, 30)), "jpeg");
+    c().exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, red}, {{}, p1}});
+    auto mainPhoto = [&] {
+        return c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p1}}).toByteArray();
+    };
+    auto portraits = [&] {
+        return c().scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_AVAT WHERE PERS_ID = ?"), {{{}, p1}}).toInt();
+    };
+    w->persPage->locate(p1);
+    ui::ScriptedModals modals;
+    struct StandIn {
+        ~StandIn() { camera::clearStandIn(); }
+    } restore;
+
+    // No camera: a message, nothing written.
+    camera::setStandIn(QImage());
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Ok);
+    bnImgCameraClick(*w, *w->persPage);
+    ASSERT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.asked()[0].text, GetUIString(sCameraNotFound));
+    EXPECT_EQ(mainPhoto(), red);
+    EXPECT_EQ(portraits(), 0);
+
+    // Cancelled: nothing written.
+    camera::setStandIn(drawnPhoto(64, 48, QColor(30, 200, 30)));
+    modals.push([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    bnImgCameraClick(*w, *w->persPage);
+    EXPECT_EQ(mainPhoto(), red);
+
+    // Taken: the picture at its own size is the main photo, the old one a further portrait.
+    modals.push([](QDialog& d) {
+        dynamic_cast<camera::CaptureDialog&>(d).takePicture();
+        return d.result();
+    });
+    bnImgCameraClick(*w, *w->persPage);
+    EXPECT_EQ(modals.shown(), 2);
+    EXPECT_EQ(QImage::fromData(mainPhoto()).size(), QSize(64, 48));
+    EXPECT_GT(middleColour(mainPhoto()).green(), 150);
+    EXPECT_EQ(portraits(), 1);
+    EXPECT_EQ(w->persPage->currentId(), p1);
 }
 
 TEST_F(DocumentsPageTest, PhotoPickedFromTheProjectIsCutFromTheDocumentOrItsThumbnail)

@@ -288,6 +288,8 @@ QWidget* TfmPers::buildBasicTab()
     bnImgCopy = pmFoto->addAction(icon({QStringLiteral("edit-copy")}, QStringLiteral("C")), QString());
     bnImgPaste = pmFoto->addAction(icon({QStringLiteral("edit-paste")}, QStringLiteral("V")), QString());
     bnImgDelete = pmFoto->addAction(icon({QStringLiteral("edit-delete")}, QStringLiteral("D"), Qt::darkRed), QString());
+    bnImgCamera = pmFoto->addAction(icon({QStringLiteral("camera-photo"), QStringLiteral("camera-web")}, QStringLiteral("Ca")), QString());
+    bnImgCamera->setObjectName(QStringLiteral("bnImgCamera"));
     pmFoto->addSeparator();
     bnImgSaveAs = pmFoto->addAction(icon({QStringLiteral("document-save-as")}, QStringLiteral("S")), QString());
     bnFotoMenu->setMenu(pmFoto);
@@ -485,6 +487,7 @@ void TfmPers::Localize()
     bnImgCopy->setText(s(LocRes::sCopyImg));
     bnImgPaste->setText(s(LocRes::sPaste));
     bnImgDelete->setText(s(LocRes::sDel));
+    bnImgCamera->setText(s(LocRes::sAssignCamera) + QStringLiteral("..."));
     bnImgSaveAs->setText(s(LocRes::sSaveAs));
     bnLife[1]->setText(s(LocRes::sLiveV1));
     bnLife[0]->setText(s(LocRes::sLiveV2));

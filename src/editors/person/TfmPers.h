@@ -235,6 +235,7 @@ public:
     QAction* bnImgCopy = nullptr;
     QAction* bnImgPaste = nullptr;
     QAction* bnImgDelete = nullptr;
+    QAction* bnImgCamera = nullptr;
     QAction* bnImgSaveAs = nullptr;
     QToolButton* bnBirthEvent = nullptr;
     QToolButton* bnDeathEvent = nullptr;

@@ -14,6 +14,7 @@
 #include "database/panels/Portraits.h"
 #include "common/utils/ClipboardPicture.h"
 #include "database/relations/RelationSql.h"
+#include "common/ui/CameraPicture.h"
 #include "common/ui/TfmSelectImage.h"
 #include "editors/events/TfmEvenPers.h"
 #include "editors/search/ShowSearch.h"
@@ -557,6 +558,11 @@ void TfmPers::connectPortraitCommands()
                            ui::Icon::Question, ui::Button::No, this)
             == ui::Button::Yes)
             RemoveShownPortrait();
+    });
+    // A camera picture keeps its own size, as a pasted one does.
+    connect(bnImgCamera, &QAction::triggered, this, [this] {
+        if (const auto picture = pictureFromCamera(this))
+            AddPortrait(*picture);
     });
     connect(bnImgSaveAs, &QAction::triggered, this, [this] {
         if (fPortraitIndex < 0)

@@ -1,5 +1,6 @@
 #include "editors/wizard/PastedPortrait.h"
 
+#include "common/ui/CameraPicture.h"
 #include "common/ui/PortraitImage.h"
 #include "common/ui/TfmSelectImage.h"
 #include "platform/ui/ModalRunner.h"
@@ -9,9 +10,10 @@
 
 namespace kl {
 
-std::optional<QImage> portraitFromClipboard(QWidget* parent)
+namespace {
+
+std::optional<QImage> croppedPortrait(QWidget* parent, const QImage& picture)
 {
-    const QImage picture = QApplication::clipboard()->image();
     if (picture.isNull())
         return std::nullopt;
     TfmSelectImage dialog(parent);
@@ -20,6 +22,19 @@ std::optional<QImage> portraitFromClipboard(QWidget* parent)
     if (ui::execModal(dialog) != QDialog::Accepted || dialog.portrait().isNull())
         return std::nullopt;
     return dialog.portrait();
+}
+
+} // namespace
+
+std::optional<QImage> portraitFromClipboard(QWidget* parent)
+{
+    return croppedPortrait(parent, QApplication::clipboard()->image());
+}
+
+std::optional<QImage> portraitFromCamera(QWidget* parent)
+{
+    const std::optional<QImage> picture = pictureFromCamera(parent);
+    return picture ? croppedPortrait(parent, *picture) : std::nullopt;
 }
 
 } // namespace kl

@@ -100,8 +100,11 @@ TfmChild::TfmChild(QWidget* parent)
     bnClearFoto->setObjectName(QStringLiteral("bnClearFoto"));
     bnPasteFoto = new QPushButton(group);
     bnPasteFoto->setObjectName(QStringLiteral("bnPasteFoto"));
+    bnCameraFoto = new QPushButton(group);
+    bnCameraFoto->setObjectName(QStringLiteral("bnCameraFoto"));
     photo->addWidget(bnLoadFoto);
     photo->addWidget(bnPasteFoto);
+    photo->addWidget(bnCameraFoto);
     photo->addWidget(bnClearFoto);
     photo->addStretch(1);
     inner->addLayout(photo);
@@ -109,6 +112,7 @@ TfmChild::TfmChild(QWidget* parent)
     connect(bnLoadFoto, &QPushButton::clicked, this, [this] { loadPhoto(); });
     connect(bnClearFoto, &QPushButton::clicked, this, [this] { setPhoto({}); });
     connect(bnPasteFoto, &QPushButton::clicked, this, [this] { pastePhoto(); });
+    connect(bnCameraFoto, &QPushButton::clicked, this, [this] { cameraPhoto(); });
 
     const ui::OkCancel okCancel = ui::addOkCancel(this, layout, Qt::Vertical);
     bnOk = okCancel.ok;
@@ -169,6 +173,7 @@ void TfmChild::Localize()
     bnLoadFoto->setText(s(LocRes::sLoad) + QStringLiteral("..."));
     bnClearFoto->setText(s(LocRes::sDel));
     bnPasteFoto->setText(s(LocRes::sPaste));
+    bnCameraFoto->setText(s(LocRes::sAssignCamera) + QStringLiteral("..."));
     for (TcxDateEditM* e : {edBirthDay, edDeathday})
         if (e->buttonAction())
             e->buttonAction()->setToolTip(s(LocRes::sSelectDate));
@@ -236,6 +241,12 @@ void TfmChild::loadPhoto()
 void TfmChild::pastePhoto()
 {
     if (const auto portrait = portraitFromClipboard(this))
+        setPhoto(*portrait);
+}
+
+void TfmChild::cameraPhoto()
+{
+    if (const auto portrait = portraitFromCamera(this))
         setPhoto(*portrait);
 }
 

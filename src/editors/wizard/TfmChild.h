@@ -38,6 +38,8 @@ public:
     void loadPhoto();
     // The image menu's paste item: the clipboard's picture through the portrait frame.
     void pastePhoto();
+    // The camera item: a picture taken with the camera, through the portrait frame.
+    void cameraPhoto();
     void Localize();
 
     // OK's checks: a sex, and a last or first name.
@@ -62,6 +64,7 @@ public:
     QPushButton* bnLoadFoto = nullptr;
     QPushButton* bnClearFoto = nullptr;
     QPushButton* bnPasteFoto = nullptr;
+    QPushButton* bnCameraFoto = nullptr;
     QPushButton* bnOk = nullptr;
     QPushButton* bnCancel = nullptr;
     DateField* birthDate = nullptr;

@@ -219,19 +219,24 @@ QGroupBox* TfmFamilyWizard::personGroup(bool father)
     if (dmMain)
         img->setPixmap((father ? dmMain->cxImageCollectionMen : dmMain->cxImageCollectionMiss).pixmap());
     photo->addWidget(img);
-    auto* load = new QPushButton(g);
-    load->setObjectName(father ? QStringLiteral("bnFatherFoto") : QStringLiteral("bnMotherFoto"));
-    load->setProperty("klLoad", true);
-    connect(load, &QPushButton::clicked, this, [this, father] { loadParentPhoto(father); });
-    photo->addWidget(load);
-    auto* paste = new QPushButton(g);
-    paste->setObjectName(father ? QStringLiteral("bnFatherPaste") : QStringLiteral("bnMotherPaste"));
-    paste->setProperty("klPaste", true);
-    connect(paste, &QPushButton::clicked, this, [this, father] {
+    // The photo buttons: load from disk, paste, take with the camera; each
+    // caption is set by its property when the wizard is translated.
+    auto button = [&](const QString& name, const char* kind, auto run) {
+        auto* b = new QPushButton(g);
+        b->setObjectName((father ? QStringLiteral("bnFather") : QStringLiteral("bnMother")) + name);
+        b->setProperty(kind, true);
+        connect(b, &QPushButton::clicked, this, run);
+        photo->addWidget(b);
+    };
+    button(QStringLiteral("Foto"), "klLoad", [this, father] { loadParentPhoto(father); });
+    button(QStringLiteral("Paste"), "klPaste", [this, father] {
         if (const auto portrait = portraitFromClipboard(this))
             setParentPhoto(father, *portrait);
     });
-    photo->addWidget(paste);
+    button(QStringLiteral("Camera"), "klCamera", [this, father] {
+        if (const auto portrait = portraitFromCamera(this))
+            setParentPhoto(father, *portrait);
+    });
     photo->addStretch(1);
     h->addLayout(photo);
 
@@ -404,6 +409,8 @@ void TfmFamilyWizard::Localize()
             b->setText(s(LocRes::sLoad) + QStringLiteral("..."));
         else if (b->property("klPaste").toBool())
             b->setText(s(LocRes::sPaste));
+        else if (b->property("klCamera").toBool())
+            b->setText(s(LocRes::sAssignCamera) + QStringLiteral("..."));
     for (TcxDateEditM* d : findChildren<TcxDateEditM*>())
         if (d->buttonAction())
             d->buttonAction()->setToolTip(s(LocRes::sSelectDate));

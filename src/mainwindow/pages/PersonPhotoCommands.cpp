@@ -1,6 +1,7 @@
 #include "mainwindow/pages/PersonPhotoCommands.h"
 
 #include "common/strings/UIStrings.h"
+#include "common/ui/CameraPicture.h"
 #include "common/ui/PortraitImage.h"
 #include "common/utils/ClipboardPicture.h"
 #include "database/TdmMain.h"
@@ -77,9 +78,7 @@ void buildPhotoCommands(TfmMain& main, PersonsPage& page)
     add("bnImgCut", del, [&page] { bnImgCutClick(page); });
     add("bnImgCopy", del, [&page] { bnImgCopyClick(page); });
     add("bnImgPaste", del, [&page] { bnImgPasteClick(page); });
-    QAction* camera = add("bnImgCamera", nullptr, [] {});
-    camera->setVisible(false);
-    camera->setEnabled(false);
+    add("bnImgCamera", nullptr, [&main, &page] { bnImgCameraClick(main, page); });
     add("bnImgSaveAs", nullptr, [&main, &page] { bnImgSaveAsClick(main, page); });
     preparePhotoMenu(page);
 }
@@ -94,6 +93,8 @@ void preparePhotoMenu(PersonsPage& page)
     for (const auto& [name, key] : captions)
         if (QAction* a = entry(page, name))
             a->setText(GetUIString(key));
+    if (QAction* camera = entry(page, "bnImgCamera"))
+        camera->setText(GetUIString(LocRes::sAssignCamera) + QStringLiteral("..."));
     // The pick needs the pick dialog and the crop dialog.
     const EditorHost& host = mainHooks().editors;
     if (QAction* select = entry(page, "bnImgSelect"))
@@ -155,6 +156,17 @@ void bnImgPasteClick(PersonsPage& page)
         return;
     // The old main photo, if any, stays as a further portrait.
     storeAndRefresh(page, persId, portraitJpeg(picture));
+}
+
+void bnImgCameraClick(TfmMain& main, PersonsPage& page)
+{
+    const int persId = page.currentId();
+    if (persId < 1)
+        return;
+    // Stored as a pasted picture is: its own size, the old main photo kept
+    // as a further portrait.
+    if (const auto picture = pictureFromCamera(&main))
+        storeAndRefresh(page, persId, portraitJpeg(*picture));
 }
 
 void bnImgSaveAsClick(TfmMain& main, PersonsPage& page)

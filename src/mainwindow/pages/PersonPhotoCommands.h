@@ -11,8 +11,7 @@ class TfmMain;
 // written at once like every portrait command of the page: pick a picture
 // among the project's documents (`bnImgSelect`), cut, copy and paste the main
 // photo (`bnImgCut`, `bnImgCopy`, `bnImgPaste`) and save it to a file
-// (`bnImgSaveAs`). The camera entry (`bnImgCamera`) is there but hidden and
-// off: the program has no camera access on this platform.
+// (`bnImgSaveAs`), and take one with the camera (`bnImgCamera`).
 void buildPhotoCommands(TfmMain& main, PersonsPage& page);
 // Before the menu opens: captions in the current language; the pick from the
 // project only while the pick and crop dialogs are installed.
@@ -24,6 +23,7 @@ void bnImgSelectClick(TfmMain& main, PersonsPage& page);
 void bnImgCutClick(PersonsPage& page);
 void bnImgCopyClick(PersonsPage& page);
 void bnImgPasteClick(PersonsPage& page);
+void bnImgCameraClick(TfmMain& main, PersonsPage& page);
 void bnImgSaveAsClick(TfmMain& main, PersonsPage& page);
 
 // After a photo loaded from disk became the person's portrait: the file also
