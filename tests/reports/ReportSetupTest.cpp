@@ -77,6 +77,8 @@ protected:
         w->BuildReport();
         w->resize(1400, 900);
         w->show();
+        // Reports are built on a worker: the tests start from the finished page.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isBuilding(); }, 20000));
         return w;
     }
     std::unique_ptr<TfmReportSetup> setup(TfmPreview& p)
