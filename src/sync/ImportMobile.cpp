@@ -5,6 +5,7 @@
 #include "database/DmMemTables.h"
 #include "database/TdmMain.h"
 #include "database/newproject/NewProject.h"
+#include "database/relations/DeleteCascade.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -320,21 +321,15 @@ private:
         for (int id : std::as_const(children_))
             if (!claimedChildren_.contains(id))
                 c_.exec(QStringLiteral("DELETE FROM CHILD WHERE CHILD_ID = ?"), {{{}, id}});
-        // Persons and families go by the program's delete routines, which work
-        // on the open project only.
-        if (!o_.openProject || &c_ != o_.openProject)
-            return;
+        // Persons and families go as the person and family deletes take them.
         for (int id : std::as_const(persons_))
-            if (!claimedPersons_.contains(id) && o_.deletePerson && !o_.deletePerson(id))
-                throw ReportedError(QStringLiteral("A person the mobile client dropped could not be deleted"));
+            if (!claimedPersons_.contains(id))
+                deletePersonCascade(c_, id);
         for (int id : std::as_const(families_)) {
-            if (claimedFamilies_.contains(id) || !o_.deleteFamily)
-                continue;
             // Deleting a person may already have taken the family.
-            if (c_.scalar(QStringLiteral("SELECT FAM_ID FROM FAM WHERE FAM_ID = ?"), {{{}, id}}).isNull())
+            if (claimedFamilies_.contains(id) || c_.scalar(QStringLiteral("SELECT FAM_ID FROM FAM WHERE FAM_ID = ?"), {{{}, id}}).isNull())
                 continue;
-            if (!o_.deleteFamily(id))
-                throw ReportedError(QStringLiteral("A family the mobile client dropped could not be deleted"));
+            deleteFamilyCascade(c_, id);
         }
     }
 
