@@ -5,7 +5,7 @@
 //     and painted, averaged over 1,000 moves (bar 20 ms);
 //   delete_place_ms: deleting a place that 2,000 events use, references cleared (bar 200 ms);
 //   event_overlay_ms: every birth of the project read for the places map, its
-//     list filled and its marker calls made into a recording sink (bar 2000 ms).
+//     list filled and its marker calls made into a recording sink (bar 1000 ms).
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_places [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first); places are added up to 50,000.
@@ -190,7 +190,7 @@ int main(int argc, char** argv)
     figures.add("place_editor_open_ms", static_cast<double>(editorMs), 300);
     figures.add("place_page_row_avg_ms", moves ? total / moves : 0.0, 20);
     figures.add("delete_place_ms", static_cast<double>(deleteMs), 200);
-    figures.add("event_overlay_ms", static_cast<double>(overlayMs), 2000);
+    figures.add("event_overlay_ms", static_cast<double>(overlayMs), 1000);
     bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;
     return figures.over() || !deleted || left != 0 ? 1 : 0;

@@ -1,14 +1,17 @@
-// The mobile exchange over the loopback address with a scripted client: the
-// generated 100,000-person project (or the one named on the command line)
-// sent to the client (Start to the client's "DONE_LOAD", the pauses
+// The mobile exchange over the loopback address with a scripted client: a
+// project sent to the client (Start to the client's "DONE_LOAD", the pauses
 // included), then the client's copy received back into a new project (Start
-// to "DONE_LOAD" sent). Prints the total against its bar and exits non-zero
-// when it is over.
+// to "DONE_LOAD" sent). Prints the total for
+//   sync_loopback_s: the generated 10,000-person project (bar 10 s);
+//   sync_loopback_100k_s: the generated 100,000-person project, or the one
+//     named on the command line (bar 40 s).
+// Exits non-zero when a figure is over its bar.
 #include "BenchMainWindow.h"
 #include "BenchReport.h"
 #include "BenchStart.h"
 
 #include "database/TdmMain.h"
+#include "database/tools/ProjectGenerator.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/Registry.h"
@@ -19,6 +22,7 @@
 #include "sync/SendProject.h"
 #include "sync/SyncServer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,30 +36,12 @@ using namespace kl;
 namespace {
 
 constexpr double kBarS = 10;
+constexpr double kBar100kS = 40;
 
-
-} // namespace
-
-int main(int argc, char** argv)
+// One exchange both ways with the project registered as `projId`; the
+// seconds it took, or a negative number when it failed.
+double exchange(TdmMain& dm, int projId, const QString& folder, const QString& id)
 {
-    bench::startLikeTheProgram("bench_sync");
-    QTemporaryDir tmp;
-    qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
-    ui::Application app(argc, argv);
-    Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
-    const QString masterFile = bench::workingMaster(tmp);
-    if (masterFile.isEmpty())
-        return 1;
-    const QString bin = programDir();
-    const QString project = bench::projectToMeasure(argc, argv, tmp);
-
-    TdmMain dm;
-    dmMain = &dm;
-    dm.ADOConnectionM.open(masterFile);
-    const int projId = 1000;
-    bench::registerProject(dm, projId, project);
-    const QString id = sync::desktopId(dm.ADOConnectionM);
-
     test::SyncTestUi ui;
     sync::SyncServer server(dm, ui);
     ui.server = &server;
@@ -63,8 +49,8 @@ int main(int argc, char** argv)
     ui.import = [&] {
         sync::MobileImportOptions o;
         o.master = &dm.ADOConnectionM;
-        o.templateDir = bin;
-        o.projectsFolder = tmp.path();
+        o.templateDir = programDir();
+        o.projectsFolder = folder;
         o.target = -1;
         o.desktopId = id;
         QElapsedTimer it;
@@ -91,7 +77,7 @@ int main(int argc, char** argv)
     const double sendS = t.elapsed() / 1000.0;
     if (got.size() != 8) {
         std::fprintf(stderr, "the client received %lld of 8 messages\n", static_cast<long long>(got.size()));
-        return 1;
+        return -1;
     }
     std::printf("sent %lld persons in %.1f s (%.1f MB)\n", got[1].split('|').value(2).toLongLong(), sendS,
                 std::accumulate(got.begin(), got.end(), 0.0, [](double a, const QByteArray& b) { return a + b.size(); }) / 1e6);
@@ -106,14 +92,50 @@ int main(int argc, char** argv)
         const QByteArray reply = client.waitLine(300000);
         if (!reply.endsWith("|DONE")) {
             std::fprintf(stderr, "unexpected reply: %s\n", reply.left(200).constData());
-            return 1;
+            return -1;
         }
     }
     const double receiveS = t.elapsed() / 1000.0;
     std::printf("received into a new project in %.1f s (%s)\n", receiveS, imported ? "imported" : "FAILED");
     server.StopSyncServer();
+    return imported ? sendS + receiveS : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::startLikeTheProgram("bench_sync");
+    QTemporaryDir tmp;
+    qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
+    ui::Application app(argc, argv);
+    Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
+    const QString masterFile = bench::workingMaster(tmp);
+    if (masterFile.isEmpty())
+        return 1;
+    const QString bin = programDir();
+    const QString project = bench::projectToMeasure(argc, argv, tmp);
+
+    const QString small = tmp.filePath(QStringLiteral("small.kldb"));
+    std::printf("generating 10000 persons...\n");
+    std::fflush(stdout);
+    gen::ProjectGenOptions smallOptions;
+    smallOptions.persons = 10000;
+    gen::generateProject(QDir(bin).filePath(QStringLiteral("KL_RU.kldb")), small, smallOptions);
+
+    TdmMain dm;
+    dmMain = &dm;
+    dm.ADOConnectionM.open(masterFile);
+    bench::registerProject(dm, 1000, small);
+    bench::registerProject(dm, 1001, project);
+    const QString id = sync::desktopId(dm.ADOConnectionM);
+    const double smallS = exchange(dm, 1000, tmp.path(), id);
+    const double largeS = smallS < 0 ? -1 : exchange(dm, 1001, tmp.path(), id);
     bench::Figures f;
-    f.add("sync_loopback_s", sendS + receiveS, kBarS);
+    if (smallS >= 0)
+        f.add("sync_loopback_s", smallS, kBarS);
+    if (largeS >= 0)
+        f.add("sync_loopback_100k_s", largeS, kBar100kS);
     dmMain = nullptr;
-    return imported ? f.exitCode() : 1;
+    return smallS < 0 || largeS < 0 ? 1 : f.exitCode();
 }

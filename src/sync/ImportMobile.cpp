@@ -5,6 +5,7 @@
 #include "database/DmMemTables.h"
 #include "database/TdmMain.h"
 #include "database/newproject/NewProject.h"
+#include "database/relations/DeleteCascade.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -13,6 +14,9 @@
 #include <QDir>
 #include <QHash>
 #include <QSet>
+
+#include <memory>
+#include <unordered_map>
 
 namespace kl::sync {
 
@@ -61,6 +65,20 @@ private:
     {
         if (o_.checkpoint)
             o_.checkpoint(step);
+    }
+
+    // Runs a statement of the import, prepared once per run: each is run once
+    // or more per received row, and preparing it anew each time cost more than
+    // the writing.
+    int write(const QString& sql, const db::Params& params)
+    {
+        std::unique_ptr<db::Statement>& st = statements_[sql];
+        if (!st)
+            st = std::make_unique<db::Statement>(c_, sql);
+        st->reset();
+        st->clearBindings();
+        st->bindAll(params);
+        return st->execute();
     }
 
     QSet<int> ids(const QString& sql)
@@ -117,12 +135,12 @@ private:
             p.push_back({{}, val(d, r, f)});
         if (!reuse.isNull()) {
             p.push_back({{}, reuse});
-            c_.exec(QStringLiteral("UPDATE DATES SET STYLE_ID = ?, TYPE_ID = ?, TYPE_D1 = ?, D1 = ?, M1 = ?, Y1 = ?, "
+            write(QStringLiteral("UPDATE DATES SET STYLE_ID = ?, TYPE_ID = ?, TYPE_D1 = ?, D1 = ?, M1 = ?, Y1 = ?, "
                                    "TYPE_D2 = ?, D2 = ?, M2 = ?, Y2 = ?, DATE_STR = ? WHERE DATE_ID = ?"),
                     p);
             return reuse;
         }
-        c_.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
+        write(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 p);
         return c_.lastInsertIdFor(QStringLiteral("DATES"));
@@ -164,7 +182,7 @@ private:
             const QVariant c = val(pl, r, f);
             return c.isNull() || c.toDouble() == 0.0 ? QVariant() : QVariant(c.toDouble());
         };
-        c_.exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, LATITUDE, "
+        write(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, LATITUDE, "
                                "LONGITUDE, NOTES, CREATE_DATE) VALUES (?, ?, -1, ?, ?, ?, ?, ?, now())"),
                 {{{}, parent},
                  {{}, val(pl, r, "TYPE_ID")},
@@ -229,17 +247,17 @@ private:
             int newId = keep;
             if (keep) {
                 p.push_back({{}, keep});
-                c_.exec(QStringLiteral("UPDATE PERS SET SEX = ?, DISPLAY_NAME = ?, SURN = ?, GIVN = ?, MIDN = ?, MAR_SURN = ?, "
+                write(QStringLiteral("UPDATE PERS SET SEX = ?, DISPLAY_NAME = ?, SURN = ?, GIVN = ?, MIDN = ?, MAR_SURN = ?, "
                                        "IS_LIFE = ?, BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = ?, DEAD_DATE_ID = ?, "
                                        "DEAD_PLACE_ID = ?, NOTES = ?, MODIFY_DATE = now() WHERE PERS_ID = ?"),
                         p);
                 // Birth and death events share the person's dates and places.
-                c_.exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ? WHERE PERS_ID = ? AND EVEN_TYPE_ID = 67"),
+                write(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ? WHERE PERS_ID = ? AND EVEN_TYPE_ID = 67"),
                         {{{}, birth}, {{}, birthPlace}, {{}, keep}});
-                c_.exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ? WHERE PERS_ID = ? AND EVEN_TYPE_ID = 69"),
+                write(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ? WHERE PERS_ID = ? AND EVEN_TYPE_ID = 69"),
                         {{{}, death}, {{}, deathPlace}, {{}, keep}});
             } else {
-                c_.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, IS_LIFE, "
+                write(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, IS_LIFE, "
                                        "BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID, NOTES, CREATE_DATE) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now())"),
                         p);
@@ -280,11 +298,11 @@ private:
             if (keep) {
                 claimedFamilies_.insert(keep);
                 p.push_back({{}, keep});
-                c_.exec(QStringLiteral("UPDATE FAM SET PERS1_ID = ?, PERS2_ID = ?, TYPE_ID = ?, IS_RAZVOD = ?, NOTES = ?, "
+                write(QStringLiteral("UPDATE FAM SET PERS1_ID = ?, PERS2_ID = ?, TYPE_ID = ?, IS_RAZVOD = ?, NOTES = ?, "
                                        "MODIFY_DATE = now() WHERE FAM_ID = ?"),
                         p);
             } else {
-                c_.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, NOTES, CREATE_DATE) VALUES "
+                write(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, NOTES, CREATE_DATE) VALUES "
                                        "(?, ?, ?, ?, ?, now())"),
                         p);
                 newId = int(c_.lastInsertIdFor(QStringLiteral("FAM")));
@@ -305,11 +323,11 @@ private:
             if (roundTrip_ && !ext.isNull() && children_.contains(ext.toInt()) && !claimedChildren_.contains(ext.toInt())) {
                 claimedChildren_.insert(ext.toInt());
                 p.push_back({{}, ext.toInt()});
-                c_.exec(QStringLiteral("UPDATE CHILD SET FAM_ID = ?, PERS_ID = ?, TYPE_ID = ?, NOTES = ?, MODIFY_DATE = "
+                write(QStringLiteral("UPDATE CHILD SET FAM_ID = ?, PERS_ID = ?, TYPE_ID = ?, NOTES = ?, MODIFY_DATE = "
                                        "now() WHERE CHILD_ID = ?"),
                         p);
             } else {
-                c_.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"), p);
+                write(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"), p);
             }
         }
     }
@@ -319,22 +337,16 @@ private:
     {
         for (int id : std::as_const(children_))
             if (!claimedChildren_.contains(id))
-                c_.exec(QStringLiteral("DELETE FROM CHILD WHERE CHILD_ID = ?"), {{{}, id}});
-        // Persons and families go by the program's delete routines, which work
-        // on the open project only.
-        if (!o_.openProject || &c_ != o_.openProject)
-            return;
+                write(QStringLiteral("DELETE FROM CHILD WHERE CHILD_ID = ?"), {{{}, id}});
+        // Persons and families go as the person and family deletes take them.
         for (int id : std::as_const(persons_))
-            if (!claimedPersons_.contains(id) && o_.deletePerson && !o_.deletePerson(id))
-                throw ReportedError(QStringLiteral("A person the mobile client dropped could not be deleted"));
+            if (!claimedPersons_.contains(id))
+                deletePersonCascade(c_, id);
         for (int id : std::as_const(families_)) {
-            if (claimedFamilies_.contains(id) || !o_.deleteFamily)
-                continue;
             // Deleting a person may already have taken the family.
-            if (c_.scalar(QStringLiteral("SELECT FAM_ID FROM FAM WHERE FAM_ID = ?"), {{{}, id}}).isNull())
+            if (claimedFamilies_.contains(id) || c_.scalar(QStringLiteral("SELECT FAM_ID FROM FAM WHERE FAM_ID = ?"), {{{}, id}}).isNull())
                 continue;
-            if (!o_.deleteFamily(id))
-                throw ReportedError(QStringLiteral("A family the mobile client dropped could not be deleted"));
+            deleteFamilyCascade(c_, id);
         }
     }
 
@@ -346,6 +358,7 @@ private:
     QHash<int, int> placeMap_;
     QSet<int> persons_, families_, children_, places_;
     QSet<int> claimedPersons_, claimedFamilies_, claimedChildren_;
+    std::unordered_map<QString, std::unique_ptr<db::Statement>> statements_;
 };
 
 } // namespace

@@ -21,13 +21,9 @@ struct MobileImportOptions {
     int target = -1;        // a PROJ_ID, or -1 for a new project
     QString desktopId;      // this desktop's identifier (round-trip test)
     // The connection to the open project when `target` is that project: the
-    // import then writes through it, so that persons and families the client
-    // dropped go by the program's own delete routines. Else nullptr.
+    // import then writes through it, so that the open project's caches see
+    // the change. Else nullptr.
     db::Connection* openProject = nullptr;
-    // Deletes a person or a family of the open project inside the caller's
-    // transaction; false when it failed (and was reported).
-    std::function<bool(int persId)> deletePerson;
-    std::function<bool(int famId)> deleteFamily;
     // Tests: called at each writing step ("persons", "families", "children").
     std::function<void(const char* step)> checkpoint;
 };

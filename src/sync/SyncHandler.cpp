@@ -174,6 +174,11 @@ void checkInit(const QStringList& fields)
     }
 }
 
+QString newProjectRowName()
+{
+    return QStringLiteral("[новый проект]");
+}
+
 SyncHandler::SyncHandler(DmMemTables& tables, SyncOutput& out) : t_(tables), out_(out) {}
 
 void SyncHandler::reset()
@@ -328,7 +333,7 @@ void SyncHandler::identify(int conn, const QStringList& fields)
     c.setFiltered(wasFiltered);
     const bool projFiltered = p.filtered();
     p.setFiltered(false);
-    p.appendRecord({newNumber("dxClientProj", "REC_ID"), clientId, 0, QStringLiteral("[новый проект]"),
+    p.appendRecord({newNumber("dxClientProj", "REC_ID"), clientId, 0, newProjectRowName(),
                     QStringLiteral("RU"), 0, QVariant()});
     const int n = readIntField(fields[3]);
     for (int k = 0; k < n; ++k) {

@@ -38,6 +38,11 @@ public:
     virtual void clientIdentified(int clientId) { (void)clientId; }
 };
 
+// The project name of the row every client gets for "a new project on the
+// desktop" (project 0), stored in the client-project table as it stands;
+// windows show it translated.
+QString newProjectRowName();
+
 // The server's protocol state: one entry per connection (connected, being
 // asked, accepted), the client tables, and the one receive exchange. It is
 // fed events and whole lines; it never touches a socket or a widget.

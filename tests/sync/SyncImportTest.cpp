@@ -2,8 +2,6 @@
 // desktop, and back into the project it came from (what the exchange does
 // not carry stays), with failures that must leave nothing behind.
 #include "database/TdmMain.h"
-#include "editors/DeleteRecords.h"
-#include "editors/person/DeletePers.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/ModalRunner.h"
@@ -251,87 +249,107 @@ void clientCopy(DmMemTables& t, const ProjectForMobile& m, int target)
 
 } // namespace
 
+// Back into the project it came from, open in the program or not: the
+// persons and families the client dropped go the way the person delete takes
+// them, on the connection the import writes through.
 TEST(SyncImport, RoundTripKeepsWhatTheExchangeDoesNotCarry)
 {
-    Rig rig;
-    const test::CopySource src = test::makeCopySource(rig.dir.path() + QStringLiteral("/src"));
-    const int target = rig.registerProject(src.database);
-    const int husband = src.id.at("husband");
-    const int wife = src.id.at("wife");
-    const int child = src.id.at("child");
-    {
-        db::Connection p;
-        p.open(src.database);
-        p.exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = X'FFD8', NPFX = 'Dr' WHERE PERS_ID = ?"), {{{}, husband}});
-    }
-    // The project is open: dropped persons go by the program's delete routines.
-    rig.dm.connectProject(src.database);
-    installFamilyEditors();
-    const QByteArray events = [&] {
-        QStringList all;
-        db::Statement st(rig.dm->ADOConnection, QStringLiteral("SELECT PERS_EVEN_ID, PERS_ID, PERS_ID2, EVEN_TYPE_ID FROM "
-                                                               "PERS_EVEN WHERE PERS_ID <> ? OR PERS_ID IS NULL ORDER BY 1"));
-        st.bind(1, child);
-        while (st.step())
-            all << st.text(0) + QLatin1Char(',') + st.text(1) + QLatin1Char(',') + st.text(2) + QLatin1Char(',') + st.text(3);
-        return all.join(QLatin1Char(';')).toUtf8();
-    }();
-    const int places = count(rig.dm->ADOConnection, QStringLiteral("PLACE"));
-    // One dropped, one added.
-    const int persons = count(rig.dm->ADOConnection, QStringLiteral("PERS"));
-
-    for (int trip = 0; trip < 2; ++trip) {
-        SCOPED_TRACE(trip);
-        for (db::MemTable* t : {&rig.dm->dxProjMob, &rig.dm->dxPersMob, &rig.dm->dxFamMob, &rig.dm->dxChildMob,
-                                &rig.dm->dxDatesMob, &rig.dm->dxPlaceMob})
-            reopen(*t);
-        const ProjectForMobile m = buildProjectForMobile(rig.dm->ADOConnectionM, rig.dm->ADOConnectionA, target);
-        rig.dm->ADOConnectionA.close();
-        clientCopy(rig.dm.dm(), m, target);
-        db::MemTable& pm = rig.dm->dxPersMob;
-        if (trip == 0) {
-            // The client renamed the husband, dropped the child and added a person.
-            const int h = pm.find(QStringLiteral("EXTERNAL_ID"), husband);
-            pm.setValueAt(pm.storedRow(h), pm.fieldIndex(QStringLiteral("FIRST_NAME")), QStringLiteral("Johann"));
-            pm.moveTo(pm.find(QStringLiteral("EXTERNAL_ID"), child));
-            pm.deleteRecord();
-            db::MemTable& cm = rig.dm->dxChildMob;
-            while (cm.recordCount() > 0) {
-                cm.first();
-                cm.deleteRecord();
-            }
-            pm.appendRecord({9999, n(), QStringLiteral("F"), QStringLiteral("Nina"), QString(), QStringLiteral("New"),
-                             QString(), true, false, QString(), n(), n(), n(), n(), n()});
+    for (const bool intoOpen : {true, false}) {
+        SCOPED_TRACE(intoOpen ? "into the open project" : "into a project that is not open");
+        Rig rig;
+        const test::CopySource src = test::makeCopySource(rig.dir.path() + QStringLiteral("/src"));
+        const int target = rig.registerProject(src.database);
+        const int husband = src.id.at("husband");
+        const int wife = src.id.at("wife");
+        const int child = src.id.at("child");
+        db::Connection closed;
+        closed.open(src.database);
+        closed.exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = X'FFD8', NPFX = 'Dr' WHERE PERS_ID = ?"), {{{}, husband}});
+        // What hangs on the child the client will drop: a dated event of its
+        // own, a second name, a favourite.
+        closed.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, Y1, DATE_STR) VALUES (1, 0, 1990, '1990')"));
+        const qint64 childDate = closed.lastInsertId();
+        closed.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID) VALUES (94, ?, ?)"),
+                    {{{}, child}, {{}, childDate}});
+        closed.exec(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, SURN) VALUES (?, 1, 'Old')"), {{{}, child}});
+        closed.exec(QStringLiteral("INSERT INTO FAV_PERS (PARENT_ID, FAV_NAME, PERS_ID) VALUES (0, 'Child', ?)"), {{{}, child}});
+        if (intoOpen) {
+            closed.close();
+            rig.dm.connectProject(src.database);
         }
-        MobileImportOptions o = rig.options(target);
-        o.openProject = &rig.dm->ADOConnection;
-        o.deletePerson = [](int id) { return DeletePers(id, false); };
-        o.deleteFamily = [](int id) { return DeleteFam(id, false); };
-        ASSERT_TRUE(ImportMobileProject(rig.dm.dm(), rig.dm->ADOConnectionA, o).ok);
-        db::Connection& p = rig.dm->ADOConnection;
-        EXPECT_EQ(one(p, QStringLiteral("SELECT GIVN FROM PERS WHERE PERS_ID = ?"), {{{}, husband}}).toString(), QStringLiteral("Johann"));
-        EXPECT_EQ(one(p, QStringLiteral("SELECT NPFX FROM PERS WHERE PERS_ID = ?"), {{{}, husband}}).toString(), QStringLiteral("Dr"));
-        EXPECT_EQ(one(p, QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, husband}}).toByteArray(), QByteArray("\xFF\xD8"));
-        EXPECT_TRUE(one(p, QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, husband}}).toString().contains(QStringLiteral("Johann")));
-        EXPECT_EQ(count(p, QStringLiteral("PERS_AVAT")), 1);
-        EXPECT_TRUE(one(p, QStringLiteral("SELECT PERS_ID FROM PERS WHERE PERS_ID = ?"), {{{}, wife}}).isValid());
-        EXPECT_FALSE(one(p, QStringLiteral("SELECT PERS_ID FROM PERS WHERE PERS_ID = ?"), {{{}, child}}).isValid());
-        EXPECT_EQ(count(p, QStringLiteral("PERS")), persons);
-        EXPECT_EQ(one(p, QStringLiteral("SELECT COUNT(*) FROM PERS WHERE SURN = 'New'")).toInt(), 1);
-        // Events and their participants point where they did.
-        QStringList all;
-        db::Statement st(p, QStringLiteral("SELECT PERS_EVEN_ID, PERS_ID, PERS_ID2, EVEN_TYPE_ID FROM PERS_EVEN WHERE "
-                                           "PERS_ID <> ? OR PERS_ID IS NULL ORDER BY 1"));
-        st.bind(1, child);
-        while (st.step())
-            all << st.text(0) + QLatin1Char(',') + st.text(1) + QLatin1Char(',') + st.text(2) + QLatin1Char(',') + st.text(3);
-        EXPECT_EQ(all.join(QLatin1Char(';')).toUtf8(), events);
-        EXPECT_EQ(one(p, QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE PERS_ID = ?"), {{{}, child}}).toInt(), 0);
-        // No date reference dangles; no place is added twice.
-        EXPECT_EQ(one(p, QStringLiteral("SELECT COUNT(*) FROM PERS AS P WHERE (P.BIRTH_DATE_ID IS NOT NULL AND NOT EXISTS "
-                                        "(SELECT 1 FROM DATES WHERE DATE_ID = P.BIRTH_DATE_ID)) OR (P.DEAD_DATE_ID IS NOT "
-                                        "NULL AND NOT EXISTS (SELECT 1 FROM DATES WHERE DATE_ID = P.DEAD_DATE_ID))")).toInt(), 0);
-        EXPECT_EQ(count(p, QStringLiteral("PLACE")), places);
-        EXPECT_EQ(rig.modals.shown(), 0);
+        db::Connection& p = intoOpen ? rig.dm->ADOConnection : closed;
+        const auto eventRows = [&] {
+            QStringList all;
+            db::Statement st(p, QStringLiteral("SELECT PERS_EVEN_ID, PERS_ID, PERS_ID2, EVEN_TYPE_ID FROM PERS_EVEN WHERE "
+                                               "PERS_ID <> ? OR PERS_ID IS NULL ORDER BY 1"));
+            st.bind(1, child);
+            while (st.step())
+                all << st.text(0) + QLatin1Char(',') + st.text(1) + QLatin1Char(',') + st.text(2) + QLatin1Char(',') + st.text(3);
+            return all.join(QLatin1Char(';'));
+        };
+        const QString events = eventRows();
+        const int places = count(p, QStringLiteral("PLACE"));
+        // One dropped, one added.
+        const int persons = count(p, QStringLiteral("PERS"));
+        // Every table naming a person, to find what the dropped one left behind.
+        QStringList personTables;
+        for (const QString& t : p.tables())
+            if (p.columnExists(t, QStringLiteral("PERS_ID")))
+                personTables << t;
+        QStringList childRows;
+        for (const QString& t : std::as_const(personTables))
+            if (one(p, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PERS_ID = ?").arg(t), {{{}, child}}).toInt() > 0)
+                childRows << t;
+        ASSERT_GE(childRows.size(), 5) << childRows.join(QLatin1Char(' ')).toStdString();
+
+        for (int trip = 0; trip < 2; ++trip) {
+            SCOPED_TRACE(trip);
+            for (db::MemTable* t : {&rig.dm->dxProjMob, &rig.dm->dxPersMob, &rig.dm->dxFamMob, &rig.dm->dxChildMob,
+                                    &rig.dm->dxDatesMob, &rig.dm->dxPlaceMob})
+                reopen(*t);
+            const ProjectForMobile m = buildProjectForMobile(rig.dm->ADOConnectionM, rig.dm->ADOConnectionA, target);
+            rig.dm->ADOConnectionA.close();
+            clientCopy(rig.dm.dm(), m, target);
+            db::MemTable& pm = rig.dm->dxPersMob;
+            if (trip == 0) {
+                // The client renamed the husband, dropped the child and added a person.
+                const int h = pm.find(QStringLiteral("EXTERNAL_ID"), husband);
+                pm.setValueAt(pm.storedRow(h), pm.fieldIndex(QStringLiteral("FIRST_NAME")), QStringLiteral("Johann"));
+                pm.moveTo(pm.find(QStringLiteral("EXTERNAL_ID"), child));
+                pm.deleteRecord();
+                db::MemTable& cm = rig.dm->dxChildMob;
+                while (cm.recordCount() > 0) {
+                    cm.first();
+                    cm.deleteRecord();
+                }
+                pm.appendRecord({9999, n(), QStringLiteral("F"), QStringLiteral("Nina"), QString(), QStringLiteral("New"),
+                                 QString(), true, false, QString(), n(), n(), n(), n(), n()});
+            }
+            MobileImportOptions o = rig.options(target);
+            if (intoOpen)
+                o.openProject = &rig.dm->ADOConnection;
+            ASSERT_TRUE(ImportMobileProject(rig.dm.dm(), rig.dm->ADOConnectionA, o).ok);
+            rig.dm->ADOConnectionA.close();
+            EXPECT_EQ(one(p, QStringLiteral("SELECT GIVN FROM PERS WHERE PERS_ID = ?"), {{{}, husband}}).toString(), QStringLiteral("Johann"));
+            EXPECT_EQ(one(p, QStringLiteral("SELECT NPFX FROM PERS WHERE PERS_ID = ?"), {{{}, husband}}).toString(), QStringLiteral("Dr"));
+            EXPECT_EQ(one(p, QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, husband}}).toByteArray(), QByteArray("\xFF\xD8"));
+            EXPECT_TRUE(one(p, QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, husband}}).toString().contains(QStringLiteral("Johann")));
+            EXPECT_EQ(count(p, QStringLiteral("PERS_AVAT")), 1);
+            EXPECT_TRUE(one(p, QStringLiteral("SELECT PERS_ID FROM PERS WHERE PERS_ID = ?"), {{{}, wife}}).isValid());
+            EXPECT_EQ(count(p, QStringLiteral("PERS")), persons);
+            EXPECT_EQ(one(p, QStringLiteral("SELECT COUNT(*) FROM PERS WHERE SURN = 'New'")).toInt(), 1);
+            // The dropped person is gone from every table, its events with it.
+            for (const QString& t : std::as_const(personTables))
+                EXPECT_EQ(one(p, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PERS_ID = ?").arg(t), {{{}, child}}).toInt(), 0) << t.toStdString();
+            EXPECT_FALSE(one(p, QStringLiteral("SELECT DATE_ID FROM DATES WHERE DATE_ID = ?"), {{{}, childDate}}).isValid());
+            // Events and their participants point where they did.
+            EXPECT_EQ(eventRows(), events);
+            // No date reference dangles; no place is added twice.
+            EXPECT_EQ(one(p, QStringLiteral("SELECT COUNT(*) FROM PERS AS P WHERE (P.BIRTH_DATE_ID IS NOT NULL AND NOT EXISTS "
+                                            "(SELECT 1 FROM DATES WHERE DATE_ID = P.BIRTH_DATE_ID)) OR (P.DEAD_DATE_ID IS NOT "
+                                            "NULL AND NOT EXISTS (SELECT 1 FROM DATES WHERE DATE_ID = P.DEAD_DATE_ID))")).toInt(), 0);
+            EXPECT_EQ(count(p, QStringLiteral("PLACE")), places);
+            EXPECT_EQ(rig.modals.shown(), 0);
+        }
     }
 }

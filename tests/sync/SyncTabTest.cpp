@@ -4,6 +4,7 @@
 #include "MainWindowEnv.h"
 
 #include "common/MainState.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
@@ -132,7 +133,29 @@ TEST(SyncTab, RefusalsSendNothing)
     QStringList offered;
     for (int i = 0; i < editor->count(); ++i)
         offered << editor->itemText(i);
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("[новый проект]"), QStringLiteral("Fam")}));
+    EXPECT_EQ(offered, (QStringList{GetUIString(sCreateNewProj), QStringLiteral("Fam")}));
+
+    // The new-project row reads in the user's language, in the grid and the
+    // source list alike; the client table keeps the name the exchange stores.
+    s.tab->setClientTarget(1, s.recOf(1, 0));
+    ASSERT_TRUE(Localizer::instance().loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    for (const auto& [locale, shown] : {std::pair{0, "[Create new project]"}, {1049, "[Создать новый проект]"},
+                                    {1058, "[Створити новий проєкт]"}}) {
+        SCOPED_TRACE(locale);
+        if (locale)
+            Localizer::instance().setLanguageByLocale(locale);
+        else
+            Localizer::instance().setNoLanguage();
+        EXPECT_EQ(cell.data().toString(), QString::fromUtf8(shown));
+        EXPECT_EQ(s.tab->targetChoices(1).value(0).second, QString::fromUtf8(shown));
+    }
+    Localizer::instance().setNoLanguage();
+    const db::MemTable& projects = dmMain->dxClientProj;
+    for (int r = 0; r < projects.storedRowCount(); ++r)
+        if (projects.valueAt(r, projects.fieldIndex(QStringLiteral("PROJECT_ID"))).toInt() == 0) {
+            EXPECT_EQ(projects.valueAt(r, projects.fieldIndex(QStringLiteral("PROJECT_NAME"))).toString(),
+                      QStringLiteral("[новый проект]"));
+        }
 
     s.tab->cbTypeSync->setCurrentIndex(-1);
     refuse(sWarnSync1, {a.get(), b.get()});

@@ -81,8 +81,21 @@ QStringList batchScripts(const QStringList& calls, int perScript)
 {
     QStringList out;
     const int step = std::max(1, perScript);
-    for (int i = 0; i < calls.size(); i += step)
-        out << calls.mid(i, step).join(QStringLiteral(";\n")) + QLatin1Char(';');
+    for (qsizetype i = 0; i < calls.size(); i += step) {
+        const qsizetype end = std::min(calls.size(), i + step);
+        qsizetype size = 0;
+        for (qsizetype k = i; k < end; ++k)
+            size += calls[k].size() + 2;
+        QString script;
+        script.reserve(size);
+        for (qsizetype k = i; k < end; ++k) {
+            if (k > i)
+                script += QLatin1String(";\n");
+            script += calls[k];
+        }
+        script += QLatin1Char(';');
+        out << script;
+    }
     return out;
 }
 

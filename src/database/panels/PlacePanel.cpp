@@ -118,16 +118,16 @@ std::vector<EventOverlayRow> readEventOverlay(db::Connection& conn, int evenType
     st.bind(1, evenTypeId);
     while (st.step()) {
         EventOverlayRow r;
-        r.EVEN_TYPE_NAME = st.value(0).toString();
-        r.PERS_NAME = st.value(1).toString();
-        r.DATE_STR = st.value(2).toString();
-        r.hasPlace = !st.isNull(3) && st.value(3).toInt() >= 1;
-        r.PLACE_NAME = st.value(4).toString();
+        r.EVEN_TYPE_NAME = st.text(0);
+        r.PERS_NAME = st.text(1);
+        r.DATE_STR = st.text(2);
+        r.hasPlace = !st.isNull(3) && st.int64(3) >= 1;
+        r.PLACE_NAME = st.text(4);
         if (!st.isNull(5))
             r.LATITUDE = st.value(5).toDouble();
         if (!st.isNull(6))
             r.LONGITUDE = st.value(6).toDouble();
-        r.NOTES = st.value(7).toString();
+        r.NOTES = st.text(7);
         rows.push_back(std::move(r));
     }
     numberEventOverlay(rows);

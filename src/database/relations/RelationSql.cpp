@@ -17,7 +17,12 @@ int exec(const QString& sql, const db::Params& params)
 
 std::vector<QVariant> firstRow(const QString& sql, const db::Params& params)
 {
-    db::Statement st(project(), sql);
+    return firstRow(project(), sql, params);
+}
+
+std::vector<QVariant> firstRow(db::Connection& c, const QString& sql, const db::Params& params)
+{
+    db::Statement st(c, sql);
     st.bindAll(params);
     std::vector<QVariant> row;
     if (st.step())
@@ -28,7 +33,12 @@ std::vector<QVariant> firstRow(const QString& sql, const db::Params& params)
 
 std::vector<std::vector<QVariant>> rows(const QString& sql, const db::Params& params)
 {
-    db::Statement st(project(), sql);
+    return rows(project(), sql, params);
+}
+
+std::vector<std::vector<QVariant>> rows(db::Connection& c, const QString& sql, const db::Params& params)
+{
+    db::Statement st(c, sql);
     st.bindAll(params);
     std::vector<std::vector<QVariant>> out;
     while (st.step()) {

@@ -17,6 +17,9 @@ int exec(const QString& sql, const db::Params& params = {});
 std::optional<int> firstInt(const QString& sql, const db::Params& params = {});
 std::vector<QVariant> firstRow(const QString& sql, const db::Params& params = {});
 std::vector<std::vector<QVariant>> rows(const QString& sql, const db::Params& params = {});
+// The same over any project connection.
+std::vector<QVariant> firstRow(db::Connection& c, const QString& sql, const db::Params& params = {});
+std::vector<std::vector<QVariant>> rows(db::Connection& c, const QString& sql, const db::Params& params = {});
 
 QVariant nullable(const std::optional<int>& id);
 std::optional<int> optionalId(const QVariant& v);

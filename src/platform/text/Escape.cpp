@@ -4,18 +4,31 @@ namespace kl::text {
 
 QString escapeHtml(const QString& s)
 {
+    // Most texts hold nothing to escape: they are returned as they are,
+    // without a copy (a map overlay escapes several texts per event).
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    qsizetype copied = 0; // characters before this one are in `out`
     QString out;
-    out.reserve(s.size() + s.size() / 8);
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        case '\'': out += QStringLiteral("&#39;"); break;
-        default: out += c;
+    for (qsizetype i = 0; i < n; ++i) {
+        QLatin1String entity;
+        switch (p[i].unicode()) {
+        case '&': entity = QLatin1String("&amp;"); break;
+        case '<': entity = QLatin1String("&lt;"); break;
+        case '>': entity = QLatin1String("&gt;"); break;
+        case '"': entity = QLatin1String("&quot;"); break;
+        case '\'': entity = QLatin1String("&#39;"); break;
+        default: continue;
         }
+        if (copied == 0)
+            out.reserve(n + n / 8);
+        out.append(p + copied, i - copied);
+        out += entity;
+        copied = i + 1;
     }
+    if (copied == 0)
+        return s;
+    out.append(p + copied, n - copied);
     return out;
 }
 

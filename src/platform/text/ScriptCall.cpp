@@ -1,7 +1,5 @@
 #include "platform/text/ScriptCall.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLocale>
 
 #include <cmath>
@@ -10,9 +8,44 @@ namespace kl::text {
 
 QString jsonLiteral(const QString& s)
 {
-    // A one-element array is the shortest way to Qt's JSON string encoding.
-    const QByteArray json = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
+    // Qt's JSON string encoding, written straight into the text (a document
+    // per string cost more than the rest of a map overlay of many events):
+    // quotes, backslashes and control characters escaped, a surrogate without
+    // its partner as \uXXXX, every other character as it stands.
+    static constexpr char16_t hex[] = u"0123456789abcdef";
+    const qsizetype n = s.size();
+    const QChar* p = s.constData();
+    QString out;
+    out.reserve(n + 2);
+    out += QLatin1Char('"');
+    qsizetype copied = 0; // characters before this one are in `out`
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\' && !QChar::isSurrogate(u))
+            continue;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        out.append(p + copied, i - copied);
+        copied = i + 1;
+        switch (u) {
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case 0x8: out += QLatin1String("\\b"); break;
+        case 0xc: out += QLatin1String("\\f"); break;
+        case 0xa: out += QLatin1String("\\n"); break;
+        case 0xd: out += QLatin1String("\\r"); break;
+        case 0x9: out += QLatin1String("\\t"); break;
+        default: {
+            const char16_t e[6] = {u'\\', u'u', hex[(u >> 12) & 0xf], hex[(u >> 8) & 0xf], hex[(u >> 4) & 0xf], hex[u & 0xf]};
+            out.append(reinterpret_cast<const QChar*>(e), 6);
+        }
+        }
+    }
+    out.append(p + copied, n - copied);
+    out += QLatin1Char('"');
+    return out;
 }
 
 QString scriptNumber(double value)

@@ -5,7 +5,6 @@
 #include "common/utils/SystemInfo.h"
 #include "common/MainState.h"
 #include "database/TdmMain.h"
-#include "database/relations/RelationEditors.h"
 #include "platform/db/Statement.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/Backstage.h"
@@ -56,6 +55,12 @@ std::optional<int> comboKey(const QComboBox* cb, const db::DatasetModel* m, cons
     if (v.isNull())
         return std::nullopt;
     return v.toInt();
+}
+
+// A client project's name as the tab shows it.
+QString projectNameAt(const db::Dataset& p, int storedRow)
+{
+    return p.displayTextAt(storedRow, p.fieldIndex(QStringLiteral("PROJECT_NAME")));
 }
 
 void selectKey(QComboBox* cb, const db::DatasetModel* m, const char* field, const std::optional<int>& key)
@@ -127,6 +132,14 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
     TdmMain& dm = *dmMain;
     server_.reset(new SyncServer(dm, static_cast<SyncUi&>(*this), this));
 
+    // Every client's new-project row reads in the user's language, as the
+    // desktop's own new-project choice does; the table keeps the stored name.
+    dm.dxClientProj.setDisplayText(QStringLiteral("PROJECT_NAME"), [](const db::RowRef& row, const QVariant& v) {
+        const QString name = v.toString();
+        return name == newProjectRowName() && row.value(QStringLiteral("PROJECT_ID")).toInt() == 0
+                   ? GetUIString(sCreateNewProj)
+                   : name;
+    });
     // The client-project lookup filters by the data module's filter inputs;
     // the grid's project column shows the target row's name.
     dm.dxClient.setDisplayText(QStringLiteral("REC_ID"), [&dm](const db::RowRef&, const QVariant& v) {
@@ -135,7 +148,7 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
         const db::MemTable& p = dm.dxClientProj;
         for (int r = 0; r < p.storedRowCount(); ++r)
             if (fieldAt(p, r, "REC_ID").toInt() == v.toInt())
-                return fieldAt(p, r, "PROJECT_NAME").toString();
+                return projectNameAt(p, r);
         return QString();
     });
 
@@ -454,7 +467,7 @@ QList<QPair<int, QString>> SyncTabWidget::targetChoices(int clientId) const
     const db::MemTable& p = dmMain->dxClientProj;
     for (int r = 0; r < p.storedRowCount(); ++r)
         if (fieldAt(p, r, "CLIENT_ID").toInt() == clientId)
-            out.append({fieldAt(p, r, "REC_ID").toInt(), fieldAt(p, r, "PROJECT_NAME").toString()});
+            out.append({fieldAt(p, r, "REC_ID").toInt(), projectNameAt(p, r)});
     return out;
 }
 
@@ -648,12 +661,8 @@ bool SyncTabWidget::importProject()
     o.target = importTarget_;
     o.desktopId = desktopId(dm.ADOConnectionM);
     const bool intoOpen = importTarget_ > 0 && importTarget_ == w_.fProjectID && dm.ADOConnection.isOpen();
-    if (intoOpen) {
+    if (intoOpen)
         o.openProject = &dm.ADOConnection;
-        if (mainHooks().editors.DeletePers)
-            o.deletePerson = [](int id) { return mainHooks().editors.DeletePers(id, false); };
-        o.deleteFamily = [](int id) { return relationEditors().DeleteFam(id, false); };
-    }
     const MobileImportResult r = ImportMobileProject(dm, dm.ADOConnectionA, o);
     if (!r.ok)
         return false;

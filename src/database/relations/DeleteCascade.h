@@ -1,0 +1,31 @@
+#pragma once
+
+namespace kl {
+namespace db {
+class Connection;
+}
+
+// The silent delete routines of a project connection (the open project's or
+// any other): each runs inside the caller's transaction, asks and shows
+// nothing and raises on failure, so that the caller undoes the whole change.
+// The person name index changes only for the connection the delete ran on.
+
+// Deletes an event with its history, citations, document links, typed values,
+// participants, order rows and the dates nothing else names; a death event
+// first makes its person living again, a divorce event clears the divorced
+// mark of the couple's family.
+void deleteEventCascade(db::Connection& c, int persEvenId);
+
+// Deletes a family with its history, citations, document links, favourites,
+// child links, the couple events of its partners (marriage, civil marriage,
+// divorce, wedding) and its start and divorce dates when nothing else names them.
+void deleteFamilyCascade(db::Connection& c, int famId);
+
+// Removes a person and everything that hangs on it: names with their
+// citations, portraits, history, citations, document links, chart data,
+// facts with their dependent rows, favourites, its side of events (events it
+// alone took part in go), couple events, its place in families (childless
+// families and families left without partners go), its dates.
+void deletePersonCascade(db::Connection& c, int persId);
+
+} // namespace kl
