@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSignalSpy>
@@ -138,11 +139,48 @@ TEST_F(PreviewTest, ClosingWritesTheSettingsAndTheSectionTableIsFilled)
     EXPECT_EQ(reg.readInteger(QStringLiteral("TemplID")), 4);
 }
 
+// The browser outlives its window: the next preview shows its own report in
+// it, with the window's page rules, exports and print, and nothing of the one before.
+TEST_F(PreviewTest, TheNextPreviewTakesOverTheBrowserOfTheClosedOne)
+{
+    auto first = preview(QStringLiteral("PERS"), persId);
+    ASSERT_TRUE(waitLoaded(first->WebBrowser));
+    web::BrowserView* browser = first->WebBrowser;
+    QPointer<web::BrowserView> alive(browser);
+    first.reset();
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_FALSE(browser->isLoaded());
+
+    dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('F', 'Maria', 1)"));
+    const int maria = static_cast<int>(dmMain->ADOConnection.lastInsertId());
+    auto second = preview(QStringLiteral("PERS"), maria, QStringLiteral("F"));
+    EXPECT_EQ(second->WebBrowser, browser);
+    EXPECT_TRUE(browser->isVisible());
+    ASSERT_TRUE(waitLoaded(browser));
+    EXPECT_EQ(browser->url(), QUrl::fromLocalFile(second->ReportFile));
+    const QString text = evalScript(browser, QStringLiteral("document.body.textContent")).toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Maria")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Ivan")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return evalScript(browser, QStringLiteral("document.body.style.overflowX")).toString() == QStringLiteral("hidden"); },
+        5000));
+
+    // Links leave through the program once, exports write from the new page.
+    Q_EMIT browser->navigationRefused(QUrl(QStringLiteral("https://e.org/a")));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://e.org/a"))});
+    const QString pdf = dir.path() + QStringLiteral("/second.pdf");
+    QSignalSpy pdfDone(second.get(), &TfmPreview::pdfExported);
+    second->ExportPdf(false, pdf);
+    ASSERT_TRUE(pdfDone.wait(20000));
+    EXPECT_TRUE(bytes(pdf).startsWith("%PDF-"));
+}
+
 TEST_F(PreviewTest, CodeWithoutBuilderShowsAnEmptyPageWithCommandsOff)
 {
     auto w = preview(QStringLiteral("BATTLE"), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->WebBrowser->url().isEmpty(); }, 10000));
-    EXPECT_EQ(w->WebBrowser->url(), QUrl(QStringLiteral("about:blank")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->WebBrowser->url() == QUrl(QStringLiteral("about:blank")); }, 10000))
+        << qPrintable(w->WebBrowser->url().toString());
     for (QAction* a : {w->bnPrint, w->bnPrintSetup, w->bnSaveAs, w->bnExportPDF, w->bnExportWord, w->bnExportEI})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(w->bnClose->isEnabled());
@@ -157,8 +195,8 @@ TEST_F(PreviewTest, QuestionnaireInRussian)
     auto w = preview(QStringLiteral("PERS_ANKETA"), persId);
     QUrl expected = QUrl::fromLocalFile(pdf);
     expected.setFragment(QStringLiteral("toolbar=0&navpanes=0"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->WebBrowser->url().isEmpty(); }, 10000));
-    EXPECT_EQ(w->WebBrowser->url(), expected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->WebBrowser->url() == expected; }, 10000))
+        << qPrintable(w->WebBrowser->url().toString());
     EXPECT_FALSE(w->bnExportWord->isVisible());
     EXPECT_FALSE(w->bnExportExcel->isVisible());
     EXPECT_FALSE(w->bnSetup->isEnabled());

@@ -1,6 +1,7 @@
 // The register of all persons, the chronology, the birthdays and the family book.
 #include "RegistersFixture.h"
 
+#include "common/strings/Localizer.h"
 #include "platform/core/Error.h"
 
 #include <QDirIterator>
@@ -134,7 +135,7 @@ TEST_F(RegisterReportsTest, ChronologyOfRelativesWithAgesAndBirthPictures)
     const QString text = build(QStringLiteral("PERS_CHRONO"), me);
     EXPECT_TRUE(path.endsWith(QStringLiteral("/PERS_CHRONO250615-100000.html")));
     EXPECT_TRUE(text.contains(QStringLiteral("<h1 align=\"center\">Chronology for Me</h1>")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<tr><th>Date</th><th>Возраст</th><th colspan=2>Event</th></tr>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<tr><th>Date</th><th>Age</th><th colspan=2>Event</th></tr>")));
     // The father, 61, without a photo: the old man's silhouette.
     EXPECT_TRUE(text.contains(QStringLiteral("src='PERS_GM.png' border=\"0\" alt=\"Photo Father\"")));
     EXPECT_EQ(fileBytes(out + QStringLiteral("PERS_GM.png")), ctx.picture(BuiltInPicture::GrandMen));
@@ -143,11 +144,11 @@ TEST_F(RegisterReportsTest, ChronologyOfRelativesWithAgesAndBirthPictures)
     // The own birth has an empty age cell; a brother's birth the age at it.
     EXPECT_TRUE(text.contains(QStringLiteral("<tr>\r\n  <td class=\"st2\">01.03.1990</td>\r\n  <td class=\"st2\"></td>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<tr>\r\n  <td class=\"st2\">1992</td>\r\n  <td class=\"st2\">1 year</td>")));
-    // A blank place gives no "в " and no double blank.
+    // A blank place gives no "in " and no double blank.
     const qsizetype at = text.indexOf(QStringLiteral("<td class=\"st2\">2010</td>"));
     ASSERT_GT(at, 0);
     const QString row = text.mid(at, text.indexOf(QStringLiteral("</tr>"), at) - at);
-    EXPECT_FALSE(row.contains(QStringLiteral("в ")));
+    EXPECT_FALSE(row.contains(QStringLiteral("</b> in")));
     EXPECT_FALSE(row.contains(QStringLiteral("  <b>")));
     EXPECT_TRUE(row.contains(QStringLiteral("<td class=\"st2\">20 years</td>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<p>Number of events: 5, Date of report: 15.06.2025 10:00</p>")));
@@ -156,6 +157,58 @@ TEST_F(RegisterReportsTest, ChronologyOfRelativesWithAgesAndBirthPictures)
     const int lone = person(QStringLiteral("Lone"));
     const QString empty = build(QStringLiteral("PERS_CHRONO"), lone);
     EXPECT_TRUE(empty.contains(QStringLiteral("colspan=2>Event</th></tr>\r\n</table>\r\n<hr />\r\n<p>Number of events: 0,")));
+}
+
+// --- words of the report's language ---
+
+// The few words the reports write around data follow the interface language;
+// the Russian lines stay exactly as they always were.
+TEST_F(RegisterReportsTest, WordsAroundDataFollowTheLanguage)
+{
+    const int me = person(QStringLiteral("Me"), QStringLiteral("M"), true, date(1975, 6, 15, QStringLiteral("15.06.1975")));
+    const int wife = person(QStringLiteral("Wife"), QStringLiteral("F"), true, date(1980, 3, 12, QStringLiteral("12.03.1980")));
+    person(QStringLiteral("Gone"), QStringLiteral("M"), false, date(1900, 7, 1, QStringLiteral("01.07.1900")));
+    const int fam = family(me, wife);
+    const int wedding = event(me, 74, date(2000, 5, 5, QStringLiteral("05.05.2000")), {}, wife);
+    exec(QStringLiteral("UPDATE PERS_EVEN SET PLACE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, place(QStringLiteral("Tula"))}, {{}, wedding}});
+
+    struct Case {
+        int locale; // 0: the built-in English texts
+        const char* ageHeader;
+        const char* together; // "<b>Me</b> <and> <b>Wife</b> <in> Tula"
+        const char* wouldHaveTurned;
+        const char* anniversary;
+        const char* wifeInTheCard;
+        const char* wifeInTheFamilyCard;
+    };
+    const Case cases[] = {
+        {0, "<th>Age</th>", "<b>Me</b> and <b>Wife</b> in Tula", "125<br>(would have turned)</td>", "title=\"Anniversary\">",
+         "<em>Wife (b. 12.03.1980)</em>", "<b>Wife</b><br> (b. 12.03.1980)</td>"},
+        {1049, "<th>Возраст</th>", "<b>Me</b> и <b>Wife</b> в Tula", "125<br>(исполнилось бы)</td>", "title=\"Юбилей\">",
+         "<em>Wife (д.р 12.03.1980)</em>", "<b>Wife</b><br> (д.р 12.03.1980)</td>"},
+        {1058, "<th>Вік</th>", "<b>Me</b> і <b>Wife</b> в Tula", "125<br>(виповнилося б)</td>", "title=\"Ювілей\">",
+         "<em>Wife (д.н. 12.03.1980)</em>", "<b>Wife</b><br> (д.н. 12.03.1980)</td>"},
+    };
+    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    ctx.BirthdayShowAll = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        if (c.locale)
+            Localizer::instance().setLanguageByLocale(c.locale);
+        else
+            Localizer::instance().setNoLanguage();
+        const QString chrono = build(QStringLiteral("PERS_CHRONO"), me);
+        EXPECT_TRUE(chrono.contains(QString::fromUtf8(c.ageHeader)));
+        EXPECT_TRUE(chrono.contains(QString::fromUtf8(c.together))) << qPrintable(chrono);
+        const QString birthdays = build(QStringLiteral("PERS_BIRTHDAY"));
+        EXPECT_TRUE(birthdays.contains(QString::fromUtf8(c.wouldHaveTurned)));
+        EXPECT_TRUE(birthdays.contains(QString::fromUtf8(c.anniversary)));
+        EXPECT_TRUE(build(QStringLiteral("PERS"), me, QStringLiteral("M"), QStringLiteral("FAM_2"))
+                        .contains(QString::fromUtf8(c.wifeInTheCard)));
+        EXPECT_TRUE(build(QStringLiteral("FAM"), fam, QStringLiteral("M"), QStringLiteral("HEAD_1"))
+                        .contains(QString::fromUtf8(c.wifeInTheFamilyCard)));
+    }
+    Localizer::instance().setNoLanguage();
 }
 
 // --- birthdays ---
@@ -179,7 +232,7 @@ TEST_F(RegisterReportsTest, BirthdaysFromTodayThroughTheYear)
                                              "    <td class=\"st2\">Jubilee</td>\r\n"
                                              "    <td class=\"st2\" align=\"center\" bgcolor=\"#fbe5d5\">50<br><img "
                                              "src=\"birthday-32.png\" height=\"32\" width=\"32\" border=\"0\" alt=\"\" "
-                                             "title=\"Юбилей\"></td>\r\n    <td class=\"st2\"></td>")));
+                                             "title=\"Anniversary\"></td>\r\n    <td class=\"st2\"></td>")));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("birthday-32.png")));
     EXPECT_TRUE(text.contains(QStringLiteral("<td class=\"st2\">Forty</td>\r\n    <td class=\"st2\" align=\"center\">40</td>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<td class=\"st2\">Yesterday</td>\r\n    <td class=\"st2\" align=\"center\">41"
@@ -191,7 +244,7 @@ TEST_F(RegisterReportsTest, BirthdaysFromTodayThroughTheYear)
     ctx.BirthdayShowAll = true;
     text = build(QStringLiteral("PERS_BIRTHDAY"));
     EXPECT_TRUE(text.contains(QStringLiteral("<td class=\"st2\">Gone</td>\r\n    <td class=\"st2\" align=\"center\">"
-                                             "125<br>(исполнилось бы)</td>")));
+                                             "125<br>(would have turned)</td>")));
 }
 
 TEST_F(RegisterReportsTest, BirthdayOnTheTwentyNinthOfFebruary)

@@ -3,6 +3,7 @@
 #include "support/web/WebStandIn.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -71,4 +72,43 @@ TEST(BrowserView, aViewClosedBeforeTheLoadSendsNothing)
     EXPECT_EQ(view->completedCalls(), 0);
     delete view; // the queued call dies with it, no callback reaches freed memory
     SUCCEED();
+}
+
+// The empty page of a view handed to another window is no load: neither its
+// end nor the page before counts, the calls waiting are dropped, and the next
+// page loads as on a new view, also when it follows at once.
+TEST(BrowserView, aBlankPageIsNoLoadOfItsOwn)
+{
+    test::WebStandIn::install();
+    web::BrowserView view;
+    view.resize(400, 300);
+    view.show();
+    view.setPageHtml(QStringLiteral("<html><body><p id=\"x\">first</p></body></html>"));
+    ASSERT_TRUE(test::waitLoaded(&view));
+
+    QSignalSpy loaded(&view, &web::BrowserView::pageLoaded);
+    view.showBlank();
+    EXPECT_FALSE(view.isLoaded());
+    view.runScript(QStringLiteral("window.leftOver = 1"));
+    view.showBlank();
+    EXPECT_EQ(view.queuedCalls(), 0);
+    // The blank ends unreported; the first page is gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::evalScript(&view, QStringLiteral("document.getElementById('x') === null")).toBool(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_FALSE(view.isLoaded());
+    EXPECT_EQ(loaded.count(), 0);
+
+    for (bool atOnce : {false, true}) {
+        if (atOnce)
+            view.showBlank();
+        view.setPageHtml(QStringLiteral("<html><body><p id=\"y\">next</p></body></html>"));
+        view.runScript(QStringLiteral("window.ran = 1"));
+        ASSERT_TRUE(test::waitLoaded(&view)) << atOnce;
+        EXPECT_TRUE(test::evalScript(&view, QStringLiteral("document.getElementById('y') !== null && window.ran === 1")).toBool())
+            << atOnce;
+        EXPECT_EQ(test::evalScript(&view, QStringLiteral("typeof window.leftOver")).toString(), QStringLiteral("undefined"));
+        if (!atOnce)
+            view.showBlank();
+    }
+    EXPECT_EQ(loaded.count(), 2);
 }

@@ -113,7 +113,9 @@ BrowserView::BrowserView(QWidget* parent)
     connect(page_, &BrowserPage::personLinkClicked, this, &BrowserView::personLinkClicked);
     connect(page_, &BrowserPage::familyLinkClicked, this, &BrowserView::familyLinkClicked);
     connect(page_, &BrowserPage::navigationRefused, this, &BrowserView::navigationRefused);
-    connect(page_, &QWebEnginePage::loadFinished, this, &BrowserView::onLoadFinished);
+    // The end of a load as loadingChanged reports it, which names the address
+    // (it follows loadFinished at once).
+    connect(page_, &QWebEnginePage::loadingChanged, this, &BrowserView::onLoadingChanged);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &BrowserView::onProcessEnded);
 }
 
@@ -146,6 +148,32 @@ void BrowserView::reloadUrl(const QUrl& url)
 {
     queue_.clear();
     loadUrl(url);
+}
+
+namespace {
+
+// Distinct from any page a window loads, "about:blank" included (which
+// would count as the same document after a blank of "about:blank#...").
+const QUrl& blankUrl()
+{
+    static const QUrl url(QStringLiteral("data:text/html;charset=utf-8,"));
+    return url;
+}
+
+} // namespace
+
+void BrowserView::showBlank()
+{
+    queue_.clear();
+    loaded_ = false;
+    page_->load(blankUrl());
+}
+
+void BrowserView::onLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || info.url() == blankUrl())
+        return;
+    onLoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
 }
 
 void BrowserView::onLoadFinished(bool ok)

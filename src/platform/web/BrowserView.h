@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -74,6 +75,12 @@ public:
     // Loads another page: counts as not loaded until it has, and drops the
     // calls still waiting for the page before.
     void reloadUrl(const QUrl& url);
+    // Shows an empty page that is no load of its own: the view counts as not
+    // loaded, like a new one, calls waiting for the page before are dropped,
+    // and neither its end nor pageLoaded is reported. On a new view it starts
+    // the page process while the first real page is still being made; a view
+    // handed to another window shows nothing of its former page.
+    void showBlank();
     // Runs a script in the page, at once when loaded, else after the load. A
     // waiting call with the same non-empty `replaceKey` is replaced (only the
     // last marker request before the load counts).
@@ -102,6 +109,7 @@ Q_SIGNALS:
 
 private:
     void onLoadFinished(bool ok);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     void execute(const QString& script);
 

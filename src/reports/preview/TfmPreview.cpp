@@ -36,8 +36,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -91,6 +91,53 @@ std::atomic<bool>& browserKindAsked()
     return asked;
 }
 
+// The preview's browser outlives its window and serves the next one: the
+// browser engine starts a page process for each new view, which takes most of
+// a second, so the process starts once and every later preview finds it
+// running. The view is kept hidden, without a parent, on an empty page.
+QPointer<web::BrowserView>& keptBrowser()
+{
+    static QPointer<web::BrowserView> kept;
+    return kept;
+}
+
+void deleteKeptBrowser()
+{
+    // Before the application object goes: the view's page must go before the
+    // browser profile it uses.
+    delete keptBrowser().data();
+}
+
+web::BrowserView* takeBrowser(QWidget* parent)
+{
+    web::BrowserView* view = keptBrowser().data();
+    keptBrowser().clear();
+    if (!view) {
+        view = new web::BrowserView(parent);
+        // The page process starts now, while the first report is being built.
+        view->showBlank();
+        return view;
+    }
+    view->setParent(parent);
+    view->setHidden(false);
+    return view;
+}
+
+void keepBrowser(web::BrowserView* view)
+{
+    static const bool once = [] {
+        qAddPostRoutine(deleteKeptBrowser);
+        return true;
+    }();
+    Q_UNUSED(once);
+    if (web::BrowserView* older = keptBrowser().data())
+        older->deleteLater();
+    view->hide();
+    view->setParent(nullptr);
+    view->showBlank();
+    keptBrowser() = view;
+}
+
 // One level of the busy cursor for a scope.
 struct BusyLevel {
     BusyLevel() { StartWait(); }
@@ -125,6 +172,15 @@ TfmPreview::~TfmPreview()
         if (buildResult_ && !buildResult_->error && !buildResult_->path.isEmpty())
             QFile::remove(buildResult_->path);
     }
+    // A view still printing goes with the window and its printer.
+    if (printer_)
+        return;
+    WebBrowser->disconnect(this);
+    WebBrowser->page()->disconnect(this);
+    WebBrowser->removeEventFilter(this);
+    if (WebBrowser->focusProxy())
+        WebBrowser->focusProxy()->removeEventFilter(this);
+    keepBrowser(WebBrowser);
 }
 
 void TfmPreview::buildUi()
@@ -198,11 +254,11 @@ void TfmPreview::buildUi()
     QPalette white = gbPreview->palette();
     white.setColor(QPalette::Window, Qt::white);
     gbPreview->setPalette(white);
-    auto* shadow = new QGraphicsDropShadowEffect(gbPreview);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(3, 3);
-    gbPreview->setGraphicsEffect(shadow);
-    WebBrowser = new web::BrowserView(gbPreview);
+    // The page's shadow is painted by the grey client behind it: a graphics
+    // effect on the page would render the browser through an offscreen
+    // picture at every frame, which blocks the window while a page loads.
+    client->installEventFilter(this);
+    WebBrowser = takeBrowser(gbPreview);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     WebBrowser->browserPage()->setKeepPage(true);
     QWebEngineSettings* s = WebBrowser->page()->settings();
@@ -673,6 +729,16 @@ void TfmPreview::resizeEvent(QResizeEvent* event)
 
 bool TfmPreview::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Paint && watched == gbPreview->parentWidget()) {
+        QPainter painter(gbPreview->parentWidget());
+        painter.setPen(Qt::NoPen);
+        const QRect page = gbPreview->geometry().translated(3, 3);
+        for (int i = 9; i >= 1; --i) {
+            painter.setBrush(QColor(0, 0, 0, 10));
+            painter.drawRoundedRect(page.adjusted(-i, -i, i, i), i, i);
+        }
+        return false;
+    }
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
         if (event->type() == QEvent::KeyPress)

@@ -58,7 +58,8 @@ Partner partner(const ReportContext& ctx, const ReportQuery& q, int n, bool woma
     const QString birth = h(q.text(col("DATE_STR").constData()));
     const QString death = h(q.text(QByteArray(col("DATE_STR") + "D").constData()));
     if (living)
-        p.lifeDates = birth.isEmpty() ? QString() : QString(QStringLiteral("<br> (д.р ") + birth + QStringLiteral(")"));
+        p.lifeDates = birth.isEmpty() ? QString() : QString(QStringLiteral("<br> (") + ctx.text(LocRes::sBornAbbrev) + QLatin1Char(' ') + birth
+                                                                  + QStringLiteral(")"));
     else
         p.lifeDates = (birth.isEmpty() ? QStringLiteral("<br> ( ? - ") : QString(QStringLiteral("<br> (") + birth + QStringLiteral(" - ")))
             + (death.isEmpty() ? QStringLiteral("? )") : QString(death + QStringLiteral(" )")));

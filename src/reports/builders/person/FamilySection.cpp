@@ -8,11 +8,13 @@
 
 namespace kl {
 
-QString lifeNote(const ReportQuery& q)
+QString lifeNote(const ReportContext& ctx, const ReportQuery& q)
 {
     const QString birth = h(q.text("BIRTH_DATE"));
     if (q.boolean("IS_LIFE"))
-        return birth.isEmpty() ? QString() : QStringLiteral(" (д.р ") + birth + QStringLiteral(")");
+        return birth.isEmpty() ? QString()
+                               : QStringLiteral(" (") + ctx.text(LocRes::sBornAbbrev) + QLatin1Char(' ') + birth
+                + QStringLiteral(")");
     const QString death = h(q.text("DEAD_DATE"));
     return (birth.isEmpty() ? QStringLiteral(" ( ? - ") : QStringLiteral(" (") + birth + QStringLiteral(" - "))
         + (death.isEmpty() ? QStringLiteral("? )") : death + QStringLiteral(" )"));
@@ -27,9 +29,9 @@ void writeRelativeRow(ReportFile& f, const QString& labelCell, const ReportQuery
            + QStringLiteral("</td></tr>"));
 }
 
-void writeRelativeLine(ReportFile& f, const QString& start, const ReportQuery& q)
+void writeRelativeLine(const ReportContext& ctx, ReportFile& f, const QString& start, const ReportQuery& q)
 {
-    f.line(start + h(q.text("DISPLAY_NAME")) + lifeNote(q) + QStringLiteral("</em></p>"));
+    f.line(start + h(q.text("DISPLAY_NAME")) + lifeNote(ctx, q) + QStringLiteral("</em></p>"));
 }
 
 namespace {
@@ -99,7 +101,7 @@ void writeFamilySection(PersonCard& card, int flag)
         if (flag == 1)
             writeRelativeRow(f, cell.arg(ctx.text(label)), query);
         else
-            writeRelativeLine(f, lineStart.arg(ctx.text(label)), query);
+            writeRelativeLine(ctx, f, lineStart.arg(ctx.text(label)), query);
         for (auto [grand, grandLabel] : {std::pair{&q.natFather, grandFather}, std::pair{&q.natMother, grandMother}}) {
             grand->run({{{}, id}});
             if (!grand->hasRow())
@@ -107,7 +109,7 @@ void writeFamilySection(PersonCard& card, int flag)
             if (flag == 1)
                 writeRelativeRow(f, rightCell.arg(ctx.text(grandLabel)), *grand);
             else
-                writeRelativeLine(f, lineStart.arg(ctx.text(grandLabel)), *grand);
+                writeRelativeLine(ctx, f, lineStart.arg(ctx.text(grandLabel)), *grand);
         }
         return id;
     };

@@ -56,7 +56,7 @@ void writePartnersAndChildren(PersonCard& card, int form)
                                           + QStringLiteral("</td>"),
                                  families);
         } else {
-            writeRelativeLine(f,
+            writeRelativeLine(ctx, f,
                               label.isEmpty() ? QStringLiteral("<p><strong>-: </strong><em>")
                                               : QStringLiteral("<p><strong>") + label
                                       + QStringLiteral(": </strong><em>"),
@@ -83,7 +83,7 @@ void writePartnersAndChildren(PersonCard& card, int form)
                                         + QStringLiteral("</td>"),
                                  children);
             else
-                writeRelativeLine(f, QStringLiteral("<p><strong>") + childLabel + QStringLiteral(": </strong><em>"),
+                writeRelativeLine(ctx, f, QStringLiteral("<p><strong>") + childLabel + QStringLiteral(": </strong><em>"),
                                   children);
         }
     }

@@ -115,7 +115,8 @@ QString CreateBirthdayReport(const ReportContext& context, const ReportRequest& 
             file.line(QStringLiteral("    <td class=\"st2\">") + h(b.name) + QStringLiteral("</td>"));
             if (!b.living) {
                 file.line(QStringLiteral("    <td class=\"st2\" align=\"center\">") + QString::number(age)
-                          + QStringLiteral("<br>(исполнилось бы)</td>"));
+                          + QStringLiteral("<br>") + context.text(LocRes::sBirthdayWouldHaveTurned)
+                          + QStringLiteral("</td>"));
             } else if (isJubilee(age)) {
                 if (!markWritten) {
                     writeReportBytes(context, QStringLiteral("birthday-32.png"), context.picture(BuiltInPicture::Birthday));
@@ -123,7 +124,8 @@ QString CreateBirthdayReport(const ReportContext& context, const ReportRequest& 
                 }
                 file.line(QStringLiteral("    <td class=\"st2\" align=\"center\" bgcolor=\"#fbe5d5\">") + QString::number(age)
                           + QStringLiteral("<br><img src=\"birthday-32.png\" height=\"32\" width=\"32\" border=\"0\" "
-                                           "alt=\"\" title=\"Юбилей\"></td>"));
+                                           "alt=\"\" title=\"")
+                          + h(context.text(LocRes::sBirthdayJubilee)) + QStringLiteral("\"></td>"));
             } else {
                 file.line(QStringLiteral("    <td class=\"st2\" align=\"center\">") + QString::number(age)
                           + QStringLiteral("</td>"));

@@ -80,16 +80,16 @@ QString blanksReduced(QString s)
     return s;
 }
 
-QString eventText(const TPersChrone& line)
+QString eventText(const ReportContext& context, const TPersChrone& line)
 {
     QString place = line.PLACE_NAME;
     if (!place.trimmed().isEmpty())
-        place = QStringLiteral("в ") + place;
+        place = context.text(LocRes::sInStr) + QLatin1Char(' ') + place;
     QString text;
     if (!line.OTHER_NAME.isEmpty())
-        text = QStringLiteral("%1 %2 <b>%3</b> и %4 <b>%5</b> %6")
-                   .arg(h(line.EVEN_TYPE_NAME), h(line.RELATION_TEXT), h(line.DISPLAY_NAME), h(line.OTHER_SEX),
-                        h(line.OTHER_NAME), h(place));
+        text = QStringLiteral("%1 %2 <b>%3</b> %4 %5 <b>%6</b> %7")
+                   .arg(h(line.EVEN_TYPE_NAME), h(line.RELATION_TEXT), h(line.DISPLAY_NAME), h(context.text(LocRes::sAnd)),
+                        h(line.OTHER_SEX), h(line.OTHER_NAME), h(place));
     else
         text = QStringLiteral("%1 %2 <b>%3</b> %4")
                    .arg(h(line.EVEN_TYPE_NAME), h(line.RELATION_TEXT), h(line.DISPLAY_NAME), h(place));
@@ -108,7 +108,8 @@ void writeChrono(const ReportContext& context, const ReportRequest& request, Rep
     const int lifeTime = static_cast<int>(text::roundHalfEven(pers.real("LIFE_TIME")));
     beginReport(file, kind, request, sections, formatText(context.text(kind.title), {h(pers.text("DISPLAY_NAME"))}));
     file.line(QStringLiteral("<table class=\"st1\" border=\"0\" width=\"100%\">"));
-    file.line(QStringLiteral("<tr><th>") + context.text(LocRes::sDate) + QStringLiteral("</th><th>Возраст</th>")
+    file.line(QStringLiteral("<tr><th>") + context.text(LocRes::sDate) + QStringLiteral("</th><th>") + context.text(LocRes::sAge)
+              + QStringLiteral("</th>")
               + QStringLiteral("<th colspan=2>") + context.text(LocRes::sPersEvent) + QStringLiteral("</th></tr>"));
 
     // The silhouette is chosen from the stored person, whatever the main window's lists show.
@@ -128,7 +129,7 @@ void writeChrono(const ReportContext& context, const ReportRequest& request, Rep
         const bool ownBirth = line.PERS_ID == persId && line.EVEN_TYPE_ID == kBirth;
         if (birthId >= 1 && !ownBirth && context.dateCache)
             age = ageAtEventText(*context.dateCache, birthId, deadId, lifeTime, line.DATE_ID, context.langCode);
-        const QString text = eventText(line);
+        const QString text = eventText(context, line);
         if (line.EVEN_TYPE_ID != kBirth) {
             file.line(QStringLiteral("<tr>") + crlf + QStringLiteral("  <td class=\"st2\">") + date + QStringLiteral("</td>")
                       + crlf + QStringLiteral("  <td class=\"st2\">") + h(age) + QStringLiteral("</td>") + crlf
