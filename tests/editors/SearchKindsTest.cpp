@@ -418,7 +418,8 @@ TEST_F(SearchKindsTest, InPlaceCellsEditWithTheirOwnEditors)
             if (k->columns[i].field == QLatin1String(c.field))
                 column = i;
         ASSERT_GE(column, 0);
-        const QModelIndex cell = d.grdList->model()->index(d.grdList->currentIndex().row(), column);
+        // A grouped list's rows stand under their group rows.
+        const QModelIndex cell = d.grdList->currentIndex().siblingAtColumn(column);
         ASSERT_TRUE(cell.flags() & Qt::ItemIsEditable);
         QAbstractItemDelegate* delegate = d.grdList->itemDelegateForIndex(cell);
         QStyleOptionViewItem option;
@@ -509,7 +510,7 @@ TEST_F(SearchKindsTest, InPlaceLookupScreenshot)
         if (k->columns[i].field == QLatin1String("COUNTRY_ID"))
             column = i;
     ASSERT_GE(column, 0);
-    const QModelIndex cell = d.grdList->model()->index(d.grdList->currentIndex().row(), column);
+    const QModelIndex cell = d.grdList->currentIndex().siblingAtColumn(column);
     d.grdList->edit(cell);
     QCoreApplication::processEvents();
     auto* box = qobject_cast<QComboBox*>(d.grdList->indexWidget(cell));
