@@ -138,9 +138,11 @@ TEST_F(TasksPageTest, ColumnsShowTheirCaptionsInEachLanguage)
         w->LocalizeCaptions();
         QCoreApplication::processEvents();
         // The ribbon's band holds its buttons and group captions whole, without a scroll bar.
-        for (auto* scroll : w->dxRibbon->findChildren<QScrollArea*>())
-            if (scroll->isVisible())
+        for (auto* scroll : w->dxRibbon->findChildren<QScrollArea*>()) {
+            if (scroll->isVisible()) {
                 EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            }
+        }
         for (auto* group : w->dxRibbon->findChildren<ui::RibbonGroup*>()) {
             if (!group->isVisible())
                 continue;
