@@ -150,7 +150,7 @@ void DmRepository::setUpItems()
         item.setShowHeader(false);
         item.setReadOnly(readOnly);
     };
-    // The list datasets of these lookups are the shared datasets; they are attached with them.
+    // The list datasets of these lookups are the shared datasets; TdmMain attaches them.
     lookup(edrepMainDates, "edrepMainDates", "DATE_ID", "DATE_STR", true);
     lookup(edrepMainPlaces, "edrepMainPlaces", "PLACE_ID", "PLACE_NAME", true);
     lookup(edrepPlaceType, "edrepPlaceType", "PLACE_TYPE_ID", "TYPE_NAME", true);

@@ -30,6 +30,11 @@ TdmMain::TdmMain(QObject* parent)
     , cmdEditFotoAvat(&ADOConnection)
 {
     createDatasets(ADOConnection, ADOConnectionM, this);
+    // The lookups show the names of the project's lists opened with the project.
+    edrepCountry.setListDataset(qryCountry);
+    edrepDynasty.setListDataset(qryDyna);
+    edrepPlaceType.setListDataset(qryPlaceType);
+    edrepMainPlaces.setListDataset(qryPlaceList);
     cmdEditFoto.setCommandText(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = :IMAGE_FOTO WHERE PERS_ID = :PERS_ID"));
     cmdEditAvatar.setCommandText(QStringLiteral("UPDATE SUBMITTER SET AVATAR = :AVATAR WHERE SUBM_ID = :SUBM_ID"));
     cmdEditDocImage.setCommandText(

@@ -5,11 +5,15 @@
 #include "database/PersonEvents.h"
 #include "editors/ReferenceRecords.h"
 #include "editors/panels/DocumentsPanel.h"
+#include "editors/panels/TreePathEdit.h"
 #include "editors/reference/TfmBattle.h"
 #include "platform/settings/Registry.h"
 #include "support/TestPictures.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTreeView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -63,10 +67,7 @@ public:
     }
     std::vector<int> offeredParents()
     {
-        std::vector<int> ids;
-        for (int i = 0; i < ed->edParentBattle->count(); ++i)
-            ids.push_back(ed->edParentBattle->itemData(i).toInt());
-        return ids;
+        return ed->edParentBattle->ids();
     }
     std::unique_ptr<TfmBattle> ed;
     QString docs;
@@ -268,6 +269,54 @@ TEST_F(BattleEditorTest, Screenshot)
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(e.grab().save(folder + QStringLiteral("/battle-editor.png")));
+
+    // The parent's tree dropped down below its path.
+    const int campaign = battle(QStringLiteral("Заграничный поход 1813 года"), 0);
+    battle(QStringLiteral("Битва под Лейпцигом"), campaign);
+    battle(QStringLiteral("Смоленское сражение"), war);
+    TfmBattle& tree = open(id);
+    tree.resize(900, 520);
+    tree.show();
+    QCoreApplication::processEvents();
+    tree.edParentBattle->showPopup();
+    QCoreApplication::processEvents();
+    QWidget* popup = tree.edParentBattle->popupTree()->window();
+    QPixmap shot = tree.grab();
+    {
+        QPainter over(&shot);
+        over.drawPixmap(tree.mapFromGlobal(popup->pos()), popup->grab());
+    }
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/battle-parent-tree.png")));
+    popup->hide();
+}
+
+// The parent shows as its path from the top; choosing a battle in the tree
+// sets it, and the documents panel's view comes back at the next opening.
+TEST_F(BattleEditorTest, ParentPathTreeAndDocumentViewSettings)
+{
+    const int war = battle(QStringLiteral("Заграничный поход русской армии"), 0);
+    const int borodino = battle(QStringLiteral("Бородино"), war);
+    const int redoubt = battle(QStringLiteral("Шевардинский редут"), borodino);
+    TfmBattle& e = open(redoubt);
+    EXPECT_EQ(e.edParentBattle->path(), QStringLiteral("Заграничный поход русской армии › Бородино"));
+    QTreeView* tree = e.edParentBattle->popupTree();
+    const QModelIndexList hits = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                      QStringLiteral("Заграничный поход русской армии"), 1,
+                                                      Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(hits.size(), 1);
+    Q_EMIT tree->activated(hits.first());
+    EXPECT_EQ(e.parentId(), war);
+    EXPECT_EQ(e.edParentBattle->path(), QStringLiteral("Заграничный поход русской армии"));
+    e.documents->setTypeView(1);
+    e.documents->setGalleryItemSize(5);
+    e.documents->grdDoc->horizontalHeader()->resizeSection(2, 233);
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(column("PARENT_ID", redoubt).toInt(), war);
+    EXPECT_EQ(Registry().openKey(QStringLiteral("SOFTWARE\\KL\\fmBattle\\grdDocTable"), false), true);
+    TfmBattle& again = open(redoubt);
+    EXPECT_EQ(again.documents->typeView(), 1);
+    EXPECT_EQ(again.documents->galleryItemSize(), 5);
+    EXPECT_EQ(again.documents->grdDoc->horizontalHeader()->sectionSize(2), 233);
 }
 
 } // namespace kl::test

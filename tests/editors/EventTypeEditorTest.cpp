@@ -9,7 +9,10 @@
 #include "platform/settings/Registry.h"
 #include "platform/text/Format.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
@@ -183,6 +186,31 @@ TEST_F(EventTypeEditorTest, RolesAddedRenamedAndDeletedAreStored)
     ASSERT_TRUE(ok());
     EXPECT_EQ(count(QStringLiteral("EVEN_TYPE_MEM WHERE EVEN_TYPE_MEM_ID = %1").arg(role)), 0);
     EXPECT_EQ(count(QStringLiteral("PERS_EVEN_MEM WHERE EVEN_TYPE_MEM_ID = %1").arg(role)), 0);
+}
+
+// The two lists keep their arrangement and their columns from one opening to
+// the next; a damaged arrangement gives the roles list its first width again.
+TEST_F(EventTypeEditorTest, ListsKeepTheirArrangementAcrossOpenings)
+{
+    TfmEventType& e = openStored(46);
+    e.resize(1000, 600);
+    e.lcEventTypeSplitter->setSizes({250, 700});
+    e.grdFields->horizontalHeader()->resizeSection(1, 211);
+    const int roles = e.lcEventTypeSplitter->sizes().value(0);
+    ASSERT_NE(roles, 360);
+    e.reject();
+    TfmEventType& again = openStored(46);
+    again.resize(1000, 600);
+    EXPECT_EQ(again.lcEventTypeSplitter->sizes().value(0), roles);
+    EXPECT_EQ(again.grdFields->horizontalHeader()->sectionSize(1), 211);
+    again.reject();
+    {
+        Registry reg;
+        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmEventTypeV2\\lcEventTypeV2"), true);
+        reg.writeBinary(QStringLiteral("Splitter"), QByteArray("\x01garbage", 8));
+    }
+    TfmEventType& damaged = openStored(46);
+    EXPECT_EQ(damaged.lcEventTypeSplitter->sizes().value(0), 360);
 }
 
 TEST_F(EventTypeEditorTest, DeleteRefusesBuiltInAndUsedTypes)

@@ -12,6 +12,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSpinBox>
+#include "editors/search/PictureCellItem.h"
+#include "platform/ui/RepositoryDelegate.h"
+#include "database/TdmMain.h"
+#include "support/ProjectFixture.h"
+#include "platform/db/Query.h"
 #include <QStyledItemDelegate>
 #include <QDir>
 #include <QFile>
@@ -359,24 +368,164 @@ TEST_F(SearchKindsTest, BattlesFormATreeEvenWithLoops)
 
 namespace {
 
-TEST_F(SearchKindsTest, CodedCellsChooseFromTheirValues)
+// Each in-place column edits with its own editor, and what it chooses is
+// written to the project at once: coded values and countries from their
+// lists, years in a spin box, pictures through the picture menu.
+TEST_F(SearchKindsTest, InPlaceCellsEditWithTheirOwnEditors)
 {
-    exec(QStringLiteral("DELETE FROM DESEASE"));
-    const int id = insert(QStringLiteral("INSERT INTO DESEASE (DESEASE_NAME) VALUES ('Корь')"));
     LoadDictionaries();
+    exec(QStringLiteral("DELETE FROM DESEASE"));
+    const int country = insert(QStringLiteral("INSERT INTO COUNTRY (COUNTRY_NAME) VALUES ('Норвегия')"));
+    const int disease = insert(QStringLiteral("INSERT INTO DESEASE (DESEASE_NAME) VALUES ('Корь')"));
+    const int org = insert(QStringLiteral("INSERT INTO ORG (ORG_NAME) VALUES ('Общество трезвости')"));
+    const int school = insert(QStringLiteral("INSERT INTO SCHOOL (SCHOOL_NAME, START_YEAR) VALUES ('Гимназия', 1870)"));
+    const int rank = insert(QStringLiteral("INSERT INTO MILI_RANK (MILI_RANK_NAME) VALUES ('Поручик')"));
+    dmMain->qryCountry->close();
+    dmMain->qryCountry->open();
+    const QString picture = tempDir->path() + QStringLiteral("/emblem.png");
+    {
+        QImage img(900, 300, QImage::Format_RGB32);
+        img.fill(Qt::darkBlue);
+        ASSERT_TRUE(img.save(picture));
+    }
+    enum class Edit { Combo, Spin, Picture, ClearPicture };
+    struct Case {
+        int kind, id;
+        const char* table;
+        const char* key;
+        const char* field;
+        Edit edit;
+    };
+    const Case cases[] = {
+        {SearchKindId::Desease, disease, "DESEASE", "DESEASE_ID", "KIND_ID", Edit::Combo},
+        {SearchKindId::Org, org, "ORG", "ORG_ID", "COUNTRY_ID", Edit::Combo},
+        {SearchKindId::Org, org, "ORG", "ORG_ID", "YEAR_START", Edit::Spin},
+        {SearchKindId::School, school, "SCHOOL", "SCHOOL_ID", "START_YEAR", Edit::Spin},
+        {SearchKindId::School, school, "SCHOOL", "SCHOOL_ID", "EMBLEM", Edit::Picture},
+        {SearchKindId::Country, country, "COUNTRY", "COUNTRY_ID", "IMAGE_FOTO", Edit::Picture},
+        {SearchKindId::MiliRank, rank, "MILI_RANK", "MILI_RANK_ID", "COUNTRY_ID", Edit::Combo},
+        {SearchKindId::MiliRank, rank, "MILI_RANK", "MILI_RANK_ID", "STRAP_FOTO", Edit::Picture},
+        {SearchKindId::MiliRank, rank, "MILI_RANK", "MILI_RANK_ID", "STRAP_FOTO", Edit::ClearPicture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.field);
+        TfmSearch d;
+        d.PrepareKind(c.kind, c.id, {}, false);
+        d.show();
+        const SearchKind* k = searchKind(c.kind);
+        int column = -1;
+        for (int i = 0; i < static_cast<int>(k->columns.size()); ++i)
+            if (k->columns[i].field == QLatin1String(c.field))
+                column = i;
+        ASSERT_GE(column, 0);
+        // A grouped list's rows stand under their group rows.
+        const QModelIndex cell = d.grdList->currentIndex().siblingAtColumn(column);
+        ASSERT_TRUE(cell.flags() & Qt::ItemIsEditable);
+        QAbstractItemDelegate* delegate = d.grdList->itemDelegateForIndex(cell);
+        QStyleOptionViewItem option;
+        std::unique_ptr<QWidget> editor(delegate->createEditor(d.grdList->viewport(), option, cell));
+        ASSERT_TRUE(editor);
+        delegate->setEditorData(editor.get(), cell);
+        auto stored = [&] {
+            return scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                              .arg(QLatin1String(c.field), QLatin1String(c.table), QLatin1String(c.key)),
+                          {{{}, c.id}});
+        };
+        QVariant expected;
+        switch (c.edit) {
+        case Edit::Combo: {
+            auto* box = qobject_cast<QComboBox*>(editor.get());
+            ASSERT_NE(box, nullptr);
+            ASSERT_GT(box->count(), 0);
+            box->setCurrentIndex(box->count() - 1);
+            delegate->setModelData(box, d.grdList->model(), cell);
+            EXPECT_EQ(cell.data().toString(), box->currentText());
+            expected = stored();
+            EXPECT_FALSE(expected.isNull());
+            break;
+        }
+        case Edit::Spin: {
+            auto* box = qobject_cast<QSpinBox*>(editor.get());
+            ASSERT_NE(box, nullptr);
+            box->setValue(1905);
+            delegate->setModelData(box, d.grdList->model(), cell);
+            EXPECT_EQ(stored().toInt(), 1905);
+            EXPECT_EQ(cell.data().toString(), QStringLiteral("1905"));
+            break;
+        }
+        case Edit::Picture: {
+            auto* item = qobject_cast<PictureCellItem*>(static_cast<ui::RepositoryDelegate*>(delegate)->item());
+            ASSERT_NE(item, nullptr);
+            messages.answer(picture);
+            item->loadFromDisk(editor.get());
+            delegate->setModelData(editor.get(), d.grdList->model(), cell);
+            // Stored as the reference editors store pictures: JPEG, 400 wide at most.
+            EXPECT_EQ(QImage::fromData(stored().toByteArray()).size(), QSize(400, 133));
+            EXPECT_TRUE(cell.data().toString().isEmpty());
+            break;
+        }
+        case Edit::ClearPicture: {
+            auto* item = qobject_cast<PictureCellItem*>(static_cast<ui::RepositoryDelegate*>(delegate)->item());
+            ASSERT_NE(item, nullptr);
+            ASSERT_FALSE(stored().isNull());
+            item->remove(editor.get());
+            delegate->setModelData(editor.get(), d.grdList->model(), cell);
+            EXPECT_TRUE(stored().isNull());
+            break;
+        }
+        }
+    }
+}
+
+// A lookup cell open in the organisations list, as a genealogist meets it.
+TEST_F(SearchKindsTest, InPlaceLookupScreenshot)
+{
+    LoadDictionaries();
+    for (const char* name : {"Российская империя", "Франция", "Пруссия", "Австрийская империя"})
+        insert(QStringLiteral("INSERT INTO COUNTRY (COUNTRY_NAME) VALUES (?)"), {{{}, QString::fromUtf8(name)}});
+    dmMain->qryCountry->close();
+    dmMain->qryCountry->open();
+    const int empire = scalar(QStringLiteral("SELECT COUNTRY_ID FROM COUNTRY WHERE COUNTRY_NAME = 'Российская империя'")).toInt();
+    int first = 0;
+    const struct {
+        const char* name;
+        const char* full;
+        int year;
+    } orgs[] = {{"Общество трезвости", "Тульское общество трезвости", 1894},
+                {"Красный Крест", "Российское общество Красного Креста", 1867},
+                {"Вольное экономическое общество", "Императорское Вольное экономическое общество", 1765}};
+    for (const auto& o : orgs) {
+        const int id = insert(QStringLiteral("INSERT INTO ORG (ORG_NAME, LONG_NAME, YEAR_START, COUNTRY_ID) VALUES (?, ?, ?, ?)"),
+                              {{{}, QString::fromUtf8(o.name)}, {{}, QString::fromUtf8(o.full)}, {{}, o.year}, {{}, empire}});
+        first = first ? first : id;
+    }
     TfmSearch d;
-    d.PrepareKind(SearchKindId::Desease, id, {}, false);
-    const QModelIndex kindCell = d.grdList->model()->index(d.grdList->currentIndex().row(), 2);
-    ASSERT_TRUE(kindCell.flags() & Qt::ItemIsEditable);
-    QStyleOptionViewItem option;
-    std::unique_ptr<QWidget> editor(d.grdList->itemDelegate()->createEditor(d.grdList->viewport(), option, kindCell));
-    auto* box = qobject_cast<QComboBox*>(editor.get());
+    d.PrepareKind(SearchKindId::Org, first, {}, false);
+    d.resize(1042, 460);
+    d.show();
+    QCoreApplication::processEvents();
+    const SearchKind* k = searchKind(SearchKindId::Org);
+    int column = -1;
+    for (int i = 0; i < static_cast<int>(k->columns.size()); ++i)
+        if (k->columns[i].field == QLatin1String("COUNTRY_ID"))
+            column = i;
+    ASSERT_GE(column, 0);
+    const QModelIndex cell = d.grdList->currentIndex().siblingAtColumn(column);
+    d.grdList->edit(cell);
+    QCoreApplication::processEvents();
+    auto* box = qobject_cast<QComboBox*>(d.grdList->indexWidget(cell));
     ASSERT_NE(box, nullptr);
-    ASSERT_GT(box->count(), 0);
-    box->setCurrentIndex(box->count() - 1);
-    d.grdList->itemDelegate()->setModelData(box, d.grdList->model(), kindCell);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT KIND_ID FROM DESEASE WHERE DESEASE_ID = ?"), {{{}, id}}), box->currentData());
-    EXPECT_EQ(kindCell.data().toString(), box->currentText());
+    box->showPopup();
+    QCoreApplication::processEvents();
+    QPixmap shot = d.grab();
+    if (QWidget* popup = box->view()->window(); popup && popup->isVisible()) {
+        QPainter over(&shot);
+        over.drawPixmap(d.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    }
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/pick-inplace-lookup.png")));
+    box->hidePopup();
 }
 
 } // namespace

@@ -14,6 +14,12 @@
 #include "support/ProjectFixture.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QScrollArea>
+#include <QScrollBar>
+#include "platform/ui/Ribbon.h"
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -130,6 +136,20 @@ TEST_F(TasksPageTest, ColumnsShowTheirCaptionsInEachLanguage)
         else
             Localizer::instance().setNoLanguage();
         w->LocalizeCaptions();
+        QCoreApplication::processEvents();
+        // The ribbon's band holds its buttons and group captions whole, without a scroll bar.
+        for (auto* scroll : w->dxRibbon->findChildren<QScrollArea*>()) {
+            if (scroll->isVisible()) {
+                EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            }
+        }
+        for (auto* group : w->dxRibbon->findChildren<ui::RibbonGroup*>()) {
+            if (!group->isVisible())
+                continue;
+            const auto* caption = group->findChild<QLabel*>(group->objectName() + QStringLiteral("_caption"));
+            ASSERT_TRUE(caption);
+            EXPECT_EQ(caption->visibleRegion().boundingRect().size(), caption->size()) << group->objectName().toStdString();
+        }
         for (int c = 0; c < header->count(); ++c) {
             if (header->isSectionHidden(c))
                 continue;
@@ -178,6 +198,57 @@ TEST_F(TasksPageTest, TheFlagCompletesAndReopensTasks)
     EXPECT_EQ(completed6, 0);
     EXPECT_TRUE(date6.isNull());
     EXPECT_EQ(shown(), (std::vector<int>{2, 3, 4, 6}));
+}
+
+// The grid's own cells: a click on the status cell ticks or clears it, a
+// double click on the percentage opens its track bar; both are written at
+// once and the task rules follow (a done task is stamped, 100 % completes it).
+TEST_F(TasksPageTest, StatusAndPercentageAreEditedInTheGrid)
+{
+    page->setView(TaskView::ByDate);
+    w->resize(1400, 900);
+    w->show();
+    QTableView* grid = page->grdTask;
+    auto rowOf = [this, grid](int n) {
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (shown()[static_cast<size_t>(r)] == n)
+                return r;
+        return -1;
+    };
+    auto stored = [this](int n, const char* column) {
+        return c().scalar(QStringLiteral("SELECT %1 FROM TASK WHERE TASK_ID = ?").arg(QLatin1String(column)),
+                          {{{}, ids[static_cast<size_t>(n - 1)]}});
+    };
+    // Status: the open task 3 is ticked, the done task 5 cleared.
+    for (const auto& [task, status] : {std::pair{3, 2}, std::pair{5, 0}}) {
+        SCOPED_TRACE(task);
+        const QModelIndex cell = grid->model()->index(rowOf(task), 1);
+        grid->scrollTo(cell);
+        const QRect r = grid->visualRect(cell);
+        ASSERT_TRUE(r.isValid());
+        QMouseEvent press(QEvent::MouseButtonPress, r.center(), grid->viewport()->mapToGlobal(r.center()), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, r.center(), grid->viewport()->mapToGlobal(r.center()),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &press);
+        QCoreApplication::sendEvent(grid->viewport(), &release);
+        EXPECT_EQ(stored(task, "STATUS").toInt(), status);
+        EXPECT_EQ(stored(task, "DATE_COMPLETED").isNull(), status != 2);
+        QCoreApplication::processEvents();
+    }
+    // Percentage: the track bar of task 2 (40 %) moved to 100 completes it.
+    const QModelIndex cell = grid->model()->index(rowOf(2), 7);
+    Q_EMIT grid->doubleClicked(cell);
+    auto* slider = qobject_cast<QSlider*>(grid->indexWidget(cell));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->value(), 40);
+    slider->setValue(100);
+    grid->itemDelegateForIndex(cell)->setModelData(slider, grid->model(), cell);
+    EXPECT_EQ(stored(2, "COMPLETED").toInt(), 100);
+    EXPECT_EQ(stored(2, "STATUS").toInt(), 2);
+    QCoreApplication::processEvents();
+    // Other cells stay read-only.
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(rowOf(2), 3)) & Qt::ItemIsEditable);
 }
 
 TEST_F(TasksPageTest, ARefusedDeleteLeavesTheGrid)

@@ -326,3 +326,57 @@ TEST(ViewCommands, ReferenceListKeepsItsGroupingInItsLayoutKey)
     EXPECT_EQ(ui::GridView::of(grid)->groupColumn(),
               qobject_cast<const db::DatasetModel*>(grid->model())->columnOfField(QStringLiteral("REPO_NAME")));
 }
+
+#include <QHeaderView>
+#include "common/ui/TcxGridAutoColumnWidth.h"
+
+// The detail lists beside the records keep their columns from one start to
+// the next; a damaged stored arrangement leaves a list as designed.
+TEST(ViewCommands, DetailListsKeepTheirColumnsAcrossARestart)
+{
+    MainWindowEnv env;
+    const int a = env.addProject(QStringLiteral("Alpha"), {}, 3);
+    TfmMain* w = env.start();
+    w->openFromRecent(a);
+    auto view = [&w](const char* name) {
+        auto* v = w->findChild<QTableView*>(QString::fromLatin1(name));
+        EXPECT_TRUE(v) << name;
+        return v;
+    };
+    QTableView* sour = view("grdPersSourDBTableView1");
+    QTableView* docs = view("grdSourPers");
+    QTableView* names = view("grdNameDBTableView1");
+    ASSERT_TRUE(sour && docs && names);
+    ASSERT_GE(sour->horizontalHeader()->count(), 3);
+    ASSERT_GE(docs->horizontalHeader()->count(), 3);
+    const int designWidth = docs->horizontalHeader()->sectionSize(1);
+    sour->horizontalHeader()->resizeSection(1, 187);
+    sour->horizontalHeader()->moveSection(2, 0);
+    sour->horizontalHeader()->setSectionHidden(3, true);
+    docs->horizontalHeader()->resizeSection(1, designWidth + 61);
+    TcxGridAutoColumnWidth::setColumnAutoWidth(names, true);
+    env.close();
+    EXPECT_TRUE(env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("grdNameDBTableView_ColumnAutoWidth")).toBool());
+    // One damaged value spoils the whole stored arrangement of that list.
+    {
+        Registry reg;
+        const QString key = QStringLiteral("SOFTWARE\\KL\\fmMain\\grdSourPersTableView_V1");
+        ASSERT_TRUE(reg.openKey(key, false));
+        const QStringList columns = reg.getKeyNames();
+        ASSERT_FALSE(columns.isEmpty());
+        Registry col;
+        col.openKey(key + QLatin1Char('\\') + columns.first(), true);
+        col.writeString(QStringLiteral("Width"), QStringLiteral("wide"));
+    }
+    w = env.start();
+    w->openFromRecent(a);
+    sour = view("grdPersSourDBTableView1");
+    docs = view("grdSourPers");
+    names = view("grdNameDBTableView1");
+    ASSERT_TRUE(sour && docs && names);
+    EXPECT_EQ(sour->horizontalHeader()->sectionSize(1), 187);
+    EXPECT_EQ(sour->horizontalHeader()->visualIndex(2), 0);
+    EXPECT_TRUE(sour->horizontalHeader()->isSectionHidden(3));
+    EXPECT_EQ(docs->horizontalHeader()->sectionSize(1), designWidth);
+    EXPECT_TRUE(TcxGridAutoColumnWidth::isColumnAutoWidth(names));
+}

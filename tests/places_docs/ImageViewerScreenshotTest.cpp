@@ -8,6 +8,7 @@
 #include "support/TestPictures.h"
 
 #include <QApplication>
+#include <functional>
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
@@ -61,7 +62,30 @@ QImage studioPhotograph()
     return img;
 }
 
-class ImageViewerScreenshotTest : public test::DmTestProject {};
+class ImageViewerScreenshotTest : public test::DmTestProject {
+protected:
+    // Opens the viewer on `docs` at `current` and writes what it shows to
+    // build/screenshots/`name`; `check` looks at the viewer first.
+    bool shoot(const QList<int>& docs, int current, const QString& name, const std::function<void(TfmPreviewImage&)>& check)
+    {
+        ui::ScriptedModals modals;
+        bool shot = false;
+        modals.push([&](QDialog& d) {
+            auto& v = static_cast<TfmPreviewImage&>(d);
+            v.show();
+            v.resize(1100, 820);
+            QApplication::processEvents();
+            check(v);
+            const QString folder = test::binDir() + QStringLiteral("../screenshots");
+            QDir().mkpath(folder);
+            shot = v.grab().save(folder + QLatin1Char('/') + name);
+            v.hide();
+            return static_cast<int>(QDialog::Accepted);
+        });
+        ShowPreviewImages(conn(), docs, current, false);
+        return shot;
+    }
+};
 
 } // namespace
 
@@ -99,22 +123,37 @@ TEST_F(ImageViewerScreenshotTest, ScreenshotOfTheImageViewerWithMarks)
     exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT) VALUES (1, 'Letter', '/none.pdf', 'PDF')"));
     const int pdf = static_cast<int>(conn().lastInsertId());
 
-    ui::ScriptedModals modals;
-    bool shot = false;
-    modals.push([&](QDialog& d) {
-        auto& v = static_cast<TfmPreviewImage&>(d);
-        v.show();
-        v.resize(1100, 820);
-        QApplication::processEvents();
+    EXPECT_TRUE(shoot({pdf, doc}, doc, QStringLiteral("image-viewer.png"), [](TfmPreviewImage& v) {
         EXPECT_TRUE(v.bnNext->isEnabled());
         EXPECT_EQ(v.count(), 1);
         EXPECT_EQ(v.images()[0].frames.size(), 3);
-        const QString folder = test::binDir() + QStringLiteral("../screenshots");
-        QDir().mkpath(folder);
-        shot = v.grab().save(folder + QStringLiteral("/image-viewer.png"));
-        v.hide();
-        return static_cast<int>(QDialog::Accepted);
-    });
-    ShowPreviewImages(conn(), {pdf, doc}, doc, false);
-    EXPECT_TRUE(shot);
+    }));
+}
+
+// A cemetery plot plan kept as a Windows metafile, shown as a picture.
+TEST_F(ImageViewerScreenshotTest, ScreenshotOfAMetafileDocument)
+{
+    Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmPreviewImage"));
+    std::vector<test::MetafileRect> plan = {
+        {QRect(0, 0, 1600, 1000), QColor(0xD8, 0xE6, 0xC0)},   // lawn
+        {QRect(0, 440, 1600, 120), QColor(0xC8, 0xC0, 0xB0)},  // main path
+        {QRect(760, 0, 80, 1000), QColor(0xC8, 0xC0, 0xB0)},   // cross path
+    };
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 5; ++col) {
+            const int x = (col < 3 ? 80 + col * 220 : 900 + (col - 3) * 220);
+            const int y = row == 0 ? 120 : 640;
+            plan.push_back({QRect(x, y, 140, 240), QColor(0x8A, 0x7A, 0x66)});
+        }
+    plan.push_back({QRect(300, 640, 140, 240), QColor(0xB0, 0x30, 0x30)}); // the family's grave
+    const QString file = QDir(tempDir->file(QStringLiteral("Petrov_files"))).filePath(QStringLiteral("Plot plan.wmf"));
+    ASSERT_TRUE(test::writeBytes(file, test::placeableWmf(1600, 1000, plan)));
+    exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT, ROTATE) "
+                        "VALUES (1, 'Tula, Chulkovo cemetery: plot of the Petrov family', ?, 'WMF', 0)"),
+         {{{}, file}});
+    const int doc = static_cast<int>(conn().lastInsertId());
+    EXPECT_TRUE(shoot({doc}, doc, QStringLiteral("wmf-document.png"), [](TfmPreviewImage& v) {
+        EXPECT_EQ(v.count(), 1);
+        ASSERT_FALSE(v.images().empty());
+    }));
 }

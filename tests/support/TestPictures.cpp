@@ -92,3 +92,67 @@ QByteArray withExif(const QByteArray& picture, int orientation, const QByteArray
 } // namespace kl::test
 
 #pragma GCC diagnostic pop
+
+namespace kl::test {
+
+namespace {
+
+void put16(QByteArray& d, int v)
+{
+    const quint16 x = qToLittleEndian(static_cast<quint16>(v));
+    d.append(reinterpret_cast<const char*>(&x), 2);
+}
+
+void put32(QByteArray& d, qint64 v)
+{
+    const quint32 x = qToLittleEndian(static_cast<quint32>(v));
+    d.append(reinterpret_cast<const char*>(&x), 4);
+}
+
+} // namespace
+
+QByteArray placeableWmf(int width, int height, const std::vector<MetafileRect>& rects)
+{
+    QByteArray head;
+    put32(head, 0x9AC6CDD7);
+    for (int v : {0, 0, 0, width, height, 1440})
+        put16(head, v);
+    put32(head, 0);
+    quint16 sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum ^= qFromLittleEndian<quint16>(head.constData() + 2 * i);
+    put16(head, sum);
+    QByteArray r;
+    auto record = [&r](int words, int function, std::initializer_list<int> args) {
+        put32(r, words);
+        put16(r, function);
+        for (int a : args)
+            put16(r, a);
+    };
+    record(5, 0x020B, {0, 0});           // SetWindowOrg
+    record(5, 0x020C, {height, width});  // SetWindowExt
+    for (const MetafileRect& m : rects) {
+        // CreateBrushIndirect (solid, COLORREF 0x00BBGGRR), select it, draw, delete it.
+        put32(r, 7);
+        put16(r, 0x02FC);
+        put16(r, 0);
+        put32(r, m.fill.red() | (m.fill.green() << 8) | (m.fill.blue() << 16));
+        put16(r, 0);
+        record(4, 0x012D, {0});
+        const QRect& q = m.rect;
+        record(7, 0x041B, {q.bottom() + 1, q.right() + 1, q.top(), q.left()});
+        record(4, 0x01F0, {0});
+    }
+    record(3, 0, {});
+    QByteArray meta;
+    put16(meta, 1);
+    put16(meta, 9);
+    put16(meta, 0x0300);
+    put32(meta, (18 + r.size()) / 2);
+    put16(meta, 1);
+    put32(meta, 7);
+    put16(meta, 0);
+    return head + meta + r;
+}
+
+} // namespace kl::test

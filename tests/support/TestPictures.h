@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
+#include <QRect>
+
+#include <vector>
 #include <QImage>
 #include <QString>
 
@@ -14,6 +18,13 @@ QByteArray encodedPicture(const QImage& image, const char* format, int quality =
 QByteArray exifOrientationBlock(quint16 orientation, quint32 ifdOffset = 8);
 // A JPEG of `image` carrying that block right after its start marker.
 QByteArray jpegWithOrientation(const QImage& image, quint16 orientation, quint32 ifdOffset = 8);
+// A placeable Windows metafile of a `width` x `height` window (1440 units to
+// the inch) drawing each rectangle filled with its colour, in order.
+struct MetafileRect {
+    QRect rect;
+    QColor fill;
+};
+QByteArray placeableWmf(int width, int height, const std::vector<MetafileRect>& rects);
 // Writes bytes to a file (creating its folder); false on failure.
 bool writeBytes(const QString& path, const QByteArray& bytes);
 

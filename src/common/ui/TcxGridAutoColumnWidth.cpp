@@ -61,6 +61,17 @@ bool TcxGridAutoColumnWidth::isColumnAutoWidth(const QAbstractItemView* view)
     return true;
 }
 
+void TcxGridAutoColumnWidth::restoreColumnAutoWidth(QAbstractItemView* view, bool on)
+{
+    QHeaderView* h = columnHeader(view);
+    if (!h)
+        return;
+    if (on)
+        setColumnAutoWidth(view, true);
+    else if (h->count() == 0 || isColumnAutoWidth(view))
+        h->setSectionResizeMode(QHeaderView::Interactive);
+}
+
 void TcxGridAutoColumnWidth::setColumnAutoWidth(QAbstractItemView* view, bool on)
 {
     QHeaderView* h = columnHeader(view);

@@ -22,6 +22,9 @@ public:
 
     static bool isColumnAutoWidth(const QAbstractItemView* view);
     static void setColumnAutoWidth(QAbstractItemView* view, bool on);
+    // A stored switch read back: on shares the width as the command does; off
+    // only ends the sharing, so that the columns keep their stored widths.
+    static void restoreColumnAutoWidth(QAbstractItemView* view, bool on);
 
 private:
     QPointer<QAbstractItemView> view_;

@@ -4,6 +4,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace kl::datasets {
 
 bool taskShownInView(const TaskViewRow& row, TaskView view, const QDate& today)
@@ -34,7 +37,10 @@ QString taskViewOrderBy(TaskView view)
     return QStringLiteral("ORDER BY (T.DUE_DATE IS NULL), T.DUE_DATE, T.TASK_ID");
 }
 
-bool toggleTaskFlag(db::Connection& c, int taskId, const QDateTime& now)
+namespace {
+
+// Reads the task, lets `change` apply a rule to it and writes the result.
+bool changeTask(db::Connection& c, int taskId, const std::function<void(TaskEdit&)>& change)
 {
     db::Statement st(c, QStringLiteral("SELECT STATUS, COMPLETED, DATE_COMPLETED FROM TASK WHERE TASK_ID = ?"));
     st.bind(1, taskId);
@@ -44,11 +50,28 @@ bool toggleTaskFlag(db::Connection& c, int taskId, const QDateTime& now)
     task.status = static_cast<int>(st.int64(0));
     task.completed = static_cast<int>(st.int64(1));
     task.dateCompleted = st.value(2);
-    // The flag completes an open task and reopens a completed one.
-    qryTaskSTATUSChange(task, task.status == 2 ? 0 : 2, now);
+    change(task);
     c.exec(QStringLiteral("UPDATE TASK SET STATUS = ?, COMPLETED = ?, DATE_COMPLETED = ? WHERE TASK_ID = ?"),
            {{{}, task.status}, {{}, task.completed}, {{}, task.dateCompleted}, {{}, taskId}});
     return true;
+}
+
+} // namespace
+
+bool toggleTaskFlag(db::Connection& c, int taskId, const QDateTime& now)
+{
+    // The flag completes an open task and reopens a completed one.
+    return changeTask(c, taskId, [&](TaskEdit& task) { qryTaskSTATUSChange(task, task.status == 2 ? 0 : 2, now); });
+}
+
+bool setTaskStatus(db::Connection& c, int taskId, int status, const QDateTime& now)
+{
+    return changeTask(c, taskId, [&](TaskEdit& task) { qryTaskSTATUSChange(task, status == 2 ? 2 : 0, now); });
+}
+
+bool setTaskCompleted(db::Connection& c, int taskId, int completed, const QDateTime& now)
+{
+    return changeTask(c, taskId, [&](TaskEdit& task) { qryTaskCOMPLETEDChange(task, std::clamp(completed, 0, 100), now); });
 }
 
 } // namespace kl::datasets

@@ -35,5 +35,10 @@ QString taskViewOrderBy(TaskView view);
 // at `now`), a done one open again (STATUS 0, its percentage and completion
 // time following as the task rules say). Writes the row; false when there is none.
 bool toggleTaskFlag(db::Connection& c, int taskId, const QDateTime& now);
+// The grids' own cells: the status check box (2 checked, 0 unchecked) and the
+// percentage track bar (0..100), each followed by the task rules and written
+// at once. False when there is no such task.
+bool setTaskStatus(db::Connection& c, int taskId, int status, const QDateTime& now);
+bool setTaskCompleted(db::Connection& c, int taskId, int completed, const QDateTime& now);
 
 } // namespace kl::datasets

@@ -56,8 +56,6 @@ using rel::rows;
 namespace {
 
 // The fields behind the columns of the document and citation grids, as their layouts are stored.
-const QStringList kDocFields = {QStringLiteral("DOC_NAME"), QStringLiteral("DOC_TYPE_NAME"), QStringLiteral("FILE_NAME"),
-                                QStringLiteral("FILE_SIZE")};
 const QStringList kSourFields = {QStringLiteral("SOUR_NAME"), QStringLiteral("PAGE"), QStringLiteral("SOUR_TEXT"), QStringLiteral("QUAY")};
 
 QByteArray encodedPng(const QImage& image)
@@ -591,13 +589,8 @@ void TfmEvenPers::firstShow()
     pcEvenPers->setTabVisible(1, !fHeld);
     pcEvenPers->setTabVisible(2, !fHeld);
     if (!fHeld) {
-        ui::restoreGridLayout(documents->grdDoc->horizontalHeader(), kDocFields, registryKey() + QStringLiteral("\\grdDoc"));
+        documents->restoreView(registryKey(), QStringLiteral("Even"), QStringLiteral("grdDoc"));
         ui::restoreGridLayout(sources->grdSour->horizontalHeader(), kSourFields, registryKey() + QStringLiteral("\\grdSour_V1"));
-        Registry reg;
-        if (reg.openKey(registryKey(), false)) {
-            documents->setTypeView(reg.readInteger(QStringLiteral("EvenDoc_TypeView"), 2) == 1 ? 1 : 2);
-            documents->setGalleryItemSize(reg.readInteger(QStringLiteral("GalleryItemSizeEvenDoc"), 3));
-        }
     }
     // The first showing is the baseline: a new event is always written on OK.
     if (!fHeld) {
@@ -617,12 +610,8 @@ void TfmEvenPers::storeSettings()
     }
     if (fHeld)
         return;
-    ui::saveGridLayout(documents->grdDoc->horizontalHeader(), kDocFields, registryKey() + QStringLiteral("\\grdDoc"));
+    documents->storeView(registryKey(), QStringLiteral("Even"), QStringLiteral("grdDoc"));
     ui::saveGridLayout(sources->grdSour->horizontalHeader(), kSourFields, registryKey() + QStringLiteral("\\grdSour_V1"));
-    Registry reg;
-    reg.openKey(registryKey(), true);
-    reg.writeInteger(QStringLiteral("EvenDoc_TypeView"), documents->typeView());
-    reg.writeInteger(QStringLiteral("GalleryItemSizeEvenDoc"), documents->galleryItemSize());
 }
 
 } // namespace kl

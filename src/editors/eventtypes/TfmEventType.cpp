@@ -27,10 +27,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kl {
 
@@ -94,7 +97,9 @@ TfmEventType::TfmEventType(QWidget* parent)
     form->addRow(new QLabel(basic), edNotes);
     root->addWidget(basic);
 
-    auto* lists = new QHBoxLayout;
+    lcEventTypeSplitter = new QSplitter(Qt::Horizontal, this);
+    lcEventTypeSplitter->setObjectName(QStringLiteral("lcEventTypeSplitter"));
+    lcEventTypeSplitter->setChildrenCollapsible(false);
     auto* roles = new QGroupBox(this);
     roles->setObjectName(QStringLiteral("gbRoles"));
     auto* rl = new QVBoxLayout(roles);
@@ -114,7 +119,7 @@ TfmEventType::TfmEventType(QWidget* parent)
     grdMems->horizontalHeader()->setStretchLastSection(true);
     grdMems->verticalHeader()->hide();
     rl->addWidget(grdMems);
-    lists->addWidget(roles, 1);
+    lcEventTypeSplitter->addWidget(roles);
 
     auto* fields = new QGroupBox(this);
     fields->setObjectName(QStringLiteral("gbFields"));
@@ -136,8 +141,11 @@ TfmEventType::TfmEventType(QWidget* parent)
     grdFields->verticalHeader()->hide();
     grdFields->setColumnWidth(0, 24);
     fl->addWidget(grdFields);
-    lists->addWidget(fields, 1);
-    root->addLayout(lists, 1);
+    lcEventTypeSplitter->addWidget(fields);
+    // A wider window widens the fields list; the roles list keeps its width.
+    lcEventTypeSplitter->setStretchFactor(0, 0);
+    lcEventTypeSplitter->setStretchFactor(1, 1);
+    root->addWidget(lcEventTypeSplitter, 1);
 
     createButtons();
     auto* buttons = new QHBoxLayout;
@@ -640,8 +648,19 @@ const QStringList kFieldFields = {QStringLiteral("IS_SYSTEM"), QStringLiteral("F
 void TfmEventType::firstShow()
 {
     RecordEditor::firstShow();
-    if (!ui::restoreGridLayout(grdMems->horizontalHeader(), kMemFields, registryKey() + QStringLiteral("\\grdMems")))
-        grdMems->parentWidget()->setMinimumWidth(360);
+    // The arrangement of the two lists; without one (or with a damaged one)
+    // the roles list starts 360 wide.
+    bool arranged = false;
+    {
+        Registry layout;
+        if (layout.openKey(registryKey() + QStringLiteral("\\lcEventTypeV2"), false))
+            arranged = lcEventTypeSplitter->restoreState(layout.readBinary(QStringLiteral("Splitter")));
+    }
+    if (arranged)
+        Localize();
+    else
+        lcEventTypeSplitter->setSizes({360, std::max(360, lcEventTypeSplitter->width() - 360)});
+    ui::restoreGridLayout(grdMems->horizontalHeader(), kMemFields, registryKey() + QStringLiteral("\\grdMems"));
     ui::restoreGridLayout(grdFields->horizontalHeader(), kFieldFields, registryKey() + QStringLiteral("\\grdFieldsV2"));
     if (fMode == ModeNew) {
         fModified = true;
@@ -652,6 +671,11 @@ void TfmEventType::firstShow()
 void TfmEventType::storeSettings()
 {
     RecordEditor::storeSettings();
+    {
+        Registry layout;
+        layout.openKey(registryKey() + QStringLiteral("\\lcEventTypeV2"), true);
+        layout.writeBinary(QStringLiteral("Splitter"), lcEventTypeSplitter->saveState());
+    }
     ui::saveGridLayout(grdMems->horizontalHeader(), kMemFields, registryKey() + QStringLiteral("\\grdMems"));
     ui::saveGridLayout(grdFields->horizontalHeader(), kFieldFields, registryKey() + QStringLiteral("\\grdFieldsV2"));
 }

@@ -11,6 +11,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
+class QSplitter;
 class QTableWidget;
 class QToolButton;
 
@@ -74,6 +75,8 @@ public:
     QCheckBox* cbShow = nullptr;
     QPlainTextEdit* edNotes = nullptr;
     QTableWidget* grdMems = nullptr;
+    // The roles list beside the fields list; its arrangement is kept.
+    QSplitter* lcEventTypeSplitter = nullptr;
     QTableWidget* grdFields = nullptr;
     QToolButton* bnAddRole = nullptr;
     QToolButton* bnEditRole = nullptr;

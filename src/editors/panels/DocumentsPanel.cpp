@@ -13,6 +13,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
 #include "platform/ui/DataImage.h"
+#include "platform/ui/GridLayout.h"
+#include "platform/settings/Registry.h"
+#include "common/ui/TcxGridAutoColumnWidth.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -272,6 +275,35 @@ void DocumentsPanel::setGalleryItemSize(int size)
     const QSignalBlocker block(tbDocPers);
     tbDocPers->setValue(galleryItemSize_);
     refresh();
+}
+
+namespace {
+// The field of each table column, naming its sub-key in the stored layout.
+const QStringList kTableFields = {QStringLiteral("DOC_NAME"), QStringLiteral("DOC_TYPE_NAME"), QStringLiteral("FILE_NAME"),
+                                  QStringLiteral("FILE_SIZE")};
+const QString kAutoWidth = QStringLiteral("grdDocDBTableView_ColumnAutoWidth");
+} // namespace
+
+void DocumentsPanel::restoreView(const QString& editorKey, const QString& kind, const QString& tableKey)
+{
+    ui::restoreGridLayout(grdDoc->horizontalHeader(), kTableFields, editorKey + QLatin1Char('\\') + tableKey);
+    Registry reg;
+    if (!reg.openKey(editorKey, false))
+        return;
+    setTypeView(reg.readInteger(kind + QStringLiteral("Doc_TypeView"), 2) == 1 ? 1 : 2);
+    setGalleryItemSize(reg.readInteger(QStringLiteral("GalleryItemSize") + kind + QStringLiteral("Doc"), 3));
+    if (reg.valueExists(kAutoWidth))
+        TcxGridAutoColumnWidth::restoreColumnAutoWidth(grdDoc, reg.readBool(kAutoWidth, false));
+}
+
+void DocumentsPanel::storeView(const QString& editorKey, const QString& kind, const QString& tableKey) const
+{
+    ui::saveGridLayout(grdDoc->horizontalHeader(), kTableFields, editorKey + QLatin1Char('\\') + tableKey);
+    Registry reg;
+    reg.openKey(editorKey, true);
+    reg.writeInteger(kind + QStringLiteral("Doc_TypeView"), typeView());
+    reg.writeInteger(QStringLiteral("GalleryItemSize") + kind + QStringLiteral("Doc"), galleryItemSize());
+    reg.writeBool(kAutoWidth, TcxGridAutoColumnWidth::isColumnAutoWidth(grdDoc));
 }
 
 int DocumentsPanel::currentRow() const

@@ -74,6 +74,13 @@ public:
     void refresh();
     void Localize();
 
+    // The panel's view kept under an editor's Registry key: "<kind>Doc_TypeView"
+    // (1 table, else the gallery), "GalleryItemSize<kind>Doc" (1..7, default 3),
+    // the table's columns in the sub-key `tableKey` and whether they fill the
+    // table ("grdDocDBTableView_ColumnAutoWidth").
+    void restoreView(const QString& editorKey, const QString& kind, const QString& tableKey);
+    void storeView(const QString& editorKey, const QString& kind, const QString& tableKey) const;
+
     std::vector<Row> dxDoc;
     std::vector<DeleteRow> dxDocDelete;
 

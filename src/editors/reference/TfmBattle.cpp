@@ -5,6 +5,7 @@
 #include "database/TdmMain.h"
 #include "database/relations/RelationSql.h"
 #include "editors/panels/DocumentsPanel.h"
+#include "editors/panels/TreePathEdit.h"
 #include "editors/reference/ReferenceFields.h"
 #include "editors/reference/ShowReferenceEditor.h"
 #include "platform/core/Error.h"
@@ -64,7 +65,7 @@ TfmBattle::TfmBattle(QWidget* parent)
     fillDictionaryBox(cbType, 1);
     edDateStart = isoDateField(basic, "edDateStart");
     edDateEnd = isoDateField(basic, "edDateEnd");
-    edParentBattle = new QComboBox(basic);
+    edParentBattle = new TreePathEdit(basic);
     edParentBattle->setObjectName(QStringLiteral("edParentBattle"));
     edURL = new QPlainTextEdit(basic);
     edURL->setObjectName(QStringLiteral("edURL"));
@@ -103,8 +104,8 @@ TfmBattle::TfmBattle(QWidget* parent)
         connect(e, &QLineEdit::textChanged, this, [this] { changed(); });
     connect(edName, &QLineEdit::textChanged, this, [this] { markRequired(edName, false, QString()); });
     // A new parent is a change like any other, so OK saves it.
-    for (QComboBox* c : {cbType, edParentBattle})
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { changed(); });
+    connect(cbType, &QComboBox::currentIndexChanged, this, [this] { changed(); });
+    connect(edParentBattle, &TreePathEdit::currentIdChanged, this, [this] { changed(); });
     for (QPlainTextEdit* e : {edURL, edNotes})
         connect(e, &QPlainTextEdit::textChanged, this, [this] { changed(); });
     resize(860, 560);
@@ -152,47 +153,21 @@ void TfmBattle::setPicture(const QImage& image)
 
 int TfmBattle::parentId() const
 {
-    return edParentBattle->currentIndex() >= 0 ? edParentBattle->currentData().toInt() : 0;
+    return edParentBattle->currentId();
 }
 
 bool TfmBattle::setParentId(int id)
 {
-    const int index = edParentBattle->findData(id > 0 ? id : 0);
-    if (index < 0)
-        return false;
-    edParentBattle->setCurrentIndex(index);
-    return true;
+    return edParentBattle->setCurrentId(id > 0 ? id : 0);
 }
 
 void TfmBattle::fillParents(int battleId)
 {
-    struct Node {
-        int parent;
-        QString name;
-    };
-    std::map<int, Node> nodes;
-    std::map<int, std::vector<int>> children;
-    for (const auto& r : rel::rows(QStringLiteral("SELECT BATTLE_ID, PARENT_ID, BATTLE_NAME FROM BATTLE ORDER BY BATTLE_NAME, BATTLE_ID"))) {
-        const int id = r[0].toInt();
-        nodes[id] = {r[1].toInt(), r[2].toString()};
-    }
-    // A parent that is no battle (0, -1, null or a dangling key) puts the battle at the top level.
-    for (const auto& [id, node] : nodes)
-        children[nodes.count(node.parent) && node.parent != id ? node.parent : 0].push_back(id);
-    edParentBattle->clear();
-    edParentBattle->addItem(QString(), 0);
-    // Depth first by path; the edited battle's subtree is never offered, so no battle becomes its own ancestor.
-    std::set<int> seen;
-    std::function<void(int, const QString&)> walk = [&](int parent, const QString& path) {
-        for (int id : children[parent]) {
-            if (id == battleId || !seen.insert(id).second)
-                continue;
-            const QString p = path.isEmpty() ? nodes[id].name : path + QStringLiteral(" / ") + nodes[id].name;
-            edParentBattle->addItem(p, id);
-            walk(id, p);
-        }
-    };
-    walk(0, QString());
+    std::vector<TreePathEdit::Node> nodes;
+    for (const auto& r : rel::rows(QStringLiteral("SELECT BATTLE_ID, PARENT_ID, BATTLE_NAME FROM BATTLE ORDER BY BATTLE_NAME, BATTLE_ID")))
+        nodes.push_back({r[0].toInt(), r[1].toInt(), r[2].toString()});
+    // The edited battle's subtree is never offered, so no battle becomes its own ancestor.
+    edParentBattle->setNodes(nodes, battleId);
 }
 
 void TfmBattle::PrepareNew(int parentId)
@@ -292,6 +267,19 @@ bool TfmBattle::save()
     if (docsDeleted && dmMain->qryDoc && dmMain->qryDoc->isActive())
         dmMain->UpdateNavCounts(dmMain->qryDoc, QStringLiteral("DOC_ID"));
     return true;
+}
+
+void TfmBattle::firstShow()
+{
+    RecordEditor::firstShow();
+    documents->restoreView(registryKey(), QStringLiteral("Battle"), QStringLiteral("grdDocTable"));
+    pcBattle->setCurrentIndex(0);
+}
+
+void TfmBattle::storeSettings()
+{
+    RecordEditor::storeSettings();
+    documents->storeView(registryKey(), QStringLiteral("Battle"), QStringLiteral("grdDocTable"));
 }
 
 bool ShowBattle(bool edit, int parentId, int& id)

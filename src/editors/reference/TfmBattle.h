@@ -12,6 +12,7 @@ class QTabWidget;
 namespace kl {
 
 class DocumentsPanel;
+class TreePathEdit;
 
 // The battle editor: name, type, dates, the battle it was part of, link,
 // notes, a picture or map, and the battle's documents.
@@ -38,7 +39,8 @@ public:
     QComboBox* cbType = nullptr;
     QLineEdit* edDateStart = nullptr;
     QLineEdit* edDateEnd = nullptr;
-    QComboBox* edParentBattle = nullptr;
+    // The battle it was part of: its path, chosen in a tree.
+    TreePathEdit* edParentBattle = nullptr;
     QPlainTextEdit* edURL = nullptr;
     QPlainTextEdit* edNotes = nullptr;
     QLabel* imgFoto = nullptr;
@@ -46,11 +48,13 @@ public:
 
 protected:
     bool save() override;
+    void firstShow() override;
+    void storeSettings() override;
 
 private:
     void changed();
     void showPicture();
-    // Lists the possible parents: every battle but `battleId` and its sub-battles, by path.
+    // Lists the possible parents: every battle but `battleId` and its sub-battles, as a tree.
     void fillParents(int battleId);
     bool filling_ = false;
     EditorPicture foto_;

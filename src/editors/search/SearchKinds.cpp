@@ -6,9 +6,11 @@
 #include "editors/EditorServices.h"
 #include "editors/ReferenceRecords.h"
 #include "editors/search/PersonFilters.h"
+#include "editors/search/PictureCellItem.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/SpinEditItem.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -61,17 +63,35 @@ std::function<QString(const QVariant&)> lookup(ui::LookupItem TdmMain::*item)
     return [item](const QVariant& v) { return dmMain ? (dmMain->*item).displayText(v) : v.toString(); };
 }
 
-// A coded column edited in place: its texts and its list of values.
+// A coded column edited in place: its texts, and its values in a drop-down.
 SearchColumn codedColumn(const char* field, LocRes caption, ui::ImageComboItem TdmMain::*item)
 {
     SearchColumn c{QString::fromLatin1(field), ui(caption), coded(item)};
-    c.choices = [item] {
-        QList<std::pair<QVariant, QString>> out;
-        if (dmMain)
-            for (const auto& e : (dmMain->*item).items())
-                out.append({e.value, e.description});
-        return out;
-    };
+    c.editor = [item](QObject*) -> ui::RepositoryItem* { return dmMain ? &(dmMain->*item) : nullptr; };
+    return c;
+}
+
+// A column holding the key of a row of another list (a country), chosen from that list.
+SearchColumn lookupColumn(const char* field, LocRes caption, ui::LookupItem TdmMain::*item)
+{
+    SearchColumn c{QString::fromLatin1(field), ui(caption), lookup(item)};
+    c.editor = [item](QObject*) -> ui::RepositoryItem* { return dmMain ? &(dmMain->*item) : nullptr; };
+    return c;
+}
+
+// A year edited with a spin box.
+SearchColumn yearColumn(const char* field, LocRes caption)
+{
+    SearchColumn c{QString::fromLatin1(field), ui(caption), {}};
+    c.editor = [](QObject* owner) -> ui::RepositoryItem* { return new ui::SpinEditItem(1, 9999, owner); };
+    return c;
+}
+
+// A picture shown as a thumbnail and chosen through the picture menu.
+SearchColumn pictureColumn(const char* field, std::function<QString()> caption)
+{
+    SearchColumn c{QString::fromLatin1(field), std::move(caption), [](const QVariant&) { return QString(); }};
+    c.editor = [](QObject* owner) -> ui::RepositoryItem* { return new PictureCellItem(owner); };
     return c;
 }
 
@@ -563,11 +583,14 @@ std::vector<SearchKind> buildKinds()
                                {QStringLiteral("SCHOOL_NAME"), ui(LocRes::sEvenTypeName), {}},
                                {QStringLiteral("SCHOOL_NAME_EN"), ui(LocRes::sNameEnglish), {}},
                                {QStringLiteral("PLACE_ID"), ui(LocRes::sPlace), placeText},
-                               {QStringLiteral("START_YEAR"), ui(LocRes::sYearFound), {}},
+                               yearColumn("START_YEAR", LocRes::sYearFound),
                                {QStringLiteral("WEB"), ui(LocRes::sFactWeb), {}},
-                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
+                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}},
+                               pictureColumn("EMBLEM", ui(LocRes::sEmblem)),
+                               pictureColumn("IMAGE_FOTO", ui(LocRes::sPhoto))},
                               {QStringLiteral("SCHOOL_NAME"), QStringLiteral("TYPE_ID"), QStringLiteral("SCHOOL_NAME_EN"),
-                               QStringLiteral("START_YEAR"), QStringLiteral("WEB"), QStringLiteral("NOTES")},
+                               QStringLiteral("START_YEAR"), QStringLiteral("WEB"), QStringLiteral("NOTES"),
+                               QStringLiteral("EMBLEM"), QStringLiteral("IMAGE_FOTO")},
                               "TYPE_ID, SCHOOL_NAME COLLATE NOCASE_U"));
     kinds.back().groupText = groupBy("TYPE_ID", coded(&TdmMain::edrepSchoolType));
     kinds.push_back(reference(SearchKindId::Speciality, "grdSpecialityDBTableView1", "SPECIALITY", "SPECIALITY_ID",
@@ -581,8 +604,10 @@ std::vector<SearchKind> buildKinds()
                               LocRes::sSearchCountry, ui(LocRes::sWarnSelectCountry), 7,
                               {idColumn("COUNTRY_ID"),
                                {QStringLiteral("COUNTRY_NAME"), ui(LocRes::sEvenTypeName), {}},
-                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
-                              {QStringLiteral("COUNTRY_NAME"), QStringLiteral("NOTES")}, "COUNTRY_NAME COLLATE NOCASE_U"));
+                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}},
+                               pictureColumn("IMAGE_FOTO", ui(LocRes::sPhoto))},
+                              {QStringLiteral("COUNTRY_NAME"), QStringLiteral("NOTES"), QStringLiteral("IMAGE_FOTO")},
+                              "COUNTRY_NAME COLLATE NOCASE_U"));
     {
         SearchKind k;
         k.kind = SearchKindId::Church;
@@ -623,11 +648,13 @@ std::vector<SearchKind> buildKinds()
                                {QStringLiteral("ORG_NAME"), ui(LocRes::sShortName), {}},
                                {QStringLiteral("LONG_NAME"), ui(LocRes::sLongName), {}},
                                codedColumn("TYPE_ID", LocRes::sType, &TdmMain::edrepOrgType),
-                               {QStringLiteral("COUNTRY_ID"), ui(LocRes::sCountry), lookup(&TdmMain::edrepCountry)},
-                               {QStringLiteral("YEAR_START"), ui(LocRes::sYearFound), {}},
-                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
+                               lookupColumn("COUNTRY_ID", LocRes::sCountry, &TdmMain::edrepCountry),
+                               yearColumn("YEAR_START", LocRes::sYearFound),
+                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}},
+                               pictureColumn("IMAGE_FOTO", ui(LocRes::sPhoto))},
                               {QStringLiteral("ORG_NAME"), QStringLiteral("LONG_NAME"), QStringLiteral("TYPE_ID"),
-                               QStringLiteral("YEAR_START"), QStringLiteral("NOTES")},
+                               QStringLiteral("COUNTRY_ID"), QStringLiteral("YEAR_START"), QStringLiteral("NOTES"),
+                               QStringLiteral("IMAGE_FOTO")},
                               "ORG_NAME COLLATE NOCASE_U"));
     kinds.push_back(reference(SearchKindId::MiliRank, "grdMiliRankDBTableView1", "MILI_RANK", "MILI_RANK_ID",
                               "MILI_RANK_NAME", LocRes::sSearchOrg, fixed("Выберите вонское звание"), 10,
@@ -635,10 +662,11 @@ std::vector<SearchKind> buildKinds()
                                codedColumn("TYPE_ID", LocRes::sType, &TdmMain::edrepMiliRankType),
                                codedColumn("CATEGORY_ID", LocRes::sCategory, &TdmMain::edrepMiliRankCategory),
                                {QStringLiteral("MILI_RANK_NAME"), ui(LocRes::sEvenTypeName), {}},
-                               {QStringLiteral("COUNTRY_ID"), ui(LocRes::sCountry), lookup(&TdmMain::edrepCountry)},
-                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}}},
+                               lookupColumn("COUNTRY_ID", LocRes::sCountry, &TdmMain::edrepCountry),
+                               {QStringLiteral("NOTES"), ui(LocRes::sNote), {}},
+                               pictureColumn("STRAP_FOTO", ui(LocRes::sShoulderStrap))},
                               {QStringLiteral("MILI_RANK_NAME"), QStringLiteral("TYPE_ID"), QStringLiteral("CATEGORY_ID"),
-                               QStringLiteral("NOTES")},
+                               QStringLiteral("COUNTRY_ID"), QStringLiteral("NOTES"), QStringLiteral("STRAP_FOTO")},
                               "TYPE_ID, CATEGORY_ID, MILI_RANK_NAME COLLATE NOCASE_U"));
     kinds.back().caption = [](const TPersParam&) { return QStringLiteral("Поиск воинского звания"); };
     kinds.back().groupText =

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
 class QWidget;
 #include <QVariant>
 
@@ -14,14 +15,20 @@ class QWidget;
 
 namespace kl {
 
+namespace ui {
+class RepositoryItem;
+}
+
 // One column of a pick list: the field, its caption, and how a value reads.
 struct SearchColumn {
     QString field;
     std::function<QString()> caption;
     // Display text of a value; empty function: the value as text.
     std::function<QString(const QVariant&)> text;
-    // The values a coded cell edited in place may take, with their texts (empty: free text).
-    std::function<QList<std::pair<QVariant, QString>>()> choices = {};
+    // The cell editor of a column edited in place (a lookup, a year, a
+    // picture): a shared item of the data module or one made for `owner`;
+    // empty function: free text.
+    std::function<ui::RepositoryItem*(QObject* owner)> editor = {};
 };
 
 // What the pick dialog needs to know of one record kind: its list, query,

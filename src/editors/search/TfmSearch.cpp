@@ -16,6 +16,8 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridLayout.h"
+#include "platform/ui/RepositoryDelegate.h"
+#include "editors/search/PictureCellItem.h"
 #include "platform/ui/ThemeIcon.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -95,45 +97,6 @@ bool parentRole(const QString& role)
     return r == QLatin1String("FATHER") || r == QLatin1String("FATHER_ADOP") || r == QLatin1String("MOTHER")
         || r == QLatin1String("MOTHER_ADOP");
 }
-
-// Coded cells edited in place choose from their column's values.
-class ChoiceDelegate : public QStyledItemDelegate {
-public:
-    ChoiceDelegate(std::function<const SearchKind*()> kind, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , kind_(std::move(kind))
-    {
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const SearchKind* k = kind_();
-        if (!k || index.column() >= static_cast<int>(k->columns.size()) || !k->columns[index.column()].choices)
-            return QStyledItemDelegate::createEditor(parent, option, index);
-        auto* box = new QComboBox(parent);
-        for (const auto& [value, text] : k->columns[index.column()].choices())
-            box->addItem(text, value);
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            box->setCurrentIndex(box->findData(index.data(Qt::EditRole)));
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            model->setData(index, box->currentData(), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-
-private:
-    std::function<const SearchKind*()> kind_;
-};
 
 } // namespace
 
@@ -227,7 +190,6 @@ TfmSearch::TfmSearch(QWidget* parent)
     grdList->setAllColumnsShowFocus(true);
     grdList->header()->setStretchLastSection(true);
     grdList->setWordWrap(false);
-    grdList->setItemDelegate(new ChoiceDelegate([this] { return kind_; }, grdList));
     pcList->addWidget(grdList);
     dxGalleryControl = new QListView(pcList);
     dxGalleryControl->setObjectName(QStringLiteral("dxGalleryControl"));
@@ -276,6 +238,32 @@ TfmSearch::TfmSearch(QWidget* parent)
 
 TfmSearch::~TfmSearch() = default;
 
+void TfmSearch::setCellEditors()
+{
+    // The editors of the kind shown before go with their delegates.
+    for (int c = 0; c < grdList->header()->count(); ++c)
+        grdList->setItemDelegateForColumn(c, nullptr);
+    for (const QPointer<QAbstractItemDelegate>& d : std::exchange(cellDelegates_, {}))
+        delete d.data();
+    delete cellEditors_;
+    cellEditors_ = new QObject(this);
+    bool pictures = false;
+    for (int c = 0; kind_ && kind_->inPlace && c < static_cast<int>(kind_->columns.size()); ++c) {
+        const SearchColumn& column = kind_->columns[c];
+        if (!column.editor || !kind_->editableFields.contains(column.field))
+            continue;
+        ui::RepositoryItem* item = column.editor(cellEditors_);
+        if (!item)
+            continue;
+        auto* delegate = new ui::RepositoryDelegate(item, grdList);
+        cellDelegates_.append(delegate);
+        grdList->setItemDelegateForColumn(c, delegate);
+        pictures = pictures || qobject_cast<PictureCellItem*>(item);
+    }
+    // Thumbnails of pictures kept in the cells need taller rows.
+    grdList->setIconSize(pictures ? QSize(kThumb, kThumb) : QSize());
+}
+
 void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bool multiSelect)
 {
     kind_ = searchKind(kind);
@@ -321,6 +309,7 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
     }
     edFind->setVisible(true);
     model_ = new SearchListModel(*kind_, this);
+    setCellEditors();
     if (kind_->inPlace) {
         model_->setEditable(&dmMain->ADOConnection);
         grdList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed

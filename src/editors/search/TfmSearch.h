@@ -3,7 +3,9 @@
 #include "editors/search/PersonFilters.h"
 #include "editors/search/ShowSearch.h"
 
+#include <QAbstractItemDelegate>
 #include <QDialog>
+#include <QPointer>
 #include <QSet>
 
 class QCheckBox;
@@ -116,6 +118,10 @@ private:
     QStringList columnFields() const;
     QString layoutKey() const;
     QTimer* findTimer_ = nullptr;
+    // The cell editors of the kind's in-place columns, with their delegates.
+    void setCellEditors();
+    QObject* cellEditors_ = nullptr;
+    QList<QPointer<QAbstractItemDelegate>> cellDelegates_;
 };
 
 } // namespace kl

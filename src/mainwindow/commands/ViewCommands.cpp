@@ -1,4 +1,5 @@
 #include "mainwindow/commands/ViewCommands.h"
+#include "mainwindow/commands/DetailLayouts.h"
 #include "mainwindow/pages/TreeExport.h"
 #include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/commands/PanelLayout.h"
@@ -561,6 +562,7 @@ void ViewCommands::restoreGrids()
     for (auto it = w_.pages.begin(); it != w_.pages.end(); ++it)
         if (it->grid && it->grid != w_.grdPers)
             ui::GridView::of(it->grid)->restore(layoutKey(it->grid), true);
+    restoreDetailLayouts(w_);
 }
 
 void ViewCommands::saveGrids() const
@@ -569,6 +571,7 @@ void ViewCommands::saveGrids() const
         if (it->grid && it->grid != w_.grdPers)
             if (ui::GridView* g = ui::GridView::find(it->grid))
                 g->save(layoutKey(it->grid), true);
+    saveDetailLayouts(w_);
 }
 
 void ViewCommands::popup(QTableView* grid, const QPoint& at)

@@ -1,6 +1,7 @@
 #include "mainwindow/pages/PersonTasksPanel.h"
 
 #include "common/dates/DateClock.h"
+#include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/datasets/TaskViews.h"
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,6 +40,12 @@ public:
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 7)
             return GetUIString(kCaptions[section]);
         return db::DatasetModel::headerData(section, orientation, role);
+    }
+    // The percentage is edited in its cell (the delegate writes it).
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        const Qt::ItemFlags f = db::DatasetModel::flags(index);
+        return index.column() == 6 ? f | Qt::ItemIsEditable : f;
     }
 };
 
@@ -95,7 +103,9 @@ PersonTasksPanel::PersonTasksPanel(std::function<int()> currentPerson, QWidget* 
     connect(bnEditPersTask, &QToolButton::clicked, this, [this] { bnEditPersTaskClick(); });
     connect(bnDelPersTask, &QToolButton::clicked, this, [this] { bnDelPersTaskClick(); });
     connect(grdPersTask, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.column() != 0)
+        if (index.column() == 6)
+            grdPersTask->edit(index);
+        else if (index.column() != 0)
             bnEditPersTaskClick();
     });
     connect(grdPersTask, &QTableView::clicked, this, [this](const QModelIndex& index) {
@@ -117,7 +127,15 @@ PersonTasksPanel::PersonTasksPanel(std::function<int()> currentPerson, QWidget* 
         cols.priority = 2;
         cols.startDate = 4;
         cols.dueDate = 5;
+        cols.completed = 6;
         delegate_ = new TaskGridDelegate(*dmMain, cols, grdPersTask);
+        delegate_->setCellStore(dmMain->edrepTaskCompleted, [this](int row, int column, const QVariant& value) {
+            db::Query* q = dmMain->qryPersTask;
+            const int stored = q->storedRow(row);
+            if (stored >= 0)
+                storeTaskCell(this, q->valueAt(stored, q->fieldIndex(QStringLiteral("TASK_ID"))).toInt(), column == 1,
+                              value.toInt(), [this](int id) { refresh(id); });
+        });
         grdPersTask->setItemDelegate(delegate_);
         connect(model_, &QAbstractItemModel::modelReset, this, [this] {
             delegate_->setToday(dateClockToday());

@@ -2,8 +2,12 @@
 
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/datasets/TaskViews.h"
+#include "common/dates/DateClock.h"
+#include "common/report/ShowTrace.h"
 #include "platform/ui/GridStyle.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/TrackBarItem.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 
 #include <array>
@@ -301,6 +306,63 @@ void TaskGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         }
     }
     QStyledItemDelegate::paint(painter, opt, index);
+}
+
+void storeTaskCell(QObject* owner, int taskId, bool status, int value, std::function<void(int)> refresh)
+{
+    if (!dmMain || taskId <= 0)
+        return;
+    try {
+        const QDateTime now = dateClockNow();
+        const bool written = status ? datasets::setTaskStatus(dmMain->ADOConnection, taskId, value, now)
+                                    : datasets::setTaskCompleted(dmMain->ADOConnection, taskId, value, now);
+        if (written)
+            QTimer::singleShot(0, owner, [taskId, refresh = std::move(refresh)] { refresh(taskId); });
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+void TaskGridDelegate::setCellStore(ui::TrackBarItem& completed, CellStore store)
+{
+    completedEditor_ = &completed;
+    store_ = std::move(store);
+}
+
+QWidget* TaskGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    if (!store_ || !completedEditor_ || index.column() != cols_.completed || cols_.completed < 0)
+        return nullptr;
+    return completedEditor_->createEditor(parent);
+}
+
+void TaskGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (completedEditor_)
+        completedEditor_->setEditorValue(editor, index.data(Qt::EditRole));
+}
+
+void TaskGridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
+{
+    if (!store_ || !completedEditor_ || index.column() != cols_.completed)
+        return;
+    const QVariant now = completedEditor_->editorValue(editor);
+    if (!ui::sameValue(now, index.data(Qt::EditRole)))
+        store_(index.row(), index.column(), now);
+}
+
+bool TaskGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    const bool onStatus = store_ && index.isValid() && cols_.status >= 0 && index.column() == cols_.status;
+    const bool click = event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    const bool space = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
+    if (onStatus && (click || space)) {
+        store_(index.row(), index.column(), index.data(Qt::EditRole).toInt() == 2 ? 0 : 2);
+        return true;
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 bool TaskGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

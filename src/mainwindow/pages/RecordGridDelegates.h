@@ -14,6 +14,7 @@ struct DmRepository;
 namespace ui {
 struct GridStyle;
 class ImageList;
+class TrackBarItem;
 } // namespace ui
 
 // Painting decisions of the record grids (events, person events, event types,
@@ -60,6 +61,11 @@ bool CustomDrawImageOnCell(QPainter* painter, const QStyleOptionViewItem& option
 // A task date shown as "dd.MM.yyyy", with " HH:mm" where a time is stored.
 QString taskDateText(const QVariant& value);
 
+// A status check (`status`) or a percentage changed in a tasks grid: written
+// at once with the task rules; `refresh` then reads the list again with the
+// task current, after the cell's editor has let go of it. Errors are shown.
+void storeTaskCell(QObject* owner, int taskId, bool status, int value, std::function<void(int taskId)> refresh);
+
 // The columns of a tasks grid never narrower than their captions in the
 // current language; the three mark columns (flag, status, priority) no wider.
 void fitTaskColumns(QTableView* grid);
@@ -70,10 +76,20 @@ void fitTaskColumns(QTableView* grid);
 class TaskGridDelegate : public QStyledItemDelegate {
 public:
     struct Columns {
-        int status = -1, priority = -1, dueDate = -1, startDate = -1, flagStatus = -1, isCompleted = -1, dateCompleted = -1;
+        int status = -1, priority = -1, dueDate = -1, startDate = -1, flagStatus = -1, isCompleted = -1, dateCompleted = -1,
+            completed = -1;
     };
     TaskGridDelegate(const DmRepository& rep, Columns columns, QObject* parent = nullptr);
     void setToday(const QDate& today) { today_ = today; }
+    // The cells edited in place: a click on the status cell ticks or clears
+    // its check (STATUS 2 or 0), the percentage cell edits with `completed`
+    // (a track bar). `store` writes the row's new value at once.
+    using CellStore = std::function<void(int row, int column, const QVariant& value)>;
+    void setCellStore(ui::TrackBarItem& completed, CellStore store);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The row's style (for the tests and for views that paint elsewhere).
@@ -89,12 +105,16 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
 
 private:
     QVariant value(const QModelIndex& index, int column) const;
     const DmRepository& rep_;
     Columns cols_;
     QDate today_ = QDate::currentDate();
+    ui::TrackBarItem* completedEditor_ = nullptr;
+    CellStore store_;
 };
 
 // The events grids: event-type icon before the name, reward mark, selected rows bold.

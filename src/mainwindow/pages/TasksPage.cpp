@@ -1,6 +1,7 @@
 #include "mainwindow/pages/TasksPage.h"
 
 #include "common/dates/DateClock.h"
+#include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/panels/ReferencePanels.h"
@@ -41,6 +42,12 @@ public:
             return GetUIString(kCaptions[section]);
         return db::DatasetModel::headerData(section, orientation, role);
     }
+    // The percentage is edited in its cell (the delegate writes it).
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        const Qt::ItemFlags f = db::DatasetModel::flags(index);
+        return index.column() == 7 ? f | Qt::ItemIsEditable : f;
+    }
 };
 
 EditorHost& host()
@@ -71,7 +78,14 @@ TasksPage::TasksPage(TfmMain& main, QTableView* grid)
         cols.startDate = 5;
         cols.dueDate = 6;
         cols.dateCompleted = 8;
+        cols.completed = 7;
         delegate_ = new TaskGridDelegate(*dmMain, cols, grdTask);
+        delegate_->setCellStore(dmMain->edrepTaskCompleted, [this](int row, int column, const QVariant& value) {
+            const int stored = dmMain->qryTask->storedRow(row);
+            if (stored >= 0)
+                storeTaskCell(this, dmMain->qryTask->valueAt(stored, dmMain->qryTask->fieldIndex(QStringLiteral("TASK_ID"))).toInt(),
+                              column == 1, value.toInt(), [this](int id) { refreshTasks(id); });
+        });
         grdTask->setItemDelegate(delegate_);
         // The view's rows: the loaded tasks that the chosen view shows, in the
         // order of the text's last line.
@@ -95,7 +109,9 @@ TasksPage::TasksPage(TfmMain& main, QTableView* grid)
     grdTask->setColumnWidth(4, 200);
     fitTaskColumns(grdTask);
     connect(grdTask, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.column() != 0)
+        if (index.column() == 7)
+            grdTask->edit(index);
+        else if (index.column() != 0)
             bnEditTaskClick();
     });
     connect(grdTask, &QTableView::clicked, this, [this](const QModelIndex& index) {

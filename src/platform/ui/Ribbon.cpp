@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -11,7 +12,14 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace kl::ui {
+
+namespace {
+// The band's height with one-line button captions.
+constexpr int kMinBandHeight = 102;
+}
 
 RibbonGroup::RibbonGroup(const QString& name, const QString& caption, QWidget* parent)
     : QFrame(parent)
@@ -118,7 +126,7 @@ Ribbon::Ribbon(QWidget* parent)
     top->addStretch(1);
     column->addLayout(top);
     pages_ = new QStackedWidget(this);
-    pages_->setFixedHeight(102);
+    pages_->setFixedHeight(kMinBandHeight);
     column->addWidget(pages_);
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         if (index < 0 || index >= tabNames_.size())
@@ -137,6 +145,7 @@ void Ribbon::addTab(const QString& name, const QString& caption)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll);
     page->setObjectName(name);
+    page->installEventFilter(this);
     scroll->setWidget(page);
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(2, 2, 2, 2);
@@ -146,6 +155,29 @@ void Ribbon::addTab(const QString& name, const QString& caption)
     tabNames_ << name;
     tabRows_.insert(name, row);
     tabs_->addTab(caption);
+}
+
+int Ribbon::bandHeight() const
+{
+    int h = kMinBandHeight;
+    for (int i = 0; i < pages_->count(); ++i)
+        if (auto* scroll = qobject_cast<QScrollArea*>(pages_->widget(i)); scroll && scroll->widget())
+            h = std::max(h, scroll->widget()->minimumSizeHint().height());
+    return h;
+}
+
+void Ribbon::fitBand()
+{
+    const int h = bandHeight();
+    if (pages_->height() != h || pages_->minimumHeight() != h)
+        pages_->setFixedHeight(h);
+}
+
+bool Ribbon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        fitBand();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Ribbon::setTabCaption(const QString& name, const QString& caption)

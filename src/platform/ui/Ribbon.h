@@ -59,13 +59,22 @@ public:
     // Suspends repainting while many items change (nests).
     void beginUpdate();
     void endUpdate();
+    // The band's height: the tallest tab's buttons with their group captions.
+    int bandHeight() const;
 
 Q_SIGNALS:
     void applicationButtonClicked();
     void activeTabChanged(const QString& name);
 
+protected:
+    // A tab whose buttons grow (two-line captions, another language) makes
+    // the band taller, so that no group caption is cut and no scroll bar
+    // takes the place of the captions.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     int indexOf(const QString& name) const { return static_cast<int>(tabNames_.indexOf(name)); }
+    void fitBand();
 
     QToolButton* appButton_;
     QTabBar* tabs_;
