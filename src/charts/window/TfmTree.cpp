@@ -259,7 +259,7 @@ void TfmTree::buildUi()
     auto* templGroup = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grTemplate"), QString());
     giTempl = new ui::IconGallery(this);
     giTempl->setObjectName(QStringLiteral("giTempl"));
-    giTempl->setRibbonLayout(3);
+    giTempl->setRibbonLayout(2);
     templGroup->addWidget(giTempl);
     templGroup->addAction(bnTemplManage);
     auto* exports = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grExport"), QString());
@@ -523,9 +523,11 @@ void TfmTree::LocalizeCaptions()
     set(bnExportImage, LocRes::sImage);
     bnExportImage->setToolTip(GetUIString(LocRes::stTreeExportImage) + QStringLiteral(" (JPEG, PNG, BMP, SVG)"));
     set(bnExportVisio, LocRes::sExportVisio);
-    bnExportHTML->setText(GetUIString(LocRes::stTreeExportHTMLInteractive));
+    // The two kinds of web page the export writes, as its save dialog names them.
+    const QStringList pageKinds = GetUIString(LocRes::sFileHTMLFilter).split(QLatin1Char('|'));
+    bnExportHTML->setText(pageKinds.value(0, QStringLiteral("HTML")));
     bnExportHTML->setToolTip(GetUIString(LocRes::stTreeExportHTML));
-    bnExportHTML2->setText(GetUIString(LocRes::stTreeExportHTMLStatic));
+    bnExportHTML2->setText(pageKinds.value(2, QStringLiteral("HTML")));
     bnExportHTML2->setToolTip(GetUIString(LocRes::stTreeExportHTMLH));
     set(bnRefresh, LocRes::sRefresh);
     bnTemplManage->setText(GetUIString(LocRes::sTemplateManage) + QStringLiteral("..."));
