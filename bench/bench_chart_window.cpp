@@ -80,8 +80,13 @@ int main(int argc, char** argv)
     auto window = std::make_unique<TfmTree>();
     window->resize(1600, 1000);
     window->show();
-    if (!window->start(founder, 3) || !pumpUntil([&] { return window->current() && window->current()->pageLoaded; })) {
-        std::fprintf(stderr, "The chart window did not open.\n");
+    if (!window->start(founder, 3)) {
+        std::fprintf(stderr, "The chart window made no tab.\n");
+        return 3;
+    }
+    std::fprintf(stderr, "chart built and written after %.0f ms\n", t.nsecsElapsed() / 1e6);
+    if (!pumpUntil([&] { return window->current() && window->current()->pageLoaded; })) {
+        std::fprintf(stderr, "The chart page did not load within two minutes.\n");
         return 3;
     }
     figures.add("chart_window_open_ms", t.nsecsElapsed() / 1e6, 3000);

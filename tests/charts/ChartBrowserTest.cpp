@@ -96,6 +96,7 @@ TEST_F(ChartBrowserTest, FullTreeLoadsAndEdits)
 {
     const int r = ids.value(QStringLiteral("R")), s = ids.value(QStringLiteral("S"));
     const int rw = ids.value(QStringLiteral("RW"));
+    const auto requestsBefore = WebStandIn::localRequests().size();
     exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
     exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x80, 0x30, 0x50))}, {{}, rw}});
     exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = '<script>alert(1)</script>' WHERE PERS_ID = ?"), {{{}, s}});
@@ -189,7 +190,7 @@ TEST_F(ChartBrowserTest, FullTreeLoadsAndEdits)
     // Every request is a file inside the tab folder.
     EXPECT_TRUE(WebStandIn::forbiddenRequests().isEmpty());
     const QString folder = QDir(tab.Folder).canonicalPath();
-    for (const QString& file : WebStandIn::localRequests())
+    for (const QString& file : WebStandIn::localRequests().mid(requestsBefore))
         EXPECT_TRUE(QFileInfo(file).canonicalFilePath().startsWith(folder + QLatin1Char('/'))
                     || QFileInfo(file).absoluteFilePath().startsWith(QDir(tab.Folder).absolutePath() + QLatin1Char('/')))
             << file.toStdString();

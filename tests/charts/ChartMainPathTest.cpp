@@ -29,8 +29,7 @@ using namespace kl::charts;
 
 namespace kl::test {
 
-// Disabled: the persons page's chart item does not reach the installed entry in this set-up yet.
-TEST(ChartMainPath, DISABLED_PersonsPageToChartWindowAndBack)
+TEST(ChartMainPath, PersonsPageToChartWindowAndBack)
 {
     MainWindowEnv env;
     ui::ScriptedModals modals;
@@ -101,6 +100,8 @@ TEST(ChartMainPath, DISABLED_PersonsPageToChartWindowAndBack)
     ASSERT_TRUE(chart);
     ASSERT_TRUE(chart->isEnabled());
     chart->trigger();
+    // The page runs its commands from the event loop, after the menu closed.
+    ASSERT_TRUE(waitFor([&] { return asked != 0; }, 60000));
     EXPECT_EQ(asked, father * 10 + 3);
     EXPECT_EQ(modals.shown(), 2);
     EXPECT_TRUE(stored);

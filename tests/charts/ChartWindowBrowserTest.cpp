@@ -278,7 +278,9 @@ TEST_F(ChartWindowBrowserTest, PictureExportsHaveTheSettingsSize)
 
 TEST_F(ChartWindowBrowserTest, PrintPreviewPagesPdfAndScreenshots)
 {
+    mainState().ShowHeaderTree = true;
     TfmTree& w = open("R", 3);
+    mainState().ShowHeaderTree = false;
     w.dpNodes->show();
     QCoreApplication::processEvents();
     pumpUntil([] { return false; }, 800);

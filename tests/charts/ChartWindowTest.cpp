@@ -4,22 +4,32 @@
 
 #include "charts/window/ChartPage.h"
 #include "charts/window/DragStore.h"
+#include "charts/window/TfmScale.h"
 #include "charts/window/TfmTree.h"
 #include "common/MainState.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
 #include "editors/EditorServices.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/IconGallery.h"
+#include "platform/ui/ModalRunner.h"
 #include "platform/ui/TaskDialog.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QListView>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTimer>
 
 #include <deque>
@@ -217,6 +227,143 @@ TEST_F(ChartWindowTest, PageLinksAndFit)
     EXPECT_TRUE(w.bnScManual->text().endsWith(QStringLiteral(" (130%)...")));
     EXPECT_EQ(w.current()->data.Scale, 130);
     EXPECT_EQ(p->calls.size(), 1);
+}
+
+TEST_F(ChartWindowTest, ZoomDialogPressesItsButtonAndZooms)
+{
+    TfmTree& w = open("R", 3);
+    RecordingPage* p = page();
+    p->finishLoad();
+    struct Case {
+        int choice, typed;     // what the user picks; 0: cancels
+        const char* pressed;   // the zoom button pressed after
+        int scale;             // the tab's zoom after
+        bool zooms;            // setScale called
+    };
+    const Case cases[] = {
+        {1, 0, "bnSc200", 200, true},
+        {6, 130, "bnScManual", 130, true},
+        {6, 130, "bnScManual", 130, false}, // the zoom the tab has: nothing to do
+        {5, 0, "bnSc25", 25, true},
+        {0, 0, "bnSc25", 25, false},        // cancel keeps the button pressed before
+    };
+    ui::ScriptedModals modals;
+    for (const Case& c : cases) {
+        int presetChoice = 0, presetValue = 0;
+        modals.push([&](QDialog& dialog) {
+            auto* d = qobject_cast<TfmScale*>(&dialog);
+            EXPECT_TRUE(d);
+            if (!d)
+                return int(QDialog::Rejected);
+            presetChoice = d->choice();
+            presetValue = d->edScaleValue->value();
+            if (c.choice == 0)
+                return int(QDialog::Rejected);
+            if (c.choice == 6)
+                d->edScaleValue->setValue(c.typed);
+            d->rbScale[static_cast<size_t>(c.choice - 1)]->setChecked(true);
+            if (c.choice == 6) {
+                const QString folder = binDir() + QStringLiteral("../screenshots");
+                QDir().mkpath(folder);
+                d->show();
+                EXPECT_TRUE(d->grab().save(folder + QStringLiteral("/chart-scale.png")));
+            }
+            return int(QDialog::Accepted);
+        });
+        const int before = w.current()->data.Scale;
+        w.pmScale->popup(QPoint(0, 0)); // the menu remembers the pressed zoom
+        w.pmScale->hide();
+        p->calls.clear();
+        w.bnScManual->trigger();
+        EXPECT_EQ(presetChoice, 6);
+        EXPECT_EQ(presetValue, before);
+        QAction* pressed = w.zoomGroup->checkedAction();
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(pressed->objectName().toStdString(), c.pressed) << c.choice;
+        EXPECT_EQ(w.current()->data.Scale, c.scale) << c.choice;
+        const bool zoomed = std::any_of(p->calls.begin(), p->calls.end(),
+                                        [](const QString& call) { return call.startsWith(QStringLiteral("setScale(")); });
+        EXPECT_EQ(zoomed, c.zooms) << c.choice;
+    }
+    EXPECT_TRUE(w.bnScManual->text().endsWith(QStringLiteral("...")));
+}
+
+TEST_F(ChartWindowTest, NodeDockGroupsCardsByLevelAndPlacesTypedCards)
+{
+    TfmTree& w = open("R", 3);
+    const auto& cards = w.current()->pedigree->tables().dxPers;
+    std::map<int, int> perLevel;
+    for (const PersNode& n : cards)
+        ++perLevel[n.LEVEL];
+    ASSERT_EQ(w.grdNodes->topLevelItemCount(), static_cast<int>(perLevel.size()));
+    int i = 0;
+    for (const auto& [level, count] : perLevel) {
+        QTreeWidgetItem* group = w.grdNodes->topLevelItem(i++);
+        EXPECT_EQ(group->childCount(), count) << level;
+        EXPECT_TRUE(group->text(0).contains(QStringLiteral(": %1 (%2)").arg(level).arg(count)))
+            << group->text(0).toStdString();
+        EXPECT_FALSE(group->flags() & Qt::ItemIsEditable);
+    }
+    // A typed X moves that card and redraws the page.
+    QTreeWidgetItem* row = w.grdNodes->topLevelItem(0)->child(0);
+    const int persId = row->data(0, Qt::UserRole).toInt();
+    const int files = static_cast<int>(page()->files.size());
+    row->setData(0, Qt::EditRole, 1230);
+    EXPECT_EQ(w.current()->pedigree->tables().pers(persId)->X2, 1230);
+    EXPECT_EQ(page()->files.size(), files + 1);
+    // The name is not edited: a change there moves nothing.
+    row->setText(2, QStringLiteral("Someone else"));
+    EXPECT_EQ(page()->files.size(), files + 1);
+}
+
+TEST_F(ChartWindowTest, GalleryAndExportCaptionsReadWholeInEachLanguage)
+{
+    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    for (int locale : {1033, 1049, 1058}) {
+        Localizer::instance().setLanguageByLocale(locale);
+        TfmTree& w = open("R", 3);
+        QListView* view = w.giTempl->view();
+        const QFontMetrics fm(view->font());
+        const QSize cell = view->gridSize();
+        // Text beside the picture, inside the item's frame and margins.
+        const int textWidth = cell.width() - w.giTempl->imageSize().width() - 20;
+        int items = 0;
+        for (int g = 0; g < w.giTempl->groupCount(); ++g)
+            for (const auto& item : w.giTempl->group(g).items) {
+                ++items;
+                const QRect text = fm.boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, item.caption);
+                EXPECT_LE(text.width(), textWidth) << locale << " " << item.caption.toStdString();
+                EXPECT_LE(text.height(), cell.height() - 4) << locale << " " << item.caption.toStdString();
+            }
+        EXPECT_GT(items, 0);
+        EXPECT_NE(w.bnExportHTML->text(), w.bnExportHTML2->text()) << locale;
+        EXPECT_NE(w.bnExportHTML2->text(), QStringLiteral("HTML")) << locale;
+        window.reset();
+    }
+    Localizer::instance().clear();
+}
+
+TEST_F(ChartWindowTest, HeaderShowsThePictureChosenInTheSettings)
+{
+    mainState().ShowHeaderTree = true;
+    QImage pictures[3];
+    for (int choice : {0, 1, 2}) {
+        mainState().HeaderImageTree = choice;
+        TfmTree& w = open("R", 3);
+        EXPECT_FALSE(w.gbHeader->isHidden());
+        pictures[choice] = w.gbHeader->palette().window().textureImage();
+        EXPECT_FALSE(w.imgLogoHeader->pixmap().isNull());
+        window.reset();
+    }
+    EXPECT_TRUE(pictures[0].isNull());
+    EXPECT_FALSE(pictures[1].isNull());
+    EXPECT_FALSE(pictures[2].isNull());
+    EXPECT_NE(pictures[1], pictures[2]);
+    TfmTree& w = open("R", 3);
+    w.bnHideHeader->click();
+    EXPECT_TRUE(w.gbHeader->isHidden());
+    EXPECT_FALSE(mainState().ShowHeaderTree);
+    mainState().HeaderImageTree = MainState().HeaderImageTree;
 }
 
 TEST_F(ChartWindowTest, KindSwitchKeepsTemplateAndOptions)

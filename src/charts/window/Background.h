@@ -2,6 +2,7 @@
 
 #include "charts/engine/ChartTypes.h"
 #include "charts/engine/TemplateRow.h"
+#include "charts/templates/BackPlacement.h"
 
 #include <QSize>
 #include <QString>
@@ -37,11 +38,5 @@ void placeOnBackground(TBackData& back, QSize imageSize, int chartW, int chartH,
 // usable picture leaves no background.
 void LoadBackground(TTabData& tab, const TemplateRow& templ, db::Connection& project, const QString& bgrFolder,
                     int titleHeight);
-
-// The placement dialog's arithmetic.
-// Switching the picture mode (0 repeat, 1 do not repeat).
-void backModeChanged(TBackData& back, int imageStyle);
-// One of the nine position buttons (0 top left ... 8 bottom right).
-void PlaceChart(TBackData& back, int position);
 
 } // namespace kl::charts

@@ -8,6 +8,7 @@
 #include "charts/window/DragStore.h"
 #include "charts/window/PageFit.h"
 #include "charts/window/PageLink.h"
+#include "charts/window/TfmScale.h"
 #include "charts/templates/ShowTreeSetup.h"
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
@@ -50,10 +51,14 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QStackedWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace kl::charts {
 
@@ -214,10 +219,8 @@ void TfmTree::buildUi()
     bnScPageWidth->setData(0);
     zoomGroup->addAction(bnScPageWidth);
     connect(bnScPageWidth, &QAction::triggered, this, [this] { bnSc250Click(0); });
-    connect(bnScManual, &QAction::triggered, this, [this] {
-        // The arbitrary zoom: the track bar's position.
-        tbScaleChange(tbScale->value());
-    });
+    connect(bnScManual, &QAction::triggered, this, &TfmTree::bnScManualClick);
+    connect(pmScale, &QMenu::aboutToShow, this, [this] { zoomBeforeMenu_ = zoomGroup->checkedAction(); });
 
     kindGroup = new QActionGroup(this);
     for (int kind : {3, 0, 1, 2, 4, 5}) {
@@ -256,10 +259,7 @@ void TfmTree::buildUi()
     auto* templGroup = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grTemplate"), QString());
     giTempl = new ui::IconGallery(this);
     giTempl->setObjectName(QStringLiteral("giTempl"));
-    giTempl->setColumnCount(3);
-    giTempl->setImageSize(QSize(100, 65));
-    giTempl->setTextPosition(ui::IconGallery::TextBottom);
-    giTempl->setFixedSize(3 * 170 + 24, 124);
+    giTempl->setRibbonLayout(2);
     templGroup->addWidget(giTempl);
     templGroup->addAction(bnTemplManage);
     auto* exports = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grExport"), QString());
@@ -336,6 +336,9 @@ void TfmTree::buildUi()
     lblInfoText->hide();
     hl->addWidget(lblInfoText, 1);
     hl->addStretch();
+    imgLogoHeader = new QLabel(gbHeader);
+    imgLogoHeader->setObjectName(QStringLiteral("imgLogoHeader"));
+    hl->addWidget(imgLogoHeader, 0, Qt::AlignVCenter);
     bnHideHeader = new QToolButton(gbHeader);
     bnHideHeader->setObjectName(QStringLiteral("bnHideHeader"));
     bnHideHeader->setIcon(ui::themedIcon({QStringLiteral("window-close")}, ui::badgeIcon(QStringLiteral("X"), Qt::gray)));
@@ -352,13 +355,19 @@ void TfmTree::buildUi()
 
     dpNodes = new QDockWidget(inner);
     dpNodes->setObjectName(QStringLiteral("dpNodes"));
-    grdNodes = new QTableWidget(dpNodes);
+    pcNodes = new QStackedWidget(dpNodes);
+    pcNodes->setObjectName(QStringLiteral("pcNodes"));
+    grdNodes = new QTreeWidget(pcNodes);
     grdNodes->setObjectName(QStringLiteral("grdNodes"));
-    grdNodes->setColumnCount(4);
-    grdNodes->verticalHeader()->hide();
-    grdNodes->horizontalHeader()->setStretchLastSection(true);
+    grdNodes->setColumnCount(3);
+    grdNodes->setRootIsDecorated(true);
+    grdNodes->setAlternatingRowColors(true);
     grdNodes->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dpNodes->setWidget(grdNodes);
+    // Only X and Y are edited, each by a spin editor.
+    grdNodes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdNodes->header()->setStretchLastSection(true);
+    pcNodes->addWidget(grdNodes);
+    dpNodes->setWidget(pcNodes);
     inner->addDockWidget(Qt::RightDockWidgetArea, dpNodes);
     dpTrees = new QDockWidget(inner);
     dpTrees->setObjectName(QStringLiteral("dpTrees"));
@@ -476,13 +485,16 @@ void TfmTree::buildUi()
             renderTab(*t);
         });
     });
-    connect(grdNodes, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (item->column() != 1 && item->column() != 2)
+    const auto editable = [](QTreeWidgetItem* item, int column) { return item && item->parent() && column <= 1; };
+    connect(grdNodes, &QTreeWidget::itemDoubleClicked, this, [this, editable](QTreeWidgetItem* item, int column) {
+        if (editable(item, column))
+            grdNodes->editItem(item, column);
+    });
+    connect(grdNodes, &QTreeWidget::itemChanged, this, [this, editable](QTreeWidgetItem* item, int column) {
+        if (!editable(item, column))
             return;
-        const int persId = grdNodes->item(item->row(), 0) ? grdNodes->item(item->row(), 0)->data(Qt::UserRole).toInt() : 0;
-        const int x = grdNodes->item(item->row(), 1)->text().toInt();
-        const int y = grdNodes->item(item->row(), 2)->text().toInt();
-        setCardPlace(persId, x, y);
+        setCardPlace(item->data(0, Qt::UserRole).toInt(), item->data(0, Qt::EditRole).toInt(),
+                     item->data(1, Qt::EditRole).toInt());
     });
     applyMainFont(this);
     resize(1600, 1000);
@@ -511,9 +523,12 @@ void TfmTree::LocalizeCaptions()
     set(bnExportImage, LocRes::sImage);
     bnExportImage->setToolTip(GetUIString(LocRes::stTreeExportImage) + QStringLiteral(" (JPEG, PNG, BMP, SVG)"));
     set(bnExportVisio, LocRes::sExportVisio);
-    bnExportHTML->setText(QStringLiteral("HTML"));
+    // The two kinds of web page the export writes, as its save dialog names them.
+    const QStringList pageKinds = GetUIString(LocRes::sFileHTMLFilter).split(QLatin1Char('|'));
+    bnExportHTML->setText(pageKinds.value(0, QStringLiteral("HTML")));
     bnExportHTML->setToolTip(GetUIString(LocRes::stTreeExportHTML));
-    bnExportHTML2->setText(QStringLiteral("HTML"));
+    bnExportHTML2->setText(pageKinds.value(2, QStringLiteral("HTML")));
+    bnExportHTML2->setToolTip(GetUIString(LocRes::stTreeExportHTMLH));
     set(bnRefresh, LocRes::sRefresh);
     bnTemplManage->setText(GetUIString(LocRes::sTemplateManage) + QStringLiteral("..."));
     bnScManual->setText(GetUIString(LocRes::sArbitrary) + QStringLiteral("..."));
@@ -525,8 +540,7 @@ void TfmTree::LocalizeCaptions()
     set(bnViewPerson, LocRes::sViewPerson);
     pmPerson->findChild<QMenu*>(QStringLiteral("bnTreePers"))->setTitle(GetUIString(LocRes::sBuildGraph));
     dpNodes->setWindowTitle(GetUIString(LocRes::sTreeNodes));
-    grdNodes->setHorizontalHeaderLabels({GetUIString(LocRes::sLevel), QStringLiteral("X"), QStringLiteral("Y"),
-                                         GetUIString(LocRes::sPersonName)});
+    grdNodes->setHeaderLabels({QStringLiteral("X"), QStringLiteral("Y"), GetUIString(LocRes::sPersonName)});
     dpTrees->setWindowTitle(GetUIString(LocRes::sTreeBranch));
     grdTrees->setHorizontalHeaderLabels({GetUIString(LocRes::sShowAncestors), GetUIString(LocRes::sPersonName)});
     canvasBox->findChild<QLabel*>(QStringLiteral("lblCanvasSize"))->setText(GetUIString(LocRes::sCanvasSize));
@@ -540,6 +554,7 @@ bool TfmTree::start(int persId, int kind)
 {
     const MainState& ms = mainState();
     gbHeader->setVisible(ms.ShowHeaderTree);
+    showHeaderPicture(ms.HeaderImageTree);
     settings = readChartSettings(master(), kind);
     FillTemplateGallery(settings.options.TemplID, kind);
     return NewChartTab(kind, persId, settings.options);
@@ -568,10 +583,13 @@ void TfmTree::FillTemplateGallery(int templId, int kind)
         }
         const bool hasImage = m->columnExists(table, QStringLiteral("TEMPL_IMAGE"));
         db::Statement rows(*m, QStringLiteral("SELECT T.TEMPL_ID, %1, %2, %3 FROM %4 AS T INNER JOIN CATEGORY AS C ON "
-                                              "T.CAT_ID = C.CAT_ID ORDER BY C.SORT_NO, T.SORT_NO")
+                                              "T.CAT_ID = C.CAT_ID ORDER BY C.SORT_NO%5")
                                    .arg(ru ? QStringLiteral("T.TEMPL_NAME") : QStringLiteral("T.TEMPL_NAME_EN"),
                                         ru ? QStringLiteral("C.CAT_NAME") : QStringLiteral("C.CAT_NAME_EN"),
-                                        hasImage ? QStringLiteral("T.TEMPL_IMAGE") : QStringLiteral("NULL"), table));
+                                        hasImage ? QStringLiteral("T.TEMPL_IMAGE") : QStringLiteral("NULL"), table,
+                                        // The fan templates have no order of their own.
+                                        m->columnExists(table, QStringLiteral("SORT_NO")) ? QStringLiteral(", T.SORT_NO")
+                                                                                          : QString()));
         int group = static_cast<int>(headers.size()) - 1;
         while (rows.step()) {
             // The last group of the row's category; else the previous row's.
@@ -584,7 +602,7 @@ void TfmTree::FillTemplateGallery(int templId, int kind)
             item.tag = static_cast<int>(rows.int64(0));
             item.caption = rows.text(1);
             item.encoded = rows.value(3).toByteArray();
-            item.icon = ui::badgeIcon(QStringLiteral("T"), QColor(0x3a, 0x6e, 0xa5), {QSize(100, 65)});
+            item.icon = ui::badgeIcon(QStringLiteral("T"), QColor(0x3a, 0x6e, 0xa5), {QSize(60, 40)});
             giTempl->addItem(group, item);
         }
     }
@@ -799,6 +817,7 @@ void TfmTree::tcTreeChange(int index)
     ribbon->group(QStringLiteral("grCanvas"))->hide();
     lblHeader2->setText(t->data.DisplayName);
     lblHeader1->setText(kindName(kind));
+    showHeaderLogo(kind);
     const bool pedigree = chartKindAvailable(kind);
     bnEditMode->setEnabled(pedigree);
     bnReset->setEnabled(pedigree);
@@ -840,31 +859,34 @@ void TfmTree::fillNodeGrids()
 {
     ChartTab* t = current();
     QSignalBlocker b1(grdNodes), b2(grdTrees);
-    grdNodes->setRowCount(0);
+    grdNodes->clear();
     grdTrees->setRowCount(0);
     if (!t || !t->pedigree)
         return;
     const NodeTables& nodes = t->pedigree->tables();
-    // Rows grouped by level, in table order within one.
-    std::vector<const PersNode*> rows;
-    rows.reserve(nodes.dxPers.size());
+    // One group row per level, its cards in table order under it.
+    std::map<int, std::vector<const PersNode*>> levels;
     for (const PersNode& n : nodes.dxPers)
-        rows.push_back(&n);
-    std::stable_sort(rows.begin(), rows.end(), [](const PersNode* a, const PersNode* b) { return a->LEVEL < b->LEVEL; });
-    grdNodes->setRowCount(static_cast<int>(rows.size()));
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        const PersNode& n = *rows[i];
-        auto* level = new QTableWidgetItem(QString::number(n.LEVEL));
-        level->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        level->setData(Qt::UserRole, n.PERS_ID);
-        grdNodes->setItem(i, 0, level);
-        grdNodes->setItem(i, 1, new QTableWidgetItem(QString::number(n.X2)));
-        grdNodes->setItem(i, 2, new QTableWidgetItem(QString::number(n.Y2)));
-        auto* name = new QTableWidgetItem(n.PERSON_NAME);
-        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        grdNodes->setItem(i, 3, name);
+        levels[n.LEVEL].push_back(&n);
+    const QString level = GetUIString(LocRes::sLevel);
+    for (const auto& [no, cards] : levels) {
+        auto* group = new QTreeWidgetItem(grdNodes);
+        group->setText(0, QStringLiteral("%1: %2 (%3)").arg(level).arg(no).arg(cards.size()));
+        group->setFlags(Qt::ItemIsEnabled);
+        grdNodes->setFirstColumnSpanned(grdNodes->indexOfTopLevelItem(group), QModelIndex(), true);
+        for (const PersNode* n : cards) {
+            auto* row = new QTreeWidgetItem(group);
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+            row->setData(0, Qt::UserRole, n->PERS_ID);
+            row->setData(0, Qt::EditRole, n->X2);
+            row->setData(1, Qt::EditRole, n->Y2);
+            row->setText(2, n->PERSON_NAME);
+            row->setToolTip(2, ui::plainToolTip(n->PERSON_NAME));
+        }
     }
-    grdNodes->resizeColumnsToContents();
+    grdNodes->expandAll();
+    for (int c = 0; c < 2; ++c)
+        grdNodes->resizeColumnToContents(c);
     grdTrees->setRowCount(static_cast<int>(nodes.dxTree.size()));
     for (int i = 0; i < static_cast<int>(nodes.dxTree.size()); ++i) {
         const TreeRow& r = nodes.dxTree[i];
@@ -909,16 +931,15 @@ void TfmTree::onPageLoaded(ChartTab* t)
         ApplyScale(0);
 }
 
+// Zoom buttons zoom when triggered: checking one only presses it, and lets
+// the group release the others (blocking its signals would keep two pressed).
 void TfmTree::setZoomControls(int scale)
 {
     QAction* pressed = bnScManual;
     for (QAction* a : zoomGroup->actions())
         if (a != bnScManual && a->data().toInt() == scale)
             pressed = a;
-    {
-        QSignalBlocker block(pressed);
-        pressed->setChecked(true);
-    }
+    pressed->setChecked(true);
     bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), scale, pressed == bnScManual));
     QSignalBlocker block(tbScale);
     tbScale->setValue(scale);
@@ -945,10 +966,8 @@ void TfmTree::ApplyScale(int percent)
 void TfmTree::bnSc250Click(int percent)
 {
     for (QAction* a : zoomGroup->actions())
-        if (a != bnScManual && a->data().toInt() == percent) {
-            QSignalBlocker block(a);
+        if (a != bnScManual && a->data().toInt() == percent)
             a->setChecked(true);
-        }
     bnScManual->setText(GetUIString(LocRes::sArbitrary) + QStringLiteral("..."));
     ApplyScale(percent);
 }
@@ -960,12 +979,38 @@ void TfmTree::tbScaleChange(int position)
     for (QAction* a : zoomGroup->actions())
         if (a != bnScManual && a != bnScPageWidth && a->data().toInt() == position)
             pressed = a;
-    {
-        QSignalBlocker block(pressed);
-        pressed->setChecked(true);
-    }
+    pressed->setChecked(true);
     bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), position, pressed == bnScManual));
     ApplyScale(position);
+}
+
+void TfmTree::bnScManualClick()
+{
+    ChartTab* t = current();
+    if (!t)
+        return;
+    int choice = 6;
+    int value = qBound(10, t->data.Scale, 500);
+    if (!ShowScaleDialog(choice, value)) {
+        // Cancelled: the zoom pressed before stays pressed.
+        QAction* before = zoomBeforeMenu_ ? zoomBeforeMenu_.data() : nullptr;
+        if (before && before != bnScManual) {
+            before->setChecked(true);
+        } else {
+            setZoomControls(t->data.Scale);
+        }
+        return;
+    }
+    const int zoom = scaleOfChoice(choice, value);
+    QAction* pressed = bnScManual;
+    if (choice != 6)
+        for (QAction* a : zoomGroup->actions())
+            if (a != bnScManual && a != bnScPageWidth && a->data().toInt() == zoom)
+                pressed = a;
+    pressed->setChecked(true);
+    bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), zoom, pressed == bnScManual));
+    if (zoom != t->data.Scale)
+        ApplyScale(zoom);
 }
 
 void TfmTree::bnSetSizeClick(int w, int h)
@@ -1136,6 +1181,34 @@ void TfmTree::bnSetupClick()
         t->pedigree->BuildPedigree(templId, t->data.PersID, layoutChanged);
         renderTab(*t);
     });
+}
+
+void TfmTree::showHeaderPicture(int headerImage)
+{
+    QPalette hp = gbHeader->palette();
+    const ui::Picture* picture = nullptr;
+    if (dmMain && headerImage == 1)
+        picture = &dmMain->cxImageCollectionHeader1;
+    else if (dmMain && headerImage == 2)
+        picture = &dmMain->cxImageCollectionHeader8;
+    if (picture && !picture->isNull()) {
+        // The picture is as high as the header and wider than any screen.
+        gbHeader->setFixedHeight(picture->size().height());
+        hp.setBrush(QPalette::Window, QBrush(picture->pixmap()));
+    } else {
+        gbHeader->setMinimumHeight(0);
+        gbHeader->setMaximumHeight(QWIDGETSIZE_MAX);
+        hp.setBrush(QPalette::Window, QColor(0x3a, 0x6e, 0xa5));
+    }
+    gbHeader->setPalette(hp);
+}
+
+void TfmTree::showHeaderLogo(int kind)
+{
+    if (!dmMain)
+        return;
+    const int image = kind == 4 ? 71 : kind == 5 ? 77 : 10;
+    imgLogoHeader->setPixmap(dmMain->il32.icon(image).pixmap(QSize(32, 32)));
 }
 
 void TfmTree::bnHideHeaderClick()

@@ -20,6 +20,8 @@ class QMenu;
 class QSlider;
 class QTabWidget;
 class QTableWidget;
+class QTreeWidget;
+class QStackedWidget;
 class QToolButton;
 class QFrame;
 
@@ -66,6 +68,8 @@ public:
     void ApplyScale(int percent);
     void bnSc250Click(int percent);
     void tbScaleChange(int position);
+    // The arbitrary zoom: the zoom dialog, preset with the tab's zoom.
+    void bnScManualClick();
     void bnSetSizeClick(int w, int h);
     void bnSetupClick();
     void bnHideHeaderClick();
@@ -94,13 +98,15 @@ public:
     QTabWidget* tcTree;
     QDockWidget* dpNodes;
     QDockWidget* dpTrees;
-    QTableWidget* grdNodes;
+    QStackedWidget* pcNodes; // page 0: the cards of kinds 0 to 3
+    QTreeWidget* grdNodes;   // cards grouped by level: X and Y editable
     QTableWidget* grdTrees;
     ui::IconGallery* giTempl;
     QFrame* gbHeader;
     QLabel* lblHeader1;
     QLabel* lblHeader2;
     QLabel* lblInfoText;
+    QLabel* imgLogoHeader;
     QToolButton* bnHideHeader;
     QLabel* statusPanel0;
     QLabel* statusPanel1;
@@ -143,6 +149,9 @@ private:
     void rewritePage(ChartTab& t, std::function<void()> then);
     void setChainRunning(bool running);
     void FormClose();
+    // The header's picture (the main window's choice) and its logo for the kind.
+    void showHeaderPicture(int headerImage);
+    void showHeaderLogo(int kind);
     ChartTab* tabOfPage(ChartPage* page) const;
     ChartPage* newPage();
     void confirmExport(const QString& format, const QString& fileName);
@@ -152,6 +161,7 @@ private:
     // Draws the live page (as it stands) at `factor` into a picture.
     void drawPage(ChartTab& t, QSize size, double factor, std::function<void(const QImage&, const QString&)> done);
     QPoint scrollPos_;
+    QPointer<QAction> zoomBeforeMenu_; // pressed when the zoom menu opened
     std::vector<std::unique_ptr<ChartTab>> tabs_;
     bool buildingTab_ = false;
     bool chainRunning_ = false;

@@ -383,6 +383,14 @@ void IconGallery::resizeEvent(QResizeEvent* event)
         applyLayout();
 }
 
+void IconGallery::setRibbonLayout(int columns)
+{
+    setImageSize(QSize(60, 40));
+    setTextPosition(TextRight);
+    setColumnCount(0);
+    setFixedSize(qMax(1, columns) * 200 + 24, 96);
+}
+
 void IconGallery::applyLayout()
 {
     // An empty size shows thumbnails as stored (at most 400 x 600).

@@ -85,6 +85,12 @@ public:
     void setImageSize(const QSize& size);
     QSize imageSize() const { return imageSize_; }
 
+    // The layout of a template gallery inside a ribbon group: small pictures
+    // (60 x 40) with their captions beside them, `columns` cells of 200 px side
+    // by side, as high as the group holds, so that a template's name reads
+    // whole in every language.
+    void setRibbonLayout(int columns);
+
     QListView* view() const { return view_; }
     static constexpr int kIconSize = 48;
 

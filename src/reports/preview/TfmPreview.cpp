@@ -230,11 +230,7 @@ void TfmPreview::buildUi()
     view->addAction(bnSetup);
     giTempl = new ui::IconGallery(this);
     giTempl->setObjectName(QStringLiteral("giTempl"));
-    // Captions beside small pictures: a template's name reads whole in every
-    // language within the ribbon's height.
-    giTempl->setImageSize(QSize(60, 40));
-    giTempl->setTextPosition(ui::IconGallery::TextRight);
-    giTempl->setFixedSize(2 * 200 + 24, 96);
+    giTempl->setRibbonLayout(2);
     view->addWidget(giTempl);
     auto* exports = ribbon->addGroup(QStringLiteral("tabMain"), QStringLiteral("grExport"), QString());
     exports->addAction(bnExportWord);
