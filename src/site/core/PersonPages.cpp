@@ -368,7 +368,8 @@ void SiteBuild::GeneratePersonPages()
             .markup(QStringLiteral("VISIBLE_DEAD_SEC"), living ? QStringLiteral("hidden") : QString())
             .text(QStringLiteral("DEATH_DATE"), living ? QString() : q.str("DEAD_DATE"))
             .text(QStringLiteral("DEATH_PLACE"), living ? QString() : q.str("DEAD_PLACE"))
-            .notes(QStringLiteral("PERS_NOTES"), q.str("NOTES"));
+            .notes(QStringLiteral("PERS_NOTES"), q.str("NOTES"))
+            .markup(QStringLiteral("PERSON_ID"), QString::number(id));
         w.photos(p, q, QString(), "PERS_FOTO_LIST", "SLIDER_FLAG_1", "SLIDER_FLAG_2",
                  q.str("SEX") == QLatin1String("F"), id, false);
         w.family(p, id);
