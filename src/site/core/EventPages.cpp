@@ -83,12 +83,7 @@ void SiteBuild::GenerateEventPages()
                                      "PERS_EVEN_MEM AS M INNER JOIN PERS AS P ON M.PERS_ID = P.PERS_ID LEFT JOIN "
                                      "EVEN_TYPE_MEM AS T ON M.EVEN_TYPE_MEM_ID = T.EVEN_TYPE_MEM_ID WHERE "
                                      "M.PERS_EVEN_ID = ? ORDER BY M.PERS_EVEN_MEM_ID"));
-    Rows docs(project, QStringLiteral("SELECT D.DOC_ID, D.FILE_PATH, D.DOC_NAME, UPPER(D.FILE_EXT) AS FILE_EXT2, "
-                                      "D.IMAGE_FOTO, DA.DATE_STR, %1 AS PLACE_NAME FROM PERS_EVEN_DOC AS E INNER JOIN "
-                                      "DOC AS D ON E.DOC_ID = D.DOC_ID LEFT OUTER JOIN DATES AS DA ON D.DATE_ID = "
-                                      "DA.DATE_ID LEFT OUTER JOIN PLACE AS PL ON D.PLACE_ID = PL.PLACE_ID WHERE "
-                                      "E.PERS_EVEN_ID = ? ORDER BY E.PERS_EVEN_DOC_ID")
-                           .arg(datasets::placeNameExpr(QStringLiteral("PL"))));
+    Rows docs(project, documentsSql("PERS_EVEN_DOC", "PERS_EVEN_ID", "PERS_EVEN_DOC_ID"));
     Rows q(project, QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.EVEN_TYPE_ID, ET.EVEN_TYPE_NAME, PE.PERS_ID, "
                                    "P.DISPLAY_NAME, PE.PERS_ID2, P2.DISPLAY_NAME AS DISPLAY_NAME2, D.DATE_STR, %1 AS "
                                    "PLACE_NAME, PE.RESN, PE.NOTES, PE.IMAGE_FOTO FROM PERS_EVEN AS PE INNER JOIN "
@@ -213,16 +208,9 @@ void SiteBuild::GenerateEventPages()
 
         QString docItems;
         if (documents) {
-            docs.reset().bind(1, id);
-            while (docs.next()) {
-                if (docHidden(docs.num("DOC_ID")))
-                    continue;
-                CopySiteDocument(docs);
-                QString item = galleryItem(docs, QStringLiteral("eventGallery"), true);
-                // The event cards name their gallery without the leading blank.
-                item.replace(QStringLiteral("data-fancybox=\" eventGallery\""), QStringLiteral("data-fancybox=\"eventGallery\""));
-                docItems += item;
-            }
+            docItems = documentSection(docs, id, QStringLiteral("eventGallery"), true);
+            // The event cards name their gallery without the leading blank.
+            docItems.replace(QStringLiteral("data-fancybox=\" eventGallery\""), QStringLiteral("data-fancybox=\"eventGallery\""));
         }
         p.markup(QStringLiteral("VISIBLE_SEC_DOC"), documents ? QString() : QStringLiteral("hidden"))
             .markup(QStringLiteral("DOC_LIST"), docItems);
@@ -338,20 +326,8 @@ void SiteBuild::writeCatalogPage(const QString& kind, int id, const QString& eve
             .markup(QStringLiteral("BATTLE_HREF"), html(href))
             .notes(QStringLiteral("BATTLE_NOTES"), rec.str("NOTES"))
             .markup(QStringLiteral("BATTLE_FOTO"), picture(rec, "IMAGE_FOTO"));
-        Rows docs(project, QStringLiteral("SELECT D.DOC_ID, D.FILE_PATH, D.DOC_NAME, UPPER(D.FILE_EXT) AS FILE_EXT2, "
-                                          "D.IMAGE_FOTO, DA.DATE_STR, %1 AS PLACE_NAME FROM BATTLE_DOC AS B INNER JOIN "
-                                          "DOC AS D ON B.DOC_ID = D.DOC_ID LEFT OUTER JOIN DATES AS DA ON D.DATE_ID = "
-                                          "DA.DATE_ID LEFT OUTER JOIN PLACE AS PL ON D.PLACE_ID = PL.PLACE_ID WHERE "
-                                          "B.BATTLE_ID = ? ORDER BY B.BATTLE_DOC_ID")
-                               .arg(datasets::placeNameExpr(QStringLiteral("PL"))));
-        docs.bind(1, id);
-        QString items;
-        while (docs.next()) {
-            if (docHidden(docs.num("DOC_ID")))
-                continue;
-            CopySiteDocument(docs);
-            items += galleryItem(docs, QStringLiteral("personGallery"), false);
-        }
+        Rows docs(project, documentsSql("BATTLE_DOC", "BATTLE_ID", "BATTLE_DOC_ID"));
+        const QString items = documentSection(docs, id, QStringLiteral("personGallery"), false);
         p.markup(QStringLiteral("BATTLE_DOC_LIST"), items);
     } else if (kind == QLatin1String("cemetery")) {
         Rows rec(project, QStringLiteral("SELECT * FROM CEMETERY WHERE CEMETERY_ID = ?"));

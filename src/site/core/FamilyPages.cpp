@@ -11,11 +11,6 @@ namespace kl::site {
 namespace {
 const QString kCrlf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("\t");
-
-QString photoItem(const QString& src)
-{
-    return QStringLiteral("<div class=\"item\"><img alt=\"\" width=\"250\" height=\"333\" src=\"%1\"></div>").arg(src);
-}
 } // namespace
 
 void SiteBuild::GenerateFamilyPages()
@@ -27,12 +22,7 @@ void SiteBuild::GenerateFamilyPages()
                                           "PLACE AS PL ON P.BIRTH_PLACE_ID = PL.PLACE_ID WHERE C.FAM_ID = ? ORDER BY "
                                           "C.CHILD_ID")
                                .arg(datasets::placeNameExpr(QStringLiteral("PL"))));
-    Rows docs(project, QStringLiteral("SELECT D.DOC_ID, D.FILE_PATH, D.DOC_NAME, UPPER(D.FILE_EXT) AS FILE_EXT2, "
-                                      "D.IMAGE_FOTO, DA.DATE_STR, %1 AS PLACE_NAME FROM FAM_DOC AS F INNER JOIN DOC AS D "
-                                      "ON F.DOC_ID = D.DOC_ID LEFT OUTER JOIN DATES AS DA ON D.DATE_ID = DA.DATE_ID LEFT "
-                                      "OUTER JOIN PLACE AS PL ON D.PLACE_ID = PL.PLACE_ID WHERE F.FAM_ID = ? ORDER BY "
-                                      "F.FAM_DOC_ID")
-                           .arg(datasets::placeNameExpr(QStringLiteral("PL"))));
+    Rows docs(project, documentsSql("FAM_DOC", "FAM_ID", "FAM_DOC_ID"));
     auto pl = [](const char* a) { return datasets::placeNameExpr(QLatin1String(a)); };
     Rows q(project,
            QStringLiteral("SELECT F.FAM_ID, F.PERS1_ID, F.PERS2_ID, F.TYPE_ID, F.NOTES, F.IS_RAZVOD, "
@@ -111,35 +101,11 @@ void SiteBuild::GenerateFamilyPages()
             .markup(QStringLiteral("IS_DIV"), divorced ? QStringLiteral("checked") : QString())
             .text(QStringLiteral("FAM_REG_DATE"), q.str("REG_DATE"))
             .text(QStringLiteral("FAM_REG_PLACE"), q.str("REG_PLACE"));
-        // Partner photos, written only when the persons writer has not.
-        for (int side = 1; side <= 2; ++side) {
-            const int pid = side == 1 ? id1 : id2;
-            const char* col = side == 1 ? "IMG_FOTO1" : "IMG_FOTO2";
-            QString items;
-            int count = 1;
-            if (pid <= 0 || q.isNull(col)) {
-                items = photoItem(side == 1 ? QStringLiteral("../person/images/men.png")
-                                            : QStringLiteral("../person/images/miss.png"));
-            } else {
-                const QString dir = siteFolder + QStringLiteral("/person/images/");
-                const QString first = dir + QStringLiteral("%1_1.jpg").arg(pid);
-                if (!QFileInfo::exists(first))
-                    writeBytes(first, q.blob(col));
-                items = photoItem(QStringLiteral("../person/images/%1_1.jpg").arg(pid));
-                avatars.reset().bind(1, pid);
-                while (avatars.next()) {
-                    ++count;
-                    const QString f = dir + QStringLiteral("%1_%2.jpg").arg(pid).arg(count);
-                    if (!QFileInfo::exists(f))
-                        writeBytes(f, avatars.blob("IMAGE_FOTO"));
-                    items += photoItem(QStringLiteral("../person/images/%1_%2.jpg").arg(pid).arg(count));
-                }
-            }
-            const QString pre = side == 1 ? QStringLiteral("H") : QStringLiteral("W");
-            p.markup(side == 1 ? QStringLiteral("HUSB_FOTO_LIST") : QStringLiteral("WIFE_FOTO_LIST"), items)
-                .markup(pre + QStringLiteral("SLIDER_FLAG_1"), count < 2 ? QStringLiteral("false") : QStringLiteral("true"))
-                .markup(pre + QStringLiteral("SLIDER_FLAG_2"), count < 2 ? QStringLiteral("true") : QStringLiteral("false"));
-        }
+        // The husband's photos, then the wife's, whatever their sex.
+        photos(p, avatars, id1 > 0 ? q.blob("IMG_FOTO1") : QByteArray(), id1, false, QStringLiteral("../person/"),
+               QStringLiteral("HUSB_FOTO_LIST"), QStringLiteral("HSLIDER_FLAG_1"), QStringLiteral("HSLIDER_FLAG_2"));
+        photos(p, avatars, id2 > 0 ? q.blob("IMG_FOTO2") : QByteArray(), id2, true, QStringLiteral("../person/"),
+               QStringLiteral("WIFE_FOTO_LIST"), QStringLiteral("WSLIDER_FLAG_1"), QStringLiteral("WSLIDER_FLAG_2"));
         if (!character(opt.FamSections, 2)) {
             p.markup(QStringLiteral("VISIBLE_SEC_CHILD"), QStringLiteral("hidden")).markup(QStringLiteral("CHILD_LIST"), QString());
         } else {
@@ -167,14 +133,7 @@ void SiteBuild::GenerateFamilyPages()
         if (!character(opt.FamSections, 3)) {
             p.markup(QStringLiteral("VISIBLE_SEC_DOC"), QStringLiteral("hidden")).markup(QStringLiteral("DOC_LIST"), QString());
         } else {
-            QString items;
-            docs.reset().bind(1, famId);
-            while (docs.next()) {
-                if (docHidden(docs.num("DOC_ID")))
-                    continue;
-                CopySiteDocument(docs);
-                items += galleryItem(docs, QStringLiteral("familyGallery"), false);
-            }
+            const QString items = documentSection(docs, famId, QStringLiteral("familyGallery"), false);
             p.markup(QStringLiteral("VISIBLE_SEC_DOC"), QString()).markup(QStringLiteral("DOC_LIST"), items);
         }
         fillPage(file, p);

@@ -18,11 +18,6 @@ namespace kl::site {
 namespace {
 const QString kCrlf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("\t");
-
-QString photoItem(const QString& src)
-{
-    return QStringLiteral("<div class=\"item\"><img alt=\"\" width=\"250\" height=\"333\" src=\"%1\"></div>").arg(src);
-}
 } // namespace
 
 // The person pages' statements, prepared once for the whole writer.
@@ -49,12 +44,7 @@ public:
                      .arg(datasets::placeNameExpr(QStringLiteral("P")))),
           evenSort_(b.project, QStringLiteral("SELECT EVEN_ID, PREV_EVEN_ID FROM EVEN_SORT WHERE PERS_ID = ? ORDER BY "
                                               "EVEN_SORT_ID")),
-          docs_(b.project, QStringLiteral("SELECT D.DOC_ID, D.FILE_PATH, D.DOC_NAME, UPPER(D.FILE_EXT) AS FILE_EXT2, "
-                                          "D.IMAGE_FOTO, DA.DATE_STR, %1 AS PLACE_NAME FROM PERS_DOC AS P INNER JOIN "
-                                          "DOC AS D ON P.DOC_ID = D.DOC_ID LEFT OUTER JOIN DATES AS DA ON D.DATE_ID = "
-                                          "DA.DATE_ID LEFT OUTER JOIN PLACE AS PL ON D.PLACE_ID = PL.PLACE_ID WHERE "
-                                          "P.PERS_ID = ? ORDER BY P.PERS_DOC_ID")
-                                .arg(datasets::placeNameExpr(QStringLiteral("PL"))))
+          docs_(b.project, SiteBuild::documentsSql("PERS_DOC", "PERS_ID", "PERS_DOC_ID"))
     {
     }
 
@@ -64,38 +54,6 @@ public:
                               "C.FAM_ID = F.FAM_ID) INNER JOIN PERS AS P ON F.PERS%1_ID = P.PERS_ID WHERE C.PERS_ID = "
                               "? AND C.TYPE_ID = 1 ORDER BY C.CHILD_ID")
             .arg(side);
-    }
-
-    // Photo items and the slider flags of one person ("" prefix on person pages).
-    void photos(Placeholders& p, Rows& person, const QString& prefix, const char* list, const char* flag1,
-                const char* flag2, bool femaleDefault, int persId, bool skipExisting)
-    {
-        QString items;
-        int count = 1;
-        const QString dir = b_.siteFolder + QStringLiteral("/person/images/");
-        const QString column = QLatin1String(list) == QLatin1String("PERS_FOTO_LIST") ? QStringLiteral("IMAGE_FOTO")
-            : QLatin1String(list) == QLatin1String("HUSB_FOTO_LIST")                  ? QStringLiteral("IMG_FOTO1")
-                                                                                       : QStringLiteral("IMG_FOTO2");
-        const QByteArray col = column.toLatin1();
-        if (persId <= 0 || person.isNull(col.constData())) {
-            items = photoItem(prefix + (femaleDefault ? QStringLiteral("images/miss.png") : QStringLiteral("images/men.png")));
-        } else {
-            const QString first = dir + QStringLiteral("%1_1.jpg").arg(persId);
-            if (!skipExisting || !QFileInfo::exists(first))
-                b_.writeBytes(first, person.blob(col.constData()));
-            items = photoItem(prefix + QStringLiteral("images/%1_1.jpg").arg(persId));
-            avatars_.reset().bind(1, persId);
-            while (avatars_.next()) {
-                ++count;
-                const QString file = dir + QStringLiteral("%1_%2.jpg").arg(persId).arg(count);
-                if (!skipExisting || !QFileInfo::exists(file))
-                    b_.writeBytes(file, avatars_.blob("IMAGE_FOTO"));
-                items += photoItem(prefix + QStringLiteral("images/%1_%2.jpg").arg(persId).arg(count));
-            }
-        }
-        p.markup(QLatin1String(list), items);
-        p.markup(QLatin1String(flag1), count < 2 ? QStringLiteral("false") : QStringLiteral("true"));
-        p.markup(QLatin1String(flag2), count < 2 ? QStringLiteral("true") : QStringLiteral("false"));
     }
 
     QString parentButton(Rows& q, const QString& id, int persId)
@@ -299,14 +257,7 @@ public:
                 .markup(QStringLiteral("PERS_DOC_LIST"), QString());
             return;
         }
-        QString items;
-        docs_.reset().bind(1, persId);
-        while (docs_.next()) {
-            if (b_.docHidden(docs_.num("DOC_ID")))
-                continue;
-            b_.CopySiteDocument(docs_);
-            items += b_.galleryItem(docs_, QStringLiteral("personGallery"), false);
-        }
+        const QString items = b_.documentSection(docs_, persId, QStringLiteral("personGallery"), false);
         p.markup(QStringLiteral("VISIBLE_SEC_DOC"), QString()).markup(QStringLiteral("PERS_DOC_LIST"), items);
     }
 
@@ -370,8 +321,8 @@ void SiteBuild::GeneratePersonPages()
             .text(QStringLiteral("DEATH_PLACE"), living ? QString() : q.str("DEAD_PLACE"))
             .notes(QStringLiteral("PERS_NOTES"), q.str("NOTES"))
             .markup(QStringLiteral("PERSON_ID"), QString::number(id));
-        w.photos(p, q, QString(), "PERS_FOTO_LIST", "SLIDER_FLAG_1", "SLIDER_FLAG_2",
-                 q.str("SEX") == QLatin1String("F"), id, false);
+        photos(p, w.avatars_, q.blob("IMAGE_FOTO"), id, q.str("SEX") == QLatin1String("F"), QString(),
+               QStringLiteral("PERS_FOTO_LIST"), QStringLiteral("SLIDER_FLAG_1"), QStringLiteral("SLIDER_FLAG_2"));
         w.family(p, id);
         w.factsSection(p, id);
         w.eventsSection(p, q, id);

@@ -5,6 +5,7 @@
 #include "database/datasets/DatasetTexts.h"
 #include "database/dates/DateCacheSync.h"
 #include "database/documents/DocumentThumbnail.h"
+#include "database/documents/PreviewImages.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -291,7 +292,7 @@ void SiteBuild::CopySiteDocument(Rows& row, bool replace)
     }
     if (!copied)
         writeBytes(target, row.blob("IMAGE_FOTO"));
-    if (isPictureExtension(ext))
+    if (isPreviewPictureExt(ext))
         PictureToJpegThumb(thumb, target, opt.JpegQuality);
     else
         writeIconThumb(thumb, ext, opt.fileIcons.value(ext.toUpper()));
@@ -331,6 +332,60 @@ QString SiteBuild::galleryItem(Rows& row, const QString& gallery, bool closingBr
     if (closingBreak)
         s += crlf;
     return s;
+}
+
+QString SiteBuild::documentsSql(const char* linkTable, const char* ownerColumn, const char* orderColumn)
+{
+    return QStringLiteral("SELECT D.DOC_ID, D.FILE_PATH, D.DOC_NAME, UPPER(D.FILE_EXT) AS FILE_EXT2, D.IMAGE_FOTO, "
+                          "DA.DATE_STR, %1 AS PLACE_NAME FROM %2 AS L INNER JOIN DOC AS D ON L.DOC_ID = D.DOC_ID LEFT "
+                          "OUTER JOIN DATES AS DA ON D.DATE_ID = DA.DATE_ID LEFT OUTER JOIN PLACE AS PL ON D.PLACE_ID = "
+                          "PL.PLACE_ID WHERE L.%3 = ? ORDER BY L.%4")
+        .arg(datasets::placeNameExpr(QStringLiteral("PL")), QLatin1String(linkTable), QLatin1String(ownerColumn),
+             QLatin1String(orderColumn));
+}
+
+QString SiteBuild::documentSection(Rows& docs, int ownerId, const QString& gallery, bool closingBreak)
+{
+    QString items;
+    docs.reset().bind(1, ownerId);
+    while (docs.next()) {
+        if (docHidden(docs.num("DOC_ID")))
+            continue;
+        CopySiteDocument(docs);
+        items += galleryItem(docs, gallery, closingBreak);
+    }
+    return items;
+}
+
+void SiteBuild::photos(Placeholders& p, Rows& avatars, const QByteArray& mainPhoto, int persId, bool female,
+                       const QString& prefix, const QString& list, const QString& flag1, const QString& flag2)
+{
+    auto item = [](const QString& src) {
+        return QStringLiteral("<div class=\"item\"><img alt=\"\" width=\"250\" height=\"333\" src=\"%1\"></div>").arg(src);
+    };
+    QString items;
+    int count = 1;
+    if (persId <= 0 || mainPhoto.isEmpty()) {
+        items = item(prefix + (female ? QStringLiteral("images/miss.png") : QStringLiteral("images/men.png")));
+    } else {
+        // A photo the persons writer wrote is not written again.
+        const QString dir = siteFolder + QStringLiteral("/person/images/");
+        const QString first = dir + QStringLiteral("%1_1.jpg").arg(persId);
+        if (!QFileInfo::exists(first))
+            writeBytes(first, mainPhoto);
+        items = item(prefix + QStringLiteral("images/%1_1.jpg").arg(persId));
+        avatars.reset().bind(1, persId);
+        while (avatars.next()) {
+            ++count;
+            const QString file = dir + QStringLiteral("%1_%2.jpg").arg(persId).arg(count);
+            if (!QFileInfo::exists(file))
+                writeBytes(file, avatars.blob("IMAGE_FOTO"));
+            items += item(prefix + QStringLiteral("images/%1_%2.jpg").arg(persId).arg(count));
+        }
+    }
+    p.markup(list, items);
+    p.markup(flag1, count < 2 ? QStringLiteral("false") : QStringLiteral("true"));
+    p.markup(flag2, count < 2 ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void SiteBuild::referRecord(const QString& kind, int id)

@@ -104,6 +104,15 @@ public:
     void CopySiteDocument(Rows& row, bool replace = false);
     // A gallery item of a document section.
     QString galleryItem(Rows& row, const QString& gallery, bool closingBreak) const;
+    // The documents of a record through its link table, with the columns
+    // CopySiteDocument and galleryItem read; one bound parameter, the owner.
+    static QString documentsSql(const char* linkTable, const char* ownerColumn, const char* orderColumn);
+    // The gallery items of one owner's documents, each brought into the site.
+    QString documentSection(Rows& docs, int ownerId, const QString& gallery, bool closingBreak);
+    // The photo items of a person ("images/<id>_<n>.jpg" below `prefix`) and
+    // the two slider flags; the sex picture when there is no main photo.
+    void photos(Placeholders& p, Rows& avatars, const QByteArray& mainPhoto, int persId, bool female,
+                const QString& prefix, const QString& list, const QString& flag1, const QString& flag2);
     // A reference record met in an event value, written once after the events.
     void referRecord(const QString& kind, int id);
     bool character(const QString& choice, int n) const;

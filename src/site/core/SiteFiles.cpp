@@ -1,6 +1,7 @@
 #include "site/core/SiteFiles.h"
 
 #include "database/documents/DocumentThumbnail.h"
+#include "database/documents/PreviewImages.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -15,6 +16,12 @@
 #include <QSvgRenderer>
 #include <QThread>
 
+// Qt resources of a static library are registered by name, outside any namespace.
+static void initSitePictures()
+{
+    Q_INIT_RESOURCE(pictures);
+}
+
 namespace kl::site {
 
 QString siteExtension(const QString& fileExt)
@@ -28,15 +35,6 @@ QString siteExtension(const QString& fileExt)
         if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
             return QStringLiteral("bin");
     return e;
-}
-
-bool isPictureExtension(const QString& ext)
-{
-    static const QStringList kinds = {QStringLiteral("PNG"), QStringLiteral("BMP"),  QStringLiteral("JPG"),
-                                      QStringLiteral("JPEG"), QStringLiteral("GIF"), QStringLiteral("TIF"),
-                                      QStringLiteral("TIFF"), QStringLiteral("ICO"), QStringLiteral("EMF"),
-                                      QStringLiteral("WMF")};
-    return kinds.contains(ext.toUpper());
 }
 
 static bool onGuiThread()
@@ -68,7 +66,7 @@ QHash<QString, QImage> fileIconsFor(db::Connection& project)
     auto st = project.prepare(QStringLiteral("SELECT DISTINCT UPPER(FILE_EXT) FROM DOC WHERE FILE_EXT IS NOT NULL"));
     while (st->step()) {
         const QString ext = siteExtension(st->text(0));
-        if (isPictureExtension(ext) || out.contains(ext.toUpper()))
+        if (isPreviewPictureExt(ext) || out.contains(ext.toUpper()))
             continue;
         const QIcon icon = GetExtraLargeShellIcon(QStringLiteral("*.") + ext);
         out.insert(ext.toUpper(), icon.isNull() ? QImage() : icon.pixmap(QSize(48, 48)).toImage());
@@ -89,6 +87,7 @@ QHash<QString, QByteArray> standardSitePictures()
         {"ref/images/church.png", "church"},       {"ref/images/battle.png", "battle"},
         {"event/images/event.png", "pers_even"},
     };
+    initSitePictures();
     QHash<QString, QByteArray> out;
     for (const auto& p : kPictures) {
         QSvgRenderer svg(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(p.svg)));

@@ -23,8 +23,6 @@ public:
 // digits only (anything else, or nothing, gives "bin"), so that a stored
 // extension never names another folder.
 QString siteExtension(const QString& fileExt);
-// The ten extensions whose documents are drawn into their thumbnail.
-bool isPictureExtension(const QString& ext);
 // The 340 x 340 thumbnail of a document that is no picture: the 48 x 48 icon
 // of its type centred on white, JPEG quality 100. A null icon on the GUI
 // thread asks the system for it; elsewhere it leaves the square blank.
