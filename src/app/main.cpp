@@ -19,6 +19,7 @@
 #include "exchange/ui/TfmExport.h"
 #include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
+#include "site/ui/SiteTabWidget.h"
 #include "sync/ui/SyncTabWidget.h"
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/Program.h"
@@ -224,6 +225,8 @@ int main(int argc, char** argv)
     kl::installCopyMergeDialogs();
     // The backstage's synchronisation tab and its server.
     kl::sync::installSyncTab();
+    // The backstage's site tab.
+    kl::site::installSiteTab();
     // The Import command runs the import wizard.
     kl::mainHooks().showImport = [](QWidget* parent) {
         const kl::ImportOutcome o = kl::ShowImportWizard(parent);

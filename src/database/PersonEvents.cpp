@@ -6,6 +6,7 @@
 #include "database/dates/DateCacheSync.h"
 #include "database/relations/RelationSql.h"
 #include "platform/db/Query.h"
+#include "platform/db/Statement.h"
 
 #include <QSet>
 
@@ -90,19 +91,25 @@ QString DeathPhrase(int kind, const QString& sex, int deathDateId, int deathPlac
 
 QString GetBattleFullName(int battleId)
 {
+    return GetBattleFullName(dmMain->ADOConnection, battleId);
+}
+
+QString GetBattleFullName(db::Connection& connection, int battleId)
+{
     QStringList names;
     QSet<int> seen;
     int id = battleId;
+    auto st = connection.prepare(QStringLiteral("SELECT BATTLE_ID, PARENT_ID, BATTLE_NAME FROM BATTLE WHERE BATTLE_ID = ?"));
     while (!seen.contains(id)) {
         seen.insert(id);
-        const auto row = rel::firstRow(
-            QStringLiteral("SELECT BATTLE_ID, PARENT_ID, BATTLE_NAME FROM BATTLE WHERE BATTLE_ID = ?"), {{{}, id}});
-        if (row.empty()) {
+        st->reset();
+        st->bind(1, id);
+        if (!st->step()) {
             names.prepend(QString());
             break;
         }
-        names.prepend(row[2].isNull() ? QString() : row[2].toString());
-        const int parent = row[1].isNull() ? 0 : row[1].toInt();
+        names.prepend(st->isNull(2) ? QString() : st->text(2));
+        const int parent = st->isNull(1) ? 0 : static_cast<int>(st->int64(1));
         if (parent <= 0)
             break;
         id = parent;

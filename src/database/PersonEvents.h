@@ -10,6 +10,9 @@ namespace kl {
 namespace ui {
 class ImageComboItem;
 }
+namespace db {
+class Connection;
+}
 
 // Makes sure a person has an event of a type with the given date and place:
 // the first such event gets them (when they differ), otherwise a new event
@@ -25,6 +28,8 @@ QString DeathPhrase(int kind, const QString& sex, int deathDateId, int deathPlac
 // A battle's name after the names of the battles it belongs to ("A - B").
 // A chain that leads back to a battle already named stops there.
 QString GetBattleFullName(int battleId);
+// The same on any connection (a worker's own).
+QString GetBattleFullName(db::Connection& connection, int battleId);
 
 // Refills the data module's 21 coded-value lists from the project's DICT_VAL.
 void LoadDictionaries();

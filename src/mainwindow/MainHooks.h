@@ -3,7 +3,9 @@
 #include "mainwindow/EditorHost.h"
 
 #include <QString>
+#include <QStringList>
 
+class QComboBox;
 class QWidget;
 
 #include <functional>
@@ -24,6 +26,16 @@ public:
     virtual ~SyncTab() = default;
     virtual void start() = 0;
     virtual void StopSyncServer() = 0;
+};
+
+// The backstage's site tab as the backstage drives it: shown() each time the
+// tab is chosen (after the template list is filled), stop() when the project
+// or the window closes (a running build is cancelled and awaited).
+class SiteTab {
+public:
+    virtual ~SiteTab() = default;
+    virtual void shown() = 0;
+    virtual void stop() = 0;
 };
 
 struct MainHooks {
@@ -60,6 +72,12 @@ struct MainHooks {
     // Builds the synchronisation tab's content on `page` (the tab's page,
     // whose layout holds its title). Not installed: the tab shows its title only.
     std::function<std::unique_ptr<SyncTab>(TfmMain& window, QWidget* page)> syncTab;
+    // Builds the site tab's content on `page`, taking over the template list
+    // `templates` (with the package files `templateFiles`, parallel to its
+    // items) and the page's buttons. Not installed: the tab stays a shell.
+    std::function<std::unique_ptr<SiteTab>(TfmMain& window, QWidget* page, QComboBox* templates,
+                                           const QStringList* templateFiles)>
+        siteTab;
 };
 
 MainHooks& mainHooks();

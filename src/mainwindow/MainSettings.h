@@ -34,6 +34,9 @@ struct MainSettings {
     int mAlignDoc = 0;
     QString mCustomLogoFileName;
     QString mFTPServer, mFTPLogin, mFTPPassword, mFTPFolder, mFTPPort, mEmailSite, mToFolderSite;
+    QString mSiteBuildFolder; // empty: the data folder's "site"
+    bool mSiteHideLiving = false;
+    bool mFTPAllowPlain = false;
     // documents, synchronisation, pictures
     int CreateDocView = 1;
     bool ClickDocView = true;

@@ -6,6 +6,7 @@
 #include "mainwindow/backstage/CommandIcons.h"
 
 #include "common/MainState.h"
+#include "common/SiteSettings.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
@@ -55,8 +56,33 @@ void syncOrThrow(Registry& reg)
         throw Error(QStringLiteral("The settings file %1 cannot be written.").arg(Registry::fileName()));
 }
 
+// The site settings' names, once for both directions.
+#define KL_SITE_SETTINGS(X)                                                                                          \
+    X(mFolderSite) X(mSiteName) X(mTypeMainPage) X(mShowPagePers) X(mShowPageFam) X(mShowPageEven) X(mShowPageDoc)    \
+    X(mShowPageTree) X(mShowPageInfo) X(mListSectionPers) X(mShowTrees) X(mListSectionFam) X(mListSectionEven)         \
+    X(mCountColDoc) X(mAlignDoc) X(mCustomLogoFileName) X(mFTPServer) X(mFTPLogin) X(mFTPPassword) X(mFTPFolder)      \
+    X(mFTPPort) X(mEmailSite) X(mToFolderSite) X(mSiteBuildFolder) X(mSiteHideLiving) X(mFTPAllowPlain)             \
+    X(ConfirmAfterSiteExport3)
+
+void copySiteSettingsBack(MainSettings& settings)
+{
+    const SiteSettings& site = siteSettings();
+    if (!site.loadedBy)
+        return;
+#define KL_SITE_BACK(name) settings.name = site.name;
+    KL_SITE_SETTINGS(KL_SITE_BACK)
+#undef KL_SITE_BACK
+}
+
 void copyMainState(const TfmMain& w)
 {
+    // Filled once: afterwards the site tab's values are the ones in force.
+    if (siteSettings().loadedBy != &w) {
+#define KL_SITE_COPY(name) siteSettings().name = w.settings.name;
+        KL_SITE_SETTINGS(KL_SITE_COPY)
+#undef KL_SITE_COPY
+        siteSettings().loadedBy = &w;
+    }
     MainState& s = mainState();
     s.JpegQuality = w.settings.JpegQuality;
     s.mFontMain = QFont(w.settings.mFontMain_Name, w.settings.mFontMain_Size);
@@ -281,6 +307,7 @@ void TfmMain::storeSessionSettings()
     try {
         Registry reg;
         reg.openKey(kMainKey, true);
+        copySiteSettingsBack(settings);
         writeMainSettings(reg, settings);
         reg.writeInteger(QStringLiteral("fProjectID"), fProjectID);
         syncOrThrow(reg);
@@ -341,8 +368,10 @@ void TfmMain::FormClose()
     };
     // The archive offer comes before anything is saved.
     step([this] {
-        if (backstage)
+        if (backstage) {
             backstage->StopSyncServer();
+            backstage->StopSiteBuild();
+        }
     });
     step([this] { offerArchiveAtClose(*this); });
     ui::WaitCursor::start();
@@ -358,7 +387,8 @@ void TfmMain::FormClose()
         reg.openKey(kMainKey, true);
         reg.writeString(QStringLiteral("klFilePath"), programDir());
         reg.writeString(QStringLiteral("klVersionNo"), GetVersionInfoValue(QStringLiteral("FileVersion")));
-        // The sync tab may have changed the server address.
+        // The sync and site tabs may have changed their settings.
+        copySiteSettingsBack(settings);
         settings.PortNo = mainState().PortNo;
         settings.SyncAddress = mainState().SyncAddress;
         writeMainSettings(reg, settings);

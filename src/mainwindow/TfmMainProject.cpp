@@ -415,8 +415,10 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
 
 void TfmMain::CloseProject()
 {
-    if (backstage)
+    if (backstage) {
         backstage->StopSyncServer();
+        backstage->StopSiteBuild();
+    }
     UpdateProjectPersonCount(fProjectID);
     if (dmMain && dmMain->ADOConnection.isOpen()) {
         savePersonsLayout();

@@ -3,6 +3,7 @@
 #include "charts/engine/ChartTypes.h"
 #include "charts/engine/TemplateRow.h"
 
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -33,6 +34,9 @@ struct ChartContext {
     QString language = QStringLiteral("EN"); // "RU" and "UA" show the Russian template name
     // Site mode: no title block, links to the site's person pages, no file written.
     bool siteMode = false;
+    // Records kept off a published chart: the relation index treats them as absent.
+    QSet<int> excludedPersons;
+    QSet<int> excludedFamilies;
     // The whole-chart button: the page's displayed size is the browser's less 20.
     bool wholeChart = false;
     QSize browserSize;

@@ -69,9 +69,16 @@ void ProjectReader::clearCache()
     sex_.clear();
 }
 
+void ProjectReader::exclude(const QSet<int>* persons, const QSet<int>* families)
+{
+    excludedPersons_ = persons;
+    excludedFamilies_ = families;
+    clearCache();
+}
+
 const ProjectReader::Family* ProjectReader::family(int famId)
 {
-    if (famId < 1 || missingFamilies_.contains(famId))
+    if (famId < 1 || missingFamilies_.contains(famId) || familyOut(famId))
         return nullptr;
     auto it = families_.find(famId);
     if (it != families_.end())
@@ -86,6 +93,10 @@ const ProjectReader::Family* ProjectReader::family(int famId)
     f.famId = famId;
     f.man = intOr(*famSt_, 0, -1);
     f.woman = intOr(*famSt_, 1, -1);
+    if (personOut(f.man))
+        f.man = -1;
+    if (personOut(f.woman))
+        f.woman = -1;
     f.typeId = intOr(*famSt_, 2, 0);
     f.divorced = intOr(*famSt_, 3, 0) != 0;
     return &*families_.insert(famId, f);
@@ -106,7 +117,8 @@ const std::vector<ProjectReader::Child>& ProjectReader::children(int famId)
         c.linkType = intOr(*childSt_, 2, 0);
         c.sex = childSt_->text(3);
         c.birthDateId = intOr(*childSt_, 4, 0);
-        rows.push_back(c);
+        if (!personOut(c.persId))
+            rows.push_back(c);
     }
     return *children_.insert(famId, std::move(rows));
 }
@@ -121,8 +133,9 @@ const std::vector<int>& ProjectReader::familiesOf(int persId, bool asMan)
     std::vector<int> rows;
     st.reset();
     st.bind(1, persId);
-    while (st.step())
-        rows.push_back(intOr(st, 0, 0));
+    while (st.step() && !personOut(persId))
+        if (!familyOut(intOr(st, 0, 0)))
+            rows.push_back(intOr(st, 0, 0));
     return *cache.insert(persId, std::move(rows));
 }
 
@@ -140,6 +153,12 @@ ProjectReader::Parents ProjectReader::parents(int persId, int linkType)
         p.famId = intOr(*parentsSt_, 0, -1);
         p.father = intOr(*parentsSt_, 1, -1);
         p.mother = intOr(*parentsSt_, 2, -1);
+        if (familyOut(p.famId))
+            p = Parents();
+        if (personOut(p.father))
+            p.father = -1;
+        if (personOut(p.mother))
+            p.mother = -1;
     }
     parents_.insert(key, p);
     return p;
@@ -153,7 +172,7 @@ QString ProjectReader::sex(int persId)
     QString s;
     sexSt_->reset();
     sexSt_->bind(1, persId);
-    if (sexSt_->step())
+    if (sexSt_->step() && !personOut(persId))
         s = sexSt_->text(0);
     sex_.insert(persId, s);
     return s;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -49,6 +50,10 @@ public:
     ~ProjectReader();
 
     void clearCache();
+    // Persons and families that the reader treats as absent (records kept off
+    // a published chart): an excluded partner reads as none, an excluded child
+    // is left out, an excluded family is missing. Null sets exclude nothing.
+    void exclude(const QSet<int>* persons, const QSet<int>* families);
 
     // A family, or null when there is no such row.
     const Family* family(int famId);
@@ -69,6 +74,10 @@ public:
 private:
     db::Connection& project_;
     const DateCache* dates_;
+    const QSet<int>* excludedPersons_ = nullptr;
+    const QSet<int>* excludedFamilies_ = nullptr;
+    bool personOut(int id) const { return excludedPersons_ && excludedPersons_->contains(id); }
+    bool familyOut(int id) const { return excludedFamilies_ && excludedFamilies_->contains(id); }
     DateCache ownDates_;
     QHash<int, bool> datesRead_;
     std::unique_ptr<db::Statement> famSt_, childSt_, manSt_, womanSt_, parentsSt_, sexSt_, dateSt_;

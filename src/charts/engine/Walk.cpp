@@ -50,6 +50,7 @@ PedigreeChart::PedigreeChart(ChartContext& context) : ctx_(context)
     if (!ctx_.tab)
         throw Error(QStringLiteral("The chart has no tab."));
     reader_ = std::make_unique<ProjectReader>(*ctx_.project, ctx_.dates);
+    reader_->exclude(&ctx_.excludedPersons, &ctx_.excludedFamilies);
     applyTemplateSizes();
 }
 

@@ -294,6 +294,7 @@ void Backstage::buildShells(QWidget* sync, QWidget* site)
     s->addWidget(syncLabel_);
     s->addStretch(1);
 
+    sitePage_ = site;
     auto* l = new QVBoxLayout(site);
     auto* title = new QLabel(site);
     title->setObjectName(QStringLiteral("lblSiteTitle"));
@@ -702,6 +703,12 @@ void Backstage::StopSyncServer()
         syncTab_->StopSyncServer();
 }
 
+void Backstage::StopSiteBuild()
+{
+    if (siteTab_)
+        siteTab_->stop();
+}
+
 void Backstage::dxRibbonBackstageViewCloseUp()
 {
     StopSyncServer();
@@ -727,8 +734,13 @@ void Backstage::dxRibbonBackstageViewTabChanged(int tab)
             fSiteTemplateFiles = t.files;
             cbSiteTempl->addItems(t.names);
         }
-        if (cbSiteTempl->count() > 0)
+        if (cbSiteTempl->count() > 0 && !siteTab_)
             cbSiteTempl->setCurrentIndex(0);
+        // The content is built when the tab is first shown.
+        if (!siteTab_ && mainHooks().siteTab)
+            siteTab_ = mainHooks().siteTab(w_, sitePage_, cbSiteTempl, &fSiteTemplateFiles);
+        if (siteTab_)
+            siteTab_->shown();
     } else if (tab == tabOpen) {
         if (checkedLocation() < 0) {
             checkLocation(locAll);

@@ -103,6 +103,9 @@ public:
     // Stops the synchronisation server when it listens.
     void StopSyncServer();
     SyncTab* syncTab() const { return syncTab_.get(); }
+    SiteTab* siteTab() const { return siteTab_.get(); }
+    // Cancels and awaits a running site build (the project or window closes).
+    void StopSiteBuild();
 
 private:
     void buildInfo(QWidget* page);
@@ -129,6 +132,8 @@ private:
     QLabel* syncLabel_ = nullptr;
     QWidget* syncPage_ = nullptr;
     std::unique_ptr<SyncTab> syncTab_;
+    QWidget* sitePage_ = nullptr;
+    std::unique_ptr<SiteTab> siteTab_;
     std::vector<StatField> fieldStore_;
     bool navWasVisible_ = true;
     bool headerWasVisible_ = true;

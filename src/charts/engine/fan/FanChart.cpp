@@ -54,6 +54,7 @@ bool within(double a, double lo, double hi)
 
 FanChart::FanChart(ChartContext& ctx) : ctx_(ctx), reader_(std::make_unique<ProjectReader>(*ctx.project, ctx.dates))
 {
+    reader_->exclude(&ctx_.excludedPersons, &ctx_.excludedFamilies);
 }
 
 FanChart::~FanChart() = default;

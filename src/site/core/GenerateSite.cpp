@@ -1,0 +1,93 @@
+#include "site/core/GenerateSite.h"
+
+#include "common/utils/FolderUtils.h"
+#include "platform/core/Error.h"
+#include "platform/core/Paths.h"
+#include "platform/zip/ZipArchive.h"
+#include "site/core/SiteBuild.h"
+#include "site/core/SiteFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kl::site {
+
+QString siteStamp(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyMMdd-HHmmss"));
+}
+
+namespace {
+
+// Removes a folder this build made: through DeleteFolder inside the data
+// folder, else directly (the folder was created by this run, links inside it
+// are removed as links).
+void removeOwnFolder(const QString& folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())
+        return;
+    if (!DeleteFolder(folder))
+        QDir(folder).removeRecursively();
+}
+
+QString makeStampFolder(const QString& buildFolder, const QString& prefix, const QDateTime& time,
+                        const SiteTexts& tx)
+{
+    const QString folder = QDir(buildFolder).filePath(prefix + siteStamp(time));
+    // An existing folder is someone else's: never built into.
+    if (QFileInfo::exists(folder) || !QDir().mkdir(folder))
+        throw Error(QString(tx.sWarnProj5).replace(QStringLiteral("%s"), QDir::toNativeSeparators(folder)));
+    return folder;
+}
+
+} // namespace
+
+SiteResult GenerateSite(db::Connection& project, db::Connection& master, const SiteOptions& options,
+                        const SiteProgress& progress)
+{
+    auto now = [&options] { return options.clock ? options.clock() : QDateTime::currentDateTime(); };
+    const QString buildFolder =
+        options.buildFolder.isEmpty() ? QDir(dataDir()).filePath(QStringLiteral("site")) : options.buildFolder;
+    if (!QDir().mkpath(buildFolder))
+        throw Error(QString(options.texts.sWarnProj5).replace(QStringLiteral("%s"), QDir::toNativeSeparators(buildFolder)));
+
+    SiteBuild build(project, master, options, progress);
+    QString templFolder, siteFolder;
+    try {
+        templFolder = makeStampFolder(buildFolder, QStringLiteral("TEMPL_TMP_"), now(), options.texts);
+        build.templFolder = templFolder;
+        build.status(options.texts.sUnzipFiles);
+        zip::extractAll(options.TemplateFile, templFolder);
+        build.checkCancel();
+
+        build.status(options.texts.sCopyFiles);
+        siteFolder = makeStampFolder(buildFolder, QStringLiteral("KL_SITE_"), now(), options.texts);
+        build.siteFolder = siteFolder;
+        if (!CopyFolder(templFolder + QStringLiteral("/*"), siteFolder))
+            throw Error(QStringLiteral("Cannot copy the site template files to %1.").arg(siteFolder));
+
+        build.prepare();
+        build.GenerateIndexPage();
+        build.GeneratePersonPages();
+        build.GenerateFamilyPages();
+        build.GenerateEventPages();
+        build.GenerateCatalogPages();
+        build.GenerateDocsPage();
+        build.GenerateContactPage();
+        build.GenerateStatPage();
+        build.GenerateSitemapPage();
+        if (options.ShowPagePers)
+            build.GenerateTreePages();
+        if (options.ShowPageTree)
+            build.GenerateFullTreePage();
+    } catch (...) {
+        removeOwnFolder(siteFolder);
+        removeOwnFolder(templFolder);
+        throw;
+    }
+    removeOwnFolder(templFolder);
+    build.result.siteFolder = siteFolder;
+    return build.result;
+}
+
+} // namespace kl::site

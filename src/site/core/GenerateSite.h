@@ -1,0 +1,24 @@
+#pragma once
+
+#include "site/core/SiteOptions.h"
+
+namespace kl::db {
+class Connection;
+}
+
+namespace kl::site {
+
+// Builds the web site of the project on `project` from the template package
+// `options.TemplateFile` into a new folder "KL_SITE_<yymmdd-hhnnss>" of the
+// build folder, and returns it with what was written. The package is unpacked
+// into "TEMPL_TMP_<stamp>" beside it, which is removed on every path. Throws
+// kl::Error (naming the file or entry at fault) or Cancelled; a failed or
+// cancelled build removes its site folder. Runs on any thread: it reads only
+// its two connections and `options`.
+SiteResult GenerateSite(db::Connection& project, db::Connection& master, const SiteOptions& options,
+                        const SiteProgress& progress = {});
+
+// The time stamp of folder names.
+QString siteStamp(const QDateTime& time);
+
+} // namespace kl::site

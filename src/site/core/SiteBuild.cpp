@@ -1,0 +1,400 @@
+#include "site/core/SiteBuild.h"
+
+#include "common/strings/UIStrings.h"
+#include "database/datasets/CalcLookups.h"
+#include "database/datasets/DatasetTexts.h"
+#include "database/dates/DateCacheSync.h"
+#include "database/documents/DocumentThumbnail.h"
+#include "database/documents/PreviewImages.h"
+#include "platform/core/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/image/ImageFile.h"
+#include "platform/text/Numbers.h"
+#include "site/core/SiteFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+#include <QCoreApplication>
+
+namespace kl::site {
+
+// ---------------------------------------------------------------- Rows
+
+Rows::Rows(db::Connection& connection, const QString& sql) : st_(connection.prepare(sql)) {}
+Rows::~Rows() = default;
+
+Rows& Rows::bind(int index, const QVariant& value)
+{
+    st_->bind(index, value);
+    return *this;
+}
+
+Rows& Rows::reset()
+{
+    st_->reset();
+    return *this;
+}
+
+bool Rows::next()
+{
+    return st_->step();
+}
+
+int Rows::col(const char* column) const
+{
+    const QByteArray key(column);
+    auto it = cols_.constFind(key);
+    if (it != cols_.constEnd())
+        return *it;
+    for (int i = 0; i < st_->columnCount(); ++i)
+        if (st_->columnName(i).compare(QLatin1String(column), Qt::CaseInsensitive) == 0) {
+            cols_.insert(key, i);
+            return i;
+        }
+    throw Error(QStringLiteral("No column %1 in %2").arg(QLatin1String(column), st_->sql()));
+}
+
+QString Rows::str(const char* column) const
+{
+    const int i = col(column);
+    return st_->isNull(i) ? QString() : st_->text(i);
+}
+
+int Rows::num(const char* column) const
+{
+    const int i = col(column);
+    if (st_->isNull(i))
+        return 0;
+    if (st_->type(i) == 2 /* SQLITE_FLOAT */)
+        return static_cast<int>(text::roundHalfEven(st_->real(i)));
+    if (st_->type(i) == 3 /* SQLITE_TEXT */)
+        return st_->text(i).trimmed().toInt();
+    return static_cast<int>(st_->int64(i));
+}
+
+double Rows::real(const char* column) const
+{
+    const int i = col(column);
+    return st_->isNull(i) ? 0.0 : st_->real(i);
+}
+
+bool Rows::flag(const char* column) const
+{
+    const int i = col(column);
+    if (st_->isNull(i))
+        return false;
+    if (st_->type(i) == 3 /* SQLITE_TEXT */) {
+        const QString t = st_->text(i).trimmed();
+        return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || (t.toInt() != 0);
+    }
+    return st_->real(i) != 0.0;
+}
+
+bool Rows::isNull(const char* column) const
+{
+    const int i = col(column);
+    return st_->isNull(i) || (st_->type(i) == 4 /* SQLITE_BLOB */ && st_->blob(i).isEmpty());
+}
+
+QByteArray Rows::blob(const char* column) const
+{
+    const int i = col(column);
+    return st_->isNull(i) ? QByteArray() : st_->blob(i);
+}
+
+// ---------------------------------------------------------------- SiteBuild
+
+SiteBuild::SiteBuild(db::Connection& projectConnection, db::Connection& masterConnection, const SiteOptions& options,
+                     const SiteProgress& progress)
+    : opt(options), tx(options.texts), project(projectConnection), master(masterConnection), progress_(progress),
+      lookups_(std::make_unique<datasets::CalcLookups>(projectConnection))
+{
+    SetupSite.SiteName = opt.SiteName;
+    SetupSite.HeaderShow = opt.HeaderShow;
+    SetupSite.FooterShow = opt.FooterShow;
+    SetupSite.SetupShow = opt.SetupShow;
+    SetupSite.ShowPageMain = opt.ShowPageMain;
+    SetupSite.ShowPagePers = opt.ShowPagePers;
+    SetupSite.ShowPageFam = opt.ShowPageFam;
+    SetupSite.ShowPageEven = opt.ShowPageEven;
+    SetupSite.ShowPageDoc = opt.ShowPageDoc;
+    SetupSite.ShowPageTree = opt.ShowPageTree;
+    SetupSite.ShowPageInfo = opt.ShowPageInfo;
+}
+
+SiteBuild::~SiteBuild() = default;
+
+void SiteBuild::prepare()
+{
+    LoadDateCache(project, dates_);
+    Rows p(project, QStringLiteral("SELECT PLACE_ID, %1 AS PLACE_NAME FROM PLACE").arg(datasets::placeNameExpr({})));
+    while (p.next())
+        places_.insert(p.num("PLACE_ID"), p.str("PLACE_NAME"));
+    Rows d(project, QStringLiteral("SELECT DICT_TYPE, DICT_ID, DICT_VALUE FROM DICT_VAL ORDER BY DICT_TYPE, SORT_NO"));
+    while (d.next()) {
+        QHash<int, QString>& m = dicts_[d.num("DICT_TYPE")];
+        const int v = d.num("DICT_ID");
+        if (!m.contains(v)) // the first entry of a value wins, as the lists show it
+            m.insert(v, d.str("DICT_VALUE"));
+    }
+    loadPrivacy();
+}
+
+void SiteBuild::loadPrivacy()
+{
+    auto ids = [this](const QString& sql, QSet<int>& into) {
+        Rows r(project, sql);
+        if (sql.contains(QLatin1Char('?')))
+            r.bind(1, opt.hideLiving ? 1 : 0);
+        while (r.next())
+            into.insert(r.num("ID"));
+    };
+    ids(QStringLiteral("SELECT PERS_ID AS ID FROM PERS WHERE RESN = 1 OR (? <> 0 AND IS_LIFE <> 0)"), hiddenPersons_);
+    // A family goes when it is confidential or when no partner of it is left.
+    Rows f(project, QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID, RESN FROM FAM"));
+    while (f.next()) {
+        const int p1 = f.num("PERS1_ID"), p2 = f.num("PERS2_ID");
+        const bool gone1 = p1 > 0 && hiddenPersons_.contains(p1);
+        const bool gone2 = p2 > 0 && hiddenPersons_.contains(p2);
+        const bool left = (p1 > 0 && !gone1) || (p2 > 0 && !gone2);
+        if (f.num("RESN") == 1 || ((gone1 || gone2) && !left))
+            hiddenFamilies_.insert(f.num("FAM_ID"));
+    }
+    Rows e(project, QStringLiteral("SELECT PERS_EVEN_ID, PERS_ID, RESN FROM PERS_EVEN"));
+    while (e.next())
+        if (e.num("RESN") == 1 || hiddenPersons_.contains(e.num("PERS_ID")))
+            hiddenEvents_.insert(e.num("PERS_EVEN_ID"));
+    auto docs = [this](const QString& sql, const QSet<int>& owners) {
+        if (owners.isEmpty())
+            return;
+        Rows r(project, sql);
+        while (r.next())
+            if (owners.contains(r.num("OWNER")))
+                hiddenDocs_.insert(r.num("DOC_ID"));
+    };
+    docs(QStringLiteral("SELECT PERS_ID AS OWNER, DOC_ID FROM PERS_DOC"), hiddenPersons_);
+    docs(QStringLiteral("SELECT FAM_ID AS OWNER, DOC_ID FROM FAM_DOC"), hiddenFamilies_);
+    docs(QStringLiteral("SELECT PERS_EVEN_ID AS OWNER, DOC_ID FROM PERS_EVEN_DOC"), hiddenEvents_);
+}
+
+void SiteBuild::checkCancel() const
+{
+    if (progress_.cancelled && progress_.cancelled())
+        throw Cancelled();
+}
+
+Placeholders SiteBuild::switches() const
+{
+    const QString hidden = QStringLiteral("hidden");
+    const QString hiddenClass = QStringLiteral("class=\"hidden\"");
+    const TSetupSite& s = SetupSite;
+    Placeholders p;
+    p.markup(QStringLiteral("HEADER_SHOW"), s.HeaderShow ? QString() : hidden)
+        .markup(QStringLiteral("FOOTER_SHOW"), s.FooterShow ? QString() : hidden)
+        .markup(QStringLiteral("SETUP_SHOW"), s.SetupShow ? QString() : hidden)
+        .markup(QStringLiteral("MENU_MAIN"), s.ShowPageMain ? QString() : hiddenClass)
+        .markup(QStringLiteral("MENU_PERS"), s.ShowPagePers ? QString() : hiddenClass)
+        .markup(QStringLiteral("MENU_FAM"), s.ShowPageFam ? QString() : hiddenClass)
+        .markup(QStringLiteral("MENU_EVEN"), s.ShowPageEven ? QString() : hiddenClass)
+        .markup(QStringLiteral("MENU_DOC"), s.ShowPageDoc ? QString() : hiddenClass)
+        .markup(QStringLiteral("MENU_TREE"), s.ShowPageTree ? QString() : hiddenClass)
+        .markup(QStringLiteral("MENU_INFO"), s.ShowPageInfo ? QString() : hiddenClass);
+    return p;
+}
+
+Placeholders SiteBuild::common() const
+{
+    Placeholders p = switches();
+    p.text(QStringLiteral("SITE_NAME"), SetupSite.SiteName);
+    return p;
+}
+
+void SiteBuild::status(const QString& text) const
+{
+    if (progress_.status)
+        progress_.status(text);
+}
+
+void SiteBuild::step() const
+{
+    if (progress_.step)
+        progress_.step();
+    checkCancel();
+}
+
+QString SiteBuild::place(int placeId) const
+{
+    return placeId > 0 ? places_.value(placeId) : QString();
+}
+
+QString SiteBuild::date(int dateId) const
+{
+    return dateId > 0 ? dates_.text(dateId) : QString();
+}
+
+QString SiteBuild::dict(int dictType, int value) const
+{
+    return dicts_.value(dictType).value(value);
+}
+
+bool SiteBuild::character(const QString& choice, int n) const
+{
+    return n >= 1 && n <= choice.size() && choice.at(n - 1) == QLatin1Char('1');
+}
+
+QString SiteBuild::sexText(const QString& sex) const
+{
+    if (opt.projectLang.compare(QLatin1String("RU"), Qt::CaseInsensitive) != 0)
+        return sex;
+    if (sex == QLatin1String("M"))
+        return QStringLiteral("Муж.");
+    if (sex == QLatin1String("F"))
+        return QStringLiteral("Жен.");
+    return QStringLiteral("Неизв.");
+}
+
+QString SiteBuild::copyModel(const QString& model, const QString& target) const
+{
+    const QString source = templFolder + model;
+    const QString to = siteFolder + target;
+    QFile::remove(to);
+    if (!QFile::copy(source, to))
+        throw Error(QStringLiteral("Cannot copy the page %1 to %2.").arg(source, to));
+    return to;
+}
+
+void SiteBuild::writeBytes(const QString& file, const QByteArray& bytes) const
+{
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw Error(QStringLiteral("Cannot write the file %1.").arg(file));
+}
+
+void SiteBuild::CopySiteDocument(Rows& row, bool replace)
+{
+    const int docId = row.num("DOC_ID");
+    const QString ext = siteExtension(row.str("FILE_EXT2"));
+    const QString target = siteFolder + QStringLiteral("/doc/doc_%1.%2").arg(docId).arg(ext);
+    const QString thumb = siteFolder + QStringLiteral("/doc/doc_%1_sm.jpg").arg(docId);
+    if (copiedDocs_.contains(docId) || (!replace && QFileInfo::exists(target)))
+        return;
+    copiedDocs_.insert(docId);
+    const QString path = row.str("FILE_PATH");
+    const QFileInfo source(path);
+    bool copied = false;
+    if (!path.isEmpty() && source.isFile()) {
+        QFile::remove(target);
+        copied = QFile::copy(source.absoluteFilePath(), target);
+    }
+    if (!copied)
+        writeBytes(target, row.blob("IMAGE_FOTO"));
+    if (isPreviewPictureExt(ext))
+        PictureToJpegThumb(thumb, target, opt.JpegQuality);
+    else
+        writeIconThumb(thumb, ext, opt.fileIcons.value(ext.toUpper()));
+    ++result.documents;
+}
+
+QString SiteBuild::galleryItem(Rows& row, const QString& gallery, bool closingBreak) const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    const int docId = row.num("DOC_ID");
+    const QString ext = siteExtension(row.str("FILE_EXT2"));
+    const QString name = html(row.str("DOC_NAME"));
+    const QString dateStr = row.str("DATE_STR");
+    const QString placeName = row.str("PLACE_NAME");
+    const QString dateText = dateStr.isEmpty() ? QStringLiteral("&nbsp;") : QStringLiteral("<span>") + html(dateStr) + QStringLiteral("</span> ");
+    const QString placeText =
+        placeName.isEmpty() ? QStringLiteral("&nbsp;") : QStringLiteral("<span>") + html(placeName) + QStringLiteral("</span> ");
+    QString s;
+    s += QStringLiteral("<div class=\"portfolio-item item\"> ") + crlf;
+    s += QStringLiteral("  <div class=\"portfolio-border\"> ") + crlf;
+    s += QStringLiteral("    <div class=\"portfolio-thumb\"> ") + crlf;
+    s += QStringLiteral("      <a data-lightbox-gallery=\"%1\" data-fancybox=\" %1\" class=\"lightbox\" title=\"").arg(gallery)
+        + name + QStringLiteral("\" href=\"../doc/doc_%1.%2\"> ").arg(docId).arg(ext) + crlf;
+    s += QStringLiteral("        <div class=\"thumb-overlay\"><i class=\"fa fa-arrows-alt\"></i></div> ") + crlf;
+    s += QStringLiteral("        <img alt=\"\" src=\"../doc/doc_%1_sm.jpg\" /> ").arg(docId) + crlf;
+    s += QStringLiteral("      </a> ") + crlf;
+    s += QStringLiteral("    </div> ") + crlf;
+    s += QStringLiteral("    <div class=\"portfolio-details\"> ") + crlf;
+    s += QStringLiteral("      <a href=\"#\"> ") + crlf;
+    s += QStringLiteral("        <h4>") + name + QStringLiteral("</h4> ") + crlf;
+    s += dateText + crlf;
+    s += placeText + crlf;
+    s += QStringLiteral("      </a> ") + crlf;
+    s += QStringLiteral("    </div> ") + crlf;
+    s += QStringLiteral("  </div> ") + crlf;
+    s += QStringLiteral("</div> ");
+    if (closingBreak)
+        s += crlf;
+    return s;
+}
+
+QString SiteBuild::documentsSql(const char* linkTable, const char* ownerColumn, const char* orderColumn)
+{
+    return QStringLiteral("SELECT D.DOC_ID, D.FILE_PATH, D.DOC_NAME, UPPER(D.FILE_EXT) AS FILE_EXT2, D.IMAGE_FOTO, "
+                          "DA.DATE_STR, %1 AS PLACE_NAME FROM %2 AS L INNER JOIN DOC AS D ON L.DOC_ID = D.DOC_ID LEFT "
+                          "OUTER JOIN DATES AS DA ON D.DATE_ID = DA.DATE_ID LEFT OUTER JOIN PLACE AS PL ON D.PLACE_ID = "
+                          "PL.PLACE_ID WHERE L.%3 = ? ORDER BY L.%4")
+        .arg(datasets::placeNameExpr(QStringLiteral("PL")), QLatin1String(linkTable), QLatin1String(ownerColumn),
+             QLatin1String(orderColumn));
+}
+
+QString SiteBuild::documentSection(Rows& docs, int ownerId, const QString& gallery, bool closingBreak)
+{
+    QString items;
+    docs.reset().bind(1, ownerId);
+    while (docs.next()) {
+        if (docHidden(docs.num("DOC_ID")))
+            continue;
+        CopySiteDocument(docs);
+        items += galleryItem(docs, gallery, closingBreak);
+    }
+    return items;
+}
+
+void SiteBuild::photos(Placeholders& p, Rows& avatars, const QByteArray& mainPhoto, int persId, bool female,
+                       const QString& prefix, const QString& list, const QString& flag1, const QString& flag2)
+{
+    auto item = [](const QString& src) {
+        return QStringLiteral("<div class=\"item\"><img alt=\"\" width=\"250\" height=\"333\" src=\"%1\"></div>").arg(src);
+    };
+    QString items;
+    int count = 1;
+    if (persId <= 0 || mainPhoto.isEmpty()) {
+        items = item(prefix + (female ? QStringLiteral("images/miss.png") : QStringLiteral("images/men.png")));
+    } else {
+        // A photo the persons writer wrote is not written again.
+        const QString dir = siteFolder + QStringLiteral("/person/images/");
+        const QString first = dir + QStringLiteral("%1_1.jpg").arg(persId);
+        if (!QFileInfo::exists(first))
+            writeBytes(first, mainPhoto);
+        items = item(prefix + QStringLiteral("images/%1_1.jpg").arg(persId));
+        avatars.reset().bind(1, persId);
+        while (avatars.next()) {
+            ++count;
+            const QString file = dir + QStringLiteral("%1_%2.jpg").arg(persId).arg(count);
+            if (!QFileInfo::exists(file))
+                writeBytes(file, avatars.blob("IMAGE_FOTO"));
+            items += item(prefix + QStringLiteral("images/%1_%2.jpg").arg(persId).arg(count));
+        }
+    }
+    p.markup(list, items);
+    p.markup(flag1, count < 2 ? QStringLiteral("false") : QStringLiteral("true"));
+    p.markup(flag2, count < 2 ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void SiteBuild::referRecord(const QString& kind, int id)
+{
+    const QString key = kind + QLatin1Char('_') + QString::number(id);
+    if (referenceKeys_.contains(key))
+        return;
+    referenceKeys_.insert(key);
+    references_.append({kind, id});
+}
+
+} // namespace kl::site

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "common/dates/DateCache.h"
+#include "site/core/PageText.h"
+#include "site/core/SiteOptions.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+namespace kl::db {
+class Connection;
+class Statement;
+} // namespace kl::db
+
+namespace kl::datasets {
+class CalcLookups;
+}
+
+namespace kl::site {
+
+// A statement read row by row with its columns by name; null reads as 0 or "".
+class Rows {
+public:
+    Rows(db::Connection& connection, const QString& sql);
+    ~Rows();
+    Rows& bind(int index, const QVariant& value);
+    // Starts again from the first row with the bound values.
+    Rows& reset();
+    bool next();
+    QString str(const char* column) const;
+    int num(const char* column) const;
+    double real(const char* column) const;
+    bool flag(const char* column) const;
+    bool isNull(const char* column) const;
+    QByteArray blob(const char* column) const;
+
+private:
+    int col(const char* column) const;
+    std::unique_ptr<db::Statement> st_;
+    mutable QHash<QByteArray, int> cols_;
+};
+
+// One build: the switches, folders, lookups loaded once, what privacy keeps
+// off the site, and the page writers in the order the driver calls them.
+class SiteBuild {
+public:
+    SiteBuild(db::Connection& project, db::Connection& master, const SiteOptions& options,
+              const SiteProgress& progress);
+    ~SiteBuild();
+
+    TSetupSite SetupSite;
+    QString templFolder;
+    QString siteFolder;
+
+    // Loads places, dates, dictionaries and the omitted records.
+    void prepare();
+
+    void GenerateIndexPage();
+    void GeneratePersonPages();
+    void GenerateFamilyPages();
+    void GenerateEventPages();
+    void GenerateCatalogPages();
+    void GenerateDocsPage();
+    void GenerateContactPage();
+    void GenerateStatPage();
+    void GenerateSitemapPage();
+    void GenerateTreePages();
+    void GenerateFullTreePage();
+
+    SiteResult result;
+
+    // Thrown between pages when the user cancels.
+    void checkCancel() const;
+
+    // --- shared by the writers ---
+    const SiteOptions& opt;
+    const SiteTexts& tx;
+    db::Connection& project;
+    db::Connection& master;
+    Placeholders common() const;   // "@SITE_NAME@" and the ten switches
+    Placeholders switches() const; // the ten switches only
+    void status(const QString& text) const;
+    void step() const;
+    QString place(int placeId) const;
+    const DateCache& dates() const { return dates_; }
+    QString date(int dateId) const;
+    // The description of a coded value of a DICT_VAL type ("" when none).
+    QString dict(int dictType, int value) const;
+    bool personHidden(int id) const { return hiddenPersons_.contains(id); }
+    bool familyHidden(int id) const { return hiddenFamilies_.contains(id); }
+    bool eventHidden(int id) const { return hiddenEvents_.contains(id); }
+    bool docHidden(int id) const { return hiddenDocs_.contains(id); }
+    const QSet<int>& hiddenPersons() const { return hiddenPersons_; }
+    const QSet<int>& hiddenFamilies() const { return hiddenFamilies_; }
+    // The model page copied to a record's page; returns the target.
+    QString copyModel(const QString& model, const QString& target) const;
+    // Writes picture bytes unchanged; throws naming the file on failure.
+    void writeBytes(const QString& file, const QByteArray& bytes) const;
+    // Brings a document and its square thumbnail into "doc" once per build
+    // (`replace` writes them again, as the album page does).
+    void CopySiteDocument(Rows& row, bool replace = false);
+    // A gallery item of a document section.
+    QString galleryItem(Rows& row, const QString& gallery, bool closingBreak) const;
+    // The documents of a record through its link table, with the columns
+    // CopySiteDocument and galleryItem read; one bound parameter, the owner.
+    static QString documentsSql(const char* linkTable, const char* ownerColumn, const char* orderColumn);
+    // The gallery items of one owner's documents, each brought into the site.
+    QString documentSection(Rows& docs, int ownerId, const QString& gallery, bool closingBreak);
+    // The photo items of a person ("images/<id>_<n>.jpg" below `prefix`) and
+    // the two slider flags; the sex picture when there is no main photo.
+    void photos(Placeholders& p, Rows& avatars, const QByteArray& mainPhoto, int persId, bool female,
+                const QString& prefix, const QString& list, const QString& flag1, const QString& flag2);
+    // A reference record met in an event value, written once after the events.
+    void referRecord(const QString& kind, int id);
+    bool character(const QString& choice, int n) const;
+    QString sexText(const QString& sex) const;
+
+private:
+    void loadPrivacy();
+    void writeCatalogPage(const QString& kind, int id, const QString& eventRows);
+
+    const SiteProgress& progress_;
+    DateCache dates_;
+    QHash<int, QString> places_;
+    QHash<int, QHash<int, QString>> dicts_;
+    QSet<int> hiddenPersons_, hiddenFamilies_, hiddenEvents_, hiddenDocs_;
+    QSet<int> copiedDocs_;
+    QList<QPair<QString, int>> references_;
+    QSet<QString> referenceKeys_;
+    std::unique_ptr<datasets::CalcLookups> lookups_;
+    QHash<int, std::shared_ptr<Rows>> dictNames_;
+
+public:
+    // The name of a dictionary record; false when there is no such record.
+    bool dictName(int dictId, const QString& sql, int id, QString& name);
+
+private:
+
+    friend class PersonPageWriter;
+
+public:
+    datasets::CalcLookups& lookups() { return *lookups_; }
+};
+
+} // namespace kl::site

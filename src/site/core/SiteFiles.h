@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include <exception>
+
+namespace kl::db {
+class Connection;
+}
+
+namespace kl::site {
+
+// Thrown between pages when the user cancels a build.
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+// A document's extension as its site file carries it: lower case, letters and
+// digits only (anything else, or nothing, gives "bin"), so that a stored
+// extension never names another folder.
+QString siteExtension(const QString& fileExt);
+// The 340 x 340 thumbnail of a document that is no picture: the 48 x 48 icon
+// of its type centred on white, JPEG quality 100. A null icon on the GUI
+// thread asks the system for it; elsewhere it leaves the square blank.
+void writeIconThumb(const QString& target, const QString& ext, const QImage& icon);
+// The file-type icons of every extension the project's documents have, by
+// upper-case extension. GUI thread only.
+QHash<QString, QImage> fileIconsFor(db::Connection& project);
+
+// The eleven standard pictures a site carries, as PNG, by site path
+// ("person/images/men.png"), drawn from the program's own drawings.
+QHash<QString, QByteArray> standardSitePictures();
+
+} // namespace kl::site

@@ -1,0 +1,198 @@
+// The chart pages of the site: up to four charts per person and the full tree,
+// drawn by the chart engine in site mode.
+#include "site/core/SiteBuild.h"
+#include "site/core/SiteButterfly.h"
+
+#include "charts/engine/ChartContext.h"
+#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/TemplateRow.h"
+#include "charts/engine/fan/FanChart.h"
+#include "platform/db/Connection.h"
+
+#include <QDir>
+
+namespace kl::site {
+
+namespace {
+const QString kCrlf = QStringLiteral("\r\n");
+} // namespace
+
+// The engine's context for one chart kind of the site: template and card
+// fields once, a fresh tab record per kind.
+class SiteTree {
+public:
+    SiteTree(SiteBuild& b) : b_(b)
+    {
+        ctx_.project = &b.project;
+        ctx_.master = &b.master;
+        ctx_.dates = &b.dates();
+        ctx_.siteMode = true;
+        ctx_.language = b.opt.projectLang;
+        ctx_.LineStyle = b.opt.chart.LineStyle;
+        ctx_.VShift = b.opt.chart.VShift;
+        ctx_.Radius = b.opt.chart.Radius;
+        ctx_.excludedPersons = b.hiddenPersons();
+        ctx_.excludedFamilies = b.hiddenFamilies();
+        ctx_.cardFields = charts::loadCardFields(b.master);
+    }
+
+    void PrepareSiteTree(int kind, int templId)
+    {
+        tab_ = charts::TTabData();
+        ctx_.tab = &tab_;
+        const SiteChartSettings& c = b_.opt.chart;
+        if (kind == 4) {
+            templId_ = 1;
+            ctx_.templ = charts::TemplateRow::loadFan(b_.master, 1);
+        } else {
+            templId_ = templId;
+            ctx_.templ = charts::TemplateRow::load(b_.master, templId);
+            tab_.ShowFormerSpouse = c.ShowFormerSpouse;
+            tab_.ShowFormerSpouseTypeId = c.ShowFormerSpouseTypeId;
+            tab_.ShowNoOfficialSpouse = c.ShowNoOfficialSpouse;
+            tab_.ShowNoOfficialSpouseTypeId = c.ShowNoOfficialSpouseTypeId;
+            tab_.ShowAdopChilds = c.ShowAdopChilds;
+            tab_.ShowAdopParents = c.ShowAdopParents;
+            tab_.ShowEmpty = c.ShowEmpty;
+            tab_.ChildOrder = c.ChildOrder;
+            tab_.CollapseStyle = c.CollapseStyle;
+            tab_.MWLine = c.MWLine;
+            tab_.ShowSpouse = c.ShowSpouse;
+            tab_.ShowStatC = tab_.ShowStatL = false;
+        }
+        tab_.TemplID = templId_;
+        QDir().mkpath(b_.siteFolder + QStringLiteral("/tree/images"));
+        pedigree_.reset();
+        fan_.reset();
+    }
+
+    // Draws one chart and writes its page; false when the kind cannot be drawn here.
+    bool WriteSiteTreePage(int kind, int persId, const QString& displayName, const QString& sex)
+    {
+        tab_.PersID = persId;
+        tab_.DisplayName = displayName;
+        tab_.Sex = sex;
+        tab_.Scale = 100;
+        tab_.SizeLineIndex = -1;
+        QStringList lines;
+        if (kind == 1 || kind == 2 || kind == 5) {
+            tab_.TreeType = kind == 5 ? 3 : 1;
+            tab_.OrderType = kind == 1 ? 2 : 1;
+            pedigree_ = std::make_unique<charts::PedigreeChart>(ctx_);
+            pedigree_->LoadBranches();
+            pedigree_->BuildPedigree(templId_, persId, true);
+            pedigree_->RenderPedigree(templId_);
+            lines = pedigree_->PageLines;
+        } else if (kind == 4) {
+            tab_.TreeType = 4;
+            if (!fan_)
+                fan_ = std::make_unique<charts::FanChart>(ctx_);
+            fan_->BuildFanChart();
+            fan_->RenderFanChart(templId_);
+            lines = fan_->PageLines;
+        } else {
+            tab_.TreeType = 5;
+            tab_.PartnerMode = 2;
+            tab_.PartnerID = -1;
+            if (!siteButterflyLines(ctx_, templId_, lines))
+                return false;
+        }
+        // The chart body: the lines after "<body>", without the closing tags.
+        QString body;
+        bool inBody = false;
+        for (const QString& item : lines)
+            for (const QString& line : item.split(QStringLiteral("\r\n"))) {
+                if (!inBody) {
+                    inBody = line == QLatin1String("<body>");
+                    continue;
+                }
+                if (line == QLatin1String("</body>") || line == QLatin1String("</html>"))
+                    continue;
+                body += line + kCrlf;
+            }
+        const QString file = kind == 5
+            ? b_.siteFolder + QStringLiteral("/tree/trees.html")
+            : b_.copyModel(QStringLiteral("/tree/tree_t0_0.html"), QStringLiteral("/tree/tree_t%1_%2.html").arg(kind).arg(persId));
+        const int width = tab_.CanvasWidth;
+        const bool wide = width > 1220;
+        Placeholders p = b_.common();
+        p.text(QStringLiteral("PERS_NAME"), displayName)
+            .text(QStringLiteral("TREE_TYPE_NAME"), kindName(kind))
+            .markup(QStringLiteral("TAG_1"),
+                    wide ? QStringLiteral("style=\"background-image: url('../images/header-01-bg.jpg');\"") : QString())
+            .markup(QStringLiteral("TAG_2"), wide ? QStringLiteral("class=\"full-sections\"") : QString())
+            .markup(QStringLiteral("TAG_3"), wide ? QStringLiteral("style=\"width:%1px;\"").arg(width) : QString())
+            .markup(QStringLiteral("TAG_4"), wide ? QString() : QStringLiteral("class=\"boxed-page\""))
+            .markup(QStringLiteral("TAG_5"),
+                    wide ? QString() : QStringLiteral("<div class=\"container\"><div class=\"row\"><div class=\"col-md-12\">"))
+            .markup(QStringLiteral("TAG_6"), wide ? QString() : QStringLiteral("</div></div></div>"))
+            .markup(QStringLiteral("SVG_DATA"), body);
+        fillPage(file, p);
+        ++b_.result.chartPages;
+        return true;
+    }
+
+    QString kindName(int kind) const
+    {
+        switch (kind) {
+        case 1:
+            return b_.tx.sUpTree;
+        case 2:
+            return b_.tx.sDownTree;
+        case 3:
+            return b_.tx.sBaterfly;
+        case 4:
+            return b_.tx.sPieChat;
+        default:
+            return b_.tx.sGraph3;
+        }
+    }
+
+    charts::TTabData& tab() { return tab_; }
+
+private:
+    SiteBuild& b_;
+    charts::ChartContext ctx_;
+    charts::TTabData tab_;
+    int templId_ = 0;
+    std::unique_ptr<charts::PedigreeChart> pedigree_;
+    std::unique_ptr<charts::FanChart> fan_;
+};
+
+void SiteBuild::GenerateTreePages()
+{
+    SiteTree tree(*this);
+    Rows q(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
+    for (int k = 1; k <= 4; ++k) {
+        if (!character(opt.TreeKinds, k))
+            continue;
+        tree.PrepareSiteTree(k, opt.ChartTemplateId);
+        q.reset();
+        while (q.next()) {
+            const int id = q.num("PERS_ID");
+            if (personHidden(id))
+                continue;
+            status(tree.kindName(k) + QStringLiteral(" - ") + q.str("DISPLAY_NAME"));
+            tree.WriteSiteTreePage(k, id, q.str("DISPLAY_NAME"), q.str("SEX"));
+            step();
+        }
+    }
+}
+
+void SiteBuild::GenerateFullTreePage()
+{
+    // Centred on the lowest published person.
+    Rows q(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
+    while (q.next()) {
+        if (personHidden(q.num("PERS_ID")))
+            continue;
+        SiteTree tree(*this);
+        tree.PrepareSiteTree(5, opt.ChartTemplateId);
+        status(tx.sGraph3);
+        tree.WriteSiteTreePage(5, q.num("PERS_ID"), q.str("DISPLAY_NAME"), q.str("SEX"));
+        step();
+        return;
+    }
+}
+
+} // namespace kl::site

@@ -1,0 +1,83 @@
+// Built pages in the real browser engine: the album script evaluates, and
+// project texts stay text on every page kind.
+#include "SiteFixture.h"
+
+#include "platform/web/BrowserView.h"
+#include "support/SyncTestClient.h"
+
+namespace kl::test {
+
+namespace {
+
+// Loads a page and gives the value of a script run in it.
+QVariant evaluate(web::BrowserView& view, const QString& file, const QString& script)
+{
+    bool loaded = false;
+    auto c = QObject::connect(&view, &QWebEngineView::loadFinished, [&loaded](bool ok) { loaded = loaded || ok; });
+    view.loadUrl(QUrl::fromLocalFile(file));
+    pumpUntil([&loaded] { return loaded; }, 10000);
+    QObject::disconnect(c);
+    QVariant value;
+    bool done = false;
+    view.page()->runJavaScript(script, [&](const QVariant& v) {
+        value = v;
+        done = true;
+    });
+    pumpUntil([&done] { return done; }, 5000);
+    return value;
+}
+
+} // namespace
+
+TEST_F(SiteTest, PagesStayTextInTheBrowser)
+{
+    const QString evil = QStringLiteral("<script>window.x=1</script>@SITE_NAME@");
+    opt.SiteName = evil;
+    const int a = addPerson(evil, QStringLiteral("M"), false);
+    const int b = addPerson(QStringLiteral("Wife"), QStringLiteral("F"), false);
+    const int fam = addFamily(a, b);
+    exec(QStringLiteral("UPDATE EVEN_TYPE SET EVEN_TYPE_NAME = ? WHERE EVEN_TYPE_ID = 13"), {{{}, evil}});
+    const int ev = event(a, 13, evil);
+    exec(QStringLiteral("INSERT INTO PLACE (LONG_NAME) VALUES (?)"), {{{}, evil}});
+    exec(QStringLiteral("UPDATE PERS_EVEN SET PLACE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, conn().lastInsertId()}, {{}, ev}});
+    exec(QStringLiteral("INSERT OR REPLACE INTO REWARD (REWARD_ID, REWARD_NAME) VALUES (5, ?)"), {{{}, evil}});
+    exec(QStringLiteral("INSERT INTO EVEN_TYPE_FIELD (EVEN_TYPE_FIELD_ID, EVEN_TYPE_ID, FIELD_TYPE, FIELD_NAME, SORT_NO, DICT_ID) "
+                        "VALUES (950, 13, 'DICT', 'Award', 1, 1)"));
+    exec(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, VALUE_NUMBER) VALUES (?, 950, 5)"), {{{}, ev}});
+    exec(QStringLiteral("DELETE FROM ALBUM"));
+    exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME) VALUES (1, -1, ?)"), {{{}, QStringLiteral("a\"b</script>")}});
+    exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME) VALUES (2, 1, ?)"), {{{}, evil}});
+    exec(QStringLiteral("INSERT INTO ALBUM (ALBUM_ID, PARENT_ID, ALBUM_NAME) VALUES (3, 1, 'Third')"));
+    const int doc = document(evil, QStringLiteral("jpg"), 2);
+    exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (?, ?)"), {{{}, a}, {{}, doc}});
+    exec(QStringLiteral("INSERT INTO SUBMITTER (SUBM_NAME) VALUES (?)"), {{{}, evil}});
+    exec(QStringLiteral("INSERT INTO FACT_TYPE (FACT_TYPE_ID, FACT_TYPE_NAME, COLUMN_TYPE) VALUES (903, 'Site', 'URL')"));
+    exec(QStringLiteral("INSERT INTO PERS_FACT (PERS_ID, FACT_TYPE_ID, VALUE_TEXT) VALUES (?, 903, 'javascript:alert(1)')"), {{{}, a}});
+    ASSERT_EQ(build(), QString());
+
+    web::BrowserView view;
+    view.resize(1000, 700);
+    const QStringList pages = {QStringLiteral("index.html"),           QStringLiteral("persons.html"),
+                               QStringLiteral("person/person_%1.html").arg(a), QStringLiteral("families.html"),
+                               QStringLiteral("family/family_%1.html").arg(fam), QStringLiteral("events.html"),
+                               QStringLiteral("event/event_%1.html").arg(ev), QStringLiteral("ref/reward_5.html"),
+                               QStringLiteral("docs.html"),            QStringLiteral("contact.html"),
+                               QStringLiteral("tree/trees.html")};
+    for (const QString& p : pages) {
+        const QVariant seen = evaluate(view, site(p),
+                                       QStringLiteral("JSON.stringify([typeof window.x, document.body.innerText.indexOf('<script>window.x=1</script>') >= 0])"));
+        EXPECT_EQ(seen.toString(), QStringLiteral("[\"undefined\",true]")) << p.toStdString();
+    }
+    // The album tree: evaluated, album 1 selected, the odd name as text.
+    const QVariant tree = evaluate(view, site(QStringLiteral("docs.html")),
+                                   QStringLiteral("JSON.stringify([klAlbumTree.length, klAlbumTree[0].text, klAlbumTree[0].state.selected, "
+                                                  "klAlbumTree[0].nodes.length, klAlbumDocs('#node2'), "
+                                                  "document.querySelector('#album-tree a').textContent])"));
+    EXPECT_EQ(tree.toString(), QStringLiteral("[1,\"a\\\"b</script>\",true,2,[\"doc%1\"],\"a\\\"b</script>\"]").arg(doc));
+    // A URL fact with a script address is no link.
+    const QVariant links = evaluate(view, site(QStringLiteral("person/person_%1.html").arg(a)),
+                                    QStringLiteral("Array.from(document.querySelectorAll('a')).filter(e => (e.getAttribute('href') || '').startsWith('javascript')).length"));
+    EXPECT_EQ(links.toInt(), 0);
+}
+
+} // namespace kl::test

@@ -1,0 +1,289 @@
+// The backstage site tab in the real main window, scripted: the template
+// list, refusals, the progress maximum, a build on the worker with its
+// preview, cancel, the home-page dialog and the settings kept at closing.
+#include "MainWindowEnv.h"
+
+#include "common/MainState.h"
+#include "common/SiteSettings.h"
+#include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
+#include "mainwindow/backstage/Backstage.h"
+#include "platform/db/Connection.h"
+#include "platform/shell/OpenUrl.h"
+#include "platform/web/BrowserView.h"
+#include "site/ui/SiteBuildRunner.h"
+#include "site/ui/SiteTabWidget.h"
+#include "support/ProjectFixture.h"
+#include "support/SyncTestClient.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using kl::test::MainWindowEnv;
+
+namespace {
+
+QString screenshots()
+{
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Rows enough for the progress figures: persons, families, events, documents.
+void fillProject(const QString& file, int persons, int families, int events, int docs)
+{
+    db::Connection c;
+    c.open(file);
+    c.exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < persons; ++i)
+        c.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, SURN, GIVN, IS_LIFE) VALUES (?, ?, ?, ?, 0)"),
+               {{{}, i % 2 ? QStringLiteral("F") : QStringLiteral("M")},
+                {{}, QStringLiteral("Orlov Ivan %1").arg(i + 1)},
+                {{}, QStringLiteral("Orlov")},
+                {{}, QStringLiteral("Ivan %1").arg(i + 1)}});
+    const int first = c.scalar(QStringLiteral("SELECT MIN(PERS_ID) FROM PERS")).toInt();
+    for (int i = 0; i < families; ++i)
+        c.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (?, ?, 1, 0)"),
+               {{{}, first + 2 * i}, {{}, first + 2 * i + 1}});
+    for (int i = 0; i < events; ++i)
+        c.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID) VALUES (13, ?)"), {{{}, first + i % persons}});
+    for (int i = 0; i < docs; ++i)
+        c.exec(QStringLiteral("INSERT INTO DOC (DOC_NAME, FILE_EXT) VALUES (?, 'txt')"), {{{}, QStringLiteral("Letter %1").arg(i)}});
+    c.exec(QStringLiteral("COMMIT"));
+}
+
+struct SiteWindow {
+    MainWindowEnv env;
+    int projectId = 0;
+    TfmMain* w = nullptr;
+    site::SiteTabWidget* tab = nullptr;
+
+    explicit SiteWindow(int persons = 3)
+    {
+        projectId = env.addProject(QStringLiteral("Orlov family"), QStringLiteral("From the parish books"));
+        fillProject(env.projectFile(projectId), persons, persons / 2, persons, 0);
+        // The program folder with the shipped site packages.
+        QDir().mkpath(env.programDir() + QStringLiteral("TEMPLATES"));
+        for (const char* f : {"KL.ini", "TEMPLATES/site_1_RU.zip", "TEMPLATES/site_1_EN.zip"})
+            QFile::copy(test::binDir() + QLatin1Char('/') + QLatin1String(f), env.programDir() + QLatin1String(f));
+        site::installSiteTab();
+        w = env.start();
+        w->openFromRecent(projectId);
+        w->showBackstage();
+        w->backstage->setCurrentTab(Backstage::tabSite);
+        tab = w->findChild<site::SiteTabWidget*>();
+        if (tab)
+            tab->edSiteBuildFolder->setText(env.dataDir() + QStringLiteral("site"));
+    }
+    ~SiteWindow()
+    {
+        env.close();
+        mainHooks().siteTab = nullptr;
+    }
+    // Starts a build and waits for its outcome to arrive on this thread.
+    bool build()
+    {
+        if (!tab->cbCreateSiteClick())
+            return false;
+        tab->runner().wait();
+        return test::pumpUntil([this] { return !tab->runner().running(); });
+    }
+};
+
+} // namespace
+
+TEST(SiteTab, ShippedListOffersByLanguage)
+{
+    const struct {
+        const char* lang;
+        const char* file;
+    } cases[] = {{"RU", "site_1_RU.zip"}, {"UA", "site_1_RU.zip"}, {"EN", "site_1_EN.zip"}, {"DE", "site_1_EN.zip"},
+                 {"IT", "site_1_EN.zip"}};
+    for (const auto& c : cases) {
+        const SiteTemplates t = readSiteTemplates(test::binDir() + QLatin1Char('/'), QLatin1String(c.lang));
+        EXPECT_EQ(t.files, QStringList{QLatin1String(c.file)}) << c.lang;
+    }
+}
+
+TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
+{
+    SiteWindow s;
+    ASSERT_TRUE(s.tab);
+    ASSERT_EQ(s.tab->cbSiteTempl->count(), 1);
+    EXPECT_TRUE(s.tab->cbCreateSite->isEnabled());
+
+    // A blank site name is refused.
+    s.tab->edSiteName->setText(QStringLiteral("   "));
+    s.env.dialogs.answer(ui::Button::Ok);
+    EXPECT_FALSE(s.tab->cbCreateSiteClick());
+    ASSERT_FALSE(s.env.dialogs.asked().empty());
+    EXPECT_EQ(s.env.dialogs.asked().back().text, GetUIString(sRequestField));
+    s.tab->edSiteName->setText(QStringLiteral("Orlov family site"));
+
+    // A package that went missing.
+    const QString zip = s.env.programDir() + QStringLiteral("TEMPLATES/site_1_EN.zip");
+    QFile::rename(zip, zip + QStringLiteral(".away"));
+    s.env.dialogs.answer(ui::Button::Ok);
+    EXPECT_FALSE(s.tab->cbCreateSiteClick());
+    EXPECT_TRUE(s.env.dialogs.asked().back().text.startsWith(QString(GetUIString(sTempFileWarn)).section(QStringLiteral("%s"), 0, 0)));
+    QFile::rename(zip + QStringLiteral(".away"), zip);
+
+    // The settings page as the user sees it.
+    s.w->resize(1400, 900);
+    test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-tab.png")));
+
+    // Build, then the preview shows the new main page.
+    s.tab->cbShowTrees->setValue(QStringLiteral("1000"));
+    ASSERT_TRUE(s.build());
+    const QString folder = siteSettings().mFolderSite;
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/index.html")));
+    EXPECT_EQ(s.tab->pages->currentIndex(), 1);
+    ASSERT_TRUE(s.tab->wvbPreview);
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->wvbPreview->url().toLocalFile() == folder + QStringLiteral("/index.html") && s.tab->wvbPreview->isLoaded(); }, 10000));
+    EXPECT_EQ(s.tab->pbWwwProgress->maximum(), 3 * 2 + 1 + 3);
+    EXPECT_TRUE(s.tab->cbCreateSite->isEnabled());
+    test::pumpUntil([] { return false; }, 600);
+    EXPECT_TRUE(s.tab->wvbPreview->grab().save(screenshots() + QStringLiteral("/site-index.png")));
+
+    // "Open in browser" hands the page to the desktop.
+    QUrl opened;
+    shell::setUrlOpener([&opened](const QUrl& u) {
+        opened = u;
+        return true;
+    });
+    s.tab->bnOpenBrowserClick();
+    shell::setUrlOpener(nullptr);
+    EXPECT_EQ(opened, QUrl::fromLocalFile(folder + QStringLiteral("/index.html")));
+
+    // A cancelled build leaves no partial folder and keeps the site.
+    const QStringList before = QDir(s.env.dataDir() + QStringLiteral("site")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    test::pumpUntil([] { return false; }, 1100); // a new second: a new folder name
+    ASSERT_TRUE(s.tab->cbCreateSiteClick());
+    s.tab->runner().cancel();
+    s.tab->runner().wait();
+    ASSERT_TRUE(test::pumpUntil([&] { return !s.tab->runner().running(); }));
+    EXPECT_EQ(QDir(s.env.dataDir() + QStringLiteral("site")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(siteSettings().mFolderSite, folder);
+
+    // A changed setting is in the settings file after closing.
+    s.tab->cbSiteHideLiving->setChecked(true);
+    s.tab->edSiteName->setText(QStringLiteral("Orlovs"));
+    s.env.close();
+    EXPECT_EQ(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mSiteName")).toString(), QStringLiteral("Orlovs"));
+    EXPECT_TRUE(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mSiteHideLiving")).toBool());
+    EXPECT_EQ(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mFolderSite")).toString(), folder);
+}
+
+TEST(SiteTab, ProgressMaximumFollowsCharts)
+{
+    MainWindowEnv env;
+    const int id = env.addProject(QStringLiteral("Counts"));
+    fillProject(env.projectFile(id), 100, 40, 300, 20);
+    site::installSiteTab();
+    TfmMain* w = env.start();
+    w->openFromRecent(id);
+    w->showBackstage();
+    w->backstage->setCurrentTab(Backstage::tabSite);
+    auto* tab = w->findChild<site::SiteTabWidget*>();
+    ASSERT_TRUE(tab);
+    for (const auto& [trees, max] : {std::pair{"0000", 460}, std::pair{"1111", 860}, std::pair{"1010", 660}}) {
+        tab->cbShowTrees->setValue(QLatin1String(trees));
+        EXPECT_EQ(tab->progressMaximum(), max) << trees;
+    }
+    env.close();
+    mainHooks().siteTab = nullptr;
+}
+
+TEST(SiteTab, HomePageDialog)
+{
+    site::TfmExportSiteSetup d;
+    site::HomePageSettings before;
+    before.fShowSlider = true;
+    before.fBodyStandard = true;
+    before.fSlides = site::defaultSlidesNow();
+    d.load(before);
+    d.resize(900, 520);
+    d.grab().save(screenshots() + QStringLiteral("/site-home-page.png"));
+    ASSERT_EQ(d.grdSliders->rowCount(), 2);
+
+    ui::ScriptedDialogs dialogs;
+    ui::setDialogProvider(&dialogs);
+    // "Show" without rows: the error, the dialog stays.
+    dialogs.answer(ui::Button::Yes);
+    d.bnResetClick();
+    EXPECT_EQ(d.grdSliders->rowCount(), 2);
+    d.grdSliders->setRowCount(0);
+    dialogs.answer(ui::Button::Ok);
+    d.accept();
+    EXPECT_EQ(d.result() .fSlides.size(), 0u);
+    EXPECT_NE(d.result().fShowSlider, false);
+    EXPECT_EQ(d.QDialog::result(), QDialog::Rejected);
+    ASSERT_FALSE(dialogs.asked().empty());
+    EXPECT_EQ(dialogs.asked().back().text, GetUIString(sSliderWarn3));
+
+    // A link of 30 characters keeps 25.
+    d.bnNewClick();
+    auto* link = qobject_cast<QComboBox*>(d.grdSliders->cellWidget(0, 4));
+    ASSERT_TRUE(link);
+    link->setEditText(QStringLiteral("abcdefghijklmnopqrstuvwxyz1234"));
+    EXPECT_EQ(d.result().fSlides.at(0).ButtonLink, QStringLiteral("abcdefghijklmnopqrstuvwxy"));
+    // A custom body of blanks is refused; "Hide" with no rows is fine.
+    d.rbBodyCustom->setChecked(true);
+    d.edBodyText->setPlainText(QStringLiteral("   "));
+    EXPECT_FALSE(d.FormCloseQuery());
+    d.edBodyText->setPlainText(QStringLiteral("<p>Our story</p>"));
+    d.rbSliderHide->setChecked(true);
+    d.grdSliders->setRowCount(0);
+    EXPECT_TRUE(d.FormCloseQuery());
+    const site::HomePageSettings after = d.result();
+    EXPECT_FALSE(after.fShowSlider);
+    EXPECT_FALSE(after.fBodyStandard);
+    EXPECT_EQ(after.fCustomBodyText, QStringLiteral("<p>Our story</p>"));
+    ui::setDialogProvider(nullptr);
+}
+
+TEST(SiteTab, CancelledHomePageDialogChangesNothing)
+{
+    SiteWindow s;
+    ASSERT_TRUE(s.tab);
+    s.tab->cbTypeMainPage->setCurrentIndex(1);
+    ASSERT_EQ(s.tab->home.fSlides.size(), 2u);
+    const site::HomePageSettings before = s.tab->home;
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<site::TfmExportSiteSetup*>(top)) {
+                d->grdSliders->setRowCount(0);
+                d->rbSliderHide->setChecked(true);
+                d->reject();
+            }
+    });
+    s.tab->bnSetupMainPageClick();
+    EXPECT_EQ(s.tab->home.fSlides.size(), before.fSlides.size());
+    EXPECT_EQ(s.tab->home.fShowSlider, before.fShowSlider);
+
+    // Only the first slide and its indicator are active on the built page.
+    ASSERT_TRUE(s.build());
+    QFile f(siteSettings().mFolderSite + QStringLiteral("/index.html"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString index = QString::fromUtf8(f.readAll());
+    EXPECT_EQ(index.count(QStringLiteral("class=\"active\"")), 1);
+    EXPECT_EQ(index.count(QStringLiteral("<div class=\"item active\">")), 1);
+    EXPECT_EQ(index.count(QStringLiteral("<div class=\"item \">")), 1);
+}
