@@ -2,6 +2,7 @@
 // and the pages as a user sees them (written to build/screenshots).
 #include "ChartFixture.h"
 
+#include "charts/engine/butterfly/ButterflyChart.h"
 #include "charts/engine/fan/FanChart.h"
 #include "common/utils/OutputFolder.h"
 #include "platform/web/BrowserView.h"
@@ -256,6 +257,60 @@ TEST_F(ChartBrowserTest, FanLayoutsInTheBrowser)
         }
     }
     EXPECT_TRUE(WebStandIn::forbiddenRequests().isEmpty());
+}
+
+// The butterfly page of a man with two wives, children, photos and both
+// ancestries: loads without an error, photos and stock pictures load, the zoom
+// call resizes the drawing, a hostile name stays text.
+TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
+{
+    const int r = ids.value(QStringLiteral("R")), rw = ids.value(QStringLiteral("RW"));
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x80, 0x30, 0x50))}, {{}, rw}});
+    const int second = person(QStringLiteral("R2W"), "F", 1949);
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = '<b>\"A & B\"</b>' WHERE PERS_ID = ?"), {{{}, second}});
+    addChild(family(r, second), person(QStringLiteral("HS"), "M", 1970));
+    TField name;
+    name.TagId = 1;
+    name.NewStr = true;
+    ctx.cardFields.insert(ctx.cardFields.begin(), name);
+    numberCardLines(ctx.cardFields);
+    master.exec(QStringLiteral("UPDATE TEMPL SET SHOW_TITLE = 1, TITLE_FONT_SIZE = 18 WHERE TEMPL_ID = 76"));
+    ctx.templ = TemplateRow::load(master, 76);
+    tab.TreeType = 5;
+    tab.PersID = r;
+    tab.TemplID = 76;
+    tab.PartnerMode = 2;
+    tab.PartnerID = -1;
+    tab.PartnerOrder = QString::number(rw);
+    tab.Scale = 100;
+    tab.Folder = chartTabFolder(4);
+    ButterflyChart butterfly(ctx);
+    butterfly.BuildButterfly();
+    butterfly.LayoutTreeT5();
+    butterfly.RenderButterfly(76);
+    auto view = show(butterfly.PagePath);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('b').length")).toInt(), 0);
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('a').length")).toInt(),
+              static_cast<int>(butterfly.dxNodesT5.size() + butterfly.dxChildsT5.size()));
+    evalScript(view.get(), QStringLiteral(
+                               "window.__sizes = {}; document.querySelectorAll('image').forEach(function(el) {"
+                               " var href = el.getAttribute('xlink:href'); if (!href) return; var img = new Image();"
+                               " img.onload = function() { window.__sizes[href] = img.naturalWidth; };"
+                               " img.onerror = function() { window.__sizes[href] = 0; };"
+                               " img.src = href.replace(/\\\\/g, '/'); });"
+                               "document.querySelectorAll('image').length"));
+    pump(1500);
+    const QVariantMap sizes = evalScript(view.get(), QStringLiteral("window.__sizes")).toMap();
+    EXPECT_TRUE(sizes.contains(QStringLiteral("images\\pers_%1.jpg").arg(r)));
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+        EXPECT_GT(it.value().toInt(), 0) << it.key().toStdString();
+    EXPECT_TRUE(WebStandIn::forbiddenRequests().isEmpty());
+    screenshot(view.get(), "chart-butterfly.png");
+    evalScript(view.get(), QStringLiteral("setScale(400, 300)"));
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.getElementById('svg2').getAttribute('width')")).toString(),
+              QStringLiteral("400"));
 }
 
 } // namespace kl::test
