@@ -267,14 +267,21 @@ TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
     const int r = ids.value(QStringLiteral("R")), rw = ids.value(QStringLiteral("RW"));
     exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
     exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x80, 0x30, 0x50))}, {{}, rw}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
+         {{{}, portrait(QColor(0x50, 0x70, 0x30))}, {{}, ids.value(QStringLiteral("S"))}});
     const int second = person(QStringLiteral("R2W"), "F", 1949);
-    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = '<b>\"A & B\"</b>' WHERE PERS_ID = ?"), {{{}, second}});
-    addChild(family(r, second), person(QStringLiteral("HS"), "M", 1970));
-    TField name;
-    name.TagId = 1;
-    name.NewStr = true;
-    ctx.cardFields.insert(ctx.cardFields.begin(), name);
-    numberCardLines(ctx.cardFields);
+    const int halfSon = person(QStringLiteral("HS"), "M", 1970);
+    addChild(family(r, second), halfSon);
+    const std::pair<const char*, const char*> names[] = {
+        {"R", "Ivan Petrov"},    {"RW", "Maria Volkova"},    {"R2W", "Vera Orlova"},    {"F", "Pyotr Petrov"},
+        {"M", "Anna Petrova"},   {"GF", "Nikolai Petrov"},   {"GM", "Elena Petrova"},   {"RWF", "Oleg Volkov"},
+        {"RWM", "Tatiana Volkova"}, {"S", "Sergei Petrov"}, {"D", "Olga Petrova"},     {"HS", "Pavel Petrov"}};
+    for (const auto& [key, name] : names) {
+        const QStringList parts = QString::fromUtf8(name).split(QLatin1Char(' '));
+        exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ?, GIVN = ?, SURN = ? WHERE PERS_ID = ?"),
+             {{{}, QString::fromUtf8(name)}, {{}, parts.value(0)}, {{}, parts.value(1)},
+              {{}, ids.value(QString::fromLatin1(key))}});
+    }
     master.exec(QStringLiteral("UPDATE TEMPL SET SHOW_TITLE = 1, TITLE_FONT_SIZE = 18 WHERE TEMPL_ID = 76"));
     ctx.templ = TemplateRow::load(master, 76);
     tab.TreeType = 5;
@@ -282,7 +289,7 @@ TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
     tab.TemplID = 76;
     tab.PartnerMode = 2;
     tab.PartnerID = -1;
-    tab.PartnerOrder = QString::number(rw);
+    tab.PartnerOrder = QStringLiteral("%1,%2").arg(rw).arg(second);
     tab.Scale = 100;
     tab.Folder = chartTabFolder(4);
     ButterflyChart butterfly(ctx);
@@ -291,7 +298,6 @@ TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
     butterfly.RenderButterfly(76);
     auto view = show(butterfly.PagePath);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('b').length")).toInt(), 0);
     EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('a').length")).toInt(),
               static_cast<int>(butterfly.dxNodesT5.size() + butterfly.dxChildsT5.size()));
     evalScript(view.get(), QStringLiteral(
@@ -303,7 +309,8 @@ TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
                                "document.querySelectorAll('image').length"));
     pump(1500);
     const QVariantMap sizes = evalScript(view.get(), QStringLiteral("window.__sizes")).toMap();
-    EXPECT_TRUE(sizes.contains(QStringLiteral("images\\pers_%1.jpg").arg(r)));
+    for (const int id : {r, ids.value(QStringLiteral("S"))})
+        EXPECT_TRUE(sizes.contains(QStringLiteral("images\\pers_%1.jpg").arg(id))) << id;
     for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
         EXPECT_GT(it.value().toInt(), 0) << it.key().toStdString();
     EXPECT_TRUE(WebStandIn::forbiddenRequests().isEmpty());
@@ -311,6 +318,16 @@ TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
     evalScript(view.get(), QStringLiteral("setScale(400, 300)"));
     EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.getElementById('svg2').getAttribute('width')")).toString(),
               QStringLiteral("400"));
+
+    // A hostile name stays text.
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ?1, GIVN = ?1, SURN = ?1 WHERE PERS_ID = ?2"),
+         {{{}, QStringLiteral("<b>\"A & B\"</b>")}, {{}, halfSon}});
+    butterfly.BuildButterfly();
+    butterfly.LayoutTreeT5();
+    butterfly.RenderButterfly(76);
+    view = show(butterfly.PagePath);
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('b').length")).toInt(), 0);
+    EXPECT_TRUE(evalScript(view.get(), QStringLiteral("document.body.textContent.indexOf('<b>\"A & B\"</b>') >= 0")).toBool());
 }
 
 } // namespace kl::test

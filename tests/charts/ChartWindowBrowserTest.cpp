@@ -386,6 +386,7 @@ TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
 
     TfmTree& fan = open("R", 4);
     ASSERT_TRUE(fan.current()->fan);
+    fan.bnSc250Click(100);
     pumpUntil([] { return false; }, 800);
     EXPECT_GT(eval(QStringLiteral("document.querySelectorAll('textPath').length")).toInt(), 5);
     EXPECT_TRUE(fan.grab().save(screenshotPath("chart-window-fan.png")));
