@@ -45,6 +45,42 @@ QString shapeSex(const QString& sex)
     return sex == QLatin1String("F") ? QStringLiteral("F") : QStringLiteral("M");
 }
 
+// The photo insets of a card: the frame picture's, scaled to the card, or
+// half the drawn frame's thickness.
+void cardInsets(const TemplateRow& t, double W, double H, double& ix, double& iy)
+{
+    if (t.framePicture()) {
+        ix = double(t.OFFSET_PHOTO_X) * W / t.SOUR_W;
+        iy = double(t.OFFSET_PHOTO_Y) * H / t.SOUR_H;
+    } else {
+        ix = iy = t.CARD_FRM1_THICK / 2;
+    }
+}
+
+// The photo size of a card. Beside the text a child's photo fills the card's
+// height; the couple's and ancestors' photos take at most 45% of its width.
+void photoSize(const TemplateRow& t, double W, double H, double ix, double iy, bool child, double& pw, double& ph)
+{
+    if ((t.LAYOUT_FOTO == 0 || t.LAYOUT_FOTO == 2) && child) {
+        ph = H - 2 * iy;
+        pw = ph * 3 / 4;
+    } else if (t.LAYOUT_FOTO == 0 || t.LAYOUT_FOTO == 2) {
+        pw = 0.45 * (W - 2 * ix);
+        ph = pw * 4 / 3;
+        if (H < pw || H - 2 * iy < ph) {
+            ph = H - 2 * iy;
+            pw = ph * 3 / 4;
+        }
+    } else {
+        ph = 0.6 * (H - 2 * iy);
+        pw = ph * 3 / 4;
+        if (W < pw) {
+            pw = W - 2 * ix;
+            ph = pw * 4 / 3;
+        }
+    }
+}
+
 // Name parts joined by single blanks, empty parts left out.
 QString joinParts(const QStringList& parts)
 {
@@ -146,13 +182,7 @@ void ButterflyChart::RenderButterfly(int templId)
                                        QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\">"));
     L << QStringLiteral("<style type=\"text/css\"> ") << QStringLiteral("<![CDATA[ ");
 
-    QString even = QStringLiteral("none"), odd = QStringLiteral("none");
-    if (t.BGR_TYPE == 1)
-        even = odd = ColorToHtml(t.BGR_TYPE1_COLOR);
-    else if (t.BGR_TYPE == 2) {
-        even = ColorToHtml(t.BGR_TYPE2_COLOR1);
-        odd = ColorToHtml(t.BGR_TYPE2_COLOR2);
-    }
+    const QString even = t.bandFill(true), odd = t.bandFill(false);
     L << fmt(QStringLiteral(".rowGenEven { fill: %s; stroke:none; } \r\n.rowGenOdd { fill: %s; stroke:none; } "),
              {even, odd});
     const QString textRule =
@@ -184,13 +214,7 @@ void ButterflyChart::RenderButterfly(int templId)
     if (frame)
         L << t.STYLE_CODE;
     const int d = frame ? 0 : t.CARD_FRM1_THICK;
-    QString fillM = QStringLiteral("none"), fillF = QStringLiteral("none");
-    if (t.CARD_BGR_TYPE == 1)
-        fillM = fillF = ColorToHtml(t.CARD_BGR_TYPE2_COLOR);
-    else if (t.CARD_BGR_TYPE == 2) {
-        fillM = ColorToHtml(t.CARD_BGR_TYPE3_COLM);
-        fillF = ColorToHtml(t.CARD_BGR_TYPE3_COLF);
-    }
+    const QString fillM = t.cardFill(false), fillF = t.cardFill(true);
     const QString cardRule = QStringLiteral(".%s { fill: %s; stroke:%s; stroke-width:%d; stroke-dasharray:%s; } ");
     for (const auto& [cls, fill] : {std::pair{QStringLiteral("cardM"), fillM}, std::pair{QStringLiteral("cardF"), fillF}})
         L << fmt(cardRule, {cls, fill, ColorToHtml(t.CARD_FRM1_COLOR), num(d), DashPattern(t.CARD_FRM1_STYLE, d)});
@@ -539,29 +563,9 @@ void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
     const qint64 left = gx, right = gx + W + O, lone = gx + (G - W) / 2;
     const qint64 s = n == 0 ? lone : man ? left : right;
     const qint64 p = man ? right : left;
-    double ix = 0, iy = 0;
-    if (frame) {
-        ix = double(t.OFFSET_PHOTO_X) * W / t.SOUR_W;
-        iy = double(t.OFFSET_PHOTO_Y) * H / t.SOUR_H;
-    } else {
-        ix = iy = t.CARD_FRM1_THICK / 2;
-    }
-    double pw = 0, ph = 0;
-    if (t.LAYOUT_FOTO == 0 || t.LAYOUT_FOTO == 2) {
-        pw = 0.45 * (W - 2 * ix);
-        ph = pw * 4 / 3;
-        if (H < pw || H - 2 * iy < ph) {
-            ph = H - 2 * iy;
-            pw = ph * 3 / 4;
-        }
-    } else {
-        ph = 0.6 * (H - 2 * iy);
-        pw = ph * 3 / 4;
-        if (W < pw) {
-            pw = W - 2 * ix;
-            ph = pw * 4 / 3;
-        }
-    }
+    double ix = 0, iy = 0, pw = 0, ph = 0;
+    cardInsets(t, W, H, ix, iy);
+    photoSize(t, W, H, ix, iy, false, pw, ph);
     auto areas = [&](qint64 c) {
         Areas a;
         a.pw = pw;
@@ -735,25 +739,9 @@ void ButterflyChart::RenderButterflyCard(ButterflyRow& row)
     L << fmt(QStringLiteral(" <use xlink:href=\"#rect_%s_0\" x=\"%d\" y=\"%d\" />"),
              {shapeSex(row.person.SEX), num(gx), num(gy)});
     row.ITEM_INDEX = static_cast<int>(L.size()) - 1;
-    double ix = 0, iy = 0;
-    if (t.framePicture()) {
-        ix = double(t.OFFSET_PHOTO_X) * W / t.SOUR_W;
-        iy = double(t.OFFSET_PHOTO_Y) * H / t.SOUR_H;
-    } else {
-        ix = iy = t.CARD_FRM1_THICK / 2;
-    }
-    double pw = 0, ph = 0;
-    if (t.LAYOUT_FOTO == 0 || t.LAYOUT_FOTO == 2) {
-        ph = H - 2 * iy;
-        pw = ph * 3 / 4;
-    } else {
-        ph = 0.6 * (H - 2 * iy);
-        pw = ph * 3 / 4;
-        if (W < pw) {
-            pw = W - 2 * ix;
-            ph = pw * 4 / 3;
-        }
-    }
+    double ix = 0, iy = 0, pw = 0, ph = 0;
+    cardInsets(t, W, H, ix, iy);
+    photoSize(t, W, H, ix, iy, true, pw, ph);
     CardBox b;
     b.person = &row.person;
     b.kind = CardBox::Person;
