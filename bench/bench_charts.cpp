@@ -12,6 +12,12 @@
 //   4. fan_chart_ms: its ten-level fan built, laid out and written (bar 300 ms);
 //   5. fan_cyclic_ms: the same after its root was made his own great-grandfather:
 //      it ends (bar 300 ms).
+// Two complete pedigrees of nine generations are appended for a couple with
+// four children:
+//   6. butterfly_chart_ms: its butterfly (eight ancestor levels on each side)
+//      built with the person data, laid out and written (bar 1000 ms);
+//   7. butterfly_cyclic_ms: the same after the husband was made his own
+//      great-grandfather: it ends (bar 1000 ms).
 // Usage: bench_charts [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchStart.h"
@@ -20,6 +26,7 @@
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/TemplateRow.h"
+#include "charts/engine/butterfly/ButterflyChart.h"
 #include "charts/engine/fan/FanChart.h"
 #include "common/dates/DateCache.h"
 #include "database/dates/DateCacheSync.h"
@@ -189,5 +196,53 @@ int main(int argc, char** argv)
     fan.BuildFanChart();
     fan.RenderFanChart(1);
     figures.add("fan_cyclic_ms", t.nsecsElapsed() / 1e6, 300);
+
+    // The butterfly of a couple whose ancestries are both complete.
+    const std::vector<int> husbandLine = appendPedigree(conn, 9);
+    const std::vector<int> wifeLine = appendPedigree(conn, 9);
+    const int husband = husbandLine.front(), wife = wifeLine.front();
+    conn.exec(QStringLiteral("UPDATE PERS SET SEX = 'F' WHERE PERS_ID = ?"), {{{}, wife}});
+    conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (?, ?, 1, 0)"),
+              {{{}, husband}, {{}, wife}});
+    const qint64 couple = conn.lastInsertId();
+    for (int k = 0; k < 4; ++k) {
+        conn.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES (?, ?, 1)"),
+                  {{{}, k % 2 ? QStringLiteral("F") : QStringLiteral("M")}, {{}, QStringLiteral("Child %1").arg(k)}});
+        conn.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (?, ?, 1)"),
+                  {{{}, couple}, {{}, conn.lastInsertId()}});
+    }
+    TTabData butterflyTab;
+    butterflyTab.TreeType = 5;
+    butterflyTab.PersID = husband;
+    butterflyTab.TemplID = 76;
+    butterflyTab.PartnerMode = 2;
+    butterflyTab.PartnerID = -1;
+    butterflyTab.Scale = 100;
+    butterflyTab.Folder = dir.filePath(QStringLiteral("tab5"));
+    ChartContext butterflyCtx;
+    butterflyCtx.project = &conn;
+    butterflyCtx.master = &master;
+    butterflyCtx.tab = &butterflyTab;
+    butterflyCtx.dates = &dates;
+    butterflyCtx.templ = TemplateRow::load(master, 76);
+    butterflyCtx.cardFields = ctx.cardFields;
+    ButterflyChart butterfly(butterflyCtx);
+    t.restart();
+    butterfly.BuildButterfly();
+    butterfly.LayoutTreeT5();
+    butterfly.RenderButterfly(76);
+    figures.add("butterfly_chart_ms", t.nsecsElapsed() / 1e6, 1000);
+    figures.note("butterfly_cards",
+                 static_cast<double>(butterfly.dxNodesT5.size() + butterfly.dxChildsT5.size()));
+    const int husbandsGreatGrandfather = husbandLine[7];
+    conn.exec(QStringLiteral("DELETE FROM CHILD WHERE PERS_ID = ?"), {{{}, husbandsGreatGrandfather}});
+    conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, TYPE_ID, IS_RAZVOD) VALUES (?, 1, 0)"), {{{}, husband}});
+    conn.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (?, ?, 1)"),
+              {{{}, conn.lastInsertId()}, {{}, husbandsGreatGrandfather}});
+    t.restart();
+    butterfly.BuildButterfly();
+    butterfly.LayoutTreeT5();
+    butterfly.RenderButterfly(76);
+    figures.add("butterfly_cyclic_ms", t.nsecsElapsed() / 1e6, 1000);
     return figures.exitCode();
 }

@@ -2,6 +2,7 @@
 // and the pages as a user sees them (written to build/screenshots).
 #include "ChartFixture.h"
 
+#include "charts/engine/butterfly/ButterflyChart.h"
 #include "charts/engine/fan/FanChart.h"
 #include "common/utils/OutputFolder.h"
 #include "platform/web/BrowserView.h"
@@ -257,6 +258,77 @@ TEST_F(ChartBrowserTest, FanLayoutsInTheBrowser)
         }
     }
     EXPECT_TRUE(WebStandIn::forbiddenRequests().isEmpty());
+}
+
+// The butterfly page of a man with two wives, children, photos and both
+// ancestries: loads without an error, photos and stock pictures load, the zoom
+// call resizes the drawing, a hostile name stays text.
+TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
+{
+    const int r = ids.value(QStringLiteral("R")), rw = ids.value(QStringLiteral("RW"));
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x80, 0x30, 0x50))}, {{}, rw}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
+         {{{}, portrait(QColor(0x50, 0x70, 0x30))}, {{}, ids.value(QStringLiteral("S"))}});
+    const int second = person(QStringLiteral("R2W"), "F", 1949);
+    const int halfSon = person(QStringLiteral("HS"), "M", 1970);
+    addChild(family(r, second), halfSon);
+    const std::pair<const char*, const char*> names[] = {
+        {"R", "Ivan Petrov"},    {"RW", "Maria Volkova"},    {"R2W", "Vera Orlova"},    {"F", "Pyotr Petrov"},
+        {"M", "Anna Petrova"},   {"GF", "Nikolai Petrov"},   {"GM", "Elena Petrova"},   {"RWF", "Oleg Volkov"},
+        {"RWM", "Tatiana Volkova"}, {"S", "Sergei Petrov"}, {"D", "Olga Petrova"},     {"HS", "Pavel Petrov"}};
+    for (const auto& [key, name] : names) {
+        const QStringList parts = QString::fromUtf8(name).split(QLatin1Char(' '));
+        exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ?, GIVN = ?, SURN = ? WHERE PERS_ID = ?"),
+             {{{}, QString::fromUtf8(name)}, {{}, parts.value(0)}, {{}, parts.value(1)},
+              {{}, ids.value(QString::fromLatin1(key))}});
+    }
+    master.exec(QStringLiteral("UPDATE TEMPL SET SHOW_TITLE = 1, TITLE_FONT_SIZE = 18 WHERE TEMPL_ID = 76"));
+    ctx.templ = TemplateRow::load(master, 76);
+    tab.TreeType = 5;
+    tab.PersID = r;
+    tab.TemplID = 76;
+    tab.PartnerMode = 2;
+    tab.PartnerID = -1;
+    tab.PartnerOrder = QStringLiteral("%1,%2").arg(rw).arg(second);
+    tab.Scale = 100;
+    tab.Folder = chartTabFolder(4);
+    ButterflyChart butterfly(ctx);
+    butterfly.BuildButterfly();
+    butterfly.LayoutTreeT5();
+    butterfly.RenderButterfly(76);
+    auto view = show(butterfly.PagePath);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('a').length")).toInt(),
+              static_cast<int>(butterfly.dxNodesT5.size() + butterfly.dxChildsT5.size()));
+    evalScript(view.get(), QStringLiteral(
+                               "window.__sizes = {}; document.querySelectorAll('image').forEach(function(el) {"
+                               " var href = el.getAttribute('xlink:href'); if (!href) return; var img = new Image();"
+                               " img.onload = function() { window.__sizes[href] = img.naturalWidth; };"
+                               " img.onerror = function() { window.__sizes[href] = 0; };"
+                               " img.src = href.replace(/\\\\/g, '/'); });"
+                               "document.querySelectorAll('image').length"));
+    pump(1500);
+    const QVariantMap sizes = evalScript(view.get(), QStringLiteral("window.__sizes")).toMap();
+    for (const int id : {r, ids.value(QStringLiteral("S"))})
+        EXPECT_TRUE(sizes.contains(QStringLiteral("images\\pers_%1.jpg").arg(id))) << id;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+        EXPECT_GT(it.value().toInt(), 0) << it.key().toStdString();
+    EXPECT_TRUE(WebStandIn::forbiddenRequests().isEmpty());
+    screenshot(view.get(), "chart-butterfly.png");
+    evalScript(view.get(), QStringLiteral("setScale(400, 300)"));
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.getElementById('svg2').getAttribute('width')")).toString(),
+              QStringLiteral("400"));
+
+    // A hostile name stays text.
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ?1, GIVN = ?1, SURN = ?1 WHERE PERS_ID = ?2"),
+         {{{}, QStringLiteral("<b>\"A & B\"</b>")}, {{}, halfSon}});
+    butterfly.BuildButterfly();
+    butterfly.LayoutTreeT5();
+    butterfly.RenderButterfly(76);
+    view = show(butterfly.PagePath);
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('b').length")).toInt(), 0);
+    EXPECT_TRUE(evalScript(view.get(), QStringLiteral("document.body.textContent.indexOf('<b>\"A & B\"</b>') >= 0")).toBool());
 }
 
 } // namespace kl::test

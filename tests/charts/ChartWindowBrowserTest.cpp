@@ -14,6 +14,8 @@
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -352,6 +354,44 @@ TEST_F(ChartWindowBrowserTest, PrintPreviewPagesPdfAndScreenshots)
     Registry reg;
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmPrintPreview"), false);
     EXPECT_EQ(reg.readInteger(QStringLiteral("PaperSize")), 1);
+}
+
+// The butterfly and the fan in the window: their pages load, zoom, print and
+// look right (build/screenshots/chart-window-butterfly.png, chart-window-fan.png).
+TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
+{
+    TfmTree& w = open("R", 5);
+    ASSERT_TRUE(w.current()->butterfly);
+    pumpUntil([] { return false; }, 800);
+    EXPECT_TRUE(w.grab().save(screenshotPath("chart-window-butterfly.png")));
+    EXPECT_EQ(eval(QStringLiteral("Array.from(document.querySelectorAll('image')).filter(i => "
+                                  "(i.getAttribute('xlink:href') || '').indexOf('pers_') >= 0).length"))
+                  .toInt(),
+              6);
+    w.bnSc250Click(50);
+    EXPECT_TRUE(pumpUntil([&] {
+        return eval(QStringLiteral("document.getElementById('svg2').getAttribute('width')")).toInt()
+               == static_cast<int>(std::nearbyint(w.current()->data.CanvasWidth / 2.0));
+    }));
+    // The print bitmap of the butterfly is drawn from its page.
+    QString bitmap;
+    bool done = false;
+    w.renderPrintBitmap([&](const QString& file, double, const QString&) {
+        bitmap = file;
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
+    ASSERT_FALSE(bitmap.isEmpty());
+    EXPECT_GT(QImageReader(bitmap).size().width(), 0);
+    QFile::remove(bitmap);
+    w.close();
+
+    TfmTree& fan = open("R", 4);
+    ASSERT_TRUE(fan.current()->fan);
+    fan.bnSc250Click(100);
+    pumpUntil([] { return false; }, 800);
+    EXPECT_GT(eval(QStringLiteral("document.querySelectorAll('textPath').length")).toInt(), 5);
+    EXPECT_TRUE(fan.grab().save(screenshotPath("chart-window-fan.png")));
 }
 
 } // namespace kl::test

@@ -32,6 +32,7 @@
 #include <QTreeWidget>
 #include <QTimer>
 
+#include <cmath>
 #include <deque>
 
 using namespace kl;
@@ -382,13 +383,77 @@ TEST_F(ChartWindowTest, KindSwitchKeepsTemplateAndOptions)
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("data1.bin"))));
     EXPECT_EQ(w.tcTree->tabText(0).right(QString(GetUIString(LocRes::sGraph0)).size()), GetUIString(LocRes::sGraph0));
 
-    // A kind whose engine is not in this program says so in the tab.
+    // The butterfly keeps the template and options; its snapshots of the card chart go.
     w.changeKind(5);
     EXPECT_EQ(w.current()->data.TreeType, 5);
-    QFile f(page()->files.last());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(GetUIString(LocRes::sChartKindPending).toHtmlEscaped()));
+    EXPECT_EQ(w.current()->data.TemplID, 78);
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("data1.bin"))));
     EXPECT_FALSE(w.bnEditMode->isEnabled());
+}
+
+// The fan and the butterfly open in tabs of their own, switch into each other
+// and back, and answer the window's zoom as the card charts do.
+TEST_F(ChartWindowTest, FanAndButterflyTabsOpenAndSwitch)
+{
+    const auto pageText = [this] {
+        QFile f(page()->files.last());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll());
+    };
+    TfmTree& w = open("R", 5);
+    ChartTab* t = w.current();
+    ASSERT_TRUE(t && t->butterfly);
+    EXPECT_EQ(t->data.PartnerMode, 2);
+    EXPECT_EQ(t->data.DisplayName, QStringLiteral("R и RW"));
+    EXPECT_EQ(w.tcTree->tabText(0), QStringLiteral("R и RW - ") + GetUIString(LocRes::sBaterfly));
+    EXPECT_EQ(w.lblHeader2->text(), QStringLiteral("R и RW"));
+    QString text = pageText();
+    EXPECT_TRUE(text.contains(QStringLiteral("<g id=\"rect_M_1\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("xlink:href=\"PERS_%1\"").arg(ids.value(QStringLiteral("RWF")))));
+    EXPECT_FALSE(w.bnEditMode->isEnabled());
+    EXPECT_FALSE(w.bnReset->isEnabled());
+    // Root, wife, two parents, two grandparents, the wife's parents; a son and a daughter.
+    EXPECT_EQ(w.statusPanel0->text(), GetUIString(LocRes::sNumberPers) + QStringLiteral(": 10"));
+    page()->finishLoad();
+    EXPECT_TRUE(t->pageLoaded);
+    page()->calls.clear();
+    w.bnSc250Click(50);
+    ASSERT_FALSE(page()->calls.isEmpty());
+    EXPECT_EQ(page()->calls.last(), QStringLiteral("setScale(%1, %2)")
+                                         .arg(static_cast<int>(std::nearbyint(t->data.CanvasWidth / 2.0)))
+                                         .arg(static_cast<int>(std::nearbyint(t->data.CanvasHeight / 2.0))));
+    // A template click redraws with the new template, the persons kept.
+    const int nodes = static_cast<int>(t->butterfly->dxNodesT5.size());
+    w.giTemplClick(77);
+    EXPECT_EQ(t->data.TemplID, 77);
+    EXPECT_EQ(static_cast<int>(t->butterfly->dxNodesT5.size()), nodes);
+    EXPECT_TRUE(pageText().contains(QStringLiteral("width=\"%1\"").arg(t->ctx.templ.CARD_WIDTH)));
+
+    // Across the fan: the fan template from the settings, the fan's page and snapshot.
+    w.changeKind(4);
+    t = w.current();
+    ASSERT_TRUE(t->fan);
+    EXPECT_EQ(t->data.TreeType, 4);
+    EXPECT_EQ(t->data.TemplID, 1);
+    text = pageText();
+    EXPECT_TRUE(text.contains(QStringLiteral("class=\"sectionM\"")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(t->data.Folder).filePath(QStringLiteral("data1.bin"))));
+    EXPECT_EQ(t->fan->dxMemData.front().PERS_ID, ids.value(QStringLiteral("R")));
+    EXPECT_FALSE(w.bnEditMode->isEnabled());
+
+    // A second tab of the butterfly for the son, and back to the fan's tab.
+    w.SelectedPersID = ids.value(QStringLiteral("S"));
+    w.bnTree1Click(5);
+    EXPECT_EQ(w.tabCount(), 2);
+    EXPECT_EQ(w.current()->data.TreeType, 5);
+    EXPECT_EQ(w.current()->data.DisplayName, QStringLiteral("S и SW"));
+    w.tcTree->setCurrentIndex(0);
+    EXPECT_EQ(w.current()->data.TreeType, 4);
+    EXPECT_TRUE(page(0)->files.last().endsWith(QStringLiteral("output_1.html")));
+    // And from the fan to a card chart: the node panel's tables come back.
+    w.changeKind(3);
+    EXPECT_TRUE(w.current()->pedigree);
+    EXPECT_TRUE(w.bnEditMode->isEnabled());
 }
 
 TEST_F(ChartWindowTest, DamagedSnapshotRebuildsTheTab)

@@ -186,6 +186,10 @@ TEST_F(SiteTest, ChartKindsFollowTreeKinds)
     EXPECT_EQ(files(QStringLiteral("tree"), QStringLiteral("tree_t1_*.html")).size(), 3);
     EXPECT_TRUE(files(QStringLiteral("tree"), QStringLiteral("tree_t2_*")).isEmpty());
     EXPECT_TRUE(files(QStringLiteral("tree"), QStringLiteral("tree_t4_*")).isEmpty());
+    EXPECT_EQ(files(QStringLiteral("tree"), QStringLiteral("tree_t3_*.html")).size(), 3);
+    const QString butterfly = page(QStringLiteral("tree/tree_t3_%1.html").arg(a));
+    EXPECT_TRUE(butterfly.contains(QStringLiteral("<svg"))) << butterfly.left(400).toStdString();
+    EXPECT_TRUE(butterfly.contains(QStringLiteral("../person/person_%1.html").arg(b)));
     const QString chart = page(QStringLiteral("tree/tree_t1_%1.html").arg(a));
     EXPECT_TRUE(chart.contains(QStringLiteral("<svg"))) << chart.left(400).toStdString();
     EXPECT_TRUE(chart.contains(QStringLiteral("../person/person_%1.html").arg(b)));

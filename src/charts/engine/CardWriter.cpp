@@ -1,5 +1,6 @@
 // One person's card on the chart page.
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartFiles.h"
 #include "charts/engine/SvgHelpers.h"
 
@@ -28,6 +29,8 @@ QString f(double v)
     return FloatToSvg(v);
 }
 
+} // namespace
+
 QString stockPicture(const PersNode& n)
 {
     const std::optional<int> age = n.IS_LIFE ? n.AGE : n.LIFE_TIME;
@@ -45,7 +48,58 @@ QString stockPicture(const PersNode& n)
     return QStringLiteral("images\\men.png");
 }
 
-} // namespace
+QStringList cardTextLines(const std::vector<TField>& fields, const PersNode& node, int fontSize, double tx, double ty,
+                          double tw, bool keepGaps)
+{
+    QStringList out;
+    int lines = 0;
+    for (const TField& fld : fields)
+        lines = std::max(lines, fld.LineNo);
+    const int h = FontSizeToLineHeight(fontSize);
+    int written = 0;
+    for (int line = 1; line <= lines; ++line) {
+        QString content;
+        for (const TField& fld : fields) {
+            if (fld.LineNo != line)
+                continue;
+            if ((fld.ShowSex == 1 && node.SEX != QLatin1String("M"))
+                || (fld.ShowSex == 2 && node.SEX != QLatin1String("F")))
+                continue;
+            if ((fld.ShowLife == 1 && !node.IS_LIFE) || (fld.ShowLife == 2 && node.IS_LIFE))
+                continue;
+            if (fld.TagId == -1) {
+                content += QStringLiteral("<tspan>  </tspan>");
+                continue;
+            }
+            const QString value = node.cardValue(fld.TagId);
+            if (value.isEmpty())
+                continue;
+            const QString weight =
+                fld.FontStyle == 2 || fld.FontStyle == 3 ? QStringLiteral("font-weight=\"bold\"") : QString();
+            const QString style =
+                fld.FontStyle == 1 || fld.FontStyle == 3 ? QStringLiteral("font-style=\"italic\"") : QString();
+            QString decoration;
+            if (fld.FontCross && fld.FontUnderline)
+                decoration = QStringLiteral("text-decoration=\"underline line-through\"");
+            else if (fld.FontCross)
+                decoration = QStringLiteral("text-decoration=\"line-through\"");
+            else if (fld.FontUnderline)
+                decoration = QStringLiteral("text-decoration=\"underline\"");
+            const QString colour =
+                fld.FontColor != 0 ? QStringLiteral("fill=\"%1\"").arg(ColorToHtml(fld.FontColor)) : QString();
+            content += QStringLiteral("<tspan %1 %2 %3 %4>%5%6%7 </tspan>")
+                           .arg(weight, style, decoration, colour, text::escapeHtml(fld.Pref), text::escapeHtml(value),
+                                text::escapeHtml(fld.Sufx));
+        }
+        // An empty line takes no room on a packed card; on a child card it keeps its place.
+        if (content.isEmpty())
+            continue;
+        ++written;
+        out << QStringLiteral("  <tspan x=\"%1\" y=\"%2\">%3</tspan><v:newlineChar/>")
+                   .arg(FloatToSvg(tx + tw / 2), FloatToSvg(ty + (keepGaps ? line : written) * h), content);
+    }
+    return out;
+}
 
 void PedigreeChart::RenderCard(const PersNode& node)
 {
@@ -222,51 +276,7 @@ void PedigreeChart::RenderCard(const PersNode& node)
                                    "<v:paragraph v:horizAlign=\"1\"/><v:tabList/>"),
                     {sid});
 
-    int lines = 0;
-    for (const TField& fld : ctx_.cardFields)
-        lines = std::max(lines, fld.LineNo);
-    const int h = FontSizeToLineHeight(t.CARD_FONT_SIZE);
-    int written = 0;
-    for (int line = 1; line <= lines; ++line) {
-        QString content;
-        for (const TField& fld : ctx_.cardFields) {
-            if (fld.LineNo != line)
-                continue;
-            if ((fld.ShowSex == 1 && node.SEX != QLatin1String("M"))
-                || (fld.ShowSex == 2 && node.SEX != QLatin1String("F")))
-                continue;
-            if ((fld.ShowLife == 1 && !node.IS_LIFE) || (fld.ShowLife == 2 && node.IS_LIFE))
-                continue;
-            if (fld.TagId == -1) {
-                content += QStringLiteral("<tspan>  </tspan>");
-                continue;
-            }
-            const QString value = node.cardValue(fld.TagId);
-            if (value.isEmpty())
-                continue;
-            const QString weight =
-                fld.FontStyle == 2 || fld.FontStyle == 3 ? QStringLiteral("font-weight=\"bold\"") : QString();
-            const QString style =
-                fld.FontStyle == 1 || fld.FontStyle == 3 ? QStringLiteral("font-style=\"italic\"") : QString();
-            QString decoration;
-            if (fld.FontCross && fld.FontUnderline)
-                decoration = QStringLiteral("text-decoration=\"underline line-through\"");
-            else if (fld.FontCross)
-                decoration = QStringLiteral("text-decoration=\"line-through\"");
-            else if (fld.FontUnderline)
-                decoration = QStringLiteral("text-decoration=\"underline\"");
-            const QString colour =
-                fld.FontColor != 0 ? QStringLiteral("fill=\"%1\"").arg(ColorToHtml(fld.FontColor)) : QString();
-            content += QStringLiteral("<tspan %1 %2 %3 %4>%5%6%7 </tspan>")
-                           .arg(weight, style, decoration, colour, text::escapeHtml(fld.Pref), text::escapeHtml(value),
-                                text::escapeHtml(fld.Sufx));
-        }
-        if (content.isEmpty())
-            continue;
-        ++written;
-        L << QStringLiteral("  <tspan x=\"%1\" y=\"%2\">%3</tspan><v:newlineChar/>")
-                 .arg(f(tx + tw / 2), f(ty + written * h), content);
-    }
+    L << cardTextLines(ctx_.cardFields, node, t.CARD_FONT_SIZE, tx, ty, tw, false);
     L << QStringLiteral("</text>") << QStringLiteral("</a>") << QStringLiteral("</g>") << QStringLiteral("</g>");
 }
 

@@ -1,4 +1,5 @@
 // Kinship terms of the cards: the relation of each person to the root.
+#include "charts/engine/CardSupport.h"
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/ProjectReader.h"
 
@@ -154,6 +155,11 @@ QString PedigreeChart::partnerTerm(const QString& placedSex, const QString& part
 QString PedigreeChart::ancestorTerm(int depth, const QString& sex, bool direct, int partnerOf,
                                     const QString& childSex)
 {
+    return ancestorKinshipTerm(depth, sex, direct, partnerOf > 0 ? childSex : QString());
+}
+
+QString ancestorKinshipTerm(int depth, const QString& sex, bool direct, const QString& partnerSex)
+{
     const bool m = sex == QLatin1String("M"), f = sex == QLatin1String("F");
     if (!m && !f)
         return {};
@@ -171,11 +177,11 @@ QString PedigreeChart::ancestorTerm(int depth, const QString& sex, bool direct, 
             return {};
         }
     }
-    if (depth == 1 && partnerOf > 0) {
+    if (depth == 1) {
         // The parents of the root's partner, by the partner's sex.
-        if (childSex == QLatin1String("M"))
+        if (partnerSex == QLatin1String("M"))
             return GetUIString(m ? L::sFatherHusb : L::sMotherHusb);
-        if (childSex == QLatin1String("F"))
+        if (partnerSex == QLatin1String("F"))
             return GetUIString(m ? L::sFatherWife : L::sMotherWife);
     }
     return {};

@@ -1,5 +1,6 @@
 // Page positions, drag offsets, person data, photos and card texts of the cards.
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartFiles.h"
 #include "charts/engine/ProjectReader.h"
 
@@ -123,17 +124,18 @@ int PedigreeChart::LoadNodeData(bool withData)
     return 0;
 }
 
-void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int>& tags, bool withPhotos)
+void loadCardData(ChartContext& ctx, ProjectReader& reader, NodeTables& tables, const std::vector<int>& rows,
+                  const QList<int>& tags, bool withPhotos)
 {
     if (rows.empty())
         return;
     std::vector<int> ids;
     ids.reserve(rows.size());
     for (const int r : rows)
-        ids.push_back(tables_.dxPers[static_cast<size_t>(r)].PERS_ID);
+        ids.push_back(tables.dxPers[static_cast<size_t>(r)].PERS_ID);
     const QString list = jsonIdList(ids);
-    db::Connection& conn = *ctx_.project;
-    const QString imagesDir = QDir(ctx_.tab->Folder).filePath(QStringLiteral("images"));
+    db::Connection& conn = *ctx.project;
+    const QString imagesDir = QDir(ctx.tab->Folder).filePath(QStringLiteral("images"));
     const bool dataTags = !tags.isEmpty();
 
     auto need = [&tags](int tag) { return tags.contains(tag); };
@@ -196,10 +198,10 @@ void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int
                                               "PERS_ID IN (SELECT value FROM json_each(?))"));
         st.bind(1, list);
         while (st.step()) {
-            const int row = tables_.persRow(intOr(st, 0, 0));
+            const int row = tables.persRow(intOr(st, 0, 0));
             if (row < 0)
                 continue;
-            PersNode& n = tables_.dxPers[static_cast<size_t>(row)];
+            PersNode& n = tables.dxPers[static_cast<size_t>(row)];
             n.SEX = st.text(1).left(1);
             n.IS_LIFE = intOr(st, 12, 0) != 0;
             n.PERSON_NAME = st.text(2);
@@ -225,7 +227,7 @@ void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int
             p.hasPhoto = intOr(st, 20, 0) != 0;
             n.AGE.reset();
             if (n.IS_LIFE && p.birthDate > 0)
-                if (const TDateNode* d = reader_->date(p.birthDate); d && d->Y1 > 0)
+                if (const TDateNode* d = reader.date(p.birthDate); d && d->Y1 > 0)
                     n.AGE = YearsSince(static_cast<quint16>(d->Y1), static_cast<quint16>(d->M1),
                                        static_cast<quint16>(d->D1));
             people.push_back(std::move(p));
@@ -254,7 +256,7 @@ void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int
         throw Error(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(imagesDir)));
     std::unique_ptr<db::Statement> photoSt;
     for (const PersonRow& p : people) {
-        PersNode& n = tables_.dxPers[static_cast<size_t>(p.row)];
+        PersNode& n = tables.dxPers[static_cast<size_t>(p.row)];
         if (withPhotos) {
             // A picture that is not a photo the browser shows leaves the stock picture.
             const QString file = QDir(imagesDir).filePath(QStringLiteral("pers_%1.jpg").arg(n.PERS_ID));
@@ -301,14 +303,14 @@ void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int
             case 8: n.F.insert(8, QString::number(n.PERS_ID)); break;
             case 9: n.F.insert(9, GetUIString(n.IS_LIFE ? LocRes::sAlive : LocRes::sNotAlive)); break;
             case 11: {
-                const QString b = reader_->date(p.birthDate) ? reader_->dateText(p.birthDate) : QStringLiteral("?");
-                const QString d = reader_->date(p.deadDate) ? reader_->dateText(p.deadDate) : QStringLiteral("?");
+                const QString b = reader.date(p.birthDate) ? reader.dateText(p.birthDate) : QStringLiteral("?");
+                const QString d = reader.date(p.deadDate) ? reader.dateText(p.deadDate) : QStringLiteral("?");
                 n.F.insert(11, n.IS_LIFE ? b : QStringLiteral("%1 - %2").arg(b, d));
                 break;
             }
             case 12: {
-                auto year = [this](int id) {
-                    const TDateNode* d = reader_->date(id);
+                auto year = [&reader](int id) {
+                    const TDateNode* d = reader.date(id);
                     return d && d->Y1 >= 1 ? QString::number(d->Y1) : QStringLiteral("?");
                 };
                 n.F.insert(12, n.IS_LIFE ? year(p.birthDate) : QStringLiteral("%1 - %2").arg(year(p.birthDate),
@@ -316,13 +318,13 @@ void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int
                 break;
             }
             case 14:
-                if (reader_->date(p.birthDate))
-                    n.F.insert(14, reader_->dateText(p.birthDate));
+                if (reader.date(p.birthDate))
+                    n.F.insert(14, reader.dateText(p.birthDate));
                 break;
             case 15:
             case 20: {
                 // A date without a year shows no year (not "-1").
-                const TDateNode* d = reader_->date(tag == 15 ? p.birthDate : p.deadDate);
+                const TDateNode* d = reader.date(tag == 15 ? p.birthDate : p.deadDate);
                 if (d)
                     n.F.insert(tag, d->Y1 >= 1 ? QString::number(d->Y1) : QString());
                 break;
@@ -332,8 +334,8 @@ void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int
                     n.F.insert(16, *s);
                 break;
             case 19:
-                if (reader_->date(p.deadDate))
-                    n.F.insert(19, reader_->dateText(p.deadDate));
+                if (reader.date(p.deadDate))
+                    n.F.insert(19, reader.dateText(p.deadDate));
                 break;
             case 21:
                 if (deathCause.contains(n.PERS_ID))
@@ -390,6 +392,11 @@ void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int
     }
 }
 
+void PedigreeChart::loadPersonData(const std::vector<int>& rows, const QList<int>& tags, bool withPhotos)
+{
+    loadCardData(ctx_, *reader_, tables_, rows, tags, withPhotos);
+}
+
 void PedigreeChart::RefreshCardTexts(const QList<int>& tags)
 {
     if (tags.isEmpty())
@@ -406,8 +413,13 @@ void PedigreeChart::RefreshCardTexts(const QList<int>& tags)
 
 void PedigreeChart::writeStockPictures()
 {
+    charts::writeStockPictures(ctx_.tab->Folder);
+}
+
+void writeStockPictures(const QString& tabFolder)
+{
     initChartPictures();
-    const QString imagesDir = QDir(ctx_.tab->Folder).filePath(QStringLiteral("images"));
+    const QString imagesDir = QDir(tabFolder).filePath(QStringLiteral("images"));
     if (!QDir().mkpath(imagesDir))
         throw Error(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(imagesDir)));
     struct Stock {

@@ -127,13 +127,7 @@ void PedigreeChart::RenderPedigree(int templId)
                            num(t.CARD_FONT_SIZE), FontStyleWord(t.CARD_FONT_STYLE), FontWeightWord(t.CARD_FONT_STYLE)});
     L << fmt(kTextFormat, {QStringLiteral("textCardFav"), t.CARD_FONT_COLOR, CssFontName(t.CARD_FONT_NAME),
                            num(t.CARD_FONT_SIZE), FontStyleWord(t.CARD_FONT_STYLE), QStringLiteral("bold")});
-    QString even = QStringLiteral("none"), odd = QStringLiteral("none");
-    if (t.BGR_TYPE == 1)
-        even = odd = ColorToHtml(t.BGR_TYPE1_COLOR);
-    else if (t.BGR_TYPE == 2) {
-        even = ColorToHtml(t.BGR_TYPE2_COLOR1);
-        odd = ColorToHtml(t.BGR_TYPE2_COLOR2);
-    }
+    const QString even = t.bandFill(true), odd = t.bandFill(false);
     L << fmt(QStringLiteral(".rowGenEven { fill: %s; stroke:none; } "), {even});
     L << fmt(QStringLiteral(".rowGenOdd  { fill: %s; stroke:none; } "), {odd});
     const bool plainColours = ctx_.LineStyle == 0;
@@ -172,13 +166,7 @@ void PedigreeChart::RenderPedigree(int templId)
     const bool frame = t.framePicture();
     if (frame)
         L << t.STYLE_CODE;
-    QString fillM = QStringLiteral("none"), fillF = QStringLiteral("none");
-    if (t.CARD_BGR_TYPE == 1)
-        fillM = fillF = ColorToHtml(t.CARD_BGR_TYPE2_COLOR);
-    else if (t.CARD_BGR_TYPE == 2) {
-        fillM = ColorToHtml(t.CARD_BGR_TYPE3_COLM);
-        fillF = ColorToHtml(t.CARD_BGR_TYPE3_COLF);
-    }
+    const QString fillM = t.cardFill(false), fillF = t.cardFill(true);
     const int frameWidth = frame ? 0 : t.CARD_FRM1_THICK;
     const QString frameDash = DashPattern(t.CARD_FRM1_STYLE, frameWidth);
     const QString frameColor = ColorToHtml(t.CARD_FRM1_COLOR);

@@ -108,6 +108,24 @@ QString TemplateRow::name(const QString& langCode) const
     return code == QLatin1String("RU") || code == QLatin1String("UA") ? TEMPL_NAME : TEMPL_NAME_EN;
 }
 
+QString TemplateRow::bandFill(bool even) const
+{
+    if (BGR_TYPE == 1)
+        return ColorToHtml(BGR_TYPE1_COLOR);
+    if (BGR_TYPE == 2)
+        return ColorToHtml(even ? BGR_TYPE2_COLOR1 : BGR_TYPE2_COLOR2);
+    return QStringLiteral("none");
+}
+
+QString TemplateRow::cardFill(bool woman) const
+{
+    if (CARD_BGR_TYPE == 1)
+        return ColorToHtml(CARD_BGR_TYPE2_COLOR);
+    if (CARD_BGR_TYPE == 2)
+        return ColorToHtml(woman ? CARD_BGR_TYPE3_COLF : CARD_BGR_TYPE3_COLM);
+    return QStringLiteral("none");
+}
+
 QStringList TemplateRow::titleLines() const
 {
     if (TITLE.isEmpty())

@@ -68,6 +68,9 @@ struct TemplateRow {
     QString name(const QString& langCode) const;
     // The title lines (TITLE split at its line breaks).
     QStringList titleLines() const;
+    // The fills of the level bands and of men's and women's cards ("none" or a colour).
+    QString bandFill(bool even) const;
+    QString cardFill(bool woman) const;
     // Whether cards are drawn from the frame picture (type 1 with a usable frame row).
     bool framePicture() const { return CARD_FRAME_TYPE == 1; }
 

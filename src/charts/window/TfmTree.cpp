@@ -1,6 +1,7 @@
 #include "charts/window/TfmTree.h"
 
 #include "charts/engine/NodeSnapshots.h"
+#include "charts/engine/SvgHelpers.h"
 #include "charts/engine/TemplateRow.h"
 #include "charts/export/ChartCommand.h"
 #include "charts/window/Background.h"
@@ -119,7 +120,27 @@ void guarded(F&& f)
 
 } // namespace
 
-bool chartKindAvailable(int kind) { return kind >= 0 && kind <= 3; }
+bool chartKindAvailable(int kind) { return kind >= 0 && kind <= 5; }
+
+bool cardChartKind(int kind) { return kind >= 0 && kind <= 3; }
+
+bool ChartTab::built() const
+{
+    switch (data.TreeType) {
+    case 4: return fan != nullptr;
+    case 5: return butterfly != nullptr;
+    default: return pedigree != nullptr;
+    }
+}
+
+int ChartTab::titleHeight() const
+{
+    switch (data.TreeType) {
+    case 4: return fan ? fan->TitleHeight : 0;
+    case 5: return butterfly ? butterfly->TitleHeight : 0;
+    default: return pedigree ? pedigree->TitleHeight : 0;
+    }
+}
 
 void TfmTree::setPageFactory(std::function<ChartPage*(QWidget*)> factory) { pageFactory() = std::move(factory); }
 
@@ -582,14 +603,14 @@ void TfmTree::FillTemplateGallery(int templId, int kind)
             giTempl->addGroup(cats.text(0));
         }
         const bool hasImage = m->columnExists(table, QStringLiteral("TEMPL_IMAGE"));
+        // Fan templates have no order of their own: they keep the order they were made in.
+        const bool hasOrder = m->columnExists(table, QStringLiteral("SORT_NO"));
         db::Statement rows(*m, QStringLiteral("SELECT T.TEMPL_ID, %1, %2, %3 FROM %4 AS T INNER JOIN CATEGORY AS C ON "
-                                              "T.CAT_ID = C.CAT_ID ORDER BY C.SORT_NO%5")
+                                              "T.CAT_ID = C.CAT_ID ORDER BY C.SORT_NO, %5")
                                    .arg(ru ? QStringLiteral("T.TEMPL_NAME") : QStringLiteral("T.TEMPL_NAME_EN"),
                                         ru ? QStringLiteral("C.CAT_NAME") : QStringLiteral("C.CAT_NAME_EN"),
                                         hasImage ? QStringLiteral("T.TEMPL_IMAGE") : QStringLiteral("NULL"), table,
-                                        // The fan templates have no order of their own.
-                                        m->columnExists(table, QStringLiteral("SORT_NO")) ? QStringLiteral(", T.SORT_NO")
-                                                                                          : QString()));
+                                        hasOrder ? QStringLiteral("T.SORT_NO") : QStringLiteral("T.TEMPL_ID")));
         int group = static_cast<int>(headers.size()) - 1;
         while (rows.step()) {
             // The last group of the row's category; else the previous row's.
@@ -650,6 +671,27 @@ bool TfmTree::buildTab(ChartTab& t, bool withData)
     t.ctx.Radius = settings.Radius;
     if (!chartKindAvailable(d.TreeType) || !t.ctx.project)
         return false;
+    const QString bgrFolder = QDir(dataDir()).filePath(QStringLiteral("BGR"));
+    if (d.TreeType == 4) {
+        // The fan draws with a fan template (TEMPL_C), which also holds its background.
+        if (t.ctx.master) {
+            try {
+                t.ctx.templ = TemplateRow::loadFan(*t.ctx.master, d.TemplID);
+            } catch (const Error&) {
+                d.TemplID = 1;
+                t.ctx.templ = TemplateRow::loadFan(*t.ctx.master, d.TemplID);
+            }
+        }
+        if (!t.fan || withData) {
+            t.fan = std::make_unique<FanChart>(t.ctx);
+            t.fan->BuildFanChart();
+        }
+        t.fan->TitleLines = t.ctx.templ.titleLines();
+        LoadBackground(d, t.ctx.templ, *t.ctx.project, bgrFolder,
+                       GetTitleHeight(false, t.ctx.templ.SHOW_TITLE, t.ctx.templ.TITLE_FONT_SIZE,
+                                      static_cast<int>(t.fan->TitleLines.size())));
+        return true;
+    }
     if (t.ctx.master) {
         try {
             t.ctx.templ = TemplateRow::load(*t.ctx.master, d.TemplID);
@@ -660,37 +702,56 @@ bool TfmTree::buildTab(ChartTab& t, bool withData)
         }
         t.ctx.cardFields = loadCardFields(*t.ctx.master);
     }
+    if (d.TreeType == 5) {
+        if (!t.butterfly || withData) {
+            // A new butterfly shows every partner in the stored order.
+            d.PartnerMode = 2;
+            d.PartnerID = -1;
+            t.butterfly = std::make_unique<ButterflyChart>(t.ctx);
+            t.butterfly->BuildButterfly();
+        }
+        t.butterfly->LayoutTreeT5();
+        LoadBackground(d, t.ctx.templ, *t.ctx.project, bgrFolder,
+                       GetTitleHeight(false, t.ctx.templ.SHOW_TITLE, t.ctx.templ.TITLE_FONT_SIZE,
+                                      static_cast<int>(t.butterfly->TitleLines.size())));
+        return true;
+    }
     if (!t.pedigree || withData)
         t.pedigree = std::make_unique<PedigreeChart>(t.ctx);
     if (withData)
         t.pedigree->LoadBranches();
     t.pedigree->BuildPedigree(d.TemplID, d.PersID, withData);
-    LoadBackground(d, t.ctx.templ, *t.ctx.project, QDir(dataDir()).filePath(QStringLiteral("BGR")),
-                   t.pedigree->TitleHeight);
+    LoadBackground(d, t.ctx.templ, *t.ctx.project, bgrFolder, t.pedigree->TitleHeight);
     return true;
+}
+
+void TfmTree::writeTabPage(ChartTab& t, bool snapshots)
+{
+    const TTabData& d = t.data;
+    switch (d.TreeType) {
+    case 4:
+        if (snapshots)
+            saveFanSnapshot(t.fan->dxMemData, d.Folder);
+        t.fan->RenderFanChart(d.TemplID);
+        break;
+    case 5:
+        // A page adds its title to the canvas: every page starts from a fresh layout.
+        t.butterfly->LayoutTreeT5();
+        t.butterfly->RenderButterfly(d.TemplID);
+        break;
+    default:
+        if (snapshots)
+            saveSnapshots(t.pedigree->tables(), t.ctx.cardFields, d.Folder);
+        t.pedigree->RenderPedigree(d.TemplID);
+        break;
+    }
 }
 
 void TfmTree::renderTab(ChartTab& t)
 {
-    t.pedigree->RenderPedigree(t.data.TemplID);
+    writeTabPage(t, false);
     ++t.loadSerial;
-    t.page->loadFile(t.pedigree->PagePath);
-}
-
-void TfmTree::showPendingKind(ChartTab& t)
-{
-    // The page says why there is no chart; it is the tab's page file, so the
-    // tab shows it again when selected.
-    const QString path = QDir(t.data.Folder).filePath(QStringLiteral("output_1.html"));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QString text = GetUIString(LocRes::sChartKindPending).toHtmlEscaped();
-        f.write(QByteArray("\xEF\xBB\xBF<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head>\r\n"
-                           "<body style=\"font-family: sans-serif; font-size: 14pt; color: #404040; margin: 40px;\">")
-                + text.toUtf8() + "</body></html>\r\n");
-    }
-    ++t.loadSerial;
-    t.page->loadFile(path);
+    t.page->loadFile(QDir(t.data.Folder).filePath(QStringLiteral("output_1.html")));
 }
 
 bool TfmTree::NewChartTab(int kind, int persId, const TChartOptions& options)
@@ -740,10 +801,8 @@ bool TfmTree::NewChartTab(int kind, int persId, const TChartOptions& options)
     bool built = false;
     try {
         built = buildTab(tab, true);
-        if (built) {
-            saveSnapshots(tab.pedigree->tables(), tab.ctx.cardFields, d.Folder);
-            tab.pedigree->RenderPedigree(d.TemplID);
-        }
+        if (built)
+            writeTabPage(tab, true);
     } catch (...) {
         tabs_.pop_back();
         throw;
@@ -762,7 +821,11 @@ bool TfmTree::NewChartTab(int kind, int persId, const TChartOptions& options)
 
 void TfmTree::updateStatus(ChartTab& t)
 {
-    if (t.pedigree && chartKindAvailable(t.data.TreeType)) {
+    if (t.butterfly && t.data.TreeType == 5) {
+        statusPanel0->setText(QStringLiteral("%1: %2")
+                                  .arg(GetUIString(LocRes::sNumberPers))
+                                  .arg(t.butterfly->dxNodesT5.size() + t.butterfly->dxChildsT5.size()));
+    } else if (t.pedigree && cardChartKind(t.data.TreeType)) {
         statusPanel0->setText(QStringLiteral("%1: %2, %3: %4, %5")
                                   .arg(GetUIString(LocRes::sNumberPers))
                                   .arg(t.pedigree->tables().dxPers.size())
@@ -791,24 +854,20 @@ void TfmTree::tcTreeChange(int index)
             a->setChecked(true);
         }
     t->pageLoaded = false;
-    if (chartKindAvailable(kind) && t->pedigree) {
-        if (!buildingTab_ && QFileInfo::exists(QDir(t->data.Folder).filePath(QStringLiteral("data1.bin")))) {
-            try {
-                loadSnapshots(t->pedigree->tables(), t->ctx.cardFields, t->data.Folder);
-            } catch (const Error&) {
-                // A damaged snapshot: the tab is built again from the project.
-                guarded([&] {
-                    buildTab(*t, true);
-                    saveSnapshots(t->pedigree->tables(), t->ctx.cardFields, t->data.Folder);
-                    t->pedigree->RenderPedigree(t->data.TemplID);
-                });
-            }
+    if (cardChartKind(kind) && t->pedigree
+        && !buildingTab_ && QFileInfo::exists(QDir(t->data.Folder).filePath(QStringLiteral("data1.bin")))) {
+        try {
+            loadSnapshots(t->pedigree->tables(), t->ctx.cardFields, t->data.Folder);
+        } catch (const Error&) {
+            // A damaged snapshot: the tab is built again from the project.
+            guarded([&] {
+                if (buildTab(*t, true))
+                    writeTabPage(*t, true);
+            });
         }
-        ++t->loadSerial;
-        t->page->loadFile(QDir(t->data.Folder).filePath(QStringLiteral("output_1.html")));
-    } else {
-        showPendingKind(*t);
     }
+    ++t->loadSerial;
+    t->page->loadFile(QDir(t->data.Folder).filePath(QStringLiteral("output_1.html")));
     {
         QSignalBlocker block(bnEditMode);
         bnEditMode->setChecked(false);
@@ -818,7 +877,7 @@ void TfmTree::tcTreeChange(int index)
     lblHeader2->setText(t->data.DisplayName);
     lblHeader1->setText(kindName(kind));
     showHeaderLogo(kind);
-    const bool pedigree = chartKindAvailable(kind);
+    const bool pedigree = cardChartKind(kind);
     bnEditMode->setEnabled(pedigree);
     bnReset->setEnabled(pedigree);
     if (pedigree) {
@@ -903,15 +962,15 @@ void TfmTree::fillNodeGrids()
 
 void TfmTree::onPageLoaded(ChartTab* t)
 {
-    if (t != current() || !chartKindAvailable(t->data.TreeType) || !t->pedigree)
+    if (t != current() || !t->built())
         return;
     PageFitInput in;
     in.view = t->page->viewSize();
-    in.titleHeight = t->pedigree->TitleHeight;
+    in.titleHeight = t->titleHeight();
     in.wholeChart = bnScPageWidth->isChecked();
     in.firstLoad = !t->pageLoaded;
-    in.pedigree = true;
-    if (const PersNode* root = t->pedigree->tables().pers(t->data.PersID)) {
+    in.pedigree = cardChartKind(t->data.TreeType);
+    if (const PersNode* root = in.pedigree ? t->pedigree->tables().pers(t->data.PersID) : nullptr) {
         in.rootFound = true;
         in.rootX = root->X2 + root->OFFSET_X;
         in.rootY = root->Y2 + root->OFFSET_Y;
@@ -1016,10 +1075,11 @@ void TfmTree::bnScManualClick()
 void TfmTree::bnSetSizeClick(int w, int h)
 {
     ChartTab* t = current();
-    if (!t || !t->page->isLoaded())
+    // Only the card charts' pages can change their canvas.
+    if (!t || !t->page->isLoaded() || !cardChartKind(t->data.TreeType))
         return;
     t->page->run(canvasSizeCall(t->data, w, h));
-    statusPanel2->setText(QStringLiteral("%1 x %2 px").arg(w).arg(h + (t->pedigree ? t->pedigree->TitleHeight : 0)));
+    statusPanel2->setText(QStringLiteral("%1 x %2 px").arg(w).arg(h + t->titleHeight()));
 }
 
 void TfmTree::onPersonLink(int persId, const QPoint& at)
@@ -1119,10 +1179,8 @@ void TfmTree::changeKind(int kind)
             d.SessionCanvasH = s.canvasH;
         }
         fresh->page = t->page;
-        if (buildTab(*fresh, true)) {
-            saveSnapshots(fresh->pedigree->tables(), fresh->ctx.cardFields, d.Folder);
-            fresh->pedigree->RenderPedigree(d.TemplID);
-        }
+        if (buildTab(*fresh, true))
+            writeTabPage(*fresh, true);
         // The new record takes the tab's place; the old one goes after.
         for (auto& slot : tabs_)
             if (slot.get() == t) {
@@ -1142,14 +1200,12 @@ void TfmTree::changeKind(int kind)
 void TfmTree::giTemplClick(int templId)
 {
     ChartTab* t = current();
-    if (!t || chainRunning_ || !t->pedigree)
+    if (!t || chainRunning_ || !t->built())
         return;
     guarded([&] {
+        // A new layout of the loaded tables with the template, without reading the persons again.
         t->data.TemplID = templId;
-        t->ctx.templ = TemplateRow::load(*t->ctx.master, templId);
-        t->pedigree->BuildPedigree(templId, t->data.PersID, false);
-        LoadBackground(t->data, t->ctx.templ, *t->ctx.project, QDir(dataDir()).filePath(QStringLiteral("BGR")),
-                       t->pedigree->TitleHeight);
+        buildTab(*t, false);
         renderTab(*t);
     });
 }
@@ -1168,8 +1224,14 @@ void TfmTree::bnSetupClick()
             return;
         t->data.Back = back;
         t->data.TemplID = templId;
-        if (!t->pedigree)
+        if (!t->built())
             return;
+        if (!cardChartKind(t->data.TreeType)) {
+            // New card fields need the persons' texts: a new build.
+            buildTab(*t, layoutChanged || !newTags.isEmpty());
+            renderTab(*t);
+            return;
+        }
         t->ctx.templ = TemplateRow::load(*t->ctx.master, templId);
         t->ctx.cardFields = loadCardFields(*t->ctx.master);
         if (!newTags.isEmpty()) {
@@ -1263,7 +1325,7 @@ void TfmTree::FormClose()
     closed_ = true;
     ChartTab* t = current();
     guarded([&] {
-        if (t && t->pedigree && chartKindAvailable(t->data.TreeType) && project())
+        if (t && t->pedigree && cardChartKind(t->data.TreeType) && project())
             writeBranches(*project(), t->data.PersID, t->pedigree->tables().dxTree);
     });
     guarded([&] {

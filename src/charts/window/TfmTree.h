@@ -2,6 +2,8 @@
 
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/butterfly/ButterflyChart.h"
+#include "charts/engine/fan/FanChart.h"
 #include "charts/window/ChartSettings.h"
 
 #include <QDialog>
@@ -38,10 +40,17 @@ class ChartPage;
 struct ChartTab {
     TTabData data;
     ChartContext ctx;
-    std::unique_ptr<PedigreeChart> pedigree;
+    std::unique_ptr<PedigreeChart> pedigree;    // kinds 0 to 3
+    std::unique_ptr<FanChart> fan;              // kind 4
+    std::unique_ptr<ButterflyChart> butterfly;  // kind 5
     ChartPage* page = nullptr;
     bool pageLoaded = false;
     int loadSerial = 0; // answers of an earlier load are dropped
+
+    // Whether the tab's chart has been built, whatever its kind.
+    bool built() const;
+    // The title height of the tab's last page.
+    int titleHeight() const;
 };
 
 // The chart window: one tab per chart, the page shown in a browser; zoom,
@@ -140,7 +149,8 @@ private:
     void FillTemplateGallery(int templId, int kind);
     bool buildTab(ChartTab& t, bool withData);
     void renderTab(ChartTab& t);
-    void showPendingKind(ChartTab& t);
+    // Writes the tab's page (and, with `snapshots`, its snapshot files) by its kind.
+    void writeTabPage(ChartTab& t, bool snapshots);
     void onPageLoaded(ChartTab* t);
     void setZoomControls(int scale);
     void fillNodeGrids();
@@ -176,5 +186,7 @@ bool ShowTree(int persId, int kind);
 
 // The kinds whose engine is built into this program.
 bool chartKindAvailable(int kind);
+// The card charts (kinds 0 to 3): drag editing, the node and branch panels.
+bool cardChartKind(int kind);
 
 } // namespace kl::charts

@@ -123,12 +123,12 @@ void TfmTree::drawPage(ChartTab& t, QSize size, double factor,
 void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void(bool, const QString&)> done)
 {
     ChartTab* t = current();
-    if (!t || !t->pedigree) {
+    if (!t || !t->built()) {
         done(false, QString());
         return;
     }
     const TTabData& d = t->data;
-    const int title = t->pedigree->TitleHeight;
+    const int title = t->titleHeight();
     QSize size;
     if (d.CenteredWidth > 0 || d.CenteredHeight > 0) {
         const int m = d.Back.Enabled && d.Back.ImageStyle == 1 ? 20 : 0;
@@ -218,7 +218,7 @@ void TfmTree::bnExportVisioClick()
 void TfmTree::renderPrintBitmap(std::function<void(const QString&, double, const QString&)> done)
 {
     ChartTab* t = current();
-    if (!t || !t->pedigree) {
+    if (!t || !t->built()) {
         done(QString(), 0, QString());
         return;
     }

@@ -1,15 +1,18 @@
 #include "site/core/SiteButterfly.h"
 
 #include "charts/engine/ChartContext.h"
+#include "charts/engine/butterfly/ButterflyChart.h"
 
 namespace kl::site {
 
 bool siteButterflyLines(charts::ChartContext& ctx, int templId, QStringList& lines)
 {
-    Q_UNUSED(ctx);
-    Q_UNUSED(templId);
-    lines.clear();
-    return false;
+    charts::ButterflyChart chart(ctx);
+    chart.BuildButterfly();
+    chart.LayoutTreeT5();
+    chart.RenderButterfly(templId);
+    lines = std::move(chart.PageLines);
+    return true;
 }
 
 } // namespace kl::site

@@ -10,8 +10,7 @@ namespace kl::site {
 
 // The one place the site draws a butterfly chart (the tab of `ctx` holds the
 // person, partner mode 2 and no chosen partner): builds, lays out and renders
-// it in site mode and gives the page lines. False while the program has no
-// butterfly engine; the site then writes no butterfly page.
+// it in site mode and gives the page lines.
 bool siteButterflyLines(charts::ChartContext& ctx, int templId, QStringList& lines);
 
 } // namespace kl::site

@@ -1,0 +1,620 @@
+// The butterfly chart's tables: the couple, the two ancestries, the children,
+// their person data, and the layout of every card.
+#include "charts/engine/butterfly/ButterflyChart.h"
+
+#include "charts/engine/CardSupport.h"
+#include "charts/engine/ProjectReader.h"
+#include "common/strings/UIStrings.h"
+#include "platform/core/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <limits>
+
+namespace kl::charts {
+
+namespace {
+
+// Slots of the layout's start height; past this many levels the start height
+// no longer matters (the top alignment moves every card anyway).
+constexpr int kMostSlotLevels = 40;
+constexpr int kGap = 20; // the fixed vertical gap between cards and the margin
+
+int intOr(const db::Statement& st, int col, int fallback)
+{
+    return st.isNull(col) ? fallback : static_cast<int>(st.int64(col));
+}
+
+bool isManOrWoman(const QString& sex)
+{
+    return sex == QLatin1String("M") || sex == QLatin1String("F");
+}
+
+// The partner ids of a stored partner order ("7,5"): positive numbers only,
+// each once, in list order.
+std::vector<int> partnerOrder(const QString& text)
+{
+    std::vector<int> out;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (ok && id > 0 && std::find(out.begin(), out.end(), id) == out.end())
+            out.push_back(id);
+    }
+    return out;
+}
+
+} // namespace
+
+ButterflyChart::ButterflyChart(ChartContext& ctx)
+    : ctx_(ctx), reader_(std::make_unique<ProjectReader>(*ctx.project, ctx.dates))
+{
+}
+
+ButterflyChart::~ButterflyChart() = default;
+
+ButterflyRow* ButterflyChart::node(int nodeId)
+{
+    const auto it = nodeIndex_.constFind(nodeId);
+    return it == nodeIndex_.constEnd() ? nullptr : &dxNodesT5[static_cast<size_t>(*it)];
+}
+
+namespace {
+
+qint64 levelKey(int level, const QString& side)
+{
+    return qint64(level) * 4 + (side == QLatin1String("M") ? 1 : side == QLatin1String("F") ? 2 : 3);
+}
+
+} // namespace
+
+void ButterflyChart::indexNodes()
+{
+    nodeIndex_.clear();
+    parentRows_.clear();
+    leafRows_.clear();
+    for (size_t i = 0; i < dxNodesT5.size(); ++i) {
+        nodeIndex_.insert(dxNodesT5[i].NODE_ID, static_cast<int>(i));
+        if (dxNodesT5[i].PARENT_ID > 0)
+            parentRows_[dxNodesT5[i].PARENT_ID].push_back(static_cast<int>(i));
+    }
+    for (size_t i = 0; i < dxNodesT5.size(); ++i)
+        if (!parentRows_.contains(dxNodesT5[i].NODE_ID))
+            leafRows_[levelKey(dxNodesT5[i].LEVEL_NO, dxNodesT5[i].TYPE)].push_back(static_cast<int>(i));
+}
+
+void ButterflyChart::BuildButterfly()
+{
+    TTabData& tab = *ctx_.tab;
+    dxNodesT5.clear();
+    dxFamsT5.clear();
+    dxChildsT5.clear();
+    dxLevelT5.clear();
+    walked_.clear();
+    firstNode_.clear();
+    reader_->clearCache();
+    const int root = tab.PersID;
+    QString rootSex;
+    {
+        db::Statement st(*ctx_.project, QStringLiteral("SELECT SEX FROM PERS WHERE PERS_ID = ?"));
+        st.bind(1, root);
+        if (!st.step())
+            throw Error(QStringLiteral("There is no person %1.").arg(root));
+        rootSex = st.text(0).left(1);
+    }
+
+    ButterflyRow r;
+    r.NODE_ID = 1;
+    r.LEVEL_NO = 0;
+    // A root who is neither man nor woman takes the man's side and place.
+    r.TYPE = isManOrWoman(rootSex) ? rootSex : QStringLiteral("M");
+    r.person.PERS_ID = root;
+    r.person.SEX = rootSex;
+    dxNodesT5.push_back(r);
+    firstNode_.insert(root, 0);
+    takeFamilies(root, rootSex);
+
+    // The root's ancestry, then the main partner's.
+    walked_.insert(root);
+    const ProjectReader::Parents p = reader_->parents(root, 1);
+    if (p.father > 0 || p.mother > 0)
+        SetAncestorRelations(dxNodesT5.front().TYPE, root, p.father, true, 1, p.mother);
+    if (dxNodesT5.size() > 1 && dxNodesT5[1].LEVEL_NO == 0) {
+        const ButterflyRow& partner = dxNodesT5[1];
+        const int pid = partner.person.PERS_ID;
+        if (!walked_.contains(pid)) {
+            walked_.insert(pid);
+            const ProjectReader::Parents pp = reader_->parents(pid, 1);
+            if (pp.father > 0 || pp.mother > 0)
+                SetAncestorRelations(partner.TYPE, pid, pp.father, false, 1, pp.mother);
+        }
+    }
+
+    // Children are numbered past every node, so no two rows share a NODE_ID.
+    int top = 300;
+    for (const ButterflyRow& n : dxNodesT5)
+        top = std::max(top, n.NODE_ID);
+    for (size_t i = 0; i < dxChildsT5.size(); ++i)
+        dxChildsT5[i].NODE_ID = top + 1 + static_cast<int>(i);
+
+    dxLevelT5.push_back(ButterflyLevel{0, QString()});
+    QSet<QString> levels;
+    for (const ButterflyRow& n : dxNodesT5) {
+        if (n.LEVEL_NO <= 0)
+            continue;
+        const QString key = QString::number(n.LEVEL_NO) + n.TYPE;
+        if (levels.contains(key))
+            continue;
+        levels.insert(key);
+        dxLevelT5.push_back(ButterflyLevel{n.LEVEL_NO, n.TYPE});
+    }
+
+    loadPersons();
+
+    QString man, woman;
+    bool manFound = false;
+    for (const ButterflyRow& n : dxNodesT5) {
+        if (n.LEVEL_NO != 0)
+            continue;
+        if (n.person.SEX == QLatin1String("M") && !manFound) {
+            man = n.person.PERSON_NAME;
+            manFound = true;
+        } else {
+            woman = n.person.PERSON_NAME;
+        }
+    }
+    coupleLine = !man.isEmpty() && !woman.isEmpty() ? QString(man + QStringLiteral(" и ") + woman)
+                                                    : QString(man + QLatin1Char(' ') + woman);
+    TitleLines = {GetUIString(LocRes::sFamilyChart) + QLatin1Char(':'), coupleLine};
+    tab.DisplayName = coupleLine;
+    reader_->clearCache();
+}
+
+void ButterflyChart::takeFamilies(int root, const QString& rootSex)
+{
+    TTabData& tab = *ctx_.tab;
+    struct Fam {
+        int famId, man, woman, type;
+        bool divorced;
+        int partner;
+    };
+    std::vector<Fam> fams;
+    {
+        QString sql = QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD FROM FAM WHERE ");
+        if (rootSex == QLatin1String("M"))
+            sql += QStringLiteral("PERS1_ID = ?1 ORDER BY PERS2_ID DESC");
+        else if (rootSex == QLatin1String("F"))
+            sql += QStringLiteral("PERS2_ID = ?1 ORDER BY PERS1_ID DESC");
+        else
+            sql += QStringLiteral("PERS1_ID = ?1 OR PERS2_ID = ?1 ORDER BY PERS1_ID DESC");
+        db::Statement st(*ctx_.project, sql);
+        st.bind(1, root);
+        while (st.step()) {
+            Fam f{intOr(st, 0, 0), intOr(st, 1, -1), intOr(st, 2, -1), intOr(st, 3, 0), intOr(st, 4, 0) != 0, -1};
+            if (rootSex == QLatin1String("M"))
+                f.partner = f.woman;
+            else if (rootSex == QLatin1String("F"))
+                f.partner = f.man;
+            else
+                f.partner = f.man == root ? f.woman : f.man;
+            fams.push_back(f);
+        }
+    }
+    tab.HasSeveralPartners = fams.size() > 1;
+
+    // The families shown, in their order: mode 1 only the chosen partner's;
+    // otherwise the listed partners first in list order, then the others.
+    std::vector<const Fam*> taken;
+    if (tab.PartnerMode == 1) {
+        for (const Fam& f : fams)
+            if (f.partner == tab.PartnerID && f.partner > 0) {
+                taken.push_back(&f);
+                break;
+            }
+    } else {
+        std::vector<bool> used(fams.size(), false);
+        for (const int id : partnerOrder(tab.PartnerOrder))
+            for (size_t i = 0; i < fams.size(); ++i)
+                if (!used[i] && fams[i].partner == id) {
+                    used[i] = true;
+                    taken.push_back(&fams[i]);
+                }
+        for (size_t i = 0; i < fams.size(); ++i)
+            if (!used[i])
+                taken.push_back(&fams[i]);
+    }
+    dxNodesT5.front().COUNT_PARTNER = static_cast<int>(taken.size());
+
+    QString partnerType = dxNodesT5.front().TYPE == QLatin1String("M") ? QStringLiteral("F") : QStringLiteral("M");
+    std::vector<int> famIds;
+    for (size_t i = 0; i < taken.size(); ++i) {
+        const Fam& f = *taken[i];
+        ButterflyFamily row;
+        row.SORT_NO = static_cast<int>(i) + 1;
+        row.IS_MAIN = i == 0;
+        row.FAM_ID = f.famId;
+        row.TYPE_FAM_ID = f.type;
+        row.IS_RAZVOD = f.divorced;
+        row.person.PERS_ID = f.partner;
+        dxFamsT5.push_back(row);
+        famIds.push_back(f.famId);
+        if (i == 0 && f.partner > 0) {
+            ButterflyRow n;
+            n.NODE_ID = 2;
+            n.LEVEL_NO = 0;
+            n.TYPE = partnerType;
+            n.COUNT_PARTNER = 1;
+            n.person.PERS_ID = f.partner;
+            // The partner of a man or a woman stands on the other side as the
+            // other sex; a partner of a root of neither sex keeps their own.
+            n.person.SEX = isManOrWoman(rootSex) ? partnerType : reader_->sex(f.partner).left(1);
+            n.person.RELATION = GetUIString(partnerType == QLatin1String("F") ? LocRes::sWife1 : LocRes::sHusb1);
+            dxNodesT5.push_back(n);
+            if (!firstNode_.contains(f.partner))
+                firstNode_.insert(f.partner, 1);
+        }
+    }
+    if (famIds.empty())
+        return;
+
+    db::Statement st(*ctx_.project,
+                     QStringLiteral("SELECT C.PERS_ID, C.FAM_ID, C.TYPE_ID, P.SEX, P.FAVORITE FROM CHILD AS C INNER JOIN "
+                                    "PERS AS P ON C.PERS_ID = P.PERS_ID WHERE C.FAM_ID IN (SELECT value FROM "
+                                    "json_each(?)) AND C.TYPE_ID IN (1, ?) ORDER BY C.CHILD_ID"));
+    st.bind(1, jsonIdList(famIds));
+    st.bind(2, tab.ShowAdopChilds ? 2 : 1);
+    while (st.step()) {
+        ButterflyRow c;
+        c.person.PERS_ID = intOr(st, 0, 0);
+        c.FAM_ID = intOr(st, 1, 0);
+        c.CHILD_TYPE = intOr(st, 2, 1);
+        c.person.SEX = st.text(3).left(1);
+        c.person.FAVORITE = intOr(st, 4, 0) != 0;
+        const bool adopted = c.CHILD_TYPE == 2;
+        if (c.person.SEX == QLatin1String("M"))
+            c.person.RELATION = GetUIString(adopted ? LocRes::sSonAdoptive : LocRes::sSon);
+        else if (c.person.SEX == QLatin1String("F"))
+            c.person.RELATION = GetUIString(adopted ? LocRes::sDauAdoptive : LocRes::sDaughter1);
+        dxChildsT5.push_back(c);
+    }
+}
+
+void ButterflyChart::SetAncestorRelations(const QString& side, int person, int father, bool blood, int level,
+                                          int mother)
+{
+    // Depth first, the father's whole line before the mother's, without
+    // recursion so that a long line cannot exhaust the stack.
+    struct Step {
+        int childNode; // -1: none
+        int persId;
+        bool man;
+        int level;
+        QString childSex;
+    };
+    // The side may be a row's own text: the rows move as the table grows.
+    const QString sideType = side;
+    const int first = firstNode_.value(person, -1);
+    const int childNode = first >= 0 ? dxNodesT5[static_cast<size_t>(first)].NODE_ID : -1;
+    const QString partnerSex = first >= 0 ? dxNodesT5[static_cast<size_t>(first)].person.SEX : QString();
+    std::vector<Step> stack;
+    if (mother > 0)
+        stack.push_back({childNode, mother, false, level, partnerSex});
+    if (father > 0)
+        stack.push_back({childNode, father, true, level, partnerSex});
+    while (!stack.empty()) {
+        const Step s = stack.back();
+        stack.pop_back();
+        ButterflyRow n;
+        n.NODE_ID = dxNodesT5.back().NODE_ID + 1;
+        n.PARENT_ID = s.childNode;
+        n.LEVEL_NO = s.level;
+        n.TYPE = sideType;
+        n.person.PERS_ID = s.persId;
+        n.person.SEX = s.man ? QStringLiteral("M") : QStringLiteral("F");
+        n.person.RELATION = ancestorKinshipTerm(s.level, n.person.SEX, blood, s.childSex);
+        dxNodesT5.push_back(n);
+        if (!firstNode_.contains(s.persId))
+            firstNode_.insert(s.persId, static_cast<int>(dxNodesT5.size()) - 1);
+        if (progress && dxNodesT5.size() % 1024 == 0)
+            progress(static_cast<qint64>(dxNodesT5.size()));
+        // A person met again keeps this card, but their ancestry is on the chart already.
+        if (walked_.contains(s.persId))
+            continue;
+        walked_.insert(s.persId);
+        const ProjectReader::Parents p = reader_->parents(s.persId, 1);
+        if (p.mother > 0)
+            stack.push_back({n.NODE_ID, p.mother, false, s.level + 1, QString()});
+        if (p.father > 0)
+            stack.push_back({n.NODE_ID, p.father, true, s.level + 1, QString()});
+    }
+}
+
+void ButterflyChart::loadPersons()
+{
+    TTabData& tab = *ctx_.tab;
+    // One card-data row per person, however often the person is drawn.
+    NodeTables people;
+    std::vector<int> rows;
+    auto add = [&](int persId) {
+        if (persId > 0 && !people.pers(persId)) {
+            people.appendPers(persId);
+            rows.push_back(people.persRow(persId));
+        }
+    };
+    for (const ButterflyRow& n : dxNodesT5)
+        add(n.person.PERS_ID);
+    for (const ButterflyFamily& f : dxFamsT5)
+        add(f.person.PERS_ID);
+    for (const ButterflyRow& c : dxChildsT5)
+        add(c.person.PERS_ID);
+    QList<int> tags;
+    for (const TField& f : ctx_.cardFields)
+        if (f.TagId >= 0 && !tags.contains(f.TagId))
+            tags.append(f.TagId);
+    const bool files = !tab.Folder.isEmpty() && !ctx_.siteMode;
+    loadCardData(ctx_, *reader_, people, rows, tags, files);
+
+    qint64 done = 0;
+    auto fill = [&](PersNode& target, bool keepSex, bool keepFavorite) {
+        const PersNode* src = people.pers(target.PERS_ID);
+        if (src) {
+            const QString sex = target.SEX, relation = target.RELATION;
+            const bool favorite = target.FAVORITE;
+            target = *src;
+            if (keepSex)
+                target.SEX = sex;
+            if (keepFavorite)
+                target.FAVORITE = favorite;
+            target.RELATION = relation;
+        }
+        if (progress && ++done % 256 == 0)
+            progress(done);
+    };
+    for (ButterflyRow& n : dxNodesT5)
+        fill(n.person, true, false);
+    for (ButterflyRow& c : dxChildsT5)
+        fill(c.person, false, true);
+    for (ButterflyFamily& f : dxFamsT5) {
+        // The partner's own sex decides the card; the relation by that sex.
+        fill(f.person, false, false);
+        f.person.RELATION = f.person.SEX == QLatin1String("M")   ? GetUIString(LocRes::sHusb1)
+                            : f.person.SEX == QLatin1String("F") ? GetUIString(LocRes::sWife1)
+                                                                  : QString();
+    }
+    std::vector<int> partners;
+    for (const ButterflyFamily& f : dxFamsT5)
+        if (f.person.PERS_ID > 0)
+            partners.push_back(f.person.PERS_ID);
+    if (!partners.empty()) {
+        db::Statement st(*ctx_.project, QStringLiteral("SELECT PERS_ID, SURN, GIVN, MIDN, MAR_SURN FROM PERS WHERE "
+                                                       "PERS_ID IN (SELECT value FROM json_each(?))"));
+        st.bind(1, jsonIdList(partners));
+        while (st.step()) {
+            const int id = intOr(st, 0, 0);
+            for (ButterflyFamily& f : dxFamsT5)
+                if (f.person.PERS_ID == id) {
+                    f.LAST_NAME = st.text(1);
+                    f.FIRST_NAME = st.text(2);
+                    f.MIDDLE_NAME = st.text(3);
+                    f.MAR_LAST_NAME = st.text(4);
+                }
+        }
+    }
+    if (files)
+        writeStockPictures(tab.Folder);
+}
+
+void ButterflyChart::LayoutTreeT5()
+{
+    TTabData& tab = *ctx_.tab;
+    if (ctx_.master && ctx_.templ.TEMPL_ID != tab.TemplID && tab.TemplID > 0)
+        ctx_.templ = TemplateRow::load(*ctx_.master, tab.TemplID);
+    const TemplateRow& t = ctx_.templ;
+    const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, CO = t.CARD_OFFSET, LO = t.LEVEL_OFFSET;
+    const qint64 S = W + LO, g = kGap;
+    CardWidth = t.CARD_WIDTH;
+    CardHeight = t.CARD_HEIGHT;
+    TitleHeight = 0;
+    indexNodes();
+
+    qint64 canvasW = 0;
+    int Lmax = 0, Dm = 0, Df = 0;
+    for (const ButterflyLevel& l : dxLevelT5) {
+        if (l.LEVEL_NO == 0)
+            continue;
+        canvasW += S;
+        Lmax = std::max(Lmax, l.LEVEL_NO);
+        if (l.TYPE == QLatin1String("M"))
+            Dm = std::max(Dm, l.LEVEL_NO);
+        else if (l.TYPE == QLatin1String("F"))
+            Df = std::max(Df, l.LEVEL_NO);
+    }
+    const qint64 n = static_cast<qint64>(dxChildsT5.size());
+    const qint64 childW = n > 0 ? n * W + (n - 1) * CO + LO : 0;
+    const qint64 roots =
+        std::count_if(dxNodesT5.begin(), dxNodesT5.end(), [](const ButterflyRow& r) { return r.PARENT_ID == -1; });
+    const qint64 rootW = roots == 1 ? LO + W : LO + 2 * W + CO;
+    const qint64 C = std::max(childW, rootW);
+    canvasW += C;
+
+    const qint64 slots = qint64(1) << std::min(Lmax, kMostSlotLevels);
+    const qint64 B = (H + g) * slots + g;
+    for (ButterflyRow& r : dxNodesT5)
+        if (r.LEVEL_NO == 0) {
+            r.X = Dm * S + C / 2;
+            r.Y = B / 2;
+        }
+
+    // The rows of each side and level, in table order.
+    QHash<QString, std::vector<int>> byLevel;
+    for (size_t i = 0; i < dxNodesT5.size(); ++i)
+        if (dxNodesT5[i].LEVEL_NO > 0)
+            byLevel[QString::number(dxNodesT5[i].LEVEL_NO) + dxNodesT5[i].TYPE].push_back(static_cast<int>(i));
+    struct TNodeT5 {
+        int child = -1, father = -1, mother = -1;
+        qint64 childY = 0;
+    };
+    for (const QString& side : {QStringLiteral("M"), QStringLiteral("F")}) {
+        const int depth = side == QLatin1String("M") ? Dm : Df;
+        for (int u = 1; u <= depth; ++u) {
+            std::vector<TNodeT5> groups;
+            QHash<int, size_t> groupOf;
+            for (const int i : byLevel.value(QString::number(u) + side)) {
+                ButterflyRow& r = dxNodesT5[static_cast<size_t>(i)];
+                const ButterflyRow* child = node(r.PARENT_ID);
+                const qint64 E = child ? child->Y : 0;
+                r.Y = r.person.SEX == QLatin1String("M") ? E - g / 2 - H / 2 : E + g / 2 + H / 2;
+                r.X = side == QLatin1String("M") ? (Dm - u) * S + S / 2 : (u - 1) * S + Dm * S + C + S / 2;
+                auto it = groupOf.constFind(r.PARENT_ID);
+                if (it == groupOf.constEnd()) {
+                    it = groupOf.insert(r.PARENT_ID, groups.size());
+                    groups.push_back(TNodeT5{r.PARENT_ID, -1, -1, E});
+                }
+                TNodeT5& grp = groups[*it];
+                (r.person.SEX == QLatin1String("M") ? grp.father : grp.mother) = r.NODE_ID;
+            }
+            if (groups.size() < 2)
+                continue;
+            // Parent pairs that would overlap are pushed apart with everything
+            // between them and the couple. The recorded heights stay as placed.
+            for (size_t a = 0; a + 1 < groups.size(); ++a) {
+                const qint64 lower = groups[a].childY + CO / 2 + H + g / 2;
+                const qint64 upper = groups[a + 1].childY - CO / 2 - H - g / 2;
+                if (upper >= lower)
+                    continue;
+                const qint64 d = (lower - upper) / 2;
+                for (size_t k = 0; k < groups.size(); ++k) {
+                    const qint64 move = k <= a ? -d : d;
+                    for (const int id : {groups[k].father, groups[k].mother})
+                        if (ButterflyRow* p = node(id))
+                            p->Y += move;
+                    RecentreButterflyChild(groups[k].child);
+                }
+            }
+        }
+    }
+
+    // The two sides' couple cards share one height.
+    if (Dm > 0 && Df > 0) {
+        const ButterflyRow* m = nullptr;
+        const ButterflyRow* f = nullptr;
+        for (const ButterflyRow& r : dxNodesT5)
+            if (r.LEVEL_NO == 0) {
+                if (r.TYPE == QLatin1String("M") && !m)
+                    m = &r;
+                else if (r.TYPE == QLatin1String("F") && !f)
+                    f = &r;
+            }
+        if (m && f && m->Y != f->Y) {
+            const QString higher = m->Y < f->Y ? QStringLiteral("M") : QStringLiteral("F");
+            const qint64 diff = m->Y < f->Y ? f->Y - m->Y : m->Y - f->Y;
+            for (ButterflyRow& r : dxNodesT5)
+                if (r.TYPE == higher)
+                    r.Y += diff;
+        }
+    }
+
+    const ButterflyRow* first = nullptr;
+    for (const ButterflyRow& r : dxNodesT5)
+        if (r.LEVEL_NO == 0) {
+            first = &r;
+            break;
+        }
+    const qint64 childY = (first ? first->Y : B / 2) + H + g;
+    for (qint64 k = 0; k < n; ++k) {
+        ButterflyRow& c = dxChildsT5[static_cast<size_t>(k)];
+        c.Y = childY;
+        if (n == 1) {
+            c.X = Dm * S + C / 2;
+        } else {
+            const qint64 q = (C - LO - n * W) / (n - 1);
+            c.X = LO / 2 + Dm * S + (W + q) * k + W / 2;
+        }
+    }
+
+    if (!dxNodesT5.empty()) {
+        qint64 top = std::numeric_limits<qint64>::max();
+        for (const ButterflyRow& r : dxNodesT5)
+            top = std::min(top, r.Y - H / 2);
+        if (top > g) {
+            const qint64 shift = top - g;
+            for (ButterflyRow& r : dxNodesT5)
+                r.Y -= shift;
+            for (ButterflyRow& c : dxChildsT5)
+                c.Y -= shift;
+        }
+    }
+    qint64 bottom = 0;
+    for (const ButterflyRow& r : dxNodesT5)
+        bottom = std::max(bottom, r.Y);
+    for (const ButterflyRow& c : dxChildsT5)
+        bottom = std::max(bottom, c.Y);
+    constexpr qint64 kMost = std::numeric_limits<int>::max() / 2;
+    tab.CanvasWidth = static_cast<int>(std::clamp<qint64>(canvasW, 0, kMost));
+    tab.CanvasHeight = static_cast<int>(std::clamp<qint64>(H / 2 + bottom + g, 0, kMost));
+    tab.ChartWidth = tab.CanvasWidth;
+    tab.ChartHeight = tab.CanvasHeight;
+    tab.MaxLevelM = Dm;
+    tab.MaxLevelF = Df;
+    tab.CenterWidth = static_cast<int>(std::clamp<qint64>(C, 0, kMost));
+}
+
+void ButterflyChart::RecentreButterflyChild(int nodeId)
+{
+    ButterflyRow* self = node(nodeId);
+    if (!self)
+        return;
+    const qint64 H = ctx_.templ.CARD_HEIGHT, g = kGap;
+    const ButterflyRow* father = nullptr;
+    const ButterflyRow* mother = nullptr;
+    for (const int i : parentRows_.value(nodeId)) {
+        const ButterflyRow& p = dxNodesT5[static_cast<size_t>(i)];
+        if (p.person.SEX == QLatin1String("M") && !father)
+            father = &p;
+        else if (p.person.SEX == QLatin1String("F") && !mother)
+            mother = &p;
+    }
+    qint64 y = 0;
+    if (father && mother)
+        y = father->Y + (mother->Y - father->Y) / 2;
+    else if (father)
+        y = father->Y + H / 2 + g / 2;
+    else if (mother)
+        y = mother->Y - H / 2 - g / 2;
+    const qint64 oldY = self->Y;
+    self->Y = y;
+    const int up = self->PARENT_ID;
+    const int level = self->LEVEL_NO;
+    const QString side = self->TYPE;
+    const size_t selfRow = static_cast<size_t>(nodeIndex_.value(nodeId));
+    if (up > 0) {
+        // The partner beside this card follows it when it has no parents drawn.
+        for (const int i : parentRows_.value(up)) {
+            ButterflyRow& partner = dxNodesT5[static_cast<size_t>(i)];
+            if (partner.NODE_ID == nodeId || parentRows_.contains(partner.NODE_ID))
+                continue;
+            partner.Y = partner.person.SEX == QLatin1String("M") ? y - H - g : y + H + g;
+        }
+        RecentreButterflyChild(up);
+    }
+    if (y <= oldY)
+        return;
+    // The later cards of this level and side without parents of their own follow it down.
+    const qint64 moved = y - oldY;
+    const auto found = leafRows_.constFind(levelKey(level, side));
+    if (found == leafRows_.constEnd())
+        return;
+    const std::vector<int>& leaves = *found;
+    for (auto it = std::upper_bound(leaves.begin(), leaves.end(), static_cast<int>(selfRow)); it != leaves.end();
+         ++it) {
+        ButterflyRow& r = dxNodesT5[static_cast<size_t>(*it)];
+        r.Y += moved;
+        if (r.PARENT_ID > 0)
+            RecentreButterflyChild(r.PARENT_ID);
+    }
+}
+
+} // namespace kl::charts
