@@ -235,8 +235,7 @@ QWidget* TfmTreeSetup::buildGeneralPage()
     cbShowSpouse = named(new QCheckBox(page), "cbShowSpouse");
     form->addRow(QStringLiteral("-"), edTemplName);
     form->addRow(QStringLiteral("-"), cbCategory);
-    form->addRow(QString(), cbShowTitle);
-    form->addRow(QStringLiteral("-"), edTitle);
+    form->addRow(cbShowTitle, edTitle);
     form->addRow(QStringLiteral("-"), lblFontTitle);
     form->addRow(QStringLiteral("-"), edFooter);
     form->addRow(QString(), order);
@@ -671,7 +670,6 @@ void TfmTreeSetup::LocalizeCaptions()
     };
     label(edTemplName, S(LocRes::sTemplName));
     label(cbCategory, S(LocRes::sCategory));
-    label(edTitle, S(LocRes::sTitleCaption));
     label(lblFontTitle, S(LocRes::sFont));
     label(edFooter, S(LocRes::sFooter));
     label(cbChildSort, S(LocRes::sChildSort1).section(QLatin1Char(' '), 0, 0));
@@ -680,7 +678,7 @@ void TfmTreeSetup::LocalizeCaptions()
     label(edCardHeight, S(LocRes::sHeight));
     label(edCardDelta, S(LocRes::sBetweenSpouses));
     label(edLevelOffset, S(LocRes::sBetweenGenerations));
-    cbShowTitle->setText(S(LocRes::sShowTitle));
+    cbShowTitle->setText(S(LocRes::sTitleCaption));
     bnParentsUp->setText(S(LocRes::sParentsUp));
     bnParentsDown->setText(S(LocRes::sParentsDown));
     cbShowAdopChilds->setText(S(LocRes::sShowAdopChild));
