@@ -7,8 +7,10 @@
 #include "charts/templates/TemplateStore.h"
 #include "charts/templates/TfmTempl.h"
 #include "charts/templates/TfmTreeSetup.h"
+#include "common/strings/UIStrings.h"
 #include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
+#include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/web/BrowserView.h"
@@ -16,6 +18,10 @@
 #include "support/web/WebStandIn.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -282,7 +288,7 @@ TEST_F(TemplateDialogsTest, BackgroundPictureChoice)
     none->rbBackgroundType4->setChecked(true);
     dialogs.answer(ui::Button::Ok);
     EXPECT_FALSE(none->FormCloseQuery());
-    EXPECT_EQ(dialogs.asked().back().text, QStringLiteral("Specify a background image"));
+    EXPECT_EQ(dialogs.asked().back().text, GetUIString(LocRes::sSelectBackImage));
     EXPECT_EQ(none->pages->currentIndex(), 3);
 }
 

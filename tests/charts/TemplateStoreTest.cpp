@@ -4,6 +4,7 @@
 
 #include "charts/templates/TemplateStore.h"
 #include "platform/core/Error.h"
+#include "platform/db/Statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,10 +183,14 @@ TEST_F(TemplateStoreTest, BackgroundPictureAndPlacementRows)
     EXPECT_EQ(fileBytes(QDir(bgr).filePath(name)), fileBytes(s.back.ImageFile));
 
     // Identical content copies nothing (the file keeps its inode's time).
-    const QDateTime stamp = QFileInfo(QDir(bgr).filePath(name)).lastModified();
-    QFile(QDir(bgr).filePath(name)).setFileTime(stamp.addSecs(-100), QFileDevice::FileModificationTime);
+    const QDateTime old = QDateTime::currentDateTime().addDays(-2);
+    {
+        QFile stored(QDir(bgr).filePath(name));
+        ASSERT_TRUE(stored.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(stored.setFileTime(old, QFileDevice::FileModificationTime));
+    }
     saveTemplate(master, &conn(), bgr, edit);
-    EXPECT_EQ(QFileInfo(QDir(bgr).filePath(name)).lastModified(), stamp.addSecs(-100));
+    EXPECT_LT(QFileInfo(QDir(bgr).filePath(name)).lastModified(), QDateTime::currentDateTime().addDays(-1));
 
     // Picture -> one colour: the placement row goes, the name empties, the file stays.
     edit.values.BGR_TYPE = 1;
@@ -216,8 +221,9 @@ TEST_F(TemplateStoreTest, PictureNamesOfTheCopyRule)
     const QString taken = writePng(QDir(bgr).filePath(QStringLiteral("T_12_BGR.jpg")), {11, 10}, qRgb(9, 9, 9));
     QFile(QDir(bgr).filePath(QStringLiteral("T_12_BGR(Copy 1).jpg"))).open(QIODevice::WriteOnly);
     QFile::setPermissions(taken, QFileDevice::ReadOwner);
-    if (!QFileInfo(taken).isWritable()) // root may write anything
+    if (!QFileInfo(taken).isWritable()) { // root may write anything
         EXPECT_EQ(backgroundTarget(bgr, pic, 12, false).name, QStringLiteral("T_12_BGR(Copy 2).jpg"));
+    }
     QFile::setPermissions(taken, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const BackgroundTarget same = backgroundTarget(bgr, taken, 12, false);
     EXPECT_FALSE(same.copy);
