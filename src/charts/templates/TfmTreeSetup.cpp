@@ -104,7 +104,7 @@ int code(const QComboBox* box) { return box->currentIndex() < 0 ? 0 : box->curre
 QString fieldCaption(int tag)
 {
     if (tag < 0)
-        return QStringLiteral("Новая строка");
+        return GetUIString(LocRes::sEmptyRow);
     QString caption;
     CardFieldCaption(tag, caption);
     return caption;
@@ -672,7 +672,7 @@ void TfmTreeSetup::LocalizeCaptions()
     label(cbCategory, S(LocRes::sCategory));
     label(lblFontTitle, S(LocRes::sFont));
     label(edFooter, S(LocRes::sFooter));
-    label(cbChildSort, S(LocRes::sChildSort1).section(QLatin1Char(' '), 0, 0));
+    label(cbChildSort, S(LocRes::sChildSort));
     label(cbMWLine, S(LocRes::sLayout));
     label(edCardWidth, S(LocRes::sWidth));
     label(edCardHeight, S(LocRes::sHeight));
@@ -759,10 +759,10 @@ void TfmTreeSetup::LocalizeCaptions()
         {"lblLineDivorced", LocRes::sLinesBetweenDspouses},
         {"lblMarkRazvod", LocRes::sMarker},
         {"lblTypeT4", LocRes::sType},
-        {"lblRadius1", LocRes::sWidth},
+        {"lblRadius1", LocRes::sRadius},
         {"lblRadius2", LocRes::sWidth},
-        {"lblDelta", LocRes::sCircleDelta},
-        {"lblDeltaR", LocRes::sRadius},
+        {"lblDelta", LocRes::sOffset},
+        {"lblDeltaR", LocRes::sCircleDelta},
         {"lblColorT4", LocRes::sColor},
         {"lblFrameT4", LocRes::sFrame},
         {"lblLineT4", LocRes::sLines},
@@ -856,6 +856,25 @@ void TfmTreeSetup::load(int templId, int sourceTemplId, const TBackData& backgro
     redrawNow();
 }
 
+namespace {
+
+// Hides a control with its form row, so that no empty row stays behind.
+void showRow(QWidget* w, bool on)
+{
+    if (auto* form = qobject_cast<QFormLayout*>(w->parentWidget()->layout())) {
+        int row = -1;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(w, &row, &role);
+        if (row >= 0) {
+            form->setRowVisible(row, on);
+            return;
+        }
+    }
+    w->setVisible(on);
+}
+
+} // namespace
+
 void TfmTreeSetup::applyKindVisibility()
 {
     const bool fan = kind_ == 4;
@@ -864,21 +883,15 @@ void TfmTreeSetup::applyKindVisibility()
     pages->setTabVisible(2, !fan);
     pages->setTabVisible(4, !fan);
     pages->setTabVisible(5, fan);
-    for (QWidget* w : std::initializer_list<QWidget*>{cbChildSort, cbShowAdopChilds, cbShowFormerSpouse, cbShowFormerSpouseType,
-                                                      cbShowNoOfficialSpouse, cbShowNoOfficialSpouseType, cbStatCommon,
-                                                      cbStatLevel, cbShowEmpty, rbBackgroundType3, cbBackgroundColor2_1,
-                                                      cbBackgroundColor2_2})
-        w->setVisible(!fan);
-    for (QWidget* w : std::initializer_list<QWidget*>{cbShowAdopParents, bnParentsUp, bnParentsDown})
-        w->setVisible(!fan && !butterfly);
-    for (QWidget* w : std::initializer_list<QWidget*>{cbShowFormerSpouse, cbShowFormerSpouseType, cbShowNoOfficialSpouse,
-                                                      cbShowNoOfficialSpouseType})
+    for (QWidget* w : std::initializer_list<QWidget*>{cbChildSort, cbShowAdopChilds, cbStatCommon, cbStatLevel, cbShowEmpty,
+                                                      rbBackgroundType3, cbBackgroundColor2_1, cbBackgroundColor2_2})
+        showRow(w, !fan);
+    for (QWidget* w : std::initializer_list<QWidget*>{cbShowAdopParents, cbShowFormerSpouse, cbShowNoOfficialSpouse})
+        showRow(w, !fan && !butterfly);
+    for (QWidget* w : std::initializer_list<QWidget*>{bnParentsUp, bnParentsDown})
         w->setVisible(!fan && !butterfly);
     cbStatCommon->setEnabled(!butterfly);
     cbStatLevel->setEnabled(!butterfly);
-    auto* form = qobject_cast<QFormLayout*>(cbChildSort->parentWidget()->layout());
-    if (form)
-        form->setRowVisible(cbChildSort, !fan);
 }
 
 void TfmTreeSetup::loadTabOptions()
