@@ -2,6 +2,7 @@
 // switch, the store chain's order, and the drag session's tables.
 #include "ChartFixture.h"
 
+#include "charts/templates/TemplateStore.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/DragStore.h"
 #include "charts/window/TfmScale.h"
@@ -613,6 +614,39 @@ TEST_F(ChartDragStore, OneTransactionPerStore)
     deleteDragSession(conn(), tab);
     EXPECT_EQ(count(QStringLiteral("DRAG_SESSION")), 0);
     EXPECT_EQ(stored(), 0);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+TEST_F(ChartWindowTest, DeletedTemplateOfTheTabFallsBackToTheBuiltInOne)
+{
+    TemplateSave s;
+    s.insert = true;
+    s.name = QStringLiteral("Mine");
+    s.values = TemplateRow::load(master, 76);
+    s.values.CARD_WIDTH = 210;
+    s.cardFields = loadCardFields(master);
+    const QString bgr = QDir(tempDir->path()).filePath(QStringLiteral("BGR"));
+    const int mine = saveTemplate(master, &conn(), bgr, s).templId;
+    const int other = saveTemplate(master, &conn(), bgr, s).templId;
+
+    TfmTree& w = open("R", 0);
+    w.giTemplClick(mine);
+    ASSERT_EQ(w.current()->data.TemplID, mine);
+    // A template the tab does not use: the tab keeps its own.
+    ASSERT_EQ(deleteTemplate(master, &conn(), false, other), DeleteResult::Deleted);
+    w.templateDeleted(other);
+    EXPECT_EQ(w.current()->data.TemplID, mine);
+
+    const qsizetype loads = page()->files.size();
+    ASSERT_EQ(deleteTemplate(master, &conn(), false, mine), DeleteResult::Deleted);
+    w.templateDeleted(mine);
+    EXPECT_EQ(w.current()->data.TemplID, kFallbackTemplId);
+    EXPECT_EQ(w.current()->ctx.templ.TEMPL_ID, kFallbackTemplId);
+    EXPECT_EQ(page()->files.size(), loads + 1) << "the page is written again and reloaded";
+    EXPECT_TRUE(w.bnTemplManage->isEnabled());
 }
 
 } // namespace kl::test

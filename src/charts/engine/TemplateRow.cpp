@@ -59,11 +59,13 @@ public:
             out = st_.text(c);
     }
     // A colour column as page text; NULL keeps the given text.
-    void readColor(const char* name, QString& out) const
+    void readColor(const char* name, QString& out, int& value) const
     {
         const int c = column(QString::fromLatin1(name));
-        if (!st_.isNull(c))
-            out = ColorToHtml(static_cast<int>(st_.int64(c)));
+        if (!st_.isNull(c)) {
+            value = static_cast<int>(st_.int64(c));
+            out = ColorToHtml(value);
+        }
     }
 
 private:
@@ -81,8 +83,11 @@ void readTitle(const RowReader& r, TemplateRow& t)
     r.read("SHOW_TITLE", t.SHOW_TITLE);
     r.read("TITLE_FONT_NAME", t.TITLE_FONT_NAME);
     r.read("TITLE_FONT_STYLE", t.TITLE_FONT_STYLE);
-    r.readColor("TITLE_FONT_COLOR", t.TITLE_FONT_COLOR);
+    r.readColor("TITLE_FONT_COLOR", t.TITLE_FONT_COLOR, t.TitleColor);
     r.read("TITLE_FONT_SIZE", t.TITLE_FONT_SIZE);
+    r.read("CAT_ID", t.CAT_ID);
+    r.read("IS_MAIN", t.IS_MAIN);
+    r.read("FOOTER", t.FOOTER);
 }
 
 // The card font and the page background, shared by card and fan templates.
@@ -90,7 +95,7 @@ void readCardFontAndBackground(const RowReader& r, TemplateRow& t)
 {
     r.read("CARD_FONT_NAME", t.CARD_FONT_NAME);
     r.read("CARD_FONT_STYLE", t.CARD_FONT_STYLE);
-    r.readColor("CARD_FONT_COLOR", t.CARD_FONT_COLOR);
+    r.readColor("CARD_FONT_COLOR", t.CARD_FONT_COLOR, t.CardColor);
     r.read("CARD_FONT_SIZE", t.CARD_FONT_SIZE);
     r.read("BGR_TYPE", t.BGR_TYPE);
     r.read("BGR_TYPE1_COLOR", t.BGR_TYPE1_COLOR);
@@ -101,6 +106,30 @@ void readCardFontAndBackground(const RowReader& r, TemplateRow& t)
 }
 
 } // namespace
+
+void TemplateRow::setTitleColor(int color)
+{
+    TitleColor = color;
+    TITLE_FONT_COLOR = ColorToHtml(color);
+}
+
+void TemplateRow::setCardColor(int color)
+{
+    CardColor = color;
+    CARD_FONT_COLOR = ColorToHtml(color);
+}
+
+void TemplateRow::setFrameColor(int color)
+{
+    FrameColor = color;
+    FRAME_COLOR = ColorToHtml(color);
+}
+
+void TemplateRow::setLineColor(int color)
+{
+    LineColor = color;
+    LINE_COLOR = ColorToHtml(color);
+}
 
 QString TemplateRow::name(const QString& langCode) const
 {
@@ -153,6 +182,7 @@ TemplateRow TemplateRow::load(db::Connection& master, int templId)
     r.read("CARD_FRM1_STYLE", t.CARD_FRM1_STYLE);
     r.read("CARD_FRM1_THICK", t.CARD_FRM1_THICK);
     r.read("CARD_FRM1_COLOR", t.CARD_FRM1_COLOR);
+    r.read("CARD_FRM2_STYLE", t.CARD_FRM2_STYLE);
     r.read("SHADOW_SHOW", t.SHADOW_SHOW);
     r.read("SHADOW_OFFSET", t.SHADOW_OFFSET);
     r.read("CARD_BGR_TYPE", t.CARD_BGR_TYPE);
@@ -245,10 +275,10 @@ TemplateRow TemplateRow::loadFan(db::Connection& master, int templId)
     r.read("DELTA_R", t.DELTA_R);
     r.read("FRAME_STYLE", t.FRAME_STYLE);
     r.read("FRAME_THICK", t.FRAME_THICK);
-    r.readColor("FRAME_COLOR", t.FRAME_COLOR);
+    r.readColor("FRAME_COLOR", t.FRAME_COLOR, t.FrameColor);
     r.read("LINE_TYPE", t.LINE_TYPE);
     r.read("LINE_THICK", t.LINE_THICK);
-    r.readColor("LINE_COLOR", t.LINE_COLOR);
+    r.readColor("LINE_COLOR", t.LINE_COLOR, t.LineColor);
     if (t.BGR_TYPE < 0 || t.BGR_TYPE > 3)
         t.BGR_TYPE = 0;
     return t;

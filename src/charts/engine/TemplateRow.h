@@ -57,12 +57,25 @@ struct TemplateRow {
     QString FRAME_COLOR = QStringLiteral("black"); // colour text
     int LINE_TYPE = 0, LINE_THICK = 2;
     QString LINE_COLOR = QStringLiteral("black"); // colour text
+    // Columns only the settings dialog and the template save use.
+    int CAT_ID = 0;
+    bool IS_MAIN = false;
+    QString FOOTER;
+    int CARD_FRM2_STYLE = 0; // the graphic frame's FRAME_ID, 0 for none
+    // The colour columns the pages read as text, as stored (0x00BBGGRR).
+    int TitleColor = 0, CardColor = 0, FrameColor = 0, LineColor = 0;
     // The joined frame row (frame type 1 only).
     bool HasFrame = false;
     QString SVG_CODE, STYLE_CODE;
     int SOUR_W = 0, SOUR_H = 0;
     double OFFSET_INRECT_X = 0, OFFSET_INRECT_Y = 0, INRECT_W = 0, INRECT_H = 0;
     int OFFSET_PHOTO_X = 0, OFFSET_PHOTO_Y = 0, OFFSET_LINE_X = 0, OFFSET_LINE_Y = 0;
+
+    // Sets a colour column and its page text together.
+    void setTitleColor(int color);
+    void setCardColor(int color);
+    void setFrameColor(int color);
+    void setLineColor(int color);
 
     // The template's name in the interface language ("RU" and "UA" read TEMPL_NAME).
     QString name(const QString& langCode) const;

@@ -11,6 +11,8 @@
 #include "charts/window/PageLink.h"
 #include "charts/window/TfmScale.h"
 #include "charts/templates/ShowTreeSetup.h"
+#include "charts/templates/TemplateStore.h"
+#include "charts/templates/TfmTempl.h"
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/FormatText.h"
@@ -190,7 +192,6 @@ void TfmTree::buildUi()
     bnRefresh = command(this, "bnRefresh", {QStringLiteral("view-refresh")}, "R");
     bnViewPerson = command(this, "bnViewPerson", {QStringLiteral("user-info"), QStringLiteral("contact-new")}, "P");
     bnTemplManage = command(this, "bnTemplManage", {QStringLiteral("document-properties")}, "TM");
-    bnTemplManage->setEnabled(false);
     bnEditMode = command(this, "bnEditMode", {QStringLiteral("transform-move"), QStringLiteral("object-flip-horizontal")},
                          "E", QKeySequence(Qt::CTRL | Qt::Key_K));
     bnEditMode->setCheckable(true);
@@ -481,6 +482,7 @@ void TfmTree::buildUi()
         ApplyScale(100);
     });
     connect(bnSetup, &QAction::triggered, this, &TfmTree::bnSetupClick);
+    connect(bnTemplManage, &QAction::triggered, this, &TfmTree::bnTemplManageClick);
     connect(bnEditMode, &QAction::triggered, this, [this](bool down) { bnEditModeClick(down); });
     connect(bnReset, &QAction::triggered, this, &TfmTree::bnResetClick);
     connect(bnExportImage, &QAction::triggered, this, &TfmTree::bnExportImageClick);
@@ -1210,6 +1212,22 @@ void TfmTree::giTemplClick(int templId)
     });
 }
 
+TreeSetupHost TfmTree::setupHost(ChartTab& t)
+{
+    TreeSetupHost host;
+    host.tab = &t.data;
+    host.lineStyle = &settings.LineStyle;
+    host.vShift = &settings.VShift;
+    host.radius = &settings.Radius;
+    host.chartW = t.data.ChartWidth + t.data.ShiftRight - t.data.ShiftLeft;
+    host.chartH = t.data.ChartHeight + t.data.ShiftBottom;
+    host.titleHeight = t.pedigree ? t.pedigree->TitleHeight : 0;
+    host.saved = [this, &t](int templId, bool inserted) {
+        FillTemplateGallery(inserted ? templId : t.data.TemplID, t.data.TreeType);
+    };
+    return host;
+}
+
 void TfmTree::bnSetupClick()
 {
     ChartTab* t = current();
@@ -1220,10 +1238,12 @@ void TfmTree::bnSetupClick()
         bool layoutChanged = false;
         int templId = t->data.TemplID;
         TBackData back = t->data.Back;
-        if (!ShowTreeSetup(1, -1, t->data.TreeType, back, newTags, layoutChanged, templId))
+        TreeSetupHost host = setupHost(*t);
+        if (!ShowTreeSetup(host, 1, -1, t->data.TreeType, back, newTags, layoutChanged, templId))
             return;
         t->data.Back = back;
         t->data.TemplID = templId;
+        FillTemplateGallery(templId, t->data.TreeType);
         if (!t->built())
             return;
         if (!cardChartKind(t->data.TreeType)) {
@@ -1232,6 +1252,9 @@ void TfmTree::bnSetupClick()
             renderTab(*t);
             return;
         }
+        t->ctx.LineStyle = settings.LineStyle;
+        t->ctx.VShift = settings.VShift;
+        t->ctx.Radius = settings.Radius;
         t->ctx.templ = TemplateRow::load(*t->ctx.master, templId);
         t->ctx.cardFields = loadCardFields(*t->ctx.master);
         if (!newTags.isEmpty()) {
@@ -1241,6 +1264,8 @@ void TfmTree::bnSetupClick()
             t->pedigree->RefreshCardTexts(tags);
         }
         t->pedigree->BuildPedigree(templId, t->data.PersID, layoutChanged);
+        LoadBackground(t->data, t->ctx.templ, *t->ctx.project, QDir(dataDir()).filePath(QStringLiteral("BGR")),
+                       t->pedigree->TitleHeight);
         renderTab(*t);
     });
 }
@@ -1271,6 +1296,56 @@ void TfmTree::showHeaderLogo(int kind)
         return;
     const int image = kind == 4 ? 71 : kind == 5 ? 77 : 10;
     imgLogoHeader->setPixmap(dmMain->il32.icon(image).pixmap(QSize(32, 32)));
+}
+
+void TfmTree::bnTemplManageClick()
+{
+    ChartTab* t = current();
+    if (!t || chainRunning_)
+        return;
+    guarded([&] {
+        TemplateManagerHost host;
+        host.kind = t->data.TreeType;
+        host.openSettings = [this](int mode, int templId) {
+            ChartTab* tab = current();
+            if (!tab)
+                return;
+            guarded([&] {
+                QStringList newTags;
+                bool layoutChanged = false;
+                TBackData back;
+                int id = mode == 1 ? templId : -1;
+                TreeSetupHost setup = setupHost(*tab);
+                // Only the template is saved: the tab keeps its options.
+                TTabData options = tab->data;
+                setup.tab = &options;
+                ShowTreeSetup(setup, mode, mode == 1 ? -1 : templId, tab->data.TreeType, back, newTags, layoutChanged, id);
+            });
+        };
+        host.templateDeleted = [this](int templId) { templateDeleted(templId); };
+        TfmTempl dialog(std::move(host), this);
+        ui::execModal(dialog);
+    });
+}
+
+void TfmTree::templateDeleted(int templId)
+{
+    ChartTab* t = current();
+    if (!t)
+        return;
+    // Other tabs keep their template id; the current one falls back to the built-in template.
+    if (t->data.TemplID == templId) {
+        t->data.TemplID = kFallbackTemplId;
+        if (t->built() && cardChartKind(t->data.TreeType)) {
+            t->ctx.templ = TemplateRow::load(*t->ctx.master, kFallbackTemplId);
+            t->pedigree->BuildPedigree(kFallbackTemplId, t->data.PersID, false);
+            renderTab(*t);
+        } else if (t->built()) {
+            buildTab(*t, false);
+            renderTab(*t);
+        }
+    }
+    FillTemplateGallery(t->data.TemplID, t->data.TreeType);
 }
 
 void TfmTree::bnHideHeaderClick()

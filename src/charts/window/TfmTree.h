@@ -4,6 +4,7 @@
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/butterfly/ButterflyChart.h"
 #include "charts/engine/fan/FanChart.h"
+#include "charts/templates/ShowTreeSetup.h"
 #include "charts/window/ChartSettings.h"
 
 #include <QDialog>
@@ -81,6 +82,10 @@ public:
     void bnScManualClick();
     void bnSetSizeClick(int w, int h);
     void bnSetupClick();
+    void bnTemplManageClick();
+    // After the template manager deleted a template: the current tab falls
+    // back to the built-in template when it used it.
+    void templateDeleted(int templId);
     void bnHideHeaderClick();
     // Edit mode on, or off with the store chain; `done` runs when the chain ends.
     void bnEditModeClick(bool down, std::function<void()> done = {});
@@ -145,6 +150,7 @@ protected:
 
 private:
     void buildUi();
+    TreeSetupHost setupHost(ChartTab& t);
     void LocalizeCaptions();
     void FillTemplateGallery(int templId, int kind);
     bool buildTab(ChartTab& t, bool withData);

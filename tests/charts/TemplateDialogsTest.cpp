@@ -1,0 +1,444 @@
+// The template dialogs without exec(): the settings dialog's modes and save
+// rules, the background picture choice, the new-template and font dialogs, the
+// template manager; and their windows as a user sees them (build/screenshots).
+#include "ChartFixture.h"
+
+#include "charts/templates/TemplateDialogs.h"
+#include "charts/templates/TemplateStore.h"
+#include "charts/templates/TfmTempl.h"
+#include "charts/templates/TfmTreeSetup.h"
+#include "common/strings/UIStrings.h"
+#include "common/utils/OutputFolder.h"
+#include "database/TdmMain.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalRunner.h"
+#include "platform/web/BrowserView.h"
+#include "support/ProjectFixture.h"
+#include "support/web/WebStandIn.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace kl;
+using namespace kl::charts;
+
+namespace kl::test {
+
+namespace {
+
+void pumpFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void saveShot(QWidget* w, const char* name)
+{
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name))) << name;
+}
+
+} // namespace
+
+class TemplateDialogsTest : public ChartTest {
+public:
+    void SetUp() override
+    {
+        ChartTest::SetUp();
+        TdmMain::connectTo(dm->ADOConnectionM, master.path());
+        root = person(QStringLiteral("Root"), "M", 1950);
+        tab.PersID = root;
+        tab.OrderType = 1;
+        host.tab = &tab;
+        host.lineStyle = &lineStyle;
+        host.vShift = &vShift;
+        host.radius = &radius;
+        host.chartW = 500;
+        host.chartH = 300;
+        host.titleHeight = 40;
+        host.saved = [this](int id, bool inserted) { savedCalls << qMakePair(id, inserted); };
+    }
+    void TearDown() override
+    {
+        removeOutputRunFolder();
+        ChartTest::TearDown();
+    }
+    std::unique_ptr<TfmTreeSetup> open(int mode, int templ, int kind = 0)
+    {
+        tab.TreeType = kind;
+        auto d = std::make_unique<TfmTreeSetup>(host, mode, kind);
+        d->load(mode == 1 ? templ : -1, mode == 0 ? templ : -1, TBackData());
+        return d;
+    }
+    QVariant m(const QString& sql, const db::Params& p = {}) { return master.scalar(sql, p); }
+    QStringList row(int id)
+    {
+        db::Statement st(master, QStringLiteral("SELECT * FROM TEMPL WHERE TEMPL_ID = ?"));
+        st.bind(1, id);
+        QStringList out;
+        if (st.step())
+            for (int i = 0; i < st.columnCount(); ++i)
+                out << st.value(i).toString();
+        return out;
+    }
+    int templates() { return m(QStringLiteral("SELECT COUNT(*) FROM TEMPL")).toInt(); }
+
+    int root = 0;
+    int lineStyle = 0, vShift = 6, radius = 10;
+    TreeSetupHost host;
+    QList<QPair<int, bool>> savedCalls;
+};
+
+TEST_F(TemplateDialogsTest, ModesNamesAndSaves)
+{
+    const QStringList builtIn = row(76);
+    {
+        // A built-in template is saved as a named copy in "My templates".
+        auto d = open(1, 76);
+        EXPECT_EQ(d->bnOk->text(), QStringLiteral("Save As ..."));
+        EXPECT_FALSE(d->edTemplName->isEnabled());
+        EXPECT_FALSE(d->cbCategory->isEnabled());
+        d->edCardWidth->setValue(177);
+        ui::ScriptedModals modals;
+        int preselected = 0;
+        modals.push([&](QDialog& dlg) {
+            auto& n = dynamic_cast<TfmNewTempl&>(dlg);
+            preselected = n.category();
+            n.edTemplName->setText(QStringLiteral("Мой"));
+            return int(QDialog::Accepted);
+        });
+        const int before = templates();
+        ASSERT_TRUE(d->FormCloseQuery());
+        EXPECT_EQ(preselected, kUserCategory);
+        EXPECT_EQ(templates(), before + 1);
+        const TemplateRow saved = TemplateRow::load(master, d->templId());
+        EXPECT_EQ(saved.TEMPL_NAME, QStringLiteral("Мой"));
+        EXPECT_EQ(saved.TEMPL_NAME_EN, QStringLiteral("Мой"));
+        EXPECT_EQ(saved.CAT_ID, kUserCategory);
+        EXPECT_EQ(saved.CARD_WIDTH, 177);
+        EXPECT_EQ(row(76), builtIn);
+        ASSERT_EQ(savedCalls.size(), 1);
+        EXPECT_EQ(savedCalls.front(), qMakePair(d->templId(), true));
+
+        // Cancelling the new-template dialog saves nothing and keeps the dialog open.
+        auto again = open(1, 76);
+        modals.push([](QDialog&) { return int(QDialog::Rejected); });
+        EXPECT_FALSE(again->FormCloseQuery());
+        EXPECT_EQ(templates(), before + 1);
+    }
+    const int mine = m(QStringLiteral("SELECT MAX(TEMPL_ID) FROM TEMPL")).toInt();
+
+    // Copy mode: "Copy " + the name, category 6, "Save"; a blank name is refused.
+    auto copy = open(0, mine);
+    EXPECT_EQ(copy->edTemplName->text(), QStringLiteral("Copy Мой"));
+    EXPECT_EQ(copy->cbCategory->currentData().toInt(), kUserCategory);
+    EXPECT_EQ(copy->bnOk->text(), QStringLiteral("Save"));
+    copy->edTemplName->setText(QStringLiteral("   "));
+    ui::ScriptedDialogs dialogs;
+    dialogs.answer(ui::Button::Ok);
+    const int before = templates();
+    EXPECT_FALSE(copy->FormCloseQuery());
+    EXPECT_EQ(dialogs.asked().back().text, QStringLiteral("Please enter a value"));
+    EXPECT_EQ(templates(), before);
+
+    // A user template updates in place.
+    auto edit = open(1, mine);
+    EXPECT_EQ(edit->bnOk->text(), QStringLiteral("Save"));
+    EXPECT_TRUE(edit->edTemplName->isEnabled());
+    edit->edTemplName->setText(QStringLiteral("O'Mine"));
+    edit->edFooter->setPlainText(QStringLiteral("By O'Brien"));
+    edit->cbLineStyle2->setChecked(true);
+    edit->edVShiftLine->setValue(12);
+    ASSERT_TRUE(edit->FormCloseQuery());
+    EXPECT_EQ(templates(), before);
+    EXPECT_EQ(edit->templId(), mine);
+    EXPECT_EQ(TemplateRow::load(master, mine).TEMPL_NAME_EN, QStringLiteral("O'Mine"));
+    EXPECT_EQ(TemplateRow::load(master, mine).FOOTER, QStringLiteral("By O'Brien"));
+    EXPECT_EQ(lineStyle, 1);
+    EXPECT_EQ(vShift, 12);
+
+    // A failing save: one error report, rows and the window's line settings unchanged.
+    master.exec(QStringLiteral("CREATE TRIGGER fail_fields BEFORE INSERT ON CARD_FIELDS BEGIN "
+                               "SELECT RAISE(ABORT, 'disk full'); END"));
+    auto failing = open(1, mine);
+    failing->edTemplName->setText(QStringLiteral("Never"));
+    failing->cbLineStyle3->setChecked(true);
+    ui::ScriptedModals modals;
+    modals.push([](QDialog&) { return int(QDialog::Accepted); });
+    EXPECT_FALSE(failing->FormCloseQuery());
+    EXPECT_EQ(modals.shown(), 1) << "one error report";
+    EXPECT_EQ(TemplateRow::load(master, mine).TEMPL_NAME, QStringLiteral("O'Mine"));
+    EXPECT_EQ(lineStyle, 1);
+}
+
+TEST_F(TemplateDialogsTest, ResultsForTheChartWindow)
+{
+    auto d = open(1, 76);
+    d->addField(27);
+    d->cbShowSpouse->setChecked(!tab.ShowSpouse);
+    d->bnParentsDown->setChecked(true);
+    d->cbStatCommon->setChecked(true);
+    TBackData back;
+    back.ImageFile = QStringLiteral("keep.png");
+    QStringList tags;
+    bool layoutChanged = false;
+    int id = 0;
+    d->applyResults(back, tags, layoutChanged, id);
+    EXPECT_EQ(tags, QStringList{QStringLiteral("27")});
+    EXPECT_TRUE(layoutChanged);
+    EXPECT_EQ(tab.OrderType, 2);
+    EXPECT_TRUE(tab.ShowStatC);
+    EXPECT_EQ(back.ImageFile, QStringLiteral("keep.png"));
+
+    // Statistics and template settings alone are no new layout.
+    auto other = open(1, 76);
+    other->cbStatLevel->setChecked(!tab.ShowStatL);
+    other->edCardWidth->setValue(99);
+    other->applyResults(back, tags, layoutChanged, id);
+    EXPECT_FALSE(layoutChanged);
+    EXPECT_TRUE(tags.isEmpty());
+}
+
+TEST_F(TemplateDialogsTest, CardFieldListEdits)
+{
+    auto d = open(1, 76);
+    const size_t n = d->dxCardFields.size();
+    d->addField(-1);
+    d->addField(27);
+    EXPECT_EQ(d->dxCardFields.size(), n + 2);
+    EXPECT_FALSE(d->dxCardFields[n].NEW_STR) << "a line break has no new-line flag";
+    EXPECT_TRUE(d->dxCardFields[n + 1].NEW_STR);
+    d->removeFieldTag(27);
+    EXPECT_EQ(d->dxCardFields.size(), n + 1);
+    // Moving the first row up or the last one down changes nothing.
+    const auto before = d->dxCardFields.size();
+    d->grdCardField->selectRow(0);
+    const int firstTag = d->dxCardFields.front().FIELD_TAG;
+    d->moveField(-1);
+    EXPECT_EQ(d->dxCardFields.front().FIELD_TAG, firstTag);
+    d->grdCardField->selectRow(static_cast<int>(before) - 1);
+    d->moveField(1);
+    EXPECT_EQ(d->dxCardFields.back().FIELD_TAG, -1);
+    // Saved as -1, 4, -2 ...: covered by the store; here the list the save gets.
+    const auto fields = d->cardFieldList();
+    EXPECT_EQ(fields.back().TagId, -1);
+}
+
+TEST_F(TemplateDialogsTest, BackgroundPictureChoice)
+{
+    auto d = open(1, 76);
+    const QString big = QDir(tempDir->path()).filePath(QStringLiteral("big.png"));
+    QImage(2000, 1000, QImage::Format_RGB32).save(big);
+    ASSERT_TRUE(d->choosePicture(big));
+    EXPECT_EQ(d->back.ImageStyle, 1);
+    EXPECT_EQ(d->back.WidthB, 760);
+    EXPECT_EQ(d->back.HeightB, 380);
+    EXPECT_EQ(d->back.ScaleB, 38);
+    EXPECT_EQ(d->back.XG, 130);
+    EXPECT_EQ(d->back.YG, 60);
+    EXPECT_TRUE(d->back.ImageFile.startsWith(d->previewFolder()));
+
+    const QString small = QDir(tempDir->path()).filePath(QStringLiteral("small.png"));
+    QImage(200, 100, QImage::Format_RGB32).save(small);
+    ASSERT_TRUE(d->choosePicture(small));
+    EXPECT_EQ(d->back.ImageStyle, 0);
+    EXPECT_EQ(d->back.ScaleB, 100);
+    EXPECT_EQ(d->back.XG, 0);
+    EXPECT_EQ(d->back.WidthB, 200);
+
+    // Unreadable or empty pictures: an error, the background stays.
+    const TBackData kept = d->back;
+    const QString empty = QDir(tempDir->path()).filePath(QStringLiteral("empty.png"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString text = QDir(tempDir->path()).filePath(QStringLiteral("text.png"));
+    {
+        QFile f(text);
+        f.open(QIODevice::WriteOnly);
+        f.write("not a picture");
+    }
+    ui::ScriptedDialogs dialogs;
+    for (const QString& bad : {empty, text, QDir(tempDir->path()).filePath(QStringLiteral("missing.png"))}) {
+        dialogs.answer(ui::Button::Ok);
+        EXPECT_FALSE(d->choosePicture(bad)) << bad.toStdString();
+        EXPECT_EQ(dialogs.asked().back().icon, ui::Icon::Error);
+        EXPECT_EQ(d->back.ImageFile, kept.ImageFile);
+        EXPECT_EQ(d->back.ScaleB, kept.ScaleB);
+    }
+
+    // A picture background without a picture is refused at OK.
+    auto none = open(1, 76);
+    none->rbBackgroundType4->setChecked(true);
+    dialogs.answer(ui::Button::Ok);
+    EXPECT_FALSE(none->FormCloseQuery());
+    EXPECT_EQ(dialogs.asked().back().text, GetUIString(LocRes::sSelectBackImage));
+    EXPECT_EQ(none->pages->currentIndex(), 3);
+}
+
+TEST_F(TemplateDialogsTest, NewTemplateAndFontDialogs)
+{
+    TfmNewTempl n(templateCategories(), kUserCategory);
+    for (const char* blank : {"", "   "}) {
+        n.edTemplName->setText(QString::fromLatin1(blank));
+        EXPECT_FALSE(n.validate()) << '"' << blank << '"';
+        EXPECT_EQ(n.lblError->text(), QStringLiteral("Please enter a value"));
+    }
+    n.edTemplName->setText(QStringLiteral(" My tree"));
+    EXPECT_TRUE(n.validate());
+    EXPECT_EQ(n.name(), QStringLiteral(" My tree"));
+    n.cbCategory->setCurrentIndex(-1);
+    EXPECT_FALSE(n.validate());
+    EXPECT_TRUE(n.cbCategory->hasFocus() || !n.isVisible());
+
+    // A colour of -1 opens as 0; OK writes every value back, Cancel none.
+    ui::ScriptedModals modals;
+    int style = 3, color = -1;
+    bool cross = true, underline = false;
+    modals.push([](QDialog& dlg) {
+        auto& f = dynamic_cast<TfmFontSetup&>(dlg);
+        EXPECT_EQ(f.cbColor->color(), 0);
+        EXPECT_EQ(f.lbStyle->currentRow(), 3);
+        f.lbStyle->setCurrentRow(1);
+        f.cbUnderline->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(ShowFontSetup(style, cross, underline, color));
+    EXPECT_EQ(style, 1);
+    EXPECT_TRUE(cross);
+    EXPECT_TRUE(underline);
+    EXPECT_EQ(color, 0);
+    modals.push([](QDialog& dlg) {
+        dynamic_cast<TfmFontSetup&>(dlg).lbStyle->setCurrentRow(2);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(ShowFontSetup(style, cross, underline, color));
+    EXPECT_EQ(style, 1);
+
+    EXPECT_EQ(FontStyleText(3), QStringLiteral("[fsBold fsItalic]"));
+    EXPECT_EQ(FontStyleText(2), QStringLiteral("[ fsItalic]"));
+    EXPECT_EQ(FontStyleText(0), QStringLiteral("[]"));
+    EXPECT_EQ(colorToStored(storedToColor(0x123456)), 0x123456);
+    EXPECT_EQ(storedToColor(0x0000FF), QColor(Qt::red));
+}
+
+TEST_F(TemplateDialogsTest, ManagerDeletes)
+{
+    TemplateSave s;
+    s.insert = true;
+    s.name = QStringLiteral("<b>Mine</b>");
+    s.values = TemplateRow::load(master, 76);
+    s.cardFields = loadCardFields(master);
+    s.persId = root;
+    s.back.Modified = true;
+    const int mine = saveTemplate(master, &conn(), QDir(tempDir->path()).filePath(QStringLiteral("BGR")), s).templId;
+
+    QList<int> deleted;
+    TemplateManagerHost mh;
+    mh.kind = 0;
+    mh.templateDeleted = [&](int id) { deleted << id; };
+    TfmTempl manager(mh);
+    ASSERT_TRUE(manager.selectTemplate(76));
+    ui::ScriptedDialogs dialogs;
+    dialogs.answer(ui::Button::Ok);
+    manager.bnDeleteClick();
+    EXPECT_EQ(dialogs.asked().back().text, QStringLiteral("The template %1  is a system. Removing prohibited.")
+                                                .arg(TemplateRow::load(master, 76).TEMPL_NAME));
+    EXPECT_FALSE(row(76).isEmpty());
+
+    ASSERT_TRUE(manager.selectTemplate(mine));
+    EXPECT_EQ(manager.grdTempl->currentItem()->text(0), QStringLiteral("<b>Mine</b>")) << "names are plain text";
+    dialogs.answer(ui::Button::No);
+    manager.bnDeleteClick();
+    EXPECT_FALSE(row(mine).isEmpty());
+    dialogs.answer(ui::Button::Yes);
+    manager.bnDeleteClick();
+    EXPECT_TRUE(row(mine).isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TREE_BACK_INFO WHERE TEMPL_ID = ?"), {{{}, mine}}).toInt(), 0);
+    EXPECT_EQ(deleted, QList<int>{mine});
+    EXPECT_FALSE(manager.selectTemplate(mine));
+}
+
+class TemplateScreenshots : public TemplateDialogsTest {
+public:
+    void SetUp() override
+    {
+        TemplateDialogsTest::SetUp();
+        WebStandIn::install();
+    }
+};
+
+TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
+{
+    // A user template beside the built-in ones.
+    TemplateSave s;
+    s.insert = true;
+    s.name = QStringLiteral("Family reunion");
+    s.values = TemplateRow::load(master, 76);
+    s.cardFields = loadCardFields(master);
+    s.thumbnail = m(QStringLiteral("SELECT TEMPL_IMAGE FROM TEMPL WHERE TEMPL_ID = 77")).toByteArray();
+    saveTemplate(master, &conn(), QDir(tempDir->path()).filePath(QStringLiteral("BGR")), s);
+
+    TemplateManagerHost mh;
+    TfmTempl manager(mh);
+    manager.show();
+    pumpFor(200);
+    saveShot(&manager, "chart-template-manager.png");
+
+    struct Shot {
+        int kind;
+        int templ;
+        int page;
+        const char* file;
+    };
+    for (const Shot& shot : {Shot{0, 76, 1, "chart-template-settings.png"}, Shot{3, 77, 2, "chart-template-settings-cards.png"},
+                             Shot{4, 76, 5, "chart-template-settings-fan.png"},
+                             Shot{5, 78, 0, "chart-template-settings-butterfly.png"}}) {
+        auto d = open(1, shot.templ, shot.kind);
+        d->pages->setCurrentIndex(shot.page);
+        d->resize(1280, 760);
+        d->show();
+        ASSERT_TRUE(waitLoaded(d->WebBrowser)) << shot.file;
+        pumpFor(700);
+        EXPECT_GE(d->previewRedraws(), 1);
+        EXPECT_TRUE(QFileInfo::exists(d->previewPath()));
+        saveShot(d.get(), shot.file);
+    }
+
+    TemplateFontDialog font(TemplateFont{QStringLiteral("DejaVu Sans"), 12, 1, 0x7F3F00});
+    font.show();
+    pumpFor(200);
+    saveShot(&font, "chart-template-font.png");
+
+    TfmFontSetup fieldFont;
+    fieldFont.lbStyle->setCurrentRow(2);
+    fieldFont.cbColor->setColor(0x0000C0);
+    fieldFont.updateSample();
+    fieldFont.show();
+    pumpFor(100);
+    saveShot(&fieldFont, "chart-template-field-font.png");
+
+    TfmNewTempl newTempl(templateCategories(), kUserCategory);
+    newTempl.edTemplName->setText(QStringLiteral("Мой"));
+    newTempl.show();
+    pumpFor(100);
+    saveShot(&newTempl, "chart-template-new.png");
+}
+
+} // namespace kl::test
