@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace kl::gedcom {
@@ -57,20 +58,63 @@ struct TChildFamilyLink {
     QString NoteText;
 };
 
-struct TEvent {
-    int line = 0;
-    bool HasUid = false; // a "_UID" line: an event record of this program's own files
-    QString Tag, Value, Type, Date, Plac, PlacForm, Lati, Long;
+// The lines an event rarely has: place form and map, address and contacts,
+// the agency, the spouses' ages, the adoption. Kept apart so that the common
+// event (a type, a date, a place) stays small while a large file is parsed.
+struct TEventMore {
+    QString PlacForm, Lati, Long;
     QString Addr, Adr1, Adr2, City, Stae, Post, Ctry;
     std::array<QString, 3> Phon;
     std::array<QString, 3> PhonType; // "_TYPE"/"TYPE" of each PHON line
     std::array<QString, 3> Email;
     std::array<QString, 3> Www;
-    QString Fax, Age, Agnc, Caus, Resn, HusbAge, WifeAge, Adop;
+    QString Fax, Agnc, HusbAge, WifeAge, Adop;
+};
+
+struct TEvent {
+    int line = 0;
+    bool HasUid = false; // a "_UID" line: an event record of this program's own files
     int FamIndex = -1;
+    QString Tag, Value, Type, Date, Plac, Age, Caus, Resn;
     std::vector<TNoteStr> Notes;
     std::vector<TMultimediaLink> Media;
     std::vector<TSourceCitation> Citations;
+
+    TEvent() = default;
+    TEvent(TEvent&&) noexcept = default;
+    TEvent& operator=(TEvent&&) noexcept = default;
+    TEvent(const TEvent& other) { *this = other; }
+    TEvent& operator=(const TEvent& other)
+    {
+        if (this == &other)
+            return *this;
+        line = other.line;
+        HasUid = other.HasUid;
+        FamIndex = other.FamIndex;
+        Tag = other.Tag, Value = other.Value, Type = other.Type, Date = other.Date, Plac = other.Plac;
+        Age = other.Age, Caus = other.Caus, Resn = other.Resn;
+        Notes = other.Notes;
+        Media = other.Media;
+        Citations = other.Citations;
+        more_ = other.more_ ? std::make_unique<TEventMore>(*other.more_) : nullptr;
+        return *this;
+    }
+
+    // The rare lines; empty ones when the event has none.
+    const TEventMore& more() const
+    {
+        static const TEventMore none;
+        return more_ ? *more_ : none;
+    }
+    TEventMore& editMore()
+    {
+        if (!more_)
+            more_ = std::make_unique<TEventMore>();
+        return *more_;
+    }
+
+private:
+    std::unique_ptr<TEventMore> more_;
 };
 
 struct RecordBase {

@@ -144,6 +144,14 @@ private:
         for (int j = i + 1; j < end(i); j = end(j))
             f(j, row(j));
     }
+    // The rows directly below row i whose tag passes `test`: room made once
+    // instead of a list grown step by step.
+    size_t countChildren(int i, bool (*test)(QStringView))
+    {
+        size_t n = 0;
+        children(i, [&](int, const GedcomRow& r) { n += test(r.tag) ? 1 : 0; });
+        return n;
+    }
     // Reads a value into `field` and marks the row read.
     void take(int j, QString& field)
     {
@@ -338,40 +346,41 @@ private:
                 take(k, e.Plac);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("FORM"))
-                        take(l, e.PlacForm);
+                        take(l, e.editMore().PlacForm);
                     else if (rr.tag == QLatin1String("MAP")) {
                         use(l);
                         children(l, [&](int m, const GedcomRow& r3) {
                             if (r3.tag == QLatin1String("LATI"))
-                                take(m, e.Lati);
+                                take(m, e.editMore().Lati);
                             else if (r3.tag == QLatin1String("LONG"))
-                                take(m, e.Long);
+                                take(m, e.editMore().Long);
                         });
                     } else if (rr.tag == QLatin1String("NOTE"))
                         e.Notes.push_back(note(l));
                 });
             } else if (t == QLatin1String("ADDR")) {
-                take(k, e.Addr);
-                address(k, e.Adr1, e.Adr2, e.City, e.Stae, e.Post, e.Ctry);
+                TEventMore& more = e.editMore();
+                take(k, more.Addr);
+                address(k, more.Adr1, more.Adr2, more.City, more.Stae, more.Post, more.Ctry);
             } else if (t == QLatin1String("ADR1"))
-                take(k, e.Adr1);
+                take(k, e.editMore().Adr1);
             else if (t == QLatin1String("ADR2"))
-                take(k, e.Adr2);
+                take(k, e.editMore().Adr2);
             else if (t == QLatin1String("CITY"))
-                take(k, e.City);
+                take(k, e.editMore().City);
             else if (t == QLatin1String("STAE"))
-                take(k, e.Stae);
+                take(k, e.editMore().Stae);
             else if (t == QLatin1String("POST"))
-                take(k, e.Post);
+                take(k, e.editMore().Post);
             else if (t == QLatin1String("CTRY"))
-                take(k, e.Ctry);
+                take(k, e.editMore().Ctry);
             else if (t == QLatin1String("PHON")) {
                 use(k);
                 if (phon < 3) {
-                    e.Phon[static_cast<size_t>(phon)] = r.value.toString();
+                    e.editMore().Phon[static_cast<size_t>(phon)] = r.value.toString();
                     children(k, [&](int l, const GedcomRow& rr) {
                         if (rr.tag == QLatin1String("_TYPE") || rr.tag == QLatin1String("TYPE"))
-                            take(l, e.PhonType[static_cast<size_t>(phon)]);
+                            take(l, e.editMore().PhonType[static_cast<size_t>(phon)]);
                     });
                     ++phon;
                 } else {
@@ -380,26 +389,26 @@ private:
             } else if (t == QLatin1String("EMAIL")) {
                 use(k);
                 if (person ? email < 3 : true)
-                    e.Email[static_cast<size_t>(person ? email++ : 0)] = r.value.toString();
+                    e.editMore().Email[static_cast<size_t>(person ? email++ : 0)] = r.value.toString();
             } else if (t == QLatin1String("WWW")) {
                 use(k);
                 if (person ? www < 3 : true)
-                    e.Www[static_cast<size_t>(person ? www++ : 0)] = r.value.toString();
+                    e.editMore().Www[static_cast<size_t>(person ? www++ : 0)] = r.value.toString();
             } else if (t == QLatin1String("FAX")) {
                 use(k);
-                if (person && e.Fax.isEmpty())
-                    e.Fax = r.value.toString();
+                if (person && e.more().Fax.isEmpty())
+                    e.editMore().Fax = r.value.toString();
             } else if (t == QLatin1String("AGE"))
                 take(k, e.Age);
             else if (t == QLatin1String("AGNC"))
-                take(k, e.Agnc);
+                take(k, e.editMore().Agnc);
             else if (t == QLatin1String("CAUS"))
                 take(k, e.Caus);
             else if (t == QLatin1String("RESN"))
                 take(k, e.Resn);
             else if (!person && (t == QLatin1String("HUSB") || t == QLatin1String("WIFE"))) {
                 use(k);
-                QString& age = t == QLatin1String("HUSB") ? e.HusbAge : e.WifeAge;
+                QString& age = t == QLatin1String("HUSB") ? e.editMore().HusbAge : e.editMore().WifeAge;
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("AGE"))
                         take(l, age);
@@ -410,7 +419,7 @@ private:
                     e.FamIndex = pointer(m_.FamList, QStringLiteral("FAM"), k);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("ADOP"))
-                        take(l, e.Adop);
+                        take(l, e.editMore().Adop);
                 });
             } else if (t == QLatin1String("NOTE"))
                 e.Notes.push_back(note(k));
@@ -686,6 +695,7 @@ private:
     void parseIndi(int i)
     {
         TIndi& rec = record(m_.IndiList, i);
+        rec.Events.reserve(countChildren(i, isIndiEventTag));
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (common(k, r, &rec))
@@ -733,6 +743,7 @@ private:
     void parseFam(int i)
     {
         TFAM& rec = record(m_.FamList, i);
+        rec.Events.reserve(countChildren(i, isFamEventTag));
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (common(k, r, &rec))

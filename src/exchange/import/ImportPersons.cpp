@@ -573,7 +573,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
             continue;
         TDateStruct parsed;
         const QVariant date = dateId(e.Date, &parsed);
-        const QVariant place = placeId(e.Plac, e.Lati, e.Long);
+        const QVariant place = placeId(e.Plac, e.more().Lati, e.more().Long);
         lifeEvents_.insert(&e, {date, place});
         life.any = true;
         if (birth) {
@@ -696,9 +696,9 @@ void ImportWriter::writeIndividual(TIndi& indi)
         } else if (tag == QLatin1String("RESI")) {
             static const char* const kByPosition[] = {"PHON_M", "PHON_H", "PHON_W"};
             for (int i = 0; i < 3; ++i) {
-                if (e.Phon[static_cast<size_t>(i)].isEmpty())
+                if (e.more().Phon[static_cast<size_t>(i)].isEmpty())
                     continue;
-                const QString kind = e.PhonType[static_cast<size_t>(i)].trimmed().toUpper();
+                const QString kind = e.more().PhonType[static_cast<size_t>(i)].trimmed().toUpper();
                 QString code = QString::fromLatin1(kByPosition[i]);
                 if (kind == QLatin1String("MOBILE"))
                     code = QStringLiteral("PHON_M");
@@ -706,14 +706,14 @@ void ImportWriter::writeIndividual(TIndi& indi)
                     code = QStringLiteral("PHON_H");
                 else if (kind == QLatin1String("WORK"))
                     code = QStringLiteral("PHON_W");
-                writeFact(code, e.Phon[static_cast<size_t>(i)], persId, e);
+                writeFact(code, e.more().Phon[static_cast<size_t>(i)], persId, e);
             }
-            if (!e.Email[0].isEmpty())
-                writeFact(QStringLiteral("EMAIL"), e.Email[0], persId, e);
-            if (!e.Www[0].isEmpty())
-                writeFact(QStringLiteral("WWW"), e.Www[0], persId, e);
-            const bool address = !e.Addr.isEmpty() || !e.Adr1.isEmpty() || !e.Adr2.isEmpty() || !e.City.isEmpty()
-                                 || !e.Stae.isEmpty() || !e.Post.isEmpty() || !e.Ctry.isEmpty();
+            if (!e.more().Email[0].isEmpty())
+                writeFact(QStringLiteral("EMAIL"), e.more().Email[0], persId, e);
+            if (!e.more().Www[0].isEmpty())
+                writeFact(QStringLiteral("WWW"), e.more().Www[0], persId, e);
+            const bool address = !e.more().Addr.isEmpty() || !e.more().Adr1.isEmpty() || !e.more().Adr2.isEmpty() || !e.more().City.isEmpty()
+                                 || !e.more().Stae.isEmpty() || !e.more().Post.isEmpty() || !e.more().Ctry.isEmpty();
             if (own) {
                 // Our own residence facts name their place in ADDR.
                 if (!e.Plac.isEmpty() || address)
@@ -755,10 +755,10 @@ void ImportWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex
     // The street (and what else the lines before the city say) is the
     // address text of the event; the city, state and country its place.
     QStringList street;
-    const QStringList lines = e.Addr.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const bool parts = !e.City.isEmpty() || !e.Stae.isEmpty() || !e.Ctry.isEmpty();
-    if (!e.Adr1.isEmpty() || !e.Adr2.isEmpty()) {
-        for (const QString* p : {&e.Adr1, &e.Adr2})
+    const QStringList lines = e.more().Addr.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const bool parts = !e.more().City.isEmpty() || !e.more().Stae.isEmpty() || !e.more().Ctry.isEmpty();
+    if (!e.more().Adr1.isEmpty() || !e.more().Adr2.isEmpty()) {
+        for (const QString* p : {&e.more().Adr1, &e.more().Adr2})
             if (!p->trimmed().isEmpty())
                 street << p->trimmed();
     } else if (!lines.isEmpty()) {
@@ -767,7 +767,7 @@ void ImportWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex
     }
     QVariant place;
     if (!e.Plac.isEmpty())
-        place = placeId(e.Plac, e.Lati, e.Long);
+        place = placeId(e.Plac, e.more().Lati, e.more().Long);
     else if (parts)
         place = addressPlaceId(e);
     writeEvent(indi, persId, sex, e, &place, street.join(QStringLiteral(", ")).simplified());
@@ -776,7 +776,7 @@ void ImportWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex
 QVariant ImportWriter::addressPlaceId(const TEvent& e)
 {
     // Found again by the parts as written.
-    const QString key = QStringLiteral("\x1F") + e.Ctry + QLatin1Char('\x1F') + e.Stae + QLatin1Char('\x1F') + e.City;
+    const QString key = QStringLiteral("\x1F") + e.more().Ctry + QLatin1Char('\x1F') + e.more().Stae + QLatin1Char('\x1F') + e.more().City;
     if (const auto it = placeByText_.constFind(key); it != placeByText_.constEnd())
         return it.value();
     // Country down to the city, as the place editor files a geocoded place.
@@ -784,7 +784,7 @@ QVariant ImportWriter::addressPlaceId(const TEvent& e)
     value.Modified = true;
     QStringList names;
     const std::pair<const QString*, const char*> parts[] = {
-        {&e.City, "locality"}, {&e.Stae, "administrative_area_level_1"}, {&e.Ctry, "country"}};
+        {&e.more().City, "locality"}, {&e.more().Stae, "administrative_area_level_1"}, {&e.more().Ctry, "country"}};
     for (const auto& [text, type] : parts) {
         const QString t = text->simplified();
         if (t.isEmpty())
@@ -815,7 +815,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
         place = made->place;
     } else {
         date = dateId(e.Date);
-        place = placeOverride ? *placeOverride : placeId(e.Plac, e.Lati, e.Long);
+        place = placeOverride ? *placeOverride : placeId(e.Plac, e.more().Lati, e.more().Long);
     }
     QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : address;
     for (const TNoteStr& n : e.Notes) {
@@ -850,7 +850,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
                  {evenId, field.value(), text});
     };
     value("CAUS", e.Caus);
-    value("AGNC", e.Agnc);
+    value("AGNC", e.more().Agnc);
     for (const TMultimediaLink& link : e.Media) {
         const qint64 docId = mediaLink(link, false, false, e.line, nullptr);
         if (docId > 0)
@@ -930,7 +930,7 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
         stored = value;
     }
     const QVariant date = dateId(e.Date);
-    const QVariant place = columnOverride.isEmpty() ? placeId(e.Plac, e.Lati, e.Long) : QVariant();
+    const QVariant place = columnOverride.isEmpty() ? placeId(e.Plac, e.more().Lati, e.more().Long) : QVariant();
     const qint64 factId = insert(QStringLiteral("INSERT INTO PERS_FACT (FACT_TYPE_ID, PERS_ID, %1, DATE_ID, PLACE_ID, NOTES, "
                                                 "RESN) VALUES (?, ?, ?, ?, ?, ?, ?)")
                                      .arg(column),
@@ -963,10 +963,10 @@ void ImportWriter::writeResidenceFact(const TEvent& e, qint64 persId)
     }
     QVariant place;
     if (!e.Plac.isEmpty()) {
-        place = placeId(e.Plac, e.Lati, e.Long);
+        place = placeId(e.Plac, e.more().Lati, e.more().Long);
     } else {
         QStringList parts;
-        for (const QString* p : {&e.Ctry, &e.Post, &e.Stae, &e.City, &e.Addr, &e.Adr1, &e.Adr2})
+        for (const QString* p : {&e.more().Ctry, &e.more().Post, &e.more().Stae, &e.more().City, &e.more().Addr, &e.more().Adr1, &e.more().Adr2})
             if (!p->isEmpty())
                 parts << *p;
         place = placeId(parts.join(QStringLiteral(", ")), {}, {});
@@ -1053,7 +1053,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
     for (const TEvent& e : fam.Events) {
         const int type = eventTypeId(e.Tag, e.Type);
         const QVariant date = dateId(e.Date);
-        const QVariant place = placeId(e.Plac, e.Lati, e.Long);
+        const QVariant place = placeId(e.Plac, e.more().Lati, e.more().Long);
         // The family row shows its first marriage and divorce, as the family
         // editor keeps them; a civil marriage makes the family a civil one.
         if ((type == kMarriageType || type == kCivilMarriageType) && !started) {
