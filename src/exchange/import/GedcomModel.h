@@ -58,11 +58,10 @@ struct TChildFamilyLink {
     QString NoteText;
 };
 
-// The lines an event rarely has: place form and map, address and contacts,
+// The lines an event rarely has: address and contacts,
 // the agency, the spouses' ages, the adoption. Kept apart so that the common
 // event (a type, a date, a place) stays small while a large file is parsed.
 struct TEventMore {
-    QString PlacForm, Lati, Long;
     QString Addr, Adr1, Adr2, City, Stae, Post, Ctry;
     std::array<QString, 3> Phon;
     std::array<QString, 3> PhonType; // "_TYPE"/"TYPE" of each PHON line
@@ -75,7 +74,7 @@ struct TEvent {
     int line = 0;
     bool HasUid = false; // a "_UID" line: an event record of this program's own files
     int FamIndex = -1;
-    QString Tag, Value, Type, Date, Plac, Age, Caus, Resn;
+    QString Tag, Value, Type, Date, Plac, PlacForm, Lati, Long, Age, Caus, Resn;
     std::vector<TNoteStr> Notes;
     std::vector<TMultimediaLink> Media;
     std::vector<TSourceCitation> Citations;
@@ -92,7 +91,7 @@ struct TEvent {
         HasUid = other.HasUid;
         FamIndex = other.FamIndex;
         Tag = other.Tag, Value = other.Value, Type = other.Type, Date = other.Date, Plac = other.Plac;
-        Age = other.Age, Caus = other.Caus, Resn = other.Resn;
+        PlacForm = other.PlacForm, Lati = other.Lati, Long = other.Long, Age = other.Age, Caus = other.Caus, Resn = other.Resn;
         Notes = other.Notes;
         Media = other.Media;
         Citations = other.Citations;

@@ -550,7 +550,20 @@ void ImportWriter::writeIndividuals()
     writeBatched(
         QStringLiteral("INDI"), m_.IndiList.size(),
         [this](int i) -> RecordBase& { return m_.IndiList.items[static_cast<size_t>(i)]; },
-        [this](int i) { writeIndividual(m_.IndiList.items[static_cast<size_t>(i)]); });
+        [this](int i) { writeIndividual(m_.IndiList.items[static_cast<size_t>(i)]); },
+        [this](int i) {
+            // Written: only what the families still ask of the person stays
+            // (its key and its links as a child), the rest goes now rather
+            // than at the end of the run.
+            TIndi& indi = m_.IndiList.items[static_cast<size_t>(i)];
+            TIndi kept;
+            kept.Xref = std::move(indi.Xref);
+            kept.line = indi.line;
+            kept.defined = indi.defined;
+            kept.DbId = indi.DbId;
+            kept.ChildLinks = std::move(indi.ChildLinks);
+            indi = std::move(kept);
+        });
 }
 
 void ImportWriter::writeIndividual(TIndi& indi)
@@ -573,7 +586,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
             continue;
         TDateStruct parsed;
         const QVariant date = dateId(e.Date, &parsed);
-        const QVariant place = placeId(e.Plac, e.more().Lati, e.more().Long);
+        const QVariant place = placeId(e.Plac, e.Lati, e.Long);
         lifeEvents_.insert(&e, {date, place});
         life.any = true;
         if (birth) {
@@ -767,7 +780,7 @@ void ImportWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex
     }
     QVariant place;
     if (!e.Plac.isEmpty())
-        place = placeId(e.Plac, e.more().Lati, e.more().Long);
+        place = placeId(e.Plac, e.Lati, e.Long);
     else if (parts)
         place = addressPlaceId(e);
     writeEvent(indi, persId, sex, e, &place, street.join(QStringLiteral(", ")).simplified());
@@ -815,7 +828,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
         place = made->place;
     } else {
         date = dateId(e.Date);
-        place = placeOverride ? *placeOverride : placeId(e.Plac, e.more().Lati, e.more().Long);
+        place = placeOverride ? *placeOverride : placeId(e.Plac, e.Lati, e.Long);
     }
     QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : address;
     for (const TNoteStr& n : e.Notes) {
@@ -930,7 +943,7 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
         stored = value;
     }
     const QVariant date = dateId(e.Date);
-    const QVariant place = columnOverride.isEmpty() ? placeId(e.Plac, e.more().Lati, e.more().Long) : QVariant();
+    const QVariant place = columnOverride.isEmpty() ? placeId(e.Plac, e.Lati, e.Long) : QVariant();
     const qint64 factId = insert(QStringLiteral("INSERT INTO PERS_FACT (FACT_TYPE_ID, PERS_ID, %1, DATE_ID, PLACE_ID, NOTES, "
                                                 "RESN) VALUES (?, ?, ?, ?, ?, ?, ?)")
                                      .arg(column),
@@ -963,7 +976,7 @@ void ImportWriter::writeResidenceFact(const TEvent& e, qint64 persId)
     }
     QVariant place;
     if (!e.Plac.isEmpty()) {
-        place = placeId(e.Plac, e.more().Lati, e.more().Long);
+        place = placeId(e.Plac, e.Lati, e.Long);
     } else {
         QStringList parts;
         for (const QString* p : {&e.more().Ctry, &e.more().Post, &e.more().Stae, &e.more().City, &e.more().Addr, &e.more().Adr1, &e.more().Adr2})
@@ -1053,7 +1066,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
     for (const TEvent& e : fam.Events) {
         const int type = eventTypeId(e.Tag, e.Type);
         const QVariant date = dateId(e.Date);
-        const QVariant place = placeId(e.Plac, e.more().Lati, e.more().Long);
+        const QVariant place = placeId(e.Plac, e.Lati, e.Long);
         // The family row shows its first marriage and divorce, as the family
         // editor keeps them; a civil marriage makes the family a civil one.
         if ((type == kMarriageType || type == kCivilMarriageType) && !started) {

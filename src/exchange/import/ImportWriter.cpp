@@ -422,7 +422,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
 }
 
 void ImportWriter::writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
-                                const std::function<void(int)>& write)
+                                const std::function<void(int)>& write, const std::function<void(int)>& written)
 {
     constexpr int kBatch = 256;
     for (int start = 0; start < count; start += kBatch) {
@@ -460,6 +460,9 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
             undo_.clear();
             recordFiles_.clear();
             recordMoves_.clear();
+            if (written)
+                for (int i = start; i < end; ++i)
+                    written(i);
             continue;
         }
         // Back to the state before the batch, then one record at a time.
@@ -475,8 +478,11 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         counter_ = counterAtStart;
         for (int i = start; i < end; ++i)
             record(i).DbId = 0;
-        for (int i = start; i < end; ++i)
+        for (int i = start; i < end; ++i) {
             guarded(tag, record(i), [&] { write(i); });
+            if (written)
+                written(i);
+        }
     }
 }
 
