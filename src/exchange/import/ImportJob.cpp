@@ -23,6 +23,9 @@
 #include <optional>
 
 #include <cxxabi.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <typeinfo>
 
 namespace kl::gedcom {
@@ -85,7 +88,9 @@ const QStringList& clearedTables()
     return tables;
 }
 
-ImportResult runGedcomImport(const ImportOptions& o)
+namespace {
+
+ImportResult runImport(const ImportOptions& o)
 {
     ImportResult result;
     Reporter report(o);
@@ -299,6 +304,20 @@ ImportResult runGedcomImport(const ImportOptions& o)
     Q_UNUSED(targetReady);
     for (const ImportNote& n : notes)
         result.lines << n.text;
+    return result;
+}
+
+} // namespace
+
+ImportResult runGedcomImport(const ImportOptions& o)
+{
+    ImportResult result = runImport(o);
+#ifdef __GLIBC__
+    // A large file's model is freed in many small pieces, which the C
+    // library keeps for later use (in the worker thread's own arena when the
+    // wizard runs it): hand them back to the system now.
+    malloc_trim(0);
+#endif
     return result;
 }
 

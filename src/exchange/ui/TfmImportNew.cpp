@@ -675,8 +675,10 @@ void TfmImportNew::setProgress(const gedcom::ImportProgress& p)
 
 void TfmImportNew::waitForRun()
 {
+    // Sleeps between the run's messages instead of polling: the run has
+    // every core the window does not need.
     while (thread_)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void TfmImportNew::showFailure(const QString& line, const QStringList& lines)
