@@ -395,7 +395,7 @@ private:
                 takeShared(k, e.Plac);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("FORM"))
-                        takeShared(l, e.PlacForm);
+                        takeShared(l, e.editMore().PlacForm);
                     else if (rr.tag == QLatin1String("MAP")) {
                         use(l);
                         children(l, [&](int m, const GedcomRow& r3) {
@@ -448,13 +448,13 @@ private:
                 if (person && e.more().Fax.isEmpty())
                     e.editMore().Fax = r.value.toString();
             } else if (t == QLatin1String("AGE"))
-                takeShared(k, e.Age);
+                takeShared(k, e.editMore().Age);
             else if (t == QLatin1String("AGNC"))
                 takeShared(k, e.editMore().Agnc);
             else if (t == QLatin1String("CAUS"))
                 takeShared(k, e.Caus);
             else if (t == QLatin1String("RESN"))
-                takeShared(k, e.Resn);
+                takeShared(k, e.editMore().Resn);
             else if (!person && (t == QLatin1String("HUSB") || t == QLatin1String("WIFE"))) {
                 use(k);
                 QString& age = t == QLatin1String("HUSB") ? e.editMore().HusbAge : e.editMore().WifeAge;
@@ -490,35 +490,39 @@ private:
             if (t == QLatin1String("TYPE"))
                 takeShared(k, n.Type);
             else if (t == QLatin1String("DISPLAY"))
-                take(k, n.Display);
+                take(k, n.editMore().Display);
             else if (t == QLatin1String("SURN"))
                 takeShared(k, n.Surn);
             else if (t == QLatin1String("GIVN"))
                 takeShared(k, n.Givn);
             else if (t == QLatin1String("NPFX"))
-                takeShared(k, n.Npfx);
+                takeShared(k, n.editMore().Npfx);
             else if (t == QLatin1String("NSFX"))
-                takeShared(k, n.Nsfx);
+                takeShared(k, n.editMore().Nsfx);
             else if (t == QLatin1String("NICK"))
-                take(k, n.Nick);
+                take(k, n.editMore().Nick);
             else if (t == QLatin1String("SPFX"))
-                takeShared(k, n.Spfx);
+                takeShared(k, n.editMore().Spfx);
             else if (t == QLatin1String("MIDDLE") || t == QLatin1String("_MIDN"))
                 takeShared(k, n.Middle);
             else if (t == QLatin1String("LAST2") || t == QLatin1String("_MARNM"))
-                takeShared(k, n.Marnm);
+                takeShared(k, n.editMore().Marnm);
             else if (t == QLatin1String("ALIA") || t == QLatin1String("_RNAME"))
-                take(k, n.Alia);
+                take(k, n.editMore().Alia);
             else if (t == QLatin1String("NOTE"))
-                noteValue(k, n.NoteIndex, n.NoteText);
+                {
+                TPersonalNameMore& more = n.editMore();
+                noteValue(k, more.NoteIndex, more.NoteText);
+            }
             else if (t == QLatin1String("SOUR") || t == QLatin1String("SOURCE")) {
                 const TSourceCitation c = citation(k);
-                n.SourIndex = c.SourIndex;
-                n.SourText = c.SourText;
-                n.Page = c.Page;
-                n.Quay = c.Quay;
-                n.DataDate = c.DataDate;
-                n.DataText = c.DataText;
+                TPersonalNameMore& more = n.editMore();
+                more.SourIndex = c.SourIndex;
+                more.SourText = c.SourText;
+                more.Page = c.Page;
+                more.Quay = c.Quay;
+                more.DataDate = c.DataDate;
+                more.DataText = c.DataText;
             }
         });
         return n;

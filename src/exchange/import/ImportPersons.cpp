@@ -613,22 +613,23 @@ void ImportWriter::writeIndividual(TIndi& indi)
 
     for (size_t i = 0; i < indi.Names.size(); ++i) {
         const TPersonalName& n = indi.Names[i];
-        const bool hasSource = n.SourIndex >= 0 || !n.DataText.isEmpty() || !n.Page.isEmpty() || !n.DataDate.isEmpty()
-                               || !n.SourText.isEmpty() || !n.Quay.isEmpty();
+        const TPersonalNameMore& more = n.more();
+        const bool hasSource = more.SourIndex >= 0 || !more.DataText.isEmpty() || !more.Page.isEmpty()
+                               || !more.DataDate.isEmpty() || !more.SourText.isEmpty() || !more.Quay.isEmpty();
         // The main name lives in the person row; it gets a name row only
         // for what the row cannot hold.
-        if (i == 0 && n.Type.isEmpty() && n.NoteIndex < 0 && n.NoteText.isEmpty() && !hasSource)
+        if (i == 0 && n.Type.isEmpty() && more.NoteIndex < 0 && more.NoteText.isEmpty() && !hasSource)
             continue;
         const NameParts p = i == 0 ? main : ConvertPersonalName(n, producer_);
         const qint64 nameId = insert(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, FULL_NAME, SURN, GIVN, MIDN, NPFX, "
                                                     "NSFX, NICK, SPFX, ALIA, NOTES) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                      {persId, p.kind, p.display, p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
-                                      p.surnamePrefix, n.Alia, resolveNote(n.NoteText, n.NoteIndex)});
+                                      p.surnamePrefix, more.Alia, resolveNote(more.NoteText, more.NoteIndex)});
         if (hasSource) {
-            const QVariant date = dateId(n.DataDate);
+            const QVariant date = dateId(more.DataDate);
             exec(QStringLiteral("INSERT INTO PERS_NAME_SOUR (PERS_NAME_ID, SOUR_ID, EVENT_TYPE_ID, ROLE_ID, PAGE, SOUR_DATE, "
                                 "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, NULL, NULL, ?, ?, ?, NULL, ?)"),
-                 {nameId, sourId(n.SourIndex), n.Page, date, n.SourText, QuayText(n.Quay)});
+                 {nameId, sourId(more.SourIndex), more.Page, date, more.SourText, QuayText(more.Quay)});
         }
     }
 
@@ -838,7 +839,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     }
     const qint64 evenId = insert(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, NOTES, RESN, "
                                                 "CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, now())"),
-                                 {type, persId, date, place, notes.trimmed(), RestrictionToResn(e.Resn)});
+                                 {type, persId, date, place, notes.trimmed(), RestrictionToResn(e.more().Resn)});
     std::optional<int> role = sex == QLatin1String("F") ? roleOf(type, 2) : std::nullopt;
     if (!role)
         role = roleOf(type, 1);
@@ -947,7 +948,7 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
     const qint64 factId = insert(QStringLiteral("INSERT INTO PERS_FACT (FACT_TYPE_ID, PERS_ID, %1, DATE_ID, PLACE_ID, NOTES, "
                                                 "RESN) VALUES (?, ?, ?, ?, ?, ?, ?)")
                                      .arg(column),
-                                 {type.id, persId, stored, date, place, joinedNotes(e.Notes), RestrictionToResn(e.Resn)});
+                                 {type.id, persId, stored, date, place, joinedNotes(e.Notes), RestrictionToResn(e.more().Resn)});
     // A person column only by the pattern the program makes them with.
     static const QRegularExpression kColumn(QStringLiteral("^COL_[0-9]+$"));
     if (type.showInTable && kColumn.match(type.column).hasMatch() && persColumns_.contains(type.column.toUpper())) {
@@ -1080,7 +1081,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         }
         const qint64 evenId = insert(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, "
                                                     "NOTES, RESN, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
-                                     {type, husbV, wifeV, date, place, joinedNotes(e.Notes), RestrictionToResn(e.Resn)});
+                                     {type, husbV, wifeV, date, place, joinedNotes(e.Notes), RestrictionToResn(e.more().Resn)});
         if (husb > 0)
             if (const auto role = roleOf(type, 1))
                 exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
