@@ -36,9 +36,9 @@ int main(int argc, char** argv)
     TdmMain dm;
     dmMain = &dm;
     TdmMain::connectTo(dm.ADOConnection, project);
-    // The date cache is loaded when a project opens, before the datasets.
+    // As an opened project has it: dates are read as the lists ask for them.
     auto cache = std::make_shared<DateCache>();
-    LoadDateCache(dm.ADOConnection, *cache);
+    bindDateCache(dm.ADOConnection, cache);
     mainState().fDateCache = cache;
 
     QElapsedTimer t;

@@ -319,6 +319,46 @@ TEST_F(DateProject, OnDemandCacheAnswersAsTheWholeRead)
     }
 }
 
+// A walk over every date (a list of all persons) makes the on-demand cache
+// read the rest of the table in one go. What it held before stays as held: a
+// date removed or changed here whose write has not reached the table yet is
+// not brought back or overwritten by the table's row.
+TEST_F(DateProject, WalkOverEveryDateKeepsWhatTheCacheHeld)
+{
+    const int rows = 6000;
+    conn.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                             "INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
+                             "SELECT 0, 1, 1, -1, -1, 1500 + i, -1, -1, -1, -1, CAST(1500 + i AS TEXT) FROM n")
+                  .arg(rows));
+    auto lazy = std::make_shared<DateCache>();
+    bindDateCache(conn, lazy);
+    const int first = conn.scalar(QStringLiteral("SELECT MIN(DATE_ID) FROM DATES")).toInt();
+    const int removed = first + 3;
+    const int changed = first + 5;
+    ASSERT_NE(lazy->find(removed), nullptr);
+    lazy->remove(removed);
+    lazy->upsert(TDateNode{changed, 0, 1, 1, -1, -1, 1234, -1, -1, -1, -1}, QStringLiteral("1234"));
+
+    DateCache whole;
+    LoadDateCache(conn, whole);
+    for (int id = first; id < first + rows; ++id) {
+        SCOPED_TRACE(id);
+        const TDateNode* held = lazy->find(id);
+        if (id == removed) {
+            EXPECT_EQ(held, nullptr);
+        } else if (id == changed) {
+            ASSERT_NE(held, nullptr);
+            EXPECT_EQ(held->Y1, 1234);
+            EXPECT_EQ(lazy->text(id), QStringLiteral("1234"));
+        } else {
+            ASSERT_NE(held, nullptr);
+            EXPECT_EQ(*held, *whole.find(id));
+            EXPECT_EQ(lazy->text(id), whole.text(id));
+        }
+    }
+    EXPECT_EQ(lazy->size(), static_cast<std::size_t>(rows - 1));
+}
+
 TEST_F(DateProject, CommittedHandlerRunsOncePerCommit)
 {
     int committed = 0;

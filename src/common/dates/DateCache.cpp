@@ -28,6 +28,15 @@ void DateCache::setSource(const std::shared_ptr<DateSource>& source)
     source_ = source;
 }
 
+namespace {
+
+// A cache read one date at a time that comes to hold this many dates is
+// being walked through (a list of every person, a report): the rest of the
+// table is then read in one go, which costs less than the single reads left.
+constexpr std::size_t kHeldBeforeWholeRead = 4096;
+
+} // namespace
+
 void DateCache::ensureWhole() const
 {
     if (whole_)
@@ -36,9 +45,25 @@ void DateCache::ensureWhole() const
     if (!source)
         return;
     // Filling is not a change of what the cache answers: only of what it holds.
+    // What it holds already stays: a date stored or removed here may not have
+    // reached the table yet, so only dates never known are taken from it.
     auto* self = const_cast<DateCache*>(this);
-    self->clearRows();
-    source->readAll(*self);
+    if (count_ == 0 && sparse_.empty() && blocks_.empty()) {
+        source->readAll(*self);
+    } else {
+        DateCache table;
+        table.reserve(count_);
+        source->readAll(table);
+        auto take = [self, &table](const Slot& s) {
+            if (s.state == kPresent && self->slotFor(s.node.DATE_ID).state == kUnknown)
+                self->upsertUtf8(s.node, table.texts_.constData() + s.offset, s.length);
+        };
+        for (const auto& block : table.blocks_)
+            for (std::size_t i = 0; i < kBlockSize; ++i)
+                take(block[i]);
+        for (const auto& entry : table.sparse_)
+            take(entry.second);
+    }
     self->whole_ = true;
 }
 
@@ -48,6 +73,10 @@ const DateCache::Slot* DateCache::readThrough(int dateId) const
     if (!source || whole_)
         return nullptr;
     auto* self = const_cast<DateCache*>(this);
+    if (count_ >= kHeldBeforeWholeRead) {
+        ensureWhole();
+        return heldSlot(dateId);
+    }
     TDateNode node;
     QByteArray text;
     // A key the table lacks is not remembered: a row written later is read then.
