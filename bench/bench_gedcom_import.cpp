@@ -4,11 +4,10 @@
 // memory of the import) and exits non-zero over a bar.
 // KL_BENCH_KEEP_GED=<path> keeps the exported file for later runs,
 // KL_BENCH_KEEP_PROJECT=<path> the imported project.
+#include "BenchGedcom.h"
 #include "BenchMainWindow.h"
 #include "BenchReport.h"
 #include "BenchStart.h"
-#include "database/tools/ProjectGenerator.h"
-#include "exchange/export/ExportGedcom.h"
 #include "exchange/import/ImportJob.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
@@ -63,22 +62,7 @@ int main(int argc, char** argv)
         ged = args[1];
     } else {
         source = tmp.filePath(QStringLiteral("large.kldb"));
-        QElapsedTimer gen;
-        gen.start();
-        gen::ProjectGenOptions g;
-        g.persons = 100000;
-        g.seed = 1;
-        gen::generateProject(bin + QStringLiteral("KL_RU.kldb"), source, g);
-        ged = tmp.filePath(QStringLiteral("large.ged"));
-        db::Connection c;
-        c.open(source);
-        exchange::ExportOptions o;
-        o.target = ged;
-        o.includeMedia = false;
-        o.version = QStringLiteral("1.16.0.0");
-        o.now = QDateTime::currentDateTime();
-        exchange::ExportGedcom(c, o);
-        std::printf("generated and exported in %lld ms\n", static_cast<long long>(gen.elapsed()));
+        ged = bench::exportLargeGedcom(tmp.path(), source);
         const QString keep = qEnvironmentVariable("KL_BENCH_KEEP_GED");
         if (!keep.isEmpty())
             QFile::copy(ged, keep);

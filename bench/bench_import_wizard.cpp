@@ -6,11 +6,10 @@
 //   gedcom_import_ms      the import routine alone (no bar of its own here)
 //   wizard_import_ms      Load pressed to the finish page shown (bar 1.3 x the first)
 //   wizard_rss_after_mb   resident memory once the wizard is closed (bar 400)
+#include "BenchGedcom.h"
 #include "BenchMainWindow.h"
 #include "BenchReport.h"
 #include "BenchStart.h"
-#include "database/tools/ProjectGenerator.h"
-#include "exchange/export/ExportGedcom.h"
 #include "exchange/import/ImportJob.h"
 #include "exchange/ui/TfmImportNew.h"
 #include "platform/core/Paths.h"
@@ -27,8 +26,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 using namespace kl;
 
@@ -36,17 +33,6 @@ namespace {
 
 constexpr double kWizardFactor = 1.3;
 constexpr double kRssAfterBarMb = 400;
-
-// VmRSS of /proc/self/status, in megabytes.
-double rssMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 } // namespace
 
@@ -72,20 +58,7 @@ int main(int argc, char** argv)
         ged = args[1];
     } else {
         const QString source = tmp.filePath(QStringLiteral("large.kldb"));
-        gen::ProjectGenOptions g;
-        g.persons = 100000;
-        g.seed = 1;
-        gen::generateProject(bin + QStringLiteral("KL_RU.kldb"), source, g);
-        ged = tmp.filePath(QStringLiteral("large.ged"));
-        db::Connection c;
-        c.open(source);
-        exchange::ExportOptions o;
-        o.target = ged;
-        o.includeMedia = false;
-        o.version = QStringLiteral("1.16.0.0");
-        o.now = QDateTime::currentDateTime();
-        exchange::ExportGedcom(c, o);
-        c.close();
+        ged = bench::exportLargeGedcom(tmp.path(), source);
         QFile::remove(source);
     }
 
@@ -151,7 +124,7 @@ int main(int argc, char** argv)
         }
         QCoreApplication::processEvents();
     }
-    const double after = rssMb();
+    const double after = bench::currentRssMb();
     std::printf("individuals=%d\n", persons);
     bench::Figures figures;
     figures.note("gedcom_import_ms", static_cast<double>(plainMs));

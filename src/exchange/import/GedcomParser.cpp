@@ -378,7 +378,7 @@ private:
         TEvent e;
         e.line = row(j).line;
         e.Tag = row(j).tag == QLatin1String("BIRTH") ? QStringLiteral("BIRT") : shared(row(j).tag);
-        e.Value = row(j).value.toString();
+        e.Value = shared(row(j).value);
         int phon = 0;
         int email = 0;
         int www = 0;
@@ -484,7 +484,7 @@ private:
     {
         use(j);
         TPersonalName n;
-        n.Name = row(j).value.toString();
+        n.Name = shared(row(j).value);
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (t == QLatin1String("TYPE"))
