@@ -198,6 +198,29 @@ TEST_F(CopyEngine, DocumentFilesGetFreeNamesAndKeepTheirBytes)
     EXPECT_EQ(readAll(QDir(docs).filePath(QStringLiteral("photo.jpg"))), QByteArray("the user's own photo"));
 }
 
+// A target project without a documents folder (an empty or relative one) has
+// nowhere to keep document files: each is reported, none lands in the
+// program's working folder, and the records still arrive.
+TEST_F(CopyEngine, TargetWithoutDocumentsFolderCopiesNoFile)
+{
+    const CopySource s = makeCopySource(dir.file(QStringLiteral("src")));
+    const QString work = dir.file(QStringLiteral("work"));
+    QDir().mkpath(work);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work));
+    for (const QString& docs : {QString(), QStringLiteral("docs")}) {
+        SCOPED_TRACE(docs.toStdString());
+        const QString target = newTarget(QStringLiteral("Target") + docs);
+        const JobResult r = run({s.database}, target, docs);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_TRUE(hasProblem(r, QStringLiteral("DOC"), sCopyNoDocFolder)) << copy::problemText(r.problems).toStdString();
+        EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_EQ(scalar(target, QStringLiteral("SELECT COUNT(*) FROM DOC WHERE FILE_PATH IS NOT NULL")).toInt(), 0);
+        EXPECT_GT(scalar(target, QStringLiteral("SELECT COUNT(*) FROM DOC")).toInt(), 0);
+    }
+    QDir::setCurrent(before);
+}
+
 TEST_F(CopyEngine, SystemTypesKeepTheirKeysAndUserRowsFollow)
 {
     const CopySource s = makeCopySource(dir.file(QStringLiteral("src")));

@@ -1055,6 +1055,12 @@ private:
             note(QStringLiteral("DOC"), key, sCopyNoFile);
             return {};
         }
+        // Without a folder of its own the target has nowhere to keep the file: a
+        // relative or empty one would put it into the program's working folder.
+        if (o_.docFolder.trimmed().isEmpty() || !QFileInfo(o_.docFolder).isAbsolute()) {
+            note(QStringLiteral("DOC"), key, sCopyNoDocFolder);
+            return {};
+        }
         QDir().mkpath(o_.docFolder);
         return copyDocumentFile(tgt_, fi.absoluteFilePath(), o_.docFolder, freeName(fi.fileName()));
     }
