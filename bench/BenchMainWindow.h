@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -66,15 +67,28 @@ inline void closeDeclining(QWidget* window)
     QApplication::processEvents();
 }
 
-// VmHWM of /proc/self/status, in megabytes; 0 when unknown.
-inline double peakRssMb()
+// A line of /proc/self/status ("VmHWM:", "VmRSS:") in megabytes; 0 when unknown.
+inline double statusMb(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const size_t n = std::strlen(field);
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(n)) / 1024.0;
     return 0;
+}
+
+// The peak resident memory (VmHWM), in megabytes.
+inline double peakRssMb()
+{
+    return statusMb("VmHWM:");
+}
+
+// The resident memory now (VmRSS), in megabytes.
+inline double currentRssMb()
+{
+    return statusMb("VmRSS:");
 }
 
 // Starts the peak over from the present use, so that what came before does

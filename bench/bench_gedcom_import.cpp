@@ -1,12 +1,13 @@
 // Importing a large GEDCOM file: the 100,000-person generated project written
 // by the GEDCOM export (or a .ged named on the command line) goes into a new
-// project, geocoding off. Prints the figure and exits non-zero over its bar.
+// project, geocoding off. Prints the figures (the time and the peak resident
+// memory of the import) and exits non-zero over a bar.
 // KL_BENCH_KEEP_GED=<path> keeps the exported file for later runs,
 // KL_BENCH_KEEP_PROJECT=<path> the imported project.
+#include "BenchGedcom.h"
+#include "BenchMainWindow.h"
 #include "BenchReport.h"
 #include "BenchStart.h"
-#include "database/tools/ProjectGenerator.h"
-#include "exchange/export/ExportGedcom.h"
 #include "exchange/import/ImportJob.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
@@ -24,9 +25,9 @@ using namespace kl;
 
 namespace {
 
-// About 10 s on the development machine (8 cores, busy with other builds):
-// the bar leaves room for a busier machine, not for the import to slow down.
-constexpr qint64 kBarMs = 15000;
+constexpr qint64 kBarMs = 6000;
+// The peak resident memory of the import (from just before it starts).
+constexpr double kPeakBarMb = 400;
 
 int tableCount(const QString& file, const char* table)
 {
@@ -61,22 +62,7 @@ int main(int argc, char** argv)
         ged = args[1];
     } else {
         source = tmp.filePath(QStringLiteral("large.kldb"));
-        QElapsedTimer gen;
-        gen.start();
-        gen::ProjectGenOptions g;
-        g.persons = 100000;
-        g.seed = 1;
-        gen::generateProject(bin + QStringLiteral("KL_RU.kldb"), source, g);
-        ged = tmp.filePath(QStringLiteral("large.ged"));
-        db::Connection c;
-        c.open(source);
-        exchange::ExportOptions o;
-        o.target = ged;
-        o.includeMedia = false;
-        o.version = QStringLiteral("1.16.0.0");
-        o.now = QDateTime::currentDateTime();
-        exchange::ExportGedcom(c, o);
-        std::printf("generated and exported in %lld ms\n", static_cast<long long>(gen.elapsed()));
+        ged = bench::exportLargeGedcom(tmp.path(), source);
         const QString keep = qEnvironmentVariable("KL_BENCH_KEEP_GED");
         if (!keep.isEmpty())
             QFile::copy(ged, keep);
@@ -95,12 +81,16 @@ int main(int argc, char** argv)
     io.progress = [&](const gedcom::ImportProgress& p) {
         if (p.stage != lastStage) {
             lastStage = p.stage;
-            std::printf("stage %d at %lld ms\n", static_cast<int>(p.stage), static_cast<long long>(t.elapsed()));
+            std::printf("stage %d at %lld ms, peak so far %.0f MB\n", static_cast<int>(p.stage), static_cast<long long>(t.elapsed()),
+                        bench::peakRssMb());
         }
     };
+    // What the generation and export used does not count.
+    const bool peakFromHere = bench::resetPeakRss();
     t.start();
     const gedcom::ImportResult r = gedcom::runGedcomImport(io);
     const qint64 ms = t.elapsed();
+    const double peak = bench::peakRssMb();
     if (!r.ok) {
         std::fprintf(stderr, "import failed: %s\n", qPrintable(r.error));
         return 1;
@@ -119,5 +109,8 @@ int main(int argc, char** argv)
                 diffs);
     bench::Figures figures;
     figures.add("gedcom_import_ms", static_cast<double>(ms), static_cast<double>(kBarMs));
+    // Without a reset the peak may be the generation's: shown only when it is the import's.
+    if (peakFromHere || source.isEmpty())
+        figures.add("gedcom_import_peak_mb", peak, kPeakBarMb);
     return !figures.over() && diffs == 0 ? 0 : 2;
 }

@@ -3,6 +3,7 @@
 #include "platform/text/Ansel.h"
 #include "platform/text/CodePage.h"
 
+#include <QBuffer>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -32,9 +33,14 @@ QByteArray utf16(const QString& s, bool le, bool bom)
     return out;
 }
 
-QStringList rowsOf(const QByteArray& bytes, const QString& ansi = QStringLiteral("windows-1251"))
+// The rows of a file's bytes, decoded whole or, `fromFile`, read from an open
+// file as the import reads it.
+QStringList rowsOf(const QByteArray& bytes, const QString& ansi = QStringLiteral("windows-1251"), bool fromFile = false)
 {
-    const gedcom::DecodedText d = gedcom::decodeGedcom(bytes, ansi);
+    QByteArray copy = bytes;
+    QBuffer file(&copy);
+    file.open(QIODevice::ReadOnly);
+    const gedcom::DecodedText d = fromFile ? gedcom::decodeGedcomFile(file, ansi) : gedcom::decodeGedcom(bytes, ansi);
     QStringList out;
     for (const GedcomRow& r : gedcom::readGedcomRows(d.text).rows)
         if (r.tag != QLatin1String("CHAR"))
@@ -79,8 +85,29 @@ TEST(GedcomRead, EveryEncodingGivesTheSameRows)
         {"ANSI in windows-1251", cp1251},
         {"CP1251 named", text::encodeCodePage(textWith(QStringLiteral("1 CHAR CP1251\n")), "windows-1251")},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(rowsOf(c.bytes), expected) << c.name;
+        EXPECT_EQ(rowsOf(c.bytes, QStringLiteral("windows-1251"), true), expected) << c.name << " (from the file)";
+    }
+}
+
+TEST(GedcomRead, ALargeFileReadInPiecesKeepsLettersAcrossTheSeams)
+{
+    // Two- and four-byte letters over several pieces of the reader, each seam
+    // falling inside some letter (1 MiB is not a multiple of the run's 6 bytes).
+    QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @N1@ NOTE ";
+    const QByteArray run = QStringLiteral("Ж😀").toUtf8();
+    while (bytes.size() < 3 * (1 << 20))
+        bytes += run;
+    bytes += "\n0 TRLR\n";
+    for (const QByteArray& file : {bytes, QByteArray(QByteArray("\xEF\xBB\xBF") + bytes)}) {
+        QByteArray copy = file;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        const gedcom::DecodedText d = gedcom::decodeGedcomFile(buffer, QStringLiteral("windows-1251"));
+        EXPECT_EQ(d.charset, QStringLiteral("UTF-8"));
+        EXPECT_TRUE(d.text == QString::fromUtf8(bytes)) << "text differs for a file of " << file.size() << " bytes";
+    }
 }
 
 TEST(GedcomRead, AnsiFollowsTheCodePageSetting)

@@ -76,6 +76,26 @@ struct HostileCase {
     std::function<void(Hostile&)> run;
 };
 
+// A line of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"); 0 when unknown.
+qint64 statusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Starts the peak resident memory over from the present use; false where the
+// system cannot.
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
+}
+
 class Hostile : public ImportFixture, public ::testing::WithParamInterface<HostileCase> {
 public:
     // A GEDCOM file in its own folder "in", imported into a new project.
@@ -380,7 +400,16 @@ const std::vector<HostileCase>& cases()
              for (int i = 0; i < 10 * 1000 * 1000; ++i)
                  body += "x\n";
              body += "0 TRLR\n";
+             // The memory the run adds at its peak stays well under three times
+             // the file's size: its text (two bytes a letter) and little else.
+             // Holding the file's bytes beside the text would make it three.
+             const qint64 before = statusKb("VmRSS:");
+             const bool peakFromHere = resetPeakMemory();
              const gedcom::ImportResult r = t.importFrom(body);
+             if (peakFromHere) {
+                 const qint64 added = (statusKb("VmHWM:") - before) * 1024;
+                 EXPECT_LT(added, body.size() * 5 / 2) << added << " bytes added for a file of " << body.size();
+             }
              ASSERT_TRUE(r.ok);
              const QString first = text::Format(GetUIString(sImportBadLine), {3, QStringLiteral("x")});
              EXPECT_EQ(r.lines.filter(QStringLiteral(": x")).size(), gedcom::kMaxListedBadLines);

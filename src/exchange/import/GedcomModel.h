@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace kl::gedcom {
@@ -42,12 +43,57 @@ struct TMultimediaLink {
     QString Prim, Area;
 };
 
-struct TPersonalName {
-    QString Name, Type, Display, Surn, Givn, Npfx, Nsfx, Nick, Spfx, Middle, Marnm, Alia;
+// A part of a structure that few of them have, made on its first write so
+// that the common structure stays small while a large file is parsed; copies
+// are deep.
+template <class T>
+class Rare {
+public:
+    Rare() = default;
+    Rare(const Rare& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
+    Rare& operator=(const Rare& other)
+    {
+        if (this != &other)
+            p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+        return *this;
+    }
+    Rare(Rare&&) noexcept = default;
+    Rare& operator=(Rare&&) noexcept = default;
+
+    // The part, or an empty one when there is none.
+    const T& get() const
+    {
+        static const T none;
+        return p_ ? *p_ : none;
+    }
+    T& edit()
+    {
+        if (!p_)
+            p_ = std::make_unique<T>();
+        return *p_;
+    }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
+// What a name rarely has: its display form, prefixes and suffixes, married
+// name, alias, note and citation.
+struct TPersonalNameMore {
+    QString Display, Npfx, Nsfx, Nick, Spfx, Marnm, Alia;
     int NoteIndex = -1;
     QString NoteText;
     int SourIndex = -1;
     QString SourText, Page, Quay, DataDate, DataText;
+};
+
+struct TPersonalName {
+    QString Name, Type, Surn, Givn, Middle;
+    const TPersonalNameMore& more() const { return more_.get(); }
+    TPersonalNameMore& editMore() { return more_.edit(); }
+
+private:
+    Rare<TPersonalNameMore> more_;
 };
 
 struct TChildFamilyLink {
@@ -57,20 +103,34 @@ struct TChildFamilyLink {
     QString NoteText;
 };
 
-struct TEvent {
-    int line = 0;
-    bool HasUid = false; // a "_UID" line: an event record of this program's own files
-    QString Tag, Value, Type, Date, Plac, PlacForm, Lati, Long;
+// The lines an event rarely has: place form, age, restriction, address and contacts,
+// the agency, the spouses' ages, the adoption. Kept apart so that the common
+// event (a type, a date, a place) stays small while a large file is parsed.
+struct TEventMore {
+    QString PlacForm, Age, Resn;
     QString Addr, Adr1, Adr2, City, Stae, Post, Ctry;
     std::array<QString, 3> Phon;
     std::array<QString, 3> PhonType; // "_TYPE"/"TYPE" of each PHON line
     std::array<QString, 3> Email;
     std::array<QString, 3> Www;
-    QString Fax, Age, Agnc, Caus, Resn, HusbAge, WifeAge, Adop;
+    QString Fax, Agnc, HusbAge, WifeAge, Adop;
+};
+
+struct TEvent {
+    int line = 0;
+    bool HasUid = false; // a "_UID" line: an event record of this program's own files
     int FamIndex = -1;
+    QString Tag, Value, Type, Date, Plac, Lati, Long, Caus;
     std::vector<TNoteStr> Notes;
     std::vector<TMultimediaLink> Media;
     std::vector<TSourceCitation> Citations;
+
+    // The rare lines; empty ones when the event has none.
+    const TEventMore& more() const { return more_.get(); }
+    TEventMore& editMore() { return more_.edit(); }
+
+private:
+    Rare<TEventMore> more_;
 };
 
 struct RecordBase {

@@ -1,5 +1,7 @@
 #include "exchange/import/GedcomParser.h"
 
+#include "exchange/import/GedcomReader.h"
+
 #include "common/strings/UIStrings.h"
 #include "platform/text/Format.h"
 
@@ -72,13 +74,38 @@ bool isFamEventTag(QStringView tag)
 
 class Parser {
 public:
-    Parser(const std::vector<GedcomRow>& rows, GedcomModel& model, std::vector<ImportNote>& notes)
-        : rows_(rows), m_(model), notes_(notes), used_(rows.size(), false), end_(rows.size(), 0), parent_(rows.size(), -1)
+    Parser(GedcomModel& model, std::vector<ImportNote>& notes, QHash<QStringView, QSet<QStringView>> defined)
+        : m_(model), notes_(notes), defined_(std::move(defined))
     {
-        std::vector<int> stack;
-        const int n = static_cast<int>(rows.size());
-        for (int i = 0; i < n; ++i) {
-            while (!stack.empty() && rows[static_cast<size_t>(stack.back())].level >= rows[static_cast<size_t>(i)].level) {
+        // Room for every record the file defines, made once.
+        auto reserve = [this](auto& list, QStringView tag) {
+            const auto it = defined_.constFind(tag);
+            if (it != defined_.constEnd()) {
+                list.items.reserve(static_cast<size_t>(it->size()));
+                list.index.reserve(it->size());
+            }
+        };
+        reserve(m_.IndiList, u"INDI");
+        reserve(m_.FamList, u"FAM");
+        reserve(m_.SourList, u"SOUR");
+        reserve(m_.NoteList, u"NOTE");
+        reserve(m_.ObjeList, u"OBJE");
+        reserve(m_.RepoList, u"REPO");
+    }
+
+    // One record: rows[0] at level 0 and the rows below it (rows before the
+    // first record belong to none).
+    void parseRecord(const GedcomRow* rows, int count)
+    {
+        rows_ = rows;
+        n_ = count;
+        used_.assign(static_cast<size_t>(count), false);
+        end_.assign(static_cast<size_t>(count), 0);
+        parent_.assign(static_cast<size_t>(count), -1);
+        std::vector<int>& stack = stack_;
+        stack.clear();
+        for (int i = 0; i < count; ++i) {
+            while (!stack.empty() && rows[stack.back()].level >= rows[i].level) {
                 end_[static_cast<size_t>(stack.back())] = i;
                 stack.pop_back();
             }
@@ -86,23 +113,11 @@ public:
             stack.push_back(i);
         }
         for (int i : stack)
-            end_[static_cast<size_t>(i)] = n;
-        // Which records the file defines: a pointer to any other is broken,
-        // and a note value is a pointer only when it names a NOTE record.
-        for (const GedcomRow& r : rows)
-            if (r.level == 0 && !r.xref.isEmpty())
-                defined_[r.tag].insert(r.xref);
-    }
-
-    void run(const std::function<void()>& checkCancel)
-    {
-        const int n = static_cast<int>(rows_.size());
-        for (int i = 0; i < n; i = end(i)) {
-            if (checkCancel)
-                checkCancel();
+            end_[static_cast<size_t>(i)] = count;
+        for (int i = 0; i < count; i = end(i)) {
             const GedcomRow& r = row(i);
             if (r.level != 0)
-                continue; // rows before the first record belong to none
+                continue;
             const QStringView tag = r.tag;
             if (tag == QLatin1String("HEAD"))
                 parseHeader(i);
@@ -125,11 +140,20 @@ public:
             else if (tag == QLatin1String("OBJE"))
                 parseObje(i);
         }
-        reportUnread();
+        collectUnread();
+    }
+
+    // Lists the tags no parser read: once per tag, in the order of first lines.
+    void finish()
+    {
+        for (const Seen& entry : seen_)
+            notes_.push_back({entry.firstLine, text::Format(GetUIString(sImportUnknownTag),
+                                                            {entry.tag.toString(), entry.firstLine, entry.count})});
+        seen_.clear();
     }
 
 private:
-    const GedcomRow& row(int i) const { return rows_[static_cast<size_t>(i)]; }
+    const GedcomRow& row(int i) const { return rows_[i]; }
     int end(int i) const { return end_[static_cast<size_t>(i)]; }
     void use(int i) { used_[static_cast<size_t>(i)] = true; }
     void useTree(int i)
@@ -144,11 +168,37 @@ private:
         for (int j = i + 1; j < end(i); j = end(j))
             f(j, row(j));
     }
+    // The rows directly below row i whose tag passes `test`: room made once
+    // instead of a list grown step by step.
+    size_t countChildren(int i, bool (*test)(QStringView))
+    {
+        size_t n = 0;
+        children(i, [&](int, const GedcomRow& r) { n += test(r.tag) ? 1 : 0; });
+        return n;
+    }
     // Reads a value into `field` and marks the row read.
     void take(int j, QString& field)
     {
         use(j);
         field = row(j).value.toString();
+    }
+    // The same for values a file repeats (dates, places, types, names): one
+    // shared copy of each text instead of one per line.
+    void takeShared(int j, QString& field)
+    {
+        use(j);
+        field = shared(row(j).value);
+    }
+    QString shared(QStringView v)
+    {
+        if (v.isEmpty())
+            return {};
+        const auto it = pool_.constFind(v);
+        if (it != pool_.constEnd())
+            return it.value();
+        QString s = v.toString();
+        pool_.insert(v, s);
+        return s;
     }
 
     bool isDefined(QStringView kind, QStringView xref) const
@@ -195,17 +245,24 @@ private:
         if (r.tag == QLatin1String("CHAN") || r.tag == QLatin1String("_UID") || r.tag == QLatin1String("_UPD")) {
             useTree(j);
             if (rec && r.tag == QLatin1String("CHAN")) {
-                QString date, time;
+                QStringView date, time;
                 children(j, [&](int k, const GedcomRow& rr) {
                     if (rr.tag != QLatin1String("DATE"))
                         return;
-                    date = rr.value.toString();
+                    date = rr.value;
                     children(k, [&](int, const GedcomRow& r3) {
                         if (r3.tag == QLatin1String("TIME"))
-                            time = r3.value.toString();
+                            time = r3.value;
                     });
                 });
-                rec->Chan = changeStamp(date, time);
+                // Records of one file often share their change time.
+                if (!chanValid_ || date != chanDate_ || time != chanTime_) {
+                    chanDate_ = date;
+                    chanTime_ = time;
+                    chanStamp_ = changeStamp(date.toString(), time.toString());
+                    chanValid_ = true;
+                }
+                rec->Chan = chanStamp_;
             }
             return true;
         }
@@ -224,29 +281,29 @@ private:
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (t == QLatin1String("PAGE"))
-                take(k, c.Page);
+                takeShared(k, c.Page);
             else if (t == QLatin1String("QUAY"))
-                take(k, c.Quay);
+                takeShared(k, c.Quay);
             else if (t == QLatin1String("EVEN")) {
-                take(k, c.Even);
+                takeShared(k, c.Even);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("ROLE"))
-                        take(l, c.Role);
+                        takeShared(l, c.Role);
                 });
             } else if (t == QLatin1String("DATA")) {
                 use(k);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("DATE"))
-                        take(l, c.DataDate);
+                        takeShared(l, c.DataDate);
                     else if (rr.tag == QLatin1String("TEXT"))
                         take(l, c.DataText);
                 });
             } else if (t == QLatin1String("DATE"))
-                take(k, c.DataDate);
+                takeShared(k, c.DataDate);
             else if (t == QLatin1String("TEXT"))
                 take(k, c.DataText);
             else if (t == QLatin1String("ROLE"))
-                take(k, c.Role);
+                takeShared(k, c.Role);
             else if (t == QLatin1String("NOTE"))
                 noteValue(k, c.NoteIndex, c.NoteText);
         });
@@ -262,7 +319,7 @@ private:
                 take(k, link.File);
                 mediaFields(k, link);
             } else if (t == QLatin1String("FORM")) {
-                take(k, link.Form);
+                takeShared(k, link.Form);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("TYPE") || rr.tag == QLatin1String("MEDI"))
                         use(l);
@@ -320,58 +377,59 @@ private:
         use(j);
         TEvent e;
         e.line = row(j).line;
-        e.Tag = row(j).tag == QLatin1String("BIRTH") ? QStringLiteral("BIRT") : row(j).tag.toString();
-        e.Value = row(j).value.toString();
+        e.Tag = row(j).tag == QLatin1String("BIRTH") ? QStringLiteral("BIRT") : shared(row(j).tag);
+        e.Value = shared(row(j).value);
         int phon = 0;
         int email = 0;
         int www = 0;
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (t == QLatin1String("TYPE"))
-                take(k, e.Type);
+                takeShared(k, e.Type);
             else if (t == QLatin1String("_UID")) {
                 use(k);
                 e.HasUid = true;
             } else if (t == QLatin1String("DATE"))
-                take(k, e.Date);
+                takeShared(k, e.Date);
             else if (t == QLatin1String("PLAC")) {
-                take(k, e.Plac);
+                takeShared(k, e.Plac);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("FORM"))
-                        take(l, e.PlacForm);
+                        takeShared(l, e.editMore().PlacForm);
                     else if (rr.tag == QLatin1String("MAP")) {
                         use(l);
                         children(l, [&](int m, const GedcomRow& r3) {
                             if (r3.tag == QLatin1String("LATI"))
-                                take(m, e.Lati);
+                                takeShared(m, e.Lati);
                             else if (r3.tag == QLatin1String("LONG"))
-                                take(m, e.Long);
+                                takeShared(m, e.Long);
                         });
                     } else if (rr.tag == QLatin1String("NOTE"))
                         e.Notes.push_back(note(l));
                 });
             } else if (t == QLatin1String("ADDR")) {
-                take(k, e.Addr);
-                address(k, e.Adr1, e.Adr2, e.City, e.Stae, e.Post, e.Ctry);
+                TEventMore& more = e.editMore();
+                take(k, more.Addr);
+                address(k, more.Adr1, more.Adr2, more.City, more.Stae, more.Post, more.Ctry);
             } else if (t == QLatin1String("ADR1"))
-                take(k, e.Adr1);
+                take(k, e.editMore().Adr1);
             else if (t == QLatin1String("ADR2"))
-                take(k, e.Adr2);
+                take(k, e.editMore().Adr2);
             else if (t == QLatin1String("CITY"))
-                take(k, e.City);
+                take(k, e.editMore().City);
             else if (t == QLatin1String("STAE"))
-                take(k, e.Stae);
+                take(k, e.editMore().Stae);
             else if (t == QLatin1String("POST"))
-                take(k, e.Post);
+                take(k, e.editMore().Post);
             else if (t == QLatin1String("CTRY"))
-                take(k, e.Ctry);
+                take(k, e.editMore().Ctry);
             else if (t == QLatin1String("PHON")) {
                 use(k);
                 if (phon < 3) {
-                    e.Phon[static_cast<size_t>(phon)] = r.value.toString();
+                    e.editMore().Phon[static_cast<size_t>(phon)] = r.value.toString();
                     children(k, [&](int l, const GedcomRow& rr) {
                         if (rr.tag == QLatin1String("_TYPE") || rr.tag == QLatin1String("TYPE"))
-                            take(l, e.PhonType[static_cast<size_t>(phon)]);
+                            take(l, e.editMore().PhonType[static_cast<size_t>(phon)]);
                     });
                     ++phon;
                 } else {
@@ -380,26 +438,26 @@ private:
             } else if (t == QLatin1String("EMAIL")) {
                 use(k);
                 if (person ? email < 3 : true)
-                    e.Email[static_cast<size_t>(person ? email++ : 0)] = r.value.toString();
+                    e.editMore().Email[static_cast<size_t>(person ? email++ : 0)] = r.value.toString();
             } else if (t == QLatin1String("WWW")) {
                 use(k);
                 if (person ? www < 3 : true)
-                    e.Www[static_cast<size_t>(person ? www++ : 0)] = r.value.toString();
+                    e.editMore().Www[static_cast<size_t>(person ? www++ : 0)] = r.value.toString();
             } else if (t == QLatin1String("FAX")) {
                 use(k);
-                if (person && e.Fax.isEmpty())
-                    e.Fax = r.value.toString();
+                if (person && e.more().Fax.isEmpty())
+                    e.editMore().Fax = r.value.toString();
             } else if (t == QLatin1String("AGE"))
-                take(k, e.Age);
+                takeShared(k, e.editMore().Age);
             else if (t == QLatin1String("AGNC"))
-                take(k, e.Agnc);
+                takeShared(k, e.editMore().Agnc);
             else if (t == QLatin1String("CAUS"))
-                take(k, e.Caus);
+                takeShared(k, e.Caus);
             else if (t == QLatin1String("RESN"))
-                take(k, e.Resn);
+                takeShared(k, e.editMore().Resn);
             else if (!person && (t == QLatin1String("HUSB") || t == QLatin1String("WIFE"))) {
                 use(k);
-                QString& age = t == QLatin1String("HUSB") ? e.HusbAge : e.WifeAge;
+                QString& age = t == QLatin1String("HUSB") ? e.editMore().HusbAge : e.editMore().WifeAge;
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("AGE"))
                         take(l, age);
@@ -410,7 +468,7 @@ private:
                     e.FamIndex = pointer(m_.FamList, QStringLiteral("FAM"), k);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("ADOP"))
-                        take(l, e.Adop);
+                        takeShared(l, e.editMore().Adop);
                 });
             } else if (t == QLatin1String("NOTE"))
                 e.Notes.push_back(note(k));
@@ -426,41 +484,45 @@ private:
     {
         use(j);
         TPersonalName n;
-        n.Name = row(j).value.toString();
+        n.Name = shared(row(j).value);
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (t == QLatin1String("TYPE"))
-                take(k, n.Type);
+                takeShared(k, n.Type);
             else if (t == QLatin1String("DISPLAY"))
-                take(k, n.Display);
+                take(k, n.editMore().Display);
             else if (t == QLatin1String("SURN"))
-                take(k, n.Surn);
+                takeShared(k, n.Surn);
             else if (t == QLatin1String("GIVN"))
-                take(k, n.Givn);
+                takeShared(k, n.Givn);
             else if (t == QLatin1String("NPFX"))
-                take(k, n.Npfx);
+                takeShared(k, n.editMore().Npfx);
             else if (t == QLatin1String("NSFX"))
-                take(k, n.Nsfx);
+                takeShared(k, n.editMore().Nsfx);
             else if (t == QLatin1String("NICK"))
-                take(k, n.Nick);
+                take(k, n.editMore().Nick);
             else if (t == QLatin1String("SPFX"))
-                take(k, n.Spfx);
+                takeShared(k, n.editMore().Spfx);
             else if (t == QLatin1String("MIDDLE") || t == QLatin1String("_MIDN"))
-                take(k, n.Middle);
+                takeShared(k, n.Middle);
             else if (t == QLatin1String("LAST2") || t == QLatin1String("_MARNM"))
-                take(k, n.Marnm);
+                takeShared(k, n.editMore().Marnm);
             else if (t == QLatin1String("ALIA") || t == QLatin1String("_RNAME"))
-                take(k, n.Alia);
+                take(k, n.editMore().Alia);
             else if (t == QLatin1String("NOTE"))
-                noteValue(k, n.NoteIndex, n.NoteText);
+                {
+                TPersonalNameMore& more = n.editMore();
+                noteValue(k, more.NoteIndex, more.NoteText);
+            }
             else if (t == QLatin1String("SOUR") || t == QLatin1String("SOURCE")) {
                 const TSourceCitation c = citation(k);
-                n.SourIndex = c.SourIndex;
-                n.SourText = c.SourText;
-                n.Page = c.Page;
-                n.Quay = c.Quay;
-                n.DataDate = c.DataDate;
-                n.DataText = c.DataText;
+                TPersonalNameMore& more = n.editMore();
+                more.SourIndex = c.SourIndex;
+                more.SourText = c.SourText;
+                more.Page = c.Page;
+                more.Quay = c.Quay;
+                more.DataDate = c.DataDate;
+                more.DataText = c.DataText;
             }
         });
         return n;
@@ -686,14 +748,15 @@ private:
     void parseIndi(int i)
     {
         TIndi& rec = record(m_.IndiList, i);
+        rec.Events.reserve(countChildren(i, isIndiEventTag));
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (common(k, r, &rec))
                 return;
             if (t == QLatin1String("RESN"))
-                take(k, rec.Resn);
+                takeShared(k, rec.Resn);
             else if (t == QLatin1String("SEX"))
-                take(k, rec.Sex);
+                takeShared(k, rec.Sex);
             else if (t == QLatin1String("RFN"))
                 take(k, rec.Rfn);
             else if (t == QLatin1String("AFN"))
@@ -716,7 +779,7 @@ private:
                 link.FamIndex = pointer(m_.FamList, QStringLiteral("FAM"), k);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("PEDI"))
-                        take(l, link.Pedi);
+                        takeShared(l, link.Pedi);
                     else if (rr.tag == QLatin1String("NOTE"))
                         noteValue(l, link.NoteIndex, link.NoteText);
                 });
@@ -733,6 +796,7 @@ private:
     void parseFam(int i)
     {
         TFAM& rec = record(m_.FamList, i);
+        rec.Events.reserve(countChildren(i, isFamEventTag));
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (common(k, r, &rec))
@@ -752,7 +816,7 @@ private:
                         rec.Children.push_back(who);
                 }
             } else if (t == QLatin1String("RESN"))
-                take(k, rec.Resn);
+                takeShared(k, rec.Resn);
             else if (t == QLatin1String("NCHI"))
                 take(k, rec.Nchi);
             else if (t == QLatin1String("RIN"))
@@ -772,20 +836,11 @@ private:
         });
     }
 
-    // Every row no parser read, with nothing below it read either, is listed
-    // once per tag: its first line and how often it came.
-    void reportUnread()
+    // Every row of the record no parser read, with nothing below it read
+    // either, is counted once per tag with its first line.
+    void collectUnread()
     {
-        struct Seen {
-            QStringView tag;
-            int firstLine = 0;
-            int count = 0;
-        };
-        // Few kinds of tags go unread, each often (a file's own "_UID" below
-        // every event): a short list searched from the last one found.
-        std::vector<Seen> seen;
-        size_t last = 0;
-        const int n = static_cast<int>(rows_.size());
+        const int n = n_;
         for (int i = 0; i < n; ++i) {
             if (used_[static_cast<size_t>(i)])
                 continue;
@@ -798,44 +853,109 @@ private:
             if (anyBelow)
                 continue;
             const GedcomRow& r = row(i);
-            if (last < seen.size() && seen[last].tag == r.tag) {
-                ++seen[last].count;
+            if (lastSeen_ < seen_.size() && seen_[lastSeen_].tag == r.tag) {
+                ++seen_[lastSeen_].count;
                 continue;
             }
-            const auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& x) { return x.tag == r.tag; });
-            if (it == seen.end()) {
-                seen.push_back({r.tag, r.line, 1});
-                last = seen.size() - 1;
+            const auto it = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& x) { return x.tag == r.tag; });
+            if (it == seen_.end()) {
+                seen_.push_back({r.tag, r.line, 1});
+                lastSeen_ = seen_.size() - 1;
             } else {
                 ++it->count;
-                last = static_cast<size_t>(it - seen.begin());
+                lastSeen_ = static_cast<size_t>(it - seen_.begin());
             }
         }
-        // Rows are in line order: the list is in the order of first lines.
-        for (const Seen& entry : seen)
-            notes_.push_back({entry.firstLine, text::Format(GetUIString(sImportUnknownTag),
-                                                            {entry.tag.toString(), entry.firstLine, entry.count})});
     }
 
-    const std::vector<GedcomRow>& rows_;
     GedcomModel& m_;
     std::vector<ImportNote>& notes_;
+    // Views into the file's text (upper case), which outlives the parser.
+    QHash<QStringView, QSet<QStringView>> defined_;
+    // The shared copies of repeated values, by their text in the file.
+    QHash<QStringView, QString> pool_;
+    // The last change time read, and its stamp.
+    QStringView chanDate_, chanTime_;
+    QString chanStamp_;
+    bool chanValid_ = false;
+    // The record being parsed: its rows, which rows were read, where each
+    // row's structure ends and the row above each.
+    const GedcomRow* rows_ = nullptr;
+    int n_ = 0;
     std::vector<bool> used_;
     std::vector<int> end_;
     std::vector<int> parent_;
-    // Views into the rows (upper case), which outlive the parser.
-    QHash<QStringView, QSet<QStringView>> defined_;
+    std::vector<int> stack_;
+    // The unread tags so far: few kinds, each often (a file's own "_UID"
+    // below every event), searched from the last one found.
+    struct Seen {
+        QStringView tag;
+        int firstLine = 0;
+        int count = 0;
+    };
+    std::vector<Seen> seen_;
+    size_t lastSeen_ = 0;
 };
+
+} // namespace
+
+namespace {
+
+void sortNotes(std::vector<ImportNote>& notes)
+{
+    std::stable_sort(notes.begin(), notes.end(), [](const ImportNote& a, const ImportNote& b) { return a.line < b.line; });
+}
 
 } // namespace
 
 void ParseRecords(const std::vector<GedcomRow>& rows, GedcomModel& model, std::vector<ImportNote>& notes,
                   const std::function<void()>& checkCancel)
 {
-    Parser p(rows, model, notes);
-    p.run(checkCancel);
-    model.rowCount = static_cast<int>(rows.size());
-    std::stable_sort(notes.begin(), notes.end(), [](const ImportNote& a, const ImportNote& b) { return a.line < b.line; });
+    // Which records the file defines: a pointer to any other is broken, and a
+    // note value is a pointer only when it names a NOTE record.
+    QHash<QStringView, QSet<QStringView>> defined;
+    for (const GedcomRow& r : rows)
+        if (r.level == 0 && !r.xref.isEmpty())
+            defined[r.tag].insert(r.xref);
+    Parser p(model, notes, std::move(defined));
+    const int n = static_cast<int>(rows.size());
+    for (int start = 0; start < n;) {
+        int stop = start + 1;
+        while (stop < n && rows[static_cast<size_t>(stop)].level != 0)
+            ++stop;
+        if (checkCancel)
+            checkCancel();
+        p.parseRecord(rows.data() + start, stop - start);
+        start = stop;
+    }
+    p.finish();
+    model.rowCount = n;
+    sortNotes(notes);
+}
+
+void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<ImportNote>& notes,
+                 const std::function<void()>& checkCancel, const std::function<void(qint64, qint64)>& progress)
+{
+    std::vector<ImportNote> parsed;
+    Parser p(model, parsed, reader.definedRecords());
+    std::vector<GedcomRow> record;
+    while (reader.next(record)) {
+        if (checkCancel)
+            checkCancel();
+        p.parseRecord(record.data(), static_cast<int>(record.size()));
+        if (progress)
+            progress(reader.position(), reader.size());
+    }
+    p.finish();
+    model.rowCount = reader.rowCount();
+    model.lastLine = reader.lastLine();
+    // The reader's lines before the parser's where two share a line, as when
+    // the file was read whole before parsing.
+    std::vector<ImportNote>& read = reader.notes();
+    notes.insert(notes.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    read.clear();
+    notes.insert(notes.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
+    sortNotes(notes);
 }
 
 } // namespace kl::gedcom

@@ -16,4 +16,13 @@ namespace kl::gedcom {
 void ParseRecords(const std::vector<GedcomRow>& rows, GedcomModel& model, std::vector<ImportNote>& notes,
                   const std::function<void()>& checkCancel = {});
 
+class GedcomRowReader;
+// The same, record by record as `reader` reads them, so that only one
+// record's rows are held at a time; the reader's lines join `notes` (before
+// the parser's on the same line). `progress` gets the characters read and
+// their total after each record.
+void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<ImportNote>& notes,
+                 const std::function<void()>& checkCancel = {},
+                 const std::function<void(qint64 done, qint64 total)>& progress = {});
+
 } // namespace kl::gedcom

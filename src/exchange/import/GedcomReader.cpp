@@ -132,6 +132,54 @@ QString ReadGedcomCharset(const QByteArray& bytes)
     return {};
 }
 
+namespace {
+
+// Where the UTF-8 text of a file starts (after its byte-order mark), or -1
+// when the file is in another encoding; `head` is the file's beginning.
+qsizetype utf8Start(const QByteArray& head)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return 3;
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return -1;
+    if (head.size() >= 2 && (head[0] == 0) != (head[1] == 0))
+        return -1;
+    const QString upper = ReadGedcomCharset(head).trimmed().toUpper();
+    return upper.isEmpty() || upper == QLatin1String("UTF-8") || upper == QLatin1String("UTF8") ? 0 : -1;
+}
+
+} // namespace
+
+DecodedText decodeGedcomFile(QIODevice& file, const QString& ansiCodePage, const std::function<void()>& checkCancel)
+{
+    // The charset is told by the file's beginning: the header is short.
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray head = file.read(kChunk);
+    const qsizetype start = utf8Start(head);
+    if (start < 0) {
+        head += file.readAll();
+        return decodeGedcom(head, ansiCodePage, checkCancel);
+    }
+    // UTF-8 is decoded a piece at a time: the file's bytes and its text are
+    // never held whole together.
+    DecodedText out;
+    out.charset = QStringLiteral("UTF-8");
+    const qint64 size = file.size();
+    if (size > 0)
+        out.text.reserve(static_cast<qsizetype>(size)); // as many UTF-16 units at most as bytes
+    QStringDecoder stream(QStringDecoder::Utf8);
+    QByteArray chunk = head.mid(start);
+    head = QByteArray();
+    while (!chunk.isEmpty()) {
+        out.text += stream(chunk);
+        if (checkCancel)
+            checkCancel();
+        chunk = file.read(kChunk);
+    }
+    out.text += stream(QByteArray());
+    return out;
+}
+
 DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, const std::function<void()>& checkCancel)
 {
     DecodedText out;
@@ -140,8 +188,8 @@ DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, c
         out.text = dec(bytes.mid(skip));
         out.charset = le ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
     };
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        out.text = QString::fromUtf8(bytes.mid(3));
+    if (const qsizetype start = utf8Start(bytes); start >= 0) {
+        out.text = QString::fromUtf8(QByteArrayView(bytes).sliced(start));
         out.charset = QStringLiteral("UTF-8");
         return out;
     }
@@ -163,11 +211,6 @@ DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, c
     }
     const QString declared = ReadGedcomCharset(bytes).trimmed();
     const QString upper = declared.toUpper();
-    if (upper.isEmpty() || upper == QLatin1String("UTF-8") || upper == QLatin1String("UTF8")) {
-        out.text = QString::fromUtf8(bytes);
-        out.charset = QStringLiteral("UTF-8");
-        return out;
-    }
     if (upper == QLatin1String("UNICODE")) {
         utf16(true, 0);
         return out;
@@ -206,83 +249,115 @@ DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, c
     return out;
 }
 
-ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkCancel)
+GedcomRowReader::GedcomRowReader(const QString& text, std::function<void()> checkCancel)
+    : text_(text), checkCancel_(std::move(checkCancel))
 {
-    ReadRows out;
-    out.text = text;
-    // An upper-cased copy, kept by the row set, of a tag or cross-reference
-    // written in lower case (rare: most files write them in upper case).
-    auto upper = [&out](QStringView s) -> QStringView {
-        if (!hasLower(s))
-            return s;
-        out.owned.push_back(s.toString().toUpper());
-        return out.owned.back();
-    };
-    // The row's own copy of its value, made on its first change.
-    auto ownValue = [&out](GedcomRow& row) -> QString& {
-        if (row.own < 0) {
-            out.owned.push_back(row.value.toString());
-            row.own = static_cast<int>(out.owned.size()) - 1;
-        }
-        return out.owned[static_cast<size_t>(row.own)];
-    };
-    // Continuations (CONC, CONT and levelless lines after them or a NOTE)
-    // join the row before them as they come. Room for a row per line end
-    // (twice for CR LF files: the room only takes address space, pages are
-    // touched as rows fill them).
-    std::vector<GedcomRow>& rows = out.rows;
-    {
-        size_t ends = 1;
-        for (const QChar c : text)
-            ends += c == QLatin1Char('\n') || c == QLatin1Char('\r') ? 1 : 0;
-        rows.reserve(ends);
+}
+
+// An upper-cased copy, kept by the reader, of a tag or cross-reference
+// written in lower case (rare: most files write them in upper case).
+QStringView GedcomRowReader::upper(QStringView s)
+{
+    if (!hasLower(s))
+        return s;
+    owned_.push_back(s.toString().toUpper());
+    return owned_.back();
+}
+
+// The row's own copy of its value, made on its first change.
+QString& GedcomRowReader::ownValue(GedcomRow& row)
+{
+    if (row.own < 0) {
+        owned_.push_back(row.value.toString());
+        row.own = static_cast<int>(owned_.size()) - 1;
     }
-    const QStringView all(out.text);
+    return owned_[static_cast<size_t>(row.own)];
+}
+
+QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedRecords()
+{
+    QHash<QStringView, QSet<QStringView>> defined;
+    const QStringView all(text_);
     const qsizetype n = all.size();
     const QChar* data = all.data();
     qsizetype pos = 0;
-    int lineNo = 0;
-    int badLines = 0;
-    bool seenFirst = false;
-    QStringView lastTag;
     while (pos < n) {
         qsizetype end = pos;
         while (end < n && data[end] != QLatin1Char('\r') && data[end] != QLatin1Char('\n'))
             ++end;
         const QStringView line = all.mid(pos, end - pos);
-        ++lineNo;
-        if (checkCancel && lineNo % 1000 == 0)
-            checkCancel();
         pos = end + 1;
+        // Only a line whose level is 0 can start a record: the rest are
+        // passed over without splitting.
+        qsizetype i = 0;
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+        if (i >= line.size() || line[i] != QLatin1Char('0'))
+            continue;
+        Split s;
+        if (!splitLine(line, s) || s.level != 0 || s.xref.isEmpty())
+            continue;
+        const QStringView tag = upper(s.tag);
+        if (tag == QLatin1String("CONC") || tag == QLatin1String("CONT"))
+            continue;
+        defined[tag].insert(upper(s.xref));
+    }
+    return defined;
+}
+
+bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
+{
+    rows.clear();
+    if (ended_)
+        return false;
+    if (carry_) {
+        rows.push_back(*carry_);
+        carry_.reset();
+    }
+    // Continuations (CONC, CONT and levelless lines after them or a NOTE)
+    // join the row before them as they come; the record ends at the next
+    // level-0 row, which starts the next one.
+    const QStringView all(text_);
+    const qsizetype n = all.size();
+    const QChar* data = all.data();
+    while (pos_ < n) {
+        qsizetype end = pos_;
+        while (end < n && data[end] != QLatin1Char('\r') && data[end] != QLatin1Char('\n'))
+            ++end;
+        const QStringView line = all.mid(pos_, end - pos_);
+        ++lineNo_;
+        if (checkCancel_ && lineNo_ % 1000 == 0)
+            checkCancel_();
+        pos_ = end + 1;
         if (end < n && data[end] == QLatin1Char('\r') && end + 1 < n && data[end + 1] == QLatin1Char('\n'))
-            ++pos;
+            ++pos_;
         Split s;
         const bool ok = splitLine(line, s);
-        if (!seenFirst) {
+        if (!seenFirst_) {
             if (!ok && line.trimmed().isEmpty())
                 continue;
             if (!ok || s.level != 0 || s.tag.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) != 0)
                 throw NotGedcom(notGedcomText());
-            seenFirst = true;
+            seenFirst_ = true;
         }
         if (!ok) {
             const QStringView trimmed = line.trimmed();
             if (trimmed.isEmpty())
                 continue;
             if (!rows.empty()
-                && (lastTag == QLatin1String("NOTE") || lastTag == QLatin1String("CONC") || lastTag == QLatin1String("CONT"))) {
+                && (lastTag_ == QLatin1String("NOTE") || lastTag_ == QLatin1String("CONC") || lastTag_ == QLatin1String("CONT"))) {
                 GedcomRow& prev = rows.back();
                 QString& v = ownValue(prev);
                 v += trimmed;
                 prev.value = v;
                 continue;
             }
-            if (++badLines <= kMaxListedBadLines)
-                out.notes.push_back({lineNo, text::Format(GetUIString(sImportBadLine), {lineNo, trimmed.left(80).toString()})});
+            if (++badLines_ <= kMaxListedBadLines)
+                notes_.push_back({lineNo_, text::Format(GetUIString(sImportBadLine), {lineNo_, trimmed.left(80).toString()})});
             continue;
         }
         const QStringView tag = upper(s.tag);
-        lastTag = tag;
+        lastTag_ = tag;
         const bool conc = tag == QLatin1String("CONC");
         const bool cont = tag == QLatin1String("CONT");
         if ((conc || cont) && !rows.empty()) {
@@ -298,19 +373,32 @@ ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkC
             continue;
         }
         GedcomRow row;
-        row.line = lineNo;
+        row.line = lineNo_;
         row.level = s.level;
         row.tag = tag;
         row.xref = s.xref.isEmpty() ? QStringView() : upper(s.xref);
         row.value = s.value;
+        if (row.level == 0 && !rows.empty()) {
+            carry_ = row;
+            finishRecord(rows);
+            return true;
+        }
         rows.push_back(row);
     }
-    if (!seenFirst)
+    if (!seenFirst_)
         throw NotGedcom(notGedcomText());
-    if (badLines > kMaxListedBadLines)
-        out.notes.push_back({lineNo, text::Format(GetUIString(sImportBadLinesMore), {badLines - kMaxListedBadLines})});
-    out.lastLine = lineNo;
-    for (GedcomRow& row : out.rows) {
+    ended_ = true;
+    if (badLines_ > kMaxListedBadLines)
+        notes_.push_back({lineNo_, text::Format(GetUIString(sImportBadLinesMore), {badLines_ - kMaxListedBadLines})});
+    finishRecord(rows);
+    if (rowCount_ == 0 || lastRow_.level != 0 || lastRow_.tag != QLatin1String("TRLR"))
+        notes_.push_back({lineNo_, text::Format(GetUIString(sImportTruncated), {lineNo_})});
+    return !rows.empty();
+}
+
+void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
+{
+    for (GedcomRow& row : rows) {
         row.value = rightTrimmed(row.value);
         const bool at = row.value.contains(QLatin1String("@@"));
         const bool markup = row.tag == QLatin1String("NOTE") && row.value.contains(QLatin1Char('<'))
@@ -326,8 +414,20 @@ ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkC
         mine = std::move(v);
         row.value = mine;
     }
-    if (out.rows.empty() || out.rows.back().level != 0 || out.rows.back().tag != QLatin1String("TRLR"))
-        out.notes.push_back({out.lastLine, text::Format(GetUIString(sImportTruncated), {out.lastLine})});
+    rowCount_ += static_cast<int>(rows.size());
+    if (!rows.empty())
+        lastRow_ = rows.back();
+}
+
+ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkCancel)
+{
+    ReadRows out;
+    out.reader = std::make_shared<GedcomRowReader>(text, checkCancel);
+    std::vector<GedcomRow> record;
+    while (out.reader->next(record))
+        out.rows.insert(out.rows.end(), record.begin(), record.end());
+    out.notes = std::move(out.reader->notes());
+    out.lastLine = out.reader->lastLine();
     return out;
 }
 

@@ -4,10 +4,15 @@
 #include "platform/core/Error.h"
 
 #include <QByteArray>
+#include <QIODevice>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace kl::gedcom {
@@ -35,6 +40,9 @@ QString ReadGedcomCharset(const QByteArray& bytes);
 // iconv knows by name as it, anything else (ANSI, ASCII...) in `ansiCodePage`.
 // `checkCancel` runs now and then while ANSEL is decoded and may throw.
 DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, const std::function<void()>& checkCancel = {});
+// The same, read from an open file: a UTF-8 file a piece at a time (its
+// bytes are never held whole beside its text), any other whole.
+DecodedText decodeGedcomFile(QIODevice& file, const QString& ansiCodePage, const std::function<void()>& checkCancel = {});
 
 // Rows of a decoded file with the lines that could not be read. Lines end at
 // CR, LF or CR LF. A value is what follows the one space after the tag,
@@ -45,12 +53,58 @@ DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, c
 // count. `checkCancel` runs every 1,000 lines and may throw. Throws NotGedcom
 // unless the first line is "0 HEAD".
 inline constexpr int kMaxListedBadLines = 1000;
+
+// Reads the rows of a decoded file one record at a time (a level-0 row and
+// the rows below it), so that a large file never has all its rows at once.
+// The rows' texts are views into `text` or into the reader's own copies: both
+// live as long as the reader.
+class GedcomRowReader {
+public:
+    explicit GedcomRowReader(const QString& text, std::function<void()> checkCancel = {});
+    GedcomRowReader(const GedcomRowReader&) = delete;
+    GedcomRowReader& operator=(const GedcomRowReader&) = delete;
+
+    // The rows of the next record into `rows` (replacing what it held); false
+    // after the last one, when the end of the file is checked (a file cut
+    // short is listed).
+    bool next(std::vector<GedcomRow>& rows);
+    // The cross-references of the records the file defines, by record tag
+    // (both upper case), from one quick pass over the whole text.
+    QHash<QStringView, QSet<QStringView>> definedRecords();
+    qint64 position() const { return pos_; }
+    qint64 size() const { return text_.size(); }
+    int lastLine() const { return lineNo_; }
+    int rowCount() const { return rowCount_; }
+    // The unreadable lines and a cut end, in line order.
+    std::vector<ImportNote>& notes() { return notes_; }
+
+private:
+    QStringView upper(QStringView s);
+    QString& ownValue(GedcomRow& row);
+    void finishRecord(std::vector<GedcomRow>& rows);
+
+    QString text_; // shared with the caller's, not copied
+    std::vector<ImportNote> notes_;
+    std::function<void()> checkCancel_;
+    std::deque<QString> owned_; // texts the file does not hold as they stand
+    qint64 pos_ = 0;
+    int lineNo_ = 0;
+    int badLines_ = 0;
+    int rowCount_ = 0;
+    bool seenFirst_ = false;
+    bool ended_ = false;
+    QStringView lastTag_;
+    // The level-0 row that starts the next record, read while ending this one.
+    std::optional<GedcomRow> carry_;
+    GedcomRow lastRow_;
+};
+
+// Every row of a decoded file at once (what GedcomRowReader gives, gathered).
 struct ReadRows {
     std::vector<GedcomRow> rows;
     std::vector<ImportNote> notes;
     int lastLine = 0;
-    QString text;               // the text the rows look into (shared, not copied)
-    std::deque<QString> owned;  // texts the file does not hold as they stand
+    std::shared_ptr<GedcomRowReader> reader; // holds the texts the rows look into
 };
 ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkCancel = {});
 

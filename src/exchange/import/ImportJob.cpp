@@ -23,6 +23,9 @@
 #include <optional>
 
 #include <cxxabi.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <typeinfo>
 
 namespace kl::gedcom {
@@ -85,7 +88,9 @@ const QStringList& clearedTables()
     return tables;
 }
 
-ImportResult runGedcomImport(const ImportOptions& o)
+namespace {
+
+ImportResult runImport(const ImportOptions& o)
 {
     ImportResult result;
     Reporter report(o);
@@ -137,21 +142,21 @@ ImportResult runGedcomImport(const ImportOptions& o)
         QFile file(o.fileName);
         if (!file.open(QIODevice::ReadOnly))
             throw Error(file.errorString() + QStringLiteral(": ") + QDir::toNativeSeparators(o.fileName));
-        QByteArray bytes = file.readAll();
+        DecodedText decoded = decodeGedcomFile(file, o.ansiCodePage, checkCancel);
         file.close();
-        report(ImportProgress::Reading, bytes.size(), bytes.size(), true);
-        DecodedText decoded = decodeGedcom(bytes, o.ansiCodePage, checkCancel);
-        bytes = QByteArray();
+        report(ImportProgress::Reading, decoded.text.size(), decoded.text.size(), true);
         checkCancel();
-        ReadRows read = readGedcomRows(decoded.text, checkCancel);
-        decoded.text.clear();
         notes = std::move(decoded.notes);
-        notes.insert(notes.end(), read.notes.begin(), read.notes.end());
-        read.notes.clear();
-        report(ImportProgress::Parsing, 0, static_cast<qint64>(read.rows.size()), true);
-        ParseRecords(read.rows, model, notes, checkCancel);
-        report(ImportProgress::Parsing, static_cast<qint64>(read.rows.size()), static_cast<qint64>(read.rows.size()), true);
-        read = ReadRows();
+        {
+            // Read and parsed record by record: the file's rows are never
+            // all held at once.
+            GedcomRowReader reader(decoded.text, checkCancel);
+            decoded.text.clear(); // the reader holds the text
+            report(ImportProgress::Parsing, 0, reader.size(), true);
+            ParseGedcom(reader, model, notes, checkCancel,
+                        [&](qint64 done, qint64 total) { report(ImportProgress::Parsing, done, total); });
+            report(ImportProgress::Parsing, reader.size(), reader.size(), true);
+        }
         if (o.atStage)
             o.atStage(ImportProgress::Parsing);
         checkCancel();
@@ -299,6 +304,20 @@ ImportResult runGedcomImport(const ImportOptions& o)
     Q_UNUSED(targetReady);
     for (const ImportNote& n : notes)
         result.lines << n.text;
+    return result;
+}
+
+} // namespace
+
+ImportResult runGedcomImport(const ImportOptions& o)
+{
+    ImportResult result = runImport(o);
+#ifdef __GLIBC__
+    // A large file's model is freed in many small pieces, which the C
+    // library keeps for later use (in the worker thread's own arena when the
+    // wizard runs it): hand them back to the system now.
+    malloc_trim(0);
+#endif
     return result;
 }
 

@@ -550,7 +550,20 @@ void ImportWriter::writeIndividuals()
     writeBatched(
         QStringLiteral("INDI"), m_.IndiList.size(),
         [this](int i) -> RecordBase& { return m_.IndiList.items[static_cast<size_t>(i)]; },
-        [this](int i) { writeIndividual(m_.IndiList.items[static_cast<size_t>(i)]); });
+        [this](int i) { writeIndividual(m_.IndiList.items[static_cast<size_t>(i)]); },
+        [this](int i) {
+            // Written: only what the families still ask of the person stays
+            // (its key and its links as a child), the rest goes now rather
+            // than at the end of the run.
+            TIndi& indi = m_.IndiList.items[static_cast<size_t>(i)];
+            TIndi kept;
+            kept.Xref = std::move(indi.Xref);
+            kept.line = indi.line;
+            kept.defined = indi.defined;
+            kept.DbId = indi.DbId;
+            kept.ChildLinks = std::move(indi.ChildLinks);
+            indi = std::move(kept);
+        });
 }
 
 void ImportWriter::writeIndividual(TIndi& indi)
@@ -600,22 +613,23 @@ void ImportWriter::writeIndividual(TIndi& indi)
 
     for (size_t i = 0; i < indi.Names.size(); ++i) {
         const TPersonalName& n = indi.Names[i];
-        const bool hasSource = n.SourIndex >= 0 || !n.DataText.isEmpty() || !n.Page.isEmpty() || !n.DataDate.isEmpty()
-                               || !n.SourText.isEmpty() || !n.Quay.isEmpty();
+        const TPersonalNameMore& more = n.more();
+        const bool hasSource = more.SourIndex >= 0 || !more.DataText.isEmpty() || !more.Page.isEmpty()
+                               || !more.DataDate.isEmpty() || !more.SourText.isEmpty() || !more.Quay.isEmpty();
         // The main name lives in the person row; it gets a name row only
         // for what the row cannot hold.
-        if (i == 0 && n.Type.isEmpty() && n.NoteIndex < 0 && n.NoteText.isEmpty() && !hasSource)
+        if (i == 0 && n.Type.isEmpty() && more.NoteIndex < 0 && more.NoteText.isEmpty() && !hasSource)
             continue;
         const NameParts p = i == 0 ? main : ConvertPersonalName(n, producer_);
         const qint64 nameId = insert(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, FULL_NAME, SURN, GIVN, MIDN, NPFX, "
                                                     "NSFX, NICK, SPFX, ALIA, NOTES) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                      {persId, p.kind, p.display, p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
-                                      p.surnamePrefix, n.Alia, resolveNote(n.NoteText, n.NoteIndex)});
+                                      p.surnamePrefix, more.Alia, resolveNote(more.NoteText, more.NoteIndex)});
         if (hasSource) {
-            const QVariant date = dateId(n.DataDate);
+            const QVariant date = dateId(more.DataDate);
             exec(QStringLiteral("INSERT INTO PERS_NAME_SOUR (PERS_NAME_ID, SOUR_ID, EVENT_TYPE_ID, ROLE_ID, PAGE, SOUR_DATE, "
                                 "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, NULL, NULL, ?, ?, ?, NULL, ?)"),
-                 {nameId, sourId(n.SourIndex), n.Page, date, n.SourText, QuayText(n.Quay)});
+                 {nameId, sourId(more.SourIndex), more.Page, date, more.SourText, QuayText(more.Quay)});
         }
     }
 
@@ -696,9 +710,9 @@ void ImportWriter::writeIndividual(TIndi& indi)
         } else if (tag == QLatin1String("RESI")) {
             static const char* const kByPosition[] = {"PHON_M", "PHON_H", "PHON_W"};
             for (int i = 0; i < 3; ++i) {
-                if (e.Phon[static_cast<size_t>(i)].isEmpty())
+                if (e.more().Phon[static_cast<size_t>(i)].isEmpty())
                     continue;
-                const QString kind = e.PhonType[static_cast<size_t>(i)].trimmed().toUpper();
+                const QString kind = e.more().PhonType[static_cast<size_t>(i)].trimmed().toUpper();
                 QString code = QString::fromLatin1(kByPosition[i]);
                 if (kind == QLatin1String("MOBILE"))
                     code = QStringLiteral("PHON_M");
@@ -706,14 +720,14 @@ void ImportWriter::writeIndividual(TIndi& indi)
                     code = QStringLiteral("PHON_H");
                 else if (kind == QLatin1String("WORK"))
                     code = QStringLiteral("PHON_W");
-                writeFact(code, e.Phon[static_cast<size_t>(i)], persId, e);
+                writeFact(code, e.more().Phon[static_cast<size_t>(i)], persId, e);
             }
-            if (!e.Email[0].isEmpty())
-                writeFact(QStringLiteral("EMAIL"), e.Email[0], persId, e);
-            if (!e.Www[0].isEmpty())
-                writeFact(QStringLiteral("WWW"), e.Www[0], persId, e);
-            const bool address = !e.Addr.isEmpty() || !e.Adr1.isEmpty() || !e.Adr2.isEmpty() || !e.City.isEmpty()
-                                 || !e.Stae.isEmpty() || !e.Post.isEmpty() || !e.Ctry.isEmpty();
+            if (!e.more().Email[0].isEmpty())
+                writeFact(QStringLiteral("EMAIL"), e.more().Email[0], persId, e);
+            if (!e.more().Www[0].isEmpty())
+                writeFact(QStringLiteral("WWW"), e.more().Www[0], persId, e);
+            const bool address = !e.more().Addr.isEmpty() || !e.more().Adr1.isEmpty() || !e.more().Adr2.isEmpty() || !e.more().City.isEmpty()
+                                 || !e.more().Stae.isEmpty() || !e.more().Post.isEmpty() || !e.more().Ctry.isEmpty();
             if (own) {
                 // Our own residence facts name their place in ADDR.
                 if (!e.Plac.isEmpty() || address)
@@ -755,10 +769,10 @@ void ImportWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex
     // The street (and what else the lines before the city say) is the
     // address text of the event; the city, state and country its place.
     QStringList street;
-    const QStringList lines = e.Addr.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const bool parts = !e.City.isEmpty() || !e.Stae.isEmpty() || !e.Ctry.isEmpty();
-    if (!e.Adr1.isEmpty() || !e.Adr2.isEmpty()) {
-        for (const QString* p : {&e.Adr1, &e.Adr2})
+    const QStringList lines = e.more().Addr.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const bool parts = !e.more().City.isEmpty() || !e.more().Stae.isEmpty() || !e.more().Ctry.isEmpty();
+    if (!e.more().Adr1.isEmpty() || !e.more().Adr2.isEmpty()) {
+        for (const QString* p : {&e.more().Adr1, &e.more().Adr2})
             if (!p->trimmed().isEmpty())
                 street << p->trimmed();
     } else if (!lines.isEmpty()) {
@@ -776,7 +790,7 @@ void ImportWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex
 QVariant ImportWriter::addressPlaceId(const TEvent& e)
 {
     // Found again by the parts as written.
-    const QString key = QStringLiteral("\x1F") + e.Ctry + QLatin1Char('\x1F') + e.Stae + QLatin1Char('\x1F') + e.City;
+    const QString key = QStringLiteral("\x1F") + e.more().Ctry + QLatin1Char('\x1F') + e.more().Stae + QLatin1Char('\x1F') + e.more().City;
     if (const auto it = placeByText_.constFind(key); it != placeByText_.constEnd())
         return it.value();
     // Country down to the city, as the place editor files a geocoded place.
@@ -784,7 +798,7 @@ QVariant ImportWriter::addressPlaceId(const TEvent& e)
     value.Modified = true;
     QStringList names;
     const std::pair<const QString*, const char*> parts[] = {
-        {&e.City, "locality"}, {&e.Stae, "administrative_area_level_1"}, {&e.Ctry, "country"}};
+        {&e.more().City, "locality"}, {&e.more().Stae, "administrative_area_level_1"}, {&e.more().Ctry, "country"}};
     for (const auto& [text, type] : parts) {
         const QString t = text->simplified();
         if (t.isEmpty())
@@ -825,7 +839,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     }
     const qint64 evenId = insert(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, NOTES, RESN, "
                                                 "CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, now())"),
-                                 {type, persId, date, place, notes.trimmed(), RestrictionToResn(e.Resn)});
+                                 {type, persId, date, place, notes.trimmed(), RestrictionToResn(e.more().Resn)});
     std::optional<int> role = sex == QLatin1String("F") ? roleOf(type, 2) : std::nullopt;
     if (!role)
         role = roleOf(type, 1);
@@ -850,7 +864,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
                  {evenId, field.value(), text});
     };
     value("CAUS", e.Caus);
-    value("AGNC", e.Agnc);
+    value("AGNC", e.more().Agnc);
     for (const TMultimediaLink& link : e.Media) {
         const qint64 docId = mediaLink(link, false, false, e.line, nullptr);
         if (docId > 0)
@@ -934,7 +948,7 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
     const qint64 factId = insert(QStringLiteral("INSERT INTO PERS_FACT (FACT_TYPE_ID, PERS_ID, %1, DATE_ID, PLACE_ID, NOTES, "
                                                 "RESN) VALUES (?, ?, ?, ?, ?, ?, ?)")
                                      .arg(column),
-                                 {type.id, persId, stored, date, place, joinedNotes(e.Notes), RestrictionToResn(e.Resn)});
+                                 {type.id, persId, stored, date, place, joinedNotes(e.Notes), RestrictionToResn(e.more().Resn)});
     // A person column only by the pattern the program makes them with.
     static const QRegularExpression kColumn(QStringLiteral("^COL_[0-9]+$"));
     if (type.showInTable && kColumn.match(type.column).hasMatch() && persColumns_.contains(type.column.toUpper())) {
@@ -966,7 +980,7 @@ void ImportWriter::writeResidenceFact(const TEvent& e, qint64 persId)
         place = placeId(e.Plac, e.Lati, e.Long);
     } else {
         QStringList parts;
-        for (const QString* p : {&e.Ctry, &e.Post, &e.Stae, &e.City, &e.Addr, &e.Adr1, &e.Adr2})
+        for (const QString* p : {&e.more().Ctry, &e.more().Post, &e.more().Stae, &e.more().City, &e.more().Addr, &e.more().Adr1, &e.more().Adr2})
             if (!p->isEmpty())
                 parts << *p;
         place = placeId(parts.join(QStringLiteral(", ")), {}, {});
@@ -1067,7 +1081,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         }
         const qint64 evenId = insert(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, "
                                                     "NOTES, RESN, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
-                                     {type, husbV, wifeV, date, place, joinedNotes(e.Notes), RestrictionToResn(e.Resn)});
+                                     {type, husbV, wifeV, date, place, joinedNotes(e.Notes), RestrictionToResn(e.more().Resn)});
         if (husb > 0)
             if (const auto role = roleOf(type, 1))
                 exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),

@@ -81,9 +81,9 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
     const QString producer = producerId.toUpper();
     const bool whole = keepGivnWhole().contains(producer);
 
-    if (!n.Marnm.isEmpty()) {
+    if (!n.more().Marnm.isEmpty()) {
         // A married name is the current surname whatever the sex.
-        p.surname = n.Marnm;
+        p.surname = n.more().Marnm;
         p.second = n.Surn.isEmpty() ? surnamePart : n.Surn;
     } else if (n.Surn.isEmpty()) {
         p.surname = surnamePart;
@@ -118,12 +118,12 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
     if (p.middle.isEmpty())
         p.middle = !n.Middle.isEmpty() ? n.Middle : (whole || !n.Givn.isEmpty() ? QString() : given2);
 
-    p.prefix = n.Npfx;
-    p.nick = n.Nick;
-    p.surnamePrefix = n.Spfx;
-    p.suffix = n.Nsfx;
-    if (!n.Display.isEmpty()) {
-        p.display = n.Display;
+    p.prefix = n.more().Npfx;
+    p.nick = n.more().Nick;
+    p.surnamePrefix = n.more().Spfx;
+    p.suffix = n.more().Nsfx;
+    if (!n.more().Display.isEmpty()) {
+        p.display = n.more().Display;
     } else {
         QString d = p.surname + QLatin1Char(' ') + p.given + QLatin1Char(' ') + p.middle;
         if (!p.second.isEmpty() && p.second.toUpper() != p.surname.toUpper())
@@ -422,7 +422,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
 }
 
 void ImportWriter::writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
-                                const std::function<void(int)>& write)
+                                const std::function<void(int)>& write, const std::function<void(int)>& written)
 {
     constexpr int kBatch = 256;
     for (int start = 0; start < count; start += kBatch) {
@@ -460,6 +460,9 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
             undo_.clear();
             recordFiles_.clear();
             recordMoves_.clear();
+            if (written)
+                for (int i = start; i < end; ++i)
+                    written(i);
             continue;
         }
         // Back to the state before the batch, then one record at a time.
@@ -475,8 +478,11 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         counter_ = counterAtStart;
         for (int i = start; i < end; ++i)
             record(i).DbId = 0;
-        for (int i = start; i < end; ++i)
+        for (int i = start; i < end; ++i) {
             guarded(tag, record(i), [&] { write(i); });
+            if (written)
+                written(i);
+        }
     }
 }
 

@@ -127,8 +127,9 @@ private:
     // Records [0, count) in batches of one savepoint each; a batch that fails
     // is undone whole and written again record by record through guarded(),
     // so that only the failing record is lost.
+    // `written` runs for each record once it is in (or listed as failed).
     void writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
-                      const std::function<void(int)>& write);
+                      const std::function<void(int)>& write, const std::function<void(int)>& written = {});
 
     QString joinedNotes(const std::vector<TNoteStr>& notes) const;
     QString resolveNote(const QString& text, int noteIndex) const;

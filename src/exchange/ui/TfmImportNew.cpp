@@ -656,8 +656,10 @@ void TfmImportNew::setProgress(const gedcom::ImportProgress& p)
         pbLoadProgress->setRange(0, 0);
         break;
     case gedcom::ImportProgress::Parsing:
-        lblLoadItem->setText(GetUIString(sImportText18) + QStringLiteral(" %1 / %2").arg(p.position).arg(p.maximum));
-        pbLoadProgress->setRange(0, 0);
+        // The file is read and parsed record by record: how far through its text.
+        lblLoadItem->setText(GetUIString(sImportText18));
+        pbLoadProgress->setRange(0, 1000);
+        pbLoadProgress->setValue(p.maximum > 0 ? static_cast<int>(p.position * 1000 / p.maximum) : 0);
         break;
     case gedcom::ImportProgress::Writing:
         lblLoadItem->setText(GetUIString(sLoadedItem) + QStringLiteral(": %1 / %2").arg(p.position).arg(p.maximum));
@@ -673,8 +675,10 @@ void TfmImportNew::setProgress(const gedcom::ImportProgress& p)
 
 void TfmImportNew::waitForRun()
 {
+    // Sleeps between the run's messages instead of polling: the run has
+    // every core the window does not need.
     while (thread_)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void TfmImportNew::showFailure(const QString& line, const QStringList& lines)

@@ -1,0 +1,134 @@
+// The import wizard on a large GEDCOM file, against the import alone: the
+// 100,000-person generated project exported as GEDCOM (or a .ged named on the
+// command line) is imported once straight through the import routine and once
+// through the wizard's own pages, run and finish page, as a user does; no
+// dialog is waited on. Figures:
+//   gedcom_import_ms      the import routine alone (no bar of its own here)
+//   wizard_import_ms      Load pressed to the finish page shown (bar 1.3 x the first)
+//   wizard_rss_after_mb   resident memory once the wizard is closed (bar 400)
+#include "BenchGedcom.h"
+#include "BenchMainWindow.h"
+#include "BenchReport.h"
+#include "BenchStart.h"
+#include "exchange/import/ImportJob.h"
+#include "exchange/ui/TfmImportNew.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Connection.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/Application.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace kl;
+
+namespace {
+
+constexpr double kWizardFactor = 1.3;
+constexpr double kRssAfterBarMb = 400;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::startLikeTheProgram("bench_import_wizard");
+    QTemporaryDir tmp;
+    qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
+    ui::Application app(argc, argv);
+    Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
+    const QString bin = bench::programFolder() + QLatin1Char('/');
+    setProgramDir(bin);
+    const QString masterPath = tmp.filePath(QStringLiteral("KL.kldb"));
+    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), masterPath)) {
+        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+        return 1;
+    }
+    QFile::setPermissions(masterPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QString ged;
+    const QStringList args = app.arguments();
+    if (args.size() > 1) {
+        ged = args[1];
+    } else {
+        const QString source = tmp.filePath(QStringLiteral("large.kldb"));
+        ged = bench::exportLargeGedcom(tmp.path(), source);
+        QFile::remove(source);
+    }
+
+    // The import routine alone, into a project of its own.
+    qint64 plainMs = 0;
+    {
+        gedcom::ImportOptions io;
+        io.fileName = ged;
+        io.masterPath = masterPath;
+        io.templateDir = bin;
+        io.details.name = QStringLiteral("Plain");
+        io.details.file = tmp.filePath(QStringLiteral("plain.kldb"));
+        io.details.folder = tmp.filePath(QStringLiteral("plain_files"));
+        io.details.langId = 1;
+        QElapsedTimer t;
+        t.start();
+        const gedcom::ImportResult r = gedcom::runGedcomImport(io);
+        plainMs = t.elapsed();
+        if (!r.ok) {
+            std::fprintf(stderr, "import failed: %s\n", qPrintable(r.error));
+            return 1;
+        }
+        QFile::remove(io.details.file);
+    }
+
+    // The wizard: new projects go into a folder of their own.
+    const QString projects = tmp.filePath(QStringLiteral("projects"));
+    QDir().mkpath(projects);
+    qint64 wizardMs = 0;
+    int persons = 0;
+    {
+        db::Connection master;
+        master.open(masterPath);
+        master.exec(QStringLiteral("INSERT OR REPLACE INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES ('PROJ_PATH', ?)"),
+                    {{{}, projects}});
+        ImportEnv env;
+        env.master = &master;
+        env.templateDir = bin;
+        env.localeId = 1033;
+        {
+            TfmImportNew wizard(env);
+            wizard.start();
+            wizard.show();
+            wizard.edFileName->setText(ged);
+            if (!wizard.goNext() || !wizard.goNext() || wizard.currentId() != TfmImportNew::wcpReadyToLoad) {
+                std::fprintf(stderr, "the wizard did not reach its load page\n");
+                return 1;
+            }
+            QElapsedTimer t;
+            t.start();
+            wizard.goNext();
+            wizard.waitForRun();
+            QCoreApplication::processEvents();
+            wizardMs = t.elapsed();
+            if (wizard.currentId() != TfmImportNew::wcpFinish || wizard.TargetProjectID <= 0) {
+                std::fprintf(stderr, "the wizard's run failed: %s\n", qPrintable(wizard.lbFinishText->text()));
+                return 1;
+            }
+            persons = master.scalar(QStringLiteral("SELECT PERS_COUNT FROM PROJ WHERE PROJ_ID = ?"),
+                                    {{{}, wizard.TargetProjectID}})
+                          .toInt();
+            wizard.close();
+        }
+        QCoreApplication::processEvents();
+    }
+    const double after = bench::currentRssMb();
+    std::printf("individuals=%d\n", persons);
+    bench::Figures figures;
+    figures.note("gedcom_import_ms", static_cast<double>(plainMs));
+    figures.add("wizard_import_ms", static_cast<double>(wizardMs), kWizardFactor * static_cast<double>(plainMs));
+    figures.add("wizard_rss_after_mb", after, kRssAfterBarMb);
+    return figures.exitCode();
+}
