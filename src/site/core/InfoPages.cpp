@@ -5,11 +5,12 @@
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Numbers.h"
+#include "platform/ui/DataImage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 namespace kl::site {
 
@@ -24,9 +25,9 @@ void SiteBuild::GenerateIndexPage()
     QString page = loadPage(index);
 
     if (!opt.LogoFile.isEmpty() && QFileInfo(opt.LogoFile).isFile()) {
-        QImageReader reader(opt.LogoFile);
-        reader.setAutoTransform(true);
-        const QImage logo = reader.read();
+        // The logo is an outside file: only the plain picture formats are read.
+        QFile file(opt.LogoFile);
+        const QImage logo = file.open(QIODevice::ReadOnly) ? ui::decodeDataImage(file.readAll()) : QImage();
         if (!logo.isNull() && !logo.save(siteFolder + QStringLiteral("/images/logo.png"), "PNG"))
             throw Error(QStringLiteral("Cannot write the file %1.").arg(siteFolder + QStringLiteral("/images/logo.png")));
     }
