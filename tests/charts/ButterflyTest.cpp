@@ -159,9 +159,9 @@ TEST_F(ButterflyTest, PartnersChildrenAndTheirOrder)
     for (const ButterflyRow& k : chart5->dxChildsT5)
         relations << k.person.RELATION;
     EXPECT_EQ(relations, (QStringList{QStringLiteral("Son"), QStringLiteral("Daughter"), QStringLiteral("Son (adoptive)")}));
-    EXPECT_EQ(chart5->coupleLine, QStringLiteral("Man и W3"));
+    EXPECT_EQ(chart5->coupleLine, QStringLiteral("Man and W3"));
     EXPECT_EQ(tab.DisplayName, chart5->coupleLine);
-    EXPECT_EQ(chart5->TitleLines, (QStringList{QStringLiteral("Family Chart:"), QStringLiteral("Man и W3")}));
+    EXPECT_EQ(chart5->TitleLines, (QStringList{QStringLiteral("Family Chart:"), QStringLiteral("Man and W3")}));
     // Children are numbered past the nodes.
     EXPECT_EQ(chart5->dxChildsT5.front().NODE_ID, 301);
     for (const char* file : {"men.png", "miss.png", "boy.png", "girl.png", "oldmen.png", "oldmiss.png", "favorite.png"})
@@ -173,7 +173,7 @@ TEST_F(ButterflyTest, PartnersChildrenAndTheirOrder)
     buildFor(wife);
     EXPECT_EQ(nodeOf(man)->TYPE, QStringLiteral("M"));
     EXPECT_EQ(nodeOf(man)->person.RELATION, QStringLiteral("Husband"));
-    EXPECT_EQ(chart5->coupleLine, QStringLiteral("Man и Wife"));
+    EXPECT_EQ(chart5->coupleLine, QStringLiteral("Man and Wife"));
     const int lone = person(QStringLiteral("Lone"), "F");
     buildFor(lone);
     EXPECT_EQ(chart5->dxNodesT5.size(), 1u);
@@ -472,7 +472,7 @@ TEST_F(ButterflyTest, PageSizeSiteModeAndFile)
     for (int k = 0; k <= 2; ++k)
         EXPECT_TRUE(text.contains(QStringLiteral("<g id=\"rect_M_%1\"").arg(k))) << k;
     EXPECT_FALSE(text.contains(QStringLiteral("rect_M_3")));
-    EXPECT_TRUE(text.contains(QStringLiteral("class=\"textTitle\">R и W2</text>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("class=\"textTitle\">R and W2</text>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<a xlink:href=\"PERS_%1\"").arg(r)));
 
     // The file: a byte order mark, CR LF line ends, the same bytes every time.

@@ -405,9 +405,9 @@ TEST_F(ChartWindowTest, FanAndButterflyTabsOpenAndSwitch)
     ChartTab* t = w.current();
     ASSERT_TRUE(t && t->butterfly);
     EXPECT_EQ(t->data.PartnerMode, 2);
-    EXPECT_EQ(t->data.DisplayName, QStringLiteral("R и RW"));
-    EXPECT_EQ(w.tcTree->tabText(0), QStringLiteral("R и RW - ") + GetUIString(LocRes::sBaterfly));
-    EXPECT_EQ(w.lblHeader2->text(), QStringLiteral("R и RW"));
+    EXPECT_EQ(t->data.DisplayName, QStringLiteral("R and RW"));
+    EXPECT_EQ(w.tcTree->tabText(0), QStringLiteral("R and RW - ") + GetUIString(LocRes::sBaterfly));
+    EXPECT_EQ(w.lblHeader2->text(), QStringLiteral("R and RW"));
     QString text = pageText();
     EXPECT_TRUE(text.contains(QStringLiteral("<g id=\"rect_M_1\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("xlink:href=\"PERS_%1\"").arg(ids.value(QStringLiteral("RWF")))));
@@ -447,7 +447,7 @@ TEST_F(ChartWindowTest, FanAndButterflyTabsOpenAndSwitch)
     w.bnTree1Click(5);
     EXPECT_EQ(w.tabCount(), 2);
     EXPECT_EQ(w.current()->data.TreeType, 5);
-    EXPECT_EQ(w.current()->data.DisplayName, QStringLiteral("S и SW"));
+    EXPECT_EQ(w.current()->data.DisplayName, QStringLiteral("S and SW"));
     w.tcTree->setCurrentIndex(0);
     EXPECT_EQ(w.current()->data.TreeType, 4);
     EXPECT_TRUE(page(0)->files.last().endsWith(QStringLiteral("output_1.html")));

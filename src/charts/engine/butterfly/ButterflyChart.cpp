@@ -166,7 +166,7 @@ void ButterflyChart::BuildButterfly()
             woman = n.person.PERSON_NAME;
         }
     }
-    coupleLine = !man.isEmpty() && !woman.isEmpty() ? QString(man + QStringLiteral(" и ") + woman)
+    coupleLine = !man.isEmpty() && !woman.isEmpty() ? QString(man + QLatin1Char(' ') + GetUIString(LocRes::sAnd) + QLatin1Char(' ') + woman)
                                                     : QString(man + QLatin1Char(' ') + woman);
     TitleLines = {GetUIString(LocRes::sFamilyChart) + QLatin1Char(':'), coupleLine};
     tab.DisplayName = coupleLine;
