@@ -10,15 +10,18 @@ namespace {
 
 // Death (69), burial (58) and cremation (70) events, and the first year of
 // any dated event or of the birth; a date with only its second part (before
-// a year) counts by that part.
-const QString& notLivingIds()
+// a year) counts by that part. Asked person by person through the indexes on
+// PERS_EVEN.PERS_ID and DATES.DATE_ID: a first open of a large project runs
+// this before its grid shows, and a union over every event took half a second.
+const QString& notLivingCondition()
 {
     static const QString sql = QStringLiteral(
-        "SELECT E.PERS_ID FROM PERS_EVEN AS E WHERE E.EVEN_TYPE_ID IN (69, 58, 70) AND E.PERS_ID >= :from "
-        "UNION SELECT E.PERS_ID FROM PERS_EVEN AS E INNER JOIN DATES AS D ON D.DATE_ID = E.DATE_ID "
-        "WHERE E.PERS_ID >= :from AND (CASE WHEN D.Y1 > 0 THEN D.Y1 ELSE D.Y2 END) BETWEEN 1 AND :limit "
-        "UNION SELECT P.PERS_ID FROM PERS AS P INNER JOIN DATES AS D ON D.DATE_ID = P.BIRTH_DATE_ID "
-        "WHERE P.PERS_ID >= :from AND (CASE WHEN D.Y1 > 0 THEN D.Y1 ELSE D.Y2 END) BETWEEN 1 AND :limit");
+        "P.PERS_ID >= :from AND (P.IS_LIFE IS NULL OR P.IS_LIFE <> 0) AND ("
+        "EXISTS (SELECT 1 FROM PERS_EVEN AS E WHERE E.PERS_ID = P.PERS_ID AND E.EVEN_TYPE_ID IN (69, 58, 70)) "
+        "OR EXISTS (SELECT 1 FROM PERS_EVEN AS E INNER JOIN DATES AS D ON D.DATE_ID = E.DATE_ID "
+        "WHERE E.PERS_ID = P.PERS_ID AND (CASE WHEN D.Y1 > 0 THEN D.Y1 ELSE D.Y2 END) BETWEEN 1 AND :limit) "
+        "OR EXISTS (SELECT 1 FROM DATES AS D WHERE D.DATE_ID = P.BIRTH_DATE_ID "
+        "AND (CASE WHEN D.Y1 > 0 THEN D.Y1 ELSE D.Y2 END) BETWEEN 1 AND :limit))");
     return sql;
 }
 
@@ -32,18 +35,14 @@ db::Params params(int currentYear, qint64 fromPersId)
 qint64 countNotLiving(db::Connection& project, int currentYear, qint64 fromPersId)
 {
     return project
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE PERS_ID >= :from AND (IS_LIFE IS NULL OR IS_LIFE <> 0) "
-                               "AND PERS_ID IN (")
-                    + notLivingIds() + QLatin1Char(')'),
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM PERS AS P WHERE ") + notLivingCondition(),
                 params(currentYear, fromPersId))
         .toLongLong();
 }
 
 qint64 markNotLiving(db::Connection& project, int currentYear, qint64 fromPersId)
 {
-    return project.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 0 WHERE PERS_ID >= :from AND (IS_LIFE IS NULL OR "
-                                       "IS_LIFE <> 0) AND PERS_ID IN (")
-                            + notLivingIds() + QLatin1Char(')'),
+    return project.exec(QStringLiteral("UPDATE PERS AS P SET IS_LIFE = 0 WHERE ") + notLivingCondition(),
                         params(currentYear, fromPersId));
 }
 
