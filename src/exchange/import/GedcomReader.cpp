@@ -150,36 +150,6 @@ qsizetype utf8Start(const QByteArray& head)
 
 } // namespace
 
-DecodedText decodeGedcomFile(QIODevice& file, const QString& ansiCodePage, const std::function<void()>& checkCancel)
-{
-    // The charset is told by the file's beginning: the header is short.
-    constexpr qint64 kChunk = 1 << 20;
-    QByteArray head = file.read(kChunk);
-    const qsizetype start = utf8Start(head);
-    if (start < 0) {
-        head += file.readAll();
-        return decodeGedcom(head, ansiCodePage, checkCancel);
-    }
-    // UTF-8 is decoded a piece at a time: the file's bytes and its text are
-    // never held whole together.
-    DecodedText out;
-    out.charset = QStringLiteral("UTF-8");
-    const qint64 size = file.size();
-    if (size > 0)
-        out.text.reserve(static_cast<qsizetype>(size)); // as many UTF-16 units at most as bytes
-    QStringDecoder stream(QStringDecoder::Utf8);
-    QByteArray chunk = head.mid(start);
-    head = QByteArray();
-    while (!chunk.isEmpty()) {
-        out.text += stream(chunk);
-        if (checkCancel)
-            checkCancel();
-        chunk = file.read(kChunk);
-    }
-    out.text += stream(QByteArray());
-    return out;
-}
-
 DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, const std::function<void()>& checkCancel)
 {
     DecodedText out;
@@ -254,6 +224,68 @@ GedcomRowReader::GedcomRowReader(const QString& text, std::function<void()> chec
 {
 }
 
+GedcomRowReader::GedcomRowReader(QIODevice& file, const QString& ansiCodePage, std::function<void()> checkCancel,
+                                 qint64 pieceBytes)
+    : checkCancel_(std::move(checkCancel))
+{
+    // The charset is told by the file's beginning: the header is short.
+    const qint64 headBytes = qMax<qint64>(pieceBytes, 1 << 16);
+    QByteArray head = file.read(headBytes);
+    const qsizetype start = utf8Start(head);
+    if (start < 0) {
+        head += file.readAll();
+        DecodedText decoded = decodeGedcom(head, ansiCodePage, checkCancel_);
+        text_ = std::move(decoded.text);
+        notes_ = std::move(decoded.notes);
+        return;
+    }
+    file_ = &file;
+    fileStart_ = file.pos() - head.size() + start;
+    pieceBytes_ = qMax<qint64>(pieceBytes, 1);
+    decoder_.emplace(QStringDecoder::Utf8);
+    file.seek(fileStart_);
+}
+
+qint64 GedcomRowReader::position() const
+{
+    return file_ ? file_->pos() : pos_;
+}
+
+qint64 GedcomRowReader::size() const
+{
+    return file_ ? file_->size() : text_.size();
+}
+
+bool GedcomRowReader::readPiece(std::vector<GedcomRow>& rows)
+{
+    if (!file_ || fileDone_)
+        return false;
+    const QByteArray piece = file_->read(pieceBytes_);
+    const QChar* before = text_.constData();
+    const qsizetype held = text_.size();
+    if (piece.isEmpty()) {
+        fileDone_ = true;
+        text_ += (*decoder_)(QByteArray());
+    } else {
+        text_ += (*decoder_)(piece);
+    }
+    if (checkCancel_)
+        checkCancel_();
+    if (text_.constData() != before) {
+        // The text moved: the record's views into it move with it.
+        auto follow = [&](QStringView& v) {
+            if (v.data() >= before && v.data() < before + held)
+                v = QStringView(text_.constData() + (v.data() - before), v.size());
+        };
+        for (GedcomRow& row : rows) {
+            follow(row.tag);
+            follow(row.xref);
+            follow(row.value);
+        }
+    }
+    return !piece.isEmpty() || text_.size() != held;
+}
+
 // An upper-cased copy, kept by the reader, of a tag or cross-reference
 // written in lower case (rare: most files write them in upper case).
 QStringView GedcomRowReader::upper(QStringView s)
@@ -276,6 +308,8 @@ QString& GedcomRowReader::ownValue(GedcomRow& row)
 
 QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedRecords()
 {
+    if (file_)
+        return definedInFile();
     QHash<QStringView, QSet<QStringView>> defined;
     const QStringView all(text_);
     const qsizetype n = all.size();
@@ -305,26 +339,84 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedRecords()
     return defined;
 }
 
+// The same pass over the file's bytes: only level-0 lines are decoded, into
+// copies the reader keeps.
+QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
+{
+    QHash<QStringView, QSet<QStringView>> defined;
+    const qint64 at = file_->pos();
+    file_->seek(fileStart_);
+    QByteArray held;
+    bool atEnd = false;
+    while (!atEnd) {
+        const QByteArray piece = file_->read(qMax<qint64>(pieceBytes_, 1 << 16));
+        atEnd = piece.isEmpty();
+        held += piece;
+        if (checkCancel_)
+            checkCancel_();
+        qsizetype pos = 0;
+        const qsizetype n = held.size();
+        const char* data = held.constData();
+        while (pos < n) {
+            qsizetype end = pos;
+            while (end < n && data[end] != '\r' && data[end] != '\n')
+                ++end;
+            if (end == n && !atEnd)
+                break; // the line goes on in the next piece
+            qsizetype i = pos;
+            while (i < end && (data[i] == ' ' || data[i] == '\t'))
+                ++i;
+            if (i < end && data[i] == '0') {
+                const QString line = QString::fromUtf8(data + pos, end - pos);
+                Split s;
+                if (splitLine(line, s) && s.level == 0 && !s.xref.isEmpty()) {
+                    owned_.push_back(s.tag.toString().toUpper());
+                    const QStringView tag = owned_.back();
+                    if (tag != QLatin1String("CONC") && tag != QLatin1String("CONT")) {
+                        owned_.push_back(s.xref.toString().toUpper());
+                        defined[tag].insert(owned_.back());
+                    }
+                }
+            }
+            pos = end + 1;
+        }
+        held.remove(0, qMin(pos, n));
+    }
+    file_->seek(at);
+    return defined;
+}
+
 bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
 {
     rows.clear();
     if (ended_)
         return false;
-    if (carry_) {
-        rows.push_back(*carry_);
-        carry_.reset();
+    if (file_ && pos_ > 0) {
+        // The records before this one are done with: their text goes.
+        text_.remove(0, pos_);
+        pos_ = 0;
     }
     // Continuations (CONC, CONT and levelless lines after them or a NOTE)
     // join the row before them as they come; the record ends at the next
-    // level-0 row, which starts the next one.
-    const QStringView all(text_);
-    const qsizetype n = all.size();
-    const QChar* data = all.data();
-    while (pos_ < n) {
+    // level-0 row, which is read again as the start of the next one.
+    for (;;) {
         qsizetype end = pos_;
-        while (end < n && data[end] != QLatin1Char('\r') && data[end] != QLatin1Char('\n'))
-            ++end;
-        const QStringView line = all.mid(pos_, end - pos_);
+        // A whole line, with the character after its end (a CR may be half
+        // of a CR LF).
+        for (;;) {
+            const qsizetype n = text_.size();
+            const QChar* data = text_.constData();
+            while (end < n && data[end] != QLatin1Char('\r') && data[end] != QLatin1Char('\n'))
+                ++end;
+            if (end + 1 < n || (end < n && data[end] == QLatin1Char('\n')) || !readPiece(rows))
+                break;
+        }
+        const qsizetype n = text_.size();
+        if (pos_ >= n)
+            break;
+        const QChar* data = text_.constData();
+        const qsizetype lineStart = pos_;
+        const QStringView line = QStringView(text_).mid(pos_, end - pos_);
         ++lineNo_;
         if (checkCancel_ && lineNo_ % 1000 == 0)
             checkCancel_();
@@ -344,8 +436,7 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
             const QStringView trimmed = line.trimmed();
             if (trimmed.isEmpty())
                 continue;
-            if (!rows.empty()
-                && (lastTag_ == QLatin1String("NOTE") || lastTag_ == QLatin1String("CONC") || lastTag_ == QLatin1String("CONT"))) {
+            if (!rows.empty() && lastContinues_) {
                 GedcomRow& prev = rows.back();
                 QString& v = ownValue(prev);
                 v += trimmed;
@@ -357,9 +448,9 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
             continue;
         }
         const QStringView tag = upper(s.tag);
-        lastTag_ = tag;
         const bool conc = tag == QLatin1String("CONC");
         const bool cont = tag == QLatin1String("CONT");
+        lastContinues_ = conc || cont || tag == QLatin1String("NOTE");
         if ((conc || cont) && !rows.empty()) {
             // Joins the row before it, whatever its level.
             GedcomRow& prev = rows.back();
@@ -379,7 +470,8 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
         row.xref = s.xref.isEmpty() ? QStringView() : upper(s.xref);
         row.value = s.value;
         if (row.level == 0 && !rows.empty()) {
-            carry_ = row;
+            pos_ = lineStart;
+            --lineNo_;
             finishRecord(rows);
             return true;
         }
@@ -391,7 +483,7 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
     if (badLines_ > kMaxListedBadLines)
         notes_.push_back({lineNo_, text::Format(GetUIString(sImportBadLinesMore), {badLines_ - kMaxListedBadLines})});
     finishRecord(rows);
-    if (rowCount_ == 0 || lastRow_.level != 0 || lastRow_.tag != QLatin1String("TRLR"))
+    if (rowCount_ == 0 || !lastRowEnds_)
         notes_.push_back({lineNo_, text::Format(GetUIString(sImportTruncated), {lineNo_})});
     return !rows.empty();
 }
@@ -416,7 +508,7 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
     }
     rowCount_ += static_cast<int>(rows.size());
     if (!rows.empty())
-        lastRow_ = rows.back();
+        lastRowEnds_ = rows.back().level == 0 && rows.back().tag == QLatin1String("TRLR");
 }
 
 ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkCancel)
