@@ -256,33 +256,63 @@ qint64 GedcomRowReader::size() const
     return file_ ? file_->size() : text_.size();
 }
 
-bool GedcomRowReader::readPiece(std::vector<GedcomRow>& rows)
+bool GedcomRowReader::readPiece(std::vector<GedcomRow>& rows, qsizetype& end)
 {
     if (!file_ || fileDone_)
         return false;
-    const QByteArray piece = file_->read(pieceBytes_);
-    const QChar* before = text_.constData();
-    const qsizetype held = text_.size();
-    if (piece.isEmpty()) {
-        fileDone_ = true;
-        text_ += (*decoder_)(QByteArray());
-    } else {
-        text_ += (*decoder_)(piece);
-    }
-    if (checkCancel_)
-        checkCancel_();
-    if (text_.constData() != before) {
-        // The text moved: the record's views into it move with it.
-        auto follow = [&](QStringView& v) {
-            if (v.data() >= before && v.data() < before + held)
-                v = QStringView(text_.constData() + (v.data() - before), v.size());
+    if (pos_ - recordStart_ > 2 * pieceBytes_) {
+        // A record that has grown long (a header followed by a great many
+        // unreadable lines): its rows take copies of their texts, so that
+        // only the line being read stays in the buffer.
+        const QChar* from = text_.constData() + recordStart_;
+        const QChar* to = text_.constData() + pos_;
+        auto own = [&](QStringView& v) {
+            if (v.data() >= from && v.data() < to) {
+                owned_.push_back(v.toString());
+                v = owned_.back();
+            }
         };
         for (GedcomRow& row : rows) {
-            follow(row.tag);
-            follow(row.xref);
-            follow(row.value);
+            own(row.tag);
+            own(row.xref);
+            if (row.value.data() >= from && row.value.data() < to)
+                row.value = ownValue(row);
         }
+        recordStart_ = pos_;
     }
+    // The record read so far and the new piece go into the other of two
+    // buffers that are kept for the whole file: no memory is taken anew for
+    // each piece. A long line reads longer pieces, so that it is not copied
+    // over and over.
+    const QStringView kept = QStringView(text_).mid(recordStart_);
+    const QByteArray piece = file_->read(qMax<qint64>(pieceBytes_, kept.size()));
+    spare_.resize(0);
+    spare_.reserve(kept.size() + piece.size() + 16);
+    spare_.append(kept);
+    const qsizetype held = spare_.size();
+    if (piece.isEmpty()) {
+        fileDone_ = true;
+        spare_ += (*decoder_)(QByteArray());
+    } else {
+        spare_ += (*decoder_)(piece);
+    }
+    // The record's views into the text follow it into the other buffer.
+    const QChar* before = kept.data();
+    auto follow = [&](QStringView& v) {
+        if (v.data() >= before && v.data() < before + kept.size())
+            v = QStringView(spare_.constData() + (v.data() - before), v.size());
+    };
+    for (GedcomRow& row : rows) {
+        follow(row.tag);
+        follow(row.xref);
+        follow(row.value);
+    }
+    text_.swap(spare_);
+    pos_ -= recordStart_;
+    end -= recordStart_;
+    recordStart_ = 0;
+    if (checkCancel_)
+        checkCancel_();
     return !piece.isEmpty() || text_.size() != held;
 }
 
@@ -391,11 +421,9 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
     rows.clear();
     if (ended_)
         return false;
-    if (file_ && pos_ > 0) {
-        // The records before this one are done with: their text goes.
-        text_.remove(0, pos_);
-        pos_ = 0;
-    }
+    // The records before this one are done with: the next piece of the file
+    // keeps only the text from here on.
+    recordStart_ = pos_;
     // Continuations (CONC, CONT and levelless lines after them or a NOTE)
     // join the row before them as they come; the record ends at the next
     // level-0 row, which is read again as the start of the next one.
@@ -408,7 +436,7 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
             const QChar* data = text_.constData();
             while (end < n && data[end] != QLatin1Char('\r') && data[end] != QLatin1Char('\n'))
                 ++end;
-            if (end + 1 < n || (end < n && data[end] == QLatin1Char('\n')) || !readPiece(rows))
+            if (end + 1 < n || (end < n && data[end] == QLatin1Char('\n')) || !readPiece(rows, end))
                 break;
         }
         const qsizetype n = text_.size();

@@ -89,14 +89,17 @@ private:
     QStringView upper(QStringView s);
     QString& ownValue(GedcomRow& row);
     void finishRecord(std::vector<GedcomRow>& rows);
-    // Appends the next decoded piece of the file to the text; false when the
-    // file is read whole. The record's rows follow the text when it moves.
-    bool readPiece(std::vector<GedcomRow>& rows);
+    // Appends the next decoded piece of the file to the text from the current
+    // record on; false when the file is read whole. The record's rows and the
+    // positions in the text (`end` among them) follow the text.
+    bool readPiece(std::vector<GedcomRow>& rows, qsizetype& end);
     QHash<QStringView, QSet<QStringView>> definedInFile();
 
     // The text (shared with the caller's, not copied) or, read from a file
     // piece by piece, the part of it from the current record on.
     QString text_;
+    QString spare_; // the other buffer of a file read piece by piece
+    qsizetype recordStart_ = 0; // where the current record starts in text_
     QIODevice* file_ = nullptr;
     std::optional<QStringDecoder> decoder_;
     qint64 fileStart_ = 0; // where the UTF-8 text starts in the file
