@@ -26,9 +26,7 @@ QString svgExportScript(const QString& svgFileName)
         "(function (prefix) {"
         " var svg = document.getElementById('svg2'); if (!svg) return null;"
         " var XL = 'http://www.w3.org/1999/xlink';"
-        // The copy lives in a document without a window: its thousands of
-        // pictures are not loaded again, once as copied and once as relinked.
-        " var c = document.implementation.createHTMLDocument('').importNode(svg, true); c.removeAttribute('onload');"
+        " var c = svg.cloneNode(true); c.removeAttribute('onload');"
         " Array.from(c.querySelectorAll('a')).forEach(function (a) {"
         "  var h = a.getAttributeNS(XL, 'href') || a.getAttribute('href') || '';"
         "  if (h.indexOf('PERS_') !== 0) return;"
