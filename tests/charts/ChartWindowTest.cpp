@@ -13,6 +13,7 @@
 #include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
 #include "editors/EditorServices.h"
+#include "platform/db/MemTable.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
@@ -385,11 +386,15 @@ TEST_F(ChartWindowTest, KindSwitchKeepsTemplateAndOptions)
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("data1.bin"))));
     EXPECT_EQ(w.tcTree->tabText(0).right(QString(GetUIString(LocRes::sGraph0)).size()), GetUIString(LocRes::sGraph0));
 
-    // The butterfly keeps the template and options; its snapshots of the card chart go.
+    // The butterfly keeps the template and options; the card chart's snapshots
+    // give way to the butterfly's four.
     w.changeKind(5);
     EXPECT_EQ(w.current()->data.TreeType, 5);
     EXPECT_EQ(w.current()->data.TemplID, 78);
-    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("data1.bin"))));
+    for (const char* name : {"data1.bin", "data2.bin", "data3.bin", "data4.bin"})
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(name)))) << name;
+    db::MemTable levels;
+    EXPECT_NO_THROW(levels.loadFromFile(QDir(folder).filePath(QStringLiteral("data1.bin")), QStringLiteral("dxLevelT5")));
     EXPECT_FALSE(w.bnEditMode->isEnabled());
 }
 
