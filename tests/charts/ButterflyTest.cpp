@@ -2,15 +2,18 @@
 // data that must not hang it or break its page.
 #include "ChartFixture.h"
 
+#include "charts/engine/NodeSnapshots.h"
 #include "charts/engine/SvgHelpers.h"
 #include "charts/engine/butterfly/ButterflyChart.h"
 #include "platform/core/Error.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <climits>
 
 using namespace kl;
@@ -583,6 +586,141 @@ TEST_F(ButterflyTest, BadDataEndsAndStaysText)
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
     for (const ButterflyRow& c : chart5->dxChildsT5)
         EXPECT_GT(c.NODE_ID, chart5->dxNodesT5.back().NODE_ID);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// The butterfly's four snapshot files: the same tables back, so the same page;
+// a damaged, missing or foreign file refused with the tables kept; rows no
+// butterfly can hold left out, so that a tampered file cannot loop the layout.
+TEST_F(ButterflyTest, SnapshotsRoundTripAndRefuseBadFiles)
+{
+    const int r = person(QStringLiteral("R"), "M", 1950), w = person(QStringLiteral("W"), "F", 1952);
+    const int w2 = person(QStringLiteral("W2"), "F", 1956);
+    const int fam = family(r, w);
+    family(r, w2, 2);
+    parents(r, person(QStringLiteral("F"), "M", 1920), person(QStringLiteral("M"), "F", 1925, false));
+    parents(ids.value(QStringLiteral("F")), person(QStringLiteral("GF"), "M", 1890, false), 0);
+    // W2, the later wife, is the main partner: her mother is drawn.
+    parents(w2, 0, person(QStringLiteral("WM"), "F", 1930));
+    addChild(fam, person(QStringLiteral("K1"), "M", 1975));
+    addChild(fam, person(QStringLiteral("K2"), "F", 1978));
+    QDir().mkpath(tab.Folder);
+    buildFor(r);
+    chart5->RenderButterfly(ctx.templ.TEMPL_ID);
+    saveButterflySnapshots(*chart5, ctx.cardFields, tab.Folder);
+    for (const char* name : {"data1.bin", "data2.bin", "data3.bin", "data4.bin"})
+        EXPECT_TRUE(QFileInfo::exists(QDir(tab.Folder).filePath(QString::fromLatin1(name)))) << name;
+
+    // Back into a chart of its own: the rows, then the same page from them.
+    ButterflyChart loaded(ctx);
+    loadButterflySnapshots(loaded, tab.Folder, r);
+    ASSERT_EQ(loaded.dxNodesT5.size(), chart5->dxNodesT5.size());
+    for (size_t i = 0; i < loaded.dxNodesT5.size(); ++i) {
+        const ButterflyRow &a = chart5->dxNodesT5[i], &b = loaded.dxNodesT5[i];
+        EXPECT_EQ(std::tie(a.NODE_ID, a.PARENT_ID, a.LEVEL_NO, a.TYPE, a.X, a.Y, a.COUNT_PARTNER, a.person.PERS_ID,
+                           a.person.SEX, a.person.PERSON_NAME, a.person.RELATION, a.person.AGE, a.person.IS_LIFE),
+                  std::tie(b.NODE_ID, b.PARENT_ID, b.LEVEL_NO, b.TYPE, b.X, b.Y, b.COUNT_PARTNER, b.person.PERS_ID,
+                           b.person.SEX, b.person.PERSON_NAME, b.person.RELATION, b.person.AGE, b.person.IS_LIFE))
+            << i;
+        EXPECT_EQ(a.person.F, b.person.F) << i;
+    }
+    ASSERT_EQ(loaded.dxChildsT5.size(), 2u);
+    EXPECT_EQ(loaded.dxChildsT5[1].person.PERSON_NAME, chart5->dxChildsT5[1].person.PERSON_NAME);
+    EXPECT_EQ(loaded.dxChildsT5[1].FAM_ID, fam);
+    ASSERT_EQ(loaded.dxFamsT5.size(), 2u);
+    EXPECT_EQ(loaded.dxFamsT5[1].TYPE_FAM_ID, chart5->dxFamsT5[1].TYPE_FAM_ID);
+    EXPECT_EQ(loaded.dxFamsT5[1].person.PERS_ID, chart5->dxFamsT5[1].person.PERS_ID);
+    ASSERT_EQ(loaded.dxLevelT5.size(), chart5->dxLevelT5.size());
+    const auto pageOf = [this](ButterflyChart& c) {
+        c.TitleLines = chart5->TitleLines;
+        c.LayoutTreeT5();
+        c.RenderButterfly(ctx.templ.TEMPL_ID);
+        return c.PageLines;
+    };
+    EXPECT_EQ(pageOf(loaded), pageOf(*chart5));
+
+    // Damaged or foreign files: refused, naming the file; the tables kept.
+    const QDir dir(tab.Folder);
+    const auto bytesOf = [&dir](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray nodes = bytesOf("data2.bin");
+    const struct {
+        const char* what;
+        const char* file;
+        QByteArray content;
+        bool remove; // the file taken away instead
+        int root;
+    } bad[] = {
+        {"truncated nodes", "data2.bin", nodes.left(nodes.size() / 2), false, r},
+        {"empty children", "data3.bin", QByteArray(), false, r},
+        {"nodes where the levels belong", "data1.bin", nodes, false, r},
+        {"garbage families", "data4.bin", QByteArray(400, '\x7f'), false, r},
+        {"children missing", "data3.bin", QByteArray(), true, r},
+        {"another person's butterfly", "data2.bin", nodes, false, w},
+    };
+    const size_t rows = loaded.dxNodesT5.size();
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        saveButterflySnapshots(*chart5, ctx.cardFields, tab.Folder);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        if (c.remove) {
+            QFile::remove(path);
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        try {
+            loadButterflySnapshots(loaded, tab.Folder, c.root);
+            ADD_FAILURE() << "loaded";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(dir.path()))) << e.message().toStdString();
+        }
+        EXPECT_EQ(loaded.dxNodesT5.size(), rows);
+        EXPECT_EQ(loaded.dxChildsT5.size(), 2u);
+    }
+
+    // Rows no butterfly can hold are left out: a card hanging from a later
+    // card (a loop), one a level too far out, a repeated id, a child with a
+    // node's id, a level far beyond every card. The rest lays out and draws.
+    ButterflyChart odd(ctx);
+    odd.dxNodesT5 = chart5->dxNodesT5;
+    odd.dxChildsT5 = chart5->dxChildsT5;
+    odd.dxFamsT5 = chart5->dxFamsT5;
+    odd.dxLevelT5 = chart5->dxLevelT5;
+    const auto rowOf = [&odd](int persId) -> ButterflyRow& {
+        const auto it = std::find_if(odd.dxNodesT5.begin(), odd.dxNodesT5.end(),
+                                     [persId](const ButterflyRow& n) { return n.person.PERS_ID == persId; });
+        if (it == odd.dxNodesT5.end())
+            throw std::runtime_error("no card of that person");
+        return *it;
+    };
+    ButterflyRow& father = rowOf(ids.value(QStringLiteral("F")));
+    father.PARENT_ID = rowOf(ids.value(QStringLiteral("GF"))).NODE_ID; // loop: F hangs from his own father
+    rowOf(ids.value(QStringLiteral("WM"))).LEVEL_NO = 3;
+    odd.dxNodesT5.push_back(odd.dxNodesT5[1]);
+    odd.dxChildsT5[0].NODE_ID = odd.dxNodesT5[1].NODE_ID;
+    odd.dxLevelT5.push_back({2000000000, QStringLiteral("M")});
+    saveButterflySnapshots(odd, ctx.cardFields, tab.Folder);
+    loadButterflySnapshots(loaded, tab.Folder, r);
+    // F and, hanging from him, GF go; WM goes; the copy and the first child go.
+    EXPECT_EQ(loaded.dxNodesT5.size(), chart5->dxNodesT5.size() - 3);
+    for (const char* gone : {"F", "GF", "WM"})
+        EXPECT_TRUE(std::none_of(loaded.dxNodesT5.begin(), loaded.dxNodesT5.end(), [&](const ButterflyRow& n) {
+            return n.person.PERS_ID == ids.value(QString::fromLatin1(gone));
+        })) << gone;
+    ASSERT_EQ(loaded.dxChildsT5.size(), 1u);
+    EXPECT_TRUE(std::none_of(loaded.dxLevelT5.begin(), loaded.dxLevelT5.end(),
+                             [](const ButterflyLevel& l) { return l.LEVEL_NO > 2; }));
+    loaded.LayoutTreeT5();
+    loaded.RenderButterfly(ctx.templ.TEMPL_ID);
+    EXPECT_EQ(tab.MaxLevelM, 1);
 }
 
 } // namespace kl::test

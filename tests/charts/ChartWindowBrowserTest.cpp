@@ -362,6 +362,7 @@ TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
 {
     TfmTree& w = open("R", 5);
     ASSERT_TRUE(w.current()->butterfly);
+    w.dpNodes->show(); // its butterfly page
     pumpUntil([] { return false; }, 800);
     EXPECT_TRUE(w.grab().save(screenshotPath("chart-window-butterfly.png")));
     EXPECT_EQ(eval(QStringLiteral("Array.from(document.querySelectorAll('image')).filter(i => "

@@ -13,6 +13,7 @@
 #include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
 #include "editors/EditorServices.h"
+#include "platform/db/MemTable.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QListView>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -384,11 +386,15 @@ TEST_F(ChartWindowTest, KindSwitchKeepsTemplateAndOptions)
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("data1.bin"))));
     EXPECT_EQ(w.tcTree->tabText(0).right(QString(GetUIString(LocRes::sGraph0)).size()), GetUIString(LocRes::sGraph0));
 
-    // The butterfly keeps the template and options; its snapshots of the card chart go.
+    // The butterfly keeps the template and options; the card chart's snapshots
+    // give way to the butterfly's four.
     w.changeKind(5);
     EXPECT_EQ(w.current()->data.TreeType, 5);
     EXPECT_EQ(w.current()->data.TemplID, 78);
-    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("data1.bin"))));
+    for (const char* name : {"data1.bin", "data2.bin", "data3.bin", "data4.bin"})
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(name)))) << name;
+    db::MemTable levels;
+    EXPECT_NO_THROW(levels.loadFromFile(QDir(folder).filePath(QStringLiteral("data1.bin")), QStringLiteral("dxLevelT5")));
     EXPECT_FALSE(w.bnEditMode->isEnabled());
 }
 
@@ -647,6 +653,99 @@ TEST_F(ChartWindowTest, DeletedTemplateOfTheTabFallsBackToTheBuiltInOne)
     EXPECT_EQ(w.current()->ctx.templ.TEMPL_ID, kFallbackTemplId);
     EXPECT_EQ(page()->files.size(), loads + 1) << "the page is written again and reloaded";
     EXPECT_TRUE(w.bnTemplManage->isEnabled());
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// The butterfly's page of the node panel: its cards grouped by level; a typed
+// place moves that card without a new layout, and the page's title is added to
+// the canvas once however often a card is typed.
+TEST_F(ChartWindowTest, ButterflyNodeDockPlacesTypedCards)
+{
+    master.exec(QStringLiteral("UPDATE TEMPL SET SHOW_TITLE = 1, TITLE_FONT_SIZE = 20"));
+    TfmTree& w = open("R", 5);
+    ChartTab* t = w.current();
+    ASSERT_TRUE(t && t->butterfly);
+    ASSERT_GT(t->butterfly->TitleHeight, 0);
+    EXPECT_EQ(w.pcNodes->currentWidget(), w.grdNodesT5);
+    std::map<int, int> perLevel;
+    for (const ButterflyRow& n : t->butterfly->dxNodesT5)
+        ++perLevel[n.LEVEL_NO];
+    ASSERT_EQ(w.grdNodesT5->topLevelItemCount(), static_cast<int>(perLevel.size()));
+    EXPECT_TRUE(w.grdNodesT5->topLevelItem(0)->text(0).endsWith(QStringLiteral(": 0 (2)")))
+        << w.grdNodesT5->topLevelItem(0)->text(0).toStdString();
+
+    QTreeWidgetItem* row = w.grdNodesT5->topLevelItem(1)->child(0);
+    const int nodeId = row->data(0, Qt::UserRole).toInt();
+    const auto node = [t, nodeId]() -> const ButterflyRow& {
+        return *std::find_if(t->butterfly->dxNodesT5.begin(), t->butterfly->dxNodesT5.end(),
+                             [nodeId](const ButterflyRow& n) { return n.NODE_ID == nodeId; });
+    };
+    const qint64 y = node().Y;
+    const int height = t->data.CanvasHeight;
+    const int files = static_cast<int>(page()->files.size());
+    row->setData(0, Qt::EditRole, 77);
+    EXPECT_EQ(node().X, 77);
+    EXPECT_EQ(node().Y, y) << "no new layout";
+    EXPECT_EQ(page()->files.size(), files + 1);
+    row->setData(1, Qt::EditRole, static_cast<int>(y) + 5);
+    EXPECT_EQ(node().Y, y + 5);
+    EXPECT_EQ(t->data.CanvasHeight, height);
+    QFile f(page()->files.last());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(QStringLiteral("viewBox=\"0 0 %1 %2\"").arg(t->data.CanvasWidth).arg(height).toUtf8()));
+    // The name is not edited.
+    row->setText(2, QStringLiteral("Someone else"));
+    EXPECT_EQ(page()->files.size(), files + 2);
+
+    // A card chart shows the other page again.
+    w.changeKind(3);
+    EXPECT_EQ(w.pcNodes->currentWidget(), w.grdNodes);
+}
+
+// Selecting a tab again reads its tables back from its snapshot files, by
+// kind; a damaged file builds the tab again from the project.
+TEST_F(ChartWindowTest, TabSelectionReadsSnapshotsBack)
+{
+    const auto rowsOf = [](ChartTab* t) -> size_t {
+        switch (t->data.TreeType) {
+        case 4: return t->fan->dxMemData.size();
+        case 5: return t->butterfly->dxNodesT5.size() + t->butterfly->dxChildsT5.size();
+        default: return t->pedigree->tables().dxPers.size();
+        }
+    };
+    const auto forget = [](ChartTab* t) {
+        if (t->fan)
+            t->fan->dxMemData.clear();
+        if (t->butterfly) {
+            t->butterfly->dxNodesT5.clear();
+            t->butterfly->dxChildsT5.clear();
+        }
+        if (t->pedigree)
+            t->pedigree->tables() = NodeTables();
+    };
+    for (const auto& [kind, file] : {std::pair{3, "data1.bin"}, {4, "data1.bin"}, {5, "data2.bin"}}) {
+        SCOPED_TRACE(kind);
+        TfmTree& w = open("R", kind);
+        const size_t rows = rowsOf(w.current());
+        ASSERT_GT(rows, 1u);
+        w.SelectedPersID = ids.value(QStringLiteral("S"));
+        w.bnTree1Click(kind);
+        forget(w.tab(0));
+        w.tcTree->setCurrentIndex(0);
+        EXPECT_EQ(rowsOf(w.current()), rows) << "read back";
+        w.tcTree->setCurrentIndex(1);
+        QFile snap(QDir(w.tab(0)->data.Folder).filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(snap.open(QIODevice::ReadWrite));
+        snap.resize(snap.size() / 3);
+        snap.close();
+        forget(w.tab(0));
+        w.tcTree->setCurrentIndex(0);
+        EXPECT_EQ(rowsOf(w.current()), rows) << "built again";
+        window.reset();
+    }
 }
 
 } // namespace kl::test

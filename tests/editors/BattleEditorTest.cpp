@@ -307,6 +307,13 @@ TEST_F(BattleEditorTest, ParentPathTreeAndDocumentViewSettings)
     Q_EMIT tree->activated(hits.first());
     EXPECT_EQ(e.parentId(), war);
     EXPECT_EQ(e.edParentBattle->path(), QStringLiteral("Заграничный поход русской армии"));
+    // The top level is the tree's first row, named; chosen, the path is empty.
+    const QModelIndex top = tree->model()->index(0, 0);
+    EXPECT_EQ(top.data().toString(), GetUIString(LocRes::sNotspecified));
+    Q_EMIT tree->activated(top);
+    EXPECT_EQ(e.parentId(), 0);
+    EXPECT_TRUE(e.edParentBattle->path().isEmpty());
+    Q_EMIT tree->activated(hits.first());
     e.documents->setTypeView(1);
     e.documents->setGalleryItemSize(5);
     e.documents->grdDoc->horizontalHeader()->resizeSection(2, 233);

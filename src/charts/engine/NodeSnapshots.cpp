@@ -1,11 +1,14 @@
 #include "charts/engine/NodeSnapshots.h"
 
+#include "charts/engine/butterfly/ButterflyChart.h"
+#include "platform/core/Error.h"
 #include "platform/db/MemTable.h"
 
 #include <QDir>
 #include <QSet>
 
 #include <cmath>
+#include <functional>
 
 namespace kl::charts {
 
@@ -303,6 +306,289 @@ void loadFanSnapshot(std::vector<FanNode>& rows, const QString& folder)
         out.push_back(std::move(n));
     }
     rows = std::move(out);
+}
+
+
+namespace {
+
+// One column of a butterfly snapshot: how a row gives its value and takes it back.
+template <typename Row>
+struct SnapColumn {
+    const char* name;
+    FieldType type;
+    int size;
+    std::function<QVariant(const Row&)> get;
+    std::function<void(Row&, const QVariant&)> set;
+};
+
+template <typename Row>
+using SnapColumns = std::vector<SnapColumn<Row>>;
+
+// The person part of a row: the columns every card table shares.
+template <typename Row>
+void addPersonColumns(SnapColumns<Row>& cols, PersNode Row::*person)
+{
+    const auto p = [person](const Row& r) -> const PersNode& { return r.*person; };
+    const auto m = [person](Row& r) -> PersNode& { return r.*person; };
+    cols.push_back({"PERS_ID", FieldType::Integer, 0, [p](const Row& r) { return QVariant(p(r).PERS_ID); },
+                    [m](Row& r, const QVariant& v) { m(r).PERS_ID = v.toInt(); }});
+    cols.push_back({"SEX", FieldType::Text, 1, [p](const Row& r) { return QVariant(p(r).SEX); },
+                    [m](Row& r, const QVariant& v) { m(r).SEX = v.toString().left(1); }});
+    cols.push_back({"IS_LIFE", FieldType::Boolean, 0, [p](const Row& r) { return QVariant(p(r).IS_LIFE); },
+                    [m](Row& r, const QVariant& v) { m(r).IS_LIFE = v.toBool(); }});
+    cols.push_back({"AGE", FieldType::Integer, 0, [p](const Row& r) { return opt(p(r).AGE); },
+                    [m](Row& r, const QVariant& v) { m(r).AGE = optOf(v); }});
+    cols.push_back({"LIFE_TIME", FieldType::Integer, 0, [p](const Row& r) { return opt(p(r).LIFE_TIME); },
+                    [m](Row& r, const QVariant& v) { m(r).LIFE_TIME = optOf(v); }});
+    cols.push_back({"LIFE_TIME_STR", FieldType::Text, 90, [p](const Row& r) { return QVariant(p(r).LIFE_TIME_STR); },
+                    [m](Row& r, const QVariant& v) { m(r).LIFE_TIME_STR = v.toString(); }});
+    cols.push_back({"LIFE_TIME_TYPE", FieldType::Integer, 0, [p](const Row& r) { return opt(p(r).LIFE_TIME_TYPE); },
+                    [m](Row& r, const QVariant& v) { m(r).LIFE_TIME_TYPE = optOf(v); }});
+    cols.push_back({"PERSON_NAME", FieldType::WideText, 255,
+                        [p](const Row& r) { return QVariant(p(r).PERSON_NAME); },
+                        [m](Row& r, const QVariant& v) { m(r).PERSON_NAME = v.toString(); }});
+    cols.push_back({"RELATION", FieldType::WideText, 150, [p](const Row& r) { return QVariant(p(r).RELATION); },
+                    [m](Row& r, const QVariant& v) { m(r).RELATION = v.toString(); }});
+    cols.push_back({"FAVORITE", FieldType::Boolean, 0, [p](const Row& r) { return QVariant(p(r).FAVORITE); },
+                    [m](Row& r, const QVariant& v) { m(r).FAVORITE = v.toBool(); }});
+}
+
+// The node and child rows: the node columns, then the person's.
+SnapColumns<ButterflyRow> butterflyRowColumns()
+{
+    using R = ButterflyRow;
+    SnapColumns<R> cols = {
+        {"NODE_ID", FieldType::Integer, 0, [](const R& r) { return QVariant(r.NODE_ID); },
+         [](R& r, const QVariant& v) { r.NODE_ID = v.toInt(); }},
+        {"PARENT_ID", FieldType::Integer, 0, [](const R& r) { return QVariant(r.PARENT_ID); },
+         [](R& r, const QVariant& v) { r.PARENT_ID = v.isNull() ? -1 : v.toInt(); }},
+        {"LEVEL_NO", FieldType::Integer, 0, [](const R& r) { return QVariant(r.LEVEL_NO); },
+         [](R& r, const QVariant& v) { r.LEVEL_NO = v.toInt(); }},
+        {"TYPE", FieldType::Text, 1, [](const R& r) { return QVariant(r.TYPE); },
+         [](R& r, const QVariant& v) { r.TYPE = v.toString().left(1); }},
+        {"X", FieldType::Integer, 0, [](const R& r) { return QVariant(r.X); },
+         [](R& r, const QVariant& v) { r.X = v.toLongLong(); }},
+        {"Y", FieldType::Integer, 0, [](const R& r) { return QVariant(r.Y); },
+         [](R& r, const QVariant& v) { r.Y = v.toLongLong(); }},
+        {"ITEM_INDEX", FieldType::Integer, 0, [](const R& r) { return QVariant(r.ITEM_INDEX); },
+         [](R& r, const QVariant& v) { r.ITEM_INDEX = v.isNull() ? -1 : v.toInt(); }},
+        {"COUNT_PARTNER", FieldType::Integer, 0, [](const R& r) { return QVariant(r.COUNT_PARTNER); },
+         [](R& r, const QVariant& v) { r.COUNT_PARTNER = v.toInt(); }},
+        {"FAM_ID", FieldType::Integer, 0, [](const R& r) { return QVariant(r.FAM_ID); },
+         [](R& r, const QVariant& v) { r.FAM_ID = v.toInt(); }},
+        {"CHILD_TYPE", FieldType::Integer, 0, [](const R& r) { return QVariant(r.CHILD_TYPE); },
+         [](R& r, const QVariant& v) { r.CHILD_TYPE = v.toInt(); }},
+    };
+    // A child's name is kept too: a full-name field shows it.
+    addPersonColumns(cols, &R::person);
+    return cols;
+}
+
+SnapColumns<ButterflyFamily> butterflyFamilyColumns()
+{
+    using R = ButterflyFamily;
+    SnapColumns<R> cols = {
+        {"FAM_ID", FieldType::Integer, 0, [](const R& r) { return QVariant(r.FAM_ID); },
+         [](R& r, const QVariant& v) { r.FAM_ID = v.toInt(); }},
+        {"TYPE_FAM_ID", FieldType::Integer, 0, [](const R& r) { return QVariant(r.TYPE_FAM_ID); },
+         [](R& r, const QVariant& v) { r.TYPE_FAM_ID = v.toInt(); }},
+        {"IS_RAZVOD", FieldType::Boolean, 0, [](const R& r) { return QVariant(r.IS_RAZVOD); },
+         [](R& r, const QVariant& v) { r.IS_RAZVOD = v.toBool(); }},
+        {"IS_MAIN", FieldType::Boolean, 0, [](const R& r) { return QVariant(r.IS_MAIN); },
+         [](R& r, const QVariant& v) { r.IS_MAIN = v.toBool(); }},
+        {"SORT_NO", FieldType::Integer, 0, [](const R& r) { return QVariant(r.SORT_NO); },
+         [](R& r, const QVariant& v) { r.SORT_NO = v.toInt(); }},
+        {"LAST_NAME", FieldType::WideText, 255, [](const R& r) { return QVariant(r.LAST_NAME); },
+         [](R& r, const QVariant& v) { r.LAST_NAME = v.toString(); }},
+        {"FIRST_NAME", FieldType::WideText, 255, [](const R& r) { return QVariant(r.FIRST_NAME); },
+         [](R& r, const QVariant& v) { r.FIRST_NAME = v.toString(); }},
+        {"MIDDLE_NAME", FieldType::WideText, 255, [](const R& r) { return QVariant(r.MIDDLE_NAME); },
+         [](R& r, const QVariant& v) { r.MIDDLE_NAME = v.toString(); }},
+        {"MAR_LAST_NAME", FieldType::WideText, 255, [](const R& r) { return QVariant(r.MAR_LAST_NAME); },
+         [](R& r, const QVariant& v) { r.MAR_LAST_NAME = v.toString(); }},
+    };
+    addPersonColumns(cols, &R::person);
+    return cols;
+}
+
+SnapColumns<ButterflyLevel> butterflyLevelColumns()
+{
+    using R = ButterflyLevel;
+    return {
+        {"LEVEL_NO", FieldType::Integer, 0, [](const R& r) { return QVariant(r.LEVEL_NO); },
+         [](R& r, const QVariant& v) { r.LEVEL_NO = v.toInt(); }},
+        {"TYPE", FieldType::Text, 1, [](const R& r) { return QVariant(r.TYPE); },
+         [](R& r, const QVariant& v) { r.TYPE = v.toString().left(1); }},
+        {"WIDTH", FieldType::Integer, 0, [](const R&) { return QVariant(); }, [](R&, const QVariant&) {}},
+    };
+}
+
+// Writes one table; with `person`, the card-text columns of the card fields follow.
+template <typename Row>
+void saveSnapTable(const std::vector<Row>& rows, const SnapColumns<Row>& cols, const std::vector<TField>* cardFields,
+                   const PersNode* (*person)(const Row&), const QString& path, const QString& tableName)
+{
+    db::MemTable t;
+    for (const SnapColumn<Row>& c : cols)
+        t.addField(QString::fromLatin1(c.name), c.type, c.size);
+    if (cardFields)
+        for (const TField& f : *cardFields)
+            AddCardFieldColumns(f.TagId, t);
+    QList<std::pair<int, int>> textColumns; // tag, column
+    for (int c = static_cast<int>(cols.size()); c < t.fieldCount(); ++c)
+        textColumns.append({t.fieldDef(c).name.mid(2).toInt(), c});
+    t.open();
+    t.emptyTable();
+    for (const Row& r : rows) {
+        QVariantList values;
+        values.reserve(t.fieldCount());
+        for (const SnapColumn<Row>& c : cols)
+            values.append(c.get(r));
+        while (values.size() < t.fieldCount())
+            values.append(QVariant());
+        if (person)
+            for (const auto& [tag, column] : textColumns)
+                if (const PersNode* p = person(r); p && p->F.contains(tag))
+                    values[column] = p->F.value(tag);
+        t.appendRecord(values);
+    }
+    t.saveToFile(path, tableName);
+}
+
+// Reads one table by column name: a column the file lacks leaves the row's default.
+template <typename Row>
+std::vector<Row> loadSnapTable(const SnapColumns<Row>& cols, PersNode* (*person)(Row&), const QString& path,
+                               const QString& tableName)
+{
+    db::MemTable t;
+    t.loadFromFile(path, tableName);
+    std::vector<int> at;
+    for (const SnapColumn<Row>& c : cols)
+        at.push_back(t.fieldIndex(QString::fromLatin1(c.name)));
+    QList<std::pair<int, int>> textColumns;
+    for (int c = 0; c < t.fieldCount(); ++c) {
+        const QString name = t.fieldDef(c).name;
+        bool ok = false;
+        const int tag = name.startsWith(QLatin1String("F_")) ? name.mid(2).toInt(&ok) : 0;
+        if (ok)
+            textColumns.append({tag, c});
+    }
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(t.storedRowCount()));
+    for (int r = 0; r < t.storedRowCount(); ++r) {
+        Row row;
+        for (size_t c = 0; c < cols.size(); ++c)
+            if (at[c] >= 0)
+                cols[c].set(row, t.valueAt(r, at[c]));
+        if (person)
+            for (const auto& [tag, column] : textColumns)
+                if (const QVariant v = t.valueAt(r, column); !v.isNull())
+                    person(row)->F.insert(tag, v.toString());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+const PersNode* rowPerson(const ButterflyRow& r) { return &r.person; }
+PersNode* rowPersonW(ButterflyRow& r) { return &r.person; }
+const PersNode* famPerson(const ButterflyFamily& r) { return &r.person; }
+PersNode* famPersonW(ButterflyFamily& r) { return &r.person; }
+
+bool isSide(const QString& type) { return type == QLatin1String("M") || type == QLatin1String("F"); }
+
+} // namespace
+
+void saveButterflySnapshots(const ButterflyChart& chart, const std::vector<TField>& cardFields, const QString& folder)
+{
+    const QDir dir(folder);
+    saveSnapTable<ButterflyLevel>(chart.dxLevelT5, butterflyLevelColumns(), nullptr, nullptr,
+                                  dir.filePath(QStringLiteral("data1.bin")), QStringLiteral("dxLevelT5"));
+    saveSnapTable<ButterflyRow>(chart.dxNodesT5, butterflyRowColumns(), &cardFields, rowPerson,
+                                dir.filePath(QStringLiteral("data2.bin")), QStringLiteral("dxNodesT5"));
+    saveSnapTable<ButterflyRow>(chart.dxChildsT5, butterflyRowColumns(), &cardFields, rowPerson,
+                                dir.filePath(QStringLiteral("data3.bin")), QStringLiteral("dxChildsT5"));
+    saveSnapTable<ButterflyFamily>(chart.dxFamsT5, butterflyFamilyColumns(), &cardFields, famPerson,
+                                   dir.filePath(QStringLiteral("data4.bin")), QStringLiteral("dxFamsT5"));
+}
+
+void loadButterflySnapshots(ButterflyChart& chart, const QString& folder, int rootId)
+{
+    const QDir dir(folder);
+    std::vector<ButterflyLevel> levels = loadSnapTable<ButterflyLevel>(
+        butterflyLevelColumns(), nullptr, dir.filePath(QStringLiteral("data1.bin")), QStringLiteral("dxLevelT5"));
+    const QString nodesPath = dir.filePath(QStringLiteral("data2.bin"));
+    std::vector<ButterflyRow> nodes =
+        loadSnapTable<ButterflyRow>(butterflyRowColumns(), rowPersonW, nodesPath, QStringLiteral("dxNodesT5"));
+    std::vector<ButterflyRow> children = loadSnapTable<ButterflyRow>(
+        butterflyRowColumns(), rowPersonW, dir.filePath(QStringLiteral("data3.bin")), QStringLiteral("dxChildsT5"));
+    std::vector<ButterflyFamily> families = loadSnapTable<ButterflyFamily>(
+        butterflyFamilyColumns(), famPersonW, dir.filePath(QStringLiteral("data4.bin")), QStringLiteral("dxFamsT5"));
+
+    if (nodes.empty() || nodes.front().person.PERS_ID != rootId || nodes.front().LEVEL_NO != 0
+        || nodes.front().PARENT_ID != -1 || nodes.front().NODE_ID < 1)
+        throw Error(QStringLiteral("The file %1 holds no butterfly of this person.")
+                        .arg(QDir::toNativeSeparators(nodesPath)));
+
+    // Each ancestor hangs from an earlier card, one level further out on its
+    // side: the tree has no loop and no level beyond its own depth.
+    QHash<int, const ButterflyRow*> kept; // NODE_ID -> row
+    std::vector<ButterflyRow> goodNodes;
+    goodNodes.reserve(nodes.size());
+    int couple = 0;
+    QSet<qint64> held; // level and side pairs of the kept nodes
+    const auto key = [](int level, const QString& type) {
+        return (static_cast<qint64>(level) << 8) | (type.isEmpty() ? 0 : type.at(0).unicode() & 0xFF);
+    };
+    for (ButterflyRow& r : nodes) {
+        if (r.NODE_ID < 1 || kept.contains(r.NODE_ID))
+            continue;
+        if (r.PARENT_ID == -1) {
+            if (r.LEVEL_NO != 0 || ++couple > 2)
+                continue;
+        } else {
+            const ButterflyRow* child = kept.value(r.PARENT_ID);
+            if (!child || r.LEVEL_NO != child->LEVEL_NO + 1 || !isSide(r.TYPE)
+                || (!child->TYPE.isEmpty() && r.TYPE != child->TYPE))
+                continue;
+        }
+        goodNodes.push_back(std::move(r));
+        // The vector holds its room: the pointers stay valid.
+        kept.insert(goodNodes.back().NODE_ID, &goodNodes.back());
+        held.insert(key(goodNodes.back().LEVEL_NO, goodNodes.back().TYPE));
+    }
+    std::vector<ButterflyLevel> goodLevels;
+    QSet<qint64> levelSeen;
+    for (ButterflyLevel& l : levels) {
+        if (l.LEVEL_NO == 0)
+            l.TYPE.clear();
+        const qint64 k = key(l.LEVEL_NO, l.TYPE);
+        if ((l.LEVEL_NO != 0 && !held.contains(k)) || levelSeen.contains(k))
+            continue;
+        levelSeen.insert(k);
+        goodLevels.push_back(std::move(l));
+    }
+    std::vector<ButterflyRow> goodChildren;
+    for (ButterflyRow& c : children) {
+        if (c.NODE_ID < 1 || kept.contains(c.NODE_ID))
+            continue;
+        c.PARENT_ID = -1;
+        c.LEVEL_NO = 0;
+        c.TYPE.clear();
+        kept.insert(c.NODE_ID, nullptr);
+        goodChildren.push_back(std::move(c));
+    }
+    std::vector<ButterflyFamily> goodFamilies;
+    QSet<int> famSeen;
+    for (ButterflyFamily& f : families) {
+        if (f.FAM_ID < 1 || famSeen.contains(f.FAM_ID))
+            continue;
+        famSeen.insert(f.FAM_ID);
+        goodFamilies.push_back(std::move(f));
+    }
+    chart.dxLevelT5 = std::move(goodLevels);
+    chart.dxNodesT5 = std::move(goodNodes);
+    chart.dxChildsT5 = std::move(goodChildren);
+    chart.dxFamsT5 = std::move(goodFamilies);
 }
 
 } // namespace kl::charts

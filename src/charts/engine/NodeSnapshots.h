@@ -14,6 +14,8 @@ class MemTable;
 
 namespace kl::charts {
 
+class ButterflyChart;
+
 // Adds the card-text column of a tag ("F_<tag>") to a node table; a tag
 // without a column adds none.
 void AddCardFieldColumns(int tagId, db::MemTable& table);
@@ -42,5 +44,16 @@ void loadSnapshots(NodeTables& nodes, const std::vector<TField>& cardFields, con
 void defineFanTable(db::MemTable& dxMemData);
 void saveFanSnapshot(const std::vector<FanNode>& rows, const QString& folder);
 void loadFanSnapshot(std::vector<FanNode>& rows, const QString& folder);
+
+// The butterfly's four tables in a tab folder: "data1.bin" levels, "data2.bin"
+// nodes, "data3.bin" children, "data4.bin" the root's families.
+void saveButterflySnapshots(const ButterflyChart& chart, const std::vector<TField>& cardFields,
+                            const QString& folder);
+// Throws kl::Error naming a damaged file, or when the nodes do not start with
+// `rootId`; the chart's tables are then unchanged. Rows no butterfly can hold
+// are left out: a repeated id, a card hanging from no earlier card, a level
+// that is not one further out than the card it hangs from, a level or side
+// that no card holds.
+void loadButterflySnapshots(ButterflyChart& chart, const QString& folder, int rootId);
 
 } // namespace kl::charts

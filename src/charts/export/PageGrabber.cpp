@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWebEngineSettings>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kl::charts {
@@ -89,7 +90,10 @@ void PageGrabber::start(const QString& pageFile, QSize size, double factor, Done
     connect(view_.get(), &web::BrowserView::pageLoaded, this, &PageGrabber::onLoaded);
     view_->loadUrl(QUrl::fromLocalFile(copyPath_));
     QPointer<PageGrabber> self(this);
-    QTimer::singleShot(kTimeoutMs, this, [self] {
+    // A chart of thousands of cards takes its browser long to load: the wait
+    // grows with the page, 10 s a megabyte, up to 10 minutes.
+    const qint64 loadLimitMs = std::min<qint64>(kTimeoutMs + html.size() * 10000 / (1024 * 1024), 600000);
+    QTimer::singleShot(static_cast<int>(loadLimitMs), this, [self] {
         if (self && self->done_ && self->tileIndex_ == 0 && !self->view_->isLoaded())
             self->fail(QStringLiteral("The chart page did not load."));
     });

@@ -61,6 +61,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 
 namespace kl::charts {
@@ -379,16 +381,21 @@ void TfmTree::buildUi()
     dpNodes->setObjectName(QStringLiteral("dpNodes"));
     pcNodes = new QStackedWidget(dpNodes);
     pcNodes->setObjectName(QStringLiteral("pcNodes"));
-    grdNodes = new QTreeWidget(pcNodes);
-    grdNodes->setObjectName(QStringLiteral("grdNodes"));
-    grdNodes->setColumnCount(3);
-    grdNodes->setRootIsDecorated(true);
-    grdNodes->setAlternatingRowColors(true);
-    grdNodes->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Only X and Y are edited, each by a spin editor.
-    grdNodes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdNodes->header()->setStretchLastSection(true);
-    pcNodes->addWidget(grdNodes);
+    const auto nodeGrid = [this](const QString& name) {
+        auto* grid = new QTreeWidget(pcNodes);
+        grid->setObjectName(name);
+        grid->setColumnCount(3);
+        grid->setRootIsDecorated(true);
+        grid->setAlternatingRowColors(true);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        // Only X and Y are edited, each by a spin editor.
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->header()->setStretchLastSection(true);
+        pcNodes->addWidget(grid);
+        return grid;
+    };
+    grdNodes = nodeGrid(QStringLiteral("grdNodes"));
+    grdNodesT5 = nodeGrid(QStringLiteral("grdNodesT5"));
     dpNodes->setWidget(pcNodes);
     inner->addDockWidget(Qt::RightDockWidgetArea, dpNodes);
     dpTrees = new QDockWidget(inner);
@@ -509,16 +516,21 @@ void TfmTree::buildUi()
         });
     });
     const auto editable = [](QTreeWidgetItem* item, int column) { return item && item->parent() && column <= 1; };
-    connect(grdNodes, &QTreeWidget::itemDoubleClicked, this, [this, editable](QTreeWidgetItem* item, int column) {
-        if (editable(item, column))
-            grdNodes->editItem(item, column);
-    });
-    connect(grdNodes, &QTreeWidget::itemChanged, this, [this, editable](QTreeWidgetItem* item, int column) {
-        if (!editable(item, column))
-            return;
-        setCardPlace(item->data(0, Qt::UserRole).toInt(), item->data(0, Qt::EditRole).toInt(),
-                     item->data(1, Qt::EditRole).toInt());
-    });
+    for (QTreeWidget* grid : {grdNodes, grdNodesT5}) {
+        connect(grid, &QTreeWidget::itemDoubleClicked, this, [grid, editable](QTreeWidgetItem* item, int column) {
+            if (editable(item, column))
+                grid->editItem(item, column);
+        });
+        connect(grid, &QTreeWidget::itemChanged, this, [this, grid, editable](QTreeWidgetItem* item, int column) {
+            if (!editable(item, column))
+                return;
+            const int id = item->data(0, Qt::UserRole).toInt();
+            if (grid == grdNodesT5)
+                setNodePlace(id, item->data(0, Qt::EditRole).toInt(), item->data(1, Qt::EditRole).toInt());
+            else
+                setCardPlace(id, item->data(0, Qt::EditRole).toInt(), item->data(1, Qt::EditRole).toInt());
+        });
+    }
     applyMainFont(this);
     resize(1600, 1000);
 }
@@ -563,7 +575,8 @@ void TfmTree::LocalizeCaptions()
     set(bnViewPerson, LocRes::sViewPerson);
     pmPerson->findChild<QMenu*>(QStringLiteral("bnTreePers"))->setTitle(GetUIString(LocRes::sBuildGraph));
     dpNodes->setWindowTitle(GetUIString(LocRes::sTreeNodes));
-    grdNodes->setHeaderLabels({QStringLiteral("X"), QStringLiteral("Y"), GetUIString(LocRes::sPersonName)});
+    for (QTreeWidget* grid : {grdNodes, grdNodesT5})
+        grid->setHeaderLabels({QStringLiteral("X"), QStringLiteral("Y"), GetUIString(LocRes::sPersonName)});
     dpTrees->setWindowTitle(GetUIString(LocRes::sTreeBranch));
     grdTrees->setHorizontalHeaderLabels({GetUIString(LocRes::sShowAncestors), GetUIString(LocRes::sPersonName)});
     canvasBox->findChild<QLabel*>(QStringLiteral("lblCanvasSize"))->setText(GetUIString(LocRes::sCanvasSize));
@@ -732,14 +745,18 @@ void TfmTree::writeTabPage(ChartTab& t, bool snapshots)
     const TTabData& d = t.data;
     switch (d.TreeType) {
     case 4:
+        // Saved as drawn: the page leaves out an outermost ring without persons.
+        t.fan->RenderFanChart(d.TemplID);
         if (snapshots)
             saveFanSnapshot(t.fan->dxMemData, d.Folder);
-        t.fan->RenderFanChart(d.TemplID);
         break;
     case 5:
         // A page adds its title to the canvas: every page starts from a fresh layout.
         t.butterfly->LayoutTreeT5();
+        t.layoutCanvas = QSize(d.CanvasWidth, d.CanvasHeight);
         t.butterfly->RenderButterfly(d.TemplID);
+        if (snapshots)
+            saveButterflySnapshots(*t.butterfly, t.ctx.cardFields, d.Folder);
         break;
     default:
         if (snapshots)
@@ -856,10 +873,14 @@ void TfmTree::tcTreeChange(int index)
             a->setChecked(true);
         }
     t->pageLoaded = false;
-    if (cardChartKind(kind) && t->pedigree
-        && !buildingTab_ && QFileInfo::exists(QDir(t->data.Folder).filePath(QStringLiteral("data1.bin")))) {
+    if (t->built() && !buildingTab_ && QFileInfo::exists(QDir(t->data.Folder).filePath(QStringLiteral("data1.bin")))) {
         try {
-            loadSnapshots(t->pedigree->tables(), t->ctx.cardFields, t->data.Folder);
+            if (kind == 5)
+                loadButterflySnapshots(*t->butterfly, t->data.Folder, t->data.PersID);
+            else if (kind == 4)
+                loadFanSnapshot(t->fan->dxMemData, t->data.Folder);
+            else
+                loadSnapshots(t->pedigree->tables(), t->ctx.cardFields, t->data.Folder);
         } catch (const Error&) {
             // A damaged snapshot: the tab is built again from the project.
             guarded([&] {
@@ -882,8 +903,10 @@ void TfmTree::tcTreeChange(int index)
     const bool pedigree = cardChartKind(kind);
     bnEditMode->setEnabled(pedigree);
     bnReset->setEnabled(pedigree);
-    if (pedigree) {
+    if (pedigree || kind == 5) {
         fillNodeGrids();
+        if (!pedigree)
+            dpTrees->hide();
     } else {
         dpNodes->hide();
         dpTrees->hide();
@@ -916,38 +939,71 @@ bool TfmTree::tcTreeCanClose(int index)
     return true;
 }
 
+namespace {
+
+// One card of a node grid: its id, its place and its name.
+struct NodeGridRow {
+    int id;
+    QVariant x, y;
+    QString name;
+};
+
+// A place as the grid's spin editor holds it.
+int toSpinValue(qint64 v)
+{
+    return static_cast<int>(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// One group row per level, its cards in table order under it.
+void fillNodeGrid(QTreeWidget* grid, const std::map<int, std::vector<NodeGridRow>>& levels)
+{
+    grid->clear();
+    const QString level = GetUIString(LocRes::sLevel);
+    for (const auto& [no, cards] : levels) {
+        auto* group = new QTreeWidgetItem(grid);
+        group->setText(0, QStringLiteral("%1: %2 (%3)").arg(level).arg(no).arg(cards.size()));
+        group->setFlags(Qt::ItemIsEnabled);
+        grid->setFirstColumnSpanned(grid->indexOfTopLevelItem(group), QModelIndex(), true);
+        for (const NodeGridRow& n : cards) {
+            auto* row = new QTreeWidgetItem(group);
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+            row->setData(0, Qt::UserRole, n.id);
+            row->setData(0, Qt::EditRole, n.x);
+            row->setData(1, Qt::EditRole, n.y);
+            row->setText(2, n.name);
+            row->setToolTip(2, ui::plainToolTip(n.name));
+        }
+    }
+    grid->expandAll();
+    for (int c = 0; c < 2; ++c)
+        grid->resizeColumnToContents(c);
+}
+
+} // namespace
+
 void TfmTree::fillNodeGrids()
 {
     ChartTab* t = current();
-    QSignalBlocker b1(grdNodes), b2(grdTrees);
+    QSignalBlocker b1(grdNodes), b2(grdTrees), b3(grdNodesT5);
     grdNodes->clear();
+    grdNodesT5->clear();
     grdTrees->setRowCount(0);
+    if (t && t->data.TreeType == 5 && t->butterfly) {
+        std::map<int, std::vector<NodeGridRow>> levels;
+        for (const ButterflyRow& n : t->butterfly->dxNodesT5)
+            levels[n.LEVEL_NO].push_back({n.NODE_ID, toSpinValue(n.X), toSpinValue(n.Y), n.person.PERSON_NAME});
+        fillNodeGrid(grdNodesT5, levels);
+        pcNodes->setCurrentWidget(grdNodesT5);
+        return;
+    }
+    pcNodes->setCurrentWidget(grdNodes);
     if (!t || !t->pedigree)
         return;
     const NodeTables& nodes = t->pedigree->tables();
-    // One group row per level, its cards in table order under it.
-    std::map<int, std::vector<const PersNode*>> levels;
+    std::map<int, std::vector<NodeGridRow>> levels;
     for (const PersNode& n : nodes.dxPers)
-        levels[n.LEVEL].push_back(&n);
-    const QString level = GetUIString(LocRes::sLevel);
-    for (const auto& [no, cards] : levels) {
-        auto* group = new QTreeWidgetItem(grdNodes);
-        group->setText(0, QStringLiteral("%1: %2 (%3)").arg(level).arg(no).arg(cards.size()));
-        group->setFlags(Qt::ItemIsEnabled);
-        grdNodes->setFirstColumnSpanned(grdNodes->indexOfTopLevelItem(group), QModelIndex(), true);
-        for (const PersNode* n : cards) {
-            auto* row = new QTreeWidgetItem(group);
-            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-            row->setData(0, Qt::UserRole, n->PERS_ID);
-            row->setData(0, Qt::EditRole, n->X2);
-            row->setData(1, Qt::EditRole, n->Y2);
-            row->setText(2, n->PERSON_NAME);
-            row->setToolTip(2, ui::plainToolTip(n->PERSON_NAME));
-        }
-    }
-    grdNodes->expandAll();
-    for (int c = 0; c < 2; ++c)
-        grdNodes->resizeColumnToContents(c);
+        levels[n.LEVEL].push_back({n.PERS_ID, n.X2, n.Y2, n.PERSON_NAME});
+    fillNodeGrid(grdNodes, levels);
     grdTrees->setRowCount(static_cast<int>(nodes.dxTree.size()));
     for (int i = 0; i < static_cast<int>(nodes.dxTree.size()); ++i) {
         const TreeRow& r = nodes.dxTree[i];

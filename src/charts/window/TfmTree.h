@@ -46,6 +46,7 @@ struct ChartTab {
     std::unique_ptr<ButterflyChart> butterfly;  // kind 5
     ChartPage* page = nullptr;
     bool pageLoaded = false;
+    QSize layoutCanvas; // the butterfly's canvas as its last layout left it
     int loadSerial = 0; // answers of an earlier load are dropped
 
     // Whether the tab's chart has been built, whatever its kind.
@@ -95,6 +96,8 @@ public:
     void bnPrintClick();
     // Moves a card to a typed place and redraws (the node grid's X and Y).
     void setCardPlace(int persId, int x2, int y2);
+    // The same for a butterfly card (the node grid's page of kind 5).
+    void setNodePlace(int nodeId, qint64 x, qint64 y);
 
     void onPersonLink(int persId, const QPoint& at);
 
@@ -112,8 +115,9 @@ public:
     QTabWidget* tcTree;
     QDockWidget* dpNodes;
     QDockWidget* dpTrees;
-    QStackedWidget* pcNodes; // page 0: the cards of kinds 0 to 3
+    QStackedWidget* pcNodes; // page 0: the cards of kinds 0 to 3; page 1: the butterfly's
     QTreeWidget* grdNodes;   // cards grouped by level: X and Y editable
+    QTreeWidget* grdNodesT5; // the butterfly's ancestors and couple, grouped by level
     QTableWidget* grdTrees;
     ui::IconGallery* giTempl;
     QFrame* gbHeader;

@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace kl::charts {
@@ -304,6 +305,32 @@ void TfmTree::setCardPlace(int persId, int x2, int y2)
         t->pedigree->RenderPedigree(t->data.TemplID);
         ++t->loadSerial;
         t->page->loadFile(t->pedigree->PagePath);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+void TfmTree::setNodePlace(int nodeId, qint64 x, qint64 y)
+{
+    ChartTab* t = current();
+    if (!t || t->data.TreeType != 5 || !t->butterfly || chainRunning_)
+        return;
+    const auto row = std::find_if(t->butterfly->dxNodesT5.begin(), t->butterfly->dxNodesT5.end(),
+                                  [nodeId](const ButterflyRow& r) { return r.NODE_ID == nodeId; });
+    if (row == t->butterfly->dxNodesT5.end())
+        return;
+    try {
+        row->X = x;
+        row->Y = y;
+        // The page draws the typed place as it stands: no new layout, and the
+        // canvas the layout gave (the page adds its title to it again).
+        if (t->layoutCanvas.isValid()) {
+            t->data.CanvasWidth = t->layoutCanvas.width();
+            t->data.CanvasHeight = t->layoutCanvas.height();
+        }
+        t->butterfly->RenderButterfly(t->data.TemplID);
+        ++t->loadSerial;
+        t->page->loadFile(t->butterfly->PagePath);
     } catch (const std::exception& e) {
         ShowTrace(e);
     }

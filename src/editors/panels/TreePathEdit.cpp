@@ -1,5 +1,7 @@
 #include "editors/panels/TreePathEdit.h"
 
+#include "common/strings/UIStrings.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,7 +79,11 @@ void TreePathEdit::setNodes(const std::vector<Node>& nodes, int excluded)
         const bool listedParent = n.parent != n.id && byId.count(n.parent);
         children[listedParent ? n.parent : 0].push_back(&n);
     }
-    auto* top = new QStandardItem(QString());
+    // The top level is a choice of its own, named: an empty row read as a fault.
+    auto* top = new QStandardItem(GetUIString(LocRes::sNotspecified));
+    QFont italic = top->font();
+    italic.setItalic(true);
+    top->setFont(italic);
     top->setData(0, kIdRole);
     model_->appendRow(top);
     // Each node once, depth first; a loop of parents (damaged data) ends at the first repeat.
