@@ -138,7 +138,7 @@ TEST_F(ReportFrameTest, CitationTextsByMediaType)
         {QStringLiteral("3"), "T", "Text from source: T"},
         {QStringLiteral("3"), "", ""},
         {QVariant(), "T", "Page or position: p.5, Text from source: T"},
-        {QVariant(), "", "Страница/позиция: p.5"},
+        {QVariant(), "", "Page/position: p.5"},
     };
     ReportQuery row(conn(), QStringLiteral("SELECT ? AS SOUR_ID, ? AS PAGE, ? AS SOUR_TEXT, ? AS MEDIA_TYPE"));
     for (const Case& c : cases) {
