@@ -386,8 +386,8 @@ TEST_F(CardsTest, PlaceNamesCoordinatesAndFootnotes)
                         "(5, '1900-01-01', '1917-12-31', 'Short', 'Long'), (5, NULL, '1920-01-01', '', 'Only')"));
     ctx.locale = QLocale(QLocale::Russian, QLocale::Russia);
     const QString names = build(QStringLiteral("PLACE"), 5, QStringLiteral("NAME_2"));
-    EXPECT_TRUE(names.contains(QStringLiteral("<p><strong>C 01.01.1900 по 31.12.1917</strong>: <em>Long (Short)</em></p>")));
-    EXPECT_TRUE(names.contains(QStringLiteral("<p><strong>C - по 01.01.1920</strong>: <em>Only</em></p>")));
+    EXPECT_TRUE(names.contains(QStringLiteral("<p><strong>From 01.01.1900 to 31.12.1917</strong>: <em>Long (Short)</em></p>")));
+    EXPECT_TRUE(names.contains(QStringLiteral("<p><strong>From - to 01.01.1920</strong>: <em>Only</em></p>")));
     // A null full name falls back to the long name.
     EXPECT_TRUE(names.contains(QStringLiteral("<h2 align=\"center\">Tula</h2>")));
     ctx.locale = QLocale(QLocale::English, QLocale::UnitedStates);

@@ -78,15 +78,15 @@ TEST(Kinship, LifeLineTellsNullFromEmpty)
         const char* line;
     } cases[] = {
         {{QStringLiteral("M"), QStringLiteral("12.03.1950"), std::nullopt, QStringLiteral("Rurik"), true, 12, 3, 1950},
-         "Born: 12.03.1950, Age: 75, Род: Rurik"},
+         "Born: 12.03.1950, Age: 75, Family line: Rurik"},
         {{QStringLiteral("F"), std::nullopt, std::nullopt, std::nullopt, false, 0, 0, 0}, "Born: ?, Died: ?"},
         {{QStringLiteral("M"), QStringLiteral("01.01.2025"), std::nullopt, std::nullopt, true, 1, 1, 2025},
          "Born: 01.01.2025, Age: ?"},
         {{QStringLiteral("N"), std::nullopt, QStringLiteral("1900"), QString(), false, 0, 0, 0},
-         "Born: ?, Died: 1900, Род: "},
+         "Born: ?, Died: 1900, Family line: "},
         // Data is escaped for the page.
         {{QStringLiteral("M"), QStringLiteral("<b>1900</b>"), std::nullopt, QStringLiteral("A & B"), false, 0, 0, 1900},
-         "Born: &lt;b&gt;1900&lt;/b&gt;, Died: ?, Род: A &amp; B"},
+         "Born: &lt;b&gt;1900&lt;/b&gt;, Died: ?, Family line: A &amp; B"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lifeLineText(c.row, today, GetUIString), QString::fromUtf8(c.line));

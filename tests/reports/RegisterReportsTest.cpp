@@ -139,8 +139,8 @@ TEST_F(RegisterReportsTest, ChronologyOfRelativesWithAgesAndBirthPictures)
     // The father, 61, without a photo: the old man's silhouette.
     EXPECT_TRUE(text.contains(QStringLiteral("src='PERS_GM.png' border=\"0\" alt=\"Photo Father\"")));
     EXPECT_EQ(fileBytes(out + QStringLiteral("PERS_GM.png")), ctx.picture(BuiltInPicture::GrandMen));
-    EXPECT_TRUE(text.contains(QStringLiteral("<img height=\"120\" width=\"90\" src='PERS_7_%1.jpg'").arg(brother)));
-    EXPECT_TRUE(text.contains(QStringLiteral("<img height=\"10\" width=\"120\" src='PERS_7_%1.jpg'").arg(sister)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<img height=\"60\" width=\"45\" src='PERS_7_%1.jpg'").arg(brother)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<img height=\"5\" width=\"60\" src='PERS_7_%1.jpg'").arg(sister)));
     // The own birth has an empty age cell; a brother's birth the age at it.
     EXPECT_TRUE(text.contains(QStringLiteral("<tr>\r\n  <td class=\"st2\">01.03.1990</td>\r\n  <td class=\"st2\"></td>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<tr>\r\n  <td class=\"st2\">1992</td>\r\n  <td class=\"st2\">1 year</td>")));
@@ -170,7 +170,20 @@ TEST_F(RegisterReportsTest, WordsAroundDataFollowTheLanguage)
     person(QStringLiteral("Gone"), QStringLiteral("M"), false, date(1900, 7, 1, QStringLiteral("01.07.1900")));
     const int fam = family(me, wife);
     const int wedding = event(me, 74, date(2000, 5, 5, QStringLiteral("05.05.2000")), {}, wife);
-    exec(QStringLiteral("UPDATE PERS_EVEN SET PLACE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, place(QStringLiteral("Tula"))}, {{}, wedding}});
+    const int tula = place(QStringLiteral("Tula"));
+    exec(QStringLiteral("UPDATE PERS_EVEN SET PLACE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, tula}, {{}, wedding}});
+    exec(QStringLiteral("INSERT INTO DYNASTY (DYNASTY_NAME) VALUES ('Rurik')"));
+    exec(QStringLiteral("UPDATE PERS SET DYNASTY_ID = ? WHERE PERS_ID = ?"), {{{}, conn().lastInsertId()}, {{}, me}});
+    // Schooling left unfinished, on the schooling tab.
+    exec(QStringLiteral("INSERT INTO TAB_EVEN_TYPE (TAB_ID, EVEN_TYPE_ID, SORT_NO) VALUES (2, 46, 0)"));
+    const int school = event(me, 46, date(1992, 9, 1, QStringLiteral("1992")));
+    exec(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, VALUE_TEXT) VALUES (?, 217, 'False')"),
+         {{{}, school}});
+    // A citation of a source of no known kind, with a page and no text.
+    exec(QStringLiteral("INSERT INTO PERS_EVEN_SOUR (PERS_EVEN_ID, SOUR_ID, PAGE) VALUES (?, ?, 'p.5')"),
+         {{{}, wedding}, {{}, source(QStringLiteral("Letters"), QVariant())}});
+    // An earlier name of the place, of unknown dates.
+    exec(QStringLiteral("INSERT INTO PLACE_NAME (PLACE_ID, SHORT_NAME, LONG_NAME) VALUES (?, '', 'Old Tula')"), {{{}, tula}});
 
     struct Case {
         int locale; // 0: the built-in English texts
@@ -180,14 +193,21 @@ TEST_F(RegisterReportsTest, WordsAroundDataFollowTheLanguage)
         const char* anniversary;
         const char* wifeInTheCard;
         const char* wifeInTheFamilyCard;
+        const char* familyLine; // in the register's life line
+        const char* notGraduated;
+        const char* pageOnly;
+        const char* placePeriod;
     };
     const Case cases[] = {
         {0, "<th>Age</th>", "<b>Me</b> and <b>Wife</b> in Tula", "125<br>(would have turned)</td>", "title=\"Anniversary\">",
-         "<em>Wife (b. 12.03.1980)</em>", "<b>Wife</b><br> (b. 12.03.1980)</td>"},
+         "<em>Wife (b. 12.03.1980)</em>", "<b>Wife</b><br> (b. 12.03.1980)</td>", ", Age: 50, Family line: Rurik</p>",
+         "<i>Did not graduate</i>", "Page/position: p.5", "<p><strong>From - to -</strong>: <em>Old Tula</em></p>"},
         {1049, "<th>Возраст</th>", "<b>Me</b> и <b>Wife</b> в Tula", "125<br>(исполнилось бы)</td>", "title=\"Юбилей\">",
-         "<em>Wife (д.р 12.03.1980)</em>", "<b>Wife</b><br> (д.р 12.03.1980)</td>"},
+         "<em>Wife (д.р 12.03.1980)</em>", "<b>Wife</b><br> (д.р 12.03.1980)</td>", ", Возраст: 50, Род: Rurik</p>",
+         "<i>Не закончил(а)</i>", "Страница/позиция: p.5", "<p><strong>C - по -</strong>: <em>Old Tula</em></p>"},
         {1058, "<th>Вік</th>", "<b>Me</b> і <b>Wife</b> в Tula", "125<br>(виповнилося б)</td>", "title=\"Ювілей\">",
-         "<em>Wife (д.н. 12.03.1980)</em>", "<b>Wife</b><br> (д.н. 12.03.1980)</td>"},
+         "<em>Wife (д.н. 12.03.1980)</em>", "<b>Wife</b><br> (д.н. 12.03.1980)</td>", ", Вік: 50, Рід: Rurik</p>",
+         "<i>Не закінчив(ла)</i>", "Сторінка/позиція: p.5", "<p><strong>З - по -</strong>: <em>Old Tula</em></p>"},
     };
     ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
     ctx.BirthdayShowAll = true;
@@ -207,6 +227,12 @@ TEST_F(RegisterReportsTest, WordsAroundDataFollowTheLanguage)
                         .contains(QString::fromUtf8(c.wifeInTheCard)));
         EXPECT_TRUE(build(QStringLiteral("FAM"), fam, QStringLiteral("M"), QStringLiteral("HEAD_1"))
                         .contains(QString::fromUtf8(c.wifeInTheFamilyCard)));
+        EXPECT_TRUE(build(QStringLiteral("PERS3")).contains(QString::fromUtf8(c.familyLine)));
+        const QString events = build(QStringLiteral("PERS"), me, QStringLiteral("M"), QStringLiteral("SOUR_1;EVEN_2"));
+        EXPECT_TRUE(events.contains(QString::fromUtf8(c.notGraduated))) << qPrintable(events);
+        EXPECT_TRUE(events.contains(QString::fromUtf8(c.pageOnly)));
+        EXPECT_TRUE(build(QStringLiteral("PLACE"), tula, QString(), QStringLiteral("NAME_2"))
+                        .contains(QString::fromUtf8(c.placePeriod)));
     }
     Localizer::instance().setNoLanguage();
 }

@@ -2,9 +2,13 @@
 // section lists, citations and life dates.
 #include "ReportFixture.h"
 
+#include <QDateTime>
+#include <functional>
+
 #include "platform/core/Error.h"
 #include "reports/builders/ReportFile.h"
 #include "reports/builders/ReportHelpers.h"
+#include "reports/builders/ReportPictures.h"
 #include "reports/builders/ReportQuery.h"
 #include "reports/builders/SourceCitations.h"
 
@@ -69,6 +73,46 @@ TEST_F(ReportFrameTest, AFileThatCannotBeCreatedFailsNamingIt)
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("missing/PERS240203-140509.html"))) << e.message().toStdString();
+    }
+}
+
+// A picture file already written is kept while it is unchanged; anything
+// else about it (other bytes, a file changed or removed meanwhile) writes it anew.
+TEST_F(ReportFrameTest, PicturesBesideTheReportAreNeverStale)
+{
+    const QByteArray a = jpeg(40, 30), b = jpeg(30, 40);
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> meanwhile;
+        QByteArray second;
+    };
+    const Case cases[] = {
+        {"same bytes", [](const QString&) {}, a},
+        {"other bytes", [](const QString&) {}, b},
+        {"file removed", [](const QString& path) { QFile::remove(path); }, a},
+        {"file changed", [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("not a picture");
+         }, a},
+        {"same size, older date", [&a](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write(QByteArray(a.size(), 'x'));
+             f.flush();
+             f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+         }, a},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("PIC_%1.jpg").arg(++n);
+        writeReportPicture(ctx, name, a, QStringLiteral("the picture"));
+        c.meanwhile(out + name);
+        writeReportPicture(ctx, name, c.second, QStringLiteral("the picture"));
+        QFile f(out + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.second);
     }
 }
 
@@ -138,7 +182,7 @@ TEST_F(ReportFrameTest, CitationTextsByMediaType)
         {QStringLiteral("3"), "T", "Text from source: T"},
         {QStringLiteral("3"), "", ""},
         {QVariant(), "T", "Page or position: p.5, Text from source: T"},
-        {QVariant(), "", "Страница/позиция: p.5"},
+        {QVariant(), "", "Page/position: p.5"},
     };
     ReportQuery row(conn(), QStringLiteral("SELECT ? AS SOUR_ID, ? AS PAGE, ? AS SOUR_TEXT, ? AS MEDIA_TYPE"));
     for (const Case& c : cases) {

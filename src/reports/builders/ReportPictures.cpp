@@ -5,7 +5,12 @@
 #include "platform/text/Numbers.h"
 #include "reports/builders/ReportContext.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 namespace kl {
 
@@ -19,12 +24,51 @@ QSize writeReportPicture(const ReportContext& context, const QString& fileName, 
     return size;
 }
 
+namespace {
+
+// What the program last wrote to a picture file beside the reports: a card
+// rebuilt, or built again in the next preview, finds most of its pictures
+// already there and leaves them as they are while nobody changed them.
+struct WrittenFile {
+    QByteArray digest;
+    qint64 size = -1;
+    QDateTime modified;
+};
+
+QMutex& writtenMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<QString, WrittenFile>& writtenFiles()
+{
+    static QHash<QString, WrittenFile> files;
+    return files;
+}
+
+} // namespace
+
 void writeReportBytes(const ReportContext& context, const QString& fileName, const QByteArray& bytes)
 {
     const QString path = context.tempDir + fileName;
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    {
+        QMutexLocker lock(&writtenMutex());
+        const auto it = writtenFiles().constFind(path);
+        if (it != writtenFiles().constEnd() && it->digest == digest) {
+            const QFileInfo info(path);
+            if (info.isFile() && info.size() == it->size && info.lastModified() == it->modified)
+                return;
+        }
+    }
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, f.errorString()));
+    f.close();
+    const QFileInfo info(path);
+    QMutexLocker lock(&writtenMutex());
+    writtenFiles().insert(path, {digest, info.size(), info.lastModified()});
 }
 
 BuiltInPicture silhouetteFor(int years, const QString& sex)

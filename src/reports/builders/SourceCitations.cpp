@@ -40,7 +40,7 @@ void FormatSourCitation(const ReportContext& context, CitedSources& citedSources
         text = present ? textPart : QString();
     } else {
         text = present ? QString(pagePart + QStringLiteral(", ") + textPart)
-                       : QString(QStringLiteral("Страница/позиция: ") + page);
+                       : QString(context.text(LocRes::sPagePosShort) + QStringLiteral(": ") + page);
     }
 }
 

@@ -170,7 +170,7 @@ void TfmPreview::bnSaveAsClick()
     int index = 1;
     const QString file = ui::dialogs().saveFileName(
         this, GetUIString(LocRes::sSaveAs), QString(),
-        questionnaire ? QStringLiteral("Файлы Adobe PDF|*.pdf") : GetUIString(LocRes::sSaveDialogFiltersPreview),
+        questionnaire ? GetUIString(LocRes::sSaveDialogFilterPDF) : GetUIString(LocRes::sSaveDialogFiltersPreview),
         questionnaire ? QStringLiteral("pdf") : QStringLiteral("doc"), &index);
     if (file.isEmpty())
         return;

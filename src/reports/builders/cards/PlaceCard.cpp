@@ -1,6 +1,7 @@
 // The place card: the place's options and picture, its earlier names, the
 // events and documents of the place and every place below it, its note and
 // references to sources.
+#include "common/strings/FormatText.h"
 #include "common/utils/ValueText.h"
 #include "database/datasets/DatasetTexts.h"
 #include "platform/db/Connection.h"
@@ -146,9 +147,11 @@ void writeNames(PlaceCard& place, int flag)
         const QString name = !longName.isEmpty() && !shortName.isEmpty()
             ? longName + QStringLiteral(" (") + shortName + QStringLiteral(")")
             : (longName.isEmpty() ? shortName : longName);
-        f.line(QStringLiteral("<p><strong>C %1 по %2</strong>: <em>%3</em></p>")
-                   .arg(q.isNull("DATE_START") ? QStringLiteral("-") : start,
-                        q.isNull("DATE_END") ? QStringLiteral("-") : end, name));
+        f.line(QStringLiteral("<p><strong>")
+                   + formatText(ctx.text(LocRes::sPeriodFromTo),
+                                {q.isNull("DATE_START") ? QStringLiteral("-") : start,
+                                 q.isNull("DATE_END") ? QStringLiteral("-") : end})
+                   + QStringLiteral("</strong>: <em>") + name + QStringLiteral("</em></p>"));
         if (!notes.isEmpty())
             f.line(QStringLiteral("<p>") + notesHtml(notes) + QStringLiteral("</p>"));
         f.line(QStringLiteral("<br>"));

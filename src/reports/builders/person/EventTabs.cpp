@@ -84,7 +84,7 @@ void writeTabRow(EventRows& rows, TabQueries& q, int tab, const TPersChrone& lin
         QString done;
         if (q.valueByCode.hasRow())
             done = q.valueByCode.text("VALUE_TEXT") == QLatin1String("False")
-                ? QStringLiteral("<i>Не закончил(а)</i>")
+                ? QStringLiteral("<i>") + ctx.text(LocRes::sNotGraduated) + QStringLiteral("</i>")
                 : QStringLiteral("<i>") + ctx.text(LocRes::sGraduated) + QStringLiteral("</i>");
         narrow(level + QLatin1Char(' ') + done);
         narrow(h(line.DATE_STR));

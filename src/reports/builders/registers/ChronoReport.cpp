@@ -19,6 +19,8 @@ namespace kl {
 namespace {
 
 constexpr int kBirth = 67;
+// The longer side of a birth picture in the table.
+constexpr int kPictureSide = 60;
 
 // Loads the lines of each person the statement lists, with the relation kind.
 void loadEach(const ReportContext& ctx, PersChroneList& list, ReportQuery& q, const db::Params& params, int kind)
@@ -139,17 +141,19 @@ void writeChrono(const ReportContext& context, const ReportRequest& request, Rep
         }
         birthPicture.run({{{}, line.PERS_ID}});
         QString fileName;
-        int width = 90, height = 120;
+        // A small portrait, about two lines of text high: the row stays as
+        // tall as its date and event, not as the picture.
+        int width = kPictureSide * 3 / 4, height = kPictureSide;
         if (!birthPicture.isNull("IMAGE_FOTO")) {
             fileName = QStringLiteral("PERS_%1_%2.jpg").arg(context.projectId).arg(line.PERS_ID);
             const QSize size = writeReportPicture(context, fileName, birthPicture.blob("IMAGE_FOTO"),
                                                   QStringLiteral("the person \"%1\"").arg(line.DISPLAY_NAME));
             if (size.width() < size.height()) {
-                height = 120;
-                width = scaledSide(size.width(), 120, size.height());
+                height = kPictureSide;
+                width = scaledSide(size.width(), kPictureSide, size.height());
             } else {
-                width = 120;
-                height = scaledSide(size.height(), 120, size.width());
+                width = kPictureSide;
+                height = scaledSide(size.height(), kPictureSide, size.width());
             }
         } else {
             std::optional<int> years;
@@ -168,7 +172,7 @@ void writeChrono(const ReportContext& context, const ReportRequest& request, Rep
         file.line(QStringLiteral("  <td class=\"st2\">") + h(age) + QStringLiteral("</td>"));
         file.line(QStringLiteral("  <td class=\"st2\">") + text + QStringLiteral("</td>"));
         file.line(QStringLiteral("  <td class=\"st2\" align=\"center\"><img height=\"%1\" width=\"%2\" src='%3' border=\"0\" "
-                                 "alt=\"%4 %5\" vspace=\"20\" hspace=\"20\"></td>")
+                                 "alt=\"%4 %5\" vspace=\"2\" hspace=\"10\"></td>")
                       .arg(QString::number(height), QString::number(width), fileName, context.text(LocRes::sPhoto),
                            h(line.DISPLAY_NAME)));
         file.line(QStringLiteral("</tr>"));

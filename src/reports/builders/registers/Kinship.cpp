@@ -87,7 +87,7 @@ QString lifeLineText(const LifeLineRow& row, const QDate& today, const ReportWor
             + (row.deadDate ? h(*row.deadDate) : q);
     }
     if (row.dynastyName)
-        line += QStringLiteral(", Род: ") + h(*row.dynastyName);
+        line += QStringLiteral(", ") + words(LocRes::sDyna) + QStringLiteral(": ") + h(*row.dynastyName);
     return line;
 }
 

@@ -37,7 +37,7 @@ struct LifeLineRow {
 };
 
 // "Born: <date>, Age: <years>" for the living, "Born: <date>, Died: <date>"
-// otherwise, "?" for what is not known; ", Род: <family line>" follows when the
+// otherwise, "?" for what is not known; ", <Family line>: <name>" follows when the
 // person has one. Dates and names are escaped for the page.
 QString lifeLineText(const LifeLineRow& row, const QDate& today, const ReportWords& words);
 // The same with today's date and the interface language's strings.
