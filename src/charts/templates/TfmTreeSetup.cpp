@@ -686,14 +686,13 @@ void TfmTreeSetup::LocalizeCaptions()
     cbShowAdopParents->setText(S(LocRes::sShowAdopParents));
     cbShowFormerSpouse->setText(S(LocRes::sShowFormerSpouse));
     cbShowNoOfficialSpouse->setText(S(LocRes::sShowNoOfficialSpouse));
-    const QStringList where{QStringLiteral("для всех узлов"), QStringLiteral("только для корневого узла"),
-                            QStringLiteral("кроме корневого узла")};
+    const QStringList where{S(LocRes::sShowForAllNodes), S(LocRes::sShowForRootNode), S(LocRes::sShowExceptRootNode)};
     fillCodes(cbShowFormerSpouseType, where);
     fillCodes(cbShowNoOfficialSpouseType, where);
     cbStatCommon->setText(S(LocRes::sGeneralStat));
     cbStatLevel->setText(S(LocRes::sShowStatLevel));
-    fillCodes(cbChildSort, {S(LocRes::sChildSort1), S(LocRes::sChildSort2), S(LocRes::sChildSort3),
-                            S(LocRes::sChildSort4), S(LocRes::sChildSort5)});
+    fillCodes(cbChildSort, {S(LocRes::sChildOrderEntryAsc), S(LocRes::sChildOrderEntryDesc),
+                            S(LocRes::sChildOrderBirthAsc), S(LocRes::sChildOrderBirthDesc), S(LocRes::sChildOrderNone)});
     fillCodes(cbMWLine, {S(LocRes::sMWLine1), S(LocRes::sMWLine2), S(LocRes::sMWLine3)});
     cbShowSpouse->setText(S(LocRes::sShowSpouse));
 
@@ -771,9 +770,9 @@ void TfmTreeSetup::LocalizeCaptions()
     for (const auto& [name, key] : lineCaptions)
         if (auto* l = findChild<QLabel*>(QString::fromLatin1(name)))
             l->setText(S(key));
-    fillCodes(cbTypeT4, {S(LocRes::sT2Type1), S(LocRes::sT2Type2), S(LocRes::sT2Type3)});
-    fillCodes(cbColorT4, {S(LocRes::sColor4Type1), S(LocRes::sColor4Type2), S(LocRes::sColor4Type3),
-                          S(LocRes::sColor4Type4)});
+    fillCodes(cbTypeT4, {S(LocRes::sFanFullCircle), S(LocRes::sFanSectoral), S(LocRes::sFanCellular)});
+    fillCodes(cbColorT4, {S(LocRes::sFanColorTransparent), S(LocRes::sFanColorMono), S(LocRes::sFanColorTwo),
+                          S(LocRes::sFanColorMulti)});
     bnCancel->setText(S(LocRes::sCancel));
     rebuildFieldMenu();
 }
