@@ -462,7 +462,7 @@ TEST_F(HtmlExportTest, CardOpensThePersonPageInTheBrowser)
     pumpUntil([&] { return evalScript(&view, frameText).toString().contains(QLatin1String("RW")); }, 10000);
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
-    QCoreApplication::processEvents();
+    pumpUntil([] { return false; }, 1000); // the frame painted
     EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/chart-html-export.png")));
 }
 

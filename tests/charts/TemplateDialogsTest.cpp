@@ -501,6 +501,11 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
         int page;
         const char* file;
     };
+    // The butterfly's root has two wives: its partner choice shows.
+    for (const char* wife : {"Anna Petrova", "Maria Sidorova"})
+        family(root, person(QString::fromLatin1(wife), "F"));
+    tab.HasSeveralPartners = true;
+    tab.PartnerMode = 2;
     for (const Shot& shot : {Shot{0, 76, 1, "chart-template-settings.png"}, Shot{3, 77, 2, "chart-template-settings-cards.png"},
                              Shot{4, 76, 5, "chart-template-settings-fan.png"},
                              Shot{5, 78, 0, "chart-template-settings-butterfly.png"}}) {

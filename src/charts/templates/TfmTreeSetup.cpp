@@ -20,6 +20,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/OkCancel.h"
+#include "platform/ui/ThemeIcon.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/web/BrowserView.h"
 
@@ -62,6 +63,20 @@ db::Connection* masterDb() { return dmMain && dmMain->ADOConnectionM.isOpen() ? 
 db::Connection* projectDb() { return dmMain && dmMain->ADOConnection.isOpen() ? &dmMain->ADOConnection : nullptr; }
 
 QString S(LocRes key) { return GetUIString(key); }
+
+// A theme icon, or a drawn mark where the desktop's theme has none.
+QIcon icon(const char* name)
+{
+    static const std::pair<const char*, const char*> marks[] = {
+        {"go-up", "\u2191"},       {"go-down", "\u2193"},       {"go-previous", "\u2190"},  {"go-next", "\u2192"},
+        {"list-add", "+"},         {"list-remove", "\u2212"},   {"document-open", "\u2026"}, {"transform-move", "\u2725"},
+    };
+    QString mark = QStringLiteral("?");
+    for (const auto& [theme, m] : marks)
+        if (qstrcmp(theme, name) == 0)
+            mark = QString::fromUtf8(m);
+    return ui::themedIcon({QString::fromLatin1(name)}, ui::badgeIcon(mark, QColor(0x3a, 0x6e, 0xa5)));
+}
 
 // Where the dialog keeps its place and size.
 const char kPlacementKey[] = "SOFTWARE\\KL\\fmTreeSetup";
@@ -228,8 +243,8 @@ QWidget* TfmTreeSetup::buildGeneralPage()
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         order->addWidget(b);
     }
-    bnParentsUp->setIcon(QIcon::fromTheme(QStringLiteral("go-up")));
-    bnParentsDown->setIcon(QIcon::fromTheme(QStringLiteral("go-down")));
+    bnParentsUp->setIcon(icon("go-up"));
+    bnParentsDown->setIcon(icon("go-down"));
     bnParentsUp->setChecked(true);
     order->addStretch();
     cbShowAdopChilds = named(new QCheckBox(page), "cbShowAdopChilds");
@@ -259,8 +274,8 @@ QWidget* TfmTreeSetup::buildGeneralPage()
         grdPartnerT5->setMaximumHeight(110);
         bnPartnerT5Up = named(new QToolButton(pnPartnersT5), "bnPartnerT5Up");
         bnPartnerT5Down = named(new QToolButton(pnPartnersT5), "bnPartnerT5Down");
-        bnPartnerT5Up->setIcon(QIcon::fromTheme(QStringLiteral("go-up")));
-        bnPartnerT5Down->setIcon(QIcon::fromTheme(QStringLiteral("go-down")));
+        bnPartnerT5Up->setIcon(icon("go-up"));
+        bnPartnerT5Down->setIcon(icon("go-down"));
         auto* moves = new QVBoxLayout;
         moves->addWidget(bnPartnerT5Up);
         moves->addWidget(bnPartnerT5Down);
@@ -296,6 +311,10 @@ QWidget* TfmTreeSetup::buildGeneralPage()
     form->addRow(QStringLiteral("-"), cbMWLine);
     form->addRow(QString(), cbShowSpouse);
     form->addRow(pnPartnersT5);
+    // The rows keep together at the top; the spare height stays below them.
+    auto* rest = new QVBoxLayout;
+    rest->addStretch(1);
+    form->addRow(rest);
     connect(lblFontTitle, &QPushButton::clicked, this, [this] {
         if (editTemplateFont(titleFont, this)) {
             showFontLabels();
@@ -438,17 +457,17 @@ QWidget* TfmTreeSetup::buildCardContentPage()
     auto* layout = new QVBoxLayout(page);
     auto* tools = new QHBoxLayout;
     bnAddField = named(new QToolButton(page), "bnAddField");
-    bnAddField->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    bnAddField->setIcon(icon("list-add"));
     bnAddField->setPopupMode(QToolButton::InstantPopup);
     bnAddField->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     pmFields = new QMenu(bnAddField);
     bnAddField->setMenu(pmFields);
     bnDelField = named(new QToolButton(page), "bnDelField");
-    bnDelField->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
+    bnDelField->setIcon(icon("list-remove"));
     bnUpField = named(new QToolButton(page), "bnUpField");
-    bnUpField->setIcon(QIcon::fromTheme(QStringLiteral("go-up")));
+    bnUpField->setIcon(icon("go-up"));
     bnDownField = named(new QToolButton(page), "bnDownField");
-    bnDownField->setIcon(QIcon::fromTheme(QStringLiteral("go-down")));
+    bnDownField->setIcon(icon("go-down"));
     for (QToolButton* b : {bnAddField, bnDelField, bnUpField, bnDownField})
         tools->addWidget(b);
     tools->addStretch();
@@ -474,7 +493,7 @@ QWidget* TfmTreeSetup::buildCardContentPage()
     for (QToolButton* b : {bnFotoLeft, bnFotoTop, bnFotoRight, bnFotoBottom}) {
         b->setCheckable(true);
         b->setAutoExclusive(true);
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icons[i++])));
+        b->setIcon(icon(icons[i++]));
         place->addWidget(b);
         connect(b, &QToolButton::toggled, this, [this](bool on) {
             if (on) {
@@ -536,9 +555,9 @@ QWidget* TfmTreeSetup::buildBackgroundPage()
     imgBackgroundSample->setFrameShape(QFrame::StyledPanel);
     imgBackgroundSample->setAlignment(Qt::AlignCenter);
     bnOpenImage = named(new QPushButton(page), "bnOpenImage");
-    bnOpenImage->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    bnOpenImage->setIcon(icon("document-open"));
     bnBackSetup = named(new QPushButton(page), "bnBackSetup");
-    bnBackSetup->setIcon(QIcon::fromTheme(QStringLiteral("transform-move")));
+    bnBackSetup->setIcon(icon("transform-move"));
     grid->addWidget(rbBackgroundType1, 0, 0);
     grid->addWidget(rbBackgroundType2, 1, 0);
     grid->addWidget(cbBackgroundColor1, 1, 1);
@@ -880,7 +899,7 @@ void TfmTreeSetup::load(int templId, int sourceTemplId, const TBackData& backgro
     if (mode_ == 1) {
         templId_ = templId;
         isMain_ = source_.IS_MAIN;
-        edTemplName->setText(source_.TEMPL_NAME);
+        edTemplName->setText(source_.name(GetLangCode()));
         setIndex(cbCategory, source_.CAT_ID);
         edTemplName->setEnabled(!isMain_);
         cbCategory->setEnabled(!isMain_);
@@ -888,7 +907,7 @@ void TfmTreeSetup::load(int templId, int sourceTemplId, const TBackData& backgro
     } else {
         templId_ = -1;
         isMain_ = false;
-        edTemplName->setText(S(LocRes::sCopy) + QStringLiteral(" ") + source_.TEMPL_NAME);
+        edTemplName->setText(S(LocRes::sCopy) + QStringLiteral(" ") + source_.name(GetLangCode()));
         setIndex(cbCategory, kUserCategory);
         bnOk->setText(S(LocRes::sSave));
     }
