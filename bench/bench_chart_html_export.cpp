@@ -36,7 +36,7 @@ using namespace kl::charts;
 
 int main(int argc, char** argv)
 {
-    bench::startLikeTheProgram("bench_chart_html_export");
+    bench::startLikeTheProgram("bench_chart_html_export", 1800);
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString project = bench::projectToMeasure(argc, argv, dir);
