@@ -379,10 +379,13 @@ TEST_F(HtmlExportTest, BadPackagesAndFoldersWriteNothing)
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().startsWith(QLatin1String("Template file not found: "))) << e.message().toStdString();
     }
-    const QString noPerson = tempDir->file(QStringLiteral("noperson.zip"));
-    writeRaw(noPerson, shippedEntries(shipped, {QStringLiteral("person/persmod_0.html")}));
-    EXPECT_THROW(exportInteractiveHtml(job(noPerson)), Error);
-    EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("family.html"))));
+    for (const char* missing : {"person/persmod_0.html", "css/colors/yellow.css"}) {
+        const QString partial = tempDir->file(QStringLiteral("partial.zip"));
+        writeRaw(partial, shippedEntries(shipped, {QString::fromLatin1(missing)}));
+        EXPECT_THROW(exportInteractiveHtml(job(partial)), Error) << missing;
+        EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("family.html")))) << missing;
+        EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("family.html_files")))) << missing;
+    }
     // The resource folder's place taken by a plain file: the "cannot create" message with its path.
     QFile blocker(QDir(out).filePath(QStringLiteral("family.html_files")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -305,6 +305,15 @@ HtmlExportOutcome exportInteractiveHtml(const InteractiveHtmlJob& job)
         throw Error(QStringLiteral("The template package %1 has no person page %2.")
                         .arg(native(job.packageFile), QString::fromLatin1(kPersonTemplate)));
 
+    // Every part is there before anything is written beside the page.
+    for (const PackagePart& part : kPackageParts) {
+        const QString entry = QString::fromLatin1(part.entry);
+        const bool folder = entry.endsWith(QLatin1Char('/'));
+        const QFileInfo source(QDir(work.path()).filePath(folder ? entry.chopped(1) : entry));
+        if (folder ? !source.isDir() : !source.isFile())
+            throw Error(QStringLiteral("The template package %1 has no %2.").arg(native(job.packageFile), entry));
+    }
+
     const QString linkName = linkTo(job.fileName, "_files");
     const QString resources = job.fileName + QStringLiteral("_files");
     const bool madeResources = makeFolder(resources);
@@ -315,28 +324,26 @@ HtmlExportOutcome exportInteractiveHtml(const InteractiveHtmlJob& job)
         if (madeResources)
             QDir(resources).removeRecursively();
     };
-    {
-        for (const PackagePart& part : kPackageParts) {
-            const QString entry = QString::fromLatin1(part.entry);
-            const bool folder = entry.endsWith(QLatin1Char('/'));
-            copyPart(QDir(work.path()).filePath(folder ? entry.chopped(1) : entry),
-                     QDir(resources).filePath(QString::fromLatin1(part.target)), folder);
-        }
-        copyPictures(job.imagesDir, QDir(resources).filePath(QStringLiteral("images")));
-        // The person pages show the stock pictures whatever the chart drew.
-        writeStockPictures(resources);
+    for (const PackagePart& part : kPackageParts) {
+        const QString entry = QString::fromLatin1(part.entry);
+        const bool folder = entry.endsWith(QLatin1Char('/'));
+        copyPart(QDir(work.path()).filePath(folder ? entry.chopped(1) : entry),
+                 QDir(resources).filePath(QString::fromLatin1(part.target)), folder);
+    }
+    copyPictures(job.imagesDir, QDir(resources).filePath(QStringLiteral("images")));
+    // The person pages show the stock pictures whatever the chart drew.
+    writeStockPictures(resources);
 
-        QStringList lines = rewriteExportLines(assembleChartPage(job.pageLines, job.bodyHtml), linkName, true);
-        lines = insertExportBlocks(lines, exportStyleBlock(job.screenClass),
-                                   exportPopupBlock(linkName, GetUIString(LocRes::sPrev), GetUIString(LocRes::sClose2)));
-        savePageLines(job.fileName, lines);
+    QStringList lines = rewriteExportLines(assembleChartPage(job.pageLines, job.bodyHtml), linkName, true);
+    lines = insertExportBlocks(lines, exportStyleBlock(job.screenClass),
+                               exportPopupBlock(linkName, GetUIString(LocRes::sPrev), GetUIString(LocRes::sClose2)));
+    savePageLines(job.fileName, lines);
 
-        if (!job.project)
-            throw Error(QStringLiteral("No project is open."));
-        if (!writePersonPages(*job.project, personTemplate, resources, job.progress)) {
-            removeWritten();
-            return HtmlExportOutcome::Cancelled;
-        }
+    if (!job.project)
+        throw Error(QStringLiteral("No project is open."));
+    if (!writePersonPages(*job.project, personTemplate, resources, job.progress)) {
+        removeWritten();
+        return HtmlExportOutcome::Cancelled;
     }
     return HtmlExportOutcome::Done;
 }
