@@ -232,6 +232,15 @@ TEST_F(TemplateDialogsTest, ButterflyPartnerChoice)
             out << p.PERS_NAME;
         return out;
     };
+    // OK's results on the tab; whether the chart must be laid out again.
+    auto applied = [](TfmTreeSetup& d) {
+        TBackData back;
+        QStringList tags;
+        bool layoutChanged = false;
+        int id = 0;
+        d.applyResults(back, tags, layoutChanged, id);
+        return layoutChanged;
+    };
     tab.HasSeveralPartners = true;
     tab.PartnerMode = 2;
     tab.PartnerOrder = QStringLiteral("%1,%2").arg(w2).arg(w1); // W3 not drawn yet: last
@@ -249,12 +258,7 @@ TEST_F(TemplateDialogsTest, ButterflyPartnerChoice)
         d->grdPartnerT5->setCurrentCell(0, 0);
         d->movePartner(-1); // the first row stays first
         EXPECT_EQ(names(*d), (QStringList{QStringLiteral("W3"), QStringLiteral("W2"), QStringLiteral("W1")}));
-        TBackData back;
-        QStringList tags;
-        bool layoutChanged = false;
-        int id = 0;
-        d->applyResults(back, tags, layoutChanged, id);
-        EXPECT_TRUE(layoutChanged);
+        EXPECT_TRUE(applied(*d));
         EXPECT_EQ(tab.PartnerMode, 2);
         EXPECT_EQ(tab.PartnerOrder, QStringLiteral("%1,%2,%3").arg(w3).arg(w2).arg(w1));
     }
@@ -265,12 +269,7 @@ TEST_F(TemplateDialogsTest, ButterflyPartnerChoice)
         EXPECT_TRUE(d->cbSelPartner->isEnabled());
         EXPECT_FALSE(d->grdPartnerT5->isEnabled());
         d->cbSelPartner->setCurrentIndex(d->cbSelPartner->findData(w1));
-        TBackData back;
-        QStringList tags;
-        bool layoutChanged = false;
-        int id = 0;
-        d->applyResults(back, tags, layoutChanged, id);
-        EXPECT_TRUE(layoutChanged);
+        EXPECT_TRUE(applied(*d));
         EXPECT_EQ(tab.PartnerMode, 1);
         EXPECT_EQ(tab.PartnerID, w1);
     }
@@ -281,12 +280,7 @@ TEST_F(TemplateDialogsTest, ButterflyPartnerChoice)
         tab.PartnerID = w2;
         auto d = open(1, kind == 5 ? 78 : 76, kind);
         EXPECT_FALSE(d->pnPartnersT5->isVisibleTo(d.get())) << kind;
-        TBackData back;
-        QStringList tags;
-        bool layoutChanged = true;
-        int id = 0;
-        d->applyResults(back, tags, layoutChanged, id);
-        EXPECT_FALSE(layoutChanged) << kind;
+        EXPECT_FALSE(applied(*d)) << kind;
         EXPECT_EQ(tab.PartnerMode, 1);
         EXPECT_EQ(tab.PartnerID, w2);
     }
