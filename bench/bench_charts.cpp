@@ -23,6 +23,7 @@
 #include "BenchStart.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
+#include "BenchCharts.h"
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/TemplateRow.h"
@@ -91,10 +92,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString project = bench::projectToMeasure(argc, argv, dir);
-    gen::ProjectGenOptions group;
-    group.persons = 5000;
-    group.seed = 5;
-    const int founder = static_cast<int>(gen::appendFamilyGroup(project, group));
+    const int founder = bench::appendChartGroup(project);
 
     db::Connection conn;
     conn.open(project);
@@ -103,13 +101,7 @@ int main(int argc, char** argv)
     DateCache dates;
     LoadDateCache(conn, dates);
 
-    TTabData tab;
-    tab.TreeType = 3;
-    tab.PersID = founder;
-    tab.ShowSpouse = tab.ShowFormerSpouse = tab.ShowNoOfficialSpouse = tab.ShowAdopChilds = true;
-    tab.OrderType = 1;
-    tab.Scale = 100;
-    tab.Folder = dir.filePath(QStringLiteral("tab1"));
+    TTabData tab = bench::fullTreeTab(founder, dir.filePath(QStringLiteral("tab1")));
     ChartContext ctx;
     ctx.project = &conn;
     ctx.master = &master;

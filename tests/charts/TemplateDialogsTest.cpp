@@ -11,6 +11,7 @@
 #include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
 #include "platform/db/Statement.h"
+#include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/web/BrowserView.h"
@@ -217,6 +218,93 @@ TEST_F(TemplateDialogsTest, ResultsForTheChartWindow)
     EXPECT_TRUE(tags.isEmpty());
 }
 
+// The butterfly's partner controls: shown only for a root with several
+// partners, in the order the chart was drawn, and written back on OK.
+TEST_F(TemplateDialogsTest, ButterflyPartnerChoice)
+{
+    const int w1 = person(QStringLiteral("W1"), "F"), w2 = person(QStringLiteral("W2"), "F"),
+              w3 = person(QStringLiteral("W3"), "F");
+    for (int w : {w1, w2, w3})
+        family(root, w);
+    auto names = [](const TfmTreeSetup& d) {
+        QStringList out;
+        for (const auto& p : d.dxPartnersT5)
+            out << p.PERS_NAME;
+        return out;
+    };
+    // OK's results on the tab; whether the chart must be laid out again.
+    auto applied = [](TfmTreeSetup& d) {
+        TBackData back;
+        QStringList tags;
+        bool layoutChanged = false;
+        int id = 0;
+        d.applyResults(back, tags, layoutChanged, id);
+        return layoutChanged;
+    };
+    tab.HasSeveralPartners = true;
+    tab.PartnerMode = 2;
+    tab.PartnerOrder = QStringLiteral("%1,%2").arg(w2).arg(w1); // W3 not drawn yet: last
+    {
+        auto d = open(1, 78, 5);
+        EXPECT_TRUE(d->pnPartnersT5->isVisibleTo(d.get()));
+        EXPECT_EQ(names(*d), (QStringList{QStringLiteral("W2"), QStringLiteral("W1"), QStringLiteral("W3")}));
+        EXPECT_TRUE(d->rbT5_2->isChecked());
+        EXPECT_TRUE(d->grdPartnerT5->isEnabled());
+        EXPECT_FALSE(d->cbSelPartner->isEnabled());
+        EXPECT_FALSE(d->partnersChanged());
+        d->grdPartnerT5->setCurrentCell(2, 0);
+        d->movePartner(-1);
+        d->movePartner(-1);
+        d->grdPartnerT5->setCurrentCell(0, 0);
+        d->movePartner(-1); // the first row stays first
+        EXPECT_EQ(names(*d), (QStringList{QStringLiteral("W3"), QStringLiteral("W2"), QStringLiteral("W1")}));
+        EXPECT_TRUE(applied(*d));
+        EXPECT_EQ(tab.PartnerMode, 2);
+        EXPECT_EQ(tab.PartnerOrder, QStringLiteral("%1,%2,%3").arg(w3).arg(w2).arg(w1));
+    }
+    {
+        // One partner chosen.
+        auto d = open(1, 78, 5);
+        d->rbT5_1->click();
+        EXPECT_TRUE(d->cbSelPartner->isEnabled());
+        EXPECT_FALSE(d->grdPartnerT5->isEnabled());
+        d->cbSelPartner->setCurrentIndex(d->cbSelPartner->findData(w1));
+        EXPECT_TRUE(applied(*d));
+        EXPECT_EQ(tab.PartnerMode, 1);
+        EXPECT_EQ(tab.PartnerID, w1);
+    }
+    // Without several partners, or on a card chart, nothing shows and nothing changes.
+    for (const auto& [kind, several] : {std::pair{5, false}, std::pair{0, true}}) {
+        tab.HasSeveralPartners = several;
+        tab.PartnerMode = 1;
+        tab.PartnerID = w2;
+        auto d = open(1, kind == 5 ? 78 : 76, kind);
+        EXPECT_FALSE(d->pnPartnersT5->isVisibleTo(d.get())) << kind;
+        EXPECT_FALSE(applied(*d)) << kind;
+        EXPECT_EQ(tab.PartnerMode, 1);
+        EXPECT_EQ(tab.PartnerID, w2);
+    }
+    // A root of neither sex has no partners to choose from.
+    tab.HasSeveralPartners = true;
+    exec(QStringLiteral("UPDATE PERS SET SEX = 'N' WHERE PERS_ID = ?"), {{{}, root}});
+    EXPECT_TRUE(open(1, 78, 5)->dxPartnersT5.empty());
+}
+
+// The dialog opens where the user left it, at the size it had.
+TEST_F(TemplateDialogsTest, DialogKeepsItsPlace)
+{
+    {
+        auto d = open(1, 76);
+        d->show();
+        d->resize(1111, 777);
+        d->reject();
+    }
+    auto again = open(1, 76);
+    again->show();
+    EXPECT_EQ(again->size(), QSize(1111, 777));
+    again->reject();
+}
+
 TEST_F(TemplateDialogsTest, CardFieldListEdits)
 {
     auto d = open(1, 76);
@@ -407,12 +495,19 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
         int page;
         const char* file;
     };
+    // The butterfly's root has two wives: its partner choice shows.
+    for (const char* wife : {"Anna Petrova", "Maria Sidorova"})
+        family(root, person(QString::fromLatin1(wife), "F"));
+    tab.HasSeveralPartners = true;
+    tab.PartnerMode = 2;
     for (const Shot& shot : {Shot{0, 76, 1, "chart-template-settings.png"}, Shot{3, 77, 2, "chart-template-settings-cards.png"},
                              Shot{4, 76, 5, "chart-template-settings-fan.png"},
                              Shot{5, 78, 0, "chart-template-settings-butterfly.png"}}) {
         auto d = open(1, shot.templ, shot.kind);
         d->pages->setCurrentIndex(shot.page);
         d->resize(1280, 760);
+        // As a user left it: the offscreen screen would cut a first opening to its own size.
+        Registry::savePlacement(d.get(), QStringLiteral("SOFTWARE\\KL\\fmTreeSetup"));
         d->show();
         ASSERT_TRUE(waitLoaded(d->WebBrowser)) << shot.file;
         pumpFor(700);

@@ -101,12 +101,21 @@ TEST(TemplatePreview, CardTextsFollowFiltersAndAreEscaped)
     numberCardLines(in.fields);
     const QString html = page(in);
     // Women only: the mother's and the daughter's cards; escaped prefix.
-    EXPECT_EQ(html.count(QStringLiteral("&lt;b&gt;FirstName")), 2);
-    EXPECT_FALSE(html.contains(QStringLiteral("<b>FirstName")));
+    EXPECT_EQ(html.count(QStringLiteral("&lt;b&gt;First")), 2);
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>First")));
     // Dead only: the father alone; the age shows on the three others.
     EXPECT_EQ(html.count(QStringLiteral("Full Name †")), 1);
     for (const char* a : {">60 <", ">30 <", ">25 <"})
         EXPECT_TRUE(html.contains(QString::fromLatin1(a))) << a;
+
+    // A line wider than the card ends in an ellipsis instead of being cut at both edges.
+    in.sampleTexts = {{1, QStringLiteral("Surname Name Middle name Surname at birth")}};
+    in.fields = {name};
+    numberCardLines(in.fields);
+    const QString cut = page(in);
+    EXPECT_FALSE(cut.contains(QStringLiteral("Surname Name Middle name Surname at birth")));
+    EXPECT_EQ(cut.count(QStringLiteral("\u2026</tspan>")), 4);
+    EXPECT_EQ(cut.count(QStringLiteral(">Surname ")), 4);
 }
 
 TEST(TemplatePreview, FitToBrowserAndCardSize)

@@ -10,6 +10,8 @@
 #include "platform/ui/Picture.h"
 
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -35,6 +37,16 @@ QString fontRule(const char* cls, const QString& color, const QString& name, int
     return fmt("%s { fill: %s; font-family: %s; font-size: %spt; font-style: %s; font-weight: %s; } ",
                {QString::fromLatin1(cls), color, CssFontName(name), num(size), FontStyleWord(style),
                 FontWeightWord(style)});
+}
+
+// The card font as the page sets it (points), to measure the card texts.
+QFont cardFont(const TemplateRow& t)
+{
+    QFont font(t.CARD_FONT_NAME);
+    font.setPointSizeF(t.CARD_FONT_SIZE > 0 ? t.CARD_FONT_SIZE : 10);
+    font.setBold(t.CARD_FONT_STYLE & 1);
+    font.setItalic(t.CARD_FONT_STYLE & 2);
+    return font;
 }
 
 // The value a card field shows on a sample person.
@@ -179,8 +191,10 @@ void writeCard(const CardPreviewInput& in, const PreviewPerson& p, int W, int H,
     for (const TField& f : in.fields)
         lastLine = std::max(lastLine, f.LineNo);
     const int lh = FontSizeToLineHeight(t.CARD_FONT_SIZE);
+    const QFontMetricsF metrics(cardFont(t));
     for (int i = 1; i <= lastLine; ++i) {
-        QString line;
+        // The pieces of the line: their attributes and their plain text.
+        std::vector<std::pair<QString, QString>> pieces;
         for (const TField& f : in.fields) {
             if (f.LineNo != i)
                 continue;
@@ -189,7 +203,7 @@ void writeCard(const CardPreviewInput& in, const PreviewPerson& p, int W, int H,
             if ((f.ShowLife == 1 && !p.IS_LIFE) || (f.ShowLife == 2 && p.IS_LIFE))
                 continue;
             if (f.TagId < 0) {
-                line += QStringLiteral("<tspan>  </tspan>");
+                pieces.emplace_back(QString(), QStringLiteral("  "));
                 continue;
             }
             const QString value = sampleValue(in, p, f.TagId);
@@ -205,10 +219,33 @@ void writeCard(const CardPreviewInput& in, const PreviewPerson& p, int W, int H,
             else if (f.FontUnderline)
                 deco = QStringLiteral("text-decoration=\"underline\"");
             const QString color = f.FontColor != 0 ? fmt("fill=\"%s\"", {ColorToHtml(f.FontColor)}) : QString();
-            line += fmt("<tspan %s %s %s %s>%s%s%s </tspan>",
-                        {weight, style, deco, color, text::escapeHtml(f.Pref), text::escapeHtml(value),
-                         text::escapeHtml(f.Sufx)});
+            pieces.emplace_back(fmt(" %s %s %s %s", {weight, style, deco, color}), f.Pref + value + f.Sufx + QLatin1Char(' '));
         }
+        // A line wider than the card's text area ends in an ellipsis where
+        // it would be cut, instead of being cut at both card edges.
+        QString plain;
+        for (const auto& piece : pieces)
+            plain += piece.second;
+        if (tw > 0 && metrics.horizontalAdvance(plain) > tw) {
+            const QString elided = metrics.elidedText(plain, Qt::ElideRight, tw);
+            const qsizetype keep = std::max<qsizetype>(0, elided.size() - 1);
+            qsizetype used = 0;
+            std::vector<std::pair<QString, QString>> fitted;
+            for (const auto& piece : pieces) {
+                if (used + piece.second.size() <= keep) {
+                    fitted.push_back(piece);
+                    used += piece.second.size();
+                    continue;
+                }
+                fitted.emplace_back(piece.first, piece.second.left(keep - used) + QChar(0x2026));
+                break;
+            }
+            pieces = std::move(fitted);
+        }
+        QString line;
+        for (const auto& [attrs, textPart] : pieces)
+            line += QStringLiteral("<tspan") + attrs + QLatin1Char('>') + text::escapeHtml(textPart)
+                    + QStringLiteral("</tspan>");
         if (!line.isEmpty())
             L << fmt("  <tspan x=\"%s\" y=\"%s\">%s</tspan><v:newlineChar/>", {f6(tx + tw / 2), f6(ty + i * lh), line});
     }

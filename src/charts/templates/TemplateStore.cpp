@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 namespace kl::charts {
@@ -21,10 +22,10 @@ using Columns = std::vector<std::pair<QString, QVariant>>;
 
 QVariant yesNo(bool v) { return v ? 1 : 0; }
 
-Columns cardColumns(const TemplateSave& s)
+// The name, category, title and footer, which both kinds of template store alike.
+Columns titleColumns(const TemplateSave& s)
 {
     const TemplateRow& t = s.values;
-    const bool picture = t.BGR_TYPE == 3;
     return {
         {QStringLiteral("TEMPL_NAME"), s.name},
         {QStringLiteral("TEMPL_NAME_EN"), s.name},
@@ -35,6 +36,21 @@ Columns cardColumns(const TemplateSave& s)
         {QStringLiteral("TITLE_FONT_COLOR"), t.TitleColor},
         {QStringLiteral("TITLE_FONT_SIZE"), t.TITLE_FONT_SIZE},
         {QStringLiteral("FOOTER"), t.FOOTER},
+    };
+}
+
+Columns withTitle(const TemplateSave& s, Columns own)
+{
+    Columns all = titleColumns(s);
+    all.insert(all.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    return all;
+}
+
+Columns cardColumns(const TemplateSave& s)
+{
+    const TemplateRow& t = s.values;
+    const bool picture = t.BGR_TYPE == 3;
+    return withTitle(s, {
         {QStringLiteral("SHOW_FOTO"), t.SHOW_FOTO},
         {QStringLiteral("LAYOUT_FOTO"), t.LAYOUT_FOTO},
         {QStringLiteral("FOTO_CLIP"), t.FOTO_CLIP},
@@ -91,23 +107,14 @@ Columns cardColumns(const TemplateSave& s)
         {QStringLiteral("LINE1_THICK_A"), t.LINE1_THICK_A},
         {QStringLiteral("LINE1_COLOR_A"), t.LINE1_COLOR_A},
         {QStringLiteral("CARD_OPACITY"), t.CARD_OPACITY},
-    };
+    });
 }
 
 Columns fanColumns(const TemplateSave& s)
 {
     const TemplateRow& t = s.values;
     const bool picture = t.BGR_TYPE == 3;
-    return {
-        {QStringLiteral("TEMPL_NAME"), s.name},
-        {QStringLiteral("TEMPL_NAME_EN"), s.name},
-        {QStringLiteral("CAT_ID"), s.catId},
-        {QStringLiteral("TITLE"), t.TITLE},
-        {QStringLiteral("TITLE_FONT_NAME"), t.TITLE_FONT_NAME},
-        {QStringLiteral("TITLE_FONT_STYLE"), t.TITLE_FONT_STYLE},
-        {QStringLiteral("TITLE_FONT_COLOR"), t.TitleColor},
-        {QStringLiteral("TITLE_FONT_SIZE"), t.TITLE_FONT_SIZE},
-        {QStringLiteral("FOOTER"), t.FOOTER},
+    return withTitle(s, {
         {QStringLiteral("CIRCLE_TYPE"), t.CIRCLE_TYPE},
         {QStringLiteral("WIDTH_1"), t.WIDTH_1},
         {QStringLiteral("WIDTH_2"), t.WIDTH_2},
@@ -135,7 +142,7 @@ Columns fanColumns(const TemplateSave& s)
         {QStringLiteral("LINE_COLOR"), t.LineColor},
         {QStringLiteral("SHOW_TITLE"), yesNo(t.SHOW_TITLE)},
         {QStringLiteral("FOTO_CLIP"), 1},
-    };
+    });
 }
 
 int writeRow(db::Connection& master, const QString& table, const Columns& columns, bool insert, int templId)

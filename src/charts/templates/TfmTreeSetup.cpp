@@ -15,10 +15,12 @@
 #include "database/TdmMain.h"
 #include "platform/core/Error.h"
 #include "platform/db/Statement.h"
+#include "platform/settings/Registry.h"
 #include "platform/ui/DataImage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/OkCancel.h"
+#include "platform/ui/ThemeIcon.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/web/BrowserView.h"
 
@@ -41,7 +43,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
@@ -59,6 +63,23 @@ db::Connection* masterDb() { return dmMain && dmMain->ADOConnectionM.isOpen() ? 
 db::Connection* projectDb() { return dmMain && dmMain->ADOConnection.isOpen() ? &dmMain->ADOConnection : nullptr; }
 
 QString S(LocRes key) { return GetUIString(key); }
+
+// A theme icon, or a drawn mark where the desktop's theme has none.
+QIcon icon(const char* name)
+{
+    static const std::pair<const char*, const char*> marks[] = {
+        {"go-up", "\u2191"},       {"go-down", "\u2193"},       {"go-previous", "\u2190"},  {"go-next", "\u2192"},
+        {"list-add", "+"},         {"list-remove", "\u2212"},   {"document-open", "\u2026"}, {"transform-move", "\u2725"},
+    };
+    QString mark = QStringLiteral("?");
+    for (const auto& [theme, m] : marks)
+        if (qstrcmp(theme, name) == 0)
+            mark = QString::fromUtf8(m);
+    return ui::themedIcon({QString::fromLatin1(name)}, ui::badgeIcon(mark, QColor(0x3a, 0x6e, 0xa5)));
+}
+
+// Where the dialog keeps its place and size.
+const char kPlacementKey[] = "SOFTWARE\\KL\\fmTreeSetup";
 
 // A combo box item: its code, " - " and the text.
 void fillCodes(QComboBox* box, const QStringList& texts)
@@ -210,17 +231,20 @@ QWidget* TfmTreeSetup::buildGeneralPage()
     lblFontTitle = named(new QPushButton(page), "lblFontTitle");
     edFooter = named(new QPlainTextEdit(page), "edFooter");
     edFooter->setMaximumHeight(60);
-    auto* order = new QHBoxLayout;
-    bnParentsUp = named(new QToolButton(page), "bnParentsUp");
-    bnParentsDown = named(new QToolButton(page), "bnParentsDown");
+    // The ancestors' side in a row of its own, hidden whole where the kind has no choice.
+    auto* orderRow = named(new QWidget(page), "pnParentsOrder");
+    auto* order = new QHBoxLayout(orderRow);
+    order->setContentsMargins(0, 0, 0, 0);
+    bnParentsUp = named(new QToolButton(orderRow), "bnParentsUp");
+    bnParentsDown = named(new QToolButton(orderRow), "bnParentsDown");
     for (QToolButton* b : {bnParentsUp, bnParentsDown}) {
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         order->addWidget(b);
     }
-    bnParentsUp->setIcon(QIcon::fromTheme(QStringLiteral("go-up")));
-    bnParentsDown->setIcon(QIcon::fromTheme(QStringLiteral("go-down")));
+    bnParentsUp->setIcon(icon("go-up"));
+    bnParentsDown->setIcon(icon("go-down"));
     bnParentsUp->setChecked(true);
     order->addStretch();
     cbShowAdopChilds = named(new QCheckBox(page), "cbShowAdopChilds");
@@ -234,12 +258,49 @@ QWidget* TfmTreeSetup::buildGeneralPage()
     cbChildSort = combo(page, "cbChildSort");
     cbMWLine = combo(page, "cbMWLine");
     cbShowSpouse = named(new QCheckBox(page), "cbShowSpouse");
+    pnPartnersT5 = named(new QWidget(page), "pnPartnersT5");
+    {
+        auto* grid = new QGridLayout(pnPartnersT5);
+        grid->setContentsMargins(0, 0, 0, 0);
+        rbT5_1 = named(new QRadioButton(pnPartnersT5), "rbT5_1");
+        rbT5_2 = named(new QRadioButton(pnPartnersT5), "rbT5_2");
+        cbSelPartner = combo(pnPartnersT5, "cbSelPartner");
+        grdPartnerT5 = named(new QTableWidget(0, 1, pnPartnersT5), "grdPartnerT5");
+        grdPartnerT5->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grdPartnerT5->setSelectionMode(QAbstractItemView::SingleSelection);
+        grdPartnerT5->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grdPartnerT5->verticalHeader()->hide();
+        grdPartnerT5->horizontalHeader()->setStretchLastSection(true);
+        grdPartnerT5->setMaximumHeight(110);
+        bnPartnerT5Up = named(new QToolButton(pnPartnersT5), "bnPartnerT5Up");
+        bnPartnerT5Down = named(new QToolButton(pnPartnersT5), "bnPartnerT5Down");
+        bnPartnerT5Up->setIcon(icon("go-up"));
+        bnPartnerT5Down->setIcon(icon("go-down"));
+        auto* moves = new QVBoxLayout;
+        moves->addWidget(bnPartnerT5Up);
+        moves->addWidget(bnPartnerT5Down);
+        moves->addStretch();
+        grid->addWidget(rbT5_1, 0, 0);
+        grid->addWidget(cbSelPartner, 0, 1);
+        grid->addWidget(rbT5_2, 1, 0, 1, 2);
+        grid->addWidget(grdPartnerT5, 2, 0, 1, 2);
+        grid->addLayout(moves, 2, 2);
+        grid->setColumnStretch(1, 1);
+        for (QRadioButton* r : {rbT5_1, rbT5_2})
+            connect(r, &QRadioButton::clicked, this, [this] {
+                partnersChanged_ = true;
+                updatePartnerEnabling();
+            });
+        connect(cbSelPartner, &QComboBox::activated, this, [this] { partnersChanged_ = true; });
+        connect(bnPartnerT5Up, &QToolButton::clicked, this, [this] { movePartner(-1); });
+        connect(bnPartnerT5Down, &QToolButton::clicked, this, [this] { movePartner(1); });
+    }
     form->addRow(QStringLiteral("-"), edTemplName);
     form->addRow(QStringLiteral("-"), cbCategory);
     form->addRow(cbShowTitle, edTitle);
     form->addRow(QStringLiteral("-"), lblFontTitle);
     form->addRow(QStringLiteral("-"), edFooter);
-    form->addRow(QString(), order);
+    form->addRow(QString(), orderRow);
     form->addRow(QString(), cbShowAdopChilds);
     form->addRow(QString(), cbShowAdopParents);
     form->addRow(cbShowFormerSpouse, cbShowFormerSpouseType);
@@ -249,6 +310,11 @@ QWidget* TfmTreeSetup::buildGeneralPage()
     form->addRow(QStringLiteral("-"), cbChildSort);
     form->addRow(QStringLiteral("-"), cbMWLine);
     form->addRow(QString(), cbShowSpouse);
+    form->addRow(pnPartnersT5);
+    // The rows keep together at the top; the spare height stays below them.
+    auto* rest = new QVBoxLayout;
+    rest->addStretch(1);
+    form->addRow(rest);
     connect(lblFontTitle, &QPushButton::clicked, this, [this] {
         if (editTemplateFont(titleFont, this)) {
             showFontLabels();
@@ -391,17 +457,17 @@ QWidget* TfmTreeSetup::buildCardContentPage()
     auto* layout = new QVBoxLayout(page);
     auto* tools = new QHBoxLayout;
     bnAddField = named(new QToolButton(page), "bnAddField");
-    bnAddField->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    bnAddField->setIcon(icon("list-add"));
     bnAddField->setPopupMode(QToolButton::InstantPopup);
     bnAddField->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     pmFields = new QMenu(bnAddField);
     bnAddField->setMenu(pmFields);
     bnDelField = named(new QToolButton(page), "bnDelField");
-    bnDelField->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
+    bnDelField->setIcon(icon("list-remove"));
     bnUpField = named(new QToolButton(page), "bnUpField");
-    bnUpField->setIcon(QIcon::fromTheme(QStringLiteral("go-up")));
+    bnUpField->setIcon(icon("go-up"));
     bnDownField = named(new QToolButton(page), "bnDownField");
-    bnDownField->setIcon(QIcon::fromTheme(QStringLiteral("go-down")));
+    bnDownField->setIcon(icon("go-down"));
     for (QToolButton* b : {bnAddField, bnDelField, bnUpField, bnDownField})
         tools->addWidget(b);
     tools->addStretch();
@@ -427,7 +493,7 @@ QWidget* TfmTreeSetup::buildCardContentPage()
     for (QToolButton* b : {bnFotoLeft, bnFotoTop, bnFotoRight, bnFotoBottom}) {
         b->setCheckable(true);
         b->setAutoExclusive(true);
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icons[i++])));
+        b->setIcon(icon(icons[i++]));
         place->addWidget(b);
         connect(b, &QToolButton::toggled, this, [this](bool on) {
             if (on) {
@@ -489,9 +555,9 @@ QWidget* TfmTreeSetup::buildBackgroundPage()
     imgBackgroundSample->setFrameShape(QFrame::StyledPanel);
     imgBackgroundSample->setAlignment(Qt::AlignCenter);
     bnOpenImage = named(new QPushButton(page), "bnOpenImage");
-    bnOpenImage->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    bnOpenImage->setIcon(icon("document-open"));
     bnBackSetup = named(new QPushButton(page), "bnBackSetup");
-    bnBackSetup->setIcon(QIcon::fromTheme(QStringLiteral("transform-move")));
+    bnBackSetup->setIcon(icon("transform-move"));
     grid->addWidget(rbBackgroundType1, 0, 0);
     grid->addWidget(rbBackgroundType2, 1, 0);
     grid->addWidget(cbBackgroundColor1, 1, 1);
@@ -686,16 +752,20 @@ void TfmTreeSetup::LocalizeCaptions()
     cbShowAdopParents->setText(S(LocRes::sShowAdopParents));
     cbShowFormerSpouse->setText(S(LocRes::sShowFormerSpouse));
     cbShowNoOfficialSpouse->setText(S(LocRes::sShowNoOfficialSpouse));
-    const QStringList where{QStringLiteral("для всех узлов"), QStringLiteral("только для корневого узла"),
-                            QStringLiteral("кроме корневого узла")};
+    const QStringList where{S(LocRes::sShowForAllNodes), S(LocRes::sShowForRootNode), S(LocRes::sShowExceptRootNode)};
     fillCodes(cbShowFormerSpouseType, where);
     fillCodes(cbShowNoOfficialSpouseType, where);
     cbStatCommon->setText(S(LocRes::sGeneralStat));
     cbStatLevel->setText(S(LocRes::sShowStatLevel));
-    fillCodes(cbChildSort, {S(LocRes::sChildSort1), S(LocRes::sChildSort2), S(LocRes::sChildSort3),
-                            S(LocRes::sChildSort4), S(LocRes::sChildSort5)});
+    fillCodes(cbChildSort, {S(LocRes::sChildOrderEntryAsc), S(LocRes::sChildOrderEntryDesc),
+                            S(LocRes::sChildOrderBirthAsc), S(LocRes::sChildOrderBirthDesc), S(LocRes::sChildOrderNone)});
     fillCodes(cbMWLine, {S(LocRes::sMWLine1), S(LocRes::sMWLine2), S(LocRes::sMWLine3)});
     cbShowSpouse->setText(S(LocRes::sShowSpouse));
+    rbT5_1->setText(S(LocRes::sShowSpouse1));
+    rbT5_2->setText(S(LocRes::sShowSpouse2));
+    grdPartnerT5->setHorizontalHeaderLabels({S(LocRes::sSpouseFullName)});
+    bnPartnerT5Up->setToolTip(S(LocRes::sUp));
+    bnPartnerT5Down->setToolTip(S(LocRes::sDown));
 
     findChild<QGroupBox*>(QStringLiteral("gbFrame"))->setTitle(S(LocRes::sFrame));
     rbFrameType1->setText(S(LocRes::sSimpleFrame));
@@ -771,9 +841,9 @@ void TfmTreeSetup::LocalizeCaptions()
     for (const auto& [name, key] : lineCaptions)
         if (auto* l = findChild<QLabel*>(QString::fromLatin1(name)))
             l->setText(S(key));
-    fillCodes(cbTypeT4, {S(LocRes::sT2Type1), S(LocRes::sT2Type2), S(LocRes::sT2Type3)});
-    fillCodes(cbColorT4, {S(LocRes::sColor4Type1), S(LocRes::sColor4Type2), S(LocRes::sColor4Type3),
-                          S(LocRes::sColor4Type4)});
+    fillCodes(cbTypeT4, {S(LocRes::sFanFullCircle), S(LocRes::sFanSectoral), S(LocRes::sFanCellular)});
+    fillCodes(cbColorT4, {S(LocRes::sFanColorTransparent), S(LocRes::sFanColorMono), S(LocRes::sFanColorTwo),
+                          S(LocRes::sFanColorMulti)});
     bnCancel->setText(S(LocRes::sCancel));
     rebuildFieldMenu();
 }
@@ -795,7 +865,12 @@ void TfmTreeSetup::load(int templId, int sourceTemplId, const TBackData& backgro
     {
         QSignalBlocker block(cbFrameTypeGraph);
         cbFrameTypeGraph->clear();
-        db::Statement st(*m, QStringLiteral("SELECT FRAME_ID, FRAME_NAME, FRAME_IMAGE FROM FRAME ORDER BY FRAME_ID"));
+        // Frame names are stored in Russian and in English; Ukrainian reads the Russian one, as the
+        // category names do.
+        const QString lang = GetLangCode();
+        const bool russian = lang == QLatin1String("RU") || lang == QLatin1String("UA");
+        db::Statement st(*m, russian ? QStringLiteral("SELECT FRAME_ID, FRAME_NAME, FRAME_IMAGE FROM FRAME ORDER BY FRAME_ID")
+                                     : QStringLiteral("SELECT FRAME_ID, FRAME_NAME_EN, FRAME_IMAGE FROM FRAME ORDER BY FRAME_ID"));
         while (st.step()) {
             const QImage img = ui::decodeDataImage(st.blob(2));
             cbFrameTypeGraph->addItem(img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img)), st.text(1),
@@ -824,7 +899,7 @@ void TfmTreeSetup::load(int templId, int sourceTemplId, const TBackData& backgro
     if (mode_ == 1) {
         templId_ = templId;
         isMain_ = source_.IS_MAIN;
-        edTemplName->setText(source_.TEMPL_NAME);
+        edTemplName->setText(source_.name(GetLangCode()));
         setIndex(cbCategory, source_.CAT_ID);
         edTemplName->setEnabled(!isMain_);
         cbCategory->setEnabled(!isMain_);
@@ -832,13 +907,15 @@ void TfmTreeSetup::load(int templId, int sourceTemplId, const TBackData& backgro
     } else {
         templId_ = -1;
         isMain_ = false;
-        edTemplName->setText(S(LocRes::sCopy) + QStringLiteral(" ") + source_.TEMPL_NAME);
+        edTemplName->setText(S(LocRes::sCopy) + QStringLiteral(" ") + source_.name(GetLangCode()));
         setIndex(cbCategory, kUserCategory);
         bnOk->setText(S(LocRes::sSave));
     }
     pages->setCurrentIndex(0);
     applyKindVisibility();
     loadTabOptions();
+    if (kind_ == 5 && host_.tab && host_.tab->HasSeveralPartners)
+        fillPartners();
     {
         const QSignalBlocker block(edTitle);
         edTitle->setPlainText(source_.TITLE);
@@ -889,10 +966,116 @@ void TfmTreeSetup::applyKindVisibility()
         showRow(w, !fan);
     for (QWidget* w : std::initializer_list<QWidget*>{cbShowAdopParents, cbShowFormerSpouse, cbShowNoOfficialSpouse})
         showRow(w, !fan && !butterfly);
-    for (QWidget* w : std::initializer_list<QWidget*>{bnParentsUp, bnParentsDown})
-        w->setVisible(!fan && !butterfly);
+    showRow(bnParentsUp->parentWidget(), !fan && !butterfly);
     cbStatCommon->setEnabled(!butterfly);
     cbStatLevel->setEnabled(!butterfly);
+    showRow(pnPartnersT5, butterfly && host_.tab && host_.tab->HasSeveralPartners);
+}
+
+void TfmTreeSetup::fillPartners()
+{
+    dxPartnersT5.clear();
+    const TTabData* t = host_.tab;
+    if (!t || !dmMain || !dmMain->ADOConnection.isOpen())
+        return;
+    db::Connection& c = dmMain->ADOConnection;
+    QString sex;
+    {
+        db::Statement st(c, QStringLiteral("SELECT SEX FROM PERS WHERE PERS_ID = ?"));
+        st.bind(1, t->PersID);
+        if (st.step())
+            sex = st.text(0);
+    }
+    // A root of neither sex has no partner list.
+    if (sex == QLatin1String("M") || sex == QLatin1String("F")) {
+        const bool man = sex == QLatin1String("M");
+        db::Statement st(c, man ? QStringLiteral("SELECT P.PERS_ID, P.DISPLAY_NAME FROM FAM AS F INNER JOIN PERS AS P "
+                                                 "ON F.PERS2_ID = P.PERS_ID WHERE F.PERS1_ID = ? ORDER BY F.PERS2_ID DESC")
+                                : QStringLiteral("SELECT P.PERS_ID, P.DISPLAY_NAME FROM FAM AS F INNER JOIN PERS AS P "
+                                                 "ON F.PERS1_ID = P.PERS_ID WHERE F.PERS2_ID = ? ORDER BY F.PERS1_ID DESC"));
+        st.bind(1, t->PersID);
+        while (st.step())
+            dxPartnersT5.push_back({static_cast<int>(st.int64(0)), st.text(1), 0});
+    }
+    // All partners: the order the chart was drawn in; partners it did not
+    // list follow in the query's order.
+    const QStringList order = t->PartnerOrder.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    int next = 1;
+    for (PartnerRow& p : dxPartnersT5) {
+        const qsizetype at = t->PartnerMode == 2 ? order.indexOf(QString::number(p.PERS_ID)) : -1;
+        p.SORT_NO = at >= 0 ? static_cast<int>(at) + 1 : static_cast<int>(order.size()) + next;
+        ++next;
+    }
+    std::stable_sort(dxPartnersT5.begin(), dxPartnersT5.end(),
+                     [](const PartnerRow& a, const PartnerRow& b) { return a.SORT_NO < b.SORT_NO; });
+    for (std::size_t i = 0; i < dxPartnersT5.size(); ++i)
+        dxPartnersT5[i].SORT_NO = static_cast<int>(i) + 1;
+    {
+        const QSignalBlocker block(cbSelPartner);
+        cbSelPartner->clear();
+        for (const PartnerRow& p : dxPartnersT5)
+            cbSelPartner->addItem(p.PERS_NAME, p.PERS_ID);
+        cbSelPartner->setCurrentIndex(cbSelPartner->count() - 1);
+        if (t->PartnerMode == 1)
+            if (const int i = cbSelPartner->findData(t->PartnerID); i >= 0)
+                cbSelPartner->setCurrentIndex(i);
+    }
+    refillPartnerGrid(0);
+    if (t->PartnerMode == 1)
+        rbT5_1->setChecked(true);
+    else if (t->PartnerMode == 2)
+        rbT5_2->setChecked(true);
+    updatePartnerEnabling();
+    partnersChanged_ = false;
+}
+
+void TfmTreeSetup::refillPartnerGrid(int current)
+{
+    grdPartnerT5->setRowCount(static_cast<int>(dxPartnersT5.size()));
+    for (int i = 0; i < grdPartnerT5->rowCount(); ++i) {
+        auto* item = new QTableWidgetItem(dxPartnersT5[static_cast<std::size_t>(i)].PERS_NAME);
+        grdPartnerT5->setItem(i, 0, item);
+    }
+    if (current >= 0 && current < grdPartnerT5->rowCount())
+        grdPartnerT5->setCurrentCell(current, 0);
+}
+
+void TfmTreeSetup::updatePartnerEnabling()
+{
+    const bool one = rbT5_1->isChecked(), all = rbT5_2->isChecked();
+    cbSelPartner->setEnabled(one);
+    for (QWidget* w : std::initializer_list<QWidget*>{grdPartnerT5, bnPartnerT5Up, bnPartnerT5Down})
+        w->setEnabled(all);
+}
+
+void TfmTreeSetup::movePartner(int delta)
+{
+    const int row = grdPartnerT5->currentRow();
+    const int other = row + delta;
+    if (row < 0 || other < 0 || other >= static_cast<int>(dxPartnersT5.size()))
+        return;
+    std::swap(dxPartnersT5[static_cast<std::size_t>(row)], dxPartnersT5[static_cast<std::size_t>(other)]);
+    for (std::size_t i = 0; i < dxPartnersT5.size(); ++i)
+        dxPartnersT5[i].SORT_NO = static_cast<int>(i) + 1;
+    refillPartnerGrid(other);
+    partnersChanged_ = true;
+}
+
+void TfmTreeSetup::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    // The stored place and size; a first opening fits the screen.
+    if (!Registry::restorePlacement(this, QString::fromLatin1(kPlacementKey))) {
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            if (area.height() <= 768)
+                resize(width(), std::min(768, area.height()));
+            resize(std::min(width(), area.width()), std::min(height(), area.height()));
+        }
+    }
 }
 
 void TfmTreeSetup::loadTabOptions()
@@ -1465,6 +1648,8 @@ void TfmTreeSetup::done(int result)
 {
     if (result == QDialog::Accepted && !FormCloseQuery())
         return;
+    if (placed_)
+        Registry::savePlacement(this, QString::fromLatin1(kPlacementKey));
     QDialog::done(result);
 }
 
@@ -1716,6 +1901,20 @@ void TfmTreeSetup::applyResults(TBackData& background, QStringList& newTags, boo
                 t->OrderType = 1;
             else if (bnParentsDown->isChecked())
                 t->OrderType = 2;
+        }
+        if (kind_ == 5) {
+            if (!layoutChanged)
+                layoutChanged = partnersChanged_;
+            if (rbT5_1->isChecked()) {
+                t->PartnerMode = 1;
+                t->PartnerID = cbSelPartner->currentData().toInt();
+            } else if (rbT5_2->isChecked()) {
+                QStringList ids;
+                for (const PartnerRow& p : dxPartnersT5)
+                    ids << QString::number(p.PERS_ID);
+                t->PartnerMode = 2;
+                t->PartnerOrder = ids.join(QLatin1Char(','));
+            }
         }
     }
     newTags.clear();

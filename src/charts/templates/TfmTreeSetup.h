@@ -123,6 +123,21 @@ public:
     QCheckBox *cbShowAdopChilds, *cbShowAdopParents, *cbShowFormerSpouse, *cbShowNoOfficialSpouse;
     QComboBox *cbShowFormerSpouseType, *cbShowNoOfficialSpouseType, *cbChildSort, *cbMWLine;
     QCheckBox *cbStatCommon, *cbStatLevel, *cbShowSpouse;
+    // The butterfly's partners: one chosen, or all in the user's order.
+    QWidget* pnPartnersT5;
+    QRadioButton *rbT5_1, *rbT5_2;
+    QComboBox* cbSelPartner;
+    QTableWidget* grdPartnerT5;
+    QToolButton *bnPartnerT5Up, *bnPartnerT5Down;
+    struct PartnerRow {
+        int PERS_ID = 0;
+        QString PERS_NAME;
+        int SORT_NO = 0;
+    };
+    std::vector<PartnerRow> dxPartnersT5;
+    bool partnersChanged() const { return partnersChanged_; }
+    // Moves the current partner of the list one place up (-1) or down (1).
+    void movePartner(int delta);
     // Card view
     QRadioButton *rbFrameType1, *rbFrameType2;
     QComboBox *cbFrameType, *cbFrameForm, *cbFrameTypeGraph;
@@ -164,6 +179,7 @@ public:
 
 protected:
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -178,6 +194,9 @@ private:
     void loadFanControls(const TemplateRow& t);
     void loadTabOptions();
     void applyKindVisibility();
+    void fillPartners();
+    void refillPartnerGrid(int current);
+    void updatePartnerEnabling();
     void refillFieldGrid();
     void rebuildFieldMenu();
     void updateEnabling();
@@ -205,6 +224,8 @@ private:
     bool previewReady_ = true;
     bool redrawAfterLoad_ = false;
     int redraws_ = 0;
+    bool partnersChanged_ = false;
+    bool placed_ = false;
     std::mt19937 random_{12345};
 };
 

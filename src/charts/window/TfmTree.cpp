@@ -213,9 +213,6 @@ void TfmTree::buildUi()
     if (!browserIcon.isNull())
         bnExportHTML->setIcon(browserIcon);
     bnExportHTML2 = command(this, "bnExportHTML2", {QStringLiteral("text-html")}, "HTM");
-    // The web-page exports come with the chart templates' packages.
-    bnExportHTML->setEnabled(false);
-    bnExportHTML2->setEnabled(false);
     bnPrint = command(this, "bnPrint", {QStringLiteral("document-print")}, "P", QKeySequence(Qt::CTRL | Qt::Key_P));
 
     zoomGroup = new QActionGroup(this);
@@ -494,6 +491,8 @@ void TfmTree::buildUi()
     connect(bnReset, &QAction::triggered, this, &TfmTree::bnResetClick);
     connect(bnExportImage, &QAction::triggered, this, &TfmTree::bnExportImageClick);
     connect(bnExportVisio, &QAction::triggered, this, &TfmTree::bnExportVisioClick);
+    connect(bnExportHTML, &QAction::triggered, this, [this] { bnExportHTMLClick(true); });
+    connect(bnExportHTML2, &QAction::triggered, this, [this] { bnExportHTMLClick(false); });
     connect(bnPrint, &QAction::triggered, this, &TfmTree::bnPrintClick);
     connect(giTempl, &ui::IconGallery::itemClicked, this, &TfmTree::giTemplClick);
     connect(tcTree, &QTabWidget::currentChanged, this, [this](int index) {

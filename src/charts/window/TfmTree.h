@@ -93,6 +93,8 @@ public:
     void bnResetClick();
     void bnExportImageClick();
     void bnExportVisioClick();
+    // "HTML": the interactive page (`interactive`) or the plain one.
+    void bnExportHTMLClick(bool interactive);
     void bnPrintClick();
     // Moves a card to a typed place and redraws (the node grid's X and Y).
     void setCardPlace(int persId, int x2, int y2);
@@ -175,6 +177,9 @@ private:
     ChartTab* tabOfPage(ChartPage* page) const;
     ChartPage* newPage();
     void confirmExport(const QString& format, const QString& fileName);
+    // The current tab's page lines (every kind keeps its own).
+    const QStringList* tabPageLines() const;
+    void exportHtml(bool interactive, const QString& fileName, const QString& bodyHtml);
     void showExportError(const QString& error);
     // Ends an export's busy state; a failure is shown. Returns `ok`.
     bool endExport(bool ok, const QString& error);

@@ -1,6 +1,7 @@
 // Drag editing of the cards: edit mode, the store chain, reset and typed places.
 #include "charts/window/ChartPage.h"
 #include "charts/window/DragStore.h"
+#include "charts/export/HtmlExport.h"
 #include "charts/window/TfmTree.h"
 
 #include "common/report/ShowTrace.h"
@@ -83,30 +84,6 @@ constexpr const char* kReadOffsets =
     ".filter(function (g) { return g.getAttribute('class') === 'g_node static'; })"
     ".map(function (g) { return {id: g.id, offsetx: g.getAttribute('offsetx'), offsety: g.getAttribute('offsety')}; }))";
 
-// The page lines in front of the body, the body as the page holds it now,
-// and the end of the document.
-QString rewrittenPage(const QStringList& pageLines, const QString& bodyHtml)
-{
-    QStringList out;
-    for (const QString& item : pageLines) {
-        bool atBody = false;
-        for (const QString& line : item.split(QStringLiteral("\r\n"))) {
-            if (line == QLatin1String("<body>") || line == QLatin1String("<body style=\"cursor: default;\">")) {
-                atBody = true;
-                break;
-            }
-            out << line;
-        }
-        if (atBody)
-            break;
-    }
-    QString body = bodyHtml;
-    body.remove(QLatin1Char('\r'));
-    out << body.split(QLatin1Char('\n'));
-    out << QStringLiteral("</html>");
-    return out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
 void writePageFile(const QString& path, const QString& text)
 {
     QSaveFile f(path);
@@ -120,7 +97,7 @@ void writePageFile(const QString& path, const QString& text)
 void TfmTree::setChainRunning(bool running)
 {
     chainRunning_ = running;
-    for (QAction* a : {bnEditMode, bnReset, bnExportImage, bnExportVisio, bnPrint, bnSetup})
+    for (QAction* a : {bnEditMode, bnReset, bnExportImage, bnExportVisio, bnExportHTML, bnExportHTML2, bnPrint, bnSetup})
         a->setEnabled(!running);
     giTempl->setEnabled(!running);
     tcTree->tabBar()->setEnabled(!running);
@@ -153,10 +130,7 @@ void TfmTree::rewritePage(ChartTab& t, std::function<void()> then)
                         return;
                     try {
                         if (body.isValid() && !body.isNull()) {
-                            tp->pedigree->PageLines =
-                                rewrittenPage(tp->pedigree->PageLines, body.toString()).split(QStringLiteral("\r\n"));
-                            if (!tp->pedigree->PageLines.isEmpty() && tp->pedigree->PageLines.last().isEmpty())
-                                tp->pedigree->PageLines.removeLast();
+                            tp->pedigree->PageLines = assembleChartPage(tp->pedigree->PageLines, body.toString());
                             tp->pedigree->PagePath = QDir(tp->data.Folder).filePath(QStringLiteral("output_1.html"));
                             writePageFile(tp->pedigree->PagePath, tp->pedigree->PageLines.join(QStringLiteral("\r\n"))
                                                                       + QStringLiteral("\r\n"));

@@ -1,5 +1,6 @@
 // Picture, SVG and drawing-program exports and the print command of the chart window.
 #include "charts/export/ChartExport.h"
+#include "charts/export/HtmlExport.h"
 #include "charts/export/PageGrabber.h"
 #include "charts/export/TfmPrintPreview.h"
 #include "charts/window/ChartPage.h"
@@ -11,6 +12,8 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/FolderUtils.h"
+#include "common/utils/LangCodes.h"
+#include "database/TdmMain.h"
 #include "platform/core/Paths.h"
 #include "platform/settings/Registry.h"
 #include "platform/shell/WebLinks.h"
@@ -24,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressDialog>
 
 namespace kl::charts {
 
@@ -213,6 +217,106 @@ void TfmTree::bnExportVisioClick()
         if (!shell::openLocalFile(file))
             self->showExportError(QDir::toNativeSeparators(file));
     });
+}
+
+const QStringList* TfmTree::tabPageLines() const
+{
+    const ChartTab* t = const_cast<TfmTree*>(this)->current();
+    if (!t)
+        return nullptr;
+    if (t->pedigree)
+        return &t->pedigree->PageLines;
+    if (t->fan)
+        return &t->fan->PageLines;
+    if (t->butterfly)
+        return &t->butterfly->PageLines;
+    return nullptr;
+}
+
+void TfmTree::bnExportHTMLClick(bool interactive)
+{
+    ChartTab* t = current();
+    if (!t || chainRunning_ || !t->built() || !tabPageLines())
+        return;
+    // The interactive page needs its template package: without it nothing is asked or written.
+    const QString package = chartPackageFile(programDir(), GetLangCode());
+    if (interactive && !QFileInfo(package).isFile()) {
+        ui::messageBox(formatText(GetUIString(LocRes::sTempFileWarn), {QDir::toNativeSeparators(package)}),
+                       GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
+                       ui::Button::None, this);
+        return;
+    }
+    const QStringList kinds = GetUIString(LocRes::sFileHTMLFilter).split(QLatin1Char('|'));
+    const int at = interactive ? 0 : 2;
+    const QString filter = kinds.value(at, QStringLiteral("HTML")) + QLatin1Char('|') + kinds.value(at + 1, QStringLiteral("*.html"));
+    QString file = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), QString(), filter, QStringLiteral("html"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".html");
+    QPointer<TfmTree> self(this);
+    ChartTab* tp = t;
+    const int serial = t->loadSerial;
+    setChainRunning(true);
+    t->page->run(QStringLiteral("document.body ? document.body.outerHTML : null"),
+                 [self, tp, serial, interactive, file](const QVariant& body) {
+                     if (!self)
+                         return;
+                     self->setChainRunning(false);
+                     // A page that changed meanwhile, or none at all, exports nothing.
+                     if (self->current() != tp || tp->loadSerial != serial || !body.isValid() || body.isNull())
+                         return;
+                     self->exportHtml(interactive, file, body.toString());
+                 });
+}
+
+void TfmTree::exportHtml(bool interactive, const QString& fileName, const QString& bodyHtml)
+{
+    ChartTab* t = current();
+    const QStringList* lines = tabPageLines();
+    if (!t || !lines)
+        return;
+    const QString imagesDir = QDir(t->data.Folder).filePath(QStringLiteral("images"));
+    bool done = false;
+    try {
+        if (!interactive) {
+            ui::WaitScope wait;
+            exportPlainHtml(fileName, *lines, bodyHtml, imagesDir);
+            done = true;
+        } else {
+            if (!dmMain || !dmMain->ADOConnection.isOpen())
+                return;
+            QProgressDialog progress(QString(), GetUIString(LocRes::sCancel), 0, 1, this);
+            progress.setObjectName(QStringLiteral("pdHtmlExport"));
+            progress.setWindowTitle(GetUIString(LocRes::sExport));
+            progress.setWindowModality(Qt::WindowModal);
+            progress.setMinimumDuration(1000);
+            progress.setAutoClose(false);
+            progress.setAutoReset(false);
+            InteractiveHtmlJob job;
+            job.fileName = fileName;
+            job.pageLines = *lines;
+            job.bodyHtml = bodyHtml;
+            job.imagesDir = imagesDir;
+            job.packageFile = chartPackageFile(programDir(), GetLangCode());
+            job.screenClass = mainState().fScreenClass;
+            job.project = &dmMain->ADOConnection;
+            job.progress = [&progress](int pages, int total) {
+                if (progress.maximum() != total)
+                    progress.setMaximum(std::max(1, total));
+                progress.setLabelText(formatText(GetUIString(LocRes::sExportProgress), {QString::number(pages), QString::number(total)}));
+                progress.setValue(pages);
+                return !progress.wasCanceled();
+            };
+            ui::WaitScope wait;
+            done = exportInteractiveHtml(job) == HtmlExportOutcome::Done;
+        }
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return;
+    }
+    if (done)
+        confirmExport(QStringLiteral("HTML"), fileName);
 }
 
 void TfmTree::renderPrintBitmap(std::function<void(const QString&, double, const QString&)> done)

@@ -112,4 +112,17 @@ QString previewTempFileName(int docId, const QDateTime& when)
         + QString::number(docId) + QStringLiteral(".jpg");
 }
 
+QString copyExtension(const QString& fileExt)
+{
+    QString e = fileExt.trimmed().toLower();
+    if (e.startsWith(QLatin1Char('.')))
+        e.remove(0, 1);
+    if (e.isEmpty() || e.size() > 10)
+        return QStringLiteral("bin");
+    for (const QChar c : e)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+            return QStringLiteral("bin");
+    return e;
+}
+
 } // namespace kl

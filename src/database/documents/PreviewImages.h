@@ -34,6 +34,11 @@ struct TImageData {
 // BMP, JPG, JPEG, GIF, TIF, TIFF, ICO, EMF, WMF.
 bool isPreviewPictureExt(const QString& ext);
 
+// A document's extension as a written copy carries it: lower case, letters
+// and digits only, at most ten (anything else, or nothing, gives "bin"), so
+// that a stored extension never names another folder.
+QString copyExtension(const QString& fileExt);
+
 // The picture documents among `docIds`, in that order, with their date text
 // and place name; other documents and ids without a row are left out. Reads
 // no picture data.

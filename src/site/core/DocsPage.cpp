@@ -3,6 +3,7 @@
 #include "site/core/SiteFiles.h"
 
 #include "database/datasets/DatasetTexts.h"
+#include "database/documents/PreviewImages.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Escape.h"
 
@@ -101,7 +102,7 @@ void SiteBuild::GenerateDocsPage()
         const QString dateStr = q.str("DATE_STR"), placeName = q.str("PLACE_NAME");
         const QString caption = !dateStr.isEmpty() && !placeName.isEmpty() ? QString(dateStr + QStringLiteral(", ") + placeName)
                                                                           : QString(dateStr + QLatin1Char(' ') + placeName);
-        const QString ext = siteExtension(q.str("FILE_EXT2"));
+        const QString ext = copyExtension(q.str("FILE_EXT2"));
         items += QStringLiteral("<li id=\"doc%1\"> ").arg(id) + kCrlf
             + QStringLiteral("  <img src=\"doc/doc_%1_sm.jpg\" alt=\"").arg(id) + html(name) + QStringLiteral("\"> ") + kCrlf
             + QStringLiteral("  <div class=\"portfolio-item-content\"> ") + kCrlf

@@ -6,6 +6,7 @@
 #include "database/dates/DateCacheSync.h"
 #include "database/documents/DocumentThumbnail.h"
 #include "database/documents/PreviewImages.h"
+#include "database/relations/PrivacySets.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -146,39 +147,11 @@ void SiteBuild::prepare()
 
 void SiteBuild::loadPrivacy()
 {
-    auto ids = [this](const QString& sql, QSet<int>& into) {
-        Rows r(project, sql);
-        if (sql.contains(QLatin1Char('?')))
-            r.bind(1, opt.hideLiving ? 1 : 0);
-        while (r.next())
-            into.insert(r.num("ID"));
-    };
-    ids(QStringLiteral("SELECT PERS_ID AS ID FROM PERS WHERE RESN = 1 OR (? <> 0 AND IS_LIFE <> 0)"), hiddenPersons_);
-    // A family goes when it is confidential or when no partner of it is left.
-    Rows f(project, QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID, RESN FROM FAM"));
-    while (f.next()) {
-        const int p1 = f.num("PERS1_ID"), p2 = f.num("PERS2_ID");
-        const bool gone1 = p1 > 0 && hiddenPersons_.contains(p1);
-        const bool gone2 = p2 > 0 && hiddenPersons_.contains(p2);
-        const bool left = (p1 > 0 && !gone1) || (p2 > 0 && !gone2);
-        if (f.num("RESN") == 1 || ((gone1 || gone2) && !left))
-            hiddenFamilies_.insert(f.num("FAM_ID"));
-    }
-    Rows e(project, QStringLiteral("SELECT PERS_EVEN_ID, PERS_ID, RESN FROM PERS_EVEN"));
-    while (e.next())
-        if (e.num("RESN") == 1 || hiddenPersons_.contains(e.num("PERS_ID")))
-            hiddenEvents_.insert(e.num("PERS_EVEN_ID"));
-    auto docs = [this](const QString& sql, const QSet<int>& owners) {
-        if (owners.isEmpty())
-            return;
-        Rows r(project, sql);
-        while (r.next())
-            if (owners.contains(r.num("OWNER")))
-                hiddenDocs_.insert(r.num("DOC_ID"));
-    };
-    docs(QStringLiteral("SELECT PERS_ID AS OWNER, DOC_ID FROM PERS_DOC"), hiddenPersons_);
-    docs(QStringLiteral("SELECT FAM_ID AS OWNER, DOC_ID FROM FAM_DOC"), hiddenFamilies_);
-    docs(QStringLiteral("SELECT PERS_EVEN_ID AS OWNER, DOC_ID FROM PERS_EVEN_DOC"), hiddenEvents_);
+    PrivacySets sets = loadPrivacySets(project, opt.hideLiving);
+    hiddenPersons_ = std::move(sets.persons);
+    hiddenFamilies_ = std::move(sets.families);
+    hiddenEvents_ = std::move(sets.events);
+    hiddenDocs_ = std::move(sets.docs);
 }
 
 void SiteBuild::checkCancel() const
@@ -277,7 +250,7 @@ void SiteBuild::writeBytes(const QString& file, const QByteArray& bytes) const
 void SiteBuild::CopySiteDocument(Rows& row, bool replace)
 {
     const int docId = row.num("DOC_ID");
-    const QString ext = siteExtension(row.str("FILE_EXT2"));
+    const QString ext = copyExtension(row.str("FILE_EXT2"));
     const QString target = siteFolder + QStringLiteral("/doc/doc_%1.%2").arg(docId).arg(ext);
     const QString thumb = siteFolder + QStringLiteral("/doc/doc_%1_sm.jpg").arg(docId);
     if (copiedDocs_.contains(docId) || (!replace && QFileInfo::exists(target)))
@@ -303,7 +276,7 @@ QString SiteBuild::galleryItem(Rows& row, const QString& gallery, bool closingBr
 {
     const QString crlf = QStringLiteral("\r\n");
     const int docId = row.num("DOC_ID");
-    const QString ext = siteExtension(row.str("FILE_EXT2"));
+    const QString ext = copyExtension(row.str("FILE_EXT2"));
     const QString name = html(row.str("DOC_NAME"));
     const QString dateStr = row.str("DATE_STR");
     const QString placeName = row.str("PLACE_NAME");

@@ -24,19 +24,6 @@ static void initSitePictures()
 
 namespace kl::site {
 
-QString siteExtension(const QString& fileExt)
-{
-    QString e = fileExt.trimmed().toLower();
-    if (e.startsWith(QLatin1Char('.')))
-        e.remove(0, 1);
-    if (e.isEmpty() || e.size() > 10)
-        return QStringLiteral("bin");
-    for (const QChar c : e)
-        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
-            return QStringLiteral("bin");
-    return e;
-}
-
 static bool onGuiThread()
 {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -65,7 +52,7 @@ QHash<QString, QImage> fileIconsFor(db::Connection& project)
     QHash<QString, QImage> out;
     auto st = project.prepare(QStringLiteral("SELECT DISTINCT UPPER(FILE_EXT) FROM DOC WHERE FILE_EXT IS NOT NULL"));
     while (st->step()) {
-        const QString ext = siteExtension(st->text(0));
+        const QString ext = copyExtension(st->text(0));
         if (isPreviewPictureExt(ext) || out.contains(ext.toUpper()))
             continue;
         const QIcon icon = GetExtraLargeShellIcon(QStringLiteral("*.") + ext);

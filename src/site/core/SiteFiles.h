@@ -19,10 +19,6 @@ public:
     const char* what() const noexcept override { return "cancelled"; }
 };
 
-// A document's extension as its site file carries it: lower case, letters and
-// digits only (anything else, or nothing, gives "bin"), so that a stored
-// extension never names another folder.
-QString siteExtension(const QString& fileExt);
 // The 340 x 340 thumbnail of a document that is no picture: the 48 x 48 icon
 // of its type centred on white, JPEG quality 100. A null icon on the GUI
 // thread asks the system for it; elsewhere it leaves the square blank.

@@ -1,18 +1,22 @@
-// Build tool: makes one site template package (a ZIP) from the shared page
-// sources and one package's captions.
+// Build tool: makes one template package (a ZIP) of the web site or of the
+// chart's web page from the shared page sources and one package's captions.
 //
-//   kl_sitepack <package.zip> <captions.tsv> <logo.svg> <source folder>
+//   kl_templpack <package.zip> <captions.tsv> <source folder>
+//                [--picture <drawing.svg> <entry>]... [--folder <entry>]...
 //
-// Pages and scripts get the header and footer of "_partials" where they say
-// "<!--#include header {{title=Key}}-->" or "<!--#include footer-->", "{{root}}"
-// as the way back to the site's root, and every "{{Key}}" as the package's
-// caption. A drawing "name.jpg.svg" or "name.png.svg" becomes that picture.
-// Every folder gets its own entry, the empty folders the writers fill too.
+// Pages, scripts and style sheets get the header and footer of "_partials"
+// (when the sources have them) where they say "<!--#include header
+// {{title=Key}}-->" or "<!--#include footer-->", "{{root}}" as the way back to
+// the package's root, and every "{{Key}}" as the package's caption. A drawing
+// "name.jpg.svg" or "name.png.svg" becomes that picture, as does each
+// --picture drawing at its entry. Every folder gets its own entry, and each
+// --folder an empty one for the writers to fill.
 #include "platform/zip/ZipArchive.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
@@ -85,12 +89,26 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: kl_sitepack <package.zip> <captions.tsv> <logo.svg> <source folder>\n");
+    QList<QPair<QString, QString>> pictures;
+    QStringList folders;
+    bool usage = args.size() < 4;
+    for (qsizetype i = 4; !usage && i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--picture") && i + 2 < args.size()) {
+            pictures.append({args[i + 1], args[i + 2]});
+            i += 2;
+        } else if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) {
+            folders << args[++i];
+        } else {
+            usage = true;
+        }
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: kl_templpack <package.zip> <captions.tsv> <source folder> "
+                             "[--picture <drawing.svg> <entry>]... [--folder <entry>]...\n");
         return 2;
     }
     try {
-        const QString zip = args[1], source = QDir(args[4]).absolutePath();
+        const QString zip = args[1], source = QDir(args[3]).absolutePath();
         QHash<QString, QString> captions;
         for (const QString& line : readText(args[2]).split(QLatin1Char('\n'))) {
             if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -99,8 +117,9 @@ int main(int argc, char** argv)
             if (tab > 0)
                 captions.insert(line.left(tab), line.mid(tab + 1).trimmed());
         }
-        const QString header = readText(source + QStringLiteral("/_partials/header.html"));
-        const QString footer = readText(source + QStringLiteral("/_partials/footer.html"));
+        const bool partials = QFileInfo(source + QStringLiteral("/_partials")).isDir();
+        const QString header = partials ? readText(source + QStringLiteral("/_partials/header.html")) : QString();
+        const QString footer = partials ? readText(source + QStringLiteral("/_partials/footer.html")) : QString();
         const QString stage = zip + QStringLiteral(".stage");
         QDir(stage).removeRecursively();
         QDir().mkpath(stage);
@@ -121,6 +140,8 @@ int main(int argc, char** argv)
                 qsizetype at = 0;
                 for (auto m = include.globalMatch(text); m.hasNext();) {
                     const auto i = m.next();
+                    if (!partials)
+                        throw std::runtime_error(QString(QStringLiteral("no _partials for ") + rel).toStdString());
                     out += QStringView(text).mid(at, i.capturedStart() - at);
                     QString part = i.captured(1) == QLatin1String("header") ? header : footer;
                     part.replace(QStringLiteral("{{title}}"), QStringLiteral("{{%1}}").arg(i.captured(2)));
@@ -137,14 +158,14 @@ int main(int argc, char** argv)
                     throw std::runtime_error(QString(QStringLiteral("cannot copy ") + rel).toStdString());
             }
         }
-        render(args[3], stage + QStringLiteral("/images/logo.png"));
-        for (const char* folder : {"person/images", "family", "event/images", "doc", "ref/images", "tree/images",
-                                   "images/slider", "js", "css"})
-            QDir().mkpath(stage + QLatin1Char('/') + QLatin1String(folder));
+        for (const auto& [drawing, entry] : pictures)
+            render(drawing, stage + QLatin1Char('/') + entry);
+        for (const QString& folder : folders)
+            QDir().mkpath(stage + QLatin1Char('/') + folder);
         kl::zip::createZip(zip, kl::zip::folderEntries(stage, QString()));
         QDir(stage).removeRecursively();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kl_sitepack: %s\n", e.what());
+        std::fprintf(stderr, "kl_templpack: %s\n", e.what());
         return 1;
     }
     return 0;

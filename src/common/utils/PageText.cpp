@@ -1,4 +1,4 @@
-#include "site/core/PageText.h"
+#include "common/utils/PageText.h"
 
 #include "platform/core/Error.h"
 #include "platform/text/Escape.h"
@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QUrl>
 
-namespace kl::site {
+namespace kl::page {
 
 Placeholders& Placeholders::markup(const QString& name, const QString& value)
 {
@@ -138,4 +138,4 @@ QString safeSlideLink(const QString& link)
     return t;
 }
 
-} // namespace kl::site
+} // namespace kl::page

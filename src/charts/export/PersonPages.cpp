@@ -1,0 +1,496 @@
+#include "charts/export/PersonPages.h"
+
+#include "charts/engine/CardSupport.h"
+#include "charts/engine/NodeTables.h"
+#include "common/dates/DateArithmetic.h"
+#include "common/dates/PersChrone.h"
+#include "common/strings/UIStrings.h"
+#include "common/utils/PageText.h"
+#include "database/DmDatasets.h"
+#include "database/datasets/CalcLookups.h"
+#include "database/dates/LoadPersChronoEvents.h"
+#include "database/documents/DocumentThumbnail.h"
+#include "database/documents/PreviewImages.h"
+#include "database/relations/PrivacySets.h"
+#include "platform/core/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Numbers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace kl::charts {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+using page::html;
+
+QString placeSql(const char* alias)
+{
+    const QString a = QString::fromLatin1(alias);
+    return QStringLiteral("CASE WHEN TRIM(IFNULL(%1.GOOGLE_NAME, '')) <> '' THEN %1.GOOGLE_NAME ELSE %1.LONG_NAME END")
+        .arg(a);
+}
+
+int num(const db::Statement& st, int i) { return static_cast<int>(st.int64(i)); }
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw Error(QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+void makeFolder(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw Error(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder)));
+}
+
+// One person button: the page of another person.
+QString personButton(const char* id, int persId, const QString& title, const QString& name)
+{
+    return QStringLiteral("<button id=\"%1\" type=\"button\" class=\"btn btn-link\" onclick=\"location.href = "
+                          "'person_%2.html';\" title=\"%3\">%4</button>")
+        .arg(QString::fromLatin1(id))
+        .arg(persId)
+        .arg(html(title), html(name));
+}
+
+QString noDataButton(const char* id)
+{
+    return QStringLiteral("<button id=\"%1\" type=\"button\" class=\"btn btn-link\">&lt;%2&gt;</button>")
+        .arg(QString::fromLatin1(id), html(GetUIString(LocRes::sNoData2)));
+}
+
+// Every statement of a page, prepared once for the whole run.
+class PageWriter {
+public:
+    PageWriter(db::Connection& project, const QString& templateFile, const QString& folder)
+        : project_(project), folder_(folder), lookups_(project), privacy_(loadPrivacySets(project, false)),
+          avatars_(project, QStringLiteral("SELECT IMAGE_FOTO FROM PERS_AVAT WHERE PERS_ID = ? ORDER BY PERS_AVAT_ID")),
+          parent_(project, QStringLiteral("SELECT F.FAM_ID, P.PERS_ID, P.DISPLAY_NAME, F.PERS1_ID FROM CHILD AS C "
+                                          "INNER JOIN FAM AS F ON C.FAM_ID = F.FAM_ID "
+                                          "INNER JOIN PERS AS P ON P.PERS_ID IN (F.PERS1_ID, F.PERS2_ID) "
+                                          "WHERE C.PERS_ID = ? AND C.TYPE_ID = 1 ORDER BY C.CHILD_ID")),
+          families_(project, QStringLiteral("SELECT F.FAM_ID, F.PERS1_ID, F.PERS2_ID, F.RESN FROM FAM AS F "
+                                            "WHERE F.PERS1_ID = ? OR F.PERS2_ID = ? ORDER BY F.FAM_ID")),
+          name_(project, QStringLiteral("SELECT DISPLAY_NAME, SEX FROM PERS WHERE PERS_ID = ?")),
+          children_(project, QStringLiteral("SELECT C.CHILD_ID, P.PERS_ID, P.SEX, P.DISPLAY_NAME FROM CHILD AS C "
+                                            "INNER JOIN PERS AS P ON C.PERS_ID = P.PERS_ID WHERE C.FAM_ID = ? "
+                                            "ORDER BY C.CHILD_ID")),
+          facts_(project, QStringLiteral("SELECT FT.FACT_TYPE_NAME, FT.COLUMN_TYPE, FTC.FACT_TYPE_CAT_NAME, "
+                                         "PF.VALUE_TEXT, PF.VALUE_NUMBER, PF.VALUE_MEMO, "
+                                         "(SELECT DATE_STR FROM DATES WHERE DATE_ID = CAST(PF.VALUE_NUMBER AS INTEGER)), "
+                                         "(SELECT ")
+                                  + placeSql("PL")
+                                  + QStringLiteral(" FROM PLACE AS PL WHERE PL.PLACE_ID = CAST(PF.VALUE_NUMBER AS INTEGER)) "
+                                                   "FROM PERS_FACT AS PF "
+                                                   "INNER JOIN FACT_TYPE AS FT ON PF.FACT_TYPE_ID = FT.FACT_TYPE_ID "
+                                                   "INNER JOIN FACT_TYPE_CAT AS FTC ON FT.FACT_TYPE_CAT_ID = FTC.FACT_TYPE_CAT_ID "
+                                                   "WHERE PF.PERS_ID = ? AND IFNULL(PF.RESN, 0) <> 1 "
+                                                   "ORDER BY FTC.SORT_NO, PF.PERS_FACT_ID")),
+          order_(project, QStringLiteral("SELECT EVEN_ID, PREV_EVEN_ID FROM EVEN_SORT WHERE PERS_ID = ? ORDER BY EVEN_SORT_ID")),
+          docs_(project, QStringLiteral("SELECT D.DOC_ID, D.FILE_PATH, D.DOC_NAME, D.FILE_EXT, D.IMAGE_FOTO, DA.DATE_STR, ")
+                             + placeSql("PL")
+                             + QStringLiteral(" FROM PERS_DOC AS P INNER JOIN DOC AS D ON P.DOC_ID = D.DOC_ID "
+                                              "LEFT JOIN DATES AS DA ON D.DATE_ID = DA.DATE_ID "
+                                              "LEFT JOIN PLACE AS PL ON D.PLACE_ID = PL.PLACE_ID "
+                                              "WHERE P.PERS_ID = ? ORDER BY P.PERS_DOC_ID"))
+    {
+        template_ = page::loadPage(templateFile);
+        openCard_ = GetUIString(LocRes::sOpenPersCard);
+    }
+
+    bool hidden(int persId) const { return privacy_.persons.contains(persId); }
+
+    struct Person {
+        int id = 0;
+        QString sex, displayName, surn, givn, midn, marSurn, birthDate, birthPlace, deathDate, deathPlace, notes;
+        bool living = false;
+        int birthDateId = 0, deathDateId = 0;
+        int birthYear = 0, birthMonth = 0, birthDay = 0;
+        std::optional<int> lifeYears;
+        QByteArray photo;
+    };
+
+    void write(const Person& p)
+    {
+        page::Placeholders v;
+        v.text(QStringLiteral("DISPLAY_NAME"), p.displayName)
+            .text(QStringLiteral("LAST_NAME"), p.surn)
+            .text(QStringLiteral("FIRST_NAME"), p.givn)
+            .text(QStringLiteral("MIDDLE_NAME"), p.midn)
+            .text(QStringLiteral("BIRTH_NAME"), p.marSurn)
+            .text(QStringLiteral("BIRTH_DATE"), p.birthDate)
+            .text(QStringLiteral("BIRTH_PLACE"), p.birthPlace)
+            .markup(QStringLiteral("IS_LIFE"), p.living ? QStringLiteral("checked") : QString())
+            .markup(QStringLiteral("VISIBLE_DEAD_SEC"), p.living ? QStringLiteral("hidden") : QString())
+            .text(QStringLiteral("DEATH_DATE"), p.living ? QString() : p.deathDate)
+            .text(QStringLiteral("DEATH_PLACE"), p.living ? QString() : p.deathPlace)
+            .notes(QStringLiteral("PERS_NOTES"), p.notes);
+        const int photos = photoItems(p, v);
+        v.markup(QStringLiteral("SLIDER_FLAG_1"), photos >= 2 ? QStringLiteral("true") : QStringLiteral("false"))
+            .markup(QStringLiteral("SLIDER_FLAG_2"), photos >= 2 ? QStringLiteral("false") : QStringLiteral("true"))
+            .markup(QStringLiteral("VISIBLE_SEC_FAM"), QString());
+        parentButtons(p.id, v);
+        v.markup(QStringLiteral("SPOUSES_LIST"), partners(p))
+            .markup(QStringLiteral("VISIBLE_SEC_FACT"), QString())
+            .markup(QStringLiteral("PERS_FACT_LIST"), facts(p.id))
+            .markup(QStringLiteral("VISIBLE_SEC_EVEN"), QString())
+            .markup(QStringLiteral("PERS_EVEN_LIST"), events(p) + QStringLiteral("</table>"))
+            .markup(QStringLiteral("VISIBLE_SEC_DOC"), QString())
+            .markup(QStringLiteral("PERS_DOC_LIST"), documents(p.id));
+        page::savePage(QDir(folder_).filePath(QStringLiteral("person_%1.html").arg(p.id)), page::substitute(template_, v));
+    }
+
+private:
+    int photoItems(const Person& p, page::Placeholders& v)
+    {
+        static const QString item =
+            QStringLiteral("<div class=\"item\"><img alt=\"\" width=\"250\" height=\"333\" src=\"%1\"></div>");
+        QString list;
+        int count = 0;
+        if (p.photo.isEmpty()) {
+            PersNode n;
+            n.SEX = p.sex;
+            n.IS_LIFE = p.living;
+            if (p.living && p.birthYear > 0)
+                // A date of a year alone counts from its first day.
+                n.AGE = YearsSince(static_cast<quint16>(p.birthYear), static_cast<quint16>(std::max(1, p.birthMonth)),
+                                   static_cast<quint16>(std::max(1, p.birthDay)));
+            n.LIFE_TIME = p.lifeYears;
+            list = item.arg(stockPicture(n).replace(QLatin1Char('\\'), QLatin1Char('/')));
+            count = 1;
+        } else {
+            const QString images = QDir(folder_).filePath(QStringLiteral("person_images"));
+            makeFolder(images);
+            auto add = [&](const QByteArray& bytes) {
+                ++count;
+                const QString name = QStringLiteral("%1_%2.jpg").arg(p.id).arg(count);
+                writeFile(QDir(images).filePath(name), bytes);
+                list += item.arg(QStringLiteral("person_images/") + name);
+            };
+            add(p.photo);
+            avatars_.reset();
+            avatars_.bind(1, p.id);
+            while (avatars_.step())
+                if (const QByteArray b = avatars_.blob(0); !b.isEmpty())
+                    add(b);
+        }
+        v.markup(QStringLiteral("PERS_FOTO_LIST"), list);
+        return count;
+    }
+
+    void parentButtons(int persId, page::Placeholders& v)
+    {
+        int fatherId = 0, motherId = 0, famId = 0;
+        QString father, mother;
+        parent_.reset();
+        parent_.bind(1, persId);
+        while (parent_.step()) {
+            // The first natural family gives both parents.
+            if (famId == 0)
+                famId = num(parent_, 0);
+            if (num(parent_, 0) != famId)
+                break;
+            const int id = num(parent_, 1);
+            if (hidden(id))
+                continue;
+            (id == num(parent_, 3) ? fatherId : motherId) = id;
+            (id == num(parent_, 3) ? father : mother) = parent_.text(2);
+        }
+        v.markup(QStringLiteral("FATHER_BUTTON"),
+                 fatherId > 0 ? personButton("father", fatherId, openCard_, father) : noDataButton("father"));
+        v.markup(QStringLiteral("MOTHER_BUTTON"),
+                 motherId > 0 ? personButton("mother", motherId, openCard_, mother) : noDataButton("mother"));
+    }
+
+    QString partners(const Person& p)
+    {
+        const QString label = html(GetUIString(p.sex == QLatin1String("M") ? LocRes::sWife1 : LocRes::sHusb1));
+        struct Family {
+            int famId, partnerId;
+        };
+        std::vector<Family> fams;
+        families_.reset();
+        families_.bind(1, p.id);
+        families_.bind(2, p.id);
+        while (families_.step()) {
+            const int famId = num(families_, 0);
+            if (privacy_.families.contains(famId))
+                continue;
+            // The other partner, whatever the person's sex.
+            const int other = num(families_, 1) == p.id ? num(families_, 2) : num(families_, 1);
+            fams.push_back({famId, other});
+        }
+        QStringList blocks;
+        for (const Family& f : fams) {
+            if (f.partnerId > 0 && !hidden(f.partnerId)) {
+                name_.reset();
+                name_.bind(1, f.partnerId);
+                if (name_.step())
+                    blocks << QStringList{QStringLiteral("<div class=\"row hor-shift\" > "),
+                                          QStringLiteral("  <div class=\"form-group controls\"> "),
+                                          QStringLiteral("\t   <label for=\"wife\"><b>%1:</b></label> ").arg(label),
+                                          QStringLiteral("\t   ") + personButton("wife", f.partnerId, openCard_, name_.text(0))
+                                              + QLatin1Char(' '),
+                                          QStringLiteral("  </div> "), QStringLiteral("</div> ")}
+                                  .join(kCrLf);
+            }
+            children_.reset();
+            children_.bind(1, f.famId);
+            while (children_.step()) {
+                const int child = num(children_, 1);
+                if (hidden(child))
+                    continue;
+                const QString sex = children_.text(2);
+                const QString relation = sex == QLatin1String("M")   ? GetUIString(LocRes::sSon)
+                                         : sex == QLatin1String("F") ? GetUIString(LocRes::sDaughter1)
+                                                                     : QString();
+                blocks << QStringList{QStringLiteral("<div class=\"row hor-shift\" > "),
+                                      QStringLiteral(" <div class=\"form-group controls\"> "),
+                                      QStringLiteral("   <label for=\"dau1\"><b>%1:</b></label> ").arg(html(relation)),
+                                      QStringLiteral("   ") + personButton("dau1", child, openCard_, children_.text(3))
+                                          + QLatin1Char(' '),
+                                      QStringLiteral(" </div> "), QStringLiteral("</div>")}
+                              .join(kCrLf);
+            }
+        }
+        if (blocks.isEmpty())
+            return QStringList{QStringLiteral("<div class=\"row hor-shift\" > "),
+                               QStringLiteral("  <div class=\"form-group controls\"> "),
+                               QStringLiteral("\t   <label for=\"wife\"><b>%1:</b></label> ")
+                                   .arg(html(GetUIString(LocRes::sSpouses))),
+                               QStringLiteral("\t   ") + noDataButton("wife") + QLatin1Char(' '),
+                               QStringLiteral("  </div> "), QStringLiteral("</div> ")}
+                .join(kCrLf);
+        return blocks.join(QString());
+    }
+
+    QString facts(int persId)
+    {
+        QString rows;
+        facts_.reset();
+        facts_.bind(1, persId);
+        while (facts_.step()) {
+            const QString type = facts_.text(1).toUpper();
+            QString value;
+            if (type == QLatin1String("TEXT") || type == QLatin1String("LIST") || type == QLatin1String("URL"))
+                value = facts_.text(3);
+            else if (type == QLatin1String("INTEGER") || type == QLatin1String("NUMBER"))
+                value = facts_.isNull(4) ? QString() : QString::number(facts_.real(4), 'g', 15);
+            else if (type == QLatin1String("DATE"))
+                value = facts_.real(4) > 0 ? facts_.text(6) : QString();
+            else if (type == QLatin1String("PLACE"))
+                value = facts_.real(4) > 0 ? facts_.text(7) : QString();
+            else if (type == QLatin1String("MEMO"))
+                value = facts_.text(5);
+            rows += QStringLiteral("<tr> ") + kCrLf + QStringLiteral("\t<td>") + html(facts_.text(0))
+                    + QStringLiteral("</td> ") + kCrLf + QStringLiteral("\t<td>") + page::htmlNotes(value)
+                    + QStringLiteral("</td> ") + kCrLf + QStringLiteral("\t<td>") + html(facts_.text(2))
+                    + QStringLiteral("</td> ") + kCrLf + QStringLiteral("</tr>");
+        }
+        return rows;
+    }
+
+    QString events(const Person& p)
+    {
+        PersChroneList list;
+        loadPersChronoEvents(project_, list, p.id, 1, true);
+        list.sort();
+        std::vector<const TPersChrone*> lines;
+        for (const TPersChrone& l : list.lines())
+            if (!privacy_.events.contains(l.PERS_EVEN_ID) && !hidden(l.OTHER_PERS_ID))
+                lines.push_back(&l);
+        // The user's own order: each listed event after the one it names.
+        auto indexOf = [&lines](int evenId) {
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (lines[i]->PERS_EVEN_ID == evenId)
+                    return static_cast<int>(i);
+            return -1;
+        };
+        order_.reset();
+        order_.bind(1, p.id);
+        while (order_.step()) {
+            const int from = indexOf(num(order_, 0));
+            if (from < 0)
+                continue;
+            const int prev = num(order_, 1);
+            const int to = prev < 1 ? 0 : indexOf(prev);
+            if (to < 0)
+                continue;
+            const TPersChrone* moved = lines[static_cast<std::size_t>(from)];
+            lines.erase(lines.begin() + from);
+            lines.insert(lines.begin() + std::min<int>(to, static_cast<int>(lines.size())), moved);
+        }
+        QString rows;
+        for (const TPersChrone* l : lines) {
+            const bool ownBirth = l->PERS_ID == p.id && l->EVEN_TYPE_ID == 67;
+            const QString age = p.birthDateId < 1 || ownBirth
+                                    ? QString()
+                                    : AgeAtEventText(p.birthDateId, p.deathDateId, p.lifeYears.value_or(0), l->DATE_ID);
+            QString relation;
+            if (!l->OTHER_NAME.isEmpty()) {
+                QString label = GetUIString(LocRes::sSecondMember);
+                if (l->EVEN_TYPE_ID == 67 && l->PERS_ID != p.id)
+                    label = l->OTHER_SEX == QLatin1String("M")   ? GetUIString(LocRes::sSon)
+                            : l->OTHER_SEX == QLatin1String("F") ? GetUIString(LocRes::sDaughter1)
+                                                                 : GetUIString(LocRes::sChild);
+                relation = QStringLiteral("<br>%1: %2").arg(html(label), html(l->OTHER_NAME));
+            }
+            QString values = GetEventValuesText(lookups_, l->PERS_EVEN_ID);
+            if (!values.isEmpty())
+                values = QStringLiteral("<br>") + html(values);
+            QString notes;
+            if (!l->NOTES.isEmpty())
+                notes = QStringLiteral(" <br><br>") + page::htmlNotes(l->NOTES);
+            rows += QStringLiteral("<tr> ") + kCrLf + QStringLiteral("  <td>") + html(age) + QStringLiteral("</td> ")
+                    + kCrLf + QStringLiteral("  <td>") + html(l->DATE_STR) + QStringLiteral("<br><i>")
+                    + html(l->PLACE_NAME) + QStringLiteral("</i></td> ") + kCrLf + QStringLiteral("  <td> <b>")
+                    + html(l->EVEN_TYPE_NAME) + QStringLiteral("</b> ") + relation + values + notes
+                    + QStringLiteral("</td> ") + kCrLf + QStringLiteral("</tr>");
+        }
+        return rows;
+    }
+
+    QString documents(int persId)
+    {
+        QString items;
+        docs_.reset();
+        docs_.bind(1, persId);
+        while (docs_.step()) {
+            const int docId = num(docs_, 0);
+            if (privacy_.docs.contains(docId))
+                continue;
+            const QString ext = copyExtension(docs_.text(3));
+            const QString folder = QDir(folder_).filePath(QStringLiteral("images/doc"));
+            const QString file = QDir(folder).filePath(QStringLiteral("doc_%1.%2").arg(docId).arg(ext));
+            // A document of several persons is written and thumbnailed once.
+            if (!copiedDocs_.contains(docId)) {
+                copiedDocs_.insert(docId);
+                makeFolder(folder);
+                const QString path = docs_.text(1);
+                bool copied = false;
+                if (!path.isEmpty() && QFileInfo(path).isFile()) {
+                    QFile::remove(file);
+                    copied = QFile::copy(QFileInfo(path).absoluteFilePath(), file);
+                }
+                if (!copied)
+                    writeFile(file, docs_.blob(4));
+                const QString thumb = QDir(folder).filePath(QStringLiteral("doc_%1_sm.jpg").arg(docId));
+                if (isPreviewPictureExt(ext)) {
+                    try {
+                        PictureToJpegThumb(thumb, file);
+                    } catch (const Error&) {
+                        // An unreadable picture still gets a square: its type's icon.
+                        IconToJpeg(thumb, ext);
+                    }
+                } else {
+                    IconToJpeg(thumb, ext);
+                }
+            }
+            const QString name = html(docs_.text(2));
+            const QString date = docs_.text(5), place = docs_.text(6);
+            const QStringList item{
+                QStringLiteral("<div class=\"portfolio-item item\"> "),
+                QStringLiteral("  <div class=\"portfolio-border\"> "),
+                QStringLiteral("    <div class=\"portfolio-thumb\"> "),
+                QStringLiteral("      <a data-lightbox-gallery=\"personGallery\" data-fancybox=\" personGallery\" "
+                               "class=\"lightbox\" title=\"%1\" href=\"images/doc/doc_%2.%3\"> ")
+                    .arg(name)
+                    .arg(docId)
+                    .arg(ext),
+                QStringLiteral("        <div class=\"thumb-overlay\"><i class=\"fa fa-arrows-alt\"></i></div> "),
+                QStringLiteral("        <img alt=\"\" src=\"images/doc/doc_%1_sm.jpg\" /> ").arg(docId),
+                QStringLiteral("      </a> "),
+                QStringLiteral("    </div> "),
+                QStringLiteral("    <div class=\"portfolio-details\"> "),
+                QStringLiteral("      <a href=\"#\"> "),
+                QStringLiteral("        <h4>%1</h4> ").arg(name),
+                date.isEmpty() ? QStringLiteral("&nbsp;") : QStringLiteral("<span>") + html(date) + QStringLiteral("</span> "),
+                place.isEmpty() ? QStringLiteral("&nbsp;") : QStringLiteral("<span>") + html(place) + QStringLiteral("</span> "),
+                QStringLiteral("      </a> "),
+                QStringLiteral("    </div> "),
+                QStringLiteral("  </div> "),
+                QStringLiteral("</div> "),
+            };
+            items += item.join(kCrLf);
+        }
+        return items;
+    }
+
+    db::Connection& project_;
+    QString folder_;
+    datasets::CalcLookups lookups_;
+    PrivacySets privacy_;
+    db::Statement avatars_, parent_, families_, name_, children_, facts_, order_, docs_;
+    QString template_, openCard_;
+    QSet<int> copiedDocs_;
+};
+
+} // namespace
+
+bool writePersonPages(db::Connection& project, const QString& templateFile, const QString& resourceFolder,
+                      const std::function<bool(int done, int total)>& progress)
+{
+    PageWriter writer(project, templateFile, resourceFolder);
+    int total = 0;
+    {
+        db::Statement count(project, QStringLiteral("SELECT COUNT(*) FROM PERS"));
+        if (count.step())
+            total = num(count, 0);
+    }
+    db::Statement persons(project,
+                          QStringLiteral("SELECT P.PERS_ID, P.SEX, P.DISPLAY_NAME, P.SURN, P.GIVN, P.MIDN, P.MAR_SURN, "
+                                         "D1.DATE_STR, ")
+                              + placeSql("P1") + QStringLiteral(", D2.DATE_STR, ") + placeSql("P2")
+                              + QStringLiteral(", P.NOTES, P.IS_LIFE, P.BIRTH_DATE_ID, P.DEAD_DATE_ID, P.LIFE_TIME, "
+                                               "P.IMAGE_FOTO, D1.Y1, D1.M1, D1.D1 FROM PERS AS P "
+                                               "LEFT JOIN DATES AS D1 ON P.BIRTH_DATE_ID = D1.DATE_ID "
+                                               "LEFT JOIN DATES AS D2 ON P.DEAD_DATE_ID = D2.DATE_ID "
+                                               "LEFT JOIN PLACE AS P1 ON P.BIRTH_PLACE_ID = P1.PLACE_ID "
+                                               "LEFT JOIN PLACE AS P2 ON P.DEAD_PLACE_ID = P2.PLACE_ID "
+                                               "ORDER BY P.PERS_ID"));
+    int done = 0;
+    while (persons.step()) {
+        if (progress && !progress(done, total))
+            return false;
+        ++done;
+        PageWriter::Person p;
+        p.id = num(persons, 0);
+        if (writer.hidden(p.id))
+            continue;
+        p.sex = persons.text(1);
+        p.displayName = persons.text(2);
+        p.surn = persons.text(3);
+        p.givn = persons.text(4);
+        p.midn = persons.text(5);
+        p.marSurn = persons.text(6);
+        p.birthDate = persons.text(7);
+        p.birthPlace = persons.text(8);
+        p.deathDate = persons.text(9);
+        p.deathPlace = persons.text(10);
+        p.notes = persons.text(11);
+        p.living = persons.int64(12) != 0;
+        p.birthDateId = num(persons, 13);
+        p.deathDateId = num(persons, 14);
+        if (!persons.isNull(15))
+            p.lifeYears = static_cast<int>(text::roundHalfEven(persons.real(15)));
+        p.photo = persons.blob(16);
+        p.birthYear = num(persons, 17);
+        p.birthMonth = num(persons, 18);
+        p.birthDay = num(persons, 19);
+        writer.write(p);
+    }
+    return true;
+}
+
+} // namespace kl::charts

@@ -1,0 +1,472 @@
+// The chart's web-page exports: the line rules, the two blocks, the plain and
+// the interactive page with its person pages, bad packages and project texts,
+// and the exported page in the real browser engine.
+#include "ChartFixture.h"
+
+#include "charts/export/HtmlExport.h"
+#include "common/utils/OutputFolder.h"
+#include "platform/core/Error.h"
+#include "platform/web/BrowserView.h"
+#include "support/RawZip.h"
+#include "support/SyncTestClient.h"
+#include "support/TestPictures.h"
+#include "support/web/WebStandIn.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+using namespace kl;
+using namespace kl::charts;
+
+namespace kl::test {
+
+namespace {
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing %1>").arg(path);
+    return QString::fromUtf8(f.readAll());
+}
+
+QByteArray jpeg(QColor colour)
+{
+    QImage img(60, 80, QImage::Format_RGB32);
+    img.fill(colour);
+    return encodedPicture(img, "JPG", 90);
+}
+
+// The body of a written chart page, as the window takes it from the browser.
+QString bodyOf(const QStringList& pageLines)
+{
+    const QString all = pageLines.join(QStringLiteral("\r\n"));
+    const qsizetype from = all.indexOf(QLatin1String("<body"));
+    const qsizetype to = all.lastIndexOf(QLatin1String("</body>"));
+    return from < 0 || to < 0 ? QString() : all.mid(from, to + 7 - from);
+}
+
+} // namespace
+
+TEST(HtmlExportRules, EachLineGetsItsFirstRuleOnce)
+{
+    struct Case {
+        const char* line;
+        const char* interactive;
+        const char* plain;
+    };
+    const Case cases[] = {
+        // Picture links: only the first of a line.
+        {"<image xlink:href=\"images/pers_12.jpg\"/><image xlink:href=\"images/pers_13.jpg\"/>",
+         "<image xlink:href=\"family.html_files/images/pers_12.jpg\"/><image xlink:href=\"images/pers_13.jpg\"/>",
+         "<image xlink:href=\"family.html_images/pers_12.jpg\"/><image xlink:href=\"images/pers_13.jpg\"/>"},
+        // Two triggers: only the earlier rule.
+        {"<svg onload=\"makeDraggable(evt)\"><image xlink:href=\"images/a.png\"/>",
+         "<svg onload=\"makeDraggable(evt)\"><image xlink:href=\"family.html_files/images/a.png\"/>",
+         "<svg onload=\"makeDraggable(evt)\"><image xlink:href=\"family.html_images/a.png\"/>"},
+        {"<svg id=\"svg2\" onload=\"makeDraggable(evt)\">", "<svg id=\"svg2\"  >", "<svg id=\"svg2\"  >"},
+        {"body { background-image: url(\"images/back.jpg\"); }",
+         "body { background-image: url(\"family.html_files/images/back.jpg\"); }",
+         "body { background-image: url(\"family.html_images/back.jpg\"); }"},
+        {"<script src=\"draggingNodesV2.min.js\"></script> ", "  ", "  "},
+        {"<script src=\"https://example.org/js/draggingNodesV2.min.js\"></script>", " ", " "},
+        {"a {}", "a {pointer-events: none;}", "a {pointer-events: none;}"},
+        {"span.center { display: flex; justify-content: center; }", "span.center {   }", "span.center {   }"},
+        {".stRectCard { fill:none; cursor:pointer; pointer-events: visible; display:none}",
+         ".stRectCard { fill:none; cursor:pointer; pointer-events: visible;}",
+         ".stRectCard { fill:none; cursor:pointer; pointer-events: visible; display:none}"},
+        {"<text>images of a life</text>", "<text>images of a life</text>", "<text>images of a life</text>"},
+    };
+    for (const Case& c : cases) {
+        const QStringList in{QString::fromUtf8(c.line)};
+        EXPECT_EQ(rewriteExportLines(in, QStringLiteral("family.html_files"), true).value(0), QString::fromUtf8(c.interactive))
+            << c.line;
+        EXPECT_EQ(rewriteExportLines(in, QStringLiteral("family.html_images"), false).value(0), QString::fromUtf8(c.plain))
+            << c.line;
+    }
+}
+
+TEST(HtmlExportRules, BlocksFollowTheStyleAndBodyLines)
+{
+    struct Size {
+        const char* screen;
+        const char* eighth;
+    };
+    const Size sizes[] = {{"SMALL", "width: 50%; height: 75%;"},
+                          {"MEDIUM", "width: 70%; height: 85%;"},
+                          {"BIG", "width: 70%; height: 85%;"},
+                          {"", nullptr}};
+    for (const Size& s : sizes) {
+        const QStringList lines = exportStyleBlock(QString::fromLatin1(s.screen)).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), s.eighth ? 9 : 8) << s.screen; // the last is the empty rest after the final CR LF
+        if (s.eighth) {
+            EXPECT_TRUE(lines[7].startsWith(QLatin1String(".modal-content")) && lines[7].contains(QLatin1String(s.eighth)))
+                << s.screen;
+        }
+    }
+    const QString popup = exportPopupBlock(QStringLiteral("family.html_files"), QStringLiteral("Back"),
+                                           QStringLiteral("Close \"now\""));
+    const QStringList popupLines = popup.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(popupLines.size(), 35);
+    EXPECT_EQ(popupLines[0], QStringLiteral("<div id=\"persModalForm\" class=\"modal\"> "));
+    EXPECT_TRUE(popupLines[3].contains(QLatin1String("title=\"Close &quot;now&quot;\"")));
+    EXPECT_TRUE(popupLines[26].contains(QLatin1String("src=\"family.html_files/person_' + i + '.html\"")));
+
+    const QStringList page{QStringLiteral("<html>"), QStringLiteral("  <style> "), QStringLiteral("a {}"),
+                           QStringLiteral("<body style=\"cursor: default;\">"), QStringLiteral("<body class=\"x\">"),
+                           QStringLiteral("\t<body>")};
+    const QStringList out = insertExportBlocks(page, QStringLiteral("S\r\n"), QStringLiteral("P\r\n"));
+    // A tab is no blank: the last body line stays without a block, as does one with other attributes.
+    EXPECT_EQ(out, (QStringList{QStringLiteral("<html>"), QStringLiteral("  <style> "), QStringLiteral("S"),
+                                QStringLiteral("a {}"), QStringLiteral("<body style=\"cursor: default;\">"),
+                                QStringLiteral("P"), QStringLiteral("<body class=\"x\">"), QStringLiteral("\t<body>")}));
+}
+
+TEST(HtmlExportRules, PackageByInterfaceLanguage)
+{
+    const struct {
+        const char* lang;
+        const char* file;
+    } cases[] = {{"RU", "template_1_RU.zip"}, {"UA", "template_1_RU.zip"}, {"EN", "template_1_EN.zip"},
+                 {"DE", "template_1_EN.zip"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(chartPackageFile(QStringLiteral("/opt/kl"), QString::fromLatin1(c.lang)),
+                  QStringLiteral("/opt/kl/TEMPLATES/") + QString::fromLatin1(c.file));
+}
+
+class HtmlExportTest : public FamilyChartTest {
+public:
+    void SetUp() override
+    {
+        FamilyChartTest::SetUp();
+        tab.Folder = tempDir->file(QStringLiteral("tab"));
+        QDir().mkpath(tab.Folder);
+        out = tempDir->file(QStringLiteral("out"));
+        QDir().mkpath(out);
+    }
+    void TearDown() override
+    {
+        FamilyChartTest::TearDown();
+        removeOutputRunFolder();
+    }
+    // Builds R's chart of kind 3 and returns the job of an export to "out/family.html".
+    InteractiveHtmlJob job(const QString& package = {})
+    {
+        build(ids.value(QStringLiteral("R")), 3);
+        chart->RenderPedigree(76);
+        InteractiveHtmlJob j;
+        j.fileName = QDir(out).filePath(QStringLiteral("family.html"));
+        j.pageLines = chart->PageLines;
+        j.bodyHtml = bodyOf(chart->PageLines);
+        j.imagesDir = QDir(tab.Folder).filePath(QStringLiteral("images"));
+        j.packageFile = package.isEmpty() ? chartPackageFile(binDir(), QStringLiteral("EN")) : package;
+        j.screenClass = QStringLiteral("MEDIUM");
+        j.project = &conn();
+        return j;
+    }
+    QString page(const QString& rel) const { return readText(QDir(out).filePath(rel)); }
+    QString files(const QString& rel) const { return QDir(out).filePath(QStringLiteral("family.html_files/") + rel); }
+    int id(const char* name) const { return ids.value(QString::fromLatin1(name)); }
+
+    QString out;
+};
+
+TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPerson)
+{
+    const int r = id("R"), rw = id("RW"), s = id("S"), d = id("D"), gf = id("GF");
+    // R: a main photo and two portraits; RW: portraits without a main photo.
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, jpeg(Qt::red)}, {{}, r}});
+    for (int i = 0; i < 2; ++i) {
+        exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, r}, {{}, jpeg(Qt::green)}});
+        exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, rw}, {{}, jpeg(Qt::blue)}});
+    }
+    // A document shared by S and D; one whose extension would name another folder.
+    exec(QStringLiteral("INSERT INTO DOC (DOC_NAME, FILE_EXT, FILE_PATH, IMAGE_FOTO) VALUES ('Letter', 'jpg', '', ?)"),
+         {{{}, jpeg(Qt::yellow)}});
+    const int doc = static_cast<int>(conn().lastInsertId());
+    exec(QStringLiteral("INSERT INTO DOC (DOC_NAME, FILE_EXT, FILE_PATH, IMAGE_FOTO) VALUES ('Odd', '../x', '', X'0102')"));
+    const int odd = static_cast<int>(conn().lastInsertId());
+    for (int p : {s, d})
+        exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (?, ?)"), {{{}, p}, {{}, doc}});
+    exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (?, ?)"), {{{}, s}, {{}, odd}});
+    // A person of neither sex in a family: the page names the other partner.
+    const int n = person(QStringLiteral("N"), "N"), np = person(QStringLiteral("NP"), "F");
+    family(n, np);
+    // A confidential person gets no page and is named nowhere.
+    const int secret = person(QStringLiteral("Secret Person"), "F");
+    exec(QStringLiteral("UPDATE PERS SET RESN = 1 WHERE PERS_ID = ?"), {{{}, secret}});
+    addChild(family(s, secret), person(QStringLiteral("Kid"), "M"));
+
+    InteractiveHtmlJob j = job();
+    int calls = 0;
+    j.progress = [&calls](int, int) { return ++calls > 0; };
+    ASSERT_EQ(exportInteractiveHtml(j), HtmlExportOutcome::Done);
+
+    // Package parts as the table places them, the chart's and the stock pictures.
+    for (const char* part : {"css/yellow.css", "css/style.css", "asset/css/bootstrap.min.css", "js/script.min.js",
+                             "images/kl_icon.png", "images/lightbox/close.png", "images/men.png", "images/oldmiss.png"})
+        EXPECT_TRUE(QFile::exists(files(QString::fromLatin1(part)))) << part;
+    EXPECT_TRUE(QFileInfo(files(QStringLiteral("fonts"))).isDir());
+    EXPECT_FALSE(QFile::exists(files(QStringLiteral("css/colors/yellow.css"))));
+    // A page for every person but the confidential one.
+    const int persons = count(QStringLiteral("PERS"));
+    EXPECT_EQ(QDir(files(QString())).entryList({QStringLiteral("person_*.html")}, QDir::Files).size(), persons - 1);
+    EXPECT_FALSE(QFile::exists(files(QStringLiteral("person_%1.html").arg(secret))));
+    EXPECT_EQ(calls, persons);
+
+    // The chart page: blocks after "<style>" and "<body>", pictures and pages linked into the folder.
+    const QString chartPage = page(QStringLiteral("family.html"));
+    QFile raw(j.fileName);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(raw.read(3) == QByteArray("\xEF\xBB\xBF"));
+    EXPECT_TRUE(chartPage.contains(QLatin1String("<style>\r\n.modal { display: none;")));
+    EXPECT_TRUE(chartPage.contains(QLatin1String("width: 70%; height: 85%;")));
+    EXPECT_TRUE(chartPage.contains(QLatin1String("<div id=\"persModalForm\" class=\"modal\"> ")));
+    EXPECT_TRUE(chartPage.contains(QLatin1String("src=\"family.html_files/person_' + i + '.html\"")));
+    EXPECT_TRUE(chartPage.contains(QLatin1String("xlink:href=\"family.html_files/images")));
+    EXPECT_FALSE(chartPage.contains(QLatin1String("xlink:href=\"images")));
+    EXPECT_TRUE(chartPage.contains(QLatin1String(".stRectCard { fill:none; cursor:pointer; pointer-events: visible;}")));
+    EXPECT_FALSE(chartPage.contains(QLatin1String("draggingNodesV2")));
+    EXPECT_FALSE(chartPage.contains(QLatin1String("makeDraggable(evt)\"")));
+
+    // Photos: main and portraits, the slider on; portraits alone give the stock picture.
+    const QString rPage = readText(files(QStringLiteral("person_%1.html").arg(r)));
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_TRUE(QFile::exists(files(QStringLiteral("person_images/%1_%2.jpg").arg(r).arg(k)))) << k;
+    EXPECT_TRUE(rPage.contains(QStringLiteral("src=\"person_images/%1_3.jpg\"").arg(r)));
+    EXPECT_TRUE(rPage.contains(QLatin1String("data-slider=\"true\" data-single=\"false\"")));
+    const QString rwPage = readText(files(QStringLiteral("person_%1.html").arg(rw)));
+    // The stock picture by sex and age (RW was born in 1951 and is living).
+    EXPECT_TRUE(rwPage.contains(QLatin1String("src=\"images/oldmiss.png\"")));
+    EXPECT_TRUE(rwPage.contains(QLatin1String("data-slider=\"false\" data-single=\"true\"")));
+    EXPECT_FALSE(QFile::exists(files(QStringLiteral("person_images/%1_1.jpg").arg(rw))));
+    // Relatives: parents, partner and children as buttons to their pages.
+    EXPECT_TRUE(rPage.contains(QStringLiteral("onclick=\"location.href = 'person_%1.html';\" title=\"Open person card\">F</button>")
+                                   .arg(id("F"))));
+    EXPECT_TRUE(rPage.contains(QStringLiteral("'person_%1.html';\" title=\"Open person card\">RW</button>").arg(rw)));
+    EXPECT_TRUE(rPage.contains(QStringLiteral("<b>Son:</b></label> \r\n   <button id=\"dau1\"")));
+    EXPECT_TRUE(rPage.contains(QStringLiteral("'person_%1.html';\" title=\"Open person card\">D</button>").arg(d)));
+    // No natural parents: two "<No data>" buttons, written as text.
+    const QString gfPage = readText(files(QStringLiteral("person_%1.html").arg(gf)));
+    EXPECT_EQ(gfPage.count(QLatin1String("class=\"btn btn-link\">&lt;No data&gt;</button>")), 2);
+    // Sex "N": the other partner, never the person itself.
+    const QString nPage = readText(files(QStringLiteral("person_%1.html").arg(n)));
+    EXPECT_TRUE(nPage.contains(QStringLiteral("'person_%1.html';\" title=\"Open person card\">NP</button>").arg(np)));
+    EXPECT_FALSE(nPage.contains(QStringLiteral("'person_%1.html';").arg(n)));
+    // The confidential partner is left out; the child of that family is still shown.
+    const QString sPage = readText(files(QStringLiteral("person_%1.html").arg(s)));
+    EXPECT_FALSE(sPage.contains(QLatin1String("Secret Person")));
+    EXPECT_TRUE(sPage.contains(QLatin1String(">Kid</button>")));
+    // The shared document once, shown on both pages; a bad extension gives ".bin".
+    EXPECT_TRUE(QFile::exists(files(QStringLiteral("images/doc/doc_%1.jpg").arg(doc))));
+    EXPECT_TRUE(QFile::exists(files(QStringLiteral("images/doc/doc_%1_sm.jpg").arg(doc))));
+    EXPECT_TRUE(QFile::exists(files(QStringLiteral("images/doc/doc_%1.bin").arg(odd))));
+    for (int p : {s, d})
+        EXPECT_TRUE(readText(files(QStringLiteral("person_%1.html").arg(p)))
+                        .contains(QStringLiteral("href=\"images/doc/doc_%1.jpg\"").arg(doc)))
+            << p;
+    // No page loads an outside script.
+    QDirIterator it(files(QString()), {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+    static const QRegularExpression outside(QStringLiteral("<script[^>]*src=\"https?:"));
+    while (it.hasNext()) {
+        const QString f = it.next();
+        EXPECT_FALSE(readText(f).contains(outside)) << f.toStdString();
+    }
+}
+
+TEST_F(HtmlExportTest, ProjectTextsArePlainText)
+{
+    const int r = id("R");
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ?, SURN = ?, NOTES = ? WHERE PERS_ID = ?"),
+         {{{}, QStringLiteral("<b>\"O'Brien\" & Co</b>")},
+          {{}, QStringLiteral("@LAST_NAME@")},
+          {{}, QStringLiteral("<script>x()</script>\r\nnext")},
+          {{}, r}});
+    exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, NOTES) VALUES (13, ?, ?)"),
+         {{{}, r}, {{}, QStringLiteral("<img src=x onerror=y()>\r\nsecond")}});
+    ASSERT_EQ(exportInteractiveHtml(job()), HtmlExportOutcome::Done);
+    const QString p = readText(files(QStringLiteral("person_%1.html").arg(r)));
+    EXPECT_TRUE(p.contains(QLatin1String("<h1>&lt;b&gt;&quot;O&#39;Brien&quot; &amp; Co&lt;/b&gt;</h1>"))
+                || p.contains(QLatin1String("<h1>&lt;b&gt;&quot;O'Brien&quot; &amp; Co&lt;/b&gt;</h1>")));
+    // A value is never scanned again for placeholders.
+    EXPECT_TRUE(p.contains(QLatin1String("<span>@LAST_NAME@</span>")));
+    EXPECT_TRUE(p.contains(QLatin1String("&lt;script&gt;x()&lt;/script&gt;<br>next")));
+    EXPECT_TRUE(p.contains(QLatin1String("&lt;img src=x onerror=y()&gt;<br>second")));
+    EXPECT_FALSE(p.contains(QLatin1String("<script>x()")));
+    // The partner's page names R as text too.
+    EXPECT_TRUE(readText(files(QStringLiteral("person_%1.html").arg(id("RW"))))
+                    .contains(QLatin1String(">&lt;b&gt;&quot;O")));
+}
+
+TEST_F(HtmlExportTest, EventsFollowTheUsersOrder)
+{
+    const int r = id("R");
+    auto event = [&](int type, int year) {
+        exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID) VALUES (?, ?, ?)"),
+             {{{}, type}, {{}, r}, {{}, addDate(year)}});
+        return static_cast<int>(conn().lastInsertId());
+    };
+    const int e1970 = event(13, 1970), e1980 = event(13, 1980), e1990 = event(13, 1990);
+    auto order = [&](int even, int prev) {
+        exec(QStringLiteral("INSERT INTO EVEN_SORT (PERS_ID, EVEN_ID, PREV_EVEN_ID) VALUES (?, ?, ?)"),
+             {{{}, r}, {{}, even}, {{}, prev}});
+    };
+    order(e1990, 0);      // to the top
+    order(e1970, e1980);  // to the place 1980 had before 1970 left its own: just after 1980
+    order(e1980, 987654); // an unknown event moves nothing
+    ASSERT_EQ(exportInteractiveHtml(job()), HtmlExportOutcome::Done);
+    const QString p = readText(files(QStringLiteral("person_%1.html").arg(r)));
+    auto at = [&p](int year) { return p.indexOf(QString::number(year) + QStringLiteral("<br><i>")); };
+    ASSERT_GE(at(1970), 0);
+    EXPECT_LT(at(1990), at(1980));
+    EXPECT_LT(at(1980), at(1970));
+    EXPECT_TRUE(p.contains(QLatin1String("</tr></table>")) || p.contains(QLatin1String("</table>")));
+}
+
+TEST_F(HtmlExportTest, PlainPageWithItsPictures)
+{
+    build(id("R"), 3);
+    chart->RenderPedigree(76);
+    const QString file = QDir(out).filePath(QStringLiteral("plain.html"));
+    exportPlainHtml(file, chart->PageLines, bodyOf(chart->PageLines), QDir(tab.Folder).filePath(QStringLiteral("images")));
+    const QString p = page(QStringLiteral("plain.html"));
+    EXPECT_TRUE(p.contains(QLatin1String("xlink:href=\"plain.html_images")));
+    EXPECT_FALSE(p.contains(QLatin1String("xlink:href=\"images")));
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("plain.html_images/men.png"))));
+    EXPECT_FALSE(p.contains(QLatin1String("persModalForm")));
+    EXPECT_FALSE(p.contains(QLatin1String(".modal {")));
+    EXPECT_TRUE(p.contains(QLatin1String("display:none}")));
+    EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("plain.html_files"))));
+}
+
+TEST_F(HtmlExportTest, BadPackagesAndFoldersWriteNothing)
+{
+    const QString shipped = chartPackageFile(binDir(), QStringLiteral("EN"));
+    struct Case {
+        const char* name;
+        RawEntry extra;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"dotdot", {QStringLiteral("../evil.txt"), AE_IFREG, "x"}, "evil"},
+        {"absolute", {QStringLiteral("/tmp/kl-evil-abs.txt"), AE_IFREG, "x"}, "kl-evil-abs"},
+        {"link", {QStringLiteral("css/link"), AE_IFLNK, "/etc/passwd"}, "link"},
+    };
+    for (const Case& c : cases) {
+        const QString zip = tempDir->file(QStringLiteral("bad-%1.zip").arg(QLatin1String(c.name)));
+        std::vector<RawEntry> entries = shippedEntries(shipped, {});
+        entries.push_back(c.extra);
+        writeRaw(zip, entries);
+        try {
+            exportInteractiveHtml(job(zip));
+            ADD_FAILURE() << c.name << ": exported";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.error))) << c.name << ": " << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("family.html")))) << c.name;
+        EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("family.html_files")))) << c.name;
+        EXPECT_FALSE(QFile::exists(tempDir->file(QStringLiteral("evil.txt")))) << c.name;
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kl-evil-abs.txt"))) << c.name;
+    }
+    // A missing package, a package without the person page.
+    try {
+        exportInteractiveHtml(job(tempDir->file(QStringLiteral("none.zip"))));
+        ADD_FAILURE() << "missing package exported";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("Template file not found: "))) << e.message().toStdString();
+    }
+    for (const char* missing : {"person/persmod_0.html", "css/colors/yellow.css"}) {
+        const QString partial = tempDir->file(QStringLiteral("partial.zip"));
+        writeRaw(partial, shippedEntries(shipped, {QString::fromLatin1(missing)}));
+        EXPECT_THROW(exportInteractiveHtml(job(partial)), Error) << missing;
+        EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("family.html")))) << missing;
+        EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("family.html_files")))) << missing;
+    }
+    // The resource folder's place taken by a plain file: the "cannot create" message with its path.
+    QFile blocker(QDir(out).filePath(QStringLiteral("family.html_files")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    try {
+        exportInteractiveHtml(job());
+        ADD_FAILURE() << "blocked folder exported";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(blocker.fileName()))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("family.html"))));
+}
+
+TEST_F(HtmlExportTest, CancelRemovesTheExport)
+{
+    InteractiveHtmlJob j = job();
+    j.progress = [](int done, int) { return done < 3; };
+    EXPECT_EQ(exportInteractiveHtml(j), HtmlExportOutcome::Cancelled);
+    EXPECT_FALSE(QFile::exists(j.fileName));
+    EXPECT_FALSE(QFile::exists(j.fileName + QStringLiteral("_files")));
+}
+
+// The exported page in the real browser engine: a card's click opens the
+// person's page in the pop-up, whose scripts run without an error.
+TEST_F(HtmlExportTest, CardOpensThePersonPageInTheBrowser)
+{
+    WebStandIn::install();
+    const int r = id("R");
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, jpeg(Qt::red)}, {{}, r}});
+    exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, r}, {{}, jpeg(Qt::green)}});
+    InteractiveHtmlJob j = job();
+    // The body as the browser serialises it.
+    web::BrowserView chartView;
+    chartView.resize(1200, 800);
+    chartView.load(QUrl::fromLocalFile(chart->PagePath));
+    ASSERT_TRUE(waitLoaded(&chartView));
+    j.bodyHtml = evalScript(&chartView, QStringLiteral("document.body.outerHTML")).toString();
+    ASSERT_FALSE(j.bodyHtml.isEmpty());
+    ASSERT_EQ(exportInteractiveHtml(j), HtmlExportOutcome::Done);
+
+    QStringList errors;
+    web::BrowserView view;
+    QObject::connect(view.browserPage(), &web::BrowserPage::consoleMessage,
+                     [&errors](int level, const QString& message, int line, const QString& source) {
+                         if (level >= 2)
+                             errors << QStringLiteral("%1 (%2:%3)").arg(message, source).arg(line);
+                     });
+    view.resize(1600, 1000);
+    view.show();
+    view.load(QUrl::fromLocalFile(j.fileName));
+    ASSERT_TRUE(waitLoaded(&view));
+    EXPECT_EQ(evalScript(&view, QStringLiteral("document.querySelectorAll('.stRectCard').length > 0")).toBool(), true);
+    evalScript(&view, QStringLiteral("nodeclick(%1); true").arg(r));
+    const QString frameText = QStringLiteral(
+        "(function(){ var f = document.getElementById('idetail'); if (!f || !f.contentDocument || "
+        "f.contentDocument.readyState !== 'complete') return ''; return f.getAttribute('src') + '|' + "
+        "f.contentDocument.body.innerText; })()");
+    QString seen;
+    ASSERT_TRUE(pumpUntil([&] {
+        seen = evalScript(&view, frameText).toString();
+        return seen.contains(QLatin1String("Open person card")) || seen.contains(QLatin1String("Father"));
+    }, 10000)) << seen.toStdString();
+    EXPECT_TRUE(seen.startsWith(QStringLiteral("family.html_files/person_%1.html|").arg(r))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QLatin1String("RW"))) << seen.toStdString();
+    EXPECT_EQ(evalScript(&view, QStringLiteral("document.getElementById('persModalForm').style.display")).toString(),
+              QStringLiteral("block"));
+    // The slider of two photos gives its buttons.
+    EXPECT_EQ(evalScript(&view, QStringLiteral("document.getElementById('idetail').contentDocument"
+                                               ".querySelectorAll('.carousel-control').length")).toInt(), 2);
+    // The back button after one load closes the pop-up.
+    evalScript(&view, QStringLiteral("document.getElementsByClassName('buttonBack')[0].click(); true"));
+    EXPECT_EQ(evalScript(&view, QStringLiteral("document.getElementById('persModalForm').style.display")).toString(),
+              QStringLiteral("none"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    // The page as a user sees it, the pop-up open.
+    evalScript(&view, QStringLiteral("nodeclick(%1); true").arg(r));
+    pumpUntil([&] { return evalScript(&view, frameText).toString().contains(QLatin1String("RW")); }, 10000);
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    pumpUntil([] { return false; }, 1000); // the frame painted
+    EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/chart-html-export.png")));
+}
+
+} // namespace kl::test
