@@ -40,6 +40,10 @@ void fillPage(const QString& file, const Placeholders& values);
 
 // HTML text (also good inside a double-quoted attribute).
 QString html(const QString& s);
+
+// The frame of a chart page: boxed in the page up to 1220 pixels of chart,
+// the full window width beyond.
+void addChartFrame(Placeholders& p, int canvasWidth);
 // HTML text with CR LF (and lone LF) as "<br>".
 QString htmlNotes(const QString& s);
 // An address from the project as an href: only http, https and mailto; else empty.

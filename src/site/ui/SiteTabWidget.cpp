@@ -838,6 +838,11 @@ void installSiteTab()
                 if (tab)
                     tab->stop();
             }
+            void localize() override
+            {
+                if (tab)
+                    tab->localize();
+            }
         };
         auto h = std::make_unique<Handle>();
         h->tab = tab;
