@@ -3,14 +3,25 @@
 // (pyftpdlib on 127.0.0.1) with its failures.
 #include "site/publish/SitePublish.h"
 
+#include "common/SiteSettings.h"
+#include "common/report/TfmTrace.h"
 #include "common/strings/UIStrings.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/zip/ZipArchive.h"
+#include "site/ui/SitePublishBox.h"
 #include "support/ProjectFixture.h"
+#include "support/SyncTestClient.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -476,4 +487,52 @@ TEST(SiteFtp, PlainFtpOnlyWhenAllowed)
     o.ftp.allowPlain = true;
     ASSERT_NO_THROW(uploadSite(f.site, o));
     EXPECT_EQ(filesBelow(server.root + QStringLiteral("/site")), sorted(kSiteFiles));
+}
+
+TEST(SiteFtp, RefusedLoginShowsTheReportAndFreesTheButton)
+{
+    REQUIRE_FTP_SERVER();
+    SiteFolder f;
+    FtpServer server("tls");
+    ASSERT_GT(server.port, 0);
+    const SiteSettings kept = siteSettings();
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* publish = new QPushButton(&page);
+    auto* box = new SitePublishBox(&page);
+    layout->addWidget(box);
+    layout->addWidget(publish);
+    box->bnUploadOnSite = publish;
+    box->ftpCaFile = test::fixturesDir() + QStringLiteral("/smtp/ca.pem");
+    box->edFTPServer->setText(QStringLiteral("127.0.0.1"));
+    box->edFTPPort->setText(QString::number(server.port));
+    box->edFTPLogin->setText(QStringLiteral("site-user"));
+    box->edFTPPassword->setText(QStringLiteral("wrong-Pass"));
+    // The server's root: nothing is asked before the upload.
+    box->edFTPFolder->setText(QStringLiteral("/"));
+    ui::ScriptedDialogs dialogs;
+    ui::setDialogProvider(&dialogs);
+
+    QString report;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&report] {
+        if (auto* trace = qobject_cast<TfmTrace*>(QApplication::activeModalWidget())) {
+            report = trace->message();
+            trace->reject();
+        }
+    });
+    timer.start(10);
+    ASSERT_TRUE(box->run(f.site));
+    EXPECT_FALSE(publish->isEnabled());
+    EXPECT_TRUE(box->pbWWWupload->isVisibleTo(&page));
+    box->wait();
+    ASSERT_TRUE(test::pumpUntil([&] { return !box->running() && !report.isEmpty(); }, 10000));
+    EXPECT_TRUE(report.startsWith(GetUIString(sFtpLoginFailed))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("wrong-Pass")));
+    EXPECT_TRUE(publish->isEnabled());
+    EXPECT_FALSE(box->pbWWWupload->isVisibleTo(&page));
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_TRUE(filesBelow(server.root).isEmpty());
+    ui::setDialogProvider(nullptr);
+    siteSettings() = kept;
 }
