@@ -16,7 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,76 +65,80 @@ SitePublishBox::SitePublishBox(QWidget* page) : QGroupBox(page)
 {
     setObjectName(QStringLiteral("gbSitePublish"));
     auto* l = new QVBoxLayout(this);
-
-    rbSendFTP = new QRadioButton(this);
-    rbSendFTP->setObjectName(QStringLiteral("rbSendFTP"));
-    rbSendFTP->setChecked(true);
-    l->addWidget(rbSendFTP);
-    auto* ftp = new QWidget(this);
-    auto* form = new QFormLayout(ftp);
-    form->setContentsMargins(24, 0, 0, 6);
-    auto editor = [ftp](const char* name) {
-        auto* e = new QLineEdit(ftp);
+    // One grid for the three targets, so that their editors line up: a
+    // target's radio button spans the row, its editors sit indented below.
+    auto* grid = new QGridLayout;
+    grid->setColumnMinimumWidth(0, 16);
+    grid->setColumnStretch(3, 1);
+    l->addLayout(grid);
+    int row = 0;
+    auto radio = [this, grid, &row](const char* name) {
+        auto* r = new QRadioButton(this);
+        r->setObjectName(QLatin1String(name));
+        if (row > 0)
+            grid->setRowMinimumHeight(row++, 8);
+        grid->addWidget(r, row++, 0, 1, 4);
+        return r;
+    };
+    auto field = [this, grid, &row](const char* label, QWidget* editor, int width, QWidget* beside = nullptr) {
+        editor->setParent(this);
+        editor->setFixedWidth(width);
+        grid->addWidget(caption(this, label), row, 1);
+        auto* line = new QHBoxLayout;
+        line->addWidget(editor);
+        if (beside)
+            line->addWidget(beside);
+        line->addStretch(1);
+        grid->addLayout(line, row++, 2, 1, 2);
+    };
+    auto editor = [](const char* name) {
+        auto* e = new QLineEdit;
         e->setObjectName(QLatin1String(name));
-        e->setMaximumWidth(420);
         return e;
     };
+
+    rbSendFTP = radio("rbSendFTP");
+    rbSendFTP->setChecked(true);
     edFTPServer = editor("edFTPServer");
-    form->addRow(caption(ftp, "lblFTPServer"), edFTPServer);
+    field("lblFTPServer", edFTPServer, 420);
     edFTPPort = editor("edFTPPort");
     edFTPPort->setValidator(new QIntValidator(1, 65535, edFTPPort));
-    edFTPPort->setMaximumWidth(90);
     edFTPPort->setPlaceholderText(QStringLiteral("21"));
-    form->addRow(caption(ftp, "lblFTPPort"), edFTPPort);
+    field("lblFTPPort", edFTPPort, 90);
     edFTPLogin = editor("edFTPLogin");
-    form->addRow(caption(ftp, "lblFTPLogin"), edFTPLogin);
+    field("lblFTPLogin", edFTPLogin, 420);
     edFTPPassword = editor("edFTPPassword");
     edFTPPassword->setEchoMode(QLineEdit::Password);
-    form->addRow(caption(ftp, "lblFTPPassword"), edFTPPassword);
+    field("lblFTPPassword", edFTPPassword, 420);
     edFTPFolder = editor("edFTPFolder");
-    form->addRow(caption(ftp, "lblFTPFolder"), edFTPFolder);
-    cbFTPAllowPlain = new QCheckBox(ftp);
+    field("lblFTPFolder", edFTPFolder, 420);
+    cbFTPAllowPlain = new QCheckBox(this);
     cbFTPAllowPlain->setObjectName(QStringLiteral("cbFTPAllowPlain"));
-    form->addRow(QString(), cbFTPAllowPlain);
-    l->addWidget(ftp);
+    grid->addWidget(cbFTPAllowPlain, row++, 2, 1, 2);
 
-    rbSendFolder = new QRadioButton(this);
-    rbSendFolder->setObjectName(QStringLiteral("rbSendFolder"));
-    l->addWidget(rbSendFolder);
-    auto* folder = new QWidget(this);
-    auto* fl = new QFormLayout(folder);
-    fl->setContentsMargins(24, 0, 0, 6);
-    auto* folderRow = new QHBoxLayout;
-    edToFolderSite = new QLineEdit(folder);
-    edToFolderSite->setObjectName(QStringLiteral("edToFolderSite"));
+    rbSendFolder = radio("rbSendFolder");
+    edToFolderSite = editor("edToFolderSite");
     edToFolderSite->setReadOnly(true);
-    edToFolderSite->setMinimumWidth(330);
-    folderRow->addWidget(edToFolderSite, 1);
-    bnToFolderSite = new QToolButton(folder);
+    bnToFolderSite = new QToolButton(this);
     bnToFolderSite->setObjectName(QStringLiteral("bnToFolderSite"));
     bnToFolderSite->setIcon(ui::fromTheme({QStringLiteral("folder-open")}));
-    folderRow->addWidget(bnToFolderSite);
-    fl->addRow(caption(folder, "lblToFolderSite"), folderRow);
-    l->addWidget(folder);
+    field("lblToFolderSite", edToFolderSite, 420, bnToFolderSite);
 
-    rbSendEmail = new QRadioButton(this);
-    rbSendEmail->setObjectName(QStringLiteral("rbSendEmail"));
-    l->addWidget(rbSendEmail);
-    auto* mail = new QWidget(this);
-    auto* ml = new QFormLayout(mail);
-    ml->setContentsMargins(24, 0, 0, 6);
-    edEmailSite = new QLineEdit(mail);
-    edEmailSite->setObjectName(QStringLiteral("edEmailSite"));
-    edEmailSite->setMaximumWidth(420);
-    ml->addRow(caption(mail, "lblEmailSite"), edEmailSite);
-    l->addWidget(mail);
+    rbSendEmail = radio("rbSendEmail");
+    edEmailSite = editor("edEmailSite");
+    field("lblEmailSite", edEmailSite, 420);
 
     // Each target's editors are usable only while it is selected.
-    auto follow = [this, ftp, folder, mail] {
-        ftp->setEnabled(rbSendFTP->isChecked());
-        folder->setEnabled(rbSendFolder->isChecked());
-        mail->setEnabled(rbSendEmail->isChecked());
+    auto follow = [this] {
+        const bool ftp = rbSendFTP->isChecked(), folder = rbSendFolder->isChecked(), mail = rbSendEmail->isChecked();
+        for (QWidget* w : std::initializer_list<QWidget*>{edFTPServer, edFTPPort, edFTPLogin, edFTPPassword, edFTPFolder,
+                                                         cbFTPAllowPlain})
+            w->setEnabled(ftp && !running_);
+        edToFolderSite->setEnabled(folder && !running_);
+        bnToFolderSite->setEnabled(folder && !running_);
+        edEmailSite->setEnabled(mail && !running_);
     };
+    follow_ = follow;
     for (QRadioButton* r : {rbSendFTP, rbSendFolder, rbSendEmail})
         connect(r, &QRadioButton::toggled, this, follow);
     follow();
@@ -174,7 +178,6 @@ void SitePublishBox::wait()
 
 void SitePublishBox::localize()
 {
-    setTitle(t(sSitePublishing));
     rbSendFTP->setText(t(sSiteToHosting));
     rbSendFolder->setText(t(sCopyToFoler));
     rbSendEmail->setText(t(sSendToEmail));
@@ -400,6 +403,7 @@ void SitePublishBox::start(const QString& status, int maximum, std::function<voi
         bnUploadOnSite->setEnabled(false);
     for (QRadioButton* r : {rbSendFTP, rbSendFolder, rbSendEmail})
         r->setEnabled(false);
+    follow_();
 
     QPointer<SitePublishBox> self(this);
     auto done = [self, upload, host, succeeded](Outcome o) {
@@ -456,6 +460,7 @@ void SitePublishBox::end()
         bnUploadOnSite->setEnabled(true);
     for (QRadioButton* r : {rbSendFTP, rbSendFolder, rbSendEmail})
         r->setEnabled(true);
+    follow_();
 }
 
 // ---------------------------------------------------------------- the tab's publisher

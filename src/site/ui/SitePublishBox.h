@@ -72,6 +72,8 @@ private:
     void storeSettings();
     QString projectsFolder() const;
 
+    // Enables the editors of the selected target (none while a run works).
+    std::function<void()> follow_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     bool running_ = false;
