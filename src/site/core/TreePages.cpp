@@ -118,7 +118,7 @@ public:
             .text(QStringLiteral("TREE_TYPE_NAME"), kindName(kind))
             .markup(QStringLiteral("SVG_DATA"), body);
         addChartFrame(p, tab_.CanvasWidth);
-        fillPage(file, p);
+        b_.fillModel(file, p);
         ++b_.result.chartPages;
         return true;
     }
