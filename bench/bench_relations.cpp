@@ -45,7 +45,9 @@ int main(int argc, char** argv)
     t.start();
     dm.preparePersQuery();
     dm.qryPers->open();
+    const double persMs = t.nsecsElapsed() / 1e6;
     dm.qryPersAll->open();
+    const double persAllMs = t.nsecsElapsed() / 1e6 - persMs;
     const int age = dm.qryPers->fieldIndex(QStringLiteral("AGE"));
     const int father = dm.qryPers->fieldIndex(QStringLiteral("FATHER_NAME"));
     const int mother = dm.qryPers->fieldIndex(QStringLiteral("MOTHER_NAME"));
@@ -56,8 +58,9 @@ int main(int argc, char** argv)
         checksum += dm.qryPers->valueAt(r, mother).toString().size();
     }
     const double openMs = t.nsecsElapsed() / 1e6;
-    std::printf("qryPers %d rows, qryPersAll %d rows, checksum %lld\n", dm.qryPers->recordCount(),
-                dm.qryPersAll->recordCount(), static_cast<long long>(checksum));
+    std::printf("qryPers %d rows in %.0f ms, qryPersAll %d rows in %.0f ms, columns computed in %.0f ms, checksum %lld\n",
+                dm.qryPers->recordCount(), persMs, dm.qryPersAll->recordCount(), persAllMs, openMs - persMs - persAllMs,
+                static_cast<long long>(checksum));
     bench::Figures figures;
     figures.add("open_pers_lists_ms", openMs, 1000);
 

@@ -14,6 +14,7 @@ namespace kl::test {
 namespace {
 
 using gedcom::GedcomRow;
+using gedcom::ImportNote;
 
 // The same small file in every encoding a reader meets.
 const char16_t* const kText = u"0 HEAD\n1 SOUR TEST\n%CHAR%0 @I1@ INDI\n1 NAME Иван Петрович /Сидоров/\n2 GIVN Иван\n"
@@ -33,18 +34,56 @@ QByteArray utf16(const QString& s, bool le, bool bom)
     return out;
 }
 
-// The rows of a file's bytes, decoded whole or, `fromFile`, read from an open
-// file as the import reads it.
-QStringList rowsOf(const QByteArray& bytes, const QString& ansi = QStringLiteral("windows-1251"), bool fromFile = false)
+QString rowText(const GedcomRow& r)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5").arg(r.line).arg(r.level).arg(r.xref, r.tag, r.value);
+}
+
+// Every row of an open file as the import reads it: record by record, the
+// file decoded a piece of `pieceBytes` at a time.
+QStringList rowsReadFrom(const QByteArray& bytes, const QString& ansi, qint64 pieceBytes, QStringList* notes = nullptr,
+                         QStringList* defined = nullptr)
 {
     QByteArray copy = bytes;
     QBuffer file(&copy);
     file.open(QIODevice::ReadOnly);
-    const gedcom::DecodedText d = fromFile ? gedcom::decodeGedcomFile(file, ansi) : gedcom::decodeGedcom(bytes, ansi);
+    gedcom::GedcomRowReader reader(file, ansi, {}, pieceBytes);
+    if (defined) {
+        const auto records = reader.definedRecords();
+        for (auto it = records.begin(); it != records.end(); ++it)
+            for (const QStringView xref : it.value())
+                *defined << it.key().toString() + QLatin1Char(' ') + xref.toString();
+        defined->sort();
+    }
     QStringList out;
-    for (const GedcomRow& r : gedcom::readGedcomRows(d.text).rows)
-        if (r.tag != QLatin1String("CHAR"))
-            out << QStringLiteral("%1 %2 %3 %4").arg(r.level).arg(r.xref, r.tag, r.value);
+    std::vector<GedcomRow> record;
+    while (reader.next(record))
+        for (const GedcomRow& r : record)
+            out << rowText(r);
+    if (notes)
+        for (const ImportNote& n : reader.notes())
+            *notes << QString::number(n.line) + QLatin1Char(' ') + n.text;
+    return out;
+}
+
+// The rows of a file's bytes, decoded whole or, `fromFile`, read from an open
+// file as the import reads it.
+QStringList rowsOf(const QByteArray& bytes, const QString& ansi = QStringLiteral("windows-1251"), bool fromFile = false)
+{
+    QStringList all;
+    if (fromFile) {
+        all = rowsReadFrom(bytes, ansi, 5);
+    } else {
+        for (const GedcomRow& r : gedcom::readGedcomRows(gedcom::decodeGedcom(bytes, ansi).text).rows)
+            all << rowText(r);
+    }
+    QStringList out;
+    for (const QString& row : all) {
+        // Without the line number, which the CHAR line shifts.
+        const QString rest = row.section(QLatin1Char(' '), 1);
+        if (rest.section(QLatin1Char(' '), 2, 2) != QLatin1String("CHAR"))
+            out << rest;
+    }
     return out;
 }
 
@@ -100,13 +139,59 @@ TEST(GedcomRead, ALargeFileReadInPiecesKeepsLettersAcrossTheSeams)
     while (bytes.size() < 3 * (1 << 20))
         bytes += run;
     bytes += "\n0 TRLR\n";
-    for (const QByteArray& file : {bytes, QByteArray(QByteArray("\xEF\xBB\xBF") + bytes)}) {
-        QByteArray copy = file;
-        QBuffer buffer(&copy);
-        buffer.open(QIODevice::ReadOnly);
-        const gedcom::DecodedText d = gedcom::decodeGedcomFile(buffer, QStringLiteral("windows-1251"));
-        EXPECT_EQ(d.charset, QStringLiteral("UTF-8"));
-        EXPECT_TRUE(d.text == QString::fromUtf8(bytes)) << "text differs for a file of " << file.size() << " bytes";
+    const QStringList whole = rowsOf(bytes);
+    ASSERT_EQ(whole.size(), 3);
+    for (const QByteArray& file : {bytes, QByteArray(QByteArray("\xEF\xBB\xBF") + bytes)})
+        EXPECT_TRUE(rowsOf(file, QStringLiteral("windows-1251"), true) == whole)
+            << "rows differ for a file of " << file.size() << " bytes";
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    gedcom::GedcomRowReader reader(buffer, QStringLiteral("windows-1251"));
+    std::vector<GedcomRow> record;
+    ASSERT_TRUE(reader.next(record));
+    ASSERT_TRUE(reader.next(record));
+    ASSERT_EQ(record.size(), 1u);
+    EXPECT_TRUE(record[0].value.toString() == QString::fromUtf8(bytes.mid(bytes.indexOf("NOTE ") + 5)).section(QLatin1Char('\n'), 0, 0));
+}
+
+TEST(GedcomRead, AFileReadPieceByPieceGivesTheRowsOfTheWholeText)
+{
+    // Records of every shape the reader joins or lists, each seam of the
+    // pieces falling somewhere else: inside a CR LF, a letter, a continued
+    // value, a record's first line.
+    QByteArray bytes = "0 HEAD\r\n1 CHAR UTF-8\r\n";
+    for (int i = 0; i < 60; ++i) {
+        bytes += "0 @I" + QByteArray::number(i) + "@ INDI\r\n1 NAME Пётр " + QByteArray::number(i) + " /Ёлкин/\r\n";
+        bytes += "1 note first \r\n2 CONC half\n2 CONT next line  \rwords without a level\r\n";
+        bytes += "1 NOTE x@@y<br>z\n   \nstray line " + QByteArray::number(i) + "\n";
+        bytes += "0 @f" + QByteArray::number(i) + "@ fam\n1 HUSB @I" + QByteArray::number(i) + "@\n";
+    }
+    bytes += "0 @N1@ NOTE 😀 end\n0 TRLR";
+    QStringList wholeNotes;
+    const gedcom::ReadRows whole = gedcom::readGedcomRows(QString::fromUtf8(bytes));
+    QStringList expected;
+    for (const GedcomRow& r : whole.rows)
+        expected << rowText(r);
+    for (const ImportNote& n : whole.notes)
+        wholeNotes << QString::number(n.line) + QLatin1Char(' ') + n.text;
+    QStringList expectedDefined;
+    {
+        gedcom::GedcomRowReader text(QString::fromUtf8(bytes));
+        const auto records = text.definedRecords();
+        for (auto it = records.begin(); it != records.end(); ++it)
+            for (const QStringView xref : it.value())
+                expectedDefined << it.key().toString() + QLatin1Char(' ') + xref.toString();
+        expectedDefined.sort();
+    }
+    ASSERT_EQ(expectedDefined.size(), 121);
+    ASSERT_GT(expected.size(), 300);
+    for (const qint64 piece : {1, 2, 3, 7, 64, 4096, 1 << 20}) {
+        QStringList notes, defined;
+        EXPECT_TRUE(rowsReadFrom(bytes, QStringLiteral("windows-1251"), piece, &notes, &defined) == expected)
+            << "pieces of " << piece;
+        EXPECT_EQ(notes, wholeNotes) << "pieces of " << piece;
+        EXPECT_EQ(defined, expectedDefined) << "pieces of " << piece;
     }
 }
 

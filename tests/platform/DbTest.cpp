@@ -411,6 +411,48 @@ TEST_F(DbTest, CommandReusesItsStatementAcrossValues)
     EXPECT_EQ(count(QStringLiteral("FAM")), 11);
 }
 
+// A query reopened with new values reuses what it learnt of its text; it
+// must still see a changed table, forget stale values and leave no read open.
+TEST_F(DbTest, QueryReopenedKeepsNoStaleFieldsValuesOrReads)
+{
+    Query q(&conn);
+    q.setSql(QStringLiteral("SELECT * FROM PERS WHERE SEX = :SEX OR PERS_ID = :ID"));
+    q.setParam(QStringLiteral("SEX"), QStringLiteral("F"));
+    q.setParam(QStringLiteral("ID"), 1);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+    q.close();
+    // A value no longer set is unbound, not the previous one.
+    q.clearParams();
+    q.setParam(QStringLiteral("SEX"), QStringLiteral("F"));
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
+    q.close();
+    // A column added after the first open shows at the next one.
+    conn.exec(QStringLiteral("ALTER TABLE PERS ADD COLUMN NOTES TEXT"));
+    conn.exec(QStringLiteral("UPDATE PERS SET NOTES = 'n' || PERS_ID"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("NOTES")).asString(), QStringLiteral("n2"));
+    // Nothing is left reading: another connection may change the schema and
+    // write, and this connection may drop a table the query read.
+    Connection other;
+    other.open(conn.path());
+    other.exec(QStringLiteral("CREATE TABLE T2 (A INTEGER)"));
+    other.exec(QStringLiteral("UPDATE PERS SET SEX = 'F' WHERE PERS_ID = 3"));
+    q.close();
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+    other.close();
+    q.close();
+    conn.exec(QStringLiteral("CREATE TABLE X (A INTEGER); INSERT INTO X VALUES (1)"));
+    q.setSql(QStringLiteral("SELECT A FROM X"));
+    q.open();
+    q.close();
+    EXPECT_NO_THROW(conn.exec(QStringLiteral("DROP TABLE X")));
+    EXPECT_THROW(q.open(), Error);
+}
+
 TEST(MemTableTest, TypedFieldsFilterAndDelete)
 {
     MemTable t;

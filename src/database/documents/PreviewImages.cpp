@@ -5,6 +5,8 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
 
+#include <QHash>
+
 namespace kl {
 
 bool isPreviewPictureExt(const QString& ext)
@@ -18,18 +20,25 @@ bool isPreviewPictureExt(const QString& ext)
 
 QList<TImageData> readPreviewImages(db::Connection& project, const QList<int>& docIds)
 {
-    QList<TImageData> list;
+    // One statement for the whole list (a read transaction and its locks
+    // once, not once per document), the ids bound as one JSON array.
+    QByteArray ids = "[";
+    for (const int id : docIds) {
+        if (ids.size() > 1)
+            ids += ',';
+        ids += QByteArray::number(id);
+    }
+    ids += ']';
     db::Statement st(project,
                      QStringLiteral("SELECT D.DOC_ID, D.FILE_PATH, D.FILE_EXT, D.FILE_PATH_BACK, D.DOC_NAME, "
                                     "DA.DATE_STR, %1, D.NOTES, D.ROTATE FROM (DOC AS D "
                                     "LEFT OUTER JOIN DATES AS DA ON D.DATE_ID = DA.DATE_ID) "
-                                    "LEFT OUTER JOIN PLACE AS PL ON D.PLACE_ID = PL.PLACE_ID WHERE D.DOC_ID = ?")
+                                    "LEFT OUTER JOIN PLACE AS PL ON D.PLACE_ID = PL.PLACE_ID "
+                                    "WHERE D.DOC_ID IN (SELECT value FROM json_each(?))")
                          .arg(datasets::placeNameExpr(QStringLiteral("PL"))));
-    for (const int id : docIds) {
-        st.reset();
-        st.bind(1, id);
-        if (!st.step())
-            continue;
+    st.bind(1, QString::fromLatin1(ids));
+    QHash<int, TImageData> byId;
+    while (st.step()) {
         if (!isPreviewPictureExt(st.text(2)))
             continue;
         TImageData d;
@@ -42,7 +51,14 @@ QList<TImageData> readPreviewImages(db::Connection& project, const QList<int>& d
         d.placeName = st.text(6);
         d.notes = st.text(7);
         d.rotate = static_cast<int>(st.int64(8));
-        list.append(d);
+        byId.insert(d.docId, d);
+    }
+    QList<TImageData> list;
+    list.reserve(byId.size());
+    for (const int id : docIds) {
+        const auto it = byId.constFind(id);
+        if (it != byId.constEnd())
+            list.append(*it);
     }
     return list;
 }

@@ -148,7 +148,7 @@ public:
     {
         for (const Seen& entry : seen_)
             notes_.push_back({entry.firstLine, text::Format(GetUIString(sImportUnknownTag),
-                                                            {entry.tag.toString(), entry.firstLine, entry.count})});
+                                                            {entry.tag, entry.firstLine, entry.count})});
         seen_.clear();
     }
 
@@ -197,7 +197,9 @@ private:
         if (it != pool_.constEnd())
             return it.value();
         QString s = v.toString();
-        pool_.insert(v, s);
+        // Keyed by a view into its own copy: the file's text of this record
+        // goes once the record is read.
+        pool_.insert(QStringView(s), s);
         return s;
     }
 
@@ -257,8 +259,8 @@ private:
                 });
                 // Records of one file often share their change time.
                 if (!chanValid_ || date != chanDate_ || time != chanTime_) {
-                    chanDate_ = date;
-                    chanTime_ = time;
+                    chanDate_ = date.toString();
+                    chanTime_ = time.toString();
                     chanStamp_ = changeStamp(date.toString(), time.toString());
                     chanValid_ = true;
                 }
@@ -859,7 +861,7 @@ private:
             }
             const auto it = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& x) { return x.tag == r.tag; });
             if (it == seen_.end()) {
-                seen_.push_back({r.tag, r.line, 1});
+                seen_.push_back({r.tag.toString(), r.line, 1});
                 lastSeen_ = seen_.size() - 1;
             } else {
                 ++it->count;
@@ -870,12 +872,12 @@ private:
 
     GedcomModel& m_;
     std::vector<ImportNote>& notes_;
-    // Views into the file's text (upper case), which outlives the parser.
+    // Views into texts the reader keeps (upper case); it outlives the parser.
     QHash<QStringView, QSet<QStringView>> defined_;
-    // The shared copies of repeated values, by their text in the file.
+    // The shared copies of repeated values, by their text.
     QHash<QStringView, QString> pool_;
     // The last change time read, and its stamp.
-    QStringView chanDate_, chanTime_;
+    QString chanDate_, chanTime_;
     QString chanStamp_;
     bool chanValid_ = false;
     // The record being parsed: its rows, which rows were read, where each
@@ -889,7 +891,7 @@ private:
     // The unread tags so far: few kinds, each often (a file's own "_UID"
     // below every event), searched from the last one found.
     struct Seen {
-        QStringView tag;
+        QString tag;
         int firstLine = 0;
         int count = 0;
     };

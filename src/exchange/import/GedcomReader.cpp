@@ -150,36 +150,6 @@ qsizetype utf8Start(const QByteArray& head)
 
 } // namespace
 
-DecodedText decodeGedcomFile(QIODevice& file, const QString& ansiCodePage, const std::function<void()>& checkCancel)
-{
-    // The charset is told by the file's beginning: the header is short.
-    constexpr qint64 kChunk = 1 << 20;
-    QByteArray head = file.read(kChunk);
-    const qsizetype start = utf8Start(head);
-    if (start < 0) {
-        head += file.readAll();
-        return decodeGedcom(head, ansiCodePage, checkCancel);
-    }
-    // UTF-8 is decoded a piece at a time: the file's bytes and its text are
-    // never held whole together.
-    DecodedText out;
-    out.charset = QStringLiteral("UTF-8");
-    const qint64 size = file.size();
-    if (size > 0)
-        out.text.reserve(static_cast<qsizetype>(size)); // as many UTF-16 units at most as bytes
-    QStringDecoder stream(QStringDecoder::Utf8);
-    QByteArray chunk = head.mid(start);
-    head = QByteArray();
-    while (!chunk.isEmpty()) {
-        out.text += stream(chunk);
-        if (checkCancel)
-            checkCancel();
-        chunk = file.read(kChunk);
-    }
-    out.text += stream(QByteArray());
-    return out;
-}
-
 DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, const std::function<void()>& checkCancel)
 {
     DecodedText out;
@@ -254,6 +224,98 @@ GedcomRowReader::GedcomRowReader(const QString& text, std::function<void()> chec
 {
 }
 
+GedcomRowReader::GedcomRowReader(QIODevice& file, const QString& ansiCodePage, std::function<void()> checkCancel,
+                                 qint64 pieceBytes)
+    : checkCancel_(std::move(checkCancel))
+{
+    // The charset is told by the file's beginning: the header is short.
+    const qint64 headBytes = qMax<qint64>(pieceBytes, 1 << 16);
+    QByteArray head = file.read(headBytes);
+    const qsizetype start = utf8Start(head);
+    if (start < 0) {
+        head += file.readAll();
+        DecodedText decoded = decodeGedcom(head, ansiCodePage, checkCancel_);
+        text_ = std::move(decoded.text);
+        notes_ = std::move(decoded.notes);
+        return;
+    }
+    file_ = &file;
+    fileStart_ = file.pos() - head.size() + start;
+    pieceBytes_ = qMax<qint64>(pieceBytes, 1);
+    decoder_.emplace(QStringDecoder::Utf8);
+    file.seek(fileStart_);
+}
+
+qint64 GedcomRowReader::position() const
+{
+    return file_ ? file_->pos() : pos_;
+}
+
+qint64 GedcomRowReader::size() const
+{
+    return file_ ? file_->size() : text_.size();
+}
+
+bool GedcomRowReader::readPiece(std::vector<GedcomRow>& rows, qsizetype& end)
+{
+    if (!file_ || fileDone_)
+        return false;
+    if (pos_ - recordStart_ > 2 * pieceBytes_) {
+        // A record that has grown long (a header followed by a great many
+        // unreadable lines): its rows take copies of their texts, so that
+        // only the line being read stays in the buffer.
+        const QChar* from = text_.constData() + recordStart_;
+        const QChar* to = text_.constData() + pos_;
+        auto own = [&](QStringView& v) {
+            if (v.data() >= from && v.data() < to) {
+                owned_.push_back(v.toString());
+                v = owned_.back();
+            }
+        };
+        for (GedcomRow& row : rows) {
+            own(row.tag);
+            own(row.xref);
+            if (row.value.data() >= from && row.value.data() < to)
+                row.value = ownValue(row);
+        }
+        recordStart_ = pos_;
+    }
+    // The record read so far and the new piece go into the other of two
+    // buffers that are kept for the whole file: no memory is taken anew for
+    // each piece. A long line reads longer pieces, so that it is not copied
+    // over and over.
+    const QStringView kept = QStringView(text_).mid(recordStart_);
+    const QByteArray piece = file_->read(qMax<qint64>(pieceBytes_, kept.size()));
+    spare_.resize(0);
+    spare_.reserve(kept.size() + piece.size() + 16);
+    spare_.append(kept);
+    const qsizetype held = spare_.size();
+    if (piece.isEmpty()) {
+        fileDone_ = true;
+        spare_ += (*decoder_)(QByteArray());
+    } else {
+        spare_ += (*decoder_)(piece);
+    }
+    // The record's views into the text follow it into the other buffer.
+    const QChar* before = kept.data();
+    auto follow = [&](QStringView& v) {
+        if (v.data() >= before && v.data() < before + kept.size())
+            v = QStringView(spare_.constData() + (v.data() - before), v.size());
+    };
+    for (GedcomRow& row : rows) {
+        follow(row.tag);
+        follow(row.xref);
+        follow(row.value);
+    }
+    text_.swap(spare_);
+    pos_ -= recordStart_;
+    end -= recordStart_;
+    recordStart_ = 0;
+    if (checkCancel_)
+        checkCancel_();
+    return !piece.isEmpty() || text_.size() != held;
+}
+
 // An upper-cased copy, kept by the reader, of a tag or cross-reference
 // written in lower case (rare: most files write them in upper case).
 QStringView GedcomRowReader::upper(QStringView s)
@@ -276,6 +338,8 @@ QString& GedcomRowReader::ownValue(GedcomRow& row)
 
 QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedRecords()
 {
+    if (file_)
+        return definedInFile();
     QHash<QStringView, QSet<QStringView>> defined;
     const QStringView all(text_);
     const qsizetype n = all.size();
@@ -305,26 +369,82 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedRecords()
     return defined;
 }
 
+// The same pass over the file's bytes: only level-0 lines are decoded, into
+// copies the reader keeps.
+QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
+{
+    QHash<QStringView, QSet<QStringView>> defined;
+    const qint64 at = file_->pos();
+    file_->seek(fileStart_);
+    QByteArray held;
+    bool atEnd = false;
+    while (!atEnd) {
+        const QByteArray piece = file_->read(qMax<qint64>(pieceBytes_, 1 << 16));
+        atEnd = piece.isEmpty();
+        held += piece;
+        if (checkCancel_)
+            checkCancel_();
+        qsizetype pos = 0;
+        const qsizetype n = held.size();
+        const char* data = held.constData();
+        while (pos < n) {
+            qsizetype end = pos;
+            while (end < n && data[end] != '\r' && data[end] != '\n')
+                ++end;
+            if (end == n && !atEnd)
+                break; // the line goes on in the next piece
+            qsizetype i = pos;
+            while (i < end && (data[i] == ' ' || data[i] == '\t'))
+                ++i;
+            if (i < end && data[i] == '0') {
+                const QString line = QString::fromUtf8(data + pos, end - pos);
+                Split s;
+                if (splitLine(line, s) && s.level == 0 && !s.xref.isEmpty()) {
+                    owned_.push_back(s.tag.toString().toUpper());
+                    const QStringView tag = owned_.back();
+                    if (tag != QLatin1String("CONC") && tag != QLatin1String("CONT")) {
+                        owned_.push_back(s.xref.toString().toUpper());
+                        defined[tag].insert(owned_.back());
+                    }
+                }
+            }
+            pos = end + 1;
+        }
+        held.remove(0, qMin(pos, n));
+    }
+    file_->seek(at);
+    return defined;
+}
+
 bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
 {
     rows.clear();
     if (ended_)
         return false;
-    if (carry_) {
-        rows.push_back(*carry_);
-        carry_.reset();
-    }
+    // The records before this one are done with: the next piece of the file
+    // keeps only the text from here on.
+    recordStart_ = pos_;
     // Continuations (CONC, CONT and levelless lines after them or a NOTE)
     // join the row before them as they come; the record ends at the next
-    // level-0 row, which starts the next one.
-    const QStringView all(text_);
-    const qsizetype n = all.size();
-    const QChar* data = all.data();
-    while (pos_ < n) {
+    // level-0 row, which is read again as the start of the next one.
+    for (;;) {
         qsizetype end = pos_;
-        while (end < n && data[end] != QLatin1Char('\r') && data[end] != QLatin1Char('\n'))
-            ++end;
-        const QStringView line = all.mid(pos_, end - pos_);
+        // A whole line, with the character after its end (a CR may be half
+        // of a CR LF).
+        for (;;) {
+            const qsizetype n = text_.size();
+            const QChar* data = text_.constData();
+            while (end < n && data[end] != QLatin1Char('\r') && data[end] != QLatin1Char('\n'))
+                ++end;
+            if (end + 1 < n || (end < n && data[end] == QLatin1Char('\n')) || !readPiece(rows, end))
+                break;
+        }
+        const qsizetype n = text_.size();
+        if (pos_ >= n)
+            break;
+        const QChar* data = text_.constData();
+        const qsizetype lineStart = pos_;
+        const QStringView line = QStringView(text_).mid(pos_, end - pos_);
         ++lineNo_;
         if (checkCancel_ && lineNo_ % 1000 == 0)
             checkCancel_();
@@ -344,8 +464,7 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
             const QStringView trimmed = line.trimmed();
             if (trimmed.isEmpty())
                 continue;
-            if (!rows.empty()
-                && (lastTag_ == QLatin1String("NOTE") || lastTag_ == QLatin1String("CONC") || lastTag_ == QLatin1String("CONT"))) {
+            if (!rows.empty() && lastContinues_) {
                 GedcomRow& prev = rows.back();
                 QString& v = ownValue(prev);
                 v += trimmed;
@@ -357,9 +476,9 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
             continue;
         }
         const QStringView tag = upper(s.tag);
-        lastTag_ = tag;
         const bool conc = tag == QLatin1String("CONC");
         const bool cont = tag == QLatin1String("CONT");
+        lastContinues_ = conc || cont || tag == QLatin1String("NOTE");
         if ((conc || cont) && !rows.empty()) {
             // Joins the row before it, whatever its level.
             GedcomRow& prev = rows.back();
@@ -379,7 +498,8 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
         row.xref = s.xref.isEmpty() ? QStringView() : upper(s.xref);
         row.value = s.value;
         if (row.level == 0 && !rows.empty()) {
-            carry_ = row;
+            pos_ = lineStart;
+            --lineNo_;
             finishRecord(rows);
             return true;
         }
@@ -391,7 +511,7 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
     if (badLines_ > kMaxListedBadLines)
         notes_.push_back({lineNo_, text::Format(GetUIString(sImportBadLinesMore), {badLines_ - kMaxListedBadLines})});
     finishRecord(rows);
-    if (rowCount_ == 0 || lastRow_.level != 0 || lastRow_.tag != QLatin1String("TRLR"))
+    if (rowCount_ == 0 || !lastRowEnds_)
         notes_.push_back({lineNo_, text::Format(GetUIString(sImportTruncated), {lineNo_})});
     return !rows.empty();
 }
@@ -416,7 +536,7 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
     }
     rowCount_ += static_cast<int>(rows.size());
     if (!rows.empty())
-        lastRow_ = rows.back();
+        lastRowEnds_ = rows.back().level == 0 && rows.back().tag == QLatin1String("TRLR");
 }
 
 ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkCancel)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringDecoder>
 
 #include <deque>
 #include <functional>
@@ -40,10 +41,6 @@ QString ReadGedcomCharset(const QByteArray& bytes);
 // iconv knows by name as it, anything else (ANSI, ASCII...) in `ansiCodePage`.
 // `checkCancel` runs now and then while ANSEL is decoded and may throw.
 DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, const std::function<void()>& checkCancel = {});
-// The same, read from an open file: a UTF-8 file a piece at a time (its
-// bytes are never held whole beside its text), any other whole.
-DecodedText decodeGedcomFile(QIODevice& file, const QString& ansiCodePage, const std::function<void()>& checkCancel = {});
-
 // Rows of a decoded file with the lines that could not be read. Lines end at
 // CR, LF or CR LF. A value is what follows the one space after the tag,
 // leading and inner blanks kept, trailing ones dropped (but kept before a CONC
@@ -56,11 +53,18 @@ inline constexpr int kMaxListedBadLines = 1000;
 
 // Reads the rows of a decoded file one record at a time (a level-0 row and
 // the rows below it), so that a large file never has all its rows at once.
-// The rows' texts are views into `text` or into the reader's own copies: both
-// live as long as the reader.
+// The rows' texts are views into the text or into the reader's own copies;
+// those of a record stay valid until the next call of next().
 class GedcomRowReader {
 public:
     explicit GedcomRowReader(const QString& text, std::function<void()> checkCancel = {});
+    // Reads an open file as decodeGedcom() would decode it: a UTF-8 file is
+    // decoded a piece of `pieceBytes` at a time as the records are read (its
+    // text is never held whole), any other whole at once. The device must be
+    // able to seek (definedRecords() reads it once more) and must outlive the
+    // reader.
+    GedcomRowReader(QIODevice& file, const QString& ansiCodePage, std::function<void()> checkCancel = {},
+                    qint64 pieceBytes = qint64(1) << 20);
     GedcomRowReader(const GedcomRowReader&) = delete;
     GedcomRowReader& operator=(const GedcomRowReader&) = delete;
 
@@ -69,10 +73,13 @@ public:
     // short is listed).
     bool next(std::vector<GedcomRow>& rows);
     // The cross-references of the records the file defines, by record tag
-    // (both upper case), from one quick pass over the whole text.
+    // (both upper case), from one quick pass over the whole text. The views
+    // live as long as the reader.
     QHash<QStringView, QSet<QStringView>> definedRecords();
-    qint64 position() const { return pos_; }
-    qint64 size() const { return text_.size(); }
+    // How far the reading is, out of size(): in characters of the text, or
+    // bytes of a file read piece by piece.
+    qint64 position() const;
+    qint64 size() const;
     int lastLine() const { return lineNo_; }
     int rowCount() const { return rowCount_; }
     // The unreadable lines and a cut end, in line order.
@@ -82,8 +89,22 @@ private:
     QStringView upper(QStringView s);
     QString& ownValue(GedcomRow& row);
     void finishRecord(std::vector<GedcomRow>& rows);
+    // Appends the next decoded piece of the file to the text from the current
+    // record on; false when the file is read whole. The record's rows and the
+    // positions in the text (`end` among them) follow the text.
+    bool readPiece(std::vector<GedcomRow>& rows, qsizetype& end);
+    QHash<QStringView, QSet<QStringView>> definedInFile();
 
-    QString text_; // shared with the caller's, not copied
+    // The text (shared with the caller's, not copied) or, read from a file
+    // piece by piece, the part of it from the current record on.
+    QString text_;
+    QString spare_; // the other buffer of a file read piece by piece
+    qsizetype recordStart_ = 0; // where the current record starts in text_
+    QIODevice* file_ = nullptr;
+    std::optional<QStringDecoder> decoder_;
+    qint64 fileStart_ = 0; // where the UTF-8 text starts in the file
+    qint64 pieceBytes_ = 0;
+    bool fileDone_ = false;
     std::vector<ImportNote> notes_;
     std::function<void()> checkCancel_;
     std::deque<QString> owned_; // texts the file does not hold as they stand
@@ -93,10 +114,8 @@ private:
     int rowCount_ = 0;
     bool seenFirst_ = false;
     bool ended_ = false;
-    QStringView lastTag_;
-    // The level-0 row that starts the next record, read while ending this one.
-    std::optional<GedcomRow> carry_;
-    GedcomRow lastRow_;
+    bool lastContinues_ = false; // the last row read was a NOTE, CONC or CONT
+    bool lastRowEnds_ = false;   // the last row read was "0 TRLR"
 };
 
 // Every row of a decoded file at once (what GedcomRowReader gives, gathered).

@@ -142,21 +142,18 @@ ImportResult runImport(const ImportOptions& o)
         QFile file(o.fileName);
         if (!file.open(QIODevice::ReadOnly))
             throw Error(file.errorString() + QStringLiteral(": ") + QDir::toNativeSeparators(o.fileName));
-        DecodedText decoded = decodeGedcomFile(file, o.ansiCodePage, checkCancel);
-        file.close();
-        report(ImportProgress::Reading, decoded.text.size(), decoded.text.size(), true);
-        checkCancel();
-        notes = std::move(decoded.notes);
         {
-            // Read and parsed record by record: the file's rows are never
-            // all held at once.
-            GedcomRowReader reader(decoded.text, checkCancel);
-            decoded.text.clear(); // the reader holds the text
+            // Read, decoded and parsed record by record: neither the file's
+            // text nor its rows are ever held whole.
+            GedcomRowReader reader(file, o.ansiCodePage, checkCancel);
+            report(ImportProgress::Reading, reader.size(), reader.size(), true);
+            checkCancel();
             report(ImportProgress::Parsing, 0, reader.size(), true);
             ParseGedcom(reader, model, notes, checkCancel,
                         [&](qint64 done, qint64 total) { report(ImportProgress::Parsing, done, total); });
             report(ImportProgress::Parsing, reader.size(), reader.size(), true);
         }
+        file.close();
         if (o.atStage)
             o.atStage(ImportProgress::Parsing);
         checkCancel();
@@ -235,7 +232,7 @@ ImportResult runImport(const ImportOptions& o)
         // A new project's pages go into its file once, not through the log first.
         if (o.newProject)
             target.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-        target.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+        target.exec(QStringLiteral("PRAGMA cache_size = -32768"));
         target.beginTrans();
         // A new target is empty: its indexes are built once at the end instead
         // of being kept up row by row (an existing one keeps them, its rows

@@ -111,6 +111,16 @@ QString quoteIdent(const QString& s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+struct Query::OpenPlan {
+    Connection* connection = nullptr;
+    quint64 generation = 0;
+    QString text;
+    size_t lazyDecls = 0;
+    std::vector<FieldDef> fields;
+    std::vector<LazyBlob> lazy;
+    std::unique_ptr<Statement> statement;
+};
+
 Query::Query(Connection* connection, QObject* parent)
     : Dataset(parent), connection_(connection)
 {
@@ -167,14 +177,11 @@ void Query::setLazyBlob(const QString& column, const QString& table, const QStri
                         const QString& keyColumn, const QString& tableKey)
 {
     lazyDecls_.push_back({column, table, sourceColumn, keyColumn, tableKey});
+    plan_.reset();
 }
 
-void Query::open()
+std::unique_ptr<Query::OpenPlan> Query::describe(const QString& text)
 {
-    if (!connection_)
-        throw Error(QStringLiteral("Query has no connection"));
-    const QString text = sqlText();
-
     std::vector<FieldDef> fields;
     std::vector<LazyBlob> lazy;
     QString runText = text;
@@ -268,46 +275,94 @@ void Query::open()
         }
     }
 
-    Statement st(*connection_, runText);
+    auto plan = std::make_unique<OpenPlan>();
+    plan->connection = connection_;
+    plan->generation = connection_->generation();
+    plan->text = text;
+    plan->lazyDecls = lazyDecls_.size();
+    plan->fields = std::move(fields);
+    plan->lazy = std::move(lazy);
+    plan->statement = std::make_unique<Statement>(*connection_, runText);
+    return plan;
+}
+
+void Query::open()
+{
+    if (!connection_)
+        throw Error(QStringLiteral("Query has no connection"));
+    const QString text = sqlText();
+    if (!plan_ || plan_->connection != connection_ || plan_->generation != connection_->generation()
+        || plan_->lazyDecls != lazyDecls_.size() || plan_->text != text)
+        plan_ = describe(text);
+    // A table changed since the plan was made: SQLite prepares the statement
+    // again on its own, but the fields may differ, so describe it afresh.
+    bool described = false;
+    for (;;) {
+        if (readRows())
+            return;
+        if (described)
+            throw Error(QStringLiteral("The tables of a query changed while it was read"));
+        plan_ = describe(text);
+        described = true;
+    }
+}
+
+bool Query::readRows()
+{
+    Statement& st = *plan_->statement;
+    // The statement is kept for the next open: it must not hold its read
+    // open past this one, whatever happens below.
+    struct Rewind {
+        Statement& st;
+        ~Rewind() { st.reset(); }
+    } rewind{st};
+    st.reset();
+    st.clearBindings();
     bindParams(st, params_);
-    const int n = static_cast<int>(fields.size());
+    sqlite3_stmt* h = st.handle();
+    const int reprepared = sqlite3_stmt_status(h, SQLITE_STMTSTATUS_REPREPARE, 0);
+    const int n = static_cast<int>(plan_->fields.size());
     RowStore rows;
     rows.reset(n);
     TextInterner interner(rows, n);
-    sqlite3_stmt* h = st.handle();
-    const BulkRead lock(st);
-    while (st.step()) {
-        const int row = rows.appendRow();
-        for (int i = 0; i < n; ++i) {
-            // One call per cell into the statement; the value is read at once,
-            // before the next step, on this thread only.
-            sqlite3_value* v = sqlite3_column_value(h, i);
-            switch (sqlite3_value_type(v)) {
-            case SQLITE_INTEGER:
-                rows.setInteger(row, i, static_cast<qint64>(sqlite3_value_int64(v)));
-                break;
-            case SQLITE_FLOAT:
-                rows.setDouble(row, i, sqlite3_value_double(v));
-                break;
-            case SQLITE_TEXT: {
-                const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-                rows.setShared(row, i, interner.ref(i, t, sqlite3_value_bytes(v)));
-                break;
-            }
-            case SQLITE_NULL:
-                break;
-            default:
-                rows.setValue(row, i, st.value(i));
-                break;
+    {
+        const BulkRead lock(st);
+        while (st.step()) {
+            const int row = rows.appendRow();
+            for (int i = 0; i < n; ++i) {
+                // One call per cell into the statement; the value is read at once,
+                // before the next step, on this thread only.
+                sqlite3_value* v = sqlite3_column_value(h, i);
+                switch (sqlite3_value_type(v)) {
+                case SQLITE_INTEGER:
+                    rows.setInteger(row, i, static_cast<qint64>(sqlite3_value_int64(v)));
+                    break;
+                case SQLITE_FLOAT:
+                    rows.setDouble(row, i, sqlite3_value_double(v));
+                    break;
+                case SQLITE_TEXT: {
+                    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                    rows.setShared(row, i, interner.ref(i, t, sqlite3_value_bytes(v)));
+                    break;
+                }
+                case SQLITE_NULL:
+                    break;
+                default:
+                    rows.setValue(row, i, st.value(i));
+                    break;
+                }
             }
         }
     }
-    blobLoaded_.assign(lazy.size(), std::vector<char>(static_cast<size_t>(rows.rowCount()), 0));
-    lazyBlobs_ = std::move(lazy);
+    if (sqlite3_stmt_status(h, SQLITE_STMTSTATUS_REPREPARE, 0) != reprepared)
+        return false;
+    blobLoaded_.assign(plan_->lazy.size(), std::vector<char>(static_cast<size_t>(rows.rowCount()), 0));
+    lazyBlobs_ = plan_->lazy;
     setActive(true);
-    setRows(std::move(fields), std::move(rows));
+    setRows(std::vector<FieldDef>(plan_->fields), std::move(rows));
     notifyRowsReset();
     notifyDataChanged();
+    return true;
 }
 
 QVariant Query::fetchValue(int storedRow, int column) const

@@ -72,6 +72,17 @@ private:
     std::vector<LazyBlobDecl> lazyDecls_;
     std::vector<LazyBlob> lazyBlobs_;
     mutable std::vector<std::vector<char>> blobLoaded_;
+
+    // What open() learnt of the text it ran last: the fields, the blob columns
+    // read on demand and the prepared statement. A dataset reopened for every
+    // person shown would otherwise parse its SQL twice per open.
+    struct OpenPlan;
+    std::unique_ptr<OpenPlan> plan_;
+    // Describes `text` and prepares the statement that reads it.
+    std::unique_ptr<OpenPlan> describe(const QString& text);
+    // Reads every row through the plan's statement; false when SQLite had to
+    // prepare it again because a table changed, and nothing was taken.
+    bool readRows();
 };
 
 // An SQL statement run for its effect. The statement is prepared once and
