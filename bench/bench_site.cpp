@@ -3,7 +3,7 @@
 //
 //   bench_site [project.kldb]
 //
-// Without a project, the generator's 50,000-person project (a photo on every
+// Without a project, the generator's 100,000-person project (a photo on every
 // tenth person) is made in a temporary folder.
 #include "BenchMainWindow.h"
 #include "BenchProject.h"
@@ -23,9 +23,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    kl::gen::ProjectGenOptions gen;
-    gen.persons = 50000;
-    const QString projectFile = kl::bench::projectToMeasure(argc, argv, dir, gen);
+    const QString projectFile = kl::bench::projectToMeasure(argc, argv, dir);
 
     kl::db::Connection project, master;
     project.open(projectFile);

@@ -19,6 +19,7 @@
 #include "exchange/ui/TfmExport.h"
 #include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
+#include "site/ui/SitePublishBox.h"
 #include "site/ui/SiteTabWidget.h"
 #include "sync/ui/SyncTabWidget.h"
 #include "mainwindow/commands/ViewCommands.h"
@@ -227,6 +228,8 @@ int main(int argc, char** argv)
     kl::sync::installSyncTab();
     // The backstage's site tab.
     kl::site::installSiteTab();
+    // Its publishing: FTP over TLS, a folder copy, an archive with a mail.
+    kl::site::installSitePublisher();
     // The Import command runs the import wizard.
     kl::mainHooks().showImport = [](QWidget* parent) {
         const kl::ImportOutcome o = kl::ShowImportWizard(parent);

@@ -36,6 +36,8 @@ public:
     virtual ~SiteTab() = default;
     virtual void shown() = 0;
     virtual void stop() = 0;
+    // Sets the captions in the interface language (after a language switch).
+    virtual void localize() {}
 };
 
 struct MainHooks {

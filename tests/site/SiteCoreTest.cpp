@@ -33,6 +33,24 @@ TEST(SitePlaceholders, OnePassTable)
         EXPECT_EQ(site::substitute(QString::fromUtf8(c.page), p), QString::fromUtf8(c.expected)) << c.page;
 }
 
+TEST(SitePlaceholders, ChartFrameFollowsTheWidth)
+{
+    const QString page = QStringLiteral("<body @TAG_4@><section @TAG_2@><div @TAG_3@>@TAG_5@svg@TAG_6@</div>");
+    const struct {
+        int width;
+        const char* expected;
+    } cases[] = {
+        {1220, "<body class=\"boxed-page\"><section ><div ><div class=\"container\"><div class=\"row\">"
+               "<div class=\"col-md-12\">svg</div></div></div></div>"},
+        {1221, "<body ><section class=\"full-sections\"><div style=\"width:1221px;\">svg</div>"},
+    };
+    for (const auto& c : cases) {
+        site::Placeholders p;
+        site::addChartFrame(p, c.width);
+        EXPECT_EQ(site::substitute(page, p), QString::fromUtf8(c.expected)) << c.width;
+    }
+}
+
 TEST(SitePlaceholders, LinksTable)
 {
     const struct {

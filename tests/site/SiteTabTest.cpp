@@ -11,7 +11,10 @@
 #include "platform/db/Connection.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/web/BrowserView.h"
+#include "platform/ui/TaskDialog.h"
+#include "platform/zip/ZipArchive.h"
 #include "site/ui/SiteBuildRunner.h"
+#include "site/ui/SitePublishBox.h"
 #include "site/ui/SiteTabWidget.h"
 #include "support/ProjectFixture.h"
 #include "support/SyncTestClient.h"
@@ -25,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QLabel>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -189,6 +193,99 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
     EXPECT_EQ(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mSiteName")).toString(), QStringLiteral("Orlovs"));
     EXPECT_TRUE(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mSiteHideLiving")).toBool());
     EXPECT_EQ(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mFolderSite")).toString(), folder);
+}
+
+TEST(SiteTab, PublishesByArchiveMailAndCopy)
+{
+    site::installSitePublisher();
+    SiteWindow s;
+    ASSERT_TRUE(s.tab);
+    s.tab->edSiteName->setText(QStringLiteral("A&B"));
+    ASSERT_TRUE(s.build());
+    const QString folder = siteSettings().mFolderSite;
+    auto* box = s.w->findChild<site::SitePublishBox*>();
+    ASSERT_TRUE(box);
+    s.tab->bnSite1Click(2);
+    EXPECT_TRUE(s.tab->bnUploadOnSite->isEnabled());
+    EXPECT_EQ(s.tab->bnUploadOnSite->text(), GetUIString(sSitePublish));
+
+    // The publishing page as the user fills it, and while an upload runs.
+    box->edFTPServer->setText(QStringLiteral("ftp.orlov-family.org"));
+    box->edFTPPort->setText(QStringLiteral("21"));
+    box->edFTPLogin->setText(QStringLiteral("orlov"));
+    box->edFTPPassword->setText(QStringLiteral("Pa55-word"));
+    box->edFTPFolder->setText(QStringLiteral("/public_html/family"));
+    box->edEmailSite->setText(QStringLiteral("me@x.org"));
+    s.w->resize(1400, 900);
+    test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-publish.png")));
+    box->pbWWWupload->setRange(0, 120);
+    box->pbWWWupload->setValue(47);
+    box->lblStatusUpload->setText(QString(GetUIString(sFtpSending)).replace(QStringLiteral("%s"), QStringLiteral("person/person_12.html")));
+    for (QWidget* w : std::initializer_list<QWidget*>{box->pbWWWupload, box->lblStatusUpload, box->bnCancelUpload})
+        w->show();
+    s.tab->bnUploadOnSite->setEnabled(false);
+    test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-publish-upload.png")));
+    for (QWidget* w : std::initializer_list<QWidget*>{box->pbWWWupload, box->lblStatusUpload, box->bnCancelUpload})
+        w->hide();
+    s.tab->bnUploadOnSite->setEnabled(true);
+
+    // The archive goes to the projects folder; the mail link reaches the desktop.
+    const QString projects = s.env.dataDir() + QStringLiteral("My Projects");
+    QDir().mkpath(projects);
+    dmMain->ADOConnectionM.exec(QStringLiteral("DELETE FROM CONFIG WHERE PARAM_NAME = 'PROJ_PATH'"));
+    dmMain->ADOConnectionM.exec(QStringLiteral("INSERT INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES ('PROJ_PATH', ?)"),
+                                {{{}, projects}});
+    box->clock = [] { return QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9)); };
+    box->rbSendEmail->setChecked(true);
+    QUrl opened;
+    shell::setUrlOpener([&opened](const QUrl& u) {
+        opened = u;
+        return true;
+    });
+    s.tab->bnUploadOnSiteClick();
+    EXPECT_FALSE(s.tab->bnUploadOnSite->isEnabled());
+    box->wait();
+    ASSERT_TRUE(test::pumpUntil([box] { return !box->running(); }));
+    shell::setUrlOpener(nullptr);
+    const QString archive = projects + QStringLiteral("/SITE_ARHIV_240203-140509.zip");
+    ASSERT_TRUE(QFile::exists(archive));
+    bool hasIndex = false;
+    for (const zip::EntryInfo& e : zip::listEntries(archive))
+        hasIndex = hasIndex || e.name == QLatin1String("index.html");
+    EXPECT_TRUE(hasIndex);
+    const QString link = QString::fromLatin1(opened.toEncoded());
+    EXPECT_TRUE(link.startsWith(QStringLiteral("mailto:me@x.org?subject=Web%20Site%20%22A%26B%22&body=Good%20day%21%0D%0A")))
+        << link.toStdString();
+    EXPECT_TRUE(link.endsWith(QString::fromLatin1(QUrl::toPercentEncoding(archive)) + QStringLiteral("%0D%0A%0D%0A")))
+        << link.toStdString();
+    EXPECT_TRUE(s.tab->bnUploadOnSite->isEnabled());
+
+    // A copy into the site itself is refused; elsewhere it is made and the
+    // question after it can be turned off.
+    box->rbSendFolder->setChecked(true);
+    box->edToFolderSite->setText(QDir::toNativeSeparators(folder + QStringLiteral("/copy")));
+    s.env.dialogs.answer(ui::Button::Ok);
+    EXPECT_FALSE(box->run(folder));
+    EXPECT_EQ(s.env.dialogs.asked().back().text, GetUIString(sSiteCopyInside));
+    const QString target = s.env.dataDir() + QStringLiteral("published");
+    box->edToFolderSite->setText(QDir::toNativeSeparators(target));
+    siteSettings().ConfirmAfterSiteExport3 = true;
+    s.env.tasks.answer(ui::Button::No, true);
+    ASSERT_TRUE(box->run(folder));
+    box->wait();
+    ASSERT_TRUE(test::pumpUntil([box] { return !box->running(); }));
+    EXPECT_TRUE(QFile::exists(target + QStringLiteral("/index.html")));
+    EXPECT_FALSE(siteSettings().ConfirmAfterSiteExport3);
+
+    // A language switch gives the tab its captions again, not the shell's.
+    s.w->LocalizeCaptions();
+    EXPECT_EQ(s.tab->bnOpenBrowser->text(), GetUIString(sOpenInBrowser));
+    EXPECT_EQ(s.tab->bnUploadOnSite->text(), GetUIString(sSitePublish));
+    EXPECT_EQ(box->rbSendFTP->text(), GetUIString(sSiteToHosting));
+    mainHooks().siteTab = nullptr;
+    site::setSitePublisherFactory(nullptr);
 }
 
 TEST(SiteTab, ProgressMaximumFollowsCharts)

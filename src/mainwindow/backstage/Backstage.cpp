@@ -549,6 +549,9 @@ void Backstage::localize()
     // The template list is read again in the new language on the next visit.
     cbSiteTempl->clear();
     fSiteTemplateFiles.clear();
+    // The site tab's own captions replace the shell's.
+    if (siteTab_)
+        siteTab_->localize();
 }
 
 int Backstage::currentTab() const

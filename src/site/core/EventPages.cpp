@@ -214,7 +214,7 @@ void SiteBuild::GenerateEventPages()
         }
         p.markup(QStringLiteral("VISIBLE_SEC_DOC"), documents ? QString() : QStringLiteral("hidden"))
             .markup(QStringLiteral("DOC_LIST"), docItems);
-        fillPage(file, p);
+        fillModel(file, p);
         ++result.events;
         step();
     }
@@ -364,7 +364,7 @@ void SiteBuild::writeCatalogPage(const QString& kind, int id, const QString& eve
             .markup(QStringLiteral("CHURCH_FOTO"), picture(rec, "IMAGE_FOTO"));
     }
     p.markup(QStringLiteral("EVEN_LIST"), eventRows);
-    fillPage(file, p);
+    fillModel(file, p);
 }
 
 } // namespace kl::site

@@ -136,7 +136,7 @@ void SiteBuild::GenerateFamilyPages()
             const QString items = documentSection(docs, famId, QStringLiteral("familyGallery"), false);
             p.markup(QStringLiteral("VISIBLE_SEC_DOC"), QString()).markup(QStringLiteral("DOC_LIST"), items);
         }
-        fillPage(file, p);
+        fillModel(file, p);
         ++result.families;
         step();
     }

@@ -5,4 +5,8 @@
 
 namespace kl::site {
 using namespace kl::page;
+
+// The frame of a chart page: boxed in the page up to 1220 pixels of chart,
+// the full window width beyond.
+void addChartFrame(Placeholders& p, int canvasWidth);
 } // namespace kl::site

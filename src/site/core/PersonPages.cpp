@@ -327,7 +327,7 @@ void SiteBuild::GeneratePersonPages()
         w.factsSection(p, id);
         w.eventsSection(p, q, id);
         w.docsSection(p, id);
-        fillPage(file, p);
+        fillModel(file, p);
         ++result.persons;
         step();
     }

@@ -233,11 +233,28 @@ QString SiteBuild::sexText(const QString& sex) const
 QString SiteBuild::copyModel(const QString& model, const QString& target) const
 {
     const QString source = templFolder + model;
+    if (!models_.contains(source)) {
+        if (!QFileInfo(source).isFile())
+            throw Error(QStringLiteral("Cannot copy the page %1 to %2.").arg(source, siteFolder + target));
+        models_.insert(source, loadPage(source));
+    }
     const QString to = siteFolder + target;
-    QFile::remove(to);
-    if (!QFile::copy(source, to))
-        throw Error(QStringLiteral("Cannot copy the page %1 to %2.").arg(source, to));
+    pendingPages_.insert(to, source);
     return to;
+}
+
+void SiteBuild::fillModel(const QString& file, const Placeholders& values) const
+{
+    const auto pending = pendingPages_.constFind(file);
+    if (pending == pendingPages_.constEnd()) {
+        fillPage(file, values);
+        return;
+    }
+    const QString model = models_.value(*pending);
+    pendingPages_.erase(pending);
+    // A page written before under this name (a link among them) is replaced.
+    QFile::remove(file);
+    savePage(file, substitute(model, values));
 }
 
 void SiteBuild::writeBytes(const QString& file, const QByteArray& bytes) const

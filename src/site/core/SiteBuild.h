@@ -95,8 +95,12 @@ public:
     bool docHidden(int id) const { return hiddenDocs_.contains(id); }
     const QSet<int>& hiddenPersons() const { return hiddenPersons_; }
     const QSet<int>& hiddenFamilies() const { return hiddenFamilies_; }
-    // The model page copied to a record's page; returns the target.
+    // A record's page made from a model page; returns the target, which
+    // fillModel writes. The model is read once per build and each page
+    // written once, instead of copied, read back and written again.
     QString copyModel(const QString& model, const QString& target) const;
+    // Writes a page named by copyModel (or fills an existing page in place).
+    void fillModel(const QString& file, const Placeholders& values) const;
     // Writes picture bytes unchanged; throws naming the file on failure.
     void writeBytes(const QString& file, const QByteArray& bytes) const;
     // Brings a document and its square thumbnail into "doc" once per build
@@ -128,6 +132,8 @@ private:
     QHash<int, QHash<int, QString>> dicts_;
     QSet<int> hiddenPersons_, hiddenFamilies_, hiddenEvents_, hiddenDocs_;
     QSet<int> copiedDocs_;
+    mutable QHash<QString, QString> models_;       // model path -> its text
+    mutable QHash<QString, QString> pendingPages_; // target -> model path
     QList<QPair<QString, int>> references_;
     QSet<QString> referenceKeys_;
     std::unique_ptr<datasets::CalcLookups> lookups_;

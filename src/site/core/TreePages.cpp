@@ -113,21 +113,12 @@ public:
         const QString file = kind == 5
             ? b_.siteFolder + QStringLiteral("/tree/trees.html")
             : b_.copyModel(QStringLiteral("/tree/tree_t0_0.html"), QStringLiteral("/tree/tree_t%1_%2.html").arg(kind).arg(persId));
-        const int width = tab_.CanvasWidth;
-        const bool wide = width > 1220;
         Placeholders p = b_.common();
         p.text(QStringLiteral("PERS_NAME"), displayName)
             .text(QStringLiteral("TREE_TYPE_NAME"), kindName(kind))
-            .markup(QStringLiteral("TAG_1"),
-                    wide ? QStringLiteral("style=\"background-image: url('../images/header-01-bg.jpg');\"") : QString())
-            .markup(QStringLiteral("TAG_2"), wide ? QStringLiteral("class=\"full-sections\"") : QString())
-            .markup(QStringLiteral("TAG_3"), wide ? QStringLiteral("style=\"width:%1px;\"").arg(width) : QString())
-            .markup(QStringLiteral("TAG_4"), wide ? QString() : QStringLiteral("class=\"boxed-page\""))
-            .markup(QStringLiteral("TAG_5"),
-                    wide ? QString() : QStringLiteral("<div class=\"container\"><div class=\"row\"><div class=\"col-md-12\">"))
-            .markup(QStringLiteral("TAG_6"), wide ? QString() : QStringLiteral("</div></div></div>"))
             .markup(QStringLiteral("SVG_DATA"), body);
-        fillPage(file, p);
+        addChartFrame(p, tab_.CanvasWidth);
+        b_.fillModel(file, p);
         ++b_.result.chartPages;
         return true;
     }
@@ -193,6 +184,19 @@ void SiteBuild::GenerateFullTreePage()
         step();
         return;
     }
+}
+
+void addChartFrame(Placeholders& p, int canvasWidth)
+{
+    const bool wide = canvasWidth > 1220;
+    p.markup(QStringLiteral("TAG_1"),
+             wide ? QStringLiteral("style=\"background-image: url('../images/header-01-bg.jpg');\"") : QString())
+        .markup(QStringLiteral("TAG_2"), wide ? QStringLiteral("class=\"full-sections\"") : QString())
+        .markup(QStringLiteral("TAG_3"), wide ? QStringLiteral("style=\"width:%1px;\"").arg(canvasWidth) : QString())
+        .markup(QStringLiteral("TAG_4"), wide ? QString() : QStringLiteral("class=\"boxed-page\""))
+        .markup(QStringLiteral("TAG_5"),
+                wide ? QString() : QStringLiteral("<div class=\"container\"><div class=\"row\"><div class=\"col-md-12\">"))
+        .markup(QStringLiteral("TAG_6"), wide ? QString() : QStringLiteral("</div></div></div>"));
 }
 
 } // namespace kl::site

@@ -23,6 +23,8 @@ public:
     // running upload is cancelled and awaited).
     virtual void siteChanged(const QString& siteFolder) = 0;
     virtual void stop() = 0;
+    // Sets the captions in the interface language.
+    virtual void localize() {}
 };
 
 // Installed by the publishing side; none: the tab disables its upload button.

@@ -427,7 +427,9 @@ void SiteTabWidget::localize()
     bnPrevPage->setToolTip(t(sPrev));
     bnNextPage->setToolTip(t(sSiteForward));
     bnOpenFolder->setText(t(sOpenFolder) + QStringLiteral("..."));
-    bnUploadOnSite->setText(t(sUpload));
+    bnUploadOnSite->setText(t(sSitePublish));
+    if (publisher_)
+        publisher_->localize();
 }
 
 void SiteTabWidget::fillChartTemplates()
@@ -835,6 +837,11 @@ void installSiteTab()
             {
                 if (tab)
                     tab->stop();
+            }
+            void localize() override
+            {
+                if (tab)
+                    tab->localize();
             }
         };
         auto h = std::make_unique<Handle>();

@@ -98,7 +98,7 @@ public:
     void bnOpenBrowserClick();
     void bnOpenFolderClick();
     void bnUploadOnSiteClick();
-    void localize();
+    void localize() override;
     // The progress maximum of a build with the chosen charts.
     int progressMaximum() const;
 
