@@ -39,9 +39,23 @@ Columns titleColumns(const TemplateSave& s)
     };
 }
 
+// The title columns, the card font and the chart background, which card
+// and fan templates store alike, then the kind's own columns.
 Columns withTitle(const TemplateSave& s, Columns own)
 {
+    const TemplateRow& t = s.values;
     Columns all = titleColumns(s);
+    all.insert(all.end(), {
+        {QStringLiteral("CARD_FONT_NAME"), t.CARD_FONT_NAME},
+        {QStringLiteral("CARD_FONT_STYLE"), t.CARD_FONT_STYLE},
+        {QStringLiteral("CARD_FONT_COLOR"), t.CardColor},
+        {QStringLiteral("CARD_FONT_SIZE"), t.CARD_FONT_SIZE},
+        {QStringLiteral("BGR_TYPE"), t.BGR_TYPE},
+        {QStringLiteral("BGR_TYPE1_COLOR"), t.BGR_TYPE1_COLOR},
+        {QStringLiteral("BGR_TYPE2_COLOR1"), t.BGR_TYPE2_COLOR1},
+        {QStringLiteral("BGR_TYPE2_COLOR2"), t.BGR_TYPE2_COLOR2},
+        {QStringLiteral("BGR_IMAGE_STYLE"), t.BGR_TYPE == 3 ? QVariant(s.BGR_IMAGE_STYLE) : QVariant()},
+    });
     all.insert(all.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     return all;
 }
@@ -49,7 +63,6 @@ Columns withTitle(const TemplateSave& s, Columns own)
 Columns cardColumns(const TemplateSave& s)
 {
     const TemplateRow& t = s.values;
-    const bool picture = t.BGR_TYPE == 3;
     return withTitle(s, {
         {QStringLiteral("SHOW_FOTO"), t.SHOW_FOTO},
         {QStringLiteral("LAYOUT_FOTO"), t.LAYOUT_FOTO},
@@ -72,15 +85,6 @@ Columns cardColumns(const TemplateSave& s)
         {QStringLiteral("CARD_OFFSET"), t.CARD_OFFSET},
         {QStringLiteral("MARK_DEATH"), yesNo(t.MARK_DEATH)},
         {QStringLiteral("MARK_FAV"), yesNo(t.MARK_FAV)},
-        {QStringLiteral("CARD_FONT_NAME"), t.CARD_FONT_NAME},
-        {QStringLiteral("CARD_FONT_STYLE"), t.CARD_FONT_STYLE},
-        {QStringLiteral("CARD_FONT_COLOR"), t.CardColor},
-        {QStringLiteral("CARD_FONT_SIZE"), t.CARD_FONT_SIZE},
-        {QStringLiteral("BGR_TYPE"), t.BGR_TYPE},
-        {QStringLiteral("BGR_TYPE1_COLOR"), t.BGR_TYPE1_COLOR},
-        {QStringLiteral("BGR_TYPE2_COLOR1"), t.BGR_TYPE2_COLOR1},
-        {QStringLiteral("BGR_TYPE2_COLOR2"), t.BGR_TYPE2_COLOR2},
-        {QStringLiteral("BGR_IMAGE_STYLE"), picture ? QVariant(s.BGR_IMAGE_STYLE) : QVariant()},
         {QStringLiteral("LINE1_STYLE"), t.LINE1_STYLE},
         {QStringLiteral("LINE1_TYPE"), t.LINE1_TYPE},
         {QStringLiteral("LINE1_THICK"), t.LINE1_THICK},
@@ -113,7 +117,6 @@ Columns cardColumns(const TemplateSave& s)
 Columns fanColumns(const TemplateSave& s)
 {
     const TemplateRow& t = s.values;
-    const bool picture = t.BGR_TYPE == 3;
     return withTitle(s, {
         {QStringLiteral("CIRCLE_TYPE"), t.CIRCLE_TYPE},
         {QStringLiteral("WIDTH_1"), t.WIDTH_1},
@@ -128,15 +131,6 @@ Columns fanColumns(const TemplateSave& s)
         {QStringLiteral("FRAME_STYLE"), t.FRAME_STYLE},
         {QStringLiteral("FRAME_THICK"), t.FRAME_THICK},
         {QStringLiteral("FRAME_COLOR"), t.FrameColor},
-        {QStringLiteral("CARD_FONT_NAME"), t.CARD_FONT_NAME},
-        {QStringLiteral("CARD_FONT_STYLE"), t.CARD_FONT_STYLE},
-        {QStringLiteral("CARD_FONT_COLOR"), t.CardColor},
-        {QStringLiteral("CARD_FONT_SIZE"), t.CARD_FONT_SIZE},
-        {QStringLiteral("BGR_TYPE"), t.BGR_TYPE},
-        {QStringLiteral("BGR_TYPE1_COLOR"), t.BGR_TYPE1_COLOR},
-        {QStringLiteral("BGR_TYPE2_COLOR1"), t.BGR_TYPE2_COLOR1},
-        {QStringLiteral("BGR_TYPE2_COLOR2"), t.BGR_TYPE2_COLOR2},
-        {QStringLiteral("BGR_IMAGE_STYLE"), picture ? QVariant(s.BGR_IMAGE_STYLE) : QVariant()},
         {QStringLiteral("LINE_TYPE"), t.LINE_TYPE},
         {QStringLiteral("LINE_THICK"), t.LINE_THICK},
         {QStringLiteral("LINE_COLOR"), t.LineColor},
