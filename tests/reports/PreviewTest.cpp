@@ -12,7 +12,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/Ribbon.h"
 #include "platform/web/BrowserView.h"
+#include "reports/preview/PreviewPages.h"
 #include "reports/preview/TfmPreview.h"
 #include "support/DataModuleFixture.h"
 #include "support/ProjectFixture.h"
@@ -22,15 +24,18 @@
 #include "database/TdmMain.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -76,9 +81,11 @@ protected:
             qputenv("TMPDIR", oldTmp);
     }
     // A preview of the code, built as ShowPreview builds it, shown offscreen.
-    std::unique_ptr<TfmPreview> preview(const QString& code, int id, const QString& sex = QString())
+    std::unique_ptr<TfmPreview> preview(const QString& code, int id, const QString& sex = QString(),
+                                        qint64 pageBytes = kPreviewPageBytes)
     {
         auto w = std::make_unique<TfmPreview>();
+        w->PageBytes = pageBytes;
         w->ReportCode = code;
         w->RecordId = id;
         w->PersonSex = sex;
@@ -525,4 +532,89 @@ TEST_F(PreviewTest, AStoppedBuildShowsTheEmptyPageAndTheNextOneSucceeds)
     EXPECT_TRUE(built.last().at(0).toBool());
     EXPECT_TRUE(QFile::exists(w->ReportFile));
     EXPECT_TRUE(w->bnPrint->isEnabled());
+}
+
+TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    // Surnames under many letters: the family book holds a table per letter.
+    for (int i = 0; i < 120; ++i)
+        c.exec(QStringLiteral("INSERT INTO PERS (SEX, SURN, DISPLAY_NAME, IS_LIFE) VALUES ('M', ?, ?, 1)"),
+               {{{}, QString(QString(QChar(u'A' + i % 24)) + QStringLiteral("urname%1").arg(i, 3, 10, QLatin1Char('0')))},
+                {{}, QStringLiteral("Person %1").arg(i)}});
+    const int last = static_cast<int>(c.lastInsertId());
+    // The places' catalogue at the end links back to him.
+    c.exec(QStringLiteral("UPDATE PERS SET BIRTH_PLACE_ID = 1 WHERE PERS_ID = ?"), {{{}, last}});
+    auto w = preview(QStringLiteral("PERS_BOOK"), -1, QString(), 1024);
+    ASSERT_GT(w->ReportPages.size(), 2);
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    EXPECT_EQ(w->WebBrowser->url(), QUrl::fromLocalFile(w->ReportPages[0]));
+    EXPECT_TRUE(w->ribbon->group(QStringLiteral("grPages"))->isVisible());
+    EXPECT_FALSE(w->bnPagePrev->isEnabled());
+    EXPECT_TRUE(w->bnPageNext->isEnabled());
+    ASSERT_EQ(w->cbPage->count(), w->ReportPages.size());
+    EXPECT_EQ(w->cbPage->itemText(1), QStringLiteral("Page 2"));
+
+    // The next page and back.
+    w->bnPageNext->trigger();
+    EXPECT_EQ(w->currentPage(), 1);
+    EXPECT_EQ(w->cbPage->currentIndex(), 1);
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    EXPECT_EQ(w->WebBrowser->url(), QUrl::fromLocalFile(w->ReportPages[1]));
+    w->bnPagePrev->trigger();
+    EXPECT_EQ(w->currentPage(), 0);
+
+    // A link to the last person on another page shows that page, scrolled to him.
+    const QString anchor = QStringLiteral("PERS_%1").arg(last);
+    int from = -1, to = -1;
+    for (int i = 0; i < w->ReportPages.size() && from < 0; ++i)
+        for (int j = 0; j < w->ReportPages.size(); ++j)
+            if (j != i && bytes(w->ReportPages[i]).contains(
+                    (QFileInfo(w->ReportPages[j]).fileName() + QLatin1Char('#') + anchor).toUtf8())) {
+                from = i;
+                to = j;
+            }
+    ASSERT_GE(from, 0) << "no link across pages";
+    w->showPage(from);
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    evalScript(w->WebBrowser, QStringLiteral("document.querySelector('a[href$=\"#%1\"]').click(); 0").arg(anchor));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentPage() == to && w->WebBrowser->isLoaded(); }, 10000));
+    EXPECT_EQ(w->WebBrowser->url().fragment(), anchor);
+    EXPECT_EQ(evalScript(w->WebBrowser, QStringLiteral("location.hash")).toString(), QLatin1Char('#') + anchor);
+    EXPECT_TRUE(opened.isEmpty()) << "a page of the report went to the desktop";
+    w->resize(1600, 1000);
+    QTest::qWait(300);
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/report-preview-pages.png")));
+
+    // Print and the PDF export take the whole report, not the page on show.
+    static const QRegularExpression pageObject(QStringLiteral("/Type\\s*/Page\\b"));
+    auto pdfPages = [](const QByteArray& pdf) { return QString::fromLatin1(pdf).count(pageObject); };
+    auto printer = std::make_unique<QPrinter>();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(dir.path() + QStringLiteral("/page.pdf"));
+    QSignalSpy pagePrinted(w->WebBrowser, &QWebEngineView::printFinished);
+    w->WebBrowser->print(printer.get());
+    ASSERT_TRUE(pagePrinted.wait(20000));
+    const QString printed = dir.path() + QStringLiteral("/printed.pdf");
+    auto whole = std::make_unique<QPrinter>();
+    whole->setOutputFormat(QPrinter::PdfFormat);
+    whole->setOutputFileName(printed);
+    w->printTo(std::move(whole));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bytes(printed).contains("%%EOF"); }, 30000));
+    EXPECT_GT(pdfPages(bytes(printed)), pdfPages(bytes(dir.path() + QStringLiteral("/page.pdf"))));
+    const QString pdf = dir.path() + QStringLiteral("/whole.pdf");
+    QSignalSpy pdfDone(w.get(), &TfmPreview::pdfExported);
+    w->ExportPdf(false, pdf);
+    ASSERT_TRUE(pdfDone.wait(30000));
+    EXPECT_EQ(pdfPages(bytes(pdf)), pdfPages(bytes(printed)));
+
+    // Closing the preview removes its pages; the report stays for the exports made.
+    const QStringList pages = w->ReportPages;
+    const QString report = w->ReportFile;
+    w.reset();
+    for (const QString& p : pages)
+        EXPECT_FALSE(QFile::exists(p)) << p.toStdString();
+    EXPECT_TRUE(QFile::exists(report));
 }

@@ -146,20 +146,21 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
         ShowTrace(e);
         return;
     }
-    auto* done = new QObject(this);
-    connect(WebBrowser, &QWebEngineView::pdfPrintingFinished, done,
-            [this, target, show, done](const QString& path, bool ok) {
-                if (path != target)
-                    return;
-                done->deleteLater();
-                if (!ok)
-                    ShowTrace(Error(QStringLiteral("Cannot write the PDF file \"%1\".").arg(target)));
-                else if (show)
-                    shell::openLocalFile(target);
-                Q_EMIT pdfExported(target, ok);
-            });
-    WebBrowser->printToPdf(target, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                                               QPageLayout::Millimeter));
+    withWholeReport([this, target, show](web::BrowserView* view) {
+        auto* done = new QObject(this);
+        connect(view, &QWebEngineView::pdfPrintingFinished, done, [this, target, show, done](const QString& path, bool ok) {
+            if (path != target)
+                return;
+            done->deleteLater();
+            if (!ok)
+                ShowTrace(Error(QStringLiteral("Cannot write the PDF file \"%1\".").arg(target)));
+            else if (show)
+                shell::openLocalFile(target);
+            Q_EMIT pdfExported(target, ok);
+        });
+        view->printToPdf(target, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                                             QPageLayout::Millimeter));
+    });
 }
 
 void TfmPreview::bnSaveAsClick()

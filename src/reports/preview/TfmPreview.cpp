@@ -21,6 +21,7 @@
 #include "platform/ui/ThemeIcon.h"
 #include "platform/web/BrowserView.h"
 #include "reports/builders/ReportQuery.h"
+#include "reports/preview/PreviewPages.h"
 #include "reports/setup/TfmReportSetup.h"
 
 #include <QAction>
@@ -32,6 +33,8 @@
 #include <QThread>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -150,12 +153,14 @@ struct BusyLevel {
 
 struct TfmPreview::BuildResult {
     QString path;
+    QStringList pages;
     ReportSections sections;
     std::exception_ptr error;
 };
 
 TfmPreview::TfmPreview(QWidget* parent)
     : QDialog(parent)
+    , PageBytes(kPreviewPageBytes)
 {
     setObjectName(QStringLiteral("fmPreview"));
     buildUi();
@@ -169,9 +174,12 @@ TfmPreview::~TfmPreview()
         buildThread_->wait();
         delete buildThread_;
         buildThread_ = nullptr;
-        if (buildResult_ && !buildResult_->error && !buildResult_->path.isEmpty())
+        if (buildResult_ && !buildResult_->error && !buildResult_->path.isEmpty()) {
             QFile::remove(buildResult_->path);
+            removeReportPages(buildResult_->pages);
+        }
     }
+    removeReportPages(ReportPages);
     // A view still printing goes with the window and its printer.
     if (printer_)
         return;
@@ -201,6 +209,8 @@ void TfmPreview::buildUi()
     bnExportExcel = command(this, "bnExportExcel", themed({QStringLiteral("x-office-spreadsheet")}, "XL"));
     bnExportPDF = command(this, "bnExportPDF", themed({QStringLiteral("application-pdf"), QStringLiteral("x-office-document")}, "PDF"));
     bnExportEI = command(this, "bnExportEI", QIcon());
+    bnPagePrev = command(this, "bnPagePrev", themed({QStringLiteral("go-previous")}, "<"), QKeySequence(Qt::ALT | Qt::Key_PageUp));
+    bnPageNext = command(this, "bnPageNext", themed({QStringLiteral("go-next")}, ">"), QKeySequence(Qt::ALT | Qt::Key_PageDown));
     showBrowserKind(0);
     if (dmMain) {
         // The browser button shows the default browser's kind. Asking the
@@ -237,6 +247,16 @@ void TfmPreview::buildUi()
     exports->addAction(bnExportExcel);
     exports->addAction(bnExportPDF);
     exports->addAction(bnExportEI);
+    // Shown only while a long report is shown a page at a time.
+    auto* pages = ribbon->addGroup(QStringLiteral("tabMain"), QStringLiteral("grPages"), QString());
+    pages->addAction(bnPagePrev);
+    cbPage = new QComboBox(this);
+    cbPage->setObjectName(QStringLiteral("cbPage"));
+    cbPage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbPage->setMaxVisibleItems(20);
+    pages->addWidget(cbPage);
+    pages->addAction(bnPageNext);
+    pages->setVisible(false);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("pnClient"));
@@ -282,8 +302,10 @@ void TfmPreview::buildUi()
     connect(bnExportPDF, &QAction::triggered, this, [this] { ExportPdf(true); });
     connect(bnExportEI, &QAction::triggered, this, [this] { ExportBrowser(true); });
     connect(giTempl, &ui::IconGallery::itemClicked, this, &TfmPreview::giTemplGroup2Item2Click);
-    connect(WebBrowser, &web::BrowserView::navigationRefused, this,
-            [](const QUrl& url) { shell::openWebLink(url); });
+    connect(WebBrowser, &web::BrowserView::navigationRefused, this, &TfmPreview::followLink);
+    connect(bnPagePrev, &QAction::triggered, this, [this] { showPage(page_ - 1); });
+    connect(bnPageNext, &QAction::triggered, this, [this] { showPage(page_ + 1); });
+    connect(cbPage, &QComboBox::activated, this, [this](int index) { showPage(index); });
     connect(WebBrowser, &web::BrowserView::pageLoaded, this, [this] {
         if (!isQuestionnaire())
             WebBrowser->runScript(QStringLiteral("document.body.style.overflowX = 'hidden';"
@@ -331,6 +353,12 @@ void TfmPreview::LocalizeCaptions()
     caption(bnExportExcel, LocRes::sExportExcel, LocRes::sExportExcelHint);
     caption(bnExportPDF, LocRes::sExportPDF, LocRes::sExportPDFHint);
     caption(bnExportEI, LocRes::sExportIE, LocRes::sExportIEHint);
+    ribbon->group(QStringLiteral("grPages"))->setCaption(GetUIString(LocRes::sPage).trimmed());
+    caption(bnPagePrev, LocRes::sBack, LocRes::sBack);
+    caption(bnPageNext, LocRes::sNext, LocRes::sNext);
+    bnPagePrev->setToolTip(bnPagePrev->toolTip().remove(QLatin1Char('&')));
+    bnPageNext->setToolTip(bnPageNext->toolTip().remove(QLatin1Char('&')));
+    updatePageCommands();
 }
 
 void TfmPreview::readSettings()
@@ -533,7 +561,8 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
     auto result = std::make_shared<BuildResult>();
     buildResult_ = result;
     const ReportBuilder builder = kind.builder;
-    buildThread_ = QThread::create([builder, context, request, projectPath, masterPath, result]() mutable {
+    const qint64 pageBytes = PageBytes;
+    buildThread_ = QThread::create([builder, context, request, projectPath, masterPath, result, pageBytes]() mutable {
         try {
             db::Connection project, master;
             project.open(projectPath, db::Connection::Mode::ReadOnly, db::Connection::Journal::Wal,
@@ -548,6 +577,15 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
             project.exec(QStringLiteral("BEGIN"));
             result->path = builder(context, request, result->sections);
             project.exec(QStringLiteral("COMMIT"));
+            if (!result->path.isEmpty()) {
+                try {
+                    result->pages = splitReportPages(result->path, pageBytes);
+                } catch (...) {
+                    QFile::remove(result->path);
+                    result->path.clear();
+                    throw;
+                }
+            }
         } catch (...) {
             result->error = std::current_exception();
         }
@@ -582,8 +620,10 @@ void TfmPreview::buildFinished()
     bool written = false;
     if (rebuildPending_) {
         rebuildPending_ = false;
-        if (!result->error && !result->path.isEmpty())
+        if (!result->error && !result->path.isEmpty()) {
             QFile::remove(result->path);
+            removeReportPages(result->pages);
+        }
         BuildReport();
         return;
     }
@@ -597,9 +637,13 @@ void TfmPreview::buildFinished()
     } else if (result->path.isEmpty()) {
         // Stopped: no report to show, print or hand on.
         ReportFile.clear();
+        removeReportPages(ReportPages);
+        ReportPages.clear();
         showReport();
     } else {
         ReportFile = result->path;
+        removeReportPages(ReportPages);
+        ReportPages = result->pages;
         const ReportKind* kind = findReportKind(code);
         ReportTitle = kind ? QString::fromUtf8(kind->russianTitle) : QString();
         dxMemDataSec->emptyTable();
@@ -628,7 +672,58 @@ void TfmPreview::showReport()
         WebBrowser->loadUrl(url);
         return;
     }
+    if (!ReportPages.isEmpty() && !ReportFile.isEmpty()) {
+        showPage(0);
+        return;
+    }
+    page_ = -1;
+    updatePageCommands();
     WebBrowser->loadUrl(ReportFile.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromLocalFile(ReportFile));
+}
+
+void TfmPreview::showPage(int index, const QString& fragment)
+{
+    if (ReportPages.isEmpty() || ReportFile.isEmpty())
+        return;
+    page_ = std::clamp(index, 0, static_cast<int>(ReportPages.size()) - 1);
+    QUrl url = QUrl::fromLocalFile(ReportPages[page_]);
+    if (!fragment.isEmpty())
+        url.setFragment(fragment);
+    WebBrowser->loadUrl(url);
+    updatePageCommands();
+}
+
+void TfmPreview::followLink(const QUrl& url)
+{
+    if (url.isLocalFile() && !ReportPages.isEmpty()) {
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        for (int i = 0; i < ReportPages.size(); ++i) {
+            if (QDir::cleanPath(ReportPages[i]) == path) {
+                showPage(i, url.fragment());
+                return;
+            }
+        }
+    }
+    shell::openWebLink(url);
+}
+
+void TfmPreview::updatePageCommands()
+{
+    const bool paged = page_ >= 0 && !ReportPages.isEmpty();
+    ribbon->group(QStringLiteral("grPages"))->setVisible(paged);
+    bnPagePrev->setEnabled(paged && page_ > 0);
+    bnPageNext->setEnabled(paged && page_ + 1 < ReportPages.size());
+    cbPage->setEnabled(paged);
+    if (!paged) {
+        cbPage->clear();
+        return;
+    }
+    if (cbPage->count() != ReportPages.size() || cbPage->itemText(0) != GetUIString(LocRes::sPage) + QLatin1Char('1')) {
+        cbPage->clear();
+        for (int i = 0; i < ReportPages.size(); ++i)
+            cbPage->addItem(GetUIString(LocRes::sPage) + QString::number(i + 1));
+    }
+    cbPage->setCurrentIndex(page_);
 }
 
 bool TfmPreview::hasReport() const
@@ -668,17 +763,54 @@ void TfmPreview::giTemplGroup2Item2Click(int templId)
     }
 }
 
+void TfmPreview::withWholeReport(std::function<void(web::BrowserView*)> then)
+{
+    if (ReportPages.isEmpty()) {
+        then(WebBrowser);
+        return;
+    }
+    if (wholeView_ && wholeView_->isLoaded() && wholeFile_ == ReportFile) {
+        then(wholeView_);
+        return;
+    }
+    if (!wholeView_) {
+        // Kept out of sight behind the page: the engine slows a hidden view's
+        // work down.
+        wholeView_ = new web::BrowserView(gbPreview->parentWidget());
+        wholeView_->setObjectName(QStringLiteral("WholeReport"));
+        wholeView_->browserPage()->setKeepPage(true);
+        wholeView_->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        wholeView_->setGeometry(0, 0, 1, 1);
+        wholeView_->lower();
+        wholeView_->show();
+    }
+    wholeFile_ = ReportFile;
+    StartWait();
+    auto* waiting = new QObject(this);
+    connect(wholeView_, &web::BrowserView::pageLoaded, waiting, [this, then = std::move(then), waiting] {
+        StopWait();
+        waiting->deleteLater();
+        // After the load's own signal has reached everyone else.
+        QTimer::singleShot(0, this, [this, then] { then(wholeView_); });
+    });
+    wholeView_->loadUrl(QUrl::fromLocalFile(ReportFile));
+}
+
 void TfmPreview::printTo(std::unique_ptr<QPrinter> printer)
 {
     printer_ = std::move(printer);
     QPrinter* p = printer_.get();
-    auto* done = new QObject(this);
-    connect(WebBrowser, &QWebEngineView::printFinished, done, [this, p, done](bool) {
-        if (printer_.get() == p)
-            printer_.reset();
-        done->deleteLater();
+    withWholeReport([this, p](web::BrowserView* view) {
+        if (printer_.get() != p)
+            return;
+        auto* done = new QObject(this);
+        connect(view, &QWebEngineView::printFinished, done, [this, p, done](bool) {
+            if (printer_.get() == p)
+                printer_.reset();
+            done->deleteLater();
+        });
+        view->print(p);
     });
-    WebBrowser->print(p);
 }
 
 void TfmPreview::bnPrintClick()
@@ -696,17 +828,19 @@ void TfmPreview::bnPrintSetupClick()
 {
     if (!hasReport() || printer_)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dialog(&printer, this);
-    // The preview asks for its pages synchronously while the browser prints
-    // asynchronously: a local loop waits for each print to finish.
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-        QEventLoop loop;
-        connect(WebBrowser, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
-        WebBrowser->print(target);
-        loop.exec();
+    withWholeReport([this](web::BrowserView* view) {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog dialog(&printer, this);
+        // The preview asks for its pages synchronously while the browser
+        // prints asynchronously: a local loop waits for each print to finish.
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [view](QPrinter* target) {
+            QEventLoop loop;
+            connect(view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+            view->print(target);
+            loop.exec();
+        });
+        ui::execModal(dialog);
     });
-    ui::execModal(dialog);
 }
 
 void TfmPreview::closeEvent(QCloseEvent* event)

@@ -5,13 +5,16 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QAction;
+class QComboBox;
 class QPrinter;
 class QFrame;
 class QProgressDialog;
 class QThread;
+class QUrl;
 
 namespace kl::db {
 class MemTable;
@@ -44,6 +47,11 @@ public:
     QString ReportTitle;
     bool BirthdayShowAll = true;
     bool EventShowDoc = true;
+    // The pages a long report is shown in, a page at a time; empty while the
+    // report shows whole. Print, exports and Save As use ReportFile whole.
+    QStringList ReportPages;
+    // The body text of a page; a report shorter than this shows whole.
+    qint64 PageBytes;
 
     db::MemTable* dxMemDataSec;
     web::BrowserView* WebBrowser;
@@ -59,6 +67,9 @@ public:
     QAction* bnExportExcel;
     QAction* bnExportPDF;
     QAction* bnExportEI;
+    QAction* bnPagePrev;
+    QAction* bnPageNext;
+    QComboBox* cbPage;
 
     void LocalizeCaptions();
     void readSettings();
@@ -88,6 +99,10 @@ public:
     void ExportPdf(bool show, const QString& name = {});
     void ExportBrowser(bool show, const QString& name = {});
 
+    // Shows a page of a long report, scrolled to `fragment` when given.
+    void showPage(int index, const QString& fragment = {});
+    int currentPage() const { return page_; }
+
     // The questionnaire file beside the program for the interface language.
     static QString GetQuestionnairePath();
 
@@ -108,6 +123,13 @@ private:
     void showBrowserKind(int kind);
     void updateCommands();
     void showReport();
+    // A refused navigation: a link to another page of the report shows that
+    // page; any other address goes to the desktop.
+    void followLink(const QUrl& url);
+    void updatePageCommands();
+    // Hands `then` a view holding the whole report: the window's own while the
+    // report shows whole, else a view of its own loading the report file.
+    void withWholeReport(std::function<void(web::BrowserView*)> then);
     bool isQuestionnaire() const;
     bool hasReport() const;
     // Copies the report under `target` (its pictures too when asked).
@@ -129,6 +151,9 @@ private:
     struct BuildResult;
     std::shared_ptr<BuildResult> buildResult_;
     bool rebuildPending_ = false;
+    int page_ = -1;
+    web::BrowserView* wholeView_ = nullptr;
+    QString wholeFile_;
 };
 
 // Opens the preview of a report code modally; false (no command of the

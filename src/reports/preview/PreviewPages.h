@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kl {
+
+// The body text a page of a long report holds at least before the next cut:
+// the browser engine spends about 100 µs on each element it lays out, so a
+// page of this size shows within a second while a register of thousands of
+// persons in one page would keep the preview waiting for minutes.
+inline constexpr qint64 kPreviewPageBytes = 160 * 1024;
+
+// Splits a report file into pages for the preview, written beside it as
+// "<report minus .html>-page<n>.html" (n from 1): each page is the report's
+// head, a run of its body cut once `pageBytes` of body are reached, only
+// between top-level blocks or between rows of a top-level table that no cell
+// spans (the table closed on one page and opened again on the next), and the
+// report's closing lines. A link "#x" to an
+// anchor on another page names that page's file, so links still lead across
+// pages. The report itself is left as it is (print, exports and Save As use
+// it whole). Returns no pages when the report fits in one page or has no
+// body to cut. Throws Error when a page cannot be written; nothing is left.
+QStringList splitReportPages(const QString& reportPath, qint64 pageBytes = kPreviewPageBytes);
+
+// Removes the page files of a report.
+void removeReportPages(const QStringList& pages);
+
+} // namespace kl
