@@ -4,8 +4,9 @@
 // (bar 10 s) and the statistics (bar 2 s); then the register of a generated
 // 50,000-person project built on the preview's worker and loaded in its page,
 // with the longest pause of the window's thread seen by a 10 ms timer (bar
-// 200 ms) and the time until the page has loaded (bar 10 s, as the register of
-// all persons alone). The browser engine is started first by an earlier
+// 200 ms) and the time until its first page has loaded (bar 10 s, as the
+// register of all persons alone; the preview shows a long report a page at a
+// time). The browser engine is started first by an earlier
 // preview, as after the first preview of a session; the pause of that start
 // is printed apart.
 // Usage: bench_reports [PROJECT.kldb]  (the project is copied, never changed)
@@ -196,6 +197,7 @@ int main(int argc, char** argv)
         tick.stop();
         figures.add("preview_max_stall_ms", static_cast<double>(stall), 200);
         figures.add("preview_load_ms", preview.WebBrowser->isLoaded() ? static_cast<double>(loaded) : 1e9, 10000);
+        figures.note("preview_pages", static_cast<double>(preview.ReportPages.size()));
     }
     dmMain = nullptr;
     return figures.exitCode();

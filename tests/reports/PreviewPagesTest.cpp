@@ -188,6 +188,51 @@ TEST(ReportPages, ATopLevelTableIsCutBetweenRowsButNotWithinASpan)
     }
 }
 
+TEST(ReportPages, PicturesBesideTheReportGoIntoThePage)
+{
+    TempDir dir;
+    QDir().mkpath(dir.path() + QStringLiteral("/r/sub"));
+    const QString folder = dir.path() + QStringLiteral("/r/");
+    const QByteArray jpeg = "\xff\xd8\xff\xe0 a picture";
+    for (const char* name : {"a.jpg", "b.PNG", "note.txt", "sub/c.jpg"})
+        writeBytes(folder + QString::fromLatin1(name), jpeg);
+    writeBytes(dir.path() + QStringLiteral("/outside.jpg"), jpeg);
+    writeBytes(folder + QStringLiteral("big.jpg"), QByteArray(600 * 1024, 'x'));
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/outside.jpg"), folder + QStringLiteral("link.jpg")));
+    const QByteArray data = "data:image/jpeg;base64," + jpeg.toBase64();
+    struct Case {
+        const char* name;
+        QByteArray line;
+        QByteArray expected; // empty: unchanged
+    } cases[] = {
+        {"a picture beside the report", "<img src='a.jpg' height=\"90\" alt=\"Doc\">",
+         "<img src='" + data + "' height=\"90\" alt=\"Doc\">"},
+        {"upper case, double quotes, two on a line", "<td><IMG height=\"9\" SRC=\"b.PNG\"> <img src='a.jpg'></td>",
+         "<td><IMG height=\"9\" SRC=\"data:image/png;base64," + jpeg.toBase64() + "\"> <img src='" + data + "'></td>"},
+        {"missing", "<img src='none.jpg'>", {}},
+        {"a folder up", "<img src='../outside.jpg'>", {}},
+        {"an absolute path", "<img src='" + dir.path().toUtf8() + "/outside.jpg'>", {}},
+        {"a sub-folder", "<img src='sub/c.jpg'>", {}},
+        {"an address", "<img src='file:a.jpg'>", {}},
+        {"no picture type", "<img src='note.txt'>", {}},
+        {"a link out of the folder", "<img src='link.jpg'>", {}},
+        {"too large", "<img src='big.jpg'>", {}},
+        {"escaped text", "<p>&lt;img src='a.jpg'&gt;</p>", {}},
+        {"another attribute", "<img data-src='a.jpg'>", {}},
+        {"unquoted", "<img src=a.jpg>", {}},
+        {"a tag never closed", "<img src='a.jpg'", {}},
+    };
+    for (const Case& c : cases) {
+        const QString report = folder + QStringLiteral("R.html");
+        writeBytes(report, kHead + "<p>x</p>\r\n" + c.line + "\r\n" + kTail);
+        const QStringList pages = splitReportPages(report, 1 << 20);
+        ASSERT_LE(pages.size(), 1) << c.name;
+        const QByteArray shown = pages.isEmpty() ? readBytes(report) : readBytes(pages[0]);
+        EXPECT_EQ(bodyOf(shown), "<p>x</p>\r\n" + (c.expected.isEmpty() ? c.line : c.expected) + "\r\n") << c.name;
+        removeReportPages(pages);
+    }
+}
+
 TEST(ReportPages, FailuresThrowAndLeaveNoPages)
 {
     TempDir dir;

@@ -120,7 +120,7 @@ TEST_F(PreviewTest, ClosingWritesTheSettingsAndTheSectionTableIsFilled)
     auto w = preview(QStringLiteral("PERS"), persId);
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
     EXPECT_TRUE(w->ReportFile.endsWith(QStringLiteral("PERS240203-140509.html")));
-    EXPECT_EQ(w->WebBrowser->url(), QUrl::fromLocalFile(w->ReportFile));
+    EXPECT_EQ(w->WebBrowser->url(), QUrl::fromLocalFile(w->ReportPages.value(0, w->ReportFile)));
     EXPECT_EQ(w->ReportTitle, QStringLiteral("Карточка персоны"));
     EXPECT_GT(w->dxMemDataSec->recordCount(), 0);
     EXPECT_GT(w->giTempl->groupCount(), 0);
@@ -165,7 +165,7 @@ TEST_F(PreviewTest, TheNextPreviewTakesOverTheBrowserOfTheClosedOne)
     EXPECT_EQ(second->WebBrowser, browser);
     EXPECT_TRUE(browser->isVisible());
     ASSERT_TRUE(waitLoaded(browser));
-    EXPECT_EQ(browser->url(), QUrl::fromLocalFile(second->ReportFile));
+    EXPECT_EQ(browser->url(), QUrl::fromLocalFile(second->ReportPages.value(0, second->ReportFile)));
     const QString text = evalScript(browser, QStringLiteral("document.body.textContent")).toString();
     EXPECT_TRUE(text.contains(QStringLiteral("Maria")));
     EXPECT_FALSE(text.contains(QStringLiteral("Ivan")));

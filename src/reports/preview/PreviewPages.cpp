@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -99,6 +100,106 @@ const QRegularExpression& linkPattern()
     return re;
 }
 
+// The pictures of a page go into it as data addresses: the browser engine
+// here takes several milliseconds to fetch each file a page names, which
+// made a card with fifty thumbnails three times slower to show. Only bare
+// file names of regular files beside the report, of picture types, up to a
+// size per picture and per page; any other stays as it is.
+class PictureInliner {
+public:
+    explicit PictureInliner(const QString& folder)
+        : folder_(folder)
+    {
+    }
+    void startPage() { pageBytes_ = 0; }
+    bool found() const { return found_; }
+
+    // Whether a line names a picture this would take in.
+    bool names(const QByteArray& line)
+    {
+        bool any = false;
+        forEachSource(line, [&](const QString& name) {
+            any = any || !mimeOf(name).isEmpty();
+            return QByteArray();
+        });
+        found_ = found_ || any;
+        return any;
+    }
+
+    QByteArray inlined(const QByteArray& line)
+    {
+        return forEachSource(line, [this](const QString& name) -> QByteArray {
+            const QByteArray mime = mimeOf(name);
+            if (mime.isEmpty())
+                return {};
+            const QFileInfo info(folder_ + name);
+            if (!info.isFile() || info.isSymLink() || info.size() > kMaxPicture || pageBytes_ + info.size() > kMaxPerPage)
+                return {};
+            QFile f(info.filePath());
+            if (!f.open(QIODevice::ReadOnly))
+                return {};
+            const QByteArray bytes = f.read(kMaxPicture + 1);
+            if (bytes.size() > kMaxPicture)
+                return {};
+            pageBytes_ += bytes.size();
+            return "data:" + mime + ";base64," + bytes.toBase64();
+        });
+    }
+
+private:
+    static constexpr qint64 kMaxPicture = 512 * 1024;
+    static constexpr qint64 kMaxPerPage = 8 * 1024 * 1024;
+
+    static QByteArray mimeOf(const QString& name)
+    {
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+            || name.contains(QLatin1Char(':')) || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('%')))
+            return {};
+        const QString ext = name.section(QLatin1Char('.'), -1).toLower();
+        if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+            return "image/jpeg";
+        if (ext == QLatin1String("png") || ext == QLatin1String("gif") || ext == QLatin1String("bmp"))
+            return "image/" + ext.toLatin1();
+        return {};
+    }
+
+    // Calls `replace` with the file name of each quoted source of an `img`
+    // tag on the line; a non-empty answer takes the name's place.
+    template <typename Replace>
+    static QByteArray forEachSource(const QByteArray& line, Replace replace)
+    {
+        const QByteArray lower = line.toLower();
+        QByteArray out;
+        qsizetype done = 0;
+        for (qsizetype tag = lower.indexOf("<img"); tag >= 0; tag = lower.indexOf("<img", tag + 4)) {
+            const qsizetype end = lower.indexOf('>', tag);
+            if (end < 0)
+                break;
+            qsizetype src = lower.indexOf("src=", tag);
+            if (src < 0 || src > end || (lower[src - 1] != ' ' && lower[src - 1] != '\t'))
+                continue;
+            const qsizetype open = src + 4;
+            if (open >= end || (line[open] != '\'' && line[open] != '"'))
+                continue;
+            const qsizetype close = line.indexOf(line[open], open + 1);
+            if (close < 0 || close > end)
+                continue;
+            const QByteArray with = replace(QString::fromUtf8(line.mid(open + 1, close - open - 1)));
+            if (with.isEmpty())
+                continue;
+            out += line.mid(done, open + 1 - done) + with;
+            done = close;
+        }
+        if (done == 0)
+            return line;
+        return out + line.mid(done);
+    }
+
+    QString folder_;
+    qint64 pageBytes_ = 0;
+    bool found_ = false;
+};
+
 QString pageName(const QString& reportPath, int n)
 {
     const QString base = reportPath.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ? reportPath.chopped(5)
@@ -163,6 +264,7 @@ QStringList splitReportPages(const QString& reportPath, qint64 pageBytes)
     };
     std::vector<Cut> cuts;
     QHash<QString, int> anchorPage;
+    PictureInliner pictures(QFileInfo(reportPath).absolutePath() + QLatin1Char('/'));
     qint64 bytes = 0;
     qint64 tailStart = -1;
     QByteArrayList open;
@@ -204,6 +306,8 @@ QStringList splitReportPages(const QString& reportPath, qint64 pageBytes)
                     anchorPage.insert(id, static_cast<int>(cuts.size()));
             }
         }
+        if (!pictures.found())
+            pictures.names(line);
         bytes += line.size();
         const bool wasOpen = !open.isEmpty();
         followBlocks(line, open);
@@ -214,7 +318,9 @@ QStringList splitReportPages(const QString& reportPath, qint64 pageBytes)
             spannedRows = 0;
         }
     }
-    if (cuts.empty())
+    // A report that fits in one page is shown as it is unless it has pictures
+    // to take in.
+    if (cuts.empty() && !pictures.found())
         return {};
     const qint64 bodyEnd = tailStart >= 0 ? tailStart : in.size();
     QByteArray tail;
@@ -239,11 +345,12 @@ QStringList splitReportPages(const QString& reportPath, qint64 pageBytes)
                 throw Error(QStringLiteral("Cannot write the report page \"%1\".").arg(pages[page]));
             const bool last = page == static_cast<int>(cuts.size());
             const qint64 end = last ? bodyEnd : cuts[static_cast<std::size_t>(page)].at;
+            pictures.startPage();
             QByteArray text = head;
             if (page > 0 && !cuts[static_cast<std::size_t>(page) - 1].table.isEmpty())
                 text += cuts[static_cast<std::size_t>(page) - 1].table + "\r\n";
             while (in.pos() < end && !in.atEnd())
-                text += pointLinks(in.readLine(), page, anchorPage, names);
+                text += pictures.inlined(pointLinks(in.readLine(), page, anchorPage, names));
             if (!last && !cuts[static_cast<std::size_t>(page)].table.isEmpty())
                 text += "</table>\r\n";
             text += tail;

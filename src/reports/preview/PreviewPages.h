@@ -18,9 +18,12 @@ inline constexpr qint64 kPreviewPageBytes = 160 * 1024;
 // spans (the table closed on one page and opened again on the next), and the
 // report's closing lines. A link "#x" to an
 // anchor on another page names that page's file, so links still lead across
-// pages. The report itself is left as it is (print, exports and Save As use
-// it whole). Returns no pages when the report fits in one page or has no
-// body to cut. Throws Error when a page cannot be written; nothing is left.
+// pages. The pictures a page shows from beside the report go into the page
+// as data addresses (the engine fetches each file slowly), so a report that
+// fits in one page but shows pictures gives one page. The report itself is
+// left as it is (print, exports and Save As use it whole). Returns no pages
+// when the report fits in one page without pictures or has no body. Throws
+// Error when a page cannot be written; nothing is left then.
 QStringList splitReportPages(const QString& reportPath, qint64 pageBytes = kPreviewPageBytes);
 
 // Removes the page files of a report.

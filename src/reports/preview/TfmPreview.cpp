@@ -709,7 +709,7 @@ void TfmPreview::followLink(const QUrl& url)
 
 void TfmPreview::updatePageCommands()
 {
-    const bool paged = page_ >= 0 && !ReportPages.isEmpty();
+    const bool paged = page_ >= 0 && ReportPages.size() > 1;
     ribbon->group(QStringLiteral("grPages"))->setVisible(paged);
     bnPagePrev->setEnabled(paged && page_ > 0);
     bnPageNext->setEnabled(paged && page_ + 1 < ReportPages.size());
@@ -765,7 +765,7 @@ void TfmPreview::giTemplGroup2Item2Click(int templId)
 
 void TfmPreview::withWholeReport(std::function<void(web::BrowserView*)> then)
 {
-    if (ReportPages.isEmpty()) {
+    if (ReportPages.size() <= 1) {
         then(WebBrowser);
         return;
     }

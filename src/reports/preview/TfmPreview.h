@@ -47,8 +47,9 @@ public:
     QString ReportTitle;
     bool BirthdayShowAll = true;
     bool EventShowDoc = true;
-    // The pages a long report is shown in, a page at a time; empty while the
-    // report shows whole. Print, exports and Save As use ReportFile whole.
+    // The pages a report is shown in, a long one a page at a time; empty
+    // while the report file itself is shown. Print, exports and Save As use
+    // ReportFile whole.
     QStringList ReportPages;
     // The body text of a page; a report shorter than this shows whole.
     qint64 PageBytes;
