@@ -81,6 +81,8 @@ int main(int argc, char** argv)
     bench::startLikeTheProgram("bench_reports");
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
+    // The preview's report files go where the benchmark removes them.
+    qputenv("TMPDIR", tmp.path().toUtf8());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ui::Application app(argc, argv);
     Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));

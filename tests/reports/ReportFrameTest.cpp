@@ -116,6 +116,39 @@ TEST_F(ReportFrameTest, PicturesBesideTheReportAreNeverStale)
     }
 }
 
+TEST_F(ReportFrameTest, PicturesOfAnEarlierRunAreKeptOnlyWhileTheirBytesAreTheSame)
+{
+    const QByteArray a = jpeg(40, 30);
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    struct Case {
+        const char* name;
+        QByteArray before;
+        bool kept;
+    } cases[] = {
+        {"same bytes", a, true},
+        {"same size, other bytes", QByteArray(a.size(), 'x'), false},
+        {"other size", a + "x", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Written by an earlier run of the program: unknown to this one.
+        const QString name = QStringLiteral("EARLIER_%1.jpg").arg(++n);
+        {
+            QFile f(out + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+            f.flush();
+            ASSERT_TRUE(f.setFileTime(yesterday, QFileDevice::FileModificationTime));
+        }
+        writeReportPicture(ctx, name, a, QStringLiteral("the picture"));
+        QFile f(out + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), a);
+        EXPECT_EQ(QFileInfo(out + name).lastModified() == yesterday, c.kept);
+    }
+}
+
 TEST_F(ReportFrameTest, SectionListsAreReadItemByItem)
 {
     struct Case {

@@ -3,6 +3,8 @@
 #include "support/web/WebStandIn.h"
 
 #include <QSignalSpy>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,4 +113,33 @@ TEST(BrowserView, aBlankPageIsNoLoadOfItsOwn)
             view.showBlank();
     }
     EXPECT_EQ(loaded.count(), 2);
+}
+
+// An empty local page given as the blank is no load either; the local page
+// after it loads as usual.
+TEST(BrowserView, aLocalBlankPageIsNoLoadOfItsOwn)
+{
+    test::WebStandIn::install();
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return QUrl::fromLocalFile(dir.filePath(name));
+    };
+    const QUrl blank = write(QStringLiteral("blank.html"), "<html><body></body></html>");
+    const QUrl page = write(QStringLiteral("page.html"), "<html><body><p id=\"z\">page</p></body></html>");
+    web::BrowserView view;
+    view.resize(400, 300);
+    view.show();
+    QSignalSpy loaded(&view, &web::BrowserView::pageLoaded);
+    view.showBlank(blank);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.url() == blank && !view.page()->isLoading(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_FALSE(view.isLoaded());
+    EXPECT_EQ(loaded.count(), 0);
+    view.loadUrl(page);
+    ASSERT_TRUE(test::waitLoaded(&view));
+    EXPECT_TRUE(test::evalScript(&view, QStringLiteral("document.getElementById('z') !== null")).toBool());
+    EXPECT_EQ(loaded.count(), 1);
 }

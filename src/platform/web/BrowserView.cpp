@@ -162,16 +162,18 @@ const QUrl& blankUrl()
 
 } // namespace
 
-void BrowserView::showBlank()
+void BrowserView::showBlank(const QUrl& blank)
 {
     queue_.clear();
     loaded_ = false;
-    page_->load(blankUrl());
+    blank_ = blank.isEmpty() ? blankUrl() : blank;
+    page_->load(blank_);
 }
 
 void BrowserView::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || info.url() == blankUrl())
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || info.url() == blankUrl()
+        || (!blank_.isEmpty() && info.url() == blank_))
         return;
     onLoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
 }

@@ -79,8 +79,10 @@ public:
     // loaded, like a new one, calls waiting for the page before are dropped,
     // and neither its end nor pageLoaded is reported. On a new view it starts
     // the page process while the first real page is still being made; a view
-    // handed to another window shows nothing of its former page.
-    void showBlank();
+    // handed to another window shows nothing of its former page. `blank`, an
+    // empty page from where the next pages come (a local file for local
+    // files), spares the engine a new page process and view at the next load.
+    void showBlank(const QUrl& blank = {});
     // Runs a script in the page, at once when loaded, else after the load. A
     // waiting call with the same non-empty `replaceKey` is replaced (only the
     // last marker request before the load counts).
@@ -122,6 +124,7 @@ private:
     BrowserPage* page_;
     std::vector<Queued> queue_;
     bool loaded_ = false;
+    QUrl blank_;
     int pending_ = 0;
     int completed_ = 0;
 };

@@ -63,6 +63,19 @@ void writeReportBytes(const ReportContext& context, const QString& fileName, con
         }
     }
     QFile f(path);
+    // A file of an earlier run with the same bytes stays: rewriting it makes
+    // the file system write it out again at once (a truncated file is flushed
+    // when closed), which made a register's photos several times slower.
+    if (f.size() == bytes.size() && f.open(QIODevice::ReadOnly)) {
+        const bool same = f.readAll() == bytes;
+        f.close();
+        const QFileInfo info(path);
+        if (same && info.isFile() && !info.isSymLink()) {
+            QMutexLocker lock(&writtenMutex());
+            writtenFiles().insert(path, {digest, info.size(), info.lastModified()});
+            return;
+        }
+    }
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, f.errorString()));
     f.close();

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -111,6 +112,22 @@ void deleteKeptBrowser()
     delete keptBrowser().data();
 }
 
+// An empty local page: the preview's browser waits on it, so the report's
+// first page, a local file too, loads in the same page process and view (a
+// page from elsewhere made the engine set up a new view in the window, a
+// pause of a tenth of a second).
+QUrl blankPage()
+{
+    const QString path = GetTempDir() + QStringLiteral("kl-preview-blank.html");
+    static const QByteArray kBlank = "<html><body></body></html>";
+    QFile f(path);
+    if (!(QFileInfo(path).isFile() && f.size() == kBlank.size())) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(kBlank) != kBlank.size())
+            return {};
+    }
+    return QUrl::fromLocalFile(path);
+}
+
 web::BrowserView* takeBrowser(QWidget* parent)
 {
     web::BrowserView* view = keptBrowser().data();
@@ -118,7 +135,7 @@ web::BrowserView* takeBrowser(QWidget* parent)
     if (!view) {
         view = new web::BrowserView(parent);
         // The page process starts now, while the first report is being built.
-        view->showBlank();
+        view->showBlank(blankPage());
         return view;
     }
     view->setParent(parent);
@@ -137,7 +154,7 @@ void keepBrowser(web::BrowserView* view)
         older->deleteLater();
     view->hide();
     view->setParent(nullptr);
-    view->showBlank();
+    view->showBlank(blankPage());
     keptBrowser() = view;
 }
 
@@ -418,36 +435,85 @@ void TfmPreview::FillTemplateGallery(int templId)
 
 namespace {
 
-// The program's pictures as PNG, encoded once per data module.
-const std::array<QByteArray, static_cast<std::size_t>(BuiltInPicture::Count)>& builtInPictures()
+using PicturePngs = std::array<QByteArray, static_cast<std::size_t>(BuiltInPicture::Count)>;
+
+// What the program's pictures are drawn from: copies of the data module's
+// drawings, which any thread may render, and the birthday icon, which only
+// the window's thread can draw. Empty when they are encoded already.
+struct PictureSources {
+    const TdmMain* owner = nullptr;
+    std::vector<ui::Picture> drawings;
+    QByteArray birthday;
+};
+
+// The pictures as PNG, encoded once per data module by the first thread that
+// needs them.
+struct PictureCache {
+    QMutex mutex;
+    const TdmMain* owner = nullptr;
+    PicturePngs png;
+};
+
+PictureCache& pictureCache()
 {
-    static const TdmMain* encodedFor = nullptr;
-    static std::array<QByteArray, static_cast<std::size_t>(BuiltInPicture::Count)> png;
-    if (encodedFor != dmMain) {
-        const ui::Picture* pictures[] = {
-            &dmMain->cxImageCollectionMen,      &dmMain->cxImageCollectionMiss,     &dmMain->cxImageCollectionBoy,
-            &dmMain->cxImageCollectionGirl,     &dmMain->cxImageCollectionGrandMen, &dmMain->cxImageCollectionGrandMiss,
-            &dmMain->cxImageCollectionPersEven, &dmMain->cxImageCollectionSour,     &dmMain->cxImageCollectionRepo,
-            &dmMain->cxImageCollectionReward,   &dmMain->cxImageCollectionCemetery, &dmMain->cxImageCollectionChurch,
-            &dmMain->cxImageCollectionPlace,    &dmMain->cxImageCollectionGerb,
-        };
-        for (std::size_t i = 0; i < std::size(pictures); ++i)
-            png[i] = pictures[i]->png();
-        png[static_cast<std::size_t>(BuiltInPicture::Birthday)] = pngOf(dmMain->il32.icon(112), QSize(32, 32));
-        encodedFor = dmMain;
+    static PictureCache cache;
+    return cache;
+}
+
+// On the window's thread.
+PictureSources pictureSources()
+{
+    PictureSources sources;
+    sources.owner = dmMain;
+    {
+        QMutexLocker lock(&pictureCache().mutex);
+        if (pictureCache().owner == dmMain)
+            return sources;
     }
-    return png;
+    sources.drawings = {
+        dmMain->cxImageCollectionMen,      dmMain->cxImageCollectionMiss,     dmMain->cxImageCollectionBoy,
+        dmMain->cxImageCollectionGirl,     dmMain->cxImageCollectionGrandMen, dmMain->cxImageCollectionGrandMiss,
+        dmMain->cxImageCollectionPersEven, dmMain->cxImageCollectionSour,     dmMain->cxImageCollectionRepo,
+        dmMain->cxImageCollectionReward,   dmMain->cxImageCollectionCemetery, dmMain->cxImageCollectionChurch,
+        dmMain->cxImageCollectionPlace,    dmMain->cxImageCollectionGerb,
+    };
+    sources.birthday = pngOf(dmMain->il32.icon(112), QSize(32, 32));
+    return sources;
+}
+
+// On any thread: rendering the drawings takes a fifth of a second, which
+// the first report of a session spends on its worker, not in the window.
+PicturePngs encodePictures(const PictureSources& sources)
+{
+    QMutexLocker lock(&pictureCache().mutex);
+    PictureCache& cache = pictureCache();
+    if (cache.owner != sources.owner || cache.owner == nullptr) {
+        if (sources.drawings.empty())
+            return {};
+        for (std::size_t i = 0; i < sources.drawings.size(); ++i)
+            cache.png[i] = sources.drawings[i].png();
+        cache.png[static_cast<std::size_t>(BuiltInPicture::Birthday)] = sources.birthday;
+        cache.owner = sources.owner;
+    }
+    return cache.png;
 }
 
 } // namespace
 
 ReportContext TfmPreview::reportContext() const
 {
+    ReportContext c = contextWithoutPictures();
+    if (dmMain)
+        c.pictures = encodePictures(pictureSources());
+    return c;
+}
+
+ReportContext TfmPreview::contextWithoutPictures() const
+{
     ReportContext c;
     if (dmMain) {
         c.project = &dmMain->ADOConnection;
         c.master = &dmMain->ADOConnectionM;
-        c.pictures = builtInPictures();
     }
     c.tempDir = GetTempDir();
     c.projectId = mainState().fProjectID;
@@ -515,7 +581,9 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
         buildProgress_->cancelled = true;
         return;
     }
-    ReportContext context = reportContext();
+    // The pictures are encoded on the worker.
+    const PictureSources pictures = dmMain ? pictureSources() : PictureSources();
+    ReportContext context = contextWithoutPictures();
     const QString projectPath = context.project ? context.project->path() : QString();
     const QString masterPath = context.master && context.master->isOpen() ? context.master->path() : QString();
     context.project = nullptr;
@@ -562,8 +630,10 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
     buildResult_ = result;
     const ReportBuilder builder = kind.builder;
     const qint64 pageBytes = PageBytes;
-    buildThread_ = QThread::create([builder, context, request, projectPath, masterPath, result, pageBytes]() mutable {
+    buildThread_ = QThread::create([builder, context, request, projectPath, masterPath, result, pageBytes, pictures]() mutable {
         try {
+            if (pictures.owner)
+                context.pictures = encodePictures(pictures);
             db::Connection project, master;
             project.open(projectPath, db::Connection::Mode::ReadOnly, db::Connection::Journal::Wal,
                          db::Connection::Threads::OneThread);

@@ -139,6 +139,7 @@ private:
     QString besideReport(const QString& ext) const;
     void exportCopy(const QString& ext, bool show, const QString& name);
 
+    ReportContext contextWithoutPictures() const;
     void startBuild(const ReportKind& kind, const ReportRequest& request);
     void buildFinished();
     void showProgress(int done, int total);
