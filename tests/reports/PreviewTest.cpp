@@ -618,3 +618,20 @@ TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
         EXPECT_FALSE(QFile::exists(p)) << p.toStdString();
     EXPECT_TRUE(QFile::exists(report));
 }
+
+TEST_F(PreviewTest, ARebuildUnderTheSameNameShowsItsOwnPage)
+{
+    // The clock stands still: every build of the card has the same name, and
+    // its silhouette makes the preview show a page of its own.
+    auto w = preview(QStringLiteral("PERS"), persId);
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    ASSERT_EQ(w->ReportPages.size(), 1);
+    const QString page = w->ReportPages[0];
+    QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
+    w->giTemplGroup2Item2Click(w->TemplID);
+    ASSERT_TRUE(built.wait(20000));
+    ASSERT_EQ(w->ReportPages, QStringList{page});
+    EXPECT_TRUE(QFile::exists(page));
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    EXPECT_EQ(w->WebBrowser->url(), QUrl::fromLocalFile(page));
+}

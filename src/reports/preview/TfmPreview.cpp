@@ -116,13 +116,19 @@ void deleteKeptBrowser()
 // first page, a local file too, loads in the same page process and view (a
 // page from elsewhere made the engine set up a new view in the window, a
 // pause of a tenth of a second).
+// Anything else found under its name (the temporary folder may be shared)
+// is written over, or the engine's own blank page serves.
 QUrl blankPage()
 {
     const QString path = GetTempDir() + QStringLiteral("kl-preview-blank.html");
     static const QByteArray kBlank = "<html><body></body></html>";
     QFile f(path);
-    if (!(QFileInfo(path).isFile() && f.size() == kBlank.size())) {
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(kBlank) != kBlank.size())
+    const QFileInfo info(path);
+    const bool ours = info.isFile() && !info.isSymLink() && info.size() == kBlank.size() && f.open(QIODevice::ReadOnly)
+        && f.readAll() == kBlank;
+    f.close();
+    if (!ours) {
+        if (info.isSymLink() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(kBlank) != kBlank.size())
             return {};
     }
     return QUrl::fromLocalFile(path);
@@ -712,7 +718,10 @@ void TfmPreview::buildFinished()
         showReport();
     } else {
         ReportFile = result->path;
-        removeReportPages(ReportPages);
+        // A build within the same second wrote its pages under the same names.
+        QStringList gone = ReportPages;
+        gone.removeIf([&result](const QString& page) { return result->pages.contains(page); });
+        removeReportPages(gone);
         ReportPages = result->pages;
         const ReportKind* kind = findReportKind(code);
         ReportTitle = kind ? QString::fromUtf8(kind->russianTitle) : QString();
