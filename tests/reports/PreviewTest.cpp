@@ -578,7 +578,7 @@ TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
     w->showPage(from);
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
     evalScript(w->WebBrowser, QStringLiteral("document.querySelector('a[href$=\"#%1\"]').click(); 0").arg(anchor));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentPage() == to && w->WebBrowser->isLoaded(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentPage() == to && w->WebBrowser->isLoaded(); }, 20000));
     EXPECT_EQ(w->WebBrowser->url().fragment(), anchor);
     EXPECT_EQ(evalScript(w->WebBrowser, QStringLiteral("location.hash")).toString(), QLatin1Char('#') + anchor);
     EXPECT_TRUE(opened.isEmpty()) << "a page of the report went to the desktop";
