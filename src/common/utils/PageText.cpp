@@ -120,11 +120,15 @@ void savePage(const QString& file, const QString& page)
 
 void writeNewFile(const QString& file, const QByteArray& bytes)
 {
-    // Whatever stands under the name (a link among them) is removed, never
-    // written through; the new file is created, not opened.
-    QFile::remove(file);
+    // The file is created, never opened: whatever stands under the name (a
+    // link among them) is removed first, not written through.
     QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush())
+    bool open = f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!open) {
+        QFile::remove(file);
+        open = f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    if (!open || f.write(bytes) != bytes.size() || !f.flush())
         throw Error(QStringLiteral("Cannot write the file %1.").arg(file));
     f.close();
     if (f.error() != QFileDevice::NoError)
