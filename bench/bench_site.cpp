@@ -29,9 +29,12 @@ int main(int argc, char** argv)
     generated.persons = 50000;
     const QString projectFile = kl::bench::projectToMeasure(argc, argv, dir, generated);
 
-    kl::db::Connection project, master;
-    project.open(projectFile);
-    master.open(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL.kldb")), kl::db::Connection::Mode::ReadOnly);
+    // Opened as the site tab's worker opens them: its own connections, one thread.
+    using kl::db::Connection;
+    Connection project, master;
+    project.open(projectFile, Connection::Mode::ReadWrite, Connection::Journal::Keep, Connection::Threads::OneThread);
+    master.open(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL.kldb")), Connection::Mode::ReadOnly,
+                Connection::Journal::Keep, Connection::Threads::OneThread);
 
     kl::site::SiteOptions opt;
     opt.TemplateFile = QDir(kl::bench::programFolder()).filePath(QStringLiteral("TEMPLATES/site_1_RU.zip"));
