@@ -216,7 +216,13 @@ private:
     QHash<QString, qint64> placeByName_; // by upper-cased GOOGLE_NAME
     QHash<QString, qint64> placeByText_; // by the file's text as it stands
     // Parsed date values: a file repeats its dates, the run's format is fixed.
-    std::unordered_map<QString, TDateStruct> dateByText_;
+    // The map keeps each key's hash beside it (a hasher that may throw makes
+    // the standard map do so): without, it hashes the keys again while it
+    // walks a bucket, which costs a text key dearly.
+    struct TextHash {
+        size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    std::unordered_map<QString, TDateStruct, TextHash> dateByText_;
     QHash<QString, int> typeByCode_;
     QHash<QString, int> typeByName_;
     QHash<QString, int> typeByTag_; // the type of each tag but EVEN, as the file writes it
