@@ -145,6 +145,14 @@ TEST_F(GedcomImport, EveryWrittenRowHasItsHistoryAfterAFailedRecord)
         EXPECT_FALSE(written.isEmpty()) << table;
         EXPECT_EQ(scalar(keys.arg(QLatin1String(key), QLatin1String(history))).toString(), written) << history;
     }
+    // The written events' participants once each, in the order of the
+    // events: none of the failed record's, none written twice by the retry.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(PERS_EVEN_ID) FROM (SELECT PERS_EVEN_ID FROM PERS_EVEN_MEM "
+                                    "ORDER BY PERS_EVEN_MEM_ID)"))
+                  .toString(),
+              scalar(QStringLiteral("SELECT group_concat(PERS_EVEN_ID) FROM (SELECT PERS_EVEN_ID FROM PERS_EVEN "
+                                    "ORDER BY PERS_EVEN_ID)"))
+                  .toString());
 }
 
 TEST_F(GedcomImport, ValuesAreStoredByteForByte)

@@ -844,8 +844,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     if (!role)
         role = roleOf(type, 1);
     if (role)
-        exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
-             {evenId, *role, persId});
+        addParticipant(evenId, *role, persId);
     if (tag == QLatin1String("BIRT") && !birthEvent_.contains(persId)) {
         birthEvent_.insert(persId, evenId);
         undo_.push_back([this, persId] { birthEvent_.remove(persId); });
@@ -1049,11 +1048,9 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         const int fatherRole = type == 1 ? kFatherAtBirth : kFatherAtAdoption;
         const int motherRole = type == 1 ? kMotherAtBirth : kMotherAtAdoption;
         if (husb > 0)
-            exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
-                 {event, fatherRole, husb});
+            addParticipant(event, fatherRole, husb);
         if (wife > 0)
-            exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
-                 {event, motherRole, wife});
+            addParticipant(event, motherRole, wife);
     }
     for (const TMultimediaLink& link : fam.Media) {
         const qint64 docId = mediaLink(link, false, true, fam.line, nullptr);
@@ -1084,12 +1081,10 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
                                      {type, husbV, wifeV, date, place, joinedNotes(e.Notes), RestrictionToResn(e.more().Resn)});
         if (husb > 0)
             if (const auto role = roleOf(type, 1))
-                exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
-                     {evenId, *role, husb});
+                addParticipant(evenId, *role, husb);
         if (wife > 0)
             if (const auto role = roleOf(type, 2))
-                exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
-                     {evenId, *role, wife});
+                addParticipant(evenId, *role, wife);
         for (const TMultimediaLink& link : e.Media) {
             const qint64 docId = mediaLink(link, false, true, e.line, nullptr);
             if (docId > 0)

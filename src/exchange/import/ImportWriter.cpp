@@ -359,6 +359,42 @@ const std::array<std::pair<QString, QString>, 3>& historySql()
 
 } // namespace
 
+void ImportWriter::addParticipant(qint64 event, qint64 role, qint64 person)
+{
+    participants_.push_back({event, role, person});
+}
+
+void ImportWriter::writeParticipants()
+{
+    constexpr int kRows = 100;
+    static const QString one = QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)");
+    static const QString many = [] {
+        QString sql = QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)");
+        for (int i = 1; i < kRows; ++i)
+            sql += QStringLiteral(", (?, ?, ?)");
+        return sql;
+    }();
+    size_t next = 0;
+    const size_t count = participants_.size();
+    auto bind = [](db::Statement& s, int first, const Participant& p) {
+        s.bind(first, p.event);
+        s.bind(first + 1, p.role);
+        s.bind(first + 2, p.person);
+    };
+    for (; count - next >= kRows; next += kRows) {
+        db::Statement& s = st(many);
+        for (int i = 0; i < kRows; ++i)
+            bind(s, 3 * i + 1, participants_[next + static_cast<size_t>(i)]);
+        s.execute();
+    }
+    for (; next < count; ++next) {
+        db::Statement& s = st(one);
+        bind(s, 1, participants_[next]);
+        s.execute();
+    }
+    participants_.clear();
+}
+
 void ImportWriter::writeHistory()
 {
     for (size_t i = 0; i < historyDone_.size(); ++i) {
@@ -393,9 +429,11 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     recordFiles_.clear();
     recordMoves_.clear();
     const auto historyBefore = historyDone_;
+    participants_.clear();
     db::Transaction sp(c_);
     try {
         write();
+        writeParticipants();
         writeHistory();
         sp.commit();
         copied_ += recordFiles_;
@@ -409,6 +447,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
         throw;
     } catch (const std::exception& e) {
         sp.rollback();
+        participants_.clear();
         historyDone_ = historyBefore;
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
             (*it)();
@@ -435,12 +474,14 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         const auto historyBefore = historyDone_;
         bool failed = false;
         {
+            participants_.clear();
             db::Transaction sp(c_);
             try {
                 for (int i = start; i < end; ++i) {
                     tick();
                     write(i);
                 }
+                writeParticipants();
                 writeHistory();
                 sp.commit();
                 copied_ += recordFiles_;
@@ -453,6 +494,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
                 throw;
             } catch (const std::exception&) {
                 sp.rollback();
+                participants_.clear();
                 failed = true;
             }
         }
@@ -587,6 +629,7 @@ void ImportWriter::WriteToDatabase()
     writeIndividuals();
     writeFamilies();
     writeSubmitter();
+    writeParticipants();
 }
 
 // ---------------------------------------------------------------- reference records

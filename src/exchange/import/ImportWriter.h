@@ -118,6 +118,16 @@ private:
     void exec(const QString& sql, std::initializer_list<QVariant> values);
 
     void loadCaches();
+    // A participant row of PERS_EVEN_MEM (nothing reads them back while the
+    // run writes): kept until the record or batch ends, then written many
+    // rows to a statement, in the order they came (so their keys are those
+    // of rows written one by one). A batch that rolls back drops them.
+    void addParticipant(qint64 event, qint64 role, qint64 person);
+    void writeParticipants();
+    struct Participant {
+        qint64 event, role, person;
+    };
+    std::vector<Participant> participants_;
     // The history rows of the persons, events and facts written since the
     // last call, in one statement per table (their keys in order, as if
     // written one by one).
