@@ -359,40 +359,52 @@ const std::array<std::pair<QString, QString>, 3>& historySql()
 
 } // namespace
 
-void ImportWriter::addParticipant(qint64 event, qint64 role, qint64 person)
+void ImportWriter::insertLater(const QString& sql, std::initializer_list<QVariant> values)
 {
-    participants_.push_back({event, role, person});
+    auto it = pendingBySql_.constFind(sql);
+    if (it == pendingBySql_.constEnd()) {
+        constexpr int kRows = 100;
+        PendingRows rows;
+        rows.one = sql;
+        rows.columns = static_cast<int>(values.size());
+        const QString tuple = sql.mid(sql.lastIndexOf(QLatin1String("VALUES ")) + 7);
+        rows.many = sql;
+        for (int i = 1; i < kRows; ++i)
+            rows.many += QStringLiteral(", ") + tuple;
+        pending_.push_back(std::move(rows));
+        it = pendingBySql_.insert(sql, pending_.size() - 1);
+    }
+    std::vector<QVariant>& v = pending_[it.value()].values;
+    v.insert(v.end(), values.begin(), values.end());
 }
 
-void ImportWriter::writeParticipants()
+void ImportWriter::writePending()
 {
-    constexpr int kRows = 100;
-    static const QString one = QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)");
-    static const QString many = [] {
-        QString sql = QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)");
-        for (int i = 1; i < kRows; ++i)
-            sql += QStringLiteral(", (?, ?, ?)");
-        return sql;
-    }();
-    size_t next = 0;
-    const size_t count = participants_.size();
-    auto bind = [](db::Statement& s, int first, const Participant& p) {
-        s.bind(first, p.event);
-        s.bind(first + 1, p.role);
-        s.bind(first + 2, p.person);
-    };
-    for (; count - next >= kRows; next += kRows) {
-        db::Statement& s = st(many);
-        for (int i = 0; i < kRows; ++i)
-            bind(s, 3 * i + 1, participants_[next + static_cast<size_t>(i)]);
-        s.execute();
+    constexpr size_t kRows = 100;
+    for (PendingRows& rows : pending_) {
+        const auto columns = static_cast<size_t>(rows.columns);
+        const size_t count = columns > 0 ? rows.values.size() / columns : 0;
+        size_t next = 0;
+        for (; count - next >= kRows; next += kRows) {
+            db::Statement& s = st(rows.many);
+            for (size_t i = 0; i < kRows * columns; ++i)
+                s.bind(static_cast<int>(i) + 1, rows.values[next * columns + i]);
+            s.execute();
+        }
+        for (; next < count; ++next) {
+            db::Statement& s = st(rows.one);
+            for (size_t i = 0; i < columns; ++i)
+                s.bind(static_cast<int>(i) + 1, rows.values[next * columns + i]);
+            s.execute();
+        }
+        rows.values.clear();
     }
-    for (; next < count; ++next) {
-        db::Statement& s = st(one);
-        bind(s, 1, participants_[next]);
-        s.execute();
-    }
-    participants_.clear();
+}
+
+void ImportWriter::dropPending()
+{
+    for (PendingRows& rows : pending_)
+        rows.values.clear();
 }
 
 void ImportWriter::writeHistory()
@@ -429,11 +441,11 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     recordFiles_.clear();
     recordMoves_.clear();
     const auto historyBefore = historyDone_;
-    participants_.clear();
+    dropPending();
     db::Transaction sp(c_);
     try {
         write();
-        writeParticipants();
+        writePending();
         writeHistory();
         sp.commit();
         copied_ += recordFiles_;
@@ -447,7 +459,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
         throw;
     } catch (const std::exception& e) {
         sp.rollback();
-        participants_.clear();
+        dropPending();
         historyDone_ = historyBefore;
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
             (*it)();
@@ -474,14 +486,14 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         const auto historyBefore = historyDone_;
         bool failed = false;
         {
-            participants_.clear();
+            dropPending();
             db::Transaction sp(c_);
             try {
                 for (int i = start; i < end; ++i) {
                     tick();
                     write(i);
                 }
-                writeParticipants();
+                writePending();
                 writeHistory();
                 sp.commit();
                 copied_ += recordFiles_;
@@ -494,7 +506,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
                 throw;
             } catch (const std::exception&) {
                 sp.rollback();
-                participants_.clear();
+                dropPending();
                 failed = true;
             }
         }
@@ -608,7 +620,10 @@ void ImportWriter::citationRow(const QString& table, const QString& eventCol, qi
                             .arg(table, ownerColumn.value(table), eventCol);
     const QVariant date = dateId(c.DataDate);
     auto textOrNull = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
-    exec(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, notes, QuayText(c.Quay)});
+    if (table == QLatin1String("DOC_SOUR"))
+        exec(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, notes, QuayText(c.Quay)});
+    else
+        insertLater(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, notes, QuayText(c.Quay)});
 }
 
 // ---------------------------------------------------------------- driver
@@ -629,7 +644,7 @@ void ImportWriter::WriteToDatabase()
     writeIndividuals();
     writeFamilies();
     writeSubmitter();
-    writeParticipants();
+    writePending();
 }
 
 // ---------------------------------------------------------------- reference records

@@ -118,16 +118,22 @@ private:
     void exec(const QString& sql, std::initializer_list<QVariant> values);
 
     void loadCaches();
-    // A participant row of PERS_EVEN_MEM (nothing reads them back while the
-    // run writes): kept until the record or batch ends, then written many
-    // rows to a statement, in the order they came (so their keys are those
-    // of rows written one by one). A batch that rolls back drops them.
-    void addParticipant(qint64 event, qint64 role, qint64 person);
-    void writeParticipants();
-    struct Participant {
-        qint64 event, role, person;
+    // A row of a table nothing reads back while the run writes (the
+    // participants, children, family history, event values, citations):
+    // kept until the record or batch ends, then written many rows to a
+    // statement, each table's rows in the order they came (so their keys are
+    // those of rows written one by one). A batch that rolls back drops them.
+    // `sql` inserts one row: "INSERT INTO ... VALUES (...)".
+    void insertLater(const QString& sql, std::initializer_list<QVariant> values);
+    void writePending();
+    void dropPending();
+    struct PendingRows {
+        QString one, many; // one row, kPendingRows rows
+        int columns = 0;
+        std::vector<QVariant> values;
     };
-    std::vector<Participant> participants_;
+    std::vector<PendingRows> pending_;
+    QHash<QString, size_t> pendingBySql_;
     // The history rows of the persons, events and facts written since the
     // last call, in one statement per table (their keys in order, as if
     // written one by one).
