@@ -147,6 +147,11 @@ TEST_F(GedcomImport, EveryWrittenRowHasItsHistoryAfterAFailedRecord)
                                   "ORDER BY C.ROWID")),
               (QStringList{QStringLiteral("1:D"), QStringLiteral("2:C")}));
     EXPECT_EQ(count(QStringLiteral("PERS_EVEN_SOUR")), 2);
+    // Dates take the keys a run without the failure would give them.
+    EXPECT_EQ(rows(QStringLiteral("SELECT D.DATE_ID || ':' || D.Y1 FROM PERS_EVEN AS E JOIN DATES AS D ON D.DATE_ID = E.DATE_ID "
+                                  "ORDER BY D.DATE_ID")),
+              (QStringList{QStringLiteral("1:1900"), QStringLiteral("2:1990")}));
+    EXPECT_EQ(count(QStringLiteral("DATES")), 2);
     for (const auto& [table, history, key] :
          {std::tuple{"PERS", "PERS_HIST", "PERS_ID"}, std::tuple{"PERS_EVEN", "PERS_EVEN_HIST", "PERS_EVEN_ID"},
           std::tuple{"PERS_FACT", "PERS_FACT_HIST", "PERS_FACT_ID"}, std::tuple{"FAM", "FAM_HIST", "FAM_ID"}}) {

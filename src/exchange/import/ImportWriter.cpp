@@ -441,6 +441,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     recordFiles_.clear();
     recordMoves_.clear();
     const auto historyBefore = historyDone_;
+    const qint64 datesBefore = nextDateId_;
     dropPending();
     db::Transaction sp(c_);
     try {
@@ -460,6 +461,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     } catch (const std::exception& e) {
         sp.rollback();
         dropPending();
+        nextDateId_ = datesBefore;
         historyDone_ = historyBefore;
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
             (*it)();
@@ -484,6 +486,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         recordFiles_.clear();
         recordMoves_.clear();
         const auto historyBefore = historyDone_;
+        const qint64 datesBefore = nextDateId_;
         bool failed = false;
         {
             dropPending();
@@ -521,6 +524,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         }
         // Back to the state before the batch, then one record at a time.
         historyDone_ = historyBefore;
+        nextDateId_ = datesBefore;
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
             (*it)();
         for (const QString& f : recordFiles_)
@@ -573,9 +577,17 @@ QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed)
     const TDateStruct& d = cached->second;
     if (parsed)
         *parsed = d;
-    return insert(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, d.DATE_STR});
+    // The key is the one SQLite would give the row (nothing else writes
+    // dates during the run), so the row can wait to be written with others.
+    if (nextDateId_ == 0)
+        nextDateId_ = c_.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'DATES'), 0), "
+                                               "COALESCE((SELECT MAX(DATE_ID) FROM DATES), 0)) + 1"))
+                          .toLongLong();
+    const qint64 id = nextDateId_++;
+    insertLater(QStringLiteral("INSERT INTO DATES (DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
+                               "DATE_STR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, d.DATE_STR});
+    return id;
 }
 
 QVariant ImportWriter::sourId(int index) const

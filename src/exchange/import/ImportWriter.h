@@ -133,6 +133,7 @@ private:
         std::vector<QVariant> values;
     };
     std::vector<PendingRows> pending_;
+    qint64 nextDateId_ = 0; // the key of the next DATES row; 0: not read yet
     QHash<QString, size_t> pendingBySql_;
     // The history rows of the persons, events and facts written since the
     // last call, in one statement per table (their keys in order, as if
