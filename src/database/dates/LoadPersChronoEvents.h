@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QString>
+
+#include <memory>
+
 namespace kl {
 
 class PersChroneList;
 namespace db {
 class Connection;
+class KeyedRows;
 }
 
 // Appends to `list` the dated lines of one person: the person's own events,
@@ -15,5 +20,18 @@ class Connection;
 void loadPersChronoEvents(db::Connection& connection, PersChroneList& list, int persId, int relationKind,
                           bool withChildBirths);
 void LoadPersChronoEvents(PersChroneList& list, int persId, int relationKind, bool withChildBirths);
+
+// The same lines for every person of a project, each part of the query read
+// once over the whole project: ask for persons in increasing PERS_ID order,
+// with their DISPLAY_NAME and SEX as stored.
+class PersChronoStream {
+public:
+    PersChronoStream(db::Connection& connection, bool withChildBirths);
+    ~PersChronoStream();
+    void load(PersChroneList& list, int persId, const QString& name, const QString& sex, int relationKind);
+
+private:
+    std::unique_ptr<db::KeyedRows> own_, childBirths_, takesPart_;
+};
 
 } // namespace kl
