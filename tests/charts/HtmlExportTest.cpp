@@ -309,6 +309,21 @@ TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPerson)
     // No natural parents: two "<No data>" buttons, written as text.
     const QString gfPage = readText(files(QStringLiteral("person_%1.html").arg(gf)));
     EXPECT_EQ(gfPage.count(QLatin1String("class=\"btn btn-link\">&lt;No data&gt;</button>")), 2);
+    // A section without rows is hidden with its heading; one with rows shows.
+    const QString sPageSections = readText(files(QStringLiteral("person_%1.html").arg(s)));
+    const struct {
+        const QString* page;
+        const char* section;
+        bool hidden;
+    } sections[] = {
+        {&gfPage, "person-facts", true},         {&gfPage, "person-events", true},
+        {&gfPage, "person-docs", true},          {&gfPage, "person-family", false},
+        {&sPageSections, "person-docs", false},  {&sPageSections, "person-facts", true},
+    };
+    for (const auto& c : sections)
+        EXPECT_EQ(c.page->contains(QStringLiteral("<section class=\"%1\" hidden>").arg(QLatin1String(c.section))),
+                  c.hidden)
+            << c.section;
     // Sex "N": the other partner, never the person itself.
     const QString nPage = readText(files(QStringLiteral("person_%1.html").arg(n)));
     EXPECT_TRUE(nPage.contains(QStringLiteral("'person_%1.html';\" title=\"Open person card\">NP</button>").arg(np)));
@@ -380,6 +395,7 @@ TEST_F(HtmlExportTest, EventsFollowTheUsersOrder)
     ASSERT_GE(at(1970), 0);
     EXPECT_LT(at(1990), at(1980));
     EXPECT_LT(at(1980), at(1970));
+    EXPECT_TRUE(p.contains(QLatin1String("<section class=\"person-events\" >")));
     EXPECT_TRUE(p.contains(QLatin1String("</tr></table>")) || p.contains(QLatin1String("</table>")));
 }
 
@@ -499,6 +515,9 @@ TEST_F(HtmlExportTest, CardOpensThePersonPageInTheBrowser)
              {{{}, QString::fromLatin1(n.born)}, {{}, who}});
     }
     exec(QStringLiteral("UPDATE PERS SET MAR_SURN = 'Collins' WHERE PERS_ID = ?"), {{{}, id("RW")}});
+    // The fixture's project is a Russian one; this family's is kept in English.
+    exec(QStringLiteral("UPDATE EVEN_TYPE SET EVEN_TYPE_NAME = 'Birth' WHERE EVEN_TYPE_ID = 67"));
+    exec(QStringLiteral("UPDATE EVEN_TYPE SET EVEN_TYPE_NAME = 'Marriage' WHERE EVEN_TYPE_ID = 83"));
     auto place = [this](const char* name) {
         exec(QStringLiteral("INSERT INTO PLACE (LONG_NAME) VALUES (?)"), {{{}, QString::fromUtf8(name)}});
         return static_cast<int>(conn().lastInsertId());

@@ -159,13 +159,16 @@ public:
             .markup(QStringLiteral("SLIDER_FLAG_2"), photos >= 2 ? QStringLiteral("false") : QStringLiteral("true"))
             .markup(QStringLiteral("VISIBLE_SEC_FAM"), QString());
         parentButtons(p.id, v);
+        // A section without rows is hidden, heading and all.
+        auto shown = [](const QString& rows) { return rows.isEmpty() ? QStringLiteral("hidden") : QString(); };
+        const QString factRows = facts(p.id), eventRows = events(p), docItems = documents(p.id);
         v.markup(QStringLiteral("SPOUSES_LIST"), partners(p))
-            .markup(QStringLiteral("VISIBLE_SEC_FACT"), QString())
-            .markup(QStringLiteral("PERS_FACT_LIST"), facts(p.id))
-            .markup(QStringLiteral("VISIBLE_SEC_EVEN"), QString())
-            .markup(QStringLiteral("PERS_EVEN_LIST"), events(p) + QStringLiteral("</table>"))
-            .markup(QStringLiteral("VISIBLE_SEC_DOC"), QString())
-            .markup(QStringLiteral("PERS_DOC_LIST"), documents(p.id));
+            .markup(QStringLiteral("VISIBLE_SEC_FACT"), shown(factRows))
+            .markup(QStringLiteral("PERS_FACT_LIST"), factRows)
+            .markup(QStringLiteral("VISIBLE_SEC_EVEN"), shown(eventRows))
+            .markup(QStringLiteral("PERS_EVEN_LIST"), eventRows + QStringLiteral("</table>"))
+            .markup(QStringLiteral("VISIBLE_SEC_DOC"), shown(docItems))
+            .markup(QStringLiteral("PERS_DOC_LIST"), docItems);
         // The export's folder is new and removed on Cancel: its many pages need no sync to disk.
         page::writeNewPage(QDir(folder_).filePath(QStringLiteral("person_%1.html").arg(p.id)),
                            page::substitute(template_, v));
