@@ -3,6 +3,7 @@
 // moved and stored, an SVG export, the print preview and the folders at close;
 // a template of one's own saved from the settings and deleted in the manager,
 // and the interactive web page exported and opened in the browser engine.
+#include "ExportedPage.h"
 #include "MainWindowEnv.h"
 
 #include "charts/export/TfmPrintPreview.h"
@@ -70,6 +71,20 @@ FamilyOfThree openFamilyOfThree(TfmMain* w, int project)
     return f;
 }
 
+// The chart window a scripted step was given, shown at a working size with
+// its first page loaded; null (a failure noted) for another dialog.
+TfmTree* shownChartWindow(QDialog& dialog)
+{
+    auto* tree = qobject_cast<TfmTree*>(&dialog);
+    EXPECT_TRUE(tree);
+    if (!tree)
+        return nullptr;
+    tree->resize(1400, 900);
+    tree->show();
+    EXPECT_TRUE(waitFor([tree] { return tree->current() && tree->current()->pageLoaded; }, 20000));
+    return tree;
+}
+
 } // namespace
 
 TEST(ChartMainPath, PersonsPageToChartWindowAndBack)
@@ -92,13 +107,9 @@ TEST(ChartMainPath, PersonsPageToChartWindowAndBack)
     TempDir out;
     // The chart window's session, scripted: no step waits on a person.
     modals.push([&](QDialog& dialog) {
-        auto* tree = qobject_cast<TfmTree*>(&dialog);
-        EXPECT_TRUE(tree);
+        TfmTree* tree = shownChartWindow(dialog);
         if (!tree)
             return int(QDialog::Rejected);
-        tree->resize(1400, 900);
-        tree->show();
-        EXPECT_TRUE(waitFor([tree] { return tree->current() && tree->current()->pageLoaded; }, 20000));
         EXPECT_EQ(tree->current()->data.TreeType, 3);
         tabFolder = tree->current()->data.Folder;
         // A person link's other chart: a fan tab.
@@ -173,13 +184,9 @@ TEST(ChartMainPath, OwnTemplateAndTheInteractiveWebPage)
     const QString page = out.path() + QStringLiteral("/family.html");
     int mine = 0, widthDrawn = 0, afterDelete = 0;
     modals.push([&](QDialog& dialog) {
-        auto* tree = qobject_cast<TfmTree*>(&dialog);
-        EXPECT_TRUE(tree);
+        TfmTree* tree = shownChartWindow(dialog);
         if (!tree)
             return int(QDialog::Rejected);
-        tree->resize(1400, 900);
-        tree->show();
-        EXPECT_TRUE(waitFor([tree] { return tree->current() && tree->current()->pageLoaded; }, 20000));
         tree->changeKind(0);
         EXPECT_TRUE(waitFor([tree] { return tree->current()->pageLoaded; }, 20000));
         EXPECT_EQ(tree->current()->data.TreeType, 0);
@@ -258,13 +265,9 @@ TEST(ChartMainPath, OwnTemplateAndTheInteractiveWebPage)
     view.load(QUrl::fromLocalFile(page));
     ASSERT_TRUE(waitLoaded(&view));
     evalScript(&view, QStringLiteral("nodeclick(%1); true").arg(father));
-    const QString frame = QStringLiteral(
-        "(function(){ var f = document.getElementById('idetail'); if (!f || !f.contentDocument || "
-        "f.contentDocument.readyState !== 'complete') return ''; return f.getAttribute('src') + '|' + "
-        "f.contentDocument.body.innerText; })()");
     QString seen;
     EXPECT_TRUE(waitFor([&] {
-        seen = evalScript(&view, frame).toString();
+        seen = shownPersonPage(&view);
         return seen.contains(QLatin1String("Anna Petrova"));
     }, 15000)) << seen.toStdString();
     EXPECT_TRUE(seen.startsWith(QStringLiteral("family.html_files/person_%1.html|").arg(father))) << seen.toStdString();

@@ -2,6 +2,7 @@
 // the interactive page with its person pages, bad packages and project texts,
 // and the exported page in the real browser engine.
 #include "ChartFixture.h"
+#include "ExportedPage.h"
 
 #include "charts/export/HtmlExport.h"
 #include "common/utils/OutputFolder.h"
@@ -579,13 +580,9 @@ TEST_F(HtmlExportTest, CardOpensThePersonPageInTheBrowser)
     ASSERT_TRUE(waitLoaded(&view));
     EXPECT_EQ(evalScript(&view, QStringLiteral("document.querySelectorAll('.stRectCard').length > 0")).toBool(), true);
     evalScript(&view, QStringLiteral("nodeclick(%1); true").arg(r));
-    const QString frameText = QStringLiteral(
-        "(function(){ var f = document.getElementById('idetail'); if (!f || !f.contentDocument || "
-        "f.contentDocument.readyState !== 'complete') return ''; return f.getAttribute('src') + '|' + "
-        "f.contentDocument.body.innerText; })()");
     QString seen;
     ASSERT_TRUE(pumpUntil([&] {
-        seen = evalScript(&view, frameText).toString();
+        seen = shownPersonPage(&view);
         return seen.contains(QLatin1String("Open person card")) || seen.contains(QLatin1String("Father"));
     }, 10000)) << seen.toStdString();
     EXPECT_TRUE(seen.startsWith(QStringLiteral("family.html_files/person_%1.html|").arg(r))) << seen.toStdString();
@@ -603,7 +600,7 @@ TEST_F(HtmlExportTest, CardOpensThePersonPageInTheBrowser)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     // The page as a user sees it, the pop-up open.
     evalScript(&view, QStringLiteral("nodeclick(%1); true").arg(r));
-    pumpUntil([&] { return evalScript(&view, frameText).toString().contains(QLatin1String("Margaret")); }, 10000);
+    pumpUntil([&] { return shownPersonPage(&view).contains(QLatin1String("Margaret")); }, 10000);
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     pumpUntil([] { return false; }, 1000); // the frame painted
