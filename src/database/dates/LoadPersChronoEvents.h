@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 namespace kl {
@@ -7,6 +9,7 @@ namespace kl {
 class PersChroneList;
 namespace db {
 class Connection;
+class KeyedRows;
 class Statement;
 } // namespace db
 
@@ -31,6 +34,19 @@ private:
     db::Connection& connection_;
     std::unique_ptr<db::Statement> person_;
     std::unique_ptr<db::Statement> events_[2]; // without, with the children's births
+};
+
+// The same lines for every person of a project, each part of the query read
+// once over the whole project: ask for persons in increasing PERS_ID order,
+// with their DISPLAY_NAME and SEX as stored.
+class PersChronoStream {
+public:
+    PersChronoStream(db::Connection& connection, bool withChildBirths);
+    ~PersChronoStream();
+    void load(PersChroneList& list, int persId, const QString& name, const QString& sex, int relationKind);
+
+private:
+    std::unique_ptr<db::KeyedRows> own_, childBirths_, takesPart_;
 };
 
 } // namespace kl
