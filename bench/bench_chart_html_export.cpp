@@ -5,9 +5,14 @@
 // of the project:
 //   html_export_s: the export, from the chart's page to the last person page
 //   (bar 30 s);
-//   html_export_peak_mb: the process's peak memory by then (bar 1000 MB).
-// Usage: bench_chart_html_export [PROJECT.kldb]  (without one, a project of
-// 100,000 persons is generated into a temporary folder first).
+//   html_export_peak_mb: the process's peak memory by then (bar 1000 MB);
+//   template_preview_ms: then, in the template settings on template 76, a
+//   change of the card width until the preview shows the redrawn page (the
+//   median of five; the 300 ms pause that gathers a user's quick changes
+//   before a redraw is not counted) (bar 300 ms).
+// Usage: bench_chart_html_export [PROJECT.kldb [FOLDER]]  (without a project,
+// one of 100,000 persons is generated into a temporary folder first; with a
+// folder, the export is written there and kept, to compare two builds' output).
 #include "BenchMainWindow.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
@@ -18,18 +23,24 @@
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/TemplateRow.h"
 #include "charts/export/HtmlExport.h"
+#include "charts/templates/ShowTreeSetup.h"
+#include "charts/templates/TfmTreeSetup.h"
 #include "common/MainState.h"
 #include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
 #include "mainwindow/ProjectDates.h"
 #include "platform/db/Connection.h"
+#include "platform/web/BrowserView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace kl;
 using namespace kl::charts;
@@ -66,8 +77,9 @@ int main(int argc, char** argv)
     const qsizetype from = all.indexOf(QLatin1String("<body"));
     const qsizetype to = all.lastIndexOf(QLatin1String("</body>"));
     InteractiveHtmlJob job;
-    QDir().mkpath(dir.filePath(QStringLiteral("export")));
-    job.fileName = dir.filePath(QStringLiteral("export/family.html"));
+    const QString exportFolder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("export"));
+    QDir().mkpath(exportFolder);
+    job.fileName = QDir(exportFolder).filePath(QStringLiteral("family.html"));
     job.pageLines = chart.PageLines;
     job.bodyHtml = from >= 0 && to > from ? all.mid(from, to + 7 - from) : QString();
     job.imagesDir = QDir(tab.Folder).filePath(QStringLiteral("images"));
@@ -92,6 +104,56 @@ int main(int argc, char** argv)
     figures.note("html_export_persons", pages + 1);
     figures.add("html_export_s", t.elapsed() / 1000.0, 30);
     figures.add("html_export_peak_mb", bench::peakRssMb(), 1000);
+
+    // The template settings on the same project: a change to the redrawn preview shown.
+    const QString masterCopy = bench::workingMaster(dir);
+    if (masterCopy.isEmpty())
+        return 1;
+    TdmMain::connectTo(dm.ADOConnectionM, masterCopy);
+    int lineStyle = 0, vShift = 6, radius = 10;
+    TreeSetupHost host;
+    host.tab = &tab;
+    host.lineStyle = &lineStyle;
+    host.vShift = &vShift;
+    host.radius = &radius;
+    host.chartW = 800;
+    host.chartH = 600;
+    tab.TreeType = 0;
+    TfmTreeSetup setup(host, 1, 0);
+    setup.load(76, -1, TBackData());
+    setup.show();
+    auto waitReady = [&setup](int redraws) {
+        QElapsedTimer wait;
+        wait.start();
+        while ((setup.previewRedraws() < redraws || !setup.previewReady()) && wait.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        return setup.previewRedraws() >= redraws && setup.previewReady();
+    };
+    if (!waitReady(1)) {
+        std::fprintf(stderr, "the template preview never loaded\n");
+        return 1;
+    }
+    std::vector<double> previews;
+    for (int i = 0; i < 5; ++i) {
+        const int before = setup.previewRedraws();
+        QElapsedTimer change;
+        change.start();
+        setup.edCardWidth->setValue(setup.edCardWidth->value() + 10);
+        setup.RedrawCardPreview();
+        if (!waitReady(before + 1)) {
+            std::fprintf(stderr, "the template preview did not load again\n");
+            return 1;
+        }
+        previews.push_back(static_cast<double>(change.elapsed()));
+        // Let the pause after the change run out (its redraw too) before the next one.
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 400)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        waitReady(setup.previewRedraws());
+    }
+    std::sort(previews.begin(), previews.end());
+    figures.add("template_preview_ms", previews[previews.size() / 2], 300);
     dmMain = nullptr;
     return figures.exitCode();
 }

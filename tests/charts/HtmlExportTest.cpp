@@ -2,6 +2,7 @@
 // the interactive page with its person pages, bad packages and project texts,
 // and the exported page in the real browser engine.
 #include "ChartFixture.h"
+#include "ExportedPage.h"
 
 #include "charts/export/HtmlExport.h"
 #include "common/utils/OutputFolder.h"
@@ -17,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 
 using namespace kl;
@@ -32,6 +34,61 @@ QString readText(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing %1>").arg(path);
     return QString::fromUtf8(f.readAll());
+}
+
+// An old studio portrait: a sepia ground, shoulders in a dark coat, a face
+// and hair.
+QByteArray portrait(int tone, bool woman)
+{
+    QImage img(250, 333, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient ground(125, 140, 260);
+    ground.setColorAt(0, QColor(226 - tone, 206 - tone, 170 - tone));
+    ground.setColorAt(1, QColor(120 - tone / 2, 96 - tone / 2, 70 - tone / 2));
+    p.fillRect(img.rect(), ground);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(52, 40, 34));
+    p.drawEllipse(QRect(30, 230, 190, 200)); // shoulders
+    p.setBrush(QColor(236, 226, 214));
+    p.drawPolygon(QPolygon({QPoint(105, 232), QPoint(145, 232), QPoint(125, 275)})); // collar
+    p.setBrush(QColor(214, 176, 146));
+    p.drawRect(QRect(110, 190, 30, 45));      // neck
+    p.drawEllipse(QRect(80, 90, 90, 120));    // face
+    p.setBrush(QColor(70 + tone / 3, 50, 38));
+    p.drawChord(QRect(74, 78, 102, 90), 0, 180 * 16); // hair
+    if (woman) {
+        p.drawEllipse(QRect(66, 110, 26, 90));
+        p.drawEllipse(QRect(158, 110, 26, 90));
+    }
+    p.setBrush(QColor(60, 44, 40));
+    p.drawEllipse(QRect(103, 138, 10, 7)); // eyes
+    p.drawEllipse(QRect(137, 138, 10, 7));
+    p.setPen(QPen(QColor(150, 90, 80), 3));
+    p.drawArc(QRect(110, 165, 30, 18), 200 * 16, 140 * 16); // mouth
+    p.end();
+    return encodedPicture(img, "JPG", 90);
+}
+
+// A scanned certificate: a cream sheet with a border, a heading and lines of writing.
+QByteArray certificate(const QString& heading)
+{
+    QImage img(600, 420, QImage::Format_RGB32);
+    img.fill(QColor(243, 233, 208));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(120, 80, 50), 6));
+    p.drawRect(img.rect().adjusted(18, 18, -18, -18));
+    QFont f(QStringLiteral("DejaVu Serif"));
+    f.setPixelSize(34);
+    p.setFont(f);
+    p.setPen(QColor(70, 45, 30));
+    p.drawText(QRect(0, 50, 600, 50), Qt::AlignCenter, heading);
+    p.setPen(QPen(QColor(90, 80, 110), 2));
+    for (int y = 140; y < 360; y += 32)
+        p.drawLine(70, y, 530 - (y % 3) * 40, y);
+    p.end();
+    return encodedPicture(img, "JPG", 90);
 }
 
 QByteArray jpeg(QColor colour)
@@ -253,6 +310,21 @@ TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPerson)
     // No natural parents: two "<No data>" buttons, written as text.
     const QString gfPage = readText(files(QStringLiteral("person_%1.html").arg(gf)));
     EXPECT_EQ(gfPage.count(QLatin1String("class=\"btn btn-link\">&lt;No data&gt;</button>")), 2);
+    // A section without rows is hidden with its heading; one with rows shows.
+    const QString sPageSections = readText(files(QStringLiteral("person_%1.html").arg(s)));
+    const struct {
+        const QString* page;
+        const char* section;
+        bool hidden;
+    } sections[] = {
+        {&gfPage, "person-facts", true},         {&gfPage, "person-events", true},
+        {&gfPage, "person-docs", true},          {&gfPage, "person-family", false},
+        {&sPageSections, "person-docs", false},  {&sPageSections, "person-facts", true},
+    };
+    for (const auto& c : sections)
+        EXPECT_EQ(c.page->contains(QStringLiteral("<section class=\"%1\" hidden>").arg(QLatin1String(c.section))),
+                  c.hidden)
+            << c.section;
     // Sex "N": the other partner, never the person itself.
     const QString nPage = readText(files(QStringLiteral("person_%1.html").arg(n)));
     EXPECT_TRUE(nPage.contains(QStringLiteral("'person_%1.html';\" title=\"Open person card\">NP</button>").arg(np)));
@@ -324,6 +396,7 @@ TEST_F(HtmlExportTest, EventsFollowTheUsersOrder)
     ASSERT_GE(at(1970), 0);
     EXPECT_LT(at(1990), at(1980));
     EXPECT_LT(at(1980), at(1970));
+    EXPECT_TRUE(p.contains(QLatin1String("<section class=\"person-events\" >")));
     EXPECT_TRUE(p.contains(QLatin1String("</tr></table>")) || p.contains(QLatin1String("</table>")));
 }
 
@@ -414,8 +487,76 @@ TEST_F(HtmlExportTest, CardOpensThePersonPageInTheBrowser)
 {
     WebStandIn::install();
     const int r = id("R");
-    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, jpeg(Qt::red)}, {{}, r}});
-    exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, r}, {{}, jpeg(Qt::green)}});
+    // A family as a genealogist keeps it: names, dates and places, notes,
+    // a portrait and a later photo, events and a scanned certificate.
+    struct Named {
+        const char* key;
+        const char* givn;
+        const char* midn;
+        const char* surn;
+        const char* born;
+    };
+    const Named names[] = {
+        {"GF", "George", "Henry", "Harrington", "3 March 1900"},   {"GM", "Alice", "May", "Harrington", "17 June 1902"},
+        {"F", "William", "James", "Harrington", "9 January 1925"}, {"U", "Arthur", "John", "Harrington", "1927"},
+        {"M", "Elizabeth", "Mary", "Harrington", "22 August 1928"}, {"R", "Thomas", "Edward", "Harrington", "12 May 1950"},
+        {"B", "Robert", "George", "Harrington", "4 April 1952"},   {"RW", "Margaret", "Anne", "Harrington", "30 July 1951"},
+        {"RWF", "Frederick", "", "Collins", "1920"},             {"RWM", "Dorothy", "", "Collins", "1922"},
+        {"S", "Daniel", "Thomas", "Harrington", "2 October 1975"}, {"D", "Catherine", "Louise", "Harrington", "14 February 1977"},
+    };
+    for (const Named& n : names) {
+        const int who = id(n.key);
+        exec(QStringLiteral("UPDATE PERS SET GIVN = ?, MIDN = ?, SURN = ?, DISPLAY_NAME = ? WHERE PERS_ID = ?"),
+             {{{}, QString::fromLatin1(n.givn)},
+              {{}, QString::fromLatin1(n.midn)},
+              {{}, QString::fromLatin1(n.surn)},
+              {{}, QStringLiteral("%1 %2").arg(QLatin1String(n.givn), QLatin1String(n.surn))},
+              {{}, who}});
+        exec(QStringLiteral("UPDATE DATES SET DATE_STR = ? WHERE DATE_ID = (SELECT BIRTH_DATE_ID FROM PERS WHERE PERS_ID = ?)"),
+             {{{}, QString::fromLatin1(n.born)}, {{}, who}});
+    }
+    exec(QStringLiteral("UPDATE PERS SET MAR_SURN = 'Collins' WHERE PERS_ID = ?"), {{{}, id("RW")}});
+    // The fixture's project is a Russian one; this family's is kept in English.
+    exec(QStringLiteral("UPDATE EVEN_TYPE SET EVEN_TYPE_NAME = 'Birth' WHERE EVEN_TYPE_ID = 67"));
+    exec(QStringLiteral("UPDATE EVEN_TYPE SET EVEN_TYPE_NAME = 'Marriage' WHERE EVEN_TYPE_ID = 83"));
+    auto place = [this](const char* name) {
+        exec(QStringLiteral("INSERT INTO PLACE (LONG_NAME) VALUES (?)"), {{{}, QString::fromUtf8(name)}});
+        return static_cast<int>(conn().lastInsertId());
+    };
+    const int bristol = place("Bristol, Gloucestershire, England"), bath = place("Bath, Somerset, England");
+    const int church = place("St Mary Redcliffe, Bristol, England");
+    auto dated = [this](const char* text, int y, int m, int d) {
+        const int date = addDate(y, m, d);
+        exec(QStringLiteral("UPDATE DATES SET DATE_STR = ? WHERE DATE_ID = ?"), {{{}, QString::fromLatin1(text)}, {{}, date}});
+        return date;
+    };
+    exec(QStringLiteral("UPDATE PERS SET BIRTH_PLACE_ID = ?, IMAGE_FOTO = ?, NOTES = ? WHERE PERS_ID = ?"),
+         {{{}, bristol},
+          {{}, portrait(0, false)},
+          {{}, QStringLiteral("Aircraft engineer at Filton for thirty years; kept the family's letters and photographs.")},
+          {{}, r}});
+    exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, r}, {{}, portrait(40, false)}});
+    exec(QStringLiteral("UPDATE PERS SET BIRTH_PLACE_ID = ? WHERE PERS_ID = ?"), {{{}, bath}, {{}, id("RW")}});
+    auto event = [this](int type, int pers, const QVariant& pers2, int date, int at, const QString& notes = {}) {
+        exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, NOTES) "
+                            "VALUES (?, ?, ?, ?, ?, ?)"),
+             {{{}, type}, {{}, pers}, {{}, pers2}, {{}, date}, {{}, at}, {{}, notes}});
+        return static_cast<int>(conn().lastInsertId());
+    };
+    event(67, r, {}, scalar(QStringLiteral("SELECT BIRTH_DATE_ID FROM PERS WHERE PERS_ID = ?"), {{{}, r}}).toInt(), bristol);
+    const int wedding = dated("21 September 1974", 1974, 9, 21);
+    event(83, r, id("RW"), wedding, church, QStringLiteral("Married by the Reverend A. Lloyd; the reception at the Grand Hotel."));
+    for (const char* kid : {"S", "D"}) {
+        const int birth = event(67, id(kid), {},
+                                scalar(QStringLiteral("SELECT BIRTH_DATE_ID FROM PERS WHERE PERS_ID = ?"), {{{}, id(kid)}}).toInt(),
+                                bristol);
+        exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, 3, ?)"),
+             {{{}, birth}, {{}, r}});
+    }
+    exec(QStringLiteral("INSERT INTO DOC (DOC_NAME, FILE_EXT, FILE_PATH, IMAGE_FOTO, DATE_ID, PLACE_ID) "
+                        "VALUES ('Marriage certificate', 'jpg', '', ?, ?, ?)"),
+         {{{}, certificate(QStringLiteral("Certificate of Marriage"))}, {{}, wedding}, {{}, church}});
+    exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (?, ?)"), {{{}, r}, {{}, conn().lastInsertId()}});
     InteractiveHtmlJob j = job();
     // The body as the browser serialises it.
     web::BrowserView chartView;
@@ -439,17 +580,14 @@ TEST_F(HtmlExportTest, CardOpensThePersonPageInTheBrowser)
     ASSERT_TRUE(waitLoaded(&view));
     EXPECT_EQ(evalScript(&view, QStringLiteral("document.querySelectorAll('.stRectCard').length > 0")).toBool(), true);
     evalScript(&view, QStringLiteral("nodeclick(%1); true").arg(r));
-    const QString frameText = QStringLiteral(
-        "(function(){ var f = document.getElementById('idetail'); if (!f || !f.contentDocument || "
-        "f.contentDocument.readyState !== 'complete') return ''; return f.getAttribute('src') + '|' + "
-        "f.contentDocument.body.innerText; })()");
     QString seen;
     ASSERT_TRUE(pumpUntil([&] {
-        seen = evalScript(&view, frameText).toString();
+        seen = shownPersonPage(&view);
         return seen.contains(QLatin1String("Open person card")) || seen.contains(QLatin1String("Father"));
     }, 10000)) << seen.toStdString();
     EXPECT_TRUE(seen.startsWith(QStringLiteral("family.html_files/person_%1.html|").arg(r))) << seen.toStdString();
-    EXPECT_TRUE(seen.contains(QLatin1String("RW"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QLatin1String("Margaret Harrington"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QLatin1String("Marriage certificate"))) << seen.toStdString();
     EXPECT_EQ(evalScript(&view, QStringLiteral("document.getElementById('persModalForm').style.display")).toString(),
               QStringLiteral("block"));
     // The slider of two photos gives its buttons.
@@ -462,7 +600,7 @@ TEST_F(HtmlExportTest, CardOpensThePersonPageInTheBrowser)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     // The page as a user sees it, the pop-up open.
     evalScript(&view, QStringLiteral("nodeclick(%1); true").arg(r));
-    pumpUntil([&] { return evalScript(&view, frameText).toString().contains(QLatin1String("RW")); }, 10000);
+    pumpUntil([&] { return shownPersonPage(&view).contains(QLatin1String("Margaret")); }, 10000);
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     pumpUntil([] { return false; }, 1000); // the frame painted

@@ -536,4 +536,37 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
     saveShot(&newTempl, "chart-template-new.png");
 }
 
+// The fan preview: two rings of 50 and a delta of 50 give a 500 x 500 picture
+// centred at (250, 250); a 14 pt title adds its band of 34 above, the caption
+// centred in it.
+TEST_F(TemplateDialogsTest, FanPreviewSizeFollowsRingsAndTitle)
+{
+    struct Case {
+        bool title;
+        const char* size;
+        const char* centre; // the innermost ring's text path starts left of the centre
+        const char* caption;
+    };
+    const Case cases[] = {
+        {false, "width=\"500\" height=\"500\"", "\"M166.666667,250.000000 a83.333333", ""},
+        {true, "width=\"500\" height=\"534\"", "\"M166.666667,284.000000 a83.333333",
+         "x=\"250\" y=\"24\" class=\"textTitle\""},
+    };
+    for (const Case& c : cases) {
+        auto d = open(1, 1, 4);
+        d->edRadius1->setValue(50);
+        d->edDelta->setValue(50);
+        d->titleFont.size = 14;
+        d->cbShowTitle->setChecked(c.title);
+        d->RedrawFanPreview();
+        QFile f(d->previewPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.title;
+        const QString page = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(page.contains(QLatin1String(c.size))) << c.title;
+        EXPECT_TRUE(page.contains(QLatin1String(c.centre))) << c.title;
+        EXPECT_EQ(page.contains(QLatin1String("class=\"textTitle\">")), c.title);
+        EXPECT_TRUE(page.contains(QLatin1String(c.caption))) << c.title;
+    }
+}
+
 } // namespace kl::test

@@ -1,6 +1,7 @@
 #include "common/dates/PersChrone.h"
 #include "database/dates/LoadPersChronoEvents.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "support/ProjectFixture.h"
 #include "support/TempDir.h"
 
@@ -174,6 +175,95 @@ TEST_F(Chronology, FathersMarriageAsAParentsLine)
     ASSERT_EQ(kid.size(), 1u);
     EXPECT_EQ(kid[0].RELATION_TEXT, QStringLiteral("of a child"));
     EXPECT_EQ(kid[0].PERS_ID, child);
+}
+
+// One loader serving many persons in a row (as a writer of one page per person
+// does) gives each the lines a fresh load gives: nothing of the previous
+// person's bindings (the mother's role, the births switch) carries over.
+TEST_F(Chronology, OneLoaderForManyPersonsMatchesFreshLoads)
+{
+    auto summary = [](const PersChroneList& list) {
+        QStringList out;
+        for (const auto& l : list.lines())
+            out << QStringLiteral("%1/%2/%3/%4/%5")
+                       .arg(l.PERS_EVEN_ID)
+                       .arg(l.PERS_ID)
+                       .arg(l.OTHER_PERS_ID)
+                       .arg(l.EVEN_TYPE_NAME, l.RELATION_TEXT);
+        return out;
+    };
+    struct Case {
+        int pers;
+        int kind;
+        bool births;
+    };
+    const Case cases[] = {{mother, 1, true}, {father, 1, true}, {mother, 4, false}, {child, 5, false},
+                          {father, 2, true}, {stranger, 1, true}, {mother, 1, true}, {999999, 1, true}};
+    PersChronoLoader loader(conn);
+    for (const Case& c : cases) {
+        PersChroneList reused, fresh;
+        loader.load(reused, c.pers, c.kind, c.births);
+        loadPersChronoEvents(conn, fresh, c.pers, c.kind, c.births);
+        EXPECT_EQ(summary(reused), summary(fresh)) << c.pers << " " << c.kind << " " << c.births;
+    }
+}
+
+// The whole project read at once gives every person the lines the query of
+// one person gives, in the same order, field by field: also for an event
+// naming the person twice or only as its second person, a member listed
+// twice, a member of their own event, a father listed in the mother's role,
+// an event without a date or a type on record, and persons without lines.
+TEST_F(Chronology, ProjectWideReadEqualsThePersonByPersonRead)
+{
+    const int lonely = person("Один", "F");
+    (void)lonely;
+    event(83, son, son, date(1, 1, 1, 1, 1880), 0);
+    event(88, QVariant().toInt(), daughter, date(1, 1, 2, 3, 1881), 0);
+    conn.exec(QStringLiteral("UPDATE PERS_EVEN SET PERS_ID = NULL WHERE PERS_ID = 0"));
+    const int funeral = event(70, stranger, father, 0, 0);
+    member(funeral, father, 7);
+    member(funeral, son, 7);
+    member(funeral, son, 8);
+    member(death, stranger, 7);
+    const int wrongRole = event(67, stranger, QVariant(), date(1, 1, 1, 1, 1850), 0);
+    member(wrongRole, father, 2);
+    member(wrongRole, mother, 3);
+    event(9999, daughter, QVariant(), date(1, 1, 1, 1, 1890), 0);
+
+    auto lineText = [](const TPersChrone& l) {
+        return QStringList{QString::number(l.PERS_ID), l.DISPLAY_NAME, QString::number(l.OTHER_PERS_ID), l.OTHER_NAME,
+                           QString::number(l.RELATION_KIND), l.RELATION_TEXT, l.OTHER_SEX,
+                           QString::number(l.PERS_EVEN_ID), QString::number(l.EVEN_TYPE_ID), l.EVEN_TYPE_NAME,
+                           l.PLACE_NAME, l.NOTES, QString::number(l.IS_LIFE), QString::number(l.DATE_ID),
+                           QString::number(l.STYLE_ID), QString::number(l.TYPE_ID), QString::number(l.TYPE_D1),
+                           QString::number(l.D1), QString::number(l.M1), QString::number(l.Y1),
+                           QString::number(l.TYPE_D2), QString::number(l.D2), QString::number(l.M2),
+                           QString::number(l.Y2), l.DATE_STR}
+            .join(QLatin1Char('|'));
+    };
+    struct Case {
+        bool withChildBirths;
+        int relationKind;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 1}, Case{true, 4}, Case{false, 5}}) {
+        PersChronoStream stream(conn, c.withChildBirths);
+        db::Statement persons(conn, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
+        int withLines = 0;
+        while (persons.step()) {
+            const int id = static_cast<int>(persons.int64(0));
+            PersChroneList one, all;
+            loadPersChronoEvents(conn, one, id, c.relationKind, c.withChildBirths);
+            stream.load(all, id, persons.text(1), persons.text(2), c.relationKind);
+            QStringList expected, got;
+            for (const auto& l : one.lines())
+                expected << lineText(l);
+            for (const auto& l : all.lines())
+                got << lineText(l);
+            EXPECT_EQ(got, expected) << "person " << id << ", births " << c.withChildBirths;
+            withLines += one.size() > 0;
+        }
+        EXPECT_GE(withLines, 6);
+    }
 }
 
 } // namespace

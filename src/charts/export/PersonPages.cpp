@@ -6,21 +6,22 @@
 #include "common/dates/PersChrone.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/PageText.h"
-#include "database/DmDatasets.h"
 #include "database/datasets/CalcLookups.h"
 #include "database/dates/LoadPersChronoEvents.h"
+#include "database/datasets/EventValuesText.h"
 #include "database/documents/DocumentThumbnail.h"
 #include "database/documents/PreviewImages.h"
 #include "database/relations/PrivacySets.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/db/KeyedRows.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Numbers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
 
 #include <algorithm>
 
@@ -40,13 +41,6 @@ QString placeSql(const char* alias)
 }
 
 int num(const db::Statement& st, int i) { return static_cast<int>(st.int64(i)); }
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(path)));
-}
 
 void makeFolder(const QString& folder)
 {
@@ -70,43 +64,67 @@ QString noDataButton(const char* id)
         .arg(QString::fromLatin1(id), html(GetUIString(LocRes::sNoData2)));
 }
 
-// Every statement of a page, prepared once for the whole run.
+// Reads the project once for all pages: the tables a page needs are read
+// in order of the person they belong to and handed out person by person
+// (persons are written in increasing PERS_ID order); names, families and
+// their children, and event values are small and kept for the run. Only
+// the pictures of persons who have a photo and the files of documents are
+// read one by one.
 class PageWriter {
 public:
     PageWriter(db::Connection& project, const QString& templateFile, const QString& folder)
-        : project_(project), folder_(folder), lookups_(project), privacy_(loadPrivacySets(project, false)),
+        : folder_(folder), lookups_(project), privacy_(loadPrivacySets(project, false)),
           avatars_(project, QStringLiteral("SELECT IMAGE_FOTO FROM PERS_AVAT WHERE PERS_ID = ? ORDER BY PERS_AVAT_ID")),
-          parent_(project, QStringLiteral("SELECT F.FAM_ID, P.PERS_ID, P.DISPLAY_NAME, F.PERS1_ID FROM CHILD AS C "
-                                          "INNER JOIN FAM AS F ON C.FAM_ID = F.FAM_ID "
-                                          "INNER JOIN PERS AS P ON P.PERS_ID IN (F.PERS1_ID, F.PERS2_ID) "
-                                          "WHERE C.PERS_ID = ? AND C.TYPE_ID = 1 ORDER BY C.CHILD_ID")),
-          families_(project, QStringLiteral("SELECT F.FAM_ID, F.PERS1_ID, F.PERS2_ID, F.RESN FROM FAM AS F "
-                                            "WHERE F.PERS1_ID = ? OR F.PERS2_ID = ? ORDER BY F.FAM_ID")),
-          name_(project, QStringLiteral("SELECT DISPLAY_NAME, SEX FROM PERS WHERE PERS_ID = ?")),
-          children_(project, QStringLiteral("SELECT C.CHILD_ID, P.PERS_ID, P.SEX, P.DISPLAY_NAME FROM CHILD AS C "
-                                            "INNER JOIN PERS AS P ON C.PERS_ID = P.PERS_ID WHERE C.FAM_ID = ? "
-                                            "ORDER BY C.CHILD_ID")),
-          facts_(project, QStringLiteral("SELECT FT.FACT_TYPE_NAME, FT.COLUMN_TYPE, FTC.FACT_TYPE_CAT_NAME, "
-                                         "PF.VALUE_TEXT, PF.VALUE_NUMBER, PF.VALUE_MEMO, "
-                                         "(SELECT DATE_STR FROM DATES WHERE DATE_ID = CAST(PF.VALUE_NUMBER AS INTEGER)), "
-                                         "(SELECT ")
-                                  + placeSql("PL")
-                                  + QStringLiteral(" FROM PLACE AS PL WHERE PL.PLACE_ID = CAST(PF.VALUE_NUMBER AS INTEGER)) "
-                                                   "FROM PERS_FACT AS PF "
-                                                   "INNER JOIN FACT_TYPE AS FT ON PF.FACT_TYPE_ID = FT.FACT_TYPE_ID "
-                                                   "INNER JOIN FACT_TYPE_CAT AS FTC ON FT.FACT_TYPE_CAT_ID = FTC.FACT_TYPE_CAT_ID "
-                                                   "WHERE PF.PERS_ID = ? AND IFNULL(PF.RESN, 0) <> 1 "
-                                                   "ORDER BY FTC.SORT_NO, PF.PERS_FACT_ID")),
-          order_(project, QStringLiteral("SELECT EVEN_ID, PREV_EVEN_ID FROM EVEN_SORT WHERE PERS_ID = ? ORDER BY EVEN_SORT_ID")),
-          docs_(project, QStringLiteral("SELECT D.DOC_ID, D.FILE_PATH, D.DOC_NAME, D.FILE_EXT, D.IMAGE_FOTO, DA.DATE_STR, ")
+          docFile_(project, QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?")),
+          parents_(project, QStringLiteral("SELECT C.PERS_ID, F.FAM_ID, F.PERS1_ID, F.PERS2_ID FROM CHILD AS C "
+                                           "INNER JOIN FAM AS F ON C.FAM_ID = F.FAM_ID WHERE C.TYPE_ID = 1 "
+                                           "ORDER BY C.PERS_ID, C.CHILD_ID")),
+          facts_(project,
+                 QStringLiteral("SELECT FT.FACT_TYPE_NAME, FT.COLUMN_TYPE, FTC.FACT_TYPE_CAT_NAME, "
+                                "PF.VALUE_TEXT, PF.VALUE_NUMBER, PF.VALUE_MEMO, "
+                                "(SELECT DATE_STR FROM DATES WHERE DATE_ID = CAST(PF.VALUE_NUMBER AS INTEGER)), "
+                                "(SELECT ")
+                     + placeSql("PL")
+                     + QStringLiteral(" FROM PLACE AS PL WHERE PL.PLACE_ID = CAST(PF.VALUE_NUMBER AS INTEGER)), PF.PERS_ID "
+                                      "FROM PERS_FACT AS PF "
+                                      "INNER JOIN FACT_TYPE AS FT ON PF.FACT_TYPE_ID = FT.FACT_TYPE_ID "
+                                      "INNER JOIN FACT_TYPE_CAT AS FTC ON FT.FACT_TYPE_CAT_ID = FTC.FACT_TYPE_CAT_ID "
+                                      "WHERE IFNULL(PF.RESN, 0) <> 1 "
+                                      "ORDER BY PF.PERS_ID, FTC.SORT_NO, PF.PERS_FACT_ID"),
+                 8),
+          order_(project, QStringLiteral("SELECT PERS_ID, EVEN_ID, PREV_EVEN_ID FROM EVEN_SORT ORDER BY PERS_ID, EVEN_SORT_ID")),
+          docs_(project, QStringLiteral("SELECT P.PERS_ID, D.DOC_ID, D.FILE_PATH, D.DOC_NAME, D.FILE_EXT, DA.DATE_STR, ")
                              + placeSql("PL")
                              + QStringLiteral(" FROM PERS_DOC AS P INNER JOIN DOC AS D ON P.DOC_ID = D.DOC_ID "
                                               "LEFT JOIN DATES AS DA ON D.DATE_ID = DA.DATE_ID "
                                               "LEFT JOIN PLACE AS PL ON D.PLACE_ID = PL.PLACE_ID "
-                                              "WHERE P.PERS_ID = ? ORDER BY P.PERS_DOC_ID"))
+                                              "ORDER BY P.PERS_ID, P.PERS_DOC_ID")),
+          chrono_(project, true)
     {
         template_ = page::loadPage(templateFile);
         openCard_ = GetUIString(LocRes::sOpenPersCard);
+        {
+            db::Statement st(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS"));
+            while (st.step())
+                people_.insert(num(st, 0), {st.text(1), st.text(2)});
+        }
+        {
+            // A person's families in FAM_ID order, each with the other partner.
+            db::Statement st(project, QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID FROM FAM ORDER BY FAM_ID"));
+            while (st.step()) {
+                const int famId = num(st, 0), p1 = num(st, 1), p2 = num(st, 2);
+                if (p1 > 0)
+                    families_[p1].push_back({famId, p2});
+                if (p2 > 0 && p2 != p1)
+                    families_[p2].push_back({famId, p1});
+            }
+        }
+        {
+            db::Statement st(project, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD ORDER BY FAM_ID, CHILD_ID"));
+            while (st.step())
+                children_[num(st, 0)].push_back(num(st, 1));
+        }
+        eventValues_ = allEventValuesTexts(lookups_);
     }
 
     bool hidden(int persId) const { return privacy_.persons.contains(persId); }
@@ -141,14 +159,19 @@ public:
             .markup(QStringLiteral("SLIDER_FLAG_2"), photos >= 2 ? QStringLiteral("false") : QStringLiteral("true"))
             .markup(QStringLiteral("VISIBLE_SEC_FAM"), QString());
         parentButtons(p.id, v);
+        // A section without rows is hidden, heading and all.
+        auto shown = [](const QString& rows) { return rows.isEmpty() ? QStringLiteral("hidden") : QString(); };
+        const QString factRows = facts(p.id), eventRows = events(p), docItems = documents(p.id);
         v.markup(QStringLiteral("SPOUSES_LIST"), partners(p))
-            .markup(QStringLiteral("VISIBLE_SEC_FACT"), QString())
-            .markup(QStringLiteral("PERS_FACT_LIST"), facts(p.id))
-            .markup(QStringLiteral("VISIBLE_SEC_EVEN"), QString())
-            .markup(QStringLiteral("PERS_EVEN_LIST"), events(p) + QStringLiteral("</table>"))
-            .markup(QStringLiteral("VISIBLE_SEC_DOC"), QString())
-            .markup(QStringLiteral("PERS_DOC_LIST"), documents(p.id));
-        page::savePage(QDir(folder_).filePath(QStringLiteral("person_%1.html").arg(p.id)), page::substitute(template_, v));
+            .markup(QStringLiteral("VISIBLE_SEC_FACT"), shown(factRows))
+            .markup(QStringLiteral("PERS_FACT_LIST"), factRows)
+            .markup(QStringLiteral("VISIBLE_SEC_EVEN"), shown(eventRows))
+            .markup(QStringLiteral("PERS_EVEN_LIST"), eventRows + QStringLiteral("</table>"))
+            .markup(QStringLiteral("VISIBLE_SEC_DOC"), shown(docItems))
+            .markup(QStringLiteral("PERS_DOC_LIST"), docItems);
+        // The export's folder is new and removed on Cancel: its many pages need no sync to disk.
+        page::writeNewPage(QDir(folder_).filePath(QStringLiteral("person_%1.html").arg(p.id)),
+                           page::substitute(template_, v));
     }
 
 private:
@@ -175,7 +198,7 @@ private:
             auto add = [&](const QByteArray& bytes) {
                 ++count;
                 const QString name = QStringLiteral("%1_%2.jpg").arg(p.id).arg(count);
-                writeFile(QDir(images).filePath(name), bytes);
+                page::writeNewFile(QDir(images).filePath(name), bytes);
                 list += item.arg(QStringLiteral("person_images/") + name);
             };
             add(p.photo);
@@ -192,25 +215,22 @@ private:
     void parentButtons(int persId, page::Placeholders& v)
     {
         int fatherId = 0, motherId = 0, famId = 0;
-        QString father, mother;
-        parent_.reset();
-        parent_.bind(1, persId);
-        while (parent_.step()) {
-            // The first natural family gives both parents.
-            if (famId == 0)
-                famId = num(parent_, 0);
-            if (num(parent_, 0) != famId)
-                break;
-            const int id = num(parent_, 1);
-            if (hidden(id))
-                continue;
-            (id == num(parent_, 3) ? fatherId : motherId) = id;
-            (id == num(parent_, 3) ? father : mother) = parent_.text(2);
-        }
-        v.markup(QStringLiteral("FATHER_BUTTON"),
-                 fatherId > 0 ? personButton("father", fatherId, openCard_, father) : noDataButton("father"));
-        v.markup(QStringLiteral("MOTHER_BUTTON"),
-                 motherId > 0 ? personButton("mother", motherId, openCard_, mother) : noDataButton("mother"));
+        parents_.forKey(persId, [&](const db::Statement& st) {
+            // The first natural family with a parent on record gives both parents.
+            const int fam = num(st, 1), p1 = num(st, 2), p2 = num(st, 3);
+            if (famId != 0 || (!people_.contains(p1) && !people_.contains(p2)))
+                return;
+            famId = fam;
+            for (const int id : {p1, p2})
+                if (people_.contains(id) && !hidden(id))
+                    (id == p1 ? fatherId : motherId) = id;
+        });
+        v.markup(QStringLiteral("FATHER_BUTTON"), fatherId > 0
+                                                      ? personButton("father", fatherId, openCard_, people_.value(fatherId).name)
+                                                      : noDataButton("father"));
+        v.markup(QStringLiteral("MOTHER_BUTTON"), motherId > 0
+                                                      ? personButton("mother", motherId, openCard_, people_.value(motherId).name)
+                                                      : noDataButton("mother"));
     }
 
     QString partners(const Person& p)
@@ -220,45 +240,32 @@ private:
             int famId, partnerId;
         };
         std::vector<Family> fams;
-        families_.reset();
-        families_.bind(1, p.id);
-        families_.bind(2, p.id);
-        while (families_.step()) {
-            const int famId = num(families_, 0);
-            if (privacy_.families.contains(famId))
-                continue;
-            // The other partner, whatever the person's sex.
-            const int other = num(families_, 1) == p.id ? num(families_, 2) : num(families_, 1);
-            fams.push_back({famId, other});
-        }
+        for (const auto& [famId, other] : families_.value(p.id))
+            if (!privacy_.families.contains(famId))
+                fams.push_back({famId, other});
         QStringList blocks;
         for (const Family& f : fams) {
-            if (f.partnerId > 0 && !hidden(f.partnerId)) {
-                name_.reset();
-                name_.bind(1, f.partnerId);
-                if (name_.step())
-                    blocks << QStringList{QStringLiteral("<div class=\"row hor-shift\" > "),
-                                          QStringLiteral("  <div class=\"form-group controls\"> "),
-                                          QStringLiteral("\t   <label for=\"wife\"><b>%1:</b></label> ").arg(label),
-                                          QStringLiteral("\t   ") + personButton("wife", f.partnerId, openCard_, name_.text(0))
-                                              + QLatin1Char(' '),
-                                          QStringLiteral("  </div> "), QStringLiteral("</div> ")}
-                                  .join(kCrLf);
-            }
-            children_.reset();
-            children_.bind(1, f.famId);
-            while (children_.step()) {
-                const int child = num(children_, 1);
-                if (hidden(child))
+            if (f.partnerId > 0 && !hidden(f.partnerId) && people_.contains(f.partnerId))
+                blocks << QStringList{QStringLiteral("<div class=\"row hor-shift\" > "),
+                                      QStringLiteral("  <div class=\"form-group controls\"> "),
+                                      QStringLiteral("\t   <label for=\"wife\"><b>%1:</b></label> ").arg(label),
+                                      QStringLiteral("\t   ")
+                                          + personButton("wife", f.partnerId, openCard_, people_.value(f.partnerId).name)
+                                          + QLatin1Char(' '),
+                                      QStringLiteral("  </div> "), QStringLiteral("</div> ")}
+                              .join(kCrLf);
+            for (const int child : children_.value(f.famId)) {
+                const auto who = people_.constFind(child);
+                if (who == people_.cend() || hidden(child))
                     continue;
-                const QString sex = children_.text(2);
+                const QString& sex = who->sex;
                 const QString relation = sex == QLatin1String("M")   ? GetUIString(LocRes::sSon)
                                          : sex == QLatin1String("F") ? GetUIString(LocRes::sDaughter1)
                                                                      : QString();
                 blocks << QStringList{QStringLiteral("<div class=\"row hor-shift\" > "),
                                       QStringLiteral(" <div class=\"form-group controls\"> "),
                                       QStringLiteral("   <label for=\"dau1\"><b>%1:</b></label> ").arg(html(relation)),
-                                      QStringLiteral("   ") + personButton("dau1", child, openCard_, children_.text(3))
+                                      QStringLiteral("   ") + personButton("dau1", child, openCard_, who->name)
                                           + QLatin1Char(' '),
                                       QStringLiteral(" </div> "), QStringLiteral("</div>")}
                               .join(kCrLf);
@@ -278,33 +285,31 @@ private:
     QString facts(int persId)
     {
         QString rows;
-        facts_.reset();
-        facts_.bind(1, persId);
-        while (facts_.step()) {
-            const QString type = facts_.text(1).toUpper();
+        facts_.forKey(persId, [&rows](const db::Statement& st) {
+            const QString type = st.text(1).toUpper();
             QString value;
             if (type == QLatin1String("TEXT") || type == QLatin1String("LIST") || type == QLatin1String("URL"))
-                value = facts_.text(3);
+                value = st.text(3);
             else if (type == QLatin1String("INTEGER") || type == QLatin1String("NUMBER"))
-                value = facts_.isNull(4) ? QString() : QString::number(facts_.real(4), 'g', 15);
+                value = st.isNull(4) ? QString() : QString::number(st.real(4), 'g', 15);
             else if (type == QLatin1String("DATE"))
-                value = facts_.real(4) > 0 ? facts_.text(6) : QString();
+                value = st.real(4) > 0 ? st.text(6) : QString();
             else if (type == QLatin1String("PLACE"))
-                value = facts_.real(4) > 0 ? facts_.text(7) : QString();
+                value = st.real(4) > 0 ? st.text(7) : QString();
             else if (type == QLatin1String("MEMO"))
-                value = facts_.text(5);
-            rows += QStringLiteral("<tr> ") + kCrLf + QStringLiteral("\t<td>") + html(facts_.text(0))
+                value = st.text(5);
+            rows += QStringLiteral("<tr> ") + kCrLf + QStringLiteral("\t<td>") + html(st.text(0))
                     + QStringLiteral("</td> ") + kCrLf + QStringLiteral("\t<td>") + page::htmlNotes(value)
-                    + QStringLiteral("</td> ") + kCrLf + QStringLiteral("\t<td>") + html(facts_.text(2))
+                    + QStringLiteral("</td> ") + kCrLf + QStringLiteral("\t<td>") + html(st.text(2))
                     + QStringLiteral("</td> ") + kCrLf + QStringLiteral("</tr>");
-        }
+        });
         return rows;
     }
 
     QString events(const Person& p)
     {
         PersChroneList list;
-        loadPersChronoEvents(project_, list, p.id, 1, true);
+        chrono_.load(list, p.id, p.displayName, p.sex, 1);
         list.sort();
         std::vector<const TPersChrone*> lines;
         for (const TPersChrone& l : list.lines())
@@ -317,20 +322,18 @@ private:
                     return static_cast<int>(i);
             return -1;
         };
-        order_.reset();
-        order_.bind(1, p.id);
-        while (order_.step()) {
-            const int from = indexOf(num(order_, 0));
+        order_.forKey(p.id, [&](const db::Statement& st) {
+            const int from = indexOf(num(st, 1));
             if (from < 0)
-                continue;
-            const int prev = num(order_, 1);
+                return;
+            const int prev = num(st, 2);
             const int to = prev < 1 ? 0 : indexOf(prev);
             if (to < 0)
-                continue;
+                return;
             const TPersChrone* moved = lines[static_cast<std::size_t>(from)];
             lines.erase(lines.begin() + from);
             lines.insert(lines.begin() + std::min<int>(to, static_cast<int>(lines.size())), moved);
-        }
+        });
         QString rows;
         for (const TPersChrone* l : lines) {
             const bool ownBirth = l->PERS_ID == p.id && l->EVEN_TYPE_ID == 67;
@@ -346,7 +349,7 @@ private:
                                                                  : GetUIString(LocRes::sChild);
                 relation = QStringLiteral("<br>%1: %2").arg(html(label), html(l->OTHER_NAME));
             }
-            QString values = GetEventValuesText(lookups_, l->PERS_EVEN_ID);
+            QString values = eventValues_.value(l->PERS_EVEN_ID);
             if (!values.isEmpty())
                 values = QStringLiteral("<br>") + html(values);
             QString notes;
@@ -364,27 +367,28 @@ private:
     QString documents(int persId)
     {
         QString items;
-        docs_.reset();
-        docs_.bind(1, persId);
-        while (docs_.step()) {
-            const int docId = num(docs_, 0);
+        docs_.forKey(persId, [&](const db::Statement& st) {
+            const int docId = num(st, 1);
             if (privacy_.docs.contains(docId))
-                continue;
-            const QString ext = copyExtension(docs_.text(3));
+                return;
+            const QString ext = copyExtension(st.text(4));
             const QString folder = QDir(folder_).filePath(QStringLiteral("images/doc"));
             const QString file = QDir(folder).filePath(QStringLiteral("doc_%1.%2").arg(docId).arg(ext));
             // A document of several persons is written and thumbnailed once.
             if (!copiedDocs_.contains(docId)) {
                 copiedDocs_.insert(docId);
                 makeFolder(folder);
-                const QString path = docs_.text(1);
+                const QString path = st.text(2);
                 bool copied = false;
                 if (!path.isEmpty() && QFileInfo(path).isFile()) {
                     QFile::remove(file);
                     copied = QFile::copy(QFileInfo(path).absoluteFilePath(), file);
                 }
-                if (!copied)
-                    writeFile(file, docs_.blob(4));
+                if (!copied) {
+                    docFile_.reset();
+                    docFile_.bind(1, docId);
+                    page::writeNewFile(file, docFile_.step() ? docFile_.blob(0) : QByteArray());
+                }
                 const QString thumb = QDir(folder).filePath(QStringLiteral("doc_%1_sm.jpg").arg(docId));
                 if (isPreviewPictureExt(ext)) {
                     try {
@@ -397,8 +401,8 @@ private:
                     IconToJpeg(thumb, ext);
                 }
             }
-            const QString name = html(docs_.text(2));
-            const QString date = docs_.text(5), place = docs_.text(6);
+            const QString name = html(st.text(3));
+            const QString date = st.text(5), place = st.text(6);
             const QStringList item{
                 QStringLiteral("<div class=\"portfolio-item item\"> "),
                 QStringLiteral("  <div class=\"portfolio-border\"> "),
@@ -423,15 +427,24 @@ private:
                 QStringLiteral("</div> "),
             };
             items += item.join(kCrLf);
-        }
+        });
         return items;
     }
 
-    db::Connection& project_;
+    struct Who {
+        QString name, sex;
+    };
+
     QString folder_;
     datasets::CalcLookups lookups_;
     PrivacySets privacy_;
-    db::Statement avatars_, parent_, families_, name_, children_, facts_, order_, docs_;
+    db::Statement avatars_, docFile_;
+    db::KeyedRows parents_, facts_, order_, docs_;
+    PersChronoStream chrono_;
+    QHash<int, Who> people_;
+    QHash<int, std::vector<std::pair<int, int>>> families_; // person: (family, other partner)
+    QHash<int, std::vector<int>> children_;                  // family: its children
+    QHash<int, QString> eventValues_;
     QString template_, openCard_;
     QSet<int> copiedDocs_;
 };

@@ -266,7 +266,7 @@ std::vector<PreviewPerson> previewSample()
 
 int GetPreviewTitleHeight(bool showTitle, int titleFontSize, bool fan)
 {
-    return showTitle ? titleFontSize + 2 * (fan ? 10 : 40) : 0;
+    return showTitle ? titleFontSize + 2 * (fan ? kFanPreviewTitleMargin : 40) : 0;
 }
 
 QString WritePreviewChildLine(const CardPreviewInput& in, int x0, int y0, int ym, int cx, int cy, int r,

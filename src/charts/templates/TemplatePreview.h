@@ -34,6 +34,8 @@ std::vector<PreviewPerson> previewSample();
 // The title block of a preview: 0 without a title, else the title size plus
 // twice the margin (10 for a fan, 40 for card charts).
 int GetPreviewTitleHeight(bool showTitle, int titleFontSize, bool fan);
+// The space above and below a fan preview's title.
+inline constexpr int kFanPreviewTitleMargin = 10;
 
 // Everything the card preview reads of the dialog.
 struct CardPreviewInput {

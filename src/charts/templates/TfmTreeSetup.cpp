@@ -1760,6 +1760,7 @@ void TfmTreeSetup::RedrawFanPreview()
     fan.dxMemData = fanSample_;
     if (cbShowTitle->isChecked())
         fan.TitleLines = {S(LocRes::sTableHeader)};
+    fan.TitleMargin = kFanPreviewTitleMargin;
     fan.RenderFanChart(templId_);
     previewPath_ = savePreviewPage(previewFolder_, fan.PageLines);
     ++redraws_;

@@ -6,6 +6,7 @@
 #include "database/datasets/CalcLookups.h"
 #include "database/datasets/DateAccess.h"
 #include "database/datasets/DatasetTexts.h"
+#include "database/datasets/EventValuesText.h"
 #include "platform/db/Query.h"
 #include "platform/text/Escape.h"
 
@@ -120,20 +121,28 @@ QString DmDatasets::GetEventValuesText(int persEvenId, const QString& templateFo
     return kl::GetEventValuesText(*lookups_, persEvenId, templateFolder, siteFolder, writeCatalogPage);
 }
 
-QString GetEventValuesText(datasets::CalcLookups& lookups, int persEvenId, const QString& templateFolder,
-                           const QString& siteFolder, const DmDatasets::CatalogPageWriter& writeCatalogPage)
+namespace {
+
+using ValueRows = std::vector<std::vector<QVariant>>;
+
+// The columns of an event's values, in this order (the whole project's read
+// adds PERS_EVEN_ID after them).
+const char* const kValueColumns = "ETF.FIELD_NAME, ETF.FIELD_TYPE, ETF.DICT_ID, ETF.SORT_NO, PEV.VALUE_NUMBER, "
+                                  "PEV.VALUE_TEXT, PEV.VALUE_MEMO";
+const char* const kValueTables = " FROM PERS_EVEN_VALUE AS PEV INNER JOIN EVEN_TYPE_FIELD AS ETF "
+                                 "ON PEV.EVEN_TYPE_FIELD_ID = ETF.EVEN_TYPE_FIELD_ID";
+
+// The text of one event's value rows [from, to) in field order.
+QString valuesText(datasets::CalcLookups& lookups, const ValueRows& rows, std::size_t from, std::size_t to,
+                   const QString& templateFolder, const QString& siteFolder,
+                   const DmDatasets::CatalogPageWriter& writeCatalogPage)
 {
     datasets::CalcLookups* lookups_ = &lookups;
     const bool site = !templateFolder.isEmpty();
     auto esc = [site](const QString& s) { return site ? text::escapeHtml(s) : s; };
-    const auto rows = lookups_->allRows(
-        QStringLiteral("SELECT ETF.FIELD_NAME, ETF.FIELD_TYPE, ETF.DICT_ID, ETF.SORT_NO, PEV.VALUE_NUMBER, "
-                       "PEV.VALUE_TEXT, PEV.VALUE_MEMO FROM PERS_EVEN_VALUE AS PEV INNER JOIN EVEN_TYPE_FIELD AS ETF "
-                       "ON PEV.EVEN_TYPE_FIELD_ID = ETF.EVEN_TYPE_FIELD_ID WHERE PEV.PERS_EVEN_ID = ? ORDER BY "
-                       "ETF.SORT_NO"),
-        {{{}, persEvenId}});
     QString result;
-    for (const auto& row : rows) {
+    for (std::size_t i = from; i < to; ++i) {
+        const auto& row = rows[i];
         const QString fieldName = asText(row[0]);
         const QString type = asText(row[1]);
         const int number = asInt(row[4]);
@@ -174,12 +183,14 @@ QString GetEventValuesText(datasets::CalcLookups& lookups, int persEvenId, const
                     // One substitution pass: a "%3" inside a name is text, not a placeholder.
                     result += QStringLiteral("%1: <a href=\"../ref/%2_%3.html\" title=\"%4\">%5</a>, ")
                                   .arg(esc(fieldName), k, QString::number(number), linkTitle(k), esc(asText(r[0])));
-                    const QString pageFile = siteFolder + QStringLiteral("/ref/") + k + QLatin1Char('_')
-                        + QString::number(number) + QStringLiteral(".html");
-                    QDir().mkpath(siteFolder + QStringLiteral("/ref"));
-                    QFile::remove(pageFile);
-                    QFile::copy(templateFolder + QStringLiteral("/ref/") + k + QStringLiteral("_0.html"), pageFile);
+                    // Without a page writer the caller writes the record's page
+                    // itself (once, not at every reference).
                     if (writeCatalogPage) {
+                        const QString pageFile = siteFolder + QStringLiteral("/ref/") + k + QLatin1Char('_')
+                            + QString::number(number) + QStringLiteral(".html");
+                        QDir().mkpath(siteFolder + QStringLiteral("/ref"));
+                        QFile::remove(pageFile);
+                        QFile::copy(templateFolder + QStringLiteral("/ref/") + k + QStringLiteral("_0.html"), pageFile);
                         db::Query record(&lookups.connection());
                         if (d->dictId == 1)
                             record.setSql(QStringLiteral("SELECT R.*, C.COUNTRY_NAME FROM REWARD AS R LEFT OUTER "
@@ -207,6 +218,39 @@ QString GetEventValuesText(datasets::CalcLookups& lookups, int persEvenId, const
     if (result.size() > 2)
         result.chop(2);
     return result;
+}
+
+} // namespace
+
+QString GetEventValuesText(datasets::CalcLookups& lookups, int persEvenId, const QString& templateFolder,
+                           const QString& siteFolder, const DmDatasets::CatalogPageWriter& writeCatalogPage)
+{
+    const ValueRows rows = lookups.allRows(QStringLiteral("SELECT ") + QString::fromLatin1(kValueColumns)
+                                               + QString::fromLatin1(kValueTables)
+                                               + QStringLiteral(" WHERE PEV.PERS_EVEN_ID = ? ORDER BY ETF.SORT_NO"),
+                                           {{{}, persEvenId}});
+    return valuesText(lookups, rows, 0, rows.size(), templateFolder, siteFolder, writeCatalogPage);
+}
+
+QHash<int, QString> allEventValuesTexts(datasets::CalcLookups& lookups)
+{
+    // Ties of SORT_NO keep the order the values were stored in.
+    const ValueRows rows = lookups.allRows(QStringLiteral("SELECT ") + QString::fromLatin1(kValueColumns)
+                                               + QStringLiteral(", PEV.PERS_EVEN_ID")
+                                               + QString::fromLatin1(kValueTables)
+                                               + QStringLiteral(" ORDER BY PEV.PERS_EVEN_ID, ETF.SORT_NO, PEV.ROWID"),
+                                           {});
+    QHash<int, QString> texts;
+    for (std::size_t from = 0; from < rows.size();) {
+        const int evenId = asInt(rows[from][7]);
+        std::size_t to = from + 1;
+        while (to < rows.size() && asInt(rows[to][7]) == evenId)
+            ++to;
+        if (QString t = valuesText(lookups, rows, from, to, {}, {}, {}); !t.isEmpty())
+            texts.insert(evenId, t);
+        from = to;
+    }
+    return texts;
 }
 
 void DmDatasets::attachEventFields()

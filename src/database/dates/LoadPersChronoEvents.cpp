@@ -5,6 +5,7 @@
 #include "database/ProjectTexts.h"
 #include "database/TdmMain.h"
 #include "platform/db/Connection.h"
+#include "platform/db/KeyedRows.h"
 #include "platform/db/Statement.h"
 
 namespace kl {
@@ -25,10 +26,12 @@ const char* const kJoins =
     " LEFT JOIN PERS P1 ON P1.PERS_ID = PE.PERS_ID"
     " LEFT JOIN PERS P2 ON P2.PERS_ID = PE.PERS_ID2";
 
-QString part(const QString& typeName, int number, const QString& from, const QString& where)
+// `extra` columns follow the common ones.
+QString part(const QString& typeName, int number, const QString& from, const QString& where,
+             const QString& extra = {})
 {
-    return QStringLiteral("SELECT ") + QString::fromLatin1(kColumns).arg(typeName).arg(number) + QStringLiteral(" FROM ")
-           + from + QString::fromLatin1(kJoins) + QStringLiteral(" WHERE ") + where;
+    return QStringLiteral("SELECT ") + QString::fromLatin1(kColumns).arg(typeName).arg(number) + extra
+           + QStringLiteral(" FROM ") + from + QString::fromLatin1(kJoins) + QStringLiteral(" WHERE ") + where;
 }
 
 QString chronoSql(bool withChildBirths)
@@ -65,79 +68,164 @@ QString relationText(int kind, const QString& sex)
     }
 }
 
+// One row of the chronology's query (kColumns) as the line of `persId`;
+// a row of an event already listed is passed over.
+void addLine(PersChroneList& list, const db::Statement& st, int persId, const QString& name,
+             const QString& relation, int relationKind)
+{
+    const int evenId = static_cast<int>(st.int64(0));
+    if (list.contains(evenId))
+        return;
+    const int rowPers = st.isNull(1) ? 0 : static_cast<int>(st.int64(1));
+    const bool hasPers2 = !st.isNull(2);
+    const int rowPers2 = hasPers2 ? static_cast<int>(st.int64(2)) : 0;
+    const int typeId = static_cast<int>(st.int64(3));
+
+    TPersChrone line;
+    line.DISPLAY_NAME = name;
+    line.RELATION_KIND = relationKind;
+    line.PERS_EVEN_ID = evenId;
+    line.EVEN_TYPE_ID = typeId;
+    line.EVEN_TYPE_NAME = st.int64(23) == 1 ? childBirthName(st.text(20)) : st.text(4);
+    if (rowPers != persId && typeId == 67) {
+        line.PERS_ID = rowPers;
+        line.OTHER_PERS_ID = rowPers;
+        line.OTHER_NAME = st.text(19);
+        line.OTHER_SEX = st.text(20);
+    } else if (rowPers2 == persId && rowPers != persId) {
+        line.PERS_ID = persId;
+        line.OTHER_PERS_ID = rowPers;
+        line.OTHER_NAME = st.text(19);
+        line.RELATION_TEXT = relation;
+    } else {
+        line.PERS_ID = persId;
+        if (hasPers2 && !st.isNull(22)) {
+            line.OTHER_PERS_ID = rowPers2;
+            line.OTHER_NAME = st.text(21);
+        }
+        line.RELATION_TEXT = relation;
+    }
+    if (!st.isNull(5)) {
+        auto v = [&st](int i) { return static_cast<int>(st.int64(i)); };
+        line.DATE_ID = v(5);
+        line.STYLE_ID = v(6);
+        line.TYPE_ID = v(7);
+        line.TYPE_D1 = v(8);
+        line.D1 = v(9);
+        line.M1 = v(10);
+        line.Y1 = v(11);
+        line.TYPE_D2 = v(12);
+        line.D2 = v(13);
+        line.M2 = v(14);
+        line.Y2 = v(15);
+        line.DATE_STR = st.text(16);
+    }
+    line.PLACE_NAME = st.text(17);
+    line.NOTES = st.text(18);
+    list.add(std::move(line));
+}
+
+// The role of a child's birth for a parent of this sex.
+int parentRole(const QString& sex) { return sex == QLatin1String("F") ? 2 : 3; }
+
 } // namespace
+
+PersChronoLoader::PersChronoLoader(db::Connection& connection) : connection_(connection) {}
+PersChronoLoader::~PersChronoLoader() = default;
 
 void loadPersChronoEvents(db::Connection& connection, PersChroneList& list, int persId, int relationKind,
                           bool withChildBirths)
 {
+    PersChronoLoader(connection).load(list, persId, relationKind, withChildBirths);
+}
+
+void PersChronoLoader::load(PersChroneList& list, int persId, int relationKind, bool withChildBirths)
+{
     QString name;
     QString sex;
     {
-        auto st = connection.prepare(QStringLiteral("SELECT DISPLAY_NAME, SEX FROM PERS WHERE PERS_ID = ?"));
+        if (!person_)
+            person_ = connection_.prepare(QStringLiteral("SELECT DISPLAY_NAME, SEX FROM PERS WHERE PERS_ID = ?"));
+        db::Statement* st = person_.get();
+        st->reset();
         st->bind(1, persId);
         if (st->step()) {
             name = st->text(0);
             sex = st->text(1).trimmed();
         }
+        st->reset();
     }
     const QString relation = relationText(relationKind, sex);
 
-    auto st = connection.prepare(chronoSql(withChildBirths));
+    std::unique_ptr<db::Statement>& events = events_[withChildBirths ? 1 : 0];
+    if (!events)
+        events = connection_.prepare(chronoSql(withChildBirths));
+    db::Statement* st = events.get();
+    st->reset();
     st->bind(QStringLiteral(":ID"), persId);
     if (withChildBirths)
-        st->bind(QStringLiteral(":ROLE"), sex == QLatin1String("F") ? 2 : 3);
-    while (st->step()) {
-        const int evenId = static_cast<int>(st->int64(0));
-        if (list.contains(evenId))
-            continue;
-        const int rowPers = st->isNull(1) ? 0 : static_cast<int>(st->int64(1));
-        const bool hasPers2 = !st->isNull(2);
-        const int rowPers2 = hasPers2 ? static_cast<int>(st->int64(2)) : 0;
-        const int typeId = static_cast<int>(st->int64(3));
+        st->bind(QStringLiteral(":ROLE"), parentRole(sex));
+    while (st->step())
+        addLine(list, *st, persId, name, relation, relationKind);
+}
 
-        TPersChrone line;
-        line.DISPLAY_NAME = name;
-        line.RELATION_KIND = relationKind;
-        line.PERS_EVEN_ID = evenId;
-        line.EVEN_TYPE_ID = typeId;
-        line.EVEN_TYPE_NAME = st->int64(23) == 1 ? childBirthName(st->text(20)) : st->text(4);
-        if (rowPers != persId && typeId == 67) {
-            line.PERS_ID = rowPers;
-            line.OTHER_PERS_ID = rowPers;
-            line.OTHER_NAME = st->text(19);
-            line.OTHER_SEX = st->text(20);
-        } else if (rowPers2 == persId && rowPers != persId) {
-            line.PERS_ID = persId;
-            line.OTHER_PERS_ID = rowPers;
-            line.OTHER_NAME = st->text(19);
-            line.RELATION_TEXT = relation;
-        } else {
-            line.PERS_ID = persId;
-            if (hasPers2 && !st->isNull(22)) {
-                line.OTHER_PERS_ID = rowPers2;
-                line.OTHER_NAME = st->text(21);
-            }
-            line.RELATION_TEXT = relation;
-        }
-        if (!st->isNull(5)) {
-            auto v = [&st](int i) { return static_cast<int>(st->int64(i)); };
-            line.DATE_ID = v(5);
-            line.STYLE_ID = v(6);
-            line.TYPE_ID = v(7);
-            line.TYPE_D1 = v(8);
-            line.D1 = v(9);
-            line.M1 = v(10);
-            line.Y1 = v(11);
-            line.TYPE_D2 = v(12);
-            line.D2 = v(13);
-            line.M2 = v(14);
-            line.Y2 = v(15);
-            line.DATE_STR = st->text(16);
-        }
-        line.PLACE_NAME = st->text(17);
-        line.NOTES = st->text(18);
-        list.add(std::move(line));
+// Each part of the chronology's query over the whole project, by the person
+// it belongs to (the last column) and then as the single query orders it.
+PersChronoStream::PersChronoStream(db::Connection& connection, bool withChildBirths)
+{
+    const QString key = QStringLiteral(", %1 AS CHRONO_KEY");
+    // A single SELECT names the event's own column (PEM has one of the same name).
+    const QString order = QStringLiteral(" ORDER BY CHRONO_KEY, PE.PERS_EVEN_ID");
+    const QString events = QStringLiteral("PERS_EVEN PE INNER JOIN EVEN_TYPE ET ON ET.EVEN_TYPE_ID = PE.EVEN_TYPE_ID");
+    const QString members = QStringLiteral("PERS_EVEN_MEM PEM INNER JOIN PERS_EVEN PE ON PE.PERS_EVEN_ID = PEM.PERS_EVEN_ID");
+    // Own events, by the first and by the second person (an event naming the
+    // person twice comes once).
+    own_ = std::make_unique<db::KeyedRows>(
+        connection,
+        part(QStringLiteral("ET.EVEN_TYPE_NAME"), 0, events, QStringLiteral("PE.PERS_ID IS NOT NULL"),
+             key.arg(QStringLiteral("PE.PERS_ID")))
+            + QStringLiteral(" UNION ALL ")
+            + part(QStringLiteral("ET.EVEN_TYPE_NAME"), 0, events,
+                   QStringLiteral("PE.PERS_ID2 IS NOT NULL AND PE.PERS_ID2 IS NOT PE.PERS_ID"),
+                   key.arg(QStringLiteral("PE.PERS_ID2")))
+            + QStringLiteral(" ORDER BY CHRONO_KEY, PERS_EVEN_ID"),
+        24);
+    if (withChildBirths)
+        // The parent's role goes with the row: which one counts depends on the parent's sex.
+        childBirths_ = std::make_unique<db::KeyedRows>(
+            connection,
+            part(QStringLiteral("''"), 1, members, QStringLiteral("PEM.EVEN_TYPE_MEM_ID IN (2, 3) AND PE.EVEN_TYPE_ID = 67"),
+                 key.arg(QStringLiteral("PEM.PERS_ID")) + QStringLiteral(", PEM.EVEN_TYPE_MEM_ID"))
+                + order,
+            24);
+    takesPart_ = std::make_unique<db::KeyedRows>(
+        connection,
+        part(QStringLiteral("ET.EVEN_TYPE_NAME"), 2,
+             members + QStringLiteral(" INNER JOIN EVEN_TYPE ET ON ET.EVEN_TYPE_ID = PE.EVEN_TYPE_ID"),
+             QStringLiteral("PE.EVEN_TYPE_ID <> 67 AND COALESCE(PE.PERS_ID, 0) <> PEM.PERS_ID "
+                            "AND COALESCE(PE.PERS_ID2, 0) <> PEM.PERS_ID"),
+             key.arg(QStringLiteral("PEM.PERS_ID")))
+            + order,
+        24);
+}
+
+PersChronoStream::~PersChronoStream() = default;
+
+void PersChronoStream::load(PersChroneList& list, int persId, const QString& name, const QString& personSex,
+                            int relationKind)
+{
+    const QString sex = personSex.trimmed();
+    const QString relation = relationText(relationKind, sex);
+    auto add = [&](const db::Statement& st) { addLine(list, st, persId, name, relation, relationKind); };
+    own_->forKey(persId, add);
+    if (childBirths_) {
+        const int role = parentRole(sex);
+        childBirths_->forKey(persId, [&](const db::Statement& st) {
+            if (st.int64(25) == role)
+                add(st);
+        });
     }
+    takesPart_->forKey(persId, add);
 }
 
 void LoadPersChronoEvents(PersChroneList& list, int persId, int relationKind, bool withChildBirths)

@@ -260,6 +260,8 @@ void FanChart::RenderFanChart(int templId)
     const int W1 = t.WIDTH_1, W2 = t.WIDTH_2, DR = t.DELTA_R;
     TitleHeight =
         GetTitleHeight(ctx_.siteMode, t.SHOW_TITLE, t.TITLE_FONT_SIZE, static_cast<int>(TitleLines.size()));
+    if (TitleHeight > 0)
+        TitleHeight += 2 * (TitleMargin - kTitleMargin);
 
     // Levels and canvas: an outermost level without a person is not drawn.
     int n = 1;
@@ -359,7 +361,7 @@ void FanChart::RenderFanChart(int templId)
     if (t.SHOW_TITLE && !ctx_.siteMode && !TitleLines.isEmpty())
         L << fmt(QStringLiteral("<text text-anchor=\"middle\" x=\"%d\" y=\"%d\" class=\"textTitle\">%s</text>"),
                  {num((back.Enabled && back.ImageStyle == 1 ? back.WidthB : tab.CanvasWidth) / 2),
-                  num(t.TITLE_FONT_SIZE + kTitleMargin), text::escapeHtml(TitleLines.first())});
+                  num(t.TITLE_FONT_SIZE + TitleMargin), text::escapeHtml(TitleLines.first())});
     if (back.Enabled && back.ImageStyle == 1)
         L << fmt(QStringLiteral("<g id=\"areaRect\" transform=\"translate(%d,%d) scale(%s)\"> "),
                  {num(back.XG - tab.ShiftLeft), num(back.YG - TitleHeight), f(back.ScaleG / 100.0)});

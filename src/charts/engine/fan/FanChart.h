@@ -1,5 +1,7 @@
 #pragma once
 
+#include "charts/engine/SvgHelpers.h"
+
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/fan/FanGeometry.h"
 
@@ -45,6 +47,8 @@ public:
     // The chart title, one entry per line; only the first line is drawn.
     QStringList TitleLines;
     int TitleHeight = 0;
+    // The space above and below the title's lines (the settings preview keeps a narrower one).
+    int TitleMargin = kTitleMargin;
     int FanNodeCounter = 1;
     FanGeometry geometry; // the centre and ring widths of the last page
     QString caption;      // "Template: <name>"
