@@ -66,7 +66,7 @@ QString storedPhone(const QLineEdit* field)
 }
 
 TfmRepo::TfmRepo(QWidget* parent)
-    : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmRepoV4"), parent)
+    : ReferenceEditor(QStringLiteral("SOFTWARE\\KL\\fmRepoV4"), parent)
 {
     setObjectName(QStringLiteral("fmRepo"));
     setHelpContexts(1041, 1041);
@@ -121,10 +121,7 @@ TfmRepo::TfmRepo(QWidget* parent)
     auto* rightSide = new QWidget(lcRepo);
     auto* right = new QVBoxLayout(rightSide);
     right->setContentsMargins(0, 0, 0, 0);
-    gbFoto = makeFilePictureGroup(
-        rightSide, QStringLiteral("gbFoto"), imgFoto, [this](const QImage& image) { setPicture(image); }, [this] { changed(); },
-        [this]() -> const EditorPicture& { return foto_; });
-    imgFoto->setObjectName(QStringLiteral("imgFoto"));
+    gbFoto = makePictureBox(QStringLiteral("gbFoto"), [] { return dmMain->cxImageCollectionRepo.image(); });
     right->addWidget(gbFoto);
     right->addStretch(1);
     lcRepo->setStretchFactor(0, 3);
@@ -132,17 +129,12 @@ TfmRepo::TfmRepo(QWidget* parent)
 
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(lcRepo, 1);
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    outer->addLayout(buttons);
+    addButtonRow(outer);
 
     for (QLineEdit* e : findChildren<QLineEdit*>())
-        connect(e, &QLineEdit::textChanged, this, [this] { changed(); });
+        watch({e});
     connect(edName, &QLineEdit::textChanged, this, [this] { markRequired(edName, false, QString()); });
-    connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { changed(); });
+    watch({edNotes});
     resize(900, 640);
     Localize();
 }
@@ -205,41 +197,18 @@ void TfmRepo::storeSettings()
         reg.writeBinary(QStringLiteral("Splitter"), lcRepo->saveState());
 }
 
-void TfmRepo::changed()
-{
-    if (!filling_)
-        markChanged();
-}
-
-void TfmRepo::showPicture()
-{
-    showEditorPicture(imgFoto, foto_, dmMain->cxImageCollectionRepo.image());
-}
-
-void TfmRepo::setPicture(const QImage& image)
-{
-    foto_.set(image);
-    pictureTouched_ = true;
-    showPicture();
-    changed();
-}
-
 void TfmRepo::PrepareNewRepo()
 {
-    filling_ = true;
+    beginFill();
     fRepoId = -1;
     SetMode(ModeNew, GetUIString(LocRes::sNewRepo));
-    foto_ = {};
-    pictureTouched_ = false;
-    showPicture();
-    filling_ = false;
-    fModified = true;
-    fUserEdited = false;
+    clearPicture();
+    endFill(true);
 }
 
 void TfmRepo::LoadRepo(int repoId)
 {
-    filling_ = true;
+    beginFill();
     fRepoId = repoId;
     SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sRepoEditCaption)).arg(repoId));
     const auto r = firstRow(QStringLiteral("SELECT REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, PHONE1_NOTE, "
@@ -262,9 +231,7 @@ void TfmRepo::LoadRepo(int repoId)
     }
     pictureTouched_ = false;
     showPicture();
-    filling_ = false;
-    fModified = false;
-    fUserEdited = false;
+    endFill(false);
 }
 
 bool TfmRepo::save()
@@ -276,43 +243,37 @@ bool TfmRepo::save()
         return false;
     }
     const bool isNew = fMode == ModeNew;
-    ui::WaitScope wait;
-    try {
-        db::Transaction t(dmMain->ADOConnection);
-        db::Params values{{{}, edName->text()},         {{}, edAddress->text()},       {{}, edCity->text()},
-                          {{}, edState->text()},        {{}, edPost->text()},          {{}, edCountry->text()},
-                          {{}, storedPhone(edPhone1)},  {{}, storedPhone(edPhone2)},   {{}, storedPhone(edPhone3)},
-                          {{}, edNotes->toPlainText()}, {{}, edPhoneNote1->text()},    {{}, edPhoneNote2->text()},
-                          {{}, edPhoneNote3->text()},   {{}, edEmail->text()},         {{}, edWeb1->text()},
-                          {{}, edWebNote1->text()},     {{}, edWeb2->text()},          {{}, edWebNote2->text()}};
-        if (isNew) {
-            rel::exec(QStringLiteral("INSERT INTO REPO (REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, NOTES, "
-                                     "CREATE_DATE, PHONE1_NOTE, PHONE2_NOTE, PHONE3_NOTE, EMAIL, WEB1, WEB1_NOTE, WEB2, WEB2_NOTE) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      values);
-        } else {
-            values.push_back({{}, fRepoId});
-            rel::exec(QStringLiteral("UPDATE REPO SET REPO_NAME = ?, ADDRESS = ?, CITY = ?, STATE = ?, POST = ?, COUNTRY = ?, PHONE1 = ?, "
-                                     "PHONE2 = ?, PHONE3 = ?, NOTES = ?, MODIFY_DATE = now(), PHONE1_NOTE = ?, PHONE2_NOTE = ?, "
-                                     "PHONE3_NOTE = ?, EMAIL = ?, WEB1 = ?, WEB1_NOTE = ?, WEB2 = ?, WEB2_NOTE = ? WHERE REPO_ID = ?"),
-                      values);
-        }
-        const int id = isNew ? dmMain->GetMaxID(QStringLiteral("REPO"), QStringLiteral("REPO_ID")) : fRepoId;
-        // cmdEditRepo: only a picked, pasted, cut or deleted picture is written.
+    int id = -1;
+    const bool saved = runSave([&] {
+        id = writeRow(QStringLiteral("REPO"), QStringLiteral("REPO_ID"), isNew ? -1 : fRepoId,
+                      {{QStringLiteral("REPO_NAME"), edName->text()},
+                       {QStringLiteral("ADDRESS"), edAddress->text()},
+                       {QStringLiteral("CITY"), edCity->text()},
+                       {QStringLiteral("STATE"), edState->text()},
+                       {QStringLiteral("POST"), edPost->text()},
+                       {QStringLiteral("COUNTRY"), edCountry->text()},
+                       {QStringLiteral("PHONE1"), storedPhone(edPhone1)},
+                       {QStringLiteral("PHONE2"), storedPhone(edPhone2)},
+                       {QStringLiteral("PHONE3"), storedPhone(edPhone3)},
+                       {QStringLiteral("NOTES"), edNotes->toPlainText()},
+                       {QStringLiteral("PHONE1_NOTE"), edPhoneNote1->text()},
+                       {QStringLiteral("PHONE2_NOTE"), edPhoneNote2->text()},
+                       {QStringLiteral("PHONE3_NOTE"), edPhoneNote3->text()},
+                       {QStringLiteral("EMAIL"), edEmail->text()},
+                       {QStringLiteral("WEB1"), edWeb1->text()},
+                       {QStringLiteral("WEB1_NOTE"), edWebNote1->text()},
+                       {QStringLiteral("WEB2"), edWeb2->text()},
+                       {QStringLiteral("WEB2_NOTE"), edWebNote2->text()}},
+                      {QStringLiteral("CREATE_DATE = now()")}, {QStringLiteral("MODIFY_DATE = now()")});
+        // Only a picked, pasted, cut or deleted picture is written.
         if (pictureTouched_)
-            rel::exec(QStringLiteral("UPDATE REPO SET IMAGE_FOTO = ? WHERE REPO_ID = ?"),
-                      {{{}, foto_.value(PictureStore::Jpeg400)}, {{}, id}});
-        rel::exec(QStringLiteral("INSERT INTO REPO_HIST (REPO_ID, ACTION_ID, ACTION_DATE) VALUES (?, ?, now())"),
-                  {{{}, id}, {{}, isNew ? 0 : 1}});
-        t.commit();
+            writeRow(QStringLiteral("REPO"), QStringLiteral("REPO_ID"), id,
+                     {{QStringLiteral("IMAGE_FOTO"), foto_.value(PictureStore::Jpeg400)}});
+        writeHistory(QStringLiteral("REPO_HIST"), QStringLiteral("REPO_ID"), id, isNew);
+    });
+    if (saved)
         fRepoId = id;
-    } catch (const std::exception& e) {
-        if (!dynamic_cast<const ReportedError*>(&e))
-            ShowTrace(e);
-        return false;
-    }
-    fModified = false;
-    return true;
+    return saved;
 }
 
 bool ShowRepo(int mode, int& id)
