@@ -79,6 +79,19 @@ void ReferenceEditor::addButtonRow(QVBoxLayout* outer)
     outer->addLayout(buttons);
 }
 
+void ReferenceEditor::setEditMode(LocRes caption, int id)
+{
+    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(caption)).arg(id));
+}
+
+std::vector<QVariant> ReferenceEditor::loadRow(const QString& table, const QString& keyColumn, int id,
+                                               const QStringList& columns)
+{
+    return rel::firstRow(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(columns.join(QStringLiteral(", ")), table, keyColumn),
+        {{{}, id}});
+}
+
 void ReferenceEditor::changed()
 {
     if (!filling_)
@@ -200,6 +213,12 @@ int ReferenceEditor::writeRow(const QString& table, const QString& keyColumn, in
     rel::exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(QStringLiteral(", ")), keyColumn),
               values);
     return id;
+}
+
+void ReferenceEditor::writeTouchedPicture(const QString& table, const QString& keyColumn, int id)
+{
+    if (pictureTouched_)
+        writeRow(table, keyColumn, id, {{QStringLiteral("IMAGE_FOTO"), foto_.value(PictureStore::Jpeg400)}});
 }
 
 void ReferenceEditor::writeHistory(const QString& table, const QString& keyColumn, int id, bool isNew)

@@ -49,6 +49,11 @@ protected:
     // OK and Cancel at the right, under the editor's content.
     void addButtonRow(QVBoxLayout* outer);
 
+    // The caption of the edit mode: the text of `caption` and the record's key.
+    void setEditMode(LocRes caption, int id);
+    // The record's columns in the order given; empty when there is no such row.
+    static std::vector<QVariant> loadRow(const QString& table, const QString& keyColumn, int id, const QStringList& columns);
+
     // The change mark, ignored while a record is being shown.
     void changed();
     bool filling() const { return filling_; }
@@ -87,6 +92,9 @@ protected:
     using Columns = std::vector<std::pair<QString, QVariant>>;
     static int writeRow(const QString& table, const QString& keyColumn, int id, const Columns& values,
                         const QStringList& insertOnly = {}, const QStringList& updateOnly = {});
+    // Writes the picture of row `id` only when it was set or removed since
+    // the record was shown: an untouched one is not encoded again.
+    void writeTouchedPicture(const QString& table, const QString& keyColumn, int id);
     // The change-history row of a save: ACTION_ID 0 for a new record, 1 for a change.
     static void writeHistory(const QString& table, const QString& keyColumn, int id, bool isNew);
     // One save: the wait cursor, `write` in a transaction, a failure shown

@@ -30,8 +30,6 @@
 
 namespace kl {
 
-using rel::firstRow;
-
 TfmBattle::TfmBattle(QWidget* parent)
     : ReferenceEditor(QStringLiteral("SOFTWARE\\KL\\fmBattle"), parent)
 {
@@ -138,11 +136,12 @@ void TfmBattle::Load(int battleId)
 {
     beginFill();
     fBattleId = battleId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditingBattle)).arg(battleId));
+    setEditMode(LocRes::sEditingBattle, battleId);
     fillParents(battleId);
-    const auto r = firstRow(QStringLiteral("SELECT PARENT_ID, BATTLE_NAME, START_DATE, END_DATE, TYPE_ID, URL, NOTES, IMAGE_FOTO "
-                                           "FROM BATTLE WHERE BATTLE_ID = ?"),
-                            {{{}, battleId}});
+    const auto r = loadRow(QStringLiteral("BATTLE"), QStringLiteral("BATTLE_ID"), battleId,
+                           {QStringLiteral("PARENT_ID"), QStringLiteral("BATTLE_NAME"), QStringLiteral("START_DATE"),
+                            QStringLiteral("END_DATE"), QStringLiteral("TYPE_ID"), QStringLiteral("URL"), QStringLiteral("NOTES"),
+                            QStringLiteral("IMAGE_FOTO")});
     if (!r.empty()) {
         if (!setParentId(r[0].toInt()))
             setParentId(0);

@@ -29,8 +29,6 @@
 
 namespace kl {
 
-using rel::firstRow;
-
 namespace {
 
 // The area column is DECIMAL(7,4): three digits before the point.
@@ -120,10 +118,11 @@ void TfmCemetery::LoadCemetery(int cemeteryId)
 {
     beginFill();
     fCemeteryId = cemeteryId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditCemet)).arg(cemeteryId));
-    const auto r = firstRow(QStringLiteral("SELECT CEMETERY_NAME, CITY_NAME, NOTES, KIND_ID, TYPE_ID, OPEN_YEAR, SQUARE, IS_COLUMB, "
-                                           "PLACE_ID, IMAGE_FOTO FROM CEMETERY WHERE CEMETERY_ID = ?"),
-                            {{{}, cemeteryId}});
+    setEditMode(LocRes::sEditCemet, cemeteryId);
+    const auto r = loadRow(QStringLiteral("CEMETERY"), QStringLiteral("CEMETERY_ID"), cemeteryId,
+                           {QStringLiteral("CEMETERY_NAME"), QStringLiteral("CITY_NAME"), QStringLiteral("NOTES"), QStringLiteral("KIND_ID"),
+                            QStringLiteral("TYPE_ID"), QStringLiteral("OPEN_YEAR"), QStringLiteral("SQUARE"), QStringLiteral("IS_COLUMB"),
+                            QStringLiteral("PLACE_ID"), QStringLiteral("IMAGE_FOTO")});
     if (!r.empty()) {
         edName->setText(r[0].toString());
         edCity->setText(r[1].toString());

@@ -29,8 +29,6 @@
 
 namespace kl {
 
-using rel::firstRow;
-
 namespace {
 
 QLineEdit* textField(QWidget* parent, const char* name, int maxLength)
@@ -132,11 +130,12 @@ void TfmChurch::LoadChurch(int churchId)
 {
     beginFill();
     fChurchId = churchId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditChurch)).arg(churchId));
-    const auto r = firstRow(QStringLiteral("SELECT C.CHURCH_NAME, C.CONFESSION, C.EPARCH, C.BLAGOCH, C.ARCH_STYLE, C.FIRST_DATE_ID, "
-                                           "C.BUILD_DATE_ID, C.STATUS, C.STATE, C.WEB, C.CITY_NAME, C.PLACE_ID, C.NOTES, C.IMAGE_FOTO "
-                                           "FROM CHURCH AS C WHERE C.CHURCH_ID = ?"),
-                            {{{}, churchId}});
+    setEditMode(LocRes::sEditChurch, churchId);
+    const auto r = loadRow(QStringLiteral("CHURCH"), QStringLiteral("CHURCH_ID"), churchId,
+                           {QStringLiteral("CHURCH_NAME"), QStringLiteral("CONFESSION"), QStringLiteral("EPARCH"), QStringLiteral("BLAGOCH"),
+                            QStringLiteral("ARCH_STYLE"), QStringLiteral("FIRST_DATE_ID"), QStringLiteral("BUILD_DATE_ID"),
+                            QStringLiteral("STATUS"), QStringLiteral("STATE"), QStringLiteral("WEB"), QStringLiteral("CITY_NAME"),
+                            QStringLiteral("PLACE_ID"), QStringLiteral("NOTES"), QStringLiteral("IMAGE_FOTO")});
     if (!r.empty()) {
         const std::pair<QLineEdit*, int> texts[] = {{edName, 0},   {edConfession, 1}, {edEparch, 2}, {edBlagoch, 3},
                                                     {edArchStyle, 4}, {edStatus, 7},  {edWeb, 9},    {edCity, 10}};

@@ -132,10 +132,10 @@ void TfmDynasty::Load(int dynastyId)
 {
     beginFill();
     fDynastyId = dynastyId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditGenus)).arg(dynastyId));
-    const auto r = rel::firstRow(QStringLiteral("SELECT DYNASTY_NAME, DYN_MEN_NAME, DYN_MISS_NAME, NOTES, GERB_IMAGE FROM DYNASTY "
-                                                "WHERE DYNASTY_ID = ?"),
-                                 {{{}, dynastyId}});
+    setEditMode(LocRes::sEditGenus, dynastyId);
+    const auto r = loadRow(QStringLiteral("DYNASTY"), QStringLiteral("DYNASTY_ID"), dynastyId,
+                           {QStringLiteral("DYNASTY_NAME"), QStringLiteral("DYN_MEN_NAME"), QStringLiteral("DYN_MISS_NAME"),
+                            QStringLiteral("NOTES"), QStringLiteral("GERB_IMAGE")});
     if (!r.empty()) {
         edName->setText(r[0].toString());
         loadedName_ = r[0].toString();

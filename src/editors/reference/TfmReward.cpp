@@ -202,7 +202,7 @@ void TfmReward::Load(int rewardId)
 {
     beginFill();
     fRewardId = rewardId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditReward)).arg(rewardId));
+    setEditMode(LocRes::sEditReward, rewardId);
     const auto r = firstRow(QStringLiteral("SELECT R.REWARD_NAME, R.KIND_ID, R.TYPE_ID, R.STATUS, R.COUNTRY_ID, C.COUNTRY_NAME, "
                                            "R.NUMBER_DEGREES, R.WHO_AWARD, R.REASON, R.FOUNDED_DATE, R.FOUNDED_BY, R.START_DATE, "
                                            "R.END_DATE, R.QTY, R.MOTTO, R.NOTES, R.FOTO_REWARD, R.FOTO_PLANK FROM REWARD AS R "

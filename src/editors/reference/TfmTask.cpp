@@ -107,7 +107,7 @@ void TfmTask::Load(int taskId)
 {
     beginFill();
     fTaskId = taskId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditTask)).arg(taskId));
+    setEditMode(LocRes::sEditTask, taskId);
     const auto r = rel::firstRow(QStringLiteral("SELECT T.SUBJECT, T.START_DATE, T.DUE_DATE, T.PERS_ID, P.DISPLAY_NAME, T.STATUS, T.PRIORITY, "
                                                 "T.COMPLETED, T.DESCRIPTION FROM TASK AS T LEFT OUTER JOIN PERS AS P ON T.PERS_ID = P.PERS_ID "
                                                 "WHERE T.TASK_ID = ?"),

@@ -1,4 +1,5 @@
 #include "places_docs/sources/TfmRepo.h"
+#include "editors/reference/ShowReferenceEditor.h"
 
 #include "common/strings/FormatText.h"
 
@@ -22,8 +23,6 @@
 #include <QVBoxLayout>
 
 namespace kl {
-
-using rel::firstRow;
 
 namespace {
 
@@ -210,11 +209,13 @@ void TfmRepo::LoadRepo(int repoId)
 {
     beginFill();
     fRepoId = repoId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sRepoEditCaption)).arg(repoId));
-    const auto r = firstRow(QStringLiteral("SELECT REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, PHONE1_NOTE, "
-                                           "PHONE2_NOTE, PHONE3_NOTE, EMAIL, WEB1, WEB1_NOTE, WEB2, WEB2_NOTE, NOTES, IMAGE_FOTO "
-                                           "FROM REPO WHERE REPO_ID = ?"),
-                            {{{}, repoId}});
+    setEditMode(LocRes::sRepoEditCaption, repoId);
+    const auto r = loadRow(QStringLiteral("REPO"), QStringLiteral("REPO_ID"), repoId,
+                           {QStringLiteral("REPO_NAME"), QStringLiteral("ADDRESS"), QStringLiteral("CITY"), QStringLiteral("STATE"),
+                            QStringLiteral("POST"), QStringLiteral("COUNTRY"), QStringLiteral("PHONE1"), QStringLiteral("PHONE2"),
+                            QStringLiteral("PHONE3"), QStringLiteral("PHONE1_NOTE"), QStringLiteral("PHONE2_NOTE"),
+                            QStringLiteral("PHONE3_NOTE"), QStringLiteral("EMAIL"), QStringLiteral("WEB1"), QStringLiteral("WEB1_NOTE"),
+                            QStringLiteral("WEB2"), QStringLiteral("WEB2_NOTE"), QStringLiteral("NOTES"), QStringLiteral("IMAGE_FOTO")});
     if (!r.empty()) {
         QLineEdit* const fields[] = {edName,       edAddress,    edCity,       edState,    edPost,  edCountry,
                                      edPhone1,     edPhone2,     edPhone3,     edPhoneNote1, edPhoneNote2,
@@ -265,10 +266,7 @@ bool TfmRepo::save()
                        {QStringLiteral("WEB2"), edWeb2->text()},
                        {QStringLiteral("WEB2_NOTE"), edWebNote2->text()}},
                       {QStringLiteral("CREATE_DATE = now()")}, {QStringLiteral("MODIFY_DATE = now()")});
-        // Only a picked, pasted, cut or deleted picture is written.
-        if (pictureTouched_)
-            writeRow(QStringLiteral("REPO"), QStringLiteral("REPO_ID"), id,
-                     {{QStringLiteral("IMAGE_FOTO"), foto_.value(PictureStore::Jpeg400)}});
+        writeTouchedPicture(QStringLiteral("REPO"), QStringLiteral("REPO_ID"), id);
         writeHistory(QStringLiteral("REPO_HIST"), QStringLiteral("REPO_ID"), id, isNew);
     });
     if (saved)
@@ -278,16 +276,7 @@ bool TfmRepo::save()
 
 bool ShowRepo(int mode, int& id)
 {
-    TfmRepo dialog;
-    const bool ok = showRecordEditor(dialog, [&] {
-        if (mode == RecordEditor::ModeNew)
-            dialog.PrepareNewRepo();
-        else
-            dialog.LoadRepo(id);
-    });
-    if (ok)
-        id = dialog.fRepoId;
-    return ok;
+    return showReferenceEditor(mode != RecordEditor::ModeNew, id, &TfmRepo::LoadRepo, &TfmRepo::PrepareNewRepo, &TfmRepo::fRepoId);
 }
 
 } // namespace kl

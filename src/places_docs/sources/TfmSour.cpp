@@ -24,8 +24,6 @@
 
 namespace kl {
 
-using rel::firstRow;
-
 namespace {
 
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength = 255)
@@ -206,9 +204,10 @@ void TfmSour::LoadSour(int sourId, int mode)
     SetMode(view ? ModeView : ModeEdit,
             QStringLiteral("%1, [%2]").arg(GetUIString(view ? LocRes::sViewSour : LocRes::sSourEditCaption)).arg(sourId));
     openRepoList();
-    const auto r = firstRow(QStringLiteral("SELECT SOUR_NAME, REPO_ID, MEDIA_TYPE, AUTH, AGNC, CALL_NUMBER, ABBR, PUBL, LINK, NOTES, "
-                                           "IMAGE_FOTO FROM SOUR WHERE SOUR_ID = ?"),
-                            {{{}, sourId}});
+    const auto r = loadRow(QStringLiteral("SOUR"), QStringLiteral("SOUR_ID"), sourId,
+                           {QStringLiteral("SOUR_NAME"), QStringLiteral("REPO_ID"), QStringLiteral("MEDIA_TYPE"), QStringLiteral("AUTH"),
+                            QStringLiteral("AGNC"), QStringLiteral("CALL_NUMBER"), QStringLiteral("ABBR"), QStringLiteral("PUBL"),
+                            QStringLiteral("LINK"), QStringLiteral("NOTES"), QStringLiteral("IMAGE_FOTO")});
     if (!r.empty()) {
         edSourName->setText(r[0].toString());
         if (!r[1].isNull()) {
@@ -270,11 +269,8 @@ bool TfmSour::save()
                        {QStringLiteral("PUBL"), edPubl->text()},
                        {QStringLiteral("LINK"), edLink->text()}},
                       {QStringLiteral("CREATE_DATE = now()")}, {QStringLiteral("MODIFY_DATE = now()")});
-        // The picture only after a pick, paste, cut or delete: an untouched
-        // one is not re-encoded, a removed one becomes NULL.
-        if (pictureTouched_)
-            writeRow(QStringLiteral("SOUR"), QStringLiteral("SOUR_ID"), id,
-                     {{QStringLiteral("IMAGE_FOTO"), foto_.value(PictureStore::Jpeg400)}});
+        // A removed picture becomes NULL.
+        writeTouchedPicture(QStringLiteral("SOUR"), QStringLiteral("SOUR_ID"), id);
         writeHistory(QStringLiteral("SOUR_HIST"), QStringLiteral("SOUR_ID"), id, isNew);
     });
     if (saved)
