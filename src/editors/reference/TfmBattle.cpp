@@ -46,9 +46,7 @@ TfmBattle::TfmBattle(QWidget* parent)
     auto* basic = new QGroupBox(basicPage);
     basic->setObjectName(QStringLiteral("lcBattleGroup2"));
     auto* form = new QFormLayout(basic);
-    edName = new QLineEdit(basic);
-    edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(255);
+    edName = textField(basic, "edName", 255);
     cbType = new QComboBox(basic);
     cbType->setObjectName(QStringLiteral("cbType"));
     fillDictionaryBox(cbType, 1);

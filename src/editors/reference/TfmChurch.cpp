@@ -29,19 +29,6 @@
 
 namespace kl {
 
-namespace {
-
-QLineEdit* textField(QWidget* parent, const char* name, int maxLength)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
-
-} // namespace
-
 TfmChurch::TfmChurch(QWidget* parent)
     : ReferenceEditor(QStringLiteral("SOFTWARE\\KL\\fmChurch"), parent)
 {

@@ -1,4 +1,5 @@
 #include "editors/reference/TfmDynasty.h"
+#include "editors/reference/ReferenceFields.h"
 #include "editors/reference/ShowReferenceEditor.h"
 
 #include "common/MainState.h"
@@ -35,12 +36,9 @@ TfmDynasty::TfmDynasty(QWidget* parent)
     auto* basic = new QGroupBox(this);
     basic->setObjectName(QStringLiteral("gbBasic"));
     auto* form = new QFormLayout(basic);
-    edName = new QLineEdit(basic);
-    edName->setObjectName(QStringLiteral("edName"));
-    edNameMen = new QLineEdit(basic);
-    edNameMen->setObjectName(QStringLiteral("edNameMen"));
-    edNameMiss = new QLineEdit(basic);
-    edNameMiss->setObjectName(QStringLiteral("edNameMiss"));
+    edName = textField(basic, "edName");
+    edNameMen = textField(basic, "edNameMen");
+    edNameMiss = textField(basic, "edNameMiss");
     edNotes = new QPlainTextEdit(basic);
     edNotes->setObjectName(QStringLiteral("edNotes"));
     addRows(form, {{edName, LocRes::sGenusName}, {edNameMen, LocRes::sMenSurname}, {edNameMiss, LocRes::sWomanSurname},

@@ -55,9 +55,7 @@ TfmReward::TfmReward(QWidget* parent)
     auto* basic = new QGroupBox(this);
     basic->setObjectName(QStringLiteral("gbBasic"));
     auto* form = new QFormLayout(basic);
-    edRewardName = new QLineEdit(basic);
-    edRewardName->setObjectName(QStringLiteral("edRewardName"));
-    edRewardName->setMaxLength(255);
+    edRewardName = textField(basic, "edRewardName", 255);
     cbKind = new QComboBox(basic);
     cbKind->setObjectName(QStringLiteral("cbKind"));
     cbLevel = new QComboBox(basic);
@@ -67,8 +65,7 @@ TfmReward::TfmReward(QWidget* parent)
     fillDictionaryBox(cbKind, 5);
     fillDictionaryBox(cbLevel, 7);
     fillDictionaryBox(cbStatus, 6);
-    edCountry = new QLineEdit(basic);
-    edCountry->setObjectName(QStringLiteral("edCountry"));
+    edCountry = textField(basic, "edCountry");
     edCountry->setReadOnly(true);
     bnCountry = new QToolButton(basic);
     bnCountry->setObjectName(QStringLiteral("bnCountry"));
@@ -79,18 +76,14 @@ TfmReward::TfmReward(QWidget* parent)
     country->addWidget(edCountry, 1);
     country->addWidget(bnCountry);
     edNumberDegrees = numberField(basic, "edNumberDegrees");
-    edWhoAward = new QLineEdit(basic);
-    edWhoAward->setObjectName(QStringLiteral("edWhoAward"));
-    edReason = new QLineEdit(basic);
-    edReason->setObjectName(QStringLiteral("edReason"));
+    edWhoAward = textField(basic, "edWhoAward");
+    edReason = textField(basic, "edReason");
     edFoundedDate = isoDateField(basic, "edFoundedDate");
-    edFoundedBy = new QLineEdit(basic);
-    edFoundedBy->setObjectName(QStringLiteral("edFoundedBy"));
+    edFoundedBy = textField(basic, "edFoundedBy");
     edStartDate = isoDateField(basic, "edStartDate");
     edEndDate = isoDateField(basic, "edEndDate");
     edQty = numberField(basic, "edQty");
-    edMotto = new QLineEdit(basic);
-    edMotto->setObjectName(QStringLiteral("edMotto"));
+    edMotto = textField(basic, "edMotto");
     edNotes = new QPlainTextEdit(basic);
     edNotes->setObjectName(QStringLiteral("edNotes"));
     addRows(form, {{edRewardName, LocRes::sEvenTypeName},

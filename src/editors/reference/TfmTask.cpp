@@ -30,8 +30,7 @@ TfmTask::TfmTask(QWidget* parent)
     setHelpContexts(1064, 1065);
     auto* outer = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    edSubject = new QLineEdit(this);
-    edSubject->setObjectName(QStringLiteral("edSubject"));
+    edSubject = textField(this, "edSubject");
     cbPriority = new QComboBox(this);
     cbPriority->setObjectName(QStringLiteral("cbPriority"));
     fillDictionaryBox(cbPriority, 14);

@@ -1,4 +1,5 @@
 #include "places_docs/sources/TfmRepo.h"
+#include "editors/reference/ReferenceFields.h"
 #include "editors/reference/ShowReferenceEditor.h"
 
 #include "common/strings/FormatText.h"
@@ -36,14 +37,6 @@ bool hasMaskShape(const QString& text)
     return shape.match(text).hasMatch();
 }
 
-QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
 
 } // namespace
 
@@ -78,12 +71,12 @@ TfmRepo::TfmRepo(QWidget* parent)
     auto* basic = new QGroupBox(leftSide);
     basic->setObjectName(QStringLiteral("gbBasic"));
     auto* form = new QFormLayout(basic);
-    edName = lineEdit(basic, "edName", 90);
-    edAddress = lineEdit(basic, "edAddress", 255);
-    edCity = lineEdit(basic, "edCity", 60);
-    edState = lineEdit(basic, "edState", 60);
-    edPost = lineEdit(basic, "edPost", 10);
-    edCountry = lineEdit(basic, "edCountry", 60);
+    edName = textField(basic, "edName", 90);
+    edAddress = textField(basic, "edAddress", 255);
+    edCity = textField(basic, "edCity", 60);
+    edState = textField(basic, "edState", 60);
+    edPost = textField(basic, "edPost", 10);
+    edCountry = textField(basic, "edCountry", 60);
     for (QLineEdit* e : {edName, edAddress, edCity, edState, edPost, edCountry})
         form->addRow(new QLabel(basic), e);
     left->addWidget(basic);
@@ -94,17 +87,17 @@ TfmRepo::TfmRepo(QWidget* parent)
     QLineEdit** phones[] = {&edPhone1, &edPhone2, &edPhone3};
     QLineEdit** notes[] = {&edPhoneNote1, &edPhoneNote2, &edPhoneNote3};
     for (int i = 0; i < 3; ++i) {
-        *phones[i] = lineEdit(contact, QStringLiteral("edPhone%1").arg(i + 1).toLatin1().constData(), 0);
+        *phones[i] = textField(contact, QStringLiteral("edPhone%1").arg(i + 1).toLatin1().constData(), 0);
         showPhone(*phones[i], QString());
-        *notes[i] = lineEdit(contact, QStringLiteral("edPhoneNote%1").arg(i + 1).toLatin1().constData(), 128);
+        *notes[i] = textField(contact, QStringLiteral("edPhoneNote%1").arg(i + 1).toLatin1().constData(), 128);
         contacts->addRow(new QLabel(contact), *phones[i]);
         contacts->addRow(new QLabel(contact), *notes[i]);
     }
-    edEmail = lineEdit(contact, "edEmail", 75);
-    edWeb1 = lineEdit(contact, "edWeb1", 0);
-    edWebNote1 = lineEdit(contact, "edWebNote1", 128);
-    edWeb2 = lineEdit(contact, "edWeb2", 0);
-    edWebNote2 = lineEdit(contact, "edWebNote2", 128);
+    edEmail = textField(contact, "edEmail", 75);
+    edWeb1 = textField(contact, "edWeb1", 0);
+    edWebNote1 = textField(contact, "edWebNote1", 128);
+    edWeb2 = textField(contact, "edWeb2", 0);
+    edWebNote2 = textField(contact, "edWebNote2", 128);
     for (QLineEdit* e : {edEmail, edWeb1, edWebNote1, edWeb2, edWebNote2})
         contacts->addRow(new QLabel(contact), e);
     left->addWidget(contact);

@@ -1,4 +1,5 @@
 #include "places_docs/sources/TfmSour.h"
+#include "editors/reference/ReferenceFields.h"
 
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
@@ -24,18 +25,6 @@
 
 namespace kl {
 
-namespace {
-
-QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength = 255)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-} // namespace
-
 TfmSour::TfmSour(QWidget* parent)
     : ReferenceEditor(QStringLiteral("SOFTWARE\\KL\\fmSourV3"), parent)
 {
@@ -45,7 +34,7 @@ TfmSour::TfmSour(QWidget* parent)
     auto* basic = new QGroupBox(this);
     basic->setObjectName(QStringLiteral("gbBasic"));
     auto* form = new QFormLayout(basic);
-    edSourName = lineEdit(basic, "edSourName");
+    edSourName = textField(basic, "edSourName", 255);
     // The type list is the data module's shared item, read-only for the pages'
     // grids; the editor edits through it while it lives.
     ui::ImageComboItem& typeItem = dmMain->edrepSourType;
@@ -59,13 +48,13 @@ TfmSour::TfmSour(QWidget* parent)
     lcSourGroup1 = new QGroupBox(this);
     lcSourGroup1->setObjectName(QStringLiteral("lcSourGroup1"));
     auto* book = new QFormLayout(lcSourGroup1);
-    edAbbr = lineEdit(lcSourGroup1, "edAbbr");
-    edAgnc = lineEdit(lcSourGroup1, "edAgnc");
+    edAbbr = textField(lcSourGroup1, "edAbbr", 255);
+    edAgnc = textField(lcSourGroup1, "edAgnc", 255);
     cbRepo = new QComboBox(lcSourGroup1);
     cbRepo->setObjectName(QStringLiteral("cbRepo"));
-    edAuth = lineEdit(lcSourGroup1, "edAuth");
-    edPubl = lineEdit(lcSourGroup1, "edPubl");
-    edCallNumber = lineEdit(lcSourGroup1, "edCallNumber");
+    edAuth = textField(lcSourGroup1, "edAuth", 255);
+    edPubl = textField(lcSourGroup1, "edPubl", 255);
+    edCallNumber = textField(lcSourGroup1, "edCallNumber", 255);
     addRows(book, {{edAbbr, LocRes::sAbbreviation},
                    {edAgnc, LocRes::sAgency},
                    {cbRepo, LocRes::sRepo},
@@ -75,12 +64,12 @@ TfmSour::TfmSour(QWidget* parent)
     left->addWidget(lcSourGroup1);
 
     auto* more = new QFormLayout;
-    edLink = lineEdit(this, "edLink", 32767);
+    edLink = textField(this, "edLink", 32767);
     QAction* open = edLink->addAction(ui::themedIcon({QStringLiteral("internet-web-browser")}, ui::badgeIcon(QStringLiteral("@"), Qt::darkBlue)),
                                       QLineEdit::TrailingPosition);
     open->setObjectName(QStringLiteral("actOpenLink"));
     connect(open, &QAction::triggered, this, [this] { shell::openDataLink(edLink->text()); });
-    edAuthor = lineEdit(this, "edAuthor");
+    edAuthor = textField(this, "edAuthor", 255);
     linkRow_ = edLink;
     authorRow_ = edAuthor;
     addRows(more, {{edLink, LocRes::sTypeLink}, {edAuthor, LocRes::sAuthor}});
