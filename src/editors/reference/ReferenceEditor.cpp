@@ -69,16 +69,6 @@ void ReferenceEditor::watch(std::initializer_list<QWidget*> fields)
     }
 }
 
-void ReferenceEditor::addButtonRow(QVBoxLayout* outer)
-{
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    outer->addLayout(buttons);
-}
-
 void ReferenceEditor::setEditMode(LocRes caption, int id)
 {
     SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(caption)).arg(id));

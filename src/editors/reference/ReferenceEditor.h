@@ -46,8 +46,6 @@ protected:
     void localizeRows();
     // Every edit of these fields marks the record changed (not while loading).
     void watch(std::initializer_list<QWidget*> fields);
-    // OK and Cancel at the right, under the editor's content.
-    void addButtonRow(QVBoxLayout* outer);
 
     // The caption of the edit mode: the text of `caption` and the record's key.
     void setEditMode(LocRes caption, int id);
