@@ -8,6 +8,7 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,6 +40,16 @@ void RecordEditor::createButtons()
     bnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     connect(bnOk, &QPushButton::clicked, this, &RecordEditor::accept);
     connect(bnCancel, &QPushButton::clicked, this, &RecordEditor::reject);
+}
+
+void RecordEditor::addButtonRow(QBoxLayout* outer)
+{
+    createButtons();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bnOk);
+    buttons->addWidget(bnCancel);
+    outer->addLayout(buttons);
 }
 
 void RecordEditor::SetMode(int mode, const QString& caption)

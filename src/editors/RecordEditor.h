@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QPushButton;
 class QRect;
 
@@ -68,6 +69,8 @@ protected:
 
     // Creates bnOk and bnCancel (the caller puts them into its layout).
     void createButtons();
+    // Creates them in a row at the right, under the editor's content.
+    void addButtonRow(QBoxLayout* outer);
 
 private:
     // The close decision; true when the window closed.

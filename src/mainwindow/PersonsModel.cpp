@@ -100,18 +100,22 @@ std::vector<std::vector<QVariant>> PersonsModel::fetchRows(const std::vector<int
     return rows_ ? rows_->fetch(keys) : std::vector<std::vector<QVariant>>(keys.size());
 }
 
-void PersonsModel::setPhotoZoom(int percent)
-{
-    photoZoom_ = percent > 0 ? percent : 30;
-    clearPhotos();
-    if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-}
-
 bool PersonsModel::rowHasPhoto(int row) const
 {
     const std::vector<QVariant>* r = hasPhotoColumn_ ? rowValues(row) : nullptr;
     return r && !r->empty() && r->back().toInt() != 0;
+}
+
+QList<int> PersonsModel::photoColumns() const
+{
+    const int c = columnOfField(kPhoto);
+    return c < 0 ? QList<int>() : QList<int>{c};
+}
+
+int PersonsModel::rowPhotoHeight(int row) const
+{
+    const int c = columnOfField(kPhoto);
+    return c >= 0 && rowHasPhoto(row) ? index(row, c).data(Qt::SizeHintRole).toSize().height() : 0;
 }
 
 QVariant PersonsModel::value(int row, const QString& field) const
@@ -215,25 +219,14 @@ QVariant PersonsModel::data(const QModelIndex& index, int role) const
             photoLookup_->reset();
             return bytes;
         };
-        if (role == Qt::SizeHintRole) {
-            // The row's height from the picture's header at the zoom, read once per person.
-            auto it = photoHeights_.find(key);
-            if (it == photoHeights_.end()) {
-                QByteArray bytes = read();
-                QBuffer buf(&bytes);
-                // Only the formats pictures from data may have.
-                const char* format = ui::dataImageFormat(bytes);
-                QImageReader reader(&buf, format ? format : "");
-                reader.setDecideFormatFromContent(false);
-                const QSize s = format ? reader.size() : QSize();
-                it = photoHeights_.insert(key, s.isValid() ? s.height() : 0);
-            }
-            const int h = it.value() > 0 ? it.value() * photoZoom_ / 100 : kPhotoHeight;
-            return QSize(h * 3 / 4, qMax(h, 18));
-        }
-        if (role != Qt::DecorationRole)
+        if (role != Qt::SizeHintRole && role != Qt::DecorationRole)
             return {};
-        int h = kPhotoHeight;
+        // The row's height from the picture's header at the zoom; the
+        // picture is drawn as tall.
+        const int stored = zoomedPhotoHeight(key, read);
+        const int h = stored > 0 ? stored : kPhotoHeight;
+        if (role == Qt::SizeHintRole)
+            return QSize(h * 3 / 4, qMax(h, 18));
         return photo(key, h, read);
     }
     if (role == Qt::CheckStateRole && (field == QStringLiteral("IS_LIFE") || field == QStringLiteral("FAVORITE")))

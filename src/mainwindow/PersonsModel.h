@@ -36,11 +36,10 @@ public:
     QVariant value(int row, const QString& field) const;
     QString displayName(int row) const { return value(row, QStringLiteral("DISPLAY_NAME")).toString(); }
 
-    // The height of a photo row at the zoom (percent), from the picture's header.
-    void setPhotoZoom(int percent);
-    int photoZoom() const { return photoZoom_; }
     // Whether the row's person has a stored picture (without reading it).
     bool rowHasPhoto(int row) const;
+    QList<int> photoColumns() const override;
+    int rowPhotoHeight(int row) const override;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
@@ -50,7 +49,7 @@ public:
 protected:
     std::vector<int> loadKeys(const QString& sortField, bool descending) override;
     std::vector<std::vector<QVariant>> fetchRows(const std::vector<int>& keys) override;
-    void rowsReloaded() override { parents_.clear(); photoHeights_.clear(); }
+    void rowsReloaded() override { parents_.clear(); }
 
 private:
     struct Parents {
@@ -64,13 +63,11 @@ private:
     db::Connection* connection_ = nullptr;
     QStringList tableColumns_; // PERS columns read from the table (IMAGE_FOTO excluded)
     bool hasPhotoColumn_ = false;
-    int photoZoom_ = 30;
     std::shared_ptr<const DateCache> dates_;
     // Read at open; a place made later (in an editor of this session) is read
     // when a row first names it.
     mutable QHash<int, QString> placeNames_;
     mutable QHash<int, Parents> parents_;
-    mutable QHash<int, int> photoHeights_;
     std::unique_ptr<ListRows> rows_;
     mutable std::unique_ptr<db::Statement> parentLookup_;
     mutable std::unique_ptr<db::Statement> nameLookup_;

@@ -6,13 +6,17 @@
 #include "editors/search/TfmSearch.h"
 #include "platform/core/Error.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/IconGallery.h"
 #include "platform/ui/ModalRunner.h"
 #include "support/DmTestProject.h"
+#include "support/TestPictures.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QListView>
+#include <QPainter>
 #include <QPixmap>
 #include <QTreeView>
 
@@ -279,6 +283,134 @@ TEST_F(SearchTest, DocumentsOnlyPicturesAndThePersonsOwn)
     EXPECT_EQ(listed(pictures), (QSet<int>{png}));
     pictures.cbOnlyPers->setChecked(false);
     EXPECT_EQ(listed(pictures), (QSet<int>{jpg, png}));
+}
+
+// The gallery's groups as (caption, tags), in the order shown.
+using GalleryGroups = std::vector<std::pair<QString, std::vector<int>>>;
+GalleryGroups galleryGroups(const ui::IconGallery& gallery)
+{
+    GalleryGroups groups;
+    for (int g = 0; g < gallery.groupCount(); ++g) {
+        std::vector<int> tags;
+        for (const auto& item : gallery.group(g).items)
+            tags.push_back(item.tag);
+        groups.emplace_back(gallery.group(g).caption, tags);
+    }
+    return groups;
+}
+
+// The gallery groups the shown documents by type in list order when the box
+// is checked; the choice there is the dialog's result, and the box is kept
+// for the next opening.
+TEST_F(SearchTest, DocumentGalleryGroupsByType)
+{
+    // Listed by name: a letter, a portrait, a film, a photo of a house.
+    const int letter = doc(QStringLiteral("А письмо"), QStringLiteral("PDF"));
+    const int portrait = doc(QStringLiteral("Б портрет"), QStringLiteral("JPG"));
+    const int film = doc(QStringLiteral("В свадьба"), QStringLiteral("avi"));
+    const int house = doc(QStringLiteral("Г дом"), QStringLiteral("png"));
+    auto typeOf = [&](const char* ext) {
+        return conn()
+            .scalar(QStringLiteral("SELECT DT.DOC_TYPE_NAME FROM FILE_EXT AS FE INNER JOIN DOC_TYPE AS DT "
+                                   "ON FE.DOC_TYPE_ID = DT.DOC_TYPE_ID WHERE FE.FILE_EXT = ?"),
+                    {{{}, QString::fromLatin1(ext)}})
+            .toString();
+    };
+    const GalleryGroups all{{QString(), {letter, portrait, film, house}}};
+    const GalleryGroups byType{{typeOf("PDF"), {letter}}, {typeOf("JPG"), {portrait, house}}, {typeOf("AVI"), {film}}};
+    ASSERT_FALSE(typeOf("PDF").isEmpty());
+    {
+        TfmSearch d;
+        d.PrepareKind(SearchKindId::Document, -1, {}, true);
+        d.showDocView(1);
+        EXPECT_TRUE(d.bnDocGroup->isVisibleTo(&d));
+        d.bnDocGroup->setChecked(false);
+        EXPECT_EQ(galleryGroups(*d.dxGalleryControl), all);
+        d.bnDocGroup->setChecked(true);
+        EXPECT_EQ(galleryGroups(*d.dxGalleryControl), byType);
+
+        // Checking items in the gallery chooses them.
+        d.dxGalleryControl->setCheckedTags({house, film}, house);
+        const SearchResult chosen = d.chosen();
+        EXPECT_EQ(QSet<int>(chosen.keyBegin(), chosen.keyEnd()), (QSet<int>{house, film}));
+        // The table has no groups: the box goes with the gallery.
+        d.showDocView(0);
+        EXPECT_FALSE(d.bnDocGroup->isVisibleTo(&d));
+        d.showDocView(1);
+        d.done(QDialog::Rejected);
+    }
+    {
+        TfmSearch d;
+        d.PrepareKind(SearchKindId::Document, -1, {}, false);
+        EXPECT_TRUE(d.bnDocGroup->isChecked());
+        EXPECT_EQ(galleryGroups(*d.dxGalleryControl), byType);
+        // The find box narrows the gallery and its groups alike.
+        d.setFilterText(QStringLiteral("дом"));
+        EXPECT_EQ(galleryGroups(*d.dxGalleryControl), (GalleryGroups{{typeOf("PNG"), {house}}}));
+        EXPECT_EQ(d.currentKey(), house);
+        d.bnDocGroup->setChecked(false);
+        d.done(QDialog::Rejected);
+    }
+    {
+        // A pick for a person narrows to the person's own documents instead.
+        const int pers = addPerson(QStringLiteral("Иванов"));
+        TfmSearch d;
+        d.PrepareKind(SearchKindId::Document, -1, {QString(), pers, -1}, false);
+        d.showDocView(1);
+        EXPECT_FALSE(d.bnDocGroup->isChecked());
+        EXPECT_FALSE(d.bnDocGroup->isVisibleTo(&d));
+        EXPECT_EQ(galleryGroups(*d.dxGalleryControl), all);
+    }
+}
+
+TEST_F(SearchTest, DocumentGalleryGroupedScreenshot)
+{
+    auto picture = [](QColor sky, QColor ground) {
+        QImage image(160, 120, QImage::Format_RGB32);
+        image.fill(sky);
+        QPainter p(&image);
+        p.fillRect(QRect(0, 80, 160, 40), ground);
+        p.setBrush(QColor(0xe8, 0xd0, 0xb0));
+        p.drawEllipse(QRect(60, 30, 40, 50));
+        return test::encodedPicture(image, "jpeg", 85);
+    };
+    const struct {
+        const char* name;
+        const char* ext;
+        QColor sky;
+    } docs[] = {{"Венчание Ивана и Анны, 1898", "JPG", QColor(0x9c, 0xb8, 0xd0)},
+                {"Метрическая книга, с. Покровское", "PDF", {}},
+                {"Дом Ивановых в Туле", "JPG", QColor(0xb0, 0xc4, 0xde)},
+                {"Семейная хроника 1960-х", "AVI", {}},
+                {"Портрет Анны Петровны", "JPG", QColor(0xd8, 0xc8, 0xa8)},
+                {"Послужной список Петра Иванова", "PDF", {}},
+                {"Выпускной класс, 1952", "PNG", QColor(0xa8, 0xb8, 0x98)}};
+    for (const auto& d : docs) {
+        const int id = doc(QString::fromUtf8(d.name), QString::fromLatin1(d.ext));
+        if (d.sky.isValid())
+            exec(QStringLiteral("UPDATE DOC SET IMAGE_FOTO = ? WHERE DOC_ID = ?"),
+                 {{{}, picture(d.sky, QColor(0x6a, 0x8a, 0x4a))}, {{}, id}});
+    }
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Document, -1, {}, true);
+    d.showDocView(1);
+    d.bnDocGroup->setChecked(true);
+    d.resize(980, 560);
+    d.show();
+    QCoreApplication::processEvents();
+    // Each group starts a line of its own under its caption.
+    const QListView* view = d.dxGalleryControl->view();
+    const QModelIndex firstHeader = view->model()->index(0, 0);
+    const int firstGroup = static_cast<int>(d.dxGalleryControl->group(0).items.size());
+    const QModelIndex secondHeader = view->model()->index(firstGroup + 1, 0);
+    ASSERT_EQ(firstHeader.data().toString(), d.dxGalleryControl->group(0).caption);
+    EXPECT_GT(view->visualRect(firstHeader).width(), view->viewport()->width() / 2);
+    EXPECT_EQ(secondHeader.data().toString(), d.dxGalleryControl->group(1).caption);
+    EXPECT_GE(view->visualRect(secondHeader).top(), view->visualRect(view->model()->index(firstGroup, 0)).bottom());
+    const QPixmap shot = d.grab();
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/doc-gallery-grouped.png")));
 }
 
 TEST_F(SearchTest, TextsFromTheProjectArePlain)

@@ -426,6 +426,46 @@ TEST_F(Pages, RelativesCommandsRefuseAndCancelWithoutWriting)
     EXPECT_EQ(lastPickRole, QStringLiteral("WIFE"));
 }
 
+// A family row is as tall as the taller partner's picture at the photo zoom
+// and shows the pictures that tall; a couple without pictures keeps the
+// grid's height.
+TEST_F(Pages, FamilyRowsTakeTheirPartnersPictureHeight)
+{
+    db::Connection& c = dmMain->ADOConnection;
+    // Helen has no picture: her family, without a husband, has none at all.
+    c.exec(QStringLiteral("INSERT INTO FAM (PERS2_ID, TYPE_ID) VALUES (?, 1)"), {{{}, ids.value(QStringLiteral("Helen"))}});
+    const int plainFam = static_cast<int>(c.lastInsertId());
+    auto storedHeight = [&](const char* who) {
+        const QByteArray bytes = c.scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"),
+                                          {{{}, ids.value(QString::fromLatin1(who))}})
+                                     .toByteArray();
+        return QImage::fromData(bytes).height();
+    };
+    const int zoom = 30;
+    const int want = std::max(storedHeight("Robert"), storedHeight("Claire")) * zoom / 100;
+    w->settings.mCurrentPhotoZoom = zoom;
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    w->famPage->refreshFamilies(plainFam);
+    FamiliesModel* m = w->famPage->model();
+    QTableView* grid = w->famPage->grdFam;
+    const int base = grid->verticalHeader()->defaultSectionSize();
+    ASSERT_GT(want, base);
+    w->show();
+    const int robertRow = m->rowOfKey(ids.value(QStringLiteral("fam:Robert")));
+    const int plainRow = m->rowOfKey(plainFam);
+    ASSERT_GE(robertRow, 0);
+    ASSERT_GE(plainRow, 0);
+    (void)m->data(m->index(robertRow, 0)); // the view asks for a cell: the page is read
+    kl::test::waitFor([&] { return grid->rowHeight(robertRow) == want; }, 2000);
+    EXPECT_EQ(grid->rowHeight(robertRow), want);
+    EXPECT_EQ(grid->rowHeight(plainRow), base);
+    const int husband = m->columnOfField(QStringLiteral("IMAGE_FOTO1"));
+    EXPECT_EQ(m->index(robertRow, husband).data(Qt::DecorationRole).value<QPixmap>().height(),
+              storedHeight("Robert") * zoom / 100);
+    EXPECT_TRUE(m->index(plainRow, husband).data(Qt::DecorationRole).isNull());
+    save(QStringLiteral("families-grid-pictures.png"));
+}
+
 TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
 {
     PersonsModel* m = w->persModel;

@@ -15,11 +15,7 @@
 
 namespace kl {
 
-namespace {
-
-// Reads a document's thumbnail by its DOC_ID when the gallery paints it, on
-// one statement kept while the connection stays the same.
-ui::IconGallery::Loader thumbnailLoader(db::Connection* connection)
+ui::IconGallery::Loader docThumbnailLoader(db::Connection* connection)
 {
     struct State {
         db::Connection* connection;
@@ -46,32 +42,17 @@ ui::IconGallery::Loader thumbnailLoader(db::Connection* connection)
     };
 }
 
-} // namespace
-
 void FillDocTypeGallery(bool grouping, ui::IconGallery& gallery, db::Dataset& ds)
 {
     if (!ds.active())
         return;
-    gallery.beginUpdate();
     ds.disableControls();
     try {
-        gallery.clearGroups();
-        QHash<int, int> groupOfType;
-        if (grouping) {
-            for (ds.first(); !ds.eof(); ds.next()) {
-                const int type = ds.fieldByName(QStringLiteral("DOC_TYPE_ID")).asInteger();
-                if (!groupOfType.contains(type))
-                    groupOfType.insert(type, gallery.addGroup(ds.fieldByName(QStringLiteral("DOC_TYPE_NAME")).asString()));
-            }
-        }
-        if (gallery.groupCount() == 0)
-            gallery.addGroup(QString());
         // A project dataset leaves the thumbnails in the database until they
         // are painted; an in-memory table hands over its bytes.
         auto* query = dynamic_cast<db::Query*>(&ds);
         const bool lazy = query && query->connection();
-        if (lazy)
-            gallery.setLoader(thumbnailLoader(query->connection()));
+        std::vector<ui::IconGallery::Item> items;
         for (ds.first(); !ds.eof(); ds.next()) {
             ui::IconGallery::Item item;
             // The type's icon stands in for a missing or unreadable thumbnail.
@@ -82,17 +63,24 @@ void FillDocTypeGallery(bool grouping, ui::IconGallery& gallery, db::Dataset& ds
                 item.encoded = ds.fieldByName(QStringLiteral("IMAGE_FOTO")).asBlob();
             item.caption = ds.fieldByName(QStringLiteral("DOC_NAME")).asString();
             item.tag = ds.fieldByName(QStringLiteral("DOC_ID")).asInteger();
-            const int group =
-                grouping ? groupOfType.value(ds.fieldByName(QStringLiteral("DOC_TYPE_ID")).asInteger(), 0) : 0;
-            gallery.addItem(group, std::move(item));
+            if (grouping) {
+                item.groupKey = ds.fieldByName(QStringLiteral("DOC_TYPE_ID")).asInteger();
+                item.groupCaption = ds.fieldByName(QStringLiteral("DOC_TYPE_NAME")).asString();
+            }
+            items.push_back(std::move(item));
         }
+        gallery.beginUpdate();
+        if (lazy)
+            gallery.setLoader(docThumbnailLoader(query->connection()));
+        gallery.setItems(std::move(items), grouping);
+        if (gallery.groupCount() == 0)
+            gallery.addGroup(QString());
+        gallery.endUpdate();
     } catch (...) {
         ds.enableControls();
-        gallery.endUpdate();
         throw;
     }
     ds.enableControls();
-    gallery.endUpdate();
 }
 
 void AppendChildAlbumIds(const QAbstractItemModel& tree, const QModelIndex& node, QString& list, int idColumn)

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/ui/IconGallery.h"
+
 #include <QString>
 
 namespace kl::db {
+class Connection;
 class Dataset;
-}
-namespace kl::ui {
-class IconGallery;
-}
+} // namespace kl::db
 class QAbstractItemModel;
 class QModelIndex;
 
@@ -19,6 +19,10 @@ namespace kl {
 // in order of first appearance, or in one group without a caption. The
 // dataset is left after its last row.
 void FillDocTypeGallery(bool grouping, ui::IconGallery& gallery, db::Dataset& dataset);
+
+// Reads a document's thumbnail by its DOC_ID when a gallery paints it, on one
+// statement kept while the connection stays the same.
+ui::IconGallery::Loader docThumbnailLoader(db::Connection* connection);
 
 // Appends the album ids of a node's descendants in the album tree (depth
 // first, parents before their children) to `list`, each followed by ",". The

@@ -231,12 +231,7 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
                 [this, grid](const QPoint& pos) { showGridHeaderMenu(grid, pos); });
     }
     connect(sources, &CitationsPanel::changed, this, [this] { markChanged(); });
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    outer->addLayout(buttons);
+    addButtonRow(outer);
     buildPictureMenu();
 
     dateField = new DateField(edDate, this);

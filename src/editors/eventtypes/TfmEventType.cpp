@@ -147,12 +147,7 @@ TfmEventType::TfmEventType(QWidget* parent)
     lcEventTypeSplitter->setStretchFactor(1, 1);
     root->addWidget(lcEventTypeSplitter, 1);
 
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    root->addLayout(buttons);
+    addButtonRow(root);
 
     cbCategory->loadCategories();
     for (const auto& r : rows(QStringLiteral("SELECT DICT_ID, DICT_NAME FROM DICTS ORDER BY DICT_ID")))

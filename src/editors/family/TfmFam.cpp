@@ -131,12 +131,7 @@ void TfmFam::buildWindow()
     lcFam->addTab(lcFamGroup4, icon({QStringLiteral("folder-pictures"), QStringLiteral("image-x-generic")}, QStringLiteral("D")), {});
     lcFam->addTab(lcFamGroup5, icon({QStringLiteral("bookmark-new"), QStringLiteral("document-properties")}, QStringLiteral("S")), {});
     layout->addWidget(lcFam, 1);
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    layout->addLayout(buttons);
+    addButtonRow(layout);
 }
 
 QWidget* TfmFam::buildBasicTab()

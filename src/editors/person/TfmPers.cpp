@@ -123,12 +123,7 @@ void TfmPers::buildWindow()
     lcPersGroup10->addTab(lcPersGroup5, icon({QStringLiteral("bookmark-new"), QStringLiteral("accessories-dictionary")}, QStringLiteral("S")), {});
     lcPersGroup10->addTab(lcPersGroup9, icon({QStringLiteral("accessories-text-editor")}, QStringLiteral("T")), {});
 
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    root->addLayout(buttons);
+    addButtonRow(root);
 }
 
 QWidget* TfmPers::buildBasicTab()

@@ -8,12 +8,19 @@
 
 namespace kl {
 
-QLineEdit* isoDateField(QWidget* parent, const char* name)
+QLineEdit* textField(QWidget* parent, const char* name, int maxLength)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+QLineEdit* isoDateField(QWidget* parent, const char* name)
+{
+    auto* e = textField(parent, name, 10);
     e->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
-    e->setMaxLength(10);
     return e;
 }
 

@@ -8,6 +8,8 @@ class QWidget;
 
 namespace kl {
 
+// A named text field taking at most `maxLength` characters (0: no limit of ours).
+QLineEdit* textField(QWidget* parent, const char* name, int maxLength = 0);
 // A nullable calendar date typed as "yyyy-MM-dd", the form the project stores.
 QLineEdit* isoDateField(QWidget* parent, const char* name);
 // The stored form of such a field: the ISO text, null when empty; `ok` turns

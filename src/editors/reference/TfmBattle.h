@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/RecordEditor.h"
+#include "editors/reference/ReferenceEditor.h"
 #include "editors/reference/ReferencePicture.h"
 
 class QComboBox;
@@ -16,7 +16,7 @@ class TreePathEdit;
 
 // The battle editor: name, type, dates, the battle it was part of, link,
 // notes, a picture or map, and the battle's documents.
-class TfmBattle : public RecordEditor {
+class TfmBattle : public ReferenceEditor {
     Q_OBJECT
 public:
     explicit TfmBattle(QWidget* parent = nullptr);
@@ -25,8 +25,6 @@ public:
     void PrepareNew(int parentId);
     void Load(int battleId);
     void Localize();
-    void setPicture(const QImage& image);
-    const EditorPicture& picture() const { return foto_; }
     // The parent chosen in edParentBattle (0: the top level).
     int parentId() const;
     // Chooses the parent `id`; false when the list does not offer it.
@@ -43,7 +41,6 @@ public:
     TreePathEdit* edParentBattle = nullptr;
     QPlainTextEdit* edURL = nullptr;
     QPlainTextEdit* edNotes = nullptr;
-    QLabel* imgFoto = nullptr;
     DocumentsPanel* documents = nullptr;
 
 protected:
@@ -52,12 +49,8 @@ protected:
     void storeSettings() override;
 
 private:
-    void changed();
-    void showPicture();
     // Lists the possible parents: every battle but `battleId` and its sub-battles, as a tree.
     void fillParents(int battleId);
-    bool filling_ = false;
-    EditorPicture foto_;
 };
 
 bool ShowBattle(bool edit, int parentId, int& id);

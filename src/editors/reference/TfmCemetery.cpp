@@ -29,19 +29,7 @@
 
 namespace kl {
 
-using rel::firstRow;
-
 namespace {
-
-QVariant nullInt()
-{
-    return QVariant(QMetaType::fromType<int>());
-}
-
-QVariant dictionaryValue(const QComboBox* box)
-{
-    return box->currentIndex() >= 0 ? box->currentData() : nullInt();
-}
 
 // The area column is DECIMAL(7,4): three digits before the point.
 constexpr double kMaxArea = 1000.0;
@@ -49,7 +37,7 @@ constexpr double kMaxArea = 1000.0;
 } // namespace
 
 TfmCemetery::TfmCemetery(QWidget* parent)
-    : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmCemetery"), parent)
+    : ReferenceEditor(QStringLiteral("SOFTWARE\\KL\\fmCemetery"), parent)
 {
     setObjectName(QStringLiteral("fmCemetery"));
     setHelpContexts(1041, 1041);
@@ -57,54 +45,39 @@ TfmCemetery::TfmCemetery(QWidget* parent)
     auto* basic = new QGroupBox(this);
     basic->setObjectName(QStringLiteral("gbBasic"));
     auto* form = new QFormLayout(basic);
-    edName = new QLineEdit(basic);
-    edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(90);
+    edName = textField(basic, "edName", 90);
     cbKind = new QComboBox(basic);
     cbKind->setObjectName(QStringLiteral("cbKind"));
     fillDictionaryBox(cbKind, 4);
     cbType = new QComboBox(basic);
     cbType->setObjectName(QStringLiteral("cbType"));
     fillDictionaryBox(cbType, 3);
-    edCity = new QLineEdit(basic);
-    edCity->setObjectName(QStringLiteral("edCity"));
-    edCity->setMaxLength(60);
+    edCity = textField(basic, "edCity", 60);
     edPlace = new TcxPlaceEditM(basic);
     edPlace->setObjectName(QStringLiteral("edPlace"));
     edOpenYear = new QSpinBox(basic);
     edOpenYear->setObjectName(QStringLiteral("edOpenYear"));
     edOpenYear->setRange(0, 9999);
     edOpenYear->setSpecialValueText(QStringLiteral(" "));
-    edSquare = new QLineEdit(basic);
-    edSquare->setObjectName(QStringLiteral("edSquare"));
+    edSquare = textField(basic, "edSquare");
     cbIsColumb = new QCheckBox(basic);
     cbIsColumb->setObjectName(QStringLiteral("cbIsColumb"));
     edNotes = new QPlainTextEdit(basic);
     edNotes->setObjectName(QStringLiteral("edNotes"));
-    for (QWidget* w : std::initializer_list<QWidget*>{edName, cbKind, cbType, edCity, edPlace, edOpenYear, edSquare})
-        form->addRow(new QLabel(basic), w);
+    addRows(form, {{edName, LocRes::sEvenTypeName}, {cbKind, LocRes::sView}, {cbType, LocRes::sType}, {edCity, LocRes::sCity},
+                   {edPlace, LocRes::sPlace}, {edOpenYear, LocRes::sYearOpen}, {edSquare, LocRes::sArea}});
     form->addRow(cbIsColumb);
-    form->addRow(new QLabel(basic), edNotes);
+    addRows(form, {{edNotes, LocRes::sNote}});
     root->addWidget(basic, 2);
-    root->addWidget(makeFilePictureGroup(
-                        this, QStringLiteral("gbFoto"), imgFoto, [this](const QImage& image) { setPicture(image); },
-                        [this] { markChanged(); }, [this]() -> const EditorPicture& { return foto_; }),
-                    1);
-    imgFoto->setObjectName(QStringLiteral("imgFoto"));
+    root->addWidget(makePictureBox(QStringLiteral("gbFoto"), [] { return dmMain->cxImageCollectionCemetery.image(); }), 1);
 
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(root, 1);
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    outer->addLayout(buttons);
+    addButtonRow(outer);
 
     places_ = new PlaceFieldController(this, [this] { changed(); });
     places_->attach(edPlace);
-    for (QLineEdit* e : {edName, edCity})
-        connect(e, &QLineEdit::textChanged, this, [this] { changed(); });
+    watch({edName, edCity, cbKind, cbType, edOpenYear, cbIsColumb, edNotes});
     connect(edName, &QLineEdit::textChanged, this, [this] { markRequired(edName, false, QString()); });
     connect(edSquare, &QLineEdit::textEdited, this, [this](const QString& t) {
         // 0 is no area: the field empties.
@@ -114,11 +87,6 @@ TfmCemetery::TfmCemetery(QWidget* parent)
         markRequired(edSquare, false, QString());
         changed();
     });
-    for (QComboBox* c : {cbKind, cbType})
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { changed(); });
-    connect(edOpenYear, &QSpinBox::valueChanged, this, [this] { changed(); });
-    connect(cbIsColumb, &QCheckBox::toggled, this, [this] { changed(); });
-    connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { changed(); });
     resize(820, 520);
     Localize();
 }
@@ -126,88 +94,51 @@ TfmCemetery::TfmCemetery(QWidget* parent)
 void TfmCemetery::Localize()
 {
     auto s = [](LocRes k) { return GetUIString(k); };
-    auto* gb = findChild<QGroupBox*>(QStringLiteral("gbBasic"));
-    auto* form = static_cast<QFormLayout*>(gb->layout());
-    const std::pair<QWidget*, LocRes> labels[] = {{edName, LocRes::sEvenTypeName}, {cbKind, LocRes::sView},   {cbType, LocRes::sType},
-                                                  {edCity, LocRes::sCity},         {edPlace, LocRes::sPlace}, {edOpenYear, LocRes::sYearOpen},
-                                                  {edSquare, LocRes::sArea},       {edNotes, LocRes::sNote}};
-    for (const auto& [w, key] : labels)
-        if (auto* l = qobject_cast<QLabel*>(form->labelForField(w)))
-            l->setText(s(key));
+    localizeRows();
     cbIsColumb->setText(s(LocRes::sColumbar));
-    gb->setTitle(s(LocRes::sBasicData));
+    findChild<QGroupBox*>(QStringLiteral("gbBasic"))->setTitle(s(LocRes::sBasicData));
     localizePictureGroup(findChild<QGroupBox*>(QStringLiteral("gbFoto")), s(LocRes::sPhoto));
-    bnCancel->setText(s(LocRes::sCancel));
-}
-
-void TfmCemetery::changed()
-{
-    if (!filling_)
-        markChanged();
-}
-
-void TfmCemetery::showPicture()
-{
-    showEditorPicture(imgFoto, foto_, dmMain->cxImageCollectionCemetery.image());
-}
-
-void TfmCemetery::setPicture(const QImage& image)
-{
-    foto_.set(image);
-    showPicture();
-    changed();
 }
 
 void TfmCemetery::PrepareNewCemetery()
 {
-    filling_ = true;
+    beginFill();
     SetMode(ModeNew, GetUIString(LocRes::sNewCemet));
     fCemeteryId = -1;
-    foto_ = {};
-    showPicture();
-    filling_ = false;
-    fModified = true;
-    fUserEdited = false;
+    clearPicture();
+    endFill(true);
 }
 
 void TfmCemetery::LoadCemetery(int cemeteryId)
 {
-    filling_ = true;
+    beginFill();
     fCemeteryId = cemeteryId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditCemet)).arg(cemeteryId));
-    const auto r = firstRow(QStringLiteral("SELECT C.CEMETERY_NAME, C.CITY_NAME, C.NOTES, C.KIND_ID, C.TYPE_ID, C.OPEN_YEAR, C.SQUARE, "
-                                           "C.IS_COLUMB, C.PLACE_ID, P.LONG_NAME, P.GOOGLE_NAME, C.IMAGE_FOTO FROM CEMETERY AS C "
-                                           "LEFT OUTER JOIN PLACE AS P ON C.PLACE_ID = P.PLACE_ID WHERE C.CEMETERY_ID = ?"),
-                            {{{}, cemeteryId}});
+    setEditMode(LocRes::sEditCemet, cemeteryId);
+    const auto r = loadRow(QStringLiteral("CEMETERY"), QStringLiteral("CEMETERY_ID"), cemeteryId,
+                           {QStringLiteral("CEMETERY_NAME"), QStringLiteral("CITY_NAME"), QStringLiteral("NOTES"), QStringLiteral("KIND_ID"),
+                            QStringLiteral("TYPE_ID"), QStringLiteral("OPEN_YEAR"), QStringLiteral("SQUARE"), QStringLiteral("IS_COLUMB"),
+                            QStringLiteral("PLACE_ID"), QStringLiteral("IMAGE_FOTO")});
     if (!r.empty()) {
         edName->setText(r[0].toString());
         edCity->setText(r[1].toString());
         edNotes->setPlainText(r[2].toString());
-        cbKind->setCurrentIndex(r[3].isNull() ? -1 : cbKind->findData(r[3].toInt()));
-        cbType->setCurrentIndex(r[4].isNull() ? -1 : cbType->findData(r[4].toInt()));
+        selectValue(cbKind, r[3]);
+        selectValue(cbType, r[4]);
         edOpenYear->setValue(r[5].toInt());
         const double area = r[6].toDouble();
         edSquare->setText(r[6].isNull() || area == 0.0 ? QString() : QLocale().toString(area, 'g', 8));
         cbIsColumb->setChecked(r[7].toInt() != 0);
-        if (r[8].toInt() > 0) {
-            const QSignalBlocker block(edPlace);
-            const QString google = r[10].toString();
-            edPlace->setStoredPlace(r[8].toInt(), google.trimmed().isEmpty() ? r[9].toString() : google);
-        }
-        foto_.load(r[11]);
+        showStoredPlace(edPlace, r[8]);
+        foto_.load(r[9]);
         showPicture();
     }
-    filling_ = false;
-    fModified = false;
-    fUserEdited = false;
+    endFill(false);
 }
 
 bool TfmCemetery::save()
 {
-    if (edName->text().trimmed().isEmpty()) {
-        markRequired(edName, true, GetUIString(LocRes::sRequestField));
+    if (!requireText(edName))
         return false;
-    }
     QVariant area = QVariant(QMetaType::fromType<double>());
     if (const QString t = edSquare->text().trimmed(); !t.isEmpty()) {
         bool ok = false;
@@ -219,46 +150,29 @@ bool TfmCemetery::save()
         if (value != 0.0)
             area = value;
     }
-    const bool isNew = fMode == ModeNew;
-    ui::WaitScope wait;
-    try {
-        db::Transaction t(dmMain->ADOConnection);
+    int id = -1;
+    const bool saved = runSave([&] {
         // The place is created inside the transaction so that a failed save leaves none behind.
         const std::optional<int> place = FindOrCreatePlace(*edPlace);
         if (!area.isNull() && area.toDouble() >= kMaxArea)
             throw std::runtime_error(QStringLiteral("The area %1 does not fit the column SQUARE DECIMAL(7,4)")
                                          .arg(area.toDouble())
                                          .toStdString());
-        db::Params values{{{}, dictionaryValue(cbKind)},
-                          {{}, dictionaryValue(cbType)},
-                          {{}, edName->text()},
-                          {{}, edCity->text()},
-                          {{}, place ? QVariant(*place) : nullInt()},
-                          {{}, edOpenYear->value() > 0 ? QVariant(edOpenYear->value()) : nullInt()},
-                          {{}, area},
-                          {{}, cbIsColumb->isChecked() ? 1 : 0},
-                          {{}, edNotes->toPlainText()},
-                          {{}, foto_.value(PictureStore::Jpeg400)}};
-        if (isNew) {
-            rel::exec(QStringLiteral("INSERT INTO CEMETERY (KIND_ID, TYPE_ID, CEMETERY_NAME, CITY_NAME, PLACE_ID, OPEN_YEAR, SQUARE, "
-                                     "IS_COLUMB, NOTES, IMAGE_FOTO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      values);
-        } else {
-            values.push_back({{}, fCemeteryId});
-            rel::exec(QStringLiteral("UPDATE CEMETERY SET KIND_ID = ?, TYPE_ID = ?, CEMETERY_NAME = ?, CITY_NAME = ?, PLACE_ID = ?, "
-                                     "OPEN_YEAR = ?, SQUARE = ?, IS_COLUMB = ?, NOTES = ?, IMAGE_FOTO = ? WHERE CEMETERY_ID = ?"),
-                      values);
-        }
-        const int id = isNew ? dmMain->GetMaxID(QStringLiteral("CEMETERY"), QStringLiteral("CEMETERY_ID")) : fCemeteryId;
-        t.commit();
+        id = writeRow(QStringLiteral("CEMETERY"), QStringLiteral("CEMETERY_ID"), fMode == ModeNew ? -1 : fCemeteryId,
+                      {{QStringLiteral("KIND_ID"), chosenValue(cbKind)},
+                       {QStringLiteral("TYPE_ID"), chosenValue(cbType)},
+                       {QStringLiteral("CEMETERY_NAME"), edName->text()},
+                       {QStringLiteral("CITY_NAME"), edCity->text()},
+                       {QStringLiteral("PLACE_ID"), keyValue(place)},
+                       {QStringLiteral("OPEN_YEAR"), edOpenYear->value() > 0 ? QVariant(edOpenYear->value()) : noKey()},
+                       {QStringLiteral("SQUARE"), area},
+                       {QStringLiteral("IS_COLUMB"), cbIsColumb->isChecked() ? 1 : 0},
+                       {QStringLiteral("NOTES"), edNotes->toPlainText()},
+                       {QStringLiteral("IMAGE_FOTO"), foto_.value(PictureStore::Jpeg400)}});
+    });
+    if (saved)
         fCemeteryId = id;
-    } catch (const std::exception& e) {
-        if (!dynamic_cast<const ReportedError*>(&e))
-            ShowTrace(e);
-        return false;
-    }
-    fModified = false;
-    return true;
+    return saved;
 }
 
 bool ShowCemetery(bool edit, int& id)

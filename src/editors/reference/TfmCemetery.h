@@ -1,7 +1,6 @@
 #pragma once
 
-#include "editors/RecordEditor.h"
-#include "editors/reference/ReferencePicture.h"
+#include "editors/reference/ReferenceEditor.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,7 +16,7 @@ class TcxPlaceEditM;
 
 // The cemetery editor: name, kind, type, city, place, year of opening, area,
 // columbarium, notes and a photo.
-class TfmCemetery : public RecordEditor {
+class TfmCemetery : public ReferenceEditor {
     Q_OBJECT
 public:
     explicit TfmCemetery(QWidget* parent = nullptr);
@@ -25,8 +24,6 @@ public:
     void PrepareNewCemetery();
     void LoadCemetery(int cemeteryId);
     void Localize();
-    void setPicture(const QImage& image);
-    const EditorPicture& picture() const { return foto_; }
 
     int fCemeteryId = -1;
 
@@ -40,16 +37,11 @@ public:
     QLineEdit* edSquare = nullptr;
     QCheckBox* cbIsColumb = nullptr;
     QPlainTextEdit* edNotes = nullptr;
-    QLabel* imgFoto = nullptr;
 
 protected:
     bool save() override;
 
 private:
-    void changed();
-    void showPicture();
-    bool filling_ = false;
-    EditorPicture foto_;
     PlaceFieldController* places_ = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "editors/RecordEditor.h"
-#include "editors/reference/ReferencePicture.h"
+#include "editors/reference/ReferenceEditor.h"
 
 #include <vector>
 
@@ -20,7 +19,7 @@ class TcxPlaceEditM;
 // The church editor: name, confession, diocese, deanery, style, the dates of
 // first mention and construction, status, state, web site, city, place,
 // notes and a photo.
-class TfmChurch : public RecordEditor {
+class TfmChurch : public ReferenceEditor {
     Q_OBJECT
 public:
     explicit TfmChurch(QWidget* parent = nullptr);
@@ -28,8 +27,6 @@ public:
     void PrepareNewChurch();
     void LoadChurch(int churchId);
     void Localize();
-    void setPicture(const QImage& image);
-    const EditorPicture& picture() const { return foto_; }
 
     int fChurchId = -1;
 
@@ -46,18 +43,13 @@ public:
     QLineEdit* edCity = nullptr;
     TcxPlaceEditM* edPlace = nullptr;
     QPlainTextEdit* edNotes = nullptr;
-    QLabel* imgFoto = nullptr;
 
 protected:
     bool save() override;
 
 private:
-    void changed();
-    void showPicture();
     void loadDate(int index, const QVariant& dateId);
     std::vector<DateField*> dates_;
-    bool filling_ = false;
-    EditorPicture foto_;
     PlaceFieldController* places_ = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "editors/reference/TfmDynasty.h"
+#include "editors/reference/ReferenceFields.h"
 #include "editors/reference/ShowReferenceEditor.h"
 
 #include "common/MainState.h"
@@ -27,7 +28,7 @@
 namespace kl {
 
 TfmDynasty::TfmDynasty(QWidget* parent)
-    : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmDynastyV2"), parent)
+    : ReferenceEditor(QStringLiteral("SOFTWARE\\KL\\fmDynastyV2"), parent)
 {
     setObjectName(QStringLiteral("fmDynasty"));
     setHelpContexts(1044, 1044);
@@ -35,16 +36,13 @@ TfmDynasty::TfmDynasty(QWidget* parent)
     auto* basic = new QGroupBox(this);
     basic->setObjectName(QStringLiteral("gbBasic"));
     auto* form = new QFormLayout(basic);
-    edName = new QLineEdit(basic);
-    edName->setObjectName(QStringLiteral("edName"));
-    edNameMen = new QLineEdit(basic);
-    edNameMen->setObjectName(QStringLiteral("edNameMen"));
-    edNameMiss = new QLineEdit(basic);
-    edNameMiss->setObjectName(QStringLiteral("edNameMiss"));
+    edName = textField(basic, "edName");
+    edNameMen = textField(basic, "edNameMen");
+    edNameMiss = textField(basic, "edNameMiss");
     edNotes = new QPlainTextEdit(basic);
     edNotes->setObjectName(QStringLiteral("edNotes"));
-    for (QWidget* w : std::initializer_list<QWidget*>{edName, edNameMen, edNameMiss, edNotes})
-        form->addRow(new QLabel(basic), w);
+    addRows(form, {{edName, LocRes::sGenusName}, {edNameMen, LocRes::sMenSurname}, {edNameMiss, LocRes::sWomanSurname},
+                   {edNotes, LocRes::sNote}});
     root->addWidget(basic, 2);
     root->addWidget(makePictureGroup(
                         this, QStringLiteral("gbGerb"), imgGerb,
@@ -74,46 +72,27 @@ TfmDynasty::TfmDynasty(QWidget* parent)
 
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(root, 1);
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    outer->addLayout(buttons);
+    addButtonRow(outer);
 
     for (QLineEdit* e : {edName, edNameMen, edNameMiss})
         connect(e, &QLineEdit::textChanged, this, [this, e] { textEdited(e); });
     connect(edName, &QLineEdit::textChanged, this, [this] { markRequired(edName, false, QString()); });
-    connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { changed(); });
+    watch({edNotes});
     resize(760, 440);
     Localize();
 }
 
 void TfmDynasty::Localize()
 {
-    auto s = [](LocRes k) { return GetUIString(k); };
-    auto* gb = findChild<QGroupBox*>(QStringLiteral("gbBasic"));
-    auto* form = static_cast<QFormLayout*>(gb->layout());
-    const std::pair<QWidget*, LocRes> labels[] = {
-        {edName, LocRes::sGenusName}, {edNameMen, LocRes::sMenSurname}, {edNameMiss, LocRes::sWomanSurname}, {edNotes, LocRes::sNote}};
-    for (const auto& [w, key] : labels)
-        if (auto* l = qobject_cast<QLabel*>(form->labelForField(w)))
-            l->setText(s(key));
-    gb->setTitle(s(LocRes::sBasicData));
-    localizePictureGroup(findChild<QGroupBox*>(QStringLiteral("gbGerb")), s(LocRes::sCoatArms));
-    bnCancel->setText(s(LocRes::sCancel));
-}
-
-void TfmDynasty::changed()
-{
-    if (!filling_)
-        markChanged();
+    localizeRows();
+    findChild<QGroupBox*>(QStringLiteral("gbBasic"))->setTitle(GetUIString(LocRes::sBasicData));
+    localizePictureGroup(findChild<QGroupBox*>(QStringLiteral("gbGerb")), GetUIString(LocRes::sCoatArms));
 }
 
 void TfmDynasty::textEdited(QLineEdit* field)
 {
     // The capital first letter is a correction, not a further change.
-    if (!filling_ && mainState().FirstChar && !field->text().isEmpty() && field->text().at(0).isLower()) {
+    if (!filling() && mainState().FirstChar && !field->text().isEmpty() && field->text().at(0).isLower()) {
         const int caret = field->cursorPosition();
         const QSignalBlocker block(field);
         QString t = field->text();
@@ -139,24 +118,22 @@ void TfmDynasty::setPicture(const QImage& image, const QByteArray& fileBytes)
 
 void TfmDynasty::PrepareNew()
 {
-    filling_ = true;
+    beginFill();
     SetMode(ModeNew, GetUIString(LocRes::sNewGenus));
     fDynastyId = -1;
     gerb_ = {};
     showPicture();
-    filling_ = false;
-    fModified = true;
-    fUserEdited = false;
+    endFill(true);
 }
 
 void TfmDynasty::Load(int dynastyId)
 {
-    filling_ = true;
+    beginFill();
     fDynastyId = dynastyId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditGenus)).arg(dynastyId));
-    const auto r = rel::firstRow(QStringLiteral("SELECT DYNASTY_NAME, DYN_MEN_NAME, DYN_MISS_NAME, NOTES, GERB_IMAGE FROM DYNASTY "
-                                                "WHERE DYNASTY_ID = ?"),
-                                 {{{}, dynastyId}});
+    setEditMode(LocRes::sEditGenus, dynastyId);
+    const auto r = loadRow(QStringLiteral("DYNASTY"), QStringLiteral("DYNASTY_ID"), dynastyId,
+                           {QStringLiteral("DYNASTY_NAME"), QStringLiteral("DYN_MEN_NAME"), QStringLiteral("DYN_MISS_NAME"),
+                            QStringLiteral("NOTES"), QStringLiteral("GERB_IMAGE")});
     if (!r.empty()) {
         edName->setText(r[0].toString());
         loadedName_ = r[0].toString();
@@ -166,17 +143,13 @@ void TfmDynasty::Load(int dynastyId)
         gerb_.load(r[4]);
         showPicture();
     }
-    filling_ = false;
-    fModified = false;
-    fUserEdited = false;
+    endFill(false);
 }
 
 bool TfmDynasty::save()
 {
-    if (edName->text().trimmed().isEmpty()) {
-        markRequired(edName, true, GetUIString(LocRes::sRequestField));
+    if (!requireText(edName))
         return false;
-    }
     const bool isNew = fMode == ModeNew;
     // An edit that keeps the name (trimmed, any case) is no new duplicate: nothing to ask.
     const bool renamed = isNew || edName->text().trimmed().toUpper() != loadedName_.trimmed().toUpper();
@@ -211,36 +184,21 @@ bool TfmDynasty::save()
         if (answer != ui::Button::Yes)
             return false;
     }
-    ui::WaitScope wait;
-    try {
-        db::Transaction t(dmMain->ADOConnection);
-        db::Params values{{{}, edName->text()},
-                          {{}, edNameMen->text()},
-                          {{}, edNameMiss->text()},
-                          {{}, edNotes->toPlainText()},
-                          {{}, gerb_.present && !gerb_.stored.isEmpty() ? QVariant(gerb_.stored) : QVariant(QMetaType::fromType<QByteArray>())}};
-        int id = fDynastyId;
-        if (isNew) {
-            rel::exec(QStringLiteral("INSERT INTO DYNASTY (DYNASTY_NAME, DYN_MEN_NAME, DYN_MISS_NAME, NOTES, GERB_IMAGE) VALUES (?, ?, ?, ?, ?)"),
-                      values);
-            id = dmMain->GetMaxID(QStringLiteral("DYNASTY"), QStringLiteral("DYNASTY_ID"));
-        } else {
-            values.push_back({{}, fDynastyId});
-            rel::exec(QStringLiteral("UPDATE DYNASTY SET DYNASTY_NAME = ?, DYN_MEN_NAME = ?, DYN_MISS_NAME = ?, NOTES = ?, GERB_IMAGE = ? "
-                                     "WHERE DYNASTY_ID = ?"),
-                      values);
-        }
-        rel::exec(QStringLiteral("INSERT INTO DYNA_HIST (DYNA_ID, ACTION_ID, ACTION_DATE) VALUES (?, ?, now())"),
-                  {{{}, id}, {{}, isNew ? 0 : 1}});
-        t.commit();
+    int id = -1;
+    const bool saved = runSave([&] {
+        id = writeRow(QStringLiteral("DYNASTY"), QStringLiteral("DYNASTY_ID"), isNew ? -1 : fDynastyId,
+                      {{QStringLiteral("DYNASTY_NAME"), edName->text()},
+                       {QStringLiteral("DYN_MEN_NAME"), edNameMen->text()},
+                       {QStringLiteral("DYN_MISS_NAME"), edNameMiss->text()},
+                       {QStringLiteral("NOTES"), edNotes->toPlainText()},
+                       {QStringLiteral("GERB_IMAGE"), gerb_.present && !gerb_.stored.isEmpty()
+                                                          ? QVariant(gerb_.stored)
+                                                          : QVariant(QMetaType::fromType<QByteArray>())}});
+        writeHistory(QStringLiteral("DYNA_HIST"), QStringLiteral("DYNA_ID"), id, isNew);
+    });
+    if (saved)
         fDynastyId = id;
-    } catch (const std::exception& e) {
-        if (!dynamic_cast<const ReportedError*>(&e))
-            ShowTrace(e);
-        return false;
-    }
-    fModified = false;
-    return true;
+    return saved;
 }
 
 bool ShowDynasty(bool edit, int& id)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/RecordEditor.h"
+#include "editors/reference/ReferenceEditor.h"
 #include "editors/reference/ReferencePicture.h"
 
 class QLabel;
@@ -11,7 +11,7 @@ namespace kl {
 
 // The family line editor: name, the men's and women's surnames, notes and the
 // coat of arms (stored as the bytes of the file it came from).
-class TfmDynasty : public RecordEditor {
+class TfmDynasty : public ReferenceEditor {
     Q_OBJECT
 public:
     explicit TfmDynasty(QWidget* parent = nullptr);
@@ -37,10 +37,8 @@ protected:
     bool save() override;
 
 private:
-    void changed();
     void textEdited(QLineEdit* field);
     void showPicture();
-    bool filling_ = false;
     EditorPicture gerb_;
     QString loadedName_;
 };

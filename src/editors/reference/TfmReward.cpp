@@ -29,11 +29,6 @@ using rel::firstRow;
 
 namespace {
 
-QVariant nullValue()
-{
-    return QVariant(QMetaType::fromType<int>());
-}
-
 // A number field where 0 is shown (and stored) as empty.
 QSpinBox* numberField(QWidget* parent, const char* name)
 {
@@ -44,17 +39,6 @@ QSpinBox* numberField(QWidget* parent, const char* name)
     return s;
 }
 
-// The DICT_ID of the chosen entry, null when none is chosen.
-QVariant dictionaryValue(const QComboBox* box)
-{
-    return box->currentIndex() >= 0 ? box->currentData() : nullValue();
-}
-
-void selectValue(QComboBox* box, const QVariant& value)
-{
-    box->setCurrentIndex(value.isNull() ? -1 : box->findData(value.toInt()));
-}
-
 QImage defaultRewardPicture()
 {
     return dmMain->cxImageCollectionReward.image();
@@ -63,7 +47,7 @@ QImage defaultRewardPicture()
 } // namespace
 
 TfmReward::TfmReward(QWidget* parent)
-    : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmReward"), parent)
+    : ReferenceEditor(QStringLiteral("SOFTWARE\\KL\\fmReward"), parent)
 {
     setObjectName(QStringLiteral("fmReward"));
     setHelpContexts(1044, 1044);
@@ -71,9 +55,7 @@ TfmReward::TfmReward(QWidget* parent)
     auto* basic = new QGroupBox(this);
     basic->setObjectName(QStringLiteral("gbBasic"));
     auto* form = new QFormLayout(basic);
-    edRewardName = new QLineEdit(basic);
-    edRewardName->setObjectName(QStringLiteral("edRewardName"));
-    edRewardName->setMaxLength(255);
+    edRewardName = textField(basic, "edRewardName", 255);
     cbKind = new QComboBox(basic);
     cbKind->setObjectName(QStringLiteral("cbKind"));
     cbLevel = new QComboBox(basic);
@@ -83,46 +65,42 @@ TfmReward::TfmReward(QWidget* parent)
     fillDictionaryBox(cbKind, 5);
     fillDictionaryBox(cbLevel, 7);
     fillDictionaryBox(cbStatus, 6);
-    edCountry = new QLineEdit(basic);
-    edCountry->setObjectName(QStringLiteral("edCountry"));
+    edCountry = textField(basic, "edCountry");
     edCountry->setReadOnly(true);
     bnCountry = new QToolButton(basic);
     bnCountry->setObjectName(QStringLiteral("bnCountry"));
     bnCountry->setText(QStringLiteral("…"));
-    auto* country = new QHBoxLayout;
+    auto* countryBox = new QWidget(basic);
+    auto* country = new QHBoxLayout(countryBox);
     country->setContentsMargins(0, 0, 0, 0);
     country->addWidget(edCountry, 1);
     country->addWidget(bnCountry);
     edNumberDegrees = numberField(basic, "edNumberDegrees");
-    edWhoAward = new QLineEdit(basic);
-    edWhoAward->setObjectName(QStringLiteral("edWhoAward"));
-    edReason = new QLineEdit(basic);
-    edReason->setObjectName(QStringLiteral("edReason"));
+    edWhoAward = textField(basic, "edWhoAward");
+    edReason = textField(basic, "edReason");
     edFoundedDate = isoDateField(basic, "edFoundedDate");
-    edFoundedBy = new QLineEdit(basic);
-    edFoundedBy->setObjectName(QStringLiteral("edFoundedBy"));
+    edFoundedBy = textField(basic, "edFoundedBy");
     edStartDate = isoDateField(basic, "edStartDate");
     edEndDate = isoDateField(basic, "edEndDate");
     edQty = numberField(basic, "edQty");
-    edMotto = new QLineEdit(basic);
-    edMotto->setObjectName(QStringLiteral("edMotto"));
+    edMotto = textField(basic, "edMotto");
     edNotes = new QPlainTextEdit(basic);
     edNotes->setObjectName(QStringLiteral("edNotes"));
-    form->addRow(new QLabel(basic), edRewardName);
-    form->addRow(new QLabel(basic), cbKind);
-    form->addRow(new QLabel(basic), cbLevel);
-    form->addRow(new QLabel(basic), cbStatus);
-    form->addRow(new QLabel(basic), country);
-    form->addRow(new QLabel(basic), edNumberDegrees);
-    form->addRow(new QLabel(basic), edWhoAward);
-    form->addRow(new QLabel(basic), edReason);
-    form->addRow(new QLabel(basic), edFoundedDate);
-    form->addRow(new QLabel(basic), edFoundedBy);
-    form->addRow(new QLabel(basic), edStartDate);
-    form->addRow(new QLabel(basic), edEndDate);
-    form->addRow(new QLabel(basic), edQty);
-    form->addRow(new QLabel(basic), edMotto);
-    form->addRow(new QLabel(basic), edNotes);
+    addRows(form, {{edRewardName, LocRes::sEvenTypeName},
+                   {cbKind, LocRes::sType},
+                   {cbLevel, LocRes::sLevel},
+                   {cbStatus, LocRes::sStatus},
+                   {countryBox, LocRes::sCountry},
+                   {edNumberDegrees, LocRes::sNumberDegrees},
+                   {edWhoAward, LocRes::sRewardWhoAward},
+                   {edReason, LocRes::sReasonAward},
+                   {edFoundedDate, LocRes::sDateEstablish},
+                   {edFoundedBy, LocRes::sRewardFoundedBy},
+                   {edStartDate, LocRes::sFirstAward},
+                   {edEndDate, LocRes::sLastAward},
+                   {edQty, LocRes::sNumberAwards},
+                   {edMotto, LocRes::sMotto},
+                   {edNotes, LocRes::sNote}});
     root->addWidget(basic, 2);
 
     auto* pictures = new QVBoxLayout;
@@ -147,21 +125,11 @@ TfmReward::TfmReward(QWidget* parent)
 
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(root, 1);
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    outer->addLayout(buttons);
+    addButtonRow(outer);
 
-    for (QLineEdit* e : {edRewardName, edWhoAward, edReason, edFoundedDate, edFoundedBy, edStartDate, edEndDate, edMotto})
-        connect(e, &QLineEdit::textChanged, this, [this] { changed(); });
+    watch({edRewardName, edWhoAward, edReason, edFoundedDate, edFoundedBy, edStartDate, edEndDate, edMotto, cbKind, cbLevel,
+           cbStatus, edNumberDegrees, edQty, edNotes});
     connect(edRewardName, &QLineEdit::textChanged, this, [this] { markRequired(edRewardName, false, QString()); });
-    for (QComboBox* c : {cbKind, cbLevel, cbStatus})
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { changed(); });
-    for (QSpinBox* s : {edNumberDegrees, edQty})
-        connect(s, &QSpinBox::valueChanged, this, [this] { changed(); });
-    connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { changed(); });
     connect(bnCountry, &QToolButton::clicked, this, [this] { bnCountryClick(); });
     resize(860, 620);
     Localize();
@@ -171,26 +139,10 @@ void TfmReward::Localize()
 {
     auto s = [](LocRes k) { return GetUIString(k); };
     auto* gb = findChild<QGroupBox*>(QStringLiteral("gbBasic"));
-    auto* form = static_cast<QFormLayout*>(gb->layout());
-    const std::pair<int, LocRes> labels[] = {
-        {0, LocRes::sEvenTypeName},   {1, LocRes::sType},         {2, LocRes::sLevel},          {3, LocRes::sStatus},
-        {4, LocRes::sCountry},        {5, LocRes::sNumberDegrees}, {6, LocRes::sRewardWhoAward}, {7, LocRes::sReasonAward},
-        {8, LocRes::sDateEstablish},  {9, LocRes::sRewardFoundedBy}, {10, LocRes::sFirstAward},  {11, LocRes::sLastAward},
-        {12, LocRes::sNumberAwards},  {13, LocRes::sMotto},       {14, LocRes::sNote}};
-    for (const auto& [row, key] : labels)
-        if (auto* item = form->itemAt(row, QFormLayout::LabelRole))
-            if (auto* l = qobject_cast<QLabel*>(item->widget()))
-                l->setText(s(key));
+    localizeRows();
     gb->setTitle(s(LocRes::sBasicData));
     localizePictureGroup(findChild<QGroupBox*>(QStringLiteral("gbFotoReward")), s(LocRes::sRewardPhoto));
     localizePictureGroup(findChild<QGroupBox*>(QStringLiteral("gbFotoPlank")), s(LocRes::sRewardBarPhoto));
-    bnCancel->setText(s(LocRes::sCancel));
-}
-
-void TfmReward::changed()
-{
-    if (!filling_)
-        markChanged();
 }
 
 void TfmReward::showPictures()
@@ -230,22 +182,20 @@ void TfmReward::bnCountryClick()
 
 void TfmReward::PrepareNew()
 {
-    filling_ = true;
+    beginFill();
     SetMode(ModeNew, GetUIString(LocRes::sNewReward));
     fRewardId = -1;
     foto_ = {};
     plank_ = {};
     showPictures();
-    filling_ = false;
-    fModified = true;
-    fUserEdited = false;
+    endFill(true);
 }
 
 void TfmReward::Load(int rewardId)
 {
-    filling_ = true;
+    beginFill();
     fRewardId = rewardId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditReward)).arg(rewardId));
+    setEditMode(LocRes::sEditReward, rewardId);
     const auto r = firstRow(QStringLiteral("SELECT R.REWARD_NAME, R.KIND_ID, R.TYPE_ID, R.STATUS, R.COUNTRY_ID, C.COUNTRY_NAME, "
                                            "R.NUMBER_DEGREES, R.WHO_AWARD, R.REASON, R.FOUNDED_DATE, R.FOUNDED_BY, R.START_DATE, "
                                            "R.END_DATE, R.QTY, R.MOTTO, R.NOTES, R.FOTO_REWARD, R.FOTO_PLANK FROM REWARD AS R "
@@ -271,74 +221,44 @@ void TfmReward::Load(int rewardId)
         plank_.load(r[17]);
         showPictures();
     }
-    filling_ = false;
-    fModified = false;
-    fUserEdited = false;
+    endFill(false);
 }
 
 bool TfmReward::save()
 {
-    if (edRewardName->text().trimmed().isEmpty()) {
-        markRequired(edRewardName, true, GetUIString(LocRes::sRequestField));
+    if (!requireText(edRewardName) || !requireIsoDates({edFoundedDate, edStartDate, edEndDate}))
         return false;
-    }
     bool datesOk = true;
     const QVariant founded = isoDateValue(edFoundedDate, datesOk);
     const QVariant start = isoDateValue(edStartDate, datesOk);
     const QVariant end = isoDateValue(edEndDate, datesOk);
-    if (!datesOk) {
-        for (QLineEdit* e : {edFoundedDate, edStartDate, edEndDate}) {
-            bool ok = true;
-            isoDateValue(e, ok);
-            markRequired(e, !ok, GetUIString(LocRes::sRequestField));
-        }
-        return false;
-    }
     const bool isNew = fMode == ModeNew;
     // A new reward stores an empty number as null, an edited one as 0.
-    auto number = [isNew](const QSpinBox* s) { return isNew && s->value() == 0 ? nullValue() : QVariant(s->value()); };
-    db::Params values{{{}, dictionaryValue(cbKind)},
-                      {{}, fCountryId >= 1 ? QVariant(fCountryId) : nullValue()},
-                      {{}, dictionaryValue(cbLevel)},
-                      {{}, edRewardName->text()},
-                      {{}, founded},
-                      {{}, edFoundedBy->text()},
-                      {{}, start},
-                      {{}, end},
-                      {{}, edWhoAward->text()},
-                      {{}, edReason->text()},
-                      {{}, number(edQty)},
-                      {{}, dictionaryValue(cbStatus)},
-                      {{}, foto_.value(PictureStore::Jpeg250)},
-                      {{}, plank_.value(PictureStore::Jpeg250)},
-                      {{}, edMotto->text()},
-                      {{}, number(edNumberDegrees)},
-                      {{}, edNotes->toPlainText()}};
-    ui::WaitScope wait;
-    try {
-        db::Transaction t(dmMain->ADOConnection);
-        if (isNew) {
-            rel::exec(QStringLiteral("INSERT INTO REWARD (KIND_ID, COUNTRY_ID, TYPE_ID, REWARD_NAME, FOUNDED_DATE, FOUNDED_BY, START_DATE, "
-                                     "END_DATE, WHO_AWARD, REASON, QTY, STATUS, FOTO_REWARD, FOTO_PLANK, MOTTO, NUMBER_DEGREES, NOTES) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      values);
-        } else {
-            values.push_back({{}, fRewardId});
-            rel::exec(QStringLiteral("UPDATE REWARD SET KIND_ID = ?, COUNTRY_ID = ?, TYPE_ID = ?, REWARD_NAME = ?, FOUNDED_DATE = ?, "
-                                     "FOUNDED_BY = ?, START_DATE = ?, END_DATE = ?, WHO_AWARD = ?, REASON = ?, QTY = ?, STATUS = ?, "
-                                     "FOTO_REWARD = ?, FOTO_PLANK = ?, MOTTO = ?, NUMBER_DEGREES = ?, NOTES = ? WHERE REWARD_ID = ?"),
-                      values);
-        }
-        const int id = isNew ? dmMain->GetMaxID(QStringLiteral("REWARD"), QStringLiteral("REWARD_ID")) : fRewardId;
-        t.commit();
+    auto number = [isNew](const QSpinBox* s) { return isNew && s->value() == 0 ? noKey() : QVariant(s->value()); };
+    int id = -1;
+    const bool saved = runSave([&] {
+        id = writeRow(QStringLiteral("REWARD"), QStringLiteral("REWARD_ID"), isNew ? -1 : fRewardId,
+                      {{QStringLiteral("KIND_ID"), chosenValue(cbKind)},
+                       {QStringLiteral("COUNTRY_ID"), fCountryId >= 1 ? QVariant(fCountryId) : noKey()},
+                       {QStringLiteral("TYPE_ID"), chosenValue(cbLevel)},
+                       {QStringLiteral("REWARD_NAME"), edRewardName->text()},
+                       {QStringLiteral("FOUNDED_DATE"), founded},
+                       {QStringLiteral("FOUNDED_BY"), edFoundedBy->text()},
+                       {QStringLiteral("START_DATE"), start},
+                       {QStringLiteral("END_DATE"), end},
+                       {QStringLiteral("WHO_AWARD"), edWhoAward->text()},
+                       {QStringLiteral("REASON"), edReason->text()},
+                       {QStringLiteral("QTY"), number(edQty)},
+                       {QStringLiteral("STATUS"), chosenValue(cbStatus)},
+                       {QStringLiteral("FOTO_REWARD"), foto_.value(PictureStore::Jpeg250)},
+                       {QStringLiteral("FOTO_PLANK"), plank_.value(PictureStore::Jpeg250)},
+                       {QStringLiteral("MOTTO"), edMotto->text()},
+                       {QStringLiteral("NUMBER_DEGREES"), number(edNumberDegrees)},
+                       {QStringLiteral("NOTES"), edNotes->toPlainText()}});
+    });
+    if (saved)
         fRewardId = id;
-    } catch (const std::exception& e) {
-        if (!dynamic_cast<const ReportedError*>(&e))
-            ShowTrace(e);
-        return false;
-    }
-    fModified = false;
-    return true;
+    return saved;
 }
 
 bool ShowReward(bool edit, int& id)

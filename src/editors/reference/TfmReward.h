@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/RecordEditor.h"
+#include "editors/reference/ReferenceEditor.h"
 
 #include "editors/reference/ReferencePicture.h"
 
@@ -15,7 +15,7 @@ namespace kl {
 
 // The reward editor: name, kind, level, status, country, dates, numbers,
 // texts and the pictures of the award and of its ribbon bar.
-class TfmReward : public RecordEditor {
+class TfmReward : public ReferenceEditor {
     Q_OBJECT
 public:
     explicit TfmReward(QWidget* parent = nullptr);
@@ -57,11 +57,9 @@ protected:
     bool save() override;
 
 private:
-    void changed();
     void showPictures();
     void loadPicture(bool bar);
-    bool filling_ = false;
-    EditorPicture foto_, plank_;
+    EditorPicture plank_; // the bar's picture beside the reward's own (foto_)
 };
 
 bool ShowReward(bool edit, int& id);

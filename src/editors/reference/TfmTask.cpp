@@ -23,24 +23,14 @@
 
 namespace kl {
 
-namespace {
-
-QVariant nullInt()
-{
-    return QVariant(QMetaType::fromType<int>());
-}
-
-} // namespace
-
 TfmTask::TfmTask(QWidget* parent)
-    : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmTask"), parent)
+    : ReferenceEditor(QStringLiteral("SOFTWARE\\KL\\fmTask"), parent)
 {
     setObjectName(QStringLiteral("fmTask"));
     setHelpContexts(1064, 1065);
     auto* outer = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    edSubject = new QLineEdit(this);
-    edSubject->setObjectName(QStringLiteral("edSubject"));
+    edSubject = textField(this, "edSubject");
     cbPriority = new QComboBox(this);
     cbPriority->setObjectName(QStringLiteral("cbPriority"));
     fillDictionaryBox(cbPriority, 14);
@@ -58,48 +48,31 @@ TfmTask::TfmTask(QWidget* parent)
     cbPers->setObjectName(QStringLiteral("cbPers"));
     edNotes = new QPlainTextEdit(this);
     edNotes->setObjectName(QStringLiteral("edNotes"));
-    for (QWidget* w : std::initializer_list<QWidget*>{edSubject, edStartDate, edDueDate, cbPers, cbStatus, cbPriority, edProgress, edNotes})
-        form->addRow(new QLabel(this), w);
+    addRows(form, {{edSubject, LocRes::sSubject},
+                   {edStartDate, LocRes::sDateStart},
+                   {edDueDate, LocRes::sDueDate},
+                   {cbPers, LocRes::sPerson},
+                   {cbStatus, LocRes::sStatus},
+                   {cbPriority, LocRes::sPriority},
+                   {edProgress, LocRes::sComplete},
+                   {edNotes, LocRes::sDescription}});
     outer->addLayout(form, 1);
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    outer->addLayout(buttons);
+    addButtonRow(outer);
 
-    for (QLineEdit* e : {edSubject, edStartDate, edDueDate})
-        connect(e, &QLineEdit::textChanged, this, [this] { changed(); });
+    watch({edSubject, edStartDate, edDueDate, cbPers, edProgress, edNotes});
     connect(edSubject, &QLineEdit::textChanged, this, [this] { markRequired(edSubject, false, QString()); });
-    connect(cbPers, &QLineEdit::textChanged, this, [this] { changed(); });
     connect(cbPriority, &QComboBox::currentIndexChanged, this, [this] {
         markRequired(cbPriority, false, QString());
         changed();
     });
     connect(cbStatus, &QComboBox::activated, this, [this](int i) { setStatus(cbStatus->itemData(i).toInt()); });
-    connect(edProgress, &QSpinBox::valueChanged, this, [this] { changed(); });
-    connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { changed(); });
     resize(560, 460);
     Localize();
 }
 
 void TfmTask::Localize()
 {
-    auto s = [](LocRes k) { return GetUIString(k); };
-    auto* form = static_cast<QFormLayout*>(layout()->itemAt(0)->layout());
-    const std::pair<QWidget*, LocRes> labels[] = {{edSubject, LocRes::sSubject}, {edStartDate, LocRes::sDateStart}, {edDueDate, LocRes::sDueDate},
-                                                  {cbPers, LocRes::sPerson},     {cbStatus, LocRes::sStatus},        {cbPriority, LocRes::sPriority},
-                                                  {edProgress, LocRes::sComplete}, {edNotes, LocRes::sDescription}};
-    for (const auto& [w, key] : labels)
-        if (auto* l = qobject_cast<QLabel*>(form->labelForField(w)))
-            l->setText(s(key));
-    bnCancel->setText(s(LocRes::sCancel));
-}
-
-void TfmTask::changed()
-{
-    if (!filling_)
-        markChanged();
+    localizeRows();
 }
 
 void TfmTask::setStatus(int status)
@@ -116,7 +89,7 @@ void TfmTask::setStatus(int status)
 
 void TfmTask::PrepareNew(int persId)
 {
-    filling_ = true;
+    beginFill();
     SetMode(ModeNew, GetUIString(LocRes::sNewTask));
     fTaskId = -1;
     setStatus(0);
@@ -126,16 +99,14 @@ void TfmTask::PrepareNew(int persId)
         if (!p.empty())
             cbPers->setPerson(persId, p[0].toString());
     }
-    filling_ = false;
-    fModified = true;
-    fUserEdited = false;
+    endFill(true);
 }
 
 void TfmTask::Load(int taskId)
 {
-    filling_ = true;
+    beginFill();
     fTaskId = taskId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sEditTask)).arg(taskId));
+    setEditMode(LocRes::sEditTask, taskId);
     const auto r = rel::firstRow(QStringLiteral("SELECT T.SUBJECT, T.START_DATE, T.DUE_DATE, T.PERS_ID, P.DISPLAY_NAME, T.STATUS, T.PRIORITY, "
                                                 "T.COMPLETED, T.DESCRIPTION FROM TASK AS T LEFT OUTER JOIN PERS AS P ON T.PERS_ID = P.PERS_ID "
                                                 "WHERE T.TASK_ID = ?"),
@@ -148,13 +119,11 @@ void TfmTask::Load(int taskId)
             cbPers->setPerson(r[3].toInt(), r[4].toString());
         // The status first: the loaded percentage must not be changed by it.
         setStatus(r[5].toInt());
-        cbPriority->setCurrentIndex(r[6].isNull() ? -1 : cbPriority->findData(r[6].toInt()));
+        selectValue(cbPriority, r[6]);
         edProgress->setValue(r[7].toInt());
         edNotes->setPlainText(r[8].toString());
     }
-    filling_ = false;
-    fModified = false;
-    fUserEdited = false;
+    endFill(false);
 }
 
 bool TfmTask::save()
@@ -165,54 +134,32 @@ bool TfmTask::save()
     markRequired(edSubject, noSubject, GetUIString(LocRes::sRequestField));
     if (noPriority || noSubject)
         return false;
+    if (!requireIsoDates({edStartDate, edDueDate}))
+        return false;
     bool datesOk = true;
     const QVariant start = isoDateValue(edStartDate, datesOk);
     const QVariant due = isoDateValue(edDueDate, datesOk);
-    if (!datesOk) {
-        for (QLineEdit* e : {edStartDate, edDueDate}) {
-            bool ok = true;
-            isoDateValue(e, ok);
-            markRequired(e, !ok, GetUIString(LocRes::sRequestField));
-        }
-        return false;
-    }
     const bool isNew = fMode == ModeNew;
     const int completed = edProgress->value();
     const QVariant completedAt = completed == 100 ? QVariant(dateClockNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                                                   : QVariant(QMetaType::fromType<QString>());
-    db::Params values{{{}, cbPriority->currentData()},
-                      {{}, edSubject->text()},
-                      {{}, cbStatus->currentIndex() >= 0 ? cbStatus->currentData().toInt() : 0},
-                      {{}, completed},
-                      {{}, start},
-                      {{}, due},
-                      {{}, completedAt},
-                      {{}, cbPers->personId() > 0 ? QVariant(cbPers->personId()) : nullInt()},
-                      {{}, edNotes->toPlainText()}};
-    ui::WaitScope wait;
-    try {
-        db::Transaction t(dmMain->ADOConnection);
-        int id = fTaskId;
-        if (isNew) {
-            rel::exec(QStringLiteral("INSERT INTO TASK (PRIORITY, SUBJECT, STATUS, COMPLETED, START_DATE, DUE_DATE, DATE_COMPLETED, PERS_ID, "
-                                     "DESCRIPTION, CREATE_DATE, TASK_FOR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, now(), '')"),
-                      values);
-            id = dmMain->GetMaxID(QStringLiteral("TASK"), QStringLiteral("TASK_ID"));
-        } else {
-            values.push_back({{}, fTaskId});
-            rel::exec(QStringLiteral("UPDATE TASK SET PRIORITY = ?, SUBJECT = ?, STATUS = ?, COMPLETED = ?, START_DATE = ?, DUE_DATE = ?, "
-                                     "DATE_COMPLETED = ?, PERS_ID = ?, DESCRIPTION = ? WHERE TASK_ID = ?"),
-                      values);
-        }
-        t.commit();
+    int id = -1;
+    const bool saved = runSave([&] {
+        id = writeRow(QStringLiteral("TASK"), QStringLiteral("TASK_ID"), isNew ? -1 : fTaskId,
+                      {{QStringLiteral("PRIORITY"), cbPriority->currentData()},
+                       {QStringLiteral("SUBJECT"), edSubject->text()},
+                       {QStringLiteral("STATUS"), cbStatus->currentIndex() >= 0 ? cbStatus->currentData().toInt() : 0},
+                       {QStringLiteral("COMPLETED"), completed},
+                       {QStringLiteral("START_DATE"), start},
+                       {QStringLiteral("DUE_DATE"), due},
+                       {QStringLiteral("DATE_COMPLETED"), completedAt},
+                       {QStringLiteral("PERS_ID"), cbPers->personId() > 0 ? QVariant(cbPers->personId()) : noKey()},
+                       {QStringLiteral("DESCRIPTION"), edNotes->toPlainText()}},
+                      {QStringLiteral("CREATE_DATE = now()"), QStringLiteral("TASK_FOR = ''")});
+    });
+    if (saved)
         fTaskId = id;
-    } catch (const std::exception& e) {
-        if (!dynamic_cast<const ReportedError*>(&e))
-            ShowTrace(e);
-        return false;
-    }
-    fModified = false;
-    return true;
+    return saved;
 }
 
 bool ShowTask(bool edit, int persId, int& taskId)

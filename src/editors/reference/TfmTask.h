@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/RecordEditor.h"
+#include "editors/reference/ReferenceEditor.h"
 
 class QComboBox;
 class QLineEdit;
@@ -13,7 +13,7 @@ class PersonChoiceEdit;
 
 // The research task editor: subject, priority, status, percentage complete,
 // start and due dates, the person concerned and a description.
-class TfmTask : public RecordEditor {
+class TfmTask : public ReferenceEditor {
     Q_OBJECT
 public:
     explicit TfmTask(QWidget* parent = nullptr);
@@ -39,8 +39,6 @@ protected:
     bool save() override;
 
 private:
-    void changed();
-    bool filling_ = false;
 };
 
 // `edit` false: a new task, preset to `persId` when above 0; true: the task

@@ -368,8 +368,11 @@ std::vector<qint64> personKeys(db::Connection& project, const TPersParam& param)
 QString documentsSql(db::Connection&, const TPersParam& param, bool onlyPers, db::Params& params)
 {
     QString sql = QStringLiteral(
-        "SELECT D.DOC_ID, D.ALBUM_ID, D.DOC_NAME, D.FILE_NAME, D.FILE_EXT, A.ALBUM_NAME, D.FILE_PATH, D.NOTES "
-        "FROM DOC AS D INNER JOIN ALBUM AS A ON D.ALBUM_ID = A.ALBUM_ID WHERE (0 = 0)");
+        "SELECT D.DOC_ID, D.ALBUM_ID, D.DOC_NAME, D.FILE_NAME, D.FILE_EXT, A.ALBUM_NAME, D.FILE_PATH, D.NOTES, "
+        "FE.DOC_TYPE_ID, DT.DOC_TYPE_NAME "
+        "FROM ((DOC AS D INNER JOIN ALBUM AS A ON D.ALBUM_ID = A.ALBUM_ID) "
+        "LEFT OUTER JOIN FILE_EXT AS FE ON UCASE(D.FILE_EXT) = UCASE(FE.FILE_EXT)) "
+        "LEFT OUTER JOIN DOC_TYPE AS DT ON FE.DOC_TYPE_ID = DT.DOC_TYPE_ID WHERE (0 = 0)");
     if (param.ID1 >= 1 && onlyPers) {
         sql += QStringLiteral(" AND D.DOC_ID IN (SELECT DOC_ID FROM PERS_DOC WHERE PERS_ID = ?)");
         params.emplace_back(QString(), param.ID1);

@@ -3,6 +3,8 @@
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/datasets/DocGallery.h"
+#include "database/datasets/FileIcons.h"
 #include "database/documents/DocumentFiles.h"
 #include "editors/EditorServices.h"
 #include "editors/search/SearchGroupModel.h"
@@ -16,6 +18,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridLayout.h"
+#include "platform/ui/IconGallery.h"
 #include "platform/ui/RepositoryDelegate.h"
 #include "editors/search/PictureCellItem.h"
 #include "platform/ui/ThemeIcon.h"
@@ -32,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopedValueRollback>
 #include <QPushButton>
 #include <QSlider>
 #include <QSortFilterProxyModel>
@@ -151,6 +155,11 @@ TfmSearch::TfmSearch(QWidget* parent)
     tbItemSize->setVisible(false);
     connect(tbItemSize, &QSlider::valueChanged, this, [this](int v) { applyItemSize(v); });
     header->addWidget(tbItemSize);
+    bnDocGroup = new QCheckBox(GetUIString(LocRes::sGalleryGroupType), this);
+    bnDocGroup->setObjectName(QStringLiteral("bnDocGroup"));
+    bnDocGroup->setVisible(false);
+    connect(bnDocGroup, &QCheckBox::toggled, this, [this] { bnDocGroupClick(); });
+    header->addWidget(bnDocGroup);
     layout->addLayout(header);
 
     auto* top = new QHBoxLayout;
@@ -193,14 +202,9 @@ TfmSearch::TfmSearch(QWidget* parent)
     grdList->header()->setStretchLastSection(true);
     grdList->setWordWrap(false);
     pcList->addWidget(grdList);
-    dxGalleryControl = new QListView(pcList);
+    dxGalleryControl = new ui::IconGallery(pcList);
     dxGalleryControl->setObjectName(QStringLiteral("dxGalleryControl"));
-    dxGalleryControl->setViewMode(QListView::IconMode);
-    dxGalleryControl->setResizeMode(QListView::Adjust);
-    dxGalleryControl->setWrapping(true);
-    dxGalleryControl->setWordWrap(true);
-    dxGalleryControl->setSpacing(6);
-    dxGalleryControl->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dxGalleryControl->view()->setDragEnabled(false);
     pcList->addWidget(dxGalleryControl);
     lblEmpty = new QLabel(pcList);
     lblEmpty->setAlignment(Qt::AlignCenter);
@@ -212,7 +216,15 @@ TfmSearch::TfmSearch(QWidget* parent)
         if (!(kind_ && kind_->inPlace) && !SearchGroupModel::isGroup(index))
             done(QDialog::Accepted);
     });
-    connect(dxGalleryControl, &QListView::doubleClicked, this, [this] { done(QDialog::Accepted); });
+    connect(dxGalleryControl, &ui::IconGallery::itemDoubleClicked, this, [this] { done(QDialog::Accepted); });
+    connect(dxGalleryControl->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { galleryToTable(); });
+    // The find box and the album filter change the list in many steps; the
+    // gallery follows once they are done.
+    galleryTimer_ = new QTimer(this);
+    galleryTimer_->setSingleShot(true);
+    galleryTimer_->setInterval(0);
+    connect(galleryTimer_, &QTimer::timeout, this, [this] { fillGallery(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -276,8 +288,10 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
     setWindowTitle(kind_->caption(param_));
     grdList->setObjectName(kind_->listName);
     grdList->setSelectionMode(multiSelect_ ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-    dxGalleryControl->setSelectionMode(multiSelect_ ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    dxGalleryControl->view()->setSelectionMode(multiSelect_ ? QAbstractItemView::MultiSelection
+                                                            : QAbstractItemView::SingleSelection);
     const bool documents = kind == SearchKindId::Document;
+    bnDocGroup->setVisible(false);
     cbOnlyPers->setVisible(documents && param_.ID1 >= 1);
     cbCheckAge->setVisible(false);
     tlAlbum->setVisible(documents);
@@ -367,10 +381,15 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
         grdList->setModel(proxy_);
         grdList->setRootIsDecorated(false);
     }
-    dxGalleryControl->setModel(proxy_);
-    if (!groups_) {
-        // One selection for both views: the gallery's chosen items are the table's selected rows.
-        dxGalleryControl->setSelectionModel(grdList->selectionModel());
+    connectSelection();
+    if (documents) {
+        dxGalleryControl->setLoader(docThumbnailLoader(&dmMain->ADOConnection));
+        connect(proxy_, &QAbstractItemModel::modelReset, galleryTimer_, qOverload<>(&QTimer::start));
+        connect(proxy_, &QAbstractItemModel::layoutChanged, galleryTimer_, qOverload<>(&QTimer::start));
+        connect(proxy_, &QAbstractItemModel::rowsInserted, galleryTimer_, qOverload<>(&QTimer::start));
+        connect(proxy_, &QAbstractItemModel::rowsRemoved, galleryTimer_, qOverload<>(&QTimer::start));
+    } else {
+        dxGalleryControl->clearGroups();
     }
     grdList->header()->setSortIndicator(-1, Qt::AscendingOrder);
 
@@ -394,10 +413,16 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
     if (documents) {
         int view = 1;
         int size = 3;
+        bool grouped = false;
         Registry reg;
         if (reg.openKey(QString::fromLatin1(kRegistryKey), false)) {
             view = reg.readInteger(QStringLiteral("DocTypeView"), 2) == 1 ? 0 : 1;
             size = std::clamp(reg.readInteger(QStringLiteral("ItemSize"), 3), 1, 7);
+            grouped = reg.readBool(QStringLiteral("DocGroup"), false);
+        }
+        {
+            const QSignalBlocker block(bnDocGroup);
+            bnDocGroup->setChecked(grouped);
         }
         tbItemSize->setValue(size);
         applyItemSize(size);
@@ -531,6 +556,8 @@ void TfmSearch::selectAlbum(int albumId)
         proxy_->refilter();
         if (!grdList->currentIndex().isValid())
             selectFirstRow();
+        if (galleryTimer_->isActive())
+            fillGallery();
     }
 }
 
@@ -539,7 +566,84 @@ void TfmSearch::showDocView(int view)
     pcList->setCurrentWidget(view == 0 ? static_cast<QWidget*>(grdList) : dxGalleryControl);
     bnViewTable->setChecked(view == 0);
     bnViewGallery->setChecked(view != 0);
-    tbItemSize->setVisible(view != 0 && kind_ && kind_->kind == SearchKindId::Document);
+    const bool documents = kind_ && kind_->kind == SearchKindId::Document;
+    tbItemSize->setVisible(view != 0 && documents);
+    // A person's own pick has its own narrowing instead of the grouping.
+    bnDocGroup->setVisible(view != 0 && documents && param_.ID1 < 1);
+    if (view != 0)
+        tableToGallery();
+}
+
+void TfmSearch::bnDocGroupClick()
+{
+    dxGalleryControl->setGrouped(bnDocGroup->isChecked());
+    tableToGallery();
+}
+
+void TfmSearch::fillGallery()
+{
+    galleryTimer_->stop();
+    if (!kind_ || kind_->kind != SearchKindId::Document || !model_ || !proxy_) {
+        dxGalleryControl->clearGroups();
+        return;
+    }
+    std::vector<ui::IconGallery::Item> items;
+    items.reserve(static_cast<size_t>(proxy_->rowCount()));
+    for (int r = 0; r < proxy_->rowCount(); ++r) {
+        const int row = proxy_->mapToSource(proxy_->index(r, 0)).row();
+        auto field = [&](const char* name) { return model_->value(row, QLatin1String(name)); };
+        ui::IconGallery::Item item;
+        item.tag = field("DOC_ID").toInt();
+        item.caption = field("DOC_NAME").toString();
+        item.icon = datasets::fileTypeIcon(field("FILE_EXT").toString());
+        item.load = true;
+        item.groupKey = field("DOC_TYPE_ID").toInt();
+        item.groupCaption = field("DOC_TYPE_NAME").toString();
+        items.push_back(std::move(item));
+    }
+    {
+        const QScopedValueRollback guard(syncing_, true);
+        dxGalleryControl->setItems(std::move(items), bnDocGroup->isChecked());
+    }
+    tableToGallery();
+}
+
+void TfmSearch::connectSelection()
+{
+    connect(grdList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { tableToGallery(); });
+    connect(grdList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { tableToGallery(); });
+}
+
+void TfmSearch::galleryToTable()
+{
+    if (syncing_ || !model_ || docView() != 1)
+        return;
+    const QScopedValueRollback guard(syncing_, true);
+    const QList<int> tags = dxGalleryControl->checkedTags();
+    const int current = dxGalleryControl->checkedTag();
+    grdList->selectionModel()->clearSelection();
+    for (int tag : tags)
+        if (tag != current)
+            selectKey(tag, true);
+    if (current > 0)
+        selectKey(current, true);
+}
+
+void TfmSearch::tableToGallery()
+{
+    if (syncing_ || !model_ || !kind_ || kind_->kind != SearchKindId::Document)
+        return;
+    const QScopedValueRollback guard(syncing_, true);
+    QList<int> keys;
+    for (const QModelIndex& index : grdList->selectionModel()->selectedRows()) {
+        const QModelIndex flat = toFlat(index);
+        if (flat.isValid())
+            keys << model_->value(proxy_->mapToSource(flat).row(), kind_->keyField).toInt();
+    }
+    const int current = currentKey();
+    if (keys.isEmpty() && current > 0)
+        keys << current;
+    dxGalleryControl->setCheckedTags(keys, current);
 }
 
 int TfmSearch::docView() const
@@ -549,16 +653,12 @@ int TfmSearch::docView() const
 
 void TfmSearch::applyItemSize(int position)
 {
-    if (position <= 1) {
-        dxGalleryControl->setViewMode(QListView::ListMode);
-        dxGalleryControl->setGridSize(QSize());
-        dxGalleryControl->setIconSize(QSize(32, 32));
-    } else {
-        dxGalleryControl->setViewMode(QListView::IconMode);
-        const int side = position >= 7 ? 240 : position * 40;
-        dxGalleryControl->setIconSize(QSize(side, side));
-        dxGalleryControl->setGridSize(QSize(side + 24, side + 2 * dxGalleryControl->fontMetrics().height() + 12));
-    }
+    // Small pictures carry their text beside them; the largest size shows
+    // the thumbnails as stored.
+    dxGalleryControl->setTextPosition(position <= 1 ? ui::IconGallery::TextRight : ui::IconGallery::TextBottom);
+    dxGalleryControl->setImageSize(position <= 1   ? QSize(32, 32)
+                                   : position >= 7 ? QSize()
+                                                   : QSize(40 * position, 40 * position));
 }
 
 void TfmSearch::reload(int keepKey)
@@ -583,6 +683,7 @@ void TfmSearch::reload(int keepKey)
             grdList->setColumnWidth(c, 360);
     if (keepKey > 0)
         selectKey(keepKey);
+    fillGallery();
 }
 
 void TfmSearch::setFilterText(const QString& text)
@@ -593,6 +694,8 @@ void TfmSearch::setFilterText(const QString& text)
         proxy_->setFilterFixedString(text.trimmed());
     if (proxy_ && !toFlat(grdList->currentIndex()).isValid())
         selectFirstRow();
+    if (galleryTimer_->isActive())
+        fillGallery();
 }
 
 int TfmSearch::visibleRowCount() const
@@ -693,6 +796,7 @@ void TfmSearch::storeSettings()
     if (kind_->kind == SearchKindId::Document) {
         reg.writeInteger(QStringLiteral("DocTypeView"), docView() == 0 ? 1 : 2);
         reg.writeInteger(QStringLiteral("ItemSize"), tbItemSize->value());
+        reg.writeBool(QStringLiteral("DocGroup"), bnDocGroup->isChecked());
     }
 }
 

@@ -22,6 +22,9 @@ class QTreeWidget;
 
 namespace kl {
 
+namespace ui {
+class IconGallery;
+}
 struct SearchKind;
 class SearchListModel;
 class SearchFilterProxy;
@@ -70,19 +73,22 @@ public:
     // Documents: 0 table, 1 gallery.
     void showDocView(int view);
     int docView() const;
+    // Documents: the gallery grouped by document type (the box bnDocGroup).
+    void bnDocGroupClick();
 
     const SearchKind* kind() const { return kind_; }
     const PersonPickFilter& personFilter() const { return personFilter_; }
 
     QLineEdit* edFind = nullptr;
     QTreeView* grdList = nullptr;
-    QListView* dxGalleryControl = nullptr;
+    ui::IconGallery* dxGalleryControl = nullptr;
     QStackedWidget* pcList = nullptr;
     QTreeWidget* tlAlbum = nullptr;
     QCheckBox* cbOnlyPers = nullptr;
     QCheckBox* cbCheckAge = nullptr;
     QToolButton* bnViewTable = nullptr;
     QToolButton* bnViewGallery = nullptr;
+    QCheckBox* bnDocGroup = nullptr;
     QSlider* tbItemSize = nullptr;
     QPushButton* bnNew = nullptr;
     QPushButton* bnEdit = nullptr;
@@ -100,6 +106,14 @@ private:
     bool rowPasses(int sourceRow) const;
     void storeSettings();
     void applyItemSize(int position);
+    // The gallery holds the shown documents; its checked items are the
+    // table's selected rows.
+    void fillGallery();
+    void galleryToTable();
+    void tableToGallery();
+    void connectSelection();
+    bool syncing_ = false;
+    QTimer* galleryTimer_ = nullptr;
 
     const SearchKind* kind_ = nullptr;
     TPersParam param_;

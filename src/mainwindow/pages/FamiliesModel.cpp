@@ -103,6 +103,40 @@ QVariant FamiliesModel::value(int row, const QString& field) const
     return r && c >= 0 ? (*r)[static_cast<size_t>(c)] : QVariant();
 }
 
+QByteArray FamiliesModel::readPhoto(int persId) const
+{
+    if (!connection_)
+        return {};
+    if (!photoLookup_)
+        photoLookup_ = std::make_unique<db::Statement>(*connection_, QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"));
+    photoLookup_->reset();
+    photoLookup_->bind(1, persId);
+    const QByteArray b = photoLookup_->step() ? photoLookup_->blob(0) : QByteArray();
+    photoLookup_->reset();
+    return b;
+}
+
+QList<int> FamiliesModel::photoColumns() const
+{
+    return {columnOfField(QStringLiteral("IMAGE_FOTO1")), columnOfField(QStringLiteral("IMAGE_FOTO2"))};
+}
+
+int FamiliesModel::rowPhotoHeight(int row) const
+{
+    const std::vector<QVariant>* r = rowValues(row);
+    if (!r || !connection_)
+        return 0;
+    int height = 0;
+    for (const auto& [photo, partner] : {std::pair{"IMAGE_FOTO1", "PERS1_ID"}, std::pair{"IMAGE_FOTO2", "PERS2_ID"}}) {
+        if ((*r)[static_cast<size_t>(col(photo))].toInt() == 0)
+            continue;
+        const int pers = (*r)[static_cast<size_t>(col(partner))].toInt();
+        const int h = zoomedPhotoHeight(pers, [this, pers] { return readPhoto(pers); });
+        height = std::max(height, h > 0 ? h : kPhotoHeight);
+    }
+    return height;
+}
+
 QVariant FamiliesModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
@@ -126,17 +160,11 @@ QVariant FamiliesModel::data(const QModelIndex& index, int role) const
             return QSize(kPhotoHeight * 3 / 4, kPhotoHeight);
         if (role != Qt::DecorationRole || v.toInt() == 0 || !connection_)
             return {};
+        // Drawn as tall as the row grows for it.
         const int pers = (*row)[static_cast<size_t>(col(field.endsWith(QLatin1Char('1')) ? "PERS1_ID" : "PERS2_ID"))].toInt();
-        return photo(pers, kPhotoHeight, [this, pers] {
-            if (!photoLookup_)
-                photoLookup_ = std::make_unique<db::Statement>(*connection_,
-                                                               QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"));
-            photoLookup_->reset();
-            photoLookup_->bind(1, pers);
-            const QByteArray b = photoLookup_->step() ? photoLookup_->blob(0) : QByteArray();
-            photoLookup_->reset();
-            return b;
-        });
+        auto read = [this, pers] { return readPhoto(pers); };
+        const int h = zoomedPhotoHeight(pers, read);
+        return photo(pers, h > 0 ? h : kPhotoHeight, read);
     }
     if (role == Qt::CheckStateRole && (field == QStringLiteral("IS_RAZVOD") || field == QStringLiteral("FAVORITE")))
         return v.toInt() != 0 ? Qt::Checked : Qt::Unchecked;

@@ -30,6 +30,8 @@ public:
     void localize();
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QList<int> photoColumns() const override;
+    int rowPhotoHeight(int row) const override;
 
 protected:
     std::vector<int> loadKeys(const QString& sortField, bool descending) override;
@@ -40,6 +42,8 @@ private:
     QHash<int, QString> dateTexts_;
     std::unique_ptr<ListRows> rows_;
     mutable std::unique_ptr<db::Statement> photoLookup_;
+    // A partner's stored picture.
+    QByteArray readPhoto(int persId) const;
 };
 
 } // namespace kl

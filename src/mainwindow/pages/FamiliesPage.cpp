@@ -1,4 +1,5 @@
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PhotoRowHeights.h"
 
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
@@ -73,7 +74,8 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     grdFam->setSortingEnabled(true);
     grdFam->horizontalHeader()->setSortIndicatorShown(true);
     grdFam->setIconSize(QSize(24, 32));
-    grdFam->verticalHeader()->setDefaultSectionSize(34);
+    // Rows with a partner's picture grow to it; the others keep the grid's height.
+    new PhotoRowHeights(grdFam, model_, [&main] { return main.settings.mCurrentPhotoZoom; });
 
     auto* host = new QHBoxLayout(panel);
     host->setContentsMargins(4, 4, 4, 4);

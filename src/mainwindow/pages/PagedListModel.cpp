@@ -4,7 +4,9 @@
 
 #include "platform/ui/DataImage.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 namespace kl {
 
@@ -60,6 +62,7 @@ void PagedListModel::openKeys()
     rowOfKey_.clear();
     pages_.clear();
     photos_.clear();
+    photoHeights_.clear();
     open_ = true;
     rowsReloaded();
     endResetModel();
@@ -115,6 +118,30 @@ QPixmap PagedListModel::photo(int cacheKey, int height, const std::function<QByt
         pm = QPixmap::fromImage(height > 0 ? img.scaledToHeight(height, Qt::SmoothTransformation) : img);
     photos_.insert(cacheKey, new QPixmap(pm));
     return pm;
+}
+
+void PagedListModel::setPhotoZoom(int percent)
+{
+    photoZoom_ = percent > 0 ? percent : 30;
+    clearPhotos();
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int PagedListModel::zoomedPhotoHeight(int cacheKey, const std::function<QByteArray()>& read) const
+{
+    auto it = photoHeights_.find(cacheKey);
+    if (it == photoHeights_.end()) {
+        QByteArray bytes = read();
+        QBuffer buf(&bytes);
+        // Only the formats pictures from data may have.
+        const char* format = ui::dataImageFormat(bytes);
+        QImageReader reader(&buf, format ? format : "");
+        reader.setDecideFormatFromContent(false);
+        const QSize s = format ? reader.size() : QSize();
+        it = photoHeights_.insert(cacheKey, s.isValid() ? s.height() : 0);
+    }
+    return it.value() * photoZoom_ / 100;
 }
 
 int PagedListModel::rowCount(const QModelIndex& parent) const

@@ -39,6 +39,20 @@ public:
     int rowOfKey(int key) const;
     int photosDecoded() const { return photosDecoded_; }
 
+    // Rows with pictures are as tall as their pictures at the zoom (percent
+    // of the stored height); the pictures are drawn at that height.
+    void setPhotoZoom(int percent);
+    int photoZoom() const { return photoZoom_; }
+    // The columns that show pictures.
+    virtual QList<int> photoColumns() const { return {}; }
+    // The height a row's pictures need at the zoom (0: none); reads only
+    // picture headers, and only of a row whose page is held.
+    virtual int rowPhotoHeight(int row) const
+    {
+        Q_UNUSED(row);
+        return 0;
+    }
+
     QString sortField() const { return sortField_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }
 
@@ -77,6 +91,9 @@ protected:
     // cached; a null pixmap when the picture cannot be decoded.
     QPixmap photo(int cacheKey, int height, const std::function<QByteArray()>& read) const;
     void clearPhotos() { photos_.clear(); }
+    // A stored picture's height at the zoom, read from its header through
+    // `read` once per key; 0 when it cannot be read.
+    int zoomedPhotoHeight(int cacheKey, const std::function<QByteArray()>& read) const;
 
     QStringList fields_;
     QHash<QString, QString> captions_;
@@ -93,6 +110,8 @@ private:
     mutable QCache<int, Page> pages_;
     mutable QCache<int, QPixmap> photos_;
     mutable int photosDecoded_ = 0;
+    int photoZoom_ = 30;
+    mutable QHash<int, int> photoHeights_; // stored picture heights by key
 };
 
 } // namespace kl

@@ -1,4 +1,5 @@
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/PhotoRowHeights.h"
 #include "mainwindow/pages/PersonPhotoCommands.h"
 #include "mainwindow/pages/PersonNamesCitations.h"
 #include "mainwindow/pages/PersonTasksPanel.h"
@@ -88,21 +89,7 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     grdPers->horizontalHeader()->setSortIndicatorShown(true);
     grdPers->horizontalHeader()->setSectionsMovable(true);
     grdPers->setIconSize(QSize(32, 32));
-    // Only the rows in view are sized, and only once their page is read:
-    // sizing every row would read every picture header of a 100,000-person
-    // project, and sizing rows by fetching them would read pages that the
-    // cache then drops again, without end.
-    sizeRowsTimer_ = new QTimer(this);
-    sizeRowsTimer_->setSingleShot(true);
-    sizeRowsTimer_->setInterval(0);
-    connect(sizeRowsTimer_, &QTimer::timeout, this, &PersonsPage::applyPhotoRowHeights);
-    auto sizeSoon = [this] { sizeRowsTimer_->start(); };
-    connect(model_, &PagedListModel::pageFetched, sizeRowsTimer_, sizeSoon, Qt::QueuedConnection);
-    connect(grdPers->verticalScrollBar(), &QScrollBar::valueChanged, sizeRowsTimer_, sizeSoon);
-    // The photo column coming into view or leaving it (scrolled, moved, shown or hidden).
-    connect(grdPers->horizontalScrollBar(), &QScrollBar::valueChanged, sizeRowsTimer_, sizeSoon);
-    connect(grdPers->horizontalHeader(), &QHeaderView::sectionMoved, sizeRowsTimer_, sizeSoon);
-    connect(grdPers->horizontalHeader(), &QHeaderView::sectionResized, sizeRowsTimer_, sizeSoon);
+    new PhotoRowHeights(grdPers, model_, [this] { return main_.settings.mCurrentPhotoZoom; });
     // Typing in the grid finds the person through the name index, never by
     // reading the rows.
     if (auto* searchable = dynamic_cast<RecordGrid*>(grdPers))
@@ -113,9 +100,6 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
             if (!found.empty())
                 locate(found.front().persId);
         });
-    // The header keeps section sizes over a reset, so a reload or sort would
-    // leave the heights on row numbers that now show other persons.
-    connect(model_, &QAbstractItemModel::modelReset, this, &PersonsPage::resetPhotoRowHeights);
 
     // The table layout: photo, panel labels, relatives tree (the notes follow).
     auto* row = new QHBoxLayout(panel);
@@ -295,49 +279,6 @@ void PersonsPage::afterReload(int persId, int fallbackRow)
     const int row = qBound(0, fallbackRow, n - 1);
     grdPers->setCurrentIndex(model_->index(row, 0));
     grdPers->scrollTo(model_->index(row, 0));
-}
-
-void PersonsPage::resetPhotoRowHeights()
-{
-    QHeaderView* rows = grdPers->verticalHeader();
-    for (int r : sizedRows_)
-        if (r < rows->count())
-            rows->resizeSection(r, rows->defaultSectionSize());
-    sizedRows_.clear();
-}
-
-void PersonsPage::applyPhotoRowHeights()
-{
-    // Rows grow for their pictures only while the photo column is in view:
-    // tall rows beside no picture only cost the list its rows.
-    const int photoCol = model_->columnOfField(QStringLiteral("IMAGE_FOTO"));
-    const int left = photoCol < 0 ? 0 : grdPers->columnViewportPosition(photoCol);
-    if (photoCol < 0 || grdPers->isColumnHidden(photoCol) || left + grdPers->columnWidth(photoCol) <= 0
-        || left >= grdPers->viewport()->width()) {
-        if (!sizedRows_.empty())
-            resetPhotoRowHeights();
-        return;
-    }
-    const int zoom = main_.settings.mCurrentPhotoZoom;
-    if (zoom > 0 && model_->photoZoom() != zoom)
-        model_->setPhotoZoom(zoom);
-    QHeaderView* rows = grdPers->verticalHeader();
-    const int base = rows->defaultSectionSize();
-    const int n = model_->rowCount();
-    const int bottom = grdPers->viewport()->height();
-    // Positions follow the sizes set on the way, so the loop ends at the view's
-    // bottom as it is after the resizing.
-    for (int r = std::max(0, grdPers->rowAt(0)); r < n && grdPers->rowViewportPosition(r) < bottom; ++r) {
-        if (!model_->isRowFetched(r))
-            continue;
-        const int h = model_->rowHasPhoto(r) ? model_->index(r, photoCol).data(Qt::SizeHintRole).toSize().height() : 0;
-        const int want = std::max(h, base);
-        if (rows->sectionSize(r) != want) {
-            rows->resizeSection(r, want);
-            if (want != base)
-                sizedRows_.push_back(r);
-        }
-    }
 }
 
 void PersonsPage::refreshPersons(int persId)

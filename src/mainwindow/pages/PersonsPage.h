@@ -160,14 +160,7 @@ public:
     // Run-time menu entries, in their menus' order.
     std::vector<QAction*> runtimeEntries;
 
-    // Sizes the grid's rows in view whose values are read to their photos
-    // (header height x the photo zoom); other rows keep the default height.
-    void resetPhotoRowHeights();
-    void applyPhotoRowHeights();
-
 private:
-    std::vector<int> sizedRows_; // rows applyPhotoRowHeights resized, set back on a reload
-    QTimer* sizeRowsTimer_ = nullptr;
     // The menu entries built at start with their caption keys, re-captioned on a language switch.
     std::vector<std::pair<QPointer<QAction>, int>> startCaptions_;
     QHash<QString, QPointer<QObject>> named_;

@@ -1,4 +1,6 @@
 #include "places_docs/sources/TfmRepo.h"
+#include "editors/reference/ReferenceFields.h"
+#include "editors/reference/ShowReferenceEditor.h"
 
 #include "common/strings/FormatText.h"
 
@@ -23,8 +25,6 @@
 
 namespace kl {
 
-using rel::firstRow;
-
 namespace {
 
 // Three digit places in brackets, three, a hyphen and four; every place optional.
@@ -37,14 +37,6 @@ bool hasMaskShape(const QString& text)
     return shape.match(text).hasMatch();
 }
 
-QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
 
 } // namespace
 
@@ -66,7 +58,7 @@ QString storedPhone(const QLineEdit* field)
 }
 
 TfmRepo::TfmRepo(QWidget* parent)
-    : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmRepoV4"), parent)
+    : ReferenceEditor(QStringLiteral("SOFTWARE\\KL\\fmRepoV4"), parent)
 {
     setObjectName(QStringLiteral("fmRepo"));
     setHelpContexts(1041, 1041);
@@ -79,12 +71,12 @@ TfmRepo::TfmRepo(QWidget* parent)
     auto* basic = new QGroupBox(leftSide);
     basic->setObjectName(QStringLiteral("gbBasic"));
     auto* form = new QFormLayout(basic);
-    edName = lineEdit(basic, "edName", 90);
-    edAddress = lineEdit(basic, "edAddress", 255);
-    edCity = lineEdit(basic, "edCity", 60);
-    edState = lineEdit(basic, "edState", 60);
-    edPost = lineEdit(basic, "edPost", 10);
-    edCountry = lineEdit(basic, "edCountry", 60);
+    edName = textField(basic, "edName", 90);
+    edAddress = textField(basic, "edAddress", 255);
+    edCity = textField(basic, "edCity", 60);
+    edState = textField(basic, "edState", 60);
+    edPost = textField(basic, "edPost", 10);
+    edCountry = textField(basic, "edCountry", 60);
     for (QLineEdit* e : {edName, edAddress, edCity, edState, edPost, edCountry})
         form->addRow(new QLabel(basic), e);
     left->addWidget(basic);
@@ -95,17 +87,17 @@ TfmRepo::TfmRepo(QWidget* parent)
     QLineEdit** phones[] = {&edPhone1, &edPhone2, &edPhone3};
     QLineEdit** notes[] = {&edPhoneNote1, &edPhoneNote2, &edPhoneNote3};
     for (int i = 0; i < 3; ++i) {
-        *phones[i] = lineEdit(contact, QStringLiteral("edPhone%1").arg(i + 1).toLatin1().constData(), 0);
+        *phones[i] = textField(contact, QStringLiteral("edPhone%1").arg(i + 1).toLatin1().constData(), 0);
         showPhone(*phones[i], QString());
-        *notes[i] = lineEdit(contact, QStringLiteral("edPhoneNote%1").arg(i + 1).toLatin1().constData(), 128);
+        *notes[i] = textField(contact, QStringLiteral("edPhoneNote%1").arg(i + 1).toLatin1().constData(), 128);
         contacts->addRow(new QLabel(contact), *phones[i]);
         contacts->addRow(new QLabel(contact), *notes[i]);
     }
-    edEmail = lineEdit(contact, "edEmail", 75);
-    edWeb1 = lineEdit(contact, "edWeb1", 0);
-    edWebNote1 = lineEdit(contact, "edWebNote1", 128);
-    edWeb2 = lineEdit(contact, "edWeb2", 0);
-    edWebNote2 = lineEdit(contact, "edWebNote2", 128);
+    edEmail = textField(contact, "edEmail", 75);
+    edWeb1 = textField(contact, "edWeb1", 0);
+    edWebNote1 = textField(contact, "edWebNote1", 128);
+    edWeb2 = textField(contact, "edWeb2", 0);
+    edWebNote2 = textField(contact, "edWebNote2", 128);
     for (QLineEdit* e : {edEmail, edWeb1, edWebNote1, edWeb2, edWebNote2})
         contacts->addRow(new QLabel(contact), e);
     left->addWidget(contact);
@@ -121,10 +113,7 @@ TfmRepo::TfmRepo(QWidget* parent)
     auto* rightSide = new QWidget(lcRepo);
     auto* right = new QVBoxLayout(rightSide);
     right->setContentsMargins(0, 0, 0, 0);
-    gbFoto = makeFilePictureGroup(
-        rightSide, QStringLiteral("gbFoto"), imgFoto, [this](const QImage& image) { setPicture(image); }, [this] { changed(); },
-        [this]() -> const EditorPicture& { return foto_; });
-    imgFoto->setObjectName(QStringLiteral("imgFoto"));
+    gbFoto = makePictureBox(QStringLiteral("gbFoto"), [] { return dmMain->cxImageCollectionRepo.image(); });
     right->addWidget(gbFoto);
     right->addStretch(1);
     lcRepo->setStretchFactor(0, 3);
@@ -132,17 +121,12 @@ TfmRepo::TfmRepo(QWidget* parent)
 
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(lcRepo, 1);
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    outer->addLayout(buttons);
+    addButtonRow(outer);
 
     for (QLineEdit* e : findChildren<QLineEdit*>())
-        connect(e, &QLineEdit::textChanged, this, [this] { changed(); });
+        watch({e});
     connect(edName, &QLineEdit::textChanged, this, [this] { markRequired(edName, false, QString()); });
-    connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { changed(); });
+    watch({edNotes});
     resize(900, 640);
     Localize();
 }
@@ -205,47 +189,26 @@ void TfmRepo::storeSettings()
         reg.writeBinary(QStringLiteral("Splitter"), lcRepo->saveState());
 }
 
-void TfmRepo::changed()
-{
-    if (!filling_)
-        markChanged();
-}
-
-void TfmRepo::showPicture()
-{
-    showEditorPicture(imgFoto, foto_, dmMain->cxImageCollectionRepo.image());
-}
-
-void TfmRepo::setPicture(const QImage& image)
-{
-    foto_.set(image);
-    pictureTouched_ = true;
-    showPicture();
-    changed();
-}
-
 void TfmRepo::PrepareNewRepo()
 {
-    filling_ = true;
+    beginFill();
     fRepoId = -1;
     SetMode(ModeNew, GetUIString(LocRes::sNewRepo));
-    foto_ = {};
-    pictureTouched_ = false;
-    showPicture();
-    filling_ = false;
-    fModified = true;
-    fUserEdited = false;
+    clearPicture();
+    endFill(true);
 }
 
 void TfmRepo::LoadRepo(int repoId)
 {
-    filling_ = true;
+    beginFill();
     fRepoId = repoId;
-    SetMode(ModeEdit, QStringLiteral("%1, [%2]").arg(GetUIString(LocRes::sRepoEditCaption)).arg(repoId));
-    const auto r = firstRow(QStringLiteral("SELECT REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, PHONE1_NOTE, "
-                                           "PHONE2_NOTE, PHONE3_NOTE, EMAIL, WEB1, WEB1_NOTE, WEB2, WEB2_NOTE, NOTES, IMAGE_FOTO "
-                                           "FROM REPO WHERE REPO_ID = ?"),
-                            {{{}, repoId}});
+    setEditMode(LocRes::sRepoEditCaption, repoId);
+    const auto r = loadRow(QStringLiteral("REPO"), QStringLiteral("REPO_ID"), repoId,
+                           {QStringLiteral("REPO_NAME"), QStringLiteral("ADDRESS"), QStringLiteral("CITY"), QStringLiteral("STATE"),
+                            QStringLiteral("POST"), QStringLiteral("COUNTRY"), QStringLiteral("PHONE1"), QStringLiteral("PHONE2"),
+                            QStringLiteral("PHONE3"), QStringLiteral("PHONE1_NOTE"), QStringLiteral("PHONE2_NOTE"),
+                            QStringLiteral("PHONE3_NOTE"), QStringLiteral("EMAIL"), QStringLiteral("WEB1"), QStringLiteral("WEB1_NOTE"),
+                            QStringLiteral("WEB2"), QStringLiteral("WEB2_NOTE"), QStringLiteral("NOTES"), QStringLiteral("IMAGE_FOTO")});
     if (!r.empty()) {
         QLineEdit* const fields[] = {edName,       edAddress,    edCity,       edState,    edPost,  edCountry,
                                      edPhone1,     edPhone2,     edPhone3,     edPhoneNote1, edPhoneNote2,
@@ -262,9 +225,7 @@ void TfmRepo::LoadRepo(int repoId)
     }
     pictureTouched_ = false;
     showPicture();
-    filling_ = false;
-    fModified = false;
-    fUserEdited = false;
+    endFill(false);
 }
 
 bool TfmRepo::save()
@@ -276,57 +237,39 @@ bool TfmRepo::save()
         return false;
     }
     const bool isNew = fMode == ModeNew;
-    ui::WaitScope wait;
-    try {
-        db::Transaction t(dmMain->ADOConnection);
-        db::Params values{{{}, edName->text()},         {{}, edAddress->text()},       {{}, edCity->text()},
-                          {{}, edState->text()},        {{}, edPost->text()},          {{}, edCountry->text()},
-                          {{}, storedPhone(edPhone1)},  {{}, storedPhone(edPhone2)},   {{}, storedPhone(edPhone3)},
-                          {{}, edNotes->toPlainText()}, {{}, edPhoneNote1->text()},    {{}, edPhoneNote2->text()},
-                          {{}, edPhoneNote3->text()},   {{}, edEmail->text()},         {{}, edWeb1->text()},
-                          {{}, edWebNote1->text()},     {{}, edWeb2->text()},          {{}, edWebNote2->text()}};
-        if (isNew) {
-            rel::exec(QStringLiteral("INSERT INTO REPO (REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, NOTES, "
-                                     "CREATE_DATE, PHONE1_NOTE, PHONE2_NOTE, PHONE3_NOTE, EMAIL, WEB1, WEB1_NOTE, WEB2, WEB2_NOTE) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      values);
-        } else {
-            values.push_back({{}, fRepoId});
-            rel::exec(QStringLiteral("UPDATE REPO SET REPO_NAME = ?, ADDRESS = ?, CITY = ?, STATE = ?, POST = ?, COUNTRY = ?, PHONE1 = ?, "
-                                     "PHONE2 = ?, PHONE3 = ?, NOTES = ?, MODIFY_DATE = now(), PHONE1_NOTE = ?, PHONE2_NOTE = ?, "
-                                     "PHONE3_NOTE = ?, EMAIL = ?, WEB1 = ?, WEB1_NOTE = ?, WEB2 = ?, WEB2_NOTE = ? WHERE REPO_ID = ?"),
-                      values);
-        }
-        const int id = isNew ? dmMain->GetMaxID(QStringLiteral("REPO"), QStringLiteral("REPO_ID")) : fRepoId;
-        // cmdEditRepo: only a picked, pasted, cut or deleted picture is written.
-        if (pictureTouched_)
-            rel::exec(QStringLiteral("UPDATE REPO SET IMAGE_FOTO = ? WHERE REPO_ID = ?"),
-                      {{{}, foto_.value(PictureStore::Jpeg400)}, {{}, id}});
-        rel::exec(QStringLiteral("INSERT INTO REPO_HIST (REPO_ID, ACTION_ID, ACTION_DATE) VALUES (?, ?, now())"),
-                  {{{}, id}, {{}, isNew ? 0 : 1}});
-        t.commit();
+    int id = -1;
+    const bool saved = runSave([&] {
+        id = writeRow(QStringLiteral("REPO"), QStringLiteral("REPO_ID"), isNew ? -1 : fRepoId,
+                      {{QStringLiteral("REPO_NAME"), edName->text()},
+                       {QStringLiteral("ADDRESS"), edAddress->text()},
+                       {QStringLiteral("CITY"), edCity->text()},
+                       {QStringLiteral("STATE"), edState->text()},
+                       {QStringLiteral("POST"), edPost->text()},
+                       {QStringLiteral("COUNTRY"), edCountry->text()},
+                       {QStringLiteral("PHONE1"), storedPhone(edPhone1)},
+                       {QStringLiteral("PHONE2"), storedPhone(edPhone2)},
+                       {QStringLiteral("PHONE3"), storedPhone(edPhone3)},
+                       {QStringLiteral("NOTES"), edNotes->toPlainText()},
+                       {QStringLiteral("PHONE1_NOTE"), edPhoneNote1->text()},
+                       {QStringLiteral("PHONE2_NOTE"), edPhoneNote2->text()},
+                       {QStringLiteral("PHONE3_NOTE"), edPhoneNote3->text()},
+                       {QStringLiteral("EMAIL"), edEmail->text()},
+                       {QStringLiteral("WEB1"), edWeb1->text()},
+                       {QStringLiteral("WEB1_NOTE"), edWebNote1->text()},
+                       {QStringLiteral("WEB2"), edWeb2->text()},
+                       {QStringLiteral("WEB2_NOTE"), edWebNote2->text()}},
+                      {QStringLiteral("CREATE_DATE = now()")}, {QStringLiteral("MODIFY_DATE = now()")});
+        writeTouchedPicture(QStringLiteral("REPO"), QStringLiteral("REPO_ID"), id);
+        writeHistory(QStringLiteral("REPO_HIST"), QStringLiteral("REPO_ID"), id, isNew);
+    });
+    if (saved)
         fRepoId = id;
-    } catch (const std::exception& e) {
-        if (!dynamic_cast<const ReportedError*>(&e))
-            ShowTrace(e);
-        return false;
-    }
-    fModified = false;
-    return true;
+    return saved;
 }
 
 bool ShowRepo(int mode, int& id)
 {
-    TfmRepo dialog;
-    const bool ok = showRecordEditor(dialog, [&] {
-        if (mode == RecordEditor::ModeNew)
-            dialog.PrepareNewRepo();
-        else
-            dialog.LoadRepo(id);
-    });
-    if (ok)
-        id = dialog.fRepoId;
-    return ok;
+    return showReferenceEditor(mode != RecordEditor::ModeNew, id, &TfmRepo::LoadRepo, &TfmRepo::PrepareNewRepo, &TfmRepo::fRepoId);
 }
 
 } // namespace kl

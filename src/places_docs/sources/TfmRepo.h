@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/RecordEditor.h"
+#include "editors/reference/ReferenceEditor.h"
 #include "editors/reference/ReferencePicture.h"
 
 class QGroupBox;
@@ -21,7 +21,7 @@ QString storedPhone(const QLineEdit* field);
 
 // The repository editor: name and address, three phones with notes, e-mail,
 // two web addresses with notes, notes and a picture.
-class TfmRepo : public RecordEditor {
+class TfmRepo : public ReferenceEditor {
     Q_OBJECT
 public:
     explicit TfmRepo(QWidget* parent = nullptr);
@@ -29,8 +29,6 @@ public:
     void PrepareNewRepo();
     void LoadRepo(int repoId);
     void Localize();
-    void setPicture(const QImage& image);
-    const EditorPicture& picture() const { return foto_; }
 
     int fRepoId = -1;
 
@@ -52,7 +50,6 @@ public:
     QLineEdit* edWebNote1 = nullptr;
     QLineEdit* edWebNote2 = nullptr;
     QPlainTextEdit* edNotes = nullptr;
-    QLabel* imgFoto = nullptr;
     QGroupBox* gbFoto = nullptr;
     QSplitter* lcRepo = nullptr; // the layout kept under "lcRepoV4"
 
@@ -62,13 +59,8 @@ protected:
     void storeSettings() override;
 
 private:
-    void changed();
-    void showPicture();
     QLabel* label(QWidget* field) const;
 
-    bool filling_ = false;
-    bool pictureTouched_ = false;
-    EditorPicture foto_;
 };
 
 // Opens the repository editor: mode 0 new, 1 edit; `id` gets the

@@ -1,4 +1,5 @@
 #include "places_docs/sources/TfmSour.h"
+#include "editors/reference/ReferenceFields.h"
 
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
@@ -24,22 +25,8 @@
 
 namespace kl {
 
-using rel::firstRow;
-
-namespace {
-
-QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength = 255)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-} // namespace
-
 TfmSour::TfmSour(QWidget* parent)
-    : RecordEditor(QStringLiteral("SOFTWARE\\KL\\fmSourV3"), parent)
+    : ReferenceEditor(QStringLiteral("SOFTWARE\\KL\\fmSourV3"), parent)
 {
     setObjectName(QStringLiteral("fmSour"));
     setHelpContexts(1040, 1040);
@@ -47,7 +34,7 @@ TfmSour::TfmSour(QWidget* parent)
     auto* basic = new QGroupBox(this);
     basic->setObjectName(QStringLiteral("gbBasic"));
     auto* form = new QFormLayout(basic);
-    edSourName = lineEdit(basic, "edSourName");
+    edSourName = textField(basic, "edSourName", 255);
     // The type list is the data module's shared item, read-only for the pages'
     // grids; the editor edits through it while it lives.
     ui::ImageComboItem& typeItem = dmMain->edrepSourType;
@@ -55,35 +42,37 @@ TfmSour::TfmSour(QWidget* parent)
     typeItem.setReadOnly(false);
     cbSourType = qobject_cast<QComboBox*>(typeItem.createEditor(basic));
     cbSourType->setObjectName(QStringLiteral("cbSourType"));
-    form->addRow(new QLabel(basic), edSourName);
-    form->addRow(new QLabel(basic), cbSourType);
+    addRows(form, {{edSourName, LocRes::sSourTitle}, {cbSourType, LocRes::sSourType}});
     left->addWidget(basic);
 
     lcSourGroup1 = new QGroupBox(this);
     lcSourGroup1->setObjectName(QStringLiteral("lcSourGroup1"));
     auto* book = new QFormLayout(lcSourGroup1);
-    edAbbr = lineEdit(lcSourGroup1, "edAbbr");
-    edAgnc = lineEdit(lcSourGroup1, "edAgnc");
+    edAbbr = textField(lcSourGroup1, "edAbbr", 255);
+    edAgnc = textField(lcSourGroup1, "edAgnc", 255);
     cbRepo = new QComboBox(lcSourGroup1);
     cbRepo->setObjectName(QStringLiteral("cbRepo"));
-    edAuth = lineEdit(lcSourGroup1, "edAuth");
-    edPubl = lineEdit(lcSourGroup1, "edPubl");
-    edCallNumber = lineEdit(lcSourGroup1, "edCallNumber");
-    for (QWidget* w : std::initializer_list<QWidget*>{edAbbr, edAgnc, cbRepo, edAuth, edPubl, edCallNumber})
-        book->addRow(new QLabel(lcSourGroup1), w);
+    edAuth = textField(lcSourGroup1, "edAuth", 255);
+    edPubl = textField(lcSourGroup1, "edPubl", 255);
+    edCallNumber = textField(lcSourGroup1, "edCallNumber", 255);
+    addRows(book, {{edAbbr, LocRes::sAbbreviation},
+                   {edAgnc, LocRes::sAgency},
+                   {cbRepo, LocRes::sRepo},
+                   {edAuth, LocRes::sAuthor},
+                   {edPubl, LocRes::sPublication},
+                   {edCallNumber, LocRes::sCallNumber}});
     left->addWidget(lcSourGroup1);
 
     auto* more = new QFormLayout;
-    edLink = lineEdit(this, "edLink", 32767);
+    edLink = textField(this, "edLink", 32767);
     QAction* open = edLink->addAction(ui::themedIcon({QStringLiteral("internet-web-browser")}, ui::badgeIcon(QStringLiteral("@"), Qt::darkBlue)),
                                       QLineEdit::TrailingPosition);
     open->setObjectName(QStringLiteral("actOpenLink"));
     connect(open, &QAction::triggered, this, [this] { shell::openDataLink(edLink->text()); });
-    edAuthor = lineEdit(this, "edAuthor");
+    edAuthor = textField(this, "edAuthor", 255);
     linkRow_ = edLink;
     authorRow_ = edAuthor;
-    more->addRow(new QLabel(this), edLink);
-    more->addRow(new QLabel(this), edAuthor);
+    addRows(more, {{edLink, LocRes::sTypeLink}, {edAuthor, LocRes::sAuthor}});
     left->addLayout(more);
     auto* notesGroup = new QGroupBox(this);
     notesGroup->setObjectName(QStringLiteral("gbNotes"));
@@ -95,10 +84,7 @@ TfmSour::TfmSour(QWidget* parent)
 
     auto* root = new QHBoxLayout;
     root->addLayout(left, 3);
-    gbFoto = makeFilePictureGroup(
-        this, QStringLiteral("gbFoto"), imgFoto, [this](const QImage& image) { setPicture(image); }, [this] { changed(); },
-        [this]() -> const EditorPicture& { return foto_; });
-    imgFoto->setObjectName(QStringLiteral("imgFoto"));
+    gbFoto = makePictureBox(QStringLiteral("gbFoto"), [] { return dmMain->cxImageCollectionSour.image(); });
     auto* pictureColumn = new QVBoxLayout;
     pictureColumn->addWidget(gbFoto);
     pictureColumn->addStretch(1);
@@ -106,21 +92,13 @@ TfmSour::TfmSour(QWidget* parent)
 
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(root, 1);
-    createButtons();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    outer->addLayout(buttons);
+    addButtonRow(outer);
 
-    for (QLineEdit* e : {edSourName, edAbbr, edAgnc, edPubl, edCallNumber, edLink})
-        connect(e, &QLineEdit::textChanged, this, [this] { changed(); });
+    watch({edSourName, edAbbr, edAgnc, edPubl, edCallNumber, edLink, cbRepo, edNotes});
     connect(edAuth, &QLineEdit::textChanged, this, [this](const QString& t) { setAuthor(t, edAuth); });
     connect(edAuthor, &QLineEdit::textChanged, this, [this](const QString& t) { setAuthor(t, edAuthor); });
     connect(edSourName, &QLineEdit::textChanged, this, [this] { markRequired(edSourName, false, QString()); });
     connect(cbSourType, &QComboBox::currentIndexChanged, this, [this] { cbSourTypeChange(); });
-    connect(cbRepo, &QComboBox::currentIndexChanged, this, [this] { changed(); });
-    connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { changed(); });
     resize(860, 600);
     Localize();
 }
@@ -142,15 +120,9 @@ QLabel* TfmSour::label(QWidget* field) const
 void TfmSour::Localize()
 {
     auto s = [](LocRes k) { return GetUIString(k); };
-    const std::pair<QWidget*, QString> labels[] = {
-        {edSourName, s(LocRes::sSourTitle)}, {cbSourType, s(LocRes::sSourType)}, {edAbbr, s(LocRes::sAbbreviation)},
-        {edAgnc, s(LocRes::sAgency)},        {cbRepo, s(LocRes::sRepo)},         {edAuth, s(LocRes::sAuthor)},
-        {edPubl, s(LocRes::sPublication)},   {edCallNumber, s(LocRes::sCallNumber)},
-        {edLink, s(LocRes::sTypeLink) + QStringLiteral(" (URL)")},
-        {edAuthor, s(LocRes::sAuthor)}};
-    for (const auto& [w, text] : labels)
-        if (QLabel* l = label(w))
-            l->setText(text);
+    localizeRows();
+    if (QLabel* l = label(edLink))
+        l->setText(s(LocRes::sTypeLink) + QStringLiteral(" (URL)"));
     findChild<QGroupBox*>(QStringLiteral("gbBasic"))->setTitle(s(LocRes::sBasicData));
     findChild<QGroupBox*>(QStringLiteral("gbNotes"))->setTitle(s(LocRes::sNote));
     // The book group keeps its design caption in every language.
@@ -158,13 +130,6 @@ void TfmSour::Localize()
     if (auto* open = findChild<QAction*>(QStringLiteral("actOpenLink")))
         open->setToolTip(s(LocRes::sOpenLink));
     localizePictureGroup(gbFoto, s(LocRes::sPhoto));
-    bnCancel->setText(s(LocRes::sCancel));
-}
-
-void TfmSour::changed()
-{
-    if (!filling_)
-        markChanged();
 }
 
 void TfmSour::setAuthor(const QString& text, QLineEdit* from)
@@ -208,46 +173,30 @@ void TfmSour::openRepoList()
     cbRepo->setCurrentIndex(0);
 }
 
-void TfmSour::showPicture()
-{
-    showEditorPicture(imgFoto, foto_, dmMain->cxImageCollectionSour.image());
-}
-
-void TfmSour::setPicture(const QImage& image)
-{
-    foto_.set(image);
-    pictureTouched_ = true;
-    showPicture();
-    changed();
-}
-
 void TfmSour::PrepareNewSour()
 {
-    filling_ = true;
+    beginFill();
     fSourId = -1;
     SetMode(ModeNew, GetUIString(LocRes::sSourNewCaption));
     openRepoList();
     cbSourType->setCurrentIndex(-1);
     cbSourTypeChange();
-    foto_ = {};
-    pictureTouched_ = false;
-    showPicture();
-    filling_ = false;
-    fModified = true;
-    fUserEdited = false;
+    clearPicture();
+    endFill(true);
 }
 
 void TfmSour::LoadSour(int sourId, int mode)
 {
-    filling_ = true;
+    beginFill();
     fSourId = sourId;
     const bool view = mode == ModeView;
     SetMode(view ? ModeView : ModeEdit,
             QStringLiteral("%1, [%2]").arg(GetUIString(view ? LocRes::sViewSour : LocRes::sSourEditCaption)).arg(sourId));
     openRepoList();
-    const auto r = firstRow(QStringLiteral("SELECT SOUR_NAME, REPO_ID, MEDIA_TYPE, AUTH, AGNC, CALL_NUMBER, ABBR, PUBL, LINK, NOTES, "
-                                           "IMAGE_FOTO FROM SOUR WHERE SOUR_ID = ?"),
-                            {{{}, sourId}});
+    const auto r = loadRow(QStringLiteral("SOUR"), QStringLiteral("SOUR_ID"), sourId,
+                           {QStringLiteral("SOUR_NAME"), QStringLiteral("REPO_ID"), QStringLiteral("MEDIA_TYPE"), QStringLiteral("AUTH"),
+                            QStringLiteral("AGNC"), QStringLiteral("CALL_NUMBER"), QStringLiteral("ABBR"), QStringLiteral("PUBL"),
+                            QStringLiteral("LINK"), QStringLiteral("NOTES"), QStringLiteral("IMAGE_FOTO")});
     if (!r.empty()) {
         edSourName->setText(r[0].toString());
         if (!r[1].isNull()) {
@@ -277,9 +226,7 @@ void TfmSour::LoadSour(int sourId, int mode)
         if (auto* menu = gbFoto->findChild<QToolButton*>(QStringLiteral("gbFotoMenu")))
             menu->hide();
     }
-    filling_ = false;
-    fModified = false;
-    fUserEdited = false;
+    endFill(false);
 }
 
 bool TfmSour::save()
@@ -297,41 +244,27 @@ bool TfmSour::save()
         return false;
     }
     const bool isNew = fMode == ModeNew;
-    ui::WaitScope wait;
-    try {
-        db::Transaction t(dmMain->ADOConnection);
-        const QVariant repo = cbRepo->currentData().isValid() ? cbRepo->currentData() : QVariant(QMetaType::fromType<int>());
-        db::Params values{{{}, edSourName->text()}, {{}, edNotes->toPlainText()}, {{}, repo},
-                          {{}, edAgnc->text()},     {{}, edCallNumber->text()},  {{}, QString::number(sourType())},
-                          {{}, edAbbr->text()},     {{}, edAuth->text()},        {{}, edPubl->text()},
-                          {{}, edLink->text()}};
-        if (isNew) {
-            rel::exec(QStringLiteral("INSERT INTO SOUR (SOUR_NAME, NOTES, REPO_ID, AGNC, CALL_NUMBER, MEDIA_TYPE, ABBR, AUTH, PUBL, "
-                                     "CREATE_DATE, LINK) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, now(), ?)"),
-                      values);
-        } else {
-            values.push_back({{}, fSourId});
-            rel::exec(QStringLiteral("UPDATE SOUR SET SOUR_NAME = ?, NOTES = ?, REPO_ID = ?, AGNC = ?, CALL_NUMBER = ?, MEDIA_TYPE = ?, "
-                                     "ABBR = ?, AUTH = ?, PUBL = ?, MODIFY_DATE = now(), LINK = ? WHERE SOUR_ID = ?"),
-                      values);
-        }
-        const int id = isNew ? dmMain->GetMaxID(QStringLiteral("SOUR"), QStringLiteral("SOUR_ID")) : fSourId;
-        // cmdEditSour: the picture only after a pick, paste, cut or delete;
-        // an untouched one is not re-encoded, a removed one becomes NULL.
-        if (pictureTouched_)
-            rel::exec(QStringLiteral("UPDATE SOUR SET IMAGE_FOTO = ? WHERE SOUR_ID = ?"),
-                      {{{}, foto_.value(PictureStore::Jpeg400)}, {{}, id}});
-        rel::exec(QStringLiteral("INSERT INTO SOUR_HIST (SOUR_ID, ACTION_ID, ACTION_DATE) VALUES (?, ?, now())"),
-                  {{{}, id}, {{}, isNew ? 0 : 1}});
-        t.commit();
+    int id = -1;
+    const bool saved = runSave([&] {
+        id = writeRow(QStringLiteral("SOUR"), QStringLiteral("SOUR_ID"), isNew ? -1 : fSourId,
+                      {{QStringLiteral("SOUR_NAME"), edSourName->text()},
+                       {QStringLiteral("NOTES"), edNotes->toPlainText()},
+                       {QStringLiteral("REPO_ID"), cbRepo->currentData().isValid() ? cbRepo->currentData() : noKey()},
+                       {QStringLiteral("AGNC"), edAgnc->text()},
+                       {QStringLiteral("CALL_NUMBER"), edCallNumber->text()},
+                       {QStringLiteral("MEDIA_TYPE"), QString::number(sourType())},
+                       {QStringLiteral("ABBR"), edAbbr->text()},
+                       {QStringLiteral("AUTH"), edAuth->text()},
+                       {QStringLiteral("PUBL"), edPubl->text()},
+                       {QStringLiteral("LINK"), edLink->text()}},
+                      {QStringLiteral("CREATE_DATE = now()")}, {QStringLiteral("MODIFY_DATE = now()")});
+        // A removed picture becomes NULL.
+        writeTouchedPicture(QStringLiteral("SOUR"), QStringLiteral("SOUR_ID"), id);
+        writeHistory(QStringLiteral("SOUR_HIST"), QStringLiteral("SOUR_ID"), id, isNew);
+    });
+    if (saved)
         fSourId = id;
-    } catch (const std::exception& e) {
-        if (!dynamic_cast<const ReportedError*>(&e))
-            ShowTrace(e);
-        return false;
-    }
-    fModified = false;
-    return true;
+    return saved;
 }
 
 bool ShowSour(int mode, int& id)

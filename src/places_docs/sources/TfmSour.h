@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/panels/SourPanel.h"
-#include "editors/RecordEditor.h"
+#include "editors/reference/ReferenceEditor.h"
 #include "editors/reference/ReferencePicture.h"
 
 class QComboBox;
@@ -16,7 +16,7 @@ namespace kl {
 // The source editor: name, type, the book fields with the repository, the
 // link, the author, notes and a picture. Every column is loaded and written
 // whatever the type, so a part the type hides keeps its values.
-class TfmSour : public RecordEditor {
+class TfmSour : public ReferenceEditor {
     Q_OBJECT
 public:
     explicit TfmSour(QWidget* parent = nullptr);
@@ -26,8 +26,6 @@ public:
     // Mode 1 edits, mode 2 shows the source read-only.
     void LoadSour(int sourId, int mode = ModeEdit);
     void Localize();
-    void setPicture(const QImage& image);
-    const EditorPicture& picture() const { return foto_; }
     // The type item's position (the stored code), -1 when none is chosen.
     int sourType() const;
 
@@ -45,7 +43,6 @@ public:
     QLineEdit* edLink = nullptr;
     QLineEdit* edAuthor = nullptr;
     QPlainTextEdit* edNotes = nullptr;
-    QLabel* imgFoto = nullptr;
     QGroupBox* gbFoto = nullptr;
 
 protected:
@@ -53,16 +50,11 @@ protected:
 
 private:
     void cbSourTypeChange();
-    void changed();
-    void showPicture();
     void openRepoList();
     void setAuthor(const QString& text, QLineEdit* from);
     QLabel* label(QWidget* field) const;
 
-    bool filling_ = false;
-    bool pictureTouched_ = false;
     bool typeWasReadOnly_ = true;
-    EditorPicture foto_;
     QWidget* linkRow_ = nullptr;
     QWidget* authorRow_ = nullptr;
 };

@@ -3,11 +3,16 @@
 
 #include <QAbstractListModel>
 #include <QCache>
+#include <QHash>
 #include <QFont>
 #include <QListView>
+#include <QItemSelectionModel>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -16,12 +21,32 @@ namespace kl::ui {
 namespace {
 
 
-// Puts the captions where the gallery's text position says.
+// Puts the captions where the gallery's text position says; draws group
+// captions as headers when they stand across the whole width.
 class GalleryDelegate : public QStyledItemDelegate {
 public:
-    explicit GalleryDelegate(const int* position, QObject* parent)
-        : QStyledItemDelegate(parent), position_(position)
+    GalleryDelegate(const int* position, const bool* headers, QObject* parent)
+        : QStyledItemDelegate(parent), position_(position), headers_(headers)
     {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!*headers_ || (index.flags() & Qt::ItemIsSelectable)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        QFont font = option.font;
+        font.setBold(true);
+        painter->setFont(font);
+        const QRect r = option.rect.adjusted(4, 0, -4, -3);
+        painter->setPen(option.palette.color(QPalette::Text));
+        const QString text = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, r.width());
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, text);
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.left() + 2, option.rect.bottom() - 1, option.rect.right() - 2, option.rect.bottom() - 1);
+        painter->restore();
     }
 
 protected:
@@ -53,6 +78,7 @@ protected:
 
 private:
     const int* position_;
+    const bool* headers_;
 };
 
 } // namespace
@@ -66,7 +92,9 @@ public:
     mutable QCache<int, QImage> cache{400};
     mutable int decodedCount = 0;
     QSize limit; // pictures are kept at most this large (empty: as decoded)
-    QSize cell;  // every row's size (the view assumes uniform rows)
+    QSize cell;  // every item's size
+    bool headers = false; // group captions stand across the whole width
+    QSize header;         // a group caption's size then
     struct RowRef {
         int group;
         int item; // -1: the group's caption
@@ -133,8 +161,10 @@ public:
         if (!index.isValid() || index.row() >= static_cast<int>(rows.size()))
             return {};
         const RowRef r = rows[static_cast<size_t>(index.row())];
-        if (role == Qt::SizeHintRole)
-            return cell.isValid() ? QVariant(cell) : QVariant();
+        if (role == Qt::SizeHintRole) {
+            const QSize size = headers && r.item < 0 ? header : cell;
+            return size.isValid() ? QVariant(size) : QVariant();
+        }
         if (r.item < 0) {
             if (role == Qt::FontRole) {
                 QFont f;
@@ -180,6 +210,22 @@ public:
     }
 };
 
+namespace {
+
+// Scrolls an item into view, its group caption first, so that an item at the
+// top of its group shows under its caption.
+void reveal(QListView* view, const IconGalleryModel* model, const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const int header = model->rowOf(model->rows[static_cast<size_t>(index.row())].group, -1);
+    if (header >= 0)
+        view->scrollTo(model->index(header));
+    view->scrollTo(index);
+}
+
+} // namespace
+
 IconGallery::IconGallery(QWidget* parent)
     : QWidget(parent)
     , view_(new QListView(this))
@@ -197,7 +243,7 @@ IconGallery::IconGallery(QWidget* parent)
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setDragEnabled(true);
     view_->setDragDropMode(QAbstractItemView::DragOnly);
-    view_->setItemDelegate(new GalleryDelegate(&textPosition_, view_));
+    view_->setItemDelegate(new GalleryDelegate(&textPosition_, &model_->headers, view_));
     view_->setModel(model_);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     auto tagOf = [this](const QModelIndex& i) {
@@ -229,22 +275,27 @@ void IconGallery::beginUpdate()
 
 void IconGallery::endUpdate()
 {
-    if (updates_ > 0 && --updates_ == 0)
+    if (updates_ > 0 && --updates_ == 0) {
         model_->rebuild();
+        if (model_->headers != headerRows())
+            applyLayout();
+    }
 }
 
 void IconGallery::clearGroups()
 {
+    keyed_.clear();
     model_->groups.clear();
-    if (updates_ == 0)
-        model_->rebuild();
+    beginUpdate();
+    endUpdate();
 }
 
 int IconGallery::addGroup(const QString& caption)
 {
+    keyed_.clear();
     model_->groups.push_back({caption, {}});
-    if (updates_ == 0)
-        model_->rebuild();
+    beginUpdate();
+    endUpdate();
     return static_cast<int>(model_->groups.size()) - 1;
 }
 
@@ -252,9 +303,68 @@ void IconGallery::addItem(int group, Item item)
 {
     if (group < 0 || group >= static_cast<int>(model_->groups.size()))
         return;
+    keyed_.clear();
     model_->groups[static_cast<size_t>(group)].items.push_back(std::move(item));
-    if (updates_ == 0)
-        model_->rebuild();
+    beginUpdate();
+    endUpdate();
+}
+
+void IconGallery::setItems(std::vector<Item> items, bool grouped)
+{
+    beginUpdate();
+    model_->groups.clear();
+    keyed_ = std::move(items);
+    grouped_ = grouped;
+    regroup();
+    endUpdate();
+}
+
+void IconGallery::setGrouped(bool grouped)
+{
+    if (grouped == grouped_)
+        return;
+    grouped_ = grouped;
+    if (keyed_.empty())
+        return;
+    const int current = checkedTag();
+    model_->groups.clear();
+    regroup();
+    if (updates_ == 0) {
+        model_->rebuild(true);
+        applyLayout();
+        if (current >= 0)
+            checkTag(current);
+    }
+}
+
+void IconGallery::regroup()
+{
+    std::vector<Group>& groups = model_->groups;
+    QHash<int, size_t> groupOfKey;
+    for (const Item& item : keyed_) {
+        size_t g = 0;
+        if (grouped_) {
+            auto it = groupOfKey.constFind(item.groupKey);
+            if (it == groupOfKey.cend()) {
+                it = groupOfKey.insert(item.groupKey, groups.size());
+                groups.push_back({item.groupCaption, {}});
+            }
+            g = *it;
+        } else if (groups.empty()) {
+            groups.push_back({QString(), {}});
+        }
+        groups[g].items.push_back(item);
+    }
+}
+
+bool IconGallery::headerRows() const
+{
+    if (ribbon_)
+        return false;
+    for (const Group& g : model_->groups)
+        if (!g.caption.isEmpty())
+            return true;
+    return false;
 }
 
 void IconGallery::setLoader(Loader loader)
@@ -338,12 +448,47 @@ bool IconGallery::checkTag(int tag)
         if (ref.item >= 0 && model_->groups[static_cast<size_t>(ref.group)].items[static_cast<size_t>(ref.item)].tag == tag) {
             const QModelIndex i = model_->index(static_cast<int>(r));
             view_->setCurrentIndex(i);
-            view_->scrollTo(i);
+            reveal(view_, model_, i);
             return true;
         }
     }
     view_->clearSelection();
     return false;
+}
+
+
+QList<int> IconGallery::checkedTags() const
+{
+    QList<int> tags;
+    for (size_t r = 0; r < model_->rows.size(); ++r) {
+        const QModelIndex i = model_->index(static_cast<int>(r));
+        if ((i.flags() & Qt::ItemIsSelectable) && view_->selectionModel()->isSelected(i))
+            tags << i.data(Qt::UserRole).toInt();
+    }
+    return tags;
+}
+
+void IconGallery::setCheckedTags(const QList<int>& tags, int current)
+{
+    if (updates_ > 0)
+        return;
+    QItemSelectionModel* selection = view_->selectionModel();
+    QItemSelection checked;
+    QModelIndex currentIndex;
+    for (size_t r = 0; r < model_->rows.size(); ++r) {
+        const auto ref = model_->rows[r];
+        if (ref.item < 0)
+            continue;
+        const int tag = model_->groups[static_cast<size_t>(ref.group)].items[static_cast<size_t>(ref.item)].tag;
+        const QModelIndex i = model_->index(static_cast<int>(r));
+        if (tags.contains(tag))
+            checked.select(i, i);
+        if (tag == current)
+            currentIndex = i;
+    }
+    selection->setCurrentIndex(currentIndex, QItemSelectionModel::NoUpdate);
+    selection->select(checked, QItemSelectionModel::ClearAndSelect);
+    reveal(view_, model_, currentIndex);
 }
 
 int IconGallery::tagAt(const QPoint& viewportPos, int* group) const
@@ -379,12 +524,13 @@ void IconGallery::setImageSize(const QSize& size)
 void IconGallery::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (columns_ > 0)
+    if (columns_ > 0 || model_->headers)
         applyLayout();
 }
 
 void IconGallery::setRibbonLayout(int columns)
 {
+    ribbon_ = true;
     setImageSize(QSize(60, 40));
     setTextPosition(TextRight);
     setColumnCount(0);
@@ -406,9 +552,26 @@ void IconGallery::applyLayout()
     const int h = beside || textPosition_ == TextNone ? image.height() + 10 : image.height() + 2 * line + 10;
     if (columns_ > 0)
         w = qMax(40, (view_->viewport()->width() - 4) / columns_);
-    view_->setGridSize(QSize(w, h));
     model_->cell = QSize(w - 4, h - 4);
+    model_->headers = headerRows();
+    if (model_->headers) {
+        // Items flow by their own sizes, so that a header takes a line of its
+        // own; it leaves room for a scroll bar, shown or not.
+        const int scrollBar = view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
+        const int width = view_->width() - 2 * view_->frameWidth() - scrollBar - 12;
+        model_->header = QSize(qMax(width, model_->cell.width() + 8), line + 14);
+        view_->setUniformItemSizes(false);
+        view_->setGridSize(QSize());
+        view_->setSpacing(2);
+    } else {
+        view_->setSpacing(0);
+        view_->setUniformItemSizes(true);
+        view_->setGridSize(QSize(w, h));
+    }
     view_->doItemsLayout();
+    // The positions changed: the current item stays in view.
+    if (model_->headers)
+        reveal(view_, model_, view_->currentIndex());
     view_->viewport()->update();
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -32,6 +33,9 @@ public:
         QString caption;
         int tag = 0;
         bool load = false; // the data comes from the gallery's loader (by tag) when painted
+        // The group the item falls in when the gallery groups its items by key.
+        int groupKey = 0;
+        QString groupCaption;
     };
     struct Group {
         QString caption;
@@ -52,6 +56,14 @@ public:
     void clearGroups();
     int addGroup(const QString& caption);
     void addItem(int group, Item item);
+    // Fills the gallery with `items` in their order: grouped, one group per
+    // distinct groupKey in order of first appearance under its groupCaption;
+    // else all in one group without a caption. setGrouped regroups the same
+    // items (decoded pictures are kept). A gallery with captioned groups shows
+    // each caption as a header across the whole width.
+    void setItems(std::vector<Item> items, bool grouped);
+    void setGrouped(bool grouped);
+    bool isGrouped() const { return grouped_; }
     void setLoader(Loader loader);
 
     int groupCount() const;
@@ -72,6 +84,10 @@ public:
     // The checked (current) item's tag, -1 when none; checking moves the view there.
     int checkedTag() const;
     bool checkTag(int tag);
+    // All checked items' tags in gallery order (several with a multi-selection
+    // view); setCheckedTags checks exactly these, `current` made the current item.
+    QList<int> checkedTags() const;
+    void setCheckedTags(const QList<int>& tags, int current);
     // The tag of the item at a point of the view's viewport (-1 between items),
     // and its group (-1).
     int tagAt(const QPoint& viewportPos, int* group = nullptr) const;
@@ -105,12 +121,17 @@ protected:
 
 private:
     void applyLayout();
+    void regroup();
+    bool headerRows() const;
     QListView* view_ = nullptr;
     IconGalleryModel* model_ = nullptr;
     int updates_ = 0;
     int textPosition_ = TextBottom;
     int columns_ = 0;
     QSize imageSize_{96, 96};
+    bool ribbon_ = false;
+    bool grouped_ = false;
+    std::vector<Item> keyed_; // the items of setItems, to regroup
 };
 
 } // namespace kl::ui
