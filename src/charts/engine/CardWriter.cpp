@@ -347,20 +347,22 @@ void PedigreeChart::RenderCard(const PersNode& node)
                             {QStringLiteral("1"), num(X + t.CARD_WIDTH / 2 - 30), num(Y - 19)});
     }
     L << formatText(QStringLiteral("<g id=\"shape%d\" v:mID=\"%d\" v:groupContext=\"shape\">"), {sid, sid});
-    L << QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" class=\"stRectText\"/>")
-             .arg(f(tx), f(ty), f(tw), f(th));
     if (ctx_.siteMode)
         L << formatText(QStringLiteral("<a xlink:href=\"../person/person_%d.html\" xlink:title=\"%s\">"),
                         {sid, text::escapeXmlAttr(GetUIString(LocRes::sOpenPersCard))});
     else
         L << formatText(QStringLiteral("<a xlink:href=\"PERS_%d\" xlink:title=\"%s\">"),
                         {sid, text::escapeXmlAttr(GetUIString(LocRes::sOpenMenu))});
-    L << QStringLiteral("<clipPath id=\"cliptxt%1\"><rect x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\"/></clipPath>")
-             .arg(sid, f(tx), f(ty), f(tw), f(th));
-    L << formatText(QStringLiteral(" <text class=\"textCard\" clip-path=\"url(#cliptxt%d)\">"), {sid});
+    // The text area is a viewport of its own, in the page's coordinates: it
+    // clips the text as a clip path would, with one element and no resource
+    // per card.
+    L << QStringLiteral("<svg x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" viewBox=\"%1 %2 %3 %4\">")
+             .arg(f(tx), f(ty), f(tw), f(th));
+    L << QStringLiteral(" <text class=\"textCard\">");
 
     L << cardTextLines(ctx_.cardFields, node, t.CARD_FONT_SIZE, tx, ty, tw, false);
-    L << QStringLiteral("</text>") << QStringLiteral("</a>") << QStringLiteral("</g>") << QStringLiteral("</g>");
+    L << QStringLiteral("</text>") << QStringLiteral("</svg>") << QStringLiteral("</a>") << QStringLiteral("</g>")
+      << QStringLiteral("</g>");
 }
 
 } // namespace kl::charts
