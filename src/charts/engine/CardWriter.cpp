@@ -346,7 +346,6 @@ void PedigreeChart::RenderCard(const PersNode& node)
             L << formatText(QStringLiteral("<use xlink:href=\"#plus_%d\" x=\"%d\" y=\"%d\" />"),
                             {QStringLiteral("1"), num(X + t.CARD_WIDTH / 2 - 30), num(Y - 19)});
     }
-    L << formatText(QStringLiteral("<g id=\"shape%d\" v:mID=\"%d\" v:groupContext=\"shape\">"), {sid, sid});
     if (ctx_.siteMode)
         L << formatText(QStringLiteral("<a xlink:href=\"../person/person_%d.html\" xlink:title=\"%s\">"),
                         {sid, text::escapeXmlAttr(GetUIString(LocRes::sOpenPersCard))});
@@ -361,8 +360,7 @@ void PedigreeChart::RenderCard(const PersNode& node)
     L << QStringLiteral(" <text class=\"textCard\">");
 
     L << cardTextLines(ctx_.cardFields, node, t.CARD_FONT_SIZE, tx, ty, tw, false);
-    L << QStringLiteral("</text>") << QStringLiteral("</svg>") << QStringLiteral("</a>") << QStringLiteral("</g>")
-      << QStringLiteral("</g>");
+    L << QStringLiteral("</text>") << QStringLiteral("</svg>") << QStringLiteral("</a>") << QStringLiteral("</g>");
 }
 
 } // namespace kl::charts
