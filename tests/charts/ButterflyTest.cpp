@@ -367,8 +367,8 @@ TEST_F(ButterflyTest, CardsOfCoupleStackAndChildren)
                                              "271.000000 L457.000000 271.000000 L451.000000 277.000000 Z\" "
                                              "stroke=\"black\" />")));
     // Packed lines: the empty surname takes no room.
-    EXPECT_TRUE(text.contains(QStringLiteral("  <tspan x=\"523.750000\" y=\"283.000000\"><tspan    >Lone </tspan></tspan>")));
-    EXPECT_TRUE(text.contains(QStringLiteral("  <tspan x=\"523.750000\" y=\"295.000000\"><tspan    >1900 </tspan>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("  <tspan x=\"523.750000\" y=\"283.000000\">Lone </tspan>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("  <tspan x=\"523.750000\" y=\"295.000000\">1900 </tspan>")));
 
     // A child card: a 73.5 x 98 photo at (451, 251); its lines keep their
     // places, and a "Full Name" field shows the child's name.
@@ -385,8 +385,8 @@ TEST_F(ButterflyTest, CardsOfCoupleStackAndChildren)
     text = page();
     EXPECT_TRUE(text.contains(QStringLiteral("<g transform=\"translate(451.000000,251.000000)\"><image clip-path=\"url(#test_cp301)\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("width=\"73.500000\" height=\"98.000000\"")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"538.750000\" y=\"263.000000\"><tspan    >Kid </tspan>")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"538.750000\" y=\"287.000000\"><tspan    >1990 </tspan>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"538.750000\" y=\"263.000000\">Kid </tspan>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"538.750000\" y=\"287.000000\">1990 </tspan>")));
 
     // Three wives of a man: strips at (460, 250) and (440, 270), the front
     // card at (420, 290), with the lines of the group to each of them.

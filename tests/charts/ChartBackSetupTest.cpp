@@ -253,7 +253,7 @@ TEST_F(ChartBackSetupTest, ChartAreaDraggedResizedAndPlacedInThePreview)
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     QTest::qWait(400);
-    EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/chart-back-setup.png")));
+    EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/chart-background.png")));
 }
 
 TEST_F(ChartBackSetupTest, ModeSwitchPlacesTheChartAndRepeatLocksPlacement)

@@ -131,7 +131,7 @@ TEST_F(ChartBrowserTest, FullTreeLoadsAndEdits)
               static_cast<int>(chart->tables().dxPers.size()));
     // The hostile name is text, not script.
     EXPECT_EQ(evalScript(view.get(), QStringLiteral("window.__alerts.length")).toInt(), 0);
-    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelector('#shape%1 text tspan tspan').textContent.trim()").arg(s))
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelector('#N%1 text tspan').textContent.trim()").arg(s))
                   .toString(),
               QStringLiteral("<script>alert(1)</script>"));
 

@@ -9,6 +9,7 @@
 #include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
 #include "platform/settings/Registry.h"
+#include "platform/shell/OpenUrl.h"
 #include "platform/text/ScriptCall.h"
 #include "platform/ui/TaskDialog.h"
 #include "support/TestPictures.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 using namespace kl;
@@ -229,6 +231,27 @@ TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     EXPECT_FALSE(ok);
     EXPECT_FALSE(QFileInfo::exists(locked + QStringLiteral("/b.svg")));
+
+    // For a drawing program: the same drawing as "export/export_<yyyymmdd-hhnnss>.svg"
+    // in the data folder, handed to the desktop's program for SVG files.
+    QList<QUrl> opened;
+    shell::setUrlOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    w.bnExportVisioClick();
+    const bool wasOpened = pumpUntil([&] { return !opened.isEmpty(); });
+    shell::setUrlOpener(nullptr);
+    ASSERT_TRUE(wasOpened);
+    const QFileInfo drawing(opened.front().toLocalFile());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^export_\\d{8}-\\d{6}\\.svg$")).match(drawing.fileName()).hasMatch())
+        << drawing.fileName().toStdString();
+    EXPECT_EQ(drawing.dir().dirName(), QStringLiteral("export"));
+    ASSERT_TRUE(drawing.exists());
+    QFile visio(drawing.filePath());
+    ASSERT_TRUE(visio.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(visio.readAll().contains("PERS_"));
+    EXPECT_TRUE(QFileInfo(drawing.filePath() + QStringLiteral("_images")).isDir());
 }
 
 TEST_F(ChartWindowBrowserTest, PictureExportsHaveTheSettingsSize)

@@ -336,3 +336,52 @@ TEST(ChartExportRules, CropsFactorsAndSizeGuard)
     EXPECT_LE(fittingFactor(10, 20000, 20000, 4) * 20000 * fittingFactor(10, 20000, 20000, 4) * 20000, 256e6);
     EXPECT_EQ(fittingFactor(3, 1000, 800, 3), 3);
 }
+
+TEST(ChartExportRules, StandaloneSvgDropsPersonLinksAndRelinksPictures)
+{
+    const QString head = QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "xmlns:v=\"http://schemas.microsoft.com/visio/2003/SVGExtensions/\" id=\"svg2\" onload=\"makeDraggable(evt)\">");
+    struct Case {
+        const char* name;
+        QString body;
+        QString expected; // what the body becomes
+    };
+    const Case cases[] = {
+        {"a person link goes, its content stays",
+         QStringLiteral("<g><a xlink:href=\"PERS_12\" xlink:title=\"Open menu\"><text>A &amp; B &lt;b&gt;</text></a></g>"),
+         QStringLiteral("<g><text>A &amp; B &lt;b&gt;</text></g>")},
+        {"other links stay",
+         QStringLiteral("<a xlink:href=\"https://example.org/\"><text>x</text></a>"),
+         QStringLiteral("<a xlink:href=\"https://example.org/\"><text>x</text></a>")},
+        {"pictures of both separators, two on a line, in a pattern too",
+         QStringLiteral("<image xlink:href=\"images\\pers_1.jpg\"/><image href=\"images/men.png\"/>\n"
+                        "<defs><pattern id=\"pic_men\"><image xlink:href=\"images\\men.png\"/></pattern></defs>"),
+         QStringLiteral("<image xlink:href=\"a.svg_images/pers_1.jpg\"/><image href=\"a.svg_images/men.png\"/>\n"
+                        "<defs><pattern id=\"pic_men\"><image xlink:href=\"a.svg_images/men.png\"/></pattern></defs>")},
+        {"links outside the picture folder stay",
+         QStringLiteral("<use xlink:href=\"#rect_M\"/><image xlink:href=\"imagesX.png\"/>"),
+         QStringLiteral("<use xlink:href=\"#rect_M\"/><image xlink:href=\"imagesX.png\"/>")},
+        {"style sheets and Visio markup stay",
+         QStringLiteral("<style><![CDATA[.a > b { fill: red; }]]></style><g v:groupContext=\"shape\"><v:newlineChar/></g>"),
+         QStringLiteral("<style><![CDATA[.a > b { fill: red; }]]></style><g v:groupContext=\"shape\"><v:newlineChar/></g>")},
+        {"an onload inside the drawing is not the page's",
+         QStringLiteral("<image onload=\"f()\"/>"), QStringLiteral("<image onload=\"f()\"/>")},
+    };
+    const QString rootOut = QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "xmlns:v=\"http://schemas.microsoft.com/visio/2003/SVGExtensions/\" id=\"svg2\">");
+    for (const Case& c : cases) {
+        QString error;
+        const QString out = standaloneSvg(head + c.body + QStringLiteral("</svg>"), QStringLiteral("/x/a.svg"), &error);
+        EXPECT_EQ(out, rootOut + c.expected + QStringLiteral("</svg>")) << c.name << ' ' << error.toStdString();
+    }
+
+    // Text that is not a drawing fails with the reason, and writes nothing.
+    for (const QString& bad : {QString(), QStringLiteral("<svg><g></svg>"), QStringLiteral("<svg>&nope;</svg>"),
+                               QStringLiteral("<svg><a xlink:href=\"PERS_1\"></a></svg>")}) {
+        QString error;
+        EXPECT_TRUE(standaloneSvg(bad, QStringLiteral("a.svg"), &error).isEmpty()) << bad.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << bad.toStdString();
+    }
+}

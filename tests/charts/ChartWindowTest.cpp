@@ -503,10 +503,11 @@ TEST_F(ChartWindowTest, EditModeStoreChainRunsInOrder)
                        .arg(d)),
               1);
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DRAG_INFO")), 1);
-    // Connector batches, then the body.
-    while (!p->waiting.empty() && !p->waiting.front().first.startsWith(QStringLiteral("document.body")))
-        p->answer(QVariant());
-    ASSERT_FALSE(p->waiting.empty());
+    // The connectors move and the body is read in one script: no frame is
+    // drawn between them.
+    ASSERT_EQ(p->waiting.size(), 1u);
+    EXPECT_TRUE(p->waiting.front().first.startsWith(QStringLiteral("setPath(")));
+    EXPECT_TRUE(p->waiting.front().first.endsWith(QStringLiteral("document.body ? document.body.outerHTML : null")));
     EXPECT_FALSE(finished);
     const QString body = QStringLiteral("<body style=\"cursor: default;\">\n<p>edited</p>\n</body>");
     p->answer(body);
@@ -525,8 +526,7 @@ TEST_F(ChartWindowTest, EditModeStoreChainRunsInOrder)
     // A second store over the rewritten page still keeps one body.
     w.bnEditModeClick(false);
     p->answer(QStringLiteral("[]"));
-    while (!p->waiting.empty() && !p->waiting.front().first.startsWith(QStringLiteral("document.body")))
-        p->answer(QVariant());
+    ASSERT_EQ(p->waiting.size(), 1u);
     p->answer(body);
     page1.seek(0);
     QFile again(page1.fileName());
@@ -554,8 +554,8 @@ TEST_F(ChartWindowTest, CloseDuringEditModeAndWindowGoneBeforeAnswer)
     EXPECT_TRUE(w.isVisible()) << "Yes closes once the store has ended";
     p->answer(QStringLiteral("[]"));
     while (!p->waiting.empty())
-        p->answer(p->waiting.front().first.startsWith(QStringLiteral("document.body")) ? QVariant(QStringLiteral("<body>\n</body>"))
-                                                                                        : QVariant());
+        p->answer(p->waiting.front().first.contains(QStringLiteral("document.body")) ? QVariant(QStringLiteral("<body>\n</body>"))
+                                                                                      : QVariant());
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DRAG_SESSION")), 1);
 

@@ -1,9 +1,11 @@
 #include "ChartFixture.h"
 
+#include "charts/engine/CardSupport.h"
 #include "platform/core/Error.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 using namespace kl;
 using namespace kl::charts;
@@ -72,6 +74,69 @@ TEST_F(ChartPageTest, FileFormatAndRecordedLines)
     // Only the local script; nothing from a server.
     EXPECT_FALSE(page.contains(QStringLiteral("http://")) && page.contains(QStringLiteral("<script src=\"http")));
     EXPECT_FALSE(page.contains(QStringLiteral("https://")));
+}
+
+TEST_F(ChartPageTest, StockPicturesAreDrawnOncePerPageInTheClipShape)
+{
+    const int r = ids.value(QStringLiteral("R"));
+    struct Case {
+        int clip;
+        int showPhoto;
+        const char* shape; // the start of a stock picture's element; none: no stock picture
+    };
+    const Case cases[] = {
+        {0, 0, "<rect transform=\"translate("},
+        {1, 0, "<ellipse transform=\"translate("},
+        {2, 0, "<rect transform=\"translate("},
+        {3, 0, "<circle transform=\"translate("},
+        {9, 0, nullptr}, // an unknown clip form shows no picture, as an empty clip did
+        {0, 1, nullptr}, // photos only
+        {0, 2, nullptr}, // no pictures
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "clip " << c.clip << ", photos " << c.showPhoto);
+        master.exec(QStringLiteral("UPDATE TEMPL SET FOTO_CLIP = %1, SHOW_FOTO = %2 WHERE TEMPL_ID = 76")
+                        .arg(c.clip)
+                        .arg(c.showPhoto));
+        writePage(3, 76);
+        // The root has a photo of its own from here on.
+        QDir().mkpath(tab.Folder + QStringLiteral("/images"));
+        QFile photo(tab.Folder + QStringLiteral("/images/pers_%1.jpg").arg(r));
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.close();
+        chart->RenderPedigree(76);
+        const QString page = chart->PageLines.join(QStringLiteral("\r\n"));
+        const int cards = static_cast<int>(chart->tables().dxPers.size());
+
+        QSet<QString> stock;
+        for (const PersNode& n : chart->tables().dxPers)
+            if (n.PERS_ID != r)
+                stock.insert(stockPicture(n));
+        // One pattern per stock picture shown, each drawing its picture once.
+        const int patterns = static_cast<int>(page.count(QStringLiteral("<pattern id=\"pic_")));
+        EXPECT_EQ(patterns, c.showPhoto == 0 ? stock.size() : 0);
+        for (const QString& picture : stock) {
+            const QString id = stockPatternId(picture);
+            if (c.showPhoto == 0) {
+                EXPECT_TRUE(page.contains(QStringLiteral("<pattern id=\"%1\"").arg(id))) << id.toStdString();
+                EXPECT_EQ(page.count(QStringLiteral("xlink:href=\"%1\"").arg(picture)), 1) << picture.toStdString();
+            }
+        }
+        // Every other card fills its clip shape with one of them.
+        const int filled = static_cast<int>(page.count(QStringLiteral("fill=\"url(#pic_")));
+        EXPECT_EQ(filled, c.shape ? cards - 1 : 0);
+        if (c.shape) {
+            EXPECT_EQ(page.count(QString::fromLatin1(c.shape)), cards - 1);
+        }
+        EXPECT_EQ(page.count(QStringLiteral("clip-path=\"url(#test_cp")), c.showPhoto == 2 ? 0 : 1)
+            << "the photo keeps its own picture and clip";
+        // A plain card is drawn in place, not as a copy of a shared shape.
+        EXPECT_FALSE(page.contains(QStringLiteral("<use xlink:href=\"#rect_")));
+        EXPECT_EQ(page.count(QStringLiteral("class=\"cardM\"")) + page.count(QStringLiteral("class=\"cardF\""))
+                      + page.count(QStringLiteral("class=\"cardR\"")),
+                  cards + 3)
+            << "a card each, and the three shapes kept in the definitions";
+    }
 }
 
 TEST_F(ChartPageTest, EveryKindWithoutTitleStartsRowsAtTop)

@@ -24,6 +24,12 @@ void writeStockPictures(const QString& tabFolder);
 
 // The stock picture of a card without a photo, by the person's age and sex.
 QString stockPicture(const PersNode& n);
+// Stock pictures are drawn once each, as patterns that the picture shapes of
+// the cards without a photo are filled with: a chart of thousands of cards
+// then loads a handful of pictures, not one per card. The pattern of
+// "images\\men.png" is "pic_men", sized as the template's card picture.
+QString stockPatternId(const QString& picture);
+QStringList stockPicturePatterns(const TemplateRow& t, const QStringList& pictures);
 
 // The text lines of a card: one tspan per line that has a text, centred on the
 // text area. Lines follow each other (empty ones take no room) unless

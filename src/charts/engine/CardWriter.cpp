@@ -29,6 +29,83 @@ QString f(double v)
     return FloatToSvg(v);
 }
 
+// Where a card's picture goes: the inset of the card's frame and the picture's
+// box on a card whose corner is (X, Y). The box's size is the same on every
+// card of a template.
+struct PictureBox {
+    double ix = 0, iy = 0, px = 0, py = 0, pw = 0, ph = 0;
+};
+
+PictureBox pictureBox(const TemplateRow& t, double X, double Y)
+{
+    const double W = t.CARD_WIDTH, H = t.CARD_HEIGHT;
+    PictureBox b;
+    if (t.framePicture()) {
+        b.ix = t.OFFSET_PHOTO_X * W / t.SOUR_W;
+        b.iy = t.OFFSET_PHOTO_Y * H / t.SOUR_H;
+    } else {
+        b.ix = b.iy = t.CARD_FRM1_THICK / 2;
+    }
+    if (t.SHOW_FOTO < 0 || t.SHOW_FOTO > 2)
+        return b;
+    const int layout = t.LAYOUT_FOTO;
+    if (layout == 0 || layout == 2) {
+        const double a = (W - 2 * b.ix) * 0.45;
+        if (H >= a) {
+            b.pw = a;
+            b.ph = a * 4 / 3;
+            if (H - 2 * b.iy < b.ph) {
+                b.ph = H - 2 * b.iy;
+                b.pw = b.ph * 3 / 4;
+            }
+            b.py = Y + b.iy + (H - 2 * b.iy - b.ph) / 2;
+        } else {
+            b.ph = H - 2 * b.iy;
+            b.pw = b.ph * 3 / 4;
+            b.py = Y + b.iy;
+        }
+        b.px = layout == 0 ? X + b.ix : X + W - b.pw - b.ix;
+    } else {
+        const double bh = (H - 2 * b.iy) * 0.6, c = bh * 3 / 4;
+        if (W >= c) {
+            b.pw = c;
+            b.ph = bh;
+            b.px = X + b.ix + (W - 2 * b.ix - c) / 2;
+        } else {
+            b.pw = W - 2 * b.ix;
+            b.ph = b.pw * 4 / 3;
+            b.px = X + b.ix;
+        }
+        b.py = layout == 1 ? Y + b.iy : Y + H - b.iy - b.ph;
+    }
+    return b;
+}
+
+// A stock picture filling the card's picture shape: the shape is its clip.
+// No shape (an unknown clip form) shows no picture, as an empty clip would.
+QString stockPictureShape(int clip, const QString& picture, double px, double py, double pw, double ph)
+{
+    const QString place = QStringLiteral("transform=\"translate(%1,%2)\"").arg(f(px), f(py));
+    const QString fill = QStringLiteral("fill=\"url(#%1)\"").arg(stockPatternId(picture));
+    switch (clip) {
+    case 0:
+        return QStringLiteral("<rect %1 width=\"%2\" height=\"%3\" %4/>").arg(place, f(pw), f(ph), fill);
+    case 1:
+        return QStringLiteral("<ellipse %1 cx=\"%2\" cy=\"%3\" rx=\"%4\" ry=\"%5\" %6/>")
+            .arg(place, f(pw / 2), f(ph / 2), f(pw / 2), f(ph / 2), fill);
+    case 2: {
+        const double r = std::max(pw, ph) * 20 / 100 / 2;
+        return QStringLiteral("<rect %1 rx=\"%2\" ry=\"%3\" width=\"%4\" height=\"%5\" %6/>")
+            .arg(place, f(r), f(r), f(pw), f(ph), fill);
+    }
+    case 3:
+        return QStringLiteral("<circle %1 cx=\"%2\" cy=\"%3\" r=\"%4\" %5/>")
+            .arg(place, f(pw / 2), f(ph / 2), f(std::min(pw, ph) / 2), fill);
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 QString stockPicture(const PersNode& n)
@@ -46,6 +123,28 @@ QString stockPicture(const PersNode& n)
     if (n.SEX == QLatin1String("F"))
         return band("images\\girl.png", "images\\miss.png", "images\\oldmiss.png");
     return QStringLiteral("images\\men.png");
+}
+
+QString stockPatternId(const QString& picture)
+{
+    QString name = picture.mid(picture.lastIndexOf(QLatin1Char('\\')) + 1);
+    name.chop(name.size() - name.lastIndexOf(QLatin1Char('.')));
+    return QStringLiteral("pic_") + name;
+}
+
+QStringList stockPicturePatterns(const TemplateRow& t, const QStringList& pictures)
+{
+    const PictureBox box = pictureBox(t, 0, 0);
+    QStringList out;
+    // The tile is a unit wider than the picture on every side: the browser
+    // samples a shape's edge from the tile's opposite side, which would draw
+    // a line of the picture's other edge.
+    for (const QString& picture : pictures)
+        out << QStringLiteral("<pattern id=\"%1\" patternUnits=\"userSpaceOnUse\" x=\"-1\" y=\"-1\" width=\"%2\" "
+                              "height=\"%3\"><image xlink:href=\"%4\" x=\"1\" y=\"1\" width=\"%5\" height=\"%6\" "
+                              "preserveAspectRatio=\"xMidYMid meet\"/></pattern>")
+                   .arg(stockPatternId(picture), f(box.pw + 2), f(box.ph + 2), picture, f(box.pw), f(box.ph));
+    return out;
 }
 
 QStringList cardTextLines(const std::vector<TField>& fields, const PersNode& node, int fontSize, double tx, double ty,
@@ -67,8 +166,10 @@ QStringList cardTextLines(const std::vector<TField>& fields, const PersNode& nod
                 continue;
             if ((fld.ShowLife == 1 && !node.IS_LIFE) || (fld.ShowLife == 2 && node.IS_LIFE))
                 continue;
+            // Plain text needs no element of its own: a page of thousands of
+            // cards loads as many elements fewer.
             if (fld.TagId == -1) {
-                content += QStringLiteral("<tspan>  </tspan>");
+                content += QStringLiteral("  ");
                 continue;
             }
             const QString value = node.cardValue(fld.TagId);
@@ -87,15 +188,18 @@ QStringList cardTextLines(const std::vector<TField>& fields, const PersNode& nod
                 decoration = QStringLiteral("text-decoration=\"underline\"");
             const QString colour =
                 fld.FontColor != 0 ? QStringLiteral("fill=\"%1\"").arg(ColorToHtml(fld.FontColor)) : QString();
-            content += QStringLiteral("<tspan %1 %2 %3 %4>%5%6%7 </tspan>")
-                           .arg(weight, style, decoration, colour, text::escapeHtml(fld.Pref), text::escapeHtml(value),
-                                text::escapeHtml(fld.Sufx));
+            const QString words = text::escapeHtml(fld.Pref) + text::escapeHtml(value) + text::escapeHtml(fld.Sufx)
+                + QLatin1Char(' ');
+            if (weight.isEmpty() && style.isEmpty() && decoration.isEmpty() && colour.isEmpty())
+                content += words;
+            else
+                content += QStringLiteral("<tspan %1 %2 %3 %4>%5</tspan>").arg(weight, style, decoration, colour, words);
         }
         // An empty line takes no room on a packed card; on a child card it keeps its place.
         if (content.isEmpty())
             continue;
         ++written;
-        out << QStringLiteral("  <tspan x=\"%1\" y=\"%2\">%3</tspan><v:newlineChar/>")
+        out << QStringLiteral("  <tspan x=\"%1\" y=\"%2\">%3</tspan>")
                    .arg(FloatToSvg(tx + tw / 2), FloatToSvg(ty + (keepGaps ? line : written) * h), content);
     }
     return out;
@@ -120,22 +224,27 @@ void PedigreeChart::RenderCard(const PersNode& node)
                         {sid, num(node.OFFSET_X), num(node.OFFSET_Y), num(node.OFFSET_X), num(node.OFFSET_Y)});
     const int X = node.X2;
     const int Y = node.Y2 + titleOffset();
-    QString shape;
+    QString kind;
     if (id == tab.PersID && t.SHOW_ROOT == 1)
-        shape = QStringLiteral("rect_R");
+        kind = QStringLiteral("R");
     else if (node.SEX == QLatin1String("F"))
-        shape = QStringLiteral("rect_F");
+        kind = QStringLiteral("F");
     else
-        shape = QStringLiteral("rect_M");
-    L << formatText(QStringLiteral("   <use xlink:href=\"#%s\" x=\"%d\" y=\"%d\" />"), {shape, num(X), num(Y)});
+        kind = QStringLiteral("M");
+    // A plain card is drawn in place: a reference to the shared shape would
+    // cost the browser a copy of it per card, which on a chart of thousands
+    // of cards is most of its load time.
+    if (frame)
+        L << formatText(QStringLiteral("   <use xlink:href=\"#rect_%s\" x=\"%d\" y=\"%d\" />"), {kind, num(X), num(Y)});
+    else
+        L << QStringLiteral("   <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"%5 class=\"card%6\"%7 fill-opacity=\"%8%\"/>")
+                 .arg(num(X), num(Y), num(t.CARD_WIDTH), num(t.CARD_HEIGHT),
+                      t.CARD_FRM1_FORM == 1 ? QStringLiteral(" rx=\"%1\" ry=\"%1\"").arg(t.CARD_FRM1_RADIUS) : QString(),
+                      kind, t.SHADOW_SHOW == 0 ? QStringLiteral(" filter=\"url(#f3)\"") : QString(),
+                      num(t.CARD_OPACITY));
 
-    double ix = 0, iy = 0;
-    if (frame) {
-        ix = t.OFFSET_PHOTO_X * W / t.SOUR_W;
-        iy = t.OFFSET_PHOTO_Y * H / t.SOUR_H;
-    } else {
-        ix = iy = t.CARD_FRM1_THICK / 2;
-    }
+    const PictureBox box = pictureBox(t, X, Y);
+    const double ix = box.ix, iy = box.iy;
     if (t.MARK_FAV && node.FAVORITE)
         L << formatText(QStringLiteral("\t<image xlink:href=\"images\\favorite.png\" x=\"%s\" y=\"%s\" width=\"16\" "
                                        "height=\"16\" preserveAspectRatio=\"xMidYMid meet\"><title>%s</title></image>"),
@@ -146,38 +255,10 @@ void PedigreeChart::RenderCard(const PersNode& node)
     const bool ownPhoto = photoIds_->contains(id);
     const QString pictureRef = ownPhoto ? QStringLiteral("images\\pers_%1.jpg").arg(id) : stockPicture(node);
     const bool photoRoom = t.SHOW_FOTO == 0 || (t.SHOW_FOTO == 1 && ownPhoto);
-    double px = 0, py = 0, pw = 0, ph = 0, tx = 0, ty = 0, tw = 0, th = 0;
+    const double px = box.px, py = box.py, pw = box.pw, ph = box.ph;
+    double tx = 0, ty = 0, tw = 0, th = 0;
     if (t.SHOW_FOTO >= 0 && t.SHOW_FOTO <= 2) {
         const int layout = t.LAYOUT_FOTO;
-        if (layout == 0 || layout == 2) {
-            const double a = (W - 2 * ix) * 0.45;
-            if (H >= a) {
-                pw = a;
-                ph = a * 4 / 3;
-                if (H - 2 * iy < ph) {
-                    ph = H - 2 * iy;
-                    pw = ph * 3 / 4;
-                }
-                py = Y + iy + (H - 2 * iy - ph) / 2;
-            } else {
-                ph = H - 2 * iy;
-                pw = ph * 3 / 4;
-                py = Y + iy;
-            }
-            px = layout == 0 ? X + ix : X + W - pw - ix;
-        } else {
-            const double b = (H - 2 * iy) * 0.6, c = b * 3 / 4;
-            if (W >= c) {
-                pw = c;
-                ph = b;
-                px = X + ix + (W - 2 * ix - c) / 2;
-            } else {
-                pw = W - 2 * ix;
-                ph = pw * 4 / 3;
-                px = X + ix;
-            }
-            py = layout == 1 ? Y + iy : Y + H - iy - ph;
-        }
         if (photoRoom) {
             switch (layout) {
             case 0:
@@ -212,7 +293,11 @@ void PedigreeChart::RenderCard(const PersNode& node)
             th = H - 2 * iy;
         }
     }
-    if (photoRoom) {
+    if (photoRoom && !ownPhoto) {
+        const QString shape = stockPictureShape(t.FOTO_CLIP, pictureRef, px, py, pw, ph);
+        if (!shape.isEmpty())
+            L << shape;
+    } else if (photoRoom) {
         const QString gap = t.SHOW_FOTO == 1 ? QStringLiteral("   ") : QStringLiteral("  ");
         L << QStringLiteral("<g transform=\"translate(%1,%2)\">%3<image clip-path=\"url(#test_cp%4)\" xlink:href=\"%5\" "
                             "x=\"0\" y=\"0\" width=\"%6\" height=\"%7\" preserveAspectRatio=\"xMidYMid meet\"/> ")
@@ -261,23 +346,21 @@ void PedigreeChart::RenderCard(const PersNode& node)
             L << formatText(QStringLiteral("<use xlink:href=\"#plus_%d\" x=\"%d\" y=\"%d\" />"),
                             {QStringLiteral("1"), num(X + t.CARD_WIDTH / 2 - 30), num(Y - 19)});
     }
-    L << formatText(QStringLiteral("<g id=\"shape%d\" v:mID=\"%d\" v:groupContext=\"shape\">"), {sid, sid});
-    L << QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" class=\"stRectText\"/>")
-             .arg(f(tx), f(ty), f(tw), f(th));
     if (ctx_.siteMode)
         L << formatText(QStringLiteral("<a xlink:href=\"../person/person_%d.html\" xlink:title=\"%s\">"),
                         {sid, text::escapeXmlAttr(GetUIString(LocRes::sOpenPersCard))});
     else
         L << formatText(QStringLiteral("<a xlink:href=\"PERS_%d\" xlink:title=\"%s\">"),
                         {sid, text::escapeXmlAttr(GetUIString(LocRes::sOpenMenu))});
-    L << QStringLiteral("<clipPath id=\"cliptxt%1\"><rect x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\"/></clipPath>")
-             .arg(sid, f(tx), f(ty), f(tw), f(th));
-    L << formatText(QStringLiteral(" <text class=\"textCard\" clip-path=\"url(#cliptxt%d)\" text-anchor=\"\">"
-                                   "<v:paragraph v:horizAlign=\"1\"/><v:tabList/>"),
-                    {sid});
+    // The text area is a viewport of its own, in the page's coordinates: it
+    // clips the text as a clip path would, with one element and no resource
+    // per card.
+    L << QStringLiteral("<svg x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" viewBox=\"%1 %2 %3 %4\">")
+             .arg(f(tx), f(ty), f(tw), f(th));
+    L << QStringLiteral(" <text class=\"textCard\">");
 
     L << cardTextLines(ctx_.cardFields, node, t.CARD_FONT_SIZE, tx, ty, tw, false);
-    L << QStringLiteral("</text>") << QStringLiteral("</a>") << QStringLiteral("</g>") << QStringLiteral("</g>");
+    L << QStringLiteral("</text>") << QStringLiteral("</svg>") << QStringLiteral("</a>") << QStringLiteral("</g>");
 }
 
 } // namespace kl::charts

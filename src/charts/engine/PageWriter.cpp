@@ -1,6 +1,7 @@
 // The chart page of kinds 0 to 3: one HTML document holding one inline SVG
 // drawing, written as a list of lines whose positions the chart window keeps.
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartFiles.h"
 #include "charts/engine/SvgHelpers.h"
 
@@ -249,6 +250,16 @@ void PedigreeChart::RenderPedigree(int templId)
           << QStringLiteral("\t  <line class=\"st1\" x1=\"30.6\" y1=\"5.9\" x2=\"30.6\" y2=\"14.3\"/>")
           << QStringLiteral("\t  <line class=\"st1\" x1=\"26.4\" y1=\"10.2\" x2=\"34.8\" y2=\"10.2\"/>")
           << QStringLiteral("</g>");
+    photoIds_ = personPhotoIds(tab.Folder);
+    if (t.SHOW_FOTO == 0) {
+        QStringList stock;
+        for (const PersNode& n : tables_.dxPers)
+            if (!photoIds_->contains(n.PERS_ID))
+                stock << stockPicture(n);
+        stock.removeDuplicates();
+        std::sort(stock.begin(), stock.end());
+        L << stockPicturePatterns(t, stock);
+    }
     L << QStringLiteral("</defs> ");
 
     if (t.SHOW_TITLE && !ctx_.siteMode)
@@ -292,7 +303,6 @@ void PedigreeChart::RenderPedigree(int templId)
         L << QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,0)\">");
     LastRowIndex = RowsBeforeIndex + rows;
 
-    photoIds_.reset();
     for (const PersNode& n : tables_.dxPers)
         RenderCard(n);
     photoIds_.reset();

@@ -8,7 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <vector>
 
 #include <cmath>
 
@@ -20,27 +26,91 @@ int rnd(double v) { return static_cast<int>(text::roundHalfEven(v)); }
 
 } // namespace
 
-QString svgExportScript(const QString& svgFileName)
+QString svgExportScript()
 {
-    static const QString kScript = QStringLiteral(
-        "(function (prefix) {"
-        " var svg = document.getElementById('svg2'); if (!svg) return null;"
-        " var XL = 'http://www.w3.org/1999/xlink';"
-        " var c = svg.cloneNode(true); c.removeAttribute('onload');"
-        " Array.from(c.querySelectorAll('a')).forEach(function (a) {"
-        "  var h = a.getAttributeNS(XL, 'href') || a.getAttribute('href') || '';"
-        "  if (h.indexOf('PERS_') !== 0) return;"
-        "  while (a.firstChild) a.parentNode.insertBefore(a.firstChild, a);"
-        "  a.parentNode.removeChild(a); });"
-        " Array.from(c.querySelectorAll('[*|href]')).forEach(function (el) {"
-        "  var h = el.getAttributeNS(XL, 'href'); var plain = false;"
-        "  if (h === null) { h = el.getAttribute('href'); plain = true; }"
-        "  if (h === null) return;"
-        "  var m = /^images[\\\\\\/](.*)$/.exec(h); if (!m) return;"
-        "  if (plain) el.setAttribute('href', prefix + m[1]); else el.setAttributeNS(XL, 'xlink:href', prefix + m[1]); });"
-        " return new XMLSerializer().serializeToString(c);"
-        "})(%1)");
-    return kScript.arg(text::jsonLiteral(QFileInfo(svgFileName).fileName() + QStringLiteral("_images/")));
+    // The drawing as it stands, serialised in place: a copy of a chart of
+    // thousands of cards costs the browser seconds, the rewrite below none.
+    return QStringLiteral("(function () { var svg = document.getElementById('svg2');"
+                          " return svg ? new XMLSerializer().serializeToString(svg) : null; })()");
+}
+
+QString standaloneSvg(const QString& svgText, const QString& svgFileName, QString* error)
+{
+    static const QString kXLink = QStringLiteral("http://www.w3.org/1999/xlink");
+    static const QRegularExpression picture(QStringLiteral("^images[\\\\/](.*)$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    const QString prefix = QFileInfo(svgFileName).fileName() + QStringLiteral("_images/");
+    const auto isHref = [](const QXmlStreamAttribute& a) {
+        return a.name() == QLatin1String("href")
+            && (a.namespaceUri().isEmpty() || a.namespaceUri() == kXLink);
+    };
+    QXmlStreamReader in(svgText);
+    QString out;
+    out.reserve(svgText.size());
+    QXmlStreamWriter w(&out);
+    // Per open element: whether it was written (a person link is dropped, its content kept).
+    std::vector<bool> written;
+    bool root = true;
+    while (!in.atEnd()) {
+        switch (in.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const QXmlStreamAttributes attributes = in.attributes();
+            if (in.name() == QLatin1String("a")) {
+                const auto href = std::find_if(attributes.begin(), attributes.end(), isHref);
+                if (href != attributes.end() && href->value().startsWith(QLatin1String("PERS_"))) {
+                    written.push_back(false);
+                    break;
+                }
+            }
+            for (const QXmlStreamNamespaceDeclaration& ns : in.namespaceDeclarations()) {
+                if (ns.prefix().isEmpty())
+                    w.writeDefaultNamespace(ns.namespaceUri().toString());
+                else
+                    w.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+            }
+            w.writeStartElement(in.namespaceUri().toString(), in.name().toString());
+            for (const QXmlStreamAttribute& a : attributes) {
+                if (root && a.namespaceUri().isEmpty() && a.name() == QLatin1String("onload"))
+                    continue;
+                const QRegularExpressionMatch m = isHref(a) ? picture.match(a.value()) : QRegularExpressionMatch();
+                if (m.hasMatch())
+                    w.writeAttribute(a.namespaceUri().toString(), a.name().toString(), prefix + m.captured(1));
+                else
+                    w.writeAttribute(a);
+            }
+            root = false;
+            written.push_back(true);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (!written.empty() && written.back())
+                w.writeEndElement();
+            if (!written.empty())
+                written.pop_back();
+            break;
+        case QXmlStreamReader::Characters:
+            if (in.isCDATA())
+                w.writeCDATA(in.text().toString());
+            else
+                w.writeCharacters(in.text().toString());
+            break;
+        case QXmlStreamReader::Comment:
+            w.writeComment(in.text().toString());
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            w.writeProcessingInstruction(in.processingInstructionTarget().toString(),
+                                         in.processingInstructionData().toString());
+            break;
+        default:
+            break;
+        }
+    }
+    if (in.hasError()) {
+        if (error)
+            *error = in.errorString();
+        return QString();
+    }
+    return out;
 }
 
 bool writeSvgExport(const QString& fileName, const QString& svgText, const QString& imagesDir, QString* error)

@@ -8,10 +8,13 @@ namespace kl::charts {
 
 struct TTabData;
 
-// The script that serialises the page's chart as a stand-alone SVG: a copy of
-// "svg2" without its load call and person links, its picture links pointing
-// into "<file name>_images/". Its result is the SVG text (null without a chart).
-QString svgExportScript(const QString& svgFileName);
+// The script that serialises the page's chart, "svg2", as it stands. Its
+// result is the SVG text (null without a chart).
+QString svgExportScript();
+// That text as a stand-alone SVG: without its load call and person links
+// (their content kept), its picture links pointing into "<file name>_images/".
+// Empty, with the reason, when the text is not well-formed.
+QString standaloneSvg(const QString& svgText, const QString& svgFileName, QString* error);
 
 // Writes an exported SVG: byte-order mark, XML declaration, CR LF lines, and
 // the folder "<file>_images" with a copy of every file of `imagesDir`. False

@@ -168,7 +168,8 @@ private:
     void fillNodeGrids();
     void updateStatus(ChartTab& t);
     void redrawConnectors(ChartTab& t, std::function<void()> then);
-    void rewritePage(ChartTab& t, std::function<void()> then);
+    // Writes the page's body back to its file; `before` runs first, in the same script.
+    void rewritePage(ChartTab& t, std::function<void()> then, const QString& before = QString());
     void setChainRunning(bool running);
     void FormClose();
     // The header's picture (the main window's choice) and its logo for the kind.

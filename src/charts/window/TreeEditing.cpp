@@ -32,25 +32,17 @@ namespace kl::charts {
 
 namespace {
 
-// Connector moves are sent in batches: one script per batch keeps a large
-// chart's thousands of calls to a few round trips.
-constexpr int kCallsPerScript = 2000;
-
-QStringList connectorScripts(PedigreeChart& chart)
+// Every connector moved, in one script: each round trip to the page lets
+// the browser draw a frame, which on a chart of thousands of cards costs
+// more than the calls themselves.
+QString connectorScript(PedigreeChart& chart)
 {
     std::vector<TPathCircleData> paths, circles, rects;
     chart.RenderConnectors(&paths, &circles, &rects);
-    QStringList scripts;
-    QString batch;
-    int inBatch = 0;
-    const auto add = [&](const QString& call) {
-        batch += call;
-        batch += QLatin1Char(';');
-        if (++inBatch == kCallsPerScript) {
-            scripts << batch;
-            batch.clear();
-            inBatch = 0;
-        }
+    QString script;
+    const auto add = [&script](const QString& call) {
+        script += call;
+        script += QLatin1Char(';');
     };
     for (const TPathCircleData& p : paths)
         add(text::scriptCall(QStringLiteral("setPath"), {p.Id, p.Path}));
@@ -58,25 +50,7 @@ QStringList connectorScripts(PedigreeChart& chart)
         add(text::scriptCall(QStringLiteral("setCircleXY"), {c.Id, c.X, c.Y}));
     for (const TPathCircleData& r : rects)
         add(text::scriptCall(QStringLiteral("setRectXY"), {r.Id, r.X, r.Y}));
-    if (!batch.isEmpty())
-        scripts << batch;
-    return scripts;
-}
-
-// Runs scripts one after another, then `then`.
-void runChained(QPointer<TfmTree> window, ChartPage* page, std::shared_ptr<QStringList> scripts, int serial,
-                ChartTab* tab, std::function<void()> then)
-{
-    if (scripts->isEmpty()) {
-        then();
-        return;
-    }
-    const QString next = scripts->takeFirst();
-    page->run(next, [window, page, scripts, serial, tab, then = std::move(then)](const QVariant&) mutable {
-        if (!window || window->current() != tab || tab->loadSerial != serial)
-            return;
-        runChained(window, page, scripts, serial, tab, std::move(then));
-    });
+    return script;
 }
 
 constexpr const char* kReadOffsets =
@@ -115,16 +89,23 @@ void TfmTree::setChainRunning(bool running)
 
 void TfmTree::redrawConnectors(ChartTab& t, std::function<void()> then)
 {
-    auto scripts = std::make_shared<QStringList>(connectorScripts(*t.pedigree));
-    runChained(QPointer<TfmTree>(this), t.page, scripts, t.loadSerial, &t, std::move(then));
+    QPointer<TfmTree> self(this);
+    ChartTab* tp = &t;
+    const int serial = t.loadSerial;
+    t.page->run(connectorScript(*t.pedigree) + QStringLiteral("1"),
+                [self, tp, serial, then = std::move(then)](const QVariant&) {
+                    if (!self || self->current() != tp || tp->loadSerial != serial)
+                        return;
+                    then();
+                });
 }
 
-void TfmTree::rewritePage(ChartTab& t, std::function<void()> then)
+void TfmTree::rewritePage(ChartTab& t, std::function<void()> then, const QString& before)
 {
     QPointer<TfmTree> self(this);
     ChartTab* tp = &t;
     const int serial = t.loadSerial;
-    t.page->run(QStringLiteral("document.body ? document.body.outerHTML : null"),
+    t.page->run(before + QStringLiteral("document.body ? document.body.outerHTML : null"),
                 [self, tp, serial, then = std::move(then)](const QVariant& body) {
                     if (!self || self->current() != tp || tp->loadSerial != serial)
                         return;
@@ -184,8 +165,9 @@ void TfmTree::bnEditModeClick(bool down, std::function<void()> done)
         if (done)
             done();
     };
-    t->page->run(QStringLiteral("editModeOff()"));
-    t->page->run(QString::fromLatin1(kReadOffsets), [self, t, serial, finish](const QVariant& answer) {
+    // One script, so that no frame is drawn between the two.
+    t->page->run(QStringLiteral("editModeOff();") + QString::fromLatin1(kReadOffsets),
+                 [self, t, serial, finish](const QVariant& answer) {
         if (!self)
             return;
         if (self->current() != t || t->loadSerial != serial) {
@@ -201,13 +183,15 @@ void TfmTree::bnEditModeClick(bool down, std::function<void()> done)
             finish(false);
             return;
         }
-        self->redrawConnectors(*t, [self, t, finish] {
-            self->rewritePage(*t, [self, finish] {
+        // The connectors move and the body is read in one script.
+        self->rewritePage(
+            *t,
+            [self, finish] {
                 if (self)
                     self->PageEdited = true;
                 finish(true);
-            });
-        });
+            },
+            connectorScript(*t->pedigree));
     });
 }
 

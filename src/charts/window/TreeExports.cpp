@@ -85,7 +85,7 @@ void TfmTree::exportSvg(const QString& fileName, std::function<void(bool, const 
     }
     QPointer<TfmTree> self(this);
     const QString images = QDir(t->data.Folder).filePath(QStringLiteral("images"));
-    t->page->run(svgExportScript(fileName), [self, fileName, images, done](const QVariant& svg) {
+    t->page->run(svgExportScript(), [self, fileName, images, done](const QVariant& svg) {
         if (!self)
             return;
         if (!svg.isValid() || svg.isNull()) {
@@ -93,7 +93,8 @@ void TfmTree::exportSvg(const QString& fileName, std::function<void(bool, const 
             return;
         }
         QString error;
-        const bool ok = writeSvgExport(fileName, svg.toString(), images, &error);
+        const QString text = standaloneSvg(svg.toString(), fileName, &error);
+        const bool ok = !text.isEmpty() && writeSvgExport(fileName, text, images, &error);
         done(ok, error);
     });
 }
