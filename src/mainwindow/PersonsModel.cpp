@@ -153,7 +153,9 @@ const PersonsModel::Parents& PersonsModel::parentsOf(int persId) const
     if (it != parents_.end())
         return it.value();
     Parents p;
-    if (connection_ && connection_->tableExists(QStringLiteral("CHILD"))) {
+    // The table is asked for only until the lookups are prepared: the grid
+    // asks for parents row by row while it paints.
+    if (connection_ && (parentLookup_ || connection_->tableExists(QStringLiteral("CHILD")))) {
         if (!parentLookup_)
             parentLookup_ = std::make_unique<db::Statement>(
                 *connection_, QStringLiteral("SELECT F.PERS1_ID, F.PERS2_ID FROM CHILD AS C INNER JOIN FAM AS F "

@@ -93,6 +93,36 @@ TEST_F(RelativesTreeTest, SiblingsOfEveryKind)
     EXPECT_EQ(x.value(w11 + 2), QStringLiteral("4|W12|X|Wife|W12"));
 }
 
+// The panel keeps its prepared queries between persons: what it shows must
+// still follow the rows, a reopened file and a family list of another length.
+TEST_F(RelativesTreeTest, KeptQueriesFollowRowsAndReopenedFile)
+{
+    const QStringList before = rows(tree(QStringLiteral("S1")));
+    ASSERT_TRUE(before.contains(QStringLiteral("5|K8|c:K8|Half brother|K8")));
+
+    // A sibling leaves and a new one comes: the next build sees both.
+    exec(QStringLiteral("DELETE FROM CHILD WHERE PERS_ID = ?"), {{{}, ids.value(QStringLiteral("K8"))}});
+    const int y = person(QStringLiteral("Y"), QStringLiteral("F"));
+    addChild(7, y);
+    reopen();
+    QStringList after = rows(tree(QStringLiteral("S1")));
+    EXPECT_FALSE(after.contains(QStringLiteral("5|K8|c:K8|Half brother|K8")));
+    EXPECT_TRUE(after.contains(QStringLiteral("5|Y|c:Y|Sister|Y")));
+
+    // X has two families of parents, S1 one: the same text with lists of two
+    // lengths gives each its own siblings.
+    EXPECT_TRUE(rows(tree(QStringLiteral("X"))).contains(QStringLiteral("5|S2|c:S2|Foster brother|S2")));
+
+    // The file closed and opened again: the kept statements belong to the old
+    // handle and must not be used.
+    const QString path = dm->ADOConnection.path();
+    dm->qryPersAll->close();
+    dm->ADOConnection.close();
+    dm->ADOConnection.open(path);
+    dm->qryPersAll->open();
+    EXPECT_EQ(rows(tree(QStringLiteral("S1"))), after);
+}
+
 TEST_F(RelativesTreeTest, AncestorsInOrderWithGreatGrandparents)
 {
     const int gf = person(QStringLiteral("GF"), QStringLiteral("M"));

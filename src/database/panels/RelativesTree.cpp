@@ -6,6 +6,10 @@
 #include "database/datasets/RelationIndex.h"
 #include "platform/db/Query.h"
 
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 namespace kl {
 
 namespace {
@@ -20,6 +24,44 @@ QString bracket(const QString& text)
     return QStringLiteral("[%1]").arg(text);
 }
 
+// The relationship filters' queries, kept with the project's connection: the
+// panel asks the same few texts for every person shown, and describing and
+// preparing them again at each move of the cursor cost more than the rows.
+// A query is lent to one walk at a time, so walks may nest.
+class RelationQueries {
+public:
+    static RelationQueries& of(db::Connection& connection)
+    {
+        static const QString key = QStringLiteral("RelativesTree.queries");
+        auto pool = std::static_pointer_cast<RelationQueries>(connection.attachment(key));
+        if (!pool) {
+            pool = std::make_shared<RelationQueries>();
+            connection.setAttachment(key, pool);
+        }
+        return *pool;
+    }
+    std::unique_ptr<db::Query> take(db::Connection& connection, const QString& sql)
+    {
+        std::vector<std::unique_ptr<db::Query>>& idle = idle_[sql];
+        if (idle.empty()) {
+            auto q = std::make_unique<db::Query>(&connection);
+            q->setSql(sql);
+            return q;
+        }
+        std::unique_ptr<db::Query> q = std::move(idle.back());
+        idle.pop_back();
+        return q;
+    }
+    void giveBack(const QString& sql, std::unique_ptr<db::Query> q)
+    {
+        q->close(); // its rows are not kept; its prepared statement is
+        idle_[sql].push_back(std::move(q));
+    }
+
+private:
+    std::unordered_map<QString, std::vector<std::unique_ptr<db::Query>>> idle_;
+};
+
 // Walks the rows of one relationship filter. Only the families that can
 // answer the question are read (through the indexes of CHILD and FAM), and
 // the filter of qryPersAll picks the rows among them, so that a person's
@@ -28,7 +70,7 @@ class RelationRows {
 public:
     RelationRows(TdmMain& dm, const QString& mode, int id, const QString& sex = {}, int excludeFam = 0,
                  const QStringList& fams = {})
-        : q_(&dm.ADOConnection)
+        : pool_(RelationQueries::of(dm.ADOConnection))
     {
         datasets::RelationFilter f;
         f.mode = mode;
@@ -36,19 +78,25 @@ public:
         f.sex = sex;
         f.excludeFamId = excludeFam;
         f.famList = fams;
-        q_.setSql(datasets::relationRowsText(condition(f)));
-        q_.setParam(QStringLiteral("ID"), id);
-        q_.open();
+        sql_ = datasets::relationRowsText(condition(f));
+        q_ = pool_.take(dm.ADOConnection, sql_);
+        q_->setParam(QStringLiteral("ID"), id);
+        if (mode == QLatin1String("GET_BROTHERSISTER"))
+            q_->setParam(QStringLiteral("FAMS"), familyKeys(fams));
+        q_->open();
         datasets::RelationIndex index;
-        index.sync(q_);
+        index.sync(*q_);
         if (const auto rows = index.rows(f)) {
             rows_ = *rows;
         } else {
-            rows_.resize(static_cast<size_t>(q_.storedRowCount()));
+            rows_.resize(static_cast<size_t>(q_->storedRowCount()));
             for (size_t r = 0; r < rows_.size(); ++r)
                 rows_[r] = static_cast<int>(r);
         }
     }
+    ~RelationRows() { pool_.giveBack(sql_, std::move(q_)); }
+    RelationRows(const RelationRows&) = delete;
+    RelationRows& operator=(const RelationRows&) = delete;
     bool eof() const { return pos_ >= rows_.size(); }
     void next() { ++pos_; }
     int i(const char* field) const { return value(field).toInt(); }
@@ -65,17 +113,8 @@ private:
         if (m == QLatin1String("GET_PARENTS") || m == QLatin1String("GET_ADOPPARENTS")
             || m == QLatin1String("GET_PARENTSALL"))
             return QStringLiteral("F.FAM_ID IN (SELECT FAM_ID FROM CHILD WHERE PERS_ID = :ID)");
-        if (m == QLatin1String("GET_BROTHERSISTER")) {
-            QStringList keys;
-            for (const QString& entry : f.famList) {
-                bool ok = false;
-                const int fam = entry.toInt(&ok);
-                if (ok && QString::number(fam) == entry)
-                    keys << QString::number(fam);
-            }
-            return keys.isEmpty() ? QStringLiteral("0 = 1")
-                                  : QStringLiteral("F.FAM_ID IN (%1)").arg(keys.join(QLatin1Char(',')));
-        }
+        if (m == QLatin1String("GET_BROTHERSISTER"))
+            return QStringLiteral("F.FAM_ID IN (SELECT value FROM json_each(:FAMS))");
         if (m == QLatin1String("GET_BROTHERSISTER_FATHER"))
             return QStringLiteral("F.PERS1_ID = :ID");
         if (m == QLatin1String("GET_BROTHERSISTER_MOTHER"))
@@ -87,13 +126,29 @@ private:
         return QStringLiteral("0 = 1");
     }
 
-    QVariant value(const char* field) const
+    // The family list as a JSON array of exact decimal keys; anything else
+    // in the list is no family.
+    static QString familyKeys(const QStringList& fams)
     {
-        const int column = q_.fieldIndex(QString::fromLatin1(field));
-        return column < 0 ? QVariant() : q_.valueAt(rows_[pos_], column);
+        QStringList keys;
+        for (const QString& entry : fams) {
+            bool ok = false;
+            const int fam = entry.toInt(&ok);
+            if (ok && QString::number(fam) == entry)
+                keys << entry;
+        }
+        return QLatin1Char('[') + keys.join(QLatin1Char(',')) + QLatin1Char(']');
     }
 
-    db::Query q_;
+    QVariant value(const char* field) const
+    {
+        const int column = q_->fieldIndex(QString::fromLatin1(field));
+        return column < 0 ? QVariant() : q_->valueAt(rows_[pos_], column);
+    }
+
+    RelationQueries& pool_;
+    QString sql_;
+    std::unique_ptr<db::Query> q_;
     std::vector<int> rows_;
     size_t pos_ = 0;
 };

@@ -213,7 +213,7 @@ void PersonsPage::buildMenus()
 
 void PersonsPage::fillMenus(const RelativeCommands& c)
 {
-    auto find = [this](const char* name) { return main_.findChild<QMenu*>(QString::fromLatin1(name)); };
+    auto find = [this](const char* name) { return named<QMenu>(name); };
     for (QAction* a : runtimeEntries) {
         if (QWidget* w = qobject_cast<QWidget*>(a->parent()))
             w->removeAction(a);

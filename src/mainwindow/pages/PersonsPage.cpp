@@ -379,9 +379,22 @@ void PersonsPage::clear()
 void PersonsPage::showNotes(const QString& notes)
 {
     // The notes box moves between the table and the card: found by its name.
-    if (auto* ed = main_.findChild<QPlainTextEdit*>(QStringLiteral("edPersNotes")))
+    if (auto* ed = named<QPlainTextEdit>("edPersNotes"))
         ed->setPlainText(notes);
 }
+
+template <class T>
+T* PersonsPage::named(const char* name)
+{
+    const QString key = QString::fromLatin1(name);
+    QPointer<QObject>& slot = named_[key];
+    if (auto* found = qobject_cast<T*>(slot.data()); found && found->objectName() == key)
+        return found;
+    T* found = main_.findChild<T*>(key);
+    slot = found;
+    return found;
+}
+template QMenu* PersonsPage::named<QMenu>(const char*);
 
 void PersonsPage::dsPersDataChange(bool force)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -169,6 +170,7 @@ private:
     QTimer* sizeRowsTimer_ = nullptr;
     // The menu entries built at start with their caption keys, re-captioned on a language switch.
     std::vector<std::pair<QPointer<QAction>, int>> startCaptions_;
+    QHash<QString, QPointer<QObject>> named_;
     void buildMenus();
     void fillMenus(const RelativeCommands& c);
     void setPhoto(int persId, bool hasPhoto, const QString& sex, bool isLife, const QVariant& age,
@@ -178,6 +180,11 @@ private:
     void updateCommands(bool hasPerson);
     void showRelatives(const std::vector<RelativeNode>& nodes);
     QAction* act(const QString& name) const;
+    // A widget of the main window found by its name once and kept: a search of
+    // the whole window tree on every move of the cursor cost more than the
+    // menus it filled.
+    template <class T>
+    T* named(const char* name);
     int currentRow() const;
     UnlinkRow currentRelative() const;
     void afterReload(int persId, int fallbackRow);
