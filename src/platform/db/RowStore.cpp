@@ -46,7 +46,8 @@ int RowStore::appendRow()
             const size_t used = static_cast<size_t>(rows_) * width;
             if (!blocks_.empty()) {
                 std::copy(blocks_[0].kinds.get(), blocks_[0].kinds.get() + used, grown.kinds.get());
-                std::copy(blocks_[0].cells.get(), blocks_[0].cells.get() + used, grown.cells.get());
+                // Bytes, as the cells of null values were never written.
+                std::memcpy(grown.cells.get(), blocks_[0].cells.get(), used * sizeof(Cell));
             } else {
                 blocks_.emplace_back();
             }
