@@ -3,8 +3,9 @@
 //
 //   bench_site [project.kldb]
 //
-// Without a project, the generator's 100,000-person project (a photo on every
-// tenth person) is made in a temporary folder.
+// Without a project, the generator's 50,000-person project (a photo on every
+// tenth person) is made in a temporary folder. With KL_BENCH_KEEP set the
+// folder (and the site in it) is kept and named, to compare two builds.
 #include "BenchMainWindow.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
@@ -23,11 +24,17 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString projectFile = kl::bench::projectToMeasure(argc, argv, dir);
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("KL_BENCH_KEEP"));
+    kl::gen::ProjectGenOptions generated;
+    generated.persons = 50000;
+    const QString projectFile = kl::bench::projectToMeasure(argc, argv, dir, generated);
 
-    kl::db::Connection project, master;
-    project.open(projectFile);
-    master.open(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL.kldb")), kl::db::Connection::Mode::ReadOnly);
+    // Opened as the site tab's worker opens them: its own connections, one thread.
+    using kl::db::Connection;
+    Connection project, master;
+    project.open(projectFile, Connection::Mode::ReadWrite, Connection::Journal::Keep, Connection::Threads::OneThread);
+    master.open(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL.kldb")), Connection::Mode::ReadOnly,
+                Connection::Journal::Keep, Connection::Threads::OneThread);
 
     kl::site::SiteOptions opt;
     opt.TemplateFile = QDir(kl::bench::programFolder()).filePath(QStringLiteral("TEMPLATES/site_1_RU.zip"));
@@ -51,6 +58,8 @@ int main(int argc, char** argv)
     }
     figures.note("site_persons", result.persons);
     figures.note("site_documents", result.documents);
+    if (!dir.autoRemove())
+        std::printf("site folder: %s\n", qPrintable(result.siteFolder));
     figures.add("site_build_s", timer.elapsed() / 1000.0, 120);
     figures.add("site_peak_rss_mb", kl::bench::peakRssMb(), 1024);
     return figures.exitCode();

@@ -176,4 +176,35 @@ TEST_F(Chronology, FathersMarriageAsAParentsLine)
     EXPECT_EQ(kid[0].PERS_ID, child);
 }
 
+// One loader serving many persons in a row (as a writer of one page per person
+// does) gives each the lines a fresh load gives: nothing of the previous
+// person's bindings (the mother's role, the births switch) carries over.
+TEST_F(Chronology, OneLoaderForManyPersonsMatchesFreshLoads)
+{
+    auto summary = [](const PersChroneList& list) {
+        QStringList out;
+        for (const auto& l : list.lines())
+            out << QStringLiteral("%1/%2/%3/%4/%5")
+                       .arg(l.PERS_EVEN_ID)
+                       .arg(l.PERS_ID)
+                       .arg(l.OTHER_PERS_ID)
+                       .arg(l.EVEN_TYPE_NAME, l.RELATION_TEXT);
+        return out;
+    };
+    struct Case {
+        int pers;
+        int kind;
+        bool births;
+    };
+    const Case cases[] = {{mother, 1, true}, {father, 1, true}, {mother, 4, false}, {child, 5, false},
+                          {father, 2, true}, {stranger, 1, true}, {mother, 1, true}, {999999, 1, true}};
+    PersChronoLoader loader(conn);
+    for (const Case& c : cases) {
+        PersChroneList reused, fresh;
+        loader.load(reused, c.pers, c.kind, c.births);
+        loadPersChronoEvents(conn, fresh, c.pers, c.kind, c.births);
+        EXPECT_EQ(summary(reused), summary(fresh)) << c.pers << " " << c.kind << " " << c.births;
+    }
+}
+
 } // namespace

@@ -38,6 +38,50 @@ public:
         return keys;
     }
 
+    // The person pick read key by key shows what the whole query gives, in
+    // its order, for anybody and for the two sexes of an event's roles.
+    void expectPickEqualsWholeQuery()
+    {
+        const SearchKind* kind = searchKind(SearchKindId::Person);
+        ASSERT_NE(kind, nullptr);
+
+        const TPersParam params[] = {{QStringLiteral("ALL"), -1, -1}, {QStringLiteral("EVENT"), 83, 5},
+                                     {QStringLiteral("EVENT"), 83, 6}};
+        for (const TPersParam& param : params) {
+            SCOPED_TRACE(param.Role.toStdString() + " " + std::to_string(param.ID2));
+            db::Params bound;
+            SearchListModel whole(*kind);
+            whole.load(conn(), kind->sql(conn(), param, false, bound), bound);
+            ASSERT_GT(whole.rowCount(), 128);
+
+            TfmSearch d;
+            d.PrepareKind(SearchKindId::Person, -1, param, false);
+            QAbstractItemModel* shown = d.grdList->model();
+            ASSERT_EQ(shown->rowCount(), whole.rowCount());
+            QList<int> expectedKeys;
+            for (int r = 0; r < whole.rowCount(); ++r)
+                expectedKeys << whole.value(r, QStringLiteral("PERS_ID")).toInt();
+            EXPECT_EQ(d.shownKeys(), expectedKeys);
+            // From the last row up, so that rows are read out of order.
+            for (int r = whole.rowCount() - 1; r >= 0; --r)
+                for (int c = 0; c < whole.columnCount(); ++c)
+                    ASSERT_EQ(shown->data(shown->index(r, c)), whole.data(whole.index(r, c))) << "row " << r << " column " << c;
+            EXPECT_EQ(d.selectKey(expectedKeys.back()), whole.rowCount() - 1);
+            // The typed filter meets rows not read yet.
+            int matching = 0;
+            for (int r = 0; r < whole.rowCount(); ++r)
+                for (int c = 0; c < whole.columnCount(); ++c)
+                    if (whole.data(whole.index(r, c)).toString().contains(QStringLiteral("елена"), Qt::CaseInsensitive)) {
+                        ++matching;
+                        break;
+                    }
+            TfmSearch filtered;
+            filtered.PrepareKind(SearchKindId::Person, -1, param, false);
+            filtered.setFilterText(QStringLiteral("ЕЛЕНА"));
+            EXPECT_EQ(filtered.visibleRowCount(), matching);
+        }
+    }
+
     ui::ScriptedDialogs messages;
     ui::ScriptedModals modals;
 };
@@ -90,6 +134,7 @@ TEST_F(SearchTest, EventRoleNarrowsPersonsBySex)
 // rows than one read takes, so that rows come from several reads.
 TEST_F(SearchTest, PersonListReadByKeyEqualsTheWholeQuery)
 {
+    // Names in every case style: upper-casing changes their byte order.
     const char* names[] = {"apple", "Banana", "ёлка", "Елена", "ЁЖИК", "ґанок", "Ґава", "іван", "Їжак", "єва",
                            "Straße", "STRASSE", "strasse", "Ωmega", "ωmega", "ǆungla", "", "zz", "Zz", "Зоя"};
     const char* sexes[] = {"M", "F", "m", "f", "N"};
@@ -102,44 +147,28 @@ TEST_F(SearchTest, PersonListReadByKeyEqualsTheWholeQuery)
         }
     exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('M', NULL, 1)"), {});
     exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES (NULL, 'Без пола', 1)"), {});
-    const SearchKind* kind = searchKind(SearchKindId::Person);
-    ASSERT_NE(kind, nullptr);
+    expectPickEqualsWholeQuery();
+}
 
-    const TPersParam params[] = {{QStringLiteral("ALL"), -1, -1}, {QStringLiteral("EVENT"), 83, 5},
-                                 {QStringLiteral("EVENT"), 83, 6}};
-    for (const TPersParam& param : params) {
-        SCOPED_TRACE(param.Role.toStdString() + " " + std::to_string(param.ID2));
-        db::Params bound;
-        SearchListModel whole(*kind);
-        whole.load(conn(), kind->sql(conn(), param, false, bound), bound);
-        ASSERT_GT(whole.rowCount(), 128);
-
-        TfmSearch d;
-        d.PrepareKind(SearchKindId::Person, -1, param, false);
-        QAbstractItemModel* shown = d.grdList->model();
-        ASSERT_EQ(shown->rowCount(), whole.rowCount());
-        QList<int> expectedKeys;
-        for (int r = 0; r < whole.rowCount(); ++r)
-            expectedKeys << whole.value(r, QStringLiteral("PERS_ID")).toInt();
-        EXPECT_EQ(d.shownKeys(), expectedKeys);
-        // From the last row up, so that rows are read out of order.
-        for (int r = whole.rowCount() - 1; r >= 0; --r)
-            for (int c = 0; c < whole.columnCount(); ++c)
-                ASSERT_EQ(shown->data(shown->index(r, c)), whole.data(whole.index(r, c))) << "row " << r << " column " << c;
-        EXPECT_EQ(d.selectKey(expectedKeys.back()), whole.rowCount() - 1);
-        // The typed filter meets rows not read yet.
-        int matching = 0;
-        for (int r = 0; r < whole.rowCount(); ++r)
-            for (int c = 0; c < whole.columnCount(); ++c)
-                if (whole.data(whole.index(r, c)).toString().contains(QStringLiteral("елена"), Qt::CaseInsensitive)) {
-                    ++matching;
-                    break;
-                }
-        TfmSearch filtered;
-        filtered.PrepareKind(SearchKindId::Person, -1, param, false);
-        filtered.setFilterText(QStringLiteral("ЕЛЕНА"));
-        EXPECT_EQ(filtered.visibleRowCount(), matching);
-    }
+TEST_F(SearchTest, PersonListInNameOrderEqualsTheWholeQuery)
+{
+    // Names written in one case style keep their order when upper-cased: the
+    // keys are taken in index order. Persons of one name are added with the
+    // sexes out of key order (the index orders them by sex), persons without
+    // a name among them.
+    const char* names[] = {"Алексеев Иван", "Алексеева Анна", "Ёлкин Пётр", "Иванов", "Иванов Иван", "Smith John",
+                           "Smith John Jr", "Ärger", "Зоя"};
+    const char* sexes[] = {"N", "F", "M", "f", "m"};
+    int i = 0;
+    for (int round = 0; round < 40; ++round)
+        for (const char* name : names) {
+            addPerson(QString::fromUtf8(name), QString::fromLatin1(sexes[i % 5]), i % 2 == 0);
+            ++i;
+            if (i % 40 == 0)
+                exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES (?, NULL, 1)"),
+                     {{{}, QString::fromLatin1(sexes[(i / 40) % 5])}});
+        }
+    expectPickEqualsWholeQuery();
 }
 
 TEST_F(SearchTest, FilterSingleAndSeveralChoices)

@@ -125,7 +125,7 @@ TEST_F(GedcomImport, EveryWrittenRowHasItsHistoryAfterAFailedRecord)
 {
     gedcom::ImportOptions o;
     o.afterRecordRow = [](const QString&, const QString& xref) {
-        if (xref == QLatin1String("@I2@"))
+        if (xref == QLatin1String("@I2@") || xref == QLatin1String("@F2@"))
             throw Error(QStringLiteral("injected"));
     };
     // The failure undoes the batch, which is then written record by record.
@@ -133,18 +133,42 @@ TEST_F(GedcomImport, EveryWrittenRowHasItsHistoryAfterAFailedRecord)
         import(ged("0 @I1@ INDI\n1 NAME A /One/\n1 BIRT\n2 DATE 1900\n1 OCCU Smith\n"
                    "0 @I2@ INDI\n1 NAME B /Two/\n1 BIRT\n1 DEAT\n1 OCCU Baker\n1 RELI Old\n"
                    "0 @I3@ INDI\n1 NAME C /Three/\n"
-                   "0 @I4@ INDI\n1 NAME D /Four/\n1 DEAT\n2 DATE 1990\n1 RELI New\n"),
+                   "0 @I4@ INDI\n1 NAME D /Four/\n1 BIRT\n2 SOUR @S1@\n1 DEAT\n2 DATE 1990\n1 RELI New\n"
+                   "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n1 CHIL @I4@\n1 MARR\n2 SOUR @S1@\n"
+                   "0 @F2@ FAM\n1 HUSB @I3@\n1 CHIL @I1@\n1 MARR\n"
+                   "0 @F3@ FAM\n1 WIFE @I4@\n1 CHIL @I3@\n"
+                   "0 @S1@ SOUR\n1 TITL Register\n"),
                &o);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(count(QStringLiteral("PERS")), 3);
+    EXPECT_EQ(count(QStringLiteral("FAM")), 2);
+    // The written families' children once each, in the order of the file.
+    EXPECT_EQ(rows(QStringLiteral("SELECT C.FAM_ID || ':' || P.GIVN FROM CHILD AS C JOIN PERS AS P ON P.PERS_ID = C.PERS_ID "
+                                  "ORDER BY C.ROWID")),
+              (QStringList{QStringLiteral("1:D"), QStringLiteral("2:C")}));
+    EXPECT_EQ(count(QStringLiteral("PERS_EVEN_SOUR")), 2);
+    // Dates take the keys a run without the failure would give them.
+    EXPECT_EQ(rows(QStringLiteral("SELECT D.DATE_ID || ':' || D.Y1 FROM PERS_EVEN AS E JOIN DATES AS D ON D.DATE_ID = E.DATE_ID "
+                                  "ORDER BY D.DATE_ID")),
+              (QStringList{QStringLiteral("1:1900"), QStringLiteral("2:1990")}));
+    EXPECT_EQ(count(QStringLiteral("DATES")), 2);
     for (const auto& [table, history, key] :
          {std::tuple{"PERS", "PERS_HIST", "PERS_ID"}, std::tuple{"PERS_EVEN", "PERS_EVEN_HIST", "PERS_EVEN_ID"},
-          std::tuple{"PERS_FACT", "PERS_FACT_HIST", "PERS_FACT_ID"}}) {
+          std::tuple{"PERS_FACT", "PERS_FACT_HIST", "PERS_FACT_ID"}, std::tuple{"FAM", "FAM_HIST", "FAM_ID"}}) {
         const QString keys = QStringLiteral("SELECT group_concat(%1) FROM (SELECT %1 FROM %2 ORDER BY %1)");
         const QString written = scalar(keys.arg(QLatin1String(key), QLatin1String(table))).toString();
         EXPECT_FALSE(written.isEmpty()) << table;
         EXPECT_EQ(scalar(keys.arg(QLatin1String(key), QLatin1String(history))).toString(), written) << history;
     }
+    // The written events' participants once each, in the order they were
+    // written (a birth's parents with the family): none of the failed
+    // records', none written twice by the retry.
+    EXPECT_EQ(rows(QStringLiteral("SELECT E.EVEN_TYPE_ID || ':' || M.EVEN_TYPE_MEM_ID || ':' || P.GIVN FROM PERS_EVEN_MEM AS M "
+                                  "JOIN PERS_EVEN AS E ON E.PERS_EVEN_ID = M.PERS_EVEN_ID JOIN PERS AS P ON P.PERS_ID = M.PERS_ID "
+                                  "ORDER BY M.ROWID")),
+              (QStringList{QStringLiteral("67:1:A"), QStringLiteral("94:74:A"), QStringLiteral("67:1:D"),
+                           QStringLiteral("69:41:D"), QStringLiteral("67:3:A"), QStringLiteral("67:2:C"),
+                           QStringLiteral("83:5:A"), QStringLiteral("83:6:C")}));
 }
 
 TEST_F(GedcomImport, ValuesAreStoredByteForByte)

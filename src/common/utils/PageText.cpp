@@ -77,20 +77,67 @@ QString loadPage(const QString& file)
     return text;
 }
 
+namespace {
+
+// The bytes of a page as written: UTF-8 with a byte-order mark, every line
+// ending in CR LF (CR LF, lone LF and lone CR all count as breaks), the last
+// line too. One pass over the text.
+QByteArray pageBytes(const QString& page)
+{
+    QString body;
+    body.reserve(page.size() + page.size() / 16 + 2);
+    const QChar* c = page.constData();
+    const QChar* const end = c + page.size();
+    const QChar* run = c; // start of the text not copied yet
+    for (; c != end; ++c) {
+        if (*c != QLatin1Char('\r') && *c != QLatin1Char('\n'))
+            continue;
+        body.append(run, c - run);
+        body += QLatin1String("\r\n");
+        if (*c == QLatin1Char('\r') && c + 1 != end && c[1] == QLatin1Char('\n'))
+            ++c;
+        run = c + 1;
+    }
+    body.append(run, end - run);
+    if (!body.endsWith(QLatin1String("\r\n")))
+        body += QLatin1String("\r\n");
+    QByteArray bytes;
+    bytes.reserve(body.size() + body.size() / 2 + 3);
+    bytes += "\xEF\xBB\xBF";
+    bytes += body.toUtf8();
+    return bytes;
+}
+
+} // namespace
+
 void savePage(const QString& file, const QString& page)
 {
-    QString body = page;
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (body.endsWith(QLatin1Char('\n')))
-        body.chop(1);
-    body.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    body += QStringLiteral("\r\n");
-    QByteArray bytes("\xEF\xBB\xBF");
-    bytes += body.toUtf8();
+    const QByteArray bytes = pageBytes(page);
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw Error(QStringLiteral("Cannot write the page %1.").arg(file));
+}
+
+void writeNewFile(const QString& file, const QByteArray& bytes)
+{
+    // The file is created, never opened: whatever stands under the name (a
+    // link among them) is removed first, not written through.
+    QFile f(file);
+    bool open = f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!open) {
+        QFile::remove(file);
+        open = f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    if (!open || f.write(bytes) != bytes.size() || !f.flush())
+        throw Error(QStringLiteral("Cannot write the file %1.").arg(file));
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Cannot write the file %1.").arg(file));
+}
+
+void writeNewPage(const QString& file, const QString& page)
+{
+    writeNewFile(file, pageBytes(page));
 }
 
 void fillPage(const QString& file, const Placeholders& values)

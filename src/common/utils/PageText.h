@@ -35,6 +35,12 @@ QString loadPage(const QString& file);
 // Writes the page as UTF-8 with a byte-order mark, every line (the last one
 // too) ending in CR LF. Throws kl::Error naming the file on failure.
 void savePage(const QString& file, const QString& page);
+// Writes the page as savePage does, into a new file in place of whatever had
+// the name; no sync to disk, for output that is made many files at a time
+// and can be made again (a generated site's pages).
+void writeNewPage(const QString& file, const QString& page);
+// Writes bytes into a new file the same way. Throws kl::Error naming the file.
+void writeNewFile(const QString& file, const QByteArray& bytes);
 // Reads, substitutes and writes back one file in place.
 void fillPage(const QString& file, const Placeholders& values);
 

@@ -174,12 +174,14 @@ QString GetEventValuesText(datasets::CalcLookups& lookups, int persEvenId, const
                     // One substitution pass: a "%3" inside a name is text, not a placeholder.
                     result += QStringLiteral("%1: <a href=\"../ref/%2_%3.html\" title=\"%4\">%5</a>, ")
                                   .arg(esc(fieldName), k, QString::number(number), linkTitle(k), esc(asText(r[0])));
-                    const QString pageFile = siteFolder + QStringLiteral("/ref/") + k + QLatin1Char('_')
-                        + QString::number(number) + QStringLiteral(".html");
-                    QDir().mkpath(siteFolder + QStringLiteral("/ref"));
-                    QFile::remove(pageFile);
-                    QFile::copy(templateFolder + QStringLiteral("/ref/") + k + QStringLiteral("_0.html"), pageFile);
+                    // Without a page writer the caller writes the record's page
+                    // itself (once, not at every reference).
                     if (writeCatalogPage) {
+                        const QString pageFile = siteFolder + QStringLiteral("/ref/") + k + QLatin1Char('_')
+                            + QString::number(number) + QStringLiteral(".html");
+                        QDir().mkpath(siteFolder + QStringLiteral("/ref"));
+                        QFile::remove(pageFile);
+                        QFile::copy(templateFolder + QStringLiteral("/ref/") + k + QStringLiteral("_0.html"), pageFile);
                         db::Query record(&lookups.connection());
                         if (d->dictId == 1)
                             record.setSql(QStringLiteral("SELECT R.*, C.COUNTRY_NAME FROM REWARD AS R LEFT OUTER "

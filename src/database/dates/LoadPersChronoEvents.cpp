@@ -67,22 +67,38 @@ QString relationText(int kind, const QString& sex)
 
 } // namespace
 
+PersChronoLoader::PersChronoLoader(db::Connection& connection) : connection_(connection) {}
+PersChronoLoader::~PersChronoLoader() = default;
+
 void loadPersChronoEvents(db::Connection& connection, PersChroneList& list, int persId, int relationKind,
                           bool withChildBirths)
+{
+    PersChronoLoader(connection).load(list, persId, relationKind, withChildBirths);
+}
+
+void PersChronoLoader::load(PersChroneList& list, int persId, int relationKind, bool withChildBirths)
 {
     QString name;
     QString sex;
     {
-        auto st = connection.prepare(QStringLiteral("SELECT DISPLAY_NAME, SEX FROM PERS WHERE PERS_ID = ?"));
+        if (!person_)
+            person_ = connection_.prepare(QStringLiteral("SELECT DISPLAY_NAME, SEX FROM PERS WHERE PERS_ID = ?"));
+        db::Statement* st = person_.get();
+        st->reset();
         st->bind(1, persId);
         if (st->step()) {
             name = st->text(0);
             sex = st->text(1).trimmed();
         }
+        st->reset();
     }
     const QString relation = relationText(relationKind, sex);
 
-    auto st = connection.prepare(chronoSql(withChildBirths));
+    std::unique_ptr<db::Statement>& events = events_[withChildBirths ? 1 : 0];
+    if (!events)
+        events = connection_.prepare(chronoSql(withChildBirths));
+    db::Statement* st = events.get();
+    st->reset();
     st->bind(QStringLiteral(":ID"), persId);
     if (withChildBirths)
         st->bind(QStringLiteral(":ROLE"), sex == QLatin1String("F") ? 2 : 3);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
+
 namespace kl {
 
 class PersChroneList;
 namespace db {
 class Connection;
-}
+class Statement;
+} // namespace db
 
 // Appends to `list` the dated lines of one person: the person's own events,
 // the events the person takes part in, and (withChildBirths) the births of the
@@ -15,5 +18,19 @@ class Connection;
 void loadPersChronoEvents(db::Connection& connection, PersChroneList& list, int persId, int relationKind,
                           bool withChildBirths);
 void LoadPersChronoEvents(PersChroneList& list, int persId, int relationKind, bool withChildBirths);
+
+// The same for many persons in a row: the statements are prepared once and
+// reused (a writer of one page per person).
+class PersChronoLoader {
+public:
+    explicit PersChronoLoader(db::Connection& connection);
+    ~PersChronoLoader();
+    void load(PersChroneList& list, int persId, int relationKind, bool withChildBirths);
+
+private:
+    db::Connection& connection_;
+    std::unique_ptr<db::Statement> person_;
+    std::unique_ptr<db::Statement> events_[2]; // without, with the children's births
+};
 
 } // namespace kl

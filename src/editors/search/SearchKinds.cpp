@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace kl {
@@ -199,80 +200,159 @@ QString personsSql(db::Connection& project, const TPersParam& param, bool, db::P
 // The upper-cased UTF-8 of a text, as UCASE gives it. ASCII and the Russian
 // and Ukrainian letters of the two-byte rows D0 and D1 (one-to-one mappings)
 // are turned byte by byte; any other text takes the detour through QString.
-void upperUtf8(const char* text, int length, std::string& out)
+// Upper-cases `n` bytes of UTF-8 where they stand; false, with the text
+// partly changed, when a letter needs the detour through QString.
+bool upperInPlace(char* s, size_t n)
 {
-    out.assign(text, static_cast<size_t>(length));
-    const size_t n = out.size();
     for (size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(out[i]);
+        const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             if (c >= 'a' && c <= 'z')
-                out[i] = static_cast<char>(c - 'a' + 'A');
+                s[i] = static_cast<char>(c - 'a' + 'A');
             continue;
         }
-        const auto next = i + 1 < n ? static_cast<unsigned char>(out[i + 1]) : 0;
+        const auto next = i + 1 < n ? static_cast<unsigned char>(s[i + 1]) : 0;
         if (c == 0xD0 && next >= 0x80 && next <= 0xBF) { // U+0400..U+043F
             if (next >= 0xB0)
-                out[i + 1] = static_cast<char>(next - 0x20); // а..п
+                s[i + 1] = static_cast<char>(next - 0x20); // а..п
             ++i;
             continue;
         }
         if (c == 0xD1 && next >= 0x80 && next <= 0x9F) { // U+0440..U+045F
-            out[i] = static_cast<char>(0xD0);
-            out[i + 1] = static_cast<char>(next <= 0x8F ? next + 0x20 : next - 0x10); // р..я, ѐ..џ
+            s[i] = static_cast<char>(0xD0);
+            s[i + 1] = static_cast<char>(next <= 0x8F ? next + 0x20 : next - 0x10); // р..я, ѐ..џ
             ++i;
             continue;
         }
-        const QByteArray upper = QString::fromUtf8(text, length).toUpper().toUtf8();
-        out.assign(upper.constData(), static_cast<size_t>(upper.size()));
-        return;
+        return false;
     }
+    return true;
 }
+
+void upperUtf8(const char* text, int length, std::string& out)
+{
+    out.assign(text, static_cast<size_t>(length));
+    if (upperInPlace(out.data(), out.size()))
+        return;
+    const QByteArray upper = QString::fromUtf8(text, length).toUpper().toUtf8();
+    out.assign(upper.constData(), static_cast<size_t>(upper.size()));
+}
+
+// Texts kept one after the other in blocks that never move: growing never
+// copies what is held, and only the memory the texts need is touched.
+class TextStore {
+public:
+    // Room for `n` bytes, valid as long as the store.
+    char* take(size_t n)
+    {
+        if (blocks_.empty() || n > kBlock - used_) {
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(n, kBlock)));
+            used_ = 0;
+        }
+        char* at = blocks_.back().get() + used_;
+        used_ += n;
+        return at;
+    }
+
+private:
+    static constexpr size_t kBlock = size_t(1) << 18;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = kBlock;
+};
 
 // The persons' keys in the order of personsSql: the upper-cased name as bytes
 // (as SQLite compares the UCASE texts; no name first), then the key. Names and
-// sexes come from the index on them and are compared and sorted here, which
-// spares SQLite's sorter, a function call per row and every row of DATES.
+// sexes come from the index on them and are compared here, which spares
+// SQLite's sorter, a function call per row and every row of DATES.
+//
+// The index gives the names in their byte order. Where upper-casing keeps
+// that order (names written in one case style, the common project), the keys
+// come out in order as they are read, only persons of one name put in key
+// order, and no name is kept. A name that upper-cases out of order (a
+// "McDonald" after a "Mcdonald") makes a second pass that keeps every name
+// and sorts.
 std::vector<qint64> personKeys(db::Connection& project, const TPersParam& param)
 {
     const std::string sex = personRoleSex(project, param).toStdString();
+    const qint64 count = std::max<qint64>(project.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toLongLong(), 0);
+    db::Statement st(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY DISPLAY_NAME"));
+    sqlite3_stmt* h = st.handle();
+    std::string upper;
+    std::string sexUpper;
+    auto passes = [&] {
+        if (sex.empty())
+            return true;
+        const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(h, 2));
+        if (!s)
+            return false;
+        upperUtf8(s, sqlite3_column_bytes(h, 2), sexUpper);
+        return sexUpper == sex;
+    };
+
+    std::vector<qint64> keys;
+    keys.reserve(static_cast<size_t>(count));
+    {
+        std::string last;
+        bool lastNull = true;
+        bool any = false;
+        size_t runStart = 0; // the first key of the persons named as the last one
+        bool inOrder = true;
+        while (st.step()) {
+            if (!passes())
+                continue;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(h, 1));
+            const bool isNull = text == nullptr;
+            if (!isNull)
+                upperUtf8(text, sqlite3_column_bytes(h, 1), upper);
+            const bool same = any && isNull == lastNull && (isNull || upper == last);
+            if (!same) {
+                if (any && !lastNull && (isNull || upper < last)) {
+                    inOrder = false;
+                    break;
+                }
+                std::sort(keys.begin() + static_cast<std::ptrdiff_t>(runStart), keys.end());
+                runStart = keys.size();
+                if (!isNull)
+                    last.swap(upper);
+                lastNull = isNull;
+                any = true;
+            }
+            keys.push_back(sqlite3_column_int64(h, 0));
+        }
+        if (inOrder) {
+            std::sort(keys.begin() + static_cast<std::ptrdiff_t>(runStart), keys.end());
+            return keys;
+        }
+    }
+
+    keys.clear();
+    st.reset();
     struct Entry {
+        const char* name; // null: no name
         qint64 key;
-        qsizetype offset; // -1: no name
         int length;
     };
     std::vector<Entry> entries;
-    std::string names; // the upper-cased names one after the other; the sort moves entries
-    const qint64 count = project.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toLongLong();
-    entries.reserve(static_cast<size_t>(std::max<qint64>(count, 0)));
-    names.reserve(static_cast<size_t>(std::max<qint64>(count, 0)) * 32);
-    db::Statement st(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS"));
-    sqlite3_stmt* h = st.handle();
-    std::string upper;
+    entries.reserve(static_cast<size_t>(count));
+    TextStore names;
     while (st.step()) {
-        if (!sex.empty()) {
-            const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(h, 2));
-            if (!s)
-                continue;
-            upperUtf8(s, sqlite3_column_bytes(h, 2), upper);
-            if (upper != sex)
-                continue;
-        }
+        if (!passes())
+            continue;
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(h, 1));
         if (!text) {
-            entries.push_back({sqlite3_column_int64(h, 0), -1, 0});
+            entries.push_back({nullptr, sqlite3_column_int64(h, 0), 0});
             continue;
         }
         upperUtf8(text, sqlite3_column_bytes(h, 1), upper);
-        entries.push_back({sqlite3_column_int64(h, 0), static_cast<qsizetype>(names.size()), static_cast<int>(upper.size())});
-        names += upper;
+        char* name = names.take(upper.size());
+        std::memcpy(name, upper.data(), upper.size());
+        entries.push_back({name, sqlite3_column_int64(h, 0), static_cast<int>(upper.size())});
     }
-    const char* base = names.data();
-    std::sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
-        if ((a.offset < 0) != (b.offset < 0))
-            return a.offset < 0;
-        if (a.offset >= 0) {
-            const int c = std::memcmp(base + a.offset, base + b.offset, static_cast<size_t>(std::min(a.length, b.length)));
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if ((a.name == nullptr) != (b.name == nullptr))
+            return a.name == nullptr;
+        if (a.name) {
+            const int c = std::memcmp(a.name, b.name, static_cast<size_t>(std::min(a.length, b.length)));
             if (c != 0)
                 return c < 0;
             if (a.length != b.length)
@@ -280,8 +360,6 @@ std::vector<qint64> personKeys(db::Connection& project, const TPersParam& param)
         }
         return a.key < b.key;
     });
-    std::vector<qint64> keys;
-    keys.reserve(entries.size());
     for (const Entry& e : entries)
         keys.push_back(e.key);
     return keys;

@@ -88,7 +88,9 @@ protected:
 
 QIcon icon(const QStringList& names, const QString& mark, const QColor& colour = QColor(0x3a, 0x6e, 0xa5))
 {
-    return ui::themedIcon(names, ui::badgeIcon(mark, colour));
+    // The badge is painted only when the theme has none of the names.
+    const QIcon themed = ui::fromTheme(names);
+    return themed.isNull() ? ui::badgeIcon(mark, colour) : themed;
 }
 
 bool parentRole(const QString& role)

@@ -240,6 +240,7 @@ GedcomRowReader::GedcomRowReader(QIODevice& file, const QString& ansiCodePage, s
         return;
     }
     file_ = &file;
+    fileSize_ = file.size();
     fileStart_ = file.pos() - head.size() + start;
     pieceBytes_ = qMax<qint64>(pieceBytes, 1);
     decoder_.emplace(QStringDecoder::Utf8);
@@ -253,7 +254,7 @@ qint64 GedcomRowReader::position() const
 
 qint64 GedcomRowReader::size() const
 {
-    return file_ ? file_->size() : text_.size();
+    return file_ ? fileSize_ : text_.size();
 }
 
 bool GedcomRowReader::readPiece(std::vector<GedcomRow>& rows, qsizetype& end)
@@ -285,14 +286,22 @@ bool GedcomRowReader::readPiece(std::vector<GedcomRow>& rows, qsizetype& end)
     // each piece. A long line reads longer pieces, so that it is not copied
     // over and over.
     const QStringView kept = QStringView(text_).mid(recordStart_);
-    const QByteArray piece = file_->read(qMax<qint64>(pieceBytes_, kept.size()));
+    // The bytes go into one buffer kept for the run too: a fresh block per
+    // piece costs the system a page fault for every page of it.
+    const qint64 want = qMax<qint64>(pieceBytes_, kept.size());
+    if (bytes_.size() < want)
+        bytes_.resize(want);
+    const qint64 got = qMax<qint64>(file_->read(bytes_.data(), want), 0);
+    const QByteArrayView piece(bytes_.constData(), got);
     spare_.resize(0);
-    spare_.reserve(kept.size() + piece.size() + 16);
+    const qsizetype need = kept.size() + piece.size() + 16;
+    if (spare_.capacity() < need)
+        spare_.reserve(need + need / 2);
     spare_.append(kept);
     const qsizetype held = spare_.size();
     if (piece.isEmpty()) {
         fileDone_ = true;
-        spare_ += (*decoder_)(QByteArray());
+        spare_ += (*decoder_)(QByteArrayView());
     } else {
         spare_ += (*decoder_)(piece);
     }
@@ -377,11 +386,16 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
     const qint64 at = file_->pos();
     file_->seek(fileStart_);
     QByteArray held;
+    const qint64 chunk = qMax<qint64>(pieceBytes_, 1 << 16);
     bool atEnd = false;
     while (!atEnd) {
-        const QByteArray piece = file_->read(qMax<qint64>(pieceBytes_, 1 << 16));
-        atEnd = piece.isEmpty();
-        held += piece;
+        // Read on after the unfinished line kept from the last piece, into
+        // the same block.
+        const qsizetype kept = held.size();
+        held.resize(kept + chunk);
+        const qint64 got = qMax<qint64>(file_->read(held.data() + kept, chunk), 0);
+        held.resize(kept + got);
+        atEnd = got == 0;
         if (checkCancel_)
             checkCancel_();
         qsizetype pos = 0;

@@ -99,10 +99,12 @@ private:
     // piece by piece, the part of it from the current record on.
     QString text_;
     QString spare_; // the other buffer of a file read piece by piece
+    QByteArray bytes_; // the undecoded piece, one block for the whole file
     qsizetype recordStart_ = 0; // where the current record starts in text_
     QIODevice* file_ = nullptr;
     std::optional<QStringDecoder> decoder_;
     qint64 fileStart_ = 0; // where the UTF-8 text starts in the file
+    qint64 fileSize_ = 0;
     qint64 pieceBytes_ = 0;
     bool fileDone_ = false;
     std::vector<ImportNote> notes_;

@@ -844,8 +844,8 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     if (!role)
         role = roleOf(type, 1);
     if (role)
-        exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
-             {evenId, *role, persId});
+        insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                        {evenId, *role, persId});
     if (tag == QLatin1String("BIRT") && !birthEvent_.contains(persId)) {
         birthEvent_.insert(persId, evenId);
         undo_.push_back([this, persId] { birthEvent_.remove(persId); });
@@ -860,7 +860,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
             return;
         const auto field = fieldByTypeCode_.constFind(QStringLiteral("%1/%2").arg(type).arg(QLatin1String(code)));
         if (field != fieldByTypeCode_.constEnd())
-            exec(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, VALUE_TEXT) VALUES (?, ?, ?)"),
+            insertLater(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, VALUE_TEXT) VALUES (?, ?, ?)"),
                  {evenId, field.value(), text});
     };
     value("CAUS", e.Caus);
@@ -1018,7 +1018,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
             undo_.push_back([this, couple] { familyOfCouple_.remove(couple); });
         }
     }
-    exec(QStringLiteral("INSERT INTO FAM_HIST (FAM_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {famId});
+    insertLater(QStringLiteral("INSERT INTO FAM_HIST (FAM_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {famId});
     if (o_.afterRecordRow)
         o_.afterRecordRow(QStringLiteral("FAM"), fam.Xref);
     for (const int child : fam.Children) {
@@ -1037,7 +1037,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
                                                       : 1;
             linkNote = resolveNote(link.NoteText, link.NoteIndex);
         }
-        exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"),
+        insertLater(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"),
              {famId, childId, type, linkNote});
         // Natural children have their parents at their birth, adopted ones
         // theirs at their adoption.
@@ -1049,11 +1049,11 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         const int fatherRole = type == 1 ? kFatherAtBirth : kFatherAtAdoption;
         const int motherRole = type == 1 ? kMotherAtBirth : kMotherAtAdoption;
         if (husb > 0)
-            exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
-                 {event, fatherRole, husb});
+            insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                        {event, fatherRole, husb});
         if (wife > 0)
-            exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
-                 {event, motherRole, wife});
+            insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                        {event, motherRole, wife});
     }
     for (const TMultimediaLink& link : fam.Media) {
         const qint64 docId = mediaLink(link, false, true, fam.line, nullptr);
@@ -1084,12 +1084,12 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
                                      {type, husbV, wifeV, date, place, joinedNotes(e.Notes), RestrictionToResn(e.more().Resn)});
         if (husb > 0)
             if (const auto role = roleOf(type, 1))
-                exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
-                     {evenId, *role, husb});
+                insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                        {evenId, *role, husb});
         if (wife > 0)
             if (const auto role = roleOf(type, 2))
-                exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
-                     {evenId, *role, wife});
+                insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                        {evenId, *role, wife});
         for (const TMultimediaLink& link : e.Media) {
             const qint64 docId = mediaLink(link, false, true, e.line, nullptr);
             if (docId > 0)

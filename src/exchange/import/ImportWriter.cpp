@@ -359,6 +359,54 @@ const std::array<std::pair<QString, QString>, 3>& historySql()
 
 } // namespace
 
+void ImportWriter::insertLater(const QString& sql, std::initializer_list<QVariant> values)
+{
+    auto it = pendingBySql_.constFind(sql);
+    if (it == pendingBySql_.constEnd()) {
+        constexpr int kRows = 100;
+        PendingRows rows;
+        rows.one = sql;
+        rows.columns = static_cast<int>(values.size());
+        const QString tuple = sql.mid(sql.lastIndexOf(QLatin1String("VALUES ")) + 7);
+        rows.many = sql;
+        for (int i = 1; i < kRows; ++i)
+            rows.many += QStringLiteral(", ") + tuple;
+        pending_.push_back(std::move(rows));
+        it = pendingBySql_.insert(sql, pending_.size() - 1);
+    }
+    std::vector<QVariant>& v = pending_[it.value()].values;
+    v.insert(v.end(), values.begin(), values.end());
+}
+
+void ImportWriter::writePending()
+{
+    constexpr size_t kRows = 100;
+    for (PendingRows& rows : pending_) {
+        const auto columns = static_cast<size_t>(rows.columns);
+        const size_t count = columns > 0 ? rows.values.size() / columns : 0;
+        size_t next = 0;
+        for (; count - next >= kRows; next += kRows) {
+            db::Statement& s = st(rows.many);
+            for (size_t i = 0; i < kRows * columns; ++i)
+                s.bind(static_cast<int>(i) + 1, rows.values[next * columns + i]);
+            s.execute();
+        }
+        for (; next < count; ++next) {
+            db::Statement& s = st(rows.one);
+            for (size_t i = 0; i < columns; ++i)
+                s.bind(static_cast<int>(i) + 1, rows.values[next * columns + i]);
+            s.execute();
+        }
+        rows.values.clear();
+    }
+}
+
+void ImportWriter::dropPending()
+{
+    for (PendingRows& rows : pending_)
+        rows.values.clear();
+}
+
 void ImportWriter::writeHistory()
 {
     for (size_t i = 0; i < historyDone_.size(); ++i) {
@@ -393,9 +441,12 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     recordFiles_.clear();
     recordMoves_.clear();
     const auto historyBefore = historyDone_;
+    const qint64 datesBefore = nextDateId_;
+    dropPending();
     db::Transaction sp(c_);
     try {
         write();
+        writePending();
         writeHistory();
         sp.commit();
         copied_ += recordFiles_;
@@ -409,6 +460,8 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
         throw;
     } catch (const std::exception& e) {
         sp.rollback();
+        dropPending();
+        nextDateId_ = datesBefore;
         historyDone_ = historyBefore;
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
             (*it)();
@@ -433,14 +486,17 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         recordFiles_.clear();
         recordMoves_.clear();
         const auto historyBefore = historyDone_;
+        const qint64 datesBefore = nextDateId_;
         bool failed = false;
         {
+            dropPending();
             db::Transaction sp(c_);
             try {
                 for (int i = start; i < end; ++i) {
                     tick();
                     write(i);
                 }
+                writePending();
                 writeHistory();
                 sp.commit();
                 copied_ += recordFiles_;
@@ -453,6 +509,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
                 throw;
             } catch (const std::exception&) {
                 sp.rollback();
+                dropPending();
                 failed = true;
             }
         }
@@ -467,6 +524,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         }
         // Back to the state before the batch, then one record at a time.
         historyDone_ = historyBefore;
+        nextDateId_ = datesBefore;
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
             (*it)();
         for (const QString& f : recordFiles_)
@@ -519,9 +577,17 @@ QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed)
     const TDateStruct& d = cached->second;
     if (parsed)
         *parsed = d;
-    return insert(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, d.DATE_STR});
+    // The key is the one SQLite would give the row (nothing else writes
+    // dates during the run), so the row can wait to be written with others.
+    if (nextDateId_ == 0)
+        nextDateId_ = c_.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'DATES'), 0), "
+                                               "COALESCE((SELECT MAX(DATE_ID) FROM DATES), 0)) + 1"))
+                          .toLongLong();
+    const qint64 id = nextDateId_++;
+    insertLater(QStringLiteral("INSERT INTO DATES (DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
+                               "DATE_STR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, d.DATE_STR});
+    return id;
 }
 
 QVariant ImportWriter::sourId(int index) const
@@ -566,7 +632,10 @@ void ImportWriter::citationRow(const QString& table, const QString& eventCol, qi
                             .arg(table, ownerColumn.value(table), eventCol);
     const QVariant date = dateId(c.DataDate);
     auto textOrNull = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
-    exec(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, notes, QuayText(c.Quay)});
+    if (table == QLatin1String("DOC_SOUR"))
+        exec(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, notes, QuayText(c.Quay)});
+    else
+        insertLater(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, notes, QuayText(c.Quay)});
 }
 
 // ---------------------------------------------------------------- driver
@@ -587,6 +656,7 @@ void ImportWriter::WriteToDatabase()
     writeIndividuals();
     writeFamilies();
     writeSubmitter();
+    writePending();
 }
 
 // ---------------------------------------------------------------- reference records

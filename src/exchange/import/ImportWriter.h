@@ -118,6 +118,23 @@ private:
     void exec(const QString& sql, std::initializer_list<QVariant> values);
 
     void loadCaches();
+    // A row of a table nothing reads back while the run writes (the
+    // participants, children, family history, event values, citations):
+    // kept until the record or batch ends, then written many rows to a
+    // statement, each table's rows in the order they came (so their keys are
+    // those of rows written one by one). A batch that rolls back drops them.
+    // `sql` inserts one row: "INSERT INTO ... VALUES (...)".
+    void insertLater(const QString& sql, std::initializer_list<QVariant> values);
+    void writePending();
+    void dropPending();
+    struct PendingRows {
+        QString one, many; // one row, kPendingRows rows
+        int columns = 0;
+        std::vector<QVariant> values;
+    };
+    std::vector<PendingRows> pending_;
+    qint64 nextDateId_ = 0; // the key of the next DATES row; 0: not read yet
+    QHash<QString, size_t> pendingBySql_;
     // The history rows of the persons, events and facts written since the
     // last call, in one statement per table (their keys in order, as if
     // written one by one).
@@ -216,7 +233,13 @@ private:
     QHash<QString, qint64> placeByName_; // by upper-cased GOOGLE_NAME
     QHash<QString, qint64> placeByText_; // by the file's text as it stands
     // Parsed date values: a file repeats its dates, the run's format is fixed.
-    std::unordered_map<QString, TDateStruct> dateByText_;
+    // The map keeps each key's hash beside it (a hasher that may throw makes
+    // the standard map do so): without, it hashes the keys again while it
+    // walks a bucket, which costs a text key dearly.
+    struct TextHash {
+        size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    std::unordered_map<QString, TDateStruct, TextHash> dateByText_;
     QHash<QString, int> typeByCode_;
     QHash<QString, int> typeByName_;
     QHash<QString, int> typeByTag_; // the type of each tag but EVEN, as the file writes it

@@ -44,7 +44,7 @@ public:
                      .arg(datasets::placeNameExpr(QStringLiteral("P")))),
           evenSort_(b.project, QStringLiteral("SELECT EVEN_ID, PREV_EVEN_ID FROM EVEN_SORT WHERE PERS_ID = ? ORDER BY "
                                               "EVEN_SORT_ID")),
-          docs_(b.project, SiteBuild::documentsSql("PERS_DOC", "PERS_ID", "PERS_DOC_ID"))
+          docs_(b.project, SiteBuild::documentsSql("PERS_DOC", "PERS_ID", "PERS_DOC_ID")), chronoLoader_(b.project)
     {
     }
 
@@ -185,7 +185,7 @@ public:
             return;
         }
         PersChroneList chrono;
-        loadPersChronoEvents(b_.project, chrono, persId, 1, true);
+        chronoLoader_.load(chrono, persId, 1, true);
         std::vector<TPersChrone> lines;
         for (const TPersChrone& l : chrono.lines())
             if (!b_.eventHidden(l.PERS_EVEN_ID))
@@ -266,6 +266,7 @@ private:
 
 public:
     Rows avatars_, father_, mother_, partners_, children_, facts_, evenSort_, docs_;
+    PersChronoLoader chronoLoader_;
 };
 
 void SiteBuild::GeneratePersonPages()

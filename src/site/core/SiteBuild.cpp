@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <QCoreApplication>
 
@@ -253,15 +252,13 @@ void SiteBuild::fillModel(const QString& file, const Placeholders& values) const
     const QString model = models_.value(*pending);
     pendingPages_.erase(pending);
     // A page written before under this name (a link among them) is replaced.
-    QFile::remove(file);
-    savePage(file, substitute(model, values));
+    // A failed build removes its folder, so the pages need no sync to disk.
+    writeNewPage(file, substitute(model, values));
 }
 
 void SiteBuild::writeBytes(const QString& file, const QByteArray& bytes) const
 {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(QStringLiteral("Cannot write the file %1.").arg(file));
+    writeNewFile(file, bytes);
 }
 
 void SiteBuild::CopySiteDocument(Rows& row, bool replace)
