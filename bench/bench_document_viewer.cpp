@@ -14,6 +14,7 @@
 
 #include "common/utils/FolderUtils.h"
 #include "database/TdmMain.h"
+#include "database/schema/ProjectUpgrade.h"
 #include "places_docs/documents/ShowPreviewImages.h"
 #include "places_docs/documents/TfmPreviewImage.h"
 #include "platform/db/Connection.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
     dmMain = &dm;
     TdmMain::connectTo(dm.ADOConnection, project);
     db::Connection& c = dm.ADOConnection;
+    // As the program opens a project: its structure and indexes brought up to date.
+    UpdateDBStructure(c);
     bench::Figures figures;
 
     // 10,000 documents: every other one a photograph whose file is present,

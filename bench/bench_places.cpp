@@ -176,7 +176,7 @@ int main(int argc, char** argv)
     const EventOverlayLabels labels{QStringLiteral("Participant"), QStringLiteral("Place"), QStringLiteral("Date"),
                                     QStringLiteral("Comment")};
     QStringList sink;
-    for (const QString& script : batchScripts(eventOverlayCalls(rows, 0, labels)))
+    for (const QString& script : eventOverlayScripts(rows, 0, labels))
         sink << script;
     const qint64 overlayMs = t.elapsed();
     std::printf("overlay: read %lld ms, list %lld ms, calls %lld ms\n", static_cast<long long>(readMs),

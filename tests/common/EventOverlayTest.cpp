@@ -81,3 +81,25 @@ TEST(EventOverlay, BatchesJoinCalls)
               (QStringList{QStringLiteral("f(0);\nf(1);\nf(2);"), QStringLiteral("f(3);\nf(4);\nf(5);"), QStringLiteral("f(6);")}));
     EXPECT_TRUE(batchScripts({}, 3).isEmpty());
 }
+
+// The scripts written in one piece are the joined calls, whatever the batch
+// size and map provider; rows without a marker leave no empty call behind.
+TEST(EventOverlay, ScriptsWrittenInOnePieceEqualTheJoinedCalls)
+{
+    std::vector<EventOverlayRow> rows = sample();
+    // More rows than a batch holds, with markerless rows between them.
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<EventOverlayRow> more = sample();
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    numberEventOverlay(rows);
+    const std::vector<EventOverlayRow> none;
+    for (int typeMaps : {0, 1}) {
+        for (int perScript : {1, 2, 3, 300, 0}) {
+            SCOPED_TRACE(testing::Message() << typeMaps << "/" << perScript);
+            EXPECT_EQ(eventOverlayScripts(rows, typeMaps, kLabels, perScript),
+                      batchScripts(eventOverlayCalls(rows, typeMaps, kLabels), perScript));
+            EXPECT_TRUE(eventOverlayScripts(none, typeMaps, kLabels, perScript).isEmpty());
+        }
+    }
+}

@@ -106,6 +106,43 @@ public:
 
 } // namespace
 
+// The list is read through the id-and-extension index when the project has
+// it; without it, or with an index of that name that cannot answer (a
+// damaged or foreign project), the same pictures are listed.
+TEST_F(ImageViewerTest, listIsTheSameWhateverTheExtensionIndex)
+{
+    const int pdf = addDoc(QStringLiteral("Scan"), QStringLiteral("PDF"));
+    const int jpg = addDoc(QStringLiteral("Wedding"), QStringLiteral("JPG"), filled(40, 30, Qt::red));
+    const int png = addDoc(QStringLiteral("House"), QStringLiteral("png"), filled(30, 40, Qt::blue));
+    const QStringList indexes = {
+        QString(),
+        QStringLiteral("CREATE INDEX IX_DOC_ID_FILE_EXT ON DOC (DOC_ID, FILE_EXT)"),
+        QStringLiteral("CREATE INDEX IX_DOC_ID_FILE_EXT ON DOC (FILE_EXT)"),
+        QStringLiteral("CREATE INDEX IX_DOC_ID_FILE_EXT ON DOC (DOC_ID, FILE_EXT) WHERE FILE_EXT = 'PDF'"),
+        QStringLiteral("CREATE INDEX IX_DOC_ID_FILE_EXT ON DOC (DOC_ID, lower(FILE_EXT))"),
+        QStringLiteral("CREATE INDEX IX_DOC_ID_FILE_EXT ON DOC (FILE_EXT, DOC_ID)"),
+    };
+    for (const QString& index : indexes) {
+        SCOPED_TRACE(index.toStdString());
+        exec(QStringLiteral("DROP INDEX IF EXISTS IX_DOC_ID_FILE_EXT"));
+        if (!index.isEmpty())
+            exec(index);
+        const QList<TImageData> list = readPreviewImages(conn(), {png, pdf, 9999, jpg, png});
+        ASSERT_EQ(list.size(), 3);
+        EXPECT_EQ(list[0].docId, png);
+        EXPECT_EQ(list[1].docId, jpg);
+        EXPECT_EQ(list[2].docId, png);
+        EXPECT_EQ(list[1].fileExt, QStringLiteral("JPG"));
+        // The texts come when a picture is about to be shown.
+        TImageData d = list[1];
+        EXPECT_FALSE(d.detailsRead);
+        readPreviewDetails(conn(), d);
+        EXPECT_EQ(d.title, QStringLiteral("Wedding"));
+        EXPECT_EQ(d.notes, QStringLiteral("old notes"));
+        EXPECT_TRUE(d.filePath.endsWith(QStringLiteral("Wedding.jpg")));
+    }
+}
+
 TEST_F(ImageViewerTest, onlyPicturesAreListedAndAStartOnAnotherDocumentStartsAtTheFirst)
 {
     const int pdf = addDoc(QStringLiteral("Scan"), QStringLiteral("PDF"));
@@ -126,6 +163,12 @@ TEST_F(ImageViewerTest, onlyPicturesAreListedAndAStartOnAnotherDocumentStartsAtT
         EXPECT_TRUE(v.bnSaveImage->isEnabled());
         v.bnNextClick();
         EXPECT_EQ(v.position(), 1);
+        // Each picture's texts are read as it is reached.
+        EXPECT_EQ(v.lblTitle->text(), QStringLiteral("House"));
+        ASSERT_FALSE(v.plainPicture().isNull());
+        const QRgb centre = v.plainPicture().pixel(v.plainPicture().width() / 2, v.plainPicture().height() / 2);
+        EXPECT_GT(qBlue(centre), 200);
+        EXPECT_LT(qRed(centre), 60);
         v.bnNextClick();
         EXPECT_EQ(v.position(), 1);
         v.bnFirstClick();

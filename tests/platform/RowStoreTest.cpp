@@ -96,4 +96,42 @@ TEST(RowStore, ValuesKeepTheirTypeAndSharedTextsStayShared)
     EXPECT_TRUE(store.isNull(1, 2));
 }
 
+// Texts read from the database are kept as UTF-8 and come back whole as
+// QStrings: empty, non-Latin, longer than a chunk of the text area, and many
+// enough to fill several chunks, also after rows were erased.
+TEST(RowStore, TextsComeBackWholeAcrossChunks)
+{
+    const std::vector<QString> texts = {
+        QString(),
+        QStringLiteral("Иванов Пётр"),
+        QStringLiteral("Łódź \u00e9t\u00e9 \U0001F333"),
+        QString(70000, QLatin1Char('x')),
+        QStringLiteral("a"),
+        QString(200, QChar(0x0436)),
+    };
+    RowStore store;
+    store.reset(2);
+    const int rows = 3000;
+    for (int r = 0; r < rows; ++r) {
+        const int row = store.appendRow();
+        const QByteArray utf8 = texts[static_cast<size_t>(r) % texts.size()].toUtf8();
+        store.setText(row, 0, store.addText(utf8.constData(), static_cast<int>(utf8.size())));
+        store.setInteger(row, 1, r);
+    }
+    store.eraseRow(0);
+    store.eraseRow(1000);
+    ASSERT_EQ(store.rowCount(), rows - 2);
+    for (int r = 0; r < store.rowCount(); ++r) {
+        const int original = static_cast<int>(store.value(r, 1).toLongLong());
+        const QVariant v = store.value(r, 0);
+        ASSERT_EQ(v.typeId(), QMetaType::QString) << r;
+        ASSERT_EQ(v.toString(), texts[static_cast<size_t>(original) % texts.size()]) << r;
+    }
+    // A text cell rewritten with another value reads back as that value.
+    store.setValue(5, 0, QVariant(QStringLiteral("edited")));
+    store.setValue(6, 0, QVariant());
+    EXPECT_EQ(store.value(5, 0).toString(), QStringLiteral("edited"));
+    EXPECT_TRUE(store.isNull(6, 0));
+}
+
 } // namespace

@@ -45,4 +45,9 @@ QStringList eventOverlayCalls(const std::vector<EventOverlayRow>& rows, int type
 // with many events costs few round trips to the page.
 QStringList batchScripts(const QStringList& calls, int perScript = 300);
 
+// The same scripts as batchScripts(eventOverlayCalls(...)), each written in
+// one piece (an overlay of many thousand events copies no call twice).
+QStringList eventOverlayScripts(const std::vector<EventOverlayRow>& rows, int typeMaps, const EventOverlayLabels& labels,
+                                int perScript = 300);
+
 } // namespace kl

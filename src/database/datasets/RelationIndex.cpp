@@ -19,7 +19,7 @@ int intAt(const db::Dataset& ds, int row, int column)
 }
 
 template <typename Pred>
-std::vector<int> select(const std::vector<int>& from, Pred pred)
+std::vector<int> select(std::span<const int> from, Pred pred)
 {
     std::vector<int> out;
     out.reserve(from.size());
@@ -41,11 +41,36 @@ void RelationIndex::clear()
     pers2_.clear();
     child_.clear();
     childType_.clear();
-    byChild_.clear();
-    byCPers_.clear();
-    byMan_.clear();
-    byWoman_.clear();
-    byFam_.clear();
+    for (RowMap* m : {&byChild_, &byCPers_, &byMan_, &byWoman_, &byFam_})
+        m->clear();
+}
+
+void RelationIndex::RowMap::clear()
+{
+    keys.clear();
+    starts.clear();
+    rows.clear();
+}
+
+void RelationIndex::RowMap::build(const std::vector<int>& keyOfRow)
+{
+    clear();
+    const int n = static_cast<int>(keyOfRow.size());
+    rows.resize(keyOfRow.size());
+    for (int r = 0; r < n; ++r)
+        rows[static_cast<size_t>(r)] = r;
+    // Stable: a key's rows stay in query order.
+    std::stable_sort(rows.begin(), rows.end(), [&keyOfRow](int a, int b) {
+        return keyOfRow[static_cast<size_t>(a)] < keyOfRow[static_cast<size_t>(b)];
+    });
+    for (int i = 0; i < n; ++i) {
+        const int key = keyOfRow[static_cast<size_t>(rows[static_cast<size_t>(i)])];
+        if (keys.empty() || keys.back() != key) {
+            keys.push_back(key);
+            starts.push_back(i);
+        }
+    }
+    starts.push_back(n);
 }
 
 void RelationIndex::sync(const db::Dataset& ds)
@@ -68,6 +93,7 @@ void RelationIndex::sync(const db::Dataset& ds)
     const int cCPers = ds.fieldIndex(QStringLiteral("CPERS_ID"));
 
     const int n = ds.storedRowCount();
+    std::vector<int> cPers(static_cast<size_t>(n));
     famId_.resize(static_cast<size_t>(n));
     typeId_.resize(static_cast<size_t>(n));
     pers1_.resize(static_cast<size_t>(n));
@@ -82,24 +108,28 @@ void RelationIndex::sync(const db::Dataset& ds)
         pers2_[i] = intAt(ds, r, cP2);
         child_[i] = intAt(ds, r, cChild);
         childType_[i] = intAt(ds, r, cCType);
-        byChild_[child_[i]].push_back(r);
-        byCPers_[intAt(ds, r, cCPers)].push_back(r);
-        byMan_[pers1_[i]].push_back(r);
-        byWoman_[pers2_[i]].push_back(r);
-        byFam_[famId_[i]].push_back(r);
+        cPers[i] = intAt(ds, r, cCPers);
     }
+    byChild_.build(child_);
+    byCPers_.build(cPers);
+    byMan_.build(pers1_);
+    byWoman_.build(pers2_);
+    byFam_.build(famId_);
 }
 
-const std::vector<int>& RelationIndex::at(const RowMap& map, int key)
+std::span<const int> RelationIndex::at(const RowMap& map, int key)
 {
-    static const std::vector<int> none;
-    const auto it = map.constFind(key);
-    return it == map.constEnd() ? none : it.value();
+    const auto it = std::lower_bound(map.keys.begin(), map.keys.end(), key);
+    if (it == map.keys.end() || *it != key)
+        return {};
+    const auto k = static_cast<size_t>(it - map.keys.begin());
+    return std::span<const int>(map.rows).subspan(static_cast<size_t>(map.starts[k]),
+                                                 static_cast<size_t>(map.starts[k + 1] - map.starts[k]));
 }
 
 int RelationIndex::firstRowAsChild(int persId) const
 {
-    const std::vector<int>& rows = at(byCPers_, persId);
+    const std::span<const int> rows = at(byCPers_, persId);
     return rows.empty() ? -1 : rows.front();
 }
 
@@ -118,8 +148,9 @@ std::optional<std::vector<int>> RelationIndex::rows(const RelationFilter& f) con
     if (m == QLatin1String("GET_ADOPPARENTS") || m == QLatin1String("GET_ADOPFATHER")
         || m == QLatin1String("GET_ADOPMOTHER"))
         return select(at(byChild_, id), childType(2));
+    auto all = [](std::span<const int> rows) { return std::vector<int>(rows.begin(), rows.end()); };
     if (m == QLatin1String("GET_PARENTSALL"))
-        return at(byChild_, id);
+        return all(at(byChild_, id));
     if (m == QLatin1String("GET_BROTHERSISTER")) {
         std::vector<int> out;
         for (const QString& entry : f.famList) {
@@ -144,9 +175,9 @@ std::optional<std::vector<int>> RelationIndex::rows(const RelationFilter& f) con
         return select(at(byWoman_, id), [this, &f](int r) { return famId_[static_cast<size_t>(r)] != f.excludeFamId; });
     if (m == QLatin1String("GET_CHILDS") || m == QLatin1String("GET_PARTNERS")) {
         if (f.sex == QLatin1String("M"))
-            return at(byMan_, id);
+            return all(at(byMan_, id));
         if (f.sex == QLatin1String("F"))
-            return at(byWoman_, id);
+            return all(at(byWoman_, id));
         return std::nullopt;
     }
     if (m == QLatin1String("GET_ADOPCHILDS"))

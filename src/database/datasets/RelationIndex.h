@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kl::db {
@@ -45,8 +45,16 @@ public:
     int rowCount() const { return static_cast<int>(famId_.size()); }
 
 private:
-    using RowMap = QHash<int, std::vector<int>>;
-    static const std::vector<int>& at(const RowMap& map, int key);
+    // Rows by one key column: the keys in ascending order, and for each key its
+    // rows in query order, side by side in one array (no allocation per key).
+    struct RowMap {
+        std::vector<int> keys;
+        std::vector<int> starts; // one more than keys: where each key's rows begin
+        std::vector<int> rows;
+        void build(const std::vector<int>& keyOfRow);
+        void clear();
+    };
+    static std::span<const int> at(const RowMap& map, int key);
 
     const db::Dataset* source_ = nullptr;
     quint64 generation_ = 0;

@@ -21,7 +21,9 @@ bool isPreviewPictureExt(const QString& ext)
 QList<TImageData> readPreviewImages(db::Connection& project, const QList<int>& docIds)
 {
     // One statement for the whole list (a read transaction and its locks
-    // once, not once per document), the ids bound as one JSON array.
+    // once, not once per document), the ids bound as one JSON array. Only
+    // what picks the pictures is read here: a list of thousands of documents
+    // opens at once, and each picture's texts are read as it is shown.
     QByteArray ids = "[";
     for (const int id : docIds) {
         if (ids.size() > 1)
@@ -29,38 +31,61 @@ QList<TImageData> readPreviewImages(db::Connection& project, const QList<int>& d
         ids += QByteArray::number(id);
     }
     ids += ']';
-    db::Statement st(project,
-                     QStringLiteral("SELECT D.DOC_ID, D.FILE_PATH, D.FILE_EXT, D.FILE_PATH_BACK, D.DOC_NAME, "
-                                    "DA.DATE_STR, %1, D.NOTES, D.ROTATE FROM (DOC AS D "
-                                    "LEFT OUTER JOIN DATES AS DA ON D.DATE_ID = DA.DATE_ID) "
-                                    "LEFT OUTER JOIN PLACE AS PL ON D.PLACE_ID = PL.PLACE_ID "
-                                    "WHERE D.DOC_ID IN (SELECT value FROM json_each(?))")
-                         .arg(datasets::placeNameExpr(QStringLiteral("PL"))));
+    // The id-and-extension index answers without touching the rows (each
+    // row's page is mostly its thumbnail); a project not yet given the index
+    // reads the rows, and so does one whose index of that name is another
+    // (other columns or a partial one could not answer).
+    const bool covered =
+        project
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_index_list('DOC') WHERE name = 'IX_DOC_ID_FILE_EXT' "
+                                   "AND partial = 0 AND (SELECT group_concat(name, ',') FROM "
+                                   "pragma_index_info('IX_DOC_ID_FILE_EXT')) = 'DOC_ID,FILE_EXT'"))
+            .toInt()
+        > 0;
+    db::Statement st(project, QStringLiteral("SELECT DOC_ID, FILE_EXT FROM DOC %1"
+                                             "WHERE DOC_ID IN (SELECT value FROM json_each(?))")
+                                  .arg(covered ? QStringLiteral("INDEXED BY IX_DOC_ID_FILE_EXT ") : QString()));
     st.bind(1, QString::fromLatin1(ids));
-    QHash<int, TImageData> byId;
+    QHash<int, QString> extById;
     while (st.step()) {
-        if (!isPreviewPictureExt(st.text(2)))
-            continue;
-        TImageData d;
-        d.docId = static_cast<int>(st.int64(0));
-        d.filePath = st.text(1);
-        d.fileExt = st.text(2);
-        d.filePathBack = st.text(3);
-        d.title = st.text(4);
-        d.dateText = st.text(5);
-        d.placeName = st.text(6);
-        d.notes = st.text(7);
-        d.rotate = static_cast<int>(st.int64(8));
-        byId.insert(d.docId, d);
+        const QString ext = st.text(1);
+        if (isPreviewPictureExt(ext))
+            extById.insert(static_cast<int>(st.int64(0)), ext);
     }
     QList<TImageData> list;
-    list.reserve(byId.size());
+    list.reserve(extById.size());
     for (const int id : docIds) {
-        const auto it = byId.constFind(id);
-        if (it != byId.constEnd())
-            list.append(*it);
+        const auto it = extById.constFind(id);
+        if (it == extById.constEnd())
+            continue;
+        TImageData d;
+        d.docId = id;
+        d.fileExt = *it;
+        list.append(std::move(d));
     }
     return list;
+}
+
+void readPreviewDetails(db::Connection& project, TImageData& image)
+{
+    if (image.detailsRead)
+        return;
+    image.detailsRead = true;
+    db::Statement st(project,
+                     QStringLiteral("SELECT D.FILE_PATH, D.FILE_PATH_BACK, D.DOC_NAME, DA.DATE_STR, %1, D.ROTATE, D.NOTES "
+                                    "FROM (DOC AS D LEFT OUTER JOIN DATES AS DA ON D.DATE_ID = DA.DATE_ID) "
+                                    "LEFT OUTER JOIN PLACE AS PL ON D.PLACE_ID = PL.PLACE_ID WHERE D.DOC_ID = ?")
+                         .arg(datasets::placeNameExpr(QStringLiteral("PL"))));
+    st.bind(1, image.docId);
+    if (!st.step())
+        return;
+    image.filePath = st.text(0);
+    image.filePathBack = st.text(1);
+    image.title = st.text(2);
+    image.dateText = st.text(3);
+    image.placeName = st.text(4);
+    image.rotate = static_cast<int>(st.int64(5));
+    image.notes = st.text(6);
 }
 
 QList<TImageData> readPreviewImages(const db::Dataset& documents)
@@ -89,7 +114,8 @@ QList<TImageData> readPreviewImages(const db::Dataset& documents)
         d.placeName = text(stored, cPlace);
         d.notes = text(stored, cNotes);
         d.rotate = cRotate < 0 ? 0 : documents.valueAt(stored, cRotate).toInt();
-        list.append(d);
+        d.detailsRead = true;
+        list.append(std::move(d));
     }
     return list;
 }

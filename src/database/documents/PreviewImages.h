@@ -26,6 +26,8 @@ struct TImageData {
     QString placeName;    // PLACE_NAME
     QString notes;        // NOTES; replaced when edited in the viewer
     int rotate = 0;       // ROTATE: 0, 90, 180 or 270
+    // Everything but the id and extension is read (see readPreviewDetails).
+    bool detailsRead = false;
     bool marksLoaded = false;
     QList<TFotoRect> frames; // every link of the document, read when first shown
 };
@@ -39,10 +41,13 @@ bool isPreviewPictureExt(const QString& ext);
 // that a stored extension never names another folder.
 QString copyExtension(const QString& fileExt);
 
-// The picture documents among `docIds`, in that order, with their date text
-// and place name; other documents and ids without a row are left out. Reads
-// no picture data.
+// The picture documents among `docIds`, in that order; other documents and
+// ids without a row are left out. Reads each document's id and extension
+// only: readPreviewDetails reads the rest of a picture about to be shown.
 QList<TImageData> readPreviewImages(db::Connection& project, const QList<int>& docIds);
+// Reads the file paths, name, date text, place name, turn and notes of one
+// listed picture unless they were read.
+void readPreviewDetails(db::Connection& project, TImageData& image);
 // The same over the rows of an open documents dataset (in its visible order),
 // which offers DOC_ID, FILE_PATH, FILE_EXT, FILE_PATH_BACK, DOC_NAME,
 // DATE_STR, PLACE_NAME, NOTES and ROTATE.

@@ -106,9 +106,21 @@ std::vector<EventOverlayRow> readEventOverlay(db::Connection& conn, int evenType
     std::vector<EventOverlayRow> rows;
     if (evenTypeId <= 0)
         return rows;
+    // Every row is of the one type: its name is read once, not per event.
+    QString typeName;
+    {
+        db::Statement type(conn, QStringLiteral("SELECT EVEN_TYPE_NAME FROM EVEN_TYPE WHERE EVEN_TYPE_ID = ?"));
+        type.bind(1, evenTypeId);
+        if (!type.step())
+            return rows;
+        typeName = type.text(0);
+    }
+    rows.reserve(static_cast<size_t>(std::max<qint64>(
+        0, conn.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE EVEN_TYPE_ID = ?"), {{{}, evenTypeId}})
+               .toLongLong())));
     db::Statement st(conn, QStringLiteral(
-        "SELECT ET.EVEN_TYPE_NAME, P.DISPLAY_NAME, D.DATE_STR, PE.PLACE_ID, %1 AS PLACE_NAME, PL.LATITUDE, PL.LONGITUDE, "
-        "PE.NOTES FROM PERS_EVEN AS PE INNER JOIN EVEN_TYPE AS ET ON PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID "
+        "SELECT P.DISPLAY_NAME, D.DATE_STR, PE.PLACE_ID, %1 AS PLACE_NAME, PL.LATITUDE, PL.LONGITUDE, "
+        "PE.NOTES FROM PERS_EVEN AS PE "
         "LEFT OUTER JOIN PERS AS P ON PE.PERS_ID = P.PERS_ID LEFT OUTER JOIN DATES AS D ON PE.DATE_ID = D.DATE_ID "
         "LEFT OUTER JOIN PLACE AS PL ON PE.PLACE_ID = PL.PLACE_ID WHERE PE.EVEN_TYPE_ID = ? "
         // "+" keeps the place index for the order only: the rows come through
@@ -118,16 +130,16 @@ std::vector<EventOverlayRow> readEventOverlay(db::Connection& conn, int evenType
     st.bind(1, evenTypeId);
     while (st.step()) {
         EventOverlayRow r;
-        r.EVEN_TYPE_NAME = st.text(0);
-        r.PERS_NAME = st.text(1);
-        r.DATE_STR = st.text(2);
-        r.hasPlace = !st.isNull(3) && st.int64(3) >= 1;
-        r.PLACE_NAME = st.text(4);
+        r.EVEN_TYPE_NAME = typeName;
+        r.PERS_NAME = st.text(0);
+        r.DATE_STR = st.text(1);
+        r.hasPlace = !st.isNull(2) && st.int64(2) >= 1;
+        r.PLACE_NAME = st.text(3);
+        if (!st.isNull(4))
+            r.LATITUDE = st.value(4).toDouble();
         if (!st.isNull(5))
-            r.LATITUDE = st.value(5).toDouble();
-        if (!st.isNull(6))
-            r.LONGITUDE = st.value(6).toDouble();
-        r.NOTES = st.text(7);
+            r.LONGITUDE = st.value(5).toDouble();
+        r.NOTES = st.text(6);
         rows.push_back(std::move(r));
     }
     numberEventOverlay(rows);

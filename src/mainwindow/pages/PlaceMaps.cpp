@@ -331,7 +331,7 @@ void PlacesPage::cbEvenTypePropertiesChange()
     sendMain(QStringLiteral("ClearMarkerAndLines()"));
     const EventOverlayLabels labels{GetUIString(sParticipant), GetUIString(sPlace), GetUIString(sDate), GetUIString(sComment)};
     // Many events of one type go in a few scripts, not one call each.
-    for (const QString& script : batchScripts(eventOverlayCalls(rows, main_.settings.TypeMaps, labels))) {
+    for (const QString& script : eventOverlayScripts(rows, main_.settings.TypeMaps, labels)) {
         sendMain(script);
         ++overlayScripts;
     }

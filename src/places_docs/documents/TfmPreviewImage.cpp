@@ -111,6 +111,10 @@ TfmPreviewImage::TfmPreviewImage(db::Connection& project, QList<TImageData> imag
         }
     };
     build();
+    // Placed before the first picture is decoded, so that it is decoded once,
+    // at the size the window shows it.
+    if (!Registry::restorePlacement(this, kRegistryKey))
+        resize(1000, 760);
     readSettings();
     Localize();
     bnStretch->setChecked(true);
@@ -293,8 +297,9 @@ void TfmPreviewImage::build()
     connect(slider, &ImageSlider::positionChanged, this, [this](int pos) {
         if (!slideShowRunning() || pos < 0 || pos >= count())
             return;
-        ui::setDataText(lblTitle, images_[pos].title);
+        readPreviewDetails(project_, images_[pos]);
         const TImageData& d = images_[pos];
+        ui::setDataText(lblTitle, d.title);
         ui::setDataText(lblDatePlace, d.dateText.isEmpty() && d.placeName.isEmpty()
                                           ? QString()
                                           : QStringLiteral("(%1 %2)").arg(d.dateText, d.placeName));
@@ -377,10 +382,17 @@ QImage TfmPreviewImage::decodePicture(const TImageData& d, QSize bound, QSize* f
 
 QSize TfmPreviewImage::viewBound() const
 {
-    // Before the window is laid out its view is tiny: the screen bounds any view.
+    // Before the window is laid out its view is tiny: the window, placed
+    // already, bounds its view (the screen when it opens maximised). A camera's
+    // photograph then decodes at a fraction of its size at once; a view that
+    // turns out larger decodes it again (ensureResolution).
     QSize view = imgFront->viewport()->size();
-    if (!imgFront->isVisible() || view.width() < 200 || view.height() < 200)
-        view = screen() ? screen()->size() : QSize(1920, 1080);
+    if (!imgFront->isVisible() || view.width() < 200 || view.height() < 200) {
+        const bool whole = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        view = whole || size().width() < 200 || size().height() < 200
+            ? (screen() ? screen()->size() : QSize(1920, 1080))
+            : size();
+    }
     const qreal ratio = imgFront->devicePixelRatioF();
     return QSize(static_cast<int>(std::ceil(view.width() * ratio)), static_cast<int>(std::ceil(view.height() * ratio)));
 }
@@ -415,6 +427,7 @@ void TfmPreviewImage::showPicture(int position)
         return;
     position_ = position;
     TImageData& d = images_[position];
+    readPreviewDetails(project_, d);
     if (!d.marksLoaded) {
         d.frames = loadPhotoFrames(project_, d.docId, false);
         d.marksLoaded = true;
@@ -538,10 +551,11 @@ bool TfmPreviewImage::slideShowRunning() const
     return bnSlideShow->isChecked();
 }
 
-QImage TfmPreviewImage::sliderPicture(int position) const
+QImage TfmPreviewImage::sliderPicture(int position)
 {
     if (position < 0 || position >= count())
         return {};
+    readPreviewDetails(project_, images_[position]);
     return decodePicture(images_[position], viewBound());
 }
 
@@ -679,8 +693,6 @@ void TfmPreviewImage::showEvent(QShowEvent* event)
     if (!firstShow_)
         return;
     firstShow_ = false;
-    if (!Registry::restorePlacement(this, kRegistryKey))
-        resize(1000, 760);
     Registry reg;
     int effect = 1;
     int interval = 2;

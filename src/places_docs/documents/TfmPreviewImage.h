@@ -109,7 +109,7 @@ private:
     QSize viewBound() const;
     // Decodes the shown picture again, larger, when the view or zoom needs it.
     void ensureResolution();
-    QImage sliderPicture(int position) const;
+    QImage sliderPicture(int position);
     void applySlideShowState();
     void updateInfo();
     void updateCommands();

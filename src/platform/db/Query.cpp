@@ -58,6 +58,7 @@ void bindParams(Statement& st, const QHash<QString, QVariant>& params)
 // Columns repeat their texts a lot (sexes, common names, places, flags): a text
 // met recently in the same column shares the store's copy instead of adding a
 // new one. Each column keeps a small table of recent texts, slotted by hash.
+// Texts stay UTF-8 in the store until a cell is read.
 class TextInterner {
 public:
     TextInterner(RowStore& store, int columns)
@@ -66,20 +67,20 @@ public:
     }
 
     // The store's reference of the text.
-    int ref(int column, const char* text, int length)
+    qint64 ref(int column, const char* text, int length)
     {
         // The row above is the likeliest match and needs no hashing.
         Slot*& last = last_[static_cast<size_t>(column)];
         if (last && matches(*last, text, length))
             return last->ref;
         if (length > kMaxLength)
-            return store_.addShared(QVariant(QString::fromUtf8(text, length)));
+            return store_.addText(text, length);
         const size_t h = qHashBits(text, static_cast<size_t>(length)) & (kSlots - 1);
         Slot& s = slots_[static_cast<size_t>(column) * kSlots + h];
         if (!matches(s, text, length)) {
             s.length = length;
             std::memcpy(s.bytes, text, static_cast<size_t>(length));
-            s.ref = store_.addShared(QVariant(QString::fromUtf8(text, length)));
+            s.ref = store_.addText(text, length);
         }
         last = &s;
         return s.ref;
@@ -89,7 +90,7 @@ private:
     static constexpr size_t kSlots = 256;
     static constexpr int kMaxLength = 96;
     struct Slot {
-        int ref = -1;
+        qint64 ref = -1;
         int length = 0;
         char bytes[kMaxLength];
     };
@@ -342,7 +343,7 @@ bool Query::readRows()
                     break;
                 case SQLITE_TEXT: {
                     const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-                    rows.setShared(row, i, interner.ref(i, t, sqlite3_value_bytes(v)));
+                    rows.setText(row, i, interner.ref(i, t, sqlite3_value_bytes(v)));
                     break;
                 }
                 case SQLITE_NULL:

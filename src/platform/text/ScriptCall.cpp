@@ -6,7 +6,7 @@
 
 namespace kl::text {
 
-QString jsonLiteral(const QString& s)
+void appendJsonLiteral(QString& out, const QString& s)
 {
     // Qt's JSON string encoding, written straight into the text (a document
     // per string cost more than the rest of a map overlay of many events):
@@ -15,8 +15,6 @@ QString jsonLiteral(const QString& s)
     static constexpr char16_t hex[] = u"0123456789abcdef";
     const qsizetype n = s.size();
     const QChar* p = s.constData();
-    QString out;
-    out.reserve(n + 2);
     out += QLatin1Char('"');
     qsizetype copied = 0; // characters before this one are in `out`
     for (qsizetype i = 0; i < n; ++i) {
@@ -45,6 +43,13 @@ QString jsonLiteral(const QString& s)
     }
     out.append(p + copied, n - copied);
     out += QLatin1Char('"');
+}
+
+QString jsonLiteral(const QString& s)
+{
+    QString out;
+    out.reserve(s.size() + 2);
+    appendJsonLiteral(out, s);
     return out;
 }
 
@@ -59,22 +64,30 @@ QString scriptNumber(double value)
     return out;
 }
 
-QString scriptCall(const QString& function, std::initializer_list<ScriptArg> args)
+void appendScriptCall(QString& out, const QString& function, std::initializer_list<ScriptArg> args)
 {
-    QString out = function + QLatin1Char('(');
+    out += function;
+    out += QLatin1Char('(');
     bool first = true;
     for (const ScriptArg& a : args) {
         if (!first)
-            out += QStringLiteral(", ");
+            out += QLatin1String(", ");
         first = false;
         if (const auto* s = std::get_if<QString>(&a.value))
-            out += jsonLiteral(*s);
+            appendJsonLiteral(out, *s);
         else if (const auto* d = std::get_if<double>(&a.value))
             out += scriptNumber(*d);
         else
             out += QString::number(std::get<long long>(a.value));
     }
-    return out + QLatin1Char(')');
+    out += QLatin1Char(')');
+}
+
+QString scriptCall(const QString& function, std::initializer_list<ScriptArg> args)
+{
+    QString out;
+    appendScriptCall(out, function, args);
+    return out;
 }
 
 } // namespace kl::text

@@ -22,9 +22,13 @@ struct ScriptArg {
 
 // A JSON string literal, quotes included.
 QString jsonLiteral(const QString& s);
+// The same, appended to `out` (many calls built into one script copy nothing).
+void appendJsonLiteral(QString& out, const QString& s);
 // A number in the C locale in its shortest exact form ("55.7558", "-33.5", "0").
 QString scriptNumber(double value);
 // "name(arg, arg, ...)" with every argument encoded as above.
 QString scriptCall(const QString& function, std::initializer_list<ScriptArg> args);
+// The same, appended to `out`.
+void appendScriptCall(QString& out, const QString& function, std::initializer_list<ScriptArg> args);
 
 } // namespace kl::text
