@@ -17,7 +17,6 @@ class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QVBoxLayout;
 
 namespace kl {
 
