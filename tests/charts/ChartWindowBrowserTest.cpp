@@ -2,6 +2,8 @@
 // and picture exports, the print preview, and the pictures of the window.
 #include "ChartFixture.h"
 
+#include "charts/engine/CardSupport.h"
+#include "charts/export/PageGrabber.h"
 #include "charts/export/TfmPrintPreview.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/TfmTree.h"
@@ -114,6 +116,7 @@ public:
     TfmTree& open(const char* root, int kind, QSize size = QSize(1600, 1000))
     {
         window = std::make_unique<TfmTree>();
+        window->foldCardsFrom = foldCardsFrom;
         EXPECT_TRUE(window->start(ids.value(QString::fromLatin1(root)), kind));
         window->resize(size);
         window->show();
@@ -139,6 +142,7 @@ public:
     }
 
     std::unique_ptr<TfmTree> window;
+    int foldCardsFrom = kFoldCardsFrom;
 };
 
 TEST_F(ChartWindowBrowserTest, CardDraggedInThePageIsStoredSnapped)
@@ -416,6 +420,139 @@ TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
     pumpUntil([] { return false; }, 800);
     EXPECT_GT(eval(QStringLiteral("document.querySelectorAll('textPath').length")).toInt(), 5);
     EXPECT_TRUE(fan.grab().save(screenshotPath("chart-window-fan.png")));
+}
+
+// A chart written folded shows in the page as a plain one does: cards near
+// the view unfold as it moves there, edits keep every card, exports draw them all.
+TEST_F(ChartWindowBrowserTest, FoldedCardsUnfoldNearTheViewAndEditsKeepThem)
+{
+    foldCardsFrom = 1;
+    TfmTree& w = open("R", 3, QSize(520, 420));
+    const int cards = static_cast<int>(w.current()->pedigree->tables().dxPers.size());
+    const auto folded = [this] { return eval(QStringLiteral("document.querySelectorAll('g[data-card]').length")).toInt(); };
+    const int atLoad = folded();
+    EXPECT_GT(atLoad, 0) << "cards far from a small view wait folded";
+    EXPECT_LT(atLoad, cards) << "the cards in view are drawn whole";
+    EXPECT_EQ(eval(QStringLiteral("document.querySelectorAll('g.g_node').length")).toInt(), cards);
+    // Each card's shape comes first, under its content, however early it unfolded.
+    const QString shapeFirst = QStringLiteral(
+        "Array.from(document.querySelectorAll('g.g_node')).filter(function (g) {"
+        " return !/^card[MFR]$/.test(g.firstElementChild.getAttribute('class') || ''); }).length");
+    EXPECT_EQ(eval(shapeFirst).toInt(), 0);
+
+    // The card farthest to the right unfolds once the view scrolls to it.
+    const QString farthest = eval(QStringLiteral(
+        "(function () { var best = null, x = -1; document.querySelectorAll('g[data-card]').forEach(function (g) {"
+        " var r = g.getBoundingClientRect(); if (r.left > x) { x = r.left; best = g; } }); return best ? best.id : ''; })()"))
+                                 .toString();
+    ASSERT_FALSE(farthest.isEmpty());
+    eval(QStringLiteral("(function () { var r = document.getElementById('%1').getBoundingClientRect();"
+                        " window.scrollBy(r.left - 100, r.top - 100); return 1; })()")
+             .arg(farthest));
+    EXPECT_TRUE(pumpUntil([&] {
+        return eval(QStringLiteral("(function () { var g = document.getElementById('%1');"
+                                   " return !g.hasAttribute('data-card') && g.getElementsByTagName('tspan').length > 0; })()")
+                        .arg(farthest))
+            .toBool();
+    }));
+    EXPECT_LT(folded(), atLoad);
+    EXPECT_EQ(eval(shapeFirst).toInt(), 0);
+
+    // A card dragged and stored: the page written back keeps the folded cards
+    // as the writer made them, and every card's content.
+    const int d = ids.value(QStringLiteral("D"));
+    w.bnEditMode->trigger();
+    eval(QStringLiteral("(function () { var g = document.getElementById('N%1'); g.scrollIntoView();"
+                        " var el = g.querySelector('use, rect'); var svg = document.getElementById('svg2');"
+                        " var m = svg.getScreenCTM(); var r = el.getBoundingClientRect(); var x = r.left + 5, y = r.top + 5;"
+                        " el.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, clientX: x, clientY: y}));"
+                        " svg.dispatchEvent(new MouseEvent('mousemove', {bubbles: true, clientX: x + 20 * m.a, clientY: y}));"
+                        " svg.dispatchEvent(new MouseEvent('mouseup', {bubbles: true, clientX: x + 20 * m.a, clientY: y}));"
+                        " return 1; })()")
+             .arg(d));
+    bool stored = false;
+    w.bnEditMode->setChecked(false);
+    w.bnEditModeClick(false, [&stored] { stored = true; });
+    ASSERT_TRUE(pumpUntil([&] { return stored; }));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OFFSET_X FROM DRAG_INFO WHERE PERS_ID = ?"), {{{}, d}}).toInt(), 20);
+    QFile file(QDir(w.current()->data.Folder).filePath(QStringLiteral("output_1.html")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(page.contains(QStringLiteral("data-card=\"\"")));
+    EXPECT_EQ(static_cast<int>(page.count(QStringLiteral("data-card="))), folded());
+    for (auto fold = w.current()->pedigree->FoldedCards.cbegin(); fold != w.current()->pedigree->FoldedCards.cend(); ++fold) {
+        if (eval(QStringLiteral("document.getElementById('%1').hasAttribute('data-card')").arg(fold.key())).toBool()) {
+            EXPECT_TRUE(page.contains(fold.value())) << fold.key().toStdString();
+        }
+    }
+    const QString whole = unfoldCards(page);
+    EXPECT_EQ(static_cast<int>(whole.count(QStringLiteral("<text class=\"textCard\">"))), cards);
+    EXPECT_TRUE(whole.contains(QStringLiteral("Olga Petrova")) || whole.contains(QStringLiteral("Olga")));
+
+    // The rewritten page loads as the tab's page again.
+    w.current()->pageLoaded = false;
+    w.tcTreeChange(0);
+    ASSERT_TRUE(pumpUntil([&] { return w.current()->pageLoaded; }));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelectorAll('g.g_node').length")).toInt(), cards);
+    EXPECT_EQ(eval(QStringLiteral("document.getElementById('N%1').getAttribute('offsetx')").arg(d)).toString(),
+              QStringLiteral("20"));
+}
+
+TEST_F(ChartWindowBrowserTest, FoldedChartExportsDrawEveryCard)
+{
+    // The same chart drawn plain and folded, at factor 2 over more than one tile.
+    setScaleImage(3);
+    TempDir out;
+    QImage pictures[2];
+    QByteArray drawings[2];
+    for (int folded = 0; folded < 2; ++folded) {
+        foldCardsFrom = folded ? 1 : kFoldCardsFrom;
+        TfmTree& w = open("R", 3, QSize(520, 420));
+        ASSERT_EQ(eval(QStringLiteral("document.querySelectorAll('g[data-card]').length")).toInt() > 0, folded == 1);
+        const QString png = out.path() + QStringLiteral("/c%1.png").arg(folded);
+        bool done = false, ok = false;
+        QString error;
+        w.exportBitmap(4, png, [&](bool success, const QString& why) {
+            done = true;
+            ok = success;
+            error = why;
+        });
+        ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
+        ASSERT_TRUE(ok) << error.toStdString();
+        pictures[folded] = QImage(png).convertToFormat(QImage::Format_RGB32);
+        const QString svg = out.path() + QStringLiteral("/c%1.svg").arg(folded);
+        done = false;
+        w.exportSvg(svg, [&](bool success, const QString& why) {
+            done = true;
+            ok = success;
+            error = why;
+        });
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
+        ASSERT_TRUE(ok) << error.toStdString();
+        QFile f(svg);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        drawings[folded] = f.readAll();
+        window.reset();
+    }
+    setScaleImage(-1);
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    ASSERT_GT(pictures[0].width(), PageGrabber::kTile);
+    int differing = 0;
+    for (int y = 0; y < pictures[0].height(); ++y)
+        for (int x = 0; x < pictures[0].width(); ++x)
+            differing += pictures[0].pixel(x, y) != pictures[1].pixel(x, y);
+    EXPECT_EQ(differing, 0);
+
+    // The drawing file: every card whole, well-formed, without the folds.
+    EXPECT_FALSE(drawings[1].contains("data-card"));
+    QXmlStreamReader xml(drawings[1].mid(3));
+    int texts[2] = {0, 0};
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
+            ++texts[1];
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    texts[0] = static_cast<int>(drawings[0].count("<text "));
+    EXPECT_EQ(texts[1], texts[0]);
 }
 
 } // namespace kl::test

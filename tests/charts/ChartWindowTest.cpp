@@ -507,7 +507,7 @@ TEST_F(ChartWindowTest, EditModeStoreChainRunsInOrder)
     // drawn between them.
     ASSERT_EQ(p->waiting.size(), 1u);
     EXPECT_TRUE(p->waiting.front().first.startsWith(QStringLiteral("setPath(")));
-    EXPECT_TRUE(p->waiting.front().first.endsWith(QStringLiteral("document.body ? document.body.outerHTML : null")));
+    EXPECT_TRUE(p->waiting.front().first.endsWith(QStringLiteral("(document.body)")));
     EXPECT_FALSE(finished);
     const QString body = QStringLiteral("<body style=\"cursor: default;\">\n<p>edited</p>\n</body>");
     p->answer(body);

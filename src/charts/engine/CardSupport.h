@@ -3,6 +3,7 @@
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/NodeTables.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,21 @@ QStringList stockPicturePatterns(const TemplateRow& t, const QStringList& pictur
 // `keepGaps`, where each line stays at its own number's place.
 QStringList cardTextLines(const std::vector<TField>& fields, const PersNode& node, int fontSize, double tx, double ty,
                           double tw, bool keepGaps);
+
+// A large chart's card is written folded: its group holds only the card's
+// shape, and the rest of its markup waits in the group's "data-card"
+// attribute until the page script unfolds it as the card comes near the view.
+// The attribute of `markup` (single-quoted, name and quotes included).
+QString foldedCardAttribute(const QString& markup);
+// A serialised page or drawing (HTML or XML) with every folded card unfolded
+// in place, for copies that must stand without the page script.
+QString unfoldCards(const QString& markup);
+// The page's folded cards by group id: their attributes as the page holds them.
+QHash<QString, QString> foldedCardsById(const QString& page);
+// A serialised page whose folded cards were read with empty attributes (the
+// markup read back from the browser is then a fraction of the page) with each
+// attribute put back from `folds`; a card without one throws.
+QString refillFoldedCards(const QString& markup, const QHash<QString, QString>& folds);
 
 // The kinship term of an ancestor at `depth` (1 the parents) of sex `sex`: the
 // direct line's terms, or for the parents of the root's partner (`partnerSex`

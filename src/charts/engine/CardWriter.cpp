@@ -215,6 +215,7 @@ void PedigreeChart::RenderCard(const PersNode& node)
     const double W = t.CARD_WIDTH, H = t.CARD_HEIGHT;
     const bool frame = t.framePicture();
 
+    const qsizetype groupLine = L.size();
     if (node.OFFSET_X == 0 && node.OFFSET_Y == 0)
         L << formatText(QStringLiteral("<g class=\"g_node\" id=\"N%d\" v:groupContext=\"shape\" offsetx=\"0\" offsety=\"0\">"),
                         {sid});
@@ -242,6 +243,7 @@ void PedigreeChart::RenderCard(const PersNode& node)
                       t.CARD_FRM1_FORM == 1 ? QStringLiteral(" rx=\"%1\" ry=\"%1\"").arg(t.CARD_FRM1_RADIUS) : QString(),
                       kind, t.SHADOW_SHOW == 0 ? QStringLiteral(" filter=\"url(#f3)\"") : QString(),
                       num(t.CARD_OPACITY));
+    const qsizetype contentLine = L.size();
 
     const PictureBox box = pictureBox(t, X, Y);
     const double ix = box.ix, iy = box.iy;
@@ -360,7 +362,16 @@ void PedigreeChart::RenderCard(const PersNode& node)
     L << QStringLiteral(" <text class=\"textCard\">");
 
     L << cardTextLines(ctx_.cardFields, node, t.CARD_FONT_SIZE, tx, ty, tw, false);
-    L << QStringLiteral("</text>") << QStringLiteral("</svg>") << QStringLiteral("</a>") << QStringLiteral("</g>");
+    L << QStringLiteral("</text>") << QStringLiteral("</svg>") << QStringLiteral("</a>");
+    if (foldCards_) {
+        const QString content = L.mid(contentLine).join(QLatin1Char('\n'));
+        L.erase(L.begin() + contentLine, L.end());
+        const QString attribute = foldedCardAttribute(content);
+        QString& group = L[groupLine];
+        group.insert(group.lastIndexOf(QLatin1Char('>')), QLatin1Char(' ') + attribute);
+        FoldedCards.insert(QLatin1Char('N') + sid, attribute);
+    }
+    L << QStringLiteral("</g>");
 }
 
 } // namespace kl::charts

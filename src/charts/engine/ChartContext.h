@@ -19,6 +19,8 @@ class Connection;
 
 namespace kl::charts {
 
+inline constexpr int kFoldCardsFrom = 500;
+
 // Everything one chart engine works with: the connections, the template and
 // card fields, the tab, the date lookup and the window settings. Nothing the
 // engine reads or writes is global, so charts can be built on a worker thread
@@ -40,6 +42,11 @@ struct ChartContext {
     // The whole-chart button: the page's displayed size is the browser's less 20.
     bool wholeChart = false;
     QSize browserSize;
+    // A page of at least this many cards is written with its cards folded
+    // (see `foldedCardAttribute`): a browser pays for every element it holds,
+    // so it then holds a few per card until the card comes near the view.
+    // Site pages are never folded.
+    int foldCardsFrom = kFoldCardsFrom;
     // Line colours (0 the template's, 1 one random colour per family, 2 per line),
     // the shift between colliding runs and the largest corner radius.
     int LineStyle = 0;

@@ -303,8 +303,11 @@ void PedigreeChart::RenderPedigree(int templId)
         L << QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,0)\">");
     LastRowIndex = RowsBeforeIndex + rows;
 
+    FoldedCards.clear();
+    foldCards_ = !ctx_.siteMode && static_cast<qsizetype>(tables_.dxPers.size()) >= ctx_.foldCardsFrom;
     for (const PersNode& n : tables_.dxPers)
         RenderCard(n);
+    foldCards_ = false;
     photoIds_.reset();
     RenderConnectors(nullptr, nullptr, nullptr);
 

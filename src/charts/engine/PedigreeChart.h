@@ -106,6 +106,9 @@ public:
     QStringList debugLines;   // the branch candidates listed after a build
     QStringList PageLines;    // one item per page line; an item may hold "\r\n"
     QString PagePath;         // the tab folder's "output_1.html"
+    // The folded cards' attributes by group id ("N<id>"), as the page holds
+    // them: markup read back from the browser leaves them out.
+    QHash<QString, QString> FoldedCards;
     int TitleHeight = 0;
     int LevelCount = 1;
     int HighLevel = 0;
@@ -164,6 +167,8 @@ private:
     int testCounter_ = 1;
     // Persons with a photo file in the tab folder, listed once per page.
     std::optional<QSet<int>> photoIds_;
+    // Whether this page's cards are written folded.
+    bool foldCards_ = false;
 
     // Connector segments of one rendering: y -> runs.
     struct TSeg {

@@ -1,5 +1,6 @@
 #include "charts/export/ChartExport.h"
 
+#include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartTypes.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/ScriptCall.h"
@@ -44,7 +45,8 @@ QString standaloneSvg(const QString& svgText, const QString& svgFileName, QStrin
         return a.name() == QLatin1String("href")
             && (a.namespaceUri().isEmpty() || a.namespaceUri() == kXLink);
     };
-    QXmlStreamReader in(svgText);
+    // The file stands without the page script: folded cards are unfolded.
+    QXmlStreamReader in(unfoldCards(svgText));
     QString out;
     out.reserve(svgText.size());
     QXmlStreamWriter w(&out);

@@ -282,7 +282,7 @@ void exportPlainHtml(const QString& fileName, const QStringList& pageLines, cons
                      const QString& imagesDir)
 {
     copyPictures(imagesDir, fileName + QStringLiteral("_images"));
-    QStringList lines = rewriteExportLines(assembleChartPage(pageLines, bodyHtml), linkTo(fileName, "_images"), false);
+    QStringList lines = rewriteExportLines(assembleChartPage(pageLines, unfoldCards(bodyHtml)), linkTo(fileName, "_images"), false);
     savePageLines(fileName, lines);
 }
 
@@ -334,7 +334,7 @@ HtmlExportOutcome exportInteractiveHtml(const InteractiveHtmlJob& job)
     // The person pages show the stock pictures whatever the chart drew.
     writeStockPictures(resources);
 
-    QStringList lines = rewriteExportLines(assembleChartPage(job.pageLines, job.bodyHtml), linkName, true);
+    QStringList lines = rewriteExportLines(assembleChartPage(job.pageLines, unfoldCards(job.bodyHtml)), linkName, true);
     lines = insertExportBlocks(lines, exportStyleBlock(job.screenClass),
                                exportPopupBlock(linkName, GetUIString(LocRes::sPrev), GetUIString(LocRes::sClose2)));
     savePageLines(job.fileName, lines);

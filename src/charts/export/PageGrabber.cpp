@@ -40,7 +40,7 @@ void PageGrabber::fail(const QString& error)
         done(QImage(), error);
 }
 
-void PageGrabber::start(const QString& pageFile, QSize size, double factor, Done done)
+void PageGrabber::start(QByteArray html, const QString& folder, QSize size, double factor, Done done)
 {
     done_ = std::move(done);
     const int w = std::max(1, static_cast<int>(std::lround(size.width() * factor)));
@@ -51,12 +51,6 @@ void PageGrabber::start(const QString& pageFile, QSize size, double factor, Done
         return;
     }
     result_.fill(Qt::white);
-    QFile page(pageFile);
-    if (!page.open(QIODevice::ReadOnly)) {
-        fail(page.errorString());
-        return;
-    }
-    QByteArray html = page.readAll();
     // The copy is enlarged by the body's zoom (the view's own zoom stops at 5)
     // and carries the sentinel: a fixed row at the foot of the view.
     const QByteArray extra = QByteArray("<style>html, body { margin: 0; padding: 0; } body { zoom: ")
@@ -71,7 +65,7 @@ void PageGrabber::start(const QString& pageFile, QSize size, double factor, Done
         + QByteArray::number(1.0 / factor, 'f', 6) + ";\"></div>";
     const qsizetype end = html.lastIndexOf("</body>");
     html.insert(end >= 0 ? end : html.size(), sentinel);
-    copyPath_ = QFileInfo(pageFile).absolutePath() + QStringLiteral("/render_copy.html");
+    copyPath_ = QDir(folder).filePath(QStringLiteral("render_copy.html"));
     QFile copy(copyPath_);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(html) != html.size()) {
         fail(copy.errorString());
@@ -117,23 +111,55 @@ void PageGrabber::nextTile()
         return;
     }
     requested_ = QPoint((tileIndex_ % tilesX_) * kTile, (tileIndex_ / tilesX_) * kTile);
-    // A colour no earlier tile had: the tile's number in the green and blue.
-    const int n = tileIndex_ + 1;
-    sentinel_ = qRgb(250, (n * 37) % 256, (n * 91 + 17) % 256);
     QPointer<PageGrabber> self(this);
+    // Folded cards near the tile are unfolded as it scrolls there; the
+    // answer also says how many of their pictures are still loading.
     view_->runScript(QStringLiteral("window.scrollTo(%1, %2);"
-                                    "document.getElementById('klSentinel').style.background = 'rgb(%3,%4,%5)';"
-                                    "[window.scrollX, window.scrollY]")
+                                    "[window.scrollX, window.scrollY, window.showCardsNear ? showCardsNear() : 0]")
                          .arg(requested_.x())
-                         .arg(requested_.y())
-                         .arg(qRed(sentinel_))
-                         .arg(qGreen(sentinel_))
-                         .arg(qBlue(sentinel_)),
+                         .arg(requested_.y()),
                      [self](const QVariant& answer) {
                          if (!self || !self->done_)
                              return;
                          const QVariantList xy = answer.toList();
-                         self->actual_ = xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : self->requested_;
+                         self->actual_ = xy.size() == 3 ? QPoint(xy[0].toInt(), xy[1].toInt()) : self->requested_;
+                         self->polls_ = 0;
+                         if (xy.size() == 3 && xy[2].toInt() > 0)
+                             QTimer::singleShot(kPollMs, self, &PageGrabber::waitForPictures);
+                         else
+                             self->markTile();
+                     });
+}
+
+void PageGrabber::waitForPictures()
+{
+    if (!done_ || !view_)
+        return;
+    QPointer<PageGrabber> self(this);
+    view_->runScript(QStringLiteral("window.showCardsNear ? showCardsNear() : 0"), [self](const QVariant& answer) {
+        if (!self || !self->done_)
+            return;
+        // A picture that never settles is drawn as far as it came.
+        if (answer.toInt() > 0 && ++self->polls_ * kPollMs <= kTimeoutMs)
+            QTimer::singleShot(kPollMs, self, &PageGrabber::waitForPictures);
+        else
+            self->markTile();
+    });
+}
+
+void PageGrabber::markTile()
+{
+    // A colour no earlier tile had: the tile's number in the green and blue.
+    const int n = tileIndex_ + 1;
+    sentinel_ = qRgb(250, (n * 37) % 256, (n * 91 + 17) % 256);
+    QPointer<PageGrabber> self(this);
+    view_->runScript(QStringLiteral("document.getElementById('klSentinel').style.background = 'rgb(%1,%2,%3)'; 1")
+                         .arg(qRed(sentinel_))
+                         .arg(qGreen(sentinel_))
+                         .arg(qBlue(sentinel_)),
+                     [self](const QVariant&) {
+                         if (!self || !self->done_)
+                             return;
                          self->polls_ = 0;
                          QTimer::singleShot(kPollMs, self, &PageGrabber::poll);
                      });

@@ -16,9 +16,10 @@ class BrowserView;
 namespace kl::charts {
 
 // Draws a chart page into one picture of any size: a hidden browser loads a
-// copy of the page enlarged by `factor`, scrolls it tile by tile and grabs
-// each tile once the browser has drawn it (a sentinel row under the tile
-// shows the colour set for that tile). The answer comes through `done`.
+// copy of the page enlarged by `factor`, scrolls it tile by tile (folded
+// cards near the tile unfold, their pictures load) and grabs each tile once
+// the browser has drawn it (a sentinel row under the tile shows the colour
+// set for that tile). The answer comes through `done`.
 class PageGrabber : public QObject {
     Q_OBJECT
 public:
@@ -28,12 +29,15 @@ public:
     explicit PageGrabber(QObject* parent = nullptr);
     ~PageGrabber() override;
 
-    // Draws the area (0, 0, size) of the page file at `factor`.
-    void start(const QString& pageFile, QSize size, double factor, Done done);
+    // Draws the area (0, 0, size) of the page `html` at `factor`; its copy
+    // is written into `folder`, beside the files the page links to.
+    void start(QByteArray html, const QString& folder, QSize size, double factor, Done done);
 
 private:
     void onLoaded();
     void nextTile();
+    void waitForPictures();
+    void markTile();
     void poll();
     void fail(const QString& error);
 

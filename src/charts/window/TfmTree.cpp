@@ -683,6 +683,7 @@ bool TfmTree::buildTab(ChartTab& t, bool withData)
     t.ctx.LineStyle = settings.LineStyle;
     t.ctx.VShift = settings.VShift;
     t.ctx.Radius = settings.Radius;
+    t.ctx.foldCardsFrom = foldCardsFrom;
     if (!chartKindAvailable(d.TreeType) || !t.ctx.project)
         return false;
     const QString bgrFolder = QDir(dataDir()).filePath(QStringLiteral("BGR"));

@@ -109,6 +109,8 @@ public:
     int SelectedPersID = 0;
     int TabCounter = 0;
     bool PageEdited = false;
+    // Charts of at least this many cards are written folded (tests fold small ones).
+    int foldCardsFrom = kFoldCardsFrom;
     bool busy() const { return chainRunning_; }
     ChartWindowSettings settings;
 
@@ -170,6 +172,10 @@ private:
     void redrawConnectors(ChartTab& t, std::function<void()> then);
     // Writes the page's body back to its file; `before` runs first, in the same script.
     void rewritePage(ChartTab& t, std::function<void()> then, const QString& before = QString());
+    // A script reading the markup of `element` (a script expression) with
+    // folded cards left out, and that markup with them put back.
+    static QString markupScript(const QString& element);
+    static QString withFoldedCards(const ChartTab& t, const QString& markup);
     void setChainRunning(bool running);
     void FormClose();
     // The header's picture (the main window's choice) and its logo for the kind.

@@ -1,5 +1,6 @@
 // Drag editing of the cards: edit mode, the store chain, reset and typed places.
 #include "charts/window/ChartPage.h"
+#include "charts/engine/CardSupport.h"
 #include "charts/window/DragStore.h"
 #include "charts/export/HtmlExport.h"
 #include "charts/window/TfmTree.h"
@@ -105,13 +106,14 @@ void TfmTree::rewritePage(ChartTab& t, std::function<void()> then, const QString
     QPointer<TfmTree> self(this);
     ChartTab* tp = &t;
     const int serial = t.loadSerial;
-    t.page->run(before + QStringLiteral("document.body ? document.body.outerHTML : null"),
+    t.page->run(before + markupScript(QStringLiteral("document.body")),
                 [self, tp, serial, then = std::move(then)](const QVariant& body) {
                     if (!self || self->current() != tp || tp->loadSerial != serial)
                         return;
                     try {
                         if (body.isValid() && !body.isNull()) {
-                            tp->pedigree->PageLines = assembleChartPage(tp->pedigree->PageLines, body.toString());
+                            const QString text = withFoldedCards(*tp, body.toString());
+                            tp->pedigree->PageLines = assembleChartPage(tp->pedigree->PageLines, text);
                             tp->pedigree->PagePath = QDir(tp->data.Folder).filePath(QStringLiteral("output_1.html"));
                             writePageFile(tp->pedigree->PagePath, tp->pedigree->PageLines.join(QStringLiteral("\r\n"))
                                                                       + QStringLiteral("\r\n"));
@@ -121,6 +123,18 @@ void TfmTree::rewritePage(ChartTab& t, std::function<void()> then, const QString
                     }
                     then();
                 });
+}
+
+QString TfmTree::markupScript(const QString& element)
+{
+    return QStringLiteral("(function (e) { return !e ? null : window.markupLeavingFoldsOut ? markupLeavingFoldsOut(e) "
+                          ": e.outerHTML; })(%1)")
+        .arg(element);
+}
+
+QString TfmTree::withFoldedCards(const ChartTab& t, const QString& markup)
+{
+    return t.pedigree ? refillFoldedCards(markup, t.pedigree->FoldedCards) : markup;
 }
 
 void TfmTree::bnEditModeClick(bool down, std::function<void()> done)

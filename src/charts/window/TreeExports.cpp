@@ -14,6 +14,7 @@
 #include "common/utils/FolderUtils.h"
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
+#include "platform/core/Error.h"
 #include "platform/core/Paths.h"
 #include "platform/settings/Registry.h"
 #include "platform/shell/WebLinks.h"
@@ -103,25 +104,29 @@ void TfmTree::drawPage(ChartTab& t, QSize size, double factor,
                        std::function<void(const QImage&, const QString&)> done)
 {
     QPointer<TfmTree> self(this);
-    const QString copy = QDir(t.data.Folder).filePath(QStringLiteral("render_page.html"));
+    ChartTab* tp = &t;
+    const int serial = t.loadSerial;
     // The page as it stands (zoom, centring, moved cards), not as written.
-    t.page->run(QStringLiteral("'<!DOCTYPE html>\\n' + document.documentElement.outerHTML"),
-                [self, copy, size, factor, done](const QVariant& html) {
+    t.page->run(QStringLiteral("'<!DOCTYPE html>\\n' + ") + markupScript(QStringLiteral("document.documentElement")),
+                [self, tp, serial, size, factor, done](const QVariant& html) {
                     if (!self)
                         return;
-                    QFile f(copy);
-                    const QByteArray bytes = html.toString().toUtf8();
-                    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
-                        done(QImage(), QDir::toNativeSeparators(copy));
+                    QByteArray bytes;
+                    try {
+                        // A page changed meanwhile keeps other folded cards.
+                        if (self->current() != tp || tp->loadSerial != serial)
+                            throw Error(QStringLiteral("The chart page changed."));
+                        bytes = withFoldedCards(*tp, html.toString()).toUtf8();
+                    } catch (const Error& e) {
+                        done(QImage(), e.message());
                         return;
                     }
-                    f.close();
                     auto* grabber = new PageGrabber(self);
-                    grabber->start(copy, size, factor, [grabber, copy, done](const QImage& image, const QString& error) {
-                        QFile::remove(copy);
-                        grabber->deleteLater();
-                        done(image, error);
-                    });
+                    grabber->start(bytes, tp->data.Folder, size, factor,
+                                   [grabber, done](const QImage& image, const QString& error) {
+                                       grabber->deleteLater();
+                                       done(image, error);
+                                   });
                 });
 }
 
