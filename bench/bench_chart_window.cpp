@@ -103,10 +103,15 @@ int main(int argc, char** argv)
                     {tab.ctx.templ.CARD_WIDTH, tab.ctx.templ.CARD_HEIGHT, tab.ctx.templ.CARD_OFFSET});
     figures.add("drag_save_ms", t.nsecsElapsed() / 1e6, 50);
 
+    // Edit mode on and every card dragged, drawn before the user turns edit mode off.
     window->bnEditModeClick(true);
+    bool moved = false;
     window->current()->page->run(QStringLiteral(
         "document.querySelectorAll('g.g_node').forEach(function (g) { g.setAttribute('offsetx', '20');"
-        " g.setAttribute('offsety', '10'); g.setAttribute('transform', 'translate(20 10)'); }); 1"));
+        " g.setAttribute('offsety', '10'); g.setAttribute('transform', 'translate(20 10)'); }); 1"),
+        [&moved](const QVariant&) { moved = true; });
+    pumpUntil([&] { return moved; });
+    pumpUntil([] { return false; }, 300);
     bool stored = false;
     t.restart();
     window->bnEditMode->setChecked(false);

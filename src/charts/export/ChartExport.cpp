@@ -31,8 +31,9 @@ QString svgExportScript()
 {
     // The drawing as it stands, serialised in place: a copy of a chart of
     // thousands of cards costs the browser seconds, the rewrite below none.
-    return QStringLiteral("(function () { var svg = document.getElementById('svg2');"
-                          " return svg ? new XMLSerializer().serializeToString(svg) : null; })()");
+    return QStringLiteral("(function () { var svg = document.getElementById('svg2'); if (!svg) return null;"
+                          " return window.markupLeavingFoldsOut ? markupLeavingFoldsOut(svg, true)"
+                          " : new XMLSerializer().serializeToString(svg); })()");
 }
 
 QString standaloneSvg(const QString& svgText, const QString& svgFileName, QString* error)
@@ -187,6 +188,15 @@ double fittingFactor(double factor, int w, int h, int kind)
     f = std::min(f, area);
     // Rounded down to two decimals, so that the rounded result still fits.
     return std::floor(f * 100) / 100;
+}
+
+QImage croppedInPlace(const QImage& image, const QRect& area)
+{
+    const QRect r = area.intersected(image.rect());
+    if (r == image.rect() || r.isEmpty() || image.depth() % 8 != 0)
+        return r == image.rect() ? image : image.copy(r);
+    return QImage(image.constScanLine(r.y()) + r.x() * (image.depth() / 8), r.width(), r.height(),
+                  image.bytesPerLine(), image.format());
 }
 
 bool savePicture(const QImage& image, const QString& fileName, int kind, QString* error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -9,7 +10,8 @@ namespace kl::charts {
 struct TTabData;
 
 // The script that serialises the page's chart, "svg2", as it stands. Its
-// result is the SVG text (null without a chart).
+// result is the SVG text (null without a chart), folded cards with their
+// attributes left empty (`refillFoldedCards` puts them back).
 QString svgExportScript();
 // That text as a stand-alone SVG: without its load call and person links
 // (their content kept), its picture links pointing into "<file name>_images/".
@@ -34,6 +36,9 @@ double fittingFactor(double factor, int w, int h, int kind);
 
 // Saves a picture: 3 JPEG (quality 100), 4 PNG, 5 BMP. False with the
 // reason; a failed write leaves no file.
+// The area of a picture without a copy of its pixels: the result reads
+// `image`'s, which must outlive it (a picture of hundreds of megabytes).
+QImage croppedInPlace(const QImage& image, const QRect& area);
 bool savePicture(const QImage& image, const QString& fileName, int kind, QString* error);
 
 } // namespace kl::charts

@@ -111,13 +111,20 @@ void PageGrabber::nextTile()
         return;
     }
     requested_ = QPoint((tileIndex_ % tilesX_) * kTile, (tileIndex_ / tilesX_) * kTile);
+    // A colour no earlier tile had: the tile's number in the green and blue.
+    const int n = tileIndex_ + 1;
+    sentinel_ = qRgb(250, (n * 37) % 256, (n * 91 + 17) % 256);
     QPointer<PageGrabber> self(this);
     // Folded cards near the tile are unfolded as it scrolls there; the
-    // answer also says how many of their pictures are still loading.
-    view_->runScript(QStringLiteral("window.scrollTo(%1, %2);"
-                                    "[window.scrollX, window.scrollY, window.showCardsNear ? showCardsNear() : 0]")
+    // answer also says how many of their pictures are still loading. Without
+    // any, the sentinel is set at once.
+    view_->runScript(QStringLiteral("(function () { window.scrollTo(%1, %2);"
+                                    " var loading = window.showCardsNear ? showCardsNear() : 0;"
+                                    " if (loading === 0) %3"
+                                    " return [window.scrollX, window.scrollY, loading]; })()")
                          .arg(requested_.x())
-                         .arg(requested_.y()),
+                         .arg(requested_.y())
+                         .arg(sentinelScript()),
                      [self](const QVariant& answer) {
                          if (!self || !self->done_)
                              return;
@@ -127,8 +134,16 @@ void PageGrabber::nextTile()
                          if (xy.size() == 3 && xy[2].toInt() > 0)
                              QTimer::singleShot(kPollMs, self, &PageGrabber::waitForPictures);
                          else
-                             self->markTile();
+                             QTimer::singleShot(kPollMs, self, &PageGrabber::poll);
                      });
+}
+
+QString PageGrabber::sentinelScript() const
+{
+    return QStringLiteral("document.getElementById('klSentinel').style.background = 'rgb(%1,%2,%3)';")
+        .arg(qRed(sentinel_))
+        .arg(qGreen(sentinel_))
+        .arg(qBlue(sentinel_));
 }
 
 void PageGrabber::waitForPictures()
@@ -149,14 +164,8 @@ void PageGrabber::waitForPictures()
 
 void PageGrabber::markTile()
 {
-    // A colour no earlier tile had: the tile's number in the green and blue.
-    const int n = tileIndex_ + 1;
-    sentinel_ = qRgb(250, (n * 37) % 256, (n * 91 + 17) % 256);
     QPointer<PageGrabber> self(this);
-    view_->runScript(QStringLiteral("document.getElementById('klSentinel').style.background = 'rgb(%1,%2,%3)'; 1")
-                         .arg(qRed(sentinel_))
-                         .arg(qGreen(sentinel_))
-                         .arg(qBlue(sentinel_)),
+    view_->runScript(sentinelScript() + QStringLiteral(" 1"),
                      [self](const QVariant&) {
                          if (!self || !self->done_)
                              return;

@@ -38,6 +38,7 @@ private:
     void nextTile();
     void waitForPictures();
     void markTile();
+    QString sentinelScript() const;
     void poll();
     void fail(const QString& error);
 

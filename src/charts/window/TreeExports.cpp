@@ -86,15 +86,24 @@ void TfmTree::exportSvg(const QString& fileName, std::function<void(bool, const 
     }
     QPointer<TfmTree> self(this);
     const QString images = QDir(t->data.Folder).filePath(QStringLiteral("images"));
-    t->page->run(svgExportScript(), [self, fileName, images, done](const QVariant& svg) {
+    const int serial = t->loadSerial;
+    t->page->run(svgExportScript(), [self, t, serial, fileName, images, done](const QVariant& svg) {
         if (!self)
             return;
         if (!svg.isValid() || svg.isNull()) {
             done(false, fileName);
             return;
         }
-        QString error;
-        const QString text = standaloneSvg(svg.toString(), fileName, &error);
+        QString error, drawing;
+        try {
+            if (self->current() != t || t->loadSerial != serial)
+                throw Error(QStringLiteral("The chart page changed."));
+            drawing = withFoldedCards(*t, svg.toString());
+        } catch (const Error& e) {
+            done(false, e.message());
+            return;
+        }
+        const QString text = standaloneSvg(drawing, fileName, &error);
         const bool ok = !text.isEmpty() && writeSvgExport(fileName, text, images, &error);
         done(ok, error);
     });
@@ -161,7 +170,7 @@ void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void
         }
         const QRect crop = exportCrop(tp->data, f, kind, title).intersected(image.rect());
         QString why;
-        const bool ok = savePicture(image.copy(crop), fileName, kind, &why);
+        const bool ok = savePicture(croppedInPlace(image, crop), fileName, kind, &why);
         done(ok, why);
     });
 }
@@ -264,7 +273,7 @@ void TfmTree::bnExportHTMLClick(bool interactive)
     ChartTab* tp = t;
     const int serial = t->loadSerial;
     setChainRunning(true);
-    t->page->run(QStringLiteral("document.body ? document.body.outerHTML : null"),
+    t->page->run(markupScript(QStringLiteral("document.body")),
                  [self, tp, serial, interactive, file](const QVariant& body) {
                      if (!self)
                          return;
@@ -272,7 +281,14 @@ void TfmTree::bnExportHTMLClick(bool interactive)
                      // A page that changed meanwhile, or none at all, exports nothing.
                      if (self->current() != tp || tp->loadSerial != serial || !body.isValid() || body.isNull())
                          return;
-                     self->exportHtml(interactive, file, body.toString());
+                     QString html;
+                     try {
+                         html = withFoldedCards(*tp, body.toString());
+                     } catch (const std::exception& e) {
+                         ShowTrace(e);
+                         return;
+                     }
+                     self->exportHtml(interactive, file, html);
                  });
 }
 
@@ -348,7 +364,7 @@ void TfmTree::renderPrintBitmap(std::function<void(const QString&, double, const
         }
         const QRect crop = printCrop(tp->data, f).intersected(image.rect());
         QString why;
-        if (!savePicture(image.copy(crop).convertToFormat(QImage::Format_RGB16), file, 5, &why)) {
+        if (!savePicture(croppedInPlace(image, crop).convertToFormat(QImage::Format_RGB16), file, 5, &why)) {
             done(QString(), f, why);
             return;
         }
