@@ -1,6 +1,7 @@
 // Drag editing of the cards: edit mode, the store chain, reset and typed places.
 #include "charts/window/ChartPage.h"
 #include "charts/engine/CardSupport.h"
+#include "charts/engine/ChartFiles.h"
 #include "charts/window/DragStore.h"
 #include "charts/export/HtmlExport.h"
 #include "charts/window/TfmTree.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabBar>
@@ -41,16 +41,21 @@ QString connectorScript(PedigreeChart& chart)
     std::vector<TPathCircleData> paths, circles, rects;
     chart.RenderConnectors(&paths, &circles, &rects);
     QString script;
-    const auto add = [&script](const QString& call) {
-        script += call;
+    script.reserve(static_cast<qsizetype>(paths.size() + circles.size() + rects.size()) * 64);
+    const QString setPath = QStringLiteral("setPath"), setCircle = QStringLiteral("setCircleXY"),
+                  setRect = QStringLiteral("setRectXY");
+    for (const TPathCircleData& p : paths) {
+        text::appendScriptCall(script, setPath, {p.Id, p.Path});
         script += QLatin1Char(';');
-    };
-    for (const TPathCircleData& p : paths)
-        add(text::scriptCall(QStringLiteral("setPath"), {p.Id, p.Path}));
-    for (const TPathCircleData& c : circles)
-        add(text::scriptCall(QStringLiteral("setCircleXY"), {c.Id, c.X, c.Y}));
-    for (const TPathCircleData& r : rects)
-        add(text::scriptCall(QStringLiteral("setRectXY"), {r.Id, r.X, r.Y}));
+    }
+    for (const TPathCircleData& c : circles) {
+        text::appendScriptCall(script, setCircle, {c.Id, c.X, c.Y});
+        script += QLatin1Char(';');
+    }
+    for (const TPathCircleData& r : rects) {
+        text::appendScriptCall(script, setRect, {r.Id, r.X, r.Y});
+        script += QLatin1Char(';');
+    }
     return script;
 }
 
@@ -58,14 +63,6 @@ constexpr const char* kReadOffsets =
     "JSON.stringify(Array.from(document.getElementsByTagName('g'))"
     ".filter(function (g) { return g.getAttribute('class') === 'g_node static'; })"
     ".map(function (g) { return {id: g.id, offsetx: g.getAttribute('offsetx'), offsety: g.getAttribute('offsety')}; }))";
-
-void writePageFile(const QString& path, const QString& text)
-{
-    QSaveFile f(path);
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(QStringLiteral("Cannot write the file %1.").arg(QDir::toNativeSeparators(path)));
-}
 
 } // namespace
 
@@ -115,8 +112,7 @@ void TfmTree::rewritePage(ChartTab& t, std::function<void()> then, const QString
                             const QString text = withFoldedCards(*tp, body.toString());
                             tp->pedigree->PageLines = assembleChartPage(tp->pedigree->PageLines, text);
                             tp->pedigree->PagePath = QDir(tp->data.Folder).filePath(QStringLiteral("output_1.html"));
-                            writePageFile(tp->pedigree->PagePath, tp->pedigree->PageLines.join(QStringLiteral("\r\n"))
-                                                                      + QStringLiteral("\r\n"));
+                            writePageFile(tp->pedigree->PagePath, tp->pedigree->PageLines);
                         }
                     } catch (const std::exception& e) {
                         ShowTrace(e);
