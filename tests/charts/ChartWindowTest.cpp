@@ -2,7 +2,9 @@
 // switch, the store chain's order, and the drag session's tables.
 #include "ChartFixture.h"
 
+#include "charts/templates/TemplateDialogs.h"
 #include "charts/templates/TemplateStore.h"
+#include "charts/templates/TfmTreeSetup.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/DragStore.h"
 #include "charts/window/TfmScale.h"
@@ -26,6 +28,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QCheckBox>
 #include <QMenu>
 #include <QListView>
 #include <QRadioButton>
@@ -66,6 +71,7 @@ public:
             waiting.push_back({script, std::move(done)});
     }
     QSize viewSize() const override { return size; }
+    QPoint scrollPosition() const override { return scroll; }
     void setNavigationRule(NavigationRule r) override { rule = std::move(r); }
 
     void finishLoad()
@@ -85,6 +91,7 @@ public:
     }
 
     QSize size{1000, 700};
+    QPoint scroll; // where the user scrolled the page to
     QStringList calls, files;
     std::deque<std::pair<QString, Done>> waiting;
     NavigationRule rule;
@@ -746,6 +753,310 @@ TEST_F(ChartWindowTest, TabSelectionReadsSnapshotsBack)
         EXPECT_EQ(rowsOf(w.current()), rows) << "built again";
         window.reset();
     }
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+namespace {
+
+// What a redraw or a cancelled dialog must leave alone of a tab.
+QString tabState(const TTabData& d)
+{
+    const TBackData& b = d.Back;
+    return QStringLiteral("kind %1 templ %2 root %3 scale %4 | %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16 %17 | "
+                          "canvas %18x%19 chart %20x%21 | back %22 %23 %24 %25 %26 %27 %28 %29 %30")
+        .arg(d.TreeType)
+        .arg(d.TemplID)
+        .arg(d.PersID)
+        .arg(d.Scale)
+        .arg(d.ShowStatC)
+        .arg(d.ShowStatL)
+        .arg(d.ShowEmpty)
+        .arg(d.ShowFormerSpouse)
+        .arg(d.ShowFormerSpouseTypeId)
+        .arg(d.ShowNoOfficialSpouse)
+        .arg(d.ShowNoOfficialSpouseTypeId)
+        .arg(d.ShowAdopChilds)
+        .arg(d.ShowAdopParents)
+        .arg(d.OrderType)
+        .arg(d.ChildOrder)
+        .arg(d.MWLine)
+        .arg(d.ShowSpouse)
+        .arg(d.CanvasWidth)
+        .arg(d.CanvasHeight)
+        .arg(d.ChartWidth)
+        .arg(d.ChartHeight)
+        .arg(b.Enabled)
+        .arg(b.ImageFile)
+        .arg(b.ImageStyle)
+        .arg(b.ScaleG)
+        .arg(b.XG)
+        .arg(b.YG)
+        .arg(b.ScaleB)
+        .arg(b.WidthB)
+        .arg(b.HeightB);
+}
+
+// The gallery as the user reads it: each group's header and its item captions.
+QStringList galleryText(const ui::IconGallery& gallery)
+{
+    QStringList out;
+    for (int g = 0; g < gallery.groupCount(); ++g) {
+        QStringList items;
+        for (const auto& item : gallery.group(g).items)
+            items << item.caption;
+        out << gallery.group(g).caption + QStringLiteral(": ") + items.join(QStringLiteral(", "));
+    }
+    return out;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Every value a card chart reads from the settings goes back when the window
+// closes on it, the whole-chart zoom as 0, which opens the next window with
+// the whole-chart button pressed.
+TEST_F(ChartWindowTest, CardChartSettingsGoBackWholeChartZoomAsZero)
+{
+    struct Stored {
+        const char* name;
+        int value;
+        bool flag;
+    };
+    const Stored stored[] = {
+        {"TemplID", 78, false},
+        {"OrderType", 2, false},
+        {"ChildOrder", 3, false},
+        {"Scale", 50, false},
+        {"ShowStatC", 1, true},
+        {"ShowStatL", 1, true},
+        {"ShowEmpty", 0, true},
+        {"ShowFormerSpouse", 0, true},
+        {"ShowFormerSpouseTypeId", 4, false},
+        {"ShowNoOfficialSpouse", 0, true},
+        {"ShowNoOfficialSpouseTypeId", 5, false},
+        {"ShowAdopChilds", 1, true},
+        {"ShowAdopParents", 1, true},
+        {"CollapseStyle", 0, true},
+        {"MWLine", 2, false},
+        {"ShowSpouse", 0, true},
+        {"LineStyle", 1, false},
+        {"VShift", 12, false},
+        {"Radius", 4, false},
+    };
+    const QString key = QStringLiteral("SOFTWARE\\KL\\fmTree");
+    {
+        Registry reg;
+        reg.openKey(key, true);
+        for (const Stored& s : stored)
+            if (s.flag)
+                reg.writeBool(QString::fromLatin1(s.name), s.value != 0);
+            else
+                reg.writeInteger(QString::fromLatin1(s.name), s.value);
+        reg.sync();
+    }
+    TfmTree& w = open("R", 0);
+    const TTabData& d = w.current()->data;
+    EXPECT_EQ(d.TemplID, 78);
+    EXPECT_EQ(d.Scale, 50);
+    EXPECT_EQ(d.ChildOrder, 3);
+    EXPECT_FALSE(d.ShowSpouse);
+    EXPECT_TRUE(d.ShowAdopParents);
+    EXPECT_EQ(w.settings.VShift, 12);
+    w.bnScPageWidth->trigger();
+    EXPECT_NE(d.Scale, 0) << "the tab holds the zoom that fits";
+    w.close();
+
+    Registry reg;
+    reg.openKey(key, false);
+    EXPECT_EQ(reg.getValueNames().size(), 19);
+    for (const Stored& s : stored) {
+        const QString name = QString::fromLatin1(s.name);
+        const int expected = name == QLatin1String("Scale") ? 0 : s.value;
+        if (s.flag)
+            EXPECT_EQ(reg.readBool(name, s.value == 0), expected != 0) << s.name;
+        else
+            EXPECT_EQ(reg.readInteger(name, -1), expected) << s.name;
+    }
+    window.reset();
+    TfmTree& again = open("R", 0);
+    EXPECT_TRUE(again.bnScPageWidth->isChecked());
+    EXPECT_EQ(again.current()->data.TemplID, 78);
+}
+
+// Outside Russian and Ukrainian the gallery shows the English names of the
+// categories and templates, German included; two categories of one English
+// name make two groups, the later holding the templates of both.
+TEST_F(ChartWindowTest, GalleryNamesFollowTheInterfaceLanguage)
+{
+    const QString languages = QDir(tempDir->path()).filePath(QStringLiteral("languages.ini"));
+    {
+        QFile f(languages);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[1031]\r\nsPersons=\"Personen\"\r\n[1049]\r\nsPersons=\"Persony\"\r\n"
+                "[1058]\r\nsPersons=\"Osoby\"\r\n");
+    }
+    ASSERT_TRUE(Localizer::instance().loadFile(languages));
+    const QStringList english{QStringLiteral("Standard: Standard (Portrait), Standard (Landscape)"),
+                              QStringLiteral("Classic: Classic")};
+    const QStringList russian{QStringLiteral("Стандартные: Стандарт (Портрет), Стандарт (Альбом)"),
+                              QStringLiteral("Классические: Классический")};
+    const QStringList englishFan{QStringLiteral("Fan charts: Fan (colour), Fan (monochrome)")};
+    const QStringList russianFan{QStringLiteral("Веерные: Веер (цветной), Веер (монохромный)")};
+    const QStringList sameEnglishName{QStringLiteral("Standard: "),
+                                      QStringLiteral("Standard: Standard (Portrait), Standard (Landscape), Classic")};
+    struct Case {
+        int locale;
+        int kind;
+        bool classicNamedStandard; // the English name of "Classic" made "Standard"
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {1031, 3, false, english},
+        {1031, 4, false, englishFan},
+        {1049, 3, false, russian},
+        {1058, 3, false, russian},
+        {1058, 4, false, russianFan},
+        {1031, 0, true, sameEnglishName},
+        {1049, 0, true, russian},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale << " kind " << c.kind << (c.classicNamedStandard ? " same" : ""));
+        master.exec(QStringLiteral("UPDATE CATEGORY SET CAT_NAME_EN = ? WHERE CAT_ID = 3"),
+                    {{{}, c.classicNamedStandard ? QStringLiteral("Standard") : QStringLiteral("Classic")}});
+        Localizer::instance().setLanguageByLocale(c.locale);
+        ASSERT_EQ(Localizer::instance().localeId(), c.locale);
+        TfmTree& w = open("R", c.kind);
+        EXPECT_EQ(galleryText(*w.giTempl), c.shown);
+        EXPECT_EQ(w.giTempl->checkedTag(), w.current()->data.TemplID);
+        window.reset();
+    }
+    Localizer::instance().clear();
+
+    // A switch across the fan refills the gallery with the tab's template selected.
+    TfmTree& w = open("R", 3);
+    w.changeKind(4);
+    EXPECT_EQ(galleryText(*w.giTempl), englishFan);
+    EXPECT_EQ(w.giTempl->checkedTag(), w.current()->data.TemplID);
+    w.changeKind(5);
+    EXPECT_EQ(w.giTempl->checkedTag(), 76);
+}
+
+// The template settings: Cancel leaves the tab, its template, its page and the
+// settings as they were, whatever was changed in the dialog. OK on the
+// built-in template draws the tab with the copy the dialog saved, the field
+// added there filled on the cards, and the page opens where the user was.
+TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
+{
+    const int root = ids.value(QStringLiteral("R"));
+    exec(QStringLiteral("UPDATE PERS SET NPFX = 'Dr.Kinloomski' WHERE PERS_ID = ?"), {{{}, root}});
+    TfmTree& w = open("R", 0);
+    RecordingPage* p = page();
+    p->finishLoad();
+    p->scroll = QPoint(321, 654);
+    const QString pageFile = QDir(w.current()->data.Folder).filePath(QStringLiteral("output_1.html"));
+    const QByteArray pageBefore = fileBytes(pageFile);
+    ASSERT_FALSE(pageBefore.isEmpty());
+    ASSERT_FALSE(pageBefore.contains("Dr.Kinloomski")) << "the field is not on the cards yet";
+    const QString tabBefore = tabState(w.current()->data);
+    const auto count = [this](const char* table) {
+        return master.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt();
+    };
+    const int templates = count("TEMPL"), fields = count("CARD_FIELDS");
+    const int lineStyle = w.settings.LineStyle, vShift = w.settings.VShift;
+    const qsizetype loads = p->files.size();
+    p->calls.clear();
+
+    ui::ScriptedModals modals;
+    modals.push([](QDialog& d) {
+        auto* setup = qobject_cast<TfmTreeSetup*>(&d);
+        EXPECT_TRUE(setup);
+        if (!setup)
+            return int(QDialog::Rejected);
+        setup->edCardWidth->setValue(setup->edCardWidth->value() + 24);
+        setup->addField(25);
+        setup->cbShowSpouse->setChecked(!setup->cbShowSpouse->isChecked());
+        setup->cbLineStyle2->setChecked(true);
+        return int(QDialog::Rejected);
+    });
+    w.bnSetupClick();
+    EXPECT_EQ(modals.shown(), 1);
+    EXPECT_EQ(tabState(w.current()->data), tabBefore);
+    EXPECT_EQ(w.giTempl->checkedTag(), 76);
+    EXPECT_EQ(p->files.size(), loads) << "no redraw";
+    EXPECT_TRUE(p->calls.isEmpty()) << p->calls.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fileBytes(pageFile), pageBefore);
+    EXPECT_EQ(count("TEMPL"), templates);
+    EXPECT_EQ(count("CARD_FIELDS"), fields);
+    EXPECT_EQ(w.settings.LineStyle, lineStyle);
+    EXPECT_EQ(w.settings.VShift, vShift);
+    EXPECT_FALSE(Registry().keyExists(QStringLiteral("SOFTWARE\\KL\\fmTree"))) << "no chart setting written";
+
+    // OK: the built-in template is saved as the user's copy with the new field.
+    modals.push([&modals](QDialog& d) {
+        auto* setup = qobject_cast<TfmTreeSetup*>(&d);
+        EXPECT_TRUE(setup);
+        if (!setup)
+            return int(QDialog::Rejected);
+        setup->addField(25);
+        modals.push([](QDialog& n) {
+            auto* named = qobject_cast<TfmNewTempl*>(&n);
+            EXPECT_TRUE(named);
+            if (!named)
+                return int(QDialog::Rejected);
+            named->edTemplName->setText(QStringLiteral("Mine"));
+            named->done(QDialog::Accepted);
+            return named->result();
+        });
+        setup->bnOk->click();
+        return setup->result();
+    });
+    w.bnSetupClick();
+    ASSERT_EQ(modals.shown(), 3);
+    const int copy = master.scalar(QStringLiteral("SELECT MAX(TEMPL_ID) FROM TEMPL")).toInt();
+    EXPECT_EQ(count("TEMPL"), templates + 1);
+    EXPECT_EQ(w.current()->data.TemplID, copy);
+    EXPECT_EQ(w.current()->ctx.templ.TEMPL_ID, copy);
+    EXPECT_EQ(w.giTempl->checkedTag(), copy);
+    EXPECT_TRUE(galleryText(*w.giTempl).join(QLatin1Char('\n')).contains(QStringLiteral("Mine")));
+    ASSERT_EQ(p->files.size(), loads + 1) << "one redraw";
+    EXPECT_TRUE(fileBytes(pageFile).contains("Dr.Kinloomski")) << "the new field's text on the root's card";
+    p->calls.clear();
+    p->finishLoad();
+    EXPECT_EQ(p->calls.value(0), QStringLiteral("window.scrollTo(321, 654)")) << "where the user was";
+    w.close();
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), false);
+    EXPECT_EQ(reg.readInteger(QStringLiteral("TemplID"), -1), copy);
+}
+
+// A template chosen in the gallery redraws the page, which opens where the
+// user had scrolled to, not on the root again.
+TEST_F(ChartWindowTest, GalleryRedrawKeepsTheScrollPosition)
+{
+    TfmTree& w = open("R", 3);
+    RecordingPage* p = page();
+    p->finishLoad();
+    ASSERT_TRUE(p->calls.value(0).startsWith(QStringLiteral("window.scrollTo(")));
+    const QString onRoot = p->calls.value(0);
+    p->scroll = QPoint(40, 1230);
+    w.giTemplClick(77);
+    p->calls.clear();
+    p->finishLoad();
+    EXPECT_EQ(p->calls.value(0), QStringLiteral("window.scrollTo(40, 1230)"));
+    EXPECT_EQ(w.current()->data.TemplID, 77);
+    // A new tab starts on its root again.
+    w.SelectedPersID = ids.value(QStringLiteral("R"));
+    w.bnTree1Click(3);
+    page()->finishLoad();
+    EXPECT_EQ(page()->calls.value(0), onRoot);
 }
 
 } // namespace kl::test

@@ -641,8 +641,9 @@ void TfmTree::FillTemplateGallery(int templId, int kind)
             giTempl->addItem(group, item);
         }
     }
-    giTempl->checkTag(templId);
     giTempl->endUpdate();
+    // Only a finished gallery can select: its rows are laid out at the end of the update.
+    giTempl->checkTag(templId);
 }
 
 ChartTab* TfmTree::current() const
@@ -1259,6 +1260,7 @@ void TfmTree::giTemplClick(int templId)
     ChartTab* t = current();
     if (!t || chainRunning_ || !t->built())
         return;
+    keepScroll(*t);
     guarded([&] {
         // A new layout of the loaded tables with the template, without reading the persons again.
         t->data.TemplID = templId;
@@ -1283,11 +1285,18 @@ TreeSetupHost TfmTree::setupHost(ChartTab& t)
     return host;
 }
 
+void TfmTree::keepScroll(const ChartTab& t)
+{
+    if (t.pageLoaded && t.page)
+        scrollPos_ = t.page->scrollPosition();
+}
+
 void TfmTree::bnSetupClick()
 {
     ChartTab* t = current();
     if (!t || chainRunning_)
         return;
+    keepScroll(*t);
     guarded([&] {
         QStringList newTags;
         bool layoutChanged = false;
