@@ -25,6 +25,8 @@
 #include "platform/ui/TaskDialog.h"
 #include "platform/web/BrowserView.h"
 #include "platform/core/Paths.h"
+#include "platform/settings/Registry.h"
+#include "common/strings/UIStrings.h"
 #include "support/ProjectFixture.h"
 #include "support/TempDir.h"
 #include "support/web/WebStandIn.h"
@@ -154,6 +156,58 @@ TEST(ChartMainPath, PersonsPageToChartWindowAndBack)
     EXPECT_FALSE(QFileInfo::exists(tabFolder)) << "closing removes the tab folders";
     env.close();
     mainHooks().editors.ShowTree = nullptr;
+}
+
+// What the chart window changes of the main window's settings (the header
+// hidden with its button; "Don't ask me about it anymore" under an export's
+// question) is in the settings file once the main window has closed.
+TEST(ChartMainPath, ChartWindowChoicesReachTheSettingsFile)
+{
+    MainWindowEnv env;
+    ui::ScriptedModals modals;
+    const QString mainKey = QStringLiteral("SOFTWARE\\KL\\fmMain");
+    {
+        Registry reg;
+        reg.openKey(mainKey, true);
+        reg.writeBool(QStringLiteral("ShowHeaderTree"), true);
+        reg.writeBool(QStringLiteral("ConfirmAfterExport"), true);
+        reg.sync();
+    }
+    const int project = env.addProject(QStringLiteral("Petrov family"), QString(), 3, false);
+    TfmMain* w = env.start();
+    mainHooks().editors.ShowTree = [](int pers, int kind) { return ShowTree(pers, kind); };
+    openFamilyOfThree(w, project);
+    TempDir out;
+    const QString svg = out.path() + QStringLiteral("/tree.svg");
+    bool headerShown = false, finished = false;
+    modals.push([&](QDialog& dialog) {
+        TfmTree* tree = shownChartWindow(dialog);
+        if (!tree)
+            return int(QDialog::Rejected);
+        headerShown = tree->gbHeader->isVisible();
+        tree->bnHideHeader->click();
+        env.dialogs.answer(svg, 1);
+        env.tasks.answer(ui::Button::No, true);
+        tree->bnExportImageClick();
+        EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(svg) && !tree->busy(); }, 20000));
+        tree->close();
+        finished = true;
+        return int(QDialog::Rejected);
+    });
+    w->action(QStringLiteral("bnGraphsPersonGroup5Item3"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return finished; }, 60000));
+    EXPECT_TRUE(headerShown);
+    const auto& asked = env.tasks.askedTasks();
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const ui::Task& t) {
+        return t.verificationText == GetUIString(LocRes::sNoAsk);
+    })) << "the export asked whether to open the file";
+    env.close();
+    mainHooks().editors.ShowTree = nullptr;
+
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(mainKey, false));
+    EXPECT_FALSE(reg.readBool(QStringLiteral("ShowHeaderTree"), true));
+    EXPECT_FALSE(reg.readBool(QStringLiteral("ConfirmAfterExport"), true));
 }
 
 // A kind-0 chart: the settings change the built-in template's card width and
