@@ -936,6 +936,16 @@ TEST_F(ChartWindowTest, GalleryNamesFollowTheInterfaceLanguage)
         TfmTree& w = open("R", c.kind);
         EXPECT_EQ(galleryText(*w.giTempl), c.shown);
         EXPECT_EQ(w.giTempl->checkedTag(), w.current()->data.TemplID);
+        // Each category's name starts a line of the gallery, before its templates.
+        QCoreApplication::processEvents();
+        QListView* view = w.giTempl->view();
+        const int lineStart = view->visualRect(view->model()->index(0, 0)).left();
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QModelIndex i = view->model()->index(row, 0);
+            if (!(i.flags() & Qt::ItemIsSelectable) && !i.data().toString().isEmpty()) {
+                EXPECT_EQ(view->visualRect(i).left(), lineStart) << i.data().toString().toStdString();
+            }
+        }
         window.reset();
     }
     Localizer::instance().clear();

@@ -419,9 +419,12 @@ void TfmTree::buildUi()
     statusPanel2 = new QLabel(bar);
     ui::makePlainLabel(statusPanel2);
     statusPanel2->setObjectName(QStringLiteral("statusPanel2"));
-    bar->addWidget(statusPanel0);
-    bar->addWidget(statusPanel1);
-    bar->addWidget(statusPanel2);
+    // Panels framed apart, so that a count and the canvas size never read as one number.
+    for (QLabel* panel : {statusPanel0, statusPanel1, statusPanel2}) {
+        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
+        bar->addWidget(panel);
+    }
     statusPanel1->hide();
     bnScaleStatus = new QToolButton(bar);
     bnScaleStatus->setObjectName(QStringLiteral("bnScaleStatus"));
