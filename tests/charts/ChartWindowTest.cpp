@@ -36,6 +36,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTimer>
@@ -498,6 +499,8 @@ TEST_F(ChartWindowTest, EditModeStoreChainRunsInOrder)
     EXPECT_TRUE(w.busy());
     // Tab changes and a second store are refused meanwhile.
     EXPECT_FALSE(w.bnEditMode->isEnabled());
+    EXPECT_FALSE(w.tcTree->tabBar()->isEnabled());
+    EXPECT_FALSE(w.tcTreeCanClose(0));
     ASSERT_EQ(p->waiting.size(), 1u) << "the store waits for the offsets";
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DRAG_SESSION")), 0);
     p->answer(QStringLiteral("[{\"id\":\"N%1\",\"offsetx\":\"10\",\"offsety\":\"-30\"},"
@@ -1045,6 +1048,82 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     Registry reg;
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), false);
     EXPECT_EQ(reg.readInteger(QStringLiteral("TemplID"), -1), copy);
+}
+
+// Input the window cannot use as it stands: stored settings out of range and
+// a template that is gone open with the defaults; a tab folder that cannot be
+// made shows the error and makes no tab; an export target that cannot be
+// written shows the error, asks nothing and leaves no file.
+TEST_F(ChartWindowTest, BadInputOpensWithDefaultsOrShowsTheError)
+{
+    struct Stored {
+        const char* name;
+        int value;
+        int TTabData::*field;
+        int opensWith;
+    };
+    const Stored stored[] = {
+        {"Scale", -5, &TTabData::Scale, 100},
+        {"OrderType", 7, &TTabData::OrderType, 1},
+        {"ChildOrder", 9, &TTabData::ChildOrder, 2},
+        {"TemplID", 999, &TTabData::TemplID, 76},
+    };
+    {
+        Registry reg;
+        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), true);
+        for (const Stored& s : stored)
+            reg.writeInteger(QString::fromLatin1(s.name), s.value);
+        reg.sync();
+    }
+    TfmTree& w = open("R", 3);
+    for (const Stored& s : stored)
+        EXPECT_EQ(w.current()->data.*s.field, s.opensWith) << s.name;
+    EXPECT_EQ(w.giTempl->checkedTag(), 76);
+    EXPECT_TRUE(w.current()->built());
+    w.close();
+    window.reset();
+
+    // The tab's folder is taken by a plain file.
+    ui::ScriptedDialogs dialogs;
+    const QString blocker = QDir(outputRunFolder()).filePath(QStringLiteral("tab1"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a folder");
+    }
+    dialogs.answer(ui::Button::Ok);
+    window = std::make_unique<TfmTree>();
+    EXPECT_FALSE(window->start(ids.value(QStringLiteral("R")), 3));
+    EXPECT_EQ(window->tabCount(), 0);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked().back().caption, GetUIString(LocRes::sError));
+    EXPECT_TRUE(dialogs.asked().back().text.contains(QStringLiteral("tab1"))) << dialogs.asked().back().text.toStdString();
+    window.reset();
+    ASSERT_TRUE(QFile::remove(blocker));
+
+    // An SVG export into a folder that is a plain file.
+    TfmTree& v = open("R", 3);
+    RecordingPage* p = page();
+    p->finishLoad();
+    const QString plain = QDir(tempDir->path()).filePath(QStringLiteral("plain.txt"));
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString target = plain + QStringLiteral("/a.svg");
+    ui::ScriptedTaskDialogs tasks;
+    dialogs.clearAsked();
+    dialogs.answer(target, 1);
+    dialogs.answer(ui::Button::Ok);
+    v.bnExportImageClick();
+    ASSERT_EQ(p->waiting.size(), 1u) << "the drawing is read from the page";
+    p->answer(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"svg2\"><g><text>A</text></g></svg>"));
+    EXPECT_FALSE(v.busy());
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked().back().caption, GetUIString(LocRes::sError));
+    EXPECT_TRUE(tasks.askedTasks().empty()) << "no offer to open what was not written";
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(mainState().ConfirmAfterExport);
 }
 
 // A template chosen in the gallery redraws the page, which opens where the
