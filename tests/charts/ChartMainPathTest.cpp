@@ -29,6 +29,7 @@
 #include "common/strings/UIStrings.h"
 #include "support/ProjectFixture.h"
 #include "support/TempDir.h"
+#include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,16 @@ struct FamilyOfThree {
     int father, mother, child;
 };
 
+// A portrait photo of one colour.
+QByteArray photo(QColor colour)
+{
+    QImage img(120, 160, QImage::Format_RGB32);
+    img.fill(colour);
+    return encodedPicture(img, "JPG", 90);
+}
+
 // Opens the project of three persons and makes them a father, a mother and
-// their child, the father current on the persons page.
+// their child with their photos, the father current on the persons page.
 FamilyOfThree openFamilyOfThree(TfmMain* w, int project)
 {
     w->openFromRecent(project);
@@ -68,6 +77,10 @@ FamilyOfThree openFamilyOfThree(TfmMain* w, int project)
               {{{}, f.father}, {{}, f.mother}});
     conn.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (?, ?, 1)"),
               {{{}, conn.lastInsertId()}, {{}, f.child}});
+    const std::pair<int, QColor> photos[] = {{f.father, QColor(0x30, 0x50, 0x80)}, {f.mother, QColor(0x80, 0x30, 0x50)},
+                                             {f.child, QColor(0x50, 0x70, 0x30)}};
+    for (const auto& [id, colour] : photos)
+        conn.exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, photo(colour)}, {{}, id}});
     EXPECT_TRUE(w->persPage->locate(f.father));
     w->persPage->dsPersDataChange(true);
     return f;
@@ -152,6 +165,8 @@ TEST(ChartMainPath, PersonsPageToChartWindowAndBack)
     EXPECT_TRUE(stored);
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT OFFSET_X FROM DRAG_INFO WHERE PERS_ID = ?"), {{{}, child}}).toInt(), 40);
     EXPECT_TRUE(QFileInfo::exists(out.path() + QStringLiteral("/tree.svg")));
+    EXPECT_TRUE(QFileInfo::exists(out.path() + QStringLiteral("/tree.svg_images/pers_%1.jpg").arg(child)))
+        << "the photos go with the drawing";
     EXPECT_FALSE(tabFolder.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(tabFolder)) << "closing removes the tab folders";
     env.close();
