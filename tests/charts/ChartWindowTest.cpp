@@ -1126,6 +1126,26 @@ TEST_F(ChartWindowTest, BadInputOpensWithDefaultsOrShowsTheError)
     EXPECT_TRUE(mainState().ConfirmAfterExport);
 }
 
+// A switch across the fan takes template and options from the settings but
+// keeps the zoom the tab stands at.
+TEST_F(ChartWindowTest, KindSwitchAcrossTheFanKeepsTheZoom)
+{
+    {
+        Registry reg;
+        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), true);
+        reg.writeInteger(QStringLiteral("Scale"), 50);
+        reg.sync();
+    }
+    TfmTree& w = open("R", 3);
+    w.bnSc250Click(150);
+    for (int kind : {4, 0}) {
+        w.changeKind(kind);
+        EXPECT_EQ(w.current()->data.TreeType, kind);
+        EXPECT_EQ(w.current()->data.Scale, 150) << kind;
+        EXPECT_EQ(w.bnScaleStatus->text(), QStringLiteral("150 %")) << kind;
+    }
+}
+
 // A template chosen in the gallery redraws the page, which opens where the
 // user had scrolled to, not on the root again.
 TEST_F(ChartWindowTest, GalleryRedrawKeepsTheScrollPosition)

@@ -1204,6 +1204,8 @@ void TfmTree::changeKind(int kind)
             const ChartWindowSettings s = readChartSettings(master(), kind);
             d.applyOptions(s.options);
             d.TemplID = s.options.TemplID;
+            // The tab keeps the zoom the user chose, not the one stored.
+            d.Scale = old.Scale;
             FillTemplateGallery(d.TemplID, kind);
         } else {
             TChartOptions o;
