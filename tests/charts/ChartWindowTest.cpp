@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QListView>
 #include <QRadioButton>
@@ -1048,6 +1049,52 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     Registry reg;
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), false);
     EXPECT_EQ(reg.readInteger(QStringLiteral("TemplID"), -1), copy);
+}
+
+// A butterfly's partner chosen in the settings is the partner the redrawn
+// chart shows, and a redraw of the template keeps the choice.
+TEST_F(ChartWindowTest, SetupPartnerChoiceOfAButterflyIsDrawn)
+{
+    const int w2 = ids.value(QStringLiteral("W2")), m = ids.value(QStringLiteral("M"));
+    TfmTree& w = open("F", 5);
+    ChartTab* t = w.current();
+    ASSERT_TRUE(t && t->butterfly);
+    ASSERT_TRUE(t->data.HasSeveralPartners);
+    const auto partners = [t] {
+        QList<int> out;
+        for (const ButterflyFamily& f : t->butterfly->dxFamsT5)
+            out << f.person.PERS_ID;
+        return out;
+    };
+    ASSERT_TRUE(partners().contains(m));
+    ui::ScriptedModals modals;
+    modals.push([&modals, w2](QDialog& d) {
+        auto* setup = qobject_cast<TfmTreeSetup*>(&d);
+        EXPECT_TRUE(setup);
+        if (!setup)
+            return int(QDialog::Rejected);
+        setup->rbT5_1->click();
+        setup->cbSelPartner->setCurrentIndex(setup->cbSelPartner->findData(w2));
+        modals.push([](QDialog& n) {
+            auto* named = qobject_cast<TfmNewTempl*>(&n);
+            if (!named)
+                return int(QDialog::Rejected);
+            named->edTemplName->setText(QStringLiteral("Mine"));
+            named->done(QDialog::Accepted);
+            return named->result();
+        });
+        setup->bnOk->click();
+        return setup->result();
+    });
+    w.bnSetupClick();
+    ASSERT_EQ(modals.shown(), 2);
+    t = w.current();
+    EXPECT_EQ(t->data.PartnerMode, 1);
+    EXPECT_EQ(t->data.PartnerID, w2);
+    EXPECT_EQ(partners(), QList<int>{w2});
+    w.giTemplClick(77);
+    EXPECT_EQ(w.current()->data.PartnerID, w2);
+    EXPECT_EQ(partners(), QList<int>{w2});
 }
 
 // Input the window cannot use as it stands: stored settings out of range and

@@ -722,9 +722,12 @@ bool TfmTree::buildTab(ChartTab& t, bool withData)
     }
     if (d.TreeType == 5) {
         if (!t.butterfly || withData) {
-            // A new butterfly shows every partner in the stored order.
-            d.PartnerMode = 2;
-            d.PartnerID = -1;
+            // A new butterfly shows every partner in the stored order; a
+            // rebuild keeps the partner the user chose in the settings.
+            if (!t.butterfly) {
+                d.PartnerMode = 2;
+                d.PartnerID = -1;
+            }
             t.butterfly = std::make_unique<ButterflyChart>(t.ctx);
             t.butterfly->BuildButterfly();
         }
