@@ -908,6 +908,7 @@ TEST_F(ChartWindowTest, GalleryNamesFollowTheInterfaceLanguage)
                 "[1058]\r\nsPersons=\"Osoby\"\r\n");
     }
     ASSERT_TRUE(Localizer::instance().loadFile(languages));
+    person(QStringLiteral("Lone"), "M", 1990); // a chart of one card opens quickly
     const QStringList english{QStringLiteral("Standard: Standard (Portrait), Standard (Landscape)"),
                               QStringLiteral("Classic: Classic")};
     const QStringList russian{QStringLiteral("Стандартные: Стандарт (Портрет), Стандарт (Альбом)"),
@@ -918,31 +919,19 @@ TEST_F(ChartWindowTest, GalleryNamesFollowTheInterfaceLanguage)
                                       QStringLiteral("Standard: Standard (Portrait), Standard (Landscape), Classic")};
     struct Case {
         int locale;
-        int kind;
         bool classicNamedStandard; // the English name of "Classic" made "Standard"
-        QStringList shown;
+        QStringList cards, fan;    // the card charts' gallery; the fan's after a switch (none: not switched)
     };
     const Case cases[] = {
-        {1031, 3, false, english},
-        {1031, 4, false, englishFan},
-        {1049, 3, false, russian},
-        {1058, 3, false, russian},
-        {1058, 4, false, russianFan},
-        {1031, 0, true, sameEnglishName},
-        {1049, 0, true, russian},
+        {1031, false, english, englishFan},
+        {1049, false, russian, russianFan},
+        {1058, false, russian, russianFan},
+        {1031, true, sameEnglishName, {}},
+        {1049, true, russian, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.locale << " kind " << c.kind << (c.classicNamedStandard ? " same" : ""));
-        master.exec(QStringLiteral("UPDATE CATEGORY SET CAT_NAME_EN = ? WHERE CAT_ID = 3"),
-                    {{{}, c.classicNamedStandard ? QStringLiteral("Standard") : QStringLiteral("Classic")}});
-        Localizer::instance().setLanguageByLocale(c.locale);
-        ASSERT_EQ(Localizer::instance().localeId(), c.locale);
-        TfmTree& w = open("R", c.kind);
-        EXPECT_EQ(galleryText(*w.giTempl), c.shown);
-        EXPECT_EQ(w.giTempl->checkedTag(), w.current()->data.TemplID);
-        // Each category's name starts a line of the gallery, before its templates.
+    const auto eachNameStartsALine = [](const ui::IconGallery& gallery) {
         QCoreApplication::processEvents();
-        QListView* view = w.giTempl->view();
+        QListView* view = gallery.view();
         const int lineStart = view->visualRect(view->model()->index(0, 0)).left();
         for (int row = 0; row < view->model()->rowCount(); ++row) {
             const QModelIndex i = view->model()->index(row, 0);
@@ -950,17 +939,30 @@ TEST_F(ChartWindowTest, GalleryNamesFollowTheInterfaceLanguage)
                 EXPECT_EQ(view->visualRect(i).left(), lineStart) << i.data().toString().toStdString();
             }
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale << (c.classicNamedStandard ? " same English name" : ""));
+        master.exec(QStringLiteral("UPDATE CATEGORY SET CAT_NAME_EN = ? WHERE CAT_ID = 3"),
+                    {{{}, c.classicNamedStandard ? QStringLiteral("Standard") : QStringLiteral("Classic")}});
+        Localizer::instance().setLanguageByLocale(c.locale);
+        ASSERT_EQ(Localizer::instance().localeId(), c.locale);
+        TfmTree& w = open("Lone", 3);
+        EXPECT_EQ(galleryText(*w.giTempl), c.cards);
+        EXPECT_EQ(w.giTempl->checkedTag(), w.current()->data.TemplID);
+        // Each category's name starts a line of the gallery, before its templates.
+        eachNameStartsALine(*w.giTempl);
+        if (!c.fan.isEmpty()) {
+            // A switch across the fan and back refills the gallery, the tab's template selected.
+            w.changeKind(4);
+            EXPECT_EQ(galleryText(*w.giTempl), c.fan);
+            EXPECT_EQ(w.giTempl->checkedTag(), w.current()->data.TemplID);
+            w.changeKind(5);
+            EXPECT_EQ(galleryText(*w.giTempl), c.cards);
+            EXPECT_EQ(w.giTempl->checkedTag(), 76);
+        }
         window.reset();
     }
     Localizer::instance().clear();
-
-    // A switch across the fan refills the gallery with the tab's template selected.
-    TfmTree& w = open("R", 3);
-    w.changeKind(4);
-    EXPECT_EQ(galleryText(*w.giTempl), englishFan);
-    EXPECT_EQ(w.giTempl->checkedTag(), w.current()->data.TemplID);
-    w.changeKind(5);
-    EXPECT_EQ(w.giTempl->checkedTag(), 76);
 }
 
 // The template settings: Cancel leaves the tab, its template, its page and the
