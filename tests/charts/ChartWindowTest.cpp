@@ -816,6 +816,22 @@ QStringList galleryText(const ui::IconGallery& gallery)
     return out;
 }
 
+// OK on the template settings of a built-in template: the copy is named "Mine".
+int okAsNewTemplate(TfmTreeSetup& setup, ui::ScriptedModals& modals)
+{
+    modals.push([](QDialog& n) {
+        auto* named = qobject_cast<TfmNewTempl*>(&n);
+        EXPECT_TRUE(named);
+        if (!named)
+            return int(QDialog::Rejected);
+        named->edTemplName->setText(QStringLiteral("Mine"));
+        named->done(QDialog::Accepted);
+        return named->result();
+    });
+    setup.bnOk->click();
+    return setup.result();
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -1022,17 +1038,7 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
         if (!setup)
             return int(QDialog::Rejected);
         setup->addField(25);
-        modals.push([](QDialog& n) {
-            auto* named = qobject_cast<TfmNewTempl*>(&n);
-            EXPECT_TRUE(named);
-            if (!named)
-                return int(QDialog::Rejected);
-            named->edTemplName->setText(QStringLiteral("Mine"));
-            named->done(QDialog::Accepted);
-            return named->result();
-        });
-        setup->bnOk->click();
-        return setup->result();
+        return okAsNewTemplate(*setup, modals);
     });
     w.bnSetupClick();
     ASSERT_EQ(modals.shown(), 3);
@@ -1077,16 +1083,7 @@ TEST_F(ChartWindowTest, SetupPartnerChoiceOfAButterflyIsDrawn)
             return int(QDialog::Rejected);
         setup->rbT5_1->click();
         setup->cbSelPartner->setCurrentIndex(setup->cbSelPartner->findData(w2));
-        modals.push([](QDialog& n) {
-            auto* named = qobject_cast<TfmNewTempl*>(&n);
-            if (!named)
-                return int(QDialog::Rejected);
-            named->edTemplName->setText(QStringLiteral("Mine"));
-            named->done(QDialog::Accepted);
-            return named->result();
-        });
-        setup->bnOk->click();
-        return setup->result();
+        return okAsNewTemplate(*setup, modals);
     });
     w.bnSetupClick();
     ASSERT_EQ(modals.shown(), 2);
