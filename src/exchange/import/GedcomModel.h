@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/import/TextTable.h"
+
 #include <QHash>
 #include <QString>
 
@@ -200,22 +202,24 @@ struct TSubmitter {
 template <class T>
 struct RecordList {
     std::vector<T> items;
-    QHash<QString, int> index;
+    TextTable<int> index;
 
-    int find(const QString& xref) const { return index.value(xref.toUpper(), -1); }
-    // The record of that cross-reference, created empty on first mention.
-    int getOrCreate(const QString& xref)
+    int find(const QString& xref)
     {
-        const QString key = xref.toUpper();
-        const auto it = index.constFind(key);
-        if (it != index.constEnd())
-            return it.value();
-        T item;
-        item.Xref = key;
-        items.push_back(std::move(item));
-        const int pos = static_cast<int>(items.size()) - 1;
-        index.insert(key, pos);
-        return pos;
+        const auto e = index.find(xref.toUpper());
+        return e.value ? *e.value : -1;
+    }
+    // The record of that cross-reference (upper case), created empty on
+    // first mention.
+    int getOrCreate(QStringView xref)
+    {
+        const auto e = index.insert(xref, static_cast<int>(items.size()));
+        if (e.inserted) {
+            T item;
+            item.Xref = *e.key;
+            items.push_back(std::move(item));
+        }
+        return *e.value;
     }
     int size() const { return static_cast<int>(items.size()); }
 };

@@ -16,6 +16,18 @@ namespace kl::gedcom {
 
 namespace {
 
+// The text in upper case: the view itself when it has no lower-case letter
+// (files write their cross-references so), else a copy in `buffer`.
+QStringView upperView(QStringView v, QString& buffer)
+{
+    for (const QChar c : v)
+        if (c.isLower()) {
+            buffer = v.toString().toUpper();
+            return buffer;
+        }
+    return v;
+}
+
 bool isPointer(QStringView v)
 {
     return v.size() >= 3 && v.front() == QLatin1Char('@') && v.back() == QLatin1Char('@')
@@ -74,13 +86,19 @@ bool isFamEventTag(QStringView tag)
 
 class Parser {
 public:
-    Parser(GedcomModel& model, std::vector<ImportNote>& notes, QHash<QStringView, QSet<QStringView>> defined)
-        : m_(model), notes_(notes), defined_(std::move(defined))
+    Parser(GedcomModel& model, std::vector<ImportNote>& notes, const QHash<QStringView, QSet<QStringView>>& defined)
+        : m_(model), notes_(notes)
     {
+        for (auto it = defined.constBegin(); it != defined.constEnd(); ++it) {
+            TextTable<char>& xrefs = defined_[it.key().toString()];
+            xrefs.reserve(it->size());
+            for (const QStringView xref : *it)
+                xrefs.insert(xref);
+        }
         // Room for every record the file defines, made once.
-        auto reserve = [this](auto& list, QStringView tag) {
-            const auto it = defined_.constFind(tag);
-            if (it != defined_.constEnd()) {
+        auto reserve = [&defined](auto& list, QStringView tag) {
+            const auto it = defined.constFind(tag);
+            if (it != defined.constEnd()) {
                 list.items.reserve(static_cast<size_t>(it->size()));
                 list.index.reserve(it->size());
             }
@@ -193,20 +211,15 @@ private:
     {
         if (v.isEmpty())
             return {};
-        const auto it = pool_.constFind(v);
-        if (it != pool_.constEnd())
-            return it.value();
-        QString s = v.toString();
-        // Keyed by a view into its own copy: the file's text of this record
-        // goes once the record is read.
-        pool_.insert(QStringView(s), s);
-        return s;
+        // The pool keeps its own copy: the file's text of this record goes
+        // once the record is read.
+        return *pool_.insert(v).key;
     }
 
-    bool isDefined(QStringView kind, QStringView xref) const
+    bool isDefined(const QString& kind, QStringView xref)
     {
-        const auto it = defined_.constFind(kind);
-        return it != defined_.constEnd() && it->contains(xref);
+        const auto it = defined_.find(kind);
+        return it != defined_.end() && it->find(xref).key;
     }
 
     bool isMyHeritage() const { return m_.Header.Sour.toUpper() == QLatin1String("MYHERITAGE"); }
@@ -217,7 +230,8 @@ private:
     int pointer(RecordList<T>& list, const QString& kind, int j)
     {
         const GedcomRow& r = row(j);
-        const QString key = r.value.toString().toUpper();
+        QString buffer;
+        const QStringView key = upperView(r.value, buffer);
         if (!isDefined(kind, key)) {
             notes_.push_back({r.line, text::Format(GetUIString(sImportBrokenXref), {r.line, r.tag.toString(), r.value.toString()})});
             return -1;
@@ -229,8 +243,9 @@ private:
     {
         use(j);
         const QStringView v = row(j).value;
-        if (isPointer(v) && isDefined(QStringLiteral("NOTE"), v.toString().toUpper()))
-            noteIndex = m_.NoteList.getOrCreate(v.toString());
+        QString buffer;
+        if (isPointer(v) && isDefined(QStringLiteral("NOTE"), upperView(v, buffer)))
+            noteIndex = m_.NoteList.getOrCreate(upperView(v, buffer));
         else
             text = v.toString();
     }
@@ -536,7 +551,7 @@ private:
     {
         const GedcomRow& r = row(i);
         use(i);
-        T& rec = list.items[static_cast<size_t>(list.getOrCreate(r.xref.toString()))];
+        T& rec = list.items[static_cast<size_t>(list.getOrCreate(r.xref))];
         if (rec.defined) {
             T fresh;
             fresh.Xref = rec.Xref;
@@ -872,10 +887,10 @@ private:
 
     GedcomModel& m_;
     std::vector<ImportNote>& notes_;
-    // Views into texts the reader keeps (upper case); it outlives the parser.
-    QHash<QStringView, QSet<QStringView>> defined_;
+    // The cross-references each record tag defines (upper case).
+    QHash<QString, TextTable<char>> defined_;
     // The shared copies of repeated values, by their text.
-    QHash<QStringView, QString> pool_;
+    TextTable<char> pool_;
     // The last change time read, and its stamp.
     QString chanDate_, chanTime_;
     QString chanStamp_;

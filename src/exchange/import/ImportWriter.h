@@ -123,8 +123,14 @@ private:
     // kept until the record or batch ends, then written many rows to a
     // statement, each table's rows in the order they came (so their keys are
     // those of rows written one by one). A batch that rolls back drops them.
-    // `sql` inserts one row: "INSERT INTO ... VALUES (...)".
-    void insertLater(const QString& sql, std::initializer_list<QVariant> values);
+    // `sql` inserts one row: "INSERT INTO ... VALUES (...)". The row's
+    // values can be changed through the answer until they are written.
+    struct PendingRow {
+        size_t table = 0;
+        size_t first = 0;
+    };
+    PendingRow insertLater(const QString& sql, std::initializer_list<QVariant> values);
+    QVariant& pendingValue(PendingRow row, int column) { return pending_[row.table].values[row.first + size_t(column)]; }
     void writePending();
     void dropPending();
     struct PendingRows {
@@ -133,8 +139,17 @@ private:
         std::vector<QVariant> values;
     };
     std::vector<PendingRows> pending_;
-    qint64 nextDateId_ = 0; // the key of the next DATES row; 0: not read yet
     QHash<QString, size_t> pendingBySql_;
+    // The keys of the rows most of a file becomes, given by the import
+    // itself: the ones SQLite would give them (nothing else writes these
+    // tables during the run), so that the rows can wait to be written many to
+    // a statement. A batch that rolls back gives its keys back.
+    enum class Key { Dates, Pers, PersEven, Fam };
+    qint64 newKey(Key table);
+    std::array<qint64, 4> nextKey_{}; // 0: not read yet
+    // The family rows still waiting, by key: a later line of the file sets
+    // their marriage and divorce in place.
+    QHash<qint64, PendingRow> pendingFamilies_;
     // The history rows of the persons, events and facts written since the
     // last call, in one statement per table (their keys in order, as if
     // written one by one).
