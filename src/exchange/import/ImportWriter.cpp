@@ -590,10 +590,12 @@ QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed)
 {
     if (text.isEmpty())
         return {};
-    auto cached = dateByText_.find(text);
+    auto cached = dateByText_.find(text.constData());
     if (cached == dateByText_.end())
-        cached = dateByText_.emplace(text, parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words)).first;
-    const TDateStruct& d = cached->second;
+        cached = dateByText_
+                     .emplace(text.constData(), ParsedDate{text, parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words)})
+                     .first;
+    const TDateStruct& d = cached->second.value;
     if (parsed)
         *parsed = d;
     const qint64 id = newKey(Key::Dates);

@@ -248,13 +248,16 @@ private:
     QHash<QString, qint64> placeByName_; // by upper-cased GOOGLE_NAME
     QHash<QString, qint64> placeByText_; // by the file's text as it stands
     // Parsed date values: a file repeats its dates, the run's format is fixed.
-    // The map keeps each key's hash beside it (a hasher that may throw makes
-    // the standard map do so): without, it hashes the keys again while it
-    // walks a bucket, which costs a text key dearly.
-    struct TextHash {
-        size_t operator()(const QString& s) const { return qHash(s); }
+    // Keyed by the address of the text: the parser gives a repeated value one
+    // shared copy, and the map holds a copy of each text it keys (so no other
+    // text can take that address while it lives); a text met at another
+    // address is only parsed once more. Hashing and comparing the texts cost
+    // more than parsing a fresh one.
+    struct ParsedDate {
+        QString text;
+        TDateStruct value;
     };
-    std::unordered_map<QString, TDateStruct, TextHash> dateByText_;
+    std::unordered_map<const QChar*, ParsedDate> dateByText_;
     QHash<QString, int> typeByCode_;
     QHash<QString, int> typeByName_;
     QHash<QString, int> typeByTag_; // the type of each tag but EVEN, as the file writes it
