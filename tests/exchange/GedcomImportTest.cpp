@@ -525,3 +525,35 @@ TEST_F(GedcomImport, FactsShownInTheTableReachTheirPersonsRow)
 }
 
 } // namespace kl::test
+
+namespace kl::test {
+
+// Each record keeps its own change time, however the file repeats or
+// alternates them.
+TEST_F(GedcomImport, ChangeTimesAreEachRecordsOwn)
+{
+    const struct {
+        const char* date;
+        const char* time;
+        const char* stored;
+    } changes[] = {
+        {"1 JAN 2024", "00:00:00", "2024-01-01 00:00:00"}, {"1 JAN 2024", "12:00:00", "2024-01-01 12:00:00"},
+        {"1 JAN 2024", "00:00:00", "2024-01-01 00:00:00"}, {"1 JAN 2024", nullptr, "2024-01-01 00:00:00"},
+        {"2 JAN 2024", "12:00:00", "2024-01-02 12:00:00"}, {"1 JAN 2024", "12:00:00", "2024-01-01 12:00:00"},
+        {"31 FEB 2024", "12:00:00", "<null>"},             {"1 JAN 2024", "9:07", "2024-01-01 09:07:00"},
+    };
+    QByteArray body;
+    QStringList expected;
+    int n = 0;
+    for (const auto& c : changes) {
+        body += "0 @I" + QByteArray::number(++n) + "@ INDI\n1 CHAN\n2 DATE " + c.date + "\n";
+        if (c.time)
+            body += QByteArray("3 TIME ") + c.time + "\n";
+        expected << QString::fromLatin1(c.stored);
+    }
+    const gedcom::ImportResult r = import(ged(body.constData()));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT MODIFY_DATE FROM PERS ORDER BY PERS_ID")), expected);
+}
+
+} // namespace kl::test

@@ -272,14 +272,20 @@ private:
                             time = r3.value;
                     });
                 });
-                // Records of one file often share their change time.
-                if (!chanValid_ || date != chanDate_ || time != chanTime_) {
-                    chanDate_ = date.toString();
-                    chanTime_ = time.toString();
-                    chanStamp_ = changeStamp(date.toString(), time.toString());
-                    chanValid_ = true;
+                // Records of one file often share their change times: each
+                // is read once (a file of ever new times keeps the last few
+                // thousand).
+                chanKey_.resize(0);
+                chanKey_ += date;
+                chanKey_ += QChar(0x1F);
+                chanKey_ += time;
+                TextTable<QString>::Entry stamp = chanStamps_.find(chanKey_);
+                if (!stamp.value) {
+                    if (chanStamps_.size() >= 4096)
+                        chanStamps_ = {};
+                    stamp = chanStamps_.insert(chanKey_, changeStamp(date.toString(), time.toString()));
                 }
-                rec->Chan = chanStamp_;
+                rec->Chan = *stamp.value;
             }
             return true;
         }
@@ -891,10 +897,9 @@ private:
     QHash<QString, TextTable<char>> defined_;
     // The shared copies of repeated values, by their text.
     TextTable<char> pool_;
-    // The last change time read, and its stamp.
-    QString chanDate_, chanTime_;
-    QString chanStamp_;
-    bool chanValid_ = false;
+    // The change times read, and their stamps.
+    QString chanKey_; // date and time of the change being read
+    TextTable<QString> chanStamps_;
     // The record being parsed: its rows, which rows were read, where each
     // row's structure ends and the row above each.
     const GedcomRow* rows_ = nullptr;
