@@ -202,6 +202,8 @@ struct TSubmitter {
 template <class T>
 struct RecordList {
     std::vector<T> items;
+    // Positions by cross-reference; -1: a record the file defines that was
+    // not met yet.
     TextTable<int> index;
 
     int find(const QString& xref)
@@ -209,12 +211,16 @@ struct RecordList {
         const auto e = index.find(xref.toUpper());
         return e.value ? *e.value : -1;
     }
+    // The file defines the record of that cross-reference (upper case).
+    void define(QStringView xref) { index.insert(xref, -1); }
+    bool defines(QStringView xref) { return index.find(xref).value != nullptr; }
     // The record of that cross-reference (upper case), created empty on
     // first mention.
     int getOrCreate(QStringView xref)
     {
-        const auto e = index.insert(xref, static_cast<int>(items.size()));
-        if (e.inserted) {
+        const auto e = index.insert(xref, -1);
+        if (*e.value < 0) {
+            *e.value = static_cast<int>(items.size());
             T item;
             item.Xref = *e.key;
             items.push_back(std::move(item));

@@ -89,18 +89,15 @@ public:
     Parser(GedcomModel& model, std::vector<ImportNote>& notes, const QHash<QStringView, QSet<QStringView>>& defined)
         : m_(model), notes_(notes)
     {
-        for (auto it = defined.constBegin(); it != defined.constEnd(); ++it) {
-            TextTable<char>& xrefs = defined_[it.key().toString()];
-            xrefs.reserve(it->size());
-            for (const QStringView xref : *it)
-                xrefs.insert(xref);
-        }
-        // Room for every record the file defines, made once.
+        // Each list knows the records the file defines, and has room for
+        // them made once.
         auto reserve = [&defined](auto& list, QStringView tag) {
             const auto it = defined.constFind(tag);
             if (it != defined.constEnd()) {
                 list.items.reserve(static_cast<size_t>(it->size()));
                 list.index.reserve(it->size());
+                for (const QStringView xref : *it)
+                    list.define(xref);
             }
         };
         reserve(m_.IndiList, u"INDI");
@@ -216,23 +213,18 @@ private:
         return *pool_.insert(v).key;
     }
 
-    bool isDefined(const QString& kind, QStringView xref)
-    {
-        const auto it = defined_.find(kind);
-        return it != defined_.end() && it->find(xref).key;
-    }
 
     bool isMyHeritage() const { return m_.Header.Sour.toUpper() == QLatin1String("MYHERITAGE"); }
 
     // A pointer to a record of kind `kind`: its position, or -1 with the
     // broken link listed when the file does not define it.
     template <class T>
-    int pointer(RecordList<T>& list, const QString& kind, int j)
+    int pointer(RecordList<T>& list, int j)
     {
         const GedcomRow& r = row(j);
         QString buffer;
         const QStringView key = upperView(r.value, buffer);
-        if (!isDefined(kind, key)) {
+        if (!list.defines(key)) {
             notes_.push_back({r.line, text::Format(GetUIString(sImportBrokenXref), {r.line, r.tag.toString(), r.value.toString()})});
             return -1;
         }
@@ -244,7 +236,7 @@ private:
         use(j);
         const QStringView v = row(j).value;
         QString buffer;
-        if (isPointer(v) && isDefined(QStringLiteral("NOTE"), upperView(v, buffer)))
+        if (isPointer(v) && m_.NoteList.defines(upperView(v, buffer)))
             noteIndex = m_.NoteList.getOrCreate(upperView(v, buffer));
         else
             text = v.toString();
@@ -298,7 +290,7 @@ private:
         TSourceCitation c;
         const QStringView v = row(j).value;
         if (isPointer(v))
-            c.SourIndex = pointer(m_.SourList, QStringLiteral("SOUR"), j);
+            c.SourIndex = pointer(m_.SourList, j);
         else
             c.SourText = v.toString();
         children(j, [&](int k, const GedcomRow& r) {
@@ -366,7 +358,7 @@ private:
         TMultimediaLink link;
         const QStringView v = row(j).value;
         if (isPointer(v)) {
-            link.ObjeIndex = pointer(m_.ObjeList, QStringLiteral("OBJE"), j);
+            link.ObjeIndex = pointer(m_.ObjeList, j);
             if (link.ObjeIndex < 0)
                 link.ObjeIndex = -2; // broken: no link is made
         }
@@ -488,7 +480,7 @@ private:
             } else if (person && t == QLatin1String("FAMC")) {
                 use(k);
                 if (isPointer(r.value))
-                    e.FamIndex = pointer(m_.FamList, QStringLiteral("FAM"), k);
+                    e.FamIndex = pointer(m_.FamList, k);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("ADOP"))
                         takeShared(l, e.editMore().Adop);
@@ -746,7 +738,7 @@ private:
             else if (t == QLatin1String("REPO")) {
                 use(k);
                 if (isPointer(r.value))
-                    rec.RepoIndex = pointer(m_.RepoList, QStringLiteral("REPO"), k);
+                    rec.RepoIndex = pointer(m_.RepoList, k);
                 else if (!r.value.isEmpty())
                     return;
                 children(k, [&](int l, const GedcomRow& rr) {
@@ -799,7 +791,7 @@ private:
             else if (t == QLatin1String("FAMC")) {
                 use(k);
                 TChildFamilyLink link;
-                link.FamIndex = pointer(m_.FamList, QStringLiteral("FAM"), k);
+                link.FamIndex = pointer(m_.FamList, k);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("PEDI"))
                         takeShared(l, link.Pedi);
@@ -827,14 +819,14 @@ private:
             if (t == QLatin1String("HUSB") || t == QLatin1String("WIFE")) {
                 use(k);
                 if (!r.value.isEmpty()) {
-                    const int who = pointer(m_.IndiList, QStringLiteral("INDI"), k);
+                    const int who = pointer(m_.IndiList, k);
                     if (who >= 0)
                         (t == QLatin1String("HUSB") ? rec.HusbIndex : rec.WifeIndex) = who;
                 }
             } else if (t == QLatin1String("CHIL")) {
                 use(k);
                 if (!r.value.isEmpty()) {
-                    const int who = pointer(m_.IndiList, QStringLiteral("INDI"), k);
+                    const int who = pointer(m_.IndiList, k);
                     if (who >= 0)
                         rec.Children.push_back(who);
                 }
@@ -893,8 +885,6 @@ private:
 
     GedcomModel& m_;
     std::vector<ImportNote>& notes_;
-    // The cross-references each record tag defines (upper case).
-    QHash<QString, TextTable<char>> defined_;
     // The shared copies of repeated values, by their text.
     TextTable<char> pool_;
     // The change times read, and their stamps.
