@@ -106,7 +106,7 @@ struct TChildFamilyLink {
 };
 
 // The lines an event rarely has: place form, age, restriction, address and contacts,
-// the agency, the spouses' ages, the adoption. Kept apart so that the common
+// the spouses' ages, the adoption. Kept apart so that the common
 // event (a type, a date, a place) stays small while a large file is parsed.
 struct TEventMore {
     QString PlacForm, Age, Resn;
@@ -115,14 +115,15 @@ struct TEventMore {
     std::array<QString, 3> PhonType; // "_TYPE"/"TYPE" of each PHON line
     std::array<QString, 3> Email;
     std::array<QString, 3> Www;
-    QString Fax, Agnc, HusbAge, WifeAge, Adop;
+    QString Fax, HusbAge, WifeAge, Adop;
 };
 
 struct TEvent {
     int line = 0;
     bool HasUid = false; // a "_UID" line: an event record of this program's own files
     int FamIndex = -1;
-    QString Tag, Value, Type, Date, Plac, Lati, Long, Caus;
+    // The agency too: an occupation names its employer as often as not.
+    QString Tag, Value, Type, Date, Plac, Lati, Long, Caus, Agnc;
     std::vector<TNoteStr> Notes;
     std::vector<TMultimediaLink> Media;
     std::vector<TSourceCitation> Citations;

@@ -465,7 +465,7 @@ private:
             } else if (t == QLatin1String("AGE"))
                 takeShared(k, e.editMore().Age);
             else if (t == QLatin1String("AGNC"))
-                takeShared(k, e.editMore().Agnc);
+                takeShared(k, e.Agnc);
             else if (t == QLatin1String("CAUS"))
                 takeShared(k, e.Caus);
             else if (t == QLatin1String("RESN"))

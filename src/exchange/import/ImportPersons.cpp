@@ -867,7 +867,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
                  {evenId, field.value(), text});
     };
     value("CAUS", e.Caus);
-    value("AGNC", e.more().Agnc);
+    value("AGNC", e.Agnc);
     for (const TMultimediaLink& link : e.Media) {
         const qint64 docId = mediaLink(link, false, false, e.line, nullptr);
         if (docId > 0)

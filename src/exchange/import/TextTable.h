@@ -78,7 +78,9 @@ private:
         bool used = false;
     };
 
-    static size_t hashOf(QStringView key) { return qHash(key); }
+    // Seeded per run as QHash is, so that a file cannot be made of texts
+    // that all fall on one slot.
+    static size_t hashOf(QStringView key) { return qHash(key, QHashSeed::globalSeed()); }
     static bool same(const QString& a, QStringView b)
     {
         return a.size() == b.size() && std::memcmp(a.constData(), b.data(), size_t(b.size()) * sizeof(QChar)) == 0;
