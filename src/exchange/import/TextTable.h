@@ -10,13 +10,16 @@
 namespace kl::gedcom {
 
 // Texts with a value each, for the look-ups a large file makes per line
-// (shared values, cross-references). Open addressing with each text's hash
-// kept beside it: a probe compares numbers and reads a text only when the
-// hashes match. QHash compares the text of every slot it probes, which costs
-// a cache miss per probe once the table outgrows the cache.
+// (shared values, cross-references). The texts lie in a list in the order
+// they came; the look-up is a small array of numbers (part of each text's
+// hash and its place in the list), probed in order: a probe reads a text only
+// when its part of the hash matches, and growing moves no text. QHash
+// compares the text of every slot it probes, which costs a cache miss per
+// probe once the table outgrows the cache.
 template <class V>
 class TextTable {
 public:
+    // Valid until the next insert.
     struct Entry {
         const QString* key = nullptr; // the table's own copy of the text
         V* value = nullptr;
@@ -25,13 +28,14 @@ public:
 
     void reserve(qsizetype count)
     {
+        items_.reserve(static_cast<size_t>(count));
         size_t want = 16;
         while (want < static_cast<size_t>(count) * 2)
             want *= 2;
         if (want > slots_.size())
             rehash(want);
     }
-    qsizetype size() const { return count_; }
+    qsizetype size() const { return static_cast<qsizetype>(items_.size()); }
 
     // The entry of `key`, or none.
     Entry find(QStringView key)
@@ -40,11 +44,13 @@ public:
             return {};
         const size_t h = hashOf(key);
         for (size_t i = h & mask();; i = (i + 1) & mask()) {
-            Slot& s = slots_[i];
-            if (!s.used)
+            const quint64 slot = slots_[i];
+            if (slot == 0)
                 return {};
-            if (s.hash == h && same(s.key, key))
-                return {&s.key, &s.value, false};
+            if (matches(slot, h, key)) {
+                Item& item = items_[static_cast<quint32>(slot) - 1];
+                return {&item.key, &item.value, false};
+            }
         }
     }
 
@@ -52,57 +58,62 @@ public:
     // there is none.
     Entry insert(QStringView key, const V& value = V())
     {
-        if (static_cast<size_t>(count_ + 1) * 2 > slots_.size())
+        if ((items_.size() + 1) * 2 > slots_.size())
             rehash(slots_.empty() ? 16 : slots_.size() * 2);
         const size_t h = hashOf(key);
         for (size_t i = h & mask();; i = (i + 1) & mask()) {
-            Slot& s = slots_[i];
-            if (!s.used) {
-                s.used = true;
-                s.hash = h;
-                s.key = key.toString();
-                s.value = value;
-                ++count_;
-                return {&s.key, &s.value, true};
+            const quint64 slot = slots_[i];
+            if (slot == 0) {
+                items_.push_back({h, key.toString(), value});
+                slots_[i] = slotOf(h, items_.size());
+                Item& item = items_.back();
+                return {&item.key, &item.value, true};
             }
-            if (s.hash == h && same(s.key, key))
-                return {&s.key, &s.value, false};
+            if (matches(slot, h, key)) {
+                Item& item = items_[static_cast<quint32>(slot) - 1];
+                return {&item.key, &item.value, false};
+            }
         }
     }
 
 private:
-    struct Slot {
-        size_t hash = 0;
+    struct Item {
+        size_t hash;
         QString key;
-        V value{};
-        bool used = false;
+        V value;
     };
 
     // Seeded per run as QHash is, so that a file cannot be made of texts
     // that all fall on one slot.
     static size_t hashOf(QStringView key) { return qHash(key, QHashSeed::globalSeed()); }
-    static bool same(const QString& a, QStringView b)
+    // A slot: the high half of the hash (the low half chose the slot) and the
+    // text's place in the list plus one; 0 is an empty slot.
+    static quint64 slotOf(size_t hash, size_t position)
     {
-        return a.size() == b.size() && std::memcmp(a.constData(), b.data(), size_t(b.size()) * sizeof(QChar)) == 0;
+        return (quint64(hash >> 32) << 32) | quint64(static_cast<quint32>(position));
+    }
+    bool matches(quint64 slot, size_t hash, QStringView key) const
+    {
+        if ((slot >> 32) != quint64(hash >> 32))
+            return false;
+        const Item& item = items_[static_cast<quint32>(slot) - 1];
+        return item.hash == hash && item.key.size() == key.size()
+               && std::memcmp(item.key.constData(), key.data(), size_t(key.size()) * sizeof(QChar)) == 0;
     }
     size_t mask() const { return slots_.size() - 1; }
     void rehash(size_t capacity)
     {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        slots_.resize(capacity);
-        for (Slot& s : old) {
-            if (!s.used)
-                continue;
-            size_t i = s.hash & mask();
-            while (slots_[i].used)
+        slots_.assign(capacity, 0);
+        for (size_t k = 0; k < items_.size(); ++k) {
+            size_t i = items_[k].hash & mask();
+            while (slots_[i] != 0)
                 i = (i + 1) & mask();
-            slots_[i] = std::move(s);
+            slots_[i] = slotOf(items_[k].hash, k + 1);
         }
     }
 
-    std::vector<Slot> slots_;
-    qsizetype count_ = 0;
+    std::vector<quint64> slots_;
+    std::vector<Item> items_;
 };
 
 } // namespace kl::gedcom
