@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 namespace kl::gedcom {
 
@@ -58,18 +59,20 @@ QString changeStamp(const QString& date, const QString& time)
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
 }
 
+// Tags with their lengths known when compiled: the look-up runs for every
+// line below a record.
 template <size_t N>
-bool oneOf(QStringView tag, const char* const (&tags)[N])
+bool oneOf(QStringView tag, const std::string_view (&tags)[N])
 {
-    for (const char* t : tags)
-        if (tag == QLatin1String(t))
+    for (const std::string_view t : tags)
+        if (tag == QLatin1String(t.data(), static_cast<qsizetype>(t.size())))
             return true;
     return false;
 }
 
 bool isIndiEventTag(QStringView tag)
 {
-    static const char* const kTags[] = {"BIRTH", "BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM",  "BARM",  "BASM",  "BLES",
+    static constexpr std::string_view kTags[] = {"BIRTH", "BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM",  "BARM",  "BASM",  "BLES",
                                         "CHRA",  "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS",  "PROB",  "WILL",  "GRAD",
                                         "RETI",  "EVEN", "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI",  "NMR",   "OCCU",  "PROP",
                                         "RELI",  "RESI", "SSN",  "TITL", "_BGRO", "_EYES", "_HAIR", "FACT", "_CIVIL",
@@ -79,7 +82,7 @@ bool isIndiEventTag(QStringView tag)
 
 bool isFamEventTag(QStringView tag)
 {
-    static const char* const kTags[] = {"ANUL", "CENS", "DIV",  "DIVF", "ENGA", "MARR",
+    static constexpr std::string_view kTags[] = {"ANUL", "CENS", "DIV",  "DIVF", "ENGA", "MARR",
                                         "MARB", "MARC", "MARL", "MARS", "EVEN", "_CIVIL"};
     return oneOf(tag, kTags);
 }
