@@ -5,21 +5,23 @@
 #include <QStringView>
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace kl::gedcom {
 
 // Texts with a value each, for the look-ups a large file makes per line
-// (shared values, cross-references). The texts lie in a list in the order
+// (shared values, cross-references). The texts lie in blocks in the order
 // they came; the look-up is a small array of numbers (part of each text's
-// hash and its place in the list), probed in order: a probe reads a text only
-// when its part of the hash matches, and growing moves no text. QHash
-// compares the text of every slot it probes, which costs a cache miss per
-// probe once the table outgrows the cache.
+// hash and its place), probed in order: a probe reads a text only when its
+// part of the hash matches. QHash compares the text of every slot it probes,
+// which costs a cache miss per probe once the table outgrows the cache.
+// Growing moves no text and frees no large block: a freed large block in the
+// middle of the heap makes each later allocation of the parse split it.
 template <class V>
 class TextTable {
 public:
-    // Valid until the next insert.
+    // Valid as long as the table.
     struct Entry {
         const QString* key = nullptr; // the table's own copy of the text
         V* value = nullptr;
@@ -28,7 +30,6 @@ public:
 
     void reserve(qsizetype count)
     {
-        items_.reserve(static_cast<size_t>(count));
         size_t want = 16;
         while (want < static_cast<size_t>(count) * 2)
             want *= 2;
@@ -113,7 +114,7 @@ private:
     }
 
     std::vector<quint64> slots_;
-    std::vector<Item> items_;
+    std::deque<Item> items_;
 };
 
 } // namespace kl::gedcom
