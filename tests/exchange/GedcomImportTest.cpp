@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <map>
 #include <tuple>
 
 namespace kl::test {
@@ -358,6 +359,201 @@ TEST_F(GedcomImport, DamagedFilesImportWhatTheyCan)
         ASSERT_TRUE(r.ok) << c.name << ": " << r.error.toStdString();
         EXPECT_EQ(count(QStringLiteral("PERS")), c.persons) << c.name;
     }
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+namespace {
+
+// The key counter of a table: what SQLite gives the next row after it.
+qint64 sequenceOf(db::Connection& c, const char* table, const char* key)
+{
+    return c.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = '%1'), 0), "
+                                   "COALESCE((SELECT MAX(%2) FROM %1), 0))")
+                        .arg(QLatin1String(table), QLatin1String(key)))
+        .toLongLong();
+}
+
+constexpr std::pair<const char*, const char*> kKeyedTables[] = {
+    {"PERS", "PERS_ID"}, {"PERS_EVEN", "PERS_EVEN_ID"}, {"FAM", "FAM_ID"}, {"DATES", "DATE_ID"}};
+
+} // namespace
+
+// Persons, events, families and dates get the keys SQLite would give them one
+// by one: after the project's own counter (never a key a deleted row had),
+// with no gap where a record failed and was rolled back, and the counter left
+// at the last key.
+TEST_F(GedcomImport, KeysFollowTheProjectsCountersAndFailedRecordsGiveTheirsBack)
+{
+    const char* const body = "0 @I1@ INDI\n1 NAME A /One/\n1 BIRT\n2 DATE 1900\n1 DEAT\n2 DATE 1950\n"
+                             "0 @I2@ INDI\n1 NAME B /Two/\n1 BIRT\n2 DATE 1901\n1 OCCU Baker\n"
+                             "0 @I3@ INDI\n1 NAME C /Three/\n1 BIRT\n2 DATE 1902\n"
+                             "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1920\n"
+                             "0 @F2@ FAM\n1 HUSB @I3@\n1 MARR\n2 DATE 1921\n"
+                             "0 @F3@ FAM\n1 WIFE @I2@\n1 CHIL @I3@\n1 DIV\n2 DATE 1930\n";
+    struct Case {
+        const char* name;
+        const char* failing; // the record that fails after its main row, or none
+        bool intoExisting;   // a second run into a project whose last rows were deleted
+    };
+    const Case cases[] = {
+        {"nothing fails", nullptr, false},
+        {"a person fails", "@I2@", false},
+        {"a family fails", "@F2@", false},
+        {"into a project whose last rows were deleted", nullptr, true},
+        {"a person fails, into a project whose last rows were deleted", "@I2@", true},
+    };
+    db::Connection tpl;
+    tpl.open(templatePath(QStringLiteral("en")), db::Connection::Mode::ReadOnly);
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("Run%1").arg(++run);
+        gedcom::ImportOptions o;
+        std::map<std::string, qint64> before;
+        if (c.intoExisting) {
+            ASSERT_TRUE(import(ged(body), nullptr, name).ok);
+            for (const auto& [table, key] : kKeyedTables)
+                target.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = (SELECT MAX(%2) FROM %1)")
+                                .arg(QLatin1String(table), QLatin1String(key)));
+            for (const auto& [table, key] : kKeyedTables)
+                before[table] = sequenceOf(target, table, key);
+            target.close();
+            o.newProject = false;
+            o.targetProjectId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+        } else {
+            for (const auto& [table, key] : kKeyedTables)
+                before[table] = sequenceOf(tpl, table, key);
+        }
+        if (c.failing) {
+            const QString failing = QString::fromLatin1(c.failing);
+            o.afterRecordRow = [failing](const QString&, const QString& xref) {
+                if (xref == failing)
+                    throw Error(QStringLiteral("injected"));
+            };
+        }
+        const gedcom::ImportResult r = import(ged(body), &o, name);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.lines.filter(QStringLiteral("injected")).size(), c.failing ? 1 : 0);
+        for (const auto& [table, key] : kKeyedTables) {
+            SCOPED_TRACE(table);
+            const QString keys = rows(QStringLiteral("SELECT group_concat(%2) FROM (SELECT %2 FROM %1 WHERE %2 > %3 ORDER BY %2)")
+                                          .arg(QLatin1String(table), QLatin1String(key))
+                                          .arg(before[table]))
+                                     .value(0);
+            const qsizetype written = keys.split(QLatin1Char(',')).size();
+            QStringList expected;
+            for (qsizetype i = 1; i <= written; ++i)
+                expected << QString::number(before[table] + i);
+            EXPECT_EQ(keys, expected.join(QLatin1Char(',')));
+            EXPECT_EQ(scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'").arg(QLatin1String(table)))
+                          .toLongLong(),
+                      before[table] + written);
+        }
+        // The rows of the failed record are absent, the others all there.
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE PERS_ID > %1").arg(before["PERS"])).toInt(),
+                  c.failing && QByteArray(c.failing).startsWith("@I") ? 2 : 3);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE FAM_ID > %1").arg(before["FAM"])).toInt(),
+                  c.failing && QByteArray(c.failing).startsWith("@F") ? 2 : 3);
+        target.close();
+    }
+}
+
+// A family row shows its first marriage and its divorce whether the row still
+// waits to be written (the same record, or another record of the same couple
+// in the same batch) or was written with an earlier batch.
+TEST_F(GedcomImport, MarriageAndDivorceReachTheFamilyRowWhereverItIs)
+{
+    const QByteArray people = "0 @I1@ INDI\n1 NAME A /One/\n1 SEX M\n0 @I2@ INDI\n1 NAME B /Two/\n1 SEX F\n";
+    QByteArray others; // families of nobody: a batch of records between the couple's two
+    for (int i = 0; i < 300; ++i)
+        others += "0 @X" + QByteArray::number(i) + "@ FAM\n1 NOTE filler\n";
+    struct Case {
+        const char* name;
+        QByteArray families;
+        const char* row; // TYPE_ID|start year|IS_RAZVOD|divorce year
+    };
+    const Case cases[] = {
+        {"one record", "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1900\n1 MARR\n2 DATE 1905\n1 DIV\n2 DATE 1920\n",
+         "1|1900|1|1920"},
+        {"a civil marriage", "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 _CIVIL\n2 DATE 1901\n", "2|1901|0|<null>"},
+        {"the couple again in the same batch",
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1900\n0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 DIV\n2 DATE 1920\n",
+         "1|1900|1|1920"},
+        {"the couple again in a later batch",
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1900\n" + others
+             + "0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 DIV\n2 DATE 1920\n1 _CIVIL\n2 DATE 1925\n",
+         "2|1925|1|1920"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const gedcom::ImportResult r =
+            import(QByteArray("0 HEAD\n1 SOUR TEST\n1 CHAR UTF-8\n") + people + c.families + "0 TRLR\n", nullptr,
+                   QStringLiteral("Run%1").arg(++run));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT F.TYPE_ID, S.Y1, F.IS_RAZVOD, D.Y1 FROM FAM AS F LEFT JOIN DATES AS S ON "
+                                      "S.DATE_ID = F.DATE_START_ID LEFT JOIN DATES AS D ON D.DATE_ID = F.DATE_RAZ_ID "
+                                      "WHERE F.PERS1_ID IS NOT NULL")),
+                  QStringList{QString::fromLatin1(c.row)});
+        // The couple's records are one family.
+        EXPECT_EQ(count(QStringLiteral("FAM")), c.families.count("0 @X") + 1);
+        target.close();
+    }
+}
+
+// A fact shown in the persons' table writes its column into the person's row,
+// which may still wait to be written when the fact comes.
+TEST_F(GedcomImport, FactsShownInTheTableReachTheirPersonsRow)
+{
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n")).ok);
+    target.exec(QStringLiteral("ALTER TABLE PERS ADD COLUMN COL_1 TEXT"));
+    target.exec(QStringLiteral("UPDATE FACT_TYPE SET SHOW_IN_TBL = 1, COLUMN_NAME = 'COL_1' WHERE FACT_TYPE_CODE = 'RELI'"));
+    target.close();
+    gedcom::ImportOptions o;
+    o.newProject = false;
+    o.targetProjectId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+    const gedcom::ImportResult r = import(
+        ged("0 @I1@ INDI\n1 NAME A /One/\n1 RELI Old\n0 @I2@ INDI\n1 NAME B /Two/\n0 @I3@ INDI\n1 NAME C /Three/\n1 RELI New\n"),
+        &o, QStringLiteral("Second"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT GIVN, COL_1 FROM PERS ORDER BY PERS_ID")),
+              (QStringList{QStringLiteral("Kept|<null>"), QStringLiteral("A|Old"), QStringLiteral("B|<null>"),
+                           QStringLiteral("C|New")}));
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// Each record keeps its own change time, however the file repeats or
+// alternates them.
+TEST_F(GedcomImport, ChangeTimesAreEachRecordsOwn)
+{
+    const struct {
+        const char* date;
+        const char* time;
+        const char* stored;
+    } changes[] = {
+        {"1 JAN 2024", "00:00:00", "2024-01-01 00:00:00"}, {"1 JAN 2024", "12:00:00", "2024-01-01 12:00:00"},
+        {"1 JAN 2024", "00:00:00", "2024-01-01 00:00:00"}, {"1 JAN 2024", nullptr, "2024-01-01 00:00:00"},
+        {"2 JAN 2024", "12:00:00", "2024-01-02 12:00:00"}, {"1 JAN 2024", "12:00:00", "2024-01-01 12:00:00"},
+        {"31 FEB 2024", "12:00:00", "<null>"},             {"1 JAN 2024", "9:07", "2024-01-01 09:07:00"},
+    };
+    QByteArray body;
+    QStringList expected;
+    int n = 0;
+    for (const auto& c : changes) {
+        body += "0 @I" + QByteArray::number(++n) + "@ INDI\n1 CHAN\n2 DATE " + c.date + "\n";
+        if (c.time)
+            body += QByteArray("3 TIME ") + c.time + "\n";
+        expected << QString::fromLatin1(c.stored);
+    }
+    const gedcom::ImportResult r = import(ged(body.constData()));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT MODIFY_DATE FROM PERS ORDER BY PERS_ID")), expected);
 }
 
 } // namespace kl::test

@@ -1,5 +1,6 @@
 #include "exchange/import/GedcomParser.h"
 #include "exchange/import/GedcomReader.h"
+#include "exchange/import/TextTable.h"
 #include "platform/text/Ansel.h"
 #include "platform/text/CodePage.h"
 
@@ -269,6 +270,32 @@ TEST(GedcomParse, PointersAndNotes)
     EXPECT_EQ(m.NoteList.items[static_cast<size_t>(n[1].NoteIndex)].Text, QStringLiteral("shared"));
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_TRUE(notes[0].text.contains(QStringLiteral("@I9@")));
+}
+
+// The look-up table of texts the parser keeps per line: every text given
+// comes back with its value through all the growth, texts that differ in one
+// letter, in length only or by case stay apart, and one never given is absent.
+TEST(GedcomRead, TextTableKeepsEveryTextApart)
+{
+    gedcom::TextTable<int> table;
+    QStringList texts = {QString(), QStringLiteral("@I1@"), QStringLiteral("@i1@"), QStringLiteral("@I1@ "),
+                         QStringLiteral("Ёлкин"), QStringLiteral("Елкин")};
+    for (int i = 0; i < 5000; ++i)
+        texts << QStringLiteral("@I%1@").arg(i + 2) << QStringLiteral("1 JAN %1").arg(1000 + i);
+    for (int i = 0; i < texts.size(); ++i) {
+        const auto e = table.insert(texts[i], i);
+        ASSERT_TRUE(e.inserted) << texts[i].toStdString();
+        EXPECT_EQ(*e.key, texts[i]);
+    }
+    EXPECT_EQ(table.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        const auto again = table.insert(texts[i], -1);
+        EXPECT_FALSE(again.inserted);
+        ASSERT_TRUE(table.find(texts[i]).value) << texts[i].toStdString();
+        EXPECT_EQ(*table.find(texts[i]).value, i) << texts[i].toStdString();
+    }
+    for (const char* absent : {"@I0@", "@I5002@", "1 JAN 999", "ЁЛКИН", "@I1"})
+        EXPECT_FALSE(table.find(QString::fromUtf8(absent)).value) << absent;
 }
 
 } // namespace kl::test

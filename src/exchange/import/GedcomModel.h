@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/import/TextTable.h"
+
 #include <QHash>
 #include <QString>
 
@@ -104,7 +106,7 @@ struct TChildFamilyLink {
 };
 
 // The lines an event rarely has: place form, age, restriction, address and contacts,
-// the agency, the spouses' ages, the adoption. Kept apart so that the common
+// the spouses' ages, the adoption. Kept apart so that the common
 // event (a type, a date, a place) stays small while a large file is parsed.
 struct TEventMore {
     QString PlacForm, Age, Resn;
@@ -113,14 +115,15 @@ struct TEventMore {
     std::array<QString, 3> PhonType; // "_TYPE"/"TYPE" of each PHON line
     std::array<QString, 3> Email;
     std::array<QString, 3> Www;
-    QString Fax, Agnc, HusbAge, WifeAge, Adop;
+    QString Fax, HusbAge, WifeAge, Adop;
 };
 
 struct TEvent {
     int line = 0;
     bool HasUid = false; // a "_UID" line: an event record of this program's own files
     int FamIndex = -1;
-    QString Tag, Value, Type, Date, Plac, Lati, Long, Caus;
+    // The agency too: an occupation names its employer as often as not.
+    QString Tag, Value, Type, Date, Plac, Lati, Long, Caus, Agnc;
     std::vector<TNoteStr> Notes;
     std::vector<TMultimediaLink> Media;
     std::vector<TSourceCitation> Citations;
@@ -200,22 +203,30 @@ struct TSubmitter {
 template <class T>
 struct RecordList {
     std::vector<T> items;
-    QHash<QString, int> index;
+    // Positions by cross-reference; -1: a record the file defines that was
+    // not met yet.
+    TextTable<int> index;
 
-    int find(const QString& xref) const { return index.value(xref.toUpper(), -1); }
-    // The record of that cross-reference, created empty on first mention.
-    int getOrCreate(const QString& xref)
+    int find(const QString& xref)
     {
-        const QString key = xref.toUpper();
-        const auto it = index.constFind(key);
-        if (it != index.constEnd())
-            return it.value();
-        T item;
-        item.Xref = key;
-        items.push_back(std::move(item));
-        const int pos = static_cast<int>(items.size()) - 1;
-        index.insert(key, pos);
-        return pos;
+        const auto e = index.find(xref.toUpper());
+        return e.value ? *e.value : -1;
+    }
+    // The file defines the record of that cross-reference (upper case).
+    void define(QStringView xref) { index.insert(xref, -1); }
+    bool defines(QStringView xref) { return index.find(xref).value != nullptr; }
+    // The record of that cross-reference (upper case), created empty on
+    // first mention.
+    int getOrCreate(QStringView xref)
+    {
+        const auto e = index.insert(xref, -1);
+        if (*e.value < 0) {
+            *e.value = static_cast<int>(items.size());
+            T item;
+            item.Xref = *e.key;
+            items.push_back(std::move(item));
+        }
+        return *e.value;
     }
     int size() const { return static_cast<int>(items.size()); }
 };

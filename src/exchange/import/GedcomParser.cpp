@@ -11,10 +11,23 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 namespace kl::gedcom {
 
 namespace {
+
+// The text in upper case: the view itself when it has no lower-case letter
+// (files write their cross-references so), else a copy in `buffer`.
+QStringView upperView(QStringView v, QString& buffer)
+{
+    for (const QChar c : v)
+        if (c.isLower()) {
+            buffer = v.toString().toUpper();
+            return buffer;
+        }
+    return v;
+}
 
 bool isPointer(QStringView v)
 {
@@ -46,18 +59,20 @@ QString changeStamp(const QString& date, const QString& time)
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
 }
 
+// Tags with their lengths known when compiled: the look-up runs for every
+// line below a record.
 template <size_t N>
-bool oneOf(QStringView tag, const char* const (&tags)[N])
+bool oneOf(QStringView tag, const std::string_view (&tags)[N])
 {
-    for (const char* t : tags)
-        if (tag == QLatin1String(t))
+    for (const std::string_view t : tags)
+        if (tag == QLatin1String(t.data(), static_cast<qsizetype>(t.size())))
             return true;
     return false;
 }
 
 bool isIndiEventTag(QStringView tag)
 {
-    static const char* const kTags[] = {"BIRTH", "BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM",  "BARM",  "BASM",  "BLES",
+    static constexpr std::string_view kTags[] = {"BIRTH", "BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM",  "BARM",  "BASM",  "BLES",
                                         "CHRA",  "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS",  "PROB",  "WILL",  "GRAD",
                                         "RETI",  "EVEN", "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI",  "NMR",   "OCCU",  "PROP",
                                         "RELI",  "RESI", "SSN",  "TITL", "_BGRO", "_EYES", "_HAIR", "FACT", "_CIVIL",
@@ -67,22 +82,25 @@ bool isIndiEventTag(QStringView tag)
 
 bool isFamEventTag(QStringView tag)
 {
-    static const char* const kTags[] = {"ANUL", "CENS", "DIV",  "DIVF", "ENGA", "MARR",
+    static constexpr std::string_view kTags[] = {"ANUL", "CENS", "DIV",  "DIVF", "ENGA", "MARR",
                                         "MARB", "MARC", "MARL", "MARS", "EVEN", "_CIVIL"};
     return oneOf(tag, kTags);
 }
 
 class Parser {
 public:
-    Parser(GedcomModel& model, std::vector<ImportNote>& notes, QHash<QStringView, QSet<QStringView>> defined)
-        : m_(model), notes_(notes), defined_(std::move(defined))
+    Parser(GedcomModel& model, std::vector<ImportNote>& notes, const QHash<QStringView, QSet<QStringView>>& defined)
+        : m_(model), notes_(notes)
     {
-        // Room for every record the file defines, made once.
-        auto reserve = [this](auto& list, QStringView tag) {
-            const auto it = defined_.constFind(tag);
-            if (it != defined_.constEnd()) {
+        // Each list knows the records the file defines, and has room for
+        // them made once.
+        auto reserve = [&defined](auto& list, QStringView tag) {
+            const auto it = defined.constFind(tag);
+            if (it != defined.constEnd()) {
                 list.items.reserve(static_cast<size_t>(it->size()));
                 list.index.reserve(it->size());
+                for (const QStringView xref : *it)
+                    list.define(xref);
             }
         };
         reserve(m_.IndiList, u"INDI");
@@ -193,32 +211,23 @@ private:
     {
         if (v.isEmpty())
             return {};
-        const auto it = pool_.constFind(v);
-        if (it != pool_.constEnd())
-            return it.value();
-        QString s = v.toString();
-        // Keyed by a view into its own copy: the file's text of this record
-        // goes once the record is read.
-        pool_.insert(QStringView(s), s);
-        return s;
+        // The pool keeps its own copy: the file's text of this record goes
+        // once the record is read.
+        return *pool_.insert(v).key;
     }
 
-    bool isDefined(QStringView kind, QStringView xref) const
-    {
-        const auto it = defined_.constFind(kind);
-        return it != defined_.constEnd() && it->contains(xref);
-    }
 
     bool isMyHeritage() const { return m_.Header.Sour.toUpper() == QLatin1String("MYHERITAGE"); }
 
     // A pointer to a record of kind `kind`: its position, or -1 with the
     // broken link listed when the file does not define it.
     template <class T>
-    int pointer(RecordList<T>& list, const QString& kind, int j)
+    int pointer(RecordList<T>& list, int j)
     {
         const GedcomRow& r = row(j);
-        const QString key = r.value.toString().toUpper();
-        if (!isDefined(kind, key)) {
+        QString buffer;
+        const QStringView key = upperView(r.value, buffer);
+        if (!list.defines(key)) {
             notes_.push_back({r.line, text::Format(GetUIString(sImportBrokenXref), {r.line, r.tag.toString(), r.value.toString()})});
             return -1;
         }
@@ -229,8 +238,9 @@ private:
     {
         use(j);
         const QStringView v = row(j).value;
-        if (isPointer(v) && isDefined(QStringLiteral("NOTE"), v.toString().toUpper()))
-            noteIndex = m_.NoteList.getOrCreate(v.toString());
+        QString buffer;
+        if (isPointer(v) && m_.NoteList.defines(upperView(v, buffer)))
+            noteIndex = m_.NoteList.getOrCreate(upperView(v, buffer));
         else
             text = v.toString();
     }
@@ -257,14 +267,20 @@ private:
                             time = r3.value;
                     });
                 });
-                // Records of one file often share their change time.
-                if (!chanValid_ || date != chanDate_ || time != chanTime_) {
-                    chanDate_ = date.toString();
-                    chanTime_ = time.toString();
-                    chanStamp_ = changeStamp(date.toString(), time.toString());
-                    chanValid_ = true;
+                // Records of one file often share their change times: each
+                // is read once (a file of ever new times keeps the last few
+                // thousand).
+                chanKey_.resize(0);
+                chanKey_ += date;
+                chanKey_ += QChar(0x1F);
+                chanKey_ += time;
+                TextTable<QString>::Entry stamp = chanStamps_.find(chanKey_);
+                if (!stamp.value) {
+                    if (chanStamps_.size() >= 4096)
+                        chanStamps_ = {};
+                    stamp = chanStamps_.insert(chanKey_, changeStamp(date.toString(), time.toString()));
                 }
-                rec->Chan = chanStamp_;
+                rec->Chan = *stamp.value;
             }
             return true;
         }
@@ -277,7 +293,7 @@ private:
         TSourceCitation c;
         const QStringView v = row(j).value;
         if (isPointer(v))
-            c.SourIndex = pointer(m_.SourList, QStringLiteral("SOUR"), j);
+            c.SourIndex = pointer(m_.SourList, j);
         else
             c.SourText = v.toString();
         children(j, [&](int k, const GedcomRow& r) {
@@ -345,7 +361,7 @@ private:
         TMultimediaLink link;
         const QStringView v = row(j).value;
         if (isPointer(v)) {
-            link.ObjeIndex = pointer(m_.ObjeList, QStringLiteral("OBJE"), j);
+            link.ObjeIndex = pointer(m_.ObjeList, j);
             if (link.ObjeIndex < 0)
                 link.ObjeIndex = -2; // broken: no link is made
         }
@@ -452,7 +468,7 @@ private:
             } else if (t == QLatin1String("AGE"))
                 takeShared(k, e.editMore().Age);
             else if (t == QLatin1String("AGNC"))
-                takeShared(k, e.editMore().Agnc);
+                takeShared(k, e.Agnc);
             else if (t == QLatin1String("CAUS"))
                 takeShared(k, e.Caus);
             else if (t == QLatin1String("RESN"))
@@ -467,7 +483,7 @@ private:
             } else if (person && t == QLatin1String("FAMC")) {
                 use(k);
                 if (isPointer(r.value))
-                    e.FamIndex = pointer(m_.FamList, QStringLiteral("FAM"), k);
+                    e.FamIndex = pointer(m_.FamList, k);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("ADOP"))
                         takeShared(l, e.editMore().Adop);
@@ -536,7 +552,7 @@ private:
     {
         const GedcomRow& r = row(i);
         use(i);
-        T& rec = list.items[static_cast<size_t>(list.getOrCreate(r.xref.toString()))];
+        T& rec = list.items[static_cast<size_t>(list.getOrCreate(r.xref))];
         if (rec.defined) {
             T fresh;
             fresh.Xref = rec.Xref;
@@ -725,7 +741,7 @@ private:
             else if (t == QLatin1String("REPO")) {
                 use(k);
                 if (isPointer(r.value))
-                    rec.RepoIndex = pointer(m_.RepoList, QStringLiteral("REPO"), k);
+                    rec.RepoIndex = pointer(m_.RepoList, k);
                 else if (!r.value.isEmpty())
                     return;
                 children(k, [&](int l, const GedcomRow& rr) {
@@ -778,7 +794,7 @@ private:
             else if (t == QLatin1String("FAMC")) {
                 use(k);
                 TChildFamilyLink link;
-                link.FamIndex = pointer(m_.FamList, QStringLiteral("FAM"), k);
+                link.FamIndex = pointer(m_.FamList, k);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("PEDI"))
                         takeShared(l, link.Pedi);
@@ -806,14 +822,14 @@ private:
             if (t == QLatin1String("HUSB") || t == QLatin1String("WIFE")) {
                 use(k);
                 if (!r.value.isEmpty()) {
-                    const int who = pointer(m_.IndiList, QStringLiteral("INDI"), k);
+                    const int who = pointer(m_.IndiList, k);
                     if (who >= 0)
                         (t == QLatin1String("HUSB") ? rec.HusbIndex : rec.WifeIndex) = who;
                 }
             } else if (t == QLatin1String("CHIL")) {
                 use(k);
                 if (!r.value.isEmpty()) {
-                    const int who = pointer(m_.IndiList, QStringLiteral("INDI"), k);
+                    const int who = pointer(m_.IndiList, k);
                     if (who >= 0)
                         rec.Children.push_back(who);
                 }
@@ -872,14 +888,11 @@ private:
 
     GedcomModel& m_;
     std::vector<ImportNote>& notes_;
-    // Views into texts the reader keeps (upper case); it outlives the parser.
-    QHash<QStringView, QSet<QStringView>> defined_;
     // The shared copies of repeated values, by their text.
-    QHash<QStringView, QString> pool_;
-    // The last change time read, and its stamp.
-    QString chanDate_, chanTime_;
-    QString chanStamp_;
-    bool chanValid_ = false;
+    TextTable<char> pool_;
+    // The change times read, and their stamps.
+    QString chanKey_; // date and time of the change being read
+    TextTable<QString> chanStamps_;
     // The record being parsed: its rows, which rows were read, where each
     // row's structure ends and the row above each.
     const GedcomRow* rows_ = nullptr;

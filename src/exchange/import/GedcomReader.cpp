@@ -8,6 +8,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace kl::gedcom {
 
 namespace {
@@ -402,9 +404,11 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
         const qsizetype n = held.size();
         const char* data = held.constData();
         while (pos < n) {
-            qsizetype end = pos;
-            while (end < n && data[end] != '\r' && data[end] != '\n')
-                ++end;
+            // The line's end: its LF, or a CR before it.
+            const char* lf = static_cast<const char*>(std::memchr(data + pos, '\n', size_t(n - pos)));
+            const char* limit = lf ? lf : data + n;
+            const char* cr = static_cast<const char*>(std::memchr(data + pos, '\r', size_t(limit - (data + pos))));
+            const qsizetype end = (cr ? cr : limit) - data;
             if (end == n && !atEnd)
                 break; // the line goes on in the next piece
             qsizetype i = pos;

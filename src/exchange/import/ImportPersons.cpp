@@ -504,8 +504,10 @@ void ImportWriter::setPortrait(const QString& file, qint64 persId, const QString
             img = img.scaled(img.width() * 300 / img.height(), 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     const QByteArray bytes = jpegBytes(img, o_.jpegQuality);
-    if (!bytes.isEmpty())
+    if (!bytes.isEmpty()) {
+        writePending(); // the person's row may still wait
         exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {bytes, persId});
+    }
     Q_UNUSED(line);
 }
 
@@ -600,12 +602,12 @@ void ImportWriter::writeIndividual(TIndi& indi)
             life.death = parsed;
         }
     }
-    const qint64 persId =
-        insert(QStringLiteral("INSERT INTO PERS (DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, SEX, RESN, "
-                              "IS_PRIVATE, CREATE_DATE, MODIFY_DATE, NOTES, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, "
-                              "DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), ?, "
-                              "?, ?, ?, ?, ?, ?, ?)"),
-               {main.display, main.surname, main.given, main.middle, main.second, main.prefix, main.nick, main.surnamePrefix,
+    const qint64 persId = newKey(Key::Pers);
+    insertLater(QStringLiteral("INSERT INTO PERS (PERS_ID, DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, SEX, "
+                               "RESN, IS_PRIVATE, CREATE_DATE, MODIFY_DATE, NOTES, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, "
+                               "DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), "
+                               "?, ?, ?, ?, ?, ?, ?, ?)"),
+               {persId, main.display, main.surname, main.given, main.middle, main.second, main.prefix, main.nick, main.surnamePrefix,
                 main.suffix, sex, resn, isPrivate ? 1 : 0, changeDate(indi), notes, life.dead ? 0 : 1, life.birthDate,
                 life.birthPlace, life.deathDate, life.deathPlace, lifeTime(life)});
     if (o_.afterRecordRow)
@@ -837,9 +839,10 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
         if (!t.isEmpty())
             notes += QLatin1Char(' ') + t;
     }
-    const qint64 evenId = insert(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, NOTES, RESN, "
-                                                "CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, now())"),
-                                 {type, persId, date, place, notes.trimmed(), RestrictionToResn(e.more().Resn)});
+    const qint64 evenId = newKey(Key::PersEven);
+    insertLater(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, NOTES, RESN, "
+                               "CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
+                {evenId, type, persId, date, place, notes.trimmed(), RestrictionToResn(e.more().Resn)});
     std::optional<int> role = sex == QLatin1String("F") ? roleOf(type, 2) : std::nullopt;
     if (!role)
         role = roleOf(type, 1);
@@ -864,7 +867,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
                  {evenId, field.value(), text});
     };
     value("CAUS", e.Caus);
-    value("AGNC", e.more().Agnc);
+    value("AGNC", e.Agnc);
     for (const TMultimediaLink& link : e.Media) {
         const qint64 docId = mediaLink(link, false, false, e.line, nullptr);
         if (docId > 0)
@@ -956,6 +959,7 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
         if ((t == QLatin1String("TEXT") || t == QLatin1String("LIST") || t == QLatin1String("URL")) && type.size > 0
             && showValue.size() > type.size)
             shown = showValue.left(type.size - 1);
+        writePending(); // the person's row may still wait
         exec(QStringLiteral("UPDATE PERS SET %1 = ? WHERE PERS_ID = ?").arg(type.column), {shown, persId});
     }
     for (const TMultimediaLink& link : e.Media) {
@@ -1010,9 +1014,13 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
     if (husb > 0 && wife > 0)
         famId = familyOfCouple_.value(couple, 0);
     if (famId == 0) {
-        famId = insert(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, RESN, NOTES, CREATE_DATE, "
-                                      "MODIFY_DATE) VALUES (?, ?, 1, 0, ?, ?, now(), ?)"),
-                       {husbV, wifeV, RestrictionToResn(fam.Resn), notes, changeDate(fam)});
+        famId = newKey(Key::Fam);
+        const PendingRow row = insertLater(
+            QStringLiteral("INSERT INTO FAM (FAM_ID, PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, RESN, NOTES, CREATE_DATE, MODIFY_DATE, "
+                           "DATE_START_ID, PLACE_START_ID, DATE_RAZ_ID, PLACE_RAZ_ID) VALUES (?, ?, ?, ?, ?, ?, ?, now(), ?, ?, "
+                           "?, ?, ?)"),
+            {famId, husbV, wifeV, 1, 0, RestrictionToResn(fam.Resn), notes, changeDate(fam), {}, {}, {}, {}});
+        pendingFamilies_.insert(famId, row);
         if (husb > 0 && wife > 0) {
             familyOfCouple_.insert(couple, famId);
             undo_.push_back([this, couple] { familyOfCouple_.remove(couple); });
@@ -1070,18 +1078,36 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         const QVariant place = placeId(e.Plac, e.Lati, e.Long);
         // The family row shows its first marriage and divorce, as the family
         // editor keeps them; a civil marriage makes the family a civil one.
+        // A row still waiting takes them in place (the columns of its insert:
+        // 3 TYPE_ID, 4 IS_RAZVOD, 8 DATE_START_ID, 9 PLACE_START_ID,
+        // 10 DATE_RAZ_ID, 11 PLACE_RAZ_ID).
+        const auto waiting = pendingFamilies_.constFind(famId);
         if ((type == kMarriageType || type == kCivilMarriageType) && !started) {
             started = true;
-            exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ?, PLACE_START_ID = ?, TYPE_ID = ? WHERE FAM_ID = ?"),
-                 {date, place, type == kCivilMarriageType ? 2 : 1, famId});
+            const int famType = type == kCivilMarriageType ? 2 : 1;
+            if (waiting != pendingFamilies_.constEnd()) {
+                pendingValue(*waiting, 3) = famType;
+                pendingValue(*waiting, 8) = date;
+                pendingValue(*waiting, 9) = place;
+            } else {
+                exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ?, PLACE_START_ID = ?, TYPE_ID = ? WHERE FAM_ID = ?"),
+                     {date, place, famType, famId});
+            }
         } else if (type == kDivorceType && !divorced) {
             divorced = true;
-            exec(QStringLiteral("UPDATE FAM SET IS_RAZVOD = 1, DATE_RAZ_ID = ?, PLACE_RAZ_ID = ? WHERE FAM_ID = ?"),
-                 {date, place, famId});
+            if (waiting != pendingFamilies_.constEnd()) {
+                pendingValue(*waiting, 4) = 1;
+                pendingValue(*waiting, 10) = date;
+                pendingValue(*waiting, 11) = place;
+            } else {
+                exec(QStringLiteral("UPDATE FAM SET IS_RAZVOD = 1, DATE_RAZ_ID = ?, PLACE_RAZ_ID = ? WHERE FAM_ID = ?"),
+                     {date, place, famId});
+            }
         }
-        const qint64 evenId = insert(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, "
-                                                    "NOTES, RESN, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
-                                     {type, husbV, wifeV, date, place, joinedNotes(e.Notes), RestrictionToResn(e.more().Resn)});
+        const qint64 evenId = newKey(Key::PersEven);
+        insertLater(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, "
+                                   "NOTES, RESN, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, now())"),
+                    {evenId, type, husbV, wifeV, date, place, joinedNotes(e.Notes), RestrictionToResn(e.more().Resn)});
         if (husb > 0)
             if (const auto role = roleOf(type, 1))
                 insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),

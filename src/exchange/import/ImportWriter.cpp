@@ -359,7 +359,7 @@ const std::array<std::pair<QString, QString>, 3>& historySql()
 
 } // namespace
 
-void ImportWriter::insertLater(const QString& sql, std::initializer_list<QVariant> values)
+ImportWriter::PendingRow ImportWriter::insertLater(const QString& sql, std::initializer_list<QVariant> values)
 {
     auto it = pendingBySql_.constFind(sql);
     if (it == pendingBySql_.constEnd()) {
@@ -375,7 +375,24 @@ void ImportWriter::insertLater(const QString& sql, std::initializer_list<QVarian
         it = pendingBySql_.insert(sql, pending_.size() - 1);
     }
     std::vector<QVariant>& v = pending_[it.value()].values;
+    const PendingRow row{it.value(), v.size()};
     v.insert(v.end(), values.begin(), values.end());
+    return row;
+}
+
+qint64 ImportWriter::newKey(Key table)
+{
+    qint64& next = nextKey_[static_cast<size_t>(table)];
+    if (next == 0) {
+        static const char* const kTables[][2] = {
+            {"DATES", "DATE_ID"}, {"PERS", "PERS_ID"}, {"PERS_EVEN", "PERS_EVEN_ID"}, {"FAM", "FAM_ID"}};
+        const auto& [name, key] = kTables[static_cast<size_t>(table)];
+        next = c_.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = '%1'), 0), "
+                                        "COALESCE((SELECT MAX(%2) FROM %1), 0)) + 1")
+                             .arg(QLatin1String(name), QLatin1String(key)))
+                   .toLongLong();
+    }
+    return next++;
 }
 
 void ImportWriter::writePending()
@@ -399,12 +416,14 @@ void ImportWriter::writePending()
         }
         rows.values.clear();
     }
+    pendingFamilies_.clear();
 }
 
 void ImportWriter::dropPending()
 {
     for (PendingRows& rows : pending_)
         rows.values.clear();
+    pendingFamilies_.clear();
 }
 
 void ImportWriter::writeHistory()
@@ -441,7 +460,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     recordFiles_.clear();
     recordMoves_.clear();
     const auto historyBefore = historyDone_;
-    const qint64 datesBefore = nextDateId_;
+    const auto keysBefore = nextKey_;
     dropPending();
     db::Transaction sp(c_);
     try {
@@ -461,7 +480,7 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     } catch (const std::exception& e) {
         sp.rollback();
         dropPending();
-        nextDateId_ = datesBefore;
+        nextKey_ = keysBefore;
         historyDone_ = historyBefore;
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
             (*it)();
@@ -486,7 +505,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         recordFiles_.clear();
         recordMoves_.clear();
         const auto historyBefore = historyDone_;
-        const qint64 datesBefore = nextDateId_;
+        const auto keysBefore = nextKey_;
         bool failed = false;
         {
             dropPending();
@@ -524,7 +543,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         }
         // Back to the state before the batch, then one record at a time.
         historyDone_ = historyBefore;
-        nextDateId_ = datesBefore;
+        nextKey_ = keysBefore;
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
             (*it)();
         for (const QString& f : recordFiles_)
@@ -571,19 +590,15 @@ QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed)
 {
     if (text.isEmpty())
         return {};
-    auto cached = dateByText_.find(text);
+    auto cached = dateByText_.find(text.constData());
     if (cached == dateByText_.end())
-        cached = dateByText_.emplace(text, parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words)).first;
-    const TDateStruct& d = cached->second;
+        cached = dateByText_
+                     .emplace(text.constData(), ParsedDate{text, parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words)})
+                     .first;
+    const TDateStruct& d = cached->second.value;
     if (parsed)
         *parsed = d;
-    // The key is the one SQLite would give the row (nothing else writes
-    // dates during the run), so the row can wait to be written with others.
-    if (nextDateId_ == 0)
-        nextDateId_ = c_.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'DATES'), 0), "
-                                               "COALESCE((SELECT MAX(DATE_ID) FROM DATES), 0)) + 1"))
-                          .toLongLong();
-    const qint64 id = nextDateId_++;
+    const qint64 id = newKey(Key::Dates);
     insertLater(QStringLiteral("INSERT INTO DATES (DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
                                "DATE_STR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {id, d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, d.DATE_STR});

@@ -123,8 +123,14 @@ private:
     // kept until the record or batch ends, then written many rows to a
     // statement, each table's rows in the order they came (so their keys are
     // those of rows written one by one). A batch that rolls back drops them.
-    // `sql` inserts one row: "INSERT INTO ... VALUES (...)".
-    void insertLater(const QString& sql, std::initializer_list<QVariant> values);
+    // `sql` inserts one row: "INSERT INTO ... VALUES (...)". The row's
+    // values can be changed through the answer until they are written.
+    struct PendingRow {
+        size_t table = 0;
+        size_t first = 0;
+    };
+    PendingRow insertLater(const QString& sql, std::initializer_list<QVariant> values);
+    QVariant& pendingValue(PendingRow row, int column) { return pending_[row.table].values[row.first + size_t(column)]; }
     void writePending();
     void dropPending();
     struct PendingRows {
@@ -133,8 +139,17 @@ private:
         std::vector<QVariant> values;
     };
     std::vector<PendingRows> pending_;
-    qint64 nextDateId_ = 0; // the key of the next DATES row; 0: not read yet
     QHash<QString, size_t> pendingBySql_;
+    // The keys of the rows most of a file becomes, given by the import
+    // itself: the ones SQLite would give them (nothing else writes these
+    // tables during the run), so that the rows can wait to be written many to
+    // a statement. A batch that rolls back gives its keys back.
+    enum class Key { Dates, Pers, PersEven, Fam };
+    qint64 newKey(Key table);
+    std::array<qint64, 4> nextKey_{}; // 0: not read yet
+    // The family rows still waiting, by key: a later line of the file sets
+    // their marriage and divorce in place.
+    QHash<qint64, PendingRow> pendingFamilies_;
     // The history rows of the persons, events and facts written since the
     // last call, in one statement per table (their keys in order, as if
     // written one by one).
@@ -233,13 +248,16 @@ private:
     QHash<QString, qint64> placeByName_; // by upper-cased GOOGLE_NAME
     QHash<QString, qint64> placeByText_; // by the file's text as it stands
     // Parsed date values: a file repeats its dates, the run's format is fixed.
-    // The map keeps each key's hash beside it (a hasher that may throw makes
-    // the standard map do so): without, it hashes the keys again while it
-    // walks a bucket, which costs a text key dearly.
-    struct TextHash {
-        size_t operator()(const QString& s) const { return qHash(s); }
+    // Keyed by the address of the text: the parser gives a repeated value one
+    // shared copy, and the map holds a copy of each text it keys (so no other
+    // text can take that address while it lives); a text met at another
+    // address is only parsed once more. Hashing and comparing the texts cost
+    // more than parsing a fresh one.
+    struct ParsedDate {
+        QString text;
+        TDateStruct value;
     };
-    std::unordered_map<QString, TDateStruct, TextHash> dateByText_;
+    std::unordered_map<const QChar*, ParsedDate> dateByText_;
     QHash<QString, int> typeByCode_;
     QHash<QString, int> typeByName_;
     QHash<QString, int> typeByTag_; // the type of each tag but EVEN, as the file writes it
