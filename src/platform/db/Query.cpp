@@ -531,8 +531,9 @@ void Query::loadPage(size_t group, int page) const
         g.pageLoaded[static_cast<size_t>(page)] = 1;
         return;
     }
+    const int endPage = page + 1;
     const int first = page << kLazyPageShift;
-    const int last = std::min(rowCount, first + (1 << kLazyPageShift));
+    const int last = std::min(rowCount, endPage << kLazyPageShift);
     const int keyColumn = storeColumn_[static_cast<size_t>(plan.keyColumn)];
     std::vector<std::pair<qint64, int>> keyed; // integer key, row
     std::vector<std::pair<QVariant, int>> others;
@@ -545,13 +546,25 @@ void Query::loadPage(size_t group, int page) const
         else
             others.emplace_back(key, r);
     }
-    QStringList sources;
-    for (const QString& c : plan.sources)
-        sources << quoteIdent(c);
-    const QString select = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 ")
-                               .arg(quoteIdent(plan.tableKey), sources.join(QStringLiteral(", ")), quoteIdent(plan.table));
+    auto select = [&plan](const char* condition) -> QString {
+        QStringList sources;
+        for (const QString& c : plan.sources)
+            sources << quoteIdent(c);
+        return QStringLiteral("SELECT %1, %2 FROM %3").arg(quoteIdent(plan.tableKey), sources.join(QStringLiteral(", ")),
+                                                          quoteIdent(plan.table))
+            + QString(QLatin1String(condition)).replace(QLatin1String("%1"), quoteIdent(plan.tableKey));
+    };
     if (!keyed.empty()) {
         std::sort(keyed.begin(), keyed.end());
+        if (!plan.page)
+            plan.page = std::make_unique<Statement>(*connection_,
+                                                    select(" WHERE %1 IN (SELECT value FROM json_each(?))"));
+        Statement& st = *plan.page;
+        struct Rewind {
+            Statement& st;
+            ~Rewind() { st.reset(); }
+        } rewind{st};
+        st.reset();
         QByteArray keys = "[";
         for (size_t i = 0; i < keyed.size(); ++i) {
             if (i > 0 && keyed[i].first == keyed[i - 1].first)
@@ -561,15 +574,6 @@ void Query::loadPage(size_t group, int page) const
             keys += QByteArray::number(keyed[i].first);
         }
         keys += ']';
-        if (!plan.page)
-            plan.page = std::make_unique<Statement>(
-                *connection_, select + QStringLiteral("IN (SELECT value FROM json_each(?))"));
-        Statement& st = *plan.page;
-        struct Rewind {
-            Statement& st;
-            ~Rewind() { st.reset(); }
-        } rewind{st};
-        st.reset();
         st.bind(1, QString::fromLatin1(keys));
         const BulkRead lock(st);
         while (st.step()) {
@@ -584,7 +588,7 @@ void Query::loadPage(size_t group, int page) const
     }
     for (const auto& [key, row] : others) {
         if (!plan.one)
-            plan.one = std::make_unique<Statement>(*connection_, select + QStringLiteral("= ?"));
+            plan.one = std::make_unique<Statement>(*connection_, select(" WHERE %1 = ?"));
         Statement& st = *plan.one;
         struct Rewind {
             Statement& st;

@@ -44,8 +44,9 @@ public:
                      const QString& keyColumn, const QString& tableKey);
 
     // Declares that the result column `column` is `sourceColumn` of the row of
-    // `table` whose unique `tableKey` equals the row's `keyColumn` (a straight
-    // copy through a join on that key, null when no row matches). Such columns
+    // `table` whose `tableKey` (its integer primary key) equals the row's
+    // `keyColumn` (a straight copy through a join on that key, null when no
+    // row matches). Such columns
     // are not read at open: the first read of one reads it, and the other
     // columns declared with the same table, key and `group`, for a page of
     // rows. Before this connection next changes the database every value not
