@@ -176,8 +176,7 @@ int main(int argc, char** argv)
     const EventOverlayLabels labels{QStringLiteral("Participant"), QStringLiteral("Place"), QStringLiteral("Date"),
                                     QStringLiteral("Comment")};
     QStringList sink;
-    for (const QString& script : eventOverlayScripts(rows, 0, labels))
-        sink << script;
+    sendEventOverlay(rows, 0, labels, [&sink](const QString& script) { sink << script; });
     const qint64 overlayMs = t.elapsed();
     std::printf("overlay: read %lld ms, list %lld ms, calls %lld ms\n", static_cast<long long>(readMs),
                 static_cast<long long>(fillMs), static_cast<long long>(overlayMs - readMs - fillMs));

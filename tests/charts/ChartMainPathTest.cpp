@@ -25,8 +25,11 @@
 #include "platform/ui/TaskDialog.h"
 #include "platform/web/BrowserView.h"
 #include "platform/core/Paths.h"
+#include "platform/settings/Registry.h"
+#include "common/strings/UIStrings.h"
 #include "support/ProjectFixture.h"
 #include "support/TempDir.h"
+#include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +53,16 @@ struct FamilyOfThree {
     int father, mother, child;
 };
 
+// A portrait photo of one colour.
+QByteArray photo(QColor colour)
+{
+    QImage img(120, 160, QImage::Format_RGB32);
+    img.fill(colour);
+    return encodedPicture(img, "JPG", 90);
+}
+
 // Opens the project of three persons and makes them a father, a mother and
-// their child, the father current on the persons page.
+// their child with their photos, the father current on the persons page.
 FamilyOfThree openFamilyOfThree(TfmMain* w, int project)
 {
     w->openFromRecent(project);
@@ -66,6 +77,10 @@ FamilyOfThree openFamilyOfThree(TfmMain* w, int project)
               {{{}, f.father}, {{}, f.mother}});
     conn.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (?, ?, 1)"),
               {{{}, conn.lastInsertId()}, {{}, f.child}});
+    const std::pair<int, QColor> photos[] = {{f.father, QColor(0x30, 0x50, 0x80)}, {f.mother, QColor(0x80, 0x30, 0x50)},
+                                             {f.child, QColor(0x50, 0x70, 0x30)}};
+    for (const auto& [id, colour] : photos)
+        conn.exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, photo(colour)}, {{}, id}});
     EXPECT_TRUE(w->persPage->locate(f.father));
     w->persPage->dsPersDataChange(true);
     return f;
@@ -150,10 +165,64 @@ TEST(ChartMainPath, PersonsPageToChartWindowAndBack)
     EXPECT_TRUE(stored);
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT OFFSET_X FROM DRAG_INFO WHERE PERS_ID = ?"), {{{}, child}}).toInt(), 40);
     EXPECT_TRUE(QFileInfo::exists(out.path() + QStringLiteral("/tree.svg")));
+    EXPECT_TRUE(QFileInfo::exists(out.path() + QStringLiteral("/tree.svg_images/pers_%1.jpg").arg(child)))
+        << "the photos go with the drawing";
     EXPECT_FALSE(tabFolder.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(tabFolder)) << "closing removes the tab folders";
     env.close();
     mainHooks().editors.ShowTree = nullptr;
+}
+
+// What the chart window changes of the main window's settings (the header
+// hidden with its button; "Don't ask me about it anymore" under an export's
+// question) is in the settings file once the main window has closed.
+TEST(ChartMainPath, ChartWindowChoicesReachTheSettingsFile)
+{
+    MainWindowEnv env;
+    ui::ScriptedModals modals;
+    const QString mainKey = QStringLiteral("SOFTWARE\\KL\\fmMain");
+    {
+        Registry reg;
+        reg.openKey(mainKey, true);
+        reg.writeBool(QStringLiteral("ShowHeaderTree"), true);
+        reg.writeBool(QStringLiteral("ConfirmAfterExport"), true);
+        reg.sync();
+    }
+    const int project = env.addProject(QStringLiteral("Petrov family"), QString(), 3, false);
+    TfmMain* w = env.start();
+    mainHooks().editors.ShowTree = [](int pers, int kind) { return ShowTree(pers, kind); };
+    openFamilyOfThree(w, project);
+    TempDir out;
+    const QString svg = out.path() + QStringLiteral("/tree.svg");
+    bool headerShown = false, finished = false;
+    modals.push([&](QDialog& dialog) {
+        TfmTree* tree = shownChartWindow(dialog);
+        if (!tree)
+            return int(QDialog::Rejected);
+        headerShown = tree->gbHeader->isVisible();
+        tree->bnHideHeader->click();
+        env.dialogs.answer(svg, 1);
+        env.tasks.answer(ui::Button::No, true);
+        tree->bnExportImageClick();
+        EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(svg) && !tree->busy(); }, 20000));
+        tree->close();
+        finished = true;
+        return int(QDialog::Rejected);
+    });
+    w->action(QStringLiteral("bnGraphsPersonGroup5Item3"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return finished; }, 60000));
+    EXPECT_TRUE(headerShown);
+    const auto& asked = env.tasks.askedTasks();
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const ui::Task& t) {
+        return t.verificationText == GetUIString(LocRes::sNoAsk);
+    })) << "the export asked whether to open the file";
+    env.close();
+    mainHooks().editors.ShowTree = nullptr;
+
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(mainKey, false));
+    EXPECT_FALSE(reg.readBool(QStringLiteral("ShowHeaderTree"), true));
+    EXPECT_FALSE(reg.readBool(QStringLiteral("ConfirmAfterExport"), true));
 }
 
 // A kind-0 chart: the settings change the built-in template's card width and

@@ -335,6 +335,19 @@ TEST(ChartExportRules, CropsFactorsAndSizeGuard)
     EXPECT_GT(20000 * f, 65000);
     EXPECT_LE(fittingFactor(10, 20000, 20000, 4) * 20000 * fittingFactor(10, 20000, 20000, 4) * 20000, 256e6);
     EXPECT_EQ(fittingFactor(3, 1000, 800, 3), 3);
+
+    // The factor of a drawn page: JPEG and PNG past 10,000 px wide at 1, BMP at the setting's.
+    struct Drawn {
+        int kind;
+        QSize size;
+        double factor;
+    };
+    const Drawn drawn[] = {
+        {3, QSize(10000, 800), 3}, {3, QSize(10001, 800), 1}, {4, QSize(10001, 800), 1},
+        {5, QSize(10001, 800), 3}, {4, QSize(1000, 10001), 3}, {3, QSize(30000, 800), 1},
+    };
+    for (const Drawn& c : drawn)
+        EXPECT_EQ(exportFactor(3, c.size, c.kind), c.factor) << c.kind << ' ' << c.size.width() << 'x' << c.size.height();
 }
 
 TEST(ChartExportRules, StandaloneSvgDropsPersonLinksAndRelinksPictures)

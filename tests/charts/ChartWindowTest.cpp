@@ -2,7 +2,9 @@
 // switch, the store chain's order, and the drag session's tables.
 #include "ChartFixture.h"
 
+#include "charts/templates/TemplateDialogs.h"
 #include "charts/templates/TemplateStore.h"
+#include "charts/templates/TfmTreeSetup.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/DragStore.h"
 #include "charts/window/TfmScale.h"
@@ -26,11 +28,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QListView>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTimer>
@@ -66,6 +73,7 @@ public:
             waiting.push_back({script, std::move(done)});
     }
     QSize viewSize() const override { return size; }
+    QPoint scrollPosition() const override { return scroll; }
     void setNavigationRule(NavigationRule r) override { rule = std::move(r); }
 
     void finishLoad()
@@ -85,6 +93,7 @@ public:
     }
 
     QSize size{1000, 700};
+    QPoint scroll; // where the user scrolled the page to
     QStringList calls, files;
     std::deque<std::pair<QString, Done>> waiting;
     NavigationRule rule;
@@ -491,6 +500,8 @@ TEST_F(ChartWindowTest, EditModeStoreChainRunsInOrder)
     EXPECT_TRUE(w.busy());
     // Tab changes and a second store are refused meanwhile.
     EXPECT_FALSE(w.bnEditMode->isEnabled());
+    EXPECT_FALSE(w.tcTree->tabBar()->isEnabled());
+    EXPECT_FALSE(w.tcTreeCanClose(0));
     ASSERT_EQ(p->waiting.size(), 1u) << "the store waits for the offsets";
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DRAG_SESSION")), 0);
     p->answer(QStringLiteral("[{\"id\":\"N%1\",\"offsetx\":\"10\",\"offsety\":\"-30\"},"
@@ -746,6 +757,461 @@ TEST_F(ChartWindowTest, TabSelectionReadsSnapshotsBack)
         EXPECT_EQ(rowsOf(w.current()), rows) << "built again";
         window.reset();
     }
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+namespace {
+
+// What a redraw or a cancelled dialog must leave alone of a tab.
+QString tabState(const TTabData& d)
+{
+    const TBackData& b = d.Back;
+    return QStringLiteral("kind %1 templ %2 root %3 scale %4 | %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16 %17 | "
+                          "canvas %18x%19 chart %20x%21 | back %22 %23 %24 %25 %26 %27 %28 %29 %30")
+        .arg(d.TreeType)
+        .arg(d.TemplID)
+        .arg(d.PersID)
+        .arg(d.Scale)
+        .arg(d.ShowStatC)
+        .arg(d.ShowStatL)
+        .arg(d.ShowEmpty)
+        .arg(d.ShowFormerSpouse)
+        .arg(d.ShowFormerSpouseTypeId)
+        .arg(d.ShowNoOfficialSpouse)
+        .arg(d.ShowNoOfficialSpouseTypeId)
+        .arg(d.ShowAdopChilds)
+        .arg(d.ShowAdopParents)
+        .arg(d.OrderType)
+        .arg(d.ChildOrder)
+        .arg(d.MWLine)
+        .arg(d.ShowSpouse)
+        .arg(d.CanvasWidth)
+        .arg(d.CanvasHeight)
+        .arg(d.ChartWidth)
+        .arg(d.ChartHeight)
+        .arg(b.Enabled)
+        .arg(b.ImageFile)
+        .arg(b.ImageStyle)
+        .arg(b.ScaleG)
+        .arg(b.XG)
+        .arg(b.YG)
+        .arg(b.ScaleB)
+        .arg(b.WidthB)
+        .arg(b.HeightB);
+}
+
+// The gallery as the user reads it: each group's header and its item captions.
+QStringList galleryText(const ui::IconGallery& gallery)
+{
+    QStringList out;
+    for (int g = 0; g < gallery.groupCount(); ++g) {
+        QStringList items;
+        for (const auto& item : gallery.group(g).items)
+            items << item.caption;
+        out << gallery.group(g).caption + QStringLiteral(": ") + items.join(QStringLiteral(", "));
+    }
+    return out;
+}
+
+// OK on the template settings of a built-in template: the copy is named "Mine".
+int okAsNewTemplate(TfmTreeSetup& setup, ui::ScriptedModals& modals)
+{
+    modals.push([](QDialog& n) {
+        auto* named = qobject_cast<TfmNewTempl*>(&n);
+        EXPECT_TRUE(named);
+        if (!named)
+            return int(QDialog::Rejected);
+        named->edTemplName->setText(QStringLiteral("Mine"));
+        named->done(QDialog::Accepted);
+        return named->result();
+    });
+    setup.bnOk->click();
+    return setup.result();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Every value a card chart reads from the settings goes back when the window
+// closes on it, the whole-chart zoom as 0, which opens the next window with
+// the whole-chart button pressed.
+TEST_F(ChartWindowTest, CardChartSettingsGoBackWholeChartZoomAsZero)
+{
+    struct Stored {
+        const char* name;
+        int value;
+        bool flag;
+    };
+    const Stored stored[] = {
+        {"TemplID", 78, false},
+        {"OrderType", 2, false},
+        {"ChildOrder", 3, false},
+        {"Scale", 50, false},
+        {"ShowStatC", 1, true},
+        {"ShowStatL", 1, true},
+        {"ShowEmpty", 0, true},
+        {"ShowFormerSpouse", 0, true},
+        {"ShowFormerSpouseTypeId", 4, false},
+        {"ShowNoOfficialSpouse", 0, true},
+        {"ShowNoOfficialSpouseTypeId", 5, false},
+        {"ShowAdopChilds", 1, true},
+        {"ShowAdopParents", 1, true},
+        {"CollapseStyle", 0, true},
+        {"MWLine", 2, false},
+        {"ShowSpouse", 0, true},
+        {"LineStyle", 1, false},
+        {"VShift", 12, false},
+        {"Radius", 4, false},
+    };
+    const QString key = QStringLiteral("SOFTWARE\\KL\\fmTree");
+    {
+        Registry reg;
+        reg.openKey(key, true);
+        for (const Stored& s : stored)
+            if (s.flag)
+                reg.writeBool(QString::fromLatin1(s.name), s.value != 0);
+            else
+                reg.writeInteger(QString::fromLatin1(s.name), s.value);
+        reg.sync();
+    }
+    TfmTree& w = open("R", 0);
+    const TTabData& d = w.current()->data;
+    EXPECT_EQ(d.TemplID, 78);
+    EXPECT_EQ(d.Scale, 50);
+    EXPECT_EQ(d.ChildOrder, 3);
+    EXPECT_FALSE(d.ShowSpouse);
+    EXPECT_TRUE(d.ShowAdopParents);
+    EXPECT_EQ(w.settings.VShift, 12);
+    w.bnScPageWidth->trigger();
+    EXPECT_NE(d.Scale, 0) << "the tab holds the zoom that fits";
+    w.close();
+
+    Registry reg;
+    reg.openKey(key, false);
+    EXPECT_EQ(reg.getValueNames().size(), 19);
+    for (const Stored& s : stored) {
+        const QString name = QString::fromLatin1(s.name);
+        const int expected = name == QLatin1String("Scale") ? 0 : s.value;
+        if (s.flag)
+            EXPECT_EQ(reg.readBool(name, s.value == 0), expected != 0) << s.name;
+        else
+            EXPECT_EQ(reg.readInteger(name, -1), expected) << s.name;
+    }
+    window.reset();
+    TfmTree& again = open("R", 0);
+    EXPECT_TRUE(again.bnScPageWidth->isChecked());
+    EXPECT_EQ(again.current()->data.TemplID, 78);
+}
+
+// Outside Russian and Ukrainian the gallery shows the English names of the
+// categories and templates, German included; two categories of one English
+// name make two groups, the later holding the templates of both.
+TEST_F(ChartWindowTest, GalleryNamesFollowTheInterfaceLanguage)
+{
+    const QString languages = QDir(tempDir->path()).filePath(QStringLiteral("languages.ini"));
+    {
+        QFile f(languages);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[1031]\r\nsPersons=\"Personen\"\r\n[1049]\r\nsPersons=\"Persony\"\r\n"
+                "[1058]\r\nsPersons=\"Osoby\"\r\n");
+    }
+    ASSERT_TRUE(Localizer::instance().loadFile(languages));
+    person(QStringLiteral("Lone"), "M", 1990); // a chart of one card opens quickly
+    const QStringList english{QStringLiteral("Standard: Standard (Portrait), Standard (Landscape)"),
+                              QStringLiteral("Classic: Classic")};
+    const QStringList russian{QStringLiteral("Стандартные: Стандарт (Портрет), Стандарт (Альбом)"),
+                              QStringLiteral("Классические: Классический")};
+    const QStringList englishFan{QStringLiteral("Fan charts: Fan (colour), Fan (monochrome)")};
+    const QStringList russianFan{QStringLiteral("Веерные: Веер (цветной), Веер (монохромный)")};
+    const QStringList sameEnglishName{QStringLiteral("Standard: "),
+                                      QStringLiteral("Standard: Standard (Portrait), Standard (Landscape), Classic")};
+    struct Case {
+        int locale;
+        bool classicNamedStandard; // the English name of "Classic" made "Standard"
+        QStringList cards, fan;    // the card charts' gallery; the fan's after a switch (none: not switched)
+    };
+    const Case cases[] = {
+        {1031, false, english, englishFan},
+        {1049, false, russian, russianFan},
+        {1058, false, russian, russianFan},
+        {1031, true, sameEnglishName, {}},
+        {1049, true, russian, {}},
+    };
+    const auto eachNameStartsALine = [](const ui::IconGallery& gallery) {
+        QCoreApplication::processEvents();
+        QListView* view = gallery.view();
+        const int lineStart = view->visualRect(view->model()->index(0, 0)).left();
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QModelIndex i = view->model()->index(row, 0);
+            if (!(i.flags() & Qt::ItemIsSelectable) && !i.data().toString().isEmpty()) {
+                EXPECT_EQ(view->visualRect(i).left(), lineStart) << i.data().toString().toStdString();
+            }
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale << (c.classicNamedStandard ? " same English name" : ""));
+        master.exec(QStringLiteral("UPDATE CATEGORY SET CAT_NAME_EN = ? WHERE CAT_ID = 3"),
+                    {{{}, c.classicNamedStandard ? QStringLiteral("Standard") : QStringLiteral("Classic")}});
+        Localizer::instance().setLanguageByLocale(c.locale);
+        ASSERT_EQ(Localizer::instance().localeId(), c.locale);
+        TfmTree& w = open("Lone", 3);
+        EXPECT_EQ(galleryText(*w.giTempl), c.cards);
+        EXPECT_EQ(w.giTempl->checkedTag(), w.current()->data.TemplID);
+        // Each category's name starts a line of the gallery, before its templates.
+        eachNameStartsALine(*w.giTempl);
+        if (!c.fan.isEmpty()) {
+            // A switch across the fan and back refills the gallery, the tab's template selected.
+            w.changeKind(4);
+            EXPECT_EQ(galleryText(*w.giTempl), c.fan);
+            EXPECT_EQ(w.giTempl->checkedTag(), w.current()->data.TemplID);
+            w.changeKind(5);
+            EXPECT_EQ(galleryText(*w.giTempl), c.cards);
+            EXPECT_EQ(w.giTempl->checkedTag(), 76);
+        }
+        window.reset();
+    }
+    Localizer::instance().clear();
+}
+
+// The template settings: Cancel leaves the tab, its template, its page and the
+// settings as they were, whatever was changed in the dialog. OK on the
+// built-in template draws the tab with the copy the dialog saved, the field
+// added there filled on the cards, and the page opens where the user was.
+TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
+{
+    const int root = ids.value(QStringLiteral("R"));
+    exec(QStringLiteral("UPDATE PERS SET NPFX = 'Dr.Kinloomski' WHERE PERS_ID = ?"), {{{}, root}});
+    TfmTree& w = open("R", 0);
+    RecordingPage* p = page();
+    p->finishLoad();
+    p->scroll = QPoint(321, 654);
+    const QString pageFile = QDir(w.current()->data.Folder).filePath(QStringLiteral("output_1.html"));
+    const QByteArray pageBefore = fileBytes(pageFile);
+    ASSERT_FALSE(pageBefore.isEmpty());
+    ASSERT_FALSE(pageBefore.contains("Dr.Kinloomski")) << "the field is not on the cards yet";
+    const QString tabBefore = tabState(w.current()->data);
+    const auto count = [this](const char* table) {
+        return master.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt();
+    };
+    const int templates = count("TEMPL"), fields = count("CARD_FIELDS");
+    const int lineStyle = w.settings.LineStyle, vShift = w.settings.VShift;
+    const qsizetype loads = p->files.size();
+    p->calls.clear();
+
+    ui::ScriptedModals modals;
+    modals.push([](QDialog& d) {
+        auto* setup = qobject_cast<TfmTreeSetup*>(&d);
+        EXPECT_TRUE(setup);
+        if (!setup)
+            return int(QDialog::Rejected);
+        setup->edCardWidth->setValue(setup->edCardWidth->value() + 24);
+        setup->addField(25);
+        setup->cbShowSpouse->setChecked(!setup->cbShowSpouse->isChecked());
+        setup->cbLineStyle2->setChecked(true);
+        return int(QDialog::Rejected);
+    });
+    w.bnSetupClick();
+    EXPECT_EQ(modals.shown(), 1);
+    EXPECT_EQ(tabState(w.current()->data), tabBefore);
+    EXPECT_EQ(w.giTempl->checkedTag(), 76);
+    EXPECT_EQ(p->files.size(), loads) << "no redraw";
+    EXPECT_TRUE(p->calls.isEmpty()) << p->calls.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fileBytes(pageFile), pageBefore);
+    EXPECT_EQ(count("TEMPL"), templates);
+    EXPECT_EQ(count("CARD_FIELDS"), fields);
+    EXPECT_EQ(w.settings.LineStyle, lineStyle);
+    EXPECT_EQ(w.settings.VShift, vShift);
+    EXPECT_FALSE(Registry().keyExists(QStringLiteral("SOFTWARE\\KL\\fmTree"))) << "no chart setting written";
+
+    // OK: the built-in template is saved as the user's copy with the new field.
+    modals.push([&modals](QDialog& d) {
+        auto* setup = qobject_cast<TfmTreeSetup*>(&d);
+        EXPECT_TRUE(setup);
+        if (!setup)
+            return int(QDialog::Rejected);
+        setup->addField(25);
+        return okAsNewTemplate(*setup, modals);
+    });
+    w.bnSetupClick();
+    ASSERT_EQ(modals.shown(), 3);
+    const int copy = master.scalar(QStringLiteral("SELECT MAX(TEMPL_ID) FROM TEMPL")).toInt();
+    EXPECT_EQ(count("TEMPL"), templates + 1);
+    EXPECT_EQ(w.current()->data.TemplID, copy);
+    EXPECT_EQ(w.current()->ctx.templ.TEMPL_ID, copy);
+    EXPECT_EQ(w.giTempl->checkedTag(), copy);
+    EXPECT_TRUE(galleryText(*w.giTempl).join(QLatin1Char('\n')).contains(QStringLiteral("Mine")));
+    ASSERT_EQ(p->files.size(), loads + 1) << "one redraw";
+    EXPECT_TRUE(fileBytes(pageFile).contains("Dr.Kinloomski")) << "the new field's text on the root's card";
+    p->calls.clear();
+    p->finishLoad();
+    EXPECT_EQ(p->calls.value(0), QStringLiteral("window.scrollTo(321, 654)")) << "where the user was";
+    w.close();
+    Registry reg;
+    reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), false);
+    EXPECT_EQ(reg.readInteger(QStringLiteral("TemplID"), -1), copy);
+}
+
+// A butterfly's partner chosen in the settings is the partner the redrawn
+// chart shows, and a redraw of the template keeps the choice.
+TEST_F(ChartWindowTest, SetupPartnerChoiceOfAButterflyIsDrawn)
+{
+    const int w2 = ids.value(QStringLiteral("W2")), m = ids.value(QStringLiteral("M"));
+    TfmTree& w = open("F", 5);
+    ChartTab* t = w.current();
+    ASSERT_TRUE(t && t->butterfly);
+    ASSERT_TRUE(t->data.HasSeveralPartners);
+    const auto partners = [t] {
+        QList<int> out;
+        for (const ButterflyFamily& f : t->butterfly->dxFamsT5)
+            out << f.person.PERS_ID;
+        return out;
+    };
+    ASSERT_TRUE(partners().contains(m));
+    ui::ScriptedModals modals;
+    modals.push([&modals, w2](QDialog& d) {
+        auto* setup = qobject_cast<TfmTreeSetup*>(&d);
+        EXPECT_TRUE(setup);
+        if (!setup)
+            return int(QDialog::Rejected);
+        setup->rbT5_1->click();
+        setup->cbSelPartner->setCurrentIndex(setup->cbSelPartner->findData(w2));
+        return okAsNewTemplate(*setup, modals);
+    });
+    w.bnSetupClick();
+    ASSERT_EQ(modals.shown(), 2);
+    t = w.current();
+    EXPECT_EQ(t->data.PartnerMode, 1);
+    EXPECT_EQ(t->data.PartnerID, w2);
+    EXPECT_EQ(partners(), QList<int>{w2});
+    w.giTemplClick(77);
+    EXPECT_EQ(w.current()->data.PartnerID, w2);
+    EXPECT_EQ(partners(), QList<int>{w2});
+}
+
+// Input the window cannot use as it stands: stored settings out of range and
+// a template that is gone open with the defaults; a tab folder that cannot be
+// made shows the error and makes no tab; an export target that cannot be
+// written shows the error, asks nothing and leaves no file.
+TEST_F(ChartWindowTest, BadInputOpensWithDefaultsOrShowsTheError)
+{
+    struct Stored {
+        const char* name;
+        int value;
+        int TTabData::*field;
+        int opensWith;
+    };
+    const Stored stored[] = {
+        {"Scale", -5, &TTabData::Scale, 100},
+        {"OrderType", 7, &TTabData::OrderType, 1},
+        {"ChildOrder", 9, &TTabData::ChildOrder, 2},
+        {"TemplID", 999, &TTabData::TemplID, 76},
+    };
+    {
+        Registry reg;
+        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), true);
+        for (const Stored& s : stored)
+            reg.writeInteger(QString::fromLatin1(s.name), s.value);
+        reg.sync();
+    }
+    TfmTree& w = open("R", 3);
+    for (const Stored& s : stored)
+        EXPECT_EQ(w.current()->data.*s.field, s.opensWith) << s.name;
+    EXPECT_EQ(w.giTempl->checkedTag(), 76);
+    EXPECT_TRUE(w.current()->built());
+    w.close();
+    window.reset();
+
+    // The tab's folder is taken by a plain file.
+    ui::ScriptedDialogs dialogs;
+    const QString blocker = QDir(outputRunFolder()).filePath(QStringLiteral("tab1"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a folder");
+    }
+    dialogs.answer(ui::Button::Ok);
+    window = std::make_unique<TfmTree>();
+    EXPECT_FALSE(window->start(ids.value(QStringLiteral("R")), 3));
+    EXPECT_EQ(window->tabCount(), 0);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked().back().caption, GetUIString(LocRes::sError));
+    EXPECT_TRUE(dialogs.asked().back().text.contains(QStringLiteral("tab1"))) << dialogs.asked().back().text.toStdString();
+    window.reset();
+    ASSERT_TRUE(QFile::remove(blocker));
+
+    // An SVG export into a folder that is a plain file.
+    TfmTree& v = open("R", 3);
+    RecordingPage* p = page();
+    p->finishLoad();
+    const QString plain = QDir(tempDir->path()).filePath(QStringLiteral("plain.txt"));
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString target = plain + QStringLiteral("/a.svg");
+    ui::ScriptedTaskDialogs tasks;
+    dialogs.clearAsked();
+    dialogs.answer(target, 1);
+    dialogs.answer(ui::Button::Ok);
+    v.bnExportImageClick();
+    ASSERT_EQ(p->waiting.size(), 1u) << "the drawing is read from the page";
+    p->answer(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"svg2\"><g><text>A</text></g></svg>"));
+    EXPECT_FALSE(v.busy());
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked().back().caption, GetUIString(LocRes::sError));
+    EXPECT_TRUE(tasks.askedTasks().empty()) << "no offer to open what was not written";
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(mainState().ConfirmAfterExport);
+}
+
+// A switch across the fan takes template and options from the settings but
+// keeps the zoom the tab stands at.
+TEST_F(ChartWindowTest, KindSwitchAcrossTheFanKeepsTheZoom)
+{
+    {
+        Registry reg;
+        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), true);
+        reg.writeInteger(QStringLiteral("Scale"), 50);
+        reg.sync();
+    }
+    TfmTree& w = open("R", 3);
+    w.bnSc250Click(150);
+    for (int kind : {4, 0}) {
+        w.changeKind(kind);
+        EXPECT_EQ(w.current()->data.TreeType, kind);
+        EXPECT_EQ(w.current()->data.Scale, 150) << kind;
+        EXPECT_EQ(w.bnScaleStatus->text(), QStringLiteral("150 %")) << kind;
+    }
+}
+
+// A template chosen in the gallery redraws the page, which opens where the
+// user had scrolled to, not on the root again.
+TEST_F(ChartWindowTest, GalleryRedrawKeepsTheScrollPosition)
+{
+    TfmTree& w = open("R", 3);
+    RecordingPage* p = page();
+    p->finishLoad();
+    ASSERT_TRUE(p->calls.value(0).startsWith(QStringLiteral("window.scrollTo(")));
+    const QString onRoot = p->calls.value(0);
+    p->scroll = QPoint(40, 1230);
+    w.giTemplClick(77);
+    p->calls.clear();
+    p->finishLoad();
+    EXPECT_EQ(p->calls.value(0), QStringLiteral("window.scrollTo(40, 1230)"));
+    EXPECT_EQ(w.current()->data.TemplID, 77);
+    // A new tab starts on its root again.
+    w.SelectedPersID = ids.value(QStringLiteral("R"));
+    w.bnTree1Click(3);
+    page()->finishLoad();
+    EXPECT_EQ(page()->calls.value(0), onRoot);
 }
 
 } // namespace kl::test

@@ -312,3 +312,79 @@ TEST_F(PlacePanelTest, OverlayNumbersEventsWithAPlace)
     EXPECT_EQ(dm->dxEvenPlace.recordCount(), 3);
     EXPECT_TRUE(readEventOverlay(conn(), 0).empty());
 }
+
+// The overlay's order and texts, and the list filled from them: events with a
+// place by PLACE_ID descending (each place's events in the order entered),
+// then a PLACE_ID of 0, then none; a place that does not exist still gets a
+// number; a long name is cut in the list only.
+TEST_F(PlacePanelTest, OverlayRowsAndTheirListFollowThePlaces)
+{
+    const int tula = place(1, QStringLiteral("Тула"));
+    const int kazan = place(1, QStringLiteral("Kazan"));
+    exec(QStringLiteral("UPDATE PLACE SET LATITUDE = -54.193, LONGITUDE = 37.617 WHERE PLACE_ID = ?"), {{{}, tula}});
+    exec(QStringLiteral("UPDATE PLACE SET GOOGLE_NAME = 'Kazan, Tatarstan' WHERE PLACE_ID = ?"), {{{}, kazan}});
+    const QString longName = QString(300, QLatin1Char('n'));
+    const auto event = [&](const QString& person, QVariant placeId, const QString& date, int type = 67) {
+        const int p = addPerson(person);
+        exec(QStringLiteral("INSERT INTO DATES (DATE_STR) VALUES (?)"), {{{}, date}});
+        const int d = static_cast<int>(conn().lastInsertId());
+        exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PLACE_ID, DATE_ID) VALUES (?, ?, ?, ?)"),
+             {{{}, type}, {{}, p}, {{}, placeId}, {{}, d}});
+    };
+    event(QStringLiteral("A"), kazan, QStringLiteral("12.03.1900"));
+    event(QStringLiteral("B"), QVariant(), QStringLiteral("<1850> & \"x\""));
+    event(QStringLiteral("C"), tula, QStringLiteral("1851"));
+    event(QStringLiteral("Other type"), tula, QStringLiteral("1852"), 94);
+    event(QStringLiteral("D"), kazan, QStringLiteral("1853"));
+    event(QStringLiteral("E"), 999999, QStringLiteral("1854"));
+    event(QStringLiteral("F"), 0, QStringLiteral("1855"));
+    event(longName, tula, QStringLiteral("1856"));
+
+    struct Expected {
+        int recNo;
+        QString person, placeName, date;
+        std::optional<double> lat;
+    };
+    const std::vector<Expected> expected{
+        {1, QStringLiteral("E"), QString(), QStringLiteral("1854"), std::nullopt},
+        {2, QStringLiteral("A"), QStringLiteral("Kazan, Tatarstan"), QStringLiteral("12.03.1900"), std::nullopt},
+        {3, QStringLiteral("D"), QStringLiteral("Kazan, Tatarstan"), QStringLiteral("1853"), std::nullopt},
+        {4, QStringLiteral("C"), QStringLiteral("Тула"), QStringLiteral("1851"), -54.193},
+        {5, longName, QStringLiteral("Тула"), QStringLiteral("1856"), -54.193},
+        {0, QStringLiteral("F"), QString(), QStringLiteral("1855"), std::nullopt},
+        {0, QStringLiteral("B"), QString(), QStringLiteral("<1850> & \"x\""), std::nullopt},
+    };
+    const std::vector<EventOverlayRow> rows = readEventOverlay(conn(), 67);
+    ASSERT_EQ(rows.size(), expected.size());
+    fillEvenPlace(*dm, rows);
+    db::MemTable& list = dm->dxEvenPlace;
+    ASSERT_EQ(list.recordCount(), static_cast<int>(expected.size()));
+    EXPECT_EQ(list.recNo(), 0);
+    const auto column = [&](const char* name) { return list.fieldIndex(QString::fromLatin1(name)); };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Expected& e = expected[i];
+        const EventOverlayRow& r = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        EXPECT_EQ(r.REC_NO, e.recNo);
+        EXPECT_EQ(r.PERS_NAME, e.person);
+        EXPECT_EQ(r.PLACE_NAME, e.placeName);
+        EXPECT_EQ(r.DATE_STR, e.date);
+        EXPECT_EQ(r.EVEN_TYPE_NAME, rows[0].EVEN_TYPE_NAME);
+        EXPECT_EQ(r.LATITUDE, e.lat);
+        EXPECT_EQ(r.LONGITUDE.has_value(), e.lat.has_value());
+
+        const int row = list.storedRow(static_cast<int>(i));
+        EXPECT_EQ(list.valueAt(row, column("REC_NO")), e.recNo ? QVariant(qint64(e.recNo)) : QVariant());
+        EXPECT_EQ(list.valueAt(row, column("EVEN_TYPE_NAME")).toString(), r.EVEN_TYPE_NAME);
+        EXPECT_EQ(list.valueAt(row, column("PERS_NAME")).toString(), e.person.left(255));
+        EXPECT_EQ(list.valueAt(row, column("PLACE_NAME")).toString(), e.placeName);
+        EXPECT_EQ(list.valueAt(row, column("DATE_STR")).toString(), e.date);
+        EXPECT_EQ(list.valueAt(row, column("LATITUDE")), e.lat ? QVariant(*e.lat) : QVariant());
+        EXPECT_EQ(list.valueAt(row, column("LONGITUDE")), e.lat ? QVariant(37.617) : QVariant());
+    }
+    EXPECT_FALSE(rows[0].EVEN_TYPE_NAME.isEmpty());
+    // Refilled with another type, the list holds that type's events only.
+    fillEvenPlace(*dm, readEventOverlay(conn(), 94));
+    ASSERT_EQ(list.recordCount(), 1);
+    EXPECT_EQ(list.fieldByName(QStringLiteral("PERS_NAME")).asString(), QStringLiteral("Other type"));
+}

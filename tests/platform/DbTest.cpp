@@ -728,6 +728,41 @@ TEST(MemTableTest, TypedFieldsFilterAndDelete)
     EXPECT_EQ(t.recordCount(), 0);
 }
 
+// Rows handed over whole replace what the table held, keep its filter and
+// tell the views once; rows of another width leave the table as it was.
+TEST(MemTableTest, ReplacedRowsAreReadAsAppendedOnes)
+{
+    MemTable t;
+    t.addField(QStringLiteral("NO"), FieldType::Integer);
+    t.addField(QStringLiteral("NAME"), FieldType::WideText, 50);
+    t.open();
+    t.appendRecord({7, QStringLiteral("old")});
+    t.setFilterFn([](const RowRef& r) { return r.field(QStringLiteral("NO")).asInteger() != 2; });
+    t.setFiltered(true);
+    RowStore rows;
+    rows.reset(2);
+    for (int i = 1; i <= 3; ++i) {
+        const int r = rows.appendRow();
+        rows.setInteger(r, 0, i);
+        const QByteArray name = QStringLiteral("Имя %1").arg(i).toUtf8();
+        rows.setText(r, 1, rows.addText(name.constData(), static_cast<int>(name.size())));
+    }
+    QSignalSpy resets(&t, &Dataset::rowsReset);
+    t.replaceRows(std::move(rows));
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(t.recNo(), 0);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Имя 1"));
+    EXPECT_TRUE(t.locate(QStringLiteral("NAME"), QStringLiteral("Имя 3")));
+    EXPECT_FALSE(t.locate(QStringLiteral("NAME"), QStringLiteral("old")));
+
+    RowStore wider;
+    wider.reset(3);
+    wider.appendRow();
+    EXPECT_THROW(t.replaceRows(std::move(wider)), Error);
+    EXPECT_EQ(t.recordCount(), 2);
+}
+
 } // namespace
 
 // A file's own schema is outside input: it cannot rewrite the schema behind

@@ -187,6 +187,13 @@ double fittingFactor(double factor, int w, int h, int kind)
     return std::floor(f * 100) / 100;
 }
 
+double exportFactor(double factor, QSize drawn, int kind)
+{
+    if (kind != 5 && drawn.width() > 10000)
+        factor = 1;
+    return fittingFactor(factor, drawn.width(), drawn.height(), kind);
+}
+
 bool savePicture(const QImage& image, const QString& fileName, int kind, QString* error)
 {
     const char* format = kind == 3 ? "JPEG" : kind == 4 ? "PNG" : "BMP";

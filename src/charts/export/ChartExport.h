@@ -31,6 +31,9 @@ QRect printCrop(const TTabData& tab, double factor);
 // The largest factor at most `factor` at which a w x h picture fits the
 // format's limits (JPEG 65,535 px a side; every format 256 megapixels).
 double fittingFactor(double factor, int w, int h, int kind);
+// The factor a picture export draws a page of `drawn` size at: the setting's
+// factor, but 1 for a JPEG or PNG wider than 10,000 px, then the largest that fits.
+double exportFactor(double factor, QSize drawn, int kind);
 
 // Saves a picture: 3 JPEG (quality 100), 4 PNG, 5 BMP. False with the
 // reason; a failed write leaves no file.

@@ -3,6 +3,7 @@
 #include "platform/web/BrowserView.h"
 
 #include <QContextMenuEvent>
+#include <QWebEnginePage>
 #include <QUrl>
 
 namespace kl::charts {
@@ -54,6 +55,10 @@ public:
             view_->runScript(script);
     }
     QSize viewSize() const override { return view_ ? view_->size() : QSize(); }
+    QPoint scrollPosition() const override
+    {
+        return view_ && view_->page() ? view_->page()->scrollPosition().toPoint() : QPoint();
+    }
     void setNavigationRule(NavigationRule rule) override
     {
         if (view_)

@@ -28,6 +28,8 @@ public:
     virtual bool isLoaded() const = 0;
     virtual void run(const QString& script, Done done = {}) = 0;
     virtual QSize viewSize() const = 0;
+    // Where the page is scrolled to, in page pixels ((0, 0) before a load).
+    virtual QPoint scrollPosition() const = 0;
     // Every navigation of the page is asked first; false cancels it.
     virtual void setNavigationRule(NavigationRule rule) = 0;
 

@@ -419,9 +419,12 @@ void TfmTree::buildUi()
     statusPanel2 = new QLabel(bar);
     ui::makePlainLabel(statusPanel2);
     statusPanel2->setObjectName(QStringLiteral("statusPanel2"));
-    bar->addWidget(statusPanel0);
-    bar->addWidget(statusPanel1);
-    bar->addWidget(statusPanel2);
+    // Panels framed apart, so that a count and the canvas size never read as one number.
+    for (QLabel* panel : {statusPanel0, statusPanel1, statusPanel2}) {
+        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
+        bar->addWidget(panel);
+    }
     statusPanel1->hide();
     bnScaleStatus = new QToolButton(bar);
     bnScaleStatus->setObjectName(QStringLiteral("bnScaleStatus"));
@@ -641,8 +644,9 @@ void TfmTree::FillTemplateGallery(int templId, int kind)
             giTempl->addItem(group, item);
         }
     }
-    giTempl->checkTag(templId);
     giTempl->endUpdate();
+    // Only a finished gallery can select: its rows are laid out at the end of the update.
+    giTempl->checkTag(templId);
 }
 
 ChartTab* TfmTree::current() const
@@ -718,9 +722,12 @@ bool TfmTree::buildTab(ChartTab& t, bool withData)
     }
     if (d.TreeType == 5) {
         if (!t.butterfly || withData) {
-            // A new butterfly shows every partner in the stored order.
-            d.PartnerMode = 2;
-            d.PartnerID = -1;
+            // A new butterfly shows every partner in the stored order; a
+            // rebuild keeps the partner the user chose in the settings.
+            if (!t.butterfly) {
+                d.PartnerMode = 2;
+                d.PartnerID = -1;
+            }
             t.butterfly = std::make_unique<ButterflyChart>(t.ctx);
             t.butterfly->BuildButterfly();
         }
@@ -1200,6 +1207,8 @@ void TfmTree::changeKind(int kind)
             const ChartWindowSettings s = readChartSettings(master(), kind);
             d.applyOptions(s.options);
             d.TemplID = s.options.TemplID;
+            // The tab keeps the zoom the user chose, not the one stored.
+            d.Scale = old.Scale;
             FillTemplateGallery(d.TemplID, kind);
         } else {
             TChartOptions o;
@@ -1259,6 +1268,7 @@ void TfmTree::giTemplClick(int templId)
     ChartTab* t = current();
     if (!t || chainRunning_ || !t->built())
         return;
+    keepScroll(*t);
     guarded([&] {
         // A new layout of the loaded tables with the template, without reading the persons again.
         t->data.TemplID = templId;
@@ -1283,11 +1293,18 @@ TreeSetupHost TfmTree::setupHost(ChartTab& t)
     return host;
 }
 
+void TfmTree::keepScroll(const ChartTab& t)
+{
+    if (t.pageLoaded && t.page)
+        scrollPos_ = t.page->scrollPosition();
+}
+
 void TfmTree::bnSetupClick()
 {
     ChartTab* t = current();
     if (!t || chainRunning_)
         return;
+    keepScroll(*t);
     guarded([&] {
         QStringList newTags;
         bool layoutChanged = false;

@@ -164,6 +164,9 @@ private:
     // Writes the tab's page (and, with `snapshots`, its snapshot files) by its kind.
     void writeTabPage(ChartTab& t, bool snapshots);
     void onPageLoaded(ChartTab* t);
+    // A redraw of the tab (template, settings) opens where the user was: the
+    // position is kept for the next load.
+    void keepScroll(const ChartTab& t);
     void setZoomControls(int scale);
     void fillNodeGrids();
     void updateStatus(ChartTab& t);

@@ -141,10 +141,7 @@ void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void
     } else {
         size = QSize(d.CanvasWidth + 20, d.CanvasHeight + title + 20);
     }
-    double f = ScaleImageFactor(scaleImageSetting());
-    if (kind != 5 && size.width() > 10000)
-        f = 1;
-    f = fittingFactor(f, size.width(), size.height(), kind);
+    const double f = exportFactor(ScaleImageFactor(scaleImageSetting()), size, kind);
     QPointer<TfmTree> self(this);
     ChartTab* tp = t;
     drawPage(*t, size, f, [self, tp, kind, f, title, fileName, done](const QImage& image, const QString& error) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,7 +47,12 @@ QStringList eventOverlayCalls(const std::vector<EventOverlayRow>& rows, int type
 QStringList batchScripts(const QStringList& calls, int perScript = 300);
 
 // The same scripts as batchScripts(eventOverlayCalls(...)), each written in
-// one piece (an overlay of many thousand events copies no call twice).
+// one piece (an overlay of many thousand events copies no call twice) and
+// handed to `send` as soon as it is complete, so that only one script is held
+// at a time unless the receiver keeps it.
+void sendEventOverlay(const std::vector<EventOverlayRow>& rows, int typeMaps, const EventOverlayLabels& labels,
+                      const std::function<void(const QString&)>& send, int perScript = 300);
+// The scripts of sendEventOverlay, in a list.
 QStringList eventOverlayScripts(const std::vector<EventOverlayRow>& rows, int typeMaps, const EventOverlayLabels& labels,
                                 int perScript = 300);
 

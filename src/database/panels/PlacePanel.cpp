@@ -4,9 +4,17 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/datasets/DatasetTexts.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/RowStore.h"
 #include "platform/db/Statement.h"
 #include "platform/text/ScriptCall.h"
 #include "platform/ui/WaitCursor.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace kl {
 
@@ -115,32 +123,91 @@ std::vector<EventOverlayRow> readEventOverlay(db::Connection& conn, int evenType
             return rows;
         typeName = type.text(0);
     }
-    rows.reserve(static_cast<size_t>(std::max<qint64>(
+    const size_t expected = static_cast<size_t>(std::max<qint64>(
         0, conn.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE EVEN_TYPE_ID = ?"), {{{}, evenTypeId}})
-               .toLongLong())));
-    db::Statement st(conn, QStringLiteral(
-        "SELECT P.DISPLAY_NAME, D.DATE_STR, PE.PLACE_ID, %1 AS PLACE_NAME, PL.LATITUDE, PL.LONGITUDE, "
-        "PE.NOTES FROM PERS_EVEN AS PE "
-        "LEFT OUTER JOIN PERS AS P ON PE.PERS_ID = P.PERS_ID LEFT OUTER JOIN DATES AS D ON PE.DATE_ID = D.DATE_ID "
-        "LEFT OUTER JOIN PLACE AS PL ON PE.PLACE_ID = PL.PLACE_ID WHERE PE.EVEN_TYPE_ID = ? "
-        // "+" keeps the place index for the order only: the rows come through
-        // the event-type index and are sorted, instead of a walk over every event.
-        "ORDER BY +PE.PLACE_ID DESC, PE.PERS_EVEN_ID")
-                               .arg(datasets::placeNameExpr(QStringLiteral("PL"))));
-    st.bind(1, evenTypeId);
-    while (st.step()) {
-        EventOverlayRow r;
-        r.EVEN_TYPE_NAME = typeName;
-        r.PERS_NAME = st.text(0);
-        r.DATE_STR = st.text(1);
-        r.hasPlace = !st.isNull(2) && st.int64(2) >= 1;
-        r.PLACE_NAME = st.text(3);
-        if (!st.isNull(4))
-            r.LATITUDE = st.value(4).toDouble();
-        if (!st.isNull(5))
-            r.LONGITUDE = st.value(5).toDouble();
-        r.NOTES = st.text(6);
-        rows.push_back(std::move(r));
+               .toLongLong()));
+
+    // A type's events share a few hundred places: each place is read once and
+    // its name shared by its rows, instead of a join per event.
+    struct Place {
+        QString name;
+        std::optional<double> latitude;
+        std::optional<double> longitude;
+    };
+    QHash<qint64, Place> places;
+    db::Statement placeSt(conn, QStringLiteral("SELECT %1, LATITUDE, LONGITUDE FROM PLACE WHERE PLACE_ID = ?")
+                                    .arg(datasets::placeNameExpr(QString())));
+    const auto placeOf = [&](qint64 id) -> const Place& {
+        auto it = places.constFind(id);
+        if (it != places.constEnd())
+            return *it;
+        Place p;
+        placeSt.reset();
+        placeSt.bind(1, id);
+        if (placeSt.step()) {
+            p.name = placeSt.text(0);
+            if (!placeSt.isNull(1))
+                p.latitude = placeSt.real(1);
+            if (!placeSt.isNull(2))
+                p.longitude = placeSt.real(2);
+        }
+        placeSt.reset();
+        return *places.insert(id, std::move(p));
+    };
+
+    // The events in the order they were entered, straight from the event-type
+    // index (no sort of whole rows in the database).
+    std::vector<qint64> keys; // PLACE_ID, the lowest value for none
+    rows.reserve(expected);
+    keys.reserve(expected);
+    {
+        db::Statement st(conn, QStringLiteral(
+            "SELECT P.DISPLAY_NAME, D.DATE_STR, PE.PLACE_ID, PE.NOTES FROM PERS_EVEN AS PE "
+            "LEFT OUTER JOIN PERS AS P ON PE.PERS_ID = P.PERS_ID LEFT OUTER JOIN DATES AS D ON PE.DATE_ID = D.DATE_ID "
+            "WHERE PE.EVEN_TYPE_ID = ? ORDER BY PE.PERS_EVEN_ID"));
+        st.bind(1, evenTypeId);
+        const db::BulkRead lock(st);
+        while (st.step()) {
+            EventOverlayRow& r = rows.emplace_back();
+            r.EVEN_TYPE_NAME = typeName;
+            r.PERS_NAME = st.text(0);
+            r.DATE_STR = st.text(1);
+            const bool placeKnown = !st.isNull(2);
+            const qint64 placeId = placeKnown ? st.int64(2) : 0;
+            r.hasPlace = placeKnown && placeId >= 1;
+            if (placeKnown) {
+                const Place& p = placeOf(placeId);
+                r.PLACE_NAME = p.name;
+                r.LATITUDE = p.latitude;
+                r.LONGITUDE = p.longitude;
+            }
+            r.NOTES = st.text(3);
+            keys.push_back(placeKnown ? placeId : std::numeric_limits<qint64>::min());
+        }
+    }
+    // Events with a place first, by PLACE_ID descending; each place's events
+    // stay in the order they were entered. The rows move into place where
+    // they are, along the cycles of the order (no second list of rows).
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+        return keys[static_cast<size_t>(a)] > keys[static_cast<size_t>(b)];
+    });
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] < 0 || static_cast<size_t>(order[start]) == start)
+            continue;
+        EventOverlayRow held = std::move(rows[start]);
+        size_t at = start;
+        for (;;) {
+            const size_t from = static_cast<size_t>(order[at]);
+            order[at] = -1;
+            if (from == start) {
+                rows[at] = std::move(held);
+                break;
+            }
+            rows[at] = std::move(rows[from]);
+            at = from;
+        }
     }
     numberEventOverlay(rows);
     return rows;
@@ -149,15 +216,48 @@ std::vector<EventOverlayRow> readEventOverlay(db::Connection& conn, int evenType
 void fillEvenPlace(TdmMain& dm, const std::vector<EventOverlayRow>& rows)
 {
     db::MemTable& t = dm.dxEvenPlace;
+    // Built as whole rows and handed over at once: a type with a hundred
+    // thousand events is no hundred thousand appends. Texts are cut to their
+    // field's size as the table's own append cuts them; a text repeated down
+    // the rows (the type, a place) is held once, the others as UTF-8 until shown.
+    db::RowStore store;
+    store.reset(7);
+    const auto fit = [&t](int column, const QString& s) {
+        const int size = t.fieldDef(column).size;
+        return size > 0 && s.size() > size ? s.left(size) : s;
+    };
+    struct Shared {
+        QString text;
+        int ref = -1;
+    };
+    Shared type, place;
+    const auto sharedRef = [&](Shared& last, int column, const QString& s) {
+        if (last.ref < 0 || last.text != s) {
+            last.text = s;
+            last.ref = store.addShared(QVariant(fit(column, s)));
+        }
+        return last.ref;
+    };
+    const auto textRef = [&](int column, const QString& s) {
+        const QByteArray utf8 = fit(column, s).toUtf8();
+        return store.addText(utf8.constData(), static_cast<int>(utf8.size()));
+    };
+    for (const EventOverlayRow& r : rows) {
+        const int row = store.appendRow();
+        if (r.REC_NO >= 1)
+            store.setInteger(row, 0, r.REC_NO);
+        store.setShared(row, 1, sharedRef(type, 1, r.EVEN_TYPE_NAME));
+        store.setText(row, 2, textRef(2, r.PERS_NAME));
+        store.setShared(row, 3, sharedRef(place, 3, r.PLACE_NAME));
+        store.setText(row, 4, textRef(4, r.DATE_STR));
+        if (r.LATITUDE)
+            store.setDouble(row, 5, *r.LATITUDE);
+        if (r.LONGITUDE)
+            store.setDouble(row, 6, *r.LONGITUDE);
+    }
     t.disableControls();
     t.close();
-    t.open();
-    t.emptyTable();
-    for (const EventOverlayRow& r : rows)
-        t.appendRecord({r.REC_NO >= 1 ? QVariant(r.REC_NO) : QVariant(), r.EVEN_TYPE_NAME, r.PERS_NAME, r.PLACE_NAME,
-                        r.DATE_STR, r.LATITUDE ? QVariant(*r.LATITUDE) : QVariant(),
-                        r.LONGITUDE ? QVariant(*r.LONGITUDE) : QVariant()});
-    t.first();
+    t.replaceRows(std::move(store));
     t.enableControls();
 }
 

@@ -331,10 +331,10 @@ void PlacesPage::cbEvenTypePropertiesChange()
     sendMain(QStringLiteral("ClearMarkerAndLines()"));
     const EventOverlayLabels labels{GetUIString(sParticipant), GetUIString(sPlace), GetUIString(sDate), GetUIString(sComment)};
     // Many events of one type go in a few scripts, not one call each.
-    for (const QString& script : eventOverlayScripts(rows, main_.settings.TypeMaps, labels)) {
+    sendEventOverlay(rows, main_.settings.TypeMaps, labels, [this](const QString& script) {
         sendMain(script);
         ++overlayScripts;
-    }
+    });
 }
 
 } // namespace kl

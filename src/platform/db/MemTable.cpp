@@ -264,6 +264,25 @@ void MemTable::appendRecord(const QVariantList& values)
     notifyDataChanged();
 }
 
+void MemTable::replaceRows(RowStore rows)
+{
+    std::vector<FieldDef> fields;
+    for (const FieldDef& f : fields_)
+        if (!f.calculated)
+            fields.push_back(f);
+    if (rows.columnCount() != static_cast<int>(fields.size()))
+        throw Error(QStringLiteral("The rows do not fit the table's fields"));
+    setRows(std::move(fields), std::move(rows));
+    setActive(true);
+    // One reset for the views, whether the filter is rebuilt or not.
+    disableControls();
+    if (filtered())
+        refilter();
+    first();
+    notifyRowsReset();
+    enableControls();
+}
+
 void MemTable::post()
 {
     notifyDataChanged();

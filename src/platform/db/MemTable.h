@@ -30,6 +30,11 @@ public:
     void append();
     // Adds a row with values in field order and makes it current.
     void appendRecord(const QVariantList& values);
+    // Replaces every row at once with `rows` (one cell per stored field, in
+    // field order, values as the fields' types hold them), opens the table on its
+    // first row and tells its views once: a list of many thousand rows filled
+    // without a row-by-row append.
+    void replaceRows(RowStore rows);
     // Kept for the editing protocol of ported code: values are written directly.
     void edit() {}
     void post();

@@ -97,9 +97,12 @@ public:
     QSize header;         // a group caption's size then
     struct RowRef {
         int group;
-        int item; // -1: the group's caption
+        int item; // -1: the group's caption; -2: an empty cell before it
     };
     std::vector<RowRef> rows;
+    // Cells per line when captions stand in cells of their own (0: none): a
+    // caption then starts a line, so that it stands before its own items.
+    int lineCells = 0;
 
     // `keepPictures`: only items left or moved (a removal), the decoded
     // pictures of the others stay.
@@ -110,8 +113,11 @@ public:
         if (!keepPictures)
             cache.clear();
         for (size_t g = 0; g < groups.size(); ++g) {
-            if (!groups[g].caption.isEmpty())
+            if (!groups[g].caption.isEmpty()) {
+                while (lineCells > 0 && rows.size() % static_cast<size_t>(lineCells) != 0)
+                    rows.push_back({static_cast<int>(g), -2});
                 rows.push_back({static_cast<int>(g), -1});
+            }
             for (size_t i = 0; i < groups[g].items.size(); ++i)
                 rows.push_back({static_cast<int>(g), static_cast<int>(i)});
         }
@@ -165,6 +171,8 @@ public:
             const QSize size = headers && r.item < 0 ? header : cell;
             return size.isValid() ? QVariant(size) : QVariant();
         }
+        if (r.item < -1)
+            return {};
         if (r.item < 0) {
             if (role == Qt::FontRole) {
                 QFont f;
@@ -189,7 +197,12 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        if (!index.isValid() || rows[static_cast<size_t>(index.row())].item < 0)
+        if (!index.isValid())
+            return Qt::ItemIsEnabled;
+        const int item = rows[static_cast<size_t>(index.row())].item;
+        if (item < -1)
+            return Qt::NoItemFlags;
+        if (item < 0)
             return Qt::ItemIsEnabled;
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     }
@@ -531,6 +544,7 @@ void IconGallery::resizeEvent(QResizeEvent* event)
 void IconGallery::setRibbonLayout(int columns)
 {
     ribbon_ = true;
+    model_->lineCells = qMax(1, columns);
     setImageSize(QSize(60, 40));
     setTextPosition(TextRight);
     setColumnCount(0);
