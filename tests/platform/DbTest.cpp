@@ -507,6 +507,17 @@ protected:
                         QStringLiteral("PERS2_ID"), QStringLiteral("PERS_ID"));
     }
 
+    // The families query opened, its partners' columns declared lazy or not.
+    std::unique_ptr<Query> families(bool lazy)
+    {
+        auto q = std::make_unique<Query>(&conn);
+        q->setSql(familiesSql());
+        if (lazy)
+            declareLazy(*q);
+        q->open();
+        return q;
+    }
+
     // Every value of every row, as text with its type, read in the given row order.
     static QStringList cells(const Query& q, const std::vector<int>& order)
     {
@@ -522,13 +533,10 @@ protected:
 
 TEST_F(LazyColumnsTest, ValuesTypesAndOrderEqualAWholeRead)
 {
-    Query whole(&conn);
-    whole.setSql(familiesSql());
-    whole.open();
-    Query lazy(&conn);
-    lazy.setSql(familiesSql());
-    declareLazy(lazy);
-    lazy.open();
+    const auto wholeRead = families(false);
+    const auto lazyRead = families(true);
+    const Query& whole = *wholeRead;
+    const Query& lazy = *lazyRead;
     ASSERT_EQ(lazy.recordCount(), whole.recordCount());
     ASSERT_EQ(lazy.fieldCount(), whole.fieldCount());
     for (int c = 0; c < whole.fieldCount(); ++c) {
@@ -543,25 +551,17 @@ TEST_F(LazyColumnsTest, ValuesTypesAndOrderEqualAWholeRead)
     for (int r = 0; r < n; ++r)
         scattered.push_back((r * 389) % n);
     // Pages read in any order: from the end, across pages, from the start.
-    for (const auto* order : {&backward, &scattered, &forward}) {
-        Query fresh(&conn);
-        fresh.setSql(familiesSql());
-        declareLazy(fresh);
-        fresh.open();
-        EXPECT_EQ(cells(fresh, *order), cells(whole, *order));
-    }
+    for (const auto* order : {&backward, &scattered, &forward})
+        EXPECT_EQ(cells(*families(true), *order), cells(whole, *order));
     EXPECT_EQ(cells(lazy, forward), cells(whole, forward));
 }
 
 TEST_F(LazyColumnsTest, LocateAndFiltersReadLazyColumns)
 {
-    Query whole(&conn);
-    whole.setSql(familiesSql());
-    whole.open();
-    Query lazy(&conn);
-    lazy.setSql(familiesSql());
-    declareLazy(lazy);
-    lazy.open();
+    const auto wholeRead = families(false);
+    const auto lazyRead = families(true);
+    Query& whole = *wholeRead;
+    Query& lazy = *lazyRead;
     for (Query* q : {&whole, &lazy}) {
         const FieldRef weight(QStringLiteral("P1_WEIGHT"));
         q->setFilterFn([weight](const RowRef& r) { return weight.value(r).toDouble() > 100; });
@@ -613,13 +613,10 @@ TEST_F(LazyColumnsTest, ValuesStayThoseOfTheOpenUntilTheNextOpen)
             conn.beginTrans();
             conn.exec(QStringLiteral("UPDATE PERS SET SURN = 'in transaction' WHERE PERS_ID % 2 = 0"));
         }
-        Query whole(&conn);
-        whole.setSql(familiesSql());
-        whole.open();
-        Query lazy(&conn);
-        lazy.setSql(familiesSql());
-        declareLazy(lazy);
-        lazy.open();
+        const auto wholeRead = families(false);
+        const auto lazyRead = families(true);
+        Query& whole = *wholeRead;
+        Query& lazy = *lazyRead;
         // One page read before the change, the rest after it.
         lazy.valueAt(0, lazy.fieldIndex(QStringLiteral("P1_SURN")));
         std::vector<int> all;
@@ -644,13 +641,7 @@ TEST_F(LazyColumnsTest, ValuesStayThoseOfTheOpenUntilTheNextOpen)
 
 TEST_F(LazyColumnsTest, QueriesGoneOrClosedAndFilesReopenedAreSafe)
 {
-    auto lazyQuery = [this] {
-        auto q = std::make_unique<Query>(&conn);
-        q->setSql(familiesSql());
-        declareLazy(*q);
-        q->open();
-        return q;
-    };
+    auto lazyQuery = [this] { return families(true); };
     // A query destroyed or closed before a write is not asked to read.
     lazyQuery().reset();
     auto closed = lazyQuery();
@@ -673,13 +664,11 @@ TEST_F(LazyColumnsTest, QueriesGoneOrClosedAndFilesReopenedAreSafe)
     odd.setLazyColumn(QStringLiteral("NO_SUCH"), QStringLiteral("PERS"), QStringLiteral("SURN"),
                       QStringLiteral("PERS1_ID"), QStringLiteral("PERS_ID"));
     odd.open();
-    Query whole(&conn);
-    whole.setSql(familiesSql());
-    whole.open();
+    const auto whole = families(false);
     std::vector<int> all;
-    for (int r = 0; r < whole.storedRowCount(); ++r)
+    for (int r = 0; r < whole->storedRowCount(); ++r)
         all.push_back(r);
-    EXPECT_EQ(cells(odd, all), cells(whole, all));
+    EXPECT_EQ(cells(odd, all), cells(*whole, all));
     // The file closed and another one opened: values not read stay null
     // instead of coming from the other file.
     auto open = lazyQuery();

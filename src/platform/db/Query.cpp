@@ -149,8 +149,9 @@ namespace {
 // Rows of lazy columns are read in pages of this many rows (a screenful or more).
 constexpr int kLazyPageShift = 8;
 
-// Puts the statement's column `i` of the current row into a cell; texts stay UTF-8.
-void putCell(RowStore& rows, int row, int column, const Statement& st, int i)
+// Puts the statement's column `i` of the current row into a cell; texts stay
+// UTF-8, shared through `interner` when one is given.
+void putCell(RowStore& rows, int row, int column, const Statement& st, int i, TextInterner* interner = nullptr)
 {
     sqlite3_value* v = sqlite3_column_value(st.handle(), i);
     switch (sqlite3_value_type(v)) {
@@ -160,10 +161,12 @@ void putCell(RowStore& rows, int row, int column, const Statement& st, int i)
     case SQLITE_FLOAT:
         rows.setDouble(row, column, sqlite3_value_double(v));
         break;
-    case SQLITE_TEXT:
-        rows.setText(row, column,
-                     rows.addText(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+    case SQLITE_TEXT: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int length = sqlite3_value_bytes(v);
+        rows.setText(row, column, interner ? interner->ref(column, t, length) : rows.addText(t, length));
         break;
+    }
     case SQLITE_NULL:
         break;
     default:
@@ -446,29 +449,10 @@ bool Query::readRows()
         const BulkRead lock(st);
         while (st.step()) {
             const int row = rows.appendRow();
-            for (int i = 0; i < n; ++i) {
-                // One call per cell into the statement; the value is read at once,
-                // before the next step, on this thread only.
-                sqlite3_value* v = sqlite3_column_value(h, i);
-                switch (sqlite3_value_type(v)) {
-                case SQLITE_INTEGER:
-                    rows.setInteger(row, i, static_cast<qint64>(sqlite3_value_int64(v)));
-                    break;
-                case SQLITE_FLOAT:
-                    rows.setDouble(row, i, sqlite3_value_double(v));
-                    break;
-                case SQLITE_TEXT: {
-                    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-                    rows.setText(row, i, interner.ref(i, t, sqlite3_value_bytes(v)));
-                    break;
-                }
-                case SQLITE_NULL:
-                    break;
-                default:
-                    rows.setValue(row, i, st.value(i));
-                    break;
-                }
-            }
+            // One call per cell into the statement; the value is read at once,
+            // before the next step, on this thread only.
+            for (int i = 0; i < n; ++i)
+                putCell(rows, row, i, st, i, &interner);
         }
     }
     if (sqlite3_stmt_status(h, SQLITE_STMTSTATUS_REPREPARE, 0) != reprepared)
