@@ -1,7 +1,7 @@
 // Relationship questions and the person list's computed columns on a large
 // project. Prints two figures:
 //   1. open_pers_lists_ms: opening qryPers and qryPersAll and reading AGE,
-//      FATHER_NAME and MOTHER_NAME of every person (bar 1000 ms);
+//      FATHER_NAME and MOTHER_NAME of every person (bar 500 ms);
 //   2. relationship_questions_ms: 100,000 relationship questions of mixed
 //      modes, each walked to its end (bar 1000 ms).
 // Usage: bench_relations [PROJECT.kldb]  (without one, a project of 100,000
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
                 dm.qryPers->recordCount(), persMs, dm.qryPersAll->recordCount(), persAllMs, openMs - persMs - persAllMs,
                 static_cast<long long>(checksum));
     bench::Figures figures;
-    figures.add("open_pers_lists_ms", openMs, 1000);
+    figures.add("open_pers_lists_ms", openMs, 500);
 
     // Keys to ask about: persons and families of the project.
     std::vector<int> persons, families;

@@ -7,6 +7,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
+#include <utility>
+
 namespace kl {
 
 using datasets::placeNameExpr;
@@ -250,6 +252,27 @@ void DmDatasets::createDatasets(db::Connection& project, db::Connection& master,
                             QStringLiteral("PERS2_ID"), QStringLiteral("PERS_ID"));
     qryPersAll->setLazyBlob(QStringLiteral("C_IMAGE_FOTO"), QStringLiteral("PERS"), QStringLiteral("IMAGE_FOTO"),
                             QStringLiteral("CPERS_ID"), QStringLiteral("PERS_ID"));
+    // The relationship filter reads the keys of every row at open; the
+    // partners' names (the parents' names of the person list) and the other
+    // details of partners and children wait until asked for.
+    for (const auto& [key, prefix] : {std::pair{"PERS1_ID", "P1_"}, std::pair{"PERS2_ID", "P2_"}}) {
+        qryPersAll->setLazyColumn(QLatin1String(prefix) + QLatin1String("NAME"), QStringLiteral("PERS"),
+                                  QStringLiteral("DISPLAY_NAME"), QLatin1String(key), QStringLiteral("PERS_ID"),
+                                  QStringLiteral("names"));
+        for (const char* column : {"BIRTH_DATE_ID", "BIRTH_PLACE_ID", "DEAD_DATE_ID", "DEAD_PLACE_ID", "IS_LIFE", "NOTES"})
+            qryPersAll->setLazyColumn(QLatin1String(prefix) + QLatin1String(column), QStringLiteral("PERS"),
+                                      QLatin1String(column), QLatin1String(key), QStringLiteral("PERS_ID"));
+    }
+    for (const auto& [column, source] :
+         {std::pair{"C_NAME", "DISPLAY_NAME"}, std::pair{"SEX", "SEX"}, std::pair{"C_BIRTH_DATE_ID", "BIRTH_DATE_ID"},
+          std::pair{"C_BIRTH_PLACE_ID", "BIRTH_PLACE_ID"}, std::pair{"C_DEAD_DATE_ID", "DEAD_DATE_ID"},
+          std::pair{"C_DEAD_PLACE_ID", "DEAD_PLACE_ID"}, std::pair{"C_IS_LIFE", "IS_LIFE"}, std::pair{"C_NOTES", "NOTES"}})
+        qryPersAll->setLazyColumn(QLatin1String(column), QStringLiteral("PERS"), QLatin1String(source),
+                                  QStringLiteral("CPERS_ID"), QStringLiteral("PERS_ID"));
+    qryPersAll->setLazyColumn(QStringLiteral("IS_RAZVOD"), QStringLiteral("FAM"), QStringLiteral("IS_RAZVOD"),
+                              QStringLiteral("FAM_ID"), QStringLiteral("FAM_ID"));
+    qryPersAll->setLazyColumn(QStringLiteral("TWINS_ID"), QStringLiteral("CHILD"), QStringLiteral("TWINS_ID"),
+                              QStringLiteral("CHILD_ID"), QStringLiteral("CHILD_ID"));
     qryGetAllParents = make(QStringLiteral("qryGetAllParents"),
                             QStringLiteral("SELECT C.CHILD_ID, C.FAM_ID, C.PERS_ID, C.TYPE_ID, F.PERS1_ID, F.PERS2_ID, "
                                            "P1.DISPLAY_NAME AS PERS1_NAME, P2.DISPLAY_NAME AS PERS2_NAME\n"
@@ -335,9 +358,19 @@ void DmDatasets::preparePersQuery()
             cols << col;
     }
     qryPers->close();
+    // The list's key and what its age reads are read at open; every other
+    // column when first asked for, a page of persons at a time.
+    qryPers->clearLazyColumns();
+    for (const QString& col : cols)
+        if (col.compare(QLatin1String("PERS_ID"), Qt::CaseInsensitive) != 0
+            && col.compare(QLatin1String("IS_LIFE"), Qt::CaseInsensitive) != 0
+            && col.compare(QLatin1String("BIRTH_DATE_ID"), Qt::CaseInsensitive) != 0)
+            qryPers->setLazyColumn(col, QStringLiteral("PERS"), col, QStringLiteral("PERS_ID"), QStringLiteral("PERS_ID"));
     for (QString& col : cols)
         col = db::quoteIdent(col);
-    qryPers->setSql(QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral("\nFROM PERS"));
+    // In key order, as a scan of the table gives it, whichever columns are read at open.
+    qryPers->setSql(QStringLiteral("SELECT ") + cols.join(QStringLiteral(", "))
+                    + QStringLiteral("\nFROM PERS\nORDER BY PERS_ID"));
     attachPersFields();
 }
 

@@ -126,6 +126,65 @@ TEST_F(RelationFilter, ParentNamesComeFromTheFirstFamilyWithoutDisturbingAWalk)
     dm->qryPersAll->setFiltered(false);
 }
 
+// The person list and the families-by-children list read most columns only
+// when first asked for: every value must be what a read of the whole text at
+// open gives, and stay so until the lists are opened again.
+TEST_F(RelationFilter, ListsReadLaterShowWhatTheirOpenStored)
+{
+    exec(QStringLiteral("UPDATE PERS SET NOTES = 'note ' || PERS_ID, BIRTH_PLACE_ID = 1, IMAGE_FOTO = x'0102' "
+                        "WHERE PERS_ID % 2 = 0"));
+    exec(QStringLiteral("UPDATE CHILD SET TWINS_ID = 1 WHERE PERS_ID = ?"), {{{}, ids[QStringLiteral("S1")]}});
+    dm->preparePersQuery();
+    auto sameAsWhole = [this](db::Query* q) {
+        db::Query whole(&dm->ADOConnection);
+        whole.setSql(q->sqlText());
+        whole.open();
+        ASSERT_EQ(q->recordCount(), whole.recordCount());
+        for (int r = whole.storedRowCount() - 1; r >= 0; --r)
+            for (int c = 0; c < whole.fieldCount(); ++c) {
+                const QString& name = whole.fieldDef(c).name;
+                SCOPED_TRACE(QString(q->objectName() + QLatin1Char('.') + name + QLatin1Char(' ') + QString::number(r))
+                                 .toStdString());
+                EXPECT_EQ(q->valueAt(r, q->fieldIndex(name)), whole.valueAt(r, c));
+            }
+    };
+    for (db::Query* q : {dm->qryPers, dm->qryPersAll}) {
+        q->close();
+        q->open();
+        sameAsWhole(q);
+    }
+    auto fatherOf = [this](const QString& who) {
+        EXPECT_TRUE(dm->qryPers->locate(QStringLiteral("PERS_ID"), ids[who]));
+        return dm->qryPers->fieldByName(QStringLiteral("FATHER_NAME")).asString();
+    };
+    // Renamed after the open, before any name was read: the lists still show
+    // the name they were opened with, as a read of everything at open did.
+    for (db::Query* q : {dm->qryPers, dm->qryPersAll})
+        q->reopen();
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = 'A renamed', SEX = 'F' WHERE PERS_ID = ?"),
+         {{{}, ids[QStringLiteral("A")]}});
+    EXPECT_EQ(fatherOf(QStringLiteral("X")), QStringLiteral("A"));
+    ASSERT_TRUE(dm->qryPers->locate(QStringLiteral("PERS_ID"), ids[QStringLiteral("A")]));
+    EXPECT_EQ(dm->qryPers->fieldByName(QStringLiteral("DISPLAY_NAME")).asString(), QStringLiteral("A"));
+    EXPECT_EQ(dm->qryPers->fieldByName(QStringLiteral("SEX")).asString(), QStringLiteral("M"));
+    // Opened again, they show the change.
+    for (db::Query* q : {dm->qryPers, dm->qryPersAll})
+        q->reopen();
+    EXPECT_EQ(fatherOf(QStringLiteral("X")), QStringLiteral("A renamed"));
+    for (db::Query* q : {dm->qryPers, dm->qryPersAll})
+        sameAsWhole(q);
+    // A filter walked over lazily read columns.
+    dm->FilterMode = QStringLiteral("GET_FAMCHILDS");
+    dm->FilterID = 7;
+    dm->qryPersAll->setFiltered(true);
+    QStringList children;
+    for (dm->qryPersAll->first(); !dm->qryPersAll->eof(); dm->qryPersAll->next())
+        children << dm->qryPersAll->fieldByName(QStringLiteral("C_NAME")).asString() + QLatin1Char('/')
+                + dm->qryPersAll->fieldByName(QStringLiteral("TWINS_ID")).asString();
+    dm->qryPersAll->setFiltered(false);
+    EXPECT_EQ(children, (QStringList{QStringLiteral("X/"), QStringLiteral("S1/1")}));
+}
+
 TEST_F(RelationFilter, MapsFollowAReopen)
 {
     EXPECT_EQ(walk(QStringLiteral("GET_FAMCHILDS"), QStringLiteral("12")), QStringList{});

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -451,6 +454,234 @@ TEST_F(DbTest, QueryReopenedKeepsNoStaleFieldsValuesOrReads)
     q.close();
     EXPECT_NO_THROW(conn.exec(QStringLiteral("DROP TABLE X")));
     EXPECT_THROW(q.open(), Error);
+}
+
+// Columns declared lazy are read a page of rows at a time when first asked
+// for; a caller must see what a query reading everything at open shows.
+class LazyColumnsTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        conn.exec(QStringLiteral("ALTER TABLE PERS ADD COLUMN WEIGHT NUMERIC"));
+        conn.exec(QStringLiteral("ALTER TABLE FAM ADD COLUMN PERS2_ID"));
+        Transaction t(conn);
+        // More persons than a page holds, with texts, numbers, blobs and nulls.
+        for (int i = 5; i <= 700; ++i)
+            conn.exec(QStringLiteral("INSERT INTO PERS (SURN, SEX, IS_LIFE, WEIGHT, IMAGE_FOTO) VALUES (?, ?, ?, ?, ?)"),
+                      {{{}, i % 7 ? QVariant(QStringLiteral("Имя %1").arg(i % 50)) : QVariant()},
+                       {{}, i % 2 ? QStringLiteral("M") : QStringLiteral("F")},
+                       {{}, i % 3},
+                       {{}, i % 5 ? QVariant(i / 4.0) : QVariant()},
+                       {{}, i % 11 ? QVariant() : QVariant(QByteArray(i, 'p'))}});
+        // Families: partners in any order, missing persons, null and text keys.
+        for (int f = 1; f <= 600; ++f) {
+            const QVariant man = f % 13 == 0 ? QVariant() : f % 17 == 0 ? QVariant(9000 + f) : QVariant((f * 37) % 700 + 1);
+            const QVariant woman = f % 19 == 0 ? QVariant(QStringLiteral("x%1").arg(f))
+                : f % 23 == 0                  ? QVariant(QString::number(f)) // a key written as text still joins
+                                               : QVariant((f * 53) % 700 + 1);
+            conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID) VALUES (?, ?)"), {{{}, man}, {{}, woman}});
+        }
+        t.commit();
+    }
+
+    static const QString& familiesSql()
+    {
+        static const QString sql = QStringLiteral(
+            "SELECT F.FAM_ID, F.PERS1_ID, P1.SURN AS P1_SURN, P1.SEX AS P1_SEX, P1.WEIGHT AS P1_WEIGHT, "
+            "P1.IMAGE_FOTO AS P1_FOTO, F.PERS2_ID, P2.SURN AS P2_SURN, P2.IS_LIFE AS P2_IS_LIFE\n"
+            "FROM (FAM AS F LEFT OUTER JOIN PERS AS P1 ON F.PERS1_ID = P1.PERS_ID)\n"
+            "LEFT OUTER JOIN PERS AS P2 ON F.PERS2_ID = P2.PERS_ID\nORDER BY P1.SURN, F.FAM_ID");
+        return sql;
+    }
+
+    void declareLazy(Query& q)
+    {
+        for (const char* c : {"SURN", "SEX", "WEIGHT", "FOTO"})
+            q.setLazyColumn(QStringLiteral("P1_") + QLatin1String(c), QStringLiteral("PERS"),
+                            QLatin1String(c) == QLatin1String("FOTO") ? QStringLiteral("IMAGE_FOTO") : QLatin1String(c),
+                            QStringLiteral("PERS1_ID"), QStringLiteral("PERS_ID"));
+        q.setLazyColumn(QStringLiteral("P2_SURN"), QStringLiteral("PERS"), QStringLiteral("SURN"),
+                        QStringLiteral("PERS2_ID"), QStringLiteral("PERS_ID"));
+        q.setLazyColumn(QStringLiteral("P2_IS_LIFE"), QStringLiteral("PERS"), QStringLiteral("IS_LIFE"),
+                        QStringLiteral("PERS2_ID"), QStringLiteral("PERS_ID"));
+    }
+
+    // The families query opened, its partners' columns declared lazy or not.
+    std::unique_ptr<Query> families(bool lazy)
+    {
+        auto q = std::make_unique<Query>(&conn);
+        q->setSql(familiesSql());
+        if (lazy)
+            declareLazy(*q);
+        q->open();
+        return q;
+    }
+
+    // Every value of every row, as text with its type, read in the given row order.
+    static QStringList cells(const Query& q, const std::vector<int>& order)
+    {
+        QStringList out;
+        for (int r : order)
+            for (int c = 0; c < q.fieldCount(); ++c) {
+                const QVariant v = q.valueAt(r, c);
+                out << QStringLiteral("%1:%2:%3").arg(r).arg(QString::fromLatin1(v.typeName())).arg(v.toString());
+            }
+        return out;
+    }
+};
+
+TEST_F(LazyColumnsTest, ValuesTypesAndOrderEqualAWholeRead)
+{
+    const auto wholeRead = families(false);
+    const auto lazyRead = families(true);
+    const Query& whole = *wholeRead;
+    const Query& lazy = *lazyRead;
+    ASSERT_EQ(lazy.recordCount(), whole.recordCount());
+    ASSERT_EQ(lazy.fieldCount(), whole.fieldCount());
+    for (int c = 0; c < whole.fieldCount(); ++c) {
+        EXPECT_EQ(lazy.fieldDef(c).name, whole.fieldDef(c).name);
+        EXPECT_EQ(lazy.fieldDef(c).type, whole.fieldDef(c).type);
+    }
+    const int n = whole.storedRowCount();
+    std::vector<int> forward(static_cast<size_t>(n)), backward, scattered;
+    for (int r = 0; r < n; ++r)
+        forward[static_cast<size_t>(r)] = r;
+    backward.assign(forward.rbegin(), forward.rend());
+    for (int r = 0; r < n; ++r)
+        scattered.push_back((r * 389) % n);
+    // Pages read in any order: from the end, across pages, from the start.
+    for (const auto* order : {&backward, &scattered, &forward})
+        EXPECT_EQ(cells(*families(true), *order), cells(whole, *order));
+    EXPECT_EQ(cells(lazy, forward), cells(whole, forward));
+}
+
+TEST_F(LazyColumnsTest, LocateAndFiltersReadLazyColumns)
+{
+    const auto wholeRead = families(false);
+    const auto lazyRead = families(true);
+    Query& whole = *wholeRead;
+    Query& lazy = *lazyRead;
+    for (Query* q : {&whole, &lazy}) {
+        const FieldRef weight(QStringLiteral("P1_WEIGHT"));
+        q->setFilterFn([weight](const RowRef& r) { return weight.value(r).toDouble() > 100; });
+        q->setFiltered(true);
+    }
+    ASSERT_GT(whole.recordCount(), 0);
+    EXPECT_EQ(lazy.recordCount(), whole.recordCount());
+    for (const QVariant& name : {QVariant(QString::fromUtf8("Имя 42")), QVariant(), QVariant(QStringLiteral("none"))}) {
+        SCOPED_TRACE(name.toString().toStdString());
+        EXPECT_EQ(lazy.locate(QStringLiteral("P2_SURN"), name), whole.locate(QStringLiteral("P2_SURN"), name));
+        EXPECT_EQ(lazy.recNo(), whole.recNo());
+        EXPECT_EQ(lazy.fieldByName(QStringLiteral("FAM_ID")).asInteger(),
+                  whole.fieldByName(QStringLiteral("FAM_ID")).asInteger());
+    }
+    EXPECT_EQ(lazy.locate(QStringLiteral("P1_SURN"), QStringLiteral("smith"), LocateCaseInsensitive),
+              whole.locate(QStringLiteral("P1_SURN"), QStringLiteral("smith"), LocateCaseInsensitive));
+}
+
+// Values not read yet are read before this connection changes anything, so a
+// lazy column shows what was stored at the open, as one read at open would;
+// the next open shows the change.
+TEST_F(LazyColumnsTest, ValuesStayThoseOfTheOpenUntilTheNextOpen)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> change;
+    };
+    const Case cases[] = {
+        {"update", [](Connection& c) { c.exec(QStringLiteral("UPDATE PERS SET SURN = 'changed', WEIGHT = 1")); }},
+        {"command",
+         [](Connection& c) {
+             Command cmd(&c);
+             cmd.setCommandText(QStringLiteral("UPDATE PERS SET SURN = :S"));
+             cmd.setParam(QStringLiteral("S"), QStringLiteral("changed"));
+             cmd.execute();
+         }},
+        {"script", [](Connection& c) { c.exec(QStringLiteral("SELECT 1; UPDATE PERS SET SEX = NULL;")); }},
+        {"rolled back", [](Connection& c) {
+             // Opened inside a transaction that is then rolled back: the rows
+             // read at open are those of the transaction.
+             c.rollbackTrans();
+         }},
+        {"delete", [](Connection& c) { c.exec(QStringLiteral("DELETE FROM PERS WHERE PERS_ID > 1")); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool inTransaction = QLatin1String(k.name) == QLatin1String("rolled back");
+        if (inTransaction) {
+            conn.beginTrans();
+            conn.exec(QStringLiteral("UPDATE PERS SET SURN = 'in transaction' WHERE PERS_ID % 2 = 0"));
+        }
+        const auto wholeRead = families(false);
+        const auto lazyRead = families(true);
+        Query& whole = *wholeRead;
+        Query& lazy = *lazyRead;
+        // One page read before the change, the rest after it.
+        lazy.valueAt(0, lazy.fieldIndex(QStringLiteral("P1_SURN")));
+        std::vector<int> all;
+        for (int r = 0; r < whole.storedRowCount(); ++r)
+            all.push_back(r);
+        const QStringList before = cells(whole, all);
+        k.change(conn);
+        EXPECT_EQ(cells(lazy, all), before);
+        // Reopened, both show the database as it is now.
+        whole.close();
+        whole.open();
+        lazy.reopen();
+        EXPECT_EQ(cells(lazy, all), cells(whole, all));
+        // A lazy column first read after the reopen and a change.
+        conn.exec(QStringLiteral("UPDATE PERS SET SURN = 'later' WHERE PERS_ID = 1"));
+        lazy.reopen();
+        whole.close();
+        whole.open();
+        EXPECT_EQ(cells(lazy, all), cells(whole, all));
+    }
+}
+
+TEST_F(LazyColumnsTest, QueriesGoneOrClosedAndFilesReopenedAreSafe)
+{
+    auto lazyQuery = [this] { return families(true); };
+    // A query destroyed or closed before a write is not asked to read.
+    lazyQuery().reset();
+    auto closed = lazyQuery();
+    closed->close();
+    EXPECT_NO_THROW(conn.exec(QStringLiteral("UPDATE PERS SET SEX = 'M'")));
+    EXPECT_EQ(closed->recordCount(), 0);
+    // Reopened many times between writes, a query reads once at the write.
+    auto q = lazyQuery();
+    for (int i = 0; i < 50; ++i)
+        q->reopen();
+    EXPECT_NO_THROW(conn.exec(QStringLiteral("UPDATE PERS SET SEX = 'F' WHERE PERS_ID = 1")));
+    // A key declared lazy itself, or a column the result lacks, leaves the
+    // declaration unused: the column is read at open.
+    Query odd(&conn);
+    odd.setSql(familiesSql());
+    odd.setLazyColumn(QStringLiteral("PERS1_ID"), QStringLiteral("FAM"), QStringLiteral("PERS1_ID"),
+                      QStringLiteral("FAM_ID"), QStringLiteral("FAM_ID"));
+    odd.setLazyColumn(QStringLiteral("FAM_ID"), QStringLiteral("FAM"), QStringLiteral("FAM_ID"),
+                      QStringLiteral("PERS1_ID"), QStringLiteral("FAM_ID"));
+    odd.setLazyColumn(QStringLiteral("NO_SUCH"), QStringLiteral("PERS"), QStringLiteral("SURN"),
+                      QStringLiteral("PERS1_ID"), QStringLiteral("PERS_ID"));
+    odd.open();
+    const auto whole = families(false);
+    std::vector<int> all;
+    for (int r = 0; r < whole->storedRowCount(); ++r)
+        all.push_back(r);
+    EXPECT_EQ(cells(odd, all), cells(*whole, all));
+    // The file closed and another one opened: values not read stay null
+    // instead of coming from the other file.
+    auto open = lazyQuery();
+    const QString path = conn.path();
+    conn.close();
+    conn.open(dir.file(QStringLiteral("other.db")), Connection::Mode::Create);
+    conn.exec(QStringLiteral("CREATE TABLE PERS (PERS_ID INTEGER PRIMARY KEY, SURN TEXT, SEX TEXT, WEIGHT, IMAGE_FOTO, "
+                             "IS_LIFE); WITH RECURSIVE S(V) AS (SELECT 1 UNION ALL SELECT V + 1 FROM S WHERE V < 700) "
+                             "INSERT INTO PERS (PERS_ID, SURN) SELECT V, 'other' FROM S"));
+    for (int r = 0; r < open->storedRowCount(); ++r)
+        EXPECT_TRUE(open->valueAt(r, open->fieldIndex(QStringLiteral("P2_SURN"))).isNull());
+    conn.close();
+    conn.open(path);
 }
 
 TEST(MemTableTest, TypedFieldsFilterAndDelete)

@@ -57,12 +57,25 @@ void RelationIndex::RowMap::build(const std::vector<int>& keyOfRow)
     clear();
     const int n = static_cast<int>(keyOfRow.size());
     rows.resize(keyOfRow.size());
-    for (int r = 0; r < n; ++r)
-        rows[static_cast<size_t>(r)] = r;
-    // Stable: a key's rows stay in query order.
-    std::stable_sort(rows.begin(), rows.end(), [&keyOfRow](int a, int b) {
-        return keyOfRow[static_cast<size_t>(a)] < keyOfRow[static_cast<size_t>(b)];
-    });
+    // Stable: a key's rows stay in query order. Keys are ids, mostly no larger
+    // than the rows are many: counted into place then, without a comparison sort.
+    const auto [low, high] = std::minmax_element(keyOfRow.begin(), keyOfRow.end());
+    const qint64 span = n > 0 ? static_cast<qint64>(*high) - *low + 1 : 0;
+    if (n > 0 && span <= 4 * static_cast<qint64>(n) + 1024) {
+        std::vector<int> next(static_cast<size_t>(span) + 1, 0);
+        for (int key : keyOfRow)
+            ++next[static_cast<size_t>(key - *low) + 1];
+        for (size_t k = 1; k < next.size(); ++k)
+            next[k] += next[k - 1];
+        for (int r = 0; r < n; ++r)
+            rows[static_cast<size_t>(next[static_cast<size_t>(keyOfRow[static_cast<size_t>(r)] - *low)]++)] = r;
+    } else {
+        for (int r = 0; r < n; ++r)
+            rows[static_cast<size_t>(r)] = r;
+        std::stable_sort(rows.begin(), rows.end(), [&keyOfRow](int a, int b) {
+            return keyOfRow[static_cast<size_t>(a)] < keyOfRow[static_cast<size_t>(b)];
+        });
+    }
     for (int i = 0; i < n; ++i) {
         const int key = keyOfRow[static_cast<size_t>(rows[static_cast<size_t>(i)])];
         if (keys.empty() || keys.back() != key) {

@@ -385,6 +385,33 @@ void Connection::removeRollbackListener(int id)
     std::erase_if(rollbackListeners_, [id](const auto& p) { return p.first == id; });
 }
 
+void Connection::beforeNextWrite(std::weak_ptr<void> owner, std::function<void()> action)
+{
+    // Watchers whose owners went (a dataset reopened or destroyed) are dropped
+    // here, so that a dataset reopened many times between writes keeps one.
+    std::erase_if(writeWatchers_, [](const auto& w) { return w.first.expired(); });
+    writeWatchers_.emplace_back(std::move(owner), std::move(action));
+}
+
+void Connection::notifyWrite()
+{
+    // Taken first: the watchers run once, and what they read must not call them again.
+    auto watchers = std::move(writeWatchers_);
+    writeWatchers_.clear();
+    for (size_t i = 0; i < watchers.size(); ++i) {
+        if (watchers[i].first.expired())
+            continue;
+        try {
+            watchers[i].second();
+        } catch (...) {
+            // The write does not run; the watchers not done yet wait for the next one.
+            for (size_t k = i; k < watchers.size(); ++k)
+                writeWatchers_.push_back(std::move(watchers[k]));
+            throw;
+        }
+    }
+}
+
 void Connection::setAttachment(const QString& key, std::shared_ptr<void> object)
 {
     if (object)

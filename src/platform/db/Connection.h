@@ -114,6 +114,16 @@ public:
     int addRollbackListener(std::function<void()> listener);
     void removeRollbackListener(int id);
 
+    // Runs `action` once, just before the next statement that changes the
+    // database (or rolls changes back) starts on this connection, unless
+    // `owner` is gone by then. Datasets holding values they have not read yet
+    // read them there, so that what they show stays what was stored when they
+    // opened. Statements that only read never run it.
+    void beforeNextWrite(std::weak_ptr<void> owner, std::function<void()> action);
+    bool watchingWrites() const { return !writeWatchers_.empty(); }
+    // Called by Statement before a changing statement runs.
+    void notifyWrite();
+
     // Objects kept by key for as long as this connection object lives (across
     // closes and opens), so that helpers bound to a connection die with it.
     void setAttachment(const QString& key, std::shared_ptr<void> object);
@@ -136,6 +146,7 @@ private:
     QString path_;
     std::vector<Level> levels_;
     std::vector<std::pair<int, std::function<void()>>> rollbackListeners_;
+    std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>> writeWatchers_;
     int nextListenerId_ = 1;
     std::unordered_map<QString, qint64> lastInserts_; // its elements stay where they are
     QHash<QString, std::shared_ptr<void>> attachments_;

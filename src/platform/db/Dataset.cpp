@@ -289,7 +289,7 @@ void Dataset::setRows(std::vector<FieldDef> fields, RowStore rows)
 
 void Dataset::invalidateIndexes()
 {
-    calcCache_.clear();
+    calcCache_ = RowStore();
     calcDone_.clear();
     locateIndex_.clear();
     intLocateIndex_.clear();
@@ -457,7 +457,7 @@ void Dataset::addCalculatedField(const FieldDef& def, CalcFn fn)
         fields_.push_back(d);
         calcFields_.push_back({static_cast<int>(fields_.size()) - 1, std::move(fn)});
     }
-    calcCache_.clear();
+    calcCache_ = RowStore();
     calcDone_.clear();
 }
 
@@ -475,32 +475,36 @@ void Dataset::setDisplayLabel(const QString& fieldName, const QString& label)
 
 void Dataset::ensureCalcStorage() const
 {
-    const size_t rows = static_cast<size_t>(rows_.rowCount());
-    if (calcDone_.size() != rows || calcCache_.size() != rows * calcFields_.size()) {
-        calcDone_.assign(rows, 0);
-        calcCache_.clear();
-        calcCache_.resize(rows * calcFields_.size());
+    const int rows = rows_.rowCount();
+    const int slots = static_cast<int>(calcFields_.size());
+    if (calcDone_.size() != static_cast<size_t>(rows) || calcCache_.rowCount() != rows
+        || calcCache_.columnCount() != slots) {
+        calcDone_.assign(static_cast<size_t>(rows), 0);
+        calcCache_.reset(slots);
+        for (int r = 0; r < rows; ++r)
+            calcCache_.appendRow();
     }
 }
 
-const QVariant& Dataset::calcValue(int storedRow, int column) const
+QVariant Dataset::calcValue(int storedRow, int column) const
 {
     ensureCalcStorage();
-    const size_t slots = calcFields_.size();
-    const size_t base = static_cast<size_t>(storedRow) * slots;
+    const int slots = static_cast<int>(calcFields_.size());
     if (!calcDone_[static_cast<size_t>(storedRow)]) {
         calcDone_[static_cast<size_t>(storedRow)] = 1;
         // One slot per calculated field, in their order.
-        for (size_t slot = 0; slot < slots; ++slot) {
-            QVariant v = calcFields_[slot].fn(RowRef(this, storedRow));
-            calcCache_[base + slot] = std::move(v);
+        for (int slot = 0; slot < slots; ++slot) {
+            const QVariant v = calcFields_[static_cast<size_t>(slot)].fn(RowRef(this, storedRow));
+            if (v.typeId() == QMetaType::QString)
+                calcCache_.setString(storedRow, slot, v.toString());
+            else
+                calcCache_.setValue(storedRow, slot, v);
         }
     }
-    static const QVariant none;
-    for (size_t slot = 0; slot < slots; ++slot)
-        if (calcFields_[slot].column == column)
-            return calcCache_[base + slot];
-    return none;
+    for (int slot = 0; slot < slots; ++slot)
+        if (calcFields_[static_cast<size_t>(slot)].column == column)
+            return calcCache_.value(storedRow, slot);
+    return {};
 }
 
 QVariant Dataset::fetchValue(int storedRow, int column) const

@@ -223,7 +223,7 @@ private:
     void rebuildVisible();
     bool filterActive() const;
     void setCursor(int visibleRow);
-    const QVariant& calcValue(int storedRow, int column) const;
+    QVariant calcValue(int storedRow, int column) const;
     void ensureCalcStorage() const;
 
     bool active_ = false;
@@ -237,8 +237,9 @@ private:
     std::vector<int> visible_; // stored rows passing the filter (used when filtered_)
     std::vector<CalcField> calcFields_;
     QHash<QString, DisplayFn> displayFns_;
-    // Calculated values, one slot per calculated field for each stored row.
-    mutable std::vector<QVariant> calcCache_;
+    // Calculated values, one column per calculated field for each stored row:
+    // compact cells, texts as UTF-8, as a large list computes them for every row.
+    mutable RowStore calcCache_;
     mutable std::vector<char> calcDone_;
     mutable QHash<QString, int> fieldIndexCache_; // hints, checked on use
     mutable QHash<QString, QMultiHash<QString, int>> locateIndex_; // key text -> stored rows

@@ -6,6 +6,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 
 #include <sqlite3.h>
@@ -112,6 +113,24 @@ QString quoteIdent(const QString& s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// Lazy columns of one source table and key.
+struct Query::LazyGroupPlan {
+    QString table;
+    QString tableKey;
+    QString name;             // the declarer's name of the group
+    int keyColumn = -1;       // the result column holding the key (read at open)
+    std::vector<int> columns; // result columns
+    QStringList sources;      // their columns in `table`
+    std::unique_ptr<Statement> page; // reads the group's columns for a list of keys
+    std::unique_ptr<Statement> one;  // ... for one key that is not an integer
+};
+
+struct Query::LazyGroup {
+    std::shared_ptr<LazyGroupPlan> plan;
+    RowStore store;               // the group's columns of every row, null until read
+    std::vector<char> pageLoaded; // by page of rows
+};
+
 struct Query::OpenPlan {
     Connection* connection = nullptr;
     quint64 generation = 0;
@@ -119,8 +138,44 @@ struct Query::OpenPlan {
     size_t lazyDecls = 0;
     std::vector<FieldDef> fields;
     std::vector<LazyBlob> lazy;
+    std::vector<std::shared_ptr<LazyGroupPlan>> groups;
+    std::vector<int> storeColumn;
+    std::vector<std::pair<int, int>> groupSlot;
     std::unique_ptr<Statement> statement;
 };
+
+namespace {
+
+// Rows of lazy columns are read in pages of this many rows (a screenful or more).
+constexpr int kLazyPageShift = 8;
+
+// Puts the statement's column `i` of the current row into a cell; texts stay
+// UTF-8, shared through `interner` when one is given.
+void putCell(RowStore& rows, int row, int column, const Statement& st, int i, TextInterner* interner = nullptr)
+{
+    sqlite3_value* v = sqlite3_column_value(st.handle(), i);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        rows.setInteger(row, column, static_cast<qint64>(sqlite3_value_int64(v)));
+        break;
+    case SQLITE_FLOAT:
+        rows.setDouble(row, column, sqlite3_value_double(v));
+        break;
+    case SQLITE_TEXT: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int length = sqlite3_value_bytes(v);
+        rows.setText(row, column, interner ? interner->ref(column, t, length) : rows.addText(t, length));
+        break;
+    }
+    case SQLITE_NULL:
+        break;
+    default:
+        rows.setValue(row, column, st.value(i));
+        break;
+    }
+}
+
+} // namespace
 
 Query::Query(Connection* connection, QObject* parent)
     : Dataset(parent), connection_(connection)
@@ -177,7 +232,22 @@ QVariant Query::scalar()
 void Query::setLazyBlob(const QString& column, const QString& table, const QString& sourceColumn,
                         const QString& keyColumn, const QString& tableKey)
 {
-    lazyDecls_.push_back({column, table, sourceColumn, keyColumn, tableKey});
+    lazyDecls_.push_back({column, table, sourceColumn, keyColumn, tableKey, {}});
+    plan_.reset();
+}
+
+void Query::setLazyColumn(const QString& column, const QString& table, const QString& sourceColumn,
+                          const QString& keyColumn, const QString& tableKey, const QString& group)
+{
+    lazyColumnDecls_.push_back({column, table, sourceColumn, keyColumn, tableKey, group});
+    plan_.reset();
+}
+
+void Query::clearLazyColumns()
+{
+    if (lazyColumnDecls_.empty())
+        return;
+    lazyColumnDecls_.clear();
     plan_.reset();
 }
 
@@ -185,6 +255,9 @@ std::unique_ptr<Query::OpenPlan> Query::describe(const QString& text)
 {
     std::vector<FieldDef> fields;
     std::vector<LazyBlob> lazy;
+    std::vector<std::shared_ptr<LazyGroupPlan>> groups;
+    std::vector<int> storeColumn;
+    std::vector<std::pair<int, int>> groupSlot;
     QString runText = text;
     {
         // Describe the result; blob columns straight from a table whose integer
@@ -263,17 +336,60 @@ std::unique_ptr<Query::OpenPlan> Query::describe(const QString& text)
                 }
             }
         }
-        if (!lazy.empty()) {
-            QStringList cols;
-            for (int i = 0; i < n; ++i) {
-                bool isLazy = false;
-                for (const auto& l : lazy)
-                    isLazy = isLazy || l.column == i;
-                cols << (isLazy ? QStringLiteral("NULL") : quoteIdent(fields[static_cast<size_t>(i)].name));
+        // Declared lazy columns, grouped by table and key. Keys are read at
+        // open (a key declared lazy itself stays read), and so are blobs read
+        // on first access.
+        groupSlot.assign(static_cast<size_t>(n), {-1, -1});
+        std::vector<char> keptAtOpen(static_cast<size_t>(n), 0);
+        for (const auto& l : lazy) {
+            keptAtOpen[static_cast<size_t>(l.column)] = 1;
+            keptAtOpen[static_cast<size_t>(l.keyColumn)] = 1;
+        }
+        for (const auto& d : lazyColumnDecls_) {
+            const int k = columnOf(d.keyColumn);
+            if (k >= 0)
+                keptAtOpen[static_cast<size_t>(k)] = 1;
+        }
+        for (const auto& d : lazyColumnDecls_) {
+            const int c = columnOf(d.column);
+            const int k = columnOf(d.keyColumn);
+            if (!uniqueNames || c < 0 || k < 0 || keptAtOpen[static_cast<size_t>(c)]
+                || groupSlot[static_cast<size_t>(c)].first >= 0)
+                continue;
+            size_t g = 0;
+            while (g < groups.size()
+                   && !(groups[g]->keyColumn == k && groups[g]->table.compare(d.table, Qt::CaseInsensitive) == 0
+                        && groups[g]->tableKey.compare(d.tableKey, Qt::CaseInsensitive) == 0
+                        && groups[g]->name == d.group))
+                ++g;
+            if (g == groups.size()) {
+                auto group = std::make_shared<LazyGroupPlan>();
+                group->table = d.table;
+                group->tableKey = d.tableKey;
+                group->keyColumn = k;
+                group->name = d.group;
+                groups.push_back(std::move(group));
             }
+            groupSlot[static_cast<size_t>(c)] = {static_cast<int>(g), static_cast<int>(groups[g]->columns.size())};
+            groups[g]->columns.push_back(c);
+            groups[g]->sources << d.sourceColumn;
+        }
+        // The rows hold the columns read at open only.
+        storeColumn.assign(static_cast<size_t>(n), -1);
+        int stored = 0;
+        QStringList cols;
+        for (int i = 0; i < n; ++i) {
+            bool later = groupSlot[static_cast<size_t>(i)].first >= 0;
+            for (const auto& l : lazy)
+                later = later || l.column == i;
+            if (!later) {
+                storeColumn[static_cast<size_t>(i)] = stored++;
+                cols << quoteIdent(fields[static_cast<size_t>(i)].name);
+            }
+        }
+        if (stored < n)
             runText = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM (\n")
                 + text + QStringLiteral("\n)");
-        }
     }
 
     auto plan = std::make_unique<OpenPlan>();
@@ -283,6 +399,9 @@ std::unique_ptr<Query::OpenPlan> Query::describe(const QString& text)
     plan->lazyDecls = lazyDecls_.size();
     plan->fields = std::move(fields);
     plan->lazy = std::move(lazy);
+    plan->groups = std::move(groups);
+    plan->storeColumn = std::move(storeColumn);
+    plan->groupSlot = std::move(groupSlot);
     plan->statement = std::make_unique<Statement>(*connection_, runText);
     return plan;
 }
@@ -322,7 +441,7 @@ bool Query::readRows()
     bindParams(st, params_);
     sqlite3_stmt* h = st.handle();
     const int reprepared = sqlite3_stmt_status(h, SQLITE_STMTSTATUS_REPREPARE, 0);
-    const int n = static_cast<int>(plan_->fields.size());
+    const int n = st.columnCount();
     RowStore rows;
     rows.reset(n);
     TextInterner interner(rows, n);
@@ -330,65 +449,178 @@ bool Query::readRows()
         const BulkRead lock(st);
         while (st.step()) {
             const int row = rows.appendRow();
-            for (int i = 0; i < n; ++i) {
-                // One call per cell into the statement; the value is read at once,
-                // before the next step, on this thread only.
-                sqlite3_value* v = sqlite3_column_value(h, i);
-                switch (sqlite3_value_type(v)) {
-                case SQLITE_INTEGER:
-                    rows.setInteger(row, i, static_cast<qint64>(sqlite3_value_int64(v)));
-                    break;
-                case SQLITE_FLOAT:
-                    rows.setDouble(row, i, sqlite3_value_double(v));
-                    break;
-                case SQLITE_TEXT: {
-                    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-                    rows.setText(row, i, interner.ref(i, t, sqlite3_value_bytes(v)));
-                    break;
-                }
-                case SQLITE_NULL:
-                    break;
-                default:
-                    rows.setValue(row, i, st.value(i));
-                    break;
-                }
-            }
+            // One call per cell into the statement; the value is read at once,
+            // before the next step, on this thread only.
+            for (int i = 0; i < n; ++i)
+                putCell(rows, row, i, st, i, &interner);
         }
     }
     if (sqlite3_stmt_status(h, SQLITE_STMTSTATUS_REPREPARE, 0) != reprepared)
         return false;
-    blobLoaded_.assign(plan_->lazy.size(), std::vector<char>(static_cast<size_t>(rows.rowCount()), 0));
+    blobValues_.assign(plan_->lazy.size(), {});
     lazyBlobs_ = plan_->lazy;
+    storeColumn_ = plan_->storeColumn;
+    groupSlot_ = plan_->groupSlot;
+    groups_.clear();
+    const size_t pages = (static_cast<size_t>(rows.rowCount()) + (size_t(1) << kLazyPageShift) - 1) >> kLazyPageShift;
+    for (const auto& g : plan_->groups)
+        groups_.push_back({g, RowStore(), std::vector<char>(pages, 0)});
+    groupsGeneration_ = connection_->generation();
+    writeWatch_.reset();
+    const bool waiting = !groups_.empty() && pages > 0;
     setActive(true);
     setRows(std::vector<FieldDef>(plan_->fields), std::move(rows));
+    if (waiting)
+        watchNextWrite();
     notifyRowsReset();
     notifyDataChanged();
     return true;
 }
 
+void Query::close()
+{
+    writeWatch_.reset();
+    groups_.clear();
+    Dataset::close();
+}
+
+void Query::watchNextWrite()
+{
+    writeWatch_ = std::make_shared<int>(0);
+    // Called only while this query lives and still holds the rows of this open.
+    connection_->beforeNextWrite(writeWatch_, [this] { loadAllPages(); });
+}
+
+void Query::loadAllPages() const
+{
+    for (size_t g = 0; g < groups_.size(); ++g)
+        for (size_t p = 0; p < groups_[g].pageLoaded.size(); ++p)
+            if (!groups_[g].pageLoaded[p])
+                loadPage(g, static_cast<int>(p));
+}
+
+void Query::loadPage(size_t group, int page) const
+{
+    LazyGroup& g = groups_[group];
+    LazyGroupPlan& plan = *g.plan;
+    const int rowCount = rows_.rowCount();
+    const int width = static_cast<int>(plan.columns.size());
+    if (g.store.columnCount() != width || g.store.rowCount() != rowCount) {
+        g.store.reset(width);
+        for (int r = 0; r < rowCount; ++r)
+            g.store.appendRow();
+    }
+    // Rows of a file closed since the open read nothing more: their lazy values stay null.
+    if (!connection_ || !connection_->isOpen() || connection_->generation() != groupsGeneration_) {
+        g.pageLoaded[static_cast<size_t>(page)] = 1;
+        return;
+    }
+    const int endPage = page + 1;
+    const int first = page << kLazyPageShift;
+    const int last = std::min(rowCount, endPage << kLazyPageShift);
+    const int keyColumn = storeColumn_[static_cast<size_t>(plan.keyColumn)];
+    std::vector<std::pair<qint64, int>> keyed; // integer key, row
+    std::vector<std::pair<QVariant, int>> others;
+    for (int r = first; r < last; ++r) {
+        const QVariant key = rows_.value(r, keyColumn);
+        if (!key.isValid() || key.isNull())
+            continue; // no row of the table matches a null key
+        if (key.typeId() == QMetaType::LongLong)
+            keyed.emplace_back(key.toLongLong(), r);
+        else
+            others.emplace_back(key, r);
+    }
+    auto select = [&plan](const char* condition) -> QString {
+        QStringList sources;
+        for (const QString& c : plan.sources)
+            sources << quoteIdent(c);
+        return QStringLiteral("SELECT %1, %2 FROM %3").arg(quoteIdent(plan.tableKey), sources.join(QStringLiteral(", ")),
+                                                          quoteIdent(plan.table))
+            + QString(QLatin1String(condition)).replace(QLatin1String("%1"), quoteIdent(plan.tableKey));
+    };
+    if (!keyed.empty()) {
+        std::sort(keyed.begin(), keyed.end());
+        if (!plan.page)
+            plan.page = std::make_unique<Statement>(*connection_,
+                                                    select(" WHERE %1 IN (SELECT value FROM json_each(?))"));
+        Statement& st = *plan.page;
+        struct Rewind {
+            Statement& st;
+            ~Rewind() { st.reset(); }
+        } rewind{st};
+        st.reset();
+        QByteArray keys = "[";
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            if (i > 0 && keyed[i].first == keyed[i - 1].first)
+                continue;
+            if (keys.size() > 1)
+                keys += ',';
+            keys += QByteArray::number(keyed[i].first);
+        }
+        keys += ']';
+        st.bind(1, QString::fromLatin1(keys));
+        const BulkRead lock(st);
+        while (st.step()) {
+            if (st.type(0) != SQLITE_INTEGER)
+                continue;
+            const qint64 key = st.int64(0);
+            auto at = std::lower_bound(keyed.begin(), keyed.end(), std::pair<qint64, int>(key, -1));
+            for (; at != keyed.end() && at->first == key; ++at)
+                for (int c = 0; c < width; ++c)
+                    putCell(g.store, at->second, c, st, c + 1);
+        }
+    }
+    for (const auto& [key, row] : others) {
+        if (!plan.one)
+            plan.one = std::make_unique<Statement>(*connection_, select(" WHERE %1 = ?"));
+        Statement& st = *plan.one;
+        struct Rewind {
+            Statement& st;
+            ~Rewind() { st.reset(); }
+        } rewind{st};
+        st.reset();
+        st.bind(1, key);
+        if (st.step())
+            for (int c = 0; c < width; ++c)
+                putCell(g.store, row, c, st, c + 1);
+    }
+    g.pageLoaded[static_cast<size_t>(page)] = 1;
+}
+
 QVariant Query::fetchValue(int storedRow, int column) const
 {
+    const size_t field = static_cast<size_t>(column);
+    if (field < groupSlot_.size() && groupSlot_[field].first >= 0) {
+        const auto [group, slot] = groupSlot_[field];
+        const int page = storedRow >> kLazyPageShift;
+        if (!groups_[static_cast<size_t>(group)].pageLoaded[static_cast<size_t>(page)])
+            loadPage(static_cast<size_t>(group), page);
+        return groups_[static_cast<size_t>(group)].store.value(storedRow, slot);
+    }
+    const int stored = static_cast<size_t>(column) < storeColumn_.size() ? storeColumn_[field] : column;
+    if (stored >= 0)
+        return stored < rows_.columnCount() ? rows_.value(storedRow, stored) : QVariant();
+    // A blob read on first access.
     for (size_t i = 0; i < lazyBlobs_.size(); ++i) {
         const LazyBlob& l = lazyBlobs_[i];
         if (l.column != column)
             continue;
-        auto& loaded = blobLoaded_[i];
-        if (static_cast<size_t>(storedRow) < loaded.size() && !loaded[static_cast<size_t>(storedRow)]) {
-            loaded[static_cast<size_t>(storedRow)] = 1;
-            const QVariant key = rows_.value(storedRow, l.keyColumn);
-            QVariant v;
-            if (key.isValid() && !key.isNull() && connection_ && connection_->isOpen()) {
-                Statement st(*connection_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                               .arg(quoteIdent(l.sourceColumn), quoteIdent(l.table), quoteIdent(l.keyName)));
-                st.bind(1, key);
-                if (st.step())
-                    v = st.value(0);
-            }
-            const_cast<Query*>(this)->rows_.setValue(storedRow, column, v);
+        auto& values = blobValues_[i];
+        if (const auto known = values.find(storedRow); known != values.end())
+            return known->second;
+        const QVariant key = rows_.value(storedRow, storeColumn_[static_cast<size_t>(l.keyColumn)]);
+        QVariant v;
+        if (key.isValid() && !key.isNull() && connection_ && connection_->isOpen()) {
+            Statement st(*connection_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                           .arg(quoteIdent(l.sourceColumn), quoteIdent(l.table), quoteIdent(l.keyName)));
+            st.bind(1, key);
+            if (st.step())
+                v = st.value(0);
         }
-        break;
+        values.emplace(storedRow, v);
+        return v;
     }
-    return Dataset::fetchValue(storedRow, column);
+    return {};
 }
 
 void Query::reopen(const QString& keyField)

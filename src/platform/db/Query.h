@@ -43,13 +43,28 @@ public:
     void setLazyBlob(const QString& column, const QString& table, const QString& sourceColumn,
                      const QString& keyColumn, const QString& tableKey);
 
-    // Reads every row (blob columns of tables with an integer key lazily).
+    // Declares that the result column `column` is `sourceColumn` of the row of
+    // `table` whose `tableKey` (its integer primary key) equals the row's
+    // `keyColumn` (a straight copy through a join on that key, null when no
+    // row matches). Such columns
+    // are not read at open: the first read of one reads it, and the other
+    // columns declared with the same table, key and `group`, for a page of
+    // rows. Before this connection next changes the database every value not
+    // read yet is read, so that the values stay those of the open.
+    void setLazyColumn(const QString& column, const QString& table, const QString& sourceColumn,
+                       const QString& keyColumn, const QString& tableKey, const QString& group = {});
+    void clearLazyColumns();
+
+    // Reads every row (blob columns of tables with an integer key lazily, and
+    // the columns declared lazy when first read).
     void open() override;
     // Closes and opens again, back on the row whose `keyField` equals the
     // current one, else on the first row; emits one data-change notification.
     void reopen(const QString& keyField = {});
     // Runs the SQL and returns the first column of the first row, without opening.
     QVariant scalar();
+
+    void close() override;
 
 protected:
     QVariant fetchValue(int storedRow, int column) const override;
@@ -67,11 +82,26 @@ private:
     QStringList lines_;
     QHash<QString, QVariant> params_;
     struct LazyBlobDecl {
-        QString column, table, sourceColumn, keyColumn, tableKey;
+        QString column, table, sourceColumn, keyColumn, tableKey, group;
     };
     std::vector<LazyBlobDecl> lazyDecls_;
+    std::vector<LazyBlobDecl> lazyColumnDecls_;
     std::vector<LazyBlob> lazyBlobs_;
-    mutable std::vector<std::vector<char>> blobLoaded_;
+    // Blobs read so far, by lazy blob and stored row (they take no cell of the rows).
+    mutable std::vector<std::unordered_map<int, QVariant>> blobValues_;
+
+    // The lazy columns of the open rows, by group of one table and key: each
+    // group's values sit in a store of their own, filled a page at a time.
+    struct LazyGroupPlan;
+    struct LazyGroup;
+    std::vector<int> storeColumn_; // by field: its column in rows_, -1 when read later
+    std::vector<std::pair<int, int>> groupSlot_; // by field: group and column in it, or -1
+    mutable std::vector<LazyGroup> groups_;
+    quint64 groupsGeneration_ = 0; // the connection's generation the rows were read in
+    std::shared_ptr<int> writeWatch_; // alive while the open rows wait for a write
+    void loadPage(size_t group, int page) const;
+    void loadAllPages() const;
+    void watchNextWrite();
 
     // What open() learnt of the text it ran last: the fields, the blob columns
     // read on demand and the prepared statement. A dataset reopened for every

@@ -89,6 +89,7 @@ QVariant RowStore::value(int r, int c) const
     const Cell& cell = cellAt(r, c);
     switch (kindAt(r, c)) {
     case Kind::Integer: return QVariant(cell.i);
+    case Kind::Int32: return QVariant(static_cast<int>(cell.i));
     case Kind::Double: return QVariant(cell.d);
     case Kind::Shared:
     case Kind::Owned: return pool_[static_cast<size_t>(cell.i)];
@@ -112,6 +113,10 @@ void RowStore::setValue(int r, int c, const QVariant& value)
         kind = Kind::Integer;
         cell.i = value.toLongLong();
         return;
+    case QMetaType::Int:
+        kind = Kind::Int32;
+        cell.i = value.toInt();
+        return;
     case QMetaType::Double:
         kind = Kind::Double;
         cell.d = value.toDouble();
@@ -129,6 +134,12 @@ void RowStore::setValue(int r, int c, const QVariant& value)
     }
     cell.i = addShared(value);
     kind = Kind::Owned;
+}
+
+void RowStore::setString(int r, int c, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    setText(r, c, addText(utf8.constData(), static_cast<int>(utf8.size())));
 }
 
 int RowStore::addShared(QVariant value)

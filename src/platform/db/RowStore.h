@@ -14,8 +14,8 @@ namespace kl::db {
 // the system: memory freed by a closed dataset is reused by the next one.
 //
 // A cell is 8 bytes of value and one byte of kind, kept apart so that a fresh
-// block is made null by clearing the kinds alone. Null, a 64-bit integer and a
-// double are held in the cell itself; a text read from the database is kept as
+// block is made null by clearing the kinds alone. Null, an integer (64 or 32
+// bits, read back as the type stored) and a double are held in the cell itself; a text read from the database is kept as
 // its UTF-8 bytes in a text area of the store and turned into a QString only
 // when it is read; every other value sits once in a pool the cells refer to, so
 // that a value repeated down a column is held once (see addShared, addText).
@@ -49,6 +49,9 @@ public:
         kindAt(r, c) = Kind::Double;
         cellAt(r, c).d = v;
     }
+    // A text kept as UTF-8 in the text area (not in the pool): for cells
+    // written once, so that a column of many texts holds no string objects.
+    void setString(int r, int c, const QString& text);
     // Puts a value into the pool for any number of cells to share; setShared
     // points a cell at it. The pool keeps it until the store is reset.
     int addShared(QVariant value);
@@ -67,7 +70,7 @@ public:
     }
 
 private:
-    enum class Kind : quint8 { Null, Integer, Double, Shared, Owned, Text };
+    enum class Kind : quint8 { Null, Integer, Double, Shared, Owned, Text, Int32 };
     union Cell {
         qint64 i;
         double d;

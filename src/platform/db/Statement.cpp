@@ -44,6 +44,9 @@ Statement::Statement(Connection& connection, const QString& sql)
         }
     }
     insertTable_ = insertTarget(sql).toUpper();
+    // SQLite counts a rollback as read-only, but it changes what a read would give.
+    rollsBack_ = QStringView(sql).trimmed().startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive);
+    changesData_ = rollsBack_ || !sqlite3_stmt_readonly(stmt_);
     registerStatement(&stmt_, connection.handle());
 }
 
@@ -158,6 +161,16 @@ bool Statement::step()
 {
     if (!stmt_)
         throw Error(QStringLiteral("The database of this statement was closed\nSQL: %1").arg(sql_));
+    if (changesData_ && connection_.watchingWrites()) {
+        try {
+            connection_.notifyWrite();
+        } catch (...) {
+            // A rollback runs whatever happens (transactions roll back from
+            // destructors); the watchers stay queued for the next write.
+            if (!rollsBack_)
+                throw;
+        }
+    }
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;

@@ -57,6 +57,8 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     std::vector<QByteArray> texts_; // the bound texts, by parameter index - 1
     QString insertTable_;   // target table when this is an INSERT, upper case
+    bool changesData_ = false; // it writes, or rolls writes back (see Connection::beforeNextWrite)
+    bool rollsBack_ = false;
     qint64* lastInsert_ = nullptr; // the connection's slot for that table's last key
     quint64 lastInsertGeneration_ = 0; // the connection's generation the slot belongs to
 };
