@@ -359,6 +359,49 @@ TEST_F(DateProject, WalkOverEveryDateKeepsWhatTheCacheHeld)
     EXPECT_EQ(lazy->size(), static_cast<std::size_t>(rows - 1));
 }
 
+// Reading ahead (a page of persons' birth dates at once) takes from the table
+// only dates the cache knows nothing of: a date removed or changed here whose
+// write has not reached the table yet stays as the cache has it, and keys the
+// table lacks are not remembered.
+TEST_F(DateProject, ReadAheadTakesOnlyDatesNotKnownYet)
+{
+    const int first = insertRaw(QStringLiteral("0, 1, 1, 12, 5, 1850, -1, -1, -1, -1, '12.05.1850'"));
+    for (int i = 1; i < 8; ++i)
+        insertRaw(QStringLiteral("0, 1, 1, -1, -1, %1, -1, -1, -1, -1, '%1'").arg(1860 + i));
+    const int removed = first + 1, changed = first + 2, held = first + 3, missing = first + 100;
+    auto lazy = std::make_shared<DateCache>();
+    bindDateCache(conn, lazy);
+    ASSERT_NE(lazy->find(held), nullptr);
+    ASSERT_NE(lazy->find(removed), nullptr);
+    lazy->remove(removed);
+    lazy->upsert(TDateNode{changed, 0, 1, 1, -1, -1, 1234, -1, -1, -1, -1}, QStringLiteral("1234"));
+    // Unsorted, repeated, missing and impossible keys.
+    lazy->prefetch({first + 6, removed, changed, first, missing, held, first + 6, -3, 0, first + 5});
+    lazy->prefetch({});
+    // Without its source the cache answers only from what it holds.
+    unbindDateCache(conn);
+    DateCache whole;
+    LoadDateCache(conn, whole);
+    struct Case {
+        int id;
+        bool present;
+    };
+    const Case cases[] = {{first, true},     {first + 5, true}, {first + 6, true}, {held, true},
+                          {removed, false},  {missing, false},  {-3, false},       {first + 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const TDateNode* node = lazy->find(c.id);
+        ASSERT_EQ(node != nullptr, c.present);
+        if (node) {
+            EXPECT_EQ(*node, *whole.find(c.id));
+            EXPECT_EQ(lazy->text(c.id), whole.text(c.id));
+        }
+    }
+    ASSERT_NE(lazy->find(changed), nullptr);
+    EXPECT_EQ(lazy->find(changed)->Y1, 1234);
+    EXPECT_EQ(lazy->text(changed), QStringLiteral("1234"));
+}
+
 TEST_F(DateProject, CommittedHandlerRunsOncePerCommit)
 {
     int committed = 0;

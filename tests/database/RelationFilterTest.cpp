@@ -1,5 +1,8 @@
 #include "support/FamilyFixture.h"
 
+#include "common/MainState.h"
+#include "common/dates/DateCache.h"
+#include "database/dates/DateCacheSync.h"
 #include "platform/db/Query.h"
 
 namespace kl::test {
@@ -183,6 +186,101 @@ TEST_F(RelationFilter, ListsReadLaterShowWhatTheirOpenStored)
                 + dm->qryPersAll->fieldByName(QStringLiteral("TWINS_ID")).asString();
     dm->qryPersAll->setFiltered(false);
     EXPECT_EQ(children, (QStringList{QStringLiteral("X/"), QStringLiteral("S1/1")}));
+}
+
+// Keys far apart (a project edited elsewhere, or a damaged one) are found as
+// keys that lie close together are.
+TEST_F(RelationFilter, KeysFarApartFindTheSameRows)
+{
+    const int far = 1500000000;
+    exec(QStringLiteral("INSERT INTO PERS (PERS_ID, SEX, DISPLAY_NAME, IS_LIFE) VALUES (?, 'F', 'FAR', 1)"), {{{}, far}});
+    ids[QStringLiteral("FAR")] = far;
+    exec(QStringLiteral("INSERT INTO FAM (FAM_ID, PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (2000000000, ?, ?, 1, 0)"),
+         {{{}, ids[QStringLiteral("X")]}, {{}, far}});
+    exec(QStringLiteral("INSERT INTO FAM (FAM_ID, PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (-4, ?, ?, 1, 0)"),
+         {{{}, ids[QStringLiteral("C")]}, {{}, ids[QStringLiteral("D")]}});
+    addChild(2000000000, ids[QStringLiteral("K8")]);
+    addChild(-4, far);
+    dm->qryPersAll->close();
+    dm->qryPersAll->open();
+    struct Case {
+        const char* mode;
+        const char* who;
+        const char* sex;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"GET_FAMCHILDS", "2000000000", "", {QStringLiteral("2000000000:K8")}},
+        {"GET_FAMCHILDS", "-4", "", {QStringLiteral("-4:FAR")}},
+        {"GET_PARENTS", "FAR", "", {QStringLiteral("-4:FAR")}},
+        {"GET_PARENTS", "K8", "", {QStringLiteral("8:K8"), QStringLiteral("2000000000:K8")}},
+        {"GET_PARTNERS", "FAR", "F", {QStringLiteral("2000000000:K8")}},
+        {"GET_CHILDS", "X", "M", {QStringLiteral("11:K11"), QStringLiteral("12:"), QStringLiteral("2000000000:K8")}},
+        {"GET_FAMCHILDS", "9", "", {QStringLiteral("9:X"), QStringLiteral("9:S2")}},
+        {"GET_PARENTS", "X", "", {QStringLiteral("7:X")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.who);
+        EXPECT_EQ(walk(QString::fromLatin1(c.mode), QString::fromLatin1(c.who), QString::fromLatin1(c.sex)),
+                  c.expected);
+    }
+    dm->preparePersQuery();
+    dm->qryPers->open();
+    ASSERT_TRUE(dm->qryPers->locate(QStringLiteral("PERS_ID"), far));
+    EXPECT_EQ(dm->qryPers->fieldByName(QStringLiteral("FATHER_NAME")).asString(), QStringLiteral("C"));
+    EXPECT_EQ(dm->qryPers->fieldByName(QStringLiteral("MOTHER_NAME")).asString(), QStringLiteral("D"));
+}
+
+// The person list reads the birth dates of a page of living persons at once
+// when the first age of the page is asked for: every age must be what dates
+// read one by one from the table give, whatever order the rows are read in.
+TEST_F(RelationFilter, AgesReadAheadEqualDatesReadOneByOne)
+{
+    {
+        db::Transaction t(dm->ADOConnection);
+        // Several pages of persons: living or not, with a date, without one, or
+        // with a key the dates table lacks; some share a date.
+        int shared = addDate(1900, 2, 3);
+        for (int i = 0; i < 700; ++i) {
+            QVariant date;
+            if (i % 5 == 1)
+                date = 900000 + i;
+            else if (i % 5 == 2)
+                date = shared;
+            else if (i % 5 != 3)
+                date = addDate(1800 + i % 200, i % 12 + 1, i % 28 + 1);
+            addPerson(QStringLiteral("P%1").arg(i), QStringLiteral("M"), i % 3 != 0, date);
+        }
+        t.commit();
+    }
+    const std::shared_ptr<DateCache> kept = mainState().fDateCache;
+    mainState().fDateCache.reset();
+    unbindDateCache(dm->ADOConnection);
+    dm->preparePersQuery();
+    auto ages = [this](bool backwards) {
+        dm->qryPers->close();
+        dm->qryPers->open();
+        const int age = dm->qryPers->fieldIndex(QStringLiteral("AGE"));
+        const int n = dm->qryPers->storedRowCount();
+        QList<QVariant> out(n);
+        for (int i = 0; i < n; ++i) {
+            const int r = backwards ? n - 1 - i : (i * 389) % n;
+            out[r] = dm->qryPers->valueAt(r, age);
+        }
+        return out;
+    };
+    // Without a cache every date is read from the table by itself.
+    const QList<QVariant> oneByOne = ages(false);
+    ASSERT_GT(oneByOne.size(), 700);
+    EXPECT_EQ(std::count_if(oneByOne.begin(), oneByOne.end(), [](const QVariant& v) { return !v.isNull(); }), 15 + 280);
+    for (const bool backwards : {false, true}) {
+        SCOPED_TRACE(backwards ? "backwards" : "scattered");
+        auto cache = std::make_shared<DateCache>();
+        bindDateCache(dm->ADOConnection, cache);
+        EXPECT_EQ(ages(backwards), oneByOne);
+        unbindDateCache(dm->ADOConnection);
+    }
+    mainState().fDateCache = kept;
 }
 
 TEST_F(RelationFilter, MapsFollowAReopen)

@@ -2,6 +2,8 @@
 
 #include "common/dates/TDateStruct.h"
 
+#include <algorithm>
+
 namespace kl {
 
 TDateNode dateNodeOf(const TDateStruct& r)
@@ -103,20 +105,52 @@ const DateCache::Slot* DateCache::heldSlot(int dateId) const
     return it == sparse_.end() || it->second.state != kPresent ? nullptr : &it->second;
 }
 
+bool DateCache::unknown(int dateId) const
+{
+    if (heldSlot(dateId))
+        return false;
+    // Removed: not read back.
+    if (dateId >= 0 && static_cast<std::size_t>(dateId) < denseSize())
+        return dense(dateId).state != kAbsent;
+    const auto it = sparse_.find(dateId);
+    return it == sparse_.end() || it->second.state != kAbsent;
+}
+
 const DateCache::Slot* DateCache::slotOf(int dateId) const
 {
     if (const Slot* s = heldSlot(dateId))
         return s;
-    if (whole_ || source_.expired())
+    if (whole_ || source_.expired() || !unknown(dateId))
         return nullptr;
-    // Removed: not read back.
-    if (dateId >= 0 && static_cast<std::size_t>(dateId) < denseSize()) {
-        if (dense(dateId).state == kAbsent)
-            return nullptr;
-    } else if (const auto it = sparse_.find(dateId); it != sparse_.end() && it->second.state == kAbsent) {
-        return nullptr;
-    }
     return readThrough(dateId);
+}
+
+void DateSource::readMany(const std::vector<int>& ids, DateCache& cache)
+{
+    TDateNode node;
+    QByteArray text;
+    for (int id : ids)
+        if (read(id, node, text)) {
+            node.DATE_ID = id;
+            cache.upsertUtf8(node, text.constData(), static_cast<int>(text.size()));
+        }
+}
+
+void DateCache::prefetch(const std::vector<int>& ids)
+{
+    const std::shared_ptr<DateSource> source = source_.lock();
+    // A cache about to read the whole table does so at the next date asked for.
+    if (!source || whole_ || count_ >= kHeldBeforeWholeRead)
+        return;
+    std::vector<int> wanted;
+    for (int id : ids)
+        if (unknown(id))
+            wanted.push_back(id);
+    if (wanted.empty())
+        return;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    source->readMany(wanted, *this);
 }
 
 DateCache::Slot& DateCache::slotFor(int dateId)

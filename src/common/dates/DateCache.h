@@ -21,6 +21,9 @@ public:
     virtual bool read(int dateId, TDateNode& node, QByteArray& text) = 0;
     // Every row, each through cache.upsertUtf8.
     virtual void readAll(DateCache& cache) = 0;
+    // The rows of `ids` (sorted, distinct) the table holds, each through
+    // cache.upsertUtf8; by default one read per key.
+    virtual void readMany(const std::vector<int>& ids, DateCache& cache);
 };
 
 // The open project's DATES rows in memory, keyed by DATE_ID: the numbers of
@@ -51,6 +54,10 @@ public:
     bool hasSource() const { return !source_.expired(); }
     // Marks the cache as holding every row (after a whole read).
     void markWhole() { whole_ = true; }
+    // Reads in one go the dates of `ids` not known yet, so that a list about
+    // to ask for them one by one (a page of persons' ages) does not read them
+    // one by one. Nothing for a cache without a source or holding every row.
+    void prefetch(const std::vector<int>& ids);
     // The node of a key, or nullptr; valid until the cache is next changed.
     const TDateNode* find(int dateId) const;
     bool contains(int dateId) const { return find(dateId) != nullptr; }
@@ -101,6 +108,8 @@ private:
     const Slot* slotOf(int dateId) const;
     // The slot of a date held, without reading.
     const Slot* heldSlot(int dateId) const;
+    // Neither held nor known to be gone: a date the source may have.
+    bool unknown(int dateId) const;
     // Reads a date not known yet; the slot of it or nullptr.
     const Slot* readThrough(int dateId) const;
     void ensureWhole() const;

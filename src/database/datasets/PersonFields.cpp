@@ -52,6 +52,22 @@ bool asBool(const QVariant& v)
     return v.toDouble() != 0;
 }
 
+// The date cache the calculated fields read: the project's when the program
+// keeps one, else none (dates are then read from the table one by one).
+DateCache* fieldsDateCache(const db::Connection& project)
+{
+    if (DateCache* bound = boundDateCache(project))
+        return bound;
+    return mainState().fDateCache.get();
+}
+
+// Rows of the person list whose birth dates were read ahead, by page of rows.
+struct BirthDatePages {
+    static constexpr int kShift = 8;
+    quint64 generation = 0;
+    std::vector<char> done;
+};
+
 QVariant ageOf(const QDate& today, bool living, int dateId)
 {
     if (!living || dateId <= 0)
@@ -111,9 +127,41 @@ void DmDatasets::attachPersFields()
 {
     // Computed for every row of the person list: the columns are found once per open.
     const db::FieldRef isLife(QStringLiteral("IS_LIFE")), birth(QStringLiteral("BIRTH_DATE_ID"));
-    qryPers->addCalculatedField({QStringLiteral("AGE"), db::FieldType::Integer}, [isLife, birth](const db::RowRef& r) {
-        return ageOf(currentDate(), asBool(isLife.value(r)), asInt(birth.value(r)));
-    });
+    // The first age asked for in a page of persons reads the birth dates of
+    // the page's living persons at once, instead of one statement per person.
+    auto pages = std::make_shared<BirthDatePages>();
+    auto readAhead = [this, isLife, birth, pages](const db::RowRef& r) {
+        const db::Dataset& ds = r.dataset();
+        if (pages->generation != ds.rowsGeneration() || pages->done.empty()) {
+            pages->generation = ds.rowsGeneration();
+            pages->done.assign((static_cast<size_t>(ds.storedRowCount()) >> BirthDatePages::kShift) + 1, 0);
+        }
+        const size_t page = static_cast<size_t>(r.row()) >> BirthDatePages::kShift;
+        if (page >= pages->done.size() || pages->done[page])
+            return;
+        pages->done[page] = 1;
+        DateCache* cache = fieldsDateCache(*qryPers->connection());
+        if (!cache || !cache->hasSource())
+            return;
+        std::vector<int> ids;
+        const int first = static_cast<int>(page << BirthDatePages::kShift);
+        const int last = std::min(ds.storedRowCount(), first + (1 << BirthDatePages::kShift));
+        for (int row = first; row < last; ++row) {
+            const db::RowRef at(&ds, row);
+            const int id = asInt(birth.value(at));
+            if (id > 0 && asBool(isLife.value(at)))
+                ids.push_back(id);
+        }
+        cache->prefetch(ids);
+    };
+    qryPers->addCalculatedField({QStringLiteral("AGE"), db::FieldType::Integer},
+                                [isLife, birth, readAhead](const db::RowRef& r) {
+                                    const bool living = asBool(isLife.value(r));
+                                    const int dateId = asInt(birth.value(r));
+                                    if (living && dateId > 0)
+                                        readAhead(r);
+                                    return ageOf(currentDate(), living, dateId);
+                                });
     auto parentName = [this](const QString& column) {
         return [this, persId = db::FieldRef(QStringLiteral("PERS_ID")), name = db::FieldRef(column)](
                    const db::RowRef& r) -> QVariant {
@@ -211,10 +259,7 @@ void DmDatasets::attachCalcFields()
 {
     datasets::setDateLookup([this](int id) -> std::optional<DateParts> {
         // The open project's date cache when the program keeps one, else the table.
-        DateCache* cache = boundDateCache(*qryPers->connection());
-        if (!cache && mainState().fDateCache)
-            cache = mainState().fDateCache.get();
-        if (cache) {
+        if (DateCache* cache = fieldsDateCache(*qryPers->connection())) {
             const TDateNode* n = cache->find(id);
             if (!n)
                 return std::nullopt;

@@ -13,6 +13,9 @@ int intAt(const db::Dataset& ds, int row, int column)
     if (column < 0)
         return 0;
     const QVariant v = ds.valueAt(row, column);
+    // Keys come as 64-bit integers: taken straight, without a conversion call.
+    if (v.typeId() == QMetaType::LongLong)
+        return static_cast<int>(*static_cast<const qlonglong*>(v.constData()));
     if (!v.isValid() || v.isNull())
         return 0;
     return v.toInt();
@@ -52,30 +55,46 @@ void RelationIndex::RowMap::clear()
     rows.clear();
 }
 
-void RelationIndex::RowMap::build(const std::vector<int>& keyOfRow)
+void RelationIndex::RowMap::build(const std::vector<int>& keyOfRow, std::vector<int>& scratch)
 {
     clear();
     const int n = static_cast<int>(keyOfRow.size());
     rows.resize(keyOfRow.size());
     // Stable: a key's rows stay in query order. Keys are ids, mostly no larger
-    // than the rows are many: counted into place then, without a comparison sort.
+    // than the rows are many: counted into place then, without a comparison
+    // sort, and each array is sized once (fresh memory is what costs here).
     const auto [low, high] = std::minmax_element(keyOfRow.begin(), keyOfRow.end());
     const qint64 span = n > 0 ? static_cast<qint64>(*high) - *low + 1 : 0;
     if (n > 0 && span <= 4 * static_cast<qint64>(n) + 1024) {
-        std::vector<int> next(static_cast<size_t>(span) + 1, 0);
+        scratch.assign(static_cast<size_t>(span) + 1, 0);
         for (int key : keyOfRow)
-            ++next[static_cast<size_t>(key - *low) + 1];
-        for (size_t k = 1; k < next.size(); ++k)
-            next[k] += next[k - 1];
+            ++scratch[static_cast<size_t>(key - *low) + 1];
+        size_t distinct = 0;
+        for (size_t k = 1; k < scratch.size(); ++k)
+            distinct += scratch[k] != 0 ? 1 : 0;
+        keys.reserve(distinct);
+        starts.reserve(distinct + 1);
+        // Each key's count becomes where its rows begin.
+        int at = 0;
+        for (size_t k = 0; k + 1 < scratch.size(); ++k) {
+            const int count = scratch[k + 1];
+            scratch[k] = at;
+            if (count > 0) {
+                keys.push_back(*low + static_cast<int>(k));
+                starts.push_back(at);
+            }
+            at += count;
+        }
+        starts.push_back(n);
         for (int r = 0; r < n; ++r)
-            rows[static_cast<size_t>(next[static_cast<size_t>(keyOfRow[static_cast<size_t>(r)] - *low)]++)] = r;
-    } else {
-        for (int r = 0; r < n; ++r)
-            rows[static_cast<size_t>(r)] = r;
-        std::stable_sort(rows.begin(), rows.end(), [&keyOfRow](int a, int b) {
-            return keyOfRow[static_cast<size_t>(a)] < keyOfRow[static_cast<size_t>(b)];
-        });
+            rows[static_cast<size_t>(scratch[static_cast<size_t>(keyOfRow[static_cast<size_t>(r)] - *low)]++)] = r;
+        return;
     }
+    for (int r = 0; r < n; ++r)
+        rows[static_cast<size_t>(r)] = r;
+    std::stable_sort(rows.begin(), rows.end(), [&keyOfRow](int a, int b) {
+        return keyOfRow[static_cast<size_t>(a)] < keyOfRow[static_cast<size_t>(b)];
+    });
     for (int i = 0; i < n; ++i) {
         const int key = keyOfRow[static_cast<size_t>(rows[static_cast<size_t>(i)])];
         if (keys.empty() || keys.back() != key) {
@@ -123,11 +142,12 @@ void RelationIndex::sync(const db::Dataset& ds)
         childType_[i] = intAt(ds, r, cCType);
         cPers[i] = intAt(ds, r, cCPers);
     }
-    byChild_.build(child_);
-    byCPers_.build(cPers);
-    byMan_.build(pers1_);
-    byWoman_.build(pers2_);
-    byFam_.build(famId_);
+    std::vector<int> scratch;
+    byChild_.build(child_, scratch);
+    byCPers_.build(cPers, scratch);
+    byMan_.build(pers1_, scratch);
+    byWoman_.build(pers2_, scratch);
+    byFam_.build(famId_, scratch);
 }
 
 std::span<const int> RelationIndex::at(const RowMap& map, int key)

@@ -51,7 +51,8 @@ private:
         std::vector<int> keys;
         std::vector<int> starts; // one more than keys: where each key's rows begin
         std::vector<int> rows;
-        void build(const std::vector<int>& keyOfRow);
+        // `scratch` is working space, shared by the maps built one after the other.
+        void build(const std::vector<int>& keyOfRow, std::vector<int>& scratch);
         void clear();
     };
     static std::span<const int> at(const RowMap& map, int key);

@@ -67,10 +67,44 @@ public:
             fillWhole(connection_, cache);
     }
 
+    void readMany(const std::vector<int>& ids, DateCache& cache) override
+    {
+        if (!connection_.isOpen() || ids.empty())
+            return;
+        if (!many_ || manyGeneration_ != connection_.generation()) {
+            many_ = connection_.prepare(kColumns + QStringLiteral(" WHERE DATE_ID IN (SELECT value FROM json_each(?))"));
+            manyGeneration_ = connection_.generation();
+        }
+        QByteArray keys = "[";
+        for (int id : ids) {
+            if (keys.size() > 1)
+                keys += ',';
+            keys += QByteArray::number(id);
+        }
+        keys += ']';
+        db::Statement& st = *many_;
+        // Kept for the next read: it must not hold its read open past this one.
+        struct Rewind {
+            db::Statement& st;
+            ~Rewind() { st.reset(); }
+        } rewind{st};
+        st.reset();
+        st.bind(1, QString::fromLatin1(keys));
+        sqlite3_stmt* h = st.handle();
+        const db::BulkRead lock(st);
+        while (st.step()) {
+            sqlite3_value* text = sqlite3_column_value(h, 11);
+            const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(text));
+            cache.upsertUtf8(nodeOfRow(h), bytes ? bytes : "", bytes ? sqlite3_value_bytes(text) : 0);
+        }
+    }
+
 private:
     db::Connection& connection_;
     std::unique_ptr<db::Statement> one_;
     quint64 generation_ = 0;
+    std::unique_ptr<db::Statement> many_;
+    quint64 manyGeneration_ = 0;
 };
 
 } // namespace
