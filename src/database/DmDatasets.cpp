@@ -246,6 +246,9 @@ void DmDatasets::createDatasets(db::Connection& project, db::Connection& master,
     qryTemplates->setConnection(&master);
 
     qryPersAll = make(QStringLiteral("qryPersAll"), datasets::qryPersAllText());
+    // The children of a family in order of their birth dates: sorted in memory
+    // within each family, which costs a small part of SQLite sorting every row.
+    qryPersAll->setOrderWithinRuns(QStringLiteral("FAM_ID"), QStringLiteral("DATE_STR2"));
     qryPersAll->setLazyBlob(QStringLiteral("P1_IMAGE_FOTO"), QStringLiteral("PERS"), QStringLiteral("IMAGE_FOTO"),
                             QStringLiteral("PERS1_ID"), QStringLiteral("PERS_ID"));
     qryPersAll->setLazyBlob(QStringLiteral("P2_IMAGE_FOTO"), QStringLiteral("PERS"), QStringLiteral("IMAGE_FOTO"),

@@ -140,7 +140,9 @@ TEST_F(RelationFilter, ListsReadLaterShowWhatTheirOpenStored)
     dm->preparePersQuery();
     auto sameAsWhole = [this](db::Query* q) {
         db::Query whole(&dm->ADOConnection);
-        whole.setSql(q->sqlText());
+        // The families-by-children list as SQLite orders it by birth dates itself.
+        whole.setSql(q->sqlText().replace(QStringLiteral("ORDER BY F.FAM_ID, C.CHILD_ID"),
+                                          QStringLiteral("ORDER BY F.FAM_ID, DATE_STR2, C.CHILD_ID")));
         whole.open();
         ASSERT_EQ(q->recordCount(), whole.recordCount());
         for (int r = whole.storedRowCount() - 1; r >= 0; --r)
@@ -281,6 +283,34 @@ TEST_F(RelationFilter, AgesReadAheadEqualDatesReadOneByOne)
         unbindDateCache(dm->ADOConnection);
     }
     mainState().fDateCache = kept;
+}
+
+// A family's children come in order of their birth dates, those without one
+// first, children born the same day (or with the same partial date) in the
+// order they were added; partners' families without children have one row.
+TEST_F(RelationFilter, ChildrenComeInBirthOrderTiesInTheOrderAdded)
+{
+    const int t1 = addPerson(QStringLiteral("T1"), QStringLiteral("M"), true, {});
+    const int t2 = addPerson(QStringLiteral("T2"), QStringLiteral("F"), true, addDate(1960, 5, 1));
+    const int t3 = addPerson(QStringLiteral("T3"), QStringLiteral("F"), true, addDate(1800, -1, -1));
+    const int t4 = addPerson(QStringLiteral("T4"), QStringLiteral("F"), true, {});
+    const int t5 = addPerson(QStringLiteral("T5"), QStringLiteral("M"), true, addDate(812, 1, 2));
+    for (int child : {t1, t2, t3, t4, t5})
+        addChild(8, child);
+    dm->qryPersAll->close();
+    dm->qryPersAll->open();
+    EXPECT_EQ(walk(QStringLiteral("GET_FAMCHILDS"), QStringLiteral("8")),
+              (QStringList{QStringLiteral("8:T1"), QStringLiteral("8:T4"), QStringLiteral("8:T3"), QStringLiteral("8:K8"),
+                           QStringLiteral("8:T2"), QStringLiteral("8:T5")}));
+    QStringList all;
+    for (int r = 0; r < dm->qryPersAll->storedRowCount(); ++r)
+        all << dm->qryPersAll->valueAt(r, dm->qryPersAll->fieldIndex(QStringLiteral("FAM_ID"))).toString() + QLatin1Char(':')
+                + dm->qryPersAll->valueAt(r, dm->qryPersAll->fieldIndex(QStringLiteral("C_NAME"))).toString();
+    EXPECT_EQ(all, (QStringList{QStringLiteral("7:X"), QStringLiteral("7:S1"), QStringLiteral("8:T1"),
+                                QStringLiteral("8:T4"), QStringLiteral("8:T3"), QStringLiteral("8:K8"),
+                                QStringLiteral("8:T2"), QStringLiteral("8:T5"), QStringLiteral("9:X"),
+                                QStringLiteral("9:S2"), QStringLiteral("10:K10"), QStringLiteral("11:K11"),
+                                QStringLiteral("12:"), QStringLiteral("14:")}));
 }
 
 TEST_F(RelationFilter, MapsFollowAReopen)

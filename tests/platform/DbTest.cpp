@@ -684,6 +684,78 @@ TEST_F(LazyColumnsTest, QueriesGoneOrClosedAndFilesReopenedAreSafe)
     conn.open(path);
 }
 
+// Rows put in order of a column within runs of another in memory must come
+// as SQLite's own "ORDER BY run, column" gives them: its order of nulls,
+// numbers, texts and blobs, and ties in the order the SQL gave.
+TEST_F(DbTest, OrderWithinRunsEqualsSqlitesOrder)
+{
+    conn.exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, G, V, W TEXT)"));
+    const QVariant values[] = {QVariant(),
+                               QVariant(QStringLiteral("1900")),
+                               QVariant(QStringLiteral("190")),
+                               QVariant(QStringLiteral("19000101")),
+                               QVariant(QStringLiteral("0850")),
+                               QVariant(QString::fromUtf8("Ёж")),
+                               QVariant(QString::fromUtf8("Ж")),
+                               QVariant(QStringLiteral("")),
+                               QVariant(qint64(7)),
+                               QVariant(-2.5),
+                               QVariant(qint64(-3)),
+                               QVariant(7.0),
+                               QVariant(QByteArray("\x01b", 2)),
+                               QVariant(QByteArray("a"))};
+    const int kinds = static_cast<int>(std::size(values));
+    {
+        Transaction t(conn);
+        // Ids out of step with the order, runs of one row, many rows, and ties.
+        for (int i = 0; i < 400; ++i) {
+            const int id = (i * 163) % 401 + 1;
+            const QVariant group = i % 9 == 0 ? QVariant() : QVariant(i % 7);
+            conn.exec(QStringLiteral("INSERT INTO T (ID, G, V, W) VALUES (?, ?, ?, ?)"),
+                      {{{}, id}, {{}, group}, {{}, values[(i * 5) % kinds]}, {{}, QStringLiteral("w%1").arg(i)}});
+        }
+        conn.exec(QStringLiteral("INSERT INTO T (ID, G, V) VALUES (1000, 99, 'alone')"));
+        t.commit();
+    }
+    auto rowsOf = [](const Query& q) {
+        QStringList out;
+        for (int r = 0; r < q.storedRowCount(); ++r)
+            out << q.valueAt(r, 0).toString() + QLatin1Char(':') + q.valueAt(r, 3).toString();
+        return out;
+    };
+    Query expected(&conn);
+    expected.setSql(QStringLiteral("SELECT ID, G, V, W FROM T ORDER BY G, V, ID"));
+    expected.open();
+    Query ordered(&conn);
+    ordered.setSql(QStringLiteral("SELECT ID, G, V, W FROM T ORDER BY G, ID"));
+    ordered.setOrderWithinRuns(QStringLiteral("g"), QStringLiteral("V"));
+    // A column read later is still read for the rows' new places.
+    ordered.setLazyColumn(QStringLiteral("W"), QStringLiteral("T"), QStringLiteral("W"), QStringLiteral("ID"),
+                          QStringLiteral("ID"));
+    ordered.open();
+    ASSERT_EQ(ordered.storedRowCount(), 401);
+    EXPECT_EQ(rowsOf(ordered), rowsOf(expected));
+    ordered.reopen();
+    EXPECT_EQ(rowsOf(ordered), rowsOf(expected));
+    // Turned off, the rows come as the SQL gives them.
+    ordered.setOrderWithinRuns({}, {});
+    ordered.reopen();
+    Query plain(&conn);
+    plain.setSql(ordered.sqlText());
+    plain.open();
+    EXPECT_EQ(rowsOf(ordered), rowsOf(plain));
+    EXPECT_NE(rowsOf(ordered), rowsOf(expected));
+    // A column that is not read at open cannot order the rows.
+    Query lazyOrder(&conn);
+    lazyOrder.setSql(ordered.sqlText());
+    lazyOrder.setOrderWithinRuns(QStringLiteral("G"), QStringLiteral("W"));
+    lazyOrder.setLazyColumn(QStringLiteral("W"), QStringLiteral("T"), QStringLiteral("W"), QStringLiteral("ID"),
+                            QStringLiteral("ID"));
+    EXPECT_THROW(lazyOrder.open(), Error);
+    lazyOrder.setOrderWithinRuns(QStringLiteral("G"), QStringLiteral("NO_SUCH"));
+    EXPECT_THROW(lazyOrder.open(), Error);
+}
+
 TEST(MemTableTest, TypedFieldsFilterAndDelete)
 {
     MemTable t;

@@ -307,7 +307,11 @@ const char* const kRelationRowsOrder = "ORDER BY F.FAM_ID, DATE_STR2";
 
 QString qryPersAllText()
 {
-    return relationRowsSelect(true) + QLatin1String(kRelationRowsOrder);
+    // Ordered by family and child as the scan of families and the index of
+    // children by family give it, with no sort; the list then orders each
+    // family's children by DATE_STR2 in memory (see DmDatasets), which gives
+    // kRelationRowsOrder with ties in child order.
+    return relationRowsSelect(true) + QStringLiteral("ORDER BY F.FAM_ID, C.CHILD_ID");
 }
 
 QString relationRowsText(const QString& condition)

@@ -243,6 +243,47 @@ void Query::setLazyColumn(const QString& column, const QString& table, const QSt
     plan_.reset();
 }
 
+void Query::setOrderWithinRuns(const QString& runColumn, const QString& orderColumn)
+{
+    runColumn_ = runColumn;
+    runOrderColumn_ = orderColumn;
+}
+
+void Query::orderWithinRuns(RowStore& rows) const
+{
+    if (runColumn_.isEmpty() || runOrderColumn_.isEmpty())
+        return;
+    auto storedColumn = [this](const QString& name) {
+        for (size_t i = 0; i < plan_->fields.size(); ++i)
+            if (plan_->fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return plan_->storeColumn[i];
+        return -1;
+    };
+    const int run = storedColumn(runColumn_);
+    const int order = storedColumn(runOrderColumn_);
+    if (run < 0 || order < 0)
+        throw Error(QStringLiteral("Rows cannot be ordered by %1 within %2: a column is not read at open")
+                        .arg(runOrderColumn_, runColumn_));
+    const int n = rows.rowCount();
+    std::vector<int> positions;
+    for (int start = 0; start < n;) {
+        int end = start + 1;
+        while (end < n && rows.compareCells(start, end, run) == 0)
+            ++end;
+        if (end - start > 1) {
+            positions.resize(static_cast<size_t>(end - start));
+            for (size_t i = 0; i < positions.size(); ++i)
+                positions[i] = static_cast<int>(i);
+            std::stable_sort(positions.begin(), positions.end(), [&rows, start, order](int a, int b) {
+                return rows.compareCells(start + a, start + b, order) < 0;
+            });
+            if (!std::is_sorted(positions.begin(), positions.end()))
+                rows.reorderRows(start, positions);
+        }
+        start = end;
+    }
+}
+
 void Query::clearLazyColumns()
 {
     if (lazyColumnDecls_.empty())
@@ -457,6 +498,7 @@ bool Query::readRows()
     }
     if (sqlite3_stmt_status(h, SQLITE_STMTSTATUS_REPREPARE, 0) != reprepared)
         return false;
+    orderWithinRuns(rows);
     blobValues_.assign(plan_->lazy.size(), {});
     lazyBlobs_ = plan_->lazy;
     storeColumn_ = plan_->storeColumn;

@@ -55,6 +55,13 @@ public:
                        const QString& keyColumn, const QString& tableKey, const QString& group = {});
     void clearLazyColumns();
 
+    // At open, rows that come in runs of one value of `runColumn` (the SQL
+    // orders by it) are put in order of `orderColumn` within each run,
+    // stably, in SQLite's order of values: what ordering by both columns
+    // gives, without SQLite sorting every row where an index gives the first
+    // order. Both columns must be read at open; empty names turn it off.
+    void setOrderWithinRuns(const QString& runColumn, const QString& orderColumn);
+
     // Reads every row (blob columns of tables with an integer key lazily, and
     // the columns declared lazy when first read).
     void open() override;
@@ -86,6 +93,8 @@ private:
     };
     std::vector<LazyBlobDecl> lazyDecls_;
     std::vector<LazyBlobDecl> lazyColumnDecls_;
+    QString runColumn_, runOrderColumn_;
+    void orderWithinRuns(RowStore& rows) const;
     std::vector<LazyBlob> lazyBlobs_;
     // Blobs read so far, by lazy blob and stored row (they take no cell of the rows).
     mutable std::vector<std::unordered_map<int, QVariant>> blobValues_;

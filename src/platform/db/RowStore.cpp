@@ -136,6 +136,87 @@ void RowStore::setValue(int r, int c, const QVariant& value)
     kind = Kind::Owned;
 }
 
+int RowStore::compareCells(int r1, int r2, int c) const
+{
+    // The class of a value in SQLite's order, and its bytes when it has some.
+    struct Sortable {
+        int rank = 0; // 0 null, 1 number, 2 text, 3 any other value
+        qint64 i = 0;
+        double d = 0;
+        bool isDouble = false;
+        QByteArray owned;
+        const char* bytes = nullptr;
+        qint32 length = 0;
+    };
+    auto sortable = [this, c](int r) {
+        Sortable v;
+        const Cell& cell = cellAt(r, c);
+        switch (kindAt(r, c)) {
+        case Kind::Null: break;
+        case Kind::Integer:
+        case Kind::Int32:
+            v.rank = 1;
+            v.i = cell.i;
+            break;
+        case Kind::Double:
+            v.rank = 1;
+            v.d = cell.d;
+            v.isDouble = true;
+            break;
+        case Kind::Text:
+            v.rank = 2;
+            v.bytes = textChunks_[static_cast<size_t>(cell.i >> 32)].get() + (cell.i & 0xffffffff);
+            std::memcpy(&v.length, v.bytes, sizeof v.length);
+            v.bytes += sizeof v.length;
+            break;
+        case Kind::Shared:
+        case Kind::Owned: {
+            const QVariant& pooled = pool_[static_cast<size_t>(cell.i)];
+            v.rank = pooled.typeId() == QMetaType::QString ? 2 : 3;
+            v.owned = pooled.typeId() == QMetaType::QString ? pooled.toString().toUtf8() : pooled.toByteArray();
+            v.bytes = v.owned.constData();
+            v.length = static_cast<qint32>(v.owned.size());
+            break;
+        }
+        }
+        return v;
+    };
+    const Sortable a = sortable(r1), b = sortable(r2);
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == 0)
+        return 0;
+    if (a.rank == 1) {
+        if (!a.isDouble && !b.isDouble)
+            return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+        const double x = a.isDouble ? a.d : static_cast<double>(a.i);
+        const double y = b.isDouble ? b.d : static_cast<double>(b.i);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    const int common = std::memcmp(a.bytes, b.bytes, static_cast<size_t>(std::min(a.length, b.length)));
+    if (common != 0)
+        return common;
+    return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+}
+
+void RowStore::reorderRows(int first, const std::vector<int>& order)
+{
+    const size_t width = static_cast<size_t>(columns_);
+    std::vector<Kind> kinds(order.size() * width);
+    std::vector<Cell> cells(order.size() * width);
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t c = 0; c < width; ++c) {
+            kinds[i * width + c] = kindAt(first + static_cast<int>(i), static_cast<int>(c));
+            cells[i * width + c] = cellAt(first + static_cast<int>(i), static_cast<int>(c));
+        }
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t c = 0; c < width; ++c) {
+            const size_t from = static_cast<size_t>(order[i]) * width + c;
+            kindAt(first + static_cast<int>(i), static_cast<int>(c)) = kinds[from];
+            cellAt(first + static_cast<int>(i), static_cast<int>(c)) = cells[from];
+        }
+}
+
 void RowStore::setString(int r, int c, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();

@@ -60,6 +60,14 @@ public:
         kindAt(r, c) = Kind::Shared;
         cellAt(r, c).i = ref;
     }
+    // Compares column `c` of two rows as SQLite orders values: null first,
+    // then numbers by value, then texts byte by byte, then every other value
+    // (blobs byte by byte); <0, 0 or >0.
+    int compareCells(int r1, int r2, int c) const;
+    // Rows first .. first + order.size() - 1 become, in turn, the rows
+    // first + order[0], first + order[1], ... (`order` a permutation of them).
+    void reorderRows(int first, const std::vector<int>& order);
+
     // Keeps UTF-8 text in the store's text area for any number of cells to
     // share; setText points a cell at it. Kept until the store is reset.
     qint64 addText(const char* utf8, int length);
