@@ -288,7 +288,7 @@ ImportResult runImport(const ImportOptions& o)
         };
 
         bool written = false;
-        const bool together = personsMayGoFirst(defined);
+        const bool together = !o.parseWholeFirst && personsMayGoFirst(defined);
         if (together) {
             // The file is parsed on a thread of its own while this one
             // writes the persons parsed so far.
@@ -422,6 +422,10 @@ ImportResult runImport(const ImportOptions& o)
         }
         reader.reset();
         file.close();
+        // The model is read no more: its many small pieces are freed on
+        // another thread while the indexes are built.
+        std::thread freeing([gone = std::make_unique<GedcomModel>(std::move(model))]() mutable { gone.reset(); });
+        const auto joinFreeing = qScopeGuard([&] { freeing.join(); });
         copied = writer->copiedFiles();
         if (!indexes.empty()) {
             // The index sorter keeps its rows in one growing block with a
