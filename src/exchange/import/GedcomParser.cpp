@@ -973,6 +973,7 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
             made.emplace(model, parsed, reader.definedRecords(), share);
     }
     Parser& p = *made;
+    int kept = 0; // persons given back and cut down to what families ask
     std::vector<GedcomRow> record;
     while (reader.next(record)) {
         if (checkCancel)
@@ -985,11 +986,13 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
                 ++share->records;
                 // The persons ready: each one up to the first the file has
                 // not defined yet (a pointer named it first).
-                const auto& persons = model.IndiList.items;
+                auto& persons = model.IndiList.items;
                 const int before = share->ready;
                 while (share->ready < static_cast<int>(persons.size()) && persons[static_cast<size_t>(share->ready)].defined)
                     ++share->ready;
                 grew = share->ready != before || share->records == 1;
+                for (; kept < share->returned; ++kept)
+                    persons[static_cast<size_t>(kept)].keepOnlyWhatFamiliesAsk();
             }
             if (grew)
                 share->grown.notify_all();

@@ -26,12 +26,14 @@ void ParseRecords(const std::vector<GedcomRow>& rows, GedcomModel& model, std::v
 // A parse on a thread of its own, shared with the thread that writes the
 // persons parsed so far. The parse changes the model only while it holds
 // `lock`; a person below `ready` it never touches again, so the writer may
-// take it (under the lock) and give it back written.
+// take it (under the lock) and give it back written, when the parse keeps
+// only what the families ask of it.
 struct ParseShare {
     std::mutex lock;
     std::condition_variable grown; // `records` or `ready` grew, or the parse ended
     int records = 0;               // records parsed (the header is the first)
     int ready = 0;                 // persons [0, ready) of the person list are parsed whole
+    int returned = 0;              // persons [0, returned) are written and back in the list
     bool ended = false;            // the parse is over: every person is ready
     std::exception_ptr failure;    // why the parse ended early, if it did
 };

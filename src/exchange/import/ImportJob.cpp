@@ -353,8 +353,14 @@ ImportResult runImport(const ImportOptions& o)
                 };
                 w.returnPersons = [&](int start, std::vector<TIndi>& batch) {
                     const std::lock_guard<std::mutex> hold(share.lock);
-                    for (size_t i = 0; i < batch.size(); ++i)
-                        model.IndiList.items[static_cast<size_t>(start) + i] = std::move(batch[i]);
+                    for (size_t i = 0; i < batch.size(); ++i) {
+                        TIndi& person = model.IndiList.items[static_cast<size_t>(start) + i];
+                        person = std::move(batch[i]);
+                        // The parse is over: nobody else frees it.
+                        if (share.ended)
+                            person.keepOnlyWhatFamiliesAsk();
+                    }
+                    share.returned = start + static_cast<int>(batch.size());
                 };
                 w.progress = [&](int pos, int max) {
                     if (parseEndSeen)

@@ -69,7 +69,8 @@ struct WriterOptions {
     // at the end of the file, none after it; may throw (a failed parse, a
     // cancel).
     std::function<void(int start, int count, std::vector<TIndi>& batch)> takePersons;
-    // Moves them back, written: what the families still ask of them.
+    // Moves them back, written (whole: the families ask for their keys and
+    // child links, the rest may be freed).
     std::function<void(int start, std::vector<TIndi>& batch)> returnPersons;
 };
 
