@@ -1,6 +1,7 @@
 #include "ImportFixture.h"
 #include "platform/image/ImageFile.h"
 #include "support/ProjectFixture.h"
+#include "support/SchemaProbe.h"
 
 #include "common/strings/UIStrings.h"
 
@@ -571,12 +572,7 @@ QStringList everyRow(db::Connection& c)
 {
     static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
     const QDateTime now = QDateTime::currentDateTime();
-    QStringList tables;
-    {
-        db::Statement st(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
-        while (st.step())
-            tables << st.text(0);
-    }
+    const QStringList tables = userTables(c) << QStringLiteral("sqlite_sequence");
     QStringList out;
     for (const QString& table : tables) {
         db::Statement st(c, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
