@@ -689,6 +689,37 @@ TEST_F(GedcomImport, WritingWhileParsingGivesTheRowsOfAWholeParse)
                            QStringLiteral("B|Defined before it is named")}));
 }
 
+// The progress moves forward stage by stage, and every writing step knows
+// how many records there are, whether the persons were written while the file
+// was parsed or after.
+TEST_F(GedcomImport, ProgressMovesForwardWithItsTotal)
+{
+    for (const bool wholeFirst : {false, true}) {
+        SCOPED_TRACE(wholeFirst);
+        std::vector<gedcom::ImportProgress> seen;
+        gedcom::ImportOptions o;
+        o.parseWholeFirst = wholeFirst;
+        o.progress = [&seen](const gedcom::ImportProgress& p) { seen.push_back(p); };
+        ASSERT_TRUE(import(sourcesBeforeAndAfter(), &o, QStringLiteral("Progress%1").arg(wholeFirst)).ok);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().stage, gedcom::ImportProgress::Done);
+        bool writing = false;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            const gedcom::ImportProgress& p = seen[i];
+            if (i > 0) {
+                EXPECT_GE(p.stage, seen[i - 1].stage) << i;
+            }
+            if (p.stage == gedcom::ImportProgress::Writing) {
+                writing = true;
+                // 553 persons, 2 families, 5 sources, 2 repositories.
+                EXPECT_EQ(p.maximum, 562) << i;
+                EXPECT_LE(p.position, p.maximum) << i;
+            }
+        }
+        EXPECT_TRUE(writing);
+    }
+}
+
 // A cancel or a failure while persons are written and the file is parsed
 // leaves the project as it was: the parse is stopped and nothing it or the
 // writer did stays.

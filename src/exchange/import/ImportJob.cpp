@@ -315,6 +315,7 @@ ImportResult runImport(const ImportOptions& o)
                 parser.join();
             });
             bool parseEndSeen = false;
+            int recordsToWrite = 0;
             // Waits until `enough` holds or the parse ended, showing how far
             // the parse is; what the parse failed with is thrown here.
             auto waitUntil = [&](const std::function<bool()>& enough) {
@@ -345,6 +346,8 @@ ImportResult runImport(const ImportOptions& o)
                         batch.push_back(std::move(persons[static_cast<size_t>(i)]));
                     if (share.ended && !parseEndSeen) {
                         parseEndSeen = true;
+                        recordsToWrite = model.RepoList.size() + model.SourList.size() + model.IndiList.size()
+                                         + model.FamList.size();
                         hold.unlock();
                         report(ImportProgress::Parsing, fileSize, fileSize, true);
                         if (o.atStage)
@@ -362,9 +365,11 @@ ImportResult runImport(const ImportOptions& o)
                     }
                     share.returned = start + static_cast<int>(batch.size());
                 };
-                w.progress = [&](int pos, int max) {
+                w.progress = [&](int pos, int) {
+                    // The writer learns how many records there are only once
+                    // it is past the persons.
                     if (parseEndSeen)
-                        report(ImportProgress::Writing, pos, max);
+                        report(ImportProgress::Writing, pos, recordsToWrite);
                     else
                         report(ImportProgress::Parsing, parsedTo.load(std::memory_order_relaxed), fileSize);
                 };
