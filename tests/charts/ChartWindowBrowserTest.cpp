@@ -440,6 +440,59 @@ TEST_F(ChartWindowBrowserTest, FoldedCardsUnfoldNearTheViewAndEditsKeepThem)
         " return !/^card[MFR]$/.test(g.firstElementChild.getAttribute('class') || ''); }).length");
     EXPECT_EQ(eval(shapeFirst).toInt(), 0);
 
+    // A card still folded is dragged where it lies, out of view, and stored:
+    // the page written back keeps the folded cards as the writer made them
+    // (the file's lines end in CR LF, the attribute's own included), and
+    // every card's content.
+    const QString dragged = eval(QStringLiteral(
+        "(function () { var best = null, far = -1; document.querySelectorAll('g[data-card]').forEach(function (g) {"
+        " var r = g.getBoundingClientRect(); if (r.left + r.top > far) { far = r.left + r.top; best = g; } });"
+        " return best ? best.id : ''; })()"))
+                                .toString();
+    ASSERT_TRUE(dragged.startsWith(QLatin1Char('N')));
+    const int d = dragged.mid(1).toInt();
+    w.bnEditMode->trigger();
+    eval(QStringLiteral("(function () { var g = document.getElementById('%1');"
+                        " var el = g.querySelector('use, rect'); var svg = document.getElementById('svg2');"
+                        " var m = svg.getScreenCTM(); var r = el.getBoundingClientRect(); var x = r.left + 5, y = r.top + 5;"
+                        " el.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, clientX: x, clientY: y}));"
+                        " svg.dispatchEvent(new MouseEvent('mousemove', {bubbles: true, clientX: x + 20 * m.a, clientY: y}));"
+                        " svg.dispatchEvent(new MouseEvent('mouseup', {bubbles: true, clientX: x + 20 * m.a, clientY: y}));"
+                        " return 1; })()")
+             .arg(dragged));
+    bool stored = false;
+    w.bnEditMode->setChecked(false);
+    w.bnEditModeClick(false, [&stored] { stored = true; });
+    ASSERT_TRUE(pumpUntil([&] { return stored; }));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OFFSET_X FROM DRAG_INFO WHERE PERS_ID = ?"), {{{}, d}}).toInt(), 20);
+    QFile file(QDir(w.current()->data.Folder).filePath(QStringLiteral("output_1.html")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll()).remove(QLatin1Char('\r'));
+    EXPECT_FALSE(page.contains(QStringLiteral("data-card=\"\"")));
+    EXPECT_EQ(static_cast<int>(page.count(QStringLiteral("data-card="))), folded());
+    EXPECT_TRUE(eval(QStringLiteral("document.getElementById('%1').hasAttribute('data-card')").arg(dragged)).toBool());
+    int kept = 0;
+    for (auto fold = w.current()->pedigree->FoldedCards.cbegin(); fold != w.current()->pedigree->FoldedCards.cend(); ++fold) {
+        if (eval(QStringLiteral("document.getElementById('%1').hasAttribute('data-card')").arg(fold.key())).toBool()) {
+            EXPECT_TRUE(page.contains(fold.value())) << fold.key().toStdString();
+            ++kept;
+        }
+    }
+    EXPECT_GT(kept, 0);
+    const QString whole = unfoldCards(page);
+    EXPECT_EQ(static_cast<int>(whole.count(QStringLiteral("<text class=\"textCard\">"))), cards);
+    EXPECT_TRUE(whole.contains(QStringLiteral("Olga Petrova")) || whole.contains(QStringLiteral("Olga")));
+
+    // The rewritten page loads as the tab's page again, the dragged card folded and moved.
+    w.current()->pageLoaded = false;
+    w.tcTreeChange(0);
+    ASSERT_TRUE(pumpUntil([&] { return w.current()->pageLoaded; }));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelectorAll('g.g_node').length")).toInt(), cards);
+    EXPECT_EQ(eval(QStringLiteral("document.getElementById('%1').getAttribute('offsetx')").arg(dragged)).toString(),
+              QStringLiteral("20"));
+    const int reloaded = folded();
+    EXPECT_GT(reloaded, 0);
+
     // The card farthest to the right unfolds once the view scrolls to it.
     const QString farthest = eval(QStringLiteral(
         "(function () { var best = null, x = -1; document.querySelectorAll('g[data-card]').forEach(function (g) {"
@@ -455,47 +508,8 @@ TEST_F(ChartWindowBrowserTest, FoldedCardsUnfoldNearTheViewAndEditsKeepThem)
                         .arg(farthest))
             .toBool();
     }));
-    EXPECT_LT(folded(), atLoad);
+    EXPECT_LT(folded(), reloaded);
     EXPECT_EQ(eval(shapeFirst).toInt(), 0);
-
-    // A card dragged and stored: the page written back keeps the folded cards
-    // as the writer made them, and every card's content.
-    const int d = ids.value(QStringLiteral("D"));
-    w.bnEditMode->trigger();
-    eval(QStringLiteral("(function () { var g = document.getElementById('N%1'); g.scrollIntoView();"
-                        " var el = g.querySelector('use, rect'); var svg = document.getElementById('svg2');"
-                        " var m = svg.getScreenCTM(); var r = el.getBoundingClientRect(); var x = r.left + 5, y = r.top + 5;"
-                        " el.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, clientX: x, clientY: y}));"
-                        " svg.dispatchEvent(new MouseEvent('mousemove', {bubbles: true, clientX: x + 20 * m.a, clientY: y}));"
-                        " svg.dispatchEvent(new MouseEvent('mouseup', {bubbles: true, clientX: x + 20 * m.a, clientY: y}));"
-                        " return 1; })()")
-             .arg(d));
-    bool stored = false;
-    w.bnEditMode->setChecked(false);
-    w.bnEditModeClick(false, [&stored] { stored = true; });
-    ASSERT_TRUE(pumpUntil([&] { return stored; }));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT OFFSET_X FROM DRAG_INFO WHERE PERS_ID = ?"), {{{}, d}}).toInt(), 20);
-    QFile file(QDir(w.current()->data.Folder).filePath(QStringLiteral("output_1.html")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString page = QString::fromUtf8(file.readAll());
-    EXPECT_FALSE(page.contains(QStringLiteral("data-card=\"\"")));
-    EXPECT_EQ(static_cast<int>(page.count(QStringLiteral("data-card="))), folded());
-    for (auto fold = w.current()->pedigree->FoldedCards.cbegin(); fold != w.current()->pedigree->FoldedCards.cend(); ++fold) {
-        if (eval(QStringLiteral("document.getElementById('%1').hasAttribute('data-card')").arg(fold.key())).toBool()) {
-            EXPECT_TRUE(page.contains(fold.value())) << fold.key().toStdString();
-        }
-    }
-    const QString whole = unfoldCards(page);
-    EXPECT_EQ(static_cast<int>(whole.count(QStringLiteral("<text class=\"textCard\">"))), cards);
-    EXPECT_TRUE(whole.contains(QStringLiteral("Olga Petrova")) || whole.contains(QStringLiteral("Olga")));
-
-    // The rewritten page loads as the tab's page again.
-    w.current()->pageLoaded = false;
-    w.tcTreeChange(0);
-    ASSERT_TRUE(pumpUntil([&] { return w.current()->pageLoaded; }));
-    EXPECT_EQ(eval(QStringLiteral("document.querySelectorAll('g.g_node').length")).toInt(), cards);
-    EXPECT_EQ(eval(QStringLiteral("document.getElementById('N%1').getAttribute('offsetx')").arg(d)).toString(),
-              QStringLiteral("20"));
 }
 
 TEST_F(ChartWindowBrowserTest, FoldedChartExportsDrawEveryCard)

@@ -1,12 +1,16 @@
 #include "ImportFixture.h"
 #include "platform/image/ImageFile.h"
 #include "support/ProjectFixture.h"
+#include "support/SchemaProbe.h"
 
 #include "common/strings/UIStrings.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 
+#include <atomic>
 #include <map>
 #include <tuple>
 
@@ -554,6 +558,219 @@ TEST_F(GedcomImport, ChangeTimesAreEachRecordsOwn)
     const gedcom::ImportResult r = import(ged(body.constData()));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(rows(QStringLiteral("SELECT MODIFY_DATE FROM PERS ORDER BY PERS_ID")), expected);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+namespace {
+
+// Every row of every table of the open project, keys included, in key order;
+// the run's own time stands as "<now>".
+QStringList everyRow(db::Connection& c)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QStringList tables = userTables(c) << QStringLiteral("sqlite_sequence");
+    QStringList out;
+    for (const QString& table : tables) {
+        db::Statement st(c, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+        while (st.step()) {
+            QStringList cols{table};
+            for (int i = 0; i < st.columnCount(); ++i) {
+                QString v = st.isNull(i) ? QStringLiteral("<null>") : st.text(i);
+                if (stamp.match(v).hasMatch()
+                    && qAbs(QDateTime::fromString(v, QStringLiteral("yyyy-MM-dd HH:mm:ss")).secsTo(now)) < 3600)
+                    v = QStringLiteral("<now>");
+                cols << v;
+            }
+            out << cols.join(QLatin1Char('|'));
+        }
+    }
+    // Each project has its own name.
+    out.removeIf([](const QString& row) { return row.startsWith(QLatin1String("CONFIG|NAME|")); });
+    return out;
+}
+
+// The first row where two row lists part, for a readable failure.
+QString firstDifference(const QStringList& a, const QStringList& b)
+{
+    for (qsizetype i = 0; i < qMax(a.size(), b.size()); ++i)
+        if (a.value(i) != b.value(i))
+            return QStringLiteral("row %1: %2 / %3").arg(i).arg(a.value(i), b.value(i));
+    return {};
+}
+
+// Persons cite sources named before and after their definition, families
+// name persons the file defines later, and enough persons follow to fill
+// several batches.
+QByteArray sourcesBeforeAndAfter(const QByteArray& extra = {})
+{
+    QByteArray body = "0 @I1@ INDI\n1 NAME A /One/\n1 SOUR @S2@\n2 PAGE p. 1\n1 BIRT\n2 DATE 1900\n2 PLAC Town\n2 SOUR @S1@\n"
+                      "0 @S3@ SOUR\n1 TITL Defined before it is named\n"
+                      "0 @F2@ FAM\n1 HUSB @I1@\n1 CHIL @I9@\n1 SOUR @S4@\n"
+                      "0 @I2@ INDI\n1 NAME B /Two/\n1 SOUR @S3@\n1 DEAT\n2 DATE 1950\n2 SOUR @S4@\n3 DATA\n4 DATE 1951\n";
+    for (int i = 10; i < 560; ++i)
+        body += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME N" + QByteArray::number(i) + " /Many/\n1 BIRT\n2 DATE "
+                + QByteArray::number(1800 + i % 150) + "\n2 SOUR @S" + QByteArray::number(1 + i % 4) + "@\n1 OCCU Smith\n";
+    body += "0 @I9@ INDI\n1 NAME Named /Before/\n1 SOUR @S5@\n"
+            "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1920\n2 SOUR @S1@\n"
+            "0 @S1@ SOUR\n1 TITL First\n1 REPO @R1@\n"
+            "0 @S2@ SOUR\n1 TITL Second\n"
+            "0 @S4@ SOUR\n1 TITL Fourth\n1 REPO @R1@\n"
+            "0 @S5@ SOUR\n1 TITL Fifth\n"
+            "0 @R1@ REPO\n1 NAME Archive\n"
+            "0 @R2@ REPO\n1 NAME Unused\n";
+    body += extra;
+    return ged(body.constData());
+}
+
+} // namespace
+
+// Persons written while the file is still parsed (before the sources they
+// cite) come out as a run that parses the whole file first writes them: the
+// same rows and keys, the same lines listed; where that cannot hold (a person
+// defined twice, a source that fails) the run starts again the slow way.
+TEST_F(GedcomImport, WritingWhileParsingGivesTheRowsOfAWholeParse)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+        const char* failing; // the record that fails after its main row, or none
+        bool personsFirst;   // persons are written before the sources
+    };
+    const Case cases[] = {
+        {"sources named before and after their definition", sourcesBeforeAndAfter(), nullptr, true},
+        {"a person that fails", sourcesBeforeAndAfter(), "@I300@", true},
+        {"a repository that fails", sourcesBeforeAndAfter(), "@R1@", true},
+        {"a source that fails", sourcesBeforeAndAfter(), "@S2@", false},
+        {"a person defined twice", sourcesBeforeAndAfter("0 @I10@ INDI\n1 NAME Again /Ten/\n"), nullptr, false},
+        {"a note record", sourcesBeforeAndAfter("0 @N1@ NOTE A note\n"), nullptr, false},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList rowsOf[2];
+        QStringList linesOf[2];
+        for (const bool wholeFirst : {true, false}) {
+            gedcom::ImportOptions o;
+            o.parseWholeFirst = wholeFirst;
+            // The kinds of records in the order they were written: the last
+            // try ends with "SOUR FAM" when its persons went first, else
+            // with "INDI FAM".
+            QStringList tags;
+            o.afterRecordRow = [&tags, failing = QString::fromLatin1(c.failing)](const QString& tag, const QString& xref) {
+                if (tags.value(tags.size() - 1) != tag)
+                    tags << tag;
+                if (xref == failing)
+                    throw Error(QStringLiteral("injected"));
+            };
+            const gedcom::ImportResult r = import(c.body, &o, QStringLiteral("Run%1").arg(++run));
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            EXPECT_EQ(r.lines.filter(QStringLiteral("injected")).size(), c.failing ? 1 : 0);
+            rowsOf[wholeFirst] = everyRow(target);
+            linesOf[wholeFirst] = r.lines;
+            if (!wholeFirst) {
+                EXPECT_EQ(tags.value(tags.size() - 2) == QLatin1String("SOUR"), c.personsFirst)
+                    << tags.join(QLatin1Char(' ')).toStdString();
+            }
+            target.close();
+        }
+        EXPECT_EQ(firstDifference(rowsOf[false], rowsOf[true]), QString());
+        EXPECT_EQ(rowsOf[false].size(), rowsOf[true].size());
+        EXPECT_EQ(linesOf[false], linesOf[true]);
+    }
+    // The citations point at the sources they name.
+    ASSERT_TRUE(import(sourcesBeforeAndAfter(), nullptr, QStringLiteral("Check")).ok);
+    EXPECT_EQ(rows(QStringLiteral("SELECT P.GIVN, S.SOUR_NAME FROM PERS_SOUR C JOIN PERS P ON P.PERS_ID = C.PERS_ID "
+                                  "JOIN SOUR S ON S.SOUR_ID = C.SOUR_ID ORDER BY P.PERS_ID")),
+              (QStringList{QStringLiteral("A|Second"), QStringLiteral("Named|Fifth"),
+                           QStringLiteral("B|Defined before it is named")}));
+}
+
+// The progress moves forward stage by stage, and every writing step knows
+// how many records there are, whether the persons were written while the file
+// was parsed or after.
+TEST_F(GedcomImport, ProgressMovesForwardWithItsTotal)
+{
+    for (const bool wholeFirst : {false, true}) {
+        SCOPED_TRACE(wholeFirst);
+        std::vector<gedcom::ImportProgress> seen;
+        gedcom::ImportOptions o;
+        o.parseWholeFirst = wholeFirst;
+        o.progress = [&seen](const gedcom::ImportProgress& p) { seen.push_back(p); };
+        ASSERT_TRUE(import(sourcesBeforeAndAfter(), &o, QStringLiteral("Progress%1").arg(wholeFirst)).ok);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().stage, gedcom::ImportProgress::Done);
+        bool writing = false;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            const gedcom::ImportProgress& p = seen[i];
+            if (i > 0) {
+                EXPECT_GE(p.stage, seen[i - 1].stage) << i;
+            }
+            if (p.stage == gedcom::ImportProgress::Writing) {
+                writing = true;
+                // 553 persons, 2 families, 5 sources, 2 repositories.
+                EXPECT_EQ(p.maximum, 562) << i;
+                EXPECT_LE(p.position, p.maximum) << i;
+            }
+        }
+        EXPECT_TRUE(writing);
+    }
+}
+
+// A cancel or a failure while persons are written and the file is parsed
+// leaves the project as it was: the parse is stopped and nothing it or the
+// writer did stays.
+TEST_F(GedcomImport, ACancelOrAFailureWhileParsingAndWritingChangesNothing)
+{
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n0 @S1@ SOUR\n1 TITL Kept\n"), nullptr, QStringLiteral("Kept")).ok);
+    const QStringList kept = everyRow(target);
+    const int projId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+    target.close();
+    QByteArray many;
+    for (int i = 1; i <= 5000; ++i)
+        many += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME N" + QByteArray::number(i) + " /Many/\n1 BIRT\n2 DATE 1900\n"
+                + "2 SOUR @S1@\n";
+    many += "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n0 @S1@ SOUR\n1 TITL Late\n";
+    struct Case {
+        const char* name;
+        const char* at;   // the record (or "Writing": the stage) where it happens
+        bool cancel;      // a cancel, else an error
+    };
+    const Case cases[] = {
+        {"cancel at the first person", "@I1@", true},
+        {"cancel at a person of a later batch", "@I3000@", true},
+        {"cancel at the family", "@F1@", true},
+        {"cancel at the source", "@S1@", true},
+        {"an error once all is written", "Writing", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> cancel{false};
+        gedcom::ImportOptions o;
+        o.newProject = false;
+        o.targetProjectId = projId;
+        o.clearTarget = true;
+        o.cancel = &cancel;
+        const QString at = QString::fromLatin1(c.at);
+        o.afterRecordRow = [&](const QString&, const QString& xref) {
+            if (xref == at)
+                cancel = true;
+        };
+        o.atStage = [&](gedcom::ImportProgress::Stage s) {
+            if (s == gedcom::ImportProgress::Writing && at == QLatin1String("Writing"))
+                throw Error(QStringLiteral("disk full"));
+        };
+        const gedcom::ImportResult r = import(ged(many.constData()), &o, QStringLiteral("Kept"));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.cancelled, c.cancel);
+        EXPECT_EQ(r.error.contains(QStringLiteral("disk full")), !c.cancel);
+        target.open(dir->file(QStringLiteral("Kept.kldb")));
+        EXPECT_EQ(everyRow(target), kept);
+        target.close();
+    }
 }
 
 } // namespace kl::test

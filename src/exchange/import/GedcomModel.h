@@ -152,6 +152,19 @@ struct TIndi : RecordBase {
     std::vector<TPersonalName> Names;
     std::vector<TEvent> Events;
     std::vector<TChildFamilyLink> ChildLinks;
+
+    // Written: only what the families still ask of the person stays (its
+    // key and its links as a child); the rest is freed.
+    void keepOnlyWhatFamiliesAsk()
+    {
+        TIndi kept;
+        kept.Xref = std::move(Xref);
+        kept.line = line;
+        kept.defined = defined;
+        kept.DbId = DbId;
+        kept.ChildLinks = std::move(ChildLinks);
+        *this = std::move(kept);
+    }
 };
 
 struct TFAM : RecordBase {

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace kl::gedcom {
 
@@ -89,8 +91,9 @@ bool isFamEventTag(QStringView tag)
 
 class Parser {
 public:
-    Parser(GedcomModel& model, std::vector<ImportNote>& notes, const QHash<QStringView, QSet<QStringView>>& defined)
-        : m_(model), notes_(notes)
+    Parser(GedcomModel& model, std::vector<ImportNote>& notes, const QHash<QStringView, QSet<QStringView>>& defined,
+           const ParseShare* share = nullptr)
+        : m_(model), notes_(notes), share_(share)
     {
         // Each list knows the records the file defines, and has room for
         // them made once.
@@ -552,7 +555,12 @@ private:
     {
         const GedcomRow& r = row(i);
         use(i);
-        T& rec = list.items[static_cast<size_t>(list.getOrCreate(r.xref))];
+        const int at = list.getOrCreate(r.xref);
+        // A person the writer may hold already: never touched again here.
+        if constexpr (std::is_same_v<T, TIndi>)
+            if (share_ && at < share_->ready)
+                throw WrittenTooEarly(QStringLiteral("INDI ") + r.xref.toString());
+        T& rec = list.items[static_cast<size_t>(at)];
         if (rec.defined) {
             T fresh;
             fresh.Xref = rec.Xref;
@@ -888,6 +896,7 @@ private:
 
     GedcomModel& m_;
     std::vector<ImportNote>& notes_;
+    const ParseShare* share_ = nullptr;
     // The shared copies of repeated values, by their text.
     TextTable<char> pool_;
     // The change times read, and their stamps.
@@ -949,15 +958,47 @@ void ParseRecords(const std::vector<GedcomRow>& rows, GedcomModel& model, std::v
 }
 
 void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<ImportNote>& notes,
-                 const std::function<void()>& checkCancel, const std::function<void(qint64, qint64)>& progress)
+                 const std::function<void()>& checkCancel, const std::function<void(qint64, qint64)>& progress,
+                 const QHash<QStringView, QSet<QStringView>>* defined, ParseShare* share)
 {
     std::vector<ImportNote> parsed;
-    Parser p(model, parsed, reader.definedRecords());
+    std::optional<Parser> made;
+    {
+        std::unique_lock<std::mutex> hold;
+        if (share)
+            hold = std::unique_lock<std::mutex>(share->lock);
+        if (defined)
+            made.emplace(model, parsed, *defined, share);
+        else
+            made.emplace(model, parsed, reader.definedRecords(), share);
+    }
+    Parser& p = *made;
+    int kept = 0; // persons given back and cut down to what families ask
     std::vector<GedcomRow> record;
     while (reader.next(record)) {
         if (checkCancel)
             checkCancel();
-        p.parseRecord(record.data(), static_cast<int>(record.size()));
+        if (share) {
+            bool grew = false;
+            {
+                const std::lock_guard<std::mutex> hold(share->lock);
+                p.parseRecord(record.data(), static_cast<int>(record.size()));
+                ++share->records;
+                // The persons ready: each one up to the first the file has
+                // not defined yet (a pointer named it first).
+                auto& persons = model.IndiList.items;
+                const int before = share->ready;
+                while (share->ready < static_cast<int>(persons.size()) && persons[static_cast<size_t>(share->ready)].defined)
+                    ++share->ready;
+                grew = share->ready != before || share->records == 1;
+                for (; kept < share->returned; ++kept)
+                    persons[static_cast<size_t>(kept)].keepOnlyWhatFamiliesAsk();
+            }
+            if (grew)
+                share->grown.notify_all();
+        } else {
+            p.parseRecord(record.data(), static_cast<int>(record.size()));
+        }
         if (progress)
             progress(reader.position(), reader.size());
     }

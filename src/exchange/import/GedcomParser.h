@@ -1,8 +1,15 @@
 #pragma once
 
 #include "exchange/import/GedcomModel.h"
+#include "platform/core/Error.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace kl::gedcom {
@@ -16,13 +23,40 @@ namespace kl::gedcom {
 void ParseRecords(const std::vector<GedcomRow>& rows, GedcomModel& model, std::vector<ImportNote>& notes,
                   const std::function<void()>& checkCancel = {});
 
+// A parse on a thread of its own, shared with the thread that writes the
+// persons parsed so far. The parse changes the model only while it holds
+// `lock`; a person below `ready` it never touches again, so the writer may
+// take it (under the lock) and give it back written, when the parse keeps
+// only what the families ask of it.
+struct ParseShare {
+    std::mutex lock;
+    std::condition_variable grown; // `records` or `ready` grew, or the parse ended
+    int records = 0;               // records parsed (the header is the first)
+    int ready = 0;                 // persons [0, ready) of the person list are parsed whole
+    int returned = 0;              // persons [0, returned) are written and back in the list
+    bool ended = false;            // the parse is over: every person is ready
+    std::exception_ptr failure;    // why the parse ended early, if it did
+};
+
+// The persons written while the file was being parsed no longer hold (a
+// person defined a second time, a source whose key came out otherwise): the
+// run takes them back and starts again, parsing the whole file first.
+class WrittenTooEarly : public Error {
+public:
+    using Error::Error;
+};
+
 class GedcomRowReader;
 // The same, record by record as `reader` reads them, so that only one
 // record's rows are held at a time; the reader's lines join `notes` (before
 // the parser's on the same line). `progress` gets the characters read and
-// their total after each record.
+// their total after each record. `defined`: the reader's definedRecords(),
+// when the caller has them already. With `share` the parse runs beside a
+// writer (see ParseShare); a person defined again after it was ready throws
+// WrittenTooEarly.
 void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<ImportNote>& notes,
                  const std::function<void()>& checkCancel = {},
-                 const std::function<void(qint64 done, qint64 total)>& progress = {});
+                 const std::function<void(qint64 done, qint64 total)>& progress = {},
+                 const QHash<QStringView, QSet<QStringView>>* defined = nullptr, ParseShare* share = nullptr);
 
 } // namespace kl::gedcom

@@ -20,7 +20,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <cxxabi.h>
 #ifdef __GLIBC__
@@ -90,6 +97,35 @@ const QStringList& clearedTables()
 
 namespace {
 
+// The media archive beside a GEDCOM file, "<name without extension>.zip",
+// unpacked into `folder` (unsafe entries refuse it whole): the folder, or
+// empty when there is none.
+QString unpackMediaArchive(const QString& gedcomFile, const QString& folder, std::vector<ImportNote>& notes)
+{
+    const QFileInfo gi(gedcomFile);
+    QString base = gi.fileName();
+    if (!gi.suffix().isEmpty())
+        base.remove(QLatin1Char('.') + gi.suffix());
+    const QString zipPath = QDir(gi.absolutePath()).filePath(base + QStringLiteral(".zip"));
+    if (folder.isEmpty() || !QFileInfo(zipPath).isFile())
+        return {};
+    try {
+        zip::extractAll(zipPath, folder);
+        return folder;
+    } catch (const std::exception& e) {
+        notes.push_back({0, text::Format(GetUIString(sImportText24), {className(e), messageOf(e)})});
+    }
+    return {};
+}
+
+// Persons may be written while the rest of the file is parsed unless the
+// file has note or media records: rows of those come before the persons'
+// (or go into them), so the persons wait for the whole file then.
+bool personsMayGoFirst(const QHash<QStringView, QSet<QStringView>>& defined)
+{
+    return !defined.contains(u"NOTE") && !defined.contains(u"OBJE");
+}
+
 ImportResult runImport(const ImportOptions& o)
 {
     ImportResult result;
@@ -98,7 +134,16 @@ ImportResult runImport(const ImportOptions& o)
         if (o.cancel && o.cancel->load())
             throw Cancelled(QStringLiteral("Cancelled"));
     };
-    std::vector<ImportNote> notes;
+    // The lines of the parse, of the media archive and of the writer, listed
+    // in that order.
+    std::vector<ImportNote> parseNotes;
+    std::vector<ImportNote> archiveNotes;
+    std::vector<ImportNote> writeNotes;
+    auto listNotes = [&] {
+        for (const auto* list : {&parseNotes, &archiveNotes, &writeNotes})
+            for (const ImportNote& n : *list)
+                result.lines << n.text;
+    };
     GedcomModel model;
 
     db::Connection master;
@@ -107,12 +152,12 @@ ImportResult runImport(const ImportOptions& o)
     QString targetFile;
     QString docPath;
     QString langCode;
-    bool targetReady = false;
     QStringList copied;
     QTemporaryDir runDir;
     // Copies wait in a scratch folder of the run inside the documents folder
     // until the commit: a run that dies leaves nothing among the documents.
     std::optional<RunFolder> scratch;
+    std::optional<ImportWriter> writer;
 
     auto failWith = [&](const QString& line) {
         result.ok = false;
@@ -137,131 +182,262 @@ ImportResult runImport(const ImportOptions& o)
         }
     };
 
+    // A parse running beside the writer stops at its next record once this
+    // is set (the run failed, was cancelled or starts again).
+    std::atomic<bool> stopParse{false};
+    auto parseCancel = [&] {
+        if (stopParse.load(std::memory_order_relaxed))
+            throw Cancelled(QStringLiteral("Cancelled"));
+        checkCancel();
+    };
+
     try {
         report(ImportProgress::Reading, 0, 0, true);
         QFile file(o.fileName);
         if (!file.open(QIODevice::ReadOnly))
             throw Error(file.errorString() + QStringLiteral(": ") + QDir::toNativeSeparators(o.fileName));
-        {
-            // Read, decoded and parsed record by record: neither the file's
-            // text nor its rows are ever held whole.
-            GedcomRowReader reader(file, o.ansiCodePage, checkCancel);
-            report(ImportProgress::Reading, reader.size(), reader.size(), true);
-            checkCancel();
-            report(ImportProgress::Parsing, 0, reader.size(), true);
-            ParseGedcom(reader, model, notes, checkCancel,
-                        [&](qint64 done, qint64 total) { report(ImportProgress::Parsing, done, total); });
-            report(ImportProgress::Parsing, reader.size(), reader.size(), true);
-        }
-        file.close();
-        if (o.atStage)
-            o.atStage(ImportProgress::Parsing);
+        // Read, decoded and parsed record by record: neither the file's text
+        // nor its rows are ever held whole.
+        std::optional<GedcomRowReader> reader;
+        reader.emplace(file, o.ansiCodePage, parseCancel);
+        report(ImportProgress::Reading, reader->size(), reader->size(), true);
         checkCancel();
+        report(ImportProgress::Parsing, 0, reader->size(), true);
+        const qint64 fileSize = reader->size();
+        const QHash<QStringView, QSet<QStringView>> defined = reader->definedRecords();
+        const QString mediaFolder =
+            unpackMediaArchive(o.fileName, runDir.isValid() ? runDir.filePath(QStringLiteral("media")) : QString(), archiveNotes);
 
-        // A media archive beside the file: "<name without extension>.zip",
-        // unpacked into this run's own folder (unsafe entries refuse it whole).
-        QString mediaFolder;
-        {
-            const QFileInfo gi(o.fileName);
-            QString base = gi.fileName();
-            if (!gi.suffix().isEmpty())
-                base.remove(QLatin1Char('.') + gi.suffix());
-            const QString zipPath = QDir(gi.absolutePath()).filePath(base + QStringLiteral(".zip"));
-            if (runDir.isValid() && QFileInfo(zipPath).isFile()) {
-                const QString folder = runDir.filePath(QStringLiteral("media"));
-                try {
-                    zip::extractAll(zipPath, folder);
-                    mediaFolder = folder;
-                } catch (const std::exception& e) {
-                    notes.push_back({0, text::Format(GetUIString(sImportText24), {className(e), messageOf(e)})});
+        // The target; `w` and the open transaction come with it.
+        WriterOptions w;
+        std::vector<QString> indexes;
+        qint64 firstPerson = 0;
+        auto openTarget = [&] {
+            master.open(o.masterPath);
+            if (o.newProject) {
+                made = createProject(master, o.templateDir, o.details);
+                targetFile = o.details.file;
+                docPath = o.details.folder;
+                langCode = made.langCode;
+            } else {
+                db::Statement st(master, QStringLiteral("SELECT P.FILE_NAME, P.DOC_PATH, L.LANG_CODE FROM PROJ AS P INNER JOIN "
+                                                        "LANG AS L ON P.LANG_ID = L.LANG_ID WHERE P.PROJ_ID = ?"));
+                st.bind(1, o.targetProjectId);
+                if (st.step()) {
+                    targetFile = st.text(0);
+                    docPath = st.text(1);
+                    langCode = st.text(2);
                 }
             }
-        }
+            if (targetFile.isEmpty() || !QFileInfo(targetFile).isFile())
+                throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(targetFile)}));
+            // The run's own connection, used on this thread only.
+            target.open(targetFile, db::Connection::Mode::ReadWrite, db::Connection::Journal::Wal,
+                        db::Connection::Threads::OneThread);
 
-        // The target.
-        master.open(o.masterPath);
-        if (o.newProject) {
-            made = createProject(master, o.templateDir, o.details);
-            targetFile = o.details.file;
-            docPath = o.details.folder;
-            langCode = made.langCode;
-        } else {
-            db::Statement st(master, QStringLiteral("SELECT P.FILE_NAME, P.DOC_PATH, L.LANG_CODE FROM PROJ AS P INNER JOIN "
-                                                    "LANG AS L ON P.LANG_ID = L.LANG_ID WHERE P.PROJ_ID = ?"));
-            st.bind(1, o.targetProjectId);
-            if (st.step()) {
-                targetFile = st.text(0);
-                docPath = st.text(1);
-                langCode = st.text(2);
+            scratch.emplace(docPath, QString::fromLatin1(kImportScratchPrefix));
+            if (scratch->path().isEmpty())
+                throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(docPath)}));
+
+            w.dateFormat = configInt(target, "DATE_FORMAT");
+            w.julianMode = configInt(target, "JULIAN_DATE");
+            w.langCode = langCode.toUpper();
+            w.docPath = docPath;
+            w.gedcomPath = QFileInfo(o.fileName).absoluteFilePath();
+            w.mediaFolder = mediaFolder;
+            w.downloadFolder = runDir.isValid() ? runDir.filePath(QStringLiteral("download")) : QString();
+            w.scratchFolder = scratch->path();
+            w.outsideFolder = o.outsideFolder;
+            if (o.maxCopyBytes > 0)
+                w.maxCopyBytes = o.maxCopyBytes;
+            w.jpegQuality = o.jpegQuality;
+            w.words = currentDateWords();
+            w.geocode = o.geocode;
+            w.download = o.download;
+            w.checkCancel = checkCancel;
+            w.afterRecordRow = o.afterRecordRow;
+            w.progress = [&](int pos, int max) { report(ImportProgress::Writing, pos, max); };
+
+            // One large transaction: its pages (the indexes' among them) and
+            // the savepoints' journals stay in memory.
+            target.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+            // A new project's pages go into its file once, not through the log first.
+            if (o.newProject)
+                target.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+            target.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+            target.beginTrans();
+            // A new target is empty: its indexes are built once at the end
+            // instead of being kept up row by row (an existing one keeps
+            // them, its rows may outnumber the file's).
+            if (o.newProject)
+                indexes = target.dropSecondaryIndexes();
+            // The tables most rows go into, most first.
+            target.putSequencesFirst(
+                {QStringLiteral("PERS_EVEN_MEM"), QStringLiteral("DATES"), QStringLiteral("PERS_EVEN"),
+                 QStringLiteral("PERS_EVEN_HIST"), QStringLiteral("PERS"), QStringLiteral("PERS_HIST"), QStringLiteral("CHILD"),
+                 QStringLiteral("PERS_FACT"), QStringLiteral("PERS_FACT_HIST"), QStringLiteral("PERS_EVEN_SOUR"),
+                 QStringLiteral("FAM"), QStringLiteral("FAM_HIST"), QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_EVEN_VALUE"),
+                 QStringLiteral("PERS_NAME"), QStringLiteral("PERS_NAME_SOUR"), QStringLiteral("FAM_SOUR"),
+                 QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("DOC"), QStringLiteral("DOC_HIST"), QStringLiteral("PERS_DOC"),
+                 QStringLiteral("PLACE"), QStringLiteral("PLACE_HIST")});
+            if (!o.newProject && o.clearTarget)
+                for (const QString& table : clearedTables())
+                    if (target.tableExists(table))
+                        target.exec(QStringLiteral("DELETE FROM ") + table);
+            firstPerson = target.scalar(QStringLiteral("SELECT COALESCE(MAX(PERS_ID), 0) + 1 FROM PERS")).toLongLong();
+        };
+
+        bool written = false;
+        const bool together = !o.parseWholeFirst && personsMayGoFirst(defined);
+        if (together) {
+            // The file is parsed on a thread of its own while this one
+            // writes the persons parsed so far.
+            ParseShare share;
+            std::atomic<qint64> parsedTo{0};
+            std::thread parser([&] {
+                try {
+                    ParseGedcom(*reader, model, parseNotes, parseCancel,
+                                [&](qint64 done, qint64) { parsedTo.store(done, std::memory_order_relaxed); }, &defined, &share);
+                } catch (...) {
+                    const std::lock_guard<std::mutex> hold(share.lock);
+                    share.failure = std::current_exception();
+                }
+                {
+                    const std::lock_guard<std::mutex> hold(share.lock);
+                    share.ended = true;
+                }
+                share.grown.notify_all();
+            });
+            // Stopped and joined on every way out: a failure, a cancel, the
+            // end.
+            const auto joinParser = qScopeGuard([&] {
+                stopParse = true;
+                parser.join();
+            });
+            bool parseEndSeen = false;
+            int recordsToWrite = 0;
+            // Waits until `enough` holds or the parse ended, showing how far
+            // the parse is; what the parse failed with is thrown here.
+            auto waitUntil = [&](const std::function<bool()>& enough) {
+                std::unique_lock<std::mutex> hold(share.lock);
+                while (!share.ended && !enough()) {
+                    share.grown.wait_for(hold, std::chrono::milliseconds(100));
+                    hold.unlock();
+                    report(ImportProgress::Parsing, parsedTo.load(std::memory_order_relaxed), fileSize);
+                    checkCancel();
+                    hold.lock();
+                }
+                if (share.failure)
+                    std::rethrow_exception(share.failure);
+                return hold;
+            };
+            std::optional<db::Transaction> attempt;
+            try {
+                // A file that is not GEDCOM is told by its first record:
+                // nothing is made for it.
+                waitUntil([&] { return share.records > 0; });
+                if (!target.isOpen())
+                    openTarget();
+                w.takePersons = [&](int start, int count, std::vector<TIndi>& batch) {
+                    std::unique_lock<std::mutex> hold = waitUntil([&] { return share.ready >= start + count; });
+                    std::vector<TIndi>& persons = model.IndiList.items;
+                    const int end = std::min(start + count, share.ended ? static_cast<int>(persons.size()) : share.ready);
+                    for (int i = start; i < end; ++i)
+                        batch.push_back(std::move(persons[static_cast<size_t>(i)]));
+                    if (share.ended && !parseEndSeen) {
+                        parseEndSeen = true;
+                        recordsToWrite = model.RepoList.size() + model.SourList.size() + model.IndiList.size()
+                                         + model.FamList.size();
+                        hold.unlock();
+                        report(ImportProgress::Parsing, fileSize, fileSize, true);
+                        if (o.atStage)
+                            o.atStage(ImportProgress::Parsing);
+                    }
+                };
+                w.returnPersons = [&](int start, std::vector<TIndi>& batch) {
+                    const std::lock_guard<std::mutex> hold(share.lock);
+                    for (size_t i = 0; i < batch.size(); ++i) {
+                        TIndi& person = model.IndiList.items[static_cast<size_t>(start) + i];
+                        person = std::move(batch[i]);
+                        // The parse is over: nobody else frees it.
+                        if (share.ended)
+                            person.keepOnlyWhatFamiliesAsk();
+                    }
+                    share.returned = start + static_cast<int>(batch.size());
+                };
+                w.progress = [&](int pos, int) {
+                    // The writer learns how many records there are only once
+                    // it is past the persons.
+                    if (parseEndSeen)
+                        report(ImportProgress::Writing, pos, recordsToWrite);
+                    else
+                        report(ImportProgress::Parsing, parsedTo.load(std::memory_order_relaxed), fileSize);
+                };
+                attempt.emplace(target);
+                {
+                    // The writer reads the header.
+                    const std::lock_guard<std::mutex> hold(share.lock);
+                    writer.emplace(target, model, w, writeNotes);
+                }
+                writer->WriteToDatabase();
+                attempt->commit();
+                written = true;
+            } catch (const WrittenTooEarly&) {
+                if (attempt)
+                    attempt->rollback();
+            } catch (...) {
+                if (writer)
+                    copied = writer->copiedFiles();
+                throw;
+            }
+            if (!written && writer) {
+                for (const QString& f : writer->copiedFiles())
+                    QFile::remove(f);
+                writer.reset();
             }
         }
-        if (targetFile.isEmpty() || !QFileInfo(targetFile).isFile())
-            throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(targetFile)}));
-        // The run's own connection, used on this thread only.
-        target.open(targetFile, db::Connection::Mode::ReadWrite, db::Connection::Journal::Wal,
-                    db::Connection::Threads::OneThread);
-        targetReady = true;
-
-        scratch.emplace(docPath, QString::fromLatin1(kImportScratchPrefix));
-        if (scratch->path().isEmpty())
-            throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(docPath)}));
-
-        WriterOptions w;
-        w.dateFormat = configInt(target, "DATE_FORMAT");
-        w.julianMode = configInt(target, "JULIAN_DATE");
-        w.langCode = langCode.toUpper();
-        w.docPath = docPath;
-        w.gedcomPath = QFileInfo(o.fileName).absoluteFilePath();
-        w.mediaFolder = mediaFolder;
-        w.downloadFolder = runDir.isValid() ? runDir.filePath(QStringLiteral("download")) : QString();
-        w.scratchFolder = scratch->path();
-        w.outsideFolder = o.outsideFolder;
-        if (o.maxCopyBytes > 0)
-            w.maxCopyBytes = o.maxCopyBytes;
-        w.jpegQuality = o.jpegQuality;
-        w.words = currentDateWords();
-        w.geocode = o.geocode;
-        w.download = o.download;
-        w.checkCancel = checkCancel;
-        w.afterRecordRow = o.afterRecordRow;
-        w.progress = [&](int pos, int max) { report(ImportProgress::Writing, pos, max); };
-
-        // One large transaction: its pages (the indexes' among them) and the
-        // savepoints' journals stay in memory.
-        target.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
-        // A new project's pages go into its file once, not through the log first.
-        if (o.newProject)
-            target.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-        target.exec(QStringLiteral("PRAGMA cache_size = -32768"));
-        target.beginTrans();
-        // A new target is empty: its indexes are built once at the end instead
-        // of being kept up row by row (an existing one keeps them, its rows
-        // may outnumber the file's).
-        std::vector<QString> indexes;
-        if (o.newProject)
-            indexes = target.dropSecondaryIndexes();
-        // The tables most rows go into, most first.
-        target.putSequencesFirst({QStringLiteral("PERS_EVEN_MEM"), QStringLiteral("DATES"), QStringLiteral("PERS_EVEN"),
-                                  QStringLiteral("PERS_EVEN_HIST"), QStringLiteral("PERS"), QStringLiteral("PERS_HIST"),
-                                  QStringLiteral("CHILD"), QStringLiteral("PERS_FACT"), QStringLiteral("PERS_FACT_HIST"),
-                                  QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("FAM"), QStringLiteral("FAM_HIST"),
-                                  QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_EVEN_VALUE"), QStringLiteral("PERS_NAME"),
-                                  QStringLiteral("PERS_NAME_SOUR"), QStringLiteral("FAM_SOUR"), QStringLiteral("PERS_FACT_SOUR"),
-                                  QStringLiteral("DOC"), QStringLiteral("DOC_HIST"), QStringLiteral("PERS_DOC"),
-                                  QStringLiteral("PLACE"), QStringLiteral("PLACE_HIST")});
-        if (!o.newProject && o.clearTarget)
-            for (const QString& table : clearedTables())
-                if (target.tableExists(table))
-                    target.exec(QStringLiteral("DELETE FROM ") + table);
-        const qint64 firstPerson = target.scalar(QStringLiteral("SELECT COALESCE(MAX(PERS_ID), 0) + 1 FROM PERS")).toLongLong();
-        ImportWriter writer(target, model, w, notes);
-        try {
-            writer.WriteToDatabase();
-        } catch (...) {
-            copied = writer.copiedFiles();
-            throw;
+        if (!written) {
+            // Parsed whole first, then written (after a try with both at once:
+            // from the file's start again).
+            if (together) {
+                parseNotes.clear();
+                writeNotes.clear();
+                model = GedcomModel();
+                stopParse = false;
+                reader.reset();
+                file.seek(0);
+                reader.emplace(file, o.ansiCodePage, parseCancel);
+                report(ImportProgress::Parsing, 0, fileSize, true);
+            }
+            // The records the first reader found live as long as it.
+            ParseGedcom(*reader, model, parseNotes, checkCancel,
+                        [&](qint64 done, qint64 total) { report(ImportProgress::Parsing, done, total); },
+                        together ? nullptr : &defined);
+            report(ImportProgress::Parsing, fileSize, fileSize, true);
+            reader.reset();
+            if (o.atStage)
+                o.atStage(ImportProgress::Parsing);
+            checkCancel();
+            if (!target.isOpen())
+                openTarget();
+            w.takePersons = nullptr;
+            w.returnPersons = nullptr;
+            w.progress = [&](int pos, int max) { report(ImportProgress::Writing, pos, max); };
+            writer.emplace(target, model, w, writeNotes);
+            try {
+                writer->WriteToDatabase();
+            } catch (...) {
+                copied = writer->copiedFiles();
+                throw;
+            }
         }
-        copied = writer.copiedFiles();
+        reader.reset();
+        file.close();
+        // The model is read no more: its many small pieces are freed on
+        // another thread while the indexes are built.
+        std::thread freeing([gone = std::make_unique<GedcomModel>(std::move(model))]() mutable { gone.reset(); });
+        const auto joinFreeing = qScopeGuard([&] { freeing.join(); });
+        copied = writer->copiedFiles();
         if (!indexes.empty()) {
             // The index sorter keeps its rows in one growing block with a
             // file store, one allocation per row with a memory one: the block
@@ -279,11 +455,11 @@ ImportResult runImport(const ImportOptions& o)
         target.commitTrans();
         target.close();
         // The rows are in: their files go where the rows say.
-        for (const ImportWriter::Copy& c : writer.pendingMoves())
+        for (const ImportWriter::Copy& c : writer->pendingMoves())
             if (!QFile::rename(c.local, c.final))
-                notes.push_back({0, text::Format(GetUIString(sImportRecordFailed),
-                                                 {0, QStringLiteral("FILE"), QDir::toNativeSeparators(c.final),
-                                                  GetUIString(sWarnFileNotExist)})});
+                writeNotes.push_back({0, text::Format(GetUIString(sImportRecordFailed),
+                                                      {0, QStringLiteral("FILE"), QDir::toNativeSeparators(c.final),
+                                                       GetUIString(sWarnFileNotExist)})});
         scratch.reset();
         const int projId = o.newProject ? made.projId : o.targetProjectId;
         master.exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"), {{{}, result.persons}, {{}, projId}});
@@ -298,9 +474,7 @@ ImportResult runImport(const ImportOptions& o)
     } catch (const std::exception& e) {
         failWith(text::Format(GetUIString(sImportText24), {className(e), messageOf(e)}));
     }
-    Q_UNUSED(targetReady);
-    for (const ImportNote& n : notes)
-        result.lines << n.text;
+    listNotes();
     return result;
 }
 

@@ -47,6 +47,9 @@ struct ImportOptions {
     // Test hooks, run on the job's thread.
     std::function<void(const QString& tag, const QString& xref)> afterRecordRow;
     std::function<void(ImportProgress::Stage)> atStage;
+    // Test hook: the whole file is parsed before anything is written, as
+    // when persons may not go first.
+    bool parseWholeFirst = false;
 };
 
 struct ImportResult {

@@ -549,23 +549,31 @@ qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool def
 
 void ImportWriter::writeIndividuals()
 {
-    writeBatched(
-        QStringLiteral("INDI"), m_.IndiList.size(),
-        [this](int i) -> RecordBase& { return m_.IndiList.items[static_cast<size_t>(i)]; },
-        [this](int i) { writeIndividual(m_.IndiList.items[static_cast<size_t>(i)]); },
-        [this](int i) {
-            // Written: only what the families still ask of the person stays
-            // (its key and its links as a child), the rest goes now rather
-            // than at the end of the run.
-            TIndi& indi = m_.IndiList.items[static_cast<size_t>(i)];
-            TIndi kept;
-            kept.Xref = std::move(indi.Xref);
-            kept.line = indi.line;
-            kept.defined = indi.defined;
-            kept.DbId = indi.DbId;
-            kept.ChildLinks = std::move(indi.ChildLinks);
-            indi = std::move(kept);
-        });
+    // A person written keeps only what the families ask of it, rather than
+    // all of it to the end of the run.
+    if (!o_.takePersons) {
+        std::vector<TIndi>& all = m_.IndiList.items;
+        writeBatched(
+            QStringLiteral("INDI"), m_.IndiList.size(), [&all](int i) -> RecordBase& { return all[static_cast<size_t>(i)]; },
+            [this, &all](int i) { writeIndividual(all[static_cast<size_t>(i)]); },
+            [&all](int i) { all[static_cast<size_t>(i)].keepOnlyWhatFamiliesAsk(); });
+        return;
+    }
+    // One batch at a time as the parse gives them, batches cut where they
+    // are cut above; the persons go back whole (the parse frees their parts
+    // on its own thread, where they were made).
+    std::vector<TIndi> batch;
+    for (int start = 0;; start += kBatch) {
+        batch.clear();
+        o_.takePersons(start, kBatch, batch);
+        if (batch.empty())
+            return;
+        writeBatched(
+            QStringLiteral("INDI"), static_cast<int>(batch.size()),
+            [&batch](int i) -> RecordBase& { return batch[static_cast<size_t>(i)]; },
+            [this, &batch](int i) { writeIndividual(batch[static_cast<size_t>(i)]); });
+        o_.returnPersons(start, batch);
+    }
 }
 
 void ImportWriter::writeIndividual(TIndi& indi)

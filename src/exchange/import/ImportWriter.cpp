@@ -2,12 +2,14 @@
 
 #include "common/strings/UIStrings.h"
 #include "exchange/import/GedcomDate.h"
+#include "exchange/import/GedcomParser.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Format.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstring>
 #include <QDir>
 #include <QFile>
@@ -380,6 +382,14 @@ ImportWriter::PendingRow ImportWriter::insertLater(const QString& sql, std::init
     return row;
 }
 
+qint64 ImportWriter::firstFreeKey(const char* table, const char* key)
+{
+    return c_.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = '%1'), 0), "
+                                    "COALESCE((SELECT MAX(%2) FROM %1), 0)) + 1")
+                         .arg(QLatin1String(table), QLatin1String(key)))
+        .toLongLong();
+}
+
 qint64 ImportWriter::newKey(Key table)
 {
     qint64& next = nextKey_[static_cast<size_t>(table)];
@@ -387,10 +397,7 @@ qint64 ImportWriter::newKey(Key table)
         static const char* const kTables[][2] = {
             {"DATES", "DATE_ID"}, {"PERS", "PERS_ID"}, {"PERS_EVEN", "PERS_EVEN_ID"}, {"FAM", "FAM_ID"}};
         const auto& [name, key] = kTables[static_cast<size_t>(table)];
-        next = c_.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = '%1'), 0), "
-                                        "COALESCE((SELECT MAX(%2) FROM %1), 0)) + 1")
-                             .arg(QLatin1String(name), QLatin1String(key)))
-                   .toLongLong();
+        next = firstFreeKey(name, key);
     }
     return next++;
 }
@@ -496,7 +503,6 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
 void ImportWriter::writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
                                 const std::function<void(int)>& write, const std::function<void(int)>& written)
 {
-    constexpr int kBatch = 256;
     for (int start = 0; start < count; start += kBatch) {
         const int end = std::min(count, start + kBatch);
         const int counterAtStart = counter_;
@@ -607,6 +613,8 @@ QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed)
 
 QVariant ImportWriter::sourId(int index) const
 {
+    if (sourKeyBase_ > 0)
+        return index >= 0 ? QVariant(sourKeyBase_ + index) : QVariant();
     if (index < 0 || index >= m_.SourList.size())
         return {};
     const qint64 id = m_.SourList.items[static_cast<size_t>(index)].DbId;
@@ -663,12 +671,37 @@ void ImportWriter::WriteToDatabase()
         historyDone_[i] = last.step() ? last.int64(0) : 0;
         last.reset();
     }
-    total_ = m_.RepoList.size() + m_.ObjeList.size() + m_.SourList.size() + m_.IndiList.size() + m_.FamList.size();
     counter_ = 0;
-    writeRepositories();
-    writeSources();
-    writeMediaObjects();
-    writeIndividuals();
+    if (o_.takePersons) {
+        // The persons first, as the file is parsed; the records they point
+        // at are written after them, with the keys they would have had
+        // before them.
+        const auto notesAtStart = static_cast<std::ptrdiff_t>(notes_.size());
+        sourKeyBase_ = firstFreeKey("SOUR", "SOUR_ID");
+        writeIndividuals();
+        // The file is parsed whole now. Rows written before notes and media
+        // records would have been written before the persons: none may be
+        // there, nor another header naming another producer.
+        if (!m_.NoteList.items.empty() || !m_.ObjeList.items.empty()
+            || producer_ != m_.Header.Sour.trimmed().toUpper())
+            throw WrittenTooEarly(QStringLiteral("NOTE/OBJE/HEAD"));
+        total_ = counter_ + m_.RepoList.size() + m_.SourList.size() + m_.FamList.size();
+        const auto personNotes = static_cast<std::ptrdiff_t>(notes_.size());
+        writeRepositories();
+        writeSources();
+        for (size_t i = 0; i < m_.SourList.items.size(); ++i)
+            if (m_.SourList.items[i].DbId != sourKeyBase_ + static_cast<qint64>(i))
+                throw WrittenTooEarly(m_.SourList.items[i].Xref);
+        sourKeyBase_ = 0;
+        // Listed in the order records are written without a parallel parse.
+        std::rotate(notes_.begin() + notesAtStart, notes_.begin() + personNotes, notes_.end());
+    } else {
+        total_ = m_.RepoList.size() + m_.ObjeList.size() + m_.SourList.size() + m_.IndiList.size() + m_.FamList.size();
+        writeRepositories();
+        writeSources();
+        writeMediaObjects();
+        writeIndividuals();
+    }
     writeFamilies();
     writeSubmitter();
     writePending();

@@ -63,6 +63,15 @@ struct WriterOptions {
     std::function<void(int pos, int max)> progress; // one call per record
     // Test hook: runs inside each record's block after its main row; may throw.
     std::function<void(const QString& tag, const QString& xref)> afterRecordRow;
+    // Persons parsed on another thread while the run writes them (unset: the
+    // model is whole before the run starts). Moves persons [start, start +
+    // count) out of the model into `batch` once each is parsed whole, fewer
+    // at the end of the file, none after it; may throw (a failed parse, a
+    // cancel).
+    std::function<void(int start, int count, std::vector<TIndi>& batch)> takePersons;
+    // Moves them back, written (whole: the families ask for their keys and
+    // child links, the rest may be freed).
+    std::function<void(int start, std::vector<TIndi>& batch)> returnPersons;
 };
 
 // Writes the whole model into the target project on `conn`, inside the
@@ -146,6 +155,13 @@ private:
     // a statement. A batch that rolls back gives its keys back.
     enum class Key { Dates, Pers, PersEven, Fam };
     qint64 newKey(Key table);
+    // The key SQLite would give the next row of `table`.
+    qint64 firstFreeKey(const char* table, const char* key);
+    // With persons written while the file is parsed, sources are defined
+    // later than the persons citing them: their keys follow the order they
+    // were first named in (which is the order they are written in), from this
+    // one on; 0 once they are written.
+    qint64 sourKeyBase_ = 0;
     std::array<qint64, 4> nextKey_{}; // 0: not read yet
     // The family rows still waiting, by key: a later line of the file sets
     // their marriage and divorce in place.
@@ -160,6 +176,7 @@ private:
     // is undone whole and written again record by record through guarded(),
     // so that only the failing record is lost.
     // `written` runs for each record once it is in (or listed as failed).
+    static constexpr int kBatch = 256;
     void writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
                       const std::function<void(int)>& write, const std::function<void(int)>& written = {});
 
