@@ -14,20 +14,6 @@ int intOr(const db::Statement& st, int col, int fallback)
 
 } // namespace
 
-QString jsonIdList(const std::vector<int>& ids)
-{
-    QString out;
-    out.reserve(static_cast<qsizetype>(ids.size()) * 7 + 2);
-    out += QLatin1Char('[');
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (i > 0)
-            out += QLatin1Char(',');
-        out += QString::number(ids[i]);
-    }
-    out += QLatin1Char(']');
-    return out;
-}
-
 ProjectReader::ProjectReader(db::Connection& project, const DateCache* dates) : project_(project), dates_(dates)
 {
     famSt_ = std::make_unique<db::Statement>(

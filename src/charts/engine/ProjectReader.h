@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/dates/DateCache.h"
+#include "platform/db/Statement.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -10,10 +11,6 @@
 #include <memory>
 #include <vector>
 
-namespace kl::db {
-class Connection;
-class Statement;
-} // namespace kl::db
 
 namespace kl::charts {
 
@@ -21,9 +18,7 @@ namespace kl::charts {
 // the length of one build: the work grows with the chart, not the project.
 // Rows come in the order of the families-by-children query (a family's
 // children by the text of their birth year, month and day).
-// A list of ids as a JSON array, for "IN (SELECT value FROM json_each(?))":
-// one bound parameter however many ids a chart has.
-QString jsonIdList(const std::vector<int>& ids);
+using db::jsonIdList;
 
 class ProjectReader {
 public:

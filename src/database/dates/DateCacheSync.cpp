@@ -20,16 +20,21 @@ TDateNode nodeOfRow(sqlite3_stmt* h)
     return TDateNode{v(1), v(0), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10)};
 }
 
-void fillWhole(db::Connection& connection, DateCache& cache)
+// Every row `st` gives, into the cache.
+void upsertRows(db::Statement& st, DateCache& cache)
 {
-    auto st = connection.prepare(kColumns);
-    sqlite3_stmt* h = st->handle();
-    const db::BulkRead lock(*st);
-    while (st->step()) {
+    sqlite3_stmt* h = st.handle();
+    const db::BulkRead lock(st);
+    while (st.step()) {
         sqlite3_value* text = sqlite3_column_value(h, 11);
         const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(text));
         cache.upsertUtf8(nodeOfRow(h), bytes ? bytes : "", bytes ? sqlite3_value_bytes(text) : 0);
     }
+}
+
+void fillWhole(db::Connection& connection, DateCache& cache)
+{
+    upsertRows(*connection.prepare(kColumns), cache);
 }
 
 // Reads dates by key through one prepared statement, made again after the
@@ -75,28 +80,12 @@ public:
             many_ = connection_.prepare(kColumns + QStringLiteral(" WHERE DATE_ID IN (SELECT value FROM json_each(?))"));
             manyGeneration_ = connection_.generation();
         }
-        QByteArray keys = "[";
-        for (int id : ids) {
-            if (keys.size() > 1)
-                keys += ',';
-            keys += QByteArray::number(id);
-        }
-        keys += ']';
         db::Statement& st = *many_;
         // Kept for the next read: it must not hold its read open past this one.
-        struct Rewind {
-            db::Statement& st;
-            ~Rewind() { st.reset(); }
-        } rewind{st};
+        const db::Rewind rewind(st);
         st.reset();
-        st.bind(1, QString::fromLatin1(keys));
-        sqlite3_stmt* h = st.handle();
-        const db::BulkRead lock(st);
-        while (st.step()) {
-            sqlite3_value* text = sqlite3_column_value(h, 11);
-            const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(text));
-            cache.upsertUtf8(nodeOfRow(h), bytes ? bytes : "", bytes ? sqlite3_value_bytes(text) : 0);
-        }
+        st.bind(1, db::jsonIdList(ids));
+        upsertRows(st, cache);
     }
 
 private:

@@ -473,10 +473,7 @@ bool Query::readRows()
     Statement& st = *plan_->statement;
     // The statement is kept for the next open: it must not hold its read
     // open past this one, whatever happens below.
-    struct Rewind {
-        Statement& st;
-        ~Rewind() { st.reset(); }
-    } rewind{st};
+    const Rewind rewind(st);
     st.reset();
     st.clearBindings();
     bindParams(st, params_);
@@ -586,10 +583,7 @@ void Query::loadPage(size_t group, int page) const
             plan.page = std::make_unique<Statement>(*connection_,
                                                     select(" WHERE %1 IN (SELECT value FROM json_each(?))"));
         Statement& st = *plan.page;
-        struct Rewind {
-            Statement& st;
-            ~Rewind() { st.reset(); }
-        } rewind{st};
+        const Rewind rewind(st);
         st.reset();
         QByteArray keys = "[";
         for (size_t i = 0; i < keyed.size(); ++i) {
@@ -616,10 +610,7 @@ void Query::loadPage(size_t group, int page) const
         if (!plan.one)
             plan.one = std::make_unique<Statement>(*connection_, select(" WHERE %1 = ?"));
         Statement& st = *plan.one;
-        struct Rewind {
-            Statement& st;
-            ~Rewind() { st.reset(); }
-        } rewind{st};
+        const Rewind rewind(st);
         st.reset();
         st.bind(1, key);
         if (st.step())

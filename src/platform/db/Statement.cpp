@@ -273,4 +273,23 @@ BulkRead::~BulkRead()
     sqlite3_mutex_leave(mutex_);
 }
 
+Rewind::~Rewind()
+{
+    statement_.reset();
+}
+
+QString jsonIdList(const std::vector<int>& ids)
+{
+    QString out;
+    out.reserve(static_cast<qsizetype>(ids.size()) * 7 + 2);
+    out += QLatin1Char('[');
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char(',');
+        out += QString::number(ids[i]);
+    }
+    out += QLatin1Char(']');
+    return out;
+}
+
 } // namespace kl::db

@@ -63,6 +63,23 @@ private:
     quint64 lastInsertGeneration_ = 0; // the connection's generation the slot belongs to
 };
 
+// Resets a statement kept for later use when the scope ends, so that it
+// never holds its read open past this one, whatever happens in between.
+class Rewind {
+public:
+    explicit Rewind(Statement& statement) : statement_(statement) {}
+    ~Rewind();
+    Rewind(const Rewind&) = delete;
+    Rewind& operator=(const Rewind&) = delete;
+
+private:
+    Statement& statement_;
+};
+
+// A list of ids as a JSON array, for "IN (SELECT value FROM json_each(?))":
+// one bound parameter however many ids there are.
+QString jsonIdList(const std::vector<int>& ids);
+
 // Holds the statement's connection lock while a loop reads many rows through
 // SQLite's own calls, so that each of those calls finds the lock already held
 // instead of taking it afresh (the lock is recursive; released on scope exit,
