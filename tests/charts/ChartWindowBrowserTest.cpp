@@ -4,6 +4,7 @@
 
 #include "charts/engine/CardSupport.h"
 #include "charts/export/PageGrabber.h"
+#include "charts/export/PrintGrid.h"
 #include "charts/export/TfmPrintPreview.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/TfmTree.h"
@@ -27,6 +28,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -261,19 +264,21 @@ TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
 TEST_F(ChartWindowBrowserTest, PictureExportsHaveTheSettingsSize)
 {
     TfmTree& w = open("R", 3);
-    TTabData& d = w.current()->data;
+    // The whole drawing, whatever the window's zoom.
+    w.bnSc250Click(25);
+    const QStringList box = eval(QStringLiteral("document.getElementById('svg2').getAttribute('viewBox')"))
+                                .toString()
+                                .split(QLatin1Char(' '));
+    ASSERT_EQ(box.size(), 4);
+    const QSize drawing(box[2].toInt(), box[3].toInt());
     TempDir out;
     struct Case {
         int scaleImage;
-        QSize size;
+        double factor;
     };
-    const Case cases[] = {{4, QSize(3000, 2400)}, {3, QSize(2000, 1600)}, {-1, QSize(1000, 800)}};
+    const Case cases[] = {{4, 3}, {3, 2}, {-1, 1}};
     for (const Case& c : cases) {
         setScaleImage(c.scaleImage);
-        d.CenteredWidth = d.CenteredHeight = 0;
-        d.CenterShiftX = d.CenterShiftY = 0;
-        d.CanvasWidth = 1000;
-        d.CanvasHeight = 800;
         const QString file = out.path() + QStringLiteral("/c%1.jpg").arg(c.scaleImage);
         bool done = false, ok = false;
         QString error;
@@ -284,24 +289,8 @@ TEST_F(ChartWindowBrowserTest, PictureExportsHaveTheSettingsSize)
         });
         ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
         ASSERT_TRUE(ok) << error.toStdString();
-        EXPECT_EQ(QImageReader(file).size(), c.size) << c.scaleImage;
+        EXPECT_EQ(QImageReader(file).size(), drawing * c.factor) << c.scaleImage;
     }
-    // A band the page draws lies where it is drawn, at the factor.
-    setScaleImage(3);
-    eval(QStringLiteral("(function () { var b = document.createElement('div');"
-                        " b.style.cssText = 'position:absolute;left:300px;top:200px;width:100px;height:40px;background:rgb(255,0,0)';"
-                        " document.body.appendChild(b); return 1; })()"));
-    const QString band = out.path() + QStringLiteral("/band.png");
-    bool done = false, ok = false;
-    w.exportBitmap(4, band, [&](bool success, const QString&) {
-        done = true;
-        ok = success;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
-    ASSERT_TRUE(ok);
-    const QImage picture(band);
-    EXPECT_EQ(QColor(picture.pixel(700, 440)), QColor(255, 0, 0));
-    EXPECT_NE(QColor(picture.pixel(560, 360)), QColor(255, 0, 0));
     setScaleImage(-1);
 }
 
@@ -315,27 +304,24 @@ TEST_F(ChartWindowBrowserTest, PrintPreviewPagesPdfAndScreenshots)
     pumpUntil([] { return false; }, 800);
     EXPECT_TRUE(w.grab().save(screenshotPath("chart-window.png")));
 
-    QString bitmap;
-    double factor = 0;
+    PrintSource source;
     bool done = false;
-    w.renderPrintBitmap([&](const QString& file, double f, const QString&) {
-        bitmap = file;
-        factor = f;
+    w.printSource([&](PrintSource s, const QString&) {
+        source = std::move(s);
         done = true;
     });
     ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
-    ASSERT_FALSE(bitmap.isEmpty());
-    EXPECT_EQ(factor, 2);
+    ASSERT_TRUE(source.draw);
+    EXPECT_EQ(source.factor, 2);
     {
         TfmPrintPreview preview;
-        ASSERT_TRUE(preview.open(bitmap, factor));
+        ASSERT_TRUE(preview.open(source));
         preview.resize(1400, 900);
         preview.show();
         pumpUntil([] { return false; }, 300);
         EXPECT_TRUE(preview.grab().save(screenshotPath("chart-print-preview.png")));
         preview.close();
     }
-    EXPECT_FALSE(QFileInfo::exists(bitmap)) << "closing the preview deletes its bitmap";
 
     // The page grid of a known bitmap.
     TempDir dir;
@@ -383,6 +369,71 @@ TEST_F(ChartWindowBrowserTest, PrintPreviewPagesPdfAndScreenshots)
     EXPECT_EQ(reg.readInteger(QStringLiteral("PaperSize")), 1);
 }
 
+// A chart printed to PDF over several pages: each page, read back from the
+// file, is its part of the whole chart drawn at once, on white.
+TEST_F(ChartWindowBrowserTest, PrintToPdfGivesTheWholeChartPageByPage)
+{
+    TfmTree& w = open("R", 3);
+    // The window's zoom is not the print's.
+    w.bnSc250Click(25);
+    PrintSource source;
+    bool done = false;
+    w.printSource([&](PrintSource s, const QString&) {
+        source = std::move(s);
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
+    ASSERT_TRUE(source.draw);
+    const QSize size = source.size;
+    TfmPrintPreview preview;
+    ASSERT_TRUE(preview.open(source));
+    preview.bnA5->trigger();
+    preview.bnLang->trigger();
+    preview.bnShowLine->setChecked(false);
+    preview.UpdatePreview();
+    const PrintGrid grid = computePrintGrid(size, preview.layout());
+    // The whole chart in one picture, to cut the pages' parts from; the last
+    // pages reach past the chart, where the paper stays white.
+    const QSize extent(grid.xs.back(), grid.ys.back());
+    const QImage whole = source.draw(QRect(QPoint(0, 0), extent), extent / 2);
+    ASSERT_FALSE(whole.isNull());
+    ASSERT_GE(preview.PageCount, 4) << "a chart of several pages";
+    TempDir dir;
+    const QString pdf = dir.path() + QStringLiteral("/chart.pdf");
+    ASSERT_TRUE(preview.SaveToPdf(pdf));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), pdf,
+                                             dir.path() + QStringLiteral("/page")});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const QFileInfoList pages = QDir(dir.path()).entryInfoList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pages.size(), preview.PageCount);
+    int inked = 0;
+    QRegion covered;
+    for (int n = 1; n <= pages.size(); ++n) {
+        const QImage page = QImage(pages[n - 1].filePath()).convertToFormat(QImage::Format_RGB32);
+        const QRect area = grid.page(n);
+        covered += area;
+        const QRect half(area.topLeft() / 2, area.size() / 2);
+        const QImage part = whole.copy(half).scaled(page.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 dark = 0, ink = 0, difference = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const int g = qGray(page.pixel(x, y));
+                dark += g < 40;
+                ink += g < 200;
+                difference += std::abs(g - qGray(part.pixel(x, y)));
+            }
+        const qint64 pixels = qint64(page.width()) * page.height();
+        EXPECT_LT(dark * 4, pixels) << "page " << n << " is not mostly black";
+        EXPECT_LT(double(difference) / pixels, 12.0) << "page " << n << " is its part of the chart";
+        inked += ink > 0;
+    }
+    EXPECT_TRUE((QRegion(QRect(QPoint(0, 0), size)) - covered).isEmpty()) << "the pages together are the whole chart";
+    EXPECT_GE(inked, 2);
+    preview.close();
+}
+
 // The butterfly and the fan in the window: their pages load, zoom, print and
 // look right (build/screenshots/chart-window-butterfly.png, chart-window-fan.png).
 TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
@@ -401,17 +452,26 @@ TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
         return eval(QStringLiteral("document.getElementById('svg2').getAttribute('width')")).toInt()
                == static_cast<int>(std::nearbyint(w.current()->data.CanvasWidth / 2.0));
     }));
-    // The print bitmap of the butterfly is drawn from its page.
-    QString bitmap;
+    // The butterfly's print picture is drawn from its drawing, whatever the zoom.
+    PrintSource source;
     bool done = false;
-    w.renderPrintBitmap([&](const QString& file, double, const QString&) {
-        bitmap = file;
+    w.printSource([&](PrintSource s, const QString&) {
+        source = std::move(s);
         done = true;
     });
     ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
-    ASSERT_FALSE(bitmap.isEmpty());
-    EXPECT_GT(QImageReader(bitmap).size().width(), 0);
-    QFile::remove(bitmap);
+    ASSERT_TRUE(source.draw);
+    const QImage whole = source.draw(QRect(QPoint(0, 0), source.size), source.size / 4);
+    ASSERT_FALSE(whole.isNull());
+    int dark = 0, ink = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const int g = qGray(whole.pixel(x, y));
+            dark += g < 40;
+            ink += g < 200;
+        }
+    EXPECT_LT(dark, whole.width() * whole.height() / 20) << "drawn on white";
+    EXPECT_GT(ink, 0);
     w.close();
 
     TfmTree& fan = open("R", 4);

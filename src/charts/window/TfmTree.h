@@ -4,6 +4,7 @@
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/butterfly/ButterflyChart.h"
 #include "charts/engine/fan/FanChart.h"
+#include "charts/export/TfmPrintPreview.h"
 #include "charts/templates/ShowTreeSetup.h"
 #include "charts/window/ChartSettings.h"
 
@@ -36,6 +37,7 @@ class Ribbon;
 namespace kl::charts {
 
 class ChartPage;
+class PageGrabber;
 
 // One chart tab: its record, its engine state and its page.
 struct ChartTab {
@@ -148,8 +150,9 @@ public:
     // The exports' writers; `done` gets success or the reason of a failure.
     void exportSvg(const QString& fileName, std::function<void(bool ok, const QString& error)> done);
     void exportBitmap(int kind, const QString& fileName, std::function<void(bool ok, const QString& error)> done);
-    // The print bitmap: drawn, cropped and saved; `done` gets the file and factor.
-    void renderPrintBitmap(std::function<void(const QString& file, double factor, const QString& error)> done);
+    // The print picture of the current tab: its pages are drawn on demand
+    // from the chart's drawing; without a drawing `done` gets the reason.
+    void printSource(std::function<void(PrintSource source, const QString& error)> done);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -193,8 +196,11 @@ private:
     void showExportError(const QString& error);
     // Ends an export's busy state; a failure is shown. Returns `ok`.
     bool endExport(bool ok, const QString& error);
-    // Draws the live page (as it stands) at `factor` into a picture.
-    void drawPage(ChartTab& t, QSize size, double factor, std::function<void(const QImage&, const QString&)> done);
+    // The current tab's drawing as the SVG export takes it (every folded card
+    // unfolded); empty with the reason when there is none.
+    void takeDrawing(std::function<void(ChartTab* tab, const QString& svg, const QString& error)> done);
+    // A drawing loaded for the picture exports and print; null with the reason.
+    std::shared_ptr<PageGrabber> loadDrawing(const ChartTab& t, const QString& drawing, QString* error);
     QPoint scrollPos_;
     QPointer<QAction> zoomBeforeMenu_; // pressed when the zoom menu opened
     std::vector<std::unique_ptr<ChartTab>> tabs_;
