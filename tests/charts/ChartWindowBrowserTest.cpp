@@ -611,6 +611,32 @@ TEST_F(ChartWindowBrowserTest, FoldedChartExportsDrawEveryCard)
     setScaleImage(-1);
     ASSERT_EQ(pictures[0].size(), pictures[1].size());
     ASSERT_GT(pictures[0].width(), PageGrabber::kTile);
+    EXPECT_TRUE(pictures[1].scaledToWidth(1600, Qt::SmoothTransformation).save(screenshotPath("chart-png-export.png")));
+    // Each picture is its SVG export drawn at the same size: the whole
+    // drawing, on white, nothing cut off or dark.
+    for (int folded = 0; folded < 2; ++folded) {
+        PageGrabber svg;
+        QString error;
+        ASSERT_TRUE(svg.load(QString::fromUtf8(drawings[folded].mid(3)), out.path(), &error)) << error.toStdString();
+        const QImage drawn = svg.draw(QRectF(QPointF(0, 0), QSizeF(svg.drawingSize())), 2, &error);
+        ASSERT_EQ(drawn.size(), pictures[folded].size()) << error.toStdString();
+        qint64 differing = 0, dark = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = pictures[folded].pixel(x, y);
+                differing += std::abs(qGray(a) - qGray(b)) > 48;
+                dark += qGray(b) < 40;
+            }
+        const qint64 pixels = qint64(drawn.width()) * drawn.height();
+        EXPECT_LT(differing * 200, pixels) << "folded " << folded;
+        EXPECT_LT(dark * 10, pixels) << "folded " << folded;
+        // The right end holds cards too (it came out black before).
+        int ink = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = drawn.width() * 3 / 4; x < drawn.width(); ++x)
+                ink += qGray(pictures[folded].pixel(x, y)) < 200;
+        EXPECT_GT(ink, 0);
+    }
     int differing = 0;
     for (int y = 0; y < pictures[0].height(); ++y)
         for (int x = 0; x < pictures[0].width(); ++x)
