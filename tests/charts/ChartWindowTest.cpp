@@ -1,9 +1,11 @@
 // The chart window on a recording page: tabs, settings, links, zoom, kind
 // switch, the store chain's order, and the drag session's tables.
 #include "ChartFixture.h"
+#include "support/web/MissingEngine.h"
 
 #include "charts/templates/TemplateDialogs.h"
 #include "charts/templates/TemplateStore.h"
+#include "charts/templates/TfmBackSetup.h"
 #include "charts/templates/TfmTreeSetup.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/DragStore.h"
@@ -1212,6 +1214,25 @@ TEST_F(ChartWindowTest, GalleryRedrawKeepsTheScrollPosition)
     w.bnTree1Click(3);
     page()->finishLoad();
     EXPECT_EQ(page()->calls.value(0), onRoot);
+}
+
+// Without the browser engine's helper program every window that shows pages
+// tells the user why and does not open (the engine would end the program).
+TEST_F(ChartWindowTest, WindowsWithPagesRefuseWithoutTheBrowserEngine)
+{
+    MissingEngineHelper missing;
+    EXPECT_FALSE(ShowTree(ids.value(QStringLiteral("R")), 3));
+    missing.expectTold("chart window");
+    TreeSetupHost host;
+    TBackData back;
+    QStringList tags;
+    bool changed = false;
+    int templId = 76;
+    EXPECT_FALSE(ShowTreeSetup(host, 1, -1, 3, back, tags, changed, templId));
+    missing.expectTold("template settings and preview");
+    EXPECT_FALSE(ShowBackSetup(back));
+    missing.expectTold("background placement");
+    EXPECT_TRUE(pages.empty()) << "no chart page was made";
 }
 
 } // namespace kl::test

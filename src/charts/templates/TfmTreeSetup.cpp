@@ -8,6 +8,7 @@
 #include "charts/window/Background.h"
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
+#include "common/ui/BrowserStart.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
 #include "common/utils/OutputFolder.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/web/BrowserView.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -985,6 +987,8 @@ bool ShowTreeSetup(TreeSetupHost& host, int mode, int sourceTemplId, int kind, T
 {
     newTags.clear();
     layoutChanged = false;
+    if (!browserEngineReady(QApplication::activeWindow()))
+        return false;
     TfmTreeSetup dialog(host, mode, kind);
     dialog.load(templId, sourceTemplId, background);
     if (ui::execModal(dialog) != QDialog::Accepted)

@@ -16,6 +16,7 @@
 #include "charts/templates/TfmTempl.h"
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
+#include "common/ui/BrowserStart.h"
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/FolderUtils.h"
@@ -39,6 +40,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
@@ -734,6 +736,8 @@ void TfmTree::keyPressEvent(QKeyEvent* event)
 
 bool ShowTree(int persId, int kind)
 {
+    if (!browserEngineReady(QApplication::activeWindow()))
+        return false;
     TfmTree window;
     if (!window.start(persId, kind))
         return false;

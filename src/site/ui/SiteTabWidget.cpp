@@ -1,5 +1,6 @@
 #include "site/ui/SiteTabWidget.h"
 
+#include "common/ui/BrowserStart.h"
 #include "common/MainState.h"
 #include "common/SiteSettings.h"
 #include "common/report/ShowTrace.h"
@@ -741,6 +742,8 @@ void SiteTabWidget::preview()
     if (index.isEmpty() || !QFileInfo::exists(index))
         return;
     if (!wvbPreview) {
+        if (!browserEngineReady(this))
+            return;
         wvbPreview = new web::BrowserView(wpPreview);
         wvbPreview->setObjectName(QStringLiteral("wvbPreview"));
         wpPreview->layout()->addWidget(wvbPreview);
