@@ -31,6 +31,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -566,6 +568,53 @@ TEST_F(TemplateDialogsTest, FanPreviewSizeFollowsRingsAndTitle)
         EXPECT_TRUE(page.contains(QLatin1String(c.centre))) << c.title;
         EXPECT_EQ(page.contains(QLatin1String("class=\"textTitle\">")), c.title);
         EXPECT_TRUE(page.contains(QLatin1String(c.caption))) << c.title;
+    }
+}
+
+// The previews link the chosen background picture where they find it, and
+// the fan preview stays drawn with it, whether the picture is larger or
+// smaller than the sample's fan.
+TEST_F(TemplateDialogsTest, PreviewsShowTheChosenBackground)
+{
+    const QString big = QDir(tempDir->path()).filePath(QStringLiteral("big back.png"));
+    QImage(2000, 1000, QImage::Format_RGB32).save(big);
+    const QString small = QDir(tempDir->path()).filePath(QStringLiteral("small.png"));
+    QImage(120, 90, QImage::Format_RGB32).save(small);
+    const QRegularExpression link(QStringLiteral("(?:xlink:href=\"|url\\()(images/[^\")]+)"));
+    const QRegularExpression size(QStringLiteral("<svg[^>]*\\bwidth=\"(\\d+)\" height=\"(\\d+)\""));
+    const QRegularExpression area(QStringLiteral("id=\"areaRect\" transform=\"[^\"]*scale\\(([\\d.]+)"));
+    for (int kind : {0, 4}) {
+        for (const QString& picture : {big, small}) {
+            auto d = open(1, kind == 4 ? 1 : 76, kind);
+            d->rbBackgroundType4->setChecked(true);
+            ASSERT_TRUE(d->choosePicture(picture));
+            if (kind == 4)
+                d->RedrawFanPreview();
+            else
+                d->RedrawCardPreview();
+            QFile f(d->previewPath());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString page = QString::fromUtf8(f.readAll());
+            bool linked = false;
+            for (auto m = link.globalMatch(page); m.hasNext();) {
+                const QString href = QUrl::fromPercentEncoding(m.next().captured(1).toUtf8());
+                if (href.contains(QFileInfo(picture).fileName())) {
+                    linked = true;
+                    EXPECT_TRUE(QFileInfo::exists(QDir(d->previewFolder()).filePath(href))) << href.toStdString();
+                }
+            }
+            EXPECT_TRUE(linked) << kind << " " << picture.toStdString();
+            if (kind != 4)
+                continue;
+            const QRegularExpressionMatch s = size.match(page);
+            ASSERT_TRUE(s.hasMatch());
+            EXPECT_GT(s.captured(1).toInt(), 100) << picture.toStdString();
+            EXPECT_GT(s.captured(2).toInt(), 100) << picture.toStdString();
+            const QRegularExpressionMatch a = area.match(page);
+            if (a.hasMatch()) {
+                EXPECT_GT(a.captured(1).toDouble(), 0.05) << picture.toStdString();
+            }
+        }
     }
 }
 

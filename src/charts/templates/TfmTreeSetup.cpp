@@ -879,6 +879,16 @@ void TfmTreeSetup::RedrawFanPreview()
     if (cbShowTitle->isChecked())
         fan.TitleLines = {S(LocRes::sTableHeader)};
     fan.TitleMargin = kFanPreviewTitleMargin;
+    if (tab.Back.Enabled) {
+        // The picture is placed around the sample's fan as the chart places it
+        // around its own (a placement made for the chart would not fit the
+        // sample): the fan's size comes from a first drawing.
+        tab.Back.Enabled = false;
+        fan.RenderFanChart(templId_);
+        tab.Back.Enabled = true;
+        placeOnBackground(tab.Back, QSize(tab.Back.ImageW, tab.Back.ImageH), tab.ChartWidth, tab.ChartHeight,
+                          fan.TitleHeight, std::nullopt);
+    }
     fan.RenderFanChart(templId_);
     previewPath_ = savePreviewPage(previewFolder_, fan.PageLines);
     ++redraws_;
@@ -924,6 +934,19 @@ void TfmTreeSetup::FitCardSize()
     edCardHeight->setValue(size.height());
 }
 
+QString TfmTreeSetup::copyToPreview(const QString& file)
+{
+    // The preview pages link their background as the chart pages do: "images/<name>".
+    const QString images = QDir(previewFolder_).filePath(QStringLiteral("images"));
+    if (!QDir().mkpath(images))
+        return QString();
+    const QString target = QDir(images).filePath(QFileInfo(file).fileName());
+    if (QFileInfo(file).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
+        return target;
+    QFile::remove(target);
+    return QFile::copy(file, target) ? target : QString();
+}
+
 bool TfmTreeSetup::choosePicture(const QString& file)
 {
     // An unreadable or empty picture cannot be placed: the background stays.
@@ -933,14 +956,11 @@ bool TfmTreeSetup::choosePicture(const QString& file)
                        static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, this);
         return false;
     }
-    const QString target = QDir(previewFolder_).filePath(QFileInfo(file).fileName());
-    if (QFileInfo(file).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
-        QFile::remove(target);
-        if (!QFile::copy(file, target)) {
-            ui::messageBox(formatText(S(LocRes::sPictureUnreadable), {QDir::toNativeSeparators(file)}),
-                           S(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, this);
-            return false;
-        }
+    const QString target = copyToPreview(file);
+    if (target.isEmpty()) {
+        ui::messageBox(formatText(S(LocRes::sPictureUnreadable), {QDir::toNativeSeparators(file)}), S(LocRes::sError),
+                       static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, this);
+        return false;
     }
     back.Enabled = true;
     back.ImageFile = target;

@@ -172,25 +172,29 @@ void TfmTreeSetup::loadCardControls(const TemplateRow& t)
     cbBackgroundColor1->setColor(t.BGR_TYPE1_COLOR);
     cbBackgroundColor2_1->setColor(t.BGR_TYPE2_COLOR1);
     cbBackgroundColor2_2->setColor(t.BGR_TYPE2_COLOR2);
-    if (t.BGR_TYPE == 3) {
-        // The template's picture, copied into the preview folder; a missing or
-        // unreadable one leaves the sample empty.
-        const QString file = backgroundFile(QDir(dataDir()).filePath(QStringLiteral("BGR")), t.BGR_IMAGE_FILE);
-        if (!file.isEmpty() && pictureSize(file).isValid()) {
-            const QString copy = QDir(previewFolder_).filePath(QFileInfo(file).fileName());
-            QFile::remove(copy);
-            if (QFile::copy(file, copy)) {
-                back.ImageFile = copy;
-                back.ImageStyle = t.BGR_IMAGE_STYLE;
-                const QSize size = pictureSize(copy);
-                back.ImageW = size.width();
-                back.ImageH = size.height();
-                back.Enabled = true;
-                imgBackgroundSample->setPixmap(
-                    QPixmap(copy).scaled(imgBackgroundSample->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-            }
-        }
-    }
+    loadTemplatePicture(t);
+}
+
+void TfmTreeSetup::loadTemplatePicture(const TemplateRow& t)
+{
+    if (t.BGR_TYPE != 3)
+        return;
+    // The template's picture, copied where the preview page links it; a
+    // missing or unreadable one leaves the sample empty.
+    const QString file = backgroundFile(QDir(dataDir()).filePath(QStringLiteral("BGR")), t.BGR_IMAGE_FILE);
+    if (file.isEmpty() || !pictureSize(file).isValid())
+        return;
+    const QString copy = copyToPreview(file);
+    if (copy.isEmpty())
+        return;
+    back.ImageFile = copy;
+    back.ImageStyle = t.BGR_IMAGE_STYLE;
+    const QSize size = pictureSize(copy);
+    back.ImageW = size.width();
+    back.ImageH = size.height();
+    back.Enabled = true;
+    imgBackgroundSample->setPixmap(
+        QPixmap(copy).scaled(imgBackgroundSample->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void TfmTreeSetup::loadFanControls(const TemplateRow& t)
@@ -222,6 +226,7 @@ void TfmTreeSetup::loadFanControls(const TemplateRow& t)
     cbLineColorT4->setColor(t.LineColor);
     (t.BGR_TYPE == 1 ? rbBackgroundType2 : t.BGR_TYPE == 3 ? rbBackgroundType4 : rbBackgroundType1)->setChecked(true);
     cbBackgroundColor1->setColor(t.BGR_TYPE1_COLOR);
+    loadTemplatePicture(t);
 }
 
 TemplateRow TfmTreeSetup::currentValues() const
