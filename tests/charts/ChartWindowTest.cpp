@@ -22,6 +22,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/Ribbon.h"
 #include "platform/ui/TaskDialog.h"
 
 #include <QAction>
@@ -1033,7 +1034,11 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     EXPECT_EQ(w.settings.VShift, vShift);
     EXPECT_FALSE(Registry().keyExists(QStringLiteral("SOFTWARE\\KL\\fmTree"))) << "no chart setting written";
 
-    // OK: the built-in template is saved as the user's copy with the new field.
+    // OK: the built-in template is saved as the user's copy with the new
+    // field, and the persons are read again (a name changed meanwhile shows).
+    EXPECT_TRUE(w.ribbon->group(QStringLiteral("grTemplate"))->caption().startsWith(QStringLiteral("Template: ")));
+    exec(QStringLiteral("UPDATE PERS SET GIVN = 'Renamedus', DISPLAY_NAME = 'Renamedus' WHERE PERS_ID = ?"),
+         {{{}, ids.value(QStringLiteral("R"))}});
     modals.push([&modals](QDialog& d) {
         auto* setup = qobject_cast<TfmTreeSetup*>(&d);
         EXPECT_TRUE(setup);
@@ -1052,6 +1057,8 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     EXPECT_TRUE(galleryText(*w.giTempl).join(QLatin1Char('\n')).contains(QStringLiteral("Mine")));
     ASSERT_EQ(p->files.size(), loads + 1) << "one redraw";
     EXPECT_TRUE(fileBytes(pageFile).contains("Dr.Kinloomski")) << "the new field's text on the root's card";
+    EXPECT_TRUE(fileBytes(pageFile).contains("Renamedus")) << "the persons read again";
+    EXPECT_EQ(w.ribbon->group(QStringLiteral("grTemplate"))->caption(), QStringLiteral("Template: Mine"));
     p->calls.clear();
     p->finishLoad();
     EXPECT_EQ(p->calls.value(0), QStringLiteral("window.scrollTo(321, 654)")) << "where the user was";
@@ -1166,6 +1173,8 @@ TEST_F(ChartWindowTest, BadInputOpensWithDefaultsOrShowsTheError)
     v.bnExportImageClick();
     ASSERT_EQ(p->waiting.size(), 1u) << "the drawing is read from the page";
     p->answer(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"svg2\"><g><text>A</text></g></svg>"));
+    // The drawing is written from the event loop, after the page's answer.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(v.busy());
     ASSERT_EQ(dialogs.asked().size(), 2u);
     EXPECT_EQ(dialogs.asked().back().caption, GetUIString(LocRes::sError));

@@ -135,6 +135,15 @@ bool ChartTab::built() const
     }
 }
 
+QString ChartTab::caption() const
+{
+    switch (data.TreeType) {
+    case 4: return fan ? fan->caption : QString();
+    case 5: return butterfly ? butterfly->caption : QString();
+    default: return pedigree ? pedigree->caption : QString();
+    }
+}
+
 int ChartTab::titleHeight() const
 {
     switch (data.TreeType) {
@@ -369,6 +378,16 @@ void TfmTree::writeTabPage(ChartTab& t, bool snapshots)
         t.pedigree->RenderPedigree(d.TemplID);
         break;
     }
+    showTemplateCaption(t);
+}
+
+void TfmTree::showTemplateCaption(const ChartTab& t)
+{
+    // The engine's "Template: <name>", in the project's language; before a
+    // first drawing the group's own caption.
+    const QString caption = t.caption();
+    ribbon->group(QStringLiteral("grTemplate"))
+        ->setCaption(caption.isEmpty() ? GetUIString(LocRes::sChartTemplate) : caption);
 }
 
 void TfmTree::renderTab(ChartTab& t)
@@ -523,6 +542,7 @@ void TfmTree::tcTreeChange(int index)
     }
     setZoomControls(t->data.Scale);
     updateStatus(*t);
+    showTemplateCaption(*t);
 }
 
 bool TfmTree::tcTreeCanClose(int index)

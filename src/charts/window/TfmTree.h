@@ -55,6 +55,8 @@ struct ChartTab {
     bool built() const;
     // The title height of the tab's last page.
     int titleHeight() const;
+    // The engine's caption of the tab's template ("Template: <name>").
+    QString caption() const;
 };
 
 // The chart window: one tab per chart, the page shown in a browser; zoom,
@@ -169,6 +171,7 @@ private:
     // Writes the tab's page (and, with `snapshots`, its snapshot files) by its kind.
     void writeTabPage(ChartTab& t, bool snapshots);
     void onPageLoaded(ChartTab* t);
+    void showTemplateCaption(const ChartTab& t);
     // A redraw of the tab (template, settings) opens where the user was: the
     // position is kept for the next load.
     void keepScroll(const ChartTab& t);

@@ -352,7 +352,8 @@ void TfmTree::bnSetupClick()
                 tags << s.toInt();
             t->pedigree->RefreshCardTexts(tags);
         }
-        t->pedigree->BuildPedigree(templId, t->data.PersID, layoutChanged);
+        // The persons are read again, whether the layout options changed or not.
+        t->pedigree->BuildPedigree(templId, t->data.PersID, true);
         LoadBackground(t->data, t->ctx.templ, *t->ctx.project, QDir(dataDir()).filePath(QStringLiteral("BGR")),
                        t->pedigree->TitleHeight);
         renderTab(*t);

@@ -455,7 +455,10 @@ void TfmTree::LocalizeCaptions()
     bnScManual->setText(GetUIString(LocRes::sArbitrary) + QStringLiteral("..."));
     ribbon->group(QStringLiteral("grActions"))->setCaption(GetUIString(LocRes::sActions));
     ribbon->group(QStringLiteral("grView"))->setCaption(GetUIString(LocRes::sView));
-    ribbon->group(QStringLiteral("grTemplate"))->setCaption(GetUIString(LocRes::sChartTemplate));
+    if (ChartTab* t = current())
+        showTemplateCaption(*t);
+    else
+        ribbon->group(QStringLiteral("grTemplate"))->setCaption(GetUIString(LocRes::sChartTemplate));
     ribbon->group(QStringLiteral("grExport"))->setCaption(GetUIString(LocRes::sExport));
     ribbon->group(QStringLiteral("grCanvas"))->setCaption(GetUIString(LocRes::sCanvasSize));
     set(bnViewPerson, LocRes::sViewPerson);
