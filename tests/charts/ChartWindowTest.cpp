@@ -26,6 +26,7 @@
 #include "platform/ui/TaskDialog.h"
 
 #include <QAction>
+#include <QProgressBar>
 #include <QActionGroup>
 #include <QToolButton>
 #include <QCoreApplication>
@@ -1242,6 +1243,29 @@ TEST_F(ChartWindowTest, WindowsWithPagesRefuseWithoutTheBrowserEngine)
     EXPECT_FALSE(ShowBackSetup(back));
     missing.expectTold("background placement");
     EXPECT_TRUE(pages.empty()) << "no chart page was made";
+}
+
+// A butterfly of a thousand ancestors shows its progress while its persons
+// are read, up to the three tables' rows, and hides it at the end.
+TEST_F(ChartWindowTest, ButterflyBuildShowsProgress)
+{
+    const int root = pedigree(10);
+    window = std::make_unique<TfmTree>();
+    QList<int> values;
+    int maximum = 0;
+    QObject::connect(window->pbMain, &QProgressBar::valueChanged, window.get(), [&](int v) {
+        values << v;
+        maximum = window->pbMain->maximum();
+    });
+    ASSERT_TRUE(window->start(root, 5));
+    const ButterflyChart& chart = *window->current()->butterfly;
+    const int rows = static_cast<int>(chart.dxNodesT5.size() + chart.dxChildsT5.size() + chart.dxFamsT5.size());
+    ASSERT_GE(rows, 1000);
+    EXPECT_GE(values.size(), 3) << "the bar moves during the build";
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(maximum, rows);
+    EXPECT_GE(values.last(), rows * 3 / 4);
+    EXPECT_FALSE(window->pbMain->isVisible()) << "hidden once built";
 }
 
 } // namespace kl::test

@@ -43,6 +43,7 @@
 #include <QApplication>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QHBoxLayout>
@@ -51,6 +52,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -337,7 +339,23 @@ bool TfmTree::buildTab(ChartTab& t, bool withData)
                 d.PartnerID = -1;
             }
             t.butterfly = std::make_unique<ButterflyChart>(t.ctx);
+            // The bar runs over the persons of the three tables as their data is read.
+            ButterflyChart* chart = t.butterfly.get();
+            chart->progress = [this, chart](qint64 done) {
+                const qint64 total = qint64(chart->dxNodesT5.size()) + qint64(chart->dxChildsT5.size())
+                                     + qint64(chart->dxFamsT5.size());
+                pbMain->setMaximum(static_cast<int>(std::clamp<qint64>(total, 1, std::numeric_limits<int>::max())));
+                pbMain->setValue(static_cast<int>(std::min<qint64>(done, pbMain->maximum())));
+                pbMain->show();
+                // The bar is drawn; the user's input waits for the end of the build.
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            };
+            struct HideBar {
+                QProgressBar* bar;
+                ~HideBar() { bar->hide(); }
+            } hide{pbMain};
             t.butterfly->BuildButterfly();
+            chart->progress = nullptr;
         }
         t.butterfly->LayoutTreeT5();
         LoadBackground(d, t.ctx.templ, *t.ctx.project, bgrFolder,

@@ -21,6 +21,7 @@ class QDockWidget;
 class QLabel;
 class QMainWindow;
 class QMenu;
+class QProgressBar;
 class QSlider;
 class QTabWidget;
 class QTableWidget;
@@ -137,6 +138,7 @@ public:
     QLabel* statusPanel0;
     QLabel* statusPanel1;
     QLabel* statusPanel2;
+    QProgressBar* pbMain; // shown while a butterfly's persons are read
     QToolButton* bnScaleStatus;
     QSlider* tbScale;
     QMenu* pmPerson;

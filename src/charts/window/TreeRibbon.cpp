@@ -50,6 +50,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -310,6 +311,12 @@ void TfmTree::buildUi()
         bar->addWidget(panel);
     }
     statusPanel1->hide();
+    pbMain = new QProgressBar(bar);
+    pbMain->setObjectName(QStringLiteral("pbMain"));
+    pbMain->setFixedWidth(200);
+    pbMain->setTextVisible(false);
+    bar->addWidget(pbMain);
+    pbMain->hide();
     bnScaleStatus = new QToolButton(bar);
     bnScaleStatus->setObjectName(QStringLiteral("bnScaleStatus"));
     bnScaleStatus->setMenu(pmScale);
