@@ -9,11 +9,13 @@
 #include "charts/window/ChartPage.h"
 #include "charts/window/TfmTree.h"
 #include "common/MainState.h"
+#include "common/strings/UIStrings.h"
 #include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
 #include "platform/settings/Registry.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/text/ScriptCall.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/TaskDialog.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
@@ -25,7 +27,9 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -259,6 +263,23 @@ TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
     ASSERT_TRUE(visio.open(QIODevice::ReadOnly));
     EXPECT_FALSE(visio.readAll().contains("PERS_"));
     EXPECT_TRUE(QFileInfo(drawing.filePath() + QStringLiteral("_images")).isDir());
+
+    // No program for SVG files: the user is told, the drawing stays.
+    shell::setUrlOpener([&opened](const QUrl& url) {
+        opened << url;
+        return false;
+    });
+    ui::ScriptedDialogs dialogs;
+    dialogs.answer(ui::Button::Ok);
+    opened.clear();
+    w.bnExportVisioClick();
+    const bool told = pumpUntil([&] { return !dialogs.asked().empty(); });
+    shell::setUrlOpener(nullptr);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(dialogs.asked().front().text, GetUIString(LocRes::sErrorVisio));
+    EXPECT_EQ(dialogs.asked().front().icon, ui::Icon::Error);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(opened.front().toLocalFile()));
 }
 
 TEST_F(ChartWindowBrowserTest, PictureExportsHaveTheSettingsSize)
@@ -432,6 +453,49 @@ TEST_F(ChartWindowBrowserTest, PrintToPdfGivesTheWholeChartPageByPage)
     EXPECT_TRUE((QRegion(QRect(QPoint(0, 0), size)) - covered).isEmpty()) << "the pages together are the whole chart";
     EXPECT_GE(inked, 2);
     preview.close();
+}
+
+// A chart larger than the window opens at its root person, and a template
+// switch keeps the place the user was at.
+TEST_F(ChartWindowBrowserTest, LargeChartOpensAtTheRootPerson)
+{
+    const int root = pedigree(7);
+    window = std::make_unique<TfmTree>();
+    ASSERT_TRUE(window->start(root, 0));
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_TRUE(pumpUntil([this] { return window->current() && window->current()->pageLoaded; }));
+    TfmTree& w = *window;
+    pumpUntil([] { return false; }, 300);
+    const PersNode* r = w.current()->pedigree->tables().pers(root);
+    ASSERT_TRUE(r);
+    const QRect view(eval(QStringLiteral("window.scrollX")).toInt(), eval(QStringLiteral("window.scrollY")).toInt(),
+                     eval(QStringLiteral("window.innerWidth")).toInt(), eval(QStringLiteral("window.innerHeight")).toInt());
+    const QVariantList box = eval(QStringLiteral("(function () { var r = document.getElementById('N%1').getBoundingClientRect();"
+                                                 " return [r.left + window.scrollX, r.top + window.scrollY, r.width, r.height]; })()")
+                                      .arg(root))
+                                 .toList();
+    ASSERT_EQ(box.size(), 4);
+    const QPoint centre(box[0].toInt() + box[2].toInt() / 2, box[1].toInt() + box[3].toInt() / 2);
+    EXPECT_TRUE(view.contains(centre)) << "view " << view.x() << "," << view.y() << " " << view.width() << "x" << view.height()
+                                       << " root at " << centre.x() << "," << centre.y();
+    EXPECT_GT(view.x() + view.y(), 0);
+
+    // The Menu key opens the chart menu at the view's centre.
+    QWidget* browser = w.current()->page->widget();
+    QWidget* keys = browser->focusProxy() ? browser->focusProxy() : browser;
+    QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+    QCoreApplication::sendEvent(keys, &menuKey);
+    ASSERT_TRUE(pumpUntil([&] { return w.pmTree->isVisible(); }, 3000));
+    EXPECT_LT((w.pmTree->pos() - browser->mapToGlobal(browser->rect().center())).manhattanLength(), 4);
+    w.pmTree->hide();
+
+    // Another template: the page opens where it stood.
+    w.giTemplClick(77);
+    ASSERT_TRUE(pumpUntil([&] { return w.current()->pageLoaded && w.current()->data.TemplID == 77; }));
+    pumpUntil([] { return false; }, 300);
+    EXPECT_NEAR(eval(QStringLiteral("window.scrollX")).toInt(), view.x(), 2);
+    EXPECT_NEAR(eval(QStringLiteral("window.scrollY")).toInt(), view.y(), 2);
 }
 
 // The butterfly and the fan in the window: their pages load, zoom, print and

@@ -425,7 +425,7 @@ TEST_F(ChartWindowTest, FanAndButterflyTabsOpenAndSwitch)
     ASSERT_TRUE(t && t->butterfly);
     EXPECT_EQ(t->data.PartnerMode, 2);
     EXPECT_EQ(t->data.DisplayName, QStringLiteral("R and RW"));
-    EXPECT_EQ(w.tcTree->tabText(0), QStringLiteral("R and RW - ") + GetUIString(LocRes::sBaterfly));
+    EXPECT_EQ(w.tcTree->tabText(0), QStringLiteral("R and RW - ") + GetUIString(LocRes::sBaterfly2));
     EXPECT_EQ(w.lblHeader2->text(), QStringLiteral("R and RW"));
     QString text = pageText();
     EXPECT_TRUE(text.contains(QStringLiteral("<g id=\"rect_M_1\"")));
@@ -474,6 +474,25 @@ TEST_F(ChartWindowTest, FanAndButterflyTabsOpenAndSwitch)
     w.changeKind(3);
     EXPECT_TRUE(w.current()->pedigree);
     EXPECT_TRUE(w.bnEditMode->isEnabled());
+
+    // One kind pressed in the kind menu, whatever the switches.
+    const auto pressed = [&w] {
+        QList<int> kinds;
+        for (QAction* a : w.kindGroup->actions())
+            if (a->isChecked())
+                kinds << a->data().toInt();
+        return kinds;
+    };
+    EXPECT_EQ(pressed(), QList<int>{3});
+    w.tcTree->setCurrentIndex(1);
+    EXPECT_EQ(pressed(), QList<int>{5});
+    // From the butterfly to a card chart: the tab takes the person's own name again.
+    w.changeKind(0);
+    EXPECT_EQ(w.tcTree->tabText(1), QStringLiteral("S - ") + GetUIString(LocRes::sGraph0));
+    EXPECT_EQ(w.lblHeader2->text(), QStringLiteral("S"));
+    EXPECT_EQ(pressed(), QList<int>{0});
+    w.tcTree->setCurrentIndex(0);
+    EXPECT_EQ(pressed(), QList<int>{3});
 }
 
 TEST_F(ChartWindowTest, DamagedSnapshotRebuildsTheTab)

@@ -97,8 +97,9 @@ QAction* command(QWidget* owner, const char* name, const QStringList& icons, con
 
 QString kindName(int kind)
 {
+    // The names the main window's chart menu gives the kinds.
     static const LocRes keys[] = {LocRes::sGraph0, LocRes::sGraph1, LocRes::sGraph2,
-                                  LocRes::sGraph3, LocRes::sPieChat, LocRes::sBaterfly};
+                                  LocRes::sGraph3, LocRes::sPieChat2, LocRes::sBaterfly2};
     return kind >= 0 && kind <= 5 ? GetUIString(keys[kind]) : QString();
 }
 
@@ -509,11 +510,11 @@ void TfmTree::tcTreeChange(int index)
     const int kind = t->data.TreeType;
     const bool acrossFan = lastKind_ >= 0 && ((lastKind_ == 4) != (kind == 4));
     lastKind_ = kind;
+    // Checking a kind only presses it (the switch runs on a click), and lets
+    // the group release the others: blocking its signals would keep two pressed.
     for (QAction* a : kindGroup->actions())
-        if (a->data().toInt() == kind) {
-            QSignalBlocker block(a);
+        if (a->data().toInt() == kind)
             a->setChecked(true);
-        }
     t->pageLoaded = false;
     if (t->built() && !buildingTab_ && QFileInfo::exists(QDir(t->data.Folder).filePath(QStringLiteral("data1.bin")))) {
         try {

@@ -178,6 +178,7 @@ private:
     // position is kept for the next load.
     void keepScroll(const ChartTab& t);
     void setZoomControls(int scale);
+    void showZoom(int zoom);
     void fillNodeGrids();
     void updateStatus(ChartTab& t);
     void redrawConnectors(ChartTab& t, std::function<void()> then);

@@ -83,7 +83,17 @@ void TfmTree::setZoomControls(int scale)
     bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), scale, pressed == bnScManual));
     QSignalBlocker block(tbScale);
     tbScale->setValue(scale);
-    bnScaleStatus->setText(QStringLiteral("%1 %").arg(scale));
+    showZoom(scale);
+}
+
+void TfmTree::showZoom(int zoom)
+{
+    // The zoom the page stands at, on the status button and on the ribbon's
+    // zoom button (the "100 %" button beside it is the command to go there).
+    const QString text = QStringLiteral("%1 %").arg(zoom);
+    bnScaleStatus->setText(text);
+    if (auto* scale = findChild<QAction*>(QStringLiteral("bnScale")))
+        scale->setText(GetUIString(LocRes::sScale) + QLatin1Char(' ') + text);
 }
 
 void TfmTree::ApplyScale(int percent)
@@ -93,7 +103,7 @@ void TfmTree::ApplyScale(int percent)
         return;
     int zoom = percent;
     const QString call = applyScale(t->data, percent, t->page->viewSize(), &zoom);
-    bnScaleStatus->setText(QStringLiteral("%1 %").arg(zoom));
+    showZoom(zoom);
     {
         QSignalBlocker block(tbScale);
         tbScale->setValue(zoom);
@@ -214,7 +224,14 @@ void TfmTree::changeKind(int kind)
         d.Folder = old.Folder;
         d.TreeType = kind;
         d.PersID = old.PersID;
+        // The person's own name: a butterfly's tab carries the couple's.
         d.DisplayName = old.DisplayName;
+        if (db::Connection* p = project()) {
+            const QVariant name =
+                p->scalar(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, old.PersID}});
+            if (name.isValid() && !name.isNull())
+                d.DisplayName = name.toString();
+        }
         d.Sex = old.Sex;
         d.Scale = old.Scale;
         d.ProjectFile = old.ProjectFile;

@@ -225,9 +225,11 @@ void TfmTree::bnExportVisioClick()
     exportSvg(file, [self, file](bool ok, const QString& error) {
         if (!self || !self->endExport(ok, error))
             return;
-        // The drawing opens in the desktop's program for SVG files.
+        // The drawing opens in the desktop's program for SVG files; without
+        // one the user is told so (the drawing stays in the export folder).
         if (!shell::openLocalFile(file))
-            self->showExportError(QDir::toNativeSeparators(file));
+            ui::messageBox(GetUIString(LocRes::sErrorVisio), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok),
+                           ui::Icon::Error, ui::Button::None, self);
     });
 }
 

@@ -444,6 +444,8 @@ void TfmTree::LocalizeCaptions()
     bnEditMode->setToolTip(GetUIString(LocRes::sConstructorHint));
     set(bnReset, LocRes::sResetLayout);
     findChild<QAction*>(QStringLiteral("bnScale"))->setText(GetUIString(LocRes::sScale));
+    if (ChartTab* t = current())
+        showZoom(t->data.Scale);
     findChild<QAction*>(QStringLiteral("bnChangeTypeTreeButton"))->setText(GetUIString(LocRes::sChangeTypeTree));
     bnScPageWidth->setText(GetUIString(LocRes::sByWidthSheet));
     bnScale100->setText(QStringLiteral("100 %"));
