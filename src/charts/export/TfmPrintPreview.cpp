@@ -156,6 +156,7 @@ void TfmPrintPreview::buildUi()
     cxImage = new QLabel;
     cxImage->setObjectName(QStringLiteral("cxImage"));
     scroll_->setWidget(cxImage);
+    scroll_->viewport()->installEventFilter(this);
     auto* status = new QStatusBar(this);
     dxZoomTrackBar = new QSlider(Qt::Horizontal, status);
     dxZoomTrackBar->setObjectName(QStringLiteral("dxZoomTrackBar"));
@@ -436,6 +437,13 @@ void TfmPrintPreview::bnSaveToPDFClick()
     if (!SaveToPdf(file, &error))
         ui::messageBox(GetUIString(LocRes::sError) + QLatin1Char(' ') + error, GetUIString(LocRes::sError),
                        static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, this);
+}
+
+bool TfmPrintPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && bnStretchView->isChecked())
+        showPicture();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfmPrintPreview::closeEvent(QCloseEvent* event)

@@ -74,6 +74,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The stretched picture follows the size of its view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
