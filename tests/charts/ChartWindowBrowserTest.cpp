@@ -1,6 +1,7 @@
 // The chart window with its real browser: drag editing in the page, the SVG
 // and picture exports, the print preview, and the pictures of the window.
 #include "ChartFixture.h"
+#include "PictureStats.h"
 
 #include "charts/engine/CardSupport.h"
 #include "charts/export/PageGrabber.h"
@@ -129,6 +130,18 @@ public:
         window->show();
         EXPECT_TRUE(pumpUntil([this] { return window->current() && window->current()->pageLoaded; }));
         return *window;
+    }
+    // The print picture of the window's current tab.
+    PrintSource printSourceOf(TfmTree& w)
+    {
+        PrintSource source;
+        bool done = false;
+        w.printSource([&](PrintSource s, const QString&) {
+            source = std::move(s);
+            done = true;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return done; }, 60000));
+        return source;
     }
     QVariant eval(const QString& script)
     {
@@ -325,13 +338,7 @@ TEST_F(ChartWindowBrowserTest, PrintPreviewPagesPdfAndScreenshots)
     pumpUntil([] { return false; }, 800);
     EXPECT_TRUE(w.grab().save(screenshotPath("chart-window.png")));
 
-    PrintSource source;
-    bool done = false;
-    w.printSource([&](PrintSource s, const QString&) {
-        source = std::move(s);
-        done = true;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
+    const PrintSource source = printSourceOf(w);
     ASSERT_TRUE(source.draw);
     EXPECT_EQ(source.factor, 2);
     {
@@ -397,13 +404,7 @@ TEST_F(ChartWindowBrowserTest, PrintToPdfGivesTheWholeChartPageByPage)
     TfmTree& w = open("R", 3);
     // The window's zoom is not the print's.
     w.bnSc250Click(25);
-    PrintSource source;
-    bool done = false;
-    w.printSource([&](PrintSource s, const QString&) {
-        source = std::move(s);
-        done = true;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
+    const PrintSource source = printSourceOf(w);
     ASSERT_TRUE(source.draw);
     const QSize size = source.size;
     TfmPrintPreview preview;
@@ -517,24 +518,12 @@ TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
                == static_cast<int>(std::nearbyint(w.current()->data.CanvasWidth / 2.0));
     }));
     // The butterfly's print picture is drawn from its drawing, whatever the zoom.
-    PrintSource source;
-    bool done = false;
-    w.printSource([&](PrintSource s, const QString&) {
-        source = std::move(s);
-        done = true;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
+    const PrintSource source = printSourceOf(w);
     ASSERT_TRUE(source.draw);
     const QImage whole = source.draw(QRect(QPoint(0, 0), source.size), source.size / 4);
     ASSERT_FALSE(whole.isNull());
-    int dark = 0, ink = 0;
-    for (int y = 0; y < whole.height(); ++y)
-        for (int x = 0; x < whole.width(); ++x) {
-            const int g = qGray(whole.pixel(x, y));
-            dark += g < 40;
-            ink += g < 200;
-        }
-    EXPECT_LT(dark, whole.width() * whole.height() / 20) << "drawn on white";
+    const auto [dark, ink] = darkAndInk(whole);
+    EXPECT_LT(dark, 0.05) << "drawn on white";
     EXPECT_GT(ink, 0);
     w.close();
 

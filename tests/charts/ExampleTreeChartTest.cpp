@@ -2,6 +2,7 @@
 // file named by KL_EXAMPLE_GED (Gramps' example tree), imported afresh. The
 // test is skipped where no such file is named.
 #include "ChartFixture.h"
+#include "PictureStats.h"
 
 #include "charts/export/PageGrabber.h"
 #include "charts/export/PrintGrid.h"
@@ -12,47 +13,17 @@
 #include "common/utils/OutputFolder.h"
 #include "exchange/import/ImportJob.h"
 #include "platform/settings/Registry.h"
+#include "support/SyncTestClient.h"
 #include "support/web/WebStandIn.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImageReader>
 
 using namespace kl;
 using namespace kl::charts;
 
 namespace kl::test {
-
-namespace {
-
-bool pumpUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Near-black pixels and pixels with ink, as fractions of the picture.
-std::pair<double, double> darkAndInk(const QImage& image)
-{
-    qint64 dark = 0, ink = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const int g = qGray(image.pixel(x, y));
-            dark += g < 40;
-            ink += g < 200;
-        }
-    const double n = double(image.width()) * image.height();
-    return {dark / n, ink / n};
-}
-
-} // namespace
 
 class ExampleTreeChartTest : public ChartTest {};
 
