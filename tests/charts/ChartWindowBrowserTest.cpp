@@ -117,6 +117,7 @@ public:
     }
     void TearDown() override
     {
+        PageGrabber::setTileSide(0);
         window.reset();
         removeOutputRunFolder();
         FamilyChartTest::TearDown();
@@ -629,6 +630,7 @@ TEST_F(ChartWindowBrowserTest, FoldedChartExportsDrawEveryCard)
 {
     // The same chart drawn plain and folded, at factor 2 over more than one tile.
     setScaleImage(3);
+    PageGrabber::setTileSide(1024);
     TempDir out;
     QImage pictures[2];
     QByteArray drawings[2];
@@ -663,7 +665,8 @@ TEST_F(ChartWindowBrowserTest, FoldedChartExportsDrawEveryCard)
     }
     setScaleImage(-1);
     ASSERT_EQ(pictures[0].size(), pictures[1].size());
-    ASSERT_GT(pictures[0].width(), PageGrabber::kTile);
+    PageGrabber::setTileSide(0);
+    ASSERT_GT(pictures[0].width(), 2 * 1024);
     EXPECT_TRUE(pictures[1].scaledToWidth(1600, Qt::SmoothTransformation).save(screenshotPath("chart-png-export.png")));
     // Each picture is its SVG export drawn at the same size: the whole
     // drawing, on white, nothing cut off or dark.

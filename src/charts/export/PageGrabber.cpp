@@ -20,6 +20,12 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 
+int& tileSide()
+{
+    static int side = PageGrabber::kTileSide;
+    return side;
+}
+
 QString colourCss(QRgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
 
 } // namespace
@@ -35,6 +41,8 @@ PageGrabber::~PageGrabber()
     if (!copyPath_.isEmpty())
         QFile::remove(copyPath_);
 }
+
+void PageGrabber::setTileSide(int side) { tileSide() = side > 0 ? side : kTileSide; }
 
 QSize PageGrabber::viewBoxOf(const QString& svgText)
 {
@@ -141,7 +149,7 @@ bool PageGrabber::setFactor(double factor, QString* error)
     return true;
 }
 
-bool PageGrabber::grabTile(QPoint at, QImage& into, QPoint intoAt, QString* error)
+bool PageGrabber::grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, QString* error)
 {
     // A colour no earlier tile had.
     const int n = ++sentinelCount_;
@@ -182,8 +190,8 @@ bool PageGrabber::grabTile(QPoint at, QImage& into, QPoint intoAt, QString* erro
     if (shot.size() != view->size())
         shot = shot.scaled(view->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // Only what the view shows of the drawing: past its end the picture stays white.
-    const int w = std::min({kTile, into.width() - intoAt.x(), shot.width() - skip.x()});
-    const int h = std::min({kTile, into.height() - intoAt.y(), shot.height() - 1 - skip.y()});
+    const int w = std::min({tile.width(), into.width() - intoAt.x(), shot.width() - skip.x()});
+    const int h = std::min({tile.height(), into.height() - intoAt.y(), shot.height() - 1 - skip.y()});
     if (w <= 0 || h <= 0)
         return true;
     const QImage part = shot.copy(skip.x(), skip.y(), w, h).convertToFormat(QImage::Format_RGB32);
@@ -214,9 +222,17 @@ QImage PageGrabber::draw(const QRectF& area, double factor, QString* error)
     result.fill(Qt::white);
     if (!setFactor(factor, error))
         return {};
-    for (int y = 0; y < target.height(); y += kTile)
-        for (int x = 0; x < target.width(); x += kTile)
-            if (!grabTile(target.topLeft() + QPoint(x, y), result, QPoint(x, y), error))
+    // Tiles as large as allowed, shaped after the picture (a long band of a
+    // chart is taken in a few long tiles); the view is one tile and the sentinel row.
+    const int side = tileSide();
+    const int tileW = std::clamp(target.width(), 64, side);
+    const int tileH = static_cast<int>(std::clamp<qint64>(std::min<qint64>(target.height(), kTileArea / tileW), 64, side));
+    const QSize tile(tileW, tileH);
+    if (view_->size() != QSize(tileW, tileH + 1))
+        view_->resize(tileW, tileH + 1);
+    for (int y = 0; y < target.height(); y += tileH)
+        for (int x = 0; x < target.width(); x += tileW)
+            if (!grabTile(target.topLeft() + QPoint(x, y), tile, result, QPoint(x, y), error))
                 return {};
     return result;
 }

@@ -27,6 +27,12 @@ class PageGrabber : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTile = 2048;
+    // The most a tile holds: every frame the browser draws walks the whole
+    // drawing, so a picture is taken in as few tiles as memory allows.
+    static constexpr int kTileSide = 8192;
+    static constexpr qint64 kTileArea = 16 * 1024 * 1024;
+    // Tests take pictures in small tiles to see them put together; 0 restores kTileSide.
+    static void setTileSide(int side);
 
     explicit PageGrabber(QObject* parent = nullptr);
     ~PageGrabber() override;
@@ -45,7 +51,7 @@ public:
 
 private:
     bool setFactor(double factor, QString* error);
-    bool grabTile(QPoint at, QImage& into, QPoint intoAt, QString* error);
+    bool grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, QString* error);
     QVariant evaluate(const QString& script, bool* ok);
     bool waitUntil(const std::function<bool()>& done, int ms);
 
