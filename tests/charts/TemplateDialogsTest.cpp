@@ -27,6 +27,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -504,7 +506,8 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
     tab.PartnerMode = 2;
     for (const Shot& shot : {Shot{0, 76, 1, "chart-template-settings.png"}, Shot{3, 77, 2, "chart-template-settings-cards.png"},
                              Shot{4, 76, 5, "chart-template-settings-fan.png"},
-                             Shot{5, 78, 0, "chart-template-settings-butterfly.png"}}) {
+                             Shot{5, 78, 0, "chart-template-settings-butterfly.png"},
+                             Shot{0, 76, 4, "chart-template-settings-lines.png"}}) {
         auto d = open(1, shot.templ, shot.kind);
         d->pages->setCurrentIndex(shot.page);
         d->resize(1280, 760);
@@ -516,6 +519,33 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
         EXPECT_GE(d->previewRedraws(), 1);
         EXPECT_TRUE(QFileInfo::exists(d->previewPath()));
         saveShot(d.get(), shot.file);
+    }
+
+    // The fan's preview on a chosen background picture.
+    {
+        QImage sky(900, 600, QImage::Format_RGB32);
+        QPainter p(&sky);
+        QLinearGradient g(0, 0, 0, 600);
+        g.setColorAt(0, QColor(0x9c, 0xc8, 0xf0));
+        g.setColorAt(1, QColor(0xf4, 0xe8, 0xc8));
+        p.fillRect(sky.rect(), g);
+        p.end();
+        const QString picture = QDir(tempDir->path()).filePath(QStringLiteral("sky.png"));
+        ASSERT_TRUE(sky.save(picture));
+        auto d = open(1, 1, 4);
+        d->resize(1280, 760);
+        Registry::savePlacement(d.get(), QStringLiteral("SOFTWARE\\KL\\fmTreeSetup"));
+        d->show();
+        ASSERT_TRUE(waitLoaded(d->WebBrowser));
+        d->rbBackgroundType4->setChecked(true);
+        ASSERT_TRUE(d->choosePicture(picture));
+        d->pages->setCurrentIndex(3);
+        const int before = d->previewRedraws();
+        d->schedulePreview();
+        ASSERT_TRUE(waitLoaded(d->WebBrowser));
+        pumpFor(1200);
+        EXPECT_GT(d->previewRedraws(), before);
+        saveShot(d.get(), "chart-template-preview-background.png");
     }
 
     TemplateFontDialog font(TemplateFont{QStringLiteral("DejaVu Sans"), 12, 1, 0x7F3F00});
