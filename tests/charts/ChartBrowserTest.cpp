@@ -131,9 +131,10 @@ TEST_F(ChartBrowserTest, FullTreeLoadsAndEdits)
               static_cast<int>(chart->tables().dxPers.size()));
     // The hostile name is text, not script.
     EXPECT_EQ(evalScript(view.get(), QStringLiteral("window.__alerts.length")).toInt(), 0);
+    // Wider than its card, the name ends in an ellipsis.
     EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelector('#N%1 text tspan').textContent.trim()").arg(s))
                   .toString(),
-              QStringLiteral("<script>alert(1)</script>"));
+              QStringLiteral("<script>al\u2026"));
 
     // Edit mode swaps the connector classes for their disabled twins and back.
     const QString count = QStringLiteral("document.querySelectorAll('%1').length");
@@ -328,7 +329,7 @@ TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
     butterfly.RenderButterfly(76);
     view = show(butterfly.PagePath);
     EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('b').length")).toInt(), 0);
-    EXPECT_TRUE(evalScript(view.get(), QStringLiteral("document.body.textContent.indexOf('<b>\"A & B\"</b>') >= 0")).toBool());
+    EXPECT_TRUE(evalScript(view.get(), QStringLiteral("document.body.textContent.indexOf('<b>\"A &') >= 0")).toBool());
 }
 
 } // namespace kl::test

@@ -309,8 +309,12 @@ void ButterflyChart::RenderButterfly(int templId)
     else
         L << fmt(QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,%d)\">"), {num(T)});
 
-    for (ButterflyRow& r : dxNodesT5)
+    size_t written = 0;
+    for (ButterflyRow& r : dxNodesT5) {
+        if ((++written & 255) == 0)
+            checkCancel();
         RenderButterflyFamilyCard(r);
+    }
     for (ButterflyRow& c : dxChildsT5)
         RenderButterflyCard(c);
     renderConnectors();
