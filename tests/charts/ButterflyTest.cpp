@@ -405,41 +405,10 @@ TEST_F(ButterflyTest, IrregularAncestriesFitAndGrowWithTheirCards)
         const int root = person(QStringLiteral("Root%1").arg(generations), "M");
         const int wife = person(QStringLiteral("Wife%1").arg(generations), "F");
         family(root, wife);
-        // Each person's parents are known by chance; one line always reaches the top.
-        std::vector<std::pair<int, int>> ring{{root, 0}, {wife, 0}};
-        std::vector<int> seen;
-        int made = 0, spine = root;
-        while (!ring.empty()) {
-            const auto [child, level] = ring.back();
-            ring.pop_back();
-            if (level >= generations)
-                continue;
-            const bool onSpine = child == spine;
-            const bool hasFather = onSpine || random() % 100 < 55;
-            const bool hasMother = random() % 100 < 45;
-            int f = 0, m = 0;
-            if (hasFather) {
-                // Now and then a person met before stands here again.
-                if (!onSpine && !seen.empty() && random() % 100 < 5)
-                    f = seen[random() % seen.size()];
-                else
-                    f = person(QStringLiteral("A%1_%2").arg(generations).arg(++made), "M");
-            }
-            if (hasMother)
-                m = person(QStringLiteral("A%1_%2").arg(generations).arg(++made), "F");
-            if (f == 0 && m == 0)
-                continue;
-            if (onSpine)
-                spine = f;
-            parents(child, f, m);
-            if (f > 0)
-                seen.push_back(f);
-            for (const int p : {f, m})
-                if (p > 0)
-                    ring.emplace_back(p, level + 1);
-        }
+        irregularAncestry({root, wife}, generations, random);
         buildFor(root);
         EXPECT_GE(tab.MaxLevelM, 5);
+        const qint64 h = ctx.templ.CARD_HEIGHT; // as the cards' texts ask
         std::vector<const ButterflyRow*> cards;
         for (const ButterflyRow& n : chart5->dxNodesT5)
             cards.push_back(&n);
@@ -450,22 +419,48 @@ TEST_F(ButterflyTest, IrregularAncestriesFitAndGrowWithTheirCards)
         });
         int overlaps = 0;
         for (size_t i = 1; i < cards.size(); ++i)
-            if (cards[i]->X == cards[i - 1]->X && cards[i]->Y - cards[i - 1]->Y < 60
+            if (cards[i]->X == cards[i - 1]->X && cards[i]->Y - cards[i - 1]->Y < h
                 && !(cards[i]->LEVEL_NO == 0 && cards[i - 1]->LEVEL_NO == 0 && cards[i]->PARENT_ID == -1
                      && cards[i - 1]->PARENT_ID == -1))
                 ++overlaps;
         EXPECT_EQ(overlaps, 0);
         for (const ButterflyRow* c : cards) {
-            EXPECT_GE(c->Y - 30, 0);
-            EXPECT_LE(c->Y + 30, tab.CanvasHeight);
+            EXPECT_GE(c->Y - h / 2, 0);
+            EXPECT_LE(c->Y + h / 2, tab.CanvasHeight);
         }
         // Never more than a card and a gap per card drawn on the taller side.
         qint64 side[2] = {0, 0};
         for (const ButterflyRow& n : chart5->dxNodesT5)
             ++side[n.TYPE == QLatin1String("M") ? 0 : 1];
-        EXPECT_LE(tab.CanvasHeight, std::max(side[0], side[1]) * (60 + 20) + 2 * 60 + 3 * 20)
+        EXPECT_LE(tab.CanvasHeight, std::max(side[0], side[1]) * (h + 20) + 2 * h + 3 * 20)
             << chart5->dxNodesT5.size() << " cards";
     }
+}
+
+// A long ancestry reads the caller's Cancel while it is built, laid out and
+// written, not only between pages; the chart builds again afterwards.
+TEST_F(ButterflyTest, CancelIsReadInsideABuild)
+{
+    const int root = person(QStringLiteral("Long"), "M");
+    fatherLine(root, 2100, QStringLiteral("L"));
+    struct Stop {};
+    int calls = 0;
+    ctx.checkCancel = [&calls]() {
+        ++calls;
+        throw Stop();
+    };
+    tab.PersID = root;
+    EXPECT_THROW(chart5->BuildButterfly(), Stop);
+    EXPECT_EQ(calls, 1);
+    // The card charts read it too.
+    tab.TreeType = 0;
+    EXPECT_THROW(build(root, 0), Stop);
+    ctx.checkCancel = [&calls]() { ++calls; };
+    calls = 0;
+    buildFor(root);
+    chart5->RenderButterfly(ctx.templ.TEMPL_ID);
+    EXPECT_EQ(chart5->dxNodesT5.size(), 2101u);
+    EXPECT_GE(calls, 4); // while built, laid out and written
 }
 
 TEST_F(ButterflyTest, CardsOfCoupleStackAndChildren)
@@ -511,10 +506,15 @@ TEST_F(ButterflyTest, CardsOfCoupleStackAndChildren)
     chart5->dxChildsT5.front().Y = 300;
     chart5->RenderButterfly(ctx.templ.TEMPL_ID);
     text = page();
-    EXPECT_TRUE(text.contains(QStringLiteral("<g transform=\"translate(451.000000,251.000000)\"><image clip-path=\"url(#test_cp301)\"")));
+    // The card grew for the year beside the photo; the photo keeps its size.
+    const qint64 w = ctx.templ.CARD_WIDTH, c = 500 - w - 10 + (w + 20) / 2;
+    EXPECT_GT(w, 100);
+    EXPECT_TRUE(text.contains(QStringLiteral("<g transform=\"translate(%1,251.000000)\"><image clip-path=\"url(#test_cp301)\"")
+                                  .arg(FloatToSvg(c + 1))));
     EXPECT_TRUE(text.contains(QStringLiteral("width=\"73.500000\" height=\"98.000000\"")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"538.750000\" y=\"263.000000\">Kid </tspan>")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"538.750000\" y=\"287.000000\">1990 </tspan>")));
+    const QString middle = FloatToSvg(c + 1 + 73.5 + 2 + (w - 2 - 73.5) / 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"%1\" y=\"263.000000\">Kid </tspan>").arg(middle)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"%1\" y=\"287.000000\">1990 </tspan>").arg(middle)));
 
     // Three wives of a man: strips at (460, 250) and (440, 270), the front
     // card at (420, 290), with the lines of the group to each of them.

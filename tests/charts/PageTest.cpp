@@ -312,7 +312,7 @@ TEST_F(ChartTest, BadInputTable)
     const QString page = chart->PageLines.join(QLatin1Char('\n'));
     EXPECT_FALSE(page.contains(QStringLiteral("<script>alert")));
     // The name, wider than its card, is shortened: still text.
-    EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;al")));
+    EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;")));
     EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;alert(2)&lt;/script&gt;</title>")));
 
     // A tag without a value column writes nothing and stops nothing.

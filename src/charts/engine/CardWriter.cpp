@@ -163,19 +163,12 @@ bool keptWhole(int tagId)
 struct LinePiece {
     QString attributes; // empty: plain text
     QString text;       // prefix, value and suffix, not escaped
+    bool bold = false;
     bool whole = false;
     bool lifeSpan = false; // "birth - death": may go over two lines at its dash
 };
 
 const QString kDash = QStringLiteral(" - ");
-
-QString plainText(const std::vector<LinePiece>& pieces)
-{
-    QString out;
-    for (const LinePiece& p : pieces)
-        out += p.text;
-    return out;
-}
 
 // The pieces of one line of a card, filtered by the person's sex and life.
 std::vector<LinePiece> linePieces(const std::vector<TField>& fields, const PersNode& node, int line)
@@ -214,6 +207,7 @@ std::vector<LinePiece> linePieces(const std::vector<TField>& fields, const PersN
         if (!weight.isEmpty() || !style.isEmpty() || !decoration.isEmpty() || !colour.isEmpty())
             piece.attributes = QStringLiteral("%1 %2 %3 %4").arg(weight, style, decoration, colour);
         piece.text = fld.Pref + value + fld.Sufx + QLatin1Char(' ');
+        piece.bold = !weight.isEmpty();
         piece.whole = keptWhole(fld.TagId);
         piece.lifeSpan = (fld.TagId == 11 || fld.TagId == 12) && piece.text.contains(kDash);
         pieces.push_back(piece);
@@ -221,20 +215,30 @@ std::vector<LinePiece> linePieces(const std::vector<TField>& fields, const PersN
     return pieces;
 }
 
-// The width the page gives a line: blanks at its ends take no room.
-double cardLineWidth(int fontSize, const QString& text)
+// The width a line takes on the page, as EstimateTextWidth counts it, with
+// room to spare: the browser draws letters somewhat wider than that count,
+// and bold ones wider still. Blanks at the ends take no room.
+double lineWidth(int fontSize, const std::vector<LinePiece>& pieces)
 {
-    return EstimateTextWidth(fontSize, text.trimmed());
+    QString plain;
+    double bold = 0;
+    for (const LinePiece& p : pieces) {
+        plain += p.text;
+        if (p.bold)
+            bold += EstimateTextWidth(fontSize, p.text.trimmed());
+    }
+    return EstimateTextWidth(fontSize, plain.trimmed()) * 1.06 + bold * 0.1;
 }
 
 void fitCardLine(std::vector<LinePiece>& pieces, int fontSize, double width)
 {
     const QChar ellipsis(0x2026);
-    auto fits = [&]() { return cardLineWidth(fontSize, plainText(pieces)) <= width; };
-    // The last texts that may be shortened give way first, from their ends.
-    for (size_t i = pieces.size(); i-- > 0 && !fits();) {
-        LinePiece& p = pieces[i];
-        if (p.whole)
+    auto fits = [&]() { return lineWidth(fontSize, pieces) <= width; };
+    // The last texts that may be shortened give way first, from their ends;
+    // a date is shortened only when it alone is wider than the card.
+    for (size_t i = pieces.size() * 2; i-- > 0 && !fits();) {
+        LinePiece& p = pieces[i % pieces.size()];
+        if (p.whole != (i < pieces.size()) || p.text.trimmed().isEmpty())
             continue;
         QString text = p.text.trimmed();
         // A text far longer than any card is first cut to what a card could hold.
@@ -277,11 +281,11 @@ bool splitAtLifeSpan(const std::vector<LinePiece>& pieces, std::vector<LinePiece
 // The width of the texts of a line that are never shortened.
 double wholeWidth(const std::vector<LinePiece>& pieces, int fontSize)
 {
-    QString whole;
+    std::vector<LinePiece> whole;
     for (const LinePiece& p : pieces)
         if (p.whole)
-            whole += p.text;
-    return cardLineWidth(fontSize, whole);
+            whole.push_back(p);
+    return lineWidth(fontSize, whole);
 }
 
 } // namespace
@@ -295,6 +299,7 @@ QStringList cardTextLines(const std::vector<TField>& fields, const PersNode& nod
         lines = std::max(lines, fld.LineNo);
     const int h = FontSizeToLineHeight(fontSize);
     int written = 0;
+    int added = 0; // lines added by dates of life over two lines
     auto write = [&](std::vector<LinePiece>& pieces, int line) {
         // A line wider than the text area is shortened at its end rather
         // than cut at both edges of the card.
@@ -313,14 +318,14 @@ QStringList cardTextLines(const std::vector<TField>& fields, const PersNode& nod
             return;
         ++written;
         out << QStringLiteral("  <tspan x=\"%1\" y=\"%2\">%3</tspan>")
-                   .arg(FloatToSvg(tx + tw / 2), FloatToSvg(ty + (keepGaps ? line : written) * h), content);
+                   .arg(FloatToSvg(tx + tw / 2), FloatToSvg(ty + (keepGaps ? line + added : written) * h), content);
     };
     for (int line = 1; line <= lines; ++line) {
         std::vector<LinePiece> pieces = linePieces(fields, node, line);
         std::vector<LinePiece> first, second;
-        // Lines that keep their places have no room for a second line.
-        if (!keepGaps && wholeWidth(pieces, fontSize) > tw && splitAtLifeSpan(pieces, first, second)) {
+        if (wholeWidth(pieces, fontSize) > tw && splitAtLifeSpan(pieces, first, second)) {
             write(first, line);
+            ++added;
             write(second, line);
             continue;
         }
@@ -329,15 +334,17 @@ QStringList cardTextLines(const std::vector<TField>& fields, const PersNode& nod
     return out;
 }
 
-std::vector<CardLineNeed> cardTextNeeds(const std::vector<TField>& fields, const PersNode& node, int fontSize)
+std::vector<CardLineNeed> cardTextNeeds(const std::vector<TField>& fields, const PersNode& node, int fontSize,
+                                        bool keepGaps)
 {
+    // Lines that keep their places count empty ones too.
     std::vector<CardLineNeed> needs;
     int lines = 0;
     for (const TField& fld : fields)
         lines = std::max(lines, fld.LineNo);
     for (int line = 1; line <= lines; ++line) {
         const std::vector<LinePiece> pieces = linePieces(fields, node, line);
-        if (pieces.empty())
+        if (pieces.empty() && !keepGaps)
             continue;
         CardLineNeed need;
         need.whole = need.least = wholeWidth(pieces, fontSize);
@@ -392,38 +399,54 @@ CardTextBox cardTextBox(const TemplateRow& t, double W, double H, bool photoRoom
     return b;
 }
 
-QSize fittedCardSize(const TemplateRow& t, const std::vector<TField>& fields, const std::vector<const PersNode*>& cards)
+QSize fittedCardSize(const TemplateRow& t, const std::vector<TField>& fields, const std::vector<const PersNode*>& cards,
+                     const std::vector<const PersNode*>& keepingGaps)
 {
     const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT;
     if (W <= 0 || H <= 0 || t.SHOW_FOTO < 0 || t.SHOW_FOTO > 2)
         return QSize(W, H);
-    std::vector<std::vector<CardLineNeed>> needs;
-    needs.reserve(cards.size());
-    double width = 0;
-    for (const PersNode* n : cards) {
-        needs.push_back(cardTextNeeds(fields, *n, t.CARD_FONT_SIZE));
-        for (const CardLineNeed& line : needs.back())
-            width = std::max(width, line.least);
-    }
     // The photo of a card that shows one takes room beside or above the text.
     const bool photoRoom = t.SHOW_FOTO == 0 || t.SHOW_FOTO == 1;
     int w = W, h = H;
-    auto box = [&]() { return cardTextBox(t, w, h, photoRoom, 0, 0); };
-    // A card grows by half its width at most: dates of life wider than the
+    // A child's card beside its photo gives the photo the card's whole height.
+    auto box = [&](bool child) {
+        CardTextBox b = cardTextBox(t, w, h, photoRoom, 0, 0);
+        if (child && photoRoom && (t.LAYOUT_FOTO == 0 || t.LAYOUT_FOTO == 2)) {
+            const double ix = t.framePicture() ? double(t.OFFSET_PHOTO_X) * w / t.SOUR_W : t.CARD_FRM1_THICK / 2;
+            const double iy = t.framePicture() ? double(t.OFFSET_PHOTO_Y) * h / t.SOUR_H : t.CARD_FRM1_THICK / 2;
+            b.tw = w - 2 * ix - (h - 2 * iy) * 3 / 4;
+        }
+        return b;
+    };
+    struct Needs {
+        std::vector<CardLineNeed> lines;
+        bool child = false;
+    };
+    std::vector<Needs> needs;
+    needs.reserve(cards.size() + keepingGaps.size());
+    double width = 0, childWidth = 0;
+    for (const auto* list : {&cards, &keepingGaps})
+        for (const PersNode* n : *list) {
+            const bool child = list == &keepingGaps;
+            needs.push_back({cardTextNeeds(fields, *n, t.CARD_FONT_SIZE, child), child});
+            for (const CardLineNeed& line : needs.back().lines)
+                (child ? childWidth : width) = std::max(child ? childWidth : width, line.least);
+        }
+    // A card grows to twice its width at most: dates of life wider than the
     // card go over two lines, and a single date wider still is shortened.
-    while (box().tw < width && w < W + W / 2)
+    while ((box(false).tw < width || box(true).tw < childWidth) && w < 2 * W)
         w += 2;
-    const double tw = box().tw;
     int lines = 0;
-    for (const auto& card : needs) {
+    for (const Needs& card : needs) {
+        const double tw = box(card.child).tw;
         int count = 0;
-        for (const CardLineNeed& line : card)
+        for (const CardLineNeed& line : card.lines)
             count += line.whole > tw && line.least < line.whole ? 2 : 1;
         lines = std::max(lines, count);
     }
     // The last line's letters reach a little below its base line.
     const double height = lines > 0 ? lines * FontSizeToLineHeight(t.CARD_FONT_SIZE) + 4.0 : 0.0;
-    while (box().th < height && h < 3 * H)
+    while (box(false).th < height && h < 3 * H)
         h += 2;
     return QSize(w, h);
 }

@@ -408,12 +408,13 @@ void ButterflyChart::LayoutTreeT5()
     // Cards whose dates or lines do not fit are drawn larger.
     ctx_.templ.restoreCardSize();
     {
-        std::vector<const PersNode*> cards;
+        std::vector<const PersNode*> cards, children;
         for (const ButterflyRow& r : dxNodesT5)
             cards.push_back(&r.person);
+        // A child card's lines keep their places.
         for (const ButterflyRow& r : dxChildsT5)
-            cards.push_back(&r.person);
-        const QSize size = fittedCardSize(ctx_.templ, ctx_.cardFields, cards);
+            children.push_back(&r.person);
+        const QSize size = fittedCardSize(ctx_.templ, ctx_.cardFields, cards, children);
         ctx_.templ.fitCardSize(size.width(), size.height());
     }
     const TemplateRow& t = ctx_.templ;
