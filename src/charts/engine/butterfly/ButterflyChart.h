@@ -127,6 +127,7 @@ private:
     QHash<int, std::vector<int>> parentRows_; // NODE_ID -> rows hanging from it
     QSet<int> photoIds_;
     QSet<QString> ids_; // ids written on the page
+    QHash<QString, int> idSuffix_; // the last suffix each id base took
 };
 
 } // namespace kl::charts
