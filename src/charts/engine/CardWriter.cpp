@@ -241,8 +241,10 @@ void fitCardLine(std::vector<LinePiece>& pieces, int fontSize, double width)
         if (p.whole != (i < pieces.size()) || p.text.trimmed().isEmpty())
             continue;
         QString text = p.text.trimmed();
-        // A text far longer than any card is first cut to what a card could hold.
-        const qsizetype most = static_cast<qsizetype>(width) + 2;
+        // A text longer than the line could hold is first cut to about that
+        // (each letter at least its estimated width), then a letter at a time.
+        const double perLetter = std::max(1.0, EstimateTextWidth(fontSize, QStringLiteral("x")));
+        const qsizetype most = static_cast<qsizetype>(width / perLetter) + 2;
         if (text.size() > most)
             text.truncate(most);
         while (!text.isEmpty()) {

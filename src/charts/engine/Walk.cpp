@@ -206,9 +206,17 @@ void PedigreeChart::BuildPedigree(int templId, int rootPersId, bool withData)
     for (const PersNode& n : tables_.dxPers)
         cards.push_back(&n);
     const QSize size = fittedCardSize(ctx_.templ, ctx_.cardFields, cards);
-    if (size.width() != ctx_.templ.CARD_WIDTH || size.height() != ctx_.templ.CARD_HEIGHT) {
+    if (size.width() != ctx_.templ.CARD_WIDTH) {
         ctx_.templ.fitCardSize(size.width(), size.height());
         layoutPass(templId, rootPersId, false);
+    } else if (size.height() != ctx_.templ.CARD_HEIGHT) {
+        // Taller cards move only the rows.
+        ctx_.templ.fitCardSize(size.width(), size.height());
+        applyTemplateSizes();
+        for (PersNode& n : tables_.dxPers)
+            if (n.Y)
+                n.Y = GetLevelY(n.LEVEL);
+        LoadNodeData(false);
     }
 }
 
