@@ -184,7 +184,10 @@ std::vector<LinePiece> linePieces(const std::vector<TField>& fields, const PersN
         // Plain text needs no element of its own: a page of thousands of
         // cards loads as many elements fewer.
         if (fld.TagId == -1) {
-            pieces.push_back({QString(), QStringLiteral("  "), true});
+            LinePiece blank;
+            blank.text = QStringLiteral("  ");
+            blank.whole = true;
+            pieces.push_back(blank);
             continue;
         }
         const QString value = node.cardValue(fld.TagId);
