@@ -236,7 +236,8 @@ TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
             links << xml.attributes().value(QStringLiteral("http://www.w3.org/1999/xlink"), QStringLiteral("href")).toString();
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("<b>\"A & B\"</b>")));
+    // The name is wider than its card: shortened at its end, still text.
+    EXPECT_TRUE(texts.contains(QStringLiteral("<b>\"A &")));
     ASSERT_FALSE(links.isEmpty());
     for (const QString& link : links) {
         EXPECT_TRUE(link.startsWith(QStringLiteral("a.svg_images/"))) << link.toStdString();

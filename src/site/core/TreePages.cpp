@@ -34,6 +34,8 @@ public:
         ctx_.excludedPersons = b.hiddenPersons();
         ctx_.excludedFamilies = b.hiddenFamilies();
         ctx_.cardFields = charts::loadCardFields(b.master);
+        // A page of a long ancestry takes a while: Cancel is read inside it too.
+        ctx_.checkCancel = [&b]() { b.checkCancel(); };
     }
 
     void PrepareSiteTree(int kind, int templId)
