@@ -101,6 +101,14 @@ TEST_F(ImportWizard, ProposesAFreeNameAndRefusesAnEmptyOne)
     w.edProjName->setText(QStringLiteral("Family"));
     EXPECT_TRUE(w.goBack());
     EXPECT_EQ(w.currentId(), TfmImportNew::wcpFileSelect);
+
+    // Names of registered projects are taken, whatever their case.
+    for (const char* taken : {"Family", "FAMILY (2)"})
+        master.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, LANG_ID, GROUP_ID, PERS_COUNT) "
+                                   "VALUES (?, '', '', 1, 0, 0)"),
+                    {{{}, QString::fromLatin1(taken)}});
+    ASSERT_TRUE(w.goNext());
+    EXPECT_EQ(w.edProjName->text(), QStringLiteral("Family (3)"));
 }
 
 TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)

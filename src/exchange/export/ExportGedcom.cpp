@@ -718,17 +718,9 @@ void GedcomRun::writeHeader()
     w_.line(2, "VERS", o_.version);
     w_.line(2, "NAME", QStringLiteral("Kin Loom"));
     w_.line(2, "CORP", QStringLiteral("Kin Loom Software"));
-    // The shipping organisation's contact data, until the maker supplies its own.
-    struct Corp {
-        int level;
-        const char* tag;
-        const char* value;
-    };
-    static const Corp corp[] = {{3, "ADDR", "Kin Loom Software"}, {4, "CITY", "unknown"}, {4, "POST", "unknown"},
-                                {4, "CTRY", "unknown"},           {3, "PHON", "unknown"}, {3, "EMAIL", "unknown"},
-                                {3, "WWW", "unknown"}};
-    for (const Corp& line : corp)
-        w_.line(line.level, line.tag, QString::fromLatin1(line.value));
+    // The shipping organisation's contact data: only the lines it has a
+    // value for (a reader shows a line of "unknown" as if it were one).
+    w_.line(3, "ADDR", QStringLiteral("Kin Loom Software"));
     const QDateTime now = o_.now.isValid() ? o_.now : QDateTime::currentDateTime();
     w_.line(1, "DATE", gedcomDay(now.date()));
     w_.line(2, "TIME", now.time().toString(QStringLiteral("HH:mm:ss")));
@@ -787,7 +779,11 @@ void GedcomRun::writeSubmitter()
     if (!str(s, 12).trimmed().isEmpty())
         w_.line(1, "LANG", str(s, 12).trimmed());
     w_.text(1, "NOTE", str(s, 13));
-    change(str(s, 14), str(s, 15));
+    // The row every new project starts with carries the template's stamp,
+    // not a change of the user's: a submitter never edited has no change date.
+    const QString kTemplateStamp = QStringLiteral("2024-01-01 00:00:00");
+    if (!(str(s, 14) == kTemplateStamp && (str(s, 15).isEmpty() || str(s, 15) == kTemplateStamp)))
+        change(str(s, 14), str(s, 15));
 }
 
 void GedcomRun::numberFamilies()

@@ -100,6 +100,9 @@ private:
 
 struct TChildFamilyLink {
     int FamIndex = -1;
+    // Adopted whatever PEDI says: "_FREL"/"_MREL Adopted", or an adoption
+    // event naming this family.
+    bool Adopted = false;
     QString Pedi;
     int NoteIndex = -1;
     QString NoteText;

@@ -808,6 +808,13 @@ private:
                         takeShared(l, link.Pedi);
                     else if (rr.tag == QLatin1String("NOTE"))
                         noteValue(l, link.NoteIndex, link.NoteText);
+                    else if (rr.tag == QLatin1String("_FREL") || rr.tag == QLatin1String("_MREL")) {
+                        // The father's and the mother's tie as other programs
+                        // write it beside PEDI.
+                        use(l);
+                        if (rr.value.trimmed().compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0)
+                            link.Adopted = true;
+                    }
                 });
                 if (link.FamIndex >= 0)
                     rec.ChildLinks.push_back(link);
@@ -817,6 +824,29 @@ private:
             } else if (isIndiEventTag(t))
                 rec.Events.push_back(event(k, true));
         });
+        markAdoptions(rec);
+    }
+
+    // An adoption event naming the family the person was adopted into
+    // ("2 FAMC @F1@", "3 ADOP BOTH") makes the person's link to it adopted,
+    // whatever its PEDI says.
+    static void markAdoptions(TIndi& rec)
+    {
+        for (const TEvent& e : rec.Events) {
+            if (e.FamIndex < 0 || e.Tag.compare(QLatin1String("ADOP"), Qt::CaseInsensitive) != 0)
+                continue;
+            const QString by = e.more().Adop.trimmed().toUpper();
+            if (!by.isEmpty() && by != QLatin1String("HUSB") && by != QLatin1String("WIFE") && by != QLatin1String("BOTH"))
+                continue;
+            auto link = std::find_if(rec.ChildLinks.begin(), rec.ChildLinks.end(),
+                                     [&](const TChildFamilyLink& l) { return l.FamIndex == e.FamIndex; });
+            if (link == rec.ChildLinks.end()) {
+                TChildFamilyLink added;
+                added.FamIndex = e.FamIndex;
+                link = rec.ChildLinks.insert(rec.ChildLinks.end(), added);
+            }
+            link->Adopted = true;
+        }
     }
 
     void parseFam(int i)

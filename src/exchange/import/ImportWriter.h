@@ -102,6 +102,11 @@ public:
         int kind = 6;
     };
     static NameParts ConvertPersonalName(const TPersonalName& name, const QString& producerId);
+    // One rule of words for every part of a name: words are parted by white
+    // space other than the no-break spaces; runs of it count as one.
+    static QString firstWord(const QString& s);
+    static QString laterWords(const QString& s);
+    static QString collapseBlanks(const QString& s);
     static QVariant RestrictionToResn(const QString& word);
     // The stored quality of a citation: none for an empty QUAY, 1 for one
     // that is no number from 0 to 4.
