@@ -599,6 +599,32 @@ private:
                     if (rr.tag == QLatin1String("FORM"))
                         h.PlacForm = rr.value.toString();
                 });
+            } else if (t == QLatin1String("_PLAC")) {
+                // A parent is named by the text of an entry before it, so
+                // that no entry can be its own ancestor.
+                THeaderPlace p;
+                p.Name = r.value.trimmed().toString();
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("_SHORT"))
+                        p.Short = rr.value.toString();
+                    else if (rr.tag == QLatin1String("_LONG"))
+                        p.Long = rr.value.toString();
+                    else if (rr.tag == QLatin1String("TYPE"))
+                        p.Type = rr.value.trimmed().toString();
+                    else if (rr.tag == QLatin1String("_PARENT"))
+                        p.Parent = headerPlaces_.value(rr.value.trimmed().toString().toUpper(), -1);
+                    else if (rr.tag == QLatin1String("MAP"))
+                        children(l, [&](int, const GedcomRow& c) {
+                            if (c.tag == QLatin1String("LATI"))
+                                p.Lati = c.value.toString();
+                            else if (c.tag == QLatin1String("LONG"))
+                                p.Long_ = c.value.toString();
+                        });
+                });
+                if (!p.Name.isEmpty() && !headerPlaces_.contains(p.Name.toUpper())) {
+                    headerPlaces_.insert(p.Name.toUpper(), static_cast<int>(h.Places.size()));
+                    h.Places.push_back(std::move(p));
+                }
             } else if (t == QLatin1String("CHAR"))
                 h.Char = r.value.toString();
             else if (t == QLatin1String("DEST"))
@@ -949,6 +975,8 @@ private:
     };
     std::vector<Seen> seen_;
     size_t lastSeen_ = 0;
+    // The header's place tree entries by their text in upper case.
+    QHash<QString, int> headerPlaces_;
 };
 
 } // namespace

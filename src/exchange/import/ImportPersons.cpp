@@ -121,6 +121,33 @@ QVariant ImportWriter::placeId(const QString& text, const QString& lati, const Q
     return remember(id);
 }
 
+void ImportWriter::writeHeaderPlaces()
+{
+    const std::vector<THeaderPlace>& places = m_.Header.Places;
+    std::vector<qint64> ids(places.size(), 0);
+    for (size_t i = 0; i < places.size(); ++i) {
+        const THeaderPlace& p = places[i];
+        const QString key = p.Name.toUpper();
+        // A place the project knows by that text already stays as it is.
+        if (const auto it = placeByName_.constFind(key); it != placeByName_.constEnd()) {
+            ids[i] = it.value();
+            continue;
+        }
+        const qint64 parent = p.Parent >= 0 && ids[static_cast<size_t>(p.Parent)] > 0 ? ids[static_cast<size_t>(p.Parent)] : 1;
+        PlaceTypeId type{1, -1};
+        if (!p.Type.isEmpty())
+            type = GetPlaceTypeID(c_, p.Type);
+        const std::optional<double> lat = gedcomCoordinate(p.Lati);
+        const std::optional<double> lng = gedcomCoordinate(p.Long_);
+        ids[i] = insert(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, "
+                                       "GOOGLE_NAME, LATITUDE, LONGITUDE, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, now())"),
+                        {parent, type.typeId, type.imageId, p.Short.isEmpty() ? p.Name : p.Short, p.Long.isEmpty() ? p.Name : p.Long,
+                         p.Name, lat ? QVariant(*lat) : QVariant(), lng ? QVariant(*lng) : QVariant()});
+        exec(QStringLiteral("INSERT INTO PLACE_HIST (PLACE_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {ids[i]});
+        placeByName_.insert(key, ids[i]);
+    }
+}
+
 // ---------------------------------------------------------------- event, fact types
 
 int ImportWriter::eventTypeId(const QString& tag, const QString& typeText)

@@ -712,6 +712,7 @@ void ImportWriter::citationRow(const QString& table, const QString& eventCol, qi
 void ImportWriter::WriteToDatabase()
 {
     loadCaches();
+    writeHeaderPlaces();
     for (size_t i = 0; i < historyDone_.size(); ++i) {
         db::Statement& last = st(historySql()[i].second);
         historyDone_[i] = last.step() ? last.int64(0) : 0;

@@ -189,6 +189,9 @@ private:
     QString resolveNote(const QString& text, int noteIndex) const;
     QVariant dateId(const QString& text, TDateStruct* parsed = nullptr);
     QVariant placeId(const QString& text, const QString& lati, const QString& lon);
+    // The place tree the file's header lists: each place under its parent,
+    // found by its text afterwards.
+    void writeHeaderPlaces();
     int eventTypeId(const QString& tag, const QString& typeText);
     int findEventType(const QString& tag, const QString& typeText);
     std::optional<int> roleOf(int typeId, int status);
