@@ -109,6 +109,15 @@ TEST_F(ImportMediaFolder, GrampsExampleFindsItsSevenPictures)
         EXPECT_EQ(copy, original);
     }
     EXPECT_EQ(r.lines.filter(QStringLiteral("/usr/lib/python3")).size(), 7);
+    // Nobody born, however vaguely, more than a lifetime ago is living.
+    const QStringList living = rows(QStringLiteral(
+        "SELECT P.DISPLAY_NAME || ' ' || D.DATE_STR || ' ' || D.Y1 || ' ' || D.Y2 FROM PERS P JOIN DATES D ON D.DATE_ID = P.BIRTH_DATE_ID "
+        "WHERE P.IS_LIFE <> 0 AND ((D.Y1 > 0 AND D.Y1 < 1900) OR (D.Y2 > 0 AND D.Y2 < 1900))"));
+    EXPECT_EQ(living, QStringList());
+    const QStringList vague = rows(QStringLiteral(
+        "SELECT P.DISPLAY_NAME || ' ' || COALESCE(D.DATE_STR, '') || ' ' || D.TYPE_ID || ' ' || D.Y1 FROM PERS P JOIN DATES D ON D.DATE_ID = P.BIRTH_DATE_ID "
+        "WHERE P.IS_LIFE <> 0 AND D.Y1 <= 0 AND D.Y2 <= 0"));
+    EXPECT_EQ(vague, QStringList());
 }
 
 } // namespace
