@@ -10,6 +10,8 @@
 #include "database/panels/PersonDetails.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
+
+#include <sqlite3.h>
 #include "common/strings/UIStrings.h"
 
 using namespace kl;
@@ -141,6 +143,47 @@ TEST_F(EventRecords, EventListFiltersAndSortsByGenealogicalDate)
     const auto keys = eventKeysSorted(conn(), std::nullopt, QString(), false);
     EXPECT_EQ(std::count(keys.begin(), keys.end(), orphan), 0);
     EXPECT_EQ(eventKeysSorted(conn(), std::nullopt, QStringLiteral("PERS_EVEN_ID"), true).front(), e);
+}
+
+// The date order of the events page is built once and kept until the project
+// changes: by a write on its connection or a commit of another connection.
+TEST_F(EventRecords, DateOrderIsKeptUntilTheProjectChanges)
+{
+    const int p = addPerson(QStringLiteral("Anna"), QStringLiteral("F"));
+    const int d1900 = addDate(1900), d1850 = addDate(1850);
+    const int a = event(67, p, d1900);
+    const int b = event(69, p, d1850);
+    const auto sorted = [&](bool descending) { return eventKeysSorted(conn(), std::nullopt, QStringLiteral("DATE_ID"), descending); };
+    EXPECT_EQ(sorted(false), (std::vector<int>{b, a}));
+    EXPECT_EQ(sorted(true), (std::vector<int>{a, b}));
+    // Written behind the connection's back: the kept order is what it shows.
+    const auto rawSwap = [&](int first, int second) {
+        const QByteArray sql = QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = %1 WHERE PERS_EVEN_ID = %2; "
+                                              "UPDATE PERS_EVEN SET DATE_ID = %3 WHERE PERS_EVEN_ID = %4;")
+                                   .arg(d1850)
+                                   .arg(first)
+                                   .arg(d1900)
+                                   .arg(second)
+                                   .toUtf8();
+        ASSERT_EQ(sqlite3_exec(conn().handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    rawSwap(a, b);
+    EXPECT_EQ(sorted(false), (std::vector<int>{b, a}));
+    EXPECT_EQ(sorted(true), (std::vector<int>{a, b}));
+    // Any write through the connection makes it stale.
+    exec(QStringLiteral("UPDATE PERS SET NOTES = 'x' WHERE PERS_ID = ?"), {{{}, p}});
+    EXPECT_EQ(sorted(false), (std::vector<int>{a, b}));
+    EXPECT_EQ(sorted(true), (std::vector<int>{b, a}));
+    // So does another connection's commit.
+    {
+        db::Connection other;
+        other.open(conn().path());
+        other.exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, d1850}, {{}, b}});
+        other.exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, d1900}, {{}, a}});
+    }
+    EXPECT_EQ(sorted(false), (std::vector<int>{b, a}));
+    // A filter of its own is an order of its own.
+    EXPECT_EQ(eventKeysSorted(conn(), std::vector<int>{67}, QStringLiteral("DATE_ID"), false), std::vector<int>{a});
 }
 
 TEST_F(EventRecords, PanelIsBuiltOncePerEventAndCountsCachedEvents)

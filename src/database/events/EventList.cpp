@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <deque>
+#include <memory>
+
 namespace kl {
 
 namespace {
@@ -58,6 +61,38 @@ QString typeWhere(const std::optional<std::vector<int>>& types)
     return QStringLiteral(" WHERE PE.EVEN_TYPE_ID IN (") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
+// A date order built for a type filter and a direction.
+struct DateOrder {
+    bool valid = true;
+    quint64 generation = 0;
+    qint64 version = 0;
+    std::optional<std::vector<int>> types;
+    bool descending = false;
+    std::vector<int> keys;
+};
+
+// The last two orders built on a connection (a direction and its reverse).
+struct DateOrders {
+    std::deque<std::shared_ptr<DateOrder>> list;
+};
+
+DateOrders& dateOrders(db::Connection& c)
+{
+    static const QString key = QStringLiteral("eventDateOrders");
+    std::shared_ptr<void> held = c.attachment(key);
+    if (!held) {
+        held = std::make_shared<DateOrders>();
+        c.setAttachment(key, held);
+    }
+    return *static_cast<DateOrders*>(held.get());
+}
+
+// Changes when another connection commits to the file.
+qint64 dataVersion(db::Connection& c)
+{
+    return c.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
 } // namespace
 
 const char* const kEventListFields[] = {"PERS_EVEN_ID", "EVEN_TYPE_NAME", "DISPLAY_NAME", "DISPLAY_NAME2", "DATE_ID",
@@ -96,6 +131,14 @@ std::vector<int> eventKeysSorted(db::Connection& c, const std::optional<std::vec
             || field == QLatin1String("DATE_STR"))
             continue;
         if (field == QLatin1String("DATE_ID")) {
+            // The date order is kept once built: a later visit of the page
+            // costs what its first screen shows.
+            DateOrders& orders = dateOrders(c);
+            const qint64 version = dataVersion(c);
+            for (const std::shared_ptr<DateOrder>& o : orders.list)
+                if (o->valid && o->generation == c.generation() && o->version == version && o->types == types
+                    && o->descending == descending)
+                    return o->keys;
             std::vector<int> keys;
             std::vector<QVariant> dates;
             db::Statement st(c, QStringLiteral("SELECT PE.PERS_EVEN_ID, ") + expr(col) + QStringLiteral(" FROM ")
@@ -105,6 +148,17 @@ std::vector<int> eventKeysSorted(db::Connection& c, const std::optional<std::vec
                 dates.push_back(st.value(1));
             }
             datasets::sortKeysByDate(keys, dates, descending);
+            // Any write on this connection (an event, a date...) makes it
+            // stale, as it does the lazy columns; another connection's
+            // commit changes the data version.
+            auto kept = std::make_shared<DateOrder>(DateOrder{true, c.generation(), version, types, descending, keys});
+            c.beforeNextWrite(kept, [order = std::weak_ptr<DateOrder>(kept)] {
+                if (const auto o = order.lock())
+                    o->valid = false;
+            });
+            orders.list.push_front(kept);
+            if (orders.list.size() > 2)
+                orders.list.pop_back();
             return keys;
         }
         const QString collate = col.text ? QStringLiteral(" COLLATE NOCASE_U") : QString();
