@@ -10,6 +10,9 @@
 #include "database/panels/PersonDetails.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
+#include "database/datasets/DateSort.h"
+
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 #include "common/strings/UIStrings.h"
@@ -184,6 +187,53 @@ TEST_F(EventRecords, DateOrderIsKeptUntilTheProjectChanges)
     EXPECT_EQ(sorted(false), (std::vector<int>{b, a}));
     // A filter of its own is an order of its own.
     EXPECT_EQ(eventKeysSorted(conn(), std::vector<int>{67}, QStringLiteral("DATE_ID"), false), std::vector<int>{a});
+}
+
+// The page reads the dates with the events; the order is the one the date
+// cache's dates give, whatever the dates (none, gone, ranges, Julian,
+// impossible days) and events of a type the project lacks.
+TEST_F(EventRecords, DateOrderEqualsTheOrderOfTheCachedDates)
+{
+    QRandomGenerator rng(11);
+    const int p = addPerson(QStringLiteral("Anna"), QStringLiteral("F"));
+    {
+        db::Transaction t(conn());
+        for (int i = 0; i < 600; ++i) {
+            const int kind = static_cast<int>(rng.bounded(4));
+            QVariant date;
+            if (i % 9 == 1)
+                date = 900000 + i; // a date row that is gone
+            else if (i % 9 != 0) {
+                const int y = 1850 + static_cast<int>(rng.bounded(40));
+                const int id = kind >= 2 ? addDate(y, -1, -1, kind, y + static_cast<int>(rng.bounded(5)))
+                                         : addDate(y, static_cast<int>(rng.bounded(14)) - 1, static_cast<int>(rng.bounded(33)) - 1, kind);
+                if (i % 7 == 0)
+                    exec(QStringLiteral("UPDATE DATES SET STYLE_ID = 1 WHERE DATE_ID = ?"), {{{}, id}});
+                date = id;
+            }
+            event(i % 50 == 3 ? 99999 : (i % 3 == 0 ? 67 : 69), p, date);
+        }
+        t.commit();
+    }
+    const std::optional<std::vector<int>> filters[] = {std::nullopt, std::vector<int>{67}};
+    for (const std::optional<std::vector<int>>& types : filters) {
+        std::vector<int> keys;
+        std::vector<QVariant> dates;
+        db::Statement st(conn(), QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.DATE_ID FROM PERS_EVEN PE JOIN EVEN_TYPE ET ON "
+                                                "ET.EVEN_TYPE_ID = PE.EVEN_TYPE_ID")
+                                     + (types ? QStringLiteral(" WHERE PE.EVEN_TYPE_ID = 67") : QString())
+                                     + QStringLiteral(" ORDER BY PE.PERS_EVEN_ID"));
+        while (st.step()) {
+            keys.push_back(static_cast<int>(st.int64(0)));
+            dates.push_back(st.value(1));
+        }
+        for (const bool descending : {false, true}) {
+            std::vector<int> expected = keys;
+            datasets::sortKeysByDate(expected, dates, descending);
+            EXPECT_EQ(eventKeysSorted(conn(), types, QStringLiteral("DATE_ID"), descending), expected)
+                << (types ? "births " : "all ") << descending;
+        }
+    }
 }
 
 TEST_F(EventRecords, PanelIsBuiltOncePerEventAndCountsCachedEvents)

@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -93,6 +96,68 @@ qint64 dataVersion(db::Connection& c)
     return c.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
+// The listed events' keys and the sort keys of their dates. The dates' parts
+// are read with them, not through the date cache (which would load every date
+// of the project with its text). Every event of a known type (the page without
+// a type filter) is read from the index on its date and matched with the dates
+// table read in the same order: two narrow passes instead of a lookup per
+// event. Keys come in no particular order.
+void readDateSortKeys(db::Connection& c, const QString& where, std::vector<int>& keys,
+                      std::vector<datasets::DateSortKey>& dates)
+{
+    // The qualifiers play no part in the order: read as -1.
+    static const QString parts = QStringLiteral("D.DATE_ID, D.STYLE_ID, D.TYPE_ID, D.D1, D.M1, D.Y1, D.D2, D.M2, D.Y2");
+    // The parts from column `at` on.
+    const auto partsAt = [](sqlite3_stmt* h, int at) {
+        const auto v = [h, at](int i) { return static_cast<int>(sqlite3_column_int64(h, at + i)); };
+        return datasets::DateParts{v(0), v(1), v(2), -1, v(3), v(4), v(5), -1, v(6), v(7), v(8)};
+    };
+    if (!where.isEmpty()) {
+        db::Statement st(c, QStringLiteral("SELECT PE.PERS_EVEN_ID, ") + parts + QStringLiteral(" FROM ") + kTyped
+                                + QStringLiteral(" LEFT OUTER JOIN DATES AS D ON PE.DATE_ID = D.DATE_ID") + where);
+        sqlite3_stmt* h = st.handle();
+        const db::BulkRead lock(st);
+        while (st.step()) {
+            keys.push_back(static_cast<int>(sqlite3_column_int64(h, 0)));
+            const bool dated = sqlite3_column_type(h, 1) != SQLITE_NULL && sqlite3_column_int64(h, 1) > 0;
+            dates.push_back(dated ? datasets::dateSortKey(partsAt(h, 1)) : datasets::DateSortKey{});
+        }
+        return;
+    }
+    // Events of a type the project lacks are not listed (the rows join the type).
+    std::vector<qint64> unlisted;
+    {
+        db::Statement st(c, QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN WHERE EVEN_TYPE_ID IS NULL OR EVEN_TYPE_ID "
+                                           "NOT IN (SELECT EVEN_TYPE_ID FROM EVEN_TYPE)"));
+        while (st.step())
+            unlisted.push_back(st.int64(0));
+        std::sort(unlisted.begin(), unlisted.end());
+    }
+    db::Statement events(c, QStringLiteral("SELECT PERS_EVEN_ID, DATE_ID FROM PERS_EVEN ORDER BY DATE_ID"));
+    db::Statement datesRead(c, QStringLiteral("SELECT ") + parts + QStringLiteral(" FROM DATES AS D ORDER BY D.DATE_ID"));
+    sqlite3_stmt* e = events.handle();
+    sqlite3_stmt* d = datesRead.handle();
+    // One connection: one lock held for both.
+    const db::BulkRead lock(events);
+    bool dateRow = datesRead.step();
+    while (events.step()) {
+        const qint64 key = sqlite3_column_int64(e, 0);
+        if (!unlisted.empty() && std::binary_search(unlisted.begin(), unlisted.end(), key))
+            continue;
+        keys.push_back(static_cast<int>(key));
+        const bool dated = sqlite3_column_type(e, 1) != SQLITE_NULL && sqlite3_column_int64(e, 1) > 0;
+        if (!dated) {
+            dates.push_back({});
+            continue;
+        }
+        const qint64 dateId = sqlite3_column_int64(e, 1);
+        while (dateRow && sqlite3_column_int64(d, 0) < dateId)
+            dateRow = datesRead.step();
+        dates.push_back(dateRow && sqlite3_column_int64(d, 0) == dateId ? datasets::dateSortKey(partsAt(d, 0))
+                                                                         : datasets::DateSortKey{});
+    }
+}
+
 } // namespace
 
 const char* const kEventListFields[] = {"PERS_EVEN_ID", "EVEN_TYPE_NAME", "DISPLAY_NAME", "DISPLAY_NAME2", "DATE_ID",
@@ -140,13 +205,8 @@ std::vector<int> eventKeysSorted(db::Connection& c, const std::optional<std::vec
                     && o->descending == descending)
                     return o->keys;
             std::vector<int> keys;
-            std::vector<QVariant> dates;
-            db::Statement st(c, QStringLiteral("SELECT PE.PERS_EVEN_ID, ") + expr(col) + QStringLiteral(" FROM ")
-                                    + kTyped + where + QStringLiteral(" ORDER BY PE.PERS_EVEN_ID"));
-            while (st.step()) {
-                keys.push_back(static_cast<int>(st.int64(0)));
-                dates.push_back(st.value(1));
-            }
+            std::vector<datasets::DateSortKey> dates;
+            readDateSortKeys(c, where, keys, dates);
             datasets::sortKeysByDate(keys, dates, descending);
             // Any write on this connection (an event, a date...) makes it
             // stale, as it does the lazy columns; another connection's
