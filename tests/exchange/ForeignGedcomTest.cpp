@@ -179,8 +179,12 @@ TEST_F(ForeignGedcom, PersonsWhoCannotBeLivingAreNot)
                   c.living)
             << c.events;
     }
+    // The import checked every person of its new project: opening it asks
+    // nothing more.
+    EXPECT_TRUE(livingChecked(target));
     // A project imported before: the same rule, once asked for, changes only
     // those persons.
+    target.exec(QStringLiteral("DELETE FROM CONFIG WHERE PARAM_NAME = 'LIVING_CHECKED'"));
     target.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 1"));
     EXPECT_EQ(countNotLiving(target, year), 14);
     EXPECT_EQ(markNotLiving(target, year), 14);
