@@ -5,6 +5,7 @@
 #include "editors/search/ShowSearch.h"
 #include "editors/search/TfmSearch.h"
 #include "platform/core/Error.h"
+#include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/ModalRunner.h"
@@ -439,6 +440,8 @@ TEST_F(SearchTest, ColumnsFitTheRowsShown)
         addPerson(QStringLiteral("Zz ") + QString(200, QLatin1Char('W')));
         t.commit();
     }
+    // No layout stored by an earlier pick: the widths are the dialog's own.
+    Registry().deleteKey(QString::fromLatin1(TfmSearch::kRegistryKey));
     TfmSearch d;
     d.PrepareKind(SearchKindId::Person, -1, {QStringLiteral("ALL"), -1, -1}, false);
     d.resize(900, 420);

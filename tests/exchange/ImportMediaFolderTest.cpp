@@ -3,6 +3,9 @@
 // nowhere else.
 #include "ImportFixture.h"
 
+#include "exchange/export/ExportGedcom.h"
+#include "support/GedcomCheck.h"
+
 #include <QImage>
 
 namespace kl::test {
@@ -118,6 +121,26 @@ TEST_F(ImportMediaFolder, GrampsExampleFindsItsSevenPictures)
         "SELECT P.DISPLAY_NAME || ' ' || COALESCE(D.DATE_STR, '') || ' ' || D.TYPE_ID || ' ' || D.Y1 FROM PERS P JOIN DATES D ON D.DATE_ID = P.BIRTH_DATE_ID "
         "WHERE P.IS_LIFE <> 0 AND D.Y1 <= 0 AND D.Y2 <= 0"));
     EXPECT_EQ(vague, QStringList());
+
+    // Written again as GEDCOM, with its pictures, as other programs read it.
+    exchange::ExportOptions e;
+    e.target = dir->file(QStringLiteral("example-out/example-out.ged"));
+    QDir().mkpath(QFileInfo(e.target).path());
+    e.version = QStringLiteral("1.16.0.0");
+    e.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
+    ASSERT_TRUE(exchange::ExportGedcom(target, e));
+    const QStringList faults = gedcomCheckFile(e.target);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QDir(exchange::gedcomMediaFolder(e.target)).entryList(QDir::Files).size(), 7);
+    // For a check by hand with another program: KL_DUMP_GEDCOM=<folder>.
+    if (qEnvironmentVariableIsSet("KL_DUMP_GEDCOM")) {
+        const QString out = qEnvironmentVariable("KL_DUMP_GEDCOM");
+        QFile::remove(out + QStringLiteral("/example-out.ged"));
+        QFile::copy(e.target, out + QStringLiteral("/example-out.ged"));
+        QDir().mkpath(out + QStringLiteral("/example-out.ged_files"));
+        for (const QString& f : QDir(exchange::gedcomMediaFolder(e.target)).entryList(QDir::Files))
+            QFile::copy(exchange::gedcomMediaFolder(e.target) + QLatin1Char('/') + f, out + QStringLiteral("/example-out.ged_files/") + f);
+    }
 }
 
 } // namespace
