@@ -3,9 +3,10 @@
 #include "common/dates/DateParse.h"
 #include "common/dates/TDateStruct.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Statement.h"
 
-#include <QSet>
+#include <sqlite3.h>
+
+#include <algorithm>
 
 #include <QString>
 
@@ -15,9 +16,12 @@ namespace {
 
 // Death (69), burial (58) and cremation (70) events, and the first year of
 // any dated event or of the birth; a date with only its second part (before
-// a year) counts by that part. Asked person by person through the indexes on
-// PERS_EVEN.PERS_ID and DATES.DATE_ID: a first open of a large project runs
-// this before its grid shows, and a union over every event took half a second.
+// a year) counts by that part, a date kept as its text only ("abt 1850"
+// typed before such texts were read, "Abt. 1850" from another program) by
+// the year that text reads as a qualified date or a range. Asked person by
+// person through the indexes on PERS_EVEN.PERS_ID and DATES.DATE_ID: a first
+// open of a large project runs this before its grid shows, and a union over
+// every event took half a second.
 const QString& notLivingPersons()
 {
     static const QString sql = QStringLiteral(
@@ -25,9 +29,32 @@ const QString& notLivingPersons()
         "WHERE P.PERS_ID >= :from AND (P.IS_LIFE IS NULL OR P.IS_LIFE <> 0) AND ("
         "EXISTS (SELECT 1 FROM PERS_EVEN AS E WHERE E.PERS_ID = P.PERS_ID AND E.EVEN_TYPE_ID IN (69, 58, 70)) "
         "OR EXISTS (SELECT 1 FROM PERS_EVEN AS E INNER JOIN DATES AS D ON D.DATE_ID = E.DATE_ID "
-        "WHERE E.PERS_ID = P.PERS_ID AND (CASE WHEN D.Y1 > 0 THEN D.Y1 ELSE D.Y2 END) BETWEEN 1 AND :limit) "
-        "OR (CASE WHEN B.Y1 > 0 THEN B.Y1 ELSE B.Y2 END) BETWEEN 1 AND :limit)");
+        "WHERE E.PERS_ID = P.PERS_ID AND (CASE WHEN D.Y1 > 0 THEN D.Y1 WHEN D.Y2 > 0 THEN D.Y2 "
+        "ELSE KL_DATE_TEXT_YEAR(D.DATE_STR) END) BETWEEN 1 AND :limit) "
+        "OR (CASE WHEN B.Y1 > 0 THEN B.Y1 WHEN B.Y2 > 0 THEN B.Y2 ELSE KL_DATE_TEXT_YEAR(B.DATE_STR) END) BETWEEN 1 AND :limit)");
     return sql;
+}
+
+// The year a date text reads (the first date's, else the second's), or -1.
+void dateTextYear(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (!text || !*text) {
+        sqlite3_result_int(context, -1);
+        return;
+    }
+    TDateStruct r;
+    r.TypedText = QString::fromUtf8(text, std::min(sqlite3_value_bytes(argv[0]), 400));
+    ParseDateText(r, 0);
+    sqlite3_result_int(context, r.Y1 > 0 ? r.Y1 : r.Y2 > 0 ? r.Y2 : -1);
+}
+
+// The rule's own function, on the connection it runs on (asked only for the
+// rare dates kept as text).
+void registerDateTextYear(db::Connection& project)
+{
+    sqlite3_create_function_v2(project.handle(), "KL_DATE_TEXT_YEAR", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               &dateTextYear, nullptr, nullptr, nullptr);
 }
 
 db::Params params(int currentYear, qint64 fromPersId)
@@ -35,71 +62,23 @@ db::Params params(int currentYear, qint64 fromPersId)
     return {{QStringLiteral(":from"), fromPersId}, {QStringLiteral(":limit"), currentYear - kLongestLife - 1}};
 }
 
-// Persons not caught by the rule above whose birth or some event is dated by
-// a text only: a qualified date or a range kept as written ("abt 1850",
-// "Abt. 1850", "between 1840 and 1850") is read by its year as a plain date
-// is. Such texts are few; each is read once.
-QSet<qint64> notLivingByDateText(db::Connection& project, int currentYear, qint64 fromPersId)
-{
-    const int limit = currentYear - kLongestLife - 1;
-    QList<qint64> oldDates;
-    {
-        db::Statement st(project, QStringLiteral("SELECT DATE_ID, DATE_STR FROM DATES WHERE COALESCE(Y1, -1) <= 0 "
-                                                 "AND COALESCE(Y2, -1) <= 0 AND DATE_STR <> ''"));
-        while (st.step()) {
-            TDateStruct r;
-            r.TypedText = st.text(1).left(200);
-            ParseDateText(r, 0);
-            const int year = r.Y1 > 0 ? r.Y1 : r.Y2;
-            if (year >= 1 && year <= limit)
-                oldDates << st.int64(0);
-        }
-    }
-    QSet<qint64> out;
-    if (oldDates.isEmpty())
-        return out;
-    db::Statement st(project, QStringLiteral(
-                                  "SELECT P.PERS_ID FROM PERS AS P WHERE P.BIRTH_DATE_ID = :date AND P.PERS_ID >= :from "
-                                  "AND (P.IS_LIFE IS NULL OR P.IS_LIFE <> 0) UNION SELECT P.PERS_ID FROM PERS_EVEN AS E "
-                                  "INNER JOIN PERS AS P ON P.PERS_ID = E.PERS_ID WHERE E.DATE_ID = :date AND P.PERS_ID >= :from "
-                                  "AND (P.IS_LIFE IS NULL OR P.IS_LIFE <> 0)"));
-    for (const qint64 date : std::as_const(oldDates)) {
-        st.bind(QStringLiteral(":date"), date);
-        st.bind(QStringLiteral(":from"), fromPersId);
-        while (st.step())
-            out.insert(st.int64(0));
-        st.reset();
-    }
-    return out;
-}
-
 } // namespace
 
 qint64 countNotLiving(db::Connection& project, int currentYear, qint64 fromPersId)
 {
-    qint64 n = project.scalar(QStringLiteral("SELECT COUNT(*) ") + notLivingPersons(), params(currentYear, fromPersId))
-                   .toLongLong();
-    // Those the text pass finds, less those the rule above counted already.
-    QSet<qint64> byText = notLivingByDateText(project, currentYear, fromPersId);
-    if (!byText.isEmpty()) {
-        db::Statement st(project, QStringLiteral("SELECT P.PERS_ID ") + notLivingPersons());
-        st.bindAll(params(currentYear, fromPersId));
-        while (st.step())
-            byText.remove(st.int64(0));
-    }
-    return n + byText.size();
+    registerDateTextYear(project);
+    return project
+        .scalar(QStringLiteral("SELECT COUNT(*) ") + notLivingPersons(),
+                params(currentYear, fromPersId))
+        .toLongLong();
 }
 
 qint64 markNotLiving(db::Connection& project, int currentYear, qint64 fromPersId)
 {
-    const QSet<qint64> byText = notLivingByDateText(project, currentYear, fromPersId);
-    qint64 n = project.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 0 WHERE PERS_ID IN (SELECT P.PERS_ID ") + notLivingPersons()
-                                + QLatin1Char(')'),
-                            params(currentYear, fromPersId));
-    for (const qint64 id : byText)
-        n += project.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 0 WHERE PERS_ID = ? AND (IS_LIFE IS NULL OR IS_LIFE <> 0)"),
-                          {{{}, id}});
-    return n;
+    registerDateTextYear(project);
+    return project.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 0 WHERE PERS_ID IN (SELECT P.PERS_ID ") + notLivingPersons()
+                            + QLatin1Char(')'),
+                        params(currentYear, fromPersId));
 }
 
 bool livingChecked(db::Connection& project)
