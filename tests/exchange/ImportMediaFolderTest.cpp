@@ -112,6 +112,8 @@ TEST_F(ImportMediaFolder, GrampsExampleFindsItsSevenPictures)
         EXPECT_EQ(copy, original);
     }
     EXPECT_EQ(r.lines.filter(QStringLiteral("/usr/lib/python3")).size(), 7);
+    // Its two adopted children are adopted by the family their adoption names.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM CHILD WHERE TYPE_ID = 2")).toInt(), 2);
     // Nobody born, however vaguely, more than a lifetime ago is living.
     const QStringList living = rows(QStringLiteral(
         "SELECT P.DISPLAY_NAME || ' ' || D.DATE_STR || ' ' || D.Y1 || ' ' || D.Y2 FROM PERS P JOIN DATES D ON D.DATE_ID = P.BIRTH_DATE_ID "

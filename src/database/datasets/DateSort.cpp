@@ -121,8 +121,8 @@ void sortKeysByDate(std::vector<int>& keys, const std::vector<DateSortKey>& date
     std::vector<Entry> entries(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
         entries[i] = {i < dates.size() ? dates[i] : Key{}, keys[i]};
-    // Ascending keys first, so that ties keep them in that order (the keys
-    // mostly come so already).
+    // Ascending keys first, so that ties keep them in that order (keys of
+    // equal value keep theirs).
     const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
     if (!std::is_sorted(entries.begin(), entries.end(), byKey))
         std::stable_sort(entries.begin(), entries.end(), byKey);

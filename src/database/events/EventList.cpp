@@ -6,12 +6,17 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
+#include <exception>
+#include <limits>
+#include <thread>
 #include <memory>
 
 namespace kl {
@@ -96,6 +101,30 @@ qint64 dataVersion(db::Connection& c)
     return c.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
+// Dates by ascending key with their sort keys.
+struct DatedRows {
+    std::vector<qint64> ids;
+    std::vector<datasets::DateSortKey> keys;
+    std::exception_ptr failure;
+};
+
+// The dates whose keys lie in [from, to], in key order.
+void readDates(db::Connection& c, qint64 from, qint64 to, DatedRows& out)
+{
+    db::Statement st(c, QStringLiteral("SELECT DATE_ID, STYLE_ID, TYPE_ID, D1, M1, Y1, D2, M2, Y2 FROM DATES "
+                                       "WHERE DATE_ID BETWEEN ? AND ? ORDER BY DATE_ID"));
+    st.bind(1, from);
+    st.bind(2, to);
+    sqlite3_stmt* h = st.handle();
+    const db::BulkRead lock(st);
+    const auto v = [h](int i) { return static_cast<int>(sqlite3_column_int64(h, i)); };
+    while (st.step()) {
+        out.ids.push_back(sqlite3_column_int64(h, 0));
+        // The qualifiers play no part in the order: read as -1.
+        out.keys.push_back(datasets::dateSortKey(datasets::DateParts{v(0), v(1), v(2), -1, v(3), v(4), v(5), -1, v(6), v(7), v(8)}));
+    }
+}
+
 // The listed events' keys and the sort keys of their dates. The dates' parts
 // are read with them, not through the date cache (which would load every date
 // of the project with its text). Every event of a known type (the page without
@@ -133,28 +162,76 @@ void readDateSortKeys(db::Connection& c, const QString& where, std::vector<int>&
             unlisted.push_back(st.int64(0));
         std::sort(unlisted.begin(), unlisted.end());
     }
-    db::Statement events(c, QStringLiteral("SELECT PERS_EVEN_ID, DATE_ID FROM PERS_EVEN ORDER BY DATE_ID"));
-    db::Statement datesRead(c, QStringLiteral("SELECT ") + parts + QStringLiteral(" FROM DATES AS D ORDER BY D.DATE_ID"));
-    sqlite3_stmt* e = events.handle();
-    sqlite3_stmt* d = datesRead.handle();
-    // One connection: one lock held for both.
-    const db::BulkRead lock(events);
-    bool dateRow = datesRead.step();
-    while (events.step()) {
-        const qint64 key = sqlite3_column_int64(e, 0);
-        if (!unlisted.empty() && std::binary_search(unlisted.begin(), unlisted.end(), key))
-            continue;
+    // The dates are read while the events are: by two workers on connections
+    // of their own, each a half of the keys, when nothing uncommitted on this
+    // connection could differ from what they read.
+    const QVariant top = c.scalar(QStringLiteral("SELECT MAX(DATE_ID) FROM DATES"));
+    const qint64 lastDate = top.isNull() ? 0 : top.toLongLong();
+    std::array<DatedRows, 2> halves;
+    std::vector<std::thread> workers;
+    const bool apart = !c.inTransaction() && !c.path().isEmpty() && lastDate > 0;
+    if (apart) {
+        for (size_t h = 0; h < halves.size(); ++h)
+            workers.emplace_back([&, h] {
+                try {
+                    db::Connection own;
+                    own.open(c.path(), db::Connection::Mode::ReadOnly, db::Connection::Journal::Keep,
+                             db::Connection::Threads::OneThread);
+                    readDates(own, h == 0 ? 1 : lastDate / 2 + 1, h == 0 ? lastDate / 2 : lastDate, halves[h]);
+                } catch (...) {
+                    halves[h].failure = std::current_exception();
+                }
+            });
+    }
+    const auto joinWorkers = qScopeGuard([&] {
+        for (std::thread& w : workers)
+            w.join();
+    });
+    std::vector<std::pair<qint64, qint64>> events; // (date, key), in date order
+    {
+        db::Statement st(c, QStringLiteral("SELECT PERS_EVEN_ID, DATE_ID FROM PERS_EVEN ORDER BY DATE_ID"));
+        sqlite3_stmt* e = st.handle();
+        const db::BulkRead lock(st);
+        while (st.step()) {
+            const qint64 key = sqlite3_column_int64(e, 0);
+            if (!unlisted.empty() && std::binary_search(unlisted.begin(), unlisted.end(), key))
+                continue;
+            const bool dated = sqlite3_column_type(e, 1) != SQLITE_NULL && sqlite3_column_int64(e, 1) > 0;
+            events.emplace_back(dated ? sqlite3_column_int64(e, 1) : 0, key);
+        }
+    }
+    DatedRows here;
+    if (!apart) {
+        readDates(c, 1, std::numeric_limits<qint64>::max(), here);
+    } else {
+        for (std::thread& w : workers)
+            w.join();
+        workers.clear();
+        for (DatedRows& half : halves)
+            if (half.failure)
+                std::rethrow_exception(half.failure);
+    }
+    keys.reserve(events.size());
+    dates.reserve(events.size());
+    size_t part = 0, at = 0;
+    const auto rows = [&](size_t p) -> const DatedRows& { return apart ? halves[p] : here; };
+    const size_t pieces = apart ? halves.size() : 1;
+    for (const auto& [dateId, key] : events) {
         keys.push_back(static_cast<int>(key));
-        const bool dated = sqlite3_column_type(e, 1) != SQLITE_NULL && sqlite3_column_int64(e, 1) > 0;
-        if (!dated) {
+        if (dateId <= 0) {
             dates.push_back({});
             continue;
         }
-        const qint64 dateId = sqlite3_column_int64(e, 1);
-        while (dateRow && sqlite3_column_int64(d, 0) < dateId)
-            dateRow = datesRead.step();
-        dates.push_back(dateRow && sqlite3_column_int64(d, 0) == dateId ? datasets::dateSortKey(partsAt(d, 0))
-                                                                         : datasets::DateSortKey{});
+        // Both lists ascend: the dates are walked once.
+        while (part < pieces && (at >= rows(part).ids.size() || rows(part).ids[at] < dateId)) {
+            if (at < rows(part).ids.size()) {
+                ++at;
+            } else {
+                ++part;
+                at = 0;
+            }
+        }
+        dates.push_back(part < pieces && rows(part).ids[at] == dateId ? rows(part).keys[at] : datasets::DateSortKey{});
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <QString>
 
@@ -50,11 +51,17 @@ void dateTextYear(sqlite3_context* context, int, sqlite3_value** argv)
 }
 
 // The rule's own function, on the connection it runs on (asked only for the
-// rare dates kept as text).
+// rare dates kept as text); once per open file, as registering a function
+// makes SQLite prepare the connection's statements again.
 void registerDateTextYear(db::Connection& project)
 {
+    static const QString key = QStringLiteral("livingDateTextYear");
+    const std::shared_ptr<void> held = project.attachment(key);
+    if (held && *static_cast<const quint64*>(held.get()) == project.generation())
+        return;
     sqlite3_create_function_v2(project.handle(), "KL_DATE_TEXT_YEAR", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                &dateTextYear, nullptr, nullptr, nullptr);
+    project.setAttachment(key, std::make_shared<quint64>(project.generation()));
 }
 
 db::Params params(int currentYear, qint64 fromPersId)
