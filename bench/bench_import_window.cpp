@@ -6,7 +6,10 @@
 //   window_import_ms          from the command to the opened project's first
 //                             rows painted (bar 1.3 x the first)
 //   window_import_peak_mb     the peak resident memory from the command on
-//                             (bar 400)
+//                             (bar 400; the window's own memory before the
+//                             command is printed as window_rss_before_mb)
+//   window_rss_after_mb       resident memory with the project opened (bar 400,
+//                             as the wizard's)
 #include "BenchGedcom.h"
 #include "BenchMainWindow.h"
 #include "BenchReport.h"
@@ -104,6 +107,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     QApplication::processEvents();
 
+    const double before = bench::currentRssMb();
     const bool peakFromHere = bench::resetPeakRss();
     QElapsedTimer t;
     t.start();
@@ -112,13 +116,16 @@ int main(int argc, char** argv)
     w->repaint();
     const qint64 windowMs = t.elapsed();
     const double peak = bench::peakRssMb();
+    const double after = bench::currentRssMb();
     const int rows = w->persModel->rowCount();
     std::printf("persons listed=%d, finish page reached=%s%s\n", rows, reachedFinish ? "yes" : "NO",
                 peakFromHere ? "" : "; peak includes the plain import");
     bench::Figures figures;
     figures.note("gedcom_import_ms", static_cast<double>(plainMs));
     figures.add("window_import_ms", static_cast<double>(windowMs), kWindowFactor * static_cast<double>(plainMs));
+    figures.note("window_rss_before_mb", before);
     figures.add("window_import_peak_mb", peak, kPeakBarMb);
+    figures.add("window_rss_after_mb", after, kPeakBarMb);
     std::fflush(stdout);
     bench::closeDeclining(w);
     mainHooks().showImport = nullptr;
