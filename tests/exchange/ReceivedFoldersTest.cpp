@@ -9,6 +9,7 @@
 #include "exchange/import/ProjectImport.h"
 #include "platform/core/FolderFile.h"
 #include "support/FileBytes.h"
+#include "support/TestPictures.h"
 #include "support/ProjectFixture.h"
 
 #include <QDirIterator>
@@ -57,7 +58,7 @@ public:
 // listed as links, and which files survive deleting the project.
 TEST_F(ReceivedFolders, InPlaceImportAndDeleteTable)
 {
-    ASSERT_TRUE(putFile(dir->file(QStringLiteral("home/.ssh/id_rsa")), kSecret));
+    ASSERT_TRUE(writeBytes(dir->file(QStringLiteral("home/.ssh/id_rsa")), kSecret));
     struct Row {
         const char* name;
         std::function<QPair<QString, QString>(ReceivedFolders&)> make; // project file, documents folder
@@ -73,7 +74,7 @@ TEST_F(ReceivedFolders, InPlaceImportAndDeleteTable)
                  names << QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
              const QString pictures = t.dir->file(QStringLiteral("home/Pictures"));
              for (const QString& n : names)
-                 EXPECT_TRUE(putFile(QDir(pictures).filePath(n), "holiday " + n.toUtf8()));
+                 EXPECT_TRUE(writeBytes(QDir(pictures).filePath(n), "holiday " + n.toUtf8()));
              return qMakePair(t.received(t.dir->file(QStringLiteral("home/Downloads")), QStringLiteral("Trap"), names),
                               pictures);
          },
@@ -82,7 +83,7 @@ TEST_F(ReceivedFolders, InPlaceImportAndDeleteTable)
          [](ReceivedFolders& t) {
              const QString root = t.dir->file(QStringLiteral("home/Downloads/Family"));
              const QString docs = root + QStringLiteral("/Family_files");
-             EXPECT_TRUE(putFile(docs + QStringLiteral("/photo.jpg"), "a photo"));
+             EXPECT_TRUE(writeBytes(docs + QStringLiteral("/photo.jpg"), "a photo"));
              QFile::link(QStringLiteral("../../../.ssh/id_rsa"), docs + QStringLiteral("/letter.txt"));
              return qMakePair(t.received(root, QStringLiteral("Family"), {QStringLiteral("photo.jpg"), QStringLiteral("letter.txt")}),
                               docs);
@@ -91,8 +92,8 @@ TEST_F(ReceivedFolders, InPlaceImportAndDeleteTable)
         {"its own folder, beside it, holding only its files",
          [](ReceivedFolders& t) {
              const QString root = t.dir->file(QStringLiteral("home/Downloads/Own"));
-             EXPECT_TRUE(putFile(root + QStringLiteral("/Own_files/a.jpg"), "a"));
-             EXPECT_TRUE(putFile(root + QStringLiteral("/Own_files/b.jpg"), "b"));
+             EXPECT_TRUE(writeBytes(root + QStringLiteral("/Own_files/a.jpg"), "a"));
+             EXPECT_TRUE(writeBytes(root + QStringLiteral("/Own_files/b.jpg"), "b"));
              return qMakePair(t.received(root, QStringLiteral("Own"), {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}),
                               QString(root + QStringLiteral("/Own_files")));
          },
@@ -100,8 +101,8 @@ TEST_F(ReceivedFolders, InPlaceImportAndDeleteTable)
         {"a folder beside it that also holds the user's file",
          [](ReceivedFolders& t) {
              const QString root = t.dir->file(QStringLiteral("home/Downloads/Mixed"));
-             EXPECT_TRUE(putFile(root + QStringLiteral("/Mixed_files/a.jpg"), "a"));
-             EXPECT_TRUE(putFile(root + QStringLiteral("/Mixed_files/mine.doc"), "the user's"));
+             EXPECT_TRUE(writeBytes(root + QStringLiteral("/Mixed_files/a.jpg"), "a"));
+             EXPECT_TRUE(writeBytes(root + QStringLiteral("/Mixed_files/mine.doc"), "the user's"));
              return qMakePair(t.received(root, QStringLiteral("Mixed"), {QStringLiteral("a.jpg")}),
                               QString(root + QStringLiteral("/Mixed_files")));
          },
@@ -161,9 +162,9 @@ TEST_F(ReceivedFolders, NoCopierFollowsALink)
 {
     const QString root = dir->file(QStringLiteral("home/Family"));
     const QString docs = root + QStringLiteral("/Family_files");
-    ASSERT_TRUE(putFile(docs + QStringLiteral("/photo.jpg"), "the photo itself"));
-    ASSERT_TRUE(putFile(dir->file(QStringLiteral("home/.ssh/id_rsa")), kSecret));
-    ASSERT_TRUE(putFile(dir->file(QStringLiteral("home/notes.txt")), kSecret));
+    ASSERT_TRUE(writeBytes(docs + QStringLiteral("/photo.jpg"), "the photo itself"));
+    ASSERT_TRUE(writeBytes(dir->file(QStringLiteral("home/.ssh/id_rsa")), kSecret));
+    ASSERT_TRUE(writeBytes(dir->file(QStringLiteral("home/notes.txt")), kSecret));
     QFile::link(QStringLiteral("../../.ssh/id_rsa"), docs + QStringLiteral("/letter.txt"));
     QDir().mkpath(docs + QStringLiteral("/sub"));
     QFile::link(dir->file(QStringLiteral("home/.ssh")), docs + QStringLiteral("/keys"));

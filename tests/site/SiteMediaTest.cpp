@@ -1,5 +1,6 @@
 #include "SiteFixture.h"
 #include "support/FileBytes.h"
+#include "support/TestPictures.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -50,10 +51,10 @@ TEST_F(SiteTest, DocumentsWithoutAReadableFileAreLeftOutAndListed)
     ASSERT_TRUE(QDir().mkpath(docs));
     opt.docFolder = docs;
     const QByteArray secret("SECRET-KEY-1234567890");
-    ASSERT_TRUE(putFile(tempDir->file(QStringLiteral("secret.txt")), secret));
+    ASSERT_TRUE(writeBytes(tempDir->file(QStringLiteral("secret.txt")), secret));
     const QByteArray good = jpeg(Qt::green, QSize(200, 100));
-    ASSERT_TRUE(putFile(QDir(docs).filePath(QStringLiteral("good.jpg")), good));
-    ASSERT_TRUE(putFile(QDir(docs).filePath(QStringLiteral("broken.jpg")), good.left(40) + QByteArray(300, 'x')));
+    ASSERT_TRUE(writeBytes(QDir(docs).filePath(QStringLiteral("good.jpg")), good));
+    ASSERT_TRUE(writeBytes(QDir(docs).filePath(QStringLiteral("broken.jpg")), good.left(40) + QByteArray(300, 'x')));
     ASSERT_TRUE(QFile::link(QStringLiteral("../secret.txt"), QDir(docs).filePath(QStringLiteral("letter.txt"))));
     ASSERT_TRUE(QFile::link(tempDir->file(QStringLiteral("secret.txt")), QDir(docs).filePath(QStringLiteral("photo.jpg"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(docs).filePath(QStringLiteral("pipe.jpg"))).constData(), 0600), 0);

@@ -9,14 +9,6 @@
 
 namespace kl::test {
 
-// Writes a file whole, making its folder; false when it cannot be written.
-inline bool putFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // Every file below a folder, read whole, as one byte string: for "this text
 // reached nothing there" checks.
 inline QByteArray bytesBelow(const QString& folder)
