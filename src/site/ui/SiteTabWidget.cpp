@@ -500,6 +500,8 @@ void SiteTabWidget::loadSettings()
     for (CheckList* l : {cbListSectionPers, cbListSectionFam, cbListSectionEven, cbShowTrees})
         connect(l, &QListWidget::itemChanged, this, keep);
     loaded_ = true;
+    // The title shown is the one in force (the mail of the publishing page uses it too).
+    storeSettings();
 }
 
 void SiteTabWidget::storeSettings()
