@@ -32,7 +32,14 @@ QString realPathOf(int fd)
 
 bool inside(const QString& real, const QString& folder)
 {
-    const QString root = QFileInfo(folder).canonicalFilePath();
+    // A run reads many files of one folder: its real path is resolved once
+    // per thread and folder name.
+    thread_local QString lastFolder, lastRoot;
+    if (folder != lastFolder || lastRoot.isEmpty()) {
+        lastFolder = folder;
+        lastRoot = QFileInfo(folder).canonicalFilePath();
+    }
+    const QString root = lastRoot;
     if (root.isEmpty() || real.isEmpty())
         return false;
     return real.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/'));
