@@ -996,7 +996,10 @@ TEST_F(DocumentsPageTest, PhotoPickedFromTheProjectIsCutFromTheDocumentOrItsThum
 {
     TfmMain* w = open(1);
     const int p1 = w->persModel->keyAt(0);
-    const QString present = picture(QStringLiteral("wedding.jpg"), 300, 400);
+    // A project's document file lies in its documents folder (the only place it is read from).
+    QDir().mkpath(w->fDocPath);
+    const QString present = QDir(w->fDocPath).filePath(QStringLiteral("wedding.jpg"));
+    ASSERT_TRUE(QFile::rename(picture(QStringLiteral("wedding.jpg"), 300, 400), present));
     const QByteArray thumbnail = kl::test::encodedPicture(drawnPhoto(30, 40, Qt::cyan), "jpeg");
     c().exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT) VALUES (1, 'Wedding', ?, 'JPG')"), {{{}, present}});
     const int withFile = static_cast<int>(c().lastInsertId());

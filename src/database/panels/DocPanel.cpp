@@ -6,6 +6,7 @@
 #include "database/MainView.h"
 #include "database/TdmMain.h"
 #include "database/documents/PhotoFrames.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -129,7 +130,8 @@ DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
     const QString ext = q.fieldByName(QStringLiteral("FILE_EXT")).asString();
     p.filePath = q.fieldByName(QStringLiteral("FILE_PATH")).asString();
     p.rotate = q.fieldByName(QStringLiteral("ROTATE")).asInteger();
-    p.fileExists = !p.filePath.isEmpty() && QFileInfo(p.filePath).isFile();
+    // Shown only from inside the project's documents folder, never through a link.
+    p.fileExists = !p.filePath.isEmpty() && checkInsideFolder(p.filePath, mainState().fProjectDocPath) == FileRefusal::None;
     p.picture = isViewerPictureExt(ext);
 
     // The frames of the links with a marked area.
@@ -158,7 +160,7 @@ DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
     }
     const QString back = q.fieldByName(QStringLiteral("FILE_PATH_BACK")).asString();
     p.hasBack = !back.isEmpty();
-    if (p.hasBack && QFileInfo(back).isFile())
+    if (p.hasBack && checkInsideFolder(back, mainState().fProjectDocPath) == FileRefusal::None)
         p.back = image::load(back, true).image;
     return p;
 }

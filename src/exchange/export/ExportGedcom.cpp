@@ -1,6 +1,7 @@
 #include "exchange/export/ExportGedcom.h"
 
 #include "exchange/export/GedcomValues.h"
+#include "platform/core/FolderFile.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -192,7 +193,10 @@ private:
 // Copies media files into the export's media folder under unique names.
 class MediaFolder {
 public:
-    MediaFolder(const QString& folder, const QString& relative) : folder_(folder), relative_(relative) {}
+    MediaFolder(const QString& folder, const QString& relative, const QString& docFolder)
+        : folder_(folder), relative_(relative), docFolder_(docFolder)
+    {
+    }
 
     // The FILE path of a document's copy; "" when the document names no file.
     QString document(const QString& fileName, const QString& source)
@@ -208,12 +212,23 @@ public:
             if (it != copies_.constEnd())
                 return relative_ + *it;
         }
-        if (key.isEmpty() || !QFileInfo(key).isFile())
-            return relative_ + name; // gone from disk: the link stays, nothing is copied
+        // Gone from disk, a link, or outside the project's documents: the
+        // reference stays, nothing is copied.
+        std::unique_ptr<QFile> in = key.isEmpty() ? nullptr : openInsideFolder(key, docFolder_);
+        if (!in)
+            return relative_ + name;
         const QString copy = unique(name);
         const QString target = folder_ + QLatin1Char('/') + copy;
         makeFolder();
-        if (!QFile::copy(key, target))
+        QFile out(target);
+        bool ok = out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        while (ok) {
+            const QByteArray chunk = in->read(1 << 20);
+            if (chunk.isEmpty())
+                break;
+            ok = out.write(chunk) == chunk.size();
+        }
+        if (!ok || in->error() != QFileDevice::NoError || !out.flush())
             throw Error(QStringLiteral("The file %1 cannot be copied to %2").arg(key, target));
         used_.insert(copy);
         copies_.insert(key, copy);
@@ -253,7 +268,7 @@ private:
         }
     }
 
-    QString folder_, relative_;
+    QString folder_, relative_, docFolder_;
     bool made_ = false;
     QHash<QString, QString> copies_;
     QSet<QString> used_;
@@ -1276,7 +1291,7 @@ bool GedcomRun::run()
                 throw Error(QStringLiteral("The folder %1 cannot be cleared").arg(folder));
             }
         }
-        media_ = std::make_unique<MediaFolder>(folder, QFileInfo(folder).fileName() + QLatin1Char('/'));
+        media_ = std::make_unique<MediaFolder>(folder, QFileInfo(folder).fileName() + QLatin1Char('/'), o_.docFolder);
     }
     file_ = std::make_unique<QSaveFile>(o_.target);
     if (!file_->open(QIODevice::WriteOnly))

@@ -799,6 +799,11 @@ void TfmImportNew::projectRunFinished(const gedcom::ProjectImportResult& r)
     TargetProjectID = r.ok ? r.projectId : -1;
     if (!r.ok)
         showFailure(r.error, {});
+    // The project is there; the links it named are said, not registered.
+    for (const QString& link : r.skippedLinks)
+        edErrors->appendPlainText(text::Format(GetUIString(sImportLinkLeft), {QDir::toNativeSeparators(link)}));
+    if (r.ok && !r.skippedLinks.isEmpty())
+        edErrors->show();
     allowFinish_ = true;
     next();
     // Back, Next and Cancel stay: Load may be tried again.

@@ -1,5 +1,6 @@
 #include "places_docs/documents/TfmPreviewImage.h"
 
+#include "common/MainState.h"
 #include "common/ui/OpenDocument.h"
 #include "common/strings/UIStrings.h"
 #include "common/ui/FramedPictureView.h"
@@ -12,6 +13,7 @@
 #include "editors/family/ShowFam.h"
 #include "editors/notes/TfmComment.h"
 #include "editors/person/ShowPers.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Connection.h"
 #include "platform/image/ImageFile.h"
 #include "platform/settings/Registry.h"
@@ -68,9 +70,11 @@ QAction* command(QWidget* owner, const char* name, const QIcon& ic)
     return a;
 }
 
+// A document's file is shown, opened or saved only when it is a plain file
+// inside the project's documents folder and not a link.
 bool fileExists(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return !path.isEmpty() && checkInsideFolder(path, mainState().fProjectDocPath) == FileRefusal::None;
 }
 
 } // namespace
