@@ -165,7 +165,8 @@ TEST(SyncPeers, HostilePeersLeaveTheServerServing)
     const std::vector<PeerCase> cases = {
         {"ten peers with 64 MB INIT lines", 10, true, hugeInit, kInitTimeoutMs, false, 0, 0, 0, 256},
         {"a name of 5,200 characters", 1, true, longName, kInitTimeoutMs, false, 1, 1, 60, 64},
-        {"1,200 idle connections from one peer", 1200, false, {}, kInitTimeoutMs, false, kMaxConnectionsPerPeer, 0, 0, 128},
+        // A phone needs one connection; a handful from one address is plenty.
+        {"1,200 idle connections from one peer", 1200, false, {}, kInitTimeoutMs, false, 8, 0, 0, 128},
         {"idle connections past the INIT wait", 5, true, {}, 300, false, 0, 0, 0, 64},
         {"out of open files while peers connect", 40, true, {}, kInitTimeoutMs, true, 40, 0, 0, 64},
     };
@@ -205,7 +206,8 @@ TEST(SyncPeers, HostilePeersLeaveTheServerServing)
         });
         const qint64 worst = pumpMeasuring([&] { return finished.load() == 1; }, 30000);
         joiner.join();
-        pumpMeasuring([] { return false; }, c.initTimeoutMs < kInitTimeoutMs ? c.initTimeoutMs + 700 : 500);
+        // Time for the connections the listen queue held back to come in too.
+        pumpMeasuring([] { return false; }, c.initTimeoutMs < kInitTimeoutMs ? c.initTimeoutMs + 700 : c.peers > 100 ? 3500 : 500);
         if (c.starveFiles) {
             ASSERT_TRUE(test::pumpUntil([&] {
                 return std::any_of(rig.ui.logLines.begin(), rig.ui.logLines.end(),
