@@ -319,7 +319,7 @@ void SyncTabWidget::localize()
     lblMobileSourceProject_->setText(GetUIString(sSyncProjOnClient) + QLatin1Char(':'));
     bnStartSync->setText(GetUIString(sStart));
     bnShowLog->setText(GetUIString(sShowLog));
-    if (lblFirewall->isVisibleTo(this))
+    if (!lblFirewall->isHidden())
         lblFirewall->setText(portBlockedText());
     dmMain->dxClient.setDisplayLabel(QStringLiteral("CLIENT_NAME"), GetUIString(sMobileClient));
     dmMain->dxClient.setDisplayLabel(QStringLiteral("REC_ID"), GetUIString(sProject));
