@@ -223,6 +223,70 @@ TEST_F(CardsTest, DocumentWithoutUsableFileUsesItsThumbnailOrNoImage)
     }
 }
 
+// An EMF of `lines` line records over a 1000 x 1000 frame.
+QByteArray emfLines(int lines)
+{
+    QByteArray d;
+    const auto w32 = [&d](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            d.append(char((v >> (8 * i)) & 0xFF));
+    };
+    for (quint32 v : {1u, 88u, 0u, 0u, 1000u, 1000u, 0u, 0u, 26000u, 26000u, 0x464D4520u, 0x10000u,
+                      quint32(88 + 16 + 16 * lines + 20), quint32(lines + 3), 1u, 0u, 0u, 0u, 1024u, 768u, 270u, 203u})
+        w32(v);
+    for (quint32 v : {27u, 16u, 0u, 0u})
+        w32(v);
+    for (int i = 0; i < lines; ++i)
+        for (quint32 v : {54u, 16u, quint32((i * 7) % 1000), quint32((i * 13) % 1000)})
+            w32(v);
+    for (quint32 v : {14u, 20u, 0u, 16u, 20u})
+        w32(v);
+    return d;
+}
+
+// Metafile documents: the card shows the file's drawing; a file the decoder
+// refuses (too many records to draw in time) shows the stored thumbnail, or
+// no picture, without an error.
+TEST_F(CardsTest, MetafileDocumentShowsItsDrawing)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* ext;
+        QByteArray thumbnail;
+        bool image;
+        QColor middle; // the preview's middle pixel
+    };
+    const Case cases[] = {
+        {"WMF drawing", placeableWmf(400, 300, {{QRect(100, 75, 200, 150), Qt::red}}), "WMF", jpeg(120, 90), true, Qt::red},
+        {"EMF drawing", emfLines(400), "EMF", QByteArray(), true, QColor()},
+        {"EMF refused, thumbnail", emfLines(400000), "EMF", jpeg(120, 90), true, QColor()},
+        {"EMF refused, no thumbnail", emfLines(400000), "EMF", QByteArray(), false, QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString filePath = out + QStringLiteral("drawing.") + QString::fromLatin1(c.ext).toLower();
+        ASSERT_TRUE(writeBytes(filePath, c.bytes));
+        const int doc = document(QStringLiteral("Arms"), c.thumbnail);
+        exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_EXT = ? WHERE DOC_ID = ?"),
+             {{{}, filePath}, {{}, QString::fromLatin1(c.ext)}, {{}, doc}});
+        const QString name = QStringLiteral("DOC_IMG_SML") + stamp + QStringLiteral(".jpg");
+        QFile::remove(out + name);
+        const QString text = build(QStringLiteral("DOC"), doc, QStringLiteral("IMAGE_1"));
+        EXPECT_EQ(text.contains(QStringLiteral("<img src=\"DOC_IMG_SML")), c.image);
+        if (!c.image)
+            continue;
+        const QImage preview = image::decode(file(name));
+        ASSERT_FALSE(preview.isNull());
+        EXPECT_TRUE(preview.width() == 625 || preview.height() == 530) << preview.width() << "x" << preview.height();
+        if (c.middle.isValid()) {
+            const QColor m = preview.pixelColor(preview.width() / 2, preview.height() / 2);
+            EXPECT_GT(m.red(), 200);
+            EXPECT_LT(m.green(), 60);
+        }
+    }
+}
+
 TEST_F(CardsTest, DocumentListsItsRecordsWithTheirCitations)
 {
     const int ivan = addPerson(QStringLiteral("Ivan"), QStringLiteral("M"), false);
