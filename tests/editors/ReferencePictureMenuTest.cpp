@@ -79,6 +79,17 @@ public:
                 out << a->objectName();
         return out;
     }
+    // "Select from project..." with document `doc` chosen in the pick dialog.
+    void pick(QMenu* menu, int doc)
+    {
+        modals.push([doc](QDialog& d) {
+            auto& s = static_cast<TfmSearch&>(d);
+            s.selectKey(doc);
+            s.accept();
+            return s.result();
+        });
+        item(menu, "select")->trigger();
+    }
     TfmChurch& newChurch()
     {
         church = std::make_unique<TfmChurch>();
@@ -209,13 +220,7 @@ TEST_F(PictureMenuTest, SelectFromProjectDrawsMetafilesAndSaveAsKeepsThem)
          {{{}, file}, {{}, encoded({12, 9}, "JPG")}});
     TfmChurch& e = newChurch();
     QMenu* menu = menuOf(&e, "gbFoto");
-    modals.push([](QDialog& d) {
-        auto& s = static_cast<TfmSearch&>(d);
-        s.selectKey(81);
-        s.accept();
-        return s.result();
-    });
-    item(menu, "select")->trigger();
+    pick(menu, 81);
     ASSERT_TRUE(e.picture().present);
     const QImage shown = e.picture().image;
     EXPECT_GT(shown.width(), 12 * 10);
@@ -255,13 +260,7 @@ TEST_F(PictureMenuTest, SelectFromProjectDrawsMetafilesAndSaveAsKeepsThem)
     exec(QStringLiteral("INSERT INTO DOC (DOC_ID, ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT, IMAGE_FOTO) VALUES "
                         "(82, 1, 'Photo', '', 'jpg', ?)"),
          {{{}, encoded({16, 12}, "JPG")}});
-    modals.push([](QDialog& d) {
-        auto& s = static_cast<TfmSearch&>(d);
-        s.selectKey(82);
-        s.accept();
-        return s.result();
-    });
-    item(menu, "select")->trigger();
+    pick(menu, 82);
     messages.answer(QDir(tempDir->path()).filePath(QStringLiteral("photo.png")));
     item(menu, "saveAs")->trigger();
     EXPECT_FALSE(messages.asked().back().filter.contains(QStringLiteral("*.wmf")));

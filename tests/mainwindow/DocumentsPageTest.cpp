@@ -1189,31 +1189,6 @@ TEST_F(DocumentsPageTest, APhotoLoadedFromDiskAlsoBecomesThePersonsDocument)
     EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 1);
 }
 
-namespace {
-
-// An EMF of `lines` line records over a 1000 x 1000 frame.
-QByteArray emfOfLines(int lines)
-{
-    QByteArray d;
-    const auto w32 = [&d](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            d.append(char((v >> (8 * i)) & 0xFF));
-    };
-    for (quint32 v : {1u, 88u, 0u, 0u, 1000u, 1000u, 0u, 0u, 26000u, 26000u, 0x464D4520u, 0x10000u,
-                      quint32(88 + 16 + 16 * lines + 20), quint32(lines + 3), 1u, 0u, 0u, 0u, 1024u, 768u, 270u, 203u})
-        w32(v);
-    for (quint32 v : {27u, 16u, 0u, 0u})
-        w32(v);
-    for (int i = 0; i < lines; ++i)
-        for (quint32 v : {54u, 16u, quint32((i * 7) % 1000), quint32((i * 13) % 1000)})
-            w32(v);
-    for (quint32 v : {14u, 20u, 0u, 16u, 20u})
-        w32(v);
-    return d;
-}
-
-} // namespace
-
 // A metafile's preview is drawn away from the window: the type's icon at
 // once, the drawing when it is ready; a file the decoder refuses keeps the icon.
 TEST_F(DocumentsPageTest, AMetafilePreviewIsDrawnAwayFromTheWindow)
@@ -1230,7 +1205,7 @@ TEST_F(DocumentsPageTest, AMetafilePreviewIsDrawnAwayFromTheWindow)
     };
     const Case cases[] = {
         {"arms.wmf", kl::test::placeableWmf(400, 300, {{QRect(100, 75, 200, 150), Qt::red}}), true},
-        {"map.emf", emfOfLines(400000), false},
+        {"map.emf", kl::test::emfLines(400000), false},
     };
     DocumentsPage* page = w->docPage;
     for (const Case& k : cases) {

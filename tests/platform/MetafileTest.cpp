@@ -34,9 +34,8 @@ struct Bytes {
     }
 };
 
-// A placeable WMF: a red rectangle on a `w` x `h` window, `extra` records of
-// SetWindowOrg before the end record.
-QByteArray wmf(int w, int h, int extra = 0, int inch = 1440)
+// The placeable header of a `w` x `h` window at `inch` units to the inch.
+QByteArray placeableHeader(int w, int h, int inch)
 {
     Bytes p;
     p.w32(0x9AC6CDD7).w16(0).w16(0).w16(0).w16(w).w16(h).w16(inch).w32(0);
@@ -44,6 +43,15 @@ QByteArray wmf(int w, int h, int extra = 0, int inch = 1440)
     for (int i = 0; i < 10; ++i)
         sum ^= qFromLittleEndian<quint16>(p.d.constData() + 2 * i);
     p.w16(sum);
+    return p.d;
+}
+
+// A placeable WMF: a red rectangle on a `w` x `h` window, `extra` records of
+// SetWindowOrg before the end record.
+QByteArray wmf(int w, int h, int extra = 0, int inch = 1440)
+{
+    Bytes p;
+    p.d = placeableHeader(w, h, inch);
     Bytes r;
     r.w32(5).w16(0x020B).w16(0).w16(0);            // SetWindowOrg
     r.w32(5).w16(0x020C).w16(h).w16(w);            // SetWindowExt
@@ -101,11 +109,7 @@ QByteArray emfDrawing(int lines, qint32 bitmapEdge = 0)
 QByteArray wmfDrawing(int lines)
 {
     Bytes p;
-    p.w32(0x9AC6CDD7).w16(0).w16(0).w16(0).w16(1000).w16(1000).w16(1440).w32(0);
-    quint16 sum = 0;
-    for (int i = 0; i < 10; ++i)
-        sum ^= qFromLittleEndian<quint16>(p.d.constData() + 2 * i);
-    p.w16(sum);
+    p.d = placeableHeader(1000, 1000, 1440);
     Bytes r;
     r.w32(5).w16(0x020B).w16(0).w16(0);       // SetWindowOrg
     r.w32(5).w16(0x020C).w16(1000).w16(1000); // SetWindowExt

@@ -25,6 +25,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPlainTextEdit>
@@ -648,6 +650,16 @@ void SyncTabWidget::progressStep()
 void SyncTabWidget::progressReset()
 {
     pbSync->setValue(0);
+}
+
+void SyncTabWidget::readingProgress(int done, int total)
+{
+    // A large message is read away from the window: its records counted on
+    // the bar's text, the steps staying as they are.
+    if (total > 0 && done < total)
+        pbSync->setFormat(QStringLiteral("%1 / %2").arg(QLocale().toString(done), QLocale().toString(total)));
+    else
+        pbSync->setFormat(QStringLiteral("%p%"));
 }
 
 void SyncTabWidget::receiveError(const QString& message)

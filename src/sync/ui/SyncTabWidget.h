@@ -88,6 +88,7 @@ private:
     void info(const QString& text) override;
     bool importProject() override;
     void clientIdentified(int clientId) override;
+    void readingProgress(int done, int total) override;
 
     void fillServerProjects(bool withNewProject);
     void reselect();
