@@ -118,6 +118,12 @@ QImage readPreviewPicture(const QString& path, int rotate, QSize bound, QSize* f
     return rotate >= 1 ? image::rotated(picture, rotate) : picture;
 }
 
+bool isMetafileExt(const QString& ext)
+{
+    return ext.compare(QLatin1String("EMF"), Qt::CaseInsensitive) == 0
+        || ext.compare(QLatin1String("WMF"), Qt::CaseInsensitive) == 0;
+}
+
 DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
 {
     DocPreview p;
@@ -142,7 +148,14 @@ DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
         p.image = typeIcon(ext);
         return p;
     }
-    if (p.fileExists) {
+    if (p.fileExists && isMetafileExt(ext)) {
+        // Drawn by the view on a worker; the type's icon meanwhile, and for good
+        // when the decoder refuses the file.
+        p.iconOnly = true;
+        p.image = typeIcon(ext);
+        p.drawLater = true;
+        p.bound = bound;
+    } else if (p.fileExists) {
         // Turned as stored: ROTATE already holds the EXIF turn.
         const QImage loaded = readPreviewPicture(p.filePath, p.rotate, bound, &p.fullSize);
         if (loaded.isNull()) {
