@@ -4,6 +4,7 @@
 #include "mainwindow/pages/PersonNamesCitations.h"
 #include "mainwindow/pages/PersonTasksPanel.h"
 #include "mainwindow/pages/PersonEventsPanel.h"
+#include "mainwindow/pages/PersonFactsGrid.h"
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
@@ -107,8 +108,14 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     row->setSpacing(8);
     lcPersItem25 = slot(panel, QStringLiteral("lcPersItem25"));
     row->addWidget(lcPersItem25, 0, Qt::AlignTop);
+    // The panel's labels with the person's facts under them.
+    auto* dataColumn = new QVBoxLayout;
+    dataColumn->setSpacing(4);
     dxLayoutControl1 = new PersonPanelView(QStringLiteral("dxLayoutControl1"), QString(), panel);
-    row->addWidget(dxLayoutControl1, 2, Qt::AlignTop);
+    dataColumn->addWidget(dxLayoutControl1);
+    lcPersFactItem = slot(panel, QStringLiteral("lcPersFactItem"));
+    dataColumn->addWidget(lcPersFactItem, 1);
+    row->addLayout(dataColumn, 3);
     lcPersTreeItem = slot(panel, QStringLiteral("lcPersTreeItem"));
     row->addWidget(lcPersTreeItem, 4);
     // The names and citations shown are those of the person the panels show.
@@ -125,6 +132,9 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     // stay readable however many parts the row holds; the notes and the
     // documents take what is left.
     lcPersTreeItem->setMinimumWidth(140);
+    lcPersFactItem->setMinimumWidth(200);
+    grdFact = new PersonFactsGrid(lcPersFactItem);
+    lcPersFactItem->layout()->addWidget(grdFact);
     tcPersNames->setMinimumWidth(200);
     persEvents->setMinimumWidth(290);
 
@@ -194,8 +204,13 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     dxLayoutControl3 = new PersonPanelView(QStringLiteral("dxLayoutControl3"), QStringLiteral("C"), lcPersCard);
     cardTop->addWidget(dxLayoutControl3, 1, Qt::AlignTop);
     cardCol->addLayout(cardTop);
+    // The relatives tree and the facts side by side.
+    auto* cardLists = new QHBoxLayout;
     lcPersCardTreeItem = slot(lcPersCard, QStringLiteral("lcPersCardTreeItem"));
-    cardCol->addWidget(lcPersCardTreeItem, 1);
+    cardLists->addWidget(lcPersCardTreeItem, 1);
+    lcPersCardFactItem = slot(lcPersCard, QStringLiteral("lcPersCardFactItem"));
+    cardLists->addWidget(lcPersCardFactItem, 1);
+    cardCol->addLayout(cardLists, 1);
     lcPersCardEvenItem = slot(lcPersCard, QStringLiteral("lcPersCardEvenItem"));
     cardCol->addWidget(lcPersCardEvenItem, 2);
     cardRow->addWidget(lcPersCard, 3);
@@ -356,6 +371,7 @@ void PersonsPage::dsPersDataChange(bool force)
     if (id < 0) {
         clear();
         ReopenPersDetails(*dmMain, -1, QString());
+        grdFact->setPerson(-1);
         return;
     }
     const PersPanel p = ReadPersPanel(*dmMain, id, mainState().fScreenClass == QStringLiteral("SMALL"));
@@ -379,6 +395,7 @@ void PersonsPage::dsPersDataChange(bool force)
         fav->setData(p.favorite ? 1 : 0);
     }
     ReopenPersDetails(*dmMain, id, p.sex);
+    grdFact->setPerson(id);
     persEvents->loadRows();
     const RelativesTree tree = BuildRelativesTree(*dmMain, id, p.sex);
     FillDxFamily(*dmMain, tree.nodes);
@@ -510,10 +527,12 @@ void PersonsPage::movePersDetails(bool toCard)
     if (toCard) {
         put(lcPersFoto, mainState().fScreenClass == QStringLiteral("SMALL") ? lcPersCardItem2 : dxLayoutControl3Item15);
         put(tlFamily, lcPersCardTreeItem);
+        put(grdFact, lcPersCardFactItem);
         put(persEvents, lcPersCardEvenItem);
     } else {
         put(lcPersFoto, lcPersItem25);
         put(tlFamily, lcPersTreeItem);
+        put(grdFact, lcPersFactItem);
         put(persEvents, lcPersEvenItem);
     }
 }
@@ -590,6 +609,7 @@ void PersonsPage::localize()
 {
     dxLayoutControl1->localize();
     dxLayoutControl3->localize();
+    grdFact->localize();
     tcPersNames->localize();
     tcPersNames->setTabText(tcPersNames->indexOf(persTasks), GetUIString(sTaskList));
     persTasks->localize();
