@@ -8,11 +8,16 @@
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "mainwindow/backstage/Backstage.h"
+#include "mainwindow/pages/PersonsPage.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/SideBar.h"
 #include "support/CaptionWalk.h"
 #include "support/ProjectFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QTreeView>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,10 +41,15 @@ Seen walkWindow(TfmMain* w, const QSet<QString>& current, const QSet<QString>& o
 {
     Seen seen;
     auto look = [&](const QString& where) {
-        kl::test::waitFor([] { return false; }, 30);
+        kl::test::waitFor([] { return false; }, 60);
+        // Layouts asked for by the captions just set are done before looking.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const std::vector<kl::test::ShownCaption> shown = kl::test::shownCaptions(w);
         for (const QString& s : kl::test::staleCaptions(shown, current, others))
-            seen.stale << where + QStringLiteral(" / ") + s;
+            // The event tabs are the project's own words (its TABS rows), in the project's language.
+            if (!s.startsWith(QStringLiteral("tcPersEven tab:")))
+                seen.stale << where + QStringLiteral(" / ") + s;
         for (const QString& s : kl::test::clippedCaptions(shown))
             seen.clipped << where + QStringLiteral(" / ") + s;
     };
@@ -64,6 +74,14 @@ Seen walkWindow(TfmMain* w, const QSet<QString>& current, const QSet<QString>& o
     return seen;
 }
 
+void saveShot(QWidget* w, const QString& name)
+{
+    kl::test::waitFor([] { return false; }, 100);
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + name));
+}
+
 } // namespace
 
 TEST(LanguageSwitch, EveryShownCaptionFollowsTheLanguageAndFits)
@@ -82,6 +100,8 @@ TEST(LanguageSwitch, EveryShownCaptionFollowsTheLanguageAndFits)
         w->cbLang->setCurrentIndex(lang);
         tables.push_back(kl::test::currentStringTexts());
     }
+    const char* const shots[] = {"", "-ru", "-uk"};
+    bool shot[3] = {false, false, false};
     // English, Russian, Ukrainian and back to English: each language after another one.
     for (int lang : {1, 2, 0, 2, 1, 0}) {
         SCOPED_TRACE(w->cbLang->itemText(lang).toStdString());
@@ -93,7 +113,28 @@ TEST(LanguageSwitch, EveryShownCaptionFollowsTheLanguageAndFits)
         const Seen seen = walkWindow(w, tables[static_cast<size_t>(lang)], others);
         EXPECT_TRUE(seen.stale.isEmpty()) << seen.stale.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(seen.clipped.isEmpty()) << seen.clipped.join(QLatin1Char('\n')).toStdString();
-        EXPECT_LE(w->minimumSizeHint().width(), 1600);
+        // What asks for the width when it is too much: the ribbon, the side bar or a page.
+        QStringList wide;
+        wide << QStringLiteral("ribbon %1").arg(w->dxRibbon->minimumSizeHint().width())
+             << QStringLiteral("side bar %1").arg(w->dxNavBar->minimumSizeHint().width());
+        for (int p = 0; p < w->pcMain->count(); ++p)
+            wide << QStringLiteral("page %1: %2").arg(p).arg(w->pcMain->widget(p)->minimumSizeHint().width());
+        EXPECT_LE(w->minimumSizeHint().width(), 1600) << wide.join(QStringLiteral(", ")).toStdString();
+        w->resize(1600, 1000);
+        kl::test::waitFor([] { return false; }, 30);
+        EXPECT_EQ(w->width(), 1600) << wide.join(QStringLiteral(", ")).toStdString();
+        // The relatives' names are shown whole.
+        QTreeView* tree = w->persPage->tlFamily;
+        EXPECT_GE(tree->columnWidth(1), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(1));
+        if (!shot[lang]) {
+            // The window and its backstage in this language, as a user sees them.
+            shot[lang] = true;
+            saveShot(w, QStringLiteral("main-window-lang%1.png").arg(QLatin1String(shots[lang])));
+            w->showBackstage();
+            w->backstage->setCurrentTab(Backstage::tabInfo);
+            saveShot(w, QStringLiteral("backstage-lang%1.png").arg(QLatin1String(shots[lang])));
+            w->SwitchMainPage(TfmMain::pgPers);
+        }
         // The toolkit's own buttons speak the language too.
         QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), GetUIString(sYes));

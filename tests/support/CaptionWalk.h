@@ -129,15 +129,20 @@ inline std::vector<ShownCaption> shownCaptions(QWidget* root)
     return out;
 }
 
-// Captions that read in another language: a text of the other languages'
-// tables that the current table does not have.
+// Captions that read in another language (a text of the other languages'
+// tables that the current table does not have) or are a field's bare name.
 inline QStringList staleCaptions(const std::vector<ShownCaption>& shown, const QSet<QString>& current,
                                  const QSet<QString>& others)
 {
+    // A database field's own name (BIRTH_DATE_ID) is never a caption.
+    static const QRegularExpression fieldName(QStringLiteral("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$"));
+    static const QRegularExpression letter(QStringLiteral("\\p{L}"));
     QStringList out;
     for (const ShownCaption& c : shown) {
         const QString n = normalizedCaption(c.text);
-        if (!n.isEmpty() && others.contains(n) && !current.contains(n))
+        if (!n.contains(letter))
+            continue;
+        if ((others.contains(n) && !current.contains(n)) || fieldName.match(n).hasMatch())
             out << c.where + QStringLiteral(": ") + c.text;
     }
     out.removeDuplicates();

@@ -133,7 +133,8 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     auto* form = new QFormLayout(facts);
     form->setContentsMargins(0, 0, 0, 0);
     lblFamType = dataLabel(facts, "lblFamType");
-    form->addRow(new QLabel(GetUIString(sType) + QLatin1Char(':'), facts), lblFamType);
+    lblFamTypeCaption = new QLabel(facts);
+    form->addRow(lblFamTypeCaption, lblFamType);
     auto pair = [facts](QLabel*& date, QLabel*& place, const char* d, const char* p, const char* item) {
         auto* w = new QWidget(facts);
         w->setObjectName(QString::fromLatin1(item));
@@ -284,6 +285,7 @@ void FamiliesPage::lcFamCardItem8CaptionClick(int tag)
 void FamiliesPage::localize()
 {
     model_->localize();
+    lblFamTypeCaption->setText(GetUIString(sType) + QLatin1Char(':'));
     lblFamRegCaption->setText(GetUIString(sDateWedding) + QLatin1Char(':'));
     lblFamDivCaption->setText(GetUIString(sDivorce) + QLatin1Char(':'));
     if (lblFamSour)

@@ -79,6 +79,7 @@ public:
     QLabel* lblFamDivPlace = nullptr;
     QWidget* lcFamItem11 = nullptr; // divorce rows
     QWidget* lcFamItem12 = nullptr;
+    QLabel* lblFamTypeCaption = nullptr;
     QLabel* lblFamRegCaption = nullptr;
     QLabel* lblFamDivCaption = nullptr;
     // The family's children (qryFamChild), double click edits the child.

@@ -126,6 +126,11 @@ void PersonFactsGrid::fill()
     }
     q->first();
     expandAll();
+    // Fact names and values are shown whole: a column narrower than what it
+    // holds grows (the grid scrolls sideways), a wider one keeps its width.
+    for (int c = 0; c + 1 < model_->columnCount(); ++c)
+        if (columnWidth(c) < sizeHintForColumn(c))
+            setColumnWidth(c, sizeHintForColumn(c));
 }
 
 void PersonFactsGrid::paintEvent(QPaintEvent* event)

@@ -108,35 +108,30 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     row->setSpacing(8);
     lcPersItem25 = slot(panel, QStringLiteral("lcPersItem25"));
     row->addWidget(lcPersItem25, 0, Qt::AlignTop);
-    // The panel's labels with the person's facts under them.
-    auto* dataColumn = new QVBoxLayout;
-    dataColumn->setSpacing(4);
     dxLayoutControl1 = new PersonPanelView(QStringLiteral("dxLayoutControl1"), QString(), panel);
-    dataColumn->addWidget(dxLayoutControl1);
-    lcPersFactItem = slot(panel, QStringLiteral("lcPersFactItem"));
-    dataColumn->addWidget(lcPersFactItem, 1);
-    row->addLayout(dataColumn, 3);
+    row->addWidget(dxLayoutControl1, 2, Qt::AlignTop);
     lcPersTreeItem = slot(panel, QStringLiteral("lcPersTreeItem"));
-    row->addWidget(lcPersTreeItem, 4);
+    row->addWidget(lcPersTreeItem, 6);
     // The names and citations shown are those of the person the panels show.
     tcPersNames = new PersonNamesCitations([this] { return handled_; }, panel);
-    row->addWidget(tcPersNames, 4);
+    row->addWidget(tcPersNames, 5);
     // The person's tasks beside the names and citations.
     persTasks = new PersonTasksPanel([this] { return handled_; }, tcPersNames);
     tcPersNames->addTab(persTasks, QString());
+    // The person's facts first among them, grouped by category.
+    lcPersFactItem = slot(tcPersNames, QStringLiteral("lcPersFactItem"));
+    tcPersNames->insertTab(0, lcPersFactItem, QString());
+    tcPersNames->setCurrentIndex(0);
     lcPersEvenItem = slot(panel, QStringLiteral("lcPersEvenItem"));
-    row->addWidget(lcPersEvenItem, 12);
+    row->addWidget(lcPersEvenItem, 9);
     persEvents = new PersonEventsPanel(main_, [this] { return handled_; }, lcPersEvenItem);
     lcPersEvenItem->layout()->addWidget(persEvents);
     // The relatives' names, the tabs of names and events and their columns
     // stay readable however many parts the row holds; the notes and the
     // documents take what is left.
     lcPersTreeItem->setMinimumWidth(140);
-    lcPersFactItem->setMinimumWidth(200);
     grdFact = new PersonFactsGrid(lcPersFactItem);
     lcPersFactItem->layout()->addWidget(grdFact);
-    tcPersNames->setMinimumWidth(200);
-    persEvents->setMinimumWidth(290);
 
     lcPersFoto = new QWidget(lcPersItem25);
     lcPersFoto->setObjectName(QStringLiteral("lcPersFoto"));
@@ -509,15 +504,19 @@ void PersonsPage::showMainPhoto(int persId)
 void PersonsPage::showRelatives(const std::vector<RelativeNode>& nodes)
 {
     Q_UNUSED(nodes);
-    // The role column fits every role, shown or folded.
+    // The role column fits every role, shown or folded, and the names are
+    // never cut: the tree scrolls sideways when a name is wider than it.
     tlFamily->expandAll();
     tlFamily->resizeColumnToContents(0);
     tlFamily->setColumnWidth(0, tlFamily->columnWidth(0) + 12);
+    tlFamily->header()->setStretchLastSection(false);
+    tlFamily->resizeColumnToContents(1);
+    const int names = tlFamily->columnWidth(1) + 8;
+    tlFamily->setColumnWidth(1, qMax(names, tlFamily->viewport()->width() - tlFamily->columnWidth(0)));
     tlFamily->collapseAll();
     const int top = familyModel_->rowCount();
     for (int i = 0; i < top; ++i)
         tlFamily->expand(familyModel_->index(i, 0));
-    tlFamily->header()->setStretchLastSection(true);
     if (top > 0)
         tlFamily->setCurrentIndex(familyModel_->index(0, 0));
 }
@@ -612,6 +611,7 @@ void PersonsPage::localize()
     grdFact->localize();
     tcPersNames->localize();
     tcPersNames->setTabText(tcPersNames->indexOf(persTasks), GetUIString(sTaskList));
+    tcPersNames->setTabText(tcPersNames->indexOf(lcPersFactItem), GetUIString(sPersonalData));
     persTasks->localize();
     persEvents->localize();
     for (const auto& [entry, key] : startCaptions_)
@@ -619,6 +619,7 @@ void PersonsPage::localize()
             entry->setText(GetUIString(static_cast<LocRes>(key)));
     if (QAction* gotoFam = main_.action(QStringLiteral("bnGotoFam")))
         gotoFam->setText(GetUIString(sGoToFamily));
+    ensureReadableColumns();
     if (handled_ > 0)
         dsPersDataChange(true);
 }

@@ -270,6 +270,8 @@ void RecordDocsPanel::localize()
     if (config_.categories && tcDoc && tcDoc->count() > 0 && tcDoc->tabData(0).toInt() == 0) {
         ui::setStyledTab(tcDoc, 0, GetUIString(sAllPhotos), QIcon(), mainState().TabStyle);
         tcDoc->setTabToolTip(0, GetUIString(sAllPhotos));
+        // The first tab's caption is read whole beside the tab bar's arrows.
+        setMinimumWidth(qMax(170, tcDoc->tabRect(0).width() + 2 * tcDoc->iconSize().width() + 16));
     }
     if (QAction* a = bnDocCategory ? bnDocCategory->findChild<QAction*>(QStringLiteral("bnPerDocCategory_0")) : nullptr)
         a->setText(GetUIString(sUncategorized));
