@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QToolButton>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -241,7 +242,8 @@ TEST(PagesLanguage, NewCommandsFollowTheLanguage)
         EXPECT_EQ(entry(startEntries[i]), russian[i]) << startEntries[i];
     EXPECT_EQ(w->action(QStringLiteral("bnGotoFam"))->text(), QStringLiteral("Перейти к семье"));
     EXPECT_EQ(w->action(QStringLiteral("bnFamDelChild"))->text(), QStringLiteral("Удалить ребенка"));
-    EXPECT_EQ(w->persPage->tcPersNames->tabText(0), QStringLiteral("Имена"));
+    QTabWidget* tabs = w->persPage->tcPersNames;
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(tabs->findChild<QWidget*>(QStringLiteral("tsPersNames")))), QStringLiteral("Имена"));
     w->cbLang->setCurrentIndex(0);
     EXPECT_EQ(w->action(QStringLiteral("bnFamDelChild"))->text(), QStringLiteral("Delete child"));
     for (int i = 0; i < 4; ++i)
