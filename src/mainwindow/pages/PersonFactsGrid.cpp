@@ -9,6 +9,9 @@
 #include <QShowEvent>
 #include <QStandardItemModel>
 
+#include <algorithm>
+#include <vector>
+
 namespace kl {
 
 namespace {
@@ -99,38 +102,53 @@ void PersonFactsGrid::showEvent(QShowEvent* event)
 
 void PersonFactsGrid::fill()
 {
+    // One repaint for the whole refill, not one per row.
+    setUpdatesEnabled(false);
     model_->removeRows(0, model_->rowCount());
     read_ = wanted_;
-    if (!dmMain || !dmMain->ADOConnection.isOpen())
-        return;
-    db::Query* q = dmMain->qryPersFact;
-    q->close();
-    q->setParam(QStringLiteral("PERS_ID"), wanted_);
-    q->open();
-    // The rows come in the categories' order: one group per run of a category.
-    QStandardItem* group = nullptr;
-    QString groupName;
-    for (q->first(); !q->eof(); q->next()) {
-        const QString category = q->fieldByName(QStringLiteral("FACT_TYPE_CAT_NAME")).asString();
-        if (!group || category != groupName) {
-            groupName = category;
-            group = cell(category);
-            model_->appendRow(group);
+    const QFontMetrics fm(font());
+    std::vector<int> widest(std::size(kColumns), 0);
+    if (dmMain && dmMain->ADOConnection.isOpen()) {
+        db::Query* q = dmMain->qryPersFact;
+        q->close();
+        q->setParam(QStringLiteral("PERS_ID"), wanted_);
+        q->open();
+        // The rows come in the categories' order: one group per run of a
+        // category. Each group joins the grid with its rows, in one step.
+        QList<QStandardItem*> groups;
+        QStandardItem* group = nullptr;
+        QString groupName;
+        for (q->first(); !q->eof(); q->next()) {
+            const QString category = q->fieldByName(QStringLiteral("FACT_TYPE_CAT_NAME")).asString();
+            if (!group || category != groupName) {
+                groupName = category;
+                group = cell(category);
+                groups << group;
+            }
+            QList<QStandardItem*> row;
+            for (size_t c = 0; c < std::size(kColumns); ++c) {
+                const QString text = q->fieldByName(QString::fromLatin1(kColumns[c].field)).asString();
+                widest[c] = std::max(widest[c], fm.horizontalAdvance(text));
+                row << cell(text);
+            }
+            row.first()->setData(q->fieldByName(QStringLiteral("PERS_FACT_ID")).asInteger(), Qt::UserRole);
+            group->appendRow(row);
+        }
+        q->first();
+        for (QStandardItem* g : groups) {
+            model_->appendRow(g);
             setFirstColumnSpanned(model_->rowCount() - 1, QModelIndex(), true);
         }
-        QList<QStandardItem*> row;
-        for (const FactColumn& c : kColumns)
-            row << cell(q->fieldByName(QString::fromLatin1(c.field)).asString());
-        row.first()->setData(q->fieldByName(QStringLiteral("PERS_FACT_ID")).asInteger(), Qt::UserRole);
-        group->appendRow(row);
     }
-    q->first();
     expandAll();
     // Fact names and values are shown whole: a column narrower than what it
     // holds grows (the grid scrolls sideways), a wider one keeps its width.
-    for (int c = 0; c + 1 < model_->columnCount(); ++c)
-        if (columnWidth(c) < sizeHintForColumn(c))
-            setColumnWidth(c, sizeHintForColumn(c));
+    // The fact names stand two levels in.
+    widest[0] += 2 * indentation();
+    for (int c = 0; c + 1 < static_cast<int>(widest.size()); ++c)
+        if (widest[static_cast<size_t>(c)] > 0 && columnWidth(c) < widest[static_cast<size_t>(c)] + 12)
+            setColumnWidth(c, widest[static_cast<size_t>(c)] + 12);
+    setUpdatesEnabled(true);
 }
 
 void PersonFactsGrid::paintEvent(QPaintEvent* event)

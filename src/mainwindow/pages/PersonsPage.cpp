@@ -503,16 +503,17 @@ void PersonsPage::showMainPhoto(int persId)
 
 void PersonsPage::showRelatives(const std::vector<RelativeNode>& nodes)
 {
-    Q_UNUSED(nodes);
     // The role column fits every role, shown or folded, and the names are
     // never cut: the tree scrolls sideways when a name is wider than it.
     tlFamily->expandAll();
     tlFamily->resizeColumnToContents(0);
     tlFamily->setColumnWidth(0, tlFamily->columnWidth(0) + 12);
     tlFamily->header()->setStretchLastSection(false);
-    tlFamily->resizeColumnToContents(1);
-    const int names = tlFamily->columnWidth(1) + 8;
-    tlFamily->setColumnWidth(1, qMax(names, tlFamily->viewport()->width() - tlFamily->columnWidth(0)));
+    const QFontMetrics fm(tlFamily->font());
+    int names = 0;
+    for (const RelativeNode& n : nodes)
+        names = qMax(names, fm.horizontalAdvance(n.PERS_NAME));
+    tlFamily->setColumnWidth(1, qMax(names + 16, tlFamily->viewport()->width() - tlFamily->columnWidth(0)));
     tlFamily->collapseAll();
     const int top = familyModel_->rowCount();
     for (int i = 0; i < top; ++i)
