@@ -142,6 +142,9 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
         h->setContentsMargins(0, 0, 0, 0);
         date = dataLabel(w, d);
         place = dataLabel(w, p);
+        // One line each: a wrapped place would be cut by the row's height.
+        date->setWordWrap(false);
+        place->setWordWrap(false);
         h->addWidget(date);
         h->addWidget(place, 1);
         return w;
