@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -146,6 +147,8 @@ void Ribbon::addTab(const QString& name, const QString& caption)
     auto* page = new QWidget(scroll);
     page->setObjectName(name);
     page->installEventFilter(this);
+    // A narrower window may bring the sideways scroll bar: the band grows for it.
+    scroll->installEventFilter(this);
     scroll->setWidget(page);
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(2, 2, 2, 2);
@@ -160,9 +163,16 @@ void Ribbon::addTab(const QString& name, const QString& caption)
 int Ribbon::bandHeight() const
 {
     int h = kMinBandHeight;
-    for (int i = 0; i < pages_->count(); ++i)
-        if (auto* scroll = qobject_cast<QScrollArea*>(pages_->widget(i)); scroll && scroll->widget())
-            h = std::max(h, scroll->widget()->minimumSizeHint().height());
+    for (int i = 0; i < pages_->count(); ++i) {
+        auto* scroll = qobject_cast<QScrollArea*>(pages_->widget(i));
+        if (!scroll || !scroll->widget())
+            continue;
+        const QSize need = scroll->widget()->minimumSizeHint();
+        // A tab wider than the window scrolls sideways; its scroll bar takes
+        // its own line under the groups instead of covering their captions.
+        const bool sideways = scroll->width() > 0 && need.width() > scroll->width();
+        h = std::max(h, need.height() + (sideways ? scroll->horizontalScrollBar()->sizeHint().height() : 0));
+    }
     return h;
 }
 
@@ -175,7 +185,7 @@ void Ribbon::fitBand()
 
 bool Ribbon::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest || (event->type() == QEvent::Resize && qobject_cast<QScrollArea*>(watched)))
         fitBand();
     return QWidget::eventFilter(watched, event);
 }
