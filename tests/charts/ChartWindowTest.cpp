@@ -376,6 +376,12 @@ TEST_F(ChartWindowTest, RibbonCaptionsReadWholeInEachLanguageAndConstructorMode)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             const QStringList clipped = test::clippedCaptions(test::shownCaptions(&w));
             EXPECT_TRUE(clipped.isEmpty()) << constructor << ": " << clipped.join(QLatin1Char('\n')).toStdString();
+            // Every group of the ribbon stands inside the window, its captions whole or its icons alone.
+            for (const ui::RibbonGroup* g : w.findChildren<ui::RibbonGroup*>()) {
+                if (g->isVisible()) {
+                    EXPECT_LE(g->mapTo(&w, QPoint(g->width(), 0)).x(), w.width()) << g->objectName().toStdString();
+                }
+            }
             // No group's caption lies under the ribbon's sideways scroll bar.
             for (const ui::RibbonGroup* g : w.findChildren<ui::RibbonGroup*>()) {
                 const auto* caption = g->findChild<QLabel*>(g->objectName() + QStringLiteral("_caption"));
