@@ -109,12 +109,12 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     lcPersItem25 = slot(panel, QStringLiteral("lcPersItem25"));
     row->addWidget(lcPersItem25, 0, Qt::AlignTop);
     dxLayoutControl1 = new PersonPanelView(QStringLiteral("dxLayoutControl1"), QString(), panel);
-    row->addWidget(dxLayoutControl1, 2, Qt::AlignTop);
+    row->addWidget(dxLayoutControl1, 1, Qt::AlignTop);
     lcPersTreeItem = slot(panel, QStringLiteral("lcPersTreeItem"));
-    row->addWidget(lcPersTreeItem, 6);
+    row->addWidget(lcPersTreeItem, 8);
     // The names and citations shown are those of the person the panels show.
     tcPersNames = new PersonNamesCitations([this] { return handled_; }, panel);
-    row->addWidget(tcPersNames, 5);
+    row->addWidget(tcPersNames, 6);
     // The person's tasks beside the names and citations.
     persTasks = new PersonTasksPanel([this] { return handled_; }, tcPersNames);
     tcPersNames->addTab(persTasks, QString());
@@ -123,7 +123,7 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     tcPersNames->insertTab(0, lcPersFactItem, QString());
     tcPersNames->setCurrentIndex(0);
     lcPersEvenItem = slot(panel, QStringLiteral("lcPersEvenItem"));
-    row->addWidget(lcPersEvenItem, 9);
+    row->addWidget(lcPersEvenItem, 7);
     persEvents = new PersonEventsPanel(main_, [this] { return handled_; }, lcPersEvenItem);
     lcPersEvenItem->layout()->addWidget(persEvents);
     // The relatives' names, the tabs of names and events and their columns
@@ -164,6 +164,8 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     tlFamily->setUniformRowHeights(true);
     tlFamily->setAllColumnsShowFocus(true);
     tlFamily->setHeaderHidden(true);
+    // Shallow steps leave the relatives' names more of the tree's width.
+    tlFamily->setIndentation(12);
     lcPersTreeItem->layout()->addWidget(tlFamily);
     familyModel_ = new db::DatasetTreeModel(&dmMain->dxFamily, QStringLiteral("ID"), QStringLiteral("PARENT_ID"), this);
     familyModel_->setColumns({QStringLiteral("ROLE_NAME"), QStringLiteral("PERS_NAME")});
