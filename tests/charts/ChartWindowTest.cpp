@@ -1,8 +1,6 @@
 // The chart window on a recording page: tabs, settings, links, zoom, kind
 // switch, the store chain's order, and the drag session's tables.
 #include "ChartFixture.h"
-#include "platform/ui/Ribbon.h"
-#include "support/CaptionWalk.h"
 
 #include "charts/templates/TemplateDialogs.h"
 #include "charts/templates/TemplateStore.h"
@@ -17,11 +15,13 @@
 #include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
 #include "editors/EditorServices.h"
+#include "support/CaptionWalk.h"
 #include "platform/db/MemTable.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/Ribbon.h"
 #include "platform/ui/TaskDialog.h"
 
 #include <QAction>
@@ -29,8 +29,6 @@
 #include <QToolButton>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLabel>
-#include <QScrollArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,6 +43,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTimer>
+#include <QScrollArea>
 
 #include <cmath>
 #include <deque>
