@@ -46,6 +46,10 @@ const HeldDef kHeld[] = {
     {"GalleryItemSize", 3},           {"DocGroup", 1},             {"GalleryTextAlign", 4},
 };
 
+// The documents gallery's grouping and the mark that it is stored with 0 as grouped.
+const char* const kDocGroup = "DocGroup";
+const char* const kDocGroupMark = "DocGroupZeroGrouped";
+
 QString n(const char* s)
 {
     return QString::fromLatin1(s);
@@ -139,6 +143,11 @@ void MainLayout::restoreNavBar(TfmMain& w, const Registry& reg)
     }
     for (const HeldDef& h : kHeld)
         w.heldLayout_.insert(n(h.name), reg.readInteger(n(h.name), h.def));
+    // "DocGroup" is 0 while the documents gallery is grouped. Earlier versions
+    // wrote it the other way round, without the mark written beside it now:
+    // such a value is read once in its old meaning.
+    if (reg.valueExists(n(kDocGroup)) && !reg.valueExists(n(kDocGroupMark)))
+        w.heldLayout_.insert(n(kDocGroup), reg.readInteger(n(kDocGroup), 0) != 0 ? 0 : 1);
     for (const char* extra : {"gbPersList_Align", "gbPersList_Width", "gbFamsList_Align", "gbFamsList_Width",
                               "tlEventCat_Width", "GalleryColCount"})
         if (reg.valueExists(n(extra)))
@@ -178,9 +187,12 @@ void MainLayout::restorePanels(TfmMain& w, const Registry& reg)
 void MainLayout::restorePageAndRecord(TfmMain& w, const Registry& reg)
 {
     int page = boundedSetting(QStringLiteral("pcMain.ActivePageIndex"), reg.readInteger(QStringLiteral("pcMain.ActivePageIndex"), 0), 0);
+    // A project reopened at start shows as when opened by hand: on its persons
+    // page, not behind the start page that a session ended without closing
+    // (or one that had no project) left stored.
     if (w.fProjectID == -1)
         page = TfmMain::pgStart;
-    else if (page == TfmMain::pgBackStage)
+    else if (page == TfmMain::pgBackStage || page == TfmMain::pgStart)
         page = TfmMain::pgPers;
     w.groupChangeDetached_ = true;
     w.SwitchMainPage(page);
@@ -309,6 +321,7 @@ void MainLayout::store(TfmMain& w, Registry& reg)
     reg.writeInteger(QStringLiteral("pcFam_ActivePageIndex"), w.pcFam->currentIndex());
     for (const HeldDef& h : kHeld)
         reg.writeInteger(n(h.name), w.heldLayout_.value(n(h.name), h.def).toInt());
+    reg.writeInteger(n(kDocGroupMark), 1);
     if (w.referPage && w.referPage->eventCategoryWidth() > 0)
         w.heldLayout_.insert(QStringLiteral("tlEventCat_Width"), w.referPage->eventCategoryWidth());
     for (const char* extra : {"gbPersList_Align", "gbPersList_Width", "gbFamsList_Align", "gbFamsList_Width",

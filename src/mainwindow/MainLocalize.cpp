@@ -9,6 +9,7 @@
 
 #include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/HeaderCaptions.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "mainwindow/pages/SourcesPanel.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/SideBar.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -299,6 +301,9 @@ void TfmMain::LocalizeCaptions()
     if (placesPage)
         placesPage->localize();
     evenPage->localize();
+    // Column captions are never cut, in whatever language.
+    for (QHeaderView* h : findChildren<QHeaderView*>())
+        keepCaptionsWhole(h);
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();
     // The header names the page and the reference bar its kind in the new language.

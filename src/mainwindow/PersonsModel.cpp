@@ -229,6 +229,8 @@ QVariant PersonsModel::data(const QModelIndex& index, int role) const
             return QSize(h * 3 / 4, qMax(h, 18));
         return photo(key, h, read);
     }
+    if (role == Qt::DecorationRole && field == QStringLiteral("RESN"))
+        return restrictionIcon(stored);
     if (role == Qt::CheckStateRole && (field == QStringLiteral("IS_LIFE") || field == QStringLiteral("FAVORITE")))
         return stored.toInt() != 0 ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::TextAlignmentRole && (field == QStringLiteral("PERS_ID") || field == QStringLiteral("AGE")))
@@ -256,7 +258,8 @@ QVariant PersonsModel::data(const QModelIndex& index, int role) const
         return parentsOf(key).father;
     if (field == QStringLiteral("MOTHER_NAME"))
         return parentsOf(key).mother;
-    if (field == QStringLiteral("IS_LIFE") || field == QStringLiteral("FAVORITE"))
+    // The restriction shows as its icon only, as the restriction list draws it.
+    if (field == QStringLiteral("IS_LIFE") || field == QStringLiteral("FAVORITE") || field == QStringLiteral("RESN"))
         return {};
     if (field == QStringLiteral("LIFE_TIME")) {
         const int tc = column(QStringLiteral("LIFE_TIME_TYPE")), lc = column(QStringLiteral("IS_LIFE"));

@@ -17,6 +17,7 @@
 #include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
 #include "editors/EditorServices.h"
+#include "support/CaptionWalk.h"
 #include "platform/db/MemTable.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
@@ -45,6 +46,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTimer>
+#include <QScrollArea>
 
 #include <cmath>
 #include <deque>
@@ -355,6 +357,47 @@ TEST_F(ChartWindowTest, GalleryAndExportCaptionsReadWholeInEachLanguage)
         EXPECT_GT(items, 0);
         EXPECT_NE(w.bnExportHTML->text(), w.bnExportHTML2->text()) << locale;
         EXPECT_NE(w.bnExportHTML2->text(), QStringLiteral("HTML")) << locale;
+        window.reset();
+    }
+    Localizer::instance().clear();
+}
+
+TEST_F(ChartWindowTest, RibbonCaptionsReadWholeInEachLanguageAndConstructorMode)
+{
+    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    const std::pair<int, const char*> languages[] = {{1033, ""}, {1049, "-ru"}, {1058, "-uk"}};
+    for (const auto& [locale, suffix] : languages) {
+        SCOPED_TRACE(locale);
+        Localizer::instance().setLanguageByLocale(locale);
+        TfmTree& w = open("R", 3);
+        w.resize(1600, 1000);
+        for (bool constructor : {false, true}) {
+            w.bnEditModeClick(constructor);
+            QCoreApplication::processEvents();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QStringList clipped = test::clippedCaptions(test::shownCaptions(&w));
+            EXPECT_TRUE(clipped.isEmpty()) << constructor << ": " << clipped.join(QLatin1Char('\n')).toStdString();
+            // Every group of the ribbon stands inside the window, its captions whole or its icons alone.
+            for (const ui::RibbonGroup* g : w.findChildren<ui::RibbonGroup*>()) {
+                if (g->isVisible()) {
+                    EXPECT_LE(g->mapTo(&w, QPoint(g->width(), 0)).x(), w.width()) << g->objectName().toStdString();
+                }
+            }
+            // No group's caption lies under the ribbon's sideways scroll bar.
+            for (const ui::RibbonGroup* g : w.findChildren<ui::RibbonGroup*>()) {
+                const auto* caption = g->findChild<QLabel*>(g->objectName() + QStringLiteral("_caption"));
+                const auto* scroll = g->parentWidget() ? qobject_cast<QScrollArea*>(g->parentWidget()->parentWidget()->parentWidget()) : nullptr;
+                if (!g->isVisible() || !caption || !scroll)
+                    continue;
+                const int bottom = caption->mapTo(scroll->viewport(), QPoint(0, caption->height())).y();
+                EXPECT_LE(bottom, scroll->viewport()->height()) << g->objectName().toStdString();
+            }
+            const QString folder = binDir() + QStringLiteral("../screenshots");
+            QDir().mkpath(folder);
+            EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/chart-window%1%2.png")
+                                                   .arg(QLatin1String(constructor ? "-constructor" : ""), QLatin1String(suffix))));
+        }
         window.reset();
     }
     Localizer::instance().clear();

@@ -426,6 +426,15 @@ TEST_F(TemplateDialogsTest, NewTemplateAndFontDialogs)
     EXPECT_EQ(FontStyleText(3), QStringLiteral("[fsBold fsItalic]"));
     EXPECT_EQ(FontStyleText(2), QStringLiteral("[ fsItalic]"));
     EXPECT_EQ(FontStyleText(0), QStringLiteral("[]"));
+    // The labels show the style in words, never the stored flag names.
+    TemplateFont shown;
+    shown.size = 36;
+    shown.style = 1;
+    EXPECT_EQ(shown.text(), QStringLiteral("Arial, 36, Bold"));
+    shown.style = 15;
+    EXPECT_EQ(shown.text(), QStringLiteral("Arial, 36, Bold, Italic, Underlined, Crossed"));
+    shown.style = 0;
+    EXPECT_EQ(shown.text(), QStringLiteral("Arial, 36"));
     EXPECT_EQ(colorToStored(storedToColor(0x123456)), 0x123456);
     EXPECT_EQ(storedToColor(0x0000FF), QColor(Qt::red));
 }

@@ -130,6 +130,8 @@ TEST_F(NotesHistoryTest, HistoryRowsFooterAndEmptyLog)
     EXPECT_EQ(h.grdHistory->item(0, 1)->text(), GetUIString(LocRes::sCreation));
     EXPECT_EQ(h.grdHistory->item(1, 1)->text(), GetUIString(LocRes::sModification));
     EXPECT_EQ(h.grdHistory->item(2, 1)->text(), GetUIString(LocRes::sModification));
+    // The action's word is shown whole beside its icon.
+    EXPECT_GE(h.grdHistory->columnWidth(1), static_cast<QAbstractItemView*>(h.grdHistory)->sizeHintForColumn(1));
     EXPECT_EQ(h.lbFooter->text(), QStringLiteral("3"));
     EXPECT_TRUE(h.lbEmpty->isHidden());
     EXPECT_EQ(h.windowTitle(), GetUIString(LocRes::sChangeLog));

@@ -6,6 +6,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -110,6 +111,25 @@ TEST_F(ImportWizard, ProposesAFreeNameAndRefusesAnEmptyOne)
                     {{{}, QString::fromLatin1(taken)}});
     ASSERT_TRUE(w.goNext());
     EXPECT_EQ(w.edProjName->text(), QStringLiteral("Family (3)"));
+}
+
+TEST_F(ImportWizard, FileFieldsTakeATypedPathAndRefuseAMissingFile)
+{
+    TfmImportNew w(env);
+    w.start();
+    for (QLineEdit* e : {w.edFileName, w.edDocFolder, w.edMediaFolder})
+        EXPECT_FALSE(e->isReadOnly()) << e->objectName().toStdString();
+    // A typed path is taken as a chosen one; a file that is not there keeps the first page.
+    w.edFileName->setText(dir->file(QStringLiteral("not-there.ged")));
+    EXPECT_TRUE(w.button(QWizard::NextButton)->isEnabled());
+    EXPECT_FALSE(w.goNext());
+    EXPECT_EQ(w.currentId(), TfmImportNew::wcpFileSelect);
+    EXPECT_EQ(w.fieldError(w.edFileName), GetUIString(sWarnFileNotExist));
+    w.edFileName->clear();
+    EXPECT_FALSE(w.button(QWizard::NextButton)->isEnabled());
+    w.edFileName->setText(gedFile(ged("0 @I1@ INDI\n1 NAME A /B/\n")));
+    EXPECT_TRUE(w.goNext());
+    EXPECT_EQ(w.currentId(), TfmImportNew::wcpTypeProject);
 }
 
 TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)

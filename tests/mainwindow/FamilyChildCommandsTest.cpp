@@ -7,6 +7,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/FamilyChildrenModel.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/SideBar.h"
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QToolButton>
 #include <QListWidget>
+#include <QTabWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -80,8 +83,8 @@ protected:
     QStringList children() const
     {
         QStringList out;
-        for (int i = 0; i < page->grdFamChldDBTableView1->count(); ++i)
-            out << page->grdFamChldDBTableView1->item(i)->text();
+        for (int i = 0; i < page->childrenModel->rowCount(); ++i)
+            out << page->childrenModel->childName(i);
         return out;
     }
     int childType(int persId) const
@@ -145,22 +148,22 @@ TEST_F(FamilyChildren, SelectedChildrenAreLinkedByKind)
 
 TEST_F(FamilyChildren, EditAndDeleteTheCurrentChild)
 {
-    ASSERT_TRUE(page->grdFamChldDBTableView1->currentItem());
+    ASSERT_GE(page->currentChildRow(), 0);
     const int james = id("James");
-    page->grdFamChldDBTableView1->setCurrentRow(0);
+    page->grdFamChldDBTableView1->setCurrentIndex(page->childrenModel->index(0, 0));
     page->bnFamChildEditClick();
     EXPECT_EQ(calls.last(), QStringLiteral("1  -1 -1 %1").arg(james));
 
     // A double click on a child edits that child and stays on the family.
     calls.clear();
     const int emily = id("Emily");
-    page->grdFamChldDBTableView1->setCurrentRow(1);
-    Q_EMIT page->grdFamChldDBTableView1->itemDoubleClicked(page->grdFamChldDBTableView1->item(1));
+    page->grdFamChldDBTableView1->setCurrentIndex(page->childrenModel->index(1, 0));
+    Q_EMIT page->grdFamChldDBTableView1->doubleClicked(page->childrenModel->index(1, 0));
     QCoreApplication::processEvents();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.last(), QStringLiteral("1  -1 -1 %1").arg(emily));
     EXPECT_EQ(w->dxNavBar->activeGroup(), TfmMain::grpFam);
-    page->grdFamChldDBTableView1->setCurrentRow(0);
+    page->grdFamChldDBTableView1->setCurrentIndex(page->childrenModel->index(0, 0));
 
     ui::ScriptedTaskDialogs tasks;
     tasks.answer(ui::Button::No);
@@ -239,7 +242,8 @@ TEST(PagesLanguage, NewCommandsFollowTheLanguage)
         EXPECT_EQ(entry(startEntries[i]), russian[i]) << startEntries[i];
     EXPECT_EQ(w->action(QStringLiteral("bnGotoFam"))->text(), QStringLiteral("Перейти к семье"));
     EXPECT_EQ(w->action(QStringLiteral("bnFamDelChild"))->text(), QStringLiteral("Удалить ребенка"));
-    EXPECT_EQ(w->persPage->tcPersNames->tabText(0), QStringLiteral("Имена"));
+    QTabWidget* tabs = w->persPage->tcPersNames;
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(tabs->findChild<QWidget*>(QStringLiteral("tsPersNames")))), QStringLiteral("Имена"));
     w->cbLang->setCurrentIndex(0);
     EXPECT_EQ(w->action(QStringLiteral("bnFamDelChild"))->text(), QStringLiteral("Delete child"));
     for (int i = 0; i < 4; ++i)

@@ -10,6 +10,7 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/FamiliesModel.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/FamilyChildrenModel.h"
 #include "mainwindow/pages/FavouritesTree.h"
 #include "database/panels/Favourites.h"
 #include "database/panels/NamesCitations.h"
@@ -249,7 +250,7 @@ TEST_F(Pages, FamiliesPageShowsCouple)
     EXPECT_EQ(label("lblFamRegDate"), QStringLiteral("04.08.1947"));
     EXPECT_EQ(w->famPage->lblHusbCard->property("Tag").toInt(), ids.value(QStringLiteral("Arthur")));
     EXPECT_FALSE(w->famPage->lcFamItem11->isVisible());
-    EXPECT_EQ(w->famPage->grdFamChldDBTableView1->count(), 3);
+    EXPECT_EQ(w->famPage->childrenModel->rowCount(), 3);
     save(QStringLiteral("families-page.png"));
 
     // The family favourite command marks the family and turns round.
@@ -268,9 +269,9 @@ TEST_F(Pages, FamiliesPageShowsCouple)
 
     // Unlinking a child keeps the family; the persons page follows.
     env.dialogs.answer(ui::Button::Yes);
-    w->famPage->grdFamChldDBTableView1->setCurrentRow(2);
+    w->famPage->grdFamChldDBTableView1->setCurrentIndex(w->famPage->childrenModel->index(2, 0));
     w->famPage->bnFamUnlinkChildClick();
-    EXPECT_EQ(w->famPage->grdFamChldDBTableView1->count(), 2);
+    EXPECT_EQ(w->famPage->childrenModel->rowCount(), 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE FAM_ID = %1").arg(ids.value(QStringLiteral("fam:Arthur")))), 1);
     EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Arthur J. Whitaker - Edith Whitaker"));
 }

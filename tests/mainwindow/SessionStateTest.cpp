@@ -6,6 +6,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/MainView.h"
 #include "database/TdmMain.h"
+#include "mainwindow/MainHooks.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/FamiliesPage.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -134,4 +136,46 @@ TEST(SessionState, OneProjectFileOpenAtATime)
     EXPECT_TRUE(files.contains(fileB));
     for (const QString& f : files)
         EXPECT_FALSE(f.startsWith(fileA)) << f.toStdString();
+}
+
+TEST(SessionState, AReopenedProjectShowsAsWhenOpenedByHand)
+{
+    // Closed on the persons page, the families page or the backstage: the next
+    // start shows the project's page with its commands, never the start page.
+    EditorHost& editors = mainHooks().editors;
+    editors.ShowPers = [](int, const QString&, int, int, int&, bool&) { return false; };
+    editors.DeletePers = [](int, bool) { return false; };
+    // pgStart: the session ended without its close (the start page of an
+    // earlier session without a project stays stored beside the project).
+    for (int closedOn : {int(TfmMain::pgPers), int(TfmMain::pgFam), int(TfmMain::pgBackStage), int(TfmMain::pgStart)}) {
+        SCOPED_TRACE(closedOn);
+        MainWindowEnv env;
+        const int id = env.addProject(QStringLiteral("Restart"), {}, 5);
+        TfmMain* w = env.start();
+        w->openFromRecent(id);
+        ASSERT_EQ(w->pcMain->currentIndex(), TfmMain::pgPers);
+        ASSERT_TRUE(w->action(QStringLiteral("bnEditPerson"))->isEnabled());
+        if (closedOn == TfmMain::pgBackStage)
+            w->showBackstage();
+        else if (closedOn != TfmMain::pgStart)
+            w->SwitchMainPage(closedOn);
+        env.close();
+        if (closedOn == TfmMain::pgStart) {
+            QSettings s(env.registryFile(), QSettings::IniFormat);
+            s.setValue(QStringLiteral("SOFTWARE/KL/fmMain/pcMain.ActivePageIndex"), 0);
+        }
+
+        w = env.start();
+        kl::test::waitFor([] { return false; }, 50);
+        EXPECT_EQ(w->fProjectID, id);
+        const int shown = closedOn == TfmMain::pgFam ? int(TfmMain::pgFam) : int(TfmMain::pgPers);
+        EXPECT_EQ(w->pcMain->currentIndex(), shown);
+        EXPECT_EQ(w->dxNavBar->activeGroup(), shown == TfmMain::pgFam ? TfmMain::grpFam : TfmMain::grpPers);
+        w->SwitchMainPage(TfmMain::pgPers);
+        EXPECT_GT(w->persModel->rowCount(), 0);
+        for (const char* name : {"bnNewPerson", "bnEditPerson", "bnDelPerson", "bnParents", "bnChildren"})
+            EXPECT_TRUE(w->action(QString::fromLatin1(name))->isEnabled()) << name;
+        env.close();
+    }
+    mainHooks().editors = EditorHost{};
 }

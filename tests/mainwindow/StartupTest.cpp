@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kl;
 using kl::test::MainWindowEnv;
 
@@ -242,9 +244,10 @@ TEST(ScreenProfile, FirstStartDefaultsByScreen)
     for (const Case& c : cases) {
         MainWindowEnv env;
         env.screenHeight = c.height;
-        env.start();
+        // The side bar is never narrower than its captions with their counts.
+        const int least = env.start()->dxNavBar->minimumWidth();
         env.close();
-        EXPECT_EQ(env.reg(kMain, QStringLiteral("dxNavBar.Width")), c.navWidth) << c.height;
+        EXPECT_EQ(env.reg(kMain, QStringLiteral("dxNavBar.Width")).toInt(), std::max(c.navWidth.toInt(), least)) << c.height;
         EXPECT_EQ(env.reg(kMain, QStringLiteral("TabStyle")), c.tabStyle) << c.height;
         EXPECT_EQ(env.reg(kMain, QStringLiteral("ShowHeader")), c.showHeader) << c.height;
         EXPECT_EQ(env.reg(kMain, QStringLiteral("SmallIcons")), c.smallIcons) << c.height;

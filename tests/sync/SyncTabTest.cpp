@@ -171,6 +171,25 @@ TEST(SyncTab, RefusalsSendNothing)
     EXPECT_EQ(s.env.dialogs.pending(), 0);
 }
 
+TEST(SyncTab, CaptionsFollowALanguageSwitch)
+{
+    SyncWindow s;
+    ASSERT_TRUE(s.tab);
+    const QString english = s.tab->bnStartSync->text();
+    ASSERT_TRUE(Localizer::instance().loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    for (int locale : {1049, 1058, 0}) {
+        SCOPED_TRACE(locale);
+        if (locale)
+            Localizer::instance().setLanguageByLocale(locale);
+        else
+            Localizer::instance().setNoLanguage();
+        EXPECT_EQ(s.tab->bnStartSync->text(), GetUIString(sStart));
+        EXPECT_EQ(s.tab->bnShowLog->text(), GetUIString(sShowLog));
+        EXPECT_EQ(s.tab->cbTypeSync->itemText(0), GetUIString(sSyncType1));
+        EXPECT_EQ(s.tab->bnStartSync->text() == english, locale == 0);
+    }
+}
+
 TEST(SyncTab, SendAndReceiveFromTheBackstage)
 {
     SyncWindow s;

@@ -85,9 +85,25 @@ QFont TemplateFont::font() const
     return f;
 }
 
+QString FontStyleWords(int style)
+{
+    QStringList words;
+    const std::pair<int, LocRes> parts[] = {{1, LocRes::sBold}, {2, LocRes::sItalic}, {4, LocRes::sUnderlined},
+                                            {8, LocRes::sCrossed}};
+    for (const auto& [bit, key] : parts)
+        if (style & bit)
+            words << GetUIString(key);
+    return words.join(QStringLiteral(", "));
+}
+
 QString TemplateFont::text() const
 {
-    return QStringLiteral("%1, %2, %3").arg(name).arg(size).arg(FontStyleText(style));
+    // Shown to the user: the style in the interface's words, not its stored flags.
+    const QString words = FontStyleWords(style);
+    QString out = QStringLiteral("%1, %2").arg(name).arg(size);
+    if (!words.isEmpty())
+        out += QStringLiteral(", ") + words;
+    return out;
 }
 
 TemplateFontDialog::TemplateFontDialog(const TemplateFont& font, QWidget* parent)

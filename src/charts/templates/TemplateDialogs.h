@@ -41,10 +41,13 @@ struct TemplateFont {
     int style = 0;
     int color = 0;
     QFont font() const;
-    // "name, size, [fsBold fsItalic]"
+    // "name, size, Bold, Italic": the style in the interface's words.
     QString text() const;
 };
+// The style as flag names: "[fsBold fsItalic]".
 QString FontStyleText(int style);
+// The style in the interface's words: "Bold, Italic" (empty for none).
+QString FontStyleWords(int style);
 
 // Qt's font dialog has no colour: this one adds a colour picker under it.
 class TemplateFontDialog : public QDialog {

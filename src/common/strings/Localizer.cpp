@@ -3,9 +3,57 @@
 #include "platform/text/Format.h"
 
 #include "common/strings/UIStringTable.h"
+#include "common/strings/UIStrings.h"
 #include "platform/core/Paths.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTranslator>
+
 namespace kl {
+
+namespace {
+
+// The toolkit's own button captions (message boxes, button boxes) in the
+// interface language: the named UI strings stand in for the toolkit's
+// translations, which the program does not ship.
+class StandardButtonTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        // The string table is the main thread's.
+        if (!context || !sourceText || qstrcmp(context, "QPlatformTheme") != 0
+            || QThread::currentThread() != QCoreApplication::instance()->thread())
+            return {};
+        static const std::pair<const char*, LocRes> kButtons[] = {
+            {"&Yes", sYes}, {"&No", sNo},     {"Cancel", sCancel}, {"Close", sClose2},
+            {"Save", sSave}, {"Open", sOpen}, {"Help", sHelp},
+        };
+        for (const auto& [text, key] : kButtons) {
+            if (qstrcmp(sourceText, text) != 0)
+                continue;
+            // Without a translation the toolkit keeps its own English caption.
+            return UIStringTable::instance().hasTranslation(static_cast<int>(key)) ? GetUIString(key) : QString();
+        }
+        return {};
+    }
+};
+
+void installStandardButtonTexts()
+{
+    static QTranslator* installed = nullptr;
+    if (installed || !QCoreApplication::instance())
+        return;
+    installed = new StandardButtonTexts(QCoreApplication::instance());
+    QCoreApplication::installTranslator(installed);
+}
+
+} // namespace
 
 Localizer& Localizer::instance()
 {
@@ -130,6 +178,7 @@ void Localizer::translate()
                 table.setTranslation(entry, it.value());
         }
     }
+    installStandardButtonTexts();
     Q_EMIT translated();
 }
 

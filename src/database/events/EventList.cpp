@@ -46,6 +46,7 @@ const Col kCols[] = {
     {"CREATE_DATE", "PE.CREATE_DATE", false},
     {"MODIFY_DATE", "PE.MODIFY_DATE", false},
     {"DATE_STR", "D.DATE_STR", true},
+    {"RESN", "PE.RESN", false},
 };
 
 QString expr(const Col& c)
@@ -240,7 +241,7 @@ void readDateSortKeys(db::Connection& c, const QString& where, std::vector<int>&
 const char* const kEventListFields[] = {"PERS_EVEN_ID", "EVEN_TYPE_NAME", "DISPLAY_NAME", "DISPLAY_NAME2", "DATE_ID",
                                         "PLACE_NAME",   "NOTES",          "EVEN_TYPE_ID", "PERS_ID",       "PERS_ID2",
                                         "HAS_FOTO",     "BIRTH_DATE_ID",  "CREATE_DATE",  "MODIFY_DATE",
-                                        "DATE_STR"};
+                                        "DATE_STR",     "RESN"};
 
 int eventListFieldCount()
 {

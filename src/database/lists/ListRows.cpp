@@ -176,6 +176,7 @@ std::vector<int> familyKeysSorted(db::Connection& c, const QString& field, bool 
         {"DATE_ID2", "P2.BIRTH_DATE_ID", true},  {"DATE_START_ID", "F.DATE_START_ID", true},
         {"DATE_RAZ_ID", "F.DATE_RAZ_ID", true},  {"TYPE_ID", "F.TYPE_ID", false},
         {"IS_RAZVOD", "F.IS_RAZVOD", false},     {"FAVORITE", "F.FAVORITE", false},
+        {"RESN", "F.RESN", false},
         {"NOTES", "F.NOTES", false},             {"CREATE_DATE", "F.CREATE_DATE", false},
         {"MODIFY_DATE", "F.MODIFY_DATE", false},
     };

@@ -28,7 +28,7 @@ void ReopenPersDetails(TdmMain& dm, int persId, const QString& sex)
         dm.qryNames->setParam(QStringLiteral("PERS_ID"), QVariant());
         return;
     }
-    reopen(dm.qryPersFact, persId);
+    // The facts are read by their grid, and only while it is shown.
     db::Query* e = dm.qryPersEven;
     e->disableControls();
     e->close();

@@ -120,6 +120,8 @@ void TfmHistory::load(const QString& historyTable, int recordId)
     }
     grdHistory->setSortingEnabled(true);
     grdHistory->sortItems(0);
+    // The action column shows its word whole beside its icon, in every language.
+    grdHistory->resizeColumnToContents(1);
     lbFooter->setText(QString::number(rows.size()));
     lbEmpty->setVisible(rows.empty());
     lbEmpty->resize(grdHistory->viewport()->size());

@@ -57,7 +57,7 @@ QWidget* withButton(QLineEdit* edit, QToolButton* button)
     row->addWidget(edit, 1);
     row->addWidget(button);
     button->setText(QStringLiteral("…"));
-    edit->setReadOnly(true);
+    // A path may be typed or pasted as well as chosen with the button.
     return box;
 }
 
@@ -142,6 +142,10 @@ TfmImportNew::TfmImportNew(const ImportEnv& env, QWidget* parent) : QWizard(pare
     lblDocFolder->hide();
     edDocFolder->parentWidget()->hide();
     connect(bnFileName, &QToolButton::clicked, this, &TfmImportNew::edFileNamePropertiesButtonClick);
+    connect(edFileName, &QLineEdit::textChanged, this, [this] {
+        if (currentId() == wcpFileSelect)
+            button(QWizard::NextButton)->setEnabled(!edFileName->text().trimmed().isEmpty());
+    });
     connect(bnDocFolder, &QToolButton::clicked, this, &TfmImportNew::edDocFolderPropertiesButtonClick);
     setPage(wcpFileSelect, p1);
 
@@ -389,6 +393,8 @@ bool TfmImportNew::validateFields(std::initializer_list<QWidget*> fields)
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (e->text().trimmed().isEmpty())
                 error = GetUIString(sRequestField);
+            else if (w == edFileName && !QFileInfo(e->text()).isFile())
+                error = GetUIString(sWarnFileNotExist);
             else if (w == edDocFolder && kind() == 3 && !QFileInfo(e->text()).isDir())
                 error = QStringLiteral("Папка не существует. Выберите другую папку");
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {

@@ -28,6 +28,7 @@ struct DetailView {
 
 const DetailView kDetailViews[] = {
     {"tlFamily", "tlFamily", "tlFamily"},
+    {"grdFact", "grdFactTableView_V2", "grdFactDBTableView"},
     {"grdNameDBTableView1", "grdNameTableView", "grdNameDBTableView"},
     {"grdPersDocDBTableView1", "grdPersDocTableView", "grdPersDocDBTableView"},
     {"grdPersEven", nullptr, "grdPersEvenDBTableView"},
@@ -35,6 +36,7 @@ const DetailView kDetailViews[] = {
     {"grdPersTask", "grdPersTaskDBTableView", "grdPersTaskDBTableView"},
     {"grdFamDocDBTableView1", "grdFamDocTableView", "grdFamDocDBTableView"},
     {"grdFamSourDBTableView1", "grdFamSourTableView_V1", "grdFamSourDBTableView"},
+    {"grdFamChldDBTableView1", "grdFamChldTableView_V4", "grdFamChldDBTableView"},
     {"grdEvenDocDBTableView1", "grdEvenPersDocTableView", "grdEvenPersDocDBTableView"},
     {"grdEvenPersSourDBTableView1", "grdEvenPersSourTableView_V1", "grdEvenPersSourDBTableView"},
     {"grdDocObj", "grdDocObjTableView", "grdDocObjDBTableView"},
@@ -66,8 +68,9 @@ QHeaderView* columnHeader(QAbstractItemView* view)
     return nullptr;
 }
 
-// The field of each column of a list over a dataset; the column number for
-// other models, whose columns are fixed.
+// The field of each column of a list over a dataset, or the field a model
+// names in its header's user role; the column number for other models, whose
+// columns are fixed.
 QStringList columnFields(const QAbstractItemView* view)
 {
     QStringList out;
@@ -75,7 +78,8 @@ QStringList columnFields(const QAbstractItemView* view)
     const auto* d = qobject_cast<const db::DatasetModel*>(m);
     for (int c = 0; m && c < m->columnCount(); ++c) {
         const int field = d && d->dataset() ? d->fieldOfColumn(c) : -1;
-        out << (field >= 0 ? d->dataset()->fieldDef(field).name : QString::number(c));
+        const QString named = m->headerData(c, Qt::Horizontal, Qt::UserRole).toString();
+        out << (field >= 0 ? d->dataset()->fieldDef(field).name : !named.isEmpty() ? named : QString::number(c));
     }
     return out;
 }

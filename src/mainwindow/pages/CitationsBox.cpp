@@ -16,6 +16,35 @@
 
 namespace kl {
 
+namespace {
+
+const struct {
+    const char* field;
+    LocRes caption;
+} kCitationColumns[] = {{"SOUR_NAME", sSour}, {"PAGE", sCitPage}, {"SOUR_TEXT", sText}, {"QUAY", sReliability}};
+
+QString citationCaption(int column)
+{
+    QString caption = GetUIString(kCitationColumns[column].caption);
+    return caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+// The captions stand in the current language also while the citations were
+// never read (no record shown yet), when the dataset has no fields to label.
+class CitationColumns : public db::DatasetModel {
+public:
+    using db::DatasetModel::DatasetModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+            && section < static_cast<int>(std::size(kCitationColumns)))
+            return citationCaption(section);
+        return db::DatasetModel::headerData(section, orientation, role);
+    }
+};
+
+} // namespace
+
 CitationsBox::CitationsBox(CitationOwner owner, db::Query* dataset, const QString& prefix, const QString& gridName,
                            std::function<int()> ownerId, QWidget* parent)
     : QWidget(parent), owner_(owner), dataset_(dataset), ownerId_(std::move(ownerId))
@@ -49,7 +78,7 @@ CitationsBox::CitationsBox(CitationOwner owner, db::Query* dataset, const QStrin
     grdSour->verticalHeader()->setDefaultSectionSize(22);
     column->addWidget(grdSour, 1);
     if (dataset_) {
-        model_ = new db::DatasetModel(dataset_, this);
+        model_ = new CitationColumns(dataset_, this);
         model_->setColumns({QStringLiteral("SOUR_NAME"), QStringLiteral("PAGE"), QStringLiteral("SOUR_TEXT"),
                             QStringLiteral("QUAY")});
         grdSour->setModel(model_);
@@ -117,13 +146,8 @@ void CitationsBox::captionColumns()
 {
     if (!dataset_)
         return;
-    const std::pair<const char*, LocRes> captions[] = {
-        {"SOUR_NAME", sSour}, {"PAGE", sCitPage}, {"SOUR_TEXT", sText}, {"QUAY", sReliability}};
-    for (const auto& [field, key] : captions) {
-        QString caption = GetUIString(key);
-        caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
-        dataset_->setDisplayLabel(QString::fromLatin1(field), caption);
-    }
+    for (int c = 0; c < static_cast<int>(std::size(kCitationColumns)); ++c)
+        dataset_->setDisplayLabel(QString::fromLatin1(kCitationColumns[c].field), citationCaption(c));
     if (model_)
         Q_EMIT model_->headerDataChanged(Qt::Horizontal, 0, std::max(0, model_->columnCount() - 1));
 }

@@ -418,6 +418,9 @@ void DocumentsPage::localize()
         l->setText(GetUIString(sAlbum) + QLatin1Char(':'));
     lcDocItem4->setText(QStringLiteral("<a href=\"notes\">%1:</a>").arg(GetUIString(sNote).toHtmlEscaped()));
     if (dmMain) {
+        labelDocumentColumns(*dmMain->qryDoc);
+        if (docModel_ && docModel_->columnCount() > 0)
+            Q_EMIT docModel_->headerDataChanged(Qt::Horizontal, 0, docModel_->columnCount() - 1);
         dmMain->dxDocObj.setDisplayLabel(QStringLiteral("TYPE_ID"), GetUIString(sType));
         dmMain->dxDocObj.setDisplayLabel(QStringLiteral("OBJ_NAME"), GetUIString(sEvenTypeName));
     }
@@ -595,7 +598,7 @@ void DocumentsPage::restoreLayout()
     };
     tbItemSize->setValue(qBound(1, held("GalleryItemSize", 3), 7));
     if (QAction* group = act(QStringLiteral("bnDocGroup")))
-        group->setChecked(held("DocGroup", 1) != 0);
+        group->setChecked(held("DocGroup", 1) == 0); // 0: grouped by document type
     const int text = qBound(0, held("GalleryTextAlign", 4), 4);
     // Positions 0..4 are the tags 1, 3, 4, 2, 5 of the text buttons (none, top, left, right, bottom).
     static const int kTagOf[] = {1, 3, 4, 2, 5};
@@ -697,7 +700,7 @@ void DocumentsPage::bnDocShowFotoClick()
 void DocumentsPage::bnDocGroupClick()
 {
     if (QAction* group = act(QStringLiteral("bnDocGroup")))
-        main_.setHeldValue(QStringLiteral("DocGroup"), group->isChecked() ? 1 : 0);
+        main_.setHeldValue(QStringLiteral("DocGroup"), group->isChecked() ? 0 : 1);
     if (dmMain->qryDoc->active())
         fillGallery();
 }

@@ -14,7 +14,8 @@ namespace {
 
 // The columns the grid shows, in order; the row's other stored columns stay hidden.
 const char* const kShown[] = {"PERS_EVEN_ID", "EVEN_TYPE_NAME", "DISPLAY_NAME", "DISPLAY_NAME2",
-                              "DATE_ID",      "PLACE_NAME",     "EVEN_INFO",    "NOTES"};
+                              "DATE_ID",      "PLACE_NAME",     "EVEN_INFO",    "RESN",
+                              "NOTES"};
 constexpr int kPhotoHeight = 32;
 
 int stored(const QString& field)
@@ -46,6 +47,7 @@ void EventsModel::localize()
     setCaption(QStringLiteral("DATE_ID"), GetUIString(sDate));
     setCaption(QStringLiteral("PLACE_NAME"), GetUIString(sPlace));
     setCaption(QStringLiteral("EVEN_INFO"), GetUIString(sInfo));
+    setCaption(QStringLiteral("RESN"), GetUIString(sConfidentiality));
     setCaption(QStringLiteral("NOTES"), GetUIString(sNote));
 }
 
@@ -121,6 +123,17 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const
     }
     if (role == EventGridDelegate::TypeIdRole)
         return (*row)[static_cast<size_t>(stored(QStringLiteral("EVEN_TYPE_ID")))];
+    if (field == QStringLiteral("RESN")) {
+        // The restriction shows as its icon, its meaning as the hint.
+        const QVariant& resn = (*row)[static_cast<size_t>(stored(field))];
+        if (role == Qt::DecorationRole)
+            return restrictionIcon(resn);
+        if (role == Qt::ToolTipRole) {
+            const QString hint = restrictionHint(resn);
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
+        return role == Qt::EditRole ? resn : QVariant();
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     if (field == QStringLiteral("EVEN_INFO")) {

@@ -4,6 +4,7 @@
 #include "database/PersonEvents.h"
 #include "database/TdmMain.h"
 #include "database/lists/ListRows.h"
+#include "mainwindow/pages/RecordGridDelegates.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/PlainText.h"
@@ -18,8 +19,9 @@ namespace {
 // Stored columns of a row, in the order of the row fetch.
 const char* const kColumns[] = {"FAM_ID",        "DISPLAY_NAME1", "DATE_ID1",    "IMAGE_FOTO1", "DISPLAY_NAME2",
                                 "DATE_ID2",      "IMAGE_FOTO2",   "TYPE_ID",     "DATE_START_ID", "IS_RAZVOD",
-                                "DATE_RAZ_ID",   "FAVORITE",      "NOTES",       "PERS1_ID",    "PERS2_ID"};
-constexpr int kShown = 13; // the columns the grid shows (the partners' keys stay hidden)
+                                "DATE_RAZ_ID",   "FAVORITE",      "RESN",        "NOTES",       "PERS1_ID",
+                                "PERS2_ID"};
+constexpr int kShown = 14; // the columns the grid shows (the partners' keys stay hidden)
 constexpr int kPhotoHeight = 32;
 
 int col(const char* name)
@@ -56,6 +58,7 @@ void FamiliesModel::localize()
     setCaption(QStringLiteral("IS_RAZVOD"), GetUIString(sDivorced));
     setCaption(QStringLiteral("DATE_RAZ_ID"), GetUIString(sDateDivorsed));
     setCaption(QStringLiteral("FAVORITE"), GetUIString(sFavorite));
+    setCaption(QStringLiteral("RESN"), GetUIString(sConfidentiality));
     setCaption(QStringLiteral("NOTES"), GetUIString(sNote));
 }
 
@@ -67,7 +70,7 @@ void FamiliesModel::open(db::Connection* connection)
         *connection,
         QStringLiteral("F.FAM_ID, P1.DISPLAY_NAME, P1.BIRTH_DATE_ID, typeof(P1.IMAGE_FOTO) = 'blob', P2.DISPLAY_NAME, "
                        "P2.BIRTH_DATE_ID, typeof(P2.IMAGE_FOTO) = 'blob', F.TYPE_ID, F.DATE_START_ID, F.IS_RAZVOD, "
-                       "F.DATE_RAZ_ID, F.FAVORITE, F.NOTES, F.PERS1_ID, F.PERS2_ID"),
+                       "F.DATE_RAZ_ID, F.FAVORITE, F.RESN, F.NOTES, F.PERS1_ID, F.PERS2_ID"),
         QStringLiteral("(FAM AS F LEFT OUTER JOIN PERS AS P1 ON F.PERS1_ID = P1.PERS_ID) LEFT OUTER JOIN PERS AS P2 "
                        "ON F.PERS2_ID = P2.PERS_ID"),
         QStringLiteral("F.FAM_ID"));
@@ -172,6 +175,15 @@ QVariant FamiliesModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::EditRole)
         return v;
+    if (field == QStringLiteral("RESN")) {
+        if (role == Qt::DecorationRole)
+            return restrictionIcon(v);
+        if (role == Qt::ToolTipRole) {
+            const QString hint = restrictionHint(v);
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
+        return role == Qt::EditRole ? v : QVariant();
+    }
     if (role == Qt::ToolTipRole) {
         // The cell's text, shown literally whatever the names hold.
         const QString shown = data(index, Qt::DisplayRole).toString();

@@ -16,6 +16,7 @@
 #include "mainwindow/pages/CitationsBox.h"
 #include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/pages/FamiliesModel.h"
+#include "mainwindow/pages/FamilyChildrenModel.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -37,7 +38,6 @@
 #include <QPlainTextEdit>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTableView>
@@ -133,7 +133,8 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     auto* form = new QFormLayout(facts);
     form->setContentsMargins(0, 0, 0, 0);
     lblFamType = dataLabel(facts, "lblFamType");
-    form->addRow(new QLabel(GetUIString(sType) + QLatin1Char(':'), facts), lblFamType);
+    lblFamTypeCaption = new QLabel(facts);
+    form->addRow(lblFamTypeCaption, lblFamType);
     auto pair = [facts](QLabel*& date, QLabel*& place, const char* d, const char* p, const char* item) {
         auto* w = new QWidget(facts);
         w->setObjectName(QString::fromLatin1(item));
@@ -141,6 +142,9 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
         h->setContentsMargins(0, 0, 0, 0);
         date = dataLabel(w, d);
         place = dataLabel(w, p);
+        // One line each: a wrapped place would be cut by the row's height.
+        date->setWordWrap(false);
+        place->setWordWrap(false);
         h->addWidget(date);
         h->addWidget(place, 1);
         return w;
@@ -160,11 +164,26 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     auto* kids = new QWidget(famDetails);
     auto* kidsCol = new QVBoxLayout(kids);
     kidsCol->setContentsMargins(0, 0, 0, 0);
-    kidsCol->addWidget(new QLabel(GetUIString(sChildren) + QLatin1Char(':'), kids));
-    grdFamChldDBTableView1 = new QListWidget(kids);
+    lblFamChildren = new QLabel(kids);
+    lblFamChildren->setObjectName(QStringLiteral("lblFamChildren"));
+    kidsCol->addWidget(lblFamChildren);
+    grdFamChldDBTableView1 = new QTableView(kids);
     grdFamChldDBTableView1->setObjectName(QStringLiteral("grdFamChldDBTableView1"));
+    grdFamChldDBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdFamChldDBTableView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdFamChldDBTableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdFamChldDBTableView1->verticalHeader()->hide();
+    grdFamChldDBTableView1->horizontalHeader()->setSectionsMovable(true);
+    grdFamChldDBTableView1->horizontalHeader()->setStretchLastSection(true);
+    grdFamChldDBTableView1->setIconSize(QSize(24, 32));
+    if (dmMain) {
+        childrenModel = new FamilyChildrenModel(dmMain->qryFamChild, this);
+        grdFamChldDBTableView1->setModel(childrenModel);
+        childrenModel->bindView(grdFamChldDBTableView1);
+        sizeChildColumns();
+    }
     kidsCol->addWidget(grdFamChldDBTableView1);
-    lists->addWidget(kids, 1);
+    lists->addWidget(kids, 3);
     if (dmMain) {
         auto* sources = new QWidget(famDetails);
         auto* sourCol = new QVBoxLayout(sources);
@@ -185,8 +204,10 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     connect(unlinkChild, &QAction::triggered, this,
             [this] { QTimer::singleShot(0, this, [this] { bnFamUnlinkChildClick(); }); });
     buildChildCommands();
-    connect(grdFamChldDBTableView1, &QListWidget::currentRowChanged, this, [this] { updateChildCommands(); });
-    connect(grdFamChldDBTableView1, &QListWidget::itemDoubleClicked, this,
+    if (childrenModel)
+        connect(grdFamChldDBTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this] { updateChildCommands(); });
+    connect(grdFamChldDBTableView1, &QTableView::doubleClicked, this,
             [this] { QTimer::singleShot(0, this, [this] { bnFamChildEditClick(); }); });
 
     // The card layout.
@@ -267,10 +288,14 @@ void FamiliesPage::lcFamCardItem8CaptionClick(int tag)
 void FamiliesPage::localize()
 {
     model_->localize();
+    lblFamTypeCaption->setText(GetUIString(sType) + QLatin1Char(':'));
     lblFamRegCaption->setText(GetUIString(sDateWedding) + QLatin1Char(':'));
     lblFamDivCaption->setText(GetUIString(sDivorce) + QLatin1Char(':'));
     if (lblFamSour)
         lblFamSour->setText(GetUIString(sSours) + QLatin1Char(':'));
+    lblFamChildren->setText(GetUIString(sChildren) + QLatin1Char(':'));
+    if (childrenModel)
+        childrenModel->localize();
     if (famCitations)
         famCitations->localize();
     captionChildCommands();
@@ -505,31 +530,53 @@ namespace kl {
 
 void FamiliesPage::fillChildren(int famId)
 {
-    grdFamChldDBTableView1->clear();
-    if (famId <= 0) {
-        updateChildCommands();
+    if (!childrenModel)
         return;
+    db::Query* q = dmMain->qryFamChild;
+    q->close();
+    q->setParam(QStringLiteral("FAM_ID"), famId > 0 ? QVariant(famId) : QVariant());
+    if (famId > 0) {
+        q->open();
+        q->first();
     }
-    db::Statement st(dmMain->ADOConnection,
-                     QStringLiteral("SELECT C.CHILD_ID, C.PERS_ID, P.DISPLAY_NAME FROM CHILD AS C INNER JOIN PERS AS P "
-                                    "ON P.PERS_ID = C.PERS_ID WHERE C.FAM_ID = ? ORDER BY C.CHILD_ID"));
-    st.bind(1, famId);
-    while (st.step()) {
-        auto* item = new QListWidgetItem(st.text(2), grdFamChldDBTableView1);
-        item->setData(Qt::UserRole, static_cast<int>(st.int64(0)));
-        item->setData(Qt::UserRole + 1, static_cast<int>(st.int64(1)));
-    }
-    if (grdFamChldDBTableView1->count() > 0)
-        grdFamChldDBTableView1->setCurrentRow(0);
+    if (childrenModel->rowCount() > 0)
+        grdFamChldDBTableView1->setCurrentIndex(childrenModel->index(0, 0));
     updateChildCommands();
+}
+
+int FamiliesPage::currentChildRow() const
+{
+    const QModelIndex i = grdFamChldDBTableView1->currentIndex();
+    return i.isValid() && childrenModel && i.row() < childrenModel->rowCount() ? i.row() : -1;
+}
+
+void FamiliesPage::sizeChildColumns()
+{
+    // Widths from the captions and the dates they hold; the notes take the rest.
+    QHeaderView* h = grdFamChldDBTableView1->horizontalHeader();
+    const QFontMetrics header(h->font());
+    const QFontMetrics cells(grdFamChldDBTableView1->font());
+    const QStringList fields = FamilyChildrenModel::fields();
+    for (int c = 0; c < fields.size(); ++c) {
+        const QString& f = fields.at(c);
+        int content = 40;
+        if (f == QLatin1String("CHILD_NAME"))
+            content = cells.horizontalAdvance(QStringLiteral("Alexandra Konstantinovna")) + 12;
+        else if (f.endsWith(QLatin1String("_DATE_ID")))
+            content = cells.horizontalAdvance(QStringLiteral("abt 00.00.0000")) + 12;
+        else if (f == QLatin1String("TYPE_ID"))
+            content = qMax(cells.horizontalAdvance(GetUIString(sNativeChild)),
+                           cells.horizontalAdvance(GetUIString(sAdopChild))) + 12;
+        h->resizeSection(c, qMax(content, header.horizontalAdvance(childrenModel->headerData(c, Qt::Horizontal).toString()) + 24));
+    }
 }
 
 void FamiliesPage::bnFamUnlinkChildClick()
 {
-    QListWidgetItem* item = grdFamChldDBTableView1->currentItem();
-    if (!item || !dmMain)
+    const int row = currentChildRow();
+    if (row < 0 || !dmMain)
         return;
-    const UnlinkResult r = UnlinkFamChild(*dmMain, item->data(Qt::UserRole).toInt(), [this](const QString& q) {
+    const UnlinkResult r = UnlinkFamChild(*dmMain, childrenModel->childId(row), [this](const QString& q) {
         return ui::messageBox(q, GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
                               ui::Button::None, &main_)
             == ui::Button::Yes;

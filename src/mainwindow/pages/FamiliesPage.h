@@ -5,7 +5,6 @@
 class QLabel;
 class QVariant;
 class QListView;
-class QListWidget;
 class QTableView;
 class QToolButton;
 class QWidget;
@@ -14,6 +13,7 @@ namespace kl {
 
 class CitationsBox;
 class FamiliesModel;
+class FamilyChildrenModel;
 class TfmMain;
 struct FamPanel;
 
@@ -79,12 +79,18 @@ public:
     QLabel* lblFamDivPlace = nullptr;
     QWidget* lcFamItem11 = nullptr; // divorce rows
     QWidget* lcFamItem12 = nullptr;
+    QLabel* lblFamTypeCaption = nullptr;
     QLabel* lblFamRegCaption = nullptr;
     QLabel* lblFamDivCaption = nullptr;
-    QListWidget* grdFamChldDBTableView1 = nullptr; // the family's children (item data: CHILD_ID)
+    // The family's children (qryFamChild), double click edits the child.
+    QTableView* grdFamChldDBTableView1 = nullptr;
+    FamilyChildrenModel* childrenModel = nullptr;
+    // The current row of the children grid (-1 none).
+    int currentChildRow() const;
     // The family's citations (qryFamSour) with their commands.
     CitationsBox* famCitations = nullptr;
     QLabel* lblFamSour = nullptr;
+    QLabel* lblFamChildren = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +98,7 @@ protected:
 private:
     void apply(const FamPanel& p);
     void fillChildren(int famId);
+    void sizeChildColumns();
     void buildChildCommands();
     void captionChildCommands();
     void updateChildCommands();

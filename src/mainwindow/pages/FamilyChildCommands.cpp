@@ -1,5 +1,6 @@
 // The families page's child commands: new, select, edit and delete children.
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/FamilyChildrenModel.h"
 
 #include "common/strings/UIStrings.h"
 #include "database/MainView.h"
@@ -14,7 +15,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
-#include <QListWidget>
+#include <QTableView>
 #include <QMenu>
 #include <QTimer>
 
@@ -46,7 +47,7 @@ Partners partnersOf(int famId)
 
 void FamiliesPage::buildChildCommands()
 {
-    QListWidget* list = grdFamChldDBTableView1;
+    QTableView* list = grdFamChldDBTableView1;
     QAction* unlink = main_.action(QStringLiteral("bnFamUnlinkChild"));
     auto make = [this, list](QMenu* menu, const char* name, LocRes caption, int tag, void (FamiliesPage::*fn)(int)) {
         auto* a = menu->addAction(GetUIString(caption));
@@ -109,7 +110,7 @@ void FamiliesPage::captionChildCommands()
 void FamiliesPage::updateChildCommands()
 {
     const bool family = currentId() > 0;
-    const bool child = family && grdFamChldDBTableView1->currentItem();
+    const bool child = family && currentChildRow() >= 0;
     for (const char* n : {"bnFamNewSonR", "bnFamNewDauR", "bnFamNewSonP", "bnFamNewDauP"})
         if (QAction* a = main_.action(QString::fromLatin1(n)))
             a->setEnabled(family && host().ShowPers);
@@ -188,10 +189,10 @@ void FamiliesPage::bnFamSelectSonRClick(int tag)
 void FamiliesPage::bnFamChildEditClick()
 {
     const int fam = currentId();
-    QListWidgetItem* item = grdFamChldDBTableView1->currentItem();
-    if (fam <= 0 || !item || !host().ShowPers)
+    const int row = currentChildRow();
+    if (fam <= 0 || row < 0 || !host().ShowPers)
         return;
-    int pers = item->data(Qt::UserRole + 1).toInt();
+    int pers = childrenModel->persId(row);
     bool changed = false;
     if (!host().ShowPers(1, QString(), -1, -1, pers, changed))
         return;
@@ -201,11 +202,11 @@ void FamiliesPage::bnFamChildEditClick()
 void FamiliesPage::bnFamDelChildClick()
 {
     const int fam = currentId();
-    QListWidgetItem* item = grdFamChldDBTableView1->currentItem();
-    if (fam <= 0 || !item || !host().DeletePers)
+    const int row = currentChildRow();
+    if (fam <= 0 || row < 0 || !host().DeletePers)
         return;
-    const int pers = item->data(Qt::UserRole + 1).toInt();
-    if (!PersonsPage::askDeletePerson(pers, item->text(), &main_))
+    const int pers = childrenModel->persId(row);
+    if (!PersonsPage::askDeletePerson(pers, childrenModel->childName(row), &main_))
         return;
     if (!host().DeletePers(pers, true))
         return;

@@ -187,6 +187,12 @@ void PersonEventsPanel::localize()
     bnEventUp->setToolTip(GetUIString(sUp));
     bnEventDown->setToolTip(GetUIString(sDown));
     bnShowPath->setText(GetUIString(sLifePath) + QStringLiteral("..."));
+    // The panel is never narrower than its command row with the life path's caption.
+    if (QLayoutItem* bar = layout() ? layout()->itemAt(1) : nullptr) {
+        // The row's size is measured afresh with the new caption.
+        bar->invalidate();
+        setMinimumWidth(qMax(290, bar->sizeHint().width()));
+    }
     const std::pair<const char*, LocRes> captions[] = {{"bnPersEvenNew", sAdd},
                                                        {"bnPersEvenEdit", sEdit},
                                                        {"bnPersEvenDel", sDel},

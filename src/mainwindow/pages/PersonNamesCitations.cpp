@@ -6,6 +6,7 @@
 #include "database/TdmMain.h"
 #include "database/panels/NamesCitations.h"
 #include "mainwindow/MainHooks.h"
+#include "mainwindow/backstage/CommandIcons.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
@@ -27,8 +28,9 @@ QToolButton* button(QWidget* parent, const char* name, const char* icon)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setIcon(commandIcon(QString::fromLatin1(icon)));
+    // Icons with their command as the hint, as the other record panels' buttons.
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setAutoRaise(true);
     return b;
 }
@@ -110,9 +112,9 @@ PersonNamesCitations::PersonNamesCitations(std::function<int()> currentPerson, Q
         auto* column = new QVBoxLayout(sheet);
         column->setContentsMargins(2, 2, 2, 2);
         auto* bar = new QHBoxLayout;
-        s.add = button(sheet, s.addName, "list-add");
-        s.edit = button(sheet, s.editName, "document-edit");
-        s.del = button(sheet, s.delName, "list-remove");
+        s.add = button(sheet, s.addName, "bnNewPlace");
+        s.edit = button(sheet, s.editName, "bnEditPlace");
+        s.del = button(sheet, s.delName, "bnDelPlace");
         bar->addWidget(s.add);
         bar->addWidget(s.edit);
         bar->addWidget(s.del);
@@ -193,20 +195,23 @@ void PersonNamesCitations::localize()
     for (db::DatasetModel* m : {namesModel_, sourModel_})
         if (m)
             Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, qMax(0, m->columnCount() - 1));
-    setTabText(0, GetUIString(sNames));
-    setTabText(1, GetUIString(sSours));
+    // The page's other panels share the tabs: each sheet is found by its name.
+    setTabText(indexOf(findChild<QWidget*>(QStringLiteral("tsPersNames"))), GetUIString(sNames));
+    setTabText(indexOf(findChild<QWidget*>(QStringLiteral("tsPersSour"))), GetUIString(sSours));
     for (QToolButton* b : {bnAddPersName, bnAddPersSour})
-        b->setText(GetUIString(sAdd));
+        b->setToolTip(GetUIString(sAdd));
     for (QToolButton* b : {bnEditPersName, bnEditPersSour})
-        b->setText(GetUIString(sEdit));
+        b->setToolTip(GetUIString(sEdit));
     for (QToolButton* b : {bnDelPersName, bnDelPersSour})
-        b->setText(GetUIString(sDel));
+        b->setToolTip(GetUIString(sDel));
     for (QAction* a : {bnPersNameNew, bnPersSourNew})
         a->setText(GetUIString(sAdd));
     for (QAction* a : {bnPersNameEdit, bnPersSourEdit})
         a->setText(GetUIString(sEdit));
     for (QAction* a : {bnPersNameDel, bnPersSourDel})
         a->setText(GetUIString(sDel));
+    // Its tabs scroll: the row of the person's panel must fit the screen.
+    setMinimumWidth(180);
 }
 
 int PersonNamesCitations::person() const

@@ -4,6 +4,7 @@
 #include "mainwindow/pages/PersonNamesCitations.h"
 #include "mainwindow/pages/PersonTasksPanel.h"
 #include "mainwindow/pages/PersonEventsPanel.h"
+#include "mainwindow/pages/PersonFactsGrid.h"
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
@@ -108,25 +109,29 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     lcPersItem25 = slot(panel, QStringLiteral("lcPersItem25"));
     row->addWidget(lcPersItem25, 0, Qt::AlignTop);
     dxLayoutControl1 = new PersonPanelView(QStringLiteral("dxLayoutControl1"), QString(), panel);
-    row->addWidget(dxLayoutControl1, 2, Qt::AlignTop);
+    row->addWidget(dxLayoutControl1, 1, Qt::AlignTop);
     lcPersTreeItem = slot(panel, QStringLiteral("lcPersTreeItem"));
-    row->addWidget(lcPersTreeItem, 4);
+    row->addWidget(lcPersTreeItem, 8);
     // The names and citations shown are those of the person the panels show.
     tcPersNames = new PersonNamesCitations([this] { return handled_; }, panel);
-    row->addWidget(tcPersNames, 4);
+    row->addWidget(tcPersNames, 6);
     // The person's tasks beside the names and citations.
     persTasks = new PersonTasksPanel([this] { return handled_; }, tcPersNames);
     tcPersNames->addTab(persTasks, QString());
+    // The person's facts first among them, grouped by category.
+    lcPersFactItem = slot(tcPersNames, QStringLiteral("lcPersFactItem"));
+    tcPersNames->insertTab(0, lcPersFactItem, QString());
+    tcPersNames->setCurrentIndex(0);
     lcPersEvenItem = slot(panel, QStringLiteral("lcPersEvenItem"));
-    row->addWidget(lcPersEvenItem, 12);
+    row->addWidget(lcPersEvenItem, 7);
     persEvents = new PersonEventsPanel(main_, [this] { return handled_; }, lcPersEvenItem);
     lcPersEvenItem->layout()->addWidget(persEvents);
     // The relatives' names, the tabs of names and events and their columns
     // stay readable however many parts the row holds; the notes and the
     // documents take what is left.
     lcPersTreeItem->setMinimumWidth(140);
-    tcPersNames->setMinimumWidth(200);
-    persEvents->setMinimumWidth(290);
+    grdFact = new PersonFactsGrid(lcPersFactItem);
+    lcPersFactItem->layout()->addWidget(grdFact);
 
     lcPersFoto = new QWidget(lcPersItem25);
     lcPersFoto->setObjectName(QStringLiteral("lcPersFoto"));
@@ -159,6 +164,8 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     tlFamily->setUniformRowHeights(true);
     tlFamily->setAllColumnsShowFocus(true);
     tlFamily->setHeaderHidden(true);
+    // Shallow steps leave the relatives' names more of the tree's width.
+    tlFamily->setIndentation(12);
     lcPersTreeItem->layout()->addWidget(tlFamily);
     familyModel_ = new db::DatasetTreeModel(&dmMain->dxFamily, QStringLiteral("ID"), QStringLiteral("PARENT_ID"), this);
     familyModel_->setColumns({QStringLiteral("ROLE_NAME"), QStringLiteral("PERS_NAME")});
@@ -194,8 +201,13 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     dxLayoutControl3 = new PersonPanelView(QStringLiteral("dxLayoutControl3"), QStringLiteral("C"), lcPersCard);
     cardTop->addWidget(dxLayoutControl3, 1, Qt::AlignTop);
     cardCol->addLayout(cardTop);
+    // The relatives tree and the facts side by side.
+    auto* cardLists = new QHBoxLayout;
     lcPersCardTreeItem = slot(lcPersCard, QStringLiteral("lcPersCardTreeItem"));
-    cardCol->addWidget(lcPersCardTreeItem, 1);
+    cardLists->addWidget(lcPersCardTreeItem, 1);
+    lcPersCardFactItem = slot(lcPersCard, QStringLiteral("lcPersCardFactItem"));
+    cardLists->addWidget(lcPersCardFactItem, 1);
+    cardCol->addLayout(cardLists, 1);
     lcPersCardEvenItem = slot(lcPersCard, QStringLiteral("lcPersCardEvenItem"));
     cardCol->addWidget(lcPersCardEvenItem, 2);
     cardRow->addWidget(lcPersCard, 3);
@@ -356,6 +368,7 @@ void PersonsPage::dsPersDataChange(bool force)
     if (id < 0) {
         clear();
         ReopenPersDetails(*dmMain, -1, QString());
+        grdFact->setPerson(-1);
         return;
     }
     const PersPanel p = ReadPersPanel(*dmMain, id, mainState().fScreenClass == QStringLiteral("SMALL"));
@@ -379,6 +392,7 @@ void PersonsPage::dsPersDataChange(bool force)
         fav->setData(p.favorite ? 1 : 0);
     }
     ReopenPersDetails(*dmMain, id, p.sex);
+    grdFact->setPerson(id);
     persEvents->loadRows();
     const RelativesTree tree = BuildRelativesTree(*dmMain, id, p.sex);
     FillDxFamily(*dmMain, tree.nodes);
@@ -491,16 +505,21 @@ void PersonsPage::showMainPhoto(int persId)
 
 void PersonsPage::showRelatives(const std::vector<RelativeNode>& nodes)
 {
-    Q_UNUSED(nodes);
-    // The role column fits every role, shown or folded.
+    // The role column fits every role, shown or folded, and the names are
+    // never cut: the tree scrolls sideways when a name is wider than it.
     tlFamily->expandAll();
     tlFamily->resizeColumnToContents(0);
     tlFamily->setColumnWidth(0, tlFamily->columnWidth(0) + 12);
+    tlFamily->header()->setStretchLastSection(false);
+    const QFontMetrics fm(tlFamily->font());
+    int names = 0;
+    for (const RelativeNode& n : nodes)
+        names = qMax(names, fm.horizontalAdvance(n.PERS_NAME));
+    tlFamily->setColumnWidth(1, qMax(names + 16, tlFamily->viewport()->width() - tlFamily->columnWidth(0)));
     tlFamily->collapseAll();
     const int top = familyModel_->rowCount();
     for (int i = 0; i < top; ++i)
         tlFamily->expand(familyModel_->index(i, 0));
-    tlFamily->header()->setStretchLastSection(true);
     if (top > 0)
         tlFamily->setCurrentIndex(familyModel_->index(0, 0));
 }
@@ -510,10 +529,12 @@ void PersonsPage::movePersDetails(bool toCard)
     if (toCard) {
         put(lcPersFoto, mainState().fScreenClass == QStringLiteral("SMALL") ? lcPersCardItem2 : dxLayoutControl3Item15);
         put(tlFamily, lcPersCardTreeItem);
+        put(grdFact, lcPersCardFactItem);
         put(persEvents, lcPersCardEvenItem);
     } else {
         put(lcPersFoto, lcPersItem25);
         put(tlFamily, lcPersTreeItem);
+        put(grdFact, lcPersFactItem);
         put(persEvents, lcPersEvenItem);
     }
 }
@@ -590,8 +611,10 @@ void PersonsPage::localize()
 {
     dxLayoutControl1->localize();
     dxLayoutControl3->localize();
+    grdFact->localize();
     tcPersNames->localize();
     tcPersNames->setTabText(tcPersNames->indexOf(persTasks), GetUIString(sTaskList));
+    tcPersNames->setTabText(tcPersNames->indexOf(lcPersFactItem), GetUIString(sPersonalData));
     persTasks->localize();
     persEvents->localize();
     for (const auto& [entry, key] : startCaptions_)
@@ -599,6 +622,7 @@ void PersonsPage::localize()
             entry->setText(GetUIString(static_cast<LocRes>(key)));
     if (QAction* gotoFam = main_.action(QStringLiteral("bnGotoFam")))
         gotoFam->setText(GetUIString(sGoToFamily));
+    ensureReadableColumns();
     if (handled_ > 0)
         dsPersDataChange(true);
 }

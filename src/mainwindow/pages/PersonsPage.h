@@ -30,6 +30,7 @@ class PersonPanelView;
 class PersonNamesCitations;
 class PersonTasksPanel;
 class PersonEventsPanel;
+class PersonFactsGrid;
 class PersonsModel;
 class TfmMain;
 struct NewRelativeEntry;
@@ -144,6 +145,8 @@ public:
     QToolButton* bnPrevPhoto = nullptr;
     QToolButton* bnNextPhoto = nullptr;
     QTreeView* tlFamily = nullptr;
+    // The person's facts, grouped by category.
+    PersonFactsGrid* grdFact = nullptr;
     // The names and citations panels of the table layout.
     PersonNamesCitations* tcPersNames = nullptr;
     PersonTasksPanel* persTasks = nullptr;
@@ -155,6 +158,8 @@ public:
     QWidget* lcPersCardItem2 = nullptr;        // ... in the card layout on small screens
     QWidget* lcPersTreeItem = nullptr;         // the relatives tree's place in the table layout
     QWidget* lcPersCardTreeItem = nullptr;     // ... in the card layout
+    QWidget* lcPersFactItem = nullptr;         // the facts grid's place in the table layout
+    QWidget* lcPersCardFactItem = nullptr;     // ... in the card layout
     QWidget* lcPersEvenItem = nullptr;         // the events panel's place in the table layout
     QWidget* lcPersCardEvenItem = nullptr;     // ... in the card layout
     // Run-time menu entries, in their menus' order.

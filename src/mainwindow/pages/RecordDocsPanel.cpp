@@ -263,6 +263,18 @@ void RecordDocsPanel::localize()
     text(QStringLiteral("bn%1DocRefresh").arg(p), sRefresh);
     bnDocCategory->setTitle(GetUIString(sCategory));
     tbDoc->setToolTip(GetUIString(sCardSize));
+    labelDocumentColumns(*config_.query);
+    if (model_ && model_->columnCount() > 0)
+        Q_EMIT model_->headerDataChanged(Qt::Horizontal, 0, model_->columnCount() - 1);
+    // The categories' own tab and menu entry are the program's words; the others are the project's.
+    if (config_.categories && tcDoc && tcDoc->count() > 0 && tcDoc->tabData(0).toInt() == 0) {
+        ui::setStyledTab(tcDoc, 0, GetUIString(sAllPhotos), QIcon(), mainState().TabStyle);
+        tcDoc->setTabToolTip(0, GetUIString(sAllPhotos));
+        // The first tab's caption is read whole beside the tab bar's arrows.
+        setMinimumWidth(qMax(170, tcDoc->tabRect(0).width() + 2 * tcDoc->iconSize().width() + 16));
+    }
+    if (QAction* a = bnDocCategory ? bnDocCategory->findChild<QAction*>(QStringLiteral("bnPerDocCategory_0")) : nullptr)
+        a->setText(GetUIString(sUncategorized));
 }
 
 bool RecordDocsPanel::onItsPage() const

@@ -12,6 +12,7 @@
 #include "mainwindow/pages/ReferencePage.h"
 
 #include <QBoxLayout>
+#include <QVBoxLayout>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -72,8 +73,22 @@ void installRecordDocPanels(TfmMain& main)
     pc.categories = true;
     auto* persPanel = new RecordDocsPanel(main, pc, pers->lcPers);
     persPanel->setMinimumWidth(170);
-    if (auto* row = qobject_cast<QBoxLayout*>(pers->lcPers->layout()))
-        row->addWidget(persPanel, 4);
+    if (auto* row = qobject_cast<QBoxLayout*>(pers->lcPers->layout())) {
+        // The notes above the documents in one column: the person's row holds
+        // many parts and must fit the screen in every language.
+        auto* column = new QWidget(pers->lcPers);
+        column->setObjectName(QStringLiteral("lcPersNotesDocs"));
+        auto* stack = new QVBoxLayout(column);
+        stack->setContentsMargins(0, 0, 0, 0);
+        if (QWidget* notes = pers->lcPers->findChild<QWidget*>(QStringLiteral("edPersNotes"))) {
+            row->removeWidget(notes);
+            notes->setParent(column);
+            stack->addWidget(notes, 1);
+        }
+        persPanel->setParent(column);
+        stack->addWidget(persPanel, 3);
+        row->addWidget(column, 4);
+    }
 
     FamiliesPage* fam = main.famPage;
     RecordDocsConfig fc;

@@ -162,6 +162,13 @@ QString restrictionHint(const QVariant& resn)
     return i >= 0 ? dmMain->edrepResn.items().at(i).description : QString();
 }
 
+QIcon restrictionIcon(const QVariant& resn)
+{
+    if (!dmMain || resn.isNull() || resn.toString().isEmpty())
+        return {};
+    return dmMain->edrepResn.displayIcon(resn);
+}
+
 int rewardMarkIcon(const QVariant& blobField1)
 {
     return blobField1.toString() == QLatin1String("YES") ? 209 : 208;

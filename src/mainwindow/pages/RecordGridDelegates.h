@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QIcon>
 #include <QStyledItemDelegate>
 #include <QVariant>
 
@@ -36,6 +37,9 @@ int eventTypeIcon(int evenTypeId);
 // The hint of a restriction (RESN) cell: the description of its coded value
 // in the data module's restriction list, empty for a value not listed.
 QString restrictionHint(const QVariant& resn);
+// The icon of a restriction cell (none for an empty value), as the restriction
+// list draws it.
+QIcon restrictionIcon(const QVariant& resn);
 // The il16 reward mark: 209 when BLOB_FIELD_1 reads "YES", else 208.
 int rewardMarkIcon(const QVariant& blobField1);
 

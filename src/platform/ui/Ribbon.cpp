@@ -7,7 +7,9 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -69,6 +71,93 @@ QString twoLines(const QString& text)
     return text.left(best) + QLatin1Char('\n') + text.mid(best + 1);
 }
 
+// Large buttons of the rightmost groups show their icons only, their caption
+// becoming their hint, while a tab is wider than its window; the captions come
+// back once the whole tab fits again. One group is narrowed per pass: the
+// layout pass it causes runs the next one.
+void fitWidth(QScrollArea* scroll)
+{
+    QWidget* page = scroll->widget();
+    if (!page || scroll->width() <= 0)
+        return;
+    // The groups in the order they stand (not the order they were made).
+    QList<RibbonGroup*> groups = page->findChildren<RibbonGroup*>(QString(), Qt::FindDirectChildrenOnly);
+    if (QLayout* row = page->layout())
+        std::stable_sort(groups.begin(), groups.end(),
+                         [row](RibbonGroup* a, RibbonGroup* b) { return row->indexOf(a) < row->indexOf(b); });
+    auto large = [](RibbonGroup* g) {
+        QList<QToolButton*> out;
+        for (QToolButton* b : g->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->property("ribbonLarge").toBool())
+                out << b;
+        return out;
+    };
+    QString texts;
+    bool anyNarrow = false;
+    for (RibbonGroup* g : groups)
+        for (QToolButton* b : large(g)) {
+            texts += b->text() + QLatin1Char('|');
+            anyNarrow = anyNarrow || b->toolButtonStyle() == Qt::ToolButtonIconOnly;
+        }
+    const int available = scroll->width();
+    // Other captions (another language) or room enough for the whole tab: all captions again.
+    if (anyNarrow && (page->property("ribbonTexts").toString() != texts
+                      || available >= page->property("ribbonFullWidth").toInt())) {
+        for (RibbonGroup* g : groups)
+            for (QToolButton* b : large(g))
+                b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        return;
+    }
+    // The groups' own least widths, which follow a button's new style at once
+    // (the tab's layout learns of it only on its next pass).
+    int need = 0;
+    if (QLayout* row = page->layout()) {
+        const QMargins m = row->contentsMargins();
+        need = m.left() + m.right();
+        int shown = 0;
+        for (RibbonGroup* g : groups)
+            if (!g->isHidden()) {
+                need += g->minimumSizeHint().width();
+                ++shown;
+            }
+        need += std::max(0, shown - 1) * row->spacing();
+    }
+    if (!anyNarrow) {
+        page->setProperty("ribbonFullWidth", need);
+        page->setProperty("ribbonTexts", texts);
+    }
+    auto narrow = [&large](RibbonGroup* g) {
+        const QList<QToolButton*> buttons = large(g);
+        return !buttons.isEmpty() && buttons.first()->toolButtonStyle() == Qt::ToolButtonIconOnly;
+    };
+    for (RibbonGroup* g : groups)
+        if (!narrow(g))
+            g->setProperty("ribbonFull", g->minimumSizeHint().width());
+    if (need <= available) {
+        // Room again for the leftmost narrowed group's captions: they come back.
+        for (RibbonGroup* g : groups) {
+            if (!narrow(g))
+                continue;
+            const int full = g->property("ribbonFull").toInt();
+            if (full > 0 && need - g->minimumSizeHint().width() + full <= available)
+                for (QToolButton* b : large(g))
+                    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            return;
+        }
+        return;
+    }
+    for (auto it = groups.crbegin(); it != groups.crend(); ++it) {
+        const QList<QToolButton*> buttons = large(*it);
+        if (buttons.isEmpty() || buttons.first()->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            continue;
+        for (QToolButton* b : buttons) {
+            b->setToolTip(QString(b->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+        return;
+    }
+}
+
 } // namespace
 
 QToolButton* RibbonGroup::addAction(QAction* action, bool large)
@@ -82,6 +171,7 @@ QToolButton* RibbonGroup::addAction(QAction* action, bool large)
     }
     b->setObjectName(action->objectName() + QStringLiteral("_in_") + objectName());
     b->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+    b->setProperty("ribbonLarge", large);
     b->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
     b->setAutoRaise(true);
     if (action->menu())
@@ -146,6 +236,8 @@ void Ribbon::addTab(const QString& name, const QString& caption)
     auto* page = new QWidget(scroll);
     page->setObjectName(name);
     page->installEventFilter(this);
+    // A narrower window may bring the sideways scroll bar: the band grows for it.
+    scroll->installEventFilter(this);
     scroll->setWidget(page);
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(2, 2, 2, 2);
@@ -160,9 +252,16 @@ void Ribbon::addTab(const QString& name, const QString& caption)
 int Ribbon::bandHeight() const
 {
     int h = kMinBandHeight;
-    for (int i = 0; i < pages_->count(); ++i)
-        if (auto* scroll = qobject_cast<QScrollArea*>(pages_->widget(i)); scroll && scroll->widget())
-            h = std::max(h, scroll->widget()->minimumSizeHint().height());
+    for (int i = 0; i < pages_->count(); ++i) {
+        auto* scroll = qobject_cast<QScrollArea*>(pages_->widget(i));
+        if (!scroll || !scroll->widget())
+            continue;
+        const QSize need = scroll->widget()->minimumSizeHint();
+        // A tab wider than the window scrolls sideways; its scroll bar takes
+        // its own line under the groups instead of covering their captions.
+        const bool sideways = scroll->width() > 0 && need.width() > scroll->width();
+        h = std::max(h, need.height() + (sideways ? scroll->horizontalScrollBar()->sizeHint().height() : 0));
+    }
     return h;
 }
 
@@ -175,8 +274,13 @@ void Ribbon::fitBand()
 
 bool Ribbon::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest || (event->type() == QEvent::Resize && qobject_cast<QScrollArea*>(watched))) {
+        QWidget* page = qobject_cast<QScrollArea*>(watched) ? static_cast<QScrollArea*>(watched)->widget()
+                                                            : static_cast<QWidget*>(watched);
+        if (auto* scroll = page ? qobject_cast<QScrollArea*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr) : nullptr)
+            fitWidth(scroll);
         fitBand();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

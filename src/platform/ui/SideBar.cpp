@@ -1,5 +1,7 @@
 #include "platform/ui/SideBar.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QListWidget>
@@ -89,8 +91,15 @@ QString SideBar::groupName(int group) const
 
 void SideBar::setGroupCaption(int group, const QString& caption)
 {
-    if (group >= 0 && group < groupCount())
-        groups_[static_cast<size_t>(group)].header->setText(caption);
+    if (group < 0 || group >= groupCount())
+        return;
+    groups_[static_cast<size_t>(group)].header->setText(caption);
+    // The bar is never narrower than its longest caption with its count.
+    int widest = 0;
+    for (const Group& g : groups_)
+        widest = std::max(widest, g.header->sizeHint().width());
+    const QMargins m = column_->contentsMargins();
+    setMinimumWidth(widest + m.left() + m.right());
 }
 
 QString SideBar::groupCaption(int group) const

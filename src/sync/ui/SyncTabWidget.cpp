@@ -1,6 +1,7 @@
 #include "sync/ui/SyncTabWidget.h"
 
 #include "common/report/ShowTrace.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/SystemInfo.h"
 #include "common/MainState.h"
@@ -137,6 +138,8 @@ QString portBlockedText()
 SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent), w_(window)
 {
     setObjectName(QStringLiteral("SyncTab"));
+    // A language switch while the tab exists re-captions it.
+    connect(&Localizer::instance(), &Localizer::translated, this, &SyncTabWidget::localize);
     TdmMain& dm = *dmMain;
     server_.reset(new SyncServer(dm, static_cast<SyncUi&>(*this), this));
 
