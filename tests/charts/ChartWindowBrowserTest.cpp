@@ -584,7 +584,12 @@ TEST_F(ChartWindowBrowserTest, FoldedCardsUnfoldNearTheViewAndEditsKeepThem)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(file.readAll()).remove(QLatin1Char('\r'));
     EXPECT_FALSE(page.contains(QStringLiteral("data-card=\"\"")));
-    EXPECT_EQ(static_cast<int>(page.count(QStringLiteral("data-card="))), folded());
+    // The page script goes on unfolding cards near the view after the store
+    // (a ribbon or view change moves it), so the browser may hold fewer folds
+    // than the file written at the store, never more.
+    const int inFile = static_cast<int>(page.count(QStringLiteral("data-card=")));
+    EXPECT_GE(inFile, folded());
+    EXPECT_LE(inFile, atLoad);
     EXPECT_TRUE(eval(QStringLiteral("document.getElementById('%1').hasAttribute('data-card')").arg(dragged)).toBool());
     int kept = 0;
     for (auto fold = w.current()->pedigree->FoldedCards.cbegin(); fold != w.current()->pedigree->FoldedCards.cend(); ++fold) {
