@@ -21,6 +21,7 @@
 #include "platform/ui/ThemeIcon.h"
 #include "platform/web/BrowserView.h"
 #include "reports/builders/ReportQuery.h"
+#include "reports/preview/OfficeExport.h"
 #include "reports/preview/PreviewPages.h"
 #include "reports/setup/TfmReportSetup.h"
 
@@ -164,6 +165,13 @@ void keepBrowser(web::BrowserView* view)
     keptBrowser() = view;
 }
 
+// The progress line of a build: the persons written so far, in the plural
+// form of the interface language.
+QString personsWrittenText(int done)
+{
+    return formatText(pluralForm(GetUIString(LocRes::sReportBuilding), done, GetLangCode()), {QString::number(done)});
+}
+
 // One level of the busy cursor for a scope.
 struct BusyLevel {
     BusyLevel() { StartWait(); }
@@ -201,6 +209,12 @@ TfmPreview::~TfmPreview()
             QFile::remove(buildResult_->path);
             removeReportPages(buildResult_->pages);
         }
+    }
+    if (office_) {
+        // LibreOffice ends with the window.
+        delete office_;
+        office_ = nullptr;
+        StopWait();
     }
     removeReportPages(ReportPages);
     // A view still printing goes with the window and its printer.
@@ -254,6 +268,8 @@ void TfmPreview::buildUi()
     ribbon->setObjectName(QStringLiteral("dxRibbon1"));
     ribbon->applicationButton()->hide();
     ribbon->addTab(QStringLiteral("tabMain"), QString());
+    ribbon->helpButton()->setIcon(themed({QStringLiteral("help-contents"), QStringLiteral("help-browser")}, "?"));
+    connect(ribbon->helpButton(), &QToolButton::clicked, this, [this] { ShowHelp(this, kHelpContext); });
     auto* actions = ribbon->addGroup(QStringLiteral("tabMain"), QStringLiteral("grActions"), QString());
     actions->addAction(bnClose);
     actions->addAction(bnSaveAs);
@@ -367,6 +383,7 @@ void TfmPreview::LocalizeCaptions()
         a->setText(GetUIString(text));
         a->setToolTip(GetUIString(hint));
     };
+    ribbon->helpButton()->setToolTip(GetUIString(LocRes::sHelp));
     caption(bnClose, LocRes::sClose, LocRes::sCloseHintPV);
     caption(bnSaveAs, LocRes::sSaveAs, LocRes::sSaveAs);
     caption(bnPrint, LocRes::sPrint, LocRes::sPrintHintPV);
@@ -614,7 +631,6 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
         progressDialog_->setObjectName(QStringLiteral("pdBuild"));
         // Not modal: a modal progress dialog would run the event loop inside setValue.
         progressDialog_->setWindowModality(Qt::NonModal);
-        progressDialog_->setMinimumDuration(1000);
         progressDialog_->setAutoReset(false);
         progressDialog_->setAutoClose(false);
         connect(progressDialog_, &QProgressDialog::canceled, this, [this] {
@@ -623,11 +639,13 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
         });
     }
     progressDialog_->setCancelButtonText(GetUIString(LocRes::sCancel));
-    progressDialog_->setLabelText(formatText(GetUIString(LocRes::sReportBuilding), {QStringLiteral("0")}));
+    progressDialog_->reset();
+    progressDialog_->setMinimumDuration(ProgressDelay);
+    progressDialog_->setLabelText(personsWrittenText(0));
     progressDialog_->setRange(0, 0);
     progressDialog_->setValue(0);
-    // Shown only when the build takes longer than a second.
-    QTimer::singleShot(1000, progressDialog_, [this, progress = std::weak_ptr<ReportProgress>(buildProgress_)] {
+    // Shown only when the build takes longer than the delay.
+    QTimer::singleShot(ProgressDelay, progressDialog_, [this, progress = std::weak_ptr<ReportProgress>(buildProgress_)] {
         if (buildThread_ && progress.lock() == buildProgress_)
             progressDialog_->show();
     });
@@ -671,11 +689,33 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
     buildThread_->start();
 }
 
+void TfmPreview::closeProgress()
+{
+    if (!progressDialog_)
+        return;
+    // The dialog shows itself once its minimum duration has passed since the
+    // build began, even after a hide: reset stops that timer.
+    progressDialog_->reset();
+    progressDialog_->hide();
+}
+
+void TfmPreview::keyPressEvent(QKeyEvent* event)
+{
+    // Escape while a report is being built stops the build; the window stays.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && buildThread_) {
+        buildProgress_->cancelled = true;
+        closeProgress();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TfmPreview::showProgress(int done, int total)
 {
     if (!progressDialog_ || !buildThread_)
         return;
-    progressDialog_->setLabelText(formatText(GetUIString(LocRes::sReportBuilding), {QString::number(done)}));
+    progressDialog_->setLabelText(personsWrittenText(done));
     progressDialog_->setRange(0, total > 0 ? total : 0);
     if (total > 0)
         progressDialog_->setValue(std::min(done, total));
@@ -689,8 +729,7 @@ void TfmPreview::buildFinished()
     delete buildThread_;
     buildThread_ = nullptr;
     buildProgress_.reset();
-    if (progressDialog_)
-        progressDialog_->hide();
+    closeProgress();
     const std::shared_ptr<BuildResult> result = std::move(buildResult_);
     const QString code = ReportCode;
     bool written = false;
@@ -711,11 +750,10 @@ void TfmPreview::buildFinished()
             ShowTrace(e);
         }
     } else if (result->path.isEmpty()) {
-        // Stopped: no report to show, print or hand on.
-        ReportFile.clear();
-        removeReportPages(ReportPages);
-        ReportPages.clear();
-        showReport();
+        // Stopped: the report shown before stays, to read, print and hand on;
+        // a first build stopped leaves the empty page.
+        if (!hasReport())
+            showReport();
     } else {
         ReportFile = result->path;
         // A build within the same second wrote its pages under the same names.
@@ -812,7 +850,7 @@ bool TfmPreview::hasReport() const
 
 void TfmPreview::updateCommands()
 {
-    const bool has = hasReport() && !buildThread_;
+    const bool has = hasReport() && !buildThread_ && !office_;
     for (QAction* a : {bnPrint, bnPrintSetup, bnSaveAs, bnExportWord, bnExportExcel, bnExportPDF, bnExportEI})
         a->setEnabled(has);
 }
