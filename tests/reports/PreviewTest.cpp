@@ -889,3 +889,50 @@ TEST_F(PreviewTest, AConversionEndsItsLibreOfficeOnTimeoutAndCancel)
         EXPECT_EQ(QDir(dir.path() + QStringLiteral("/tmp")).entryList({QStringLiteral("kl-office-*")}).size(), 0);
     }
 }
+
+// The preview after a build in each language: the report, the ribbon with its
+// help button, no progress window left.
+TEST_F(PreviewTest, ScreenshotsOfThePreviewAfterABuildInThreeLanguages)
+{
+    const Family f = fillFamily(dmMain->ADOConnection);
+    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    const struct {
+        int localeId;
+        const char* name;
+    } languages[] = {{0, "report-preview-built-en"}, {1049, "report-preview-built-ru"}, {1058, "report-preview-built-uk"}};
+    for (const auto& l : languages) {
+        if (l.localeId)
+            Localizer::instance().setLanguageByLocale(l.localeId);
+        else
+            Localizer::instance().setNoLanguage();
+        auto w = std::make_unique<TfmPreview>();
+        w->ProgressDelay = 100;
+        w->ReportCode = QStringLiteral("PERS1");
+        w->RecordId = f.elena;
+        w->PersonSex = QStringLiteral("F");
+        w->LocalizeCaptions();
+        w->readSettings();
+        w->FillTemplateGallery(w->TemplID);
+        w->dxMemDataSec->open();
+        w->resize(1600, 1000);
+        w->show();
+        QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
+        w->BuildReport();
+        ASSERT_TRUE(built.wait(20000)) << l.name;
+        ASSERT_TRUE(waitLoaded(w->WebBrowser)) << l.name;
+        QTest::qWait(600);
+        for (auto* dialog : w->findChildren<QProgressDialog*>()) {
+            EXPECT_FALSE(dialog->isVisible()) << l.name;
+        }
+        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(l.name) + QStringLiteral(".png")));
+        if (l.localeId == 0) {
+            auto* help = w->ribbon->findChild<QToolButton*>(QStringLiteral("dxRibbonHelpButton"));
+            ASSERT_NE(help, nullptr);
+            // The ribbon's corner, larger, to see the help button's picture.
+            const QRect corner(w->ribbon->width() - 120, 0, 120, 40);
+            EXPECT_TRUE(w->ribbon->grab(corner).scaled(480, 160).save(folder + QStringLiteral("/report-preview-help.png")));
+        }
+    }
+}
