@@ -118,23 +118,11 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     page.ofWord = GetUIString(LocRes::sPageOf);
     office_ = new OfficeConversion(this);
     StartWait();
-    if (!officeProgress_) {
-        officeProgress_ = new QProgressDialog(this);
-        officeProgress_->setObjectName(QStringLiteral("pdOffice"));
-        officeProgress_->setWindowModality(Qt::NonModal);
-        officeProgress_->setAutoReset(false);
-        officeProgress_->setAutoClose(false);
-        officeProgress_->setRange(0, 0);
-        connect(officeProgress_, &QProgressDialog::canceled, this, [this] {
-            if (office_)
-                office_->cancel();
-        });
-    }
-    officeProgress_->reset();
-    officeProgress_->setMinimumDuration(ProgressDelay);
-    officeProgress_->setCancelButtonText(GetUIString(LocRes::sCancel));
-    officeProgress_->setLabelText(formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}));
-    officeProgress_->setValue(0);
+    startProgress(officeProgress_, "pdOffice",
+                  formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}), [this] {
+                      if (office_)
+                          office_->cancel();
+                  });
     connect(office_, &OfficeConversion::finished, this, [this, kind, show](const QString& written, const QString& error) {
         office_->deleteLater();
         office_ = nullptr;

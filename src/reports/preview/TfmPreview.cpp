@@ -626,24 +626,10 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
         }, Qt::QueuedConnection);
     };
     context.progress = buildProgress_;
-    if (!progressDialog_) {
-        progressDialog_ = new QProgressDialog(this);
-        progressDialog_->setObjectName(QStringLiteral("pdBuild"));
-        // Not modal: a modal progress dialog would run the event loop inside setValue.
-        progressDialog_->setWindowModality(Qt::NonModal);
-        progressDialog_->setAutoReset(false);
-        progressDialog_->setAutoClose(false);
-        connect(progressDialog_, &QProgressDialog::canceled, this, [this] {
-            if (buildProgress_)
-                buildProgress_->cancelled = true;
-        });
-    }
-    progressDialog_->setCancelButtonText(GetUIString(LocRes::sCancel));
-    progressDialog_->reset();
-    progressDialog_->setMinimumDuration(ProgressDelay);
-    progressDialog_->setLabelText(personsWrittenText(0));
-    progressDialog_->setRange(0, 0);
-    progressDialog_->setValue(0);
+    startProgress(progressDialog_, "pdBuild", personsWrittenText(0), [this] {
+        if (buildProgress_)
+            buildProgress_->cancelled = true;
+    });
     // Shown only when the build takes longer than the delay.
     QTimer::singleShot(ProgressDelay, progressDialog_, [this, progress = std::weak_ptr<ReportProgress>(buildProgress_)] {
         if (buildThread_ && progress.lock() == buildProgress_)
@@ -687,6 +673,27 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
     connect(buildThread_, &QThread::finished, this, &TfmPreview::buildFinished, Qt::QueuedConnection);
     updateCommands();
     buildThread_->start();
+}
+
+void TfmPreview::startProgress(QProgressDialog*& dialog, const char* name, const QString& label,
+                               std::function<void()> cancel)
+{
+    if (!dialog) {
+        dialog = new QProgressDialog(this);
+        dialog->setObjectName(QString::fromLatin1(name));
+        // Not modal: a modal progress dialog would run the event loop inside setValue.
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->setAutoReset(false);
+        dialog->setAutoClose(false);
+        connect(dialog, &QProgressDialog::canceled, this, std::move(cancel));
+    }
+    // Reset first: it stops the timer of a dialog shown for an earlier run.
+    dialog->reset();
+    dialog->setMinimumDuration(ProgressDelay);
+    dialog->setCancelButtonText(GetUIString(LocRes::sCancel));
+    dialog->setLabelText(label);
+    dialog->setRange(0, 0);
+    dialog->setValue(0);
 }
 
 void TfmPreview::closeProgress()

@@ -156,6 +156,9 @@ private:
     void startBuild(const ReportKind& kind, const ReportRequest& request);
     void buildFinished();
     void showProgress(int done, int total);
+    // Readies a progress dialog of the window (made on first use): it shows
+    // itself after ProgressDelay; its Cancel calls `cancel`.
+    void startProgress(QProgressDialog*& dialog, const char* name, const QString& label, std::function<void()> cancel);
     void closeProgress();
 
     std::unique_ptr<QPrinter> printer_;
