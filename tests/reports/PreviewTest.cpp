@@ -888,6 +888,21 @@ TEST_F(PreviewTest, AConversionEndsItsLibreOfficeOnTimeoutAndCancel)
         // The page written for LibreOffice is gone with the run.
         EXPECT_EQ(QDir(dir.path() + QStringLiteral("/tmp")).entryList({QStringLiteral("kl-office-*")}).size(), 0);
     }
+    // The preview closed while LibreOffice writes: it ends with the window.
+    {
+        QFile::remove(fake + QStringLiteral(".child"));
+        auto w = preview(QStringLiteral("PERS"), persId);
+        w->ExportWord(false, dir.path() + QStringLiteral("/closed.doc"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readPid(".child") > 0; }, 10000));
+        const qint64 starter = readPid(".pid"), child = readPid(".child");
+        EXPECT_FALSE(w->bnExportExcel->isEnabled());
+        w.reset();
+        EXPECT_FALSE(OfficeConversion::busy());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child) && !processAlive(starter); }, 5000))
+            << bytes(QStringLiteral("/proc/%1/stat").arg(child)).toStdString() << " / "
+            << bytes(QStringLiteral("/proc/%1/stat").arg(starter)).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/closed.doc")));
+    }
 }
 
 // The preview after a build in each language: the report, the ribbon with its

@@ -214,7 +214,10 @@ void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const Q
     // and ending the run ends the whole group.
     process_->setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
-    connect(process_, &QProcess::started, this, [this] { pid_ = process_->processId(); });
+    connect(process_, &QProcess::started, this, [this] {
+        if (const qint64 pid = process_->processId())
+            pid_ = pid;
+    });
     connect(process_, &QProcess::finished, this, &OfficeConversion::processEnded);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
@@ -227,6 +230,8 @@ void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const Q
     });
     timer_->start(timeoutMs);
     process_->start();
+    // Known at once on this platform, else when the start is told.
+    pid_ = process_->processId();
 }
 
 void OfficeConversion::cancel()
