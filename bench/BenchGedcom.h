@@ -4,11 +4,14 @@
 #include "BenchProject.h"
 #include "database/tools/ProjectGenerator.h"
 #include "exchange/export/ExportGedcom.h"
+#include "exchange/import/ImportJob.h"
 #include "platform/db/Connection.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
 #include <QString>
 
 #include <cstdio>
@@ -36,6 +39,42 @@ inline QString exportLargeGedcom(const QString& folder, const QString& project)
     exchange::ExportGedcom(c, o);
     std::printf("generated and exported in %lld ms\n", static_cast<long long>(timer.elapsed()));
     return ged;
+}
+
+// The file named on the command line, or the large one made in `folder`.
+inline QString gedcomToImport(const QStringList& args, const QString& folder)
+{
+    if (args.size() > 1)
+        return args[1];
+    const QString source = QDir(folder).filePath(QStringLiteral("large.kldb"));
+    const QString ged = exportLargeGedcom(folder, source);
+    QFile::remove(source);
+    return ged;
+}
+
+// The import routine alone into a new project "Plain" in `folder` (removed
+// after), registered in `master`: its time in milliseconds, or -1 (said on
+// stderr) when it failed.
+inline qint64 timePlainImport(const QString& ged, const QString& master, const QString& bin, const QString& folder)
+{
+    gedcom::ImportOptions io;
+    io.fileName = ged;
+    io.masterPath = master;
+    io.templateDir = bin;
+    io.details.name = QStringLiteral("Plain");
+    io.details.file = QDir(folder).filePath(QStringLiteral("plain.kldb"));
+    io.details.folder = QDir(folder).filePath(QStringLiteral("plain_files"));
+    io.details.langId = 1;
+    QElapsedTimer t;
+    t.start();
+    const gedcom::ImportResult r = gedcom::runGedcomImport(io);
+    const qint64 ms = t.elapsed();
+    if (!r.ok) {
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(r.error));
+        return -1;
+    }
+    QFile::remove(io.details.file);
+    return ms;
 }
 
 } // namespace kl::bench

@@ -7,7 +7,8 @@
 //   3. drag_edit_off_ms: edit mode off until the page is rewritten: offsets
 //      read, session stored, every connector moved, the body written (bar 1500 ms);
 //   4. svg_export_ms: the SVG export of the chart (bar 2000 ms);
-//   5. jpeg_export_ms: a JPEG of a 10,000 x 5,000 canvas at factor 1 (bar 10000 ms).
+//   5. jpeg_export_ms: a JPEG of the whole chart as its SVG export draws it, at
+//      the setting's factor 1, held to the format's limits (bar 10000 ms).
 // Usage: bench_chart_window [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchMainWindow.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -133,15 +135,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The SVG export failed.\n");
     figures.add("svg_export_ms", t.nsecsElapsed() / 1e6, 2000);
 
-    // A 10,000 x 5,000 canvas at factor 1.
+    // The whole chart at factor 1.
     Registry reg;
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"), true);
     reg.writeInteger(QStringLiteral("ScaleImage"), 2);
     reg.sync();
-    TTabData& d = window->current()->data;
-    d.CenteredWidth = d.CenteredHeight = d.CenterShiftX = d.CenterShiftY = 0;
-    d.CanvasWidth = 10000;
-    d.CanvasHeight = 5000;
     done = ok = false;
     t.restart();
     window->exportBitmap(3, dir.filePath(QStringLiteral("chart.jpg")), [&](bool success, const QString& why) {
@@ -152,6 +150,9 @@ int main(int argc, char** argv)
     });
     pumpUntil([&] { return done; });
     figures.add("jpeg_export_ms", t.nsecsElapsed() / 1e6, 10000);
+    const QSize jpeg = QImageReader(dir.filePath(QStringLiteral("chart.jpg"))).size();
+    figures.note("jpeg_width", jpeg.width());
+    figures.note("jpeg_height", jpeg.height());
     window.reset();
     removeOutputRunFolder();
     dmMain = nullptr;

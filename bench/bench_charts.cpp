@@ -18,6 +18,10 @@
 //      built with the person data, laid out and written (bar 1000 ms);
 //   7. butterfly_cyclic_ms: the same after the husband was made his own
 //      great-grandfather: it ends (bar 1000 ms).
+// Ten couples with irregular ancestries of 25 generations (each person's
+// parents known by chance, now and then one person twice) are appended:
+//   8. butterfly_irregular_ms: the slowest butterfly, built, laid out and
+//      written, of the 20 persons with the deepest ancestries (bar 1000 ms).
 // Usage: bench_charts [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchStart.h"
@@ -40,7 +44,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 
 using namespace kl;
 using namespace kl::charts;
@@ -82,6 +88,73 @@ std::vector<int> appendPedigree(db::Connection& conn, int generations)
     }
     tx.commit();
     return persons;
+}
+
+// Couples whose ancestries reach `generations` levels along one line and are
+// irregular elsewhere: a father is known for about six persons in ten, a
+// mother for about five, and now and then a man already drawn in the same
+// generation is a father again. Returns each person with the number of levels
+// of its ancestry, the deepest first.
+std::vector<std::pair<int, int>> appendIrregularAncestries(db::Connection& conn, int couples, int generations)
+{
+    db::Transaction tx(conn);
+    std::mt19937 random(2024);
+    auto person = [&conn](const char* sex, int level) {
+        conn.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, DATE_STR) "
+                                 "VALUES (0, 1, 1, 15, 8, ?, ?)"),
+                  {{{}, 1990 - 27 * level}, {{}, QStringLiteral("15.08.%1").arg(1990 - 27 * level)}});
+        const qint64 date = conn.lastInsertId();
+        conn.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, SURN, GIVN, IS_LIFE, BIRTH_DATE_ID) "
+                                 "VALUES (?, ?, ?, ?, 0, ?)"),
+                  {{{}, QString::fromLatin1(sex)}, {{}, QStringLiteral("Irregular %1").arg(level)},
+                   {{}, QStringLiteral("Irregular")}, {{}, QStringLiteral("Given")}, {{}, date}});
+        return static_cast<int>(conn.lastInsertId());
+    };
+    std::vector<std::pair<int, int>> depths;
+    for (int c = 0; c < couples; ++c) {
+        int roots[2] = {person("M", 0), person("F", 0)};
+        conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (?, ?, 1, 0)"),
+                  {{{}, roots[0]}, {{}, roots[1]}});
+        for (const int root : roots) {
+            std::vector<int> ring{root};
+            std::vector<int> spine{root};
+            for (int level = 1; level < generations; ++level) {
+                std::vector<int> next, men;
+                for (const int child : ring) {
+                    const bool onSpine = child == spine.back();
+                    int f = 0, m = 0;
+                    if (onSpine || random() % 100 < 62) {
+                        if (!men.empty() && !onSpine && random() % 100 < 3) {
+                            f = men[random() % men.size()];
+                        } else {
+                            f = person("M", level);
+                            men.push_back(f);
+                            next.push_back(f);
+                        }
+                    }
+                    if (random() % 100 < 52) {
+                        m = person("F", level);
+                        next.push_back(m);
+                    }
+                    if (f == 0 && m == 0)
+                        continue;
+                    conn.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (?, ?, 1, 0)"),
+                              {{{}, f > 0 ? QVariant(f) : QVariant()}, {{}, m > 0 ? QVariant(m) : QVariant()}});
+                    conn.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (?, ?, 1)"),
+                              {{{}, conn.lastInsertId()}, {{}, child}});
+                    if (onSpine)
+                        spine.push_back(f);
+                }
+                ring = std::move(next);
+            }
+            // The line that reaches the top: its persons have the deepest ancestries.
+            for (size_t k = 0; k < spine.size(); ++k)
+                depths.emplace_back(spine[k], generations - 1 - static_cast<int>(k));
+        }
+    }
+    tx.commit();
+    std::stable_sort(depths.begin(), depths.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return depths;
 }
 
 } // namespace
@@ -236,5 +309,22 @@ int main(int argc, char** argv)
     butterfly.LayoutTreeT5();
     butterfly.RenderButterfly(76);
     figures.add("butterfly_cyclic_ms", t.nsecsElapsed() / 1e6, 1000);
+
+    // Irregular ancestries: the slowest butterfly of the twenty deepest.
+    const std::vector<std::pair<int, int>> deepest = appendIrregularAncestries(conn, 10, 25);
+    double slowest = 0;
+    size_t mostCards = 0;
+    for (size_t k = 0; k < 20 && k < deepest.size(); ++k) {
+        butterflyTab.PersID = deepest[k].first;
+        butterflyTab.Sex.clear();
+        t.restart();
+        butterfly.BuildButterfly();
+        butterfly.LayoutTreeT5();
+        butterfly.RenderButterfly(76);
+        slowest = std::max(slowest, t.nsecsElapsed() / 1e6);
+        mostCards = std::max(mostCards, butterfly.dxNodesT5.size() + butterfly.dxChildsT5.size());
+    }
+    figures.add("butterfly_irregular_ms", slowest, 1000);
+    figures.note("butterfly_irregular_cards", static_cast<double>(mostCards));
     return figures.exitCode();
 }

@@ -59,7 +59,7 @@ double run(db::Connection& master, const QString& bin, const QString& folder, co
     o.newTarget = true;
     o.variant = variant;
     for (const QString& s : sources)
-        o.sources << copy::JobSource{0, s, s};
+        o.sources << copy::JobSource{0, s, s, {}};
     const copy::JobResult r = copy::runCopyJob(o);
     const double seconds = t.elapsed() / 1000.0;
     if (!r.ok) {

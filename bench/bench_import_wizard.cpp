@@ -52,37 +52,12 @@ int main(int argc, char** argv)
     }
     QFile::setPermissions(masterPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    QString ged;
-    const QStringList args = app.arguments();
-    if (args.size() > 1) {
-        ged = args[1];
-    } else {
-        const QString source = tmp.filePath(QStringLiteral("large.kldb"));
-        ged = bench::exportLargeGedcom(tmp.path(), source);
-        QFile::remove(source);
-    }
+    const QString ged = bench::gedcomToImport(app.arguments(), tmp.path());
 
     // The import routine alone, into a project of its own.
-    qint64 plainMs = 0;
-    {
-        gedcom::ImportOptions io;
-        io.fileName = ged;
-        io.masterPath = masterPath;
-        io.templateDir = bin;
-        io.details.name = QStringLiteral("Plain");
-        io.details.file = tmp.filePath(QStringLiteral("plain.kldb"));
-        io.details.folder = tmp.filePath(QStringLiteral("plain_files"));
-        io.details.langId = 1;
-        QElapsedTimer t;
-        t.start();
-        const gedcom::ImportResult r = gedcom::runGedcomImport(io);
-        plainMs = t.elapsed();
-        if (!r.ok) {
-            std::fprintf(stderr, "import failed: %s\n", qPrintable(r.error));
-            return 1;
-        }
-        QFile::remove(io.details.file);
-    }
+    const qint64 plainMs = bench::timePlainImport(ged, masterPath, bin, tmp.path());
+    if (plainMs < 0)
+        return 1;
 
     // The wizard: new projects go into a folder of their own.
     const QString projects = tmp.filePath(QStringLiteral("projects"));

@@ -8,6 +8,8 @@ namespace kl {
 // them; the main window copies them back into its settings when it closes.
 struct SiteSettings {
     QString mFolderSite;
+    // The built-in value stands for "no name chosen": the site tab shows the
+    // default of the interface language instead.
     QString mSiteName = QStringLiteral("Мой семейный сайт");
     int mTypeMainPage = 0;
     bool mShowPagePers = true, mShowPageFam = true, mShowPageEven = true;

@@ -26,6 +26,8 @@ void TfmMain::bnImportClick()
         if (st.step())
             addRecentItem(id, st.text(0), st.text(1));
     }
+    if (backstage)
+        backstage->addGalleryItem(id);
     // The open project is reopened with what was added; another one only on request.
     if (id == fProjectID || outcome.open)
         openFromRecent(id);

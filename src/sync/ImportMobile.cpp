@@ -9,6 +9,7 @@
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "sync/SyncWire.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,6 +31,17 @@ QVariant val(const db::MemTable& t, int row, const char* field)
 QVariant nullIfEmpty(const QVariant& v)
 {
     return v.isNull() ? QVariant() : v;
+}
+
+// A received text of a row the desktop sent: the wire loses line breaks and
+// the receive table cuts long texts, so a value that comes back as it was
+// sent is the desktop's own value, kept whole; a value the client changed is
+// taken. `field` names the receive table's column (its size is the cut).
+QString keptOrReceived(const db::MemTable& t, int row, const char* field, const QString& desktop)
+{
+    const int col = t.fieldIndex(QLatin1String(field));
+    const QString received = t.valueAt(row, col).toString();
+    return sentUnchanged(received, desktop, t.fieldDef(col).size) ? desktop : received;
 }
 
 struct NameTemplate {
@@ -79,6 +91,21 @@ private:
         st->clearBindings();
         st->bindAll(params);
         return st->execute();
+    }
+
+    // One text column of one row of the target; the table and columns come
+    // from the fixed names of the callers.
+    QString storedText(const char* table, const char* column, const char* key, int id)
+    {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                .arg(QLatin1String(column), QLatin1String(table), QLatin1String(key));
+        std::unique_ptr<db::Statement>& st = statements_[sql];
+        if (!st)
+            st = std::make_unique<db::Statement>(c_, sql);
+        st->reset();
+        st->clearBindings();
+        st->bind(1, id);
+        return st->step() ? st->text(0) : QString();
     }
 
     QSet<int> ids(const QString& sql)
@@ -208,10 +235,11 @@ private:
                 keep = ext.toInt();
             QHash<QString, QString> parts;
             QVariant oldBirth, oldDeath;
+            QString desktop[5]; // SURN, GIVN, MIDN, MAR_SURN, NOTES of a kept person
             if (keep) {
                 claimedPersons_.insert(keep);
-                db::Statement st(c_, QStringLiteral("SELECT NPFX, NICK, SPFX, NSFX, ALIA, BIRTH_DATE_ID, DEAD_DATE_ID "
-                                                    "FROM PERS WHERE PERS_ID = ?"));
+                db::Statement st(c_, QStringLiteral("SELECT NPFX, NICK, SPFX, NSFX, ALIA, BIRTH_DATE_ID, DEAD_DATE_ID, "
+                                                    "SURN, GIVN, MIDN, MAR_SURN, NOTES FROM PERS WHERE PERS_ID = ?"));
                 st.bind(1, keep);
                 if (st.step()) {
                     const char* kept[] = {"NPFX", "NICK", "SPFX", "NSFX", "ALIA"};
@@ -219,13 +247,21 @@ private:
                         parts.insert(QLatin1String(kept[i]), st.text(i));
                     oldBirth = st.value(5);
                     oldDeath = st.value(6);
+                    for (int i = 0; i < 5; ++i)
+                        desktop[i] = st.text(7 + i);
                 }
             }
-            parts.insert(QStringLiteral("SURN"), val(pm, r, "LAST_NAME").toString());
-            parts.insert(QStringLiteral("GIVN"), val(pm, r, "FIRST_NAME").toString());
-            parts.insert(QStringLiteral("MIDN"), val(pm, r, "MIDDLE_NAME").toString());
+            // Received texts; for a person the desktop sent, what came back
+            // unchanged stays as the desktop holds it.
+            QString text[5];
+            const char* const received[] = {"LAST_NAME", "FIRST_NAME", "MIDDLE_NAME", "MAR_NAME", "DESCRIPTION"};
+            for (int i = 0; i < 5; ++i)
+                text[i] = keep ? keptOrReceived(pm, r, received[i], desktop[i]) : val(pm, r, received[i]).toString();
+            parts.insert(QStringLiteral("SURN"), text[0]);
+            parts.insert(QStringLiteral("GIVN"), text[1]);
+            parts.insert(QStringLiteral("MIDN"), text[2]);
             if (keep)
-                parts.insert(QStringLiteral("MAR_SURN"), val(pm, r, "MAR_NAME").toString());
+                parts.insert(QStringLiteral("MAR_SURN"), text[3]);
             const NameTemplate& nt = nameTemplate(sex);
             const QString name = BuildDisplayName(nt.items, parts, nt.mode);
             const QVariant birth = writeDate(val(pm, r, "BIRTH_DATE_ID"), oldBirth);
@@ -234,16 +270,16 @@ private:
             const QVariant deathPlace = place(val(pm, r, "DEATH_PLACE_ID"));
             db::Params p{{{}, sex},
                          {{}, name},
-                         {{}, val(pm, r, "LAST_NAME").toString()},
-                         {{}, val(pm, r, "FIRST_NAME").toString()},
-                         {{}, val(pm, r, "MIDDLE_NAME").toString()},
-                         {{}, val(pm, r, "MAR_NAME").toString()},
+                         {{}, text[0]},
+                         {{}, text[1]},
+                         {{}, text[2]},
+                         {{}, text[3]},
                          {{}, val(pm, r, "IS_LIFE").toBool() ? 1 : 0},
                          {{}, birth},
                          {{}, birthPlace},
                          {{}, death},
                          {{}, deathPlace},
-                         {{}, val(pm, r, "DESCRIPTION").toString()}};
+                         {{}, text[4]}};
             int newId = keep;
             if (keep) {
                 p.push_back({{}, keep});
@@ -289,11 +325,14 @@ private:
             int keep = 0;
             if (roundTrip_ && !ext.isNull() && families_.contains(ext.toInt()) && !claimedFamilies_.contains(ext.toInt()))
                 keep = ext.toInt();
+            QString notes = val(fm, r, "DESCRIPTION").toString();
+            if (keep)
+                notes = keptOrReceived(fm, r, "DESCRIPTION", storedText("FAM", "NOTES", "FAM_ID", keep));
             db::Params p{{{}, MapMobilePersonId(val(fm, r, "HUSBAND_ID"))},
                          {{}, MapMobilePersonId(val(fm, r, "WIFE_ID"))},
                          {{}, val(fm, r, "TYPE_ID")},
                          {{}, val(fm, r, "IS_RAZVOD").toBool() ? 1 : 0},
-                         {{}, val(fm, r, "DESCRIPTION").toString()}};
+                         {{}, notes}};
             int newId = keep;
             if (keep) {
                 claimedFamilies_.insert(keep);
@@ -316,11 +355,18 @@ private:
         const db::MemTable& cm = t_.dxChildMob;
         for (int r = 0; r < cm.storedRowCount(); ++r) {
             const QVariant ext = val(cm, r, "EXTERNAL_ID");
+            const bool keep =
+                roundTrip_ && !ext.isNull() && children_.contains(ext.toInt()) && !claimedChildren_.contains(ext.toInt());
+            // Child links go out without their notes: an empty one coming back
+            // leaves the desktop's own.
+            QString notes = val(cm, r, "DESCRIPTION").toString();
+            if (keep && sentUnchanged(notes, QString(), 0))
+                notes = storedText("CHILD", "NOTES", "CHILD_ID", ext.toInt());
             db::Params p{{{}, MapMobileFamilyId(val(cm, r, "FAMILY_ID"))},
                          {{}, MapMobilePersonId(val(cm, r, "PERSON_ID"))},
                          {{}, val(cm, r, "TYPE1_ID")},
-                         {{}, val(cm, r, "DESCRIPTION").toString()}};
-            if (roundTrip_ && !ext.isNull() && children_.contains(ext.toInt()) && !claimedChildren_.contains(ext.toInt())) {
+                         {{}, notes}};
+            if (keep) {
                 claimedChildren_.insert(ext.toInt());
                 p.push_back({{}, ext.toInt()});
                 write(QStringLiteral("UPDATE CHILD SET FAM_ID = ?, PERS_ID = ?, TYPE_ID = ?, NOTES = ?, MODIFY_DATE = "
@@ -415,9 +461,17 @@ MobileImportResult ImportMobileProject(DmMemTables& t, db::Connection& second, c
         } else {
             // The name is built from numbers only: nothing the client sends
             // reaches the path.
-            const QString name = QStringLiteral("PROJ_%1_%2")
+            const QString stem = QStringLiteral("PROJ_%1_%2")
                                      .arg(projectId.toInt())
                                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-HHmmss")));
+            // Two receives within one second get the same stem: the later one
+            // takes the first free number after it.
+            QString name = stem;
+            const QDir folder(o.projectsFolder);
+            for (int n = 2; QFileInfo::exists(folder.filePath(name + QStringLiteral(".kldb")))
+                            || QFileInfo::exists(folder.filePath(name + QStringLiteral("_files")));
+                 ++n)
+                name = stem + QLatin1Char('_') + QString::number(n);
             QVariant lang = o.master->scalar(QStringLiteral("SELECT LANG_ID FROM LANG WHERE UPPER(LANG_CODE) = UPPER(?)"),
                                              {{{}, language}});
             details.name = val(pj, 0, "PROJECT_NAME").toString();

@@ -7,6 +7,8 @@
 
 #include <QStringDecoder>
 
+#include <optional>
+
 #include <array>
 #include <functional>
 
@@ -225,6 +227,10 @@ void SyncHandler::lineReceived(int conn, const QByteArray& line)
     auto it = conns_.find(conn);
     if (it == conns_.end())
         return;
+    if (std::optional<DataJob> job = dataJob(conn, line)) {
+        dataParsed(conn, *job, parseDataLine(line, *job));
+        return;
+    }
     // Invalid UTF-8 is refused rather than read with replacement characters.
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = dec.decode(line);
@@ -262,7 +268,7 @@ void SyncHandler::lineReceived(int conn, const QByteArray& line)
     if (cmd == QLatin1String("INIT"))
         handleInit(conn, *fields);
     else if (isDataCommand(cmd))
-        handleData(conn, *fields);
+        out_.log(QStringLiteral("Client: %1: %2 without a request, ignored").arg(conn).arg(cmd));
     else if (cmd == QLatin1String("DONE_LOAD"))
         handleDoneLoad(*fields);
 }
@@ -276,7 +282,7 @@ void SyncHandler::askNext()
         if (it == conns_.constEnd() || it->state != State::Asking)
             continue;
         asking_ = conn;
-        out_.askAccept(conn, it->pendingInit.value(2), it->address);
+        out_.askAccept(conn, shownClientName(it->pendingInit.value(2)), it->address);
     }
 }
 
@@ -408,47 +414,121 @@ void SyncHandler::fail(const QString& message)
     out_.receiveError(message);
 }
 
-void SyncHandler::handleData(int conn, const QStringList& fields)
+ParsedData parseDataLine(const QByteArray& line, const DataJob& job)
 {
-    const QString& cmd = fields.front();
-    if (!exchange_.active || exchange_.conn != conn) {
-        out_.log(QStringLiteral("Client: %1: %2 without a request, ignored").arg(conn).arg(cmd));
-        return;
+    ParsedData out;
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = dec.decode(line);
+    const std::optional<QStringList> split = dec.hasError() ? std::nullopt : splitFields(text);
+    if (!split || split->isEmpty()) {
+        out.error = QStringLiteral("The message is not valid text or holds an unclosed quote");
+        return out;
     }
-    const int step = exchange_.step;
-    std::vector<QVariantList> rows;
+    const QStringList& fields = *split;
+    const QString& cmd = fields.front();
     try {
-        const QString unexpected = text::Format(GetUIString(sSyncUnexpected), {cmd});
-        if (cmd != QLatin1String(kDataOrder[step]) || fields.value(1) != exchange_.clientNo)
-            throw WireError(unexpected);
+        if (cmd != job.command || fields.value(1) != job.clientNo) {
+            out.unexpected = true;
+            return out;
+        }
         if (fields.size() < 3)
             throw WireError(QStringLiteral("%1 lacks its record count").arg(cmd));
         const int n = readIntField(fields[2]);
         if (n < 0 || fields.size() != qsizetype(n) + 3)
             throw WireError(QStringLiteral("%1 announces %2 records and holds %3").arg(cmd).arg(n).arg(fields.size() - 3));
-        if (step == 0 && n != 1)
-            throw WireError(unexpected);
-        rows.reserve(size_t(n));
-        for (int k = 0; k < n; ++k)
-            rows.push_back(kRowFns[size_t(step)](recordValues(fields[3 + k])));
-        if (step == 0 && rows.front().front().toInt() != exchange_.projectId)
-            throw WireError(unexpected);
+        if (job.step == 0 && n != 1) {
+            out.unexpected = true;
+            return out;
+        }
+        job.total->store(n);
+        const int columns = int(job.fields.size());
+        out.rows.reset(columns);
+        for (int k = 0; k < n; ++k) {
+            const QVariantList values = kRowFns[size_t(job.step)](recordValues(fields[3 + k]));
+            const int row = out.rows.appendRow();
+            for (int c = 0; c < columns && c < values.size(); ++c)
+                out.rows.setValue(row, c, db::MemTable::coerceValue(job.fields[size_t(c)], values[c]));
+            if ((k & 1023) == 0)
+                job.done->store(k);
+        }
+        job.done->store(n);
+        if (job.step == 0 && out.rows.value(0, 0).toInt() != job.projectId)
+            out.unexpected = true;
     } catch (const WireError& e) {
-        fail(e.message());
+        out.error = e.message();
+    }
+    return out;
+}
+
+QString shownClientName(const QString& name)
+{
+    // Enough for any real device name; a longer one is cut, never wrapped
+    // into a box taller than the screen.
+    constexpr int kShown = 60;
+    QString s;
+    for (QChar c : name.left(kShown * 4))
+        if (c.isPrint())
+            s += c;
+    s = s.simplified();
+    return s.size() > kShown ? s.left(kShown - 1) + QChar(0x2026) : s;
+}
+
+bool SyncHandler::heardInit(int conn) const
+{
+    auto it = conns_.constFind(conn);
+    return it != conns_.constEnd() && it->state != State::Connected;
+}
+
+std::optional<DataJob> SyncHandler::dataJob(int conn, const QByteArray& line) const
+{
+    if (!exchange_.active || exchange_.conn != conn || !isAccepted(conn))
+        return std::nullopt;
+    // The command is the first field: a data command goes to the reader,
+    // anything else is handled as a line.
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '|' || line[at] == '\r' || line[at] == '\n'))
+        ++at;
+    qsizetype end = at;
+    while (end < line.size() && end - at < 16 && line[end] != '|' && line[end] != '\r' && line[end] != '\n')
+        ++end;
+    if (!isDataCommand(QString::fromLatin1(line.mid(at, end - at))))
+        return std::nullopt;
+    DataJob job;
+    job.step = exchange_.step;
+    job.command = QString::fromLatin1(kDataOrder[size_t(exchange_.step)]);
+    job.clientNo = exchange_.clientNo;
+    job.projectId = exchange_.projectId;
+    const db::MemTable& t = tableFor(t_, exchange_.step);
+    for (int c = 0; c < t.fieldCount(); ++c)
+        if (!t.fieldDef(c).calculated)
+            job.fields.push_back(t.fieldDef(c));
+    return job;
+}
+
+void SyncHandler::dataParsed(int conn, const DataJob& job, ParsedData result)
+{
+    // The exchange may have ended, or another begun, while the message was read.
+    if (!exchange_.active || exchange_.conn != conn || exchange_.step != job.step
+        || exchange_.clientNo != job.clientNo || exchange_.projectId != job.projectId) {
+        out_.log(QStringLiteral("Client: %1: %2 after the exchange ended, ignored").arg(conn).arg(job.command));
+        return;
+    }
+    out_.log(QStringLiteral("Client: %1: %2").arg(conn).arg(job.command));
+    if (result.unexpected) {
+        fail(text::Format(GetUIString(sSyncUnexpected), {job.command}));
+        return;
+    }
+    if (!result.error.isEmpty()) {
+        fail(result.error);
         return;
     }
     // Only a whole valid message replaces its table.
-    db::MemTable& t = tableFor(t_, step);
-    t.close();
-    t.open();
-    t.disableControls();
-    for (const QVariantList& r : rows)
-        t.appendRecord(r);
-    t.enableControls();
+    const int step = job.step;
+    tableFor(t_, step).replaceRows(std::move(result.rows));
     const QString clientNo = exchange_.clientNo;
     const int projectId = exchange_.projectId;
     if (step + 1 < int(kDataOrder.size())) {
-        out_.send(conn, doneReply(cmd + QStringLiteral("_DONE"), clientNo, projectId));
+        out_.send(conn, doneReply(job.command + QStringLiteral("_DONE"), clientNo, projectId));
         out_.progressStep();
         ++exchange_.step;
         return;

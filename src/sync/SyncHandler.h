@@ -1,11 +1,17 @@
 #pragma once
 
+#include "platform/db/Dataset.h"
+#include "platform/db/RowStore.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
+#include <memory>
+#include <vector>
 
 namespace kl {
 struct DmMemTables;
@@ -43,6 +49,35 @@ public:
 // windows show it translated.
 QString newProjectRowName();
 
+// A data message of the running exchange, to be read away from the window:
+// what it must be (the expected command, the client and project) and the
+// receive table's fields its rows fill.
+struct DataJob {
+    int step = 0;
+    QString command;
+    QString clientNo;
+    int projectId = 0;
+    std::vector<db::FieldDef> fields;
+    // Records read so far and in all, for the progress the window shows.
+    std::shared_ptr<std::atomic<int>> done = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> total = std::make_shared<std::atomic<int>>(0);
+};
+
+// A data message read: its rows as the receive table holds them, or what was
+// wrong with it (`unexpected`: not the message the exchange waits for).
+struct ParsedData {
+    db::RowStore rows;
+    bool unexpected = false;
+    QString error;
+};
+
+// Reads one data message line; runs on any thread (touches nothing shared).
+ParsedData parseDataLine(const QByteArray& line, const DataJob& job);
+
+// A client's name as the question shows it: control characters dropped,
+// cut to a readable length.
+QString shownClientName(const QString& name);
+
 // The server's protocol state: one entry per connection (connected, being
 // asked, accepted), the client tables, and the one receive exchange. It is
 // fed events and whole lines; it never touches a socket or a widget.
@@ -61,6 +96,16 @@ public:
 
     bool isAccepted(int conn) const;
     bool isKnown(int conn) const { return conns_.contains(conn); }
+    // Whether the connection has sent its INIT (waiting for the user, or accepted).
+    bool heardInit(int conn) const;
+
+    // The job for `line` when it is a data message of the running exchange
+    // from `conn`; the caller reads it (parseDataLine), on another thread if it
+    // likes, and hands the result to dataParsed. Other lines: nullopt.
+    std::optional<DataJob> dataJob(int conn, const QByteArray& line) const;
+    // A data message read: fills its table and answers, or ends the exchange
+    // with the error. Dropped when the exchange moved on meanwhile.
+    void dataParsed(int conn, const DataJob& job, ParsedData result);
 
     // Starts receiving the client's project `projectId` from the client row
     // `clientId`: returns the connection to which "GET_DATA" goes, -1 when the
@@ -86,7 +131,6 @@ private:
 
     void handleInit(int conn, const QStringList& fields);
     void identify(int conn, const QStringList& fields);
-    void handleData(int conn, const QStringList& fields);
     void handleDoneLoad(const QStringList& fields);
     void fail(const QString& message);
     void askNext();

@@ -3,9 +3,11 @@
 #include "database/DmMemTables.h"
 #include "platform/core/Error.h"
 
+#include <QFutureWatcher>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kl::sync {
 
@@ -28,6 +30,7 @@ SyncServer::SyncServer(DmMemTables& tables, SyncUi& ui, QObject* parent)
 {
     sendTimer_->setSingleShot(true);
     connect(server_, &QTcpServer::newConnection, this, &SyncServer::onNewConnection);
+    connect(server_, &QTcpServer::acceptError, this, &SyncServer::onAcceptError);
     connect(sendTimer_, &QTimer::timeout, this, &SyncServer::sendTick);
 }
 
@@ -105,17 +108,54 @@ void SyncServer::StopSyncServer()
 void SyncServer::onNewConnection()
 {
     while (QTcpSocket* s = server_->nextPendingConnection()) {
+        const QString addr = addressText(s->peerAddress());
+        int fromPeer = 0;
+        for (const auto& [c, peer] : peers_)
+            if (peer.socket && peer.address == addr)
+                ++fromPeer;
+        if (fromPeer >= kMaxConnectionsPerPeer || int(peers_.size()) >= kMaxConnections) {
+            // Closed at once: idle connections must not use up the program's
+            // open files (its project, its other clients).
+            s->abort();
+            s->deleteLater();
+            log(QStringLiteral("Client connection from %1 refused: too many connections").arg(addr));
+            continue;
+        }
         const int conn = nextConn_++;
         s->setParent(this);
-        peers_[conn].socket = s;
-        const QString addr = addressText(s->peerAddress());
+        // Qt reads ahead no more than this; our framer holds the rest.
+        s->setReadBufferSize(256 * 1024);
+        Peer& peer = peers_[conn];
+        peer.socket = s;
+        peer.address = addr;
         log(QStringLiteral("Client connection accepted %1").arg(conn));
         log(QStringLiteral("Client connected - %1 :%2 %2").arg(conn).arg(addr));
         handler_.connected(conn, addr);
         connect(s, &QTcpSocket::readyRead, this, [this, conn] { onReadyRead(conn); });
         connect(s, &QTcpSocket::disconnected, this, [this, conn] { onDisconnected(conn); });
+        // A connection that never says who it is does not stay.
+        QTimer::singleShot(initTimeoutMs_, s, [this, conn] {
+            if (handler_.isKnown(conn) && !handler_.heardInit(conn)) {
+                log(QStringLiteral("Client: %1: no INIT in time, connection closed").arg(conn));
+                closeConnection(conn);
+            }
+        });
         Q_EMIT connectionCountChanged();
     }
+    acceptErrorLogged_ = false;
+}
+
+void SyncServer::onAcceptError()
+{
+    // Qt stops accepting after an error (out of open files, most often);
+    // the server listens again shortly, when connections may have closed.
+    if (!acceptErrorLogged_)
+        log(QStringLiteral("Server: a connection could not be accepted: %1").arg(server_->errorString()));
+    acceptErrorLogged_ = true;
+    QTimer::singleShot(200, server_, [this] {
+        if (server_->isListening())
+            server_->resumeAccepting();
+    });
 }
 
 void SyncServer::onReadyRead(int conn)
@@ -124,7 +164,9 @@ void SyncServer::onReadyRead(int conn)
     if (it == peers_.end() || !it->second.socket)
         return;
     QTcpSocket* s = it->second.socket;
-    if (!it->second.framer.append(s->readAll())) {
+    // Before the user accepted the client, only a short INIT line is taken.
+    const qsizetype limit = handler_.isAccepted(conn) ? kMaxLineBytes : kMaxInitLineBytes;
+    if (!it->second.framer.append(s->readAll(), limit)) {
         log(QStringLiteral("Client: %1: line too long, connection closed").arg(conn));
         closeConnection(conn);
         return;
@@ -133,14 +175,49 @@ void SyncServer::onReadyRead(int conn)
     // the connection up again after every line.
     for (;;) {
         it = peers_.find(conn);
-        if (it == peers_.end() || !it->second.socket)
+        if (it == peers_.end() || !it->second.socket || it->second.reading)
             return;
         std::optional<QByteArray> line = it->second.framer.takeLine();
         if (!line)
             return;
+        if (!handler_.isAccepted(conn) && line->size() > kMaxInitLineBytes) {
+            log(QStringLiteral("Client: %1: line too long, connection closed").arg(conn));
+            closeConnection(conn);
+            return;
+        }
         log(QString::fromUtf8(line->left(1000)));
+        if (std::optional<DataJob> job = handler_.dataJob(conn, *line)) {
+            readLater(conn, std::move(*line), std::move(*job));
+            return;
+        }
         handler_.lineReceived(conn, *line);
     }
+}
+
+void SyncServer::readLater(int conn, QByteArray line, DataJob job)
+{
+    // A data message may hold a whole project: it is read on a worker while
+    // the window goes on; this connection's later lines wait for it.
+    peers_[conn].reading = true;
+    using Result = std::shared_ptr<ParsedData>;
+    auto* watcher = new QFutureWatcher<Result>(this);
+    auto* progress = new QTimer(watcher);
+    connect(progress, &QTimer::timeout, this, [this, job] { ui_.readingProgress(*job.done, *job.total); });
+    progress->start(200);
+    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, conn, job] {
+        watcher->deleteLater();
+        const Result result = watcher->result();
+        ui_.readingProgress(*job.total, *job.total);
+        auto it = peers_.find(conn);
+        if (it == peers_.end() || !it->second.socket)
+            return;
+        it->second.reading = false;
+        handler_.dataParsed(conn, job, std::move(*result));
+        // Lines that came meanwhile.
+        QTimer::singleShot(0, this, [this, conn] { onReadyRead(conn); });
+    });
+    watcher->setFuture(
+        QtConcurrent::run([line = std::move(line), job] { return std::make_shared<ParsedData>(parseDataLine(line, job)); }));
 }
 
 void SyncServer::onDisconnected(int conn)

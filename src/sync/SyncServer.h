@@ -31,7 +31,21 @@ public:
     virtual void info(const QString& text) = 0;
     virtual bool importProject() = 0;
     virtual void clientIdentified(int clientId) { (void)clientId; }
+    // A large data message is being read away from the window: `done` of
+    // `total` records (total 0 while it is still counted); done == total ends it.
+    virtual void readingProgress(int done, int total)
+    {
+        (void)done;
+        (void)total;
+    }
 };
+
+// Limits on the peers of the server: connections open at once from one
+// address and in all (more are closed as they come), and the time a
+// connection has to send its INIT.
+inline constexpr int kMaxConnectionsPerPeer = 8;
+inline constexpr int kMaxConnections = 64;
+inline constexpr int kInitTimeoutMs = 15000;
 
 // The messages of one desktop-to-client send: the project record of
 // "INIT_PROJ" and the seven data messages, built in memory.
@@ -79,6 +93,8 @@ public:
 
     // The open connections in their order.
     QList<int> connections() const;
+    // Tests: a shorter wait for INIT.
+    void setInitTimeout(int ms) { initTimeoutMs_ = ms; }
 
 Q_SIGNALS:
     void connectionCountChanged();
@@ -86,7 +102,9 @@ Q_SIGNALS:
 private:
     struct Peer {
         QPointer<QTcpSocket> socket;
+        QString address;
         LineFramer framer;
+        bool reading = false; // a data message is being read away from the window
     };
     struct SendRun {
         std::vector<int> targets;
@@ -98,7 +116,9 @@ private:
     };
 
     void onNewConnection();
+    void onAcceptError();
     void onReadyRead(int conn);
+    void readLater(int conn, QByteArray line, DataJob job);
     void onDisconnected(int conn);
     void sendTick();
     void finishSend();
@@ -124,6 +144,8 @@ private:
     QByteArray codePage_;
     std::unique_ptr<SendRun> send_;
     QTimer* sendTimer_;
+    int initTimeoutMs_ = kInitTimeoutMs;
+    bool acceptErrorLogged_ = false;
 };
 
 } // namespace kl::sync

@@ -55,7 +55,7 @@ bool isNull(const QString& v)
 
 } // namespace
 
-bool LineFramer::append(const QByteArray& bytes)
+bool LineFramer::append(const QByteArray& bytes, qsizetype limit)
 {
     // Drop the lines already handed out before the buffer grows.
     if (start_ > 0 && start_ == buffer_.size()) {
@@ -74,7 +74,7 @@ bool LineFramer::append(const QByteArray& bytes)
         return true;
     // No line feed so far: the next search starts after these bytes.
     scan_ = buffer_.size();
-    if (buffer_.size() - start_ > kMaxLineBytes) {
+    if (buffer_.size() - start_ > limit) {
         clear();
         return false;
     }
@@ -230,6 +230,14 @@ QString outText(const QString& text)
     s.replace(QLatin1Char('|'), QChar(0x00A6));
     s.replace(QLatin1Char('#'), QChar(0xFF03));
     return s;
+}
+
+bool sentUnchanged(const QString& received, const QString& desktop, int size)
+{
+    QString sent = outText(desktop);
+    if (size > 0)
+        sent.truncate(size);
+    return received == sent || received.trimmed() == sent.trimmed();
 }
 
 QString outBool(bool value)

@@ -17,18 +17,21 @@ public:
     using Error::Error;
 };
 
-// The longest line a peer may send; a connection passing it without a line
-// feed is closed.
+// The longest line an accepted peer may send; a connection passing it
+// without a line feed is closed.
 inline constexpr qsizetype kMaxLineBytes = 64LL * 1024 * 1024;
+// The longest line of a peer the user has not accepted yet: its INIT (a
+// number, a name and a few project records) fits many times over.
+inline constexpr qsizetype kMaxInitLineBytes = 8 * 1024;
 
 // Collects one connection's bytes and hands out whole lines (without the line
 // feed). The search for the next line feed resumes where it stopped, so a
 // large message arriving in many pieces is scanned once.
 class LineFramer {
 public:
-    // Appends bytes; false when the unfinished line passed kMaxLineBytes (the
+    // Appends bytes; false when the unfinished line passed `limit` (the
     // buffer is then freed and the connection must be closed).
-    bool append(const QByteArray& bytes);
+    bool append(const QByteArray& bytes, qsizetype limit = kMaxLineBytes);
     // The next complete line, or nullopt.
     std::optional<QByteArray> takeLine();
     qsizetype pending() const { return buffer_.size() - start_; }
@@ -69,6 +72,10 @@ int readIntField(const QString& field);
 // ("¦", "＃") so that a client splitting on them never breaks a record.
 QString outText(const QString& text);
 QString outBool(bool value);
+// Whether a received text is what the desktop sent for `desktop`: the text
+// as outText writes it, cut to `size` characters (0: uncut) as the receive
+// table holds it; blanks at either end do not count.
+bool sentUnchanged(const QString& received, const QString& desktop, int size);
 // The system locale's decimal separator, shortest form, no grouping.
 QString outNumber(double value);
 

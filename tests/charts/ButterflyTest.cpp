@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <random>
 
 using namespace kl;
 using namespace kl::charts;
@@ -340,6 +341,128 @@ TEST_F(ButterflyTest, LayoutPlacesSidesAndChildren)
     EXPECT_LT(tab.CanvasHeight, 10000);
 }
 
+// A complete pedigree keeps its drawing: the outermost column packed, the
+// two parents of one person a gap of 20 apart and the next couple the card
+// offset below, every other card centred between its father and mother, the
+// top card at the margin.
+TEST_F(ButterflyTest, CompletePedigreeKeepsItsDrawing)
+{
+    for (const auto& [h, offset] : {std::pair{60, 30}, std::pair{80, 20}}) {
+        SCOPED_TRACE(h);
+        plainCards(100, h, offset);
+        ctx.templ.LEVEL_OFFSET = 40;
+        ctx.cardFields.clear(); // cards without texts keep the template's size
+        chart5 = std::make_unique<ButterflyChart>(ctx);
+        const int p = pedigree(6);
+        buildFor(p);
+        ASSERT_EQ(chart5->dxNodesT5.size(), 63u);
+        QHash<int, const ButterflyRow*> byNode;
+        QHash<int, std::vector<const ButterflyRow*>> parentsOf;
+        std::vector<const ButterflyRow*> outer;
+        qint64 top = LLONG_MAX;
+        for (const ButterflyRow& n : chart5->dxNodesT5) {
+            byNode.insert(n.NODE_ID, &n);
+            parentsOf[n.PARENT_ID].push_back(&n);
+            if (n.LEVEL_NO == 5)
+                outer.push_back(&n);
+            top = std::min(top, n.Y - h / 2);
+            EXPECT_EQ(n.X, (5 - n.LEVEL_NO) * 140 + 70);
+        }
+        EXPECT_EQ(top, 20);
+        ASSERT_EQ(outer.size(), 32u);
+        std::sort(outer.begin(), outer.end(), [](const ButterflyRow* a, const ButterflyRow* b) { return a->Y < b->Y; });
+        for (size_t i = 1; i < outer.size(); ++i) {
+            const bool couple = outer[i]->PARENT_ID == outer[i - 1]->PARENT_ID;
+            EXPECT_EQ(outer[i]->Y - outer[i - 1]->Y, h + (couple ? 20 : offset)) << i;
+            // Father above mother, and the couples in the order of their children.
+            if (couple) {
+                EXPECT_EQ(outer[i - 1]->person.SEX, QStringLiteral("M"));
+            }
+        }
+        for (const ButterflyRow& n : chart5->dxNodesT5) {
+            const auto& two = parentsOf.value(n.NODE_ID);
+            if (two.empty())
+                continue;
+            ASSERT_EQ(two.size(), 2u);
+            const ButterflyRow* f = two[0]->person.SEX == QLatin1String("M") ? two[0] : two[1];
+            const ButterflyRow* m = f == two[0] ? two[1] : two[0];
+            EXPECT_LT(f->Y, m->Y);
+            EXPECT_EQ(n.Y, f->Y + (m->Y - f->Y) / 2) << n.NODE_ID;
+        }
+    }
+}
+
+// Irregular ancestries of 5 to 25 generations, some with persons reached twice:
+// no card lies on another, and the height grows with the cards drawn.
+TEST_F(ButterflyTest, IrregularAncestriesFitAndGrowWithTheirCards)
+{
+    plainCards(100, 60, 20);
+    ctx.templ.LEVEL_OFFSET = 40;
+    std::mt19937 random(11);
+    for (int generations = 5; generations <= 25; generations += 4) {
+        SCOPED_TRACE(generations);
+        chart5 = std::make_unique<ButterflyChart>(ctx);
+        const int root = person(QStringLiteral("Root%1").arg(generations), "M");
+        const int wife = person(QStringLiteral("Wife%1").arg(generations), "F");
+        family(root, wife);
+        irregularAncestry({root, wife}, generations, random);
+        buildFor(root);
+        EXPECT_GE(tab.MaxLevelM, 5);
+        const qint64 h = ctx.templ.CARD_HEIGHT; // as the cards' texts ask
+        std::vector<const ButterflyRow*> cards;
+        for (const ButterflyRow& n : chart5->dxNodesT5)
+            cards.push_back(&n);
+        for (const ButterflyRow& c : chart5->dxChildsT5)
+            cards.push_back(&c);
+        std::sort(cards.begin(), cards.end(), [](const ButterflyRow* a, const ButterflyRow* b) {
+            return a->X != b->X ? a->X < b->X : a->Y < b->Y;
+        });
+        int overlaps = 0;
+        for (size_t i = 1; i < cards.size(); ++i)
+            if (cards[i]->X == cards[i - 1]->X && cards[i]->Y - cards[i - 1]->Y < h
+                && !(cards[i]->LEVEL_NO == 0 && cards[i - 1]->LEVEL_NO == 0 && cards[i]->PARENT_ID == -1
+                     && cards[i - 1]->PARENT_ID == -1))
+                ++overlaps;
+        EXPECT_EQ(overlaps, 0);
+        for (const ButterflyRow* c : cards) {
+            EXPECT_GE(c->Y - h / 2, 0);
+            EXPECT_LE(c->Y + h / 2, tab.CanvasHeight);
+        }
+        // Never more than a card and a gap per card drawn on the taller side.
+        qint64 side[2] = {0, 0};
+        for (const ButterflyRow& n : chart5->dxNodesT5)
+            ++side[n.TYPE == QLatin1String("M") ? 0 : 1];
+        EXPECT_LE(tab.CanvasHeight, std::max(side[0], side[1]) * (h + 20) + 2 * h + 3 * 20)
+            << chart5->dxNodesT5.size() << " cards";
+    }
+}
+
+// A long ancestry reads the caller's Cancel while it is built, laid out and
+// written, not only between pages; the chart builds again afterwards.
+TEST_F(ButterflyTest, CancelIsReadInsideABuild)
+{
+    const int root = person(QStringLiteral("Long"), "M");
+    fatherLine(root, 2100, QStringLiteral("L"));
+    struct Stop {};
+    int calls = 0;
+    ctx.checkCancel = [&calls]() {
+        ++calls;
+        throw Stop();
+    };
+    tab.PersID = root;
+    EXPECT_THROW(chart5->BuildButterfly(), Stop);
+    EXPECT_EQ(calls, 1);
+    // The card charts read it too.
+    tab.TreeType = 0;
+    EXPECT_THROW(build(root, 0), Stop);
+    ctx.checkCancel = [&calls]() { ++calls; };
+    calls = 0;
+    buildFor(root);
+    chart5->RenderButterfly(ctx.templ.TEMPL_ID);
+    EXPECT_EQ(chart5->dxNodesT5.size(), 2101u);
+    EXPECT_GE(calls, 4); // while built, laid out and written
+}
+
 TEST_F(ButterflyTest, CardsOfCoupleStackAndChildren)
 {
     plainCards(100, 60, 20);
@@ -383,10 +506,15 @@ TEST_F(ButterflyTest, CardsOfCoupleStackAndChildren)
     chart5->dxChildsT5.front().Y = 300;
     chart5->RenderButterfly(ctx.templ.TEMPL_ID);
     text = page();
-    EXPECT_TRUE(text.contains(QStringLiteral("<g transform=\"translate(451.000000,251.000000)\"><image clip-path=\"url(#test_cp301)\"")));
+    // The card grew for the year beside the photo; the photo keeps its size.
+    const qint64 w = ctx.templ.CARD_WIDTH, c = 500 - w - 10 + (w + 20) / 2;
+    EXPECT_GT(w, 100);
+    EXPECT_TRUE(text.contains(QStringLiteral("<g transform=\"translate(%1,251.000000)\"><image clip-path=\"url(#test_cp301)\"")
+                                  .arg(FloatToSvg(c + 1))));
     EXPECT_TRUE(text.contains(QStringLiteral("width=\"73.500000\" height=\"98.000000\"")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"538.750000\" y=\"263.000000\">Kid </tspan>")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"538.750000\" y=\"287.000000\">1990 </tspan>")));
+    const QString middle = FloatToSvg(c + 1 + 73.5 + 2 + (w - 2 - 73.5) / 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"%1\" y=\"263.000000\">Kid </tspan>").arg(middle)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"%1\" y=\"287.000000\">1990 </tspan>").arg(middle)));
 
     // Three wives of a man: strips at (460, 250) and (440, 270), the front
     // card at (420, 290), with the lines of the group to each of them.
@@ -520,6 +648,9 @@ TEST_F(ButterflyTest, BadDataEndsAndStaysText)
                                "TEMPL_ID = ?"),
                 {{{}, ctx.templ.TEMPL_ID}});
     ctx.templ = TemplateRow::load(master, ctx.templ.TEMPL_ID);
+    // Cards wide enough for every text: none is shortened here.
+    ctx.templ.CARD_WIDTH = 2000;
+    ctx.master = nullptr;
     ctx.cardFields.clear();
     for (const int tag : {1, 2, 4, 5}) {
         TField fld;
@@ -546,8 +677,8 @@ TEST_F(ButterflyTest, BadDataEndsAndStaysText)
             shown += xml.text() + QLatin1Char('|');
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    for (const char* raw : {"<<b>\"A & B\"</b> ", "<X & Y ", "<</text><script>alert(1)</script> ", "|A < B|", "|<Ann>|",
-                            "|O'Hara & \"Co\"|", "<HW ", "<&amp; "})
+    for (const char* raw : {"<<b>\"A & B\"</b> ", "<X & Y ", "<</text><script>alert(1)</script> ", "|A < B|",
+                            "|<Ann> O'Hara & \"Co\"|", "<HW ", "<&amp; "})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(raw))) << raw;
     EXPECT_TRUE(text.contains(QStringLiteral("font-family: Arialstylescript;")));
     EXPECT_TRUE(text.contains(QStringLiteral("xlink:href=\"images/a%20b%27.png\"")));

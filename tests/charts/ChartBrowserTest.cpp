@@ -17,6 +17,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include <random>
+
 using namespace kl;
 using namespace kl::charts;
 
@@ -131,9 +133,11 @@ TEST_F(ChartBrowserTest, FullTreeLoadsAndEdits)
               static_cast<int>(chart->tables().dxPers.size()));
     // The hostile name is text, not script.
     EXPECT_EQ(evalScript(view.get(), QStringLiteral("window.__alerts.length")).toInt(), 0);
-    EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelector('#N%1 text tspan').textContent.trim()").arg(s))
-                  .toString(),
-              QStringLiteral("<script>alert(1)</script>"));
+    // Wider than its card, the name ends in an ellipsis.
+    const QString shown =
+        evalScript(view.get(), QStringLiteral("document.querySelector('#N%1 text tspan').textContent.trim()").arg(s))
+            .toString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("<script>")) && shown.endsWith(QChar(0x2026))) << shown.toStdString();
 
     // Edit mode swaps the connector classes for their disabled twins and back.
     const QString count = QStringLiteral("document.querySelectorAll('%1').length");
@@ -263,6 +267,87 @@ TEST_F(ChartBrowserTest, FanLayoutsInTheBrowser)
 // The butterfly page of a man with two wives, children, photos and both
 // ancestries: loads without an error, photos and stock pictures load, the zoom
 // call resizes the drawing, a hostile name stays text.
+// The lines of every card wider than the card's text area, as the browser
+// draws them ("none" when every line fits).
+QString linesWiderThanTheirCards(web::BrowserView* view)
+{
+    return evalScript(view, QStringLiteral(
+        "(function () { var out = [];"
+        " document.querySelectorAll('text.textCard').forEach(function (t) {"
+        "  var p = t.parentElement, w = p.tagName === 'svg' ? +p.getAttribute('width')"
+        "   : +t.closest('g').querySelector('rect.stRectText').getAttribute('width');"
+        "  Array.from(t.children).forEach(function (line) {"
+        "   if (line.tagName === 'tspan' && line.getComputedTextLength() > w + 0.5)"
+        "    out.push(line.textContent + ' (' + Math.round(line.getComputedTextLength()) + ' > ' + w + ')'); }); });"
+        " return out.length ? out.join('; ') : 'none'; })()")).toString();
+}
+
+// Cards of generated trees as the browser draws them: long names and places
+// end in an ellipsis, dates stay whole, no line runs past its card; the
+// butterfly of an irregular ancestry has every card apart.
+TEST_F(ChartBrowserTest, CardTextsAndIrregularButterflyInTheBrowser)
+{
+    const int root = named(QStringLiteral("CT"), "M", QStringLiteral("Warner-Montgomery"),
+                           QStringLiteral("Warren Wellington"), QStringLiteral("William"),
+                           QStringLiteral("about 15.08.1740"), QStringLiteral("before 14.10.1827"));
+    const int wife = named(QStringLiteral("CTW"), "F", QStringLiteral("Abercrombie-Fitzgerald"),
+                           QStringLiteral("Abigail Elisabeth"), QString(), QStringLiteral("Between 1746 and 1755"),
+                           QStringLiteral("1801"));
+    const int couple = family(root, wife);
+    exec(QStringLiteral("INSERT INTO PLACE (LONG_NAME) VALUES ('Mount Pleasant, Titus County, Texas, United States "
+                        "of America')"));
+    exec(QStringLiteral("UPDATE PERS SET BIRTH_PLACE_ID = ?"), {{{}, static_cast<int>(conn().lastInsertId())}});
+    for (const char* key : {"K1", "K2", "K3"})
+        addChild(couple, named(QString::fromLatin1(key), "F", QStringLiteral("Warner-Montgomery"),
+                               QStringLiteral("Katherine"), QString(), QStringLiteral("12.03.1770"),
+                               QStringLiteral("after 01.10.1837")));
+    std::mt19937 random(5);
+    irregularAncestry({root, wife}, 12, random);
+    tab.Folder = chartTabFolder(1);
+    build(root, 1);
+    chart->RenderPedigree(76);
+    auto view = show(chart->PagePath);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(linesWiderThanTheirCards(view.get()), QStringLiteral("none"));
+    // The surname heads the card; the dates of life are there whole.
+    const QString rootText =
+        evalScript(view.get(), QStringLiteral("document.getElementById('N%1').textContent").arg(root)).toString();
+    EXPECT_TRUE(rootText.contains(QStringLiteral("Warner-Montgomery"))) << rootText.toStdString();
+    EXPECT_TRUE(rootText.contains(QStringLiteral("about 15.08.1740"))) << rootText.toStdString();
+    EXPECT_TRUE(rootText.contains(QStringLiteral("before 14.10.1827"))) << rootText.toStdString();
+    EXPECT_TRUE(rootText.contains(QChar(0x2026))) << rootText.toStdString();
+    const PersNode* rootCard = card(QStringLiteral("CT"));
+    evalScript(view.get(), QStringLiteral("window.scrollTo(%1, %2)")
+                               .arg(std::max(0, rootCard->X2 - 500))
+                               .arg(std::max(0, rootCard->Y2 + chart->TitleHeight - 500)));
+    screenshot(view.get(), "chart-cards-texts.png");
+
+    tab.TreeType = 5;
+    tab.PersID = root;
+    tab.TemplID = 76;
+    tab.PartnerMode = 2;
+    tab.PartnerID = -1;
+    tab.Folder = chartTabFolder(5);
+    ButterflyChart butterfly(ctx);
+    butterfly.BuildButterfly();
+    butterfly.LayoutTreeT5();
+    butterfly.RenderButterfly(76);
+    view = show(butterfly.PagePath);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(linesWiderThanTheirCards(view.get()), QStringLiteral("none"));
+    // No two card areas of the drawing overlap.
+    EXPECT_EQ(evalScript(view.get(), QStringLiteral(
+                  "(function () { var r = Array.from(document.querySelectorAll('rect.stRectCard[onclick]'))"
+                  ".map(function (e) { return e.getBBox(); }), n = 0;"
+                  " for (var i = 0; i < r.length; ++i) for (var j = i + 1; j < r.length; ++j) {"
+                  "  var a = r[i], b = r[j];"
+                  "  if (a.x < b.x + b.width - 1 && b.x < a.x + a.width - 1 && a.y < b.y + b.height - 1"
+                  "      && b.y < a.y + a.height - 1) ++n; }"
+                  " return n; })()")).toInt(),
+              0);
+    screenshot(view.get(), "chart-butterfly-irregular.png");
+}
+
 TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
 {
     const int r = ids.value(QStringLiteral("R")), rw = ids.value(QStringLiteral("RW"));
@@ -328,7 +413,7 @@ TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
     butterfly.RenderButterfly(76);
     view = show(butterfly.PagePath);
     EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('b').length")).toInt(), 0);
-    EXPECT_TRUE(evalScript(view.get(), QStringLiteral("document.body.textContent.indexOf('<b>\"A & B\"</b>') >= 0")).toBool());
+    EXPECT_TRUE(evalScript(view.get(), QStringLiteral("document.body.textContent.indexOf('<b>\"A &') >= 0")).toBool());
 }
 
 } // namespace kl::test

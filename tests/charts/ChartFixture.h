@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <memory>
+#include <random>
 
 namespace kl::test {
 
@@ -106,6 +107,47 @@ public:
             ring = std::move(next);
         }
         return root;
+    }
+
+    // Ancestries above `roots`, reaching `generations` levels along the first
+    // root's father line and irregular elsewhere: a father known for about
+    // half the persons, a mother for fewer, now and then a man met before
+    // standing as a father again. Persons are named and dated.
+    void irregularAncestry(const std::vector<int>& roots, int generations, std::mt19937& random)
+    {
+        std::vector<std::pair<int, int>> ring;
+        for (const int r : roots)
+            ring.emplace_back(r, 0);
+        std::vector<int> men;
+        int made = 0, spine = roots.front();
+        auto someone = [&](const char* sex, int level) {
+            const int born = 1990 - 27 * (level + 1), n = ++made;
+            return named(QStringLiteral("I%1").arg(n), sex, QStringLiteral("Ancestor%1").arg(n),
+                         QString::fromLatin1(*sex == 'M' ? "John" : "Mary"), QString(),
+                         QStringLiteral("about %1").arg(born), QString::number(born + 50 + n % 30));
+        };
+        while (!ring.empty()) {
+            const auto [child, level] = ring.back();
+            ring.pop_back();
+            if (level >= generations)
+                continue;
+            const bool onSpine = child == spine;
+            int f = 0, m = 0;
+            if (onSpine || random() % 100 < 55)
+                f = !onSpine && !men.empty() && random() % 100 < 5 ? men[random() % men.size()] : someone("M", level);
+            if (random() % 100 < 45)
+                m = someone("F", level);
+            if (f == 0 && m == 0)
+                continue;
+            if (onSpine)
+                spine = f;
+            parents(child, f, m);
+            if (f > 0)
+                men.push_back(f);
+            for (const int p : {f, m})
+                if (p > 0)
+                    ring.emplace_back(p, level + 1);
+        }
     }
 
     charts::PedigreeChart& build(int root, int kind, bool withData = true)

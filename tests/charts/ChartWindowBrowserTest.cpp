@@ -1,18 +1,22 @@
 // The chart window with its real browser: drag editing in the page, the SVG
 // and picture exports, the print preview, and the pictures of the window.
 #include "ChartFixture.h"
+#include "PictureStats.h"
 
 #include "charts/engine/CardSupport.h"
 #include "charts/export/PageGrabber.h"
+#include "charts/export/PrintGrid.h"
 #include "charts/export/TfmPrintPreview.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/TfmTree.h"
 #include "common/MainState.h"
+#include "common/strings/UIStrings.h"
 #include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
 #include "platform/settings/Registry.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/text/ScriptCall.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/TaskDialog.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
@@ -24,9 +28,13 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -109,6 +117,7 @@ public:
     }
     void TearDown() override
     {
+        PageGrabber::setTileSide(0);
         window.reset();
         removeOutputRunFolder();
         FamilyChartTest::TearDown();
@@ -122,6 +131,18 @@ public:
         window->show();
         EXPECT_TRUE(pumpUntil([this] { return window->current() && window->current()->pageLoaded; }));
         return *window;
+    }
+    // The print picture of the window's current tab.
+    PrintSource printSourceOf(TfmTree& w)
+    {
+        PrintSource source;
+        bool done = false;
+        w.printSource([&](PrintSource s, const QString&) {
+            source = std::move(s);
+            done = true;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return done; }, 60000));
+        return source;
     }
     QVariant eval(const QString& script)
     {
@@ -215,7 +236,8 @@ TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
             links << xml.attributes().value(QStringLiteral("http://www.w3.org/1999/xlink"), QStringLiteral("href")).toString();
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("<b>\"A & B\"</b>")));
+    // The name is wider than its card: shortened at its end, still text.
+    EXPECT_TRUE(texts.contains(QStringLiteral("<b>\"A &")));
     ASSERT_FALSE(links.isEmpty());
     for (const QString& link : links) {
         EXPECT_TRUE(link.startsWith(QStringLiteral("a.svg_images/"))) << link.toStdString();
@@ -256,24 +278,43 @@ TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
     ASSERT_TRUE(visio.open(QIODevice::ReadOnly));
     EXPECT_FALSE(visio.readAll().contains("PERS_"));
     EXPECT_TRUE(QFileInfo(drawing.filePath() + QStringLiteral("_images")).isDir());
+
+    // No program for SVG files: the user is told, the drawing stays.
+    shell::setUrlOpener([&opened](const QUrl& url) {
+        opened << url;
+        return false;
+    });
+    ui::ScriptedDialogs dialogs;
+    dialogs.answer(ui::Button::Ok);
+    opened.clear();
+    w.bnExportVisioClick();
+    const bool told = pumpUntil([&] { return !dialogs.asked().empty(); });
+    shell::setUrlOpener(nullptr);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(dialogs.asked().front().text, GetUIString(LocRes::sErrorVisio));
+    EXPECT_EQ(dialogs.asked().front().icon, ui::Icon::Error);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(opened.front().toLocalFile()));
 }
 
 TEST_F(ChartWindowBrowserTest, PictureExportsHaveTheSettingsSize)
 {
     TfmTree& w = open("R", 3);
-    TTabData& d = w.current()->data;
+    // The whole drawing, whatever the window's zoom.
+    w.bnSc250Click(25);
+    const QStringList box = eval(QStringLiteral("document.getElementById('svg2').getAttribute('viewBox')"))
+                                .toString()
+                                .split(QLatin1Char(' '));
+    ASSERT_EQ(box.size(), 4);
+    const QSize drawing(box[2].toInt(), box[3].toInt());
     TempDir out;
     struct Case {
         int scaleImage;
-        QSize size;
+        double factor;
     };
-    const Case cases[] = {{4, QSize(3000, 2400)}, {3, QSize(2000, 1600)}, {-1, QSize(1000, 800)}};
+    const Case cases[] = {{4, 3}, {3, 2}, {-1, 1}};
     for (const Case& c : cases) {
         setScaleImage(c.scaleImage);
-        d.CenteredWidth = d.CenteredHeight = 0;
-        d.CenterShiftX = d.CenterShiftY = 0;
-        d.CanvasWidth = 1000;
-        d.CanvasHeight = 800;
         const QString file = out.path() + QStringLiteral("/c%1.jpg").arg(c.scaleImage);
         bool done = false, ok = false;
         QString error;
@@ -284,24 +325,8 @@ TEST_F(ChartWindowBrowserTest, PictureExportsHaveTheSettingsSize)
         });
         ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
         ASSERT_TRUE(ok) << error.toStdString();
-        EXPECT_EQ(QImageReader(file).size(), c.size) << c.scaleImage;
+        EXPECT_EQ(QImageReader(file).size(), drawing * c.factor) << c.scaleImage;
     }
-    // A band the page draws lies where it is drawn, at the factor.
-    setScaleImage(3);
-    eval(QStringLiteral("(function () { var b = document.createElement('div');"
-                        " b.style.cssText = 'position:absolute;left:300px;top:200px;width:100px;height:40px;background:rgb(255,0,0)';"
-                        " document.body.appendChild(b); return 1; })()"));
-    const QString band = out.path() + QStringLiteral("/band.png");
-    bool done = false, ok = false;
-    w.exportBitmap(4, band, [&](bool success, const QString&) {
-        done = true;
-        ok = success;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
-    ASSERT_TRUE(ok);
-    const QImage picture(band);
-    EXPECT_EQ(QColor(picture.pixel(700, 440)), QColor(255, 0, 0));
-    EXPECT_NE(QColor(picture.pixel(560, 360)), QColor(255, 0, 0));
     setScaleImage(-1);
 }
 
@@ -315,27 +340,18 @@ TEST_F(ChartWindowBrowserTest, PrintPreviewPagesPdfAndScreenshots)
     pumpUntil([] { return false; }, 800);
     EXPECT_TRUE(w.grab().save(screenshotPath("chart-window.png")));
 
-    QString bitmap;
-    double factor = 0;
-    bool done = false;
-    w.renderPrintBitmap([&](const QString& file, double f, const QString&) {
-        bitmap = file;
-        factor = f;
-        done = true;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
-    ASSERT_FALSE(bitmap.isEmpty());
-    EXPECT_EQ(factor, 2);
+    const PrintSource source = printSourceOf(w);
+    ASSERT_TRUE(source.draw);
+    EXPECT_EQ(source.factor, 2);
     {
         TfmPrintPreview preview;
-        ASSERT_TRUE(preview.open(bitmap, factor));
+        ASSERT_TRUE(preview.open(source));
         preview.resize(1400, 900);
         preview.show();
         pumpUntil([] { return false; }, 300);
         EXPECT_TRUE(preview.grab().save(screenshotPath("chart-print-preview.png")));
         preview.close();
     }
-    EXPECT_FALSE(QFileInfo::exists(bitmap)) << "closing the preview deletes its bitmap";
 
     // The page grid of a known bitmap.
     TempDir dir;
@@ -383,6 +399,108 @@ TEST_F(ChartWindowBrowserTest, PrintPreviewPagesPdfAndScreenshots)
     EXPECT_EQ(reg.readInteger(QStringLiteral("PaperSize")), 1);
 }
 
+// A chart printed to PDF over several pages: each page, read back from the
+// file, is its part of the whole chart drawn at once, on white.
+TEST_F(ChartWindowBrowserTest, PrintToPdfGivesTheWholeChartPageByPage)
+{
+    TfmTree& w = open("R", 3);
+    // The window's zoom is not the print's.
+    w.bnSc250Click(25);
+    const PrintSource source = printSourceOf(w);
+    ASSERT_TRUE(source.draw);
+    const QSize size = source.size;
+    TfmPrintPreview preview;
+    ASSERT_TRUE(preview.open(source));
+    preview.bnA5->trigger();
+    preview.bnLang->trigger();
+    preview.bnShowLine->setChecked(false);
+    preview.UpdatePreview();
+    const PrintGrid grid = computePrintGrid(size, preview.layout());
+    // The whole chart in one picture, to cut the pages' parts from; the last
+    // pages reach past the chart, where the paper stays white.
+    const QSize extent(grid.xs.back(), grid.ys.back());
+    const QImage whole = source.draw(QRect(QPoint(0, 0), extent), extent / 2);
+    ASSERT_FALSE(whole.isNull());
+    ASSERT_GE(preview.PageCount, 4) << "a chart of several pages";
+    TempDir dir;
+    const QString pdf = dir.path() + QStringLiteral("/chart.pdf");
+    ASSERT_TRUE(preview.SaveToPdf(pdf));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), pdf,
+                                             dir.path() + QStringLiteral("/page")});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const QFileInfoList pages = QDir(dir.path()).entryInfoList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pages.size(), preview.PageCount);
+    int inked = 0;
+    QRegion covered;
+    for (int n = 1; n <= pages.size(); ++n) {
+        const QImage page = QImage(pages[n - 1].filePath()).convertToFormat(QImage::Format_RGB32);
+        const QRect area = grid.page(n);
+        covered += area;
+        const QRect half(area.topLeft() / 2, area.size() / 2);
+        const QImage part = whole.copy(half).scaled(page.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 dark = 0, ink = 0, difference = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const int g = qGray(page.pixel(x, y));
+                dark += g < 40;
+                ink += g < 200;
+                difference += std::abs(g - qGray(part.pixel(x, y)));
+            }
+        const qint64 pixels = qint64(page.width()) * page.height();
+        EXPECT_LT(dark * 4, pixels) << "page " << n << " is not mostly black";
+        EXPECT_LT(double(difference) / pixels, 12.0) << "page " << n << " is its part of the chart";
+        inked += ink > 0;
+    }
+    EXPECT_TRUE((QRegion(QRect(QPoint(0, 0), size)) - covered).isEmpty()) << "the pages together are the whole chart";
+    EXPECT_GE(inked, 2);
+    preview.close();
+}
+
+// A chart larger than the window opens at its root person, and a template
+// switch keeps the place the user was at.
+TEST_F(ChartWindowBrowserTest, LargeChartOpensAtTheRootPerson)
+{
+    const int root = pedigree(7);
+    window = std::make_unique<TfmTree>();
+    ASSERT_TRUE(window->start(root, 0));
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_TRUE(pumpUntil([this] { return window->current() && window->current()->pageLoaded; }));
+    TfmTree& w = *window;
+    pumpUntil([] { return false; }, 300);
+    const PersNode* r = w.current()->pedigree->tables().pers(root);
+    ASSERT_TRUE(r);
+    const QRect view(eval(QStringLiteral("window.scrollX")).toInt(), eval(QStringLiteral("window.scrollY")).toInt(),
+                     eval(QStringLiteral("window.innerWidth")).toInt(), eval(QStringLiteral("window.innerHeight")).toInt());
+    const QVariantList box = eval(QStringLiteral("(function () { var r = document.getElementById('N%1').getBoundingClientRect();"
+                                                 " return [r.left + window.scrollX, r.top + window.scrollY, r.width, r.height]; })()")
+                                      .arg(root))
+                                 .toList();
+    ASSERT_EQ(box.size(), 4);
+    const QPoint centre(box[0].toInt() + box[2].toInt() / 2, box[1].toInt() + box[3].toInt() / 2);
+    EXPECT_TRUE(view.contains(centre)) << "view " << view.x() << "," << view.y() << " " << view.width() << "x" << view.height()
+                                       << " root at " << centre.x() << "," << centre.y();
+    EXPECT_GT(view.x() + view.y(), 0);
+
+    // The Menu key opens the chart menu at the view's centre.
+    QWidget* browser = w.current()->page->widget();
+    QWidget* keys = browser->focusProxy() ? browser->focusProxy() : browser;
+    QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+    QCoreApplication::sendEvent(keys, &menuKey);
+    ASSERT_TRUE(pumpUntil([&] { return w.pmTree->isVisible(); }, 3000));
+    EXPECT_LT((w.pmTree->pos() - browser->mapToGlobal(browser->rect().center())).manhattanLength(), 4);
+    w.pmTree->hide();
+
+    // Another template: the page opens where it stood.
+    w.giTemplClick(77);
+    ASSERT_TRUE(pumpUntil([&] { return w.current()->pageLoaded && w.current()->data.TemplID == 77; }));
+    pumpUntil([] { return false; }, 300);
+    EXPECT_NEAR(eval(QStringLiteral("window.scrollX")).toInt(), view.x(), 2);
+    EXPECT_NEAR(eval(QStringLiteral("window.scrollY")).toInt(), view.y(), 2);
+}
+
 // The butterfly and the fan in the window: their pages load, zoom, print and
 // look right (build/screenshots/chart-window-butterfly.png, chart-window-fan.png).
 TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
@@ -401,17 +519,14 @@ TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
         return eval(QStringLiteral("document.getElementById('svg2').getAttribute('width')")).toInt()
                == static_cast<int>(std::nearbyint(w.current()->data.CanvasWidth / 2.0));
     }));
-    // The print bitmap of the butterfly is drawn from its page.
-    QString bitmap;
-    bool done = false;
-    w.renderPrintBitmap([&](const QString& file, double, const QString&) {
-        bitmap = file;
-        done = true;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
-    ASSERT_FALSE(bitmap.isEmpty());
-    EXPECT_GT(QImageReader(bitmap).size().width(), 0);
-    QFile::remove(bitmap);
+    // The butterfly's print picture is drawn from its drawing, whatever the zoom.
+    const PrintSource source = printSourceOf(w);
+    ASSERT_TRUE(source.draw);
+    const QImage whole = source.draw(QRect(QPoint(0, 0), source.size), source.size / 4);
+    ASSERT_FALSE(whole.isNull());
+    const auto [dark, ink] = darkAndInk(whole);
+    EXPECT_LT(dark, 0.05) << "drawn on white";
+    EXPECT_GT(ink, 0);
     w.close();
 
     TfmTree& fan = open("R", 4);
@@ -516,6 +631,7 @@ TEST_F(ChartWindowBrowserTest, FoldedChartExportsDrawEveryCard)
 {
     // The same chart drawn plain and folded, at factor 2 over more than one tile.
     setScaleImage(3);
+    PageGrabber::setTileSide(1024);
     TempDir out;
     QImage pictures[2];
     QByteArray drawings[2];
@@ -550,7 +666,34 @@ TEST_F(ChartWindowBrowserTest, FoldedChartExportsDrawEveryCard)
     }
     setScaleImage(-1);
     ASSERT_EQ(pictures[0].size(), pictures[1].size());
-    ASSERT_GT(pictures[0].width(), PageGrabber::kTile);
+    PageGrabber::setTileSide(0);
+    ASSERT_GT(pictures[0].width(), 2 * 1024);
+    EXPECT_TRUE(pictures[1].scaledToWidth(1600, Qt::SmoothTransformation).save(screenshotPath("chart-png-export.png")));
+    // Each picture is its SVG export drawn at the same size: the whole
+    // drawing, on white, nothing cut off or dark.
+    for (int folded = 0; folded < 2; ++folded) {
+        PageGrabber svg;
+        QString error;
+        ASSERT_TRUE(svg.load(QString::fromUtf8(drawings[folded].mid(3)), out.path(), &error)) << error.toStdString();
+        const QImage drawn = svg.draw(QRectF(QPointF(0, 0), QSizeF(svg.drawingSize())), 2, &error);
+        ASSERT_EQ(drawn.size(), pictures[folded].size()) << error.toStdString();
+        qint64 differing = 0, dark = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = pictures[folded].pixel(x, y);
+                differing += std::abs(qGray(a) - qGray(b)) > 48;
+                dark += qGray(b) < 40;
+            }
+        const qint64 pixels = qint64(drawn.width()) * drawn.height();
+        EXPECT_LT(differing * 200, pixels) << "folded " << folded;
+        EXPECT_LT(dark * 10, pixels) << "folded " << folded;
+        // The right end holds cards too (it came out black before).
+        int ink = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = drawn.width() * 3 / 4; x < drawn.width(); ++x)
+                ink += qGray(pictures[folded].pixel(x, y)) < 200;
+        EXPECT_GT(ink, 0);
+    }
     int differing = 0;
     for (int y = 0; y < pictures[0].height(); ++y)
         for (int x = 0; x < pictures[0].width(); ++x)

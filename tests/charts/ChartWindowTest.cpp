@@ -1,9 +1,11 @@
 // The chart window on a recording page: tabs, settings, links, zoom, kind
 // switch, the store chain's order, and the drag session's tables.
 #include "ChartFixture.h"
+#include "support/web/MissingEngine.h"
 
 #include "charts/templates/TemplateDialogs.h"
 #include "charts/templates/TemplateStore.h"
+#include "charts/templates/TfmBackSetup.h"
 #include "charts/templates/TfmTreeSetup.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/DragStore.h"
@@ -20,9 +22,11 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/Ribbon.h"
 #include "platform/ui/TaskDialog.h"
 
 #include <QAction>
+#include <QProgressBar>
 #include <QActionGroup>
 #include <QToolButton>
 #include <QCoreApplication>
@@ -421,7 +425,7 @@ TEST_F(ChartWindowTest, FanAndButterflyTabsOpenAndSwitch)
     ASSERT_TRUE(t && t->butterfly);
     EXPECT_EQ(t->data.PartnerMode, 2);
     EXPECT_EQ(t->data.DisplayName, QStringLiteral("R and RW"));
-    EXPECT_EQ(w.tcTree->tabText(0), QStringLiteral("R and RW - ") + GetUIString(LocRes::sBaterfly));
+    EXPECT_EQ(w.tcTree->tabText(0), QStringLiteral("R and RW - ") + GetUIString(LocRes::sBaterfly2));
     EXPECT_EQ(w.lblHeader2->text(), QStringLiteral("R and RW"));
     QString text = pageText();
     EXPECT_TRUE(text.contains(QStringLiteral("<g id=\"rect_M_1\"")));
@@ -470,6 +474,25 @@ TEST_F(ChartWindowTest, FanAndButterflyTabsOpenAndSwitch)
     w.changeKind(3);
     EXPECT_TRUE(w.current()->pedigree);
     EXPECT_TRUE(w.bnEditMode->isEnabled());
+
+    // One kind pressed in the kind menu, whatever the switches.
+    const auto pressed = [&w] {
+        QList<int> kinds;
+        for (QAction* a : w.kindGroup->actions())
+            if (a->isChecked())
+                kinds << a->data().toInt();
+        return kinds;
+    };
+    EXPECT_EQ(pressed(), QList<int>{3});
+    w.tcTree->setCurrentIndex(1);
+    EXPECT_EQ(pressed(), QList<int>{5});
+    // From the butterfly to a card chart: the tab takes the person's own name again.
+    w.changeKind(0);
+    EXPECT_EQ(w.tcTree->tabText(1), QStringLiteral("S - ") + GetUIString(LocRes::sGraph0));
+    EXPECT_EQ(w.lblHeader2->text(), QStringLiteral("S"));
+    EXPECT_EQ(pressed(), QList<int>{0});
+    w.tcTree->setCurrentIndex(0);
+    EXPECT_EQ(pressed(), QList<int>{3});
 }
 
 TEST_F(ChartWindowTest, DamagedSnapshotRebuildsTheTab)
@@ -1031,7 +1054,11 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     EXPECT_EQ(w.settings.VShift, vShift);
     EXPECT_FALSE(Registry().keyExists(QStringLiteral("SOFTWARE\\KL\\fmTree"))) << "no chart setting written";
 
-    // OK: the built-in template is saved as the user's copy with the new field.
+    // OK: the built-in template is saved as the user's copy with the new
+    // field, and the persons are read again (a name changed meanwhile shows).
+    EXPECT_TRUE(w.ribbon->group(QStringLiteral("grTemplate"))->caption().startsWith(QStringLiteral("Template: ")));
+    exec(QStringLiteral("UPDATE PERS SET GIVN = 'Renamedus', DISPLAY_NAME = 'Renamedus' WHERE PERS_ID = ?"),
+         {{{}, ids.value(QStringLiteral("R"))}});
     modals.push([&modals](QDialog& d) {
         auto* setup = qobject_cast<TfmTreeSetup*>(&d);
         EXPECT_TRUE(setup);
@@ -1050,6 +1077,8 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     EXPECT_TRUE(galleryText(*w.giTempl).join(QLatin1Char('\n')).contains(QStringLiteral("Mine")));
     ASSERT_EQ(p->files.size(), loads + 1) << "one redraw";
     EXPECT_TRUE(fileBytes(pageFile).contains("Dr.Kinloomski")) << "the new field's text on the root's card";
+    EXPECT_TRUE(fileBytes(pageFile).contains("Renamedus")) << "the persons read again";
+    EXPECT_EQ(w.ribbon->group(QStringLiteral("grTemplate"))->caption(), QStringLiteral("Template: Mine"));
     p->calls.clear();
     p->finishLoad();
     EXPECT_EQ(p->calls.value(0), QStringLiteral("window.scrollTo(321, 654)")) << "where the user was";
@@ -1164,6 +1193,8 @@ TEST_F(ChartWindowTest, BadInputOpensWithDefaultsOrShowsTheError)
     v.bnExportImageClick();
     ASSERT_EQ(p->waiting.size(), 1u) << "the drawing is read from the page";
     p->answer(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"svg2\"><g><text>A</text></g></svg>"));
+    // The drawing is written from the event loop, after the page's answer.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(v.busy());
     ASSERT_EQ(dialogs.asked().size(), 2u);
     EXPECT_EQ(dialogs.asked().back().caption, GetUIString(LocRes::sError));
@@ -1212,6 +1243,48 @@ TEST_F(ChartWindowTest, GalleryRedrawKeepsTheScrollPosition)
     w.bnTree1Click(3);
     page()->finishLoad();
     EXPECT_EQ(page()->calls.value(0), onRoot);
+}
+
+// Without the browser engine's helper program every window that shows pages
+// tells the user why and does not open (the engine would end the program).
+TEST_F(ChartWindowTest, WindowsWithPagesRefuseWithoutTheBrowserEngine)
+{
+    MissingEngineHelper missing;
+    EXPECT_FALSE(ShowTree(ids.value(QStringLiteral("R")), 3));
+    missing.expectTold("chart window");
+    TreeSetupHost host;
+    TBackData back;
+    QStringList tags;
+    bool changed = false;
+    int templId = 76;
+    EXPECT_FALSE(ShowTreeSetup(host, 1, -1, 3, back, tags, changed, templId));
+    missing.expectTold("template settings and preview");
+    EXPECT_FALSE(ShowBackSetup(back));
+    missing.expectTold("background placement");
+    EXPECT_TRUE(pages.empty()) << "no chart page was made";
+}
+
+// A butterfly of a thousand ancestors shows its progress while its persons
+// are read, up to the three tables' rows, and hides it at the end.
+TEST_F(ChartWindowTest, ButterflyBuildShowsProgress)
+{
+    const int root = pedigree(10);
+    window = std::make_unique<TfmTree>();
+    QList<int> values;
+    int maximum = 0;
+    QObject::connect(window->pbMain, &QProgressBar::valueChanged, window.get(), [&](int v) {
+        values << v;
+        maximum = window->pbMain->maximum();
+    });
+    ASSERT_TRUE(window->start(root, 5));
+    const ButterflyChart& chart = *window->current()->butterfly;
+    const int rows = static_cast<int>(chart.dxNodesT5.size() + chart.dxChildsT5.size() + chart.dxFamsT5.size());
+    ASSERT_GE(rows, 1000);
+    EXPECT_GE(values.size(), 3) << "the bar moves during the build";
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(maximum, rows);
+    EXPECT_GE(values.last(), rows * 3 / 4);
+    EXPECT_FALSE(window->pbMain->isVisible()) << "hidden once built";
 }
 
 } // namespace kl::test

@@ -121,6 +121,10 @@ TEST(HtmlExportRules, EachLineGetsItsFirstRuleOnce)
         {"<image xlink:href=\"images/pers_12.jpg\"/><image xlink:href=\"images/pers_13.jpg\"/>",
          "<image xlink:href=\"family.html_files/images/pers_12.jpg\"/><image xlink:href=\"images/pers_13.jpg\"/>",
          "<image xlink:href=\"family.html_images/pers_12.jpg\"/><image xlink:href=\"images/pers_13.jpg\"/>"},
+        // The pages' own backslash links become web links.
+        {"<image xlink:href=\"images\\pers_12.jpg\" x=\"1\"/><text>a\\b</text>",
+         "<image xlink:href=\"family.html_files/images/pers_12.jpg\" x=\"1\"/><text>a\\b</text>",
+         "<image xlink:href=\"family.html_images/pers_12.jpg\" x=\"1\"/><text>a\\b</text>"},
         // Two triggers: only the earlier rule.
         {"<svg onload=\"makeDraggable(evt)\"><image xlink:href=\"images/a.png\"/>",
          "<svg onload=\"makeDraggable(evt)\"><image xlink:href=\"family.html_files/images/a.png\"/>",

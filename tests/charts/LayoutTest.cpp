@@ -1,5 +1,7 @@
 #include "ChartFixture.h"
 
+#include "common/names/KinshipWords.h"
+
 using namespace kl;
 using namespace kl::charts;
 
@@ -210,6 +212,113 @@ TEST_F(FamilyWalkTest, TemplateSwitchMovesCardsKeepingTexts)
     EXPECT_NE(after->X2, before.X2);
 }
 
+// Twelve generations above and below the root, men's and women's lines: every
+// card of the direct line carries the word the reports give the same person,
+// and the partners of grandchildren are named too.
+TEST_F(ChartTest, DirectLineWordsOfTwelveGenerations)
+{
+    const int root = person(QStringLiteral("Root"), "M");
+    const int wife = person(QStringLiteral("Wife"), "F");
+    const int rootFamily = family(root, wife);
+    int fatherOf = root, motherOf = root, sonOf = -1, daughterOf = -1;
+    for (int g = 1; g <= 12; ++g) {
+        const int father = person(QStringLiteral("F%1").arg(g), "M");
+        const int mother = person(QStringLiteral("M%1").arg(g), "F");
+        if (g == 1) {
+            parents(root, father, mother);
+        } else {
+            parents(fatherOf, father, 0);
+            parents(motherOf, 0, mother);
+        }
+        fatherOf = father;
+        motherOf = mother;
+        const int son = person(QStringLiteral("S%1").arg(g), "M");
+        const int daughter = person(QStringLiteral("D%1").arg(g), "F");
+        if (g == 1) {
+            addChild(rootFamily, son);
+            addChild(rootFamily, daughter);
+        } else {
+            addChild(family(sonOf, 0), son);
+            addChild(family(0, daughterOf), daughter);
+        }
+        sonOf = son;
+        daughterOf = daughter;
+    }
+    family(ids.value(QStringLiteral("S2")), person(QStringLiteral("GSW"), "F"));
+    family(person(QStringLiteral("GDH"), "M"), ids.value(QStringLiteral("D2")));
+    build(root, 0);
+    for (int g = 1; g <= 12; ++g) {
+        EXPECT_EQ(term(QStringLiteral("F%1").arg(g)), lineageWord(g, QStringLiteral("M"))) << g;
+        EXPECT_EQ(term(QStringLiteral("M%1").arg(g)), lineageWord(g, QStringLiteral("F"))) << g;
+        EXPECT_EQ(term(QStringLiteral("S%1").arg(g)), lineageWord(-g, QStringLiteral("M"))) << g;
+        EXPECT_EQ(term(QStringLiteral("D%1").arg(g)), lineageWord(-g, QStringLiteral("F"))) << g;
+    }
+    EXPECT_EQ(term(QStringLiteral("F4")), QStringLiteral("Great-great-grandfather"));
+    EXPECT_EQ(term(QStringLiteral("M5")), QStringLiteral("Great (3) grandmother"));
+    EXPECT_EQ(term(QStringLiteral("D12")), QStringLiteral("Great (10) granddaughter"));
+    EXPECT_EQ(term(QStringLiteral("GSW")), QStringLiteral("Granddaughter-in-law"));
+    EXPECT_EQ(term(QStringLiteral("GDH")), QStringLiteral("Grandson-in-law"));
+    EXPECT_EQ(term(QStringLiteral("Wife")), QStringLiteral("Wife"));
+}
+
+// A pedigree collapse: the root's parents descend from one couple GG and GGW,
+// the father through their son FF (a grandfather), the mother through their
+// daughter MMM (a great-grandmother), so GG and GGW are reached at generation
+// 3 and 4, and MMM is FF's sister. Every direct ancestor stands once, on the
+// row of its nearest generation with its word, however the walk first meets
+// it; the other place is marked by the family's line to that card.
+TEST_F(ChartTest, PedigreeCollapseKeepsEveryAncestorOnItsRow)
+{
+    const int r = person(QStringLiteral("R"), "M");
+    const int f = person(QStringLiteral("F"), "M"), m = person(QStringLiteral("M"), "F");
+    const int ff = person(QStringLiteral("FF"), "M"), fm = person(QStringLiteral("FM"), "F");
+    const int mf = person(QStringLiteral("MF"), "M"), mm = person(QStringLiteral("MM"), "F");
+    const int mmf = person(QStringLiteral("MMF"), "M"), mmm = person(QStringLiteral("MMM"), "F");
+    const int gg = person(QStringLiteral("GG"), "M"), ggw = person(QStringLiteral("GGW"), "F");
+    parents(r, f, m);
+    parents(f, ff, fm);
+    parents(m, mf, mm);
+    parents(mm, mmf, mmm);
+    const int ggFamily = family(gg, ggw);
+    addChild(ggFamily, ff);
+    addChild(ggFamily, mmm);
+    // FF's brother with a son, so that kinds 2 and 3 place cousins too.
+    const int uncle = person(QStringLiteral("UB"), "M");
+    addChild(ggFamily, uncle);
+    addChild(family(uncle, 0), person(QStringLiteral("UBS"), "M"));
+    const QHash<QString, int> generation{{QStringLiteral("F"), 1},   {QStringLiteral("M"), 1},
+                                          {QStringLiteral("FF"), 2},  {QStringLiteral("FM"), 2},
+                                          {QStringLiteral("MF"), 2},  {QStringLiteral("MM"), 2},
+                                          {QStringLiteral("MMF"), 3}, {QStringLiteral("MMM"), 3},
+                                          {QStringLiteral("GG"), 3},  {QStringLiteral("GGW"), 3}};
+    for (const int kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        chart.reset();
+        build(r, kind);
+        QHash<int, int> cards;
+        for (const PersNode& n : chart->tables().dxPers)
+            ++cards[n.PERS_ID];
+        for (auto it = generation.begin(); it != generation.end(); ++it) {
+            const PersNode* n = card(it.key());
+            ASSERT_TRUE(n) << it.key().toStdString();
+            EXPECT_EQ(cards.value(n->PERS_ID), 1) << it.key().toStdString();
+            EXPECT_EQ(n->LEVEL, it.value()) << it.key().toStdString();
+            EXPECT_EQ(n->RELATION, lineageWord(it.value(), n->SEX)) << it.key().toStdString();
+            // Rows of one level share one Y.
+            EXPECT_EQ(n->Y, chart->GetLevelY(it.value())) << it.key().toStdString();
+        }
+        // GG's family leads to both of its children where they stand.
+        ASSERT_TRUE(chart->tables().fam(ggFamily));
+        EXPECT_EQ(card(QStringLiteral("FF"))->FAM_ID, ggFamily);
+        EXPECT_EQ(card(QStringLiteral("MMM"))->FAM_ID, ggFamily);
+        // The brother of FF is a brother of MMM too; he keeps his one card.
+        if (kind >= 1) {
+            ASSERT_TRUE(card(QStringLiteral("UB")));
+            EXPECT_EQ(card(QStringLiteral("UB"))->LEVEL, 2);
+        }
+    }
+}
+
 TEST_F(ChartTest, CousinMarriageAndDeepTerms)
 {
     // Two brothers' children marry: each person gets one card.
@@ -245,7 +354,7 @@ TEST_F(ChartTest, CousinMarriageAndDeepTerms)
     // Terms by level and degree, and the adopted line.
     PersNode row;
     chart->setGenCnt(0);
-    EXPECT_EQ(chart->GetRelationLabel(1, -6, QStringLiteral("M"), 0, -1, &row), QStringLiteral("Great(4)grandson"));
+    EXPECT_EQ(chart->GetRelationLabel(1, -6, QStringLiteral("M"), 0, -1, &row), QStringLiteral("Great (4) grandson"));
     chart->setGenCnt(2);
     EXPECT_EQ(chart->GetRelationLabel(1, -1, QStringLiteral("M"), 0, -1, &row), QStringLiteral("Cousin nephew"));
     EXPECT_TRUE(row.RELATION_TST.endsWith(QStringLiteral("level=-1 genCnt=2")));

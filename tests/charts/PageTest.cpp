@@ -1,10 +1,12 @@
 #include "ChartFixture.h"
 
 #include "charts/engine/CardSupport.h"
+#include "charts/engine/SvgHelpers.h"
 #include "platform/core/Error.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace kl;
@@ -190,6 +192,85 @@ TEST_F(ChartPageTest, StatisticsAndSiteMode)
 }
 
 // Each bad input ends as stated.
+// The text lines of one card on a written page, plain (tags and entities out).
+QStringList cardLines(const QStringList& page, int persId)
+{
+    const QString group = QStringLiteral("id=\"N%1\"").arg(persId);
+    QStringList lines;
+    bool in = false;
+    for (const QString& item : page)
+        for (const QString& line : item.split(QLatin1Char('\n'))) {
+            if (line.contains(group))
+                in = true;
+            else if (in && line.contains(QStringLiteral("class=\"g_node\"")))
+                return lines;
+            if (in && line.startsWith(QStringLiteral("  <tspan x="))) {
+                QString text = line;
+                text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+                text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+                lines << text.simplified();
+            }
+        }
+    return lines;
+}
+
+// Each built-in template draws every card field on its line: the surname on
+// the first, given and middle names on the second, the dates of life whole
+// on the third, the place of birth on the fourth, shortened at its end when
+// it is wider than the card.
+TEST_F(ChartTest, BuiltInTemplatesDrawEveryFieldWholeOrShortenedAtItsEnd)
+{
+    const int root = named(QStringLiteral("Warren"), "M", QStringLiteral("Warner"), QStringLiteral("Warren"),
+                           QStringLiteral("W."), QStringLiteral("15.08.1740"), QStringLiteral("14.10.1827"));
+    const int wife = named(QStringLiteral("Abigail"), "F", QStringLiteral("Smith"), QStringLiteral("Abigail"),
+                           QString(), QStringLiteral("abt 1745"), QStringLiteral("1801"));
+    family(root, wife);
+    exec(QStringLiteral("INSERT INTO PLACE (LONG_NAME) VALUES ('Mount Pleasant, Titus County, Texas, United States "
+                        "of America')"));
+    exec(QStringLiteral("UPDATE PERS SET BIRTH_PLACE_ID = ? WHERE PERS_ID = ?"),
+         {{{}, static_cast<int>(conn().lastInsertId())}, {{}, root}});
+    for (const int templ : {76, 77, 78}) {
+        SCOPED_TRACE(templ);
+        ctx.templ = TemplateRow::load(master, templ);
+        chart.reset();
+        build(root, 0);
+        chart->RenderPedigree(templ);
+        const TemplateRow& t = ctx.templ;
+        const QStringList lines = cardLines(chart->PageLines, root);
+        // The dates of life whole on one line, or over two at their dash.
+        const QStringList dates = lines.size() == 5
+            ? QStringList{QStringLiteral("15.08.1740"), QStringLiteral("- 14.10.1827")}
+            : QStringList{QStringLiteral("15.08.1740 - 14.10.1827")};
+        ASSERT_EQ(lines.size(), 3 + dates.size()) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Warner"));
+        EXPECT_EQ(lines[1], QStringLiteral("Warren W."));
+        EXPECT_EQ(lines.mid(2, dates.size()), dates);
+        EXPECT_TRUE(lines.back().startsWith(QStringLiteral("Mount Ple"))) << lines.back().toStdString();
+        EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+        // Every line fits the text area as the chart measures it, and the
+        // lines fit its height: the card grew where it had to.
+        const CardTextBox box = cardTextBox(t, t.CARD_WIDTH, t.CARD_HEIGHT, true, 0, 0);
+        for (const QString& line : lines)
+            EXPECT_LE(EstimateTextWidth(t.CARD_FONT_SIZE, line), box.tw) << line.toStdString();
+        EXPECT_GE(box.th, lines.size() * FontSizeToLineHeight(t.CARD_FONT_SIZE));
+        EXPECT_GE(t.CARD_WIDTH, TemplateRow::load(master, templ).CARD_WIDTH);
+        // The wife's card has her lines too; an empty line takes no room.
+        const QStringList hers = cardLines(chart->PageLines, wife);
+        EXPECT_EQ(hers, hers.size() == 4 ? (QStringList{QStringLiteral("Smith"), QStringLiteral("Abigail"),
+                                                         QStringLiteral("abt 1745"), QStringLiteral("- 1801")})
+                                         : (QStringList{QStringLiteral("Smith"), QStringLiteral("Abigail"),
+                                                        QStringLiteral("abt 1745 - 1801")}));
+        // The next build starts from the template's own size.
+        const int widened = t.CARD_WIDTH;
+        exec(QStringLiteral("UPDATE PERS SET DEAD_DATE_ID = NULL, IS_LIFE = 1 WHERE PERS_ID = ?"), {{{}, root}});
+        build(root, 0);
+        EXPECT_LE(ctx.templ.CARD_WIDTH, widened);
+        exec(QStringLiteral("UPDATE PERS SET DEAD_DATE_ID = (SELECT MAX(DATE_ID) FROM DATES WHERE DATE_STR = "
+                            "'14.10.1827'), IS_LIFE = 0 WHERE PERS_ID = ?"),
+             {{{}, root}});
+    }
+}
+
 TEST_F(ChartTest, BadInputTable)
 {
     tab.Folder = tempDir->file(QStringLiteral("bad"));
@@ -230,7 +311,8 @@ TEST_F(ChartTest, BadInputTable)
     }
     const QString page = chart->PageLines.join(QLatin1Char('\n'));
     EXPECT_FALSE(page.contains(QStringLiteral("<script>alert")));
-    EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt;")));
+    // The name, wider than its card, is shortened: still text.
+    EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;")));
     EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;alert(2)&lt;/script&gt;</title>")));
 
     // A tag without a value column writes nothing and stops nothing.

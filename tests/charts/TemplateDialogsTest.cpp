@@ -27,10 +27,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -502,7 +506,8 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
     tab.PartnerMode = 2;
     for (const Shot& shot : {Shot{0, 76, 1, "chart-template-settings.png"}, Shot{3, 77, 2, "chart-template-settings-cards.png"},
                              Shot{4, 76, 5, "chart-template-settings-fan.png"},
-                             Shot{5, 78, 0, "chart-template-settings-butterfly.png"}}) {
+                             Shot{5, 78, 0, "chart-template-settings-butterfly.png"},
+                             Shot{0, 76, 4, "chart-template-settings-lines.png"}}) {
         auto d = open(1, shot.templ, shot.kind);
         d->pages->setCurrentIndex(shot.page);
         d->resize(1280, 760);
@@ -514,6 +519,33 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
         EXPECT_GE(d->previewRedraws(), 1);
         EXPECT_TRUE(QFileInfo::exists(d->previewPath()));
         saveShot(d.get(), shot.file);
+    }
+
+    // The fan's preview on a chosen background picture.
+    {
+        QImage sky(900, 600, QImage::Format_RGB32);
+        QPainter p(&sky);
+        QLinearGradient g(0, 0, 0, 600);
+        g.setColorAt(0, QColor(0x9c, 0xc8, 0xf0));
+        g.setColorAt(1, QColor(0xf4, 0xe8, 0xc8));
+        p.fillRect(sky.rect(), g);
+        p.end();
+        const QString picture = QDir(tempDir->path()).filePath(QStringLiteral("sky.png"));
+        ASSERT_TRUE(sky.save(picture));
+        auto d = open(1, 1, 4);
+        d->resize(1280, 760);
+        Registry::savePlacement(d.get(), QStringLiteral("SOFTWARE\\KL\\fmTreeSetup"));
+        d->show();
+        ASSERT_TRUE(waitLoaded(d->WebBrowser));
+        d->rbBackgroundType4->setChecked(true);
+        ASSERT_TRUE(d->choosePicture(picture));
+        d->pages->setCurrentIndex(3);
+        const int before = d->previewRedraws();
+        d->schedulePreview();
+        ASSERT_TRUE(waitLoaded(d->WebBrowser));
+        pumpFor(1200);
+        EXPECT_GT(d->previewRedraws(), before);
+        saveShot(d.get(), "chart-template-preview-background.png");
     }
 
     TemplateFontDialog font(TemplateFont{QStringLiteral("DejaVu Sans"), 12, 1, 0x7F3F00});
@@ -566,6 +598,53 @@ TEST_F(TemplateDialogsTest, FanPreviewSizeFollowsRingsAndTitle)
         EXPECT_TRUE(page.contains(QLatin1String(c.centre))) << c.title;
         EXPECT_EQ(page.contains(QLatin1String("class=\"textTitle\">")), c.title);
         EXPECT_TRUE(page.contains(QLatin1String(c.caption))) << c.title;
+    }
+}
+
+// The previews link the chosen background picture where they find it, and
+// the fan preview stays drawn with it, whether the picture is larger or
+// smaller than the sample's fan.
+TEST_F(TemplateDialogsTest, PreviewsShowTheChosenBackground)
+{
+    const QString big = QDir(tempDir->path()).filePath(QStringLiteral("big back.png"));
+    QImage(2000, 1000, QImage::Format_RGB32).save(big);
+    const QString small = QDir(tempDir->path()).filePath(QStringLiteral("small.png"));
+    QImage(120, 90, QImage::Format_RGB32).save(small);
+    const QRegularExpression link(QStringLiteral("(?:xlink:href=\"|url\\()(images/[^\")]+)"));
+    const QRegularExpression size(QStringLiteral("<svg[^>]*\\bwidth=\"(\\d+)\" height=\"(\\d+)\""));
+    const QRegularExpression area(QStringLiteral("id=\"areaRect\" transform=\"[^\"]*scale\\(([\\d.]+)"));
+    for (int kind : {0, 4}) {
+        for (const QString& picture : {big, small}) {
+            auto d = open(1, kind == 4 ? 1 : 76, kind);
+            d->rbBackgroundType4->setChecked(true);
+            ASSERT_TRUE(d->choosePicture(picture));
+            if (kind == 4)
+                d->RedrawFanPreview();
+            else
+                d->RedrawCardPreview();
+            QFile f(d->previewPath());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString page = QString::fromUtf8(f.readAll());
+            bool linked = false;
+            for (auto m = link.globalMatch(page); m.hasNext();) {
+                const QString href = QUrl::fromPercentEncoding(m.next().captured(1).toUtf8());
+                if (href.contains(QFileInfo(picture).fileName())) {
+                    linked = true;
+                    EXPECT_TRUE(QFileInfo::exists(QDir(d->previewFolder()).filePath(href))) << href.toStdString();
+                }
+            }
+            EXPECT_TRUE(linked) << kind << " " << picture.toStdString();
+            if (kind != 4)
+                continue;
+            const QRegularExpressionMatch s = size.match(page);
+            ASSERT_TRUE(s.hasMatch());
+            EXPECT_GT(s.captured(1).toInt(), 100) << picture.toStdString();
+            EXPECT_GT(s.captured(2).toInt(), 100) << picture.toStdString();
+            const QRegularExpressionMatch a = area.match(page);
+            if (a.hasMatch()) {
+                EXPECT_GT(a.captured(1).toDouble(), 0.05) << picture.toStdString();
+            }
+        }
     }
 }
 

@@ -116,6 +116,20 @@ TEST(TemplatePreview, CardTextsFollowFiltersAndAreEscaped)
     EXPECT_FALSE(cut.contains(QStringLiteral("Surname Name Middle name Surname at birth")));
     EXPECT_EQ(cut.count(QStringLiteral("\u2026</tspan>")), 4);
     EXPECT_EQ(cut.count(QStringLiteral(">Surname ")), 4);
+
+    // The built-in field list starts with the surname before any new line:
+    // every card shows it, on the line above the given name.
+    TField surname, given;
+    surname.TagId = 2;
+    given.TagId = 4;
+    given.NewStr = true;
+    in.fields = {surname, given};
+    in.sampleTexts = {{2, QStringLiteral("Warner")}, {4, QStringLiteral("Warren")}};
+    numberCardLines(in.fields);
+    const QString both = page(in);
+    EXPECT_EQ(both.count(QStringLiteral(">Warner ")), 4);
+    EXPECT_EQ(both.count(QStringLiteral(">Warren ")), 4);
+    EXPECT_LT(both.indexOf(QStringLiteral(">Warner ")), both.indexOf(QStringLiteral(">Warren ")));
 }
 
 TEST(TemplatePreview, FitToBrowserAndCardSize)

@@ -150,8 +150,11 @@ TEST(ChartToolkit, CardLinesAndCaptions)
             lines.push_back(f.LineNo);
         return lines;
     };
-    EXPECT_EQ(fields({{2, false}, {4, false}, {-1, false}, {14, false}, {15, false}}), (std::vector<int>{0, 0, 1, 1, 1}));
-    EXPECT_EQ(fields({{2, false}, {4, false}, {-1, false}, {14, true}, {15, false}}), (std::vector<int>{0, 0, 1, 2, 2}));
+    // The fields before the first break are on line 1, as is a first field that starts a line.
+    EXPECT_EQ(fields({{2, false}, {4, false}, {-1, false}, {14, false}, {15, false}}), (std::vector<int>{1, 1, 2, 2, 2}));
+    EXPECT_EQ(fields({{2, false}, {4, false}, {-1, false}, {14, true}, {15, false}}), (std::vector<int>{1, 1, 2, 3, 3}));
+    EXPECT_EQ(fields({{2, true}, {4, true}, {5, false}}), (std::vector<int>{1, 2, 2}));
+    EXPECT_EQ(fields({{-1, false}, {4, false}}), (std::vector<int>{1, 1}));
     QString caption = QStringLiteral("kept");
     CardFieldCaption(6, caption);
     EXPECT_EQ(caption, QStringLiteral("kept"));
@@ -222,7 +225,7 @@ TEST_F(TemplateReaderTest, CardFieldsReadNegativeTagsAsBreaks)
     ASSERT_EQ(f.size(), 6u);
     EXPECT_EQ(f[2].TagId, -1);
     const std::vector<int> lines{f[0].LineNo, f[1].LineNo, f[2].LineNo, f[3].LineNo, f[4].LineNo};
-    EXPECT_EQ(lines, (std::vector<int>{0, 0, 1, 1, 1}));
+    EXPECT_EQ(lines, (std::vector<int>{1, 1, 2, 2, 2}));
 }
 
 } // namespace kl::test

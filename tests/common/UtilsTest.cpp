@@ -263,5 +263,6 @@ TEST(SystemInfoTest, VersionAndPlatformAnswers)
     EXPECT_EQ(GetVersionInfoValue(QStringLiteral("ProductVersion")).split(u'.').size(), 4);
     EXPECT_EQ(GetVersionInfoValue(QStringLiteral("CompanyName")), QString());
     EXPECT_EQ(GetIEVersion(true), QString());
-    EXPECT_TRUE(IsFirewallRuleEnabled());
+    // No firewall tool answers: no warning (the firewall's answers are in the sync tab's tests).
+    EXPECT_TRUE(IsFirewallRuleEnabled(4444, [](const QString&, const QStringList&) { return std::optional<QString>(); }));
 }

@@ -43,6 +43,28 @@ TEST_F(DateSort, PairwiseRelations)
     }
 }
 
+// Days are worked out without QDate, to the same Julian day numbers.
+TEST(DateDays, SingleDaysAreQDatesJulianDays)
+{
+    for (int y : {1, 2, 3, 4, 99, 100, 400, 1582, 1600, 1700, 1899, 1900, 2000, 2023, 2024, 9999}) {
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 1; d <= 32; ++d) {
+                datasets::DateParts p;
+                p.kind = 1;
+                p.y1 = y;
+                p.m1 = m;
+                p.d1 = d;
+                const QDate q(y, m, d);
+                const std::optional<datasets::DayPair> days = datasets::dateDays(p);
+                ASSERT_EQ(days.has_value(), q.isValid()) << y << '-' << m << '-' << d;
+                if (days) {
+                    ASSERT_EQ(days->first, q.toJulianDay()) << y << '-' << m << '-' << d;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DateSort, MixedDatesSortToOneOrder)
 {
     QRandomGenerator rng(7);

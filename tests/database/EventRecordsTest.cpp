@@ -10,6 +10,11 @@
 #include "database/panels/PersonDetails.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
+#include "database/datasets/DateSort.h"
+
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
 #include "common/strings/UIStrings.h"
 
 using namespace kl;
@@ -141,6 +146,94 @@ TEST_F(EventRecords, EventListFiltersAndSortsByGenealogicalDate)
     const auto keys = eventKeysSorted(conn(), std::nullopt, QString(), false);
     EXPECT_EQ(std::count(keys.begin(), keys.end(), orphan), 0);
     EXPECT_EQ(eventKeysSorted(conn(), std::nullopt, QStringLiteral("PERS_EVEN_ID"), true).front(), e);
+}
+
+// The date order of the events page is built once and kept until the project
+// changes: by a write on its connection or a commit of another connection.
+TEST_F(EventRecords, DateOrderIsKeptUntilTheProjectChanges)
+{
+    const int p = addPerson(QStringLiteral("Anna"), QStringLiteral("F"));
+    const int d1900 = addDate(1900), d1850 = addDate(1850);
+    const int a = event(67, p, d1900);
+    const int b = event(69, p, d1850);
+    const auto sorted = [&](bool descending) { return eventKeysSorted(conn(), std::nullopt, QStringLiteral("DATE_ID"), descending); };
+    EXPECT_EQ(sorted(false), (std::vector<int>{b, a}));
+    EXPECT_EQ(sorted(true), (std::vector<int>{a, b}));
+    // Written behind the connection's back: the kept order is what it shows.
+    const auto rawSwap = [&](int first, int second) {
+        const QByteArray sql = QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = %1 WHERE PERS_EVEN_ID = %2; "
+                                              "UPDATE PERS_EVEN SET DATE_ID = %3 WHERE PERS_EVEN_ID = %4;")
+                                   .arg(d1850)
+                                   .arg(first)
+                                   .arg(d1900)
+                                   .arg(second)
+                                   .toUtf8();
+        ASSERT_EQ(sqlite3_exec(conn().handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    rawSwap(a, b);
+    EXPECT_EQ(sorted(false), (std::vector<int>{b, a}));
+    EXPECT_EQ(sorted(true), (std::vector<int>{a, b}));
+    // Any write through the connection makes it stale.
+    exec(QStringLiteral("UPDATE PERS SET NOTES = 'x' WHERE PERS_ID = ?"), {{{}, p}});
+    EXPECT_EQ(sorted(false), (std::vector<int>{a, b}));
+    EXPECT_EQ(sorted(true), (std::vector<int>{b, a}));
+    // So does another connection's commit.
+    {
+        db::Connection other;
+        other.open(conn().path());
+        other.exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, d1850}, {{}, b}});
+        other.exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ? WHERE PERS_EVEN_ID = ?"), {{{}, d1900}, {{}, a}});
+    }
+    EXPECT_EQ(sorted(false), (std::vector<int>{b, a}));
+    // A filter of its own is an order of its own.
+    EXPECT_EQ(eventKeysSorted(conn(), std::vector<int>{67}, QStringLiteral("DATE_ID"), false), std::vector<int>{a});
+}
+
+// The page reads the dates with the events; the order is the one the date
+// cache's dates give, whatever the dates (none, gone, ranges, Julian,
+// impossible days) and events of a type the project lacks.
+TEST_F(EventRecords, DateOrderEqualsTheOrderOfTheCachedDates)
+{
+    QRandomGenerator rng(11);
+    const int p = addPerson(QStringLiteral("Anna"), QStringLiteral("F"));
+    {
+        db::Transaction t(conn());
+        for (int i = 0; i < 600; ++i) {
+            const int kind = static_cast<int>(rng.bounded(4));
+            QVariant date;
+            if (i % 9 == 1)
+                date = 900000 + i; // a date row that is gone
+            else if (i % 9 != 0) {
+                const int y = 1850 + static_cast<int>(rng.bounded(40));
+                const int id = kind >= 2 ? addDate(y, -1, -1, kind, y + static_cast<int>(rng.bounded(5)))
+                                         : addDate(y, static_cast<int>(rng.bounded(14)) - 1, static_cast<int>(rng.bounded(33)) - 1, kind);
+                if (i % 7 == 0)
+                    exec(QStringLiteral("UPDATE DATES SET STYLE_ID = 1 WHERE DATE_ID = ?"), {{{}, id}});
+                date = id;
+            }
+            event(i % 50 == 3 ? 99999 : (i % 3 == 0 ? 67 : 69), p, date);
+        }
+        t.commit();
+    }
+    const std::optional<std::vector<int>> filters[] = {std::nullopt, std::vector<int>{67}};
+    for (const std::optional<std::vector<int>>& types : filters) {
+        std::vector<int> keys;
+        std::vector<QVariant> dates;
+        db::Statement st(conn(), QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.DATE_ID FROM PERS_EVEN PE JOIN EVEN_TYPE ET ON "
+                                                "ET.EVEN_TYPE_ID = PE.EVEN_TYPE_ID")
+                                     + (types ? QStringLiteral(" WHERE PE.EVEN_TYPE_ID = 67") : QString())
+                                     + QStringLiteral(" ORDER BY PE.PERS_EVEN_ID"));
+        while (st.step()) {
+            keys.push_back(static_cast<int>(st.int64(0)));
+            dates.push_back(st.value(1));
+        }
+        for (const bool descending : {false, true}) {
+            std::vector<int> expected = keys;
+            datasets::sortKeysByDate(expected, dates, descending);
+            EXPECT_EQ(eventKeysSorted(conn(), types, QStringLiteral("DATE_ID"), descending), expected)
+                << (types ? "births " : "all ") << descending;
+        }
+    }
 }
 
 TEST_F(EventRecords, PanelIsBuiltOncePerEventAndCountsCachedEvents)

@@ -1,6 +1,7 @@
 #include "support/DmTestProject.h"
 
 #include "common/dates/DateClock.h"
+#include "common/strings/UIStrings.h"
 #include "database/panels/PersonDetails.h"
 #include "platform/db/Query.h"
 
@@ -86,9 +87,10 @@ TEST_F(EventTexts, SiteModeLinksRewardsAndWritesTheirPages)
                     + QFileInfo(file).fileName() + QLatin1Char('|') + (folder == site ? QStringLiteral("site") : folder);
             EXPECT_TRUE(QFile::exists(file));
         });
-    EXPECT_EQ(text, QStringLiteral("Award &quot;1&quot;: <a href=\"../ref/reward_%1.html\" title=\"Открыть карточку "
-                                   "награды\">Order &lt;of&gt; Glory &amp; Honour</a>")
-                        .arg(reward));
+    EXPECT_EQ(text, QStringLiteral("Award &quot;1&quot;: <a href=\"../ref/reward_%1.html\" title=\"%2\">Order &lt;of&gt; "
+                                   "Glory &amp; Honour</a>")
+                        .arg(reward)
+                        .arg(GetUIString(sOpenLink)));
     EXPECT_EQ(written, QStringList{QStringLiteral("REWARD|Order <of> Glory & Honour|reward_%1.html|site").arg(reward)});
 }
 
@@ -140,7 +142,7 @@ TEST_F(EventTexts, SiteModePlaceholdersInNamesStayText)
     const QString text = dm->GetEventValuesText(e, templ, tempDir->path() + QStringLiteral("/site"),
                                                 [](const QString&, const db::Dataset&, const QString&, const QString&) {});
     EXPECT_EQ(text, QStringLiteral("Award %2%4: <a href=\"../ref/reward_") + QString::number(reward)
-                        + QStringLiteral(".html\" title=\"Открыть карточку награды\">Star %3 of %1</a>"));
+                        + QStringLiteral(".html\" title=\"") + GetUIString(sOpenLink) + QStringLiteral("\">Star %3 of %1</a>"));
 }
 
 } // namespace kl::test

@@ -7,6 +7,7 @@
 #include "editors/reference/TfmDynasty.h"
 #include "editors/search/TfmSearch.h"
 #include "platform/ui/DataImage.h"
+#include "support/TestPictures.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -77,6 +78,17 @@ public:
             if (a->isEnabled())
                 out << a->objectName();
         return out;
+    }
+    // "Select from project..." with document `doc` chosen in the pick dialog.
+    void pick(QMenu* menu, int doc)
+    {
+        modals.push([doc](QDialog& d) {
+            auto& s = static_cast<TfmSearch&>(d);
+            s.selectKey(doc);
+            s.accept();
+            return s.result();
+        });
+        item(menu, "select")->trigger();
     }
     TfmChurch& newChurch()
     {
@@ -193,6 +205,66 @@ TEST_F(PictureMenuTest, SelectFromProjectTakesTheFileOrItsStoredPreview)
     modals.push([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
     item(menu, "select")->trigger();
     EXPECT_EQ(e.picture().image.size(), QSize(16, 12));
+}
+
+// A metafile document fills the box from its file, drawn (not from the small
+// stored preview), and "Save As" offers its own format beside the raster ones,
+// writing the file as it is; a raster picture is never offered as a metafile.
+TEST_F(PictureMenuTest, SelectFromProjectDrawsMetafilesAndSaveAsKeepsThem)
+{
+    const QByteArray wmf = placeableWmf(400, 300, {{QRect(100, 75, 200, 150), Qt::red}});
+    const QString file = QDir(tempDir->path()).filePath(QStringLiteral("arms.wmf"));
+    ASSERT_TRUE(writeBytes(file, wmf));
+    exec(QStringLiteral("INSERT INTO DOC (DOC_ID, ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT, IMAGE_FOTO) VALUES "
+                        "(81, 1, 'Arms', ?, 'WMF', ?)"),
+         {{{}, file}, {{}, encoded({12, 9}, "JPG")}});
+    TfmChurch& e = newChurch();
+    QMenu* menu = menuOf(&e, "gbFoto");
+    pick(menu, 81);
+    ASSERT_TRUE(e.picture().present);
+    const QImage shown = e.picture().image;
+    EXPECT_GT(shown.width(), 12 * 10);
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 4.0 / 3.0, 0.05);
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::white));
+
+    struct Case {
+        const char* name;
+        bool offered; // whether the filter lists it
+        bool asItIs;  // written byte for byte from the file
+    };
+    const Case cases[] = {{"copy.wmf", true, true}, {"copy.png", true, false}, {"copy.ico", true, false},
+                          {"copy.gif", true, false}, {"copy.jpeg", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = QDir(tempDir->path()).filePath(QString::fromLatin1(c.name));
+        messages.answer(out);
+        item(menu, "saveAs")->trigger();
+        ASSERT_FALSE(messages.asked().empty());
+        const QString filter = messages.asked().back().filter;
+        EXPECT_TRUE(filter.contains(QStringLiteral("*.") + QFileInfo(out).suffix())) << filter.toStdString();
+        EXPECT_FALSE(filter.contains(QStringLiteral("*.emf")));
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        if (c.asItIs)
+            EXPECT_EQ(written, wmf);
+        else {
+            // Icons are at most 256 pixels a side: the proportions are kept.
+            const QImage back = QImage::fromData(written);
+            ASSERT_FALSE(back.isNull());
+            EXPECT_NEAR(double(back.width()) / back.height(), 4.0 / 3.0, 0.05);
+        }
+    }
+    // A raster picture offers no metafile.
+    exec(QStringLiteral("INSERT INTO DOC (DOC_ID, ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT, IMAGE_FOTO) VALUES "
+                        "(82, 1, 'Photo', '', 'jpg', ?)"),
+         {{{}, encoded({16, 12}, "JPG")}});
+    pick(menu, 82);
+    messages.answer(QDir(tempDir->path()).filePath(QStringLiteral("photo.png")));
+    item(menu, "saveAs")->trigger();
+    EXPECT_FALSE(messages.asked().back().filter.contains(QStringLiteral("*.wmf")));
+    EXPECT_TRUE(messages.asked().back().filter.contains(QStringLiteral("*.ico")));
 }
 
 } // namespace

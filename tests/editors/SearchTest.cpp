@@ -5,6 +5,7 @@
 #include "editors/search/ShowSearch.h"
 #include "editors/search/TfmSearch.h"
 #include "platform/core/Error.h"
+#include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/ModalRunner.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QListView>
 #include <QPainter>
 #include <QPixmap>
@@ -423,6 +425,43 @@ TEST_F(SearchTest, TextsFromTheProjectArePlain)
     const QModelIndex name = d.grdList->model()->index(d.grdList->currentIndex().row(), 1);
     EXPECT_EQ(name.data().toString(), QStringLiteral("<b>bold</b> <img src=x>"));
     EXPECT_EQ(d.chosen().value(id), QStringLiteral("<b>bold</b> <img src=x>"));
+}
+
+// The pick for anybody sizes its columns from the rows a screen shows, not
+// from every row of the project: a long name among the first rows widens its
+// column, a longer one far down the list does not.
+TEST_F(SearchTest, ColumnsFitTheRowsShown)
+{
+    {
+        db::Transaction t(conn());
+        addPerson(QStringLiteral("Aaberg Wilhelmina Theodora Augusta"));
+        for (int i = 0; i < 3000; ++i)
+            addPerson(QStringLiteral("Moe %1").arg(i, 4, 10, QLatin1Char('0')));
+        addPerson(QStringLiteral("Zz ") + QString(200, QLatin1Char('W')));
+        t.commit();
+    }
+    // No layout stored by an earlier pick: the widths are the dialog's own.
+    Registry().deleteKey(QString::fromLatin1(TfmSearch::kRegistryKey));
+    TfmSearch d;
+    d.PrepareKind(SearchKindId::Person, -1, {QStringLiteral("ALL"), -1, -1}, false);
+    d.resize(900, 420);
+    d.show();
+    QCoreApplication::processEvents();
+    QAbstractItemModel* m = d.grdList->model();
+    int nameColumn = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == GetUIString(LocRes::sPersonName))
+            nameColumn = c;
+    ASSERT_GE(nameColumn, 0);
+    ASSERT_EQ(m->data(m->index(0, nameColumn)).toString(), QStringLiteral("Aaberg Wilhelmina Theodora Augusta"));
+    const QFontMetrics fm(d.grdList->font());
+    EXPECT_GE(d.grdList->columnWidth(nameColumn), fm.horizontalAdvance(QStringLiteral("Aaberg Wilhelmina Theodora Augusta")));
+    EXPECT_LT(d.grdList->columnWidth(nameColumn), fm.horizontalAdvance(QString(60, QLatin1Char('W'))));
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (!d.grdList->isColumnHidden(c)) {
+            EXPECT_GE(d.grdList->columnWidth(c), d.grdList->header()->sectionSizeHint(c)) << c;
+        }
+    }
 }
 
 TEST_F(SearchTest, Screenshot)

@@ -19,6 +19,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <condition_variable>
@@ -141,7 +144,11 @@ TEST_F(CopyDialogs, CopyProposesAFreeTargetAndFillsTheListsOfTheChosenSource)
     EXPECT_EQ(d.grdDyna->topLevelItemCount(), 0);
     choose(d.cbProject, QStringLiteral("Tree"));
     d.cbProjectPropertiesChange();
-    EXPECT_EQ(d.edProjName->text(), QStringLiteral("Tree(Копия)"));
+    // The copy's name in the interface language.
+    EXPECT_EQ(d.edProjName->text(), QStringLiteral("Tree") + GetUIString(sCopySuffix));
+    EXPECT_EQ(GetUIString(sCopySuffix), QStringLiteral("(Copy)"));
+    EXPECT_NE(d.findChild<QGroupBox*>(QStringLiteral("gbSource"))->title(),
+              d.findChild<QGroupBox*>(QStringLiteral("gbTarget"))->title());
     EXPECT_EQ(d.edDBName->text(), projects + QStringLiteral("/Tree(Copy 1).kldb"));
     EXPECT_EQ(d.edDocPath->text(), projects + QStringLiteral("/Tree(Copy 1)_files"));
     EXPECT_EQ(d.edNotes->toPlainText(), GetUIString(sCopyProjNotes) + QStringLiteral(" \"Tree\""));
@@ -180,8 +187,11 @@ TEST_F(CopyDialogs, RefusalsMakeNothing)
     choose(d.cbProject, QStringLiteral("Tree"));
     d.cbProjectPropertiesChange();
     d.edProjName->setText(QStringLiteral("   "));
+    scripted.answer(ui::Button::Ok);
     EXPECT_FALSE(d.RunCopy());
     EXPECT_EQ(d.fieldError(d.edProjName), GetUIString(sRequestField));
+    // The message names the empty field.
+    const QString nameMissing = text::Format(GetUIString(sRequestFieldNamed), {GetUIString(sProjName)});
     d.edProjName->setText(QStringLiteral("Copy"));
     scripted.answer(ui::Button::Ok);
     d.rbType2->setChecked(true);
@@ -196,7 +206,8 @@ TEST_F(CopyDialogs, RefusalsMakeNothing)
     existing.close();
     scripted.answer(ui::Button::Ok);
     EXPECT_FALSE(d.RunCopy());
-    EXPECT_EQ(messages(), (QStringList{GetUIString(sCopyNoGenus), GetUIString(sCopyNoPersons), GetUIString(sWarnFileExist)}));
+    EXPECT_EQ(messages(),
+              (QStringList{nameMissing, GetUIString(sCopyNoGenus), GetUIString(sCopyNoPersons), GetUIString(sWarnFileExist)}));
     EXPECT_EQ(readAll(d.edDBName->text()), QByteArray("user data"));
 
     // The merge: one tick; a new project without a language; an existing file.
@@ -211,13 +222,17 @@ TEST_F(CopyDialogs, RefusalsMakeNothing)
     m.chooseTarget(0);
     EXPECT_TRUE(m.dxLayoutControl1Group1->isVisibleTo(&m));
     m.edProjectName->setText(QStringLiteral("Merged"));
+    scripted.answer(ui::Button::Ok);
     EXPECT_FALSE(m.RunMerge());
     EXPECT_EQ(m.fieldError(m.cbProjectLang), GetUIString(sRequestField));
+    EXPECT_TRUE(m.cbProjectLang->hasFocus() || !m.isVisible());
     m.cbProjectLang->setCurrentIndex(0);
     m.edProjectFile->setText(d.edDBName->text());
     scripted.answer(ui::Button::Ok);
     EXPECT_FALSE(m.RunMerge());
-    EXPECT_EQ(messages(), (QStringList{GetUIString(sMergeFewProjects), GetUIString(sWarnFileExist)}));
+    EXPECT_EQ(messages(), (QStringList{GetUIString(sMergeFewProjects),
+                                       text::Format(GetUIString(sRequestFieldNamed), {GetUIString(sLanguage)}),
+                                       GetUIString(sWarnFileExist)}));
     // Unticking the chosen target rebuilds the list with nothing chosen.
     m.chooseTarget(otherId);
     m.tick(otherId, false);
@@ -505,6 +520,49 @@ TEST_F(CopyDialogs, MergeIntoOneOfThemOrANewProject)
         EXPECT_EQ(modals.shown(), shownBefore);
         EXPECT_EQ(persons(fileOf(b)), 1);
     }
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// A long list of what could not be copied scrolls inside a box of bounded
+// height: the dialog stays within the screen.
+TEST(CopyOutcome, LongProblemListScrollsWithinTheScreen)
+{
+    QList<copy::Problem> problems;
+    for (int i = 1; i <= 900; ++i)
+        problems.append({QStringLiteral("PLACE"), i, GetUIString(sCopyNoParent)});
+    ui::ScriptedModals modals;
+    bool seen = false;
+    modals.push([&](QDialog& d) -> int {
+        auto& w = dynamic_cast<ui::TaskDialogWindow&>(d);
+        if (!w.expandButton()) {
+            ADD_FAILURE() << "no list";
+            return 0;
+        }
+        w.show();
+        w.expandButton()->click();
+        w.adjustSize();
+        QCoreApplication::processEvents();
+        const int screen = w.screen()->availableGeometry().height();
+        EXPECT_LE(w.height(), screen);
+        auto* scroll = w.findChild<QScrollArea*>(QStringLiteral("saExpanded"));
+        if (!scroll) {
+            ADD_FAILURE() << "no scroll area";
+            return 0;
+        }
+        EXPECT_TRUE(scroll->isVisible());
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        const QString folder = binDir() + QStringLiteral("../screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/copy-problem-list.png")));
+        seen = true;
+        return 0;
+    });
+    showCopyOutcome(nullptr, GetUIString(sInfo), GetUIString(sCopyProjTitle), GetUIString(sCopyProjDone),
+                    GetUIString(sCopyIncomplete), problems);
+    EXPECT_TRUE(seen);
 }
 
 } // namespace kl::test

@@ -74,7 +74,7 @@ protected:
         o.targetFile = target;
         o.docFolder = docs;
         for (const QString& s : sources)
-            o.sources << copy::JobSource{0, QFileInfo(s).baseName(), s};
+            o.sources << copy::JobSource{0, QFileInfo(s).baseName(), s, {}};
         o.variant = variant;
         o.mode = mode;
         o.lines = std::move(lines);

@@ -84,6 +84,22 @@ TEST_F(ExportGedcomTest, HeaderAndSubmitter)
                            QStringLiteral("2 CITY Moscow"), QStringLiteral("2 CTRY Russia"), QStringLiteral("1 PHON (495)123-4567"),
                            QStringLiteral("1 EMAIL a@@b.org"), QStringLiteral("1 NOTE note"), QStringLiteral("1 CHAN"),
                            QStringLiteral("2 DATE 2 JAN 2024"), QStringLiteral("3 TIME 03:04:05")}));
+    // The header's contact block holds no line without a value.
+    const QStringList head = test::gedcomRecord(again, QStringLiteral("0 HEAD"));
+    EXPECT_TRUE(head.filter(QStringLiteral("unknown")).isEmpty()) << head.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(containsInOrder(head, {QStringLiteral("2 CORP Kin Loom Software"), QStringLiteral("3 ADDR Kin Loom Software"),
+                                       QStringLiteral("1 DATE 5 MAR 2024")}));
+
+    // The row a new project starts with, as older templates stamped it and
+    // as the template has it now: no change date that the user never made.
+    for (const char* stamp : {"'2024-01-01 00:00:00'", "NULL"}) {
+        conn.exec(QStringLiteral("DELETE FROM SUBMITTER"));
+        conn.exec(QStringLiteral("INSERT INTO SUBMITTER (SUBM_NAME, LANG, CREATE_DATE, MODIFY_DATE) VALUES ('', 'English', %1, %1)")
+                      .arg(QLatin1String(stamp)));
+        EXPECT_EQ(test::gedcomRecord(run(o), QStringLiteral("0 @SUBM1@ SUBM")),
+                  (QStringList{QStringLiteral("0 @SUBM1@ SUBM"), QStringLiteral("1 NAME unknown"), QStringLiteral("1 LANG English")}))
+            << stamp;
+    }
 }
 
 TEST_F(ExportGedcomTest, PersonRecord)

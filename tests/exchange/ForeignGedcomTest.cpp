@@ -150,6 +150,13 @@ TEST_F(ForeignGedcom, PersonsWhoCannotBeLivingAreNot)
         {"1 CREM\n", 0},
         {"1 BIRT\n2 DATE 1727\n", 0},
         {"1 BIRT\n2 DATE BEF 1850\n", 0},
+        {"1 BIRT\n2 DATE abt 1850\n", 0},
+        {"1 BIRT\n2 DATE ABT 1850\n", 0},
+        {"1 BIRT\n2 DATE AFT 1850\n", 0},
+        {"1 BIRT\n2 DATE EST 1850\n", 0},
+        {"1 BIRT\n2 DATE BET 1850 AND 1860\n", 0},
+        {"1 BIRT\n2 DATE FROM 1850 TO 1860\n", 0},
+        {"1 BIRT\n2 DATE ABT 1990\n", 1},
         {"1 CENS\n2 DATE 1880\n", 0},   // first dated long ago, no birth
         {"1 BIRT\n2 DATE 1990\n", 1},
         {"1 BIRT\n2 DATE %RECENT%\n", 1},
@@ -172,15 +179,67 @@ TEST_F(ForeignGedcom, PersonsWhoCannotBeLivingAreNot)
                   c.living)
             << c.events;
     }
+    // The import checked every person of its new project: opening it asks
+    // nothing more.
+    EXPECT_TRUE(livingChecked(target));
     // A project imported before: the same rule, once asked for, changes only
     // those persons.
+    target.exec(QStringLiteral("DELETE FROM CONFIG WHERE PARAM_NAME = 'LIVING_CHECKED'"));
     target.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 1"));
-    EXPECT_EQ(countNotLiving(target, year), 8);
-    EXPECT_EQ(markNotLiving(target, year), 8);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE IS_LIFE = 1")).toInt(), 4);
+    EXPECT_EQ(countNotLiving(target, year), 14);
+    EXPECT_EQ(markNotLiving(target, year), 14);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE IS_LIFE = 1")).toInt(), 5);
     EXPECT_FALSE(livingChecked(target));
     setLivingChecked(target);
     EXPECT_TRUE(livingChecked(target));
+}
+
+// Dates kept as their text only (typed before such texts were read, or
+// written so by another program): a qualified date or a range counts by its
+// year, as a plain date does.
+TEST_F(ForeignGedcom, QualifiedDatesKeptAsTextCountByTheirYear)
+{
+    const int year = QDate::currentDate().year();
+    struct Case {
+        const char* text;
+        bool onBirth;
+        int living;
+    };
+    const Case cases[] = {
+        {"abt 1850", true, 0},         {"Abt. 1850", true, 0},  {"bef 1850", true, 0},
+        {"aft 1850", false, 0},        {"between 1840 and 1850", true, 0}, {"from 1840 to 1850", false, 0},
+        {"около 1850", true, 0},       {"abt 1990", true, 1},   {"весной", true, 1},
+        {"", true, 1},
+    };
+    QByteArray body;
+    for (int n = 1; n <= static_cast<int>(std::size(cases)); ++n)
+        body += "0 @I" + QByteArray::number(n) + "@ INDI\n1 NAME P" + QByteArray::number(n) + " /X/\n1 OCCU Smith\n";
+    ASSERT_TRUE(import(ged(body.constData())).ok);
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString givn = QStringLiteral("P%1").arg(++n);
+        target.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
+                                   "VALUES (0, 0, -1, -1, -1, -1, -1, -1, -1, -1, ?)"),
+                    {{{}, QString::fromUtf8(c.text)}});
+        const qint64 date = target.lastInsertId();
+        if (c.onBirth)
+            target.exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ? WHERE GIVN = ?"), {{{}, date}, {{}, givn}});
+        else
+            target.exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ? WHERE PERS_ID = (SELECT PERS_ID FROM PERS WHERE GIVN = ?)"),
+                        {{{}, date}, {{}, givn}});
+    }
+    target.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 1"));
+    EXPECT_EQ(countNotLiving(target, year), 7);
+    EXPECT_EQ(markNotLiving(target, year), 7);
+    n = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT IS_LIFE FROM PERS WHERE GIVN = ?"), {{{}, QStringLiteral("P%1").arg(++n)}}).toInt(),
+                  c.living)
+            << c.text;
+    // Only the persons from a given one on.
+    target.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 1"));
+    const qint64 fourth = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE GIVN = 'P4'")).toLongLong();
+    EXPECT_EQ(markNotLiving(target, year, fourth), 4);
 }
 
 TEST_F(ForeignGedcom, FamilyRowFollowsItsMarriageAndDivorce)

@@ -8,6 +8,7 @@
 #include "exchange/ui/TfmImportNew.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/backstage/Backstage.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -66,6 +67,24 @@ TEST(ImportFromMainWindow, NewProjectIsListedAndOpenedThenReloaded)
     EXPECT_TRUE(listed);
     EXPECT_EQ(w->pcMain->currentIndex(), TfmMain::pgPers);
     EXPECT_EQ(w->persModel->rowCount(), 2);
+    // All projects lists it too, and keeps every registered project however
+    // it came (here one registered behind the window's back, as a merge or a
+    // received project does) whenever the backstage opens.
+    const auto galleryIds = [&] {
+        QList<int> ids;
+        for (int i = 0; i < w->backstage->galleryAll->count(); ++i)
+            ids << w->backstage->galleryAll->item(i)->data(Qt::UserRole).toInt();
+        return ids;
+    };
+    EXPECT_TRUE(galleryIds().contains(id));
+    dmMain->ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, LANG_ID, GROUP_ID, PERS_COUNT) "
+                                               "VALUES ('Elsewhere', '', '', 1, 0, 0)"));
+    const int other = static_cast<int>(dmMain->ADOConnectionM.lastInsertId());
+    w->backstage->dxRibbonBackstageViewPopup();
+    w->backstage->dxRibbonBackstageViewCloseUp();
+    EXPECT_TRUE(galleryIds().contains(id));
+    EXPECT_TRUE(galleryIds().contains(other));
+    EXPECT_EQ(galleryIds().count(id), 1);
 
     intoOpen = true;
     w->bnImportClick();

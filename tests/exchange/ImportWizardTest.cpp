@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextCursor>
 #include <QThread>
 #include <QTreeWidget>
 
@@ -101,6 +102,14 @@ TEST_F(ImportWizard, ProposesAFreeNameAndRefusesAnEmptyOne)
     w.edProjName->setText(QStringLiteral("Family"));
     EXPECT_TRUE(w.goBack());
     EXPECT_EQ(w.currentId(), TfmImportNew::wcpFileSelect);
+
+    // Names of registered projects are taken, whatever their case.
+    for (const char* taken : {"Family", "FAMILY (2)"})
+        master.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, LANG_ID, GROUP_ID, PERS_COUNT) "
+                                   "VALUES (?, '', '', 1, 0, 0)"),
+                    {{{}, QString::fromLatin1(taken)}});
+    ASSERT_TRUE(w.goNext());
+    EXPECT_EQ(w.edProjName->text(), QStringLiteral("Family (3)"));
 }
 
 TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)
@@ -123,6 +132,31 @@ TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)
     shot(&w, "import-wizard-finish.png");
     target.open(projects + QStringLiteral("/Family.kldb"));
     EXPECT_EQ(count(QStringLiteral("PERS")), 6);
+}
+
+// Gramps' example tree through the wizard, with the folder its pictures lie
+// in: the report says where each picture was taken from.
+TEST_F(ImportWizard, ExampleTreeTakesItsPicturesFromTheChosenFolder)
+{
+    const QString example = QStringLiteral("/work/example/example.ged");
+    const QString photos = QStringLiteral("/usr/share/doc/gramps/example/gramps");
+    if (!QFileInfo::exists(example) || !QFileInfo::exists(photos))
+        GTEST_SKIP() << "Gramps' example tree is not on this machine";
+    TfmImportNew w(env);
+    w.start();
+    w.edFileName->setText(example);
+    w.edMediaFolder->setText(photos);
+    ASSERT_TRUE(w.goNext());
+    ASSERT_TRUE(w.goNext());
+    w.goNext();
+    w.waitForRun();
+    ASSERT_EQ(w.currentId(), TfmImportNew::wcpFinish);
+    const QString report = w.edErrors->toPlainText();
+    EXPECT_EQ(report.count(QDir::toNativeSeparators(QFileInfo(photos).canonicalFilePath())), 7) << report.toStdString();
+    w.edErrors->moveCursor(QTextCursor::Start);
+    w.edErrors->find(QStringLiteral("Alimehemet.jpg"));
+    w.edErrors->ensureCursorVisible();
+    shot(&w, "import-wizard-example-pictures.png");
 }
 
 TEST_F(ImportWizard, ClearingAsksFirstAndAFailedRunKeepsEveryRow)

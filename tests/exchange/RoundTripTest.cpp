@@ -4,9 +4,12 @@
 // points to (a person by name, sex and birth; a date by its parts; a place by
 // its name and coordinates).
 //
-// Not compared: the history tables (an import is a change of its own), the
-// place tree (a file names a place by its full name, and the import files it
-// under that name: every reference compares by that name), the date rows
+// Places compare by their path in the place tree (each place's name with its
+// parents' above it), its own short name, type and coordinates; a reference
+// to a place by that path.
+//
+// Not compared: the history tables (an import is a change of its own), places
+// outside the tree that nothing names (a file has no record of them), the date rows
 // (compared through their references), the reference books (the same
 // template on both sides), twins and event witnesses (GEDCOM has no record of
 // them), albums and document thumbnails (made again from the files), and the
@@ -44,6 +47,7 @@ public:
                               "PERS_EVEN_SOUR", "PERS_EVEN_DOC", "PERS_EVEN_MEM", "PERS_FACT", "PERS_FACT_SOUR",
                               "PERS_FACT_DOC", "FAM", "FAM_SOUR", "FAM_DOC", "CHILD", "SOUR", "REPO", "DOC", "DOC_SOUR"})
             out.insert(QString::fromLatin1(t), table(QString::fromLatin1(t)));
+        out.insert(QStringLiteral("PLACE"), treePlaces_);
         return out;
     }
 
@@ -84,14 +88,37 @@ private:
                      parts << QString::number(s.int64(i));
                  dates_.insert(s.int64(0), parts.join(QLatin1Char(',')));
              });
-        each(QStringLiteral("SELECT PLACE_ID, COALESCE(NULLIF(TRIM(GOOGLE_NAME), ''), LONG_NAME), LATITUDE, LONGITUDE "
-                            "FROM PLACE"),
+        struct PlaceRow {
+            QString name, own;
+            qint64 parent = -1;
+        };
+        QHash<qint64, PlaceRow> rows;
+        each(QStringLiteral("SELECT P.PLACE_ID, COALESCE(NULLIF(TRIM(P.GOOGLE_NAME), ''), P.LONG_NAME), P.LATITUDE, P.LONGITUDE, "
+                            "P.PARENT_ID, P.SHORT_NAME, T.TYPE_NAME_EN FROM PLACE P LEFT JOIN PLACE_TYPE T ON "
+                            "T.PLACE_TYPE_ID = P.PLACE_TYPE_ID"),
              [&](db::Statement& s) {
-                 places_.insert(s.int64(0), s.text(1) + QLatin1Char('@')
-                                                + (s.isNull(2) ? QString() : QString::number(s.real(2), 'f', 4))
-                                                + QLatin1Char(',')
-                                                + (s.isNull(3) ? QString() : QString::number(s.real(3), 'f', 4)));
+                 rows.insert(s.int64(0), {s.text(1),
+                                          QLatin1Char('@') + (s.isNull(2) ? QString() : QString::number(s.real(2), 'f', 4))
+                                              + QLatin1Char(',') + (s.isNull(3) ? QString() : QString::number(s.real(3), 'f', 4)),
+                                          s.isNull(4) ? -1 : s.int64(4)});
+                 shortNames_.insert(s.int64(0), s.text(5) + QLatin1Char('|') + s.text(6));
              });
+        for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
+            // The names from the top of the tree down to the place.
+            QStringList path{it->name};
+            bool inTree = it->parent == 1;
+            QSet<qint64> seen{it.key()};
+            for (qint64 up = it->parent; up > 1 && rows.contains(up) && !seen.contains(up); up = rows[up].parent) {
+                seen.insert(up);
+                path.prepend(rows[up].name);
+                inTree = rows[up].parent == 1;
+            }
+            const QString text = path.join(QStringLiteral(" > ")) + it->own;
+            places_.insert(it.key(), text);
+            if (inTree)
+                treePlaces_ << text + QLatin1Char('|') + shortNames_.value(it.key());
+        }
+        treePlaces_.sort();
         // A person is known by name, sex and the date of the first birth event.
         each(QStringLiteral("SELECT P.PERS_ID, P.SURN, P.GIVN, P.MIDN, P.SEX, (SELECT E.DATE_ID FROM PERS_EVEN E WHERE "
                             "E.PERS_ID = P.PERS_ID AND E.EVEN_TYPE_ID = 67 ORDER BY E.PERS_EVEN_ID LIMIT 1) FROM PERS P"),
@@ -228,7 +255,8 @@ private:
 
     db::Connection c_;
     QSet<qint64> witnessRoles_;
-    QHash<qint64, QString> dates_, places_, persons_, types_, roles_, factTypes_, factColumns_, families_, events_, facts_,
+    QStringList treePlaces_;
+    QHash<qint64, QString> dates_, places_, shortNames_, persons_, types_, roles_, factTypes_, factColumns_, families_, events_, facts_,
         names_, docs_, sources_, repos_;
 };
 
@@ -363,6 +391,46 @@ TEST_F(RoundTrip, GeneratedProjectComesBack)
     keep(diff);
     EXPECT_EQ(diff.size(), 0) << diff.mid(0, 30).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(r.lines, QStringList()) << r.lines.mid(0, 30).join(QLatin1Char('\n')).toStdString();
+    // Every place comes back, towns under their regions under their countries.
+    const auto placeCount = [](const QString& file) {
+        db::Connection c;
+        c.open(file);
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE")).toInt();
+    };
+    EXPECT_EQ(placeCount(imported), placeCount(source));
+    const QStringList paths = Canon(imported).tables().value(QStringLiteral("PLACE"));
+    EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const QString& p) { return p.count(QStringLiteral(" > ")) == 2; }))
+        << paths.mid(0, 5).join(QLatin1Char('\n')).toStdString();
+}
+
+// The place tree of a file's header as a stranger may write it: a parent
+// named before it is defined, a place naming itself, a parent nobody defines.
+TEST_F(RoundTrip, HeaderPlaceTreeTakesOnlyParentsListedBefore)
+{
+    const gedcom::ImportResult r = import(QByteArray("0 HEAD\n1 SOUR TEST\n1 CHAR UTF-8\n"
+                                                     "1 _PLAC Land\n2 TYPE country\n"
+                                                     "1 _PLAC Town, Land\n2 _SHORT Town\n2 _PARENT land\n2 MAP\n3 LATI N10.5\n3 LONG W2.25\n"
+                                                     "1 _PLAC Early\n2 _PARENT Late\n"
+                                                     "1 _PLAC Late\n2 _PARENT Early\n"
+                                                     "1 _PLAC Self\n2 _PARENT Self\n"
+                                                     "1 _PLAC Orphan\n2 _PARENT Nobody\n"
+                                                     "1 _PLAC Land\n2 _PARENT Town, Land\n"
+                                                     "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Town, Land\n1 DEAT\n2 PLAC Elsewhere\n"
+                                                     "0 TRLR\n"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.lines, QStringList());
+    const QString tree = QStringLiteral(
+        "SELECT P.SHORT_NAME || '|' || P.GOOGLE_NAME || '|' || COALESCE(Q.GOOGLE_NAME, P.PARENT_ID) || '|' || "
+        "COALESCE(T.TYPE_NAME_EN, '') || '|' || COALESCE(P.LATITUDE, '') || '|' || COALESCE(P.LONGITUDE, '') FROM PLACE P "
+        "LEFT JOIN PLACE Q ON Q.PLACE_ID = P.PARENT_ID AND P.PARENT_ID > 1 LEFT JOIN PLACE_TYPE T ON T.PLACE_TYPE_ID = "
+        "P.PLACE_TYPE_ID WHERE P.PLACE_ID > 1 ORDER BY P.PLACE_ID");
+    EXPECT_EQ(rows(tree), (QStringList{QStringLiteral("Land|Land|1|country||"), QStringLiteral("Town|Town, Land|Land||10.5|-2.25"),
+                                       QStringLiteral("Early|Early|1|||"), QStringLiteral("Late|Late|Early|||"),
+                                       QStringLiteral("Self|Self|1|||"), QStringLiteral("Orphan|Orphan|1|||"),
+                                       QStringLiteral("Elsewhere|Elsewhere|-1|||")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Q.SHORT_NAME FROM PERS_EVEN E JOIN PLACE Q ON Q.PLACE_ID = E.PLACE_ID "
+                                    "WHERE E.EVEN_TYPE_ID = 67")).toString(),
+              QStringLiteral("Town"));
 }
 
 } // namespace kl::test

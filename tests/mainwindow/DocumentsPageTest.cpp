@@ -33,6 +33,8 @@
 #include "support/ProjectFixture.h"
 #include "support/TestPictures.h"
 
+#include <QElapsedTimer>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -996,7 +998,10 @@ TEST_F(DocumentsPageTest, PhotoPickedFromTheProjectIsCutFromTheDocumentOrItsThum
 {
     TfmMain* w = open(1);
     const int p1 = w->persModel->keyAt(0);
-    const QString present = picture(QStringLiteral("wedding.jpg"), 300, 400);
+    // A project's document file lies in its documents folder (the only place it is read from).
+    QDir().mkpath(w->fDocPath);
+    const QString present = QDir(w->fDocPath).filePath(QStringLiteral("wedding.jpg"));
+    ASSERT_TRUE(QFile::rename(picture(QStringLiteral("wedding.jpg"), 300, 400), present));
     const QByteArray thumbnail = kl::test::encodedPicture(drawnPhoto(30, 40, Qt::cyan), "jpeg");
     c().exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT) VALUES (1, 'Wedding', ?, 'JPG')"), {{{}, present}});
     const int withFile = static_cast<int>(c().lastInsertId());
@@ -1185,4 +1190,52 @@ TEST_F(DocumentsPageTest, APhotoLoadedFromDiskAlsoBecomesThePersonsDocument)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE PERS_ID = ? AND SEL_DOC = 0"), {{{}, p1}}), 1);
     // The person's documents panel lists it at once.
     EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 1);
+}
+
+// A metafile's preview is drawn away from the window: the type's icon at
+// once, the drawing when it is ready; a file the decoder refuses keeps the icon.
+TEST_F(DocumentsPageTest, AMetafilePreviewIsDrawnAwayFromTheWindow)
+{
+    TfmMain* w = open(2);
+    showDocs(w);
+    // Metafiles count as documents (no kind names their extension).
+    w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
+    w->docPage->bnDocShowFotoClick();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"arms.wmf", kl::test::placeableWmf(400, 300, {{QRect(100, 75, 200, 150), Qt::red}}), true},
+        {"map.emf", kl::test::emfLines(400000), false},
+    };
+    DocumentsPage* page = w->docPage;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        addOnPage(w, {file(QString::fromLatin1(k.name), k.bytes)});
+        const int doc = c().scalar(QStringLiteral("SELECT MAX(DOC_ID) FROM DOC")).toInt();
+        // The extension lands as "Automatic", which no list shows: filed with the photos.
+        c().exec(QStringLiteral("UPDATE FILE_EXT SET DOC_TYPE_ID = 2 WHERE UPPER(FILE_EXT) IN ('WMF', 'EMF')"));
+        page->refreshDocs(doc);
+        QElapsedTimer clock;
+        clock.start();
+        page->locate(doc);
+        dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
+        dsDocDataChange(*dmMain);
+        EXPECT_LT(clock.elapsed(), 300);
+        ASSERT_EQ(page->preview().docId, doc);
+        EXPECT_TRUE(page->preview().iconOnly);
+        EXPECT_EQ(page->imgPreview->picture().size(), QSize(48, 48));
+        kl::test::waitFor([&] { return !page->preview().iconOnly; }, 3000);
+        EXPECT_EQ(!page->preview().iconOnly, k.drawn);
+        const QImage shown = page->imgPreview->picture();
+        if (k.drawn) {
+            EXPECT_GT(shown.width(), 48);
+            EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+            EXPECT_TRUE(page->bnStretchDoc->isEnabled());
+        } else {
+            EXPECT_EQ(shown.size(), QSize(48, 48));
+        }
+    }
 }

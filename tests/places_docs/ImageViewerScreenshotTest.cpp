@@ -1,5 +1,6 @@
 // The image viewer as a user sees it, written to build/screenshots.
 #include "places_docs/documents/ShowPreviewImages.h"
+#include "common/ui/FramedPictureView.h"
 #include "places_docs/documents/TfmPreviewImage.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/ModalRunner.h"
@@ -8,6 +9,7 @@
 #include "support/TestPictures.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <functional>
 #include <QDir>
 #include <QLinearGradient>
@@ -155,5 +157,18 @@ TEST_F(ImageViewerScreenshotTest, ScreenshotOfAMetafileDocument)
     EXPECT_TRUE(shoot({doc}, doc, QStringLiteral("wmf-document.png"), [](TfmPreviewImage& v) {
         EXPECT_EQ(v.count(), 1);
         ASSERT_FALSE(v.images().empty());
+        // The drawing comes from a worker; the window answers meanwhile.
+        auto* view = v.findChild<FramedPictureView*>(QStringLiteral("imgFront"));
+        ASSERT_NE(view, nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        while (view->picture().width() <= 48 && clock.elapsed() < 3000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_GT(view->picture().width(), 400);
+        // The family's grave, in its red, where the plan puts it.
+        const QImage shown = view->picture();
+        const QColor grave = shown.pixelColor(shown.width() * 370 / 1600, shown.height() * 760 / 1000);
+        EXPECT_GT(grave.red(), 150);
+        EXPECT_LT(grave.green(), 90);
     }));
 }

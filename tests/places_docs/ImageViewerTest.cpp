@@ -1,5 +1,6 @@
 // The image viewer: which documents it shows, how, its commands and the slide show.
 #include "common/ui/FramedPictureView.h"
+#include "common/MainState.h"
 #include "common/utils/FolderUtils.h"
 #include "database/documents/PreviewImages.h"
 #include "editors/EditorServices.h"
@@ -45,6 +46,8 @@ public:
         DmTestProject::SetUp();
         docs = tempDir->file(QStringLiteral("project_files"));
         QDir().mkpath(docs);
+        // The viewer shows files from inside the project's documents folder only.
+        mainState().fProjectDocPath = docs;
         Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"));
     }
     void TearDown() override
@@ -52,6 +55,7 @@ public:
         editorServices().showSetup = {};
         editorServices().showDoc = {};
         shell::setUrlOpener({});
+        mainState().fProjectDocPath.clear();
         DmTestProject::TearDown();
     }
     // A document; `picture` is written as its file unless `missing`.

@@ -34,9 +34,8 @@ struct Bytes {
     }
 };
 
-// A placeable WMF: a red rectangle on a `w` x `h` window, `extra` records of
-// SetWindowOrg before the end record.
-QByteArray wmf(int w, int h, int extra = 0, int inch = 1440)
+// The placeable header of a `w` x `h` window at `inch` units to the inch.
+QByteArray placeableHeader(int w, int h, int inch)
 {
     Bytes p;
     p.w32(0x9AC6CDD7).w16(0).w16(0).w16(0).w16(w).w16(h).w16(inch).w32(0);
@@ -44,6 +43,15 @@ QByteArray wmf(int w, int h, int extra = 0, int inch = 1440)
     for (int i = 0; i < 10; ++i)
         sum ^= qFromLittleEndian<quint16>(p.d.constData() + 2 * i);
     p.w16(sum);
+    return p.d;
+}
+
+// A placeable WMF: a red rectangle on a `w` x `h` window, `extra` records of
+// SetWindowOrg before the end record.
+QByteArray wmf(int w, int h, int extra = 0, int inch = 1440)
+{
+    Bytes p;
+    p.d = placeableHeader(w, h, inch);
     Bytes r;
     r.w32(5).w16(0x020B).w16(0).w16(0);            // SetWindowOrg
     r.w32(5).w16(0x020C).w16(h).w16(w);            // SetWindowExt
@@ -69,6 +77,73 @@ QByteArray emf(qint64 w, qint64 h)
     e.w32(0x464D4520).w32(0x10000).w32(88 + r.d.size()).w32(3).w16(1).w16(0).w32(0).w32(0).w32(0);
     e.w32(1024).w32(768).w32(270).w32(203);
     return e.d + r.d;
+}
+
+// An EMF of `lines` line records zigzagging over its bounds, and when
+// `bitmapEdge` is set a bitmap record whose header claims that many pixels
+// on each side.
+QByteArray emfDrawing(int lines, qint32 bitmapEdge = 0)
+{
+    Bytes r;
+    r.w32(27).w32(16).w32(0).w32(0); // MoveToEx
+    for (int i = 0; i < lines; ++i)
+        r.w32(54).w32(16).w32((i * 7) % 1000).w32((i * 13) % 1000); // LineTo
+    if (bitmapEdge > 0) {
+        // StretchDIBits: bounds, destination and source, then the BITMAPINFOHEADER and 16 bytes of bits.
+        r.w32(81).w32(80 + 40 + 16).w32(0).w32(0).w32(1000).w32(1000);
+        r.w32(0).w32(0).w32(0).w32(0).w32(bitmapEdge).w32(bitmapEdge);
+        r.w32(80).w32(40).w32(120).w32(16);
+        r.w32(0).w32(0x00CC0020).w32(1000).w32(1000);
+        r.w32(40).w32(bitmapEdge).w32(bitmapEdge).w16(1).w16(24).w32(0).w32(0).w32(0).w32(0).w32(0).w32(0);
+        r.w32(0).w32(0).w32(0).w32(0);
+    }
+    r.w32(14).w32(20).w32(0).w32(16).w32(20); // EOF
+    Bytes e;
+    e.w32(1).w32(88).w32(0).w32(0).w32(1000).w32(1000).w32(0).w32(0).w32(26000).w32(26000);
+    e.w32(0x464D4520).w32(0x10000).w32(88 + r.d.size()).w32(lines + 3).w16(1).w16(0).w32(0).w32(0).w32(0);
+    e.w32(1024).w32(768).w32(270).w32(203);
+    return e.d + r.d;
+}
+
+// A placeable WMF of `lines` LineTo records.
+QByteArray wmfDrawing(int lines)
+{
+    Bytes p;
+    p.d = placeableHeader(1000, 1000, 1440);
+    Bytes r;
+    r.w32(5).w16(0x020B).w16(0).w16(0);       // SetWindowOrg
+    r.w32(5).w16(0x020C).w16(1000).w16(1000); // SetWindowExt
+    for (int i = 0; i < lines; ++i)
+        r.w32(5).w16(0x0213).w16((i * 13) % 1000).w16((i * 7) % 1000); // LineTo
+    r.w32(3).w16(0);
+    Bytes head;
+    head.w16(1).w16(9).w16(0x0300).w32((18 + r.d.size()) / 2).w16(1).w32(5).w16(0);
+    return p.d + head.d + r.d;
+}
+
+// The peak memory of this process since the last call, in megabytes.
+qint64 peakSinceLastMb()
+{
+    qint64 peak = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    return peak;
+}
+
+qint64 residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    return 0;
 }
 
 TEST(Metafile, DrawnAsPictures)
@@ -112,18 +187,48 @@ TEST(Metafile, HostileFilesAreRefusedQuickly)
         {"WMF of the largest window at one unit per inch", wmf(32767, 32767, 0, 1), true},
         {"WMF of 400,000 records", wmf(400, 300, 400000), true},
         {"not a metafile", QByteArray("hello world, this is plain text and nothing else at all"), false},
+        // Many drawing records: refused within the limits, whatever part of
+        // the work (conversion or drawing) would take the time.
+        {"EMF of 100,000 line records (1.6 MB)", emfDrawing(100000), false},
+        {"EMF of 400,000 line records (6.4 MB)", emfDrawing(400000), false},
+        {"EMF of 30,000 line records", emfDrawing(30000), false},
+        {"WMF of 100,000 line records", wmfDrawing(100000), false},
+        {"WMF of 30,000 line records", wmfDrawing(30000), false},
+        {"EMF with a bitmap claiming 60,000 x 60,000 pixels", emfDrawing(10, 60000), false},
+        // A modest drawing is still drawn.
+        {"EMF of 500 line records", emfDrawing(500), true},
+        {"WMF of 500 line records", wmfDrawing(500), true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peakSinceLastMb();
+        const qint64 before = residentMb();
         QElapsedTimer t;
         t.start();
         const QImage img = decodeMetafile(c.data);
-        EXPECT_LT(t.elapsed(), 2000) << c.name;
-        if (!c.drawn) {
-            EXPECT_TRUE(img.isNull()) << c.name;
+        // The size the documents' previews plan with comes from the header, at once.
+        QElapsedTimer sized;
+        sized.start();
+        const QSize planned = image::storedSize(c.data);
+        const qint64 sizeMs = sized.elapsed();
+        EXPECT_LT(t.elapsed(), 2000);
+        EXPECT_LT(peakSinceLastMb() - before, 400) << "memory";
+        EXPECT_EQ(!img.isNull(), c.drawn);
+        if (c.drawn && image::metafileKind(c.data) == image::MetafileKind::Emf) {
+            EXPECT_LT(sizeMs, 50);
+            EXPECT_NEAR(double(planned.width()) / planned.height(), double(img.width()) / img.height(), 0.05);
         }
         // Whatever the file claims, the picture stays within the cap.
-        EXPECT_LE(std::max(img.width(), img.height()), image::kMaxMetafileEdge) << c.name;
+        EXPECT_LE(std::max(img.width(), img.height()), image::kMaxMetafileEdge);
     }
+    // The drawing of a kept file: its lines are there.
+    const QImage lines = decodeMetafile(emfDrawing(500));
+    ASSERT_FALSE(lines.isNull());
+    int dark = 0;
+    for (int y = 0; y < lines.height(); y += 4)
+        for (int x = 0; x < lines.width(); x += 4)
+            dark += qGray(lines.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 100);
 }
 
 TEST(GifFile, WrittenAndReadBack)

@@ -223,6 +223,49 @@ TEST_F(CardsTest, DocumentWithoutUsableFileUsesItsThumbnailOrNoImage)
     }
 }
 
+// Metafile documents: the card shows the file's drawing; a file the decoder
+// refuses (too many records to draw in time) shows the stored thumbnail, or
+// no picture, without an error.
+TEST_F(CardsTest, MetafileDocumentShowsItsDrawing)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* ext;
+        QByteArray thumbnail;
+        bool image;
+        QColor middle; // the preview's middle pixel
+    };
+    const Case cases[] = {
+        {"WMF drawing", placeableWmf(400, 300, {{QRect(100, 75, 200, 150), Qt::red}}), "WMF", jpeg(120, 90), true, Qt::red},
+        {"EMF drawing", emfLines(400), "EMF", QByteArray(), true, QColor()},
+        {"EMF refused, thumbnail", emfLines(400000), "EMF", jpeg(120, 90), true, QColor()},
+        {"EMF refused, no thumbnail", emfLines(400000), "EMF", QByteArray(), false, QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString filePath = out + QStringLiteral("drawing.") + QString::fromLatin1(c.ext).toLower();
+        ASSERT_TRUE(writeBytes(filePath, c.bytes));
+        const int doc = document(QStringLiteral("Arms"), c.thumbnail);
+        exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_EXT = ? WHERE DOC_ID = ?"),
+             {{{}, filePath}, {{}, QString::fromLatin1(c.ext)}, {{}, doc}});
+        const QString name = QStringLiteral("DOC_IMG_SML") + stamp + QStringLiteral(".jpg");
+        QFile::remove(out + name);
+        const QString text = build(QStringLiteral("DOC"), doc, QStringLiteral("IMAGE_1"));
+        EXPECT_EQ(text.contains(QStringLiteral("<img src=\"DOC_IMG_SML")), c.image);
+        if (!c.image)
+            continue;
+        const QImage preview = image::decode(file(name));
+        ASSERT_FALSE(preview.isNull());
+        EXPECT_TRUE(preview.width() == 625 || preview.height() == 530) << preview.width() << "x" << preview.height();
+        if (c.middle.isValid()) {
+            const QColor m = preview.pixelColor(preview.width() / 2, preview.height() / 2);
+            EXPECT_GT(m.red(), 200);
+            EXPECT_LT(m.green(), 60);
+        }
+    }
+}
+
 TEST_F(CardsTest, DocumentListsItsRecordsWithTheirCitations)
 {
     const int ivan = addPerson(QStringLiteral("Ivan"), QStringLiteral("M"), false);

@@ -1,6 +1,7 @@
 // The kinship words, the life line and the ancestors and descendants reports.
 #include "RegistersFixture.h"
 
+#include "common/names/KinshipWords.h"
 #include "common/strings/UIStrings.h"
 #include "reports/builders/registers/Kinship.h"
 
@@ -8,67 +9,6 @@
 
 using namespace kl;
 using namespace kl::test;
-
-namespace {
-
-// Marker words that keep the English texts from hiding the rules.
-QString marker(LocRes key)
-{
-    switch (key) {
-    case LocRes::sPra:
-        return QStringLiteral("P-");
-    case LocRes::sGrandFather:
-    case LocRes::sGrandSon:
-        return QStringLiteral("GF");
-    case LocRes::sGrandMother:
-    case LocRes::sGrandDaughter:
-        return QStringLiteral("GD");
-    case LocRes::sGreatGrandFatherL1:
-    case LocRes::sGreatGrandSonL1:
-        return QStringLiteral("GGF");
-    case LocRes::sGreateGrandMotherL1:
-    case LocRes::sGreatGrandDaughterL1:
-        return QStringLiteral("GGD");
-    case LocRes::sFatherL1:
-    case LocRes::sSonL1:
-        return QStringLiteral("F1");
-    case LocRes::sMotherL1:
-    case LocRes::sDaughter:
-        return QStringLiteral("M1");
-    default:
-        return QStringLiteral("?");
-    }
-}
-
-} // namespace
-
-TEST(Kinship, DegreeWordsFollowGenerationSexAndLanguage)
-{
-    struct Case {
-        bool ancestor;
-        const char* lang;
-        const char* sex;
-        int generation;
-        const char* word;
-    } cases[] = {
-        {true, "IT", "M", 6, "P-P-GGF"},  {true, "EN", "M", 6, "P-P-P-GF"}, {false, "ES", "F", 4, "GGD"},
-        {false, "ES", "F", 5, "P-P-GD"},  {false, "IT", "F", 5, "P-GGD"},   {true, "EN", "M", 4, "P-GF"},
-        {true, "ES", "M", 4, "GGF"},      {true, "RU", "F", 3, "GD"},       {false, "EN", "M", 2, "F1"},
-        {true, "EN", "F", 2, "M1"},       {true, "EN", "M", 1, ""},         {false, "IT", "F", 1, ""},
-        {true, "EN", "N", 4, ""},         {false, "EN", "", 3, ""},
-    };
-    for (const Case& c : cases) {
-        const QString lang = QString::fromLatin1(c.lang), sex = QString::fromLatin1(c.sex);
-        const QString word = c.ancestor ? ancestorDegreeWord(c.generation, sex, lang, marker)
-                                        : descendantDegreeWord(c.generation, sex, lang, marker);
-        EXPECT_EQ(word, QString::fromLatin1(c.word)) << c.ancestor << c.lang << c.sex << c.generation;
-    }
-    // The English texts, capitals as they stand.
-    EXPECT_EQ(ancestorDegreeWord(6, QStringLiteral("F"), QStringLiteral("EN"), GetUIString),
-              QStringLiteral("great-great-great-grandmother"));
-    EXPECT_EQ(descendantDegreeWord(4, QStringLiteral("M"), QStringLiteral("EN"), GetUIString),
-              QStringLiteral("great-Grandson"));
-}
 
 TEST(Kinship, LifeLineTellsNullFromEmpty)
 {
@@ -141,9 +81,9 @@ TEST_F(LineageTest, AncestorsNumberParentsAndPointBackToTheStart)
     EXPECT_TRUE(text.contains(QStringLiteral("<p>Mother: <a href=\"#%1\">Maria</a> (1.2)</p>").arg(maria)));
     // A mother without a father in her family takes the first number.
     EXPECT_TRUE(text.contains(QStringLiteral("<p>Mother: <a href=\"#%1\">Anna</a> (1.1.1)</p>").arg(anna)));
-    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1.1 <a id=\"%1\">Petr</a>, father </b></p>").arg(petr)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1.1 <a id=\"%1\">Petr</a>, Father </b></p>").arg(petr)));
     // Anna is nobody's child: her heading comes from her own row.
-    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1.1.1 <a id=\"%1\">Anna</a>, grandmother</b></p>").arg(anna)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1.1.1 <a id=\"%1\">Anna</a>, Grandmother</b></p>").arg(anna)));
     // The father's family lists the starting person under the number written first.
     EXPECT_TRUE(text.contains(QStringLiteral("<p>Wife: <a href=\"#%1\">Maria</a></p>\r\n"
                                              "<p>&nbsp;&nbsp;&nbsp;&nbsp;Son: <a href=\"#%2\">Ivan</a> (1)</p>")
@@ -151,6 +91,40 @@ TEST_F(LineageTest, AncestorsNumberParentsAndPointBackToTheStart)
                                   .arg(ivan)));
     EXPECT_EQ(count(text, QStringLiteral("Generation ")), 3);
     EXPECT_TRUE(text.endsWith(QStringLiteral("</body></html>\r\n")));
+}
+
+// Twelve generations up and down, men and women: each heading carries the
+// word a chart's card gives the same person (one routine names both).
+TEST_F(LineageTest, HeadingsOfTwelveGenerationsReadAsTheChartsWords)
+{
+    for (const QString& sex : {QStringLiteral("M"), QStringLiteral("F")}) {
+        // A line of twelve persons of one sex, each the child of the next.
+        std::vector<int> line;
+        for (int g = 1; g <= 12; ++g)
+            line.push_back(person(QStringLiteral("%1%2").arg(sex).arg(g), sex));
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            if (sex == QLatin1String("M"))
+                family(line[i + 1], QVariant(), {line[i]});
+            else
+                family(QVariant(), line[i + 1], {line[i]});
+        }
+        const QString up = build(QStringLiteral("PERS1"), line.front(), sex);
+        const QString down = build(QStringLiteral("PERS2"), line.back(), sex);
+        for (int g = 2; g <= 12; ++g) {
+            const int ancestor = line[static_cast<size_t>(g - 1)];
+            const int descendant = line[static_cast<size_t>(12 - g)];
+            EXPECT_TRUE(up.contains(QStringLiteral("<a id=\"%1\">%2%3</a>, %4")
+                                        .arg(ancestor).arg(sex).arg(g).arg(lineageWord(g - 1, sex))))
+                << sex.toStdString() << " ancestor " << g;
+            EXPECT_TRUE(down.contains(QStringLiteral("<a id=\"%1\">%2%3</a>, %4")
+                                          .arg(descendant).arg(sex).arg(13 - g).arg(lineageWord(1 - g, sex))))
+                << sex.toStdString() << " descendant " << g;
+        }
+    }
+    // The English words as a chart writes them, capitals and hyphens included.
+    EXPECT_EQ(lineageWord(3, QStringLiteral("F")), QStringLiteral("Great-grandmother"));
+    EXPECT_EQ(lineageWord(-3, QStringLiteral("M")), QStringLiteral("Great-grandson"));
+    EXPECT_EQ(lineageWord(-11, QStringLiteral("M")), QStringLiteral("Great (9) grandson"));
 }
 
 TEST_F(LineageTest, AncestorsFollowTheFirstChildRowAdoptedOrNot)
@@ -199,7 +173,7 @@ TEST_F(LineageTest, DescendantsAreNumberedInBirthOrderAcrossPartners)
     EXPECT_TRUE(text.contains(expected.arg(anna).arg(olga).arg(c0).arg(c1).arg(c2).arg(c3))) << qPrintable(text);
     EXPECT_FALSE(text.contains(QStringLiteral("Adopted")));
     // A child's block names the parents it was reached through.
-    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1.3 <a id=\"%1\">C1952</a>, daughter </b></p>").arg(c2)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1.3 <a id=\"%1\">C1952</a>, Daughter </b></p>").arg(c2)));
     EXPECT_TRUE(text.contains(QStringLiteral("<p>Father: <a href=\"#%1\">Ivan</a> (1)</p>\r\n"
                                              "<p>Mother: <a href=\"#%2\">Olga</a> </p>")
                                   .arg(ivan)

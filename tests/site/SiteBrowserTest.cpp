@@ -2,8 +2,14 @@
 // project texts stay text on every page kind.
 #include "SiteFixture.h"
 
+#include "exchange/import/ImportJob.h"
 #include "platform/web/BrowserView.h"
 #include "support/SyncTestClient.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdio>
 
 namespace kl::test {
 
@@ -78,6 +84,76 @@ TEST_F(SiteTest, PagesStayTextInTheBrowser)
     const QVariant links = evaluate(view, site(QStringLiteral("person/person_%1.html").arg(a)),
                                     QStringLiteral("Array.from(document.querySelectorAll('a')).filter(e => (e.getAttribute('href') || '').startsWith('javascript')).length"));
     EXPECT_EQ(links.toInt(), 0);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// Gramps' example tree (KL_EXAMPLE_GED names its GEDCOM file, whose media
+// paths name another machine): imported, its site built with the full tree
+// and the ancestor charts, and its home page, a person page and the full tree
+// drawn by the browser engine into build/screenshots.
+TEST_F(SiteTest, ExampleTreeSiteInTheBrowser)
+{
+    const QString example = QString::fromLocal8Bit(qgetenv("KL_EXAMPLE_GED"));
+    if (example.isEmpty() || !QFileInfo::exists(example))
+        GTEST_SKIP() << "KL_EXAMPLE_GED names no file";
+    gedcom::ImportOptions io;
+    io.fileName = example;
+    io.masterPath = master.path();
+    io.templateDir = binDir();
+    io.details.name = QStringLiteral("Example");
+    io.details.file = tempDir->file(QStringLiteral("Example.kldb"));
+    io.details.folder = tempDir->file(QStringLiteral("Example_files"));
+    io.details.langId = 2;
+    const gedcom::ImportResult imported = gedcom::runGedcomImport(io);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    db::Connection project;
+    project.open(io.details.file);
+    opt.docFolder = io.details.folder;
+    opt.TreeKinds = QStringLiteral("1000");
+    opt.ShowPageTree = true;
+    opt.SiteName = QStringLiteral("Gramps example");
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    std::thread worker([&] {
+        try {
+            result = site::GenerateSite(project, master, opt, progress);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    });
+    worker.join();
+    ASSERT_EQ(error, QString());
+    std::printf("example site: %d persons, %d documents, %d left out (%s), %d chart pages, %lld ms\n", result.persons,
+                result.documents, static_cast<int>(result.leftOut.size()), qPrintable(result.leftOut.join(QStringLiteral(", "))),
+                result.chartPages, static_cast<long long>(t.elapsed()));
+    EXPECT_GT(result.persons, 2000);
+    const int someone = project.scalar(QStringLiteral("SELECT MIN(P.PERS_ID) FROM PERS P JOIN FAM F ON F.PERS1_ID = P.PERS_ID "
+                                                      "JOIN PERS_EVEN E ON E.PERS_ID = P.PERS_ID")).toInt();
+    web::BrowserView view;
+    view.resize(1280, 900);
+    view.show();
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    const struct {
+        QString page;
+        const char* shot;
+    } pages[] = {{QStringLiteral("index.html"), "example-site-home.png"},
+                 {QStringLiteral("person/person_%1.html").arg(someone), "example-site-person.png"},
+                 {QStringLiteral("tree/trees.html"), "example-site-full-tree.png"}};
+    for (const auto& p : pages) {
+        // Every picture of the page has loaded and has a size.
+        const QVariant broken = evaluate(view, site(p.page),
+                                         QStringLiteral("Array.from(document.images).filter(i => i.complete && i.naturalWidth == 0 "
+                                                        "&& i.getAttribute('src')).map(i => i.getAttribute('src')).slice(0, 5)"));
+        EXPECT_TRUE(broken.toList().isEmpty()) << p.page.toStdString() << ": "
+                                               << broken.toStringList().join(QLatin1Char(' ')).toStdString();
+        pumpUntil([] { return false; }, 2000);
+        EXPECT_TRUE(view.grab().save(folder + QLatin1Char('/') + QLatin1String(p.shot)));
+    }
 }
 
 } // namespace kl::test

@@ -461,6 +461,11 @@ TEST(SiteFtp, FailuresEndWithTheirReason)
             if (c.expected == net::FtpFailure::Transfer) {
                 EXPECT_FALSE(e.item.isEmpty());
             }
+            // A folder the server lacks: the message says so and names it.
+            if (c.expected == net::FtpFailure::NotFound) {
+                EXPECT_TRUE(text.contains(QStringLiteral("no/such"))) << text.toStdString();
+                EXPECT_TRUE(text.contains(QStringLiteral("does not exist on the server"))) << text.toStdString();
+            }
         }
         EXPECT_TRUE(thrown) << "reported as success";
         EXPECT_FALSE(log.contains(kPassword));

@@ -9,6 +9,7 @@
 #include "database/TdmMain.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "platform/db/Connection.h"
+#include "platform/shell/BrowserKind.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/web/BrowserView.h"
 #include "platform/ui/TaskDialog.h"
@@ -18,11 +19,13 @@
 #include "site/ui/SiteTabWidget.h"
 #include "support/ProjectFixture.h"
 #include "support/SyncTestClient.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -383,4 +386,91 @@ TEST(SiteTab, CancelledHomePageDialogChangesNothing)
     EXPECT_EQ(index.count(QStringLiteral("class=\"active\"")), 1);
     EXPECT_EQ(index.count(QStringLiteral("<div class=\"item active\">")), 1);
     EXPECT_EQ(index.count(QStringLiteral("<div class=\"item \">")), 1);
+}
+
+// The site tab's words come from the interface language, each opening starts
+// on the settings page, and "Open in browser" shows the icon of the desktop's
+// default browser (a stand-in desktop here), a fixed one when none is known.
+TEST(SiteTab, WordsEachOpeningAndTheBrowsersIcon)
+{
+    test::TempDir desk;
+    const auto put = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    put(desk.file(QStringLiteral("bin/xdg-settings")), "#!/bin/sh\necho testweb.desktop\n");
+    put(desk.file(QStringLiteral("share/applications/testweb.desktop")),
+        "[Desktop Entry]\nType=Application\nName=Test Web\nIcon[ru]=other\nIcon=applications-internet\n");
+    const QByteArray path = qgetenv("PATH"), dataDirs = qgetenv("XDG_DATA_DIRS"), dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("PATH", QFile::encodeName(desk.file(QStringLiteral("bin"))) + ':' + path);
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(desk.file(QStringLiteral("share"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(desk.file(QStringLiteral("share"))));
+    EXPECT_EQ(shell::defaultBrowserIcon(), QStringLiteral("applications-internet"));
+
+    const struct {
+        const char* desktopFile;
+        const char* icon;
+    } entries[] = {
+        {"[Desktop Entry]\nIcon=firefox-esr\n", "firefox-esr"},
+        {"[Desktop Action new]\nIcon=wrong\n[Desktop Entry]\nName=X\n", ""},
+        {"[Desktop Entry]\nIcon=../../etc/x\n", ""},
+        {"[Desktop Entry]\nIcon=/no/such/picture.png\n", ""},
+    };
+    for (const auto& e : entries)
+        EXPECT_EQ(shell::desktopEntryIcon(e.desktopFile), QLatin1String(e.icon)) << e.desktopFile;
+
+    {
+        SiteWindow s;
+        ASSERT_TRUE(s.tab);
+        EXPECT_TRUE(test::pumpUntil(
+            [&] { return s.tab->bnOpenBrowser->property("browserIcon").toString() == QStringLiteral("applications-internet"); },
+            10000));
+        EXPECT_FALSE(s.tab->bnOpenBrowser->icon().isNull());
+        // Nothing chosen yet: the title in the interface language.
+        EXPECT_EQ(s.tab->edSiteName->text(), GetUIString(sSiteDefaultName));
+        EXPECT_EQ(GetUIString(sSiteDefaultName), QStringLiteral("My family site"));
+        // Each opening starts on the settings page; the stored choices stay.
+        s.tab->cbCountColDoc->setCurrentIndex(3);
+        s.tab->bnSite1Click(2);
+        s.w->backstage->setCurrentTab(Backstage::tabInfo);
+        s.w->backstage->setCurrentTab(Backstage::tabSite);
+        EXPECT_EQ(s.tab->pages->currentIndex(), 0);
+        EXPECT_EQ(s.tab->cbCountColDoc->currentIndex(), 3);
+
+        // A document whose file is on another machine: the site is built
+        // without it, and the message names it.
+        {
+            db::Connection c;
+            c.open(s.env.projectFile(s.projectId));
+            c.exec(QStringLiteral("INSERT INTO DOC (DOC_NAME, FILE_EXT, FILE_PATH, ALBUM_ID) VALUES ('Wedding photo', 'jpg', "
+                                  "'C:/Users/someone/Pictures/wedding.jpg', 1)"));
+        }
+        s.env.tasks.answer(ui::Button::Ok);
+        ASSERT_TRUE(s.build());
+        EXPECT_TRUE(QFile::exists(siteSettings().mFolderSite + QStringLiteral("/index.html")));
+        ASSERT_FALSE(s.env.tasks.askedTasks().empty());
+        const ui::Task& told = s.env.tasks.askedTasks().back();
+        EXPECT_EQ(told.title, GetUIString(sSiteDocsLeftOut));
+        EXPECT_EQ(told.expandedText, QString(GetUIString(sSiteDocNotFound)).replace(QStringLiteral("%s"), QStringLiteral("Wedding photo")));
+        ui::TaskDialogWindow shown(told, s.w);
+        shown.show();
+        test::pumpUntil([] { return false; }, 200);
+        EXPECT_TRUE(shown.grab().save(screenshots() + QStringLiteral("/site-left-out.png")));
+    }
+    // Each language its own template name.
+    const struct {
+        const char* lang;
+        const char* name;
+    } names[] = {{"RU", "Семейный сайт"}, {"UA", "Родинний сайт"}, {"EN", "Family site"}};
+    for (const auto& n : names)
+        EXPECT_EQ(readSiteTemplates(test::binDir() + QLatin1Char('/'), QLatin1String(n.lang)).names,
+                  QStringList{QString::fromUtf8(n.name)})
+            << n.lang;
+    qputenv("PATH", path);
+    qputenv("XDG_DATA_DIRS", dataDirs);
+    qputenv("XDG_DATA_HOME", dataHome);
 }

@@ -111,6 +111,26 @@ void put32(QByteArray& d, qint64 v)
 
 } // namespace
 
+QByteArray emfLines(int lines)
+{
+    QByteArray d;
+    const auto w32 = [&d](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            d.append(char((v >> (8 * i)) & 0xFF));
+    };
+    for (quint32 v : {1u, 88u, 0u, 0u, 1000u, 1000u, 0u, 0u, 26000u, 26000u, 0x464D4520u, 0x10000u,
+                      quint32(88 + 16 + 16 * lines + 20), quint32(lines + 3), 1u, 0u, 0u, 0u, 1024u, 768u, 270u, 203u})
+        w32(v);
+    for (quint32 v : {27u, 16u, 0u, 0u}) // MoveToEx
+        w32(v);
+    for (int i = 0; i < lines; ++i) // LineTo
+        for (quint32 v : {54u, 16u, quint32((i * 7) % 1000), quint32((i * 13) % 1000)})
+            w32(v);
+    for (quint32 v : {14u, 20u, 0u, 16u, 20u}) // EOF
+        w32(v);
+    return d;
+}
+
 QByteArray placeableWmf(int width, int height, const std::vector<MetafileRect>& rects)
 {
     QByteArray head;

@@ -98,6 +98,8 @@ inline const TypedDateCase kTypedDateCases[] = {
     {{" 1900", nullptr, nullptr}, 0, 1, -1, -1, 1900, -1},
     {{"1900 ", nullptr, nullptr}, 0, 1, -1, -1, 1900, -1},
     {{"800", nullptr, nullptr}, 0, kFreeText, -1, -1, -1, -1},
+    // A year before the era, written with its sign.
+    {{"-900", nullptr, nullptr}, 0, 1, -1, -1, -900, -1},
     {{"05.1900", "1900.05", "05.1900"}, 0, kFreeText, -1, -1, -1, -1},
     // A period of years; with blanks around the dash it is no date.
     {{"1900-1910", nullptr, nullptr}, 0, 3, -1, -1, 1900, 1910},

@@ -353,3 +353,108 @@ TEST(SyncImport, RoundTripKeepsWhatTheExchangeDoesNotCarry)
         }
     }
 }
+
+// The wire loses line breaks and the receive tables cut texts at 255
+// characters: a value that comes back as it was sent keeps the desktop's
+// whole text, a value the client changed is taken, for persons, families and
+// child links (whose notes do not go out at all).
+TEST(SyncImport, RoundTripKeepsNotesTheWireCannotCarry)
+{
+    const QString longNote = QStringLiteral("Lived at the mill | worked # nights. ").repeated(64); // 2,368 characters
+    const QString lines = QStringLiteral("First line\r\nSecond line\nThird line");
+    struct Case {
+        const char* name;
+        const char* who; // the row whose note the client sends back
+        QString desktop;
+        std::function<QString(const QString& received)> client;
+        bool keepsDesktop;
+    };
+    const auto same = [](const QString& r) { return r; };
+    const std::vector<Case> cases = {
+        {"long person note unchanged", "husband", longNote, same, true},
+        {"multi-line person note unchanged", "husband", lines, same, true},
+        {"long family note unchanged", "family", longNote, same, true},
+        {"multi-line family note unchanged", "family", lines, same, true},
+        {"child note, not sent, comes back empty", "childLink", lines, same, true},
+        {"person note changed", "husband", longNote, [](const QString&) { return QStringLiteral("Rewritten on the phone"); }, false},
+        {"family note changed", "family", lines, [](const QString& r) -> QString { return r + QStringLiteral(" (checked)"); }, false},
+        {"person note emptied", "husband", lines, [](const QString&) { return QString(); }, false},
+        {"child note written on the phone", "childLink", lines, [](const QString&) { return QStringLiteral("adopted"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        const test::CopySource src = test::makeCopySource(rig.dir.path() + QStringLiteral("/src"));
+        const int target = rig.registerProject(src.database);
+        const QString who = QString::fromLatin1(c.who);
+        const int husband = src.id.at("husband");
+        const int family = src.id.at("family");
+        const int child = src.id.at("child");
+        db::Connection p;
+        p.open(src.database);
+        const QString sql = who == QLatin1String("husband") ? QStringLiteral("UPDATE PERS SET NOTES = ? WHERE PERS_ID = ?")
+                          : who == QLatin1String("family")  ? QStringLiteral("UPDATE FAM SET NOTES = ? WHERE FAM_ID = ?")
+                                                            : QStringLiteral("UPDATE CHILD SET NOTES = ? WHERE PERS_ID = ?");
+        const int key = who == QLatin1String("husband") ? husband : who == QLatin1String("family") ? family : child;
+        p.exec(sql, {{{}, c.desktop}, {{}, key}});
+        const QString wifeNote = one(p, QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, src.id.at("wife")}}).toString();
+
+        const ProjectForMobile m = buildProjectForMobile(rig.dm->ADOConnectionM, rig.dm->ADOConnectionA, target);
+        rig.dm->ADOConnectionA.close();
+        clientCopy(rig.dm.dm(), m, target);
+        // What the receive table holds of the note, and what the client makes of it.
+        db::MemTable& t = who == QLatin1String("husband") ? rig.dm->dxPersMob
+                        : who == QLatin1String("family")  ? rig.dm->dxFamMob
+                                                          : rig.dm->dxChildMob;
+        const int row = t.storedRow(t.find(QStringLiteral("EXTERNAL_ID"),
+                                           who == QLatin1String("childLink")
+                                               ? one(p, QStringLiteral("SELECT CHILD_ID FROM CHILD WHERE PERS_ID = ?"), {{{}, child}}).toInt()
+                                               : key));
+        const int col = t.fieldIndex(QStringLiteral("DESCRIPTION"));
+        const QString received = t.valueAt(row, col).toString();
+        if (who != QLatin1String("childLink")) {
+            EXPECT_LE(received.size(), 255);
+            EXPECT_FALSE(received.contains(QLatin1Char('\n')));
+        }
+        const QString sent = c.client(received);
+        t.setValueAt(row, col, sent);
+        ASSERT_TRUE(ImportMobileProject(rig.dm.dm(), rig.dm->ADOConnectionA, rig.options(target)).ok);
+        rig.dm->ADOConnectionA.close();
+        const QString stored = one(p, QStringLiteral("SELECT NOTES FROM %1 WHERE %2 = ?")
+                                          .arg(who == QLatin1String("husband") ? QStringLiteral("PERS")
+                                               : who == QLatin1String("family") ? QStringLiteral("FAM")
+                                                                                 : QStringLiteral("CHILD"),
+                                               who == QLatin1String("husband") ? QStringLiteral("PERS_ID")
+                                               : who == QLatin1String("family") ? QStringLiteral("FAM_ID")
+                                                                                 : QStringLiteral("PERS_ID")),
+                                   {{{}, key}})
+                                   .toString();
+        EXPECT_EQ(stored, c.keepsDesktop ? c.desktop : sent);
+        // A note nobody touched is whole as well.
+        EXPECT_EQ(one(p, QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, src.id.at("wife")}}).toString(), wifeNote);
+    }
+}
+
+// Two receives of the same client project within one second each make a
+// project of their own.
+TEST(SyncImport, ReceivesWithinOneSecondGetTheirOwnProjects)
+{
+    Rig rig;
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        for (db::MemTable* t : {&rig.dm->dxProjMob, &rig.dm->dxPersMob, &rig.dm->dxFamMob, &rig.dm->dxChildMob,
+                                &rig.dm->dxDatesMob, &rig.dm->dxPlaceMob})
+            reopen(*t);
+        rig.smallProject(QStringLiteral("RU"));
+        const MobileImportResult r = ImportMobileProject(rig.dm.dm(), rig.dm->ADOConnectionA, rig.options(-1));
+        rig.dm->ADOConnectionA.close();
+        ASSERT_TRUE(r.ok) << i;
+        files << one(rig.dm->ADOConnectionM, QStringLiteral("SELECT FILE_NAME FROM PROJ WHERE PROJ_ID = ?"), {{{}, r.projectId}}).toString();
+    }
+    EXPECT_EQ(rig.modals.shown(), 0);
+    EXPECT_EQ(QSet<QString>(files.begin(), files.end()).size(), 3) << files.join(QLatin1Char(' ')).toStdString();
+    for (const QString& f : std::as_const(files)) {
+        EXPECT_TRUE(QFileInfo(f).isFile()) << f.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("/PROJ_12_\\d{6}-\\d{6}(_\\d+)?\\.kldb$")).match(f).hasMatch()) << f.toStdString();
+    }
+}

@@ -12,9 +12,14 @@
 #include "platform/settings/Registry.h"
 #include "support/ProjectFixture.h"
 #include "support/SyncTestClient.h"
+#include "platform/ui/Dialogs.h"
 #include "sync/ui/SyncTabWidget.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTcpServer>
 #include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -278,4 +283,112 @@ TEST(SyncTab, ProjectComesBackIntoTheOpenProject)
     EXPECT_EQ(s.w->pcMain->currentIndex(), TfmMain::pgBackStage);
     EXPECT_TRUE(s.tab->server().isListening());
     EXPECT_TRUE(a->connected());
+}
+
+// The firewall's answer, from a stand-in for its tools: a note on the tab
+// while the port is closed; no note with no firewall, an open port, or an
+// answer that does not read.
+TEST(SyncTab, FirewallNoteShowsWhileThePortIsBlocked)
+{
+    using Answers = std::map<QString, QString>; // "program args" -> output; missing: tool absent
+    struct Case {
+        const char* name;
+        Answers answers;
+        bool open;
+    };
+    const QString deny = QStringLiteral("Status: active\nLogging: on (low)\nDefault: deny (incoming), allow (outgoing), "
+                                        "disabled (routed)\nNew profiles: skip\n\nTo                         Action      From\n"
+                                        "--                         ------      ----\n22/tcp                     ALLOW IN    Anywhere\n");
+    const std::vector<Case> cases = {
+        {"no firewall installed", {}, true},
+        {"ufw inactive", {{QStringLiteral("ufw status verbose"), QStringLiteral("Status: inactive\n")}}, true},
+        {"ufw denies, no rule for the port", {{QStringLiteral("ufw status verbose"), deny}}, false},
+        {"ufw rule for the port",
+         {{QStringLiteral("ufw status verbose"), deny + QStringLiteral("4444/tcp                   ALLOW IN    Anywhere\n")}},
+         true},
+        {"ufw rule for a range with the port",
+         {{QStringLiteral("ufw status verbose"), deny + QStringLiteral("4000:5000/tcp              ALLOW IN    Anywhere\n")}},
+         true},
+        {"ufw rule for the port over UDP only",
+         {{QStringLiteral("ufw status verbose"), deny + QStringLiteral("4444/udp                   ALLOW IN    Anywhere\n")}},
+         false},
+        {"ufw allows every incoming connection",
+         {{QStringLiteral("ufw status verbose"), QString(deny).replace(QStringLiteral("deny (incoming)"), QStringLiteral("allow (incoming)"))}},
+         true},
+        {"firewalld without the port",
+         {{QStringLiteral("firewall-cmd --state"), QStringLiteral("running\n")},
+          {QStringLiteral("firewall-cmd --query-port=4444/tcp"), QStringLiteral("no\n")}},
+         false},
+        {"firewalld with the port",
+         {{QStringLiteral("firewall-cmd --state"), QStringLiteral("running\n")},
+          {QStringLiteral("firewall-cmd --query-port=4444/tcp"), QStringLiteral("yes\n")}},
+         true},
+        {"firewalld not running", {{QStringLiteral("firewall-cmd --state"), QStringLiteral("not running\n")}}, true},
+        {"firewalld's answer unreadable",
+         {{QStringLiteral("firewall-cmd --state"), QStringLiteral("running\n")},
+          {QStringLiteral("firewall-cmd --query-port=4444/tcp"), QStringLiteral("Authorization failed.\n")}},
+         true},
+    };
+    const auto probeOf = [](const Answers& answers) {
+        return [answers](const QString& program, const QStringList& args) -> std::optional<QString> {
+            const auto it = answers.find(program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
+            return it == answers.end() ? std::nullopt : std::optional<QString>(it->second);
+        };
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsFirewallRuleEnabled(4444, probeOf(c.answers)), c.open);
+    }
+
+    // On the tab: the note with the port while blocked, gone once the port is open.
+    SyncWindow s;
+    ASSERT_NE(s.tab, nullptr);
+    // A free port of the system's choosing, as the user would have set it.
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        mainState().PortNo = probe.serverPort();
+    }
+    const QString port = QString::number(mainState().PortNo);
+    s.tab->setFirewallProbe(probeOf(cases[2].answers));
+    s.tab->start();
+    EXPECT_TRUE(!s.tab->lblFirewall->isHidden());
+    EXPECT_TRUE(s.tab->lblFirewall->text().contains(QStringLiteral("ufw allow %1/tcp").arg(port)))
+        << s.tab->lblFirewall->text().toStdString();
+    EXPECT_TRUE(s.env.dialogs.asked().empty());
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(s.w->grab().save(folder + QStringLiteral("/backstage-sync-port-blocked.png")));
+    // The question for a client whose name is a screenful of markup: one
+    // readable line of plain text.
+    {
+        ui::setDialogProvider(nullptr); // the real, window-modal box
+        SyncTestClient c;
+        ASSERT_TRUE(c.connectTo(s.tab->server().port()));
+        c.sendLine(QStringLiteral("INIT|C5|") + QStringLiteral("<b>Samsung Galaxy</b> <img src=/etc/passwd> ").repeated(100) +
+                   QStringLiteral("|0|"));
+        QMessageBox* box = nullptr;
+        test::waitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible())
+                    box = b;
+            return box != nullptr;
+        }, 3000);
+        ui::setDialogProvider(&s.env.dialogs);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_LT(box->text().size(), 200) << box->text().toStdString();
+        EXPECT_TRUE(box->text().contains(QStringLiteral("<b>Samsung Galaxy</b>")));
+        EXPECT_LE(box->width(), s.w->width());
+        test::waitFor([] { return false; }, 200);
+        EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/sync-accept-long-name.png")));
+        box->button(QMessageBox::No)->click();
+        EXPECT_TRUE(c.waitClosed());
+    }
+    s.tab->setFirewallProbe(probeOf(
+        {{QStringLiteral("ufw status verbose"), deny + port + QStringLiteral("/tcp                   ALLOW IN    Anywhere\n")}}));
+    s.tab->start();
+    EXPECT_FALSE(!s.tab->lblFirewall->isHidden());
+    mainState().PortNo = 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +35,37 @@ QStringList stockPicturePatterns(const TemplateRow& t, const QStringList& pictur
 
 // The text lines of a card: one tspan per line that has a text, centred on the
 // text area. Lines follow each other (empty ones take no room) unless
-// `keepGaps`, where each line stays at its own number's place.
+// `keepGaps`, where each line stays at its own number's place. A line wider
+// than `tw` (as EstimateTextWidth measures) is shortened at the end of its
+// last texts with an ellipsis; dates, years, ages and ids stay whole (unless
+// one alone is wider than the card), and dates of life that do not fit go over
+// two lines at their dash.
 QStringList cardTextLines(const std::vector<TField>& fields, const PersNode& node, int fontSize, double tx, double ty,
                           double tw, bool keepGaps);
+
+// What one line of a card asks of it: the width of its texts that are never
+// shortened (dates, years, ages, ids) on one line, and the least width they
+// take when dates of life go over two lines at their dash.
+struct CardLineNeed {
+    double whole = 0;
+    double least = 0;
+};
+// The lines of a card that have a text (every line up to the last field's
+// when `keepGaps`: its lines keep their places).
+std::vector<CardLineNeed> cardTextNeeds(const std::vector<TField>& fields, const PersNode& node, int fontSize,
+                                        bool keepGaps);
+
+// The text area of a card W x H whose corner is (X, Y), beside its photo when
+// the photo takes room.
+struct CardTextBox {
+    double tx = 0, ty = 0, tw = 0, th = 0;
+};
+CardTextBox cardTextBox(const TemplateRow& t, double W, double H, bool photoRoom, double X, double Y);
+// The card size at which every card's dates and lines fit: at most twice as
+// wide as the template's card, as high as its lines ask.
+// `keepingGaps` are cards whose lines keep their places.
+QSize fittedCardSize(const TemplateRow& t, const std::vector<TField>& fields, const std::vector<const PersNode*>& cards,
+                     const std::vector<const PersNode*>& keepingGaps = {});
 
 // A large chart's card is written folded: its group holds only the card's
 // shape, and the rest of its markup waits in the group's "data-card"

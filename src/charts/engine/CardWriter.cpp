@@ -36,9 +36,8 @@ struct PictureBox {
     double ix = 0, iy = 0, px = 0, py = 0, pw = 0, ph = 0;
 };
 
-PictureBox pictureBox(const TemplateRow& t, double X, double Y)
+PictureBox pictureBox(const TemplateRow& t, double W, double H, double X, double Y)
 {
-    const double W = t.CARD_WIDTH, H = t.CARD_HEIGHT;
     PictureBox b;
     if (t.framePicture()) {
         b.ix = t.OFFSET_PHOTO_X * W / t.SOUR_W;
@@ -134,7 +133,7 @@ QString stockPatternId(const QString& picture)
 
 QStringList stockPicturePatterns(const TemplateRow& t, const QStringList& pictures)
 {
-    const PictureBox box = pictureBox(t, 0, 0);
+    const PictureBox box = pictureBox(t, t.CARD_WIDTH, t.CARD_HEIGHT, 0, 0);
     QStringList out;
     // The tile is a unit wider than the picture on every side: the browser
     // samples a shape's edge from the tile's opposite side, which would draw
@@ -147,6 +146,155 @@ QStringList stockPicturePatterns(const TemplateRow& t, const QStringList& pictur
     return out;
 }
 
+namespace {
+
+// Dates, years, ages and ids mean nothing when cut: a line never shortens them.
+bool keptWhole(int tagId)
+{
+    switch (tagId) {
+    case -1: case 8: case 11: case 12: case 14: case 15: case 17: case 19: case 20: case 34: case 35:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One field's text on a card line, with the attributes of its own span.
+struct LinePiece {
+    QString attributes; // empty: plain text
+    QString text;       // prefix, value and suffix, not escaped
+    bool bold = false;
+    bool whole = false;
+    bool lifeSpan = false; // "birth - death": may go over two lines at its dash
+};
+
+const QString kDash = QStringLiteral(" - ");
+
+// The pieces of one line of a card, filtered by the person's sex and life.
+std::vector<LinePiece> linePieces(const std::vector<TField>& fields, const PersNode& node, int line)
+{
+    std::vector<LinePiece> pieces;
+    for (const TField& fld : fields) {
+        if (fld.LineNo != line)
+            continue;
+        if ((fld.ShowSex == 1 && node.SEX != QLatin1String("M")) || (fld.ShowSex == 2 && node.SEX != QLatin1String("F")))
+            continue;
+        if ((fld.ShowLife == 1 && !node.IS_LIFE) || (fld.ShowLife == 2 && node.IS_LIFE))
+            continue;
+        // Plain text needs no element of its own: a page of thousands of
+        // cards loads as many elements fewer.
+        if (fld.TagId == -1) {
+            LinePiece blank;
+            blank.text = QStringLiteral("  ");
+            blank.whole = true;
+            pieces.push_back(blank);
+            continue;
+        }
+        const QString value = node.cardValue(fld.TagId);
+        if (value.isEmpty())
+            continue;
+        const QString weight =
+            fld.FontStyle == 2 || fld.FontStyle == 3 ? QStringLiteral("font-weight=\"bold\"") : QString();
+        const QString style =
+            fld.FontStyle == 1 || fld.FontStyle == 3 ? QStringLiteral("font-style=\"italic\"") : QString();
+        QString decoration;
+        if (fld.FontCross && fld.FontUnderline)
+            decoration = QStringLiteral("text-decoration=\"underline line-through\"");
+        else if (fld.FontCross)
+            decoration = QStringLiteral("text-decoration=\"line-through\"");
+        else if (fld.FontUnderline)
+            decoration = QStringLiteral("text-decoration=\"underline\"");
+        const QString colour =
+            fld.FontColor != 0 ? QStringLiteral("fill=\"%1\"").arg(ColorToHtml(fld.FontColor)) : QString();
+        LinePiece piece;
+        if (!weight.isEmpty() || !style.isEmpty() || !decoration.isEmpty() || !colour.isEmpty())
+            piece.attributes = QStringLiteral("%1 %2 %3 %4").arg(weight, style, decoration, colour);
+        piece.text = fld.Pref + value + fld.Sufx + QLatin1Char(' ');
+        piece.bold = !weight.isEmpty();
+        piece.whole = keptWhole(fld.TagId);
+        piece.lifeSpan = (fld.TagId == 11 || fld.TagId == 12) && piece.text.contains(kDash);
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+// The width a line takes on the page, as EstimateTextWidth counts it, with
+// room to spare: the browser draws letters somewhat wider than that count,
+// and bold ones wider still. Blanks at the ends take no room.
+double lineWidth(int fontSize, const std::vector<LinePiece>& pieces)
+{
+    QString plain;
+    double bold = 0;
+    for (const LinePiece& p : pieces) {
+        plain += p.text;
+        if (p.bold)
+            bold += EstimateTextWidth(fontSize, p.text.trimmed());
+    }
+    return EstimateTextWidth(fontSize, plain.trimmed()) * 1.06 + bold * 0.1;
+}
+
+void fitCardLine(std::vector<LinePiece>& pieces, int fontSize, double width)
+{
+    const QChar ellipsis(0x2026);
+    auto fits = [&]() { return lineWidth(fontSize, pieces) <= width; };
+    // The last texts that may be shortened give way first, from their ends;
+    // a date is shortened only when it alone is wider than the card.
+    for (size_t i = pieces.size() * 2; i-- > 0 && !fits();) {
+        LinePiece& p = pieces[i % pieces.size()];
+        if (p.whole != (i < pieces.size()) || p.text.trimmed().isEmpty())
+            continue;
+        QString text = p.text.trimmed();
+        // A text longer than the line could hold is first cut to about that
+        // (each letter at least its estimated width), then a letter at a time.
+        const double perLetter = std::max(1.0, EstimateTextWidth(fontSize, QStringLiteral("x")));
+        const qsizetype most = static_cast<qsizetype>(width / perLetter) + 2;
+        if (text.size() > most)
+            text.truncate(most);
+        while (!text.isEmpty()) {
+            p.text = text + ellipsis + QLatin1Char(' ');
+            if (fits())
+                break;
+            text.chop(1);
+            // No blank before the ellipsis.
+            while (!text.isEmpty() && text.back().isSpace())
+                text.chop(1);
+        }
+        if (text.isEmpty())
+            p.text.clear();
+    }
+}
+
+// A line whose dates of life do not fit goes over two lines at their dash:
+// the birth on the first, "- death" and what follows on the second. False
+// when the line has no such dates.
+bool splitAtLifeSpan(const std::vector<LinePiece>& pieces, std::vector<LinePiece>& first,
+                     std::vector<LinePiece>& second)
+{
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        if (!pieces[k].lifeSpan)
+            continue;
+        const qsizetype dash = pieces[k].text.indexOf(kDash);
+        first.assign(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        first.back().text = pieces[k].text.left(dash) + QLatin1Char(' ');
+        second.assign(pieces.begin() + static_cast<std::ptrdiff_t>(k), pieces.end());
+        second.front().text = pieces[k].text.mid(dash + 1);
+        return true;
+    }
+    return false;
+}
+
+// The width of the texts of a line that are never shortened.
+double wholeWidth(const std::vector<LinePiece>& pieces, int fontSize)
+{
+    std::vector<LinePiece> whole;
+    for (const LinePiece& p : pieces)
+        if (p.whole)
+            whole.push_back(p);
+    return lineWidth(fontSize, whole);
+}
+
+} // namespace
+
 QStringList cardTextLines(const std::vector<TField>& fields, const PersNode& node, int fontSize, double tx, double ty,
                           double tw, bool keepGaps)
 {
@@ -156,53 +304,156 @@ QStringList cardTextLines(const std::vector<TField>& fields, const PersNode& nod
         lines = std::max(lines, fld.LineNo);
     const int h = FontSizeToLineHeight(fontSize);
     int written = 0;
-    for (int line = 1; line <= lines; ++line) {
+    int added = 0; // lines added by dates of life over two lines
+    auto write = [&](std::vector<LinePiece>& pieces, int line) {
+        // A line wider than the text area is shortened at its end rather
+        // than cut at both edges of the card.
+        fitCardLine(pieces, fontSize, tw);
         QString content;
-        for (const TField& fld : fields) {
-            if (fld.LineNo != line)
+        for (const LinePiece& p : pieces) {
+            if (p.text.isEmpty())
                 continue;
-            if ((fld.ShowSex == 1 && node.SEX != QLatin1String("M"))
-                || (fld.ShowSex == 2 && node.SEX != QLatin1String("F")))
-                continue;
-            if ((fld.ShowLife == 1 && !node.IS_LIFE) || (fld.ShowLife == 2 && node.IS_LIFE))
-                continue;
-            // Plain text needs no element of its own: a page of thousands of
-            // cards loads as many elements fewer.
-            if (fld.TagId == -1) {
-                content += QStringLiteral("  ");
-                continue;
-            }
-            const QString value = node.cardValue(fld.TagId);
-            if (value.isEmpty())
-                continue;
-            const QString weight =
-                fld.FontStyle == 2 || fld.FontStyle == 3 ? QStringLiteral("font-weight=\"bold\"") : QString();
-            const QString style =
-                fld.FontStyle == 1 || fld.FontStyle == 3 ? QStringLiteral("font-style=\"italic\"") : QString();
-            QString decoration;
-            if (fld.FontCross && fld.FontUnderline)
-                decoration = QStringLiteral("text-decoration=\"underline line-through\"");
-            else if (fld.FontCross)
-                decoration = QStringLiteral("text-decoration=\"line-through\"");
-            else if (fld.FontUnderline)
-                decoration = QStringLiteral("text-decoration=\"underline\"");
-            const QString colour =
-                fld.FontColor != 0 ? QStringLiteral("fill=\"%1\"").arg(ColorToHtml(fld.FontColor)) : QString();
-            const QString words = text::escapeHtml(fld.Pref) + text::escapeHtml(value) + text::escapeHtml(fld.Sufx)
-                + QLatin1Char(' ');
-            if (weight.isEmpty() && style.isEmpty() && decoration.isEmpty() && colour.isEmpty())
-                content += words;
+            if (p.attributes.isEmpty())
+                content += text::escapeHtml(p.text);
             else
-                content += QStringLiteral("<tspan %1 %2 %3 %4>%5</tspan>").arg(weight, style, decoration, colour, words);
+                content += QStringLiteral("<tspan %1>%2</tspan>").arg(p.attributes, text::escapeHtml(p.text));
         }
         // An empty line takes no room on a packed card; on a child card it keeps its place.
         if (content.isEmpty())
-            continue;
+            return;
         ++written;
         out << QStringLiteral("  <tspan x=\"%1\" y=\"%2\">%3</tspan>")
-                   .arg(FloatToSvg(tx + tw / 2), FloatToSvg(ty + (keepGaps ? line : written) * h), content);
+                   .arg(FloatToSvg(tx + tw / 2), FloatToSvg(ty + (keepGaps ? line + added : written) * h), content);
+    };
+    for (int line = 1; line <= lines; ++line) {
+        std::vector<LinePiece> pieces = linePieces(fields, node, line);
+        std::vector<LinePiece> first, second;
+        if (wholeWidth(pieces, fontSize) > tw && splitAtLifeSpan(pieces, first, second)) {
+            write(first, line);
+            ++added;
+            write(second, line);
+            continue;
+        }
+        write(pieces, line);
     }
     return out;
+}
+
+std::vector<CardLineNeed> cardTextNeeds(const std::vector<TField>& fields, const PersNode& node, int fontSize,
+                                        bool keepGaps)
+{
+    // Lines that keep their places count empty ones too.
+    std::vector<CardLineNeed> needs;
+    int lines = 0;
+    for (const TField& fld : fields)
+        lines = std::max(lines, fld.LineNo);
+    for (int line = 1; line <= lines; ++line) {
+        const std::vector<LinePiece> pieces = linePieces(fields, node, line);
+        if (pieces.empty() && !keepGaps)
+            continue;
+        CardLineNeed need;
+        need.whole = need.least = wholeWidth(pieces, fontSize);
+        std::vector<LinePiece> first, second;
+        if (splitAtLifeSpan(pieces, first, second))
+            need.least = std::max(wholeWidth(first, fontSize), wholeWidth(second, fontSize));
+        needs.push_back(need);
+    }
+    return needs;
+}
+
+CardTextBox cardTextBox(const TemplateRow& t, double W, double H, bool photoRoom, double X, double Y)
+{
+    const PictureBox box = pictureBox(t, W, H, X, Y);
+    const double ix = box.ix, iy = box.iy, px = box.px, pw = box.pw, ph = box.ph;
+    CardTextBox b;
+    if (t.SHOW_FOTO < 0 || t.SHOW_FOTO > 2)
+        return b;
+    if (!photoRoom) {
+        b.tx = X + ix;
+        b.ty = Y + iy;
+        b.tw = W - 2 * ix;
+        b.th = H - 2 * iy;
+        return b;
+    }
+    switch (t.LAYOUT_FOTO) {
+    case 0:
+        b.tx = X + ix + pw + 2;
+        b.ty = Y + iy;
+        b.tw = X + W - ix - b.tx;
+        b.th = H - 2 * iy;
+        break;
+    case 1:
+        b.tx = X + ix;
+        b.ty = Y + iy + ph + 2;
+        b.tw = W - 2 * ix;
+        b.th = Y + H - iy - b.ty;
+        break;
+    case 2:
+        b.tx = X + ix;
+        b.ty = Y + iy;
+        b.tw = px - b.tx;
+        b.th = H - 2 * iy;
+        break;
+    default:
+        b.tx = X + ix;
+        b.ty = Y + iy;
+        b.tw = W - 2 * ix;
+        b.th = H - 2 * iy - ph;
+        break;
+    }
+    return b;
+}
+
+QSize fittedCardSize(const TemplateRow& t, const std::vector<TField>& fields, const std::vector<const PersNode*>& cards,
+                     const std::vector<const PersNode*>& keepingGaps)
+{
+    const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT;
+    if (W <= 0 || H <= 0 || t.SHOW_FOTO < 0 || t.SHOW_FOTO > 2)
+        return QSize(W, H);
+    // The photo of a card that shows one takes room beside or above the text.
+    const bool photoRoom = t.SHOW_FOTO == 0 || t.SHOW_FOTO == 1;
+    int w = W, h = H;
+    // A child's card beside its photo gives the photo the card's whole height.
+    auto box = [&](bool child) {
+        CardTextBox b = cardTextBox(t, w, h, photoRoom, 0, 0);
+        if (child && photoRoom && (t.LAYOUT_FOTO == 0 || t.LAYOUT_FOTO == 2)) {
+            const double ix = t.framePicture() ? double(t.OFFSET_PHOTO_X) * w / t.SOUR_W : t.CARD_FRM1_THICK / 2;
+            const double iy = t.framePicture() ? double(t.OFFSET_PHOTO_Y) * h / t.SOUR_H : t.CARD_FRM1_THICK / 2;
+            b.tw = w - 2 * ix - (h - 2 * iy) * 3 / 4;
+        }
+        return b;
+    };
+    struct Needs {
+        std::vector<CardLineNeed> lines;
+        bool child = false;
+    };
+    std::vector<Needs> needs;
+    needs.reserve(cards.size() + keepingGaps.size());
+    double width = 0, childWidth = 0;
+    for (const auto* list : {&cards, &keepingGaps})
+        for (const PersNode* n : *list) {
+            const bool child = list == &keepingGaps;
+            needs.push_back({cardTextNeeds(fields, *n, t.CARD_FONT_SIZE, child), child});
+            for (const CardLineNeed& line : needs.back().lines)
+                (child ? childWidth : width) = std::max(child ? childWidth : width, line.least);
+        }
+    // A card grows to twice its width at most: dates of life wider than the
+    // card go over two lines, and a single date wider still is shortened.
+    while ((box(false).tw < width || box(true).tw < childWidth) && w < 2 * W)
+        w += 2;
+    int lines = 0;
+    for (const Needs& card : needs) {
+        const double tw = box(card.child).tw;
+        int count = 0;
+        for (const CardLineNeed& line : card.lines)
+            count += line.whole > tw && line.least < line.whole ? 2 : 1;
+        lines = std::max(lines, count);
+    }
+    // The last line's letters reach a little below its base line.
+    const double height = lines > 0 ? lines * FontSizeToLineHeight(t.CARD_FONT_SIZE) + 4.0 : 0.0;
+    while (box(false).th < height && h < 3 * H)
+        h += 2;
+    return QSize(w, h);
 }
 
 void PedigreeChart::RenderCard(const PersNode& node)
@@ -245,7 +496,7 @@ void PedigreeChart::RenderCard(const PersNode& node)
                       num(t.CARD_OPACITY));
     const qsizetype contentLine = L.size();
 
-    const PictureBox box = pictureBox(t, X, Y);
+    const PictureBox box = pictureBox(t, W, H, X, Y);
     const double ix = box.ix, iy = box.iy;
     if (t.MARK_FAV && node.FAVORITE)
         L << formatText(QStringLiteral("\t<image xlink:href=\"images\\favorite.png\" x=\"%s\" y=\"%s\" width=\"16\" "
@@ -258,43 +509,8 @@ void PedigreeChart::RenderCard(const PersNode& node)
     const QString pictureRef = ownPhoto ? QStringLiteral("images\\pers_%1.jpg").arg(id) : stockPicture(node);
     const bool photoRoom = t.SHOW_FOTO == 0 || (t.SHOW_FOTO == 1 && ownPhoto);
     const double px = box.px, py = box.py, pw = box.pw, ph = box.ph;
-    double tx = 0, ty = 0, tw = 0, th = 0;
-    if (t.SHOW_FOTO >= 0 && t.SHOW_FOTO <= 2) {
-        const int layout = t.LAYOUT_FOTO;
-        if (photoRoom) {
-            switch (layout) {
-            case 0:
-                tx = X + ix + pw + 2;
-                ty = Y + iy;
-                tw = X + W - ix - tx;
-                th = H - 2 * iy;
-                break;
-            case 1:
-                tx = X + ix;
-                ty = Y + iy + ph + 2;
-                tw = W - 2 * ix;
-                th = Y + H - iy - ty;
-                break;
-            case 2:
-                tx = X + ix;
-                ty = Y + iy;
-                tw = px - tx;
-                th = H - 2 * iy;
-                break;
-            default:
-                tx = X + ix;
-                ty = Y + iy;
-                tw = W - 2 * ix;
-                th = H - 2 * iy - ph;
-                break;
-            }
-        } else {
-            tx = X + ix;
-            ty = Y + iy;
-            tw = W - 2 * ix;
-            th = H - 2 * iy;
-        }
-    }
+    const CardTextBox text = cardTextBox(t, W, H, photoRoom, X, Y);
+    const double tx = text.tx, ty = text.ty, tw = text.tw, th = text.th;
     if (photoRoom && !ownPhoto) {
         const QString shape = stockPictureShape(t.FOTO_CLIP, pictureRef, px, py, pw, ph);
         if (!shape.isEmpty())

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct ChartContext {
     int LineStyle = 0;
     int VShift = 6;
     int Radius = 10;
+    // Called now and then while a chart is built, laid out and written: a
+    // caller that lets the user cancel throws from here to stop.
+    std::function<void()> checkCancel;
     std::mt19937 random{std::random_device{}()};
 };
 

@@ -26,9 +26,11 @@ void TTabData::applyOptions(const TChartOptions& o)
 
 void numberCardLines(std::vector<TField>& fields)
 {
+    // The first field opens line 1 whether or not it starts a line: a field
+    // before the first break is as much part of the card as any other.
     int line = 0;
     for (TField& f : fields) {
-        if (f.NewStr || f.TagId == -1)
+        if (line == 0 || f.NewStr || f.TagId == -1)
             ++line;
         f.LineNo = line;
     }

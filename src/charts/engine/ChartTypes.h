@@ -100,8 +100,8 @@ struct TField {
     int LineNo = 0;
 };
 
-// Numbers the card lines: a field that starts a new line or is a line break
-// raises the counter first, so the fields before the first break share line 0.
+// Numbers the card lines from 1: the first field opens line 1, and every later
+// field that starts a new line or is a line break opens the next line.
 void numberCardLines(std::vector<TField>& fields);
 
 // The node column a card field's value is read from: RELATION, PERSON_NAME,

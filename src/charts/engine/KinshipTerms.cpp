@@ -3,6 +3,7 @@
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/ProjectReader.h"
 
+#include "common/names/KinshipWords.h"
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 
@@ -114,7 +115,10 @@ QString PedigreeChart::GetRelationLabel(int childType, int level, const QString&
         default: return {};
         }
     }
-    if (level <= -5 && genCnt_ >= 0 && genCnt_ <= 3) {
+    // The root's own descendants read as the reports name them.
+    if (level < 0 && genCnt_ == 0)
+        return lineageWord(level, sex);
+    if (level <= -5 && genCnt_ >= 1 && genCnt_ <= 3) {
         using L = LocRes;
         static const TermPair numberedTerms[4] = {
             {L::sGreatGrandSonNumber, L::sGreatGrandDaughterNumber},
@@ -147,9 +151,8 @@ QString PedigreeChart::partnerTerm(const QString& placedSex, const QString& part
             return GetUIString(divorced ? LocRes::sExWife : LocRes::sWife1);
         return GetUIString(divorced ? LocRes::sExHusb : LocRes::sHusb1);
     }
-    if (level == -1)
-        return GetUIString(placedMan ? LocRes::sDaughterInLaw : LocRes::sSonInLaw);
-    return {};
+    // The partners of the root's children and grandchildren.
+    return descendantPartnerWord(level, partnerSex);
 }
 
 QString PedigreeChart::ancestorTerm(int depth, const QString& sex, bool direct, int partnerOf,
@@ -164,19 +167,8 @@ QString ancestorKinshipTerm(int depth, const QString& sex, bool direct, const QS
     if (!m && !f)
         return {};
     using L = LocRes;
-    if (direct) {
-        switch (depth) {
-        case 1: return GetUIString(m ? L::sFather : L::sMother);
-        case 2: return GetUIString(m ? L::sGrandFather4 : L::sGrandMother2);
-        case 3: return GetUIString(m ? L::sGreatgrandfather : L::sGreatgrandmother);
-        case 4: return GetUIString(m ? L::sGrandGrandFather : L::sGrandGrandMother);
-        case 5: return GetUIString(m ? L::sGrandGrandGrandFather : L::sGrandGrandGrandMother);
-        default:
-            if (depth >= 6)
-                return numbered(m ? L::sGrandFatherNumber : L::sGrandMotherNumber, depth - 2);
-            return {};
-        }
-    }
+    if (direct)
+        return depth > 0 ? lineageWord(depth, sex) : QString();
     if (depth == 1) {
         // The parents of the root's partner, by the partner's sex.
         if (partnerSex == QLatin1String("M"))

@@ -118,6 +118,8 @@ public:
     int TitleIndex = -1;      // the first title line; -1 without a title
 
 private:
+    // One layout of the chart with the context's card size, then its node data.
+    void layoutPass(int templId, int rootPersId, bool withData);
     void PlacePersonWithFamilies(int persId, int excludedPartner, int level, bool showChildren, int siblingKind,
                                  int childType, int partnerOf, bool withLabels, const TPlaceParams& params,
                                  TFamData* family);
@@ -126,6 +128,16 @@ private:
     void placeOtherPartners(int parentId, int excludedId, int depth, bool direct, bool adoptive, int siblingKind,
                             std::vector<TFamData>& partners);
     bool descends(const QString& sex) const;
+    // The root's direct ancestors with the nearest generation each is reached at.
+    void collectDirectLine(int root);
+    // Whether a direct ancestor not yet on the chart must wait for its own
+    // row: true unless it is placed as a direct ancestor (`directDepth`, else
+    // -1) on the row of its nearest generation.
+    bool heldForItsRow(int persId, int directDepth = -1) const;
+    // Whether the ancestors of a parent reached at `directDepth` (-1 off the
+    // direct line) are walked from there: a direct ancestor's are walked
+    // only from the row of its nearest generation, on the direct line.
+    bool walksAbove(int persId, int directDepth) const;
     void addSideFamily(int partnerId, int level, int rootMark);
     void addShowParent(int persId);
     void addShowParentIfHasParents(int persId);
@@ -161,6 +173,7 @@ private:
     QSet<int> showParentIds_;
     QSet<int> walkingFamilies_; // persons on the current path of the family walk
     QSet<int> walkingAncestors_; // persons on the current path of the ancestor walk
+    QHash<int, int> directGeneration_; // the root's direct ancestors -> nearest generation
     QHash<int, std::vector<int>> childRows_; // FAM_ID -> rows, kept while the walk sets FAM_ID
     QHash<int, int> childSlots_;
     int genCnt_ = 0;

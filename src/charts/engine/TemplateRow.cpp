@@ -284,6 +284,27 @@ TemplateRow TemplateRow::loadFan(db::Connection& master, int templId)
     return t;
 }
 
+void TemplateRow::fitCardSize(int width, int height)
+{
+    if (width == CARD_WIDTH && height == CARD_HEIGHT)
+        return;
+    if (FitToWidth != CARD_WIDTH || FitToHeight != CARD_HEIGHT || (FitFromWidth == 0 && FitFromHeight == 0)) {
+        FitFromWidth = CARD_WIDTH;
+        FitFromHeight = CARD_HEIGHT;
+    }
+    CARD_WIDTH = FitToWidth = width;
+    CARD_HEIGHT = FitToHeight = height;
+}
+
+void TemplateRow::restoreCardSize()
+{
+    if ((FitFromWidth > 0 || FitFromHeight > 0) && CARD_WIDTH == FitToWidth && CARD_HEIGHT == FitToHeight) {
+        CARD_WIDTH = FitFromWidth;
+        CARD_HEIGHT = FitFromHeight;
+    }
+    FitFromWidth = FitFromHeight = FitToWidth = FitToHeight = 0;
+}
+
 std::vector<TField> loadCardFields(db::Connection& master)
 {
     db::Statement st(master, QStringLiteral("SELECT * FROM CARD_FIELDS ORDER BY SORT_NO"));

@@ -71,6 +71,15 @@ struct TemplateRow {
     double OFFSET_INRECT_X = 0, OFFSET_INRECT_Y = 0, INRECT_W = 0, INRECT_H = 0;
     int OFFSET_PHOTO_X = 0, OFFSET_PHOTO_Y = 0, OFFSET_LINE_X = 0, OFFSET_LINE_Y = 0;
 
+    // A chart whose texts ask for larger cards draws them larger than the
+    // template stores them: the stored size and the size drawn.
+    int FitFromWidth = 0, FitFromHeight = 0, FitToWidth = 0, FitToHeight = 0;
+    // Draws the cards at `size` (CARD_WIDTH and CARD_HEIGHT take it) until
+    // restoreCardSize; a size equal to the stored one changes nothing.
+    void fitCardSize(int width, int height);
+    // Back to the stored size, unless the size was set anew since the fit.
+    void restoreCardSize();
+
     // Sets a colour column and its page text together.
     void setTitleColor(int color);
     void setCardColor(int color);

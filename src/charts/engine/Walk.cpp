@@ -1,6 +1,7 @@
 // The layout walk of card charts of kinds 0 to 3: which relatives appear, in
 // which order they are placed and on which row.
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/CardSupport.h"
 #include "charts/engine/ProjectReader.h"
 
 #include "common/strings/UIStrings.h"
@@ -81,6 +82,42 @@ void PedigreeChart::LoadBranches()
     tables_.setTree(std::move(rows));
 }
 
+void PedigreeChart::collectDirectLine(int root)
+{
+    // Breadth first, so that each ancestor keeps its nearest generation.
+    directGeneration_.clear();
+    std::vector<int> ring{root};
+    QSet<int> seen{root};
+    for (int generation = 1; !ring.empty(); ++generation) {
+        std::vector<int> next;
+        for (const int child : ring) {
+            if (const TreeRow* tr = tables_.tree(child); tr && !tr->SHOW_PARENT)
+                continue;
+            int father = -1, mother = -1, fam = -1;
+            GetParentsFamily(child, father, mother, fam);
+            for (const int parent : {father, mother})
+                if (parent > 0 && !seen.contains(parent)) {
+                    seen.insert(parent);
+                    directGeneration_.insert(parent, generation);
+                    next.push_back(parent);
+                }
+        }
+        ring = std::move(next);
+    }
+}
+
+bool PedigreeChart::heldForItsRow(int persId, int directDepth) const
+{
+    const auto it = directGeneration_.constFind(persId);
+    return it != directGeneration_.constEnd() && *it != directDepth && !tables_.pers(persId);
+}
+
+bool PedigreeChart::walksAbove(int persId, int directDepth) const
+{
+    const auto it = directGeneration_.constFind(persId);
+    return it == directGeneration_.constEnd() || *it == directDepth;
+}
+
 bool PedigreeChart::descends(const QString& sex) const
 {
     const int line = ctx_.tab->MWLine;
@@ -131,6 +168,8 @@ void PedigreeChart::setCardPosition(PersNode& n, int x, int level)
 
 PersNode& PedigreeChart::newCard(int persId, int level, int x)
 {
+    if ((tables_.dxPers.size() & 255) == 255 && ctx_.checkCancel)
+        ctx_.checkCancel();
     PersNode& n = tables_.appendPers(persId);
     n.LEVEL = level;
     setCardPosition(n, x, level);
@@ -154,6 +193,34 @@ void PedigreeChart::setChildFamily(PersNode& n, int famId, int childType)
 }
 
 void PedigreeChart::BuildPedigree(int templId, int rootPersId, bool withData)
+{
+    if (ctx_.master && ctx_.templ.TEMPL_ID != templId)
+        ctx_.templ = TemplateRow::load(*ctx_.master, templId);
+    // Each build starts from the template's own card size.
+    ctx_.templ.restoreCardSize();
+    layoutPass(templId, rootPersId, withData);
+    // Cards whose dates or lines do not fit are drawn larger: the chart is
+    // laid out again for the larger cards, keeping what it loaded.
+    std::vector<const PersNode*> cards;
+    cards.reserve(tables_.dxPers.size());
+    for (const PersNode& n : tables_.dxPers)
+        cards.push_back(&n);
+    const QSize size = fittedCardSize(ctx_.templ, ctx_.cardFields, cards);
+    if (size.width() != ctx_.templ.CARD_WIDTH) {
+        ctx_.templ.fitCardSize(size.width(), size.height());
+        layoutPass(templId, rootPersId, false);
+    } else if (size.height() != ctx_.templ.CARD_HEIGHT) {
+        // Taller cards move only the rows.
+        ctx_.templ.fitCardSize(size.width(), size.height());
+        applyTemplateSizes();
+        for (PersNode& n : tables_.dxPers)
+            if (n.Y)
+                n.Y = GetLevelY(n.LEVEL);
+        LoadNodeData(false);
+    }
+}
+
+void PedigreeChart::layoutPass(int templId, int rootPersId, bool withData)
 {
     if (ctx_.master && ctx_.templ.TEMPL_ID != templId)
         ctx_.templ = TemplateRow::load(*ctx_.master, templId);
@@ -183,6 +250,7 @@ void PedigreeChart::BuildPedigree(int templId, int rootPersId, bool withData)
         showParentIds_.clear();
         walkingFamilies_.clear();
         walkingAncestors_.clear();
+        directGeneration_.clear();
         childRows_.clear();
         childSlots_.clear();
         // What was read of the project belongs to this build only.
@@ -198,6 +266,7 @@ void PedigreeChart::BuildPedigree(int templId, int rootPersId, bool withData)
     try {
         if (tab.Sex.isEmpty())
             tab.Sex = reader_->sex(rootPersId);
+        collectDirectLine(rootPersId);
         const bool descent = descends(tab.Sex);
         TPlaceParams p;
         InitPlaceParams(0, false, false, false, false, 0, -1, 1, p);
@@ -255,6 +324,10 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
                                             int siblingKind, int childType, int partnerOfId, bool withLabels,
                                             const TPlaceParams& params, TFamData* family)
 {
+    // A direct ancestor reached on another line first waits for its own row;
+    // the lines of its families lead to that card.
+    if (heldForItsRow(persId))
+        return;
     const QString sex = reader_->sex(persId);
     if (PersNode* n = tables_.pers(persId)) {
         if (!n->X) {
@@ -277,7 +350,7 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
     for (size_t i = 0; i < partners.size(); ++i) {
         TFamData& entry = partners[i];
         const int u = partnerOf(entry, persId);
-        if (u > 0) {
+        if (u > 0 && !heldForItsRow(u)) {
             addSideFamily(u, level, persId == tab.PersID ? persId : -1);
             addShowParentIfHasParents(u);
             int dir = 1;
@@ -349,7 +422,7 @@ void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, 
     int dir = 1;
     for (TFamData& entry : partners) {
         const int u = partnerOf(entry, parentId);
-        if (u <= 0)
+        if (u <= 0 || heldForItsRow(u))
             continue;
         addSideFamily(u, depth, 0);
         addShowParentIfHasParents(u);
@@ -470,14 +543,17 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
         given.Marker = -1;
         TPlaceParams pp;
         InitPlaceParams(depth, true, false, false, false, 0, -1, dir, pp);
-        const int px = PlaceOnLevel(pp, &given);
         if (PersNode* pn = tables_.pers(parentId)) {
             if (!pn->X)
-                setCardPosition(*pn, px, depth);
+                setCardPosition(*pn, PlaceOnLevel(pp, &given), depth);
             if (direct && isFather)
                 addShowParent(persId);
             return;
         }
+        // A direct ancestor stands on the row of its own (nearest) generation.
+        if (heldForItsRow(parentId, direct ? depth : -1))
+            return;
+        const int px = PlaceOnLevel(pp, &given);
         PersNode& nn = newCard(parentId, depth, px);
         nn.RELATION_TST = relationTst(depth);
         nn.RELATION = ancestorTerm(depth, reader_->sex(parentId), direct, partnerOfId, sex);
@@ -495,12 +571,13 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
     if (mother > 0)
         placeOtherPartners(mother, father, depth, direct, false, 1, motherPartners);
 
-    if (father > 0) {
+    // A direct ancestor's own ancestors are walked from its own row.
+    if (father > 0 && walksAbove(father, direct ? depth : -1)) {
         AddAncestors(father, depth + 1, direct, partnerOfId);
         if (direct)
             --genCnt_;
     }
-    if (mother > 0) {
+    if (mother > 0 && walksAbove(mother, direct ? depth : -1)) {
         AddAncestors(mother, depth + 1, direct, partnerOfId);
         if (direct)
             --genCnt_;
@@ -546,12 +623,14 @@ void PedigreeChart::AddAdoptiveParents(int persId, int depth)
         given.Marker = -1;
         TPlaceParams pp;
         InitPlaceParams(depth, true, false, false, false, 0, -1, dir2, pp);
-        const int px = PlaceOnLevel(pp, &given);
         if (PersNode* pn = tables_.pers(parentId)) {
             if (!pn->X)
-                setCardPosition(*pn, px, depth);
+                setCardPosition(*pn, PlaceOnLevel(pp, &given), depth);
             return;
         }
+        if (heldForItsRow(parentId))
+            return;
+        const int px = PlaceOnLevel(pp, &given);
         PersNode& nn = newCard(parentId, depth, px);
         if (depth == 1)
             nn.RELATION = GetUIString(term);

@@ -38,10 +38,14 @@ QString svgExportScript()
 
 QString standaloneSvg(const QString& svgText, const QString& svgFileName, QString* error)
 {
+    return drawingSvg(svgText, QFileInfo(svgFileName).fileName() + QStringLiteral("_images/"), error);
+}
+
+QString drawingSvg(const QString& svgText, const QString& prefix, QString* error)
+{
     static const QString kXLink = QStringLiteral("http://www.w3.org/1999/xlink");
     static const QRegularExpression picture(QStringLiteral("^images[\\\\/](.*)$"),
                                             QRegularExpression::DotMatchesEverythingOption);
-    const QString prefix = QFileInfo(svgFileName).fileName() + QStringLiteral("_images/");
     const auto isHref = [](const QXmlStreamAttribute& a) {
         return a.name() == QLatin1String("href")
             && (a.namespaceUri().isEmpty() || a.namespaceUri() == kXLink);

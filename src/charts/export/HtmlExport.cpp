@@ -148,8 +148,14 @@ QStringList rewriteExportLines(QStringList lines, const QString& linkName, bool 
             if (at >= 0)
                 line.replace(at, what.size(), with);
         };
-        if (line.contains(QLatin1String("xlink:href=\"images"))) {
+        if (const qsizetype link = line.indexOf(QLatin1String("xlink:href=\"images")); link >= 0) {
             replaceFirst(QStringLiteral("xlink:href=\"images"), QStringLiteral("xlink:href=\"") + picturePrefix);
+            // The pages name pictures with a backslash (images\pers_1.jpg); a web page takes "/".
+            const qsizetype from = link + 12 + picturePrefix.size();
+            const qsizetype end = line.indexOf(QLatin1Char('"'), from);
+            for (qsizetype i = from; i < (end < 0 ? line.size() : end); ++i)
+                if (line.at(i) == QLatin1Char('\\'))
+                    line[i] = QLatin1Char('/');
         } else if (line.contains(QLatin1String("onload=\"makeDraggable(evt)\""))) {
             replaceFirst(QStringLiteral("onload=\"makeDraggable(evt)\""), QStringLiteral(" "));
         } else if (const qsizetype url = line.indexOf(QLatin1String("background-image: url(")); url >= 0) {

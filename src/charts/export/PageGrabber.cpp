@@ -2,21 +2,31 @@
 
 #include "platform/web/BrowserView.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
-#include <QTimer>
+#include <QRegularExpression>
 #include <QWebEngineSettings>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace kl::charts {
 
 namespace {
 
-constexpr int kPollMs = 25;
 constexpr int kTimeoutMs = 20000;
+
+int& tileSide()
+{
+    static int side = PageGrabber::kTileSide;
+    return side;
+}
+
+QString colourCss(QRgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
 
 } // namespace
 
@@ -27,181 +37,204 @@ PageGrabber::PageGrabber(QObject* parent)
 
 PageGrabber::~PageGrabber()
 {
+    view_.reset();
     if (!copyPath_.isEmpty())
         QFile::remove(copyPath_);
 }
 
-void PageGrabber::fail(const QString& error)
+void PageGrabber::setTileSide(int side) { tileSide() = side > 0 ? side : kTileSide; }
+
+QSize PageGrabber::viewBoxOf(const QString& svgText)
 {
-    Done done = std::move(done_);
-    done_ = nullptr;
-    view_.reset();
-    if (done)
-        done(QImage(), error);
+    const qsizetype start = svgText.indexOf(QLatin1String("<svg"));
+    if (start < 0)
+        return {};
+    const qsizetype end = svgText.indexOf(QLatin1Char('>'), start);
+    static const QRegularExpression box(QStringLiteral("viewBox\\s*=\\s*\"\\s*([-\\d.]+)[\\s,]+([-\\d.]+)[\\s,]+([\\d.]+)[\\s,]+([\\d.]+)"));
+    const QRegularExpressionMatch m = box.match(svgText.mid(start, end < 0 ? -1 : end - start));
+    if (!m.hasMatch())
+        return {};
+    return QSize(static_cast<int>(std::ceil(m.captured(3).toDouble())), static_cast<int>(std::ceil(m.captured(4).toDouble())));
 }
 
-void PageGrabber::start(QByteArray html, const QString& folder, QSize size, double factor, Done done)
+bool PageGrabber::waitUntil(const std::function<bool()>& done, int ms)
 {
-    done_ = std::move(done);
-    const int w = std::max(1, static_cast<int>(std::lround(size.width() * factor)));
-    const int h = std::max(1, static_cast<int>(std::lround(size.height() * factor)));
-    result_ = QImage(w, h, QImage::Format_RGB32);
-    if (result_.isNull()) {
-        fail(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.").arg(w).arg(h));
-        return;
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
-    result_.fill(Qt::white);
-    // The copy is enlarged by the body's zoom (the view's own zoom stops at 5)
-    // and carries the sentinel: a fixed row at the foot of the view.
-    const QByteArray extra = QByteArray("<style>html, body { margin: 0; padding: 0; } body { zoom: ")
-        + QByteArray::number(factor, 'f', 4)
-        + "; }</style>\r\n";
-    const qsizetype head = html.indexOf("</head>");
-    html.insert(head >= 0 ? head : 0, extra);
-    // The body's zoom applies to the row too: undone, so that it stays one pixel.
-    const QByteArray sentinel =
-        "<div id=\"klSentinel\" style=\"position: fixed; left: 0; bottom: 0; width: 100%; height: 1px; "
-        "z-index: 2147483647; background: rgb(1,2,3); zoom: "
-        + QByteArray::number(1.0 / factor, 'f', 6) + ";\"></div>";
-    const qsizetype end = html.lastIndexOf("</body>");
-    html.insert(end >= 0 ? end : html.size(), sentinel);
+    return true;
+}
+
+QVariant PageGrabber::evaluate(const QString& script, bool* ok)
+{
+    bool answered = false;
+    QVariant result;
+    view_->runScript(script, [&answered, &result](const QVariant& v) {
+        result = v;
+        answered = true;
+    });
+    *ok = waitUntil([&answered] { return answered; }, kTimeoutMs);
+    if (!*ok)
+        // The answer may still come: it must find nothing of this frame.
+        view_.reset();
+    return result;
+}
+
+bool PageGrabber::load(const QString& svgText, const QString& folder, QString* error)
+{
+    drawing_ = viewBoxOf(svgText);
+    if (drawing_.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The chart has no drawing.");
+        return false;
+    }
+    // Only the drawing, on white; its size is set per factor. The sentinel is
+    // a fixed row at the foot of the view, above everything.
+    const QByteArray page = QByteArray("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>"
+                                       "html, body { margin: 0; padding: 0; background: #fff; }"
+                                       " #svg2 { display: block; }"
+                                       " #klSentinel { position: fixed; left: 0; bottom: 0; width: 100%; height: 1px;"
+                                       " z-index: 2147483647; background: rgb(1,2,3); }"
+                                       "</style></head><body>")
+        + svgText.toUtf8() + "<div id=\"klSentinel\"></div></body></html>";
     copyPath_ = QDir(folder).filePath(QStringLiteral("render_copy.html"));
     QFile copy(copyPath_);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(html) != html.size()) {
-        fail(copy.errorString());
-        return;
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(page) != page.size()) {
+        if (error)
+            *error = copy.errorString();
+        return false;
     }
     copy.close();
-    tilesX_ = (w + kTile - 1) / kTile;
-    tilesY_ = (h + kTile - 1) / kTile;
     view_ = std::make_unique<web::BrowserView>();
-    view_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    view_->setAttribute(Qt::WA_ShowWithoutActivating);
+    // Drawn but never put on the screen: no window flashes up while it works.
+    view_->setAttribute(Qt::WA_DontShowOnScreen);
     view_->page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    view_->resize(std::min(kTile, w), std::min(kTile, h) + 1);
-    view_->move(-30000, -30000);
+    view_->resize(kTile, kTile + 1);
     view_->show();
-    connect(view_.get(), &web::BrowserView::pageLoaded, this, &PageGrabber::onLoaded);
     view_->loadUrl(QUrl::fromLocalFile(copyPath_));
-    QPointer<PageGrabber> self(this);
     // A chart of thousands of cards takes its browser long to load: the wait
     // grows with the page, 10 s a megabyte, up to 10 minutes.
-    const qint64 loadLimitMs = std::min<qint64>(kTimeoutMs + html.size() * 10000 / (1024 * 1024), 600000);
-    QTimer::singleShot(static_cast<int>(loadLimitMs), this, [self] {
-        if (self && self->done_ && self->tileIndex_ == 0 && !self->view_->isLoaded())
-            self->fail(QStringLiteral("The chart page did not load."));
-    });
-}
-
-void PageGrabber::onLoaded()
-{
-    tileIndex_ = 0;
-    nextTile();
-}
-
-void PageGrabber::nextTile()
-{
-    if (!done_)
-        return;
-    if (tileIndex_ >= tilesX_ * tilesY_) {
-        Done done = std::move(done_);
-        done_ = nullptr;
+    const qint64 limit = std::min<qint64>(kTimeoutMs + page.size() * 10000 / (1024 * 1024), 600000);
+    web::BrowserView* view = view_.get();
+    if (!waitUntil([view] { return view->isLoaded(); }, static_cast<int>(limit))) {
         view_.reset();
-        done(result_, QString());
-        return;
+        if (error)
+            *error = QStringLiteral("The chart page did not load.");
+        return false;
     }
-    requested_ = QPoint((tileIndex_ % tilesX_) * kTile, (tileIndex_ / tilesX_) * kTile);
-    // A colour no earlier tile had: the tile's number in the green and blue.
-    const int n = tileIndex_ + 1;
-    sentinel_ = qRgb(250, (n * 37) % 256, (n * 91 + 17) % 256);
-    QPointer<PageGrabber> self(this);
-    // Folded cards near the tile are unfolded as it scrolls there; the
-    // answer also says how many of their pictures are still loading. Without
-    // any, the sentinel is set at once.
-    view_->runScript(QStringLiteral("(function () { window.scrollTo(%1, %2);"
-                                    " var loading = window.showCardsNear ? showCardsNear() : 0;"
-                                    " if (loading === 0) %3"
-                                    " return [window.scrollX, window.scrollY, loading]; })()")
-                         .arg(requested_.x())
-                         .arg(requested_.y())
-                         .arg(sentinelScript()),
-                     [self](const QVariant& answer) {
-                         if (!self || !self->done_)
-                             return;
-                         const QVariantList xy = answer.toList();
-                         self->actual_ = xy.size() == 3 ? QPoint(xy[0].toInt(), xy[1].toInt()) : self->requested_;
-                         self->polls_ = 0;
-                         if (xy.size() == 3 && xy[2].toInt() > 0)
-                             QTimer::singleShot(kPollMs, self, &PageGrabber::waitForPictures);
-                         else
-                             QTimer::singleShot(kPollMs, self, &PageGrabber::poll);
-                     });
+    factor_ = 0;
+    return true;
 }
 
-QString PageGrabber::sentinelScript() const
+bool PageGrabber::setFactor(double factor, QString* error)
 {
-    return QStringLiteral("document.getElementById('klSentinel').style.background = 'rgb(%1,%2,%3)';")
-        .arg(qRed(sentinel_))
-        .arg(qGreen(sentinel_))
-        .arg(qBlue(sentinel_));
+    if (factor == factor_)
+        return true;
+    bool ok = false;
+    evaluate(QStringLiteral("(function () { var s = document.getElementById('svg2'); if (!s) return 0;"
+                            " s.style.width = '%1px'; s.style.height = '%2px'; return 1; })()")
+                 .arg(drawing_.width() * factor, 0, 'f', 3)
+                 .arg(drawing_.height() * factor, 0, 'f', 3),
+             &ok);
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("The browser did not answer.");
+        return false;
+    }
+    factor_ = factor;
+    return true;
 }
 
-void PageGrabber::waitForPictures()
+bool PageGrabber::grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, QString* error)
 {
-    if (!done_ || !view_)
-        return;
-    QPointer<PageGrabber> self(this);
-    view_->runScript(QStringLiteral("window.showCardsNear ? showCardsNear() : 0"), [self](const QVariant& answer) {
-        if (!self || !self->done_)
-            return;
-        // A picture that never settles is drawn as far as it came.
-        if (answer.toInt() > 0 && ++self->polls_ * kPollMs <= kTimeoutMs)
-            QTimer::singleShot(kPollMs, self, &PageGrabber::waitForPictures);
-        else
-            self->markTile();
-    });
-}
-
-void PageGrabber::markTile()
-{
-    QPointer<PageGrabber> self(this);
-    view_->runScript(sentinelScript() + QStringLiteral(" 1"),
-                     [self](const QVariant&) {
-                         if (!self || !self->done_)
-                             return;
-                         self->polls_ = 0;
-                         QTimer::singleShot(kPollMs, self, &PageGrabber::poll);
-                     });
-}
-
-void PageGrabber::poll()
-{
-    if (!done_ || !view_)
-        return;
-    const QImage shot = view_->grab().toImage();
-    const int y = shot.height() - 1;
-    const bool drawn = !shot.isNull() && y >= 0 && (shot.pixel(0, y) & 0xFFFFFF) == (sentinel_ & 0xFFFFFF);
+    // A colour no earlier tile had.
+    const int n = ++sentinelCount_;
+    const QRgb sentinel = qRgb(250, (n * 37) % 256, (n * 91 + 17) % 256);
+    bool ok = false;
+    const QVariantList xy = evaluate(QStringLiteral("(function () { window.scrollTo(%1, %2);"
+                                                    " document.getElementById('klSentinel').style.background = '%3';"
+                                                    " return [window.scrollX, window.scrollY]; })()")
+                                         .arg(at.x())
+                                         .arg(at.y())
+                                         .arg(colourCss(sentinel)),
+                                     &ok)
+                                .toList();
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("The browser did not answer.");
+        return false;
+    }
+    const QPoint actual = xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : at;
+    QImage shot;
+    web::BrowserView* view = view_.get();
+    const bool drawn = waitUntil(
+        [&] {
+            shot = view->grab().toImage();
+            const int y = shot.height() - 1;
+            return !shot.isNull() && y >= 0 && (shot.pixel(0, y) & 0xFFFFFF) == (sentinel & 0xFFFFFF);
+        },
+        kTimeoutMs);
     if (!drawn) {
-        if (++polls_ * kPollMs > kTimeoutMs) {
-            fail(QStringLiteral("The browser did not draw the chart."));
-            return;
-        }
-        QTimer::singleShot(kPollMs, this, &PageGrabber::poll);
-        return;
+        if (error)
+            *error = QStringLiteral("The browser did not draw the chart.");
+        return false;
     }
-    // A tile at the page's end scrolls less than asked: take its part from
-    // where the view stands.
-    const QPoint skip = requested_ - actual_;
-    const int tileW = std::min(kTile, result_.width() - requested_.x());
-    const int tileH = std::min(kTile, result_.height() - requested_.y());
-    const QImage part = shot.copy(skip.x(), skip.y(), tileW, tileH).convertToFormat(QImage::Format_RGB32);
-    for (int row = 0; row < part.height() && requested_.y() + row < result_.height(); ++row) {
+    // A tile at the page's end scrolls less than asked: its part is taken
+    // from where the view stands.
+    const QPoint skip = at - actual;
+    // On a screen of more than one device pixel per pixel the grab is larger than the view.
+    if (shot.size() != view->size())
+        shot = shot.scaled(view->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Only what the view shows of the drawing: past its end the picture stays white.
+    const int w = std::min({tile.width(), into.width() - intoAt.x(), shot.width() - skip.x()});
+    const int h = std::min({tile.height(), into.height() - intoAt.y(), shot.height() - 1 - skip.y()});
+    if (w <= 0 || h <= 0)
+        return true;
+    const QImage part = shot.copy(skip.x(), skip.y(), w, h).convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < part.height(); ++row) {
         const auto* src = reinterpret_cast<const QRgb*>(part.constScanLine(row));
-        auto* dst = reinterpret_cast<QRgb*>(result_.scanLine(requested_.y() + row)) + requested_.x();
-        std::copy(src, src + std::min(part.width(), result_.width() - requested_.x()), dst);
+        auto* dst = reinterpret_cast<QRgb*>(into.scanLine(intoAt.y() + row)) + intoAt.x();
+        std::copy(src, src + part.width(), dst);
     }
-    ++tileIndex_;
-    nextTile();
+    return true;
+}
+
+QImage PageGrabber::draw(const QRectF& area, double factor, QString* error)
+{
+    if (!view_ || factor <= 0) {
+        if (error)
+            *error = QStringLiteral("The chart page did not load.");
+        return {};
+    }
+    const QRect target(static_cast<int>(std::lround(area.x() * factor)), static_cast<int>(std::lround(area.y() * factor)),
+                       std::max(1, static_cast<int>(std::lround(area.width() * factor))),
+                       std::max(1, static_cast<int>(std::lround(area.height() * factor))));
+    QImage result(target.size(), QImage::Format_RGB32);
+    if (result.isNull()) {
+        if (error)
+            *error = QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.").arg(target.width()).arg(target.height());
+        return {};
+    }
+    result.fill(Qt::white);
+    if (!setFactor(factor, error))
+        return {};
+    // Tiles as large as allowed, shaped after the picture (a long band of a
+    // chart is taken in a few long tiles); the view is one tile and the sentinel row.
+    const int side = tileSide();
+    const int tileW = std::clamp(target.width(), 64, side);
+    const int tileH = static_cast<int>(std::clamp<qint64>(std::min<qint64>(target.height(), kTileArea / tileW), 64, side));
+    const QSize tile(tileW, tileH);
+    if (view_->size() != QSize(tileW, tileH + 1))
+        view_->resize(tileW, tileH + 1);
+    for (int y = 0; y < target.height(); y += tileH)
+        for (int x = 0; x < target.width(); x += tileW)
+            if (!grabTile(target.topLeft() + QPoint(x, y), tile, result, QPoint(x, y), error))
+                return {};
+    return result;
 }
 
 } // namespace kl::charts

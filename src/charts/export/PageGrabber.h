@@ -2,11 +2,10 @@
 
 #include <QImage>
 #include <QObject>
-#include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace kl::web {
@@ -15,42 +14,52 @@ class BrowserView;
 
 namespace kl::charts {
 
-// Draws a chart page into one picture of any size: a hidden browser loads a
-// copy of the page enlarged by `factor`, scrolls it tile by tile (folded
-// cards near the tile unfold, their pictures load) and grabs each tile once
-// the browser has drawn it (a sentinel row under the tile shows the colour
-// set for that tile). The answer comes through `done`.
+// Draws a chart's SVG drawing into pictures, on white, one area at a time: a
+// browser that never shows on screen loads a page holding only the drawing,
+// sized for the factor asked; each area is grabbed tile by tile once the
+// browser has drawn it (a sentinel row under the tile shows the colour set
+// for that tile). Memory stays with the area asked for, never the whole
+// chart, so that print pages of any chart are drawn one at a time.
+//
+// The calls wait for the browser, each within a time limit: the browser
+// engine answers only through the event loop.
 class PageGrabber : public QObject {
     Q_OBJECT
 public:
-    using Done = std::function<void(const QImage& image, const QString& error)>;
     static constexpr int kTile = 2048;
+    // The most a tile holds: every frame the browser draws walks the whole
+    // drawing, so a picture is taken in as few tiles as memory allows.
+    static constexpr int kTileSide = 8192;
+    static constexpr qint64 kTileArea = 16 * 1024 * 1024;
+    // Tests take pictures in small tiles to see them put together; 0 restores kTileSide.
+    static void setTileSide(int side);
 
     explicit PageGrabber(QObject* parent = nullptr);
     ~PageGrabber() override;
 
-    // Draws the area (0, 0, size) of the page `html` at `factor`; its copy
-    // is written into `folder`, beside the files the page links to.
-    void start(QByteArray html, const QString& folder, QSize size, double factor, Done done);
+    // Loads a drawing (a stand-alone SVG whose pictures are linked relative
+    // to `folder`); the page copy is written into `folder`. False with the reason.
+    bool load(const QString& svgText, const QString& folder, QString* error);
+    // The drawing's own size (its view box).
+    QSize drawingSize() const { return drawing_; }
+    // The area of the drawing (in drawing pixels) at `factor`: a picture of
+    // the area's size times the factor. Null with the reason.
+    QImage draw(const QRectF& area, double factor, QString* error);
+
+    // The view box of an SVG text's root element; empty when it has none.
+    static QSize viewBoxOf(const QString& svgText);
 
 private:
-    void onLoaded();
-    void nextTile();
-    void waitForPictures();
-    void markTile();
-    QString sentinelScript() const;
-    void poll();
-    void fail(const QString& error);
+    bool setFactor(double factor, QString* error);
+    bool grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, QString* error);
+    QVariant evaluate(const QString& script, bool* ok);
+    bool waitUntil(const std::function<bool()>& done, int ms);
 
     std::unique_ptr<web::BrowserView> view_;
     QString copyPath_;
-    QImage result_;
-    Done done_;
-    int tileIndex_ = 0;
-    int tilesX_ = 0, tilesY_ = 0;
-    QPoint requested_, actual_;
-    QRgb sentinel_ = 0;
-    int polls_ = 0;
+    QSize drawing_;
+    double factor_ = 0;
+    int sentinelCount_ = 0;
 };
 
 } // namespace kl::charts

@@ -2,6 +2,7 @@
 
 #include "charts/engine/CardSupport.h"
 #include "charts/engine/NodeTables.h"
+#include "common/MainState.h"
 #include "common/dates/DateArithmetic.h"
 #include "common/dates/PersChrone.h"
 #include "common/strings/UIStrings.h"
@@ -12,6 +13,7 @@
 #include "database/documents/DocumentThumbnail.h"
 #include "database/documents/PreviewImages.h"
 #include "database/relations/PrivacySets.h"
+#include "platform/core/FolderFile.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/KeyedRows.h"
@@ -380,10 +382,9 @@ private:
                 makeFolder(folder);
                 const QString path = st.text(2);
                 bool copied = false;
-                if (!path.isEmpty() && QFileInfo(path).isFile()) {
-                    QFile::remove(file);
-                    copied = QFile::copy(QFileInfo(path).absoluteFilePath(), file);
-                }
+                // Only from inside the project's documents folder, never through a link.
+                if (!path.isEmpty())
+                    copied = copyInsideFolder(path, mainState().fProjectDocPath, file);
                 if (!copied) {
                     docFile_.reset();
                     docFile_.bind(1, docId);

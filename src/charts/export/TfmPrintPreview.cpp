@@ -6,6 +6,7 @@
 #include "common/report/ShowTrace.h"
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
+#include "platform/core/Error.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
@@ -155,6 +156,7 @@ void TfmPrintPreview::buildUi()
     cxImage = new QLabel;
     cxImage->setObjectName(QStringLiteral("cxImage"));
     scroll_->setWidget(cxImage);
+    scroll_->viewport()->installEventFilter(this);
     auto* status = new QStatusBar(this);
     dxZoomTrackBar = new QSlider(Qt::Horizontal, status);
     dxZoomTrackBar->setObjectName(QStringLiteral("dxZoomTrackBar"));
@@ -216,10 +218,8 @@ void TfmPrintPreview::LocalizeCaptions()
     ribbon_->group(QStringLiteral("grView"))->setCaption(GetUIString(LocRes::sReview));
 }
 
-bool TfmPrintPreview::open(const QString& bitmapFile, double factor)
+bool TfmPrintPreview::loadSettings()
 {
-    BitmapFile = bitmapFile;
-    ScaleFactor = factor;
     Registry reg;
     reg.openKey(kKey, false);
     switch (reg.readInteger(QStringLiteral("PaperSize"), 2)) {
@@ -235,13 +235,44 @@ bool TfmPrintPreview::open(const QString& bitmapFile, double factor)
     }
     bnShowLine->setChecked(reg.readBool(QStringLiteral("ShowLine"), true));
     bnShowPageNo->setChecked(reg.readBool(QStringLiteral("ShowPageNo"), false));
-    bitmap_ = QImage(bitmapFile);
+    return true;
+}
+
+bool TfmPrintPreview::open(const QString& bitmapFile, double factor)
+{
+    BitmapFile = bitmapFile;
+    const QImage bitmap(bitmapFile);
+    PrintSource source;
+    source.size = bitmap.size();
+    source.factor = factor;
+    source.draw = [bitmap](const QRect& area, QSize target) {
+        // A page reaching past the picture is white there, as paper is.
+        QImage part(area.size(), QImage::Format_RGB32);
+        part.fill(Qt::white);
+        QPainter p(&part);
+        p.drawImage(QPoint(0, 0), bitmap, area);
+        p.end();
+        return part.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    return open(std::move(source)) && !bitmap.isNull();
+}
+
+bool TfmPrintPreview::open(PrintSource source)
+{
+    source_ = std::move(source);
+    ScaleFactor = source_.factor;
+    loadSettings();
+    overview_ = QImage();
+    if (!source_.size.isEmpty() && source_.draw) {
+        const QSize side = source_.size.scaled(kOverviewSide, kOverviewSide, Qt::KeepAspectRatio);
+        overview_ = source_.draw(QRect(QPoint(0, 0), source_.size), source_.size.width() <= side.width() ? source_.size : side);
+    }
     {
         QSignalBlocker block(dxZoomTrackBar);
-        dxZoomTrackBar->setValue(std::clamp(static_cast<int>(100 / std::max(1.0, factor)), 1, 200));
+        dxZoomTrackBar->setValue(std::clamp(static_cast<int>(100 / std::max(1.0, ScaleFactor)), 1, 200));
     }
     UpdatePreview();
-    return !bitmap_.isNull();
+    return !overview_.isNull();
 }
 
 PrintLayout TfmPrintPreview::layout() const
@@ -260,23 +291,27 @@ void TfmPrintPreview::setPrintScale(int scale) { bnScaleValue->setValue(scale); 
 void TfmPrintPreview::UpdatePreview()
 {
     const PrintLayout l = layout();
-    const PrintGrid g = computePrintGrid(bitmap_.size(), l);
+    const PrintGrid g = computePrintGrid(source_.size, l);
     RowCount = g.rows;
     ColCount = g.cols;
     PageCount = g.pageCount();
-    drawn_ = bitmap_.convertToFormat(QImage::Format_RGB32);
+    drawn_ = overview_.convertToFormat(QImage::Format_RGB32);
     if (!drawn_.isNull()) {
+        // The grid and the numbers as on the whole picture, at the overview's size.
+        const double k = double(drawn_.width()) / std::max(1, source_.size.width());
         QPainter p(&drawn_);
-        QPen pen(QColor(0x80, 0x80, 0x80), 2, Qt::DashLine);
+        p.scale(k, double(drawn_.height()) / std::max(1, source_.size.height()));
+        QPen pen(QColor(0x80, 0x80, 0x80), 2 / k, Qt::DashLine);
         p.setPen(pen);
+        const int w = source_.size.width(), h = source_.size.height();
         for (int i = 0; i < g.rows; ++i)
-            p.drawLine(0, g.ys[i], drawn_.width(), g.ys[i]);
-        p.drawLine(0, drawn_.height() - 1, drawn_.width(), drawn_.height() - 1);
+            p.drawLine(0, g.ys[i], w, g.ys[i]);
+        p.drawLine(0, h - 1, w, h - 1);
         for (int j = 0; j < g.cols; ++j)
-            p.drawLine(g.xs[j], 0, g.xs[j], drawn_.height());
-        p.drawLine(drawn_.width() - 1, 0, drawn_.width() - 1, drawn_.height());
+            p.drawLine(g.xs[j], 0, g.xs[j], h);
+        p.drawLine(w - 1, 0, w - 1, h);
         QFont f = p.font();
-        f.setPixelSize(static_cast<int>(l.factor * 28 * 96 / 72));
+        f.setPixelSize(std::max(1, static_cast<int>(l.factor * 28 * 96 / 72)));
         p.setFont(f);
         p.setPen(QColor(0x40, 0x40, 0x40));
         int n = 0;
@@ -301,18 +336,21 @@ void TfmPrintPreview::showPicture()
     if (bnStretchView->isChecked()) {
         shown = drawn_.scaled(scroll_->viewport()->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } else {
+        // The zoom is of the whole picture; the shown one stays of a bounded size.
         const double z = dxZoomTrackBar->value() / 100.0;
-        shown = drawn_.scaled(std::max(1, int(drawn_.width() * z)), std::max(1, int(drawn_.height() * z)),
-                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QSize size(std::max(1, int(source_.size.width() * z)), std::max(1, int(source_.size.height() * z)));
+        if (std::max(size.width(), size.height()) > 2 * kOverviewSide)
+            size.scale(2 * kOverviewSide, 2 * kOverviewSide, Qt::KeepAspectRatio);
+        shown = drawn_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     cxImage->setPixmap(QPixmap::fromImage(shown));
     cxImage->resize(shown.size());
 }
 
-void TfmPrintPreview::PrintPages(int fromPage, int toPage, QPagedPaintDevice& device)
+bool TfmPrintPreview::PrintPages(int fromPage, int toPage, QPagedPaintDevice& device, QString* error)
 {
     const PrintLayout l = layout();
-    const PrintGrid g = computePrintGrid(bitmap_.size(), l);
+    const PrintGrid g = computePrintGrid(source_.size, l);
     QPainter p(&device);
     bool first = true;
     for (int n = std::max(1, fromPage); n <= std::min(toPage, g.pageCount()); ++n) {
@@ -320,7 +358,19 @@ void TfmPrintPreview::PrintPages(int fromPage, int toPage, QPagedPaintDevice& de
             device.newPage();
         first = false;
         const QRect target(QPoint(0, 0), QSize(p.device()->width(), p.device()->height()));
-        p.drawImage(target, bitmap_, g.page(n));
+        // Each page is drawn when it is printed, at most at the picture's own
+        // resolution: one page at a time in memory.
+        const QRect area = g.page(n);
+        QSize size = area.size();
+        if (size.width() > target.width() || size.height() > target.height())
+            size.scale(target.size(), Qt::KeepAspectRatio);
+        const QImage page = source_.draw ? source_.draw(area, size.expandedTo(QSize(1, 1))) : QImage();
+        if (page.isNull()) {
+            if (error)
+                *error = QStringLiteral("Page %1 could not be drawn.").arg(n);
+            return false;
+        }
+        p.drawImage(target, page);
         if (bnShowLine->isChecked()) {
             p.setPen(QPen(Qt::black, 1, Qt::DashLine));
             p.setBrush(Qt::NoBrush);
@@ -334,6 +384,7 @@ void TfmPrintPreview::PrintPages(int fromPage, int toPage, QPagedPaintDevice& de
             p.drawText(QPoint(10, 10 + QFontMetrics(f, &device).ascent()), QString::number(n));
         }
     }
+    return true;
 }
 
 void TfmPrintPreview::bnPrintClick()
@@ -349,7 +400,10 @@ void TfmPrintPreview::bnPrintClick()
             return;
         printer.setPageOrientation(bnPortrait->isChecked() ? QPageLayout::Portrait : QPageLayout::Landscape);
         const bool range = printer.printRange() == QPrinter::PageRange;
-        PrintPages(range ? printer.fromPage() : 1, range ? printer.toPage() : PageCount, printer);
+        ui::WaitScope wait;
+        QString error;
+        if (!PrintPages(range ? printer.fromPage() : 1, range ? printer.toPage() : PageCount, printer, &error))
+            throw Error(error);
     } catch (const std::exception& e) {
         ShowTrace(e);
     }
@@ -369,8 +423,8 @@ bool TfmPrintPreview::SaveToPdf(const QString& fileName, QString* error)
     pdf.setPageLayout(QPageLayout(pageSizeOf(l.paperSize), l.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                   QMarginsF()));
     pdf.setResolution(150);
-    PrintPages(1, PageCount, pdf);
-    return true;
+    ui::WaitScope wait;
+    return PrintPages(1, PageCount, pdf, error);
 }
 
 void TfmPrintPreview::bnSaveToPDFClick()
@@ -383,6 +437,13 @@ void TfmPrintPreview::bnSaveToPDFClick()
     if (!SaveToPdf(file, &error))
         ui::messageBox(GetUIString(LocRes::sError) + QLatin1Char(' ') + error, GetUIString(LocRes::sError),
                        static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, this);
+}
+
+bool TfmPrintPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && bnStretchView->isChecked())
+        showPicture();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfmPrintPreview::closeEvent(QCloseEvent* event)
@@ -408,16 +469,29 @@ void TfmPrintPreview::FormClose()
         QFile::remove(BitmapFile);
 }
 
-bool ShowPrintPreview(const QString& fileName, double factor)
+namespace {
+
+bool showPreview(const std::function<void(TfmPrintPreview&)>& open)
 {
     TfmPrintPreview preview;
     {
         ui::WaitScope wait;
-        preview.open(fileName, factor);
+        open(preview);
     }
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
-    const bool ok = ui::execModal(preview) == QDialog::Accepted;
-    return ok;
+    return ui::execModal(preview) == QDialog::Accepted;
+}
+
+} // namespace
+
+bool ShowPrintPreview(const QString& fileName, double factor)
+{
+    return showPreview([&](TfmPrintPreview& p) { p.open(fileName, factor); });
+}
+
+bool ShowPrintPreview(PrintSource source)
+{
+    return showPreview([&](TfmPrintPreview& p) { p.open(std::move(source)); });
 }
 
 } // namespace kl::charts

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QImage>
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -20,9 +22,19 @@ class Ribbon;
 
 namespace kl::charts {
 
-// The chart print preview: cuts the print bitmap into paper pages of the
+// What the preview cuts into pages: a picture of `size` pixels (the chart
+// drawn at `factor`) that is never held whole: `draw` draws one area of it
+// (in the picture's pixels) into a picture of the target size, null on failure.
+struct PrintSource {
+    QSize size;
+    double factor = 2;
+    std::function<QImage(const QRect& area, QSize target)> draw;
+};
+
+// The chart print preview: cuts the print picture into paper pages of the
 // chosen size, orientation and scale, prints a range of them or writes a PDF.
-// The bitmap file is deleted when the preview closes.
+// It shows the picture at a bounded size; each printed page is drawn when it
+// is printed. A bitmap file it was given is deleted when the preview closes.
 class TfmPrintPreview : public QDialog {
     Q_OBJECT
 public:
@@ -35,10 +47,15 @@ public:
 
     // Loads the bitmap and the stored settings.
     bool open(const QString& bitmapFile, double factor);
+    // The same for a picture drawn on demand.
+    bool open(PrintSource source);
+    // The longest side of the picture the preview shows.
+    static constexpr int kOverviewSide = 3000;
     PrintLayout layout() const;
     void UpdatePreview();
-    // Paints pages fromPage..toPage, one per device page, each stretched over it.
-    void PrintPages(int fromPage, int toPage, QPagedPaintDevice& device);
+    // Paints pages fromPage..toPage, one per device page, each stretched over
+    // it; false with the reason when a page could not be drawn.
+    bool PrintPages(int fromPage, int toPage, QPagedPaintDevice& device, QString* error = nullptr);
     void bnPrintClick();
     // Writes every page as a PDF file; false with the reason.
     bool SaveToPdf(const QString& fileName, QString* error = nullptr);
@@ -57,13 +74,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The stretched picture follows the size of its view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
     void LocalizeCaptions();
     void showPicture();
     void FormClose();
-    QImage bitmap_;
+    bool loadSettings();
+    PrintSource source_;
+    QImage overview_; // the whole picture at most kOverviewSide pixels long
     QImage drawn_;
     QScrollArea* scroll_;
     ui::Ribbon* ribbon_;
@@ -72,5 +93,6 @@ private:
 
 // Shows the preview of a print bitmap modally; true when it closed with OK.
 bool ShowPrintPreview(const QString& fileName, double factor);
+bool ShowPrintPreview(PrintSource source);
 
 } // namespace kl::charts

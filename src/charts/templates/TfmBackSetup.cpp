@@ -2,6 +2,7 @@
 
 #include "charts/engine/ChartFiles.h"
 #include "charts/templates/BackPlacement.h"
+#include "common/ui/BrowserStart.h"
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
@@ -15,6 +16,7 @@
 #include "platform/web/BrowserView.h"
 #include "platform/web/EventSinks.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -401,6 +403,8 @@ void TfmBackSetup::resizeEvent(QResizeEvent* event)
 
 bool ShowBackSetup(TBackData& back)
 {
+    if (!browserEngineReady(QApplication::activeWindow()))
+        return false;
     TfmBackSetup dialog;
     dialog.back = back;
     dialog.LoadControls();

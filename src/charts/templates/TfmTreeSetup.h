@@ -192,6 +192,10 @@ private:
     QWidget* buildSectorPage();
     void loadCardControls(const TemplateRow& t);
     void loadFanControls(const TemplateRow& t);
+    // The template's background picture into the preview folder.
+    void loadTemplatePicture(const TemplateRow& t);
+    // Copies a picture where the preview pages link it; empty when it cannot.
+    QString copyToPreview(const QString& file);
     void loadTabOptions();
     void applyKindVisibility();
     void fillPartners();

@@ -2,7 +2,9 @@
 
 #include "platform/web/BrowserView.h"
 
+#include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QWebEnginePage>
 #include <QUrl>
 
@@ -16,6 +18,28 @@ public:
     std::function<void(const QPoint&)> onMenu;
 
 protected:
+    // The page takes the keys in a child widget of the view, and the browser
+    // reports the Menu key as a click at the view's corner: the key is taken
+    // here, before the browser sees it.
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ChildAdded)
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()))
+                child->installEventFilter(this);
+        return web::BrowserView::event(e);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+                if (onMenu)
+                    onMenu(mapToGlobal(rect().center()));
+                return true;
+            }
+        }
+        return web::BrowserView::eventFilter(watched, e);
+    }
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         // The Menu key opens the chart menu at the view's centre.

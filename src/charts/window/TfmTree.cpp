@@ -10,11 +10,13 @@
 #include "charts/window/PageFit.h"
 #include "charts/window/PageLink.h"
 #include "charts/window/TfmScale.h"
+#include "charts/window/TreeWindowParts.h"
 #include "charts/templates/ShowTreeSetup.h"
 #include "charts/templates/TemplateStore.h"
 #include "charts/templates/TfmTempl.h"
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
+#include "common/ui/BrowserStart.h"
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/FolderUtils.h"
@@ -38,8 +40,10 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QHBoxLayout>
@@ -48,6 +52,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -77,8 +82,12 @@ std::function<ChartPage*(QWidget*)>& pageFactory()
 
 constexpr int kHelpContext = 1034;
 
+} // namespace
+
+namespace tree_window {
+
 QAction* command(QWidget* owner, const char* name, const QStringList& icons, const char* mark,
-                 const QKeySequence& key = {})
+                 const QKeySequence& key)
 {
     QAction* a = chartCommand(owner, name, icons, mark);
     if (!key.isEmpty())
@@ -88,8 +97,9 @@ QAction* command(QWidget* owner, const char* name, const QStringList& icons, con
 
 QString kindName(int kind)
 {
+    // The names the main window's chart menu gives the kinds.
     static const LocRes keys[] = {LocRes::sGraph0, LocRes::sGraph1, LocRes::sGraph2,
-                                  LocRes::sGraph3, LocRes::sPieChat, LocRes::sBaterfly};
+                                  LocRes::sGraph3, LocRes::sPieChat2, LocRes::sBaterfly2};
     return kind >= 0 && kind <= 5 ? GetUIString(keys[kind]) : QString();
 }
 
@@ -111,18 +121,9 @@ bool russianUi()
     return lang == QLatin1String("RU") || lang == QLatin1String("UA");
 }
 
-// Runs a command; an error shows the error report and ends the command.
-template<class F>
-void guarded(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowTrace(e);
-    }
-}
+} // namespace tree_window
 
-} // namespace
+using namespace tree_window;
 
 bool chartKindAvailable(int kind) { return kind >= 0 && kind <= 5; }
 
@@ -134,6 +135,15 @@ bool ChartTab::built() const
     case 4: return fan != nullptr;
     case 5: return butterfly != nullptr;
     default: return pedigree != nullptr;
+    }
+}
+
+QString ChartTab::caption() const
+{
+    switch (data.TreeType) {
+    case 4: return fan ? fan->caption : QString();
+    case 5: return butterfly ? butterfly->caption : QString();
+    default: return pedigree ? pedigree->caption : QString();
     }
 }
 
@@ -187,406 +197,6 @@ ChartPage* TfmTree::newPage()
     return page;
 }
 
-void TfmTree::buildUi()
-{
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    bnClose = command(this, "bnClose", {QStringLiteral("window-close")}, "X", QKeySequence(Qt::CTRL | Qt::Key_Z));
-    bnRefresh = command(this, "bnRefresh", {QStringLiteral("view-refresh")}, "R");
-    bnViewPerson = command(this, "bnViewPerson", {QStringLiteral("user-info"), QStringLiteral("contact-new")}, "P");
-    bnTemplManage = command(this, "bnTemplManage", {QStringLiteral("document-properties")}, "TM");
-    bnEditMode = command(this, "bnEditMode", {QStringLiteral("transform-move"), QStringLiteral("object-flip-horizontal")},
-                         "E", QKeySequence(Qt::CTRL | Qt::Key_K));
-    bnEditMode->setCheckable(true);
-    bnReset = command(this, "bnReset", {QStringLiteral("edit-undo")}, "0");
-    bnScale100 = command(this, "bnScale100", {QStringLiteral("zoom-original")}, "1:1");
-    bnSetup = command(this, "bnSetup", {QStringLiteral("preferences-system"), QStringLiteral("document-properties")}, "S",
-                      QKeySequence(Qt::Key_F12));
-    bnExportImage = command(this, "bnExportImage", {QStringLiteral("image-x-generic")}, "IMG");
-    bnExportVisio = command(this, "bnExportVisio", {QStringLiteral("x-office-drawing")}, "V");
-    QIcon browserIcon;
-    if (dmMain) {
-        static const int kImages[] = {95, 92, 93, 94, 95, 96};
-        const int kind = shell::GetDefaultBrowserKind();
-        browserIcon = dmMain->il32.icon(kImages[kind >= 1 && kind <= 5 ? kind : 0]);
-    }
-    bnExportHTML = command(this, "bnExportHTML", {QStringLiteral("text-html")}, "WWW");
-    if (!browserIcon.isNull())
-        bnExportHTML->setIcon(browserIcon);
-    bnExportHTML2 = command(this, "bnExportHTML2", {QStringLiteral("text-html")}, "HTM");
-    bnPrint = command(this, "bnPrint", {QStringLiteral("document-print")}, "P", QKeySequence(Qt::CTRL | Qt::Key_P));
-
-    zoomGroup = new QActionGroup(this);
-    zoomGroup->setExclusive(true);
-    pmScale = new QMenu(this);
-    pmScale->setObjectName(QStringLiteral("pmScale"));
-    for (int percent : {300, 250, 200, 150, 100, 75, 50, 25, 15}) {
-        QAction* a = pmScale->addAction(QStringLiteral("%1 %").arg(percent));
-        a->setObjectName(QStringLiteral("bnSc%1").arg(percent));
-        a->setCheckable(true);
-        a->setData(percent);
-        zoomGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, percent] { bnSc250Click(percent); });
-    }
-    pmScale->addSeparator();
-    bnScManual = pmScale->addAction(QString());
-    bnScManual->setObjectName(QStringLiteral("bnScManual"));
-    bnScManual->setCheckable(true);
-    bnScManual->setData(-1);
-    zoomGroup->addAction(bnScManual);
-    pmScale->addSeparator();
-    bnScPageWidth = pmScale->addAction(QString());
-    bnScPageWidth->setObjectName(QStringLiteral("bnScPageWidth"));
-    bnScPageWidth->setCheckable(true);
-    bnScPageWidth->setData(0);
-    zoomGroup->addAction(bnScPageWidth);
-    connect(bnScPageWidth, &QAction::triggered, this, [this] { bnSc250Click(0); });
-    connect(bnScManual, &QAction::triggered, this, &TfmTree::bnScManualClick);
-    connect(pmScale, &QMenu::aboutToShow, this, [this] { zoomBeforeMenu_ = zoomGroup->checkedAction(); });
-
-    kindGroup = new QActionGroup(this);
-    for (int kind : {3, 0, 1, 2, 4, 5}) {
-        auto* a = new QAction(kindIcon(kind), QString(), this);
-        a->setObjectName(QStringLiteral("bnChangeTypeTreeKind%1").arg(kind));
-        a->setCheckable(true);
-        a->setData(kind);
-        kindGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, kind] { changeKind(kind); });
-    }
-
-    ribbon = new ui::Ribbon(this);
-    ribbon->setObjectName(QStringLiteral("dxRibbon1"));
-    ribbon->applicationButton()->hide();
-    ribbon->addTab(QStringLiteral("dxRibbon1Tab1"), QString());
-    auto* actions = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grActions"), QString());
-    actions->addAction(bnClose);
-    actions->addAction(bnPrint);
-    actions->addAction(bnEditMode);
-    actions->addAction(bnReset);
-    auto* view = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grView"), QString());
-    auto* scaleAction = command(this, "bnScale", {QStringLiteral("zoom-in")}, "%");
-    scaleAction->setMenu(pmScale);
-    QToolButton* scaleButton = view->addAction(scaleAction);
-    scaleButton->setPopupMode(QToolButton::InstantPopup);
-    view->addAction(bnScale100);
-    auto* kindMenu = new QMenu(this);
-    kindMenu->setObjectName(QStringLiteral("bnChangeTypeTree"));
-    for (QAction* a : kindGroup->actions())
-        kindMenu->addAction(a);
-    auto* kindAction = command(this, "bnChangeTypeTreeButton", {QStringLiteral("view-list-tree")}, "K");
-    kindAction->setMenu(kindMenu);
-    view->addAction(kindAction)->setPopupMode(QToolButton::InstantPopup);
-    view->addAction(bnSetup);
-    view->addAction(bnRefresh);
-    auto* templGroup = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grTemplate"), QString());
-    giTempl = new ui::IconGallery(this);
-    giTempl->setObjectName(QStringLiteral("giTempl"));
-    giTempl->setRibbonLayout(2);
-    templGroup->addWidget(giTempl);
-    templGroup->addAction(bnTemplManage);
-    auto* exports = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grExport"), QString());
-    exports->addAction(bnExportImage);
-    exports->addAction(bnExportHTML);
-    exports->addAction(bnExportHTML2);
-    exports->addAction(bnExportVisio);
-
-    // The canvas size controls, shown in edit mode.
-    canvasBox = new QWidget(this);
-    canvasBox->setObjectName(QStringLiteral("canvasBox"));
-    auto* cl = new QVBoxLayout(canvasBox);
-    cl->setContentsMargins(4, 2, 4, 2);
-    auto* lblCanvasSize = new QLabel(canvasBox);
-    lblCanvasSize->setObjectName(QStringLiteral("lblCanvasSize"));
-    cl->addWidget(lblCanvasSize);
-    for (const char* name : {"edCanvasWidth", "edCanvasHeight"}) {
-        auto* row = new QHBoxLayout;
-        auto* caption = new QLabel(canvasBox);
-        caption->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
-        auto* spin = new QSpinBox(canvasBox);
-        spin->setObjectName(QString::fromLatin1(name));
-        spin->setSingleStep(10);
-        spin->setRange(0, 2000000000);
-        row->addWidget(caption);
-        row->addWidget(spin, 1);
-        cl->addLayout(row);
-    }
-    auto* bnSetSize = new QToolButton(canvasBox);
-    bnSetSize->setObjectName(QStringLiteral("bnSetSize"));
-    cl->addWidget(bnSetSize);
-    connect(bnSetSize, &QToolButton::clicked, this, [this] {
-        bnSetSizeClick(canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasWidth"))->value(),
-                       canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasHeight"))->value());
-    });
-    auto* canvasGroup = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grCanvas"), QString());
-    canvasGroup->addWidget(canvasBox);
-    canvasGroup->hide();
-
-    inner = new QMainWindow(nullptr);
-    inner->setObjectName(QStringLiteral("pnMain"));
-    inner->setWindowFlags(Qt::Widget);
-    auto* centre = new QWidget(inner);
-    auto* cv = new QVBoxLayout(centre);
-    cv->setContentsMargins(0, 0, 0, 0);
-    cv->setSpacing(0);
-    gbHeader = new QFrame(centre);
-    gbHeader->setObjectName(QStringLiteral("gbHeader"));
-    gbHeader->setAutoFillBackground(true);
-    QPalette hp = gbHeader->palette();
-    hp.setColor(QPalette::Window, QColor(0x3a, 0x6e, 0xa5));
-    hp.setColor(QPalette::WindowText, Qt::white);
-    gbHeader->setPalette(hp);
-    auto* hl = new QHBoxLayout(gbHeader);
-    hl->setContentsMargins(12, 6, 6, 6);
-    auto* headerTexts = new QVBoxLayout;
-    lblHeader1 = new QLabel(gbHeader);
-    ui::makePlainLabel(lblHeader1);
-    lblHeader1->setObjectName(QStringLiteral("lblHeader1"));
-    QFont big = lblHeader1->font();
-    big.setPointSize(big.pointSize() + 6);
-    big.setBold(true);
-    lblHeader1->setFont(big);
-    lblHeader2 = new QLabel(gbHeader);
-    ui::makePlainLabel(lblHeader2);
-    lblHeader2->setObjectName(QStringLiteral("lblHeader2"));
-    headerTexts->addWidget(lblHeader1);
-    headerTexts->addWidget(lblHeader2);
-    hl->addLayout(headerTexts);
-    lblInfoText = new QLabel(gbHeader);
-    ui::makePlainLabel(lblInfoText);
-    lblInfoText->setObjectName(QStringLiteral("lblInfoText"));
-    lblInfoText->setWordWrap(true);
-    lblInfoText->hide();
-    hl->addWidget(lblInfoText, 1);
-    hl->addStretch();
-    imgLogoHeader = new QLabel(gbHeader);
-    imgLogoHeader->setObjectName(QStringLiteral("imgLogoHeader"));
-    hl->addWidget(imgLogoHeader, 0, Qt::AlignVCenter);
-    bnHideHeader = new QToolButton(gbHeader);
-    bnHideHeader->setObjectName(QStringLiteral("bnHideHeader"));
-    bnHideHeader->setIcon(ui::themedIcon({QStringLiteral("window-close")}, ui::badgeIcon(QStringLiteral("X"), Qt::gray)));
-    bnHideHeader->setAutoRaise(true);
-    hl->addWidget(bnHideHeader, 0, Qt::AlignTop);
-    connect(bnHideHeader, &QToolButton::clicked, this, &TfmTree::bnHideHeaderClick);
-    cv->addWidget(gbHeader);
-    tcTree = new QTabWidget(centre);
-    tcTree->setObjectName(QStringLiteral("tcTree"));
-    tcTree->setTabsClosable(true);
-    tcTree->setDocumentMode(true);
-    cv->addWidget(tcTree, 1);
-    inner->setCentralWidget(centre);
-
-    dpNodes = new QDockWidget(inner);
-    dpNodes->setObjectName(QStringLiteral("dpNodes"));
-    pcNodes = new QStackedWidget(dpNodes);
-    pcNodes->setObjectName(QStringLiteral("pcNodes"));
-    const auto nodeGrid = [this](const QString& name) {
-        auto* grid = new QTreeWidget(pcNodes);
-        grid->setObjectName(name);
-        grid->setColumnCount(3);
-        grid->setRootIsDecorated(true);
-        grid->setAlternatingRowColors(true);
-        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        // Only X and Y are edited, each by a spin editor.
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid->header()->setStretchLastSection(true);
-        pcNodes->addWidget(grid);
-        return grid;
-    };
-    grdNodes = nodeGrid(QStringLiteral("grdNodes"));
-    grdNodesT5 = nodeGrid(QStringLiteral("grdNodesT5"));
-    dpNodes->setWidget(pcNodes);
-    inner->addDockWidget(Qt::RightDockWidgetArea, dpNodes);
-    dpTrees = new QDockWidget(inner);
-    dpTrees->setObjectName(QStringLiteral("dpTrees"));
-    grdTrees = new QTableWidget(dpTrees);
-    grdTrees->setObjectName(QStringLiteral("grdTrees"));
-    grdTrees->setColumnCount(2);
-    grdTrees->verticalHeader()->hide();
-    grdTrees->horizontalHeader()->setStretchLastSection(true);
-    dpTrees->setWidget(grdTrees);
-    inner->addDockWidget(Qt::RightDockWidgetArea, dpTrees);
-    inner->tabifyDockWidget(dpNodes, dpTrees);
-    dpNodes->raise();
-    dpNodes->hide();
-    dpTrees->hide();
-
-    QStatusBar* bar = inner->statusBar();
-    statusPanel0 = new QLabel(bar);
-    ui::makePlainLabel(statusPanel0);
-    statusPanel0->setObjectName(QStringLiteral("statusPanel0"));
-    statusPanel1 = new QLabel(bar);
-    ui::makePlainLabel(statusPanel1);
-    statusPanel1->setObjectName(QStringLiteral("statusPanel1"));
-    statusPanel2 = new QLabel(bar);
-    ui::makePlainLabel(statusPanel2);
-    statusPanel2->setObjectName(QStringLiteral("statusPanel2"));
-    // Panels framed apart, so that a count and the canvas size never read as one number.
-    for (QLabel* panel : {statusPanel0, statusPanel1, statusPanel2}) {
-        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        panel->setContentsMargins(4, 0, 4, 0);
-        bar->addWidget(panel);
-    }
-    statusPanel1->hide();
-    bnScaleStatus = new QToolButton(bar);
-    bnScaleStatus->setObjectName(QStringLiteral("bnScaleStatus"));
-    bnScaleStatus->setMenu(pmScale);
-    bnScaleStatus->setPopupMode(QToolButton::InstantPopup);
-    bnScaleStatus->setAutoRaise(true);
-    tbScale = new QSlider(Qt::Horizontal, bar);
-    tbScale->setObjectName(QStringLiteral("tbScale"));
-    tbScale->setRange(10, 500);
-    tbScale->setSingleStep(10);
-    tbScale->setPageStep(10);
-    tbScale->setTickInterval(100);
-    tbScale->setTickPosition(QSlider::TicksBelow);
-    tbScale->setFixedWidth(200);
-    bar->addPermanentWidget(bnScaleStatus);
-    bar->addPermanentWidget(tbScale);
-    connect(tbScale, &QSlider::valueChanged, this, [this](int v) {
-        // Positions snap to the track bar's step.
-        const int snapped = (v + 5) / 10 * 10;
-        if (snapped != v) {
-            QSignalBlocker block(tbScale);
-            tbScale->setValue(snapped);
-        }
-        tbScaleChange(snapped);
-    });
-
-    pmPerson = new QMenu(this);
-    pmPerson->setObjectName(QStringLiteral("pmPerson"));
-    pmPerson->addAction(bnViewPerson);
-    QMenu* bnTreePers = pmPerson->addMenu(QString());
-    bnTreePers->setObjectName(QStringLiteral("bnTreePers"));
-    treeButtons.assign(6, nullptr);
-    const std::pair<const char*, int> trees[] = {{"bnTree1", 3}, {"bnTree2", 0}, {"bnTree3", 1},
-                                                 {"bnTree6", 2}, {"bnTree4", 4}, {"bnTree5", 5}};
-    for (const auto& [name, kind] : trees) {
-        QAction* a = bnTreePers->addAction(kindIcon(kind), QString());
-        a->setObjectName(QString::fromLatin1(name));
-        a->setData(kind);
-        treeButtons[kind] = a;
-        connect(a, &QAction::triggered, this, [this, kind = kind] { bnTree1Click(kind); });
-    }
-    pmTree = new QMenu(this);
-    pmTree->setObjectName(QStringLiteral("pmTree"));
-    pmTree->addAction(bnScale100);
-    pmTree->addAction(bnRefresh);
-    pmTree->addAction(bnSetup);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ribbon);
-    ribbon->setMinimumHeight(ribbon->sizeHint().height() + 24);
-    layout->addWidget(inner, 1);
-
-    connect(bnClose, &QAction::triggered, this, &QDialog::close);
-    connect(bnRefresh, &QAction::triggered, this, &TfmTree::bnRefreshClick);
-    connect(bnViewPerson, &QAction::triggered, this, &TfmTree::bnViewPersonClick);
-    connect(bnScale100, &QAction::triggered, this, [this] {
-        for (QAction* a : zoomGroup->actions())
-            if (a->data().toInt() == 100)
-                a->setChecked(true);
-        ApplyScale(100);
-    });
-    connect(bnSetup, &QAction::triggered, this, &TfmTree::bnSetupClick);
-    connect(bnTemplManage, &QAction::triggered, this, &TfmTree::bnTemplManageClick);
-    connect(bnEditMode, &QAction::triggered, this, [this](bool down) { bnEditModeClick(down); });
-    connect(bnReset, &QAction::triggered, this, &TfmTree::bnResetClick);
-    connect(bnExportImage, &QAction::triggered, this, &TfmTree::bnExportImageClick);
-    connect(bnExportVisio, &QAction::triggered, this, &TfmTree::bnExportVisioClick);
-    connect(bnExportHTML, &QAction::triggered, this, [this] { bnExportHTMLClick(true); });
-    connect(bnExportHTML2, &QAction::triggered, this, [this] { bnExportHTMLClick(false); });
-    connect(bnPrint, &QAction::triggered, this, &TfmTree::bnPrintClick);
-    connect(giTempl, &ui::IconGallery::itemClicked, this, &TfmTree::giTemplClick);
-    connect(tcTree, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!buildingTab_)
-            tcTreeChange(index);
-    });
-    connect(tcTree, &QTabWidget::tabCloseRequested, this, [this](int index) { tcTreeCanClose(index); });
-    connect(grdTrees, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        ChartTab* t = current();
-        if (!t || !t->pedigree || item->column() != 0)
-            return;
-        auto& rows = t->pedigree->tables().dxTree;
-        if (item->row() < 0 || item->row() >= static_cast<int>(rows.size()))
-            return;
-        rows[item->row()].SHOW_PARENT = item->checkState() == Qt::Checked;
-        guarded([&] {
-            ui::WaitScope wait;
-            t->pedigree->BuildPedigree(t->data.TemplID, t->data.PersID, true);
-            renderTab(*t);
-        });
-    });
-    const auto editable = [](QTreeWidgetItem* item, int column) { return item && item->parent() && column <= 1; };
-    for (QTreeWidget* grid : {grdNodes, grdNodesT5}) {
-        connect(grid, &QTreeWidget::itemDoubleClicked, this, [grid, editable](QTreeWidgetItem* item, int column) {
-            if (editable(item, column))
-                grid->editItem(item, column);
-        });
-        connect(grid, &QTreeWidget::itemChanged, this, [this, grid, editable](QTreeWidgetItem* item, int column) {
-            if (!editable(item, column))
-                return;
-            const int id = item->data(0, Qt::UserRole).toInt();
-            if (grid == grdNodesT5)
-                setNodePlace(id, item->data(0, Qt::EditRole).toInt(), item->data(1, Qt::EditRole).toInt());
-            else
-                setCardPlace(id, item->data(0, Qt::EditRole).toInt(), item->data(1, Qt::EditRole).toInt());
-        });
-    }
-    applyMainFont(this);
-    resize(1600, 1000);
-}
-
-void TfmTree::LocalizeCaptions()
-{
-    const auto set = [](QAction* a, LocRes caption) { a->setText(GetUIString(caption)); };
-    setWindowTitle(GetUIString(LocRes::sViewTree));
-    set(bnClose, LocRes::sClose);
-    bnClose->setToolTip(GetUIString(LocRes::sCloseHintPV));
-    ribbon->setTabCaption(QStringLiteral("dxRibbon1Tab1"), GetUIString(LocRes::sChart));
-    for (QAction* a : kindGroup->actions())
-        a->setText(kindName(a->data().toInt()));
-    for (int kind = 0; kind < 6; ++kind)
-        treeButtons[kind]->setText(kindName(kind));
-    set(bnPrint, LocRes::sPrint);
-    set(bnEditMode, LocRes::sConstructor);
-    bnEditMode->setToolTip(GetUIString(LocRes::sConstructorHint));
-    set(bnReset, LocRes::sResetLayout);
-    findChild<QAction*>(QStringLiteral("bnScale"))->setText(GetUIString(LocRes::sScale));
-    findChild<QAction*>(QStringLiteral("bnChangeTypeTreeButton"))->setText(GetUIString(LocRes::sChangeTypeTree));
-    bnScPageWidth->setText(GetUIString(LocRes::sByWidthSheet));
-    bnScale100->setText(QStringLiteral("100 %"));
-    set(bnSetup, LocRes::sSetup);
-    set(bnExportImage, LocRes::sImage);
-    bnExportImage->setToolTip(GetUIString(LocRes::stTreeExportImage) + QStringLiteral(" (JPEG, PNG, BMP, SVG)"));
-    set(bnExportVisio, LocRes::sExportVisio);
-    // The two kinds of web page the export writes, as its save dialog names them.
-    const QStringList pageKinds = GetUIString(LocRes::sFileHTMLFilter).split(QLatin1Char('|'));
-    bnExportHTML->setText(pageKinds.value(0, QStringLiteral("HTML")));
-    bnExportHTML->setToolTip(GetUIString(LocRes::stTreeExportHTML));
-    bnExportHTML2->setText(pageKinds.value(2, QStringLiteral("HTML")));
-    bnExportHTML2->setToolTip(GetUIString(LocRes::stTreeExportHTMLH));
-    set(bnRefresh, LocRes::sRefresh);
-    bnTemplManage->setText(GetUIString(LocRes::sTemplateManage) + QStringLiteral("..."));
-    bnScManual->setText(GetUIString(LocRes::sArbitrary) + QStringLiteral("..."));
-    ribbon->group(QStringLiteral("grActions"))->setCaption(GetUIString(LocRes::sActions));
-    ribbon->group(QStringLiteral("grView"))->setCaption(GetUIString(LocRes::sView));
-    ribbon->group(QStringLiteral("grTemplate"))->setCaption(GetUIString(LocRes::sChartTemplate));
-    ribbon->group(QStringLiteral("grExport"))->setCaption(GetUIString(LocRes::sExport));
-    ribbon->group(QStringLiteral("grCanvas"))->setCaption(GetUIString(LocRes::sCanvasSize));
-    set(bnViewPerson, LocRes::sViewPerson);
-    pmPerson->findChild<QMenu*>(QStringLiteral("bnTreePers"))->setTitle(GetUIString(LocRes::sBuildGraph));
-    dpNodes->setWindowTitle(GetUIString(LocRes::sTreeNodes));
-    for (QTreeWidget* grid : {grdNodes, grdNodesT5})
-        grid->setHeaderLabels({QStringLiteral("X"), QStringLiteral("Y"), GetUIString(LocRes::sPersonName)});
-    dpTrees->setWindowTitle(GetUIString(LocRes::sTreeBranch));
-    grdTrees->setHorizontalHeaderLabels({GetUIString(LocRes::sShowAncestors), GetUIString(LocRes::sPersonName)});
-    canvasBox->findChild<QLabel*>(QStringLiteral("lblCanvasSize"))->setText(GetUIString(LocRes::sCanvasSize));
-    canvasBox->findChild<QLabel*>(QStringLiteral("edCanvasWidthCaption"))->setText(GetUIString(LocRes::sWidth));
-    canvasBox->findChild<QLabel*>(QStringLiteral("edCanvasHeightCaption"))->setText(GetUIString(LocRes::sHeight));
-    canvasBox->findChild<QToolButton*>(QStringLiteral("bnSetSize"))->setText(GetUIString(LocRes::sSet));
-    statusPanel1->setText(GetUIString(LocRes::sWasMove));
-}
 
 bool TfmTree::start(int persId, int kind)
 {
@@ -730,7 +340,23 @@ bool TfmTree::buildTab(ChartTab& t, bool withData)
                 d.PartnerID = -1;
             }
             t.butterfly = std::make_unique<ButterflyChart>(t.ctx);
+            // The bar runs over the persons of the three tables as their data is read.
+            ButterflyChart* chart = t.butterfly.get();
+            chart->progress = [this, chart](qint64 done) {
+                const qint64 total = qint64(chart->dxNodesT5.size()) + qint64(chart->dxChildsT5.size())
+                                     + qint64(chart->dxFamsT5.size());
+                pbMain->setMaximum(static_cast<int>(std::clamp<qint64>(total, 1, std::numeric_limits<int>::max())));
+                pbMain->setValue(static_cast<int>(std::min<qint64>(done, pbMain->maximum())));
+                pbMain->show();
+                // The bar is drawn; the user's input waits for the end of the build.
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            };
+            struct HideBar {
+                QProgressBar* bar;
+                ~HideBar() { bar->hide(); }
+            } hide{pbMain};
             t.butterfly->BuildButterfly();
+            chart->progress = nullptr;
         }
         t.butterfly->LayoutTreeT5();
         LoadBackground(d, t.ctx.templ, *t.ctx.project, bgrFolder,
@@ -771,6 +397,16 @@ void TfmTree::writeTabPage(ChartTab& t, bool snapshots)
         t.pedigree->RenderPedigree(d.TemplID);
         break;
     }
+    showTemplateCaption(t);
+}
+
+void TfmTree::showTemplateCaption(const ChartTab& t)
+{
+    // The engine's "Template: <name>", in the project's language; before a
+    // first drawing the group's own caption.
+    const QString caption = t.caption();
+    ribbon->group(QStringLiteral("grTemplate"))
+        ->setCaption(caption.isEmpty() ? GetUIString(LocRes::sChartTemplate) : caption);
 }
 
 void TfmTree::renderTab(ChartTab& t)
@@ -874,11 +510,11 @@ void TfmTree::tcTreeChange(int index)
     const int kind = t->data.TreeType;
     const bool acrossFan = lastKind_ >= 0 && ((lastKind_ == 4) != (kind == 4));
     lastKind_ = kind;
+    // Checking a kind only presses it (the switch runs on a click), and lets
+    // the group release the others: blocking its signals would keep two pressed.
     for (QAction* a : kindGroup->actions())
-        if (a->data().toInt() == kind) {
-            QSignalBlocker block(a);
+        if (a->data().toInt() == kind)
             a->setChecked(true);
-        }
     t->pageLoaded = false;
     if (t->built() && !buildingTab_ && QFileInfo::exists(QDir(t->data.Folder).filePath(QStringLiteral("data1.bin")))) {
         try {
@@ -925,6 +561,7 @@ void TfmTree::tcTreeChange(int index)
     }
     setZoomControls(t->data.Scale);
     updateStatus(*t);
+    showTemplateCaption(*t);
 }
 
 bool TfmTree::tcTreeCanClose(int index)
@@ -1055,377 +692,6 @@ void TfmTree::onPageLoaded(ChartTab* t)
         ApplyScale(0);
 }
 
-// Zoom buttons zoom when triggered: checking one only presses it, and lets
-// the group release the others (blocking its signals would keep two pressed).
-void TfmTree::setZoomControls(int scale)
-{
-    QAction* pressed = bnScManual;
-    for (QAction* a : zoomGroup->actions())
-        if (a != bnScManual && a->data().toInt() == scale)
-            pressed = a;
-    pressed->setChecked(true);
-    bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), scale, pressed == bnScManual));
-    QSignalBlocker block(tbScale);
-    tbScale->setValue(scale);
-    bnScaleStatus->setText(QStringLiteral("%1 %").arg(scale));
-}
-
-void TfmTree::ApplyScale(int percent)
-{
-    ChartTab* t = current();
-    if (!t)
-        return;
-    int zoom = percent;
-    const QString call = applyScale(t->data, percent, t->page->viewSize(), &zoom);
-    bnScaleStatus->setText(QStringLiteral("%1 %").arg(zoom));
-    {
-        QSignalBlocker block(tbScale);
-        tbScale->setValue(zoom);
-    }
-    if (chartKindAvailable(t->data.TreeType))
-        t->page->run(call);
-    tbScale->setEnabled(true);
-}
-
-void TfmTree::bnSc250Click(int percent)
-{
-    for (QAction* a : zoomGroup->actions())
-        if (a != bnScManual && a->data().toInt() == percent)
-            a->setChecked(true);
-    bnScManual->setText(GetUIString(LocRes::sArbitrary) + QStringLiteral("..."));
-    ApplyScale(percent);
-}
-
-void TfmTree::tbScaleChange(int position)
-{
-    tbScale->setEnabled(false);
-    QAction* pressed = bnScManual;
-    for (QAction* a : zoomGroup->actions())
-        if (a != bnScManual && a != bnScPageWidth && a->data().toInt() == position)
-            pressed = a;
-    pressed->setChecked(true);
-    bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), position, pressed == bnScManual));
-    ApplyScale(position);
-}
-
-void TfmTree::bnScManualClick()
-{
-    ChartTab* t = current();
-    if (!t)
-        return;
-    int choice = 6;
-    int value = qBound(10, t->data.Scale, 500);
-    if (!ShowScaleDialog(choice, value)) {
-        // Cancelled: the zoom pressed before stays pressed.
-        QAction* before = zoomBeforeMenu_ ? zoomBeforeMenu_.data() : nullptr;
-        if (before && before != bnScManual) {
-            before->setChecked(true);
-        } else {
-            setZoomControls(t->data.Scale);
-        }
-        return;
-    }
-    const int zoom = scaleOfChoice(choice, value);
-    QAction* pressed = bnScManual;
-    if (choice != 6)
-        for (QAction* a : zoomGroup->actions())
-            if (a != bnScManual && a != bnScPageWidth && a->data().toInt() == zoom)
-                pressed = a;
-    pressed->setChecked(true);
-    bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), zoom, pressed == bnScManual));
-    if (zoom != t->data.Scale)
-        ApplyScale(zoom);
-}
-
-void TfmTree::bnSetSizeClick(int w, int h)
-{
-    ChartTab* t = current();
-    // Only the card charts' pages can change their canvas.
-    if (!t || !t->page->isLoaded() || !cardChartKind(t->data.TreeType))
-        return;
-    t->page->run(canvasSizeCall(t->data, w, h));
-    statusPanel2->setText(QStringLiteral("%1 x %2 px").arg(w).arg(h + t->titleHeight()));
-}
-
-void TfmTree::onPersonLink(int persId, const QPoint& at)
-{
-    SelectedPersID = persId;
-    if (editorServices().locatePerson)
-        editorServices().locatePerson(persId);
-    pmPerson->popup(at);
-}
-
-void TfmTree::bnViewPersonClick()
-{
-    if (SelectedPersID <= 0)
-        return;
-    guarded([this] {
-        int id = SelectedPersID;
-        bool changed = false;
-        ShowPers(2, QString(), -1, -1, id, changed);
-    });
-}
-
-void TfmTree::bnRefreshClick()
-{
-    if (ChartTab* t = current()) {
-        ++t->loadSerial;
-        t->page->loadFile(QDir(t->data.Folder).filePath(QStringLiteral("output_1.html")));
-    }
-}
-
-void TfmTree::bnTree1Click(int kind)
-{
-    if (SelectedPersID <= 0 || chainRunning_)
-        return;
-    guarded([&] {
-        ChartWindowSettings s = readChartSettings(master(), kind);
-        s.options.Scale = 100;
-        FillTemplateGallery(s.options.TemplID, kind);
-        NewChartTab(kind, SelectedPersID, s.options);
-    });
-}
-
-void TfmTree::changeKind(int kind)
-{
-    ChartTab* t = current();
-    if (!t || chainRunning_ || kind == t->data.TreeType)
-        return;
-    guarded([&] {
-        const TTabData old = t->data;
-        auto fresh = std::make_unique<ChartTab>();
-        TTabData& d = fresh->data;
-        d.Folder = old.Folder;
-        d.TreeType = kind;
-        d.PersID = old.PersID;
-        d.DisplayName = old.DisplayName;
-        d.Sex = old.Sex;
-        d.Scale = old.Scale;
-        d.ProjectFile = old.ProjectFile;
-        d.SizeLineIndex = -1;
-        const bool acrossFan = (kind == 4) != (old.TreeType == 4);
-        if (acrossFan) {
-            const ChartWindowSettings s = readChartSettings(master(), kind);
-            d.applyOptions(s.options);
-            d.TemplID = s.options.TemplID;
-            // The tab keeps the zoom the user chose, not the one stored.
-            d.Scale = old.Scale;
-            FillTemplateGallery(d.TemplID, kind);
-        } else {
-            TChartOptions o;
-            o.TemplID = old.TemplID;
-            o.ShowFormerSpouse = old.ShowFormerSpouse;
-            o.ShowFormerSpouseTypeId = old.ShowFormerSpouseTypeId;
-            o.ShowNoOfficialSpouse = old.ShowNoOfficialSpouse;
-            o.ShowNoOfficialSpouseTypeId = old.ShowNoOfficialSpouseTypeId;
-            o.ShowAdopChilds = old.ShowAdopChilds;
-            o.ShowAdopParents = old.ShowAdopParents;
-            o.ShowStatC = old.ShowStatC;
-            o.ShowStatL = old.ShowStatL;
-            o.ShowEmpty = old.ShowEmpty;
-            o.OrderType = old.OrderType;
-            o.ChildOrder = old.ChildOrder;
-            o.MWLine = old.MWLine;
-            o.ShowSpouse = old.ShowSpouse;
-            o.CollapseStyle = old.CollapseStyle;
-            o.Scale = old.Scale;
-            d.applyOptions(o);
-            d.TemplID = old.TemplID;
-        }
-        for (const char* name : {"data1.bin", "data2.bin", "data3.bin", "data4.bin"})
-            QFile::remove(QDir(d.Folder).filePath(QString::fromLatin1(name)));
-        ui::WaitScope wait;
-        {
-            QSignalBlocker block(bnEditMode);
-            bnEditMode->setChecked(false);
-        }
-        if (db::Connection* p = project()) {
-            const DragSessionRow s = findDragSession(*p, d.PersID, kind);
-            d.SessionID = s.id;
-            d.SessionCanvasW = s.canvasW;
-            d.SessionCanvasH = s.canvasH;
-        }
-        fresh->page = t->page;
-        if (buildTab(*fresh, true))
-            writeTabPage(*fresh, true);
-        // The new record takes the tab's place; the old one goes after.
-        for (auto& slot : tabs_)
-            if (slot.get() == t) {
-                std::unique_ptr<ChartTab> previous = std::move(slot);
-                slot = std::move(fresh);
-                const int index = tcTree->currentIndex();
-                tcTree->setTabText(index, d.DisplayName + QStringLiteral(" - ") + kindName(kind));
-                tcTree->setTabIcon(index, kindIcon(kind));
-                buildingTab_ = true;
-                tcTreeChange(index);
-                buildingTab_ = false;
-                break;
-            }
-    });
-}
-
-void TfmTree::giTemplClick(int templId)
-{
-    ChartTab* t = current();
-    if (!t || chainRunning_ || !t->built())
-        return;
-    keepScroll(*t);
-    guarded([&] {
-        // A new layout of the loaded tables with the template, without reading the persons again.
-        t->data.TemplID = templId;
-        buildTab(*t, false);
-        renderTab(*t);
-    });
-}
-
-TreeSetupHost TfmTree::setupHost(ChartTab& t)
-{
-    TreeSetupHost host;
-    host.tab = &t.data;
-    host.lineStyle = &settings.LineStyle;
-    host.vShift = &settings.VShift;
-    host.radius = &settings.Radius;
-    host.chartW = t.data.ChartWidth + t.data.ShiftRight - t.data.ShiftLeft;
-    host.chartH = t.data.ChartHeight + t.data.ShiftBottom;
-    host.titleHeight = t.pedigree ? t.pedigree->TitleHeight : 0;
-    host.saved = [this, &t](int templId, bool inserted) {
-        FillTemplateGallery(inserted ? templId : t.data.TemplID, t.data.TreeType);
-    };
-    return host;
-}
-
-void TfmTree::keepScroll(const ChartTab& t)
-{
-    if (t.pageLoaded && t.page)
-        scrollPos_ = t.page->scrollPosition();
-}
-
-void TfmTree::bnSetupClick()
-{
-    ChartTab* t = current();
-    if (!t || chainRunning_)
-        return;
-    keepScroll(*t);
-    guarded([&] {
-        QStringList newTags;
-        bool layoutChanged = false;
-        int templId = t->data.TemplID;
-        TBackData back = t->data.Back;
-        TreeSetupHost host = setupHost(*t);
-        if (!ShowTreeSetup(host, 1, -1, t->data.TreeType, back, newTags, layoutChanged, templId))
-            return;
-        t->data.Back = back;
-        t->data.TemplID = templId;
-        FillTemplateGallery(templId, t->data.TreeType);
-        if (!t->built())
-            return;
-        if (!cardChartKind(t->data.TreeType)) {
-            // New card fields need the persons' texts: a new build.
-            buildTab(*t, layoutChanged || !newTags.isEmpty());
-            renderTab(*t);
-            return;
-        }
-        t->ctx.LineStyle = settings.LineStyle;
-        t->ctx.VShift = settings.VShift;
-        t->ctx.Radius = settings.Radius;
-        t->ctx.templ = TemplateRow::load(*t->ctx.master, templId);
-        t->ctx.cardFields = loadCardFields(*t->ctx.master);
-        if (!newTags.isEmpty()) {
-            QList<int> tags;
-            for (const QString& s : newTags)
-                tags << s.toInt();
-            t->pedigree->RefreshCardTexts(tags);
-        }
-        t->pedigree->BuildPedigree(templId, t->data.PersID, layoutChanged);
-        LoadBackground(t->data, t->ctx.templ, *t->ctx.project, QDir(dataDir()).filePath(QStringLiteral("BGR")),
-                       t->pedigree->TitleHeight);
-        renderTab(*t);
-    });
-}
-
-void TfmTree::showHeaderPicture(int headerImage)
-{
-    QPalette hp = gbHeader->palette();
-    const ui::Picture* picture = nullptr;
-    if (dmMain && headerImage == 1)
-        picture = &dmMain->cxImageCollectionHeader1;
-    else if (dmMain && headerImage == 2)
-        picture = &dmMain->cxImageCollectionHeader8;
-    if (picture && !picture->isNull()) {
-        // The picture is as high as the header and wider than any screen.
-        gbHeader->setFixedHeight(picture->size().height());
-        hp.setBrush(QPalette::Window, QBrush(picture->pixmap()));
-    } else {
-        gbHeader->setMinimumHeight(0);
-        gbHeader->setMaximumHeight(QWIDGETSIZE_MAX);
-        hp.setBrush(QPalette::Window, QColor(0x3a, 0x6e, 0xa5));
-    }
-    gbHeader->setPalette(hp);
-}
-
-void TfmTree::showHeaderLogo(int kind)
-{
-    if (!dmMain)
-        return;
-    const int image = kind == 4 ? 71 : kind == 5 ? 77 : 10;
-    imgLogoHeader->setPixmap(dmMain->il32.icon(image).pixmap(QSize(32, 32)));
-}
-
-void TfmTree::bnTemplManageClick()
-{
-    ChartTab* t = current();
-    if (!t || chainRunning_)
-        return;
-    guarded([&] {
-        TemplateManagerHost host;
-        host.kind = t->data.TreeType;
-        host.openSettings = [this](int mode, int templId) {
-            ChartTab* tab = current();
-            if (!tab)
-                return;
-            guarded([&] {
-                QStringList newTags;
-                bool layoutChanged = false;
-                TBackData back;
-                int id = mode == 1 ? templId : -1;
-                TreeSetupHost setup = setupHost(*tab);
-                // Only the template is saved: the tab keeps its options.
-                TTabData options = tab->data;
-                setup.tab = &options;
-                ShowTreeSetup(setup, mode, mode == 1 ? -1 : templId, tab->data.TreeType, back, newTags, layoutChanged, id);
-            });
-        };
-        host.templateDeleted = [this](int templId) { templateDeleted(templId); };
-        TfmTempl dialog(std::move(host), this);
-        ui::execModal(dialog);
-    });
-}
-
-void TfmTree::templateDeleted(int templId)
-{
-    ChartTab* t = current();
-    if (!t)
-        return;
-    // Other tabs keep their template id; the current one falls back to the built-in template.
-    if (t->data.TemplID == templId) {
-        t->data.TemplID = kFallbackTemplId;
-        if (t->built() && cardChartKind(t->data.TreeType)) {
-            t->ctx.templ = TemplateRow::load(*t->ctx.master, kFallbackTemplId);
-            t->pedigree->BuildPedigree(kFallbackTemplId, t->data.PersID, false);
-            renderTab(*t);
-        } else if (t->built()) {
-            buildTab(*t, false);
-            renderTab(*t);
-        }
-    }
-    FillTemplateGallery(t->data.TemplID, t->data.TreeType);
-}
-
-void TfmTree::bnHideHeaderClick()
-{
-    gbHeader->hide();
-    mainState().ShowHeaderTree = false;
-}
 
 void TfmTree::closeEvent(QCloseEvent* event)
 {
@@ -1509,6 +775,8 @@ void TfmTree::keyPressEvent(QKeyEvent* event)
 
 bool ShowTree(int persId, int kind)
 {
+    if (!browserEngineReady(QApplication::activeWindow()))
+        return false;
     TfmTree window;
     if (!window.start(persId, kind))
         return false;

@@ -4,6 +4,7 @@
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/butterfly/ButterflyChart.h"
 #include "charts/engine/fan/FanChart.h"
+#include "charts/export/TfmPrintPreview.h"
 #include "charts/templates/ShowTreeSetup.h"
 #include "charts/window/ChartSettings.h"
 
@@ -20,6 +21,7 @@ class QDockWidget;
 class QLabel;
 class QMainWindow;
 class QMenu;
+class QProgressBar;
 class QSlider;
 class QTabWidget;
 class QTableWidget;
@@ -36,6 +38,7 @@ class Ribbon;
 namespace kl::charts {
 
 class ChartPage;
+class PageGrabber;
 
 // One chart tab: its record, its engine state and its page.
 struct ChartTab {
@@ -53,6 +56,8 @@ struct ChartTab {
     bool built() const;
     // The title height of the tab's last page.
     int titleHeight() const;
+    // The engine's caption of the tab's template ("Template: <name>").
+    QString caption() const;
 };
 
 // The chart window: one tab per chart, the page shown in a browser; zoom,
@@ -133,6 +138,7 @@ public:
     QLabel* statusPanel0;
     QLabel* statusPanel1;
     QLabel* statusPanel2;
+    QProgressBar* pbMain; // shown while a butterfly's persons are read
     QToolButton* bnScaleStatus;
     QSlider* tbScale;
     QMenu* pmPerson;
@@ -148,8 +154,9 @@ public:
     // The exports' writers; `done` gets success or the reason of a failure.
     void exportSvg(const QString& fileName, std::function<void(bool ok, const QString& error)> done);
     void exportBitmap(int kind, const QString& fileName, std::function<void(bool ok, const QString& error)> done);
-    // The print bitmap: drawn, cropped and saved; `done` gets the file and factor.
-    void renderPrintBitmap(std::function<void(const QString& file, double factor, const QString& error)> done);
+    // The print picture of the current tab: its pages are drawn on demand
+    // from the chart's drawing; without a drawing `done` gets the reason.
+    void printSource(std::function<void(PrintSource source, const QString& error)> done);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -166,10 +173,12 @@ private:
     // Writes the tab's page (and, with `snapshots`, its snapshot files) by its kind.
     void writeTabPage(ChartTab& t, bool snapshots);
     void onPageLoaded(ChartTab* t);
+    void showTemplateCaption(const ChartTab& t);
     // A redraw of the tab (template, settings) opens where the user was: the
     // position is kept for the next load.
     void keepScroll(const ChartTab& t);
     void setZoomControls(int scale);
+    void showZoom(int zoom);
     void fillNodeGrids();
     void updateStatus(ChartTab& t);
     void redrawConnectors(ChartTab& t, std::function<void()> then);
@@ -193,8 +202,11 @@ private:
     void showExportError(const QString& error);
     // Ends an export's busy state; a failure is shown. Returns `ok`.
     bool endExport(bool ok, const QString& error);
-    // Draws the live page (as it stands) at `factor` into a picture.
-    void drawPage(ChartTab& t, QSize size, double factor, std::function<void(const QImage&, const QString&)> done);
+    // The current tab's drawing as the SVG export takes it (every folded card
+    // unfolded); empty with the reason when there is none.
+    void takeDrawing(std::function<void(ChartTab* tab, const QString& svg, const QString& error)> done);
+    // A drawing loaded for the picture exports and print; null with the reason.
+    std::shared_ptr<PageGrabber> loadDrawing(const ChartTab& t, const QString& drawing, QString* error);
     QPoint scrollPos_;
     QPointer<QAction> zoomBeforeMenu_; // pressed when the zoom menu opened
     std::vector<std::unique_ptr<ChartTab>> tabs_;

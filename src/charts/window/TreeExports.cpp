@@ -29,6 +29,10 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
 
 namespace kl::charts {
 
@@ -77,97 +81,93 @@ void TfmTree::confirmExport(const QString& format, const QString& fileName)
         shell::openLocalFile(fileName);
 }
 
-void TfmTree::exportSvg(const QString& fileName, std::function<void(bool, const QString&)> done)
+void TfmTree::takeDrawing(std::function<void(ChartTab* tab, const QString& svg, const QString& error)> done)
 {
     ChartTab* t = current();
-    if (!t) {
-        done(false, QString());
+    if (!t || !t->built()) {
+        done(nullptr, QString(), QString());
         return;
     }
     QPointer<TfmTree> self(this);
-    const QString images = QDir(t->data.Folder).filePath(QStringLiteral("images"));
     const int serial = t->loadSerial;
-    t->page->run(svgExportScript(), [self, t, serial, fileName, images, done](const QVariant& svg) {
+    t->page->run(svgExportScript(), [self, t, serial, done](const QVariant& svg) {
         if (!self)
             return;
         if (!svg.isValid() || svg.isNull()) {
-            done(false, fileName);
+            done(t, QString(), QStringLiteral("The chart page has no drawing."));
             return;
         }
-        QString error, drawing;
+        QString drawing, error;
         try {
             if (self->current() != t || t->loadSerial != serial)
                 throw Error(QStringLiteral("The chart page changed."));
             drawing = withFoldedCards(*t, svg.toString());
         } catch (const Error& e) {
-            done(false, e.message());
-            return;
+            error = e.message();
         }
-        const QString text = standaloneSvg(drawing, fileName, &error);
-        const bool ok = !text.isEmpty() && writeSvgExport(fileName, text, images, &error);
-        done(ok, error);
+        // The caller may wait for the browser again: it runs from the event
+        // loop, not inside the browser's answer (which holds the browser's tasks back).
+        QTimer::singleShot(0, self, [self, t, drawing, error, done] {
+            if (!self)
+                return;
+            const bool open = std::any_of(self->tabs_.begin(), self->tabs_.end(),
+                                          [t](const std::unique_ptr<ChartTab>& tab) { return tab.get() == t; });
+            if (open)
+                done(t, drawing, error);
+            else
+                done(t, QString(), QStringLiteral("The chart page changed."));
+        });
     });
 }
 
-void TfmTree::drawPage(ChartTab& t, QSize size, double factor,
-                       std::function<void(const QImage&, const QString&)> done)
+void TfmTree::exportSvg(const QString& fileName, std::function<void(bool, const QString&)> done)
 {
-    QPointer<TfmTree> self(this);
-    ChartTab* tp = &t;
-    const int serial = t.loadSerial;
-    // The page as it stands (zoom, centring, moved cards), not as written.
-    t.page->run(QStringLiteral("'<!DOCTYPE html>\\n' + ") + markupScript(QStringLiteral("document.documentElement")),
-                [self, tp, serial, size, factor, done](const QVariant& html) {
-                    if (!self)
-                        return;
-                    QByteArray bytes;
-                    try {
-                        // A page changed meanwhile keeps other folded cards.
-                        if (self->current() != tp || tp->loadSerial != serial)
-                            throw Error(QStringLiteral("The chart page changed."));
-                        bytes = withFoldedCards(*tp, html.toString()).toUtf8();
-                    } catch (const Error& e) {
-                        done(QImage(), e.message());
-                        return;
-                    }
-                    auto* grabber = new PageGrabber(self);
-                    grabber->start(bytes, tp->data.Folder, size, factor,
-                                   [grabber, done](const QImage& image, const QString& error) {
-                                       grabber->deleteLater();
-                                       done(image, error);
-                                   });
-                });
+    takeDrawing([fileName, done](ChartTab* t, const QString& drawing, const QString& error) {
+        if (drawing.isEmpty()) {
+            done(false, error.isEmpty() ? fileName : error);
+            return;
+        }
+        QString why;
+        const QString text = standaloneSvg(drawing, fileName, &why);
+        const bool ok = !text.isEmpty()
+            && writeSvgExport(fileName, text, QDir(t->data.Folder).filePath(QStringLiteral("images")), &why);
+        done(ok, why);
+    });
+}
+
+std::shared_ptr<PageGrabber> TfmTree::loadDrawing(const ChartTab& t, const QString& drawing, QString* error)
+{
+    const QString svg = drawingSvg(drawing, QStringLiteral("images/"), error);
+    if (svg.isEmpty())
+        return nullptr;
+    auto grabber = std::make_shared<PageGrabber>();
+    if (!grabber->load(svg, t.data.Folder, error))
+        return nullptr;
+    return grabber;
 }
 
 void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void(bool, const QString&)> done)
 {
-    ChartTab* t = current();
-    if (!t || !t->built()) {
-        done(false, QString());
-        return;
-    }
-    const TTabData& d = t->data;
-    const int title = t->titleHeight();
-    QSize size;
-    if (d.CenteredWidth > 0 || d.CenteredHeight > 0) {
-        const int m = d.Back.Enabled && d.Back.ImageStyle == 1 ? 20 : 0;
-        size = QSize(d.CanvasWidth + m, d.CanvasHeight + m);
-    } else {
-        size = QSize(d.CanvasWidth + 20, d.CanvasHeight + title + 20);
-    }
-    const double f = exportFactor(ScaleImageFactor(scaleImageSetting()), size, kind);
     QPointer<TfmTree> self(this);
-    ChartTab* tp = t;
-    drawPage(*t, size, f, [self, tp, kind, f, title, fileName, done](const QImage& image, const QString& error) {
+    takeDrawing([self, kind, fileName, done](ChartTab* t, const QString& drawing, const QString& error) {
         if (!self)
             return;
-        if (image.isNull()) {
+        if (drawing.isEmpty()) {
             done(false, error);
             return;
         }
-        const QRect crop = exportCrop(tp->data, f, kind, title).intersected(image.rect());
+        // The whole drawing on white, as the SVG export has it, at the setting's factor.
+        ui::WaitScope wait;
         QString why;
-        const bool ok = savePicture(croppedInPlace(image, crop), fileName, kind, &why);
+        const std::shared_ptr<PageGrabber> grabber = self->loadDrawing(*t, drawing, &why);
+        if (!grabber) {
+            done(false, why);
+            return;
+        }
+        const QSize size = grabber->drawingSize();
+        const double f = exportFactor(ScaleImageFactor(scaleImageSetting()), size, kind);
+        const QImage image = grabber->draw(QRectF(QPointF(0, 0), QSizeF(size)), f, &why);
+        const bool ok = !image.isNull() && savePicture(image, fileName, kind, &why);
         done(ok, why);
     });
 }
@@ -225,9 +225,11 @@ void TfmTree::bnExportVisioClick()
     exportSvg(file, [self, file](bool ok, const QString& error) {
         if (!self || !self->endExport(ok, error))
             return;
-        // The drawing opens in the desktop's program for SVG files.
+        // The drawing opens in the desktop's program for SVG files; without
+        // one the user is told so (the drawing stays in the export folder).
         if (!shell::openLocalFile(file))
-            self->showExportError(QDir::toNativeSeparators(file));
+            ui::messageBox(GetUIString(LocRes::sErrorVisio), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok),
+                           ui::Icon::Error, ui::Button::None, self);
     });
 }
 
@@ -338,34 +340,39 @@ void TfmTree::exportHtml(bool interactive, const QString& fileName, const QStrin
         confirmExport(QStringLiteral("HTML"), fileName);
 }
 
-void TfmTree::renderPrintBitmap(std::function<void(const QString&, double, const QString&)> done)
+void TfmTree::printSource(std::function<void(PrintSource source, const QString& error)> done)
 {
-    ChartTab* t = current();
-    if (!t || !t->built()) {
-        done(QString(), 0, QString());
-        return;
-    }
-    const QSize size(std::max(1, t->data.CanvasWidth), std::max(1, t->data.CanvasHeight));
-    const double f = size.width() > 10000 ? 1 : 2;
-    const QString file = GetTempDir() + QStringLiteral("TREE_PRINT_%1.bmp")
-                                            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-HHmmss")));
     QPointer<TfmTree> self(this);
-    ChartTab* tp = t;
-    drawPage(*t, size, f, [self, tp, f, file, done](const QImage& image, const QString& error) {
+    takeDrawing([self, done](ChartTab* t, const QString& drawing, const QString& error) {
         if (!self)
             return;
         self->PageEdited = false;
-        if (image.isNull()) {
-            done(QString(), f, error);
+        if (drawing.isEmpty()) {
+            done(PrintSource(), error);
             return;
         }
-        const QRect crop = printCrop(tp->data, f).intersected(image.rect());
         QString why;
-        if (!savePicture(croppedInPlace(image, crop).convertToFormat(QImage::Format_RGB16), file, 5, &why)) {
-            done(QString(), f, why);
+        const std::shared_ptr<PageGrabber> grabber = self->loadDrawing(*t, drawing, &why);
+        if (!grabber) {
+            done(PrintSource(), why);
             return;
         }
-        done(file, f, QString());
+        // The print picture: the drawing at double size, or at its own for a
+        // chart wider than 10,000 pixels; its pages are drawn as they are printed.
+        const QSize size = grabber->drawingSize();
+        const double f = size.width() > 10000 ? 1 : 2;
+        PrintSource source;
+        source.factor = f;
+        source.size = QSize(static_cast<int>(std::lround(size.width() * f)), static_cast<int>(std::lround(size.height() * f)));
+        source.draw = [grabber, f](const QRect& area, QSize target) {
+            const double k = f * target.width() / std::max(1, area.width());
+            QString ignored;
+            QImage image = grabber->draw(QRectF(area.x() / f, area.y() / f, area.width() / f, area.height() / f), k, &ignored);
+            if (!image.isNull() && image.size() != target)
+                image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return image;
+        };
+        done(std::move(source), QString());
     });
 }
 
@@ -376,21 +383,21 @@ void TfmTree::bnPrintClick()
         return;
     QPointer<TfmTree> self(this);
     setChainRunning(true);
-    renderPrintBitmap([self](const QString& file, double factor, const QString& error) {
+    ui::WaitCursor::start();
+    printSource([self](PrintSource source, const QString& error) {
+        ui::WaitCursor::stop();
         if (!self)
             return;
         self->setChainRunning(false);
-        if (file.isEmpty()) {
+        if (!source.draw) {
             self->showExportError(error);
             return;
         }
         try {
-            ShowPrintPreview(file, factor);
+            ShowPrintPreview(std::move(source));
         } catch (const std::exception& e) {
             ShowTrace(e);
         }
-        // Whatever happened in the preview, the bitmap goes.
-        QFile::remove(file);
     });
 }
 

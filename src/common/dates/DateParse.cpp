@@ -426,6 +426,16 @@ bool ParseDateText(TDateStruct& rec, int dateFormat)
         separator = QLatin1Char('/');
     if (readYearPeriod(rec, s, separator))
         return false;
+    // A year before the era written with its sign ("-900", the year 900 BC):
+    // four characters read as one number, whatever the format's separator.
+    if (s.size() == 4 && (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+'))) {
+        if (const auto year = parseDateInt(s); year && *year != 0) {
+            rec.TYPE_ID = 1;
+            rec.TYPE_D1 = 1;
+            rec.Y1 = *year;
+            return false;
+        }
+    }
 
     const QStringList words = textWords(s);
     if (words.isEmpty() || words.size() > 12 || readTwoDates(rec, words, dateFormat))

@@ -1,6 +1,7 @@
 #include "common/ui/OpenDocument.h"
 
 #include "common/strings/UIStrings.h"
+#include "platform/core/FolderFile.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
@@ -12,7 +13,8 @@ namespace kl {
 
 bool openDocumentFile(const QString& path, QWidget* parent)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    // A link is never handed on: the desktop would open whatever it names.
+    if (path.isEmpty() || checkInsideFolder(path, QString()) != FileRefusal::None) {
         ui::messageBox(GetUIString(LocRes::sWarnFileNotExist), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok),
                        ui::Icon::Error, ui::Button::Ok, parent);
         return false;

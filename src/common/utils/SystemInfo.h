@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace kl {
 
@@ -11,8 +15,15 @@ QString GetVersionInfoValue(const QString& name);
 QString GetIEVersion(bool majorOnly = false);
 // Whether the system reports a connection; true when it cannot tell.
 bool IsInternetConnected();
-// The firewall rule of the synchronisation server cannot be asked for on this
-// platform; true, so that no warning is shown.
-bool IsFirewallRuleEnabled();
+// Runs a firewall's command line tool: its standard output, or nullopt when
+// the tool is not installed, fails or takes too long.
+using FirewallProbe = std::function<std::optional<QString>(const QString& program, const QStringList& args)>;
+std::optional<QString> runFirewallTool(const QString& program, const QStringList& args);
+// Whether the synchronisation server's TCP `port` is open to other machines:
+// with firewalld running ("firewall-cmd --state"), whether it lets the port
+// in ("--query-port"); with ufw active ("ufw status verbose"), whether the
+// incoming policy allows or a rule lets the port in. True when no firewall is
+// active or its answer cannot be read (no false warnings).
+bool IsFirewallRuleEnabled(int port, const FirewallProbe& probe = runFirewallTool);
 
 } // namespace kl

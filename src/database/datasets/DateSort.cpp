@@ -11,38 +11,43 @@ namespace kl::datasets {
 
 namespace {
 
+// The Julian day number of a day of the proleptic Gregorian calendar, as
+// QDate gives it, or none for a day that does not exist; worked out directly,
+// for lists that turn a million dates into days.
+std::optional<qint64> gregorianDay(int y, int m, int d)
+{
+    if (y == 0 || m < 1 || m > 12 || d < 1)
+        return std::nullopt;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // QDate has no year 0: the year before 1 is -1.
+    const qint64 year = y < 0 ? qint64(y) + 1 : y;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0))
+        return std::nullopt;
+    const qint64 shifted = m <= 2 ? year - 1 : year;
+    const qint64 era = (shifted >= 0 ? shifted : shifted - 399) / 400;
+    const qint64 yearOfEra = shifted - era * 400;
+    const qint64 dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468 + 2440588;
+}
+
 std::optional<qint64> dayOf(bool upper, int style, int d, int m, int y)
 {
     const std::optional<DayMonthYear> n = NormalizeDateParts(upper, style, d, m, y);
     if (!n)
         return std::nullopt;
-    const QDate date(n->year, n->month, n->day);
-    if (!date.isValid())
-        return std::nullopt;
-    return date.toJulianDay();
+    return gregorianDay(n->year, n->month, n->day);
 }
 
 // Present but not comparable: equal to every date.
-struct Key {
-    bool present = false;
-    bool comparable = false;
-    DayPair days;
-};
+using Key = DateSortKey;
 
 Key keyOf(const QVariant& v)
 {
-    Key k;
     if (v.isNull())
-        return k;
-    const std::optional<DateParts> p = lookupDate(v.toInt());
-    if (!p)
-        return k;
-    k.present = true;
-    if (const std::optional<DayPair> d = dateDays(*p)) {
-        k.comparable = true;
-        k.days = *d;
-    }
-    return k;
+        return {};
+    return dateSortKey(lookupDate(v.toInt()));
 }
 
 int compareKeys(const Key& a, const Key& b)
@@ -84,24 +89,49 @@ int CompareDateIds(const QVariant& v1, const QVariant& v2)
     return compareKeys(keyOf(v1), keyOf(v2));
 }
 
+DateSortKey dateSortKey(const std::optional<DateParts>& date)
+{
+    DateSortKey k;
+    if (!date)
+        return k;
+    k.present = true;
+    if (const std::optional<DayPair> d = dateDays(*date)) {
+        k.comparable = true;
+        k.days = *d;
+    }
+    return k;
+}
+
 void sortKeysByDate(std::vector<int>& keys, const std::vector<QVariant>& dates, bool descending)
 {
-    std::vector<size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::vector<Key> k(keys.size());
+    std::vector<DateSortKey> k(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
         k[i] = keyOf(i < dates.size() ? dates[i] : QVariant());
-    // Ascending keys first, so that ties keep them in that order.
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int c = compareKeys(k[a], k[b]);
+    sortKeysByDate(keys, k, descending);
+}
+
+void sortKeysByDate(std::vector<int>& keys, const std::vector<DateSortKey>& dates, bool descending)
+{
+    // Each key beside its date's span, so that the sort compares neighbours
+    // in memory rather than through a list of positions.
+    struct Entry {
+        Key date;
+        int key;
+    };
+    std::vector<Entry> entries(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        entries[i] = {i < dates.size() ? dates[i] : Key{}, keys[i]};
+    // Ascending keys first, so that ties keep them in that order (keys of
+    // equal value keep theirs).
+    const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byKey))
+        std::stable_sort(entries.begin(), entries.end(), byKey);
+    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
+        const int c = compareKeys(a.date, b.date);
         return descending ? c > 0 : c < 0;
     });
-    std::vector<int> sorted;
-    sorted.reserve(keys.size());
-    for (size_t i : order)
-        sorted.push_back(keys[i]);
-    keys.swap(sorted);
+    for (size_t i = 0; i < entries.size(); ++i)
+        keys[i] = entries[i].key;
 }
 
 } // namespace kl::datasets

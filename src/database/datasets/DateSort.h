@@ -30,4 +30,15 @@ int CompareDateIds(const QVariant& v1, const QVariant& v2);
 // `dates` holds each key's DATE_ID (null for none), index-aligned with `keys`.
 void sortKeysByDate(std::vector<int>& keys, const std::vector<QVariant>& dates, bool descending);
 
+// A date's place in that order, from its parts as read (none: no date), for
+// lists that read the parts with their keys instead of through the date
+// cache; the same sort on them.
+struct DateSortKey {
+    bool present = false;
+    bool comparable = false;
+    DayPair days;
+};
+DateSortKey dateSortKey(const std::optional<DateParts>& date);
+void sortKeysByDate(std::vector<int>& keys, const std::vector<DateSortKey>& dates, bool descending);
+
 } // namespace kl::datasets

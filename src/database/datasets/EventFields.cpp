@@ -68,15 +68,11 @@ const DictTable* dictTable(int dictId)
     return nullptr;
 }
 
+// The hint of a link to a reference record's page, in the interface language.
 QString linkTitle(const QString& kind)
 {
-    if (kind == QLatin1String("reward"))
-        return QStringLiteral("Открыть карточку награды");
-    if (kind == QLatin1String("battle"))
-        return QStringLiteral("Открыть карточку сражения");
-    if (kind == QLatin1String("cemetery"))
-        return QStringLiteral("Открыть карточку кладбища");
-    return QStringLiteral("Открыть карточку храма");
+    Q_UNUSED(kind);
+    return GetUIString(LocRes::sOpenLink);
 }
 
 // Years since the event and the first participant's age at it.

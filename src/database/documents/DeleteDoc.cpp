@@ -2,6 +2,7 @@
 
 #include "common/report/ShowTrace.h"
 #include "database/TdmMain.h"
+#include "database/projects/KeptFiles.h"
 #include "common/MainState.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -41,7 +42,7 @@ bool isDocumentsFolderPath(const QString& path, const QString& docFolder)
     return !parent.isEmpty() && parent == folder && QFileInfo(folder).isDir();
 }
 
-void deleteDocument(db::Connection& project, int docId, const QString& docFolder)
+void deleteDocument(db::Connection& project, int docId, const QString& docFolder, const QSet<QString>& kept)
 {
     db::Transaction t(project);
     QStringList files;
@@ -73,20 +74,28 @@ void deleteDocument(db::Connection& project, int docId, const QString& docFolder
                 files.end());
     if (!files.isEmpty()) {
         // Checked when the files go, not now: the rows may still roll back.
-        project.afterCommit([files, docFolder] {
+        project.afterCommit([files, docFolder, kept] {
             for (const QString& path : files)
-                if (isDocumentsFolderPath(path, docFolder) && QFileInfo(path).isFile())
+                if (isDocumentsFolderPath(path, docFolder) && QFileInfo(path).isFile()
+                    && !kept.contains(QFileInfo(path).fileName()))
                     QFile::remove(path);
         });
     }
     t.commit();
 }
 
+void deleteOpenProjectDocument(int docId)
+{
+    const QSet<QString> kept =
+        dmMain->ADOConnectionM.isOpen() ? keptFiles(dmMain->ADOConnectionM, mainState().fProjectID) : QSet<QString>();
+    deleteDocument(dmMain->ADOConnection, docId, mainState().fProjectDocPath, kept);
+}
+
 bool DeleteDoc(int docId)
 {
     StartWait();
     try {
-        deleteDocument(dmMain->ADOConnection, docId, mainState().fProjectDocPath);
+        deleteOpenProjectDocument(docId);
         StopWait();
         return true;
     } catch (const ReportedError&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 namespace kl {
@@ -15,7 +16,10 @@ class Connection;
 // commit, and only where isDocumentsFolderPath allows and no other document
 // names it; a file elsewhere, shared or already gone stays as it is (the rows
 // go all the same).
-void deleteDocument(db::Connection& project, int docId, const QString& docFolder);
+void deleteDocument(db::Connection& project, int docId, const QString& docFolder, const QSet<QString>& kept = {});
+// The same on the open project: its documents folder, and the files of that
+// folder the project did not bring (KeptFiles), which stay.
+void deleteOpenProjectDocument(int docId);
 
 // The same on the open project under the wait cursor; a failure is shown in the
 // error report, its work undone, and false comes back.

@@ -119,17 +119,14 @@ bool copyData(QFile& in, QFile& out)
 // Copies byte for byte into a new file: refuses an existing name (links
 // included) instead of replacing it, and gives the copy the source's
 // last-write time.
-void copyNew(const QString& source, const QString& target)
+void copyOpened(QFile& in, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(source)));
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         cannotCreate(target);
     bool ok = copyData(in, out) && in.error() == QFileDevice::NoError && out.flush();
     if (ok)
-        ok = out.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+        ok = out.setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
     out.close();
     if (!ok) {
         out.remove();
@@ -233,10 +230,18 @@ int addOne(const AddContext& cx, const QString& source, std::future<DocumentPict
 
 QString copyDocumentFile(db::Connection& project, const QString& source, const QString& folder, const QString& name)
 {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(source)));
+    return copyDocumentFile(project, in, folder, name);
+}
+
+QString copyDocumentFile(db::Connection& project, QFile& source, const QString& folder, const QString& name)
+{
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral("..") || name == QStringLiteral("."))
         cannotCreate(QDir(folder).filePath(name));
     const QString target = QDir(folder).filePath(name);
-    copyNew(source, target);
+    copyOpened(source, target);
     auto guard = std::make_shared<CopyGuard>();
     guard->path = target;
     project.afterCommit([guard] { guard->committed = true; });

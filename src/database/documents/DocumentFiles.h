@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QFile;
+
 namespace kl {
 
 namespace db {
@@ -68,6 +70,9 @@ QString documentTargetName(const QString& folder, const QString& fileName, qint6
 // it, rolls back (with no transaction open it stays). Returns the copy's path;
 // raises "Cannot open file ..." or "Cannot create file ...".
 QString copyDocumentFile(db::Connection& project, const QString& source, const QString& folder, const QString& name);
+// The same from a file the caller opened (see openInsideFolder), so that what
+// was checked is what is copied.
+QString copyDocumentFile(db::Connection& project, QFile& source, const QString& folder, const QString& name);
 
 // Adds a FILE_EXT row of type 1 for `ext` (without the dot, as given - new
 // documents give it in lower case) unless a row matches it in any case; an

@@ -3,6 +3,7 @@
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/ShellIconUtils.h"
+#include "platform/core/FolderFile.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/image/ImageFile.h"
@@ -84,7 +85,9 @@ DocumentPicture readDocumentPicture(const QByteArray& data, int quality, Thumbna
 
 bool SetDocumentThumbnail(db::Connection& project, const QString& file, qint64 docId, int quality, ThumbnailRule rule)
 {
-    const DocumentPicture picture = readDocumentPicture(image::readPictureFile(file), quality, rule);
+    // The file a row names is read as a plain file, never through a link.
+    const DocumentPicture picture =
+        readDocumentPicture(readInsideFolder(file, QString(), image::kMaxPictureFileBytes), quality, rule);
     if (picture.jpeg.isEmpty())
         return false;
     project.exec(QStringLiteral("UPDATE DOC SET IMAGE_FOTO = ?, ROTATE = ? WHERE DOC_ID = ?"),

@@ -6,6 +6,7 @@
 #include "database/MainView.h"
 #include "database/TdmMain.h"
 #include "database/documents/PhotoFrames.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -117,6 +118,12 @@ QImage readPreviewPicture(const QString& path, int rotate, QSize bound, QSize* f
     return rotate >= 1 ? image::rotated(picture, rotate) : picture;
 }
 
+bool isMetafileExt(const QString& ext)
+{
+    return ext.compare(QLatin1String("EMF"), Qt::CaseInsensitive) == 0
+        || ext.compare(QLatin1String("WMF"), Qt::CaseInsensitive) == 0;
+}
+
 DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
 {
     DocPreview p;
@@ -129,7 +136,8 @@ DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
     const QString ext = q.fieldByName(QStringLiteral("FILE_EXT")).asString();
     p.filePath = q.fieldByName(QStringLiteral("FILE_PATH")).asString();
     p.rotate = q.fieldByName(QStringLiteral("ROTATE")).asInteger();
-    p.fileExists = !p.filePath.isEmpty() && QFileInfo(p.filePath).isFile();
+    // Shown only from inside the project's documents folder, never through a link.
+    p.fileExists = !p.filePath.isEmpty() && checkInsideFolder(p.filePath, mainState().fProjectDocPath) == FileRefusal::None;
     p.picture = isViewerPictureExt(ext);
 
     // The frames of the links with a marked area.
@@ -140,7 +148,14 @@ DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
         p.image = typeIcon(ext);
         return p;
     }
-    if (p.fileExists) {
+    if (p.fileExists && isMetafileExt(ext)) {
+        // Drawn by the view on a worker; the type's icon meanwhile, and for good
+        // when the decoder refuses the file.
+        p.iconOnly = true;
+        p.image = typeIcon(ext);
+        p.drawLater = true;
+        p.bound = bound;
+    } else if (p.fileExists) {
         // Turned as stored: ROTATE already holds the EXIF turn.
         const QImage loaded = readPreviewPicture(p.filePath, p.rotate, bound, &p.fullSize);
         if (loaded.isNull()) {
@@ -158,7 +173,7 @@ DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
     }
     const QString back = q.fieldByName(QStringLiteral("FILE_PATH_BACK")).asString();
     p.hasBack = !back.isEmpty();
-    if (p.hasBack && QFileInfo(back).isFile())
+    if (p.hasBack && checkInsideFolder(back, mainState().fProjectDocPath) == FileRefusal::None)
         p.back = image::load(back, true).image;
     return p;
 }

@@ -27,6 +27,10 @@ struct DocPreview {
     bool hasBack = false; // FILE_PATH_BACK is set: the side tabs show
     QImage back;          // the back side when its file could be read
     QList<TFotoRect> frames; // the marked areas (SEL_DOC set)
+    // A metafile: `image` is its type's icon until the view draws the file
+    // away from the window (readPreviewPicture on a worker), once.
+    bool drawLater = false;
+    QSize bound;           // the bound to draw it at
 };
 
 // Picture extensions the viewer shows (compared in upper case).
@@ -50,6 +54,9 @@ bool dsDocDataChange(TdmMain& dm);
 // scaled to fit `bound` (a camera photo never takes its whole size in memory
 // for a small view); an empty bound decodes it whole.
 DocPreview ReadDocPreview(TdmMain& dm, QSize bound = QSize());
+// Whether an extension names a metafile (EMF, WMF), whose drawing may take
+// up to the decoder's time limit.
+bool isMetafileExt(const QString& ext);
 // A picture file as the preview shows it: turned clockwise by `rotate` and
 // decoded to fit `bound` (never enlarged; empty: whole). `fullSize` receives
 // the turned whole size. Null when the file cannot be read as a picture.

@@ -1,8 +1,10 @@
 #include "database/panels/Portraits.h"
 
+#include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/FolderUtils.h"
 #include "database/TdmMain.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
@@ -95,7 +97,8 @@ QString portraitSourceFile(TdmMain& dm, int docId, bool* temporary)
     if (!st.step())
         return {};
     const QString path = st.text(0);
-    if (!path.isEmpty() && QFileInfo(path).isFile())
+    // A portrait is taken from the project's own documents only, never through a link.
+    if (!path.isEmpty() && checkInsideFolder(path, mainState().fProjectDocPath) == FileRefusal::None)
         return path;
     const QByteArray thumbnail = st.isNull(1) ? QByteArray() : st.blob(1);
     if (thumbnail.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "common/strings/UIStrings.h"
 #include "common/utils/FolderUtils.h"
+#include "database/projects/KeptFiles.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/core/Error.h"
@@ -81,8 +82,12 @@ ProjectDeleteResult deleteProjectFiles(db::Connection& master, int projectId, co
             folder = docInfo.canonicalFilePath();
         if (folder == QStringLiteral("/") || folder == QFileInfo(QDir::homePath()).canonicalFilePath())
             folder.clear();
+        // Files the folder held before the project was registered there are the user's own.
+        const QSet<QString> kept = keptFiles(master, projectId);
         for (QString f : docFiles) {
             f.replace(u'\\', u'/');
+            if (kept.contains(QFileInfo(f).fileName()) && QFileInfo(QFileInfo(f).absolutePath()).canonicalFilePath() == folder)
+                continue;
             if (insideFolder(f, folder)) {
                 const QFileInfo fi(f);
                 if (fi.isFile() || fi.isSymLink())
@@ -104,6 +109,7 @@ ProjectDeleteResult deleteProjectFiles(db::Connection& master, int projectId, co
             throw Error(QStringLiteral("The project file cannot be deleted: %1").arg(QDir::toNativeSeparators(fileName)));
     }
     master.exec(QStringLiteral("DELETE FROM PROJ WHERE PROJ_ID = ?"), {{{}, projectId}});
+    forgetKeptFiles(master, projectId);
     return ProjectDeleteResult::Deleted;
 }
 

@@ -16,7 +16,8 @@ enum class ProjectDeleteResult {
 // Deletes a project that is not open: the document files its DOC rows name
 // inside its documents folder, the folder when nothing but empty files and
 // folders is left in it, its database file with the SQLite side files, and its
-// master PROJ row. Files outside the documents folder are never touched.
+// master PROJ row. Files outside the documents folder are never touched, nor
+// the files the folder held before the project was registered in it (KeptFiles).
 // Checks that may fail come first: a database file that cannot be read throws
 // kl::Error before anything is deleted. A documents folder that cannot be
 // removed throws with sWarnDelProject1, keeping the database file and the row;

@@ -35,7 +35,7 @@ int addDocumentFromDisk(const QString& path)
 
 void deleteDocument(int docId)
 {
-    kl::deleteDocument(dmMain->ADOConnection, docId, mainState().fProjectDocPath);
+    deleteOpenProjectDocument(docId);
 }
 
 namespace {

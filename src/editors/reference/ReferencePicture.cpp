@@ -9,6 +9,8 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/DataImage.h"
 #include "platform/image/GifFile.h"
+#include "platform/image/ImageFile.h"
+#include "platform/image/Metafile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
 
@@ -24,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <stdexcept>
 
 namespace kl {
@@ -38,7 +41,8 @@ void EditorPicture::set(const QImage& img)
 void EditorPicture::load(const QVariant& blob)
 {
     stored = blob.isNull() ? QByteArray() : blob.toByteArray();
-    image = ui::decodeDataImage(stored);
+    // A coat of arms is stored as it was loaded: a metafile too.
+    image = decodePickedPicture(stored);
     present = !image.isNull();
     if (!present)
         stored.clear();
@@ -83,11 +87,16 @@ QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, 
     if (more.picture && more.put) {
         const auto picture = more.picture;
         const auto put = more.put;
-        add("select", "folder-pictures", [owner, put] {
+        // The metafile a picture was drawn from, kept for "Save As" while the
+        // box shows that picture (known by its image's cache key).
+        auto source = std::make_shared<std::pair<qint64, QByteArray>>();
+        add("select", "folder-pictures", [owner, put, source] {
             const QByteArray bytes = pickProjectPicture(owner);
-            const QImage image = ui::decodeDataImage(bytes);
-            if (!image.isNull())
-                put(image, bytes);
+            const QImage image = decodePickedPicture(bytes);
+            if (image.isNull())
+                return;
+            *source = {image.cacheKey(), image::metafileKind(bytes.left(64)) != image::MetafileKind::None ? bytes : QByteArray()};
+            put(image, bytes);
         });
         QAction* cut = add("cut", "edit-cut", [picture, remove] {
             if (!picture().present)
@@ -113,7 +122,10 @@ QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, 
                 put(image, {});
         });
         QAction* del = add("del", "edit-delete", askedRemove);
-        QAction* saveAs = add("saveAs", "document-save-as", [owner, picture] { savePictureAs(owner, picture()); });
+        QAction* saveAs = add("saveAs", "document-save-as", [owner, picture, source] {
+            const EditorPicture& held = picture();
+            savePictureAs(owner, held, held.image.cacheKey() == source->first ? source->second : QByteArray());
+        });
         QObject::connect(menu, &QMenu::aboutToShow, menu, [picture, cut, copy, paste, del, saveAs] {
             const bool present = picture().present;
             for (QAction* a : {cut, copy, del, saveAs})
@@ -192,6 +204,36 @@ QGroupBox* makeFilePictureGroup(QWidget* owner, const QString& name, QLabel*& vi
         more);
 }
 
+QImage decodePickedPicture(const QByteArray& bytes)
+{
+    if (ui::dataImageFormat(bytes))
+        return ui::decodeDataImage(bytes);
+    return image::metafileKind(bytes.left(64)) != image::MetafileKind::None ? image::decodeMetafile(bytes) : QImage();
+}
+
+namespace {
+
+bool isPicture(const QByteArray& bytes)
+{
+    return ui::dataImageFormat(bytes) || image::metafileKind(bytes.left(64)) != image::MetafileKind::None;
+}
+
+// The format name of picture bytes as "Save As" writes them: "JPG", "PNG",
+// "BMP", "GIF", "EMF", "WMF"; null for others.
+const char* heldFormat(const QByteArray& bytes)
+{
+    if (const char* f = ui::dataImageFormat(bytes))
+        return f;
+    switch (image::metafileKind(bytes.left(64))) {
+    case image::MetafileKind::Emf: return "EMF";
+    case image::MetafileKind::Wmf: return "WMF";
+    case image::MetafileKind::None: break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QByteArray pickProjectPicture(QWidget* owner)
 {
     Q_UNUSED(owner);
@@ -204,36 +246,56 @@ QByteArray pickProjectPicture(QWidget* owner)
     st->bind(1, chosen.lastKey());
     if (!st->step())
         return {};
-    // The document's file when it is there (a picture of a sane size), else its stored preview.
+    // The document's file when it is there (a picture of a sane size, a
+    // metafile within the decoder's size), else its stored preview.
     constexpr qint64 kMaxPictureFile = 64 * 1024 * 1024;
     QFile f(st->text(0));
     const QFileInfo info(f);
     if (!st->text(0).isEmpty() && info.isFile() && info.size() <= kMaxPictureFile && f.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = f.readAll();
-        if (ui::dataImageFormat(bytes))
+        if (ui::dataImageFormat(bytes)
+            || (bytes.size() <= image::kMaxMetafileBytes && image::metafileKind(bytes.left(64)) != image::MetafileKind::None))
             return bytes;
     }
     const QByteArray preview = st->value(1).toByteArray();
-    return ui::dataImageFormat(preview) ? preview : QByteArray();
+    return isPicture(preview) ? preview : QByteArray();
 }
 
-void savePictureAs(QWidget* owner, const EditorPicture& picture)
+void savePictureAs(QWidget* owner, const EditorPicture& picture, const QByteArray& source)
 {
     if (!picture.present)
         return;
-    const char* held = ui::dataImageFormat(picture.stored);
-    const QString ext = held ? QString::fromLatin1(held).toLower() : QStringLiteral("jpg");
-    const QString path = ui::dialogs().saveFileName(owner, GetUIString(LocRes::sSaveAs), {}, image::pictureSaveFilter(), ext);
+    // What the picture is held as: the metafile it came from, else the stored bytes.
+    const QByteArray& heldBytes = heldFormat(source) ? source : picture.stored;
+    const char* held = heldFormat(heldBytes);
+    const QString heldExt = held ? QString::fromLatin1(held).toLower() : QString();
+    // Every format of the list the program writes; a metafile only as it was loaded.
+    QString filter = QStringLiteral("JPEG (*.jpg)|*.jpg|JPEG (*.jpeg)|*.jpeg|PNG Image (*.png)|*.png|Bitmaps (*.bmp)|*.bmp|"
+                                    "CompuServe GIF Image (*.gif)|*.gif|Icons (*.ico)|*.ico");
+    QString patterns = QStringLiteral("*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.ico");
+    if (heldExt == QLatin1String("emf") || heldExt == QLatin1String("wmf")) {
+        filter += QStringLiteral("|Metafiles (*.%1)|*.%1").arg(heldExt);
+        patterns += QStringLiteral(";*.") + heldExt;
+    }
+    filter = QStringLiteral("All (%1)|%1|").arg(patterns) + filter;
+    const QString ext = held ? heldExt : QStringLiteral("jpg");
+    const QString path = ui::dialogs().saveFileName(owner, GetUIString(LocRes::sSaveAs), {}, filter, ext);
     if (path.isEmpty())
         return;
     QString wanted = QFileInfo(path).suffix().toLower();
     if (wanted == QStringLiteral("jpeg"))
         wanted = QStringLiteral("jpg");
     bool ok = false;
-    if (held && wanted == QString::fromLatin1(held).toLower()) {
+    if (held && wanted == heldExt) {
         // The picture as it is held, byte for byte.
         QFile f(path);
-        ok = f.open(QIODevice::WriteOnly) && f.write(picture.stored) == picture.stored.size();
+        ok = f.open(QIODevice::WriteOnly) && f.write(heldBytes) == heldBytes.size();
+    } else if (wanted == QLatin1String("emf") || wanted == QLatin1String("wmf")) {
+        // Drawing a picture into a metafile is beyond the program's libraries.
+        ShowTrace(std::runtime_error(QStringLiteral("The picture is not a %1 file; save it as JPG, PNG, BMP, GIF or ICO")
+                                         .arg(wanted.toUpper())
+                                         .toStdString()));
+        return;
     } else {
         ok = image::savePicture(picture.image, path);
     }

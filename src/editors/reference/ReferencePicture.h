@@ -43,12 +43,16 @@ struct PictureMenuActions {
 QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, const std::function<void()>& load,
                             const std::function<void()>& remove, const PictureMenuActions& more = {});
 // A picture of the project's documents picked in the pick dialog: its file's
-// bytes, or its stored preview when the file is gone; empty when none was
-// picked or it is no picture.
+// bytes (a metafile's too), or its stored preview when the file is gone;
+// empty when none was picked or it is no picture.
 QByteArray pickProjectPicture(QWidget* owner);
-// Writes the picture to a file the user names, in the format it is held in
-// when the name asks for that format, else in the format of the name.
-void savePictureAs(QWidget* owner, const EditorPicture& picture);
+// The picture of a picked document's bytes: JPEG, PNG, BMP, GIF, or a
+// metafile drawn within the decoder's limits; null for anything else.
+QImage decodePickedPicture(const QByteArray& bytes);
+// Writes the picture to a file the user names: JPG, PNG, BMP, GIF or ICO,
+// and EMF or WMF when `source` (the file it was loaded from) is such a
+// metafile, written as it is. The format it is held in is written byte for byte.
+void savePictureAs(QWidget* owner, const EditorPicture& picture, const QByteArray& source = {});
 // Re-captions a group made by makePictureGroup.
 void localizePictureGroup(QGroupBox* group, const QString& title);
 // Shows the picture, or `placeholder` when there is none.

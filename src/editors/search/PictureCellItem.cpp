@@ -124,7 +124,7 @@ void PictureCellItem::loadFromDisk(QWidget* editor)
 
 void PictureCellItem::pickFromProject(QWidget* editor)
 {
-    putImage(editor, ui::decodeDataImage(pickProjectPicture(editor)));
+    putImage(editor, decodePickedPicture(pickProjectPicture(editor)));
 }
 
 void PictureCellItem::remove(QWidget* editor)

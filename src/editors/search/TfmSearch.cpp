@@ -79,6 +79,32 @@ public:
     using QTreeView::QTreeView;
     std::function<void()> onEnter;
 
+    // Sizes the columns to their captions and the rows a first screen shows,
+    // as the persons grid does: measuring a column of a hundred thousand
+    // rows lays every row out first.
+    void sizeColumnsFromShownRows(int widest)
+    {
+        QAbstractItemModel* m = model();
+        if (!m)
+            return;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int rowHeight = std::max(1, sizeHintForRow(0));
+        // At least a screenful, also before the dialog is laid out.
+        const int shown = std::min(m->rowCount(), std::max(viewport()->height() / rowHeight + 2, 50));
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (isColumnHidden(c))
+                continue;
+            int w = header()->sectionSizeHint(c);
+            for (int r = 0; r < shown; ++r) {
+                const QModelIndex i = m->index(r, c);
+                w = std::max(w, itemDelegateForIndex(i)->sizeHint(option, i).width()
+                                    + (c == 0 && rootIsDecorated() ? indentation() : 0));
+            }
+            setColumnWidth(c, std::min(w, widest));
+        }
+    }
+
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
@@ -674,10 +700,14 @@ void TfmSearch::reload(int keepKey)
     }
     if (groups_)
         grdList->expandAll();
-    // A list read by key is measured on its first rows (one read), not on a thousand.
-    grdList->header()->setResizeContentsPrecision(kind_->keysInOrder ? 100 : 1000);
-    for (int c = 0; c < model_->columnCount(); ++c)
-        grdList->resizeColumnToContents(c);
+    if (kind_->keysInOrder && !groups_) {
+        // A list read by key is measured on the rows shown (one read).
+        static_cast<PickTable*>(grdList)->sizeColumnsFromShownRows(360);
+    } else {
+        grdList->header()->setResizeContentsPrecision(1000);
+        for (int c = 0; c < model_->columnCount(); ++c)
+            grdList->resizeColumnToContents(c);
+    }
     for (int c = 0; c < model_->columnCount(); ++c)
         if (grdList->columnWidth(c) > 360)
             grdList->setColumnWidth(c, 360);

@@ -3,6 +3,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/documents/DocumentFiles.h"
 #include "database/schema/FactColumns.h"
+#include "platform/core/FolderFile.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -523,11 +524,16 @@ private:
         std::function<qint64(TreeRow&, qint64 parent)> place;
     };
 
+    static constexpr qint64 kNoParent = -1;
+
     void placeTree(TableCopy& tc, Tree& tree)
     {
         std::vector<TreeRow> rows;
         QHash<qint64, std::vector<int>> byParent;
         std::vector<int> tops;
+        // Rows beside the root with the "no parent" value (an import's
+        // places, the album page's top albums) keep it: they are no orphans.
+        std::vector<int> detached;
         while (tc.select->step()) {
             if (tree.perRowTick)
                 tick();
@@ -543,6 +549,8 @@ private:
             const int idx = static_cast<int>(rows.size());
             if (tree.root == 0 && !wrong && (!r.parent || *r.parent <= 0))
                 tops.push_back(idx);
+            else if (tree.root > 0 && !wrong && r.parent && *r.parent == kNoParent)
+                detached.push_back(idx);
             else if (r.parent && *r.parent > 0)
                 byParent[*r.parent].push_back(idx);
             rows.push_back(std::move(r));
@@ -572,6 +580,8 @@ private:
             queue.push_back(tree.root);
         for (int idx : tops)
             placeOne(idx, 0);
+        for (int idx : detached)
+            placeOne(idx, kNoParent);
         drain();
         for (int idx = 0; idx < static_cast<int>(rows.size()); ++idx) {
             if (placed[idx])
@@ -1044,15 +1054,22 @@ private:
         return name;
     }
 
-    // Copies one document file: only a regular file (no folder, device or pipe).
+    // Copies one document file: only a regular file (no folder, device or
+    // pipe), never through a symbolic link, and only from inside the source's
+    // documents folder; any other is listed and its row keeps no file.
     QVariant copyFile(const QVariant& path, qint64 key)
     {
         const QString p = path.toString();
         if (p.trimmed().isEmpty())
             return {};
         const QFileInfo fi(p);
-        if (!fi.isFile() || !fi.isAbsolute()) {
-            note(QStringLiteral("DOC"), key, sCopyNoFile);
+        FileRefusal why = FileRefusal::Missing;
+        std::unique_ptr<QFile> in = fi.isAbsolute() ? openInsideFolder(p, o_.sourceDocFolder, &why) : nullptr;
+        if (!in) {
+            note(QStringLiteral("DOC"), key,
+                 why == FileRefusal::Link      ? sCopyFileLink
+                 : why == FileRefusal::Outside ? sCopyFileOutside
+                                               : sCopyNoFile);
             return {};
         }
         // Without a folder of its own the target has nowhere to keep the file: a
@@ -1062,7 +1079,7 @@ private:
             return {};
         }
         QDir().mkpath(o_.docFolder);
-        return copyDocumentFile(tgt_, fi.absoluteFilePath(), o_.docFolder, freeName(fi.fileName()));
+        return copyDocumentFile(tgt_, *in, o_.docFolder, freeName(fi.fileName()));
     }
 
     void documents()

@@ -57,6 +57,7 @@ struct EngineOptions {
     db::Connection* source = nullptr; // open, upgraded, inside a read transaction
     db::Connection* target = nullptr; // open, inside the run's transaction
     QString docFolder;                // receives the document files
+    QString sourceDocFolder;          // the source's documents folder: files are read only from inside it
     Variant variant = Variant::Copy;
     Mode mode = Mode::AllPersons;
     QSet<qint64> lines;   // ticked family lines (Mode::Lines)

@@ -8,9 +8,11 @@
 #include "platform/text/Format.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kl::copy {
@@ -35,6 +37,14 @@ QString problemText(const QList<Problem>& problems)
     return lines.join(QLatin1Char('\n'));
 }
 
+bool sameProjectFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
 JobResult runCopyJob(const JobOptions& o)
 {
     JobResult result;
@@ -42,6 +52,11 @@ JobResult runCopyJob(const JobOptions& o)
     db::Connection master;
     db::Connection target;
     try {
+        // A project never goes into itself: its rows would be read while they
+        // are written, and a failure would roll back the source.
+        for (const JobSource& s : o.sources)
+            if (sameProjectFile(s.file, o.targetFile))
+                throw Error(text::Format(GetUIString(sCopySameFile), {QDir::toNativeSeparators(s.file)}));
         ProjectUpgradeOptions upgrade;
         if (!o.masterPath.isEmpty()) {
             master.open(o.masterPath, db::Connection::Mode::ReadOnly, db::Connection::Journal::Keep,
@@ -79,13 +94,20 @@ JobResult runCopyJob(const JobOptions& o)
                                   QStringLiteral("PERS_EVEN_HIST"), QStringLiteral("PERS"), QStringLiteral("PERS_HIST"),
                                   QStringLiteral("CHILD"), QStringLiteral("PERS_FACT"), QStringLiteral("FAM"),
                                   QStringLiteral("FAM_HIST"), QStringLiteral("PERS_EVEN_VALUE"), QStringLiteral("PERS_NAME")});
-        for (auto& source : sources) {
+        for (size_t i = 0; i < sources.size(); ++i) {
+            db::Connection* source = sources[i].get();
             // One read transaction per source: it is read as one state.
             db::Transaction read(*source);
             EngineOptions e;
-            e.source = source.get();
+            e.source = source;
             e.target = &target;
             e.docFolder = o.docFolder;
+            e.sourceDocFolder = o.sources[static_cast<int>(i)].docFolder;
+            if (e.sourceDocFolder.isEmpty() && master.isOpen() && o.sources[static_cast<int>(i)].projId > 0)
+                e.sourceDocFolder = master
+                                        .scalar(QStringLiteral("SELECT DOC_PATH FROM PROJ WHERE PROJ_ID = ?"),
+                                                {{{}, o.sources[static_cast<int>(i)].projId}})
+                                        .toString();
             e.variant = o.variant;
             e.mode = o.mode;
             e.lines = o.lines;

@@ -15,6 +15,8 @@ struct JobSource {
     int projId = 0;
     QString name;
     QString file;
+    // Its documents folder; "" takes the master's DOC_PATH of projId.
+    QString docFolder;
 };
 
 // A copy or merge run, read before it starts: it runs on a worker thread with
@@ -46,12 +48,18 @@ struct JobResult {
 
 // Upgrades the target and each source, counts, and copies every source into
 // the target in one transaction of the target: it commits whole or leaves the
-// target as it was (copied document files removed again).
+// target as it was (copied document files removed again). A source that is
+// the target file itself (after resolving links) is refused before anything
+// is opened.
 JobResult runCopyJob(const JobOptions& options);
 
 // Why a project file cannot take part ("" when it can): the open command's
 // messages naming the file.
 QString refuseProjectFile(const QString& file);
+
+// Whether two paths name the same file (the same file system entry after
+// resolving links; a missing file is compared by its absolute path).
+bool sameProjectFile(const QString& a, const QString& b);
 
 // The problems as lines for the report: table, source key, reason.
 QString problemText(const QList<Problem>& problems);

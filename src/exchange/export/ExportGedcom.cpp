@@ -1,6 +1,7 @@
 #include "exchange/export/ExportGedcom.h"
 
 #include "exchange/export/GedcomValues.h"
+#include "platform/core/FolderFile.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -124,9 +126,14 @@ struct Citation {
     int quay = -1;
 };
 
+// The root of the place tree every project has.
+constexpr qint64 kRootPlace = 1;
+
 struct Place {
     QString name, notes;
     QByteArray lat, lon; // with their hemisphere letters; empty when not set
+    QString shortName, longName, type;
+    qint64 parent = -1;
 };
 
 struct EventType {
@@ -186,7 +193,10 @@ private:
 // Copies media files into the export's media folder under unique names.
 class MediaFolder {
 public:
-    MediaFolder(const QString& folder, const QString& relative) : folder_(folder), relative_(relative) {}
+    MediaFolder(const QString& folder, const QString& relative, const QString& docFolder)
+        : folder_(folder), relative_(relative), docFolder_(docFolder)
+    {
+    }
 
     // The FILE path of a document's copy; "" when the document names no file.
     QString document(const QString& fileName, const QString& source)
@@ -202,12 +212,23 @@ public:
             if (it != copies_.constEnd())
                 return relative_ + *it;
         }
-        if (key.isEmpty() || !QFileInfo(key).isFile())
-            return relative_ + name; // gone from disk: the link stays, nothing is copied
+        // Gone from disk, a link, or outside the project's documents: the
+        // reference stays, nothing is copied.
+        std::unique_ptr<QFile> in = key.isEmpty() ? nullptr : openInsideFolder(key, docFolder_);
+        if (!in)
+            return relative_ + name;
         const QString copy = unique(name);
         const QString target = folder_ + QLatin1Char('/') + copy;
         makeFolder();
-        if (!QFile::copy(key, target))
+        QFile out(target);
+        bool ok = out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        while (ok) {
+            const QByteArray chunk = in->read(1 << 20);
+            if (chunk.isEmpty())
+                break;
+            ok = out.write(chunk) == chunk.size();
+        }
+        if (!ok || in->error() != QFileDevice::NoError || !out.flush())
             throw Error(QStringLiteral("The file %1 cannot be copied to %2").arg(key, target));
         used_.insert(copy);
         copies_.insert(key, copy);
@@ -247,7 +268,7 @@ private:
         }
     }
 
-    QString folder_, relative_;
+    QString folder_, relative_, docFolder_;
     bool made_ = false;
     QHash<QString, QString> copies_;
     QSet<QString> used_;
@@ -305,6 +326,7 @@ private:
     ById<std::vector<Citation>> loadCitations(const char* table, const char* owner, const char* key);
     ById<std::vector<qint64>> loadDocLinks(const char* table, const char* owner, const char* key);
     void writeHeader();
+    void writePlaceTree();
     void writeSubmitter();
     void numberFamilies();
     void writePersons();
@@ -422,14 +444,21 @@ void GedcomRun::loadLookups()
         }
     }
     {
-        Statement s(c_, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME, LONG_NAME, LATITUDE, LONGITUDE, NOTES FROM PLACE"));
+        Statement s(c_, QStringLiteral("SELECT P.PLACE_ID, P.GOOGLE_NAME, P.LONG_NAME, P.LATITUDE, P.LONGITUDE, P.NOTES, "
+                                       "P.PARENT_ID, P.SHORT_NAME, COALESCE(NULLIF(TRIM(T.TYPE_NAME_EN), ''), "
+                                       "CASE WHEN P.PLACE_TYPE_ID = 1 THEN '' ELSE T.TYPE_NAME END) FROM PLACE P "
+                                       "LEFT JOIN PLACE_TYPE T ON T.PLACE_TYPE_ID = P.PLACE_TYPE_ID"));
         while (s.step()) {
             Place p;
             const QString google = str(s, 1).trimmed();
-            p.name = google.isEmpty() ? str(s, 2).trimmed() : google;
+            p.longName = str(s, 2).trimmed();
+            p.name = google.isEmpty() ? p.longName : google;
             p.lat = s.isNull(3) ? QByteArray() : gedcomLatitude(s.real(3)).toLatin1();
             p.lon = s.isNull(4) ? QByteArray() : gedcomLongitude(s.real(4)).toLatin1();
             p.notes = str(s, 5);
+            p.parent = idOr(s, 6);
+            p.shortName = str(s, 7).trimmed();
+            p.type = str(s, 8).trimmed();
             places_.insert(s.int64(0), p);
         }
     }
@@ -718,17 +747,9 @@ void GedcomRun::writeHeader()
     w_.line(2, "VERS", o_.version);
     w_.line(2, "NAME", QStringLiteral("Kin Loom"));
     w_.line(2, "CORP", QStringLiteral("Kin Loom Software"));
-    // The shipping organisation's contact data, until the maker supplies its own.
-    struct Corp {
-        int level;
-        const char* tag;
-        const char* value;
-    };
-    static const Corp corp[] = {{3, "ADDR", "Kin Loom Software"}, {4, "CITY", "unknown"}, {4, "POST", "unknown"},
-                                {4, "CTRY", "unknown"},           {3, "PHON", "unknown"}, {3, "EMAIL", "unknown"},
-                                {3, "WWW", "unknown"}};
-    for (const Corp& line : corp)
-        w_.line(line.level, line.tag, QString::fromLatin1(line.value));
+    // The shipping organisation's contact data: only the lines it has a
+    // value for (a reader shows a line of "unknown" as if it were one).
+    w_.line(3, "ADDR", QStringLiteral("Kin Loom Software"));
     const QDateTime now = o_.now.isValid() ? o_.now : QDateTime::currentDateTime();
     w_.line(1, "DATE", gedcomDay(now.date()));
     w_.line(2, "TIME", now.time().toString(QStringLiteral("HH:mm:ss")));
@@ -741,6 +762,48 @@ void GedcomRun::writeHeader()
     if (!o_.languageName.isEmpty())
         w_.line(1, "LANG", o_.languageName);
     w_.text(1, "NOTE", o_.description);
+    writePlaceTree();
+}
+
+void GedcomRun::writePlaceTree()
+{
+    // GEDCOM names a place by its text alone: the places under the root
+    // place are listed once here, each after its parent, so that the
+    // program's own import builds the tree again. Other readers pass over
+    // these lines.
+    QHash<qint64, std::vector<qint64>> children;
+    for (auto it = places_.constBegin(); it != places_.constEnd(); ++it)
+        if (it.key() != kRootPlace && it->parent >= kRootPlace && !it->name.isEmpty())
+            children[it->parent].push_back(it.key());
+    std::vector<qint64> queue = children.value(kRootPlace);
+    std::sort(queue.begin(), queue.end());
+    QSet<qint64> seen;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const qint64 id = queue[i];
+        if (seen.contains(id))
+            continue; // a damaged tree that runs in a circle
+        seen.insert(id);
+        const Place& p = places_[id];
+        w_.line(1, "_PLAC", p.name);
+        if (!p.shortName.isEmpty() && p.shortName != p.name)
+            w_.line(2, "_SHORT", p.shortName);
+        if (!p.longName.isEmpty() && p.longName != p.name)
+            w_.line(2, "_LONG", p.longName);
+        if (!p.type.isEmpty())
+            w_.line(2, "TYPE", p.type);
+        if (!p.lat.isEmpty() || !p.lon.isEmpty()) {
+            w_.bytes(2, "MAP", {});
+            if (!p.lat.isEmpty())
+                w_.bytes(3, "LATI", p.lat);
+            if (!p.lon.isEmpty())
+                w_.bytes(3, "LONG", p.lon);
+        }
+        if (p.parent != kRootPlace)
+            w_.line(2, "_PARENT", places_[p.parent].name);
+        std::vector<qint64> below = children.value(id);
+        std::sort(below.begin(), below.end());
+        queue.insert(queue.end(), below.begin(), below.end());
+    }
 }
 
 void GedcomRun::writeSubmitter()
@@ -787,7 +850,11 @@ void GedcomRun::writeSubmitter()
     if (!str(s, 12).trimmed().isEmpty())
         w_.line(1, "LANG", str(s, 12).trimmed());
     w_.text(1, "NOTE", str(s, 13));
-    change(str(s, 14), str(s, 15));
+    // The row every new project starts with carries the template's stamp,
+    // not a change of the user's: a submitter never edited has no change date.
+    const QString kTemplateStamp = QStringLiteral("2024-01-01 00:00:00");
+    if (!(str(s, 14) == kTemplateStamp && (str(s, 15).isEmpty() || str(s, 15) == kTemplateStamp)))
+        change(str(s, 14), str(s, 15));
 }
 
 void GedcomRun::numberFamilies()
@@ -1224,7 +1291,7 @@ bool GedcomRun::run()
                 throw Error(QStringLiteral("The folder %1 cannot be cleared").arg(folder));
             }
         }
-        media_ = std::make_unique<MediaFolder>(folder, QFileInfo(folder).fileName() + QLatin1Char('/'));
+        media_ = std::make_unique<MediaFolder>(folder, QFileInfo(folder).fileName() + QLatin1Char('/'), o_.docFolder);
     }
     file_ = std::make_unique<QSaveFile>(o_.target);
     if (!file_->open(QIODevice::WriteOnly))

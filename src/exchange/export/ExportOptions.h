@@ -25,6 +25,9 @@ struct ExportOptions {
     // GEDCOM: an existing "<target>_files" may be emptied (the user said Yes);
     // when false and the folder exists, the writer writes nothing and returns false.
     bool clearMediaFolder = false;
+    // GEDCOM: the project's documents folder; document files are copied only
+    // from inside it and never through a link ("" checks links only).
+    QString docFolder;
     QString version;                   // the program's version, "1.16.0.0"
     QString languageName;              // the project's language name, "Русский"
     QDateTime now;                     // the clock of the run

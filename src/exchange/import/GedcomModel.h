@@ -100,6 +100,9 @@ private:
 
 struct TChildFamilyLink {
     int FamIndex = -1;
+    // Adopted whatever PEDI says: "_FREL"/"_MREL Adopted", or an adoption
+    // event naming this family.
+    bool Adopted = false;
     QString Pedi;
     int NoteIndex = -1;
     QString NoteText;
@@ -201,9 +204,18 @@ struct TObje : RecordBase {
     std::vector<TNoteStr> Notes;
 };
 
+// A place of the writer's place tree, which this program's own files list in
+// their header, each after its parent: the text events name it by, its own
+// names, type and coordinates.
+struct THeaderPlace {
+    QString Name, Short, Long, Type, Lati, Long_;
+    int Parent = -1; // an earlier entry; -1: under the root place
+};
+
 struct THeader {
     QString Sour, SourVers, SourName, Corp, Dest, Date, Subm, File, Copr, Lang, Note;
     QString GedcVers, GedcForm, Char, PlacForm;
+    std::vector<THeaderPlace> Places;
 };
 
 struct TSubmitter {

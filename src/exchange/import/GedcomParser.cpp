@@ -599,6 +599,32 @@ private:
                     if (rr.tag == QLatin1String("FORM"))
                         h.PlacForm = rr.value.toString();
                 });
+            } else if (t == QLatin1String("_PLAC")) {
+                // A parent is named by the text of an entry before it, so
+                // that no entry can be its own ancestor.
+                THeaderPlace p;
+                p.Name = r.value.trimmed().toString();
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("_SHORT"))
+                        p.Short = rr.value.toString();
+                    else if (rr.tag == QLatin1String("_LONG"))
+                        p.Long = rr.value.toString();
+                    else if (rr.tag == QLatin1String("TYPE"))
+                        p.Type = rr.value.trimmed().toString();
+                    else if (rr.tag == QLatin1String("_PARENT"))
+                        p.Parent = headerPlaces_.value(rr.value.trimmed().toString().toUpper(), -1);
+                    else if (rr.tag == QLatin1String("MAP"))
+                        children(l, [&](int, const GedcomRow& c) {
+                            if (c.tag == QLatin1String("LATI"))
+                                p.Lati = c.value.toString();
+                            else if (c.tag == QLatin1String("LONG"))
+                                p.Long_ = c.value.toString();
+                        });
+                });
+                if (!p.Name.isEmpty() && !headerPlaces_.contains(p.Name.toUpper())) {
+                    headerPlaces_.insert(p.Name.toUpper(), static_cast<int>(h.Places.size()));
+                    h.Places.push_back(std::move(p));
+                }
             } else if (t == QLatin1String("CHAR"))
                 h.Char = r.value.toString();
             else if (t == QLatin1String("DEST"))
@@ -808,6 +834,13 @@ private:
                         takeShared(l, link.Pedi);
                     else if (rr.tag == QLatin1String("NOTE"))
                         noteValue(l, link.NoteIndex, link.NoteText);
+                    else if (rr.tag == QLatin1String("_FREL") || rr.tag == QLatin1String("_MREL")) {
+                        // The father's and the mother's tie as other programs
+                        // write it beside PEDI.
+                        use(l);
+                        if (rr.value.trimmed().compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0)
+                            link.Adopted = true;
+                    }
                 });
                 if (link.FamIndex >= 0)
                     rec.ChildLinks.push_back(link);
@@ -817,6 +850,29 @@ private:
             } else if (isIndiEventTag(t))
                 rec.Events.push_back(event(k, true));
         });
+        markAdoptions(rec);
+    }
+
+    // An adoption event naming the family the person was adopted into
+    // ("2 FAMC @F1@", "3 ADOP BOTH") makes the person's link to it adopted,
+    // whatever its PEDI says.
+    static void markAdoptions(TIndi& rec)
+    {
+        for (const TEvent& e : rec.Events) {
+            if (e.FamIndex < 0 || e.Tag.compare(QLatin1String("ADOP"), Qt::CaseInsensitive) != 0)
+                continue;
+            const QString by = e.more().Adop.trimmed().toUpper();
+            if (!by.isEmpty() && by != QLatin1String("HUSB") && by != QLatin1String("WIFE") && by != QLatin1String("BOTH"))
+                continue;
+            auto link = std::find_if(rec.ChildLinks.begin(), rec.ChildLinks.end(),
+                                     [&](const TChildFamilyLink& l) { return l.FamIndex == e.FamIndex; });
+            if (link == rec.ChildLinks.end()) {
+                TChildFamilyLink added;
+                added.FamIndex = e.FamIndex;
+                link = rec.ChildLinks.insert(rec.ChildLinks.end(), added);
+            }
+            link->Adopted = true;
+        }
     }
 
     void parseFam(int i)
@@ -919,6 +975,8 @@ private:
     };
     std::vector<Seen> seen_;
     size_t lastSeen_ = 0;
+    // The header's place tree entries by their text in upper case.
+    QHash<QString, int> headerPlaces_;
 };
 
 } // namespace

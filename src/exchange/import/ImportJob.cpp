@@ -448,6 +448,10 @@ ImportResult runImport(const ImportOptions& o)
         // A file says who died, rarely who lives: whoever was buried or was
         // born long ago is not living.
         markNotLiving(target, QDate::currentDate().year(), firstPerson);
+        // Every person of the project was checked: its first opening need
+        // not ask the whole project again.
+        if (o.newProject || o.clearTarget)
+            setLivingChecked(target);
         if (o.atStage)
             o.atStage(ImportProgress::Writing);
         checkCancel();

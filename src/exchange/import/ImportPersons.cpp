@@ -121,6 +121,33 @@ QVariant ImportWriter::placeId(const QString& text, const QString& lati, const Q
     return remember(id);
 }
 
+void ImportWriter::writeHeaderPlaces()
+{
+    const std::vector<THeaderPlace>& places = m_.Header.Places;
+    std::vector<qint64> ids(places.size(), 0);
+    for (size_t i = 0; i < places.size(); ++i) {
+        const THeaderPlace& p = places[i];
+        const QString key = p.Name.toUpper();
+        // A place the project knows by that text already stays as it is.
+        if (const auto it = placeByName_.constFind(key); it != placeByName_.constEnd()) {
+            ids[i] = it.value();
+            continue;
+        }
+        const qint64 parent = p.Parent >= 0 && ids[static_cast<size_t>(p.Parent)] > 0 ? ids[static_cast<size_t>(p.Parent)] : 1;
+        PlaceTypeId type{1, -1};
+        if (!p.Type.isEmpty())
+            type = GetPlaceTypeID(c_, p.Type);
+        const std::optional<double> lat = gedcomCoordinate(p.Lati);
+        const std::optional<double> lng = gedcomCoordinate(p.Long_);
+        ids[i] = insert(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, "
+                                       "GOOGLE_NAME, LATITUDE, LONGITUDE, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, now())"),
+                        {parent, type.typeId, type.imageId, p.Short.isEmpty() ? p.Name : p.Short, p.Long.isEmpty() ? p.Name : p.Long,
+                         p.Name, lat ? QVariant(*lat) : QVariant(), lng ? QVariant(*lng) : QVariant()});
+        exec(QStringLiteral("INSERT INTO PLACE_HIST (PLACE_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {ids[i]});
+        placeByName_.insert(key, ids[i]);
+    }
+}
+
 // ---------------------------------------------------------------- event, fact types
 
 int ImportWriter::eventTypeId(const QString& tag, const QString& typeText)
@@ -300,6 +327,39 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
                                              {line, QStringLiteral("FILE"), ref, GetUIString(sImportOutsideFolder)})});
         return QString();
     };
+    // A file not where the reference says (a path of the machine the file
+    // was written on) is looked for by its name in the folder the user gave
+    // and beside the file, never below or above them; the report says where
+    // it was taken from, or where it was looked for.
+    const auto byName = [&](const QString& path, bool wasRefused) -> QString {
+        // Either separator: files written on Windows name "C:\\Photos\\a.jpg".
+        static const QRegularExpression kSeparators(QStringLiteral("[/\\\\]"));
+        const QString name = path.section(kSeparators, -1);
+        QStringList folders;
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            return wasRefused ? outside() : missing(ref);
+        for (const QString& root : {o_.outsideFolder, gedFolder_}) {
+            const QString canonicalRoot = root.isEmpty() ? QString() : QFileInfo(root).canonicalFilePath();
+            if (canonicalRoot.isEmpty() || folders.contains(canonicalRoot))
+                continue;
+            folders << canonicalRoot;
+            const QFileInfo found(canonicalRoot + QLatin1Char('/') + name);
+            if (found.isSymLink() || !found.isFile() || found.canonicalPath() != canonicalRoot)
+                continue;
+            notes_.push_back({line, text::Format(GetUIString(sImportFileFoundByName),
+                                                 {line, ref, QDir::toNativeSeparators(found.canonicalFilePath())})});
+            return found.canonicalFilePath();
+        }
+        if (wasRefused)
+            return outside();
+        QStringList shown;
+        for (const QString& f : std::as_const(folders))
+            shown << QDir::toNativeSeparators(f);
+        notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
+                                             {line, QStringLiteral("FILE"), ref,
+                                              text::Format(GetUIString(sImportFileNotFoundIn), {shown.join(QStringLiteral(", "))})})});
+        return QString();
+    };
     const QString lower = ref.toLower();
     if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))
         || lower.startsWith(QLatin1String("www."))) {
@@ -369,15 +429,15 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
             }
         }
         if (link)
-            return outside();
+            return byName(path, true);
         const QFileInfo found(path);
         if (!found.exists())
-            return missing(ref);
+            return byName(path, false);
         if (!found.isFile() || !found.canonicalFilePath().startsWith(canonicalRoot + QLatin1Char('/')))
-            return outside();
+            return byName(path, true);
         return found.canonicalFilePath();
     }
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink() ? outside() : missing(ref);
+    return byName(path, QFileInfo::exists(path) || QFileInfo(path).isSymLink());
 }
 
 ImportWriter::Copy ImportWriter::copyToDocuments(const QString& source)
@@ -1047,10 +1107,10 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
             if (link.FamIndex != famIndex)
                 continue;
             const QString pedi = link.Pedi.trimmed().toLower();
-            type = pedi == QLatin1String("adopted")   ? 2
-                   : pedi == QLatin1String("foster")  ? 3
-                   : pedi == QLatin1String("sealing") ? 4
-                                                      : 1;
+            type = pedi == QLatin1String("adopted") || link.Adopted ? 2
+                   : pedi == QLatin1String("foster")                ? 3
+                   : pedi == QLatin1String("sealing")               ? 4
+                                                                    : 1;
             linkNote = resolveNote(link.NoteText, link.NoteIndex);
         }
         insertLater(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"),

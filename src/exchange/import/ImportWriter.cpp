@@ -28,15 +28,59 @@ const QStringList& keepGivnWhole()
     return list;
 }
 
-QString firstWord(const QString& s)
+// A blank that parts the words of a name: any white space (thin,
+// ideographic, tabs) except the no-break spaces, which a writer puts between
+// words that belong together ("Abd\u00A0Allah" is one given name).
+bool partsWords(QChar c)
 {
-    return s.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    return c.isSpace() && c != QChar(0x00A0) && c != QChar(0x2007) && c != QChar(0x202F);
+}
+
+QStringList nameWords(QStringView s)
+{
+    QStringList out;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || partsWords(s[i])) {
+            if (start >= 0)
+                out.append(s.mid(start, i - start).toString());
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString ImportWriter::firstWord(const QString& s)
+{
+    return nameWords(s).value(0);
 }
 
 // Every word after the first: a given name of several words loses none.
-QString laterWords(const QString& s)
+QString ImportWriter::laterWords(const QString& s)
 {
-    return s.simplified().section(QLatin1Char(' '), 1);
+    return nameWords(s).mid(1).join(QLatin1Char(' '));
+}
+
+QString ImportWriter::collapseBlanks(const QString& s)
+{
+    return nameWords(s).join(QLatin1Char(' '));
+}
+
+namespace {
+
+// The text without the blanks around it, the ones inside kept as written.
+QString trimBlanks(const QString& s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && partsWords(s[a]))
+        ++a;
+    while (b > a && partsWords(s[b - 1]))
+        --b;
+    return s.mid(a, b - a);
 }
 
 } // namespace
@@ -56,7 +100,7 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
     // The NAME value: given words before the slash, the surname between the
     // slashes, a second surname in parentheses after it.
     QString before, surnamePart, paren;
-    const QString value = n.Name.simplified();
+    const QString value = collapseBlanks(n.Name);
     const qsizetype slash = n.Name.indexOf(QLatin1Char('/'));
     if (slash < 0) {
         before = value;
@@ -68,14 +112,14 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
             rest.truncate(close);
         const qsizetype q = rest.indexOf(QLatin1Char('('));
         if (q >= 0) {
-            surnamePart = rest.left(q).simplified();
+            surnamePart = collapseBlanks(rest.left(q));
             QString inner = rest.mid(q + 1);
             const qsizetype e = inner.lastIndexOf(QLatin1Char(')'));
             if (e >= 0)
                 inner.truncate(e);
-            paren = inner.simplified();
+            paren = collapseBlanks(inner);
         } else {
-            surnamePart = rest.simplified();
+            surnamePart = collapseBlanks(rest);
         }
     }
     const QString given1 = firstWord(before);
@@ -99,19 +143,21 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
     if (producer == QLatin1String("KINLOOM")) {
         // Our own files write every given word in GIVN and the middle name
         // apart ("_MIDN"): the given name is what stands before it.
-        QString g = (n.Givn.isEmpty() ? before : n.Givn).simplified();
-        const QString m = n.Middle.simplified();
+        // Taken as written, but for the blanks around them: the round trip
+        // of a name is exact whatever spaces stand inside it.
+        QString g = trimBlanks(n.Givn.isEmpty() ? before : n.Givn);
+        const QString m = trimBlanks(n.Middle);
         if (!m.isEmpty()) {
             if (g == m)
                 g.clear();
-            else if (g.endsWith(QLatin1Char(' ') + m))
-                g.chop(m.size() + 1);
+            else if (g.endsWith(m) && partsWords(g[g.size() - m.size() - 1]))
+                g = trimBlanks(g.left(g.size() - m.size()));
             p.middle = m;
         }
         p.given = g;
     } else if (n.Givn.isEmpty()) {
         p.given = given1;
-    } else if (n.Givn.simplified().count(QLatin1Char(' ')) == 0 || whole) {
+    } else if (nameWords(n.Givn).size() <= 1 || whole) {
         p.given = n.Givn;
     } else {
         p.given = firstWord(n.Givn);
@@ -130,7 +176,7 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
         QString d = p.surname + QLatin1Char(' ') + p.given + QLatin1Char(' ') + p.middle;
         if (!p.second.isEmpty() && p.second.toUpper() != p.surname.toUpper())
             d += QStringLiteral(" (") + p.second + QLatin1Char(')');
-        p.display = d.simplified();
+        p.display = collapseBlanks(d);
     }
     return p;
 }
@@ -185,9 +231,9 @@ ImportWriter::Description ImportWriter::ParseDescription(const QString& text)
         const QString t = item.trimmed();
         if (t.isEmpty())
             continue;
-        const QString key = firstWord(t).toUpper();
-        const qsizetype blank = t.indexOf(QLatin1Char(' '));
-        const QString value = blank < 0 ? t : t.mid(blank + 1).trimmed();
+        const QString first = firstWord(t);
+        const QString key = first.toUpper();
+        const QString value = first.size() == t.size() ? t : trimBlanks(t.mid(t.indexOf(first) + first.size()));
         if (key == QLatin1String("HAIR"))
             d.hair = value;
         else if (key == QLatin1String("EYES"))
@@ -666,6 +712,7 @@ void ImportWriter::citationRow(const QString& table, const QString& eventCol, qi
 void ImportWriter::WriteToDatabase()
 {
     loadCaches();
+    writeHeaderPlaces();
     for (size_t i = 0; i < historyDone_.size(); ++i) {
         db::Statement& last = st(historySql()[i].second);
         historyDone_[i] = last.step() ? last.int64(0) : 0;

@@ -102,6 +102,11 @@ public:
         int kind = 6;
     };
     static NameParts ConvertPersonalName(const TPersonalName& name, const QString& producerId);
+    // One rule of words for every part of a name: words are parted by white
+    // space other than the no-break spaces; runs of it count as one.
+    static QString firstWord(const QString& s);
+    static QString laterWords(const QString& s);
+    static QString collapseBlanks(const QString& s);
     static QVariant RestrictionToResn(const QString& word);
     // The stored quality of a citation: none for an empty QUAY, 1 for one
     // that is no number from 0 to 4.
@@ -184,6 +189,9 @@ private:
     QString resolveNote(const QString& text, int noteIndex) const;
     QVariant dateId(const QString& text, TDateStruct* parsed = nullptr);
     QVariant placeId(const QString& text, const QString& lati, const QString& lon);
+    // The place tree the file's header lists: each place under its parent,
+    // found by its text afterwards.
+    void writeHeaderPlaces();
     int eventTypeId(const QString& tag, const QString& typeText);
     int findEventType(const QString& tag, const QString& typeText);
     std::optional<int> roleOf(int typeId, int status);

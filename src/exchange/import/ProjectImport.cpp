@@ -1,6 +1,7 @@
 #include "exchange/import/ProjectImport.h"
 
 #include "common/strings/UIStrings.h"
+#include "database/projects/KeptFiles.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/FileCheck.h"
@@ -9,6 +10,7 @@
 #include "platform/zip/ZipArchive.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -96,8 +98,26 @@ QString freeProjectName(db::Connection& master, const QString& name)
 // Registers the database `file`; throws on any failure. With `unpacked`, a
 // document row is pointed only at a file of that set (the files this run
 // unpacked); the others keep no file.
+// Whether `folder` is the received project's own documents folder: it lies
+// beside the project file and holds nothing but plain files its rows name.
+// Any other folder (the user's "Pictures") brings nothing to the project.
+bool ownDocumentFolder(const QString& file, const QString& folder, const QSet<QString>& named)
+{
+    const QString parent = canonical(QFileInfo(QDir::fromNativeSeparators(folder)).absolutePath());
+    if (parent.isEmpty() || parent != canonical(QFileInfo(file).absolutePath()))
+        return false;
+    QDirIterator it(QDir::fromNativeSeparators(folder), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo entry = it.fileInfo();
+        if (entry.isSymLink() || !entry.isFile() || !named.contains(entry.fileName()))
+            return false;
+    }
+    return true;
+}
+
 int registerProject(db::Connection& master, const QString& file, const QString& docFolder, int timeLimitMs,
-                    const QSet<QString>* unpacked)
+                    const QSet<QString>* unpacked, QStringList* links)
 {
     db::Connection project;
     project.open(file);
@@ -109,6 +129,7 @@ int registerProject(db::Connection& master, const QString& file, const QString& 
     };
     QString name;
     QString notes;
+    QSet<QString> named; // file names the rows point at
     int persons = 0;
     bool numeric = false;
     int lang = 0;
@@ -133,12 +154,29 @@ int registerProject(db::Connection& master, const QString& file, const QString& 
             const QString path = base + QLatin1Char('/') + last;
             if (unpacked && !unpacked->contains(canonical(path)))
                 return QString();
+            // A row never points at a link: its target could be any file of the user's.
+            if (QFileInfo(path).isSymLink()) {
+                if (links && !links->contains(path))
+                    links->append(path);
+                return QString();
+            }
+            named.insert(last);
             return path;
         };
         for (const auto& [id, path, back] : docs)
             project.exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_PATH_BACK = ? WHERE DOC_ID = ?"),
                          {{{}, moved(path)}, {{}, moved(back)}, {{}, id}});
         tr.commit();
+    }
+    // Registered in a folder that is not its own, the project brings none of
+    // the files there: the ones its rows name are recorded as the user's.
+    QStringList kept;
+    if (!unpacked && !ownDocumentFolder(file, docFolder, named)) {
+        for (const QString& name : std::as_const(named)) {
+            const QFileInfo there(QDir(QDir::fromNativeSeparators(docFolder)).filePath(name));
+            if (there.exists() || there.isSymLink())
+                kept << name;
+        }
     }
     project.setTimeLimit(0);
     project.close();
@@ -154,6 +192,7 @@ int registerProject(db::Connection& master, const QString& file, const QString& 
                                "PERS_COUNT, CREATE_DATE) VALUES (0, ?, ?, ?, ?, ?, 0, ?, now())"),
                 {{{}, name}, {{}, file}, {{}, docFolder}, {{}, notes}, {{}, lang}, {{}, persons}});
     const int id = static_cast<int>(master.lastInsertId());
+    recordKeptFiles(master, id, kept);
     tr.commit();
     return id;
 }
@@ -207,7 +246,7 @@ ProjectImportResult importOtherProject(db::Connection& master, const QString& fi
         return r;
     }
     try {
-        r.projectId = registerProject(master, file, docFolder, limits.timeLimitMs, nullptr);
+        r.projectId = registerProject(master, file, docFolder, limits.timeLimitMs, nullptr, &r.skippedLinks);
         r.ok = true;
     } catch (const std::exception& e) {
         r.projectId = -1;
@@ -279,7 +318,7 @@ ProjectImportResult importProjectArchive(db::Connection& master, const QString& 
         QSet<QString> unpacked;
         for (const QString& f : std::as_const(madeFiles))
             unpacked.insert(canonical(f));
-        r.projectId = registerProject(master, file, docs, limits.timeLimitMs, &unpacked);
+        r.projectId = registerProject(master, file, docs, limits.timeLimitMs, &unpacked, nullptr);
         r.error.clear();
         r.ok = true;
     } catch (const std::exception& e) {

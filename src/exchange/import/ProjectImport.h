@@ -3,6 +3,7 @@
 #include "platform/zip/ZipArchive.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -19,6 +20,8 @@ struct ProjectImportResult {
     bool ok = false;
     int projectId = -1;
     QString error;
+    // Symbolic links the rows named in the documents folder: no row points at them.
+    QStringList skippedLinks;
 };
 
 // Bounds on the work a received project may cause.
@@ -39,7 +42,11 @@ struct ProjectImportLimits {
 // the file untouched: a file already listed (same canonical path, sWarnProj7),
 // a file that is no project of ours (the open path's messages), a documents
 // folder of another listed project or the common projects folder
-// (sImportFolderTaken). Other failures give sImportText24.
+// (sImportFolderTaken). Other failures give sImportText24. A row naming a
+// symbolic link in the folder keeps no file (listed in skippedLinks). A
+// folder that is not the project's own (not beside its file, or holding
+// entries its rows do not name) brings nothing: the files there that rows
+// name are recorded as kept, and deleting the project leaves them.
 ProjectImportResult importOtherProject(db::Connection& master, const QString& file, const QString& docFolder,
                                        const ProjectImportLimits& limits = {});
 

@@ -1,13 +1,16 @@
 #include "exchange/ui/CopyRunner.h"
 
 #include "common/report/ShowTrace.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "database/TdmMain.h"
 #include "exchange/ui/TfmCopyProject.h"
 #include "exchange/ui/TfmMergeProject.h"
 #include "mainwindow/MainHooks.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/text/Format.h"
 #include "platform/ui/TaskDialog.h"
 
 #include <QCloseEvent>
@@ -15,6 +18,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,7 +141,160 @@ void CopyDialog::closeEvent(QCloseEvent* event)
 
 bool CopyDialog::validate(std::initializer_list<QWidget*> fields)
 {
-    return validateRequired(errors_, fields);
+    if (validateRequired(errors_, fields))
+        return true;
+    for (QWidget* w : fields) {
+        if (errors_.value(w).isEmpty())
+            continue;
+        // The field's caption is the label that names it.
+        QString caption;
+        for (QLabel* l : findChildren<QLabel*>())
+            if (l->buddy() == w)
+                caption = l->text().remove(QLatin1Char('&')).trimmed();
+        if (caption.endsWith(QLatin1Char(':')))
+            caption.chop(1);
+        ui::messageBox(caption.isEmpty() ? GetUIString(sRequestField)
+                                         : text::Format(GetUIString(sRequestFieldNamed), {caption}),
+                       GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::None, this);
+        w->setFocus();
+        break;
+    }
+    return false;
+}
+
+CopyEnv CopyEnv::current()
+{
+    CopyEnv env;
+    env.master = dmMain ? &dmMain->ADOConnectionM : nullptr;
+    env.templateDir = programDir();
+    env.localeId = Localizer::instance().localeId() > 0 ? Localizer::instance().localeId() : 1033;
+    return env;
+}
+
+void CopyDialog::addTargetFields(QFormLayout* form, const TargetFieldNames& names)
+{
+    targetName_ = copyNamed(new QLineEdit, names.name);
+    targetFile_ = copyNamed(new QLineEdit, names.file);
+    targetFileButton_ = copyNamed(new QToolButton, names.fileButton);
+    targetFolder_ = copyNamed(new QLineEdit, names.folder);
+    targetFolderButton_ = copyNamed(new QToolButton, names.folderButton);
+    targetNotes_ = copyNamed(new QPlainTextEdit, names.notes);
+    targetNotes_->setMaximumHeight(80);
+    lblName_ = new QLabel;
+    lblFile_ = new QLabel;
+    lblFolder_ = new QLabel;
+    lblNotes_ = new QLabel;
+    lblName_->setBuddy(targetName_);
+    lblFile_->setBuddy(targetFile_);
+    lblFolder_->setBuddy(targetFolder_);
+    lblNotes_->setBuddy(targetNotes_);
+    form->addRow(lblName_, targetName_);
+    form->addRow(lblFile_, fieldWithButton(targetFile_, targetFileButton_));
+    form->addRow(lblFolder_, fieldWithButton(targetFolder_, targetFolderButton_));
+    form->addRow(lblNotes_, targetNotes_);
+    connect(targetFileButton_, &QToolButton::clicked, this, [this] {
+        const QString f = ui::dialogs().saveFileName(this, GetUIString(sSaveAs), copyProjectsFolder(env_.master),
+                                                     QStringLiteral("kldb (*.kldb)|*.kldb"), QStringLiteral("kldb"));
+        if (f.isEmpty())
+            return;
+        targetFile_->setText(f);
+        if (targetFolder_->text().isEmpty())
+            targetFolder_->setText(QFileInfo(f).path() + QLatin1Char('/') + copyBaseName(f) + QStringLiteral("_files"));
+    });
+    connect(targetFolderButton_, &QToolButton::clicked, this, [this] {
+        const QString f = ui::dialogs().folder(this, GetUIString(sSelectFolder), targetFolder_->text());
+        if (!f.isEmpty())
+            targetFolder_->setText(f);
+    });
+}
+
+void CopyDialog::localizeTargetFields()
+{
+    lblName_->setText(GetUIString(sProjName));
+    lblFile_->setText(GetUIString(sFileName));
+    lblFolder_->setText(GetUIString(sDocsFolder));
+    lblNotes_->setText(GetUIString(sDescription));
+    targetFileButton_->setToolTip(GetUIString(sCreateFile));
+    targetFolderButton_->setToolTip(GetUIString(sSelectFolder));
+}
+
+NewProjectDetails CopyDialog::targetDetails(int langId) const
+{
+    NewProjectDetails d;
+    d.name = targetName_->text().trimmed();
+    d.file = targetFile_->text().trimmed();
+    d.folder = targetFolder_->text().trimmed();
+    d.notes = targetNotes_->toPlainText();
+    d.langId = langId;
+    return d;
+}
+
+void CopyDialog::addRunRow(QVBoxLayout* main, const char* captionName, const char* barName, const char* runName,
+                           const char* closeName)
+{
+    progressCaption_ = copyNamed(new QLabel, captionName);
+    progressCaption_->setTextFormat(Qt::PlainText);
+    progressBar_ = copyNamed(new QProgressBar, barName);
+    main->addWidget(progressCaption_);
+    main->addWidget(progressBar_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    runButton_ = copyNamed(new QPushButton, runName);
+    closeButton_ = copyNamed(new QPushButton, closeName);
+    runButton_->setDefault(true);
+    buttons->addWidget(runButton_);
+    buttons->addWidget(closeButton_);
+    main->addLayout(buttons);
+    connect(closeButton_, &QPushButton::clicked, this, [this] { stopOrClose(); });
+    runner_ = new CopyRunner(progressBar_, progressCaption_, this);
+}
+
+bool CopyDialog::makeTarget(const NewProjectDetails& details, int* projId)
+{
+    auto warn = [this](const QString& text) {
+        ui::messageBox(text, GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::None,
+                       this);
+        return false;
+    };
+    if (QFileInfo::exists(details.file))
+        return warn(GetUIString(sWarnFileExist));
+    try {
+        const NewProjectMade made = createProject(*env_.master, env_.templateDir, details);
+        *projId = made.projId;
+        madeFolder_ = made.madeFolder;
+        return true;
+    } catch (const ProjectFileExists& e) {
+        return warn(e.message());
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return false;
+    }
+}
+
+void CopyDialog::startRun(copy::JobOptions o, const QString& caption)
+{
+    o.masterPath = env_.master->path();
+    o.templateDir = env_.templateDir;
+    o.atStep = testAtStep;
+    setInputsEnabled(false);
+    progressCaption_->setText(caption);
+    progressCaption_->show();
+    progressBar_->show();
+    runner_->start(o, [this](const copy::JobResult& r) { runFinished(r); });
+}
+
+void CopyDialog::dropMadeTarget(int projId, const QString& file, const QString& folder)
+{
+    try {
+        dropProject(*env_.master, projId, file, folder, madeFolder_);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+}
+
+void CopyDialog::storePersonCount(int projId, int persons)
+{
+    env_.master->exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"), {{{}, persons}, {{}, projId}});
 }
 
 QString copyProjectsFolder(db::Connection* master)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/newproject/NewProject.h"
 #include "exchange/copy/CopyJob.h"
 
 #include <QDialog>
@@ -13,10 +14,14 @@
 #include <memory>
 
 class QCloseEvent;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class QProgressBar;
+class QVBoxLayout;
 class QThread;
 class QWidget;
 
@@ -51,12 +56,32 @@ private:
     std::function<void(const copy::JobResult&)> done_;
 };
 
-// What the copy and merge dialogs share: their run on a worker, the stop
-// that Close, Cancel, Escape and the close box ask for (the run then ends
-// like a failure), and the checks of their required fields.
+// Where the copy and merge dialogs read and register.
+struct CopyEnv {
+    db::Connection* master = nullptr; // on the main thread
+    QString templateDir;
+    int localeId = 1033; // the interface language
+    // The open program's: its master, the program folder, the interface language.
+    static CopyEnv current();
+};
+
+// The object names of a dialog's new-project fields.
+struct TargetFieldNames {
+    const char* name;
+    const char* file;
+    const char* fileButton;
+    const char* folder;
+    const char* folderButton;
+    const char* notes;
+};
+
+// What the copy and merge dialogs share: the new project's fields, the
+// progress row and the two buttons, making the new target, their run on a
+// worker, the stop that Close, Cancel, Escape and the close box ask for (the
+// run then ends like a failure), and the checks of their required fields.
 class CopyDialog : public QDialog {
 public:
-    explicit CopyDialog(QWidget* parent = nullptr) : QDialog(parent) {}
+    explicit CopyDialog(const CopyEnv& env, QWidget* parent = nullptr) : QDialog(parent), env_(env) {}
     bool running() const;
     // Waits (processing events) until the run has ended; for tests.
     void waitForRun();
@@ -68,16 +93,69 @@ protected:
     void stopOrClose();
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    // Marks the empty fields; when one is empty, says which (its caption) and
+    // gives it the focus. True when none is empty.
     bool validate(std::initializer_list<QWidget*> fields);
     // The end of a failed run, its target already removed: the dialog closes
     // when a stop was asked on closing; a cancelled run ends silently; else
     // the error report and `failedText`.
     void endFailedRun(const copy::JobResult& r, const QString& failedText);
 
-    CopyRunner* runner_ = nullptr; // made by the dialog with its progress bar
+    // Adds the new project's name, file, documents folder and description
+    // rows to `form`, with their choosers.
+    void addTargetFields(QFormLayout* form, const TargetFieldNames& names);
+    void localizeTargetFields();
+    // The details typed into the target fields.
+    NewProjectDetails targetDetails(int langId) const;
+    // The progress caption and bar under `main`, then the row of the run and
+    // close buttons.
+    void addRunRow(QVBoxLayout* main, const char* captionName, const char* barName, const char* runName,
+                   const char* closeName);
+    // Makes the new project; false, after saying why, when its file is there
+    // or it cannot be made.
+    bool makeTarget(const NewProjectDetails& details, int* projId);
+    // Starts the run (the master, templates and test hook filled in here)
+    // with the inputs disabled and the progress shown under `caption`.
+    void startRun(copy::JobOptions options, const QString& caption);
+    // After a failed run: the project the run made goes (its row, its file
+    // and the folder the run made).
+    void dropMadeTarget(int projId, const QString& file, const QString& folder);
+    // Writes the target's person count after a successful run.
+    void storePersonCount(int projId, int persons);
+
+    virtual void setInputsEnabled(bool on) = 0;
+    virtual void runFinished(const copy::JobResult& result) = 0;
+
+    CopyEnv env_;
+    CopyRunner* runner_ = nullptr; // made with the progress row
     QHash<const QWidget*, QString> errors_;
     bool closeWhenDone_ = false;
+    bool madeFolder_ = false;
+    QLineEdit* targetName_ = nullptr;
+    QLineEdit* targetFile_ = nullptr;
+    QToolButton* targetFileButton_ = nullptr;
+    QLineEdit* targetFolder_ = nullptr;
+    QToolButton* targetFolderButton_ = nullptr;
+    QPlainTextEdit* targetNotes_ = nullptr;
+    QLabel* progressCaption_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* runButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+
+private:
+    QLabel* lblName_ = nullptr;
+    QLabel* lblFile_ = nullptr;
+    QLabel* lblFolder_ = nullptr;
+    QLabel* lblNotes_ = nullptr;
 };
+
+// Sets a widget's object name and returns it (the dialogs name each control).
+template <class T>
+T* copyNamed(T* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
 
 // The folder proposed for new projects: the master's "PROJ_PATH", else the data folder.
 QString copyProjectsFolder(db::Connection* master);

@@ -37,16 +37,9 @@ namespace kl {
 
 namespace {
 
-template <class T>
-T* named(T* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 QTreeWidget* grid(const char* name)
 {
-    auto* g = named(new QTreeWidget, name);
+    auto* g = copyNamed(new QTreeWidget, name);
     g->setRootIsDecorated(false);
     g->setUniformRowHeights(true);
     g->setAlternatingRowColors(true);
@@ -58,23 +51,24 @@ constexpr int kKeyRole = Qt::UserRole + 1;
 
 } // namespace
 
-TfmCopyProject::TfmCopyProject(const CopyEnv& env, QWidget* parent) : CopyDialog(parent), env_(env)
+TfmCopyProject::TfmCopyProject(const CopyEnv& env, QWidget* parent) : CopyDialog(env, parent)
 {
     setObjectName(QStringLiteral("fmCopyProject"));
     auto* main = new QVBoxLayout(this);
 
-    gbSource_ = named(new QGroupBox, "gbSource");
+    gbSource_ = copyNamed(new QGroupBox, "gbSource");
     auto* fs = new QFormLayout(gbSource_);
-    cbProject = named(new QComboBox, "cbProject");
+    cbProject = copyNamed(new QComboBox, "cbProject");
     lblProject_ = new QLabel;
+    lblProject_->setBuddy(cbProject);
     fs->addRow(lblProject_, cbProject);
     main->addWidget(gbSource_);
 
-    gbMode_ = named(new QGroupBox, "gbMode");
+    gbMode_ = copyNamed(new QGroupBox, "gbMode");
     auto* fm = new QHBoxLayout(gbMode_);
-    rbType1 = named(new QRadioButton, "rbType1");
-    rbType2 = named(new QRadioButton, "rbType2");
-    rbType3 = named(new QRadioButton, "rbType3");
+    rbType1 = copyNamed(new QRadioButton, "rbType1");
+    rbType2 = copyNamed(new QRadioButton, "rbType2");
+    rbType3 = copyNamed(new QRadioButton, "rbType3");
     for (QRadioButton* rb : {rbType1, rbType2, rbType3}) {
         fm->addWidget(rb);
         connect(rb, &QRadioButton::clicked, this, [this] { UpdateModeLayout(); });
@@ -82,7 +76,7 @@ TfmCopyProject::TfmCopyProject(const CopyEnv& env, QWidget* parent) : CopyDialog
     fm->addStretch(1);
     main->addWidget(gbMode_);
 
-    dxLayoutControlGroup5 = named(new QStackedWidget, "dxLayoutControlGroup5");
+    dxLayoutControlGroup5 = copyNamed(new QStackedWidget, "dxLayoutControlGroup5");
     grdDyna = grid("grdDyna");
     grdDyna->setColumnCount(1);
     grdPers = grid("grdPers");
@@ -91,46 +85,23 @@ TfmCopyProject::TfmCopyProject(const CopyEnv& env, QWidget* parent) : CopyDialog
     dxLayoutControlGroup5->addWidget(grdPers);
     main->addWidget(dxLayoutControlGroup5, 1);
 
-    gbTarget_ = named(new QGroupBox, "gbTarget");
-    auto* ft = new QFormLayout(gbTarget_);
-    edProjName = named(new QLineEdit, "edProjName");
-    edDBName = named(new QLineEdit, "edDBName");
-    bnDBName = named(new QToolButton, "bnDBName");
-    edDocPath = named(new QLineEdit, "edDocPath");
-    bnDocPath = named(new QToolButton, "bnDocPath");
-    edNotes = named(new QPlainTextEdit, "edNotes");
-    edNotes->setMaximumHeight(80);
-    lblName_ = new QLabel;
-    lblFile_ = new QLabel;
-    lblFolder_ = new QLabel;
-    lblNotes_ = new QLabel;
-    ft->addRow(lblName_, edProjName);
-    ft->addRow(lblFile_, fieldWithButton(edDBName, bnDBName));
-    ft->addRow(lblFolder_, fieldWithButton(edDocPath, bnDocPath));
-    ft->addRow(lblNotes_, edNotes);
+    gbTarget_ = copyNamed(new QGroupBox, "gbTarget");
+    addTargetFields(new QFormLayout(gbTarget_), {"edProjName", "edDBName", "bnDBName", "edDocPath", "bnDocPath", "edNotes"});
+    edProjName = targetName_;
+    edDBName = targetFile_;
+    bnDBName = targetFileButton_;
+    edDocPath = targetFolder_;
+    bnDocPath = targetFolderButton_;
+    edNotes = targetNotes_;
     main->addWidget(gbTarget_);
-    connect(bnDBName, &QToolButton::clicked, this, [this] { edDBNamePropertiesButtonClick(); });
-    connect(bnDocPath, &QToolButton::clicked, this, [this] { edDocPathPropertiesButtonClick(); });
 
-    lciCopyProgress = named(new QLabel, "lciCopyProgress");
-    lciCopyProgress->setTextFormat(Qt::PlainText);
-    pbCopy = named(new QProgressBar, "pbCopy");
-    main->addWidget(lciCopyProgress);
-    main->addWidget(pbCopy);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    bnStart = named(new QPushButton, "bnStart");
-    bnClose = named(new QPushButton, "bnClose");
-    bnStart->setDefault(true);
-    buttons->addWidget(bnStart);
-    buttons->addWidget(bnClose);
-    main->addLayout(buttons);
+    addRunRow(main, "lciCopyProgress", "pbCopy", "bnStart", "bnClose");
+    lciCopyProgress = progressCaption_;
+    pbCopy = progressBar_;
+    bnStart = runButton_;
+    bnClose = closeButton_;
     connect(bnStart, &QPushButton::clicked, this, [this] { RunCopy(); });
-    connect(bnClose, &QPushButton::clicked, this, [this] { bnCloseClick(); });
     connect(cbProject, &QComboBox::activated, this, [this] { cbProjectPropertiesChange(); });
-
-    runner_ = new CopyRunner(pbCopy, lciCopyProgress, this);
     resize(760, 614);
 }
 
@@ -176,12 +147,7 @@ void TfmCopyProject::LocalizeCaptions()
     grdPers->setHeaderLabels({GetUIString(sPersonName), GetUIString(sDyna), GetUIString(sSex), GetUIString(sBirthDate),
                               GetUIString(sDeathDate)});
     gbTarget_->setTitle(GetUIString(sCopyWhereTo));
-    lblName_->setText(GetUIString(sProjName));
-    lblFile_->setText(GetUIString(sFileName));
-    lblFolder_->setText(GetUIString(sDocsFolder));
-    lblNotes_->setText(GetUIString(sDescription));
-    bnDBName->setToolTip(GetUIString(sCreateFile));
-    bnDocPath->setToolTip(GetUIString(sSelectFolder));
+    localizeTargetFields();
     bnStart->setText(GetUIString(sStart));
     bnClose->setText(GetUIString(sClose));
 }
@@ -212,7 +178,7 @@ void TfmCopyProject::cbProjectPropertiesChange()
         return;
     const QString folder = copyProjectsFolder(env_.master);
     const QString base = copyBaseName(sourceFile());
-    edProjName->setText(cbProject->currentText() + QStringLiteral("(Копия)"));
+    edProjName->setText(cbProject->currentText() + GetUIString(sCopySuffix));
     QString db = folder + QLatin1Char('/') + base + QStringLiteral(".kldb");
     QString docs = folder + QLatin1Char('/') + base + QStringLiteral("_files");
     for (int n = 1; QFileInfo::exists(db); ++n) {
@@ -278,25 +244,6 @@ void TfmCopyProject::tick(QTreeWidget* grid, qint64 id, bool on)
             grid->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
 }
 
-void TfmCopyProject::edDBNamePropertiesButtonClick()
-{
-    const QString f = ui::dialogs().saveFileName(this, GetUIString(sSaveAs), copyProjectsFolder(env_.master),
-                                                 QStringLiteral("Файл kldb (*.kldb)|*.kldb"), QStringLiteral("kldb"));
-    if (f.isEmpty())
-        return;
-    edDBName->setText(f);
-    if (edDocPath->text().isEmpty())
-        edDocPath->setText(QFileInfo(f).path() + QLatin1Char('/') + copyBaseName(f) + QStringLiteral("_files"));
-}
-
-void TfmCopyProject::edDocPathPropertiesButtonClick()
-{
-    const QString f = ui::dialogs().folder(this, GetUIString(sSelectFolder), edDocPath->text());
-    if (!f.isEmpty())
-        edDocPath->setText(f);
-}
-
-
 static QSet<qint64> ticked(QTreeWidget* grid)
 {
     QSet<qint64> out;
@@ -323,52 +270,23 @@ bool TfmCopyProject::RunCopy()
         return refuse(sCopyNoGenus);
     if (rbType3->isChecked() && persons.isEmpty())
         return refuse(sCopyNoPersons);
-    const QString target = edDBName->text().trimmed();
-    if (QFileInfo::exists(target)) {
-        ui::messageBox(GetUIString(sWarnFileExist), GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
-                       ui::Button::None, this);
-        return false;
-    }
     const QString source = sourceFile();
     if (!acceptProjectFile(this, source) || !env_.master)
         return false;
-
-    NewProjectDetails details;
-    details.name = edProjName->text().trimmed();
-    details.file = target;
-    details.folder = edDocPath->text().trimmed();
-    details.notes = edNotes->toPlainText();
-    details.langId = LangId;
-    try {
-        const NewProjectMade made = createProject(*env_.master, env_.templateDir, details);
-        NewProjId = made.projId;
-        madeFolder_ = made.madeFolder;
-    } catch (const ProjectFileExists& e) {
-        ui::messageBox(e.message(), GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
-                       ui::Button::None, this);
+    const NewProjectDetails details = targetDetails(LangId);
+    if (!makeTarget(details, &NewProjId))
         return false;
-    } catch (const std::exception& e) {
-        ShowTrace(e);
-        return false;
-    }
 
     copy::JobOptions o;
-    o.masterPath = env_.master->path();
-    o.templateDir = env_.templateDir;
     o.targetFile = details.file;
     o.docFolder = details.folder;
     o.newTarget = true;
-    o.sources << copy::JobSource{SourceProjId, cbProject->currentText(), source};
+    o.sources << copy::JobSource{SourceProjId, cbProject->currentText(), source, {}};
     o.variant = copy::Variant::Copy;
     o.mode = rbType2->isChecked() ? copy::Mode::Lines : rbType3->isChecked() ? copy::Mode::Persons : copy::Mode::AllPersons;
     o.lines = lines;
     o.persons = persons;
-    o.atStep = testAtStep;
-    setInputsEnabled(false);
-    lciCopyProgress->setText(GetUIString(sCopyProjTitle));
-    lciCopyProgress->show();
-    pbCopy->show();
-    runner_->start(o, [this](const copy::JobResult& r) { runFinished(r); });
+    startRun(o, GetUIString(sCopyProjTitle));
     return true;
 }
 
@@ -376,7 +294,7 @@ void TfmCopyProject::runFinished(const copy::JobResult& r)
 {
     setInputsEnabled(true);
     if (r.ok) {
-        env_.master->exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"), {{{}, r.persons}, {{}, NewProjId}});
+        storePersonCount(NewProjId, r.persons);
         if (closeWhenDone_) {
             done(QDialog::Accepted);
             return;
@@ -387,11 +305,7 @@ void TfmCopyProject::runFinished(const copy::JobResult& r)
         return;
     }
     // Nothing of the new project stays: its row, its file and the folder this run made.
-    try {
-        dropProject(*env_.master, NewProjId, edDBName->text().trimmed(), edDocPath->text().trimmed(), madeFolder_);
-    } catch (const std::exception& e) {
-        ShowTrace(e);
-    }
+    dropMadeTarget(NewProjId, edDBName->text().trimmed(), edDocPath->text().trimmed());
     NewProjId = -1;
     lciCopyProgress->hide();
     pbCopy->hide();
@@ -406,20 +320,9 @@ void TfmCopyProject::setInputsEnabled(bool on)
 
 
 
-void TfmCopyProject::bnCloseClick()
-{
-    stopOrClose();
-}
-
-
-
 CopyOutcome ShowCopyProject(QWidget* parent)
 {
-    CopyEnv env;
-    env.master = dmMain ? &dmMain->ADOConnectionM : nullptr;
-    env.templateDir = programDir();
-    env.localeId = Localizer::instance().localeId() > 0 ? Localizer::instance().localeId() : 1033;
-    TfmCopyProject form(env, parent);
+    TfmCopyProject form(CopyEnv::current(), parent);
     form.start();
     CopyOutcome out;
     if (ui::execModal(form) == QDialog::Accepted && form.NewProjId > 0) {

@@ -28,13 +28,6 @@ class Connection;
 
 namespace kl {
 
-// Where the copy dialog reads and registers.
-struct CopyEnv {
-    db::Connection* master = nullptr; // on the main thread
-    QString templateDir;
-    int localeId = 1033; // the interface language
-};
-
 // The copy dialog: a project, or its chosen family lines or persons, becomes
 // a new project with its documents. Its logic runs without exec(): fill the
 // fields, RunCopy(), waitForRun(), read NewProjId and OpenCopy.
@@ -72,31 +65,23 @@ public:
     void LocalizeCaptions();
     void UpdateModeLayout();
     void cbProjectPropertiesChange();
-    void edDBNamePropertiesButtonClick();
-    void edDocPathPropertiesButtonClick();
     // Start: checks, creates the target and starts the run; false when refused.
     bool RunCopy();
     // Close or the close box: stops a run, else closes.
-    void bnCloseClick();
+    void bnCloseClick() { stopOrClose(); }
     // Ticks a family line or a person of the lists by key.
     void tick(QTreeWidget* grid, qint64 id, bool on = true);
 
 private:
-    void setInputsEnabled(bool on);
+    void setInputsEnabled(bool on) override;
+    void runFinished(const copy::JobResult& result) override;
     QString sourceFile() const;
     void fillLists();
-    void runFinished(const copy::JobResult& result);
 
-    CopyEnv env_;
     QGroupBox* gbSource_ = nullptr;
     QGroupBox* gbMode_ = nullptr;
     QGroupBox* gbTarget_ = nullptr;
     QLabel* lblProject_ = nullptr;
-    QLabel* lblName_ = nullptr;
-    QLabel* lblFile_ = nullptr;
-    QLabel* lblFolder_ = nullptr;
-    QLabel* lblNotes_ = nullptr;
-    bool madeFolder_ = false;
 };
 
 // Runs the copy dialog modally: the new project (-1 none) and whether the

@@ -343,6 +343,7 @@ exchange::ExportOptions TfmExport::collectOptions() const
     o.hideLiving = gedcom && cbHideLiving->isChecked();
     o.includePrivate = cbIncludePrivate->isChecked();
     o.includeMedia = gedcom && cbIncludeMedia->isChecked();
+    o.docFolder = mainState().fProjectDocPath;
     o.version = GetVersionInfoValue(QStringLiteral("ProductVersion"));
     o.now = dateClockNow();
     if (dmMain && dmMain->ADOConnectionM.isOpen()) {

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QSet>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -411,7 +412,18 @@ void TfmImportNew::fillNewProject()
     }
     const QString folder = projectsFolder();
     const QString n = baseOf(edFileName->text());
-    edProjName->setText(n);
+    // A name no registered project has: the same file imported again is
+    // "big (2)", not a second "big".
+    QString free = n;
+    if (env_.master) {
+        QSet<QString> taken;
+        db::Statement names(*env_.master, QStringLiteral("SELECT PROJ_NAME FROM PROJ"));
+        while (names.step())
+            taken.insert(names.text(0).trimmed().toUpper());
+        for (int k = 2; taken.contains(free.toUpper()); ++k)
+            free = n + QStringLiteral(" (%1)").arg(k);
+    }
+    edProjName->setText(free);
     QString db = folder + QLatin1Char('/') + n + QStringLiteral(".kldb");
     QString docs = folder + QLatin1Char('/') + n + QStringLiteral("_files");
     for (int k = 1; QFileInfo::exists(db); ++k) {
@@ -787,6 +799,11 @@ void TfmImportNew::projectRunFinished(const gedcom::ProjectImportResult& r)
     TargetProjectID = r.ok ? r.projectId : -1;
     if (!r.ok)
         showFailure(r.error, {});
+    // The project is there; the links it named are said, not registered.
+    for (const QString& link : r.skippedLinks)
+        edErrors->appendPlainText(text::Format(GetUIString(sImportLinkLeft), {QDir::toNativeSeparators(link)}));
+    if (r.ok && !r.skippedLinks.isEmpty())
+        edErrors->show();
     allowFinish_ = true;
     next();
     // Back, Next and Cancel stay: Load may be tried again.

@@ -37,33 +37,20 @@ namespace kl {
 
 namespace {
 
-template <class T>
-T* named(T* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 // Columns of the project table.
 enum Col { cSelect, cId, cName, cNotes, cLang, cPersons, cCreated };
 constexpr int kFileRole = Qt::UserRole + 1;
 constexpr int kDocsRole = Qt::UserRole + 2;
 
-QString canonical(const QString& file)
-{
-    const QString c = QFileInfo(file).canonicalFilePath();
-    return c.isEmpty() ? QFileInfo(file).absoluteFilePath() : c;
-}
-
 } // namespace
 
-TfmMergeProject::TfmMergeProject(const MergeEnv& env, QWidget* parent) : CopyDialog(parent), env_(env)
+TfmMergeProject::TfmMergeProject(const MergeEnv& env, QWidget* parent) : CopyDialog(env, parent)
 {
     setObjectName(QStringLiteral("fmMergeProject"));
     auto* main = new QVBoxLayout(this);
     lblProjects_ = new QLabel;
     main->addWidget(lblProjects_);
-    grdProjects = named(new QTreeWidget, "grdProjects");
+    grdProjects = copyNamed(new QTreeWidget, "grdProjects");
     grdProjects->setRootIsDecorated(false);
     grdProjects->setColumnCount(7);
     grdProjects->setAlternatingRowColors(true);
@@ -75,7 +62,7 @@ TfmMergeProject::TfmMergeProject(const MergeEnv& env, QWidget* parent) : CopyDia
 
     auto* targetRow = new QHBoxLayout;
     lblTarget_ = new QLabel;
-    cbTypeMerge = named(new QComboBox, "cbTypeMerge");
+    cbTypeMerge = copyNamed(new QComboBox, "cbTypeMerge");
     cbTypeMerge->setMinimumWidth(260);
     targetRow->addWidget(lblTarget_);
     targetRow->addWidget(cbTypeMerge, 1);
@@ -85,49 +72,34 @@ TfmMergeProject::TfmMergeProject(const MergeEnv& env, QWidget* parent) : CopyDia
             cbTypeMergePropertiesChange();
     });
 
-    dxLayoutControl1Group1 = named(new QGroupBox, "dxLayoutControl1Group1");
+    lblTarget_->setBuddy(cbTypeMerge);
+
+    dxLayoutControl1Group1 = copyNamed(new QGroupBox, "dxLayoutControl1Group1");
     auto* f = new QFormLayout(dxLayoutControl1Group1);
-    edProjectName = named(new QLineEdit, "edProjectName");
-    edProjectFile = named(new QLineEdit, "edProjectFile");
-    bnProjectFile = named(new QToolButton, "bnProjectFile");
-    edProjectDocFolder = named(new QLineEdit, "edProjectDocFolder");
-    bnProjectDocFolder = named(new QToolButton, "bnProjectDocFolder");
-    edProjectNotes = named(new QPlainTextEdit, "edProjectNotes");
+    addTargetFields(f, {"edProjectName", "edProjectFile", "bnProjectFile", "edProjectDocFolder", "bnProjectDocFolder",
+                        "edProjectNotes"});
+    edProjectName = targetName_;
+    edProjectFile = targetFile_;
+    bnProjectFile = targetFileButton_;
+    edProjectDocFolder = targetFolder_;
+    bnProjectDocFolder = targetFolderButton_;
+    edProjectNotes = targetNotes_;
     edProjectNotes->setMaximumHeight(70);
-    cbProjectLang = named(new QComboBox, "cbProjectLang");
-    lblName_ = new QLabel;
-    lblFile_ = new QLabel;
-    lblFolder_ = new QLabel;
-    lblNotes_ = new QLabel;
+    cbProjectLang = copyNamed(new QComboBox, "cbProjectLang");
     lblLang_ = new QLabel;
-    f->addRow(lblName_, edProjectName);
-    f->addRow(lblFile_, fieldWithButton(edProjectFile, bnProjectFile));
-    f->addRow(lblFolder_, fieldWithButton(edProjectDocFolder, bnProjectDocFolder));
-    f->addRow(lblNotes_, edProjectNotes);
+    lblLang_->setBuddy(cbProjectLang);
     f->addRow(lblLang_, cbProjectLang);
     main->addWidget(dxLayoutControl1Group1);
     dxLayoutControl1Group1->hide();
-    connect(bnProjectFile, &QToolButton::clicked, this, [this] { edProjectFilePropertiesButtonClick(); });
-    connect(bnProjectDocFolder, &QToolButton::clicked, this, [this] { edProjectDocFolderPropertiesButtonClick(); });
 
-    cbOpenMode = named(new QCheckBox, "cbOpenMode");
+    cbOpenMode = copyNamed(new QCheckBox, "cbOpenMode");
     main->addWidget(cbOpenMode);
-    lciMergeProgress = named(new QLabel, "lciMergeProgress");
-    lciMergeProgress->setTextFormat(Qt::PlainText);
-    pbMerge = named(new QProgressBar, "pbMerge");
-    main->addWidget(lciMergeProgress);
-    main->addWidget(pbMerge);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    bnOk = named(new QPushButton, "bnOk");
-    bnCancel = named(new QPushButton, "bnCancel");
-    bnOk->setDefault(true);
-    buttons->addWidget(bnOk);
-    buttons->addWidget(bnCancel);
-    main->addLayout(buttons);
+    addRunRow(main, "lciMergeProgress", "pbMerge", "bnOk", "bnCancel");
+    lciMergeProgress = progressCaption_;
+    pbMerge = progressBar_;
+    bnOk = runButton_;
+    bnCancel = closeButton_;
     connect(bnOk, &QPushButton::clicked, this, [this] { RunMerge(); });
-    connect(bnCancel, &QPushButton::clicked, this, [this] { bnCancelClick(); });
-    runner_ = new CopyRunner(pbMerge, lciMergeProgress, this);
     resize(860, 600);
 }
 
@@ -186,13 +158,8 @@ void TfmMergeProject::LocalizeCaptions()
     lblTarget_->setText(GetUIString(sMergeWhere));
     cbOpenMode->setText(GetUIString(sMergeOpen));
     dxLayoutControl1Group1->setTitle(GetUIString(sMergeNewProps));
-    lblName_->setText(GetUIString(sProjName));
-    lblFile_->setText(GetUIString(sFileName));
-    lblFolder_->setText(GetUIString(sDocsFolder));
-    lblNotes_->setText(GetUIString(sDescription));
+    localizeTargetFields();
     lblLang_->setText(GetUIString(sLanguage));
-    bnProjectFile->setToolTip(GetUIString(sCreateFile));
-    bnProjectDocFolder->setToolTip(GetUIString(sSelectFolder));
     grdProjects->setHeaderLabels({QString(), QStringLiteral("ID"), GetUIString(sEvenTypeName), GetUIString(sDescription),
                                   GetUIString(sLanguage), GetUIString(sNumberPers), GetUIString(sCreateDate)});
     grdProjects->headerItem()->setToolTip(cSelect, GetUIString(sSelect));
@@ -249,25 +216,6 @@ void TfmMergeProject::chooseTarget(int projId)
             cbTypeMerge->setCurrentIndex(i);
 }
 
-void TfmMergeProject::edProjectFilePropertiesButtonClick()
-{
-    const QString f = ui::dialogs().saveFileName(this, GetUIString(sSaveAs), copyProjectsFolder(env_.master),
-                                                 QStringLiteral("Файл kldb (*.kldb)|*.kldb"), QStringLiteral("kldb"));
-    if (f.isEmpty())
-        return;
-    edProjectFile->setText(f);
-    if (edProjectDocFolder->text().isEmpty())
-        edProjectDocFolder->setText(QFileInfo(f).path() + QLatin1Char('/') + copyBaseName(f) + QStringLiteral("_files"));
-}
-
-void TfmMergeProject::edProjectDocFolderPropertiesButtonClick()
-{
-    const QString f = ui::dialogs().folder(this, GetUIString(sSelectFolder), edProjectDocFolder->text());
-    if (!f.isEmpty())
-        edProjectDocFolder->setText(f);
-}
-
-
 bool TfmMergeProject::RunMerge()
 {
     if (runner_->running() || !env_.master)
@@ -290,14 +238,10 @@ bool TfmMergeProject::RunMerge()
     const TProjObj chosen = targets_.value(cbTypeMerge->currentIndex());
 
     // The target and the sources are checked before anything is made.
+    const NewProjectDetails details = targetDetails(cbProjectLang->currentData().toInt());
     if (newProject) {
-        targetFile_ = edProjectFile->text().trimmed();
-        targetFolder_ = edProjectDocFolder->text().trimmed();
-        if (QFileInfo::exists(targetFile_)) {
-            ui::messageBox(GetUIString(sWarnFileExist), GetUIString(sWarning), static_cast<int>(ui::Button::Ok),
-                           ui::Icon::Warning, ui::Button::None, this);
-            return false;
-        }
+        runFile_ = details.file;
+        runFolder_ = details.folder;
     } else {
         QTreeWidgetItem* row = nullptr;
         for (QTreeWidgetItem* item : tickedRows)
@@ -305,9 +249,9 @@ bool TfmMergeProject::RunMerge()
                 row = item;
         if (!row)
             return false;
-        targetFile_ = row->data(cSelect, kFileRole).toString();
-        targetFolder_ = row->data(cSelect, kDocsRole).toString();
-        if (!acceptProjectFile(this, targetFile_))
+        runFile_ = row->data(cSelect, kFileRole).toString();
+        runFolder_ = row->data(cSelect, kDocsRole).toString();
+        if (!acceptProjectFile(this, runFile_))
             return false;
     }
     QList<copy::JobSource> sources;
@@ -320,52 +264,29 @@ bool TfmMergeProject::RunMerge()
         if (file.isNull())
             continue;
         const QString path = file.toString();
-        if (canonical(path) == canonical(targetFile_))
+        if (copy::sameProjectFile(path, runFile_))
             return error(text::Format(GetUIString(sCopySameFile), {QDir::toNativeSeparators(path)}));
         if (!acceptProjectFile(this, path))
             return false;
-        sources << copy::JobSource{id, item->text(cName), path};
+        sources << copy::JobSource{id, item->text(cName), path, {}};
     }
 
     NewTarget = false;
     TargetProjId = chosen.ProjId;
     madeFolder_ = false;
     if (newProject) {
-        NewProjectDetails d;
-        d.name = edProjectName->text().trimmed();
-        d.file = targetFile_;
-        d.folder = targetFolder_;
-        d.notes = edProjectNotes->toPlainText();
-        d.langId = cbProjectLang->currentData().toInt();
-        try {
-            const NewProjectMade made = createProject(*env_.master, env_.templateDir, d);
-            TargetProjId = made.projId;
-            madeFolder_ = made.madeFolder;
-            NewTarget = true;
-        } catch (const ProjectFileExists& e) {
-            ui::messageBox(e.message(), GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
-                           ui::Button::None, this);
+        if (!makeTarget(details, &TargetProjId))
             return false;
-        } catch (const std::exception& e) {
-            ShowTrace(e);
-            return false;
-        }
+        NewTarget = true;
     }
 
     copy::JobOptions o;
-    o.masterPath = env_.master->path();
-    o.templateDir = env_.templateDir;
-    o.targetFile = targetFile_;
-    o.docFolder = targetFolder_;
+    o.targetFile = runFile_;
+    o.docFolder = runFolder_;
     o.newTarget = NewTarget;
     o.sources = sources;
     o.variant = copy::Variant::Merge;
-    o.atStep = testAtStep;
-    setInputsEnabled(false);
-    lciMergeProgress->setText(GetUIString(sMergeHint));
-    lciMergeProgress->show();
-    pbMerge->show();
-    runner_->start(o, [this](const copy::JobResult& r) { runFinished(r); });
+    startRun(o, GetUIString(sMergeHint));
     return true;
 }
 
@@ -373,7 +294,7 @@ void TfmMergeProject::runFinished(const copy::JobResult& r)
 {
     setInputsEnabled(true);
     if (r.ok) {
-        env_.master->exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"), {{{}, r.persons}, {{}, TargetProjId}});
+        storePersonCount(TargetProjId, r.persons);
         if (!closeWhenDone_)
             showCopyOutcome(this, GetUIString(sInfo), GetUIString(sMergeHint), GetUIString(sMergeDone),
                             GetUIString(sMergeIncomplete), r.problems);
@@ -383,11 +304,7 @@ void TfmMergeProject::runFinished(const copy::JobResult& r)
     // A target this run made goes again; an existing one was rolled back
     // whole, the files copied into its folder removed.
     if (NewTarget) {
-        try {
-            dropProject(*env_.master, TargetProjId, targetFile_, targetFolder_, madeFolder_);
-        } catch (const std::exception& e) {
-            ShowTrace(e);
-        }
+        dropMadeTarget(TargetProjId, runFile_, runFolder_);
         TargetProjId = -1;
         NewTarget = false;
     }
@@ -404,20 +321,9 @@ void TfmMergeProject::setInputsEnabled(bool on)
 
 
 
-void TfmMergeProject::bnCancelClick()
-{
-    stopOrClose();
-}
-
-
-
 MergeOutcome ShowMergeProject(QWidget* parent)
 {
-    MergeEnv env;
-    env.master = dmMain ? &dmMain->ADOConnectionM : nullptr;
-    env.templateDir = programDir();
-    env.localeId = Localizer::instance().localeId() > 0 ? Localizer::instance().localeId() : 1033;
-    TfmMergeProject form(env, parent);
+    TfmMergeProject form(CopyEnv::current(), parent);
     form.start();
     form.fillProjects();
     MergeOutcome out;

@@ -33,11 +33,7 @@ struct TProjObj {
     QString ProjName;
 };
 
-struct MergeEnv {
-    db::Connection* master = nullptr; // on the main thread
-    QString templateDir;
-    int localeId = 1033;
-};
+using MergeEnv = CopyEnv;
 
 // The merge dialog: two or more ticked projects go into one of them or into a
 // new project. Its logic runs without exec(): fillProjects(), tick, choose the
@@ -75,32 +71,25 @@ public:
     // A project ticked or unticked: the target list is rebuilt, nothing chosen.
     void grdProjectsDBTableView1SELECTPropertiesChange();
     void cbTypeMergePropertiesChange();
-    void edProjectFilePropertiesButtonClick();
-    void edProjectDocFolderPropertiesButtonClick();
     // OK: checks, creates a new target and starts the run; false when refused.
     bool RunMerge();
-    void bnCancelClick();
+    // Cancel or the close box: stops a run, else closes.
+    void bnCancelClick() { stopOrClose(); }
     // Ticks a project of the table by key (as a click would).
     void tick(int projId, bool on = true);
     // Chooses the target: a ticked project's key, or 0 for a new project.
     void chooseTarget(int projId);
 
 private:
-    void setInputsEnabled(bool on);
-    void runFinished(const copy::JobResult& result);
+    void setInputsEnabled(bool on) override;
+    void runFinished(const copy::JobResult& result) override;
 
-    MergeEnv env_;
     QList<TProjObj> targets_;
     QLabel* lblProjects_ = nullptr;
     QLabel* lblTarget_ = nullptr;
-    QLabel* lblName_ = nullptr;
-    QLabel* lblFile_ = nullptr;
-    QLabel* lblFolder_ = nullptr;
-    QLabel* lblNotes_ = nullptr;
     QLabel* lblLang_ = nullptr;
-    QString targetFile_;
-    QString targetFolder_;
-    bool madeFolder_ = false;
+    QString runFile_;
+    QString runFolder_;
     bool filling_ = false;
 };
 

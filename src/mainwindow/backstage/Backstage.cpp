@@ -39,6 +39,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHash>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -618,11 +619,24 @@ void Backstage::fillAllProjects()
     db::Connection* m = master();
     if (!m)
         return;
+    // Every registered project, whichever way it came (created, imported,
+    // copied, merged, received): the items follow the master table, those
+    // already shown keep their place.
+    QHash<int, QListWidgetItem*> shown;
+    for (int i = 0; i < galleryAll->count(); ++i)
+        shown.insert(galleryAll->item(i)->data(Qt::UserRole).toInt(), galleryAll->item(i));
     db::Statement st(*m, QStringLiteral("SELECT PROJ_ID, PROJ_NAME FROM PROJ WHERE IS_EXAMPLE = 0 ORDER BY PROJ_ID"));
     while (st.step()) {
         const int id = static_cast<int>(st.int64(0));
-        galleryAll->addItem(projectItem(id, st.text(1), projectDescription(id)));
+        if (QListWidgetItem* item = shown.take(id)) {
+            item->setText(st.text(1));
+            setDescription(item, projectDescription(id));
+        } else {
+            galleryAll->addItem(projectItem(id, st.text(1), projectDescription(id)));
+        }
     }
+    for (QListWidgetItem* gone : std::as_const(shown))
+        delete gone;
 }
 
 void Backstage::fillExamples()
@@ -690,10 +704,7 @@ void Backstage::dxRibbonBackstageViewPopup()
         setCurrentTab(tabOpen);
     else
         bnAuthorClick(1);
-    if (galleryAll->count() > 0)
-        refreshDescriptions(galleryAll);
-    else
-        fillAllProjects();
+    fillAllProjects();
     refreshDescriptions(w_.bvgcRecentProjectsGroup1);
     fillExamples();
     if (checkedLocation() < 0)

@@ -38,7 +38,9 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <QToolButton>
@@ -294,7 +296,8 @@ void DocumentsPage::ensurePreviewResolution()
 {
     const DocPreview& p = preview_;
     const QSize have = imgPreview->picture().size();
-    if (p.docId <= 0 || !p.picture || p.iconOnly || !p.fileExists || !p.fullSize.isValid())
+    // A metafile is drawn once, at the size it was first wanted.
+    if (p.docId <= 0 || !p.picture || p.iconOnly || !p.fileExists || !p.fullSize.isValid() || p.drawLater)
         return;
     const QSize need = imgPreview->pixelsWanted();
     if (need.isEmpty())
@@ -814,6 +817,42 @@ void DocumentsPage::showDocPreview(const DocPreview& p)
     if (grdDocObj->model())
         grdDocObj->resizeColumnToContents(0);
     updateCommands();
+    if (p.drawLater)
+        drawMetafilePreview(p);
+}
+
+void DocumentsPage::drawMetafilePreview(const DocPreview& p)
+{
+    // A metafile may take up to the decoder's time limit: drawn on a worker,
+    // shown if the same document is still the current one.
+    struct Drawn {
+        QImage image;
+        QSize full;
+    };
+    auto* watcher = new QFutureWatcher<Drawn>(this);
+    const int docId = p.docId;
+    connect(watcher, &QFutureWatcher<Drawn>::finished, this, [this, watcher, docId] {
+        watcher->deleteLater();
+        const Drawn d = watcher->result();
+        if (preview_.docId != docId || !preview_.drawLater || d.image.isNull())
+            return;
+        preview_.image = d.image;
+        preview_.fullSize = d.full;
+        preview_.iconOnly = false;
+        bnStretchDoc->setEnabled(true);
+        bnNormalDoc->setEnabled(true);
+        bnShowObj->setEnabled(true);
+        tbZoom->setVisible(true);
+        imgPreview->setFrames(preview_.frames);
+        imgPreview->setPicture(preview_.image, preview_.fullSize);
+        applyPreviewMode();
+        updateCommands();
+    });
+    watcher->setFuture(QtConcurrent::run([path = p.filePath, rotate = p.rotate, bound = p.bound] {
+        Drawn d;
+        d.image = readPreviewPicture(path, rotate, bound, &d.full);
+        return d;
+    }));
 }
 
 void DocumentsPage::applyPreviewMode()

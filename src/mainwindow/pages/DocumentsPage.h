@@ -171,6 +171,7 @@ private:
     db::DatasetModel* objModel_ = nullptr;
     db::DatasetTreeModel* albumModel_ = nullptr;
     DocPreview preview_;
+    void drawMetafilePreview(const DocPreview& p);
     int textPosition_ = 4; // the chosen gallery text position (bottom)
     int pendingAlbum_ = -1; // the stored album, located when the albums open
     int shownPersId_ = -1;

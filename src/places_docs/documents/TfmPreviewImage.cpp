@@ -1,5 +1,6 @@
 #include "places_docs/documents/TfmPreviewImage.h"
 
+#include "common/MainState.h"
 #include "common/ui/OpenDocument.h"
 #include "common/strings/UIStrings.h"
 #include "common/ui/FramedPictureView.h"
@@ -12,6 +13,7 @@
 #include "editors/family/ShowFam.h"
 #include "editors/notes/TfmComment.h"
 #include "editors/person/ShowPers.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Connection.h"
 #include "platform/image/ImageFile.h"
 #include "platform/settings/Registry.h"
@@ -31,6 +33,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -68,9 +72,11 @@ QAction* command(QWidget* owner, const char* name, const QIcon& ic)
     return a;
 }
 
+// A document's file is shown, opened or saved only when it is a plain file
+// inside the project's documents folder and not a link.
 bool fileExists(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return !path.isEmpty() && checkInsideFolder(path, mainState().fProjectDocPath) == FileRefusal::None;
 }
 
 } // namespace
@@ -400,8 +406,50 @@ QSize TfmPreviewImage::viewBound() const
 void TfmPreviewImage::loadFront(const TImageData& d)
 {
     plainFull_ = QSize();
+    if (fileExists(d.filePath) && isMetafileExt(d.fileExt)) {
+        // A metafile may take up to the decoder's time limit: the stored
+        // thumbnail (or the type's icon) now, the drawing from a worker.
+        const QImage thumb = image::decode(readDocThumbnail(project_, d.docId));
+        plain_ = thumb.isNull() ? GetExtraLargeShellIcon(QStringLiteral("x.") + d.fileExt.toLower()).pixmap(48, 48).toImage()
+                                : thumb;
+        plainFull_ = plain_.size();
+        imgFront->setPicture(plain_, plainFull_);
+        drawMetafile(d);
+        return;
+    }
     plain_ = decodePicture(d, viewBound(), &plainFull_);
     imgFront->setPicture(plain_, plainFull_);
+}
+
+void TfmPreviewImage::drawMetafile(const TImageData& d)
+{
+    struct Drawn {
+        QImage image;
+        QSize full;
+    };
+    auto* watcher = new QFutureWatcher<Drawn>(this);
+    const int position = position_;
+    const int docId = d.docId;
+    connect(watcher, &QFutureWatcher<Drawn>::finished, this, [this, watcher, position, docId] {
+        watcher->deleteLater();
+        const Drawn drawn = watcher->result();
+        // Shown only while the same document is in front; a refused file
+        // keeps its thumbnail or icon.
+        if (position != position_ || position_ < 0 || position_ >= count() || images_[position_].docId != docId
+            || drawn.image.isNull())
+            return;
+        plain_ = drawn.image;
+        plainFull_ = drawn.full;
+        imgFront->setPicture(plain_, plainFull_);
+        imgFront->setFit(bnStretch->isChecked());
+        updateInfo();
+        updateCommands();
+    });
+    watcher->setFuture(QtConcurrent::run([path = d.filePath, rotate = d.rotate, bound = viewBound()] {
+        Drawn out;
+        out.image = readPreviewPicture(path, rotate, bound, &out.full);
+        return out;
+    }));
 }
 
 void TfmPreviewImage::ensureResolution()
@@ -412,7 +460,8 @@ void TfmPreviewImage::ensureResolution()
     if (need.isEmpty())
         return;
     const TImageData& d = images_[position_];
-    if (!fileExists(d.filePath))
+    // A metafile is drawn once, at the size the view first wanted.
+    if (!fileExists(d.filePath) || isMetafileExt(d.fileExt))
         return;
     const QImage larger = readPreviewPicture(d.filePath, d.rotate, need);
     if (larger.isNull() || larger.width() <= plain_.width())

@@ -100,6 +100,7 @@ protected:
     void done(int result) override;
 
 private:
+    void drawMetafile(const TImageData& d);
     void build();
     void loadFront(const TImageData& data);
     // The document's picture decoded to fit `bound` (device pixels), upright;

@@ -307,9 +307,13 @@ void MemTable::deleteRecord()
 
 QVariant MemTable::coerce(int column, const QVariant& value) const
 {
+    return coerceValue(fields_[static_cast<size_t>(column)], value);
+}
+
+QVariant MemTable::coerceValue(const FieldDef& f, const QVariant& value)
+{
     if (!value.isValid() || value.isNull())
         return {};
-    const FieldDef& f = fields_[static_cast<size_t>(column)];
     switch (f.type) {
     case FieldType::Integer: return QVariant(value.toLongLong());
     case FieldType::Boolean: {

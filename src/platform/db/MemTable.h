@@ -35,6 +35,9 @@ public:
     // first row and tells its views once: a list of many thousand rows filled
     // without a row-by-row append.
     void replaceRows(RowStore rows);
+    // A value as a field of `def` holds it (a text cut to the field's size);
+    // callable on any thread, for rows built away from the table.
+    static QVariant coerceValue(const FieldDef& def, const QVariant& value);
     // Kept for the editing protocol of ported code: values are written directly.
     void edit() {}
     void post();

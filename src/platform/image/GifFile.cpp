@@ -66,7 +66,7 @@ bool savePicture(const QImage& image, const QString& path)
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == QStringLiteral("gif"))
         return saveGif(image, path);
-    if (ext == QStringLiteral("png") || ext == QStringLiteral("bmp"))
+    if (ext == QStringLiteral("png") || ext == QStringLiteral("bmp") || ext == QStringLiteral("ico"))
         return !image.isNull() && image.save(path, ext.toLatin1().constData());
     return saveJpeg(image, path, 90);
 }

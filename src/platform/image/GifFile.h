@@ -10,7 +10,7 @@ namespace kl::image {
 // is empty or the file cannot be written; no partial file is left.
 bool saveGif(const QImage& image, const QString& path);
 
-// Saves a picture in the format its file name asks for: GIF, PNG, BMP or
+// Saves a picture in the format its file name asks for: GIF, PNG, BMP, ICO or
 // JPEG (any other extension: JPEG); false on failure.
 bool savePicture(const QImage& image, const QString& path);
 

@@ -211,7 +211,7 @@ QSize storedSize(const QByteArray& data)
     QBuffer buffer;
     const auto reader = readerFor(buffer, data);
     if (!reader)
-        return metafileKind(data.left(64)) != MetafileKind::None ? decodeMetafile(data).size() : QSize();
+        return metafileSize(data);
     const QSize size = reader->size();
     return size.isValid() && !size.isEmpty() ? size : QSize();
 }

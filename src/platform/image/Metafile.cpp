@@ -1,12 +1,23 @@
 #include "platform/image/Metafile.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libwmf/api.h>
@@ -225,25 +236,257 @@ QByteArray wmfToSvg(const QByteArray& data)
     return svg;
 }
 
-QByteArray emfToSvg(const QByteArray& data)
+// The address space the child converting an EMF already has (what it
+// inherited), from /proc; 0 when it cannot be read. Plain system calls only:
+// it runs between fork and _exit.
+qint64 inheritedAddressSpace()
 {
-    generatorOptions options{};
-    options.nameSpace = const_cast<char*>("");
-    options.verbose = false;
-    options.emfplus = true;
-    options.svgDelimiter = true;
-    // The drawing's size as the file states it is only a scale; ours is capped.
-    options.imgWidth = kMaxMetafileEdge;
-    options.imgHeight = 0;
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buf[128];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    qint64 pages = 0;
+    for (ssize_t i = 0; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i)
+        pages = pages * 10 + (buf[i] - '0');
+    return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// libemf2svg has no hooks for time or memory: it converts in a child process
+// of its own, whose memory is capped and which is killed past the deadline.
+// The SVG comes back over a pipe, at most kMaxMetafileSvgBytes of it.
+QByteArray emfToSvg(const QByteArray& data, const QDeadlineTimer& deadline)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
     QByteArray copy = data;
-    char* out = nullptr;
-    size_t length = 0;
-    const int ok = emf2svg(copy.data(), static_cast<size_t>(copy.size()), &out, &length, &options);
+    copy.detach();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        const qint64 limit = inheritedAddressSpace() + kMaxMetafileMemory;
+        const rlimit as{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_AS, &as);
+        generatorOptions options{};
+        options.nameSpace = const_cast<char*>("");
+        options.verbose = false;
+        options.emfplus = true;
+        options.svgDelimiter = true;
+        // The drawing's size as the file states it is only a scale; ours is capped.
+        options.imgWidth = kMaxMetafileEdge;
+        options.imgHeight = 0;
+        char* out = nullptr;
+        size_t length = 0;
+        const int ok = emf2svg(copy.data(), static_cast<size_t>(copy.size()), &out, &length, &options);
+        _exit(ok && out && length > 0 && writeAll(fds[1], out, length) ? 0 : 1);
+    }
+    ::close(fds[1]);
     QByteArray svg;
-    if (ok && out && length > 0 && length < static_cast<size_t>(kMaxMetafileMemory))
-        svg = QByteArray(out, static_cast<qsizetype>(length));
-    std::free(out);
+    bool whole = false;
+    char buf[65536];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int left = int(std::max<qint64>(0, deadline.remainingTime()));
+        const int ready = ::poll(&p, 1, left);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break; // past the deadline
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            whole = n == 0;
+            break;
+        }
+        svg.append(buf, n);
+        if (svg.size() > kMaxMetafileSvgBytes)
+            break;
+    }
+    ::close(fds[0]);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
     return svg;
+}
+
+// A paint engine that passes QPainter's calls on to a picture until the
+// deadline, then drops them: Qt Svg draws a whole document in one call, and
+// a drawing of many elements must not hold the caller past the time limit.
+class DeadlineEngine : public QPaintEngine {
+public:
+    DeadlineEngine(QImage& target, const QDeadlineTimer& deadline)
+        : QPaintEngine(QPaintEngine::AllFeatures), target_(target), deadline_(deadline)
+    {
+    }
+
+    bool overTime() const { return over_; }
+
+    bool begin(QPaintDevice*) override { return inner_.begin(&target_); }
+    bool end() override { return inner_.end(); }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState& s) override
+    {
+        const QPaintEngine::DirtyFlags f = s.state();
+        if (f & DirtyTransform)
+            inner_.setTransform(s.transform());
+        if (f & DirtyPen)
+            inner_.setPen(s.pen());
+        if (f & DirtyBrush)
+            inner_.setBrush(s.brush());
+        if (f & DirtyBrushOrigin)
+            inner_.setBrushOrigin(s.brushOrigin());
+        if (f & DirtyBackground)
+            inner_.setBackground(s.backgroundBrush());
+        if (f & DirtyBackgroundMode)
+            inner_.setBackgroundMode(s.backgroundMode());
+        if (f & DirtyFont)
+            inner_.setFont(s.font());
+        if (f & DirtyHints)
+            inner_.setRenderHints(s.renderHints());
+        if (f & DirtyCompositionMode)
+            inner_.setCompositionMode(s.compositionMode());
+        if (f & DirtyOpacity)
+            inner_.setOpacity(s.opacity());
+        if (f & DirtyClipPath)
+            inner_.setClipPath(s.clipPath(), s.clipOperation());
+        if (f & DirtyClipRegion)
+            inner_.setClipRegion(s.clipRegion(), s.clipOperation());
+        if (f & DirtyClipEnabled)
+            inner_.setClipping(s.isClipEnabled());
+    }
+
+    void drawPath(const QPainterPath& path) override
+    {
+        if (go())
+            inner_.drawPath(path);
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        if (!go())
+            return;
+        if (mode == PolylineMode)
+            inner_.drawPolyline(points, count);
+        else
+            inner_.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+    }
+    void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override
+    {
+        if (go())
+            inner_.drawPixmap(r, pm, sr);
+    }
+    void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags flags) override
+    {
+        if (go())
+            inner_.drawImage(r, image, sr, flags);
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        if (go())
+            inner_.drawTextItem(p, item);
+    }
+
+private:
+    bool go()
+    {
+        if (!over_ && deadline_.hasExpired())
+            over_ = true;
+        return !over_;
+    }
+
+    QImage& target_;
+    QDeadlineTimer deadline_;
+    QPainter inner_;
+    bool over_ = false;
+};
+
+// A paint device drawing through DeadlineEngine into a picture.
+class DeadlineDevice : public QPaintDevice {
+public:
+    DeadlineDevice(QImage& target, const QDeadlineTimer& deadline) : target_(target), engine_(target, deadline) {}
+    ~DeadlineDevice() override = default;
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    bool overTime() const { return engine_.overTime(); }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        const QPaintDevice& t = target_;
+        switch (m) {
+        case PdmWidth: return t.width();
+        case PdmHeight: return t.height();
+        case PdmWidthMM: return t.widthMM();
+        case PdmHeightMM: return t.heightMM();
+        case PdmNumColors: return t.colorCount();
+        case PdmDepth: return t.depth();
+        case PdmDpiX: return t.logicalDpiX();
+        case PdmDpiY: return t.logicalDpiY();
+        case PdmPhysicalDpiX: return t.physicalDpiX();
+        case PdmPhysicalDpiY: return t.physicalDpiY();
+        case PdmDevicePixelRatio: return int(t.devicePixelRatio());
+        case PdmDevicePixelRatioScaled: return int(t.devicePixelRatio() * devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QImage& target_;
+    mutable DeadlineEngine engine_;
+};
+
+// What a metafile's header says of its drawing's proportions, as the
+// decoder's picture has them; an empty size when the header does not tell
+// (a WMF without the placeable header).
+QSize headerSize(const QByteArray& d, MetafileKind kind)
+{
+    double w = 0, h = 0;
+    if (kind == MetafileKind::Emf && d.size() >= 24) {
+        // rclBounds, in device units, inclusive.
+        w = double(qint32(u32(d, 16))) - qint32(u32(d, 8)) + 1;
+        h = double(qint32(u32(d, 20))) - qint32(u32(d, 12)) + 1;
+        if (w <= 0 || h <= 0)
+            return {};
+        // The width is ours, the height follows.
+        const QSize own(kMaxMetafileEdge, std::max(1, int(kMaxMetafileEdge * h / w)));
+        return own.scaled(kMaxMetafileEdge, kMaxMetafileEdge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    }
+    if (kind == MetafileKind::Wmf && d.size() >= 22 && u32(d, 0) == kPlaceableKey) {
+        w = std::abs(double(qint16(u16(d, 10))) - qint16(u16(d, 6)));
+        h = std::abs(double(qint16(u16(d, 12))) - qint16(u16(d, 8)));
+        if (w <= 0 || h <= 0)
+            return {};
+        // As wmfToSvg sizes the drawing: half the cap on the longer side.
+        const double scale = double(kMaxMetafileEdge) / 2 / std::max(w, h);
+        return QSize(std::max(1, int(w * scale)), std::max(1, int(h * scale)));
+    }
+    return {};
 }
 
 } // namespace
@@ -260,10 +503,24 @@ MetafileKind metafileKind(const QByteArray& head)
     return MetafileKind::None;
 }
 
+QSize metafileSize(const QByteArray& data)
+{
+    if (data.size() > kMaxMetafileBytes)
+        return {};
+    const MetafileKind kind = metafileKind(data);
+    if (kind == MetafileKind::None)
+        return {};
+    const QSize own = headerSize(data, kind);
+    // Only a WMF without the placeable header needs its records walked.
+    return own.isEmpty() ? decodeMetafile(data).size() : own;
+}
+
 QImage decodeMetafile(const QByteArray& data, QSize box)
 {
     if (data.size() > kMaxMetafileBytes)
         return {};
+    // One deadline for the conversion and the drawing together.
+    const QDeadlineTimer deadline(kMetafileTimeLimitMs);
     QByteArray svg;
     switch (metafileKind(data)) {
     case MetafileKind::Wmf:
@@ -272,14 +529,14 @@ QImage decodeMetafile(const QByteArray& data, QSize box)
         break;
     case MetafileKind::Emf:
         if (emfRecordsWhole(data))
-            svg = emfToSvg(data);
+            svg = emfToSvg(data, deadline);
         break;
     case MetafileKind::None: break;
     }
-    if (svg.isEmpty())
+    if (svg.isEmpty() || svg.size() > kMaxMetafileSvgBytes || deadline.hasExpired())
         return {};
     QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
+    if (!renderer.isValid() || deadline.hasExpired())
         return {};
     QSize own = renderer.defaultSize();
     if (own.isEmpty())
@@ -293,10 +550,12 @@ QImage decodeMetafile(const QByteArray& data, QSize box)
     size = size.expandedTo(QSize(1, 1));
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
-    QPainter painter(&image);
+    DeadlineDevice device(image, deadline);
+    QPainter painter(&device);
     renderer.render(&painter);
     painter.end();
-    return image;
+    // A drawing cut short is no picture of the file.
+    return device.overTime() ? QImage() : image;
 }
 
 } // namespace kl::image

@@ -1,6 +1,7 @@
 #include "platform/shell/BrowserKind.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -22,7 +23,10 @@ int browserKindOfName(const QString& name)
     return 0;
 }
 
-QString desktopEntryName(const QByteArray& desktopFile)
+namespace {
+
+// The unlocalised value of `key` in the [Desktop Entry] group.
+QString desktopEntryValue(const QByteArray& desktopFile, const QByteArray& key)
 {
     bool inEntry = false;
     for (const QByteArray& raw : desktopFile.split('\n')) {
@@ -31,35 +35,76 @@ QString desktopEntryName(const QByteArray& desktopFile)
             inEntry = line == "[Desktop Entry]";
             continue;
         }
-        if (inEntry && line.startsWith("Name")) {
+        if (inEntry && line.startsWith(key)) {
             const int eq = static_cast<int>(line.indexOf('='));
-            if (eq > 0 && line.left(eq).trimmed() == "Name")
+            if (eq > 0 && line.left(eq).trimmed() == key)
                 return QString::fromUtf8(line.mid(eq + 1)).trimmed();
         }
     }
     return {};
 }
 
-int GetDefaultBrowserKind()
+// The desktop file id a helper prints (e.g. "firefox-esr.desktop"); "" on
+// failure or anything that is not a plain file name.
+QString askDesktopEntry(const QString& program, const QStringList& arguments)
 {
     QProcess p;
-    p.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    p.start(program, arguments);
     if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         p.kill();
         p.waitForFinished(1000);
-        return 0;
+        return {};
     }
-    const QString entry = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    // A desktop file id is a plain file name.
+    const QString entry = QString::fromLocal8Bit(p.readAllStandardOutput().left(4096)).trimmed();
     if (entry.isEmpty() || entry.contains(QLatin1Char('/')) || !entry.endsWith(QLatin1String(".desktop")))
-        return 0;
+        return {};
+    return entry;
+}
+
+QByteArray desktopFileText(const QString& entry)
+{
+    if (entry.isEmpty())
+        return {};
     const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
-    if (path.isEmpty())
-        return 0;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return browserKindOfName(desktopEntryName(f.read(1024 * 1024)));
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(1024 * 1024);
+}
+
+} // namespace
+
+QString desktopEntryName(const QByteArray& desktopFile)
+{
+    return desktopEntryValue(desktopFile, "Name");
+}
+
+QString desktopEntryIcon(const QByteArray& desktopFile)
+{
+    const QString icon = desktopEntryValue(desktopFile, "Icon");
+    if (icon.startsWith(QLatin1Char('/')))
+        return QFileInfo(icon).isFile() ? icon : QString();
+    return icon.contains(QLatin1Char('/')) ? QString() : icon;
+}
+
+QString defaultBrowserIcon()
+{
+    QString entry = askDesktopEntry(QStringLiteral("xdg-settings"), {QStringLiteral("get"), QStringLiteral("default-web-browser")});
+    QString icon = desktopEntryIcon(desktopFileText(entry));
+    if (icon.isEmpty()) {
+        entry = askDesktopEntry(QStringLiteral("xdg-mime"),
+                                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/http")});
+        icon = desktopEntryIcon(desktopFileText(entry));
+    }
+    return icon;
+}
+
+int GetDefaultBrowserKind()
+{
+    const QString entry =
+        askDesktopEntry(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    const QByteArray text = desktopFileText(entry);
+    return text.isEmpty() ? 0 : browserKindOfName(desktopEntryName(text));
 }
 
 } // namespace kl::shell

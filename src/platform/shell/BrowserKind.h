@@ -10,6 +10,17 @@ namespace kl::shell {
 // "text/html" and reads the unlocalised name of its desktop entry.
 int GetDefaultBrowserKind();
 
+// The theme icon name (or an absolute picture file) of the desktop's default
+// web browser: the desktop entry that `xdg-settings get default-web-browser`
+// names, else the one of the "x-scheme-handler/http" association; "" when
+// none is known. Runs the two helpers with a time limit: call it off the
+// window's thread.
+QString defaultBrowserIcon();
+
+// The "Icon" of the [Desktop Entry] group of a desktop file's text: a theme
+// name, or an absolute file; "" when there is none or it is neither.
+QString desktopEntryIcon(const QByteArray& desktopFile);
+
 // The kind of a program by its name, compared upper-cased for equality.
 int browserKindOfName(const QString& name);
 // The unlocalised "Name" of the [Desktop Entry] group of a desktop file's text.

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QGuiApplication>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -117,9 +120,22 @@ TaskDialogWindow::TaskDialogWindow(const Task& task, QWidget* parent)
         expanded_->setTextFormat(Qt::PlainText);
         expanded_->setWordWrap(true);
         expanded_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        expanded_->setVisible(false);
-        connect(expand_, &QPushButton::toggled, expanded_, &QLabel::setVisible);
-        layout->addWidget(expanded_);
+        // A long list scrolls inside a bounded box instead of growing the
+        // dialog past the screen.
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("saExpanded"));
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(expanded_);
+        const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+        const int limit = screen ? qMax(160, screen->availableGeometry().height() * 2 / 5) : 320;
+        expanded_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const int wanted = qMin(limit, expanded_->sizeHint().height() + 2 * scroll->frameWidth() + 4);
+        scroll->setMaximumHeight(wanted);
+        scroll->setMinimumHeight(qMin(wanted, 120));
+        scroll->setVisible(task.expandedOpen);
+        expand_->setChecked(task.expandedOpen);
+        connect(expand_, &QPushButton::toggled, scroll, &QWidget::setVisible);
+        layout->addWidget(scroll, 1);
     }
 
     auto* row = new QHBoxLayout;

@@ -45,6 +45,8 @@ struct Task {
     // Caption of the expand button and the text it shows; no button when the text is empty.
     QString expandCaption;
     QString expandedText;
+    // The further text shown from the start (the button then hides it).
+    bool expandedOpen = false;
     // Captions of the buttons in the interface language (the string table's
     // "Yes", "No", "&Cancel"...); a button without one keeps the toolkit's caption.
     std::vector<std::pair<Button, QString>> buttonTexts;

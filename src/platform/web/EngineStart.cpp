@@ -19,7 +19,7 @@ void prepareEngineStart()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? QByteArray() : flags + ' ') + "--no-sandbox");
 }
 
-QString engineStartProblem()
+QString missingEngineHelper()
 {
     // The places the engine looks for its helper, in its order.
     static const QString kHelper = QStringLiteral("QtWebEngineProcess");
@@ -37,8 +37,15 @@ QString engineStartProblem()
         if (fi.isFile() && fi.isExecutable())
             return {};
     }
-    return QStringLiteral("The browser engine cannot start: its helper program %1 was not found.")
-        .arg(QDir::toNativeSeparators(candidates.last()));
+    return QDir::toNativeSeparators(candidates.last());
+}
+
+QString engineStartProblem()
+{
+    const QString helper = missingEngineHelper();
+    if (helper.isEmpty())
+        return {};
+    return QStringLiteral("The browser engine cannot start: its helper program %1 was not found.").arg(helper);
 }
 
 } // namespace kl::web

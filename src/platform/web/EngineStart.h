@@ -13,5 +13,7 @@ void prepareEngineStart();
 // Why the browser engine cannot start on this machine (its helper program is
 // missing, which would end the program at the first page), or empty when it can.
 QString engineStartProblem();
+// The helper program the engine cannot find, or empty when it can start.
+QString missingEngineHelper();
 
 } // namespace kl::web

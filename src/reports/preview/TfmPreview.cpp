@@ -1,5 +1,6 @@
 #include "reports/preview/TfmPreview.h"
 
+#include "common/ui/BrowserStart.h"
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/FormatText.h"
@@ -1005,6 +1006,8 @@ bool TfmPreview::eventFilter(QObject* watched, QEvent* event)
 
 bool ShowPreview(const QString& code, int recordId, const QString& sex)
 {
+    if (!browserEngineReady(QApplication::activeWindow()))
+        return false;
     TfmPreview window(QApplication::activeWindow());
     bool result = false;
     {

@@ -98,7 +98,10 @@ void SiteBuild::GenerateDocsPage()
             continue;
         const QString name = q.str("DOC_NAME");
         status(tx.sDoc + QStringLiteral(" - ") + name);
-        CopySiteDocument(q, true);
+        if (!CopySiteDocument(q, true)) {
+            step();
+            continue;
+        }
         const QString dateStr = q.str("DATE_STR"), placeName = q.str("PLACE_NAME");
         const QString caption = !dateStr.isEmpty() && !placeName.isEmpty() ? QString(dateStr + QStringLiteral(", ") + placeName)
                                                                           : QString(dateStr + QLatin1Char(' ') + placeName);

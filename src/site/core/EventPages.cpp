@@ -104,7 +104,7 @@ void SiteBuild::GenerateEventPages()
         const QString members2 =
             !name1.isEmpty() && !name2.isEmpty() ? name1 + QStringLiteral(" - ") + name2 : name1;
         list += QStringLiteral("<tr> ") + kCrlf + QStringLiteral("  <td>%1</td> ").arg(id) + kCrlf
-            + QStringLiteral("  <td><a href=\"event/event_%1.html\" title=\"Открыть карточку события\">").arg(id)
+            + QStringLiteral("  <td><a href=\"event/event_%1.html\" title=\"%2\">").arg(id).arg(html(tx.sCardEvent))
             + html(typeName) + QStringLiteral("</a></td> ") + kCrlf + QStringLiteral("  <td>") + html(members2)
             + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>") + html(q.str("DATE_STR"))
             + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>") + html(q.str("PLACE_NAME"))
@@ -176,10 +176,10 @@ void SiteBuild::GenerateEventPages()
                         + QStringLiteral("  <div class=\"col-md-12\"> ") + kCrlf
                         + QStringLiteral("    <div class=\"form-group controls\"> ") + kCrlf
                         + QStringLiteral("      <label><b>") + html(fname) + QStringLiteral("</b></label> ") + kCrlf
-                        + QStringLiteral("      <a href=\"../ref/%1_%2.html\" class=\"form-control\" aria-label=\"Ссылка "
-                                         "как поле ввода\">")
+                        + QStringLiteral("      <a href=\"../ref/%1_%2.html\" class=\"form-control\" aria-label=\"%3\">")
                               .arg(QLatin1String(d->kind))
                               .arg(rounded)
+                              .arg(html(tx.sOpenLink))
                         + html(recName) + QStringLiteral("</a> ") + kCrlf + fieldClose();
                 } else {
                     blocks += inputBlock(fid, fname, recName);
@@ -197,8 +197,9 @@ void SiteBuild::GenerateEventPages()
                 const QString role = mem.str("SEX") == QLatin1String("F") ? mem.str("MEM_NAME_MISS") : mem.str("MEM_NAME_MEN");
                 memberRows += QStringLiteral("<tr> ") + kCrlf + QStringLiteral("  <td>") + html(role)
                     + QStringLiteral("</td> ") + kCrlf
-                    + QStringLiteral("  <td><a href=\"../person/person_%1.html\" title=\"Открыть карточку персоны\">")
+                    + QStringLiteral("  <td><a href=\"../person/person_%1.html\" title=\"%2\">")
                           .arg(mem.num("PERS_ID"))
+                          .arg(html(tx.sOpenPersCard))
                     + html(mem.str("DISPLAY_NAME")) + QStringLiteral("</a></td> ") + kCrlf + QStringLiteral("</tr> ")
                     + kCrlf;
             }
@@ -264,11 +265,13 @@ void SiteBuild::GenerateCatalogPages()
         if (eventHidden(r.num("PERS_EVEN_ID")))
             continue;
         rows += QStringLiteral("<tr> ") + kCrlf
-            + QStringLiteral("  <td><a href=\"../person/person_%1.html\" title=\"Открыть карточку персоны\">")
+            + QStringLiteral("  <td><a href=\"../person/person_%1.html\" title=\"%2\">")
                   .arg(r.num("PERS_ID"))
+                  .arg(html(tx.sOpenPersCard))
             + html(r.str("DISPLAY_NAME")) + QStringLiteral("</a></td> ") + kCrlf
-            + QStringLiteral("  <td><a href=\"../event/event_%1.html\" title=\"Открыть карточку события\">")
+            + QStringLiteral("  <td><a href=\"../event/event_%1.html\" title=\"%2\">")
                   .arg(r.num("PERS_EVEN_ID"))
+                  .arg(html(tx.sCardEvent))
             + html(r.str("EVEN_TYPE_NAME")) + QStringLiteral("</a></td> ") + kCrlf + QStringLiteral("  <td>")
             + html(date(r.num("DATE_ID"))) + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>")
             + html(place(r.num("PLACE_ID"))) + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>")

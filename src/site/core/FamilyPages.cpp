@@ -63,7 +63,7 @@ void SiteBuild::GenerateFamilyPages()
         status(tx.sCardFamily + QStringLiteral(" - %1 %2").arg(name1, name2));
         const QString typeText = dict(10, q.num("TYPE_ID"));
         const bool divorced = q.flag("IS_RAZVOD");
-        const QString link = QStringLiteral("<td><a href=\"family/family_%1.html\" title=\"Открыть карточку семьи\">").arg(famId);
+        const QString link = QStringLiteral("<td><a href=\"family/family_%1.html\" title=\"%2\">").arg(famId).arg(html(tx.sCardFamily));
         list += QStringLiteral("<tr> ") + kCrlf + kTab + kTab + QStringLiteral("<td>%1</td> ").arg(famId) + kCrlf + kTab
             + kTab + link + html(name1) + QStringLiteral("</a></td> ") + kCrlf + kTab + kTab + QStringLiteral("<td>")
             + html(v("B_DATE1", id1)) + QStringLiteral("</td> ") + kCrlf + kTab + kTab + link + html(name2)

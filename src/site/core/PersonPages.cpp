@@ -163,8 +163,8 @@ public:
                 const QString url = facts_.str("VALUE_TEXT");
                 const QString href = safeHref(url);
                 value = href.isEmpty() ? html(url)
-                                       : QStringLiteral("<a href=\"%1\" target=\"_blank\" title=\"Открыть ссылку\">%2</a>")
-                                             .arg(html(href), html(url));
+                                       : QStringLiteral("<a href=\"%1\" target=\"_blank\" title=\"%3\">%2</a>")
+                                             .arg(html(href), html(url), html(b_.tx.sOpenLink));
             } else if (type == QLatin1String("MEMO"))
                 value = htmlNotes(facts_.str("VALUE_MEMO"));
             rows += QStringLiteral("<tr> ") + kCrlf + kTab + QStringLiteral("<td>") + html(facts_.str("FACT_TYPE_NAME"))
@@ -227,10 +227,9 @@ public:
                     label = l.OTHER_SEX == QLatin1String("M") ? b_.tx.sSon
                         : l.OTHER_SEX == QLatin1String("F")   ? b_.tx.sDaughter1
                                                               : b_.tx.sChild;
-                related = QStringLiteral("<br>%1: <a href=\"person_%2.html\" title=\"Открыть карточку персоны\">%3</a>")
-                              .arg(html(label))
-                              .arg(l.OTHER_PERS_ID)
-                              .arg(html(l.OTHER_NAME));
+                related = QStringLiteral("<br>%1: <a href=\"person_%2.html\" title=\"%4\">%3</a>")
+                              .arg(html(label), QString::number(l.OTHER_PERS_ID), html(l.OTHER_NAME),
+                                   html(b_.tx.sOpenPersCard));
             }
             QString values = GetEventValuesText(b_.lookups(), l.PERS_EVEN_ID, b_.templFolder, b_.siteFolder,
                                                 [this](const QString& kind, const db::Dataset&, const QString&,
@@ -240,8 +239,9 @@ public:
             rows += QStringLiteral("<tr> ") + kCrlf + QStringLiteral("  <td>") + html(age) + QStringLiteral("</td> ")
                 + kCrlf + QStringLiteral("  <td>") + html(l.DATE_STR) + QStringLiteral("<br><i>") + html(l.PLACE_NAME)
                 + QStringLiteral("</i></td> ") + kCrlf
-                + QStringLiteral("  <td><b><a href=\"../event/event_%1.html\" title=\"Открыть карточку события\">")
+                + QStringLiteral("  <td><b><a href=\"../event/event_%1.html\" title=\"%2\">")
                       .arg(l.PERS_EVEN_ID)
+                      .arg(html(b_.tx.sCardEvent))
                 + html(l.EVEN_TYPE_NAME) + QStringLiteral("</a></b> ") + related + values
                 + (l.NOTES.isEmpty() ? QString() : QStringLiteral(" <br><br>") + htmlNotes(l.NOTES))
                 + QStringLiteral("</td> ") + kCrlf + QStringLiteral("</tr>");

@@ -8,6 +8,7 @@
 #include "database/documents/PreviewImages.h"
 #include "database/relations/PrivacySets.h"
 #include "platform/core/Error.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/image/ImageFile.h"
@@ -261,29 +262,54 @@ void SiteBuild::writeBytes(const QString& file, const QByteArray& bytes) const
     writeNewFile(file, bytes);
 }
 
-void SiteBuild::CopySiteDocument(Rows& row, bool replace)
+bool SiteBuild::CopySiteDocument(Rows& row, bool replace)
 {
     const int docId = row.num("DOC_ID");
     const QString ext = copyExtension(row.str("FILE_EXT2"));
     const QString target = siteFolder + QStringLiteral("/doc/doc_%1.%2").arg(docId).arg(ext);
     const QString thumb = siteFolder + QStringLiteral("/doc/doc_%1_sm.jpg").arg(docId);
-    if (copiedDocs_.contains(docId) || (!replace && QFileInfo::exists(target)))
-        return;
-    copiedDocs_.insert(docId);
-    const QString path = row.str("FILE_PATH");
-    const QFileInfo source(path);
-    bool copied = false;
-    if (!path.isEmpty() && source.isFile()) {
-        QFile::remove(target);
-        copied = QFile::copy(source.absoluteFilePath(), target);
+    if (const auto done = documentsDone_.constFind(docId); done != documentsDone_.constEnd())
+        return *done;
+    if (!replace && QFileInfo::exists(target)) {
+        documentsDone_.insert(docId, true);
+        return true;
     }
-    if (!copied)
-        writeBytes(target, row.blob("IMAGE_FOTO"));
-    if (isPreviewPictureExt(ext))
-        PictureToJpegThumb(thumb, target, opt.JpegQuality);
-    else
+    // A document's file is read only from inside the project's documents
+    // folder and never through a link; a document kept in the database alone
+    // gives its stored picture. A file that cannot be read that way (gone,
+    // on another machine, a link), an empty stored picture or a picture that
+    // does not decode leaves the document off the site, listed: the rest of
+    // the site is still built.
+    const QString path = row.str("FILE_PATH");
+    bool copied = false;
+    if (!path.isEmpty()) {
+        copied = copyInsideFolder(path, opt.docFolder, target);
+    } else {
+        const QByteArray stored = row.blob("IMAGE_FOTO");
+        if (!stored.isEmpty()) {
+            writeBytes(target, stored);
+            copied = true;
+        }
+    }
+    bool ok = copied;
+    if (ok && isPreviewPictureExt(ext)) {
+        try {
+            PictureToJpegThumb(thumb, target, opt.JpegQuality);
+        } catch (const Error&) {
+            ok = false;
+        }
+    } else if (ok) {
         writeIconThumb(thumb, ext, opt.fileIcons.value(ext.toUpper()));
+    }
+    documentsDone_.insert(docId, ok);
+    if (!ok) {
+        QFile::remove(target);
+        QFile::remove(thumb);
+        result.leftOut << row.str("DOC_NAME");
+        return false;
+    }
     ++result.documents;
+    return true;
 }
 
 QString SiteBuild::galleryItem(Rows& row, const QString& gallery, bool closingBreak) const
@@ -338,8 +364,8 @@ QString SiteBuild::documentSection(Rows& docs, int ownerId, const QString& galle
     while (docs.next()) {
         if (docHidden(docs.num("DOC_ID")))
             continue;
-        CopySiteDocument(docs);
-        items += galleryItem(docs, gallery, closingBreak);
+        if (CopySiteDocument(docs))
+            items += galleryItem(docs, gallery, closingBreak);
     }
     return items;
 }

@@ -104,8 +104,10 @@ public:
     // Writes picture bytes unchanged; throws naming the file on failure.
     void writeBytes(const QString& file, const QByteArray& bytes) const;
     // Brings a document and its square thumbnail into "doc" once per build
-    // (`replace` writes them again, as the album page does).
-    void CopySiteDocument(Rows& row, bool replace = false);
+    // (`replace` writes them again, as the album page does). False when the
+    // document has no readable file or picture: it is left out, its name in
+    // result.leftOut, and no page may link it.
+    bool CopySiteDocument(Rows& row, bool replace = false);
     // A gallery item of a document section.
     QString galleryItem(Rows& row, const QString& gallery, bool closingBreak) const;
     // The documents of a record through its link table, with the columns
@@ -131,7 +133,7 @@ private:
     QHash<int, QString> places_;
     QHash<int, QHash<int, QString>> dicts_;
     QSet<int> hiddenPersons_, hiddenFamilies_, hiddenEvents_, hiddenDocs_;
-    QSet<int> copiedDocs_;
+    QHash<int, bool> documentsDone_; // DOC_ID -> brought into the site
     mutable QHash<QString, QString> models_;       // model path -> its text
     mutable QHash<QString, QString> pendingPages_; // target -> model path
     QList<QPair<QString, int>> references_;

@@ -53,6 +53,7 @@ SiteTexts SiteTexts::current()
     KL_SITE_TEXT(sWarnProj5);
     KL_SITE_TEXT(sUnzipFiles);
     KL_SITE_TEXT(sCopyFiles);
+    KL_SITE_TEXT(sOpenLink);
 #undef KL_SITE_TEXT
     return t;
 }

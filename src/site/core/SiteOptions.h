@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -29,7 +30,7 @@ std::vector<TSliderData> defaultSlides(const QString& message1, const QString& p
 struct SiteTexts {
     QString sReport1, sYes, sNo, sOpenPersCard, sNoData2, sWife1, sHusb1, sSon, sDaughter1, sSpouses, sChild,
         sSecondMember, sCardFamily, sNativeChild, sAdopChild, sCardEvent, sDoc, sGenMainPage, sUpTree, sDownTree,
-        sBaterfly, sPieChat, sGraph3, sWarnProj5, sUnzipFiles, sCopyFiles;
+        sBaterfly, sPieChat, sGraph3, sWarnProj5, sUnzipFiles, sCopyFiles, sOpenLink;
     // The texts of the interface language now.
     static SiteTexts current();
 };
@@ -98,6 +99,8 @@ struct SiteOptions {
 
     // Where "KL_SITE_<stamp>" and "TEMPL_TMP_<stamp>" are made.
     QString buildFolder;
+    // The project's documents folder: document files are read only from inside it.
+    QString docFolder;
     // Persons with IS_LIFE set stay off the site.
     bool hideLiving = false;
 
@@ -122,6 +125,9 @@ struct SiteResult {
     int events = 0;
     int documents = 0;
     int chartPages = 0;
+    // Names of the documents left out: no readable file and no stored picture,
+    // or a picture that does not decode.
+    QStringList leftOut;
 };
 
 // Progress of a build: the status text, and one step per record page. Return

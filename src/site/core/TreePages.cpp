@@ -3,6 +3,7 @@
 #include "site/core/SiteBuild.h"
 #include "site/core/SiteButterfly.h"
 
+#include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/TemplateRow.h"
@@ -34,6 +35,8 @@ public:
         ctx_.excludedPersons = b.hiddenPersons();
         ctx_.excludedFamilies = b.hiddenFamilies();
         ctx_.cardFields = charts::loadCardFields(b.master);
+        // A page of a long ancestry takes a while: Cancel is read inside it too.
+        ctx_.checkCancel = [&b]() { b.checkCancel(); };
     }
 
     void PrepareSiteTree(int kind, int templId)
@@ -61,7 +64,9 @@ public:
             tab_.ShowStatC = tab_.ShowStatL = false;
         }
         tab_.TemplID = templId_;
-        QDir().mkpath(b_.siteFolder + QStringLiteral("/tree/images"));
+        // The cards' stock pictures (silhouettes by sex and age, the
+        // favourite mark) lie beside the chart pages, as in the chart window.
+        charts::writeStockPictures(b_.siteFolder + QStringLiteral("/tree"));
         pedigree_.reset();
         fan_.reset();
     }

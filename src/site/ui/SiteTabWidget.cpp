@@ -1,5 +1,6 @@
 #include "site/ui/SiteTabWidget.h"
 
+#include "common/ui/BrowserStart.h"
 #include "common/MainState.h"
 #include "common/SiteSettings.h"
 #include "common/report/ShowTrace.h"
@@ -11,15 +12,19 @@
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "platform/shell/BrowserKind.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TaskDialog.h"
 #include "platform/ui/ThemeIcon.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/web/BrowserView.h"
 #include "site/core/SiteFiles.h"
 #include "site/ui/SiteBuildRunner.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +46,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QThread>
 #include <QToolButton>
 
 namespace kl::site {
@@ -155,6 +161,7 @@ SiteTabWidget::SiteTabWidget(TfmMain& window, QWidget* page, QComboBox* template
         publisher_->buildControls(publishPage);
     localize();
     loadSettings();
+    showBrowserIcon();
 }
 
 SiteTabWidget::~SiteTabWidget()
@@ -453,7 +460,11 @@ void SiteTabWidget::fillChartTemplates()
 void SiteTabWidget::loadSettings()
 {
     const SiteSettings& s = siteSettings();
-    edSiteName->setText(s.mSiteName);
+    // No name chosen yet (or the former built-in Russian one): the default
+    // of the interface language.
+    edSiteName->setText(s.mSiteName.trimmed().isEmpty() || s.mSiteName == QStringLiteral("Мой семейный сайт")
+                            ? t(sSiteDefaultName)
+                            : s.mSiteName);
     cbShowPagePers->setChecked(s.mShowPagePers);
     cbShowPageFam->setChecked(s.mShowPageFam);
     cbShowPageEven->setChecked(s.mShowPageEven);
@@ -490,6 +501,8 @@ void SiteTabWidget::loadSettings()
     for (CheckList* l : {cbListSectionPers, cbListSectionFam, cbListSectionEven, cbShowTrees})
         connect(l, &QListWidget::itemChanged, this, keep);
     loaded_ = true;
+    // The title shown is the one in force (the mail of the publishing page uses it too).
+    storeSettings();
 }
 
 void SiteTabWidget::storeSettings()
@@ -518,6 +531,13 @@ void SiteTabWidget::storeSettings()
 
 void SiteTabWidget::shown()
 {
+    // Each opening starts on the settings page, with the standard logo of the
+    // open project's language unless the user chose one; the other choices
+    // are the stored ones, which the program keeps between runs.
+    if (pages->currentIndex() != 0 && !runner_->running())
+        bnSite1Click(0);
+    if (logoFile_.isEmpty())
+        bnLogoResetClick();
     fillChartTemplates();
     if (cbSiteTempl->count() > 0 && cbSiteTempl->currentIndex() < 0)
         cbSiteTempl->setCurrentIndex(0);
@@ -573,7 +593,7 @@ void SiteTabWidget::bnSetupMainPageClick()
 
 void SiteTabWidget::bnLogoSiteClick()
 {
-    const QString file = ui::dialogs().openFileName(window(), QStringLiteral("Выбрать изображение"), QString(),
+    const QString file = ui::dialogs().openFileName(window(), t(sSelectImage), QString(),
                                                     QStringLiteral("Images|*.png;*.jpg;*.jpeg;*.bmp;*.gif"));
     if (file.isEmpty())
         return;
@@ -644,6 +664,7 @@ SiteOptions SiteTabWidget::currentOptions() const
     o.ShowPageInfo = cbShowPageInfo->isChecked();
     o.ChartTemplateId = cbTempl->currentData().toInt();
     o.buildFolder = edSiteBuildFolder->text().trimmed();
+    o.docFolder = w_.fDocPath;
     o.hideLiving = cbSiteHideLiving->isChecked();
     o.texts = SiteTexts::current();
     o.projectLang = dmMain && dmMain->ADOConnectionM.isOpen() ? GetProjectLangCode(dmMain->ADOConnectionM) : GetLangCode();
@@ -715,6 +736,20 @@ void SiteTabWidget::buildFinished(const SiteResult& r)
     if (publisher_)
         publisher_->siteChanged(r.siteFolder);
     bnSite1Click(1);
+    if (!r.leftOut.isEmpty()) {
+        // The site stands; what it lacks is said, one document a line.
+        ui::Task task;
+        task.caption = t(sInfo);
+        task.title = t(sSiteDocsLeftOut);
+        QStringList lines;
+        for (const QString& name : r.leftOut)
+            lines << QString(t(sSiteDocNotFound)).replace(QStringLiteral("%s"), name);
+        task.expandCaption = t(sList);
+        task.expandedText = lines.join(QLatin1Char('\n'));
+        task.expandedOpen = true;
+        task.icon = ui::Icon::Warning;
+        ui::taskDialog(task, window());
+    }
 }
 
 void SiteTabWidget::buildFailed(const QString& message, const QString& trace)
@@ -741,6 +776,8 @@ void SiteTabWidget::preview()
     if (index.isEmpty() || !QFileInfo::exists(index))
         return;
     if (!wvbPreview) {
+        if (!browserEngineReady(this))
+            return;
         wvbPreview = new web::BrowserView(wpPreview);
         wvbPreview->setObjectName(QStringLiteral("wvbPreview"));
         wpPreview->layout()->addWidget(wvbPreview);
@@ -764,6 +801,32 @@ void SiteTabWidget::preview()
         connect(wvbPreview, &QWebEngineView::loadFinished, this, history);
     }
     wvbPreview->loadUrl(QUrl::fromLocalFile(index));
+}
+
+void SiteTabWidget::showBrowserIcon()
+{
+    bnOpenBrowser->setIcon(commandIcon(QStringLiteral("bnOpenBrowser")));
+    // The desktop's helpers may take a second or more: asked off the window's thread.
+    QPointer<SiteTabWidget> self(this);
+    QThread* ask = QThread::create([self] {
+        const QString icon = shell::defaultBrowserIcon();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(app, [self, icon] {
+            if (!self)
+                return;
+            // A fixed picture only when the desktop names no browser with an icon.
+            const QIcon shown = icon.isEmpty()                    ? QIcon()
+                                : icon.startsWith(QLatin1Char('/')) ? QIcon(icon)
+                                                                    : QIcon::fromTheme(icon);
+            if (!shown.isNull())
+                self->bnOpenBrowser->setIcon(shown);
+            self->bnOpenBrowser->setProperty("browserIcon", icon);
+        }, Qt::QueuedConnection);
+    });
+    connect(ask, &QThread::finished, ask, &QObject::deleteLater);
+    ask->start();
 }
 
 void SiteTabWidget::bnOpenBrowserClick()

@@ -96,6 +96,9 @@ public:
     // Validates and starts the build; false when nothing was started.
     bool cbCreateSiteClick();
     void bnOpenBrowserClick();
+    // Gives "Open in browser" the default browser's icon once the desktop has
+    // named it (asked off the window's thread).
+    void showBrowserIcon();
     void bnOpenFolderClick();
     void bnUploadOnSiteClick();
     void localize() override;

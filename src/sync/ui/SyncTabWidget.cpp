@@ -25,6 +25,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPlainTextEdit>
@@ -124,6 +126,12 @@ QComboBox* lookupCombo(QWidget* parent, const char* name, db::DatasetModel* mode
     return cb;
 }
 
+QString portBlockedText()
+{
+    const QString port = QString::number(mainState().PortNo);
+    return text::Format(GetUIString(sSyncPortBlocked), {port, port, port, port});
+}
+
 } // namespace
 
 SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent), w_(window)
@@ -176,6 +184,13 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
     cbSyncAddress->setObjectName(QStringLiteral("cbSyncAddress"));
     form->addRow(lblAddress_, cbSyncAddress);
     root->addLayout(form);
+    lblFirewall = new QLabel(this);
+    lblFirewall->setObjectName(QStringLiteral("lblFirewall"));
+    lblFirewall->setTextFormat(Qt::PlainText);
+    lblFirewall->setWordWrap(true);
+    lblFirewall->setStyleSheet(QStringLiteral("QLabel { background: #fff4ce; border: 1px solid #e0b400; padding: 6px; }"));
+    lblFirewall->setVisible(false);
+    root->addWidget(lblFirewall);
 
     auto* groups = new QHBoxLayout;
     gbSource_ = new QGroupBox(this);
@@ -306,6 +321,8 @@ void SyncTabWidget::localize()
     lblMobileSourceProject_->setText(GetUIString(sSyncProjOnClient) + QLatin1Char(':'));
     bnStartSync->setText(GetUIString(sStart));
     bnShowLog->setText(GetUIString(sShowLog));
+    if (!lblFirewall->isHidden())
+        lblFirewall->setText(portBlockedText());
     dmMain->dxClient.setDisplayLabel(QStringLiteral("CLIENT_NAME"), GetUIString(sMobileClient));
     dmMain->dxClient.setDisplayLabel(QStringLiteral("REC_ID"), GetUIString(sProject));
     fillAddresses();
@@ -345,9 +362,7 @@ void SyncTabWidget::start()
         cbTypeSync->setCurrentIndex(0);
     else
         cbTypeSyncPropertiesChange();
-    if (!IsFirewallRuleEnabled())
-        ui::messageBox(GetUIString(sFirewallInfo), GetUIString(sInfo), int(ui::Button::Ok), ui::Icon::Information,
-                       ui::Button::None, &w_);
+    showFirewallNote();
     fillAddresses();
     try {
         server_->start(mainState().SyncAddress, quint16(mainState().PortNo));
@@ -355,6 +370,15 @@ void SyncTabWidget::start()
     } catch (const std::exception& e) {
         ShowTrace(e);
     }
+}
+
+void SyncTabWidget::showFirewallNote()
+{
+    // A note on the tab, not a box: the user may open the port later, and the
+    // tab asks again each time it opens.
+    const bool open = IsFirewallRuleEnabled(mainState().PortNo, firewallProbe_);
+    lblFirewall->setText(open ? QString() : portBlockedText());
+    lblFirewall->setVisible(!open);
 }
 
 void SyncTabWidget::StopSyncServer()
@@ -626,6 +650,16 @@ void SyncTabWidget::progressStep()
 void SyncTabWidget::progressReset()
 {
     pbSync->setValue(0);
+}
+
+void SyncTabWidget::readingProgress(int done, int total)
+{
+    // A large message is read away from the window: its records counted on
+    // the bar's text, the steps staying as they are.
+    if (total > 0 && done < total)
+        pbSync->setFormat(QStringLiteral("%1 / %2").arg(QLocale().toString(done), QLocale().toString(total)));
+    else
+        pbSync->setFormat(QStringLiteral("%p%"));
 }
 
 void SyncTabWidget::receiveError(const QString& message)

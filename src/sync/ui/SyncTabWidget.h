@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/MainHooks.h"
+#include "common/utils/SystemInfo.h"
 #include "sync/SyncServer.h"
 
 #include <QWidget>
@@ -49,6 +50,8 @@ public:
     QPushButton* bnStartSync;
     QPushButton* bnShowLog;
     QPlainTextEdit* edLog;
+    // The note shown while the firewall keeps the port closed.
+    QLabel* lblFirewall;
 
     void cbTypeSyncPropertiesChange();
     void cbMobileSourcePropertiesChange();
@@ -59,6 +62,8 @@ public:
     SyncServer& server() { return *server_; }
     // Pause between the data messages of a send (tests shorten it).
     void setSendPause(int ms) { sendPause_ = ms; }
+    // How the firewall is asked (tests give a stand-in).
+    void setFirewallProbe(FirewallProbe probe) { firewallProbe_ = std::move(probe); }
     // The choices as keys: a desktop project (-1 new), a client, a client project row.
     std::optional<int> deskSource() const { return deskSource_; }
     std::optional<int> deskTarget() const { return deskTarget_; }
@@ -72,6 +77,8 @@ public:
     void setClientTarget(int clientId, int recId);
 
 private:
+    void showFirewallNote();
+    FirewallProbe firewallProbe_ = runFirewallTool;
     // SyncUi
     void askAccept(int conn, const QString& clientName, const QString& address) override;
     void log(const QString& line) override;
@@ -81,6 +88,7 @@ private:
     void info(const QString& text) override;
     bool importProject() override;
     void clientIdentified(int clientId) override;
+    void readingProgress(int done, int total) override;
 
     void fillServerProjects(bool withNewProject);
     void reselect();

@@ -18,9 +18,6 @@ namespace kl::charts {
 
 namespace {
 
-// Slots of the layout's start height; past this many levels the start height
-// no longer matters (the top alignment moves every card anyway).
-constexpr int kMostSlotLevels = 40;
 constexpr int kGap = 20; // the fixed vertical gap between cards and the margin
 
 int intOr(const db::Statement& st, int col, int fallback)
@@ -56,34 +53,27 @@ ButterflyChart::ButterflyChart(ChartContext& ctx)
 
 ButterflyChart::~ButterflyChart() = default;
 
+void ButterflyChart::checkCancel() const
+{
+    if (ctx_.checkCancel)
+        ctx_.checkCancel();
+}
+
 ButterflyRow* ButterflyChart::node(int nodeId)
 {
     const auto it = nodeIndex_.constFind(nodeId);
     return it == nodeIndex_.constEnd() ? nullptr : &dxNodesT5[static_cast<size_t>(*it)];
 }
 
-namespace {
-
-qint64 levelKey(int level, const QString& side)
-{
-    return qint64(level) * 4 + (side == QLatin1String("M") ? 1 : side == QLatin1String("F") ? 2 : 3);
-}
-
-} // namespace
-
 void ButterflyChart::indexNodes()
 {
     nodeIndex_.clear();
     parentRows_.clear();
-    leafRows_.clear();
     for (size_t i = 0; i < dxNodesT5.size(); ++i) {
         nodeIndex_.insert(dxNodesT5[i].NODE_ID, static_cast<int>(i));
         if (dxNodesT5[i].PARENT_ID > 0)
             parentRows_[dxNodesT5[i].PARENT_ID].push_back(static_cast<int>(i));
     }
-    for (size_t i = 0; i < dxNodesT5.size(); ++i)
-        if (!parentRows_.contains(dxNodesT5[i].NODE_ID))
-            leafRows_[levelKey(dxNodesT5[i].LEVEL_NO, dxNodesT5[i].TYPE)].push_back(static_cast<int>(i));
 }
 
 void ButterflyChart::BuildButterfly()
@@ -318,8 +308,11 @@ void ButterflyChart::SetAncestorRelations(const QString& side, int person, int f
         dxNodesT5.push_back(n);
         if (!firstNode_.contains(s.persId))
             firstNode_.insert(s.persId, static_cast<int>(dxNodesT5.size()) - 1);
-        if (progress && dxNodesT5.size() % 1024 == 0)
-            progress(static_cast<qint64>(dxNodesT5.size()));
+        if (dxNodesT5.size() % 1024 == 0) {
+            if (progress)
+                progress(static_cast<qint64>(dxNodesT5.size()));
+            checkCancel();
+        }
         // A person met again keeps this card, but their ancestry is on the chart already.
         if (walked_.contains(s.persId))
             continue;
@@ -412,6 +405,18 @@ void ButterflyChart::LayoutTreeT5()
     TTabData& tab = *ctx_.tab;
     if (ctx_.master && ctx_.templ.TEMPL_ID != tab.TemplID && tab.TemplID > 0)
         ctx_.templ = TemplateRow::load(*ctx_.master, tab.TemplID);
+    // Cards whose dates or lines do not fit are drawn larger.
+    ctx_.templ.restoreCardSize();
+    {
+        std::vector<const PersNode*> cards, children;
+        for (const ButterflyRow& r : dxNodesT5)
+            cards.push_back(&r.person);
+        // A child card's lines keep their places.
+        for (const ButterflyRow& r : dxChildsT5)
+            children.push_back(&r.person);
+        const QSize size = fittedCardSize(ctx_.templ, ctx_.cardFields, cards, children);
+        ctx_.templ.fitCardSize(size.width(), size.height());
+    }
     const TemplateRow& t = ctx_.templ;
     const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, CO = t.CARD_OFFSET, LO = t.LEVEL_OFFSET;
     const qint64 S = W + LO, g = kGap;
@@ -421,12 +426,11 @@ void ButterflyChart::LayoutTreeT5()
     indexNodes();
 
     qint64 canvasW = 0;
-    int Lmax = 0, Dm = 0, Df = 0;
+    int Dm = 0, Df = 0;
     for (const ButterflyLevel& l : dxLevelT5) {
         if (l.LEVEL_NO == 0)
             continue;
         canvasW += S;
-        Lmax = std::max(Lmax, l.LEVEL_NO);
         if (l.TYPE == QLatin1String("M"))
             Dm = std::max(Dm, l.LEVEL_NO);
         else if (l.TYPE == QLatin1String("F"))
@@ -440,81 +444,104 @@ void ButterflyChart::LayoutTreeT5()
     const qint64 C = std::max(childW, rootW);
     canvasW += C;
 
-    const qint64 slots = qint64(1) << std::min(Lmax, kMostSlotLevels);
-    const qint64 B = (H + g) * slots + g;
-    for (ButterflyRow& r : dxNodesT5)
-        if (r.LEVEL_NO == 0) {
-            r.X = Dm * S + C / 2;
-            r.Y = B / 2;
-        }
-
-    // The rows of each side and level, in table order.
-    QHash<QString, std::vector<int>> byLevel;
-    for (size_t i = 0; i < dxNodesT5.size(); ++i)
-        if (dxNodesT5[i].LEVEL_NO > 0)
-            byLevel[QString::number(dxNodesT5[i].LEVEL_NO) + dxNodesT5[i].TYPE].push_back(static_cast<int>(i));
-    struct TNodeT5 {
-        int child = -1, father = -1, mother = -1;
-        qint64 childY = 0;
-    };
-    for (const QString& side : {QStringLiteral("M"), QStringLiteral("F")}) {
-        const int depth = side == QLatin1String("M") ? Dm : Df;
-        for (int u = 1; u <= depth; ++u) {
-            std::vector<TNodeT5> groups;
-            QHash<int, size_t> groupOf;
-            for (const int i : byLevel.value(QString::number(u) + side)) {
-                ButterflyRow& r = dxNodesT5[static_cast<size_t>(i)];
-                const ButterflyRow* child = node(r.PARENT_ID);
-                const qint64 E = child ? child->Y : 0;
-                r.Y = r.person.SEX == QLatin1String("M") ? E - g / 2 - H / 2 : E + g / 2 + H / 2;
-                r.X = side == QLatin1String("M") ? (Dm - u) * S + S / 2 : (u - 1) * S + Dm * S + C + S / 2;
-                auto it = groupOf.constFind(r.PARENT_ID);
-                if (it == groupOf.constEnd()) {
-                    it = groupOf.insert(r.PARENT_ID, groups.size());
-                    groups.push_back(TNodeT5{r.PARENT_ID, -1, -1, E});
-                }
-                TNodeT5& grp = groups[*it];
-                (r.person.SEX == QLatin1String("M") ? grp.father : grp.mother) = r.NODE_ID;
-            }
-            if (groups.size() < 2)
-                continue;
-            // Parent pairs that would overlap are pushed apart with everything
-            // between them and the couple. The recorded heights stay as placed.
-            for (size_t a = 0; a + 1 < groups.size(); ++a) {
-                const qint64 lower = groups[a].childY + CO / 2 + H + g / 2;
-                const qint64 upper = groups[a + 1].childY - CO / 2 - H - g / 2;
-                if (upper >= lower)
-                    continue;
-                const qint64 d = (lower - upper) / 2;
-                for (size_t k = 0; k < groups.size(); ++k) {
-                    const qint64 move = k <= a ? -d : d;
-                    for (const int id : {groups[k].father, groups[k].mother})
-                        if (ButterflyRow* p = node(id))
-                            p->Y += move;
-                    RecentreButterflyChild(groups[k].child);
+    // Each side is an ancestry drawn as a tree: every card centred between its
+    // father above and its mother below, each ancestry packed as closely to
+    // its neighbours as its cards allow (two parents of one person `g` apart,
+    // other neighbours in a column the card offset apart). A complete
+    // pedigree comes out with its outermost column packed, as before; an
+    // irregular one takes only the room of the cards it has.
+    const qint64 coupleStep = 2 * (g / 2 + H / 2);
+    const qint64 singleStep = H / 2 + g / 2;
+    const qint64 neighbourStep = H + CO;
+    std::vector<qint64> offset(dxNodesT5.size(), 0); // Y relative to the card it hangs from
+    {
+        // An ancestry's outline: per column outward from its card, the
+        // highest and lowest card centre relative to the card's own centre.
+        // Kept deepest column first, with a shift added to every entry, so
+        // that a long line is moved and extended without copying it.
+        struct Outline {
+            std::vector<std::pair<qint64, qint64>> columns; // back: the card's own column
+            qint64 shift = 0;
+        };
+        std::vector<Outline> outlines(dxNodesT5.size());
+        auto parentsOf = [this](size_t row, const ButterflyRow*& father, const ButterflyRow*& mother, int& fr,
+                                int& mr) {
+            father = mother = nullptr;
+            fr = mr = -1;
+            const auto it = parentRows_.constFind(dxNodesT5[row].NODE_ID);
+            if (it == parentRows_.constEnd())
+                return;
+            for (const int i : *it) {
+                const ButterflyRow& p = dxNodesT5[static_cast<size_t>(i)];
+                if (p.person.SEX == QLatin1String("M") && !father) {
+                    father = &p;
+                    fr = i;
+                } else if (!mother && &p != father) {
+                    mother = &p;
+                    mr = i;
                 }
             }
+        };
+        // Rows hang from rows before them (a parent is appended after its
+        // child), so walking the table backwards meets every parent first.
+        for (size_t k = dxNodesT5.size(); k-- > 0;) {
+            if ((k & 1023) == 0)
+                checkCancel();
+            const ButterflyRow* father = nullptr;
+            const ButterflyRow* mother = nullptr;
+            int fr = -1, mr = -1;
+            parentsOf(k, father, mother, fr, mr);
+            Outline out;
+            if (father && mother) {
+                Outline& a = outlines[static_cast<size_t>(fr)];
+                Outline& b = outlines[static_cast<size_t>(mr)];
+                // The least distance between the father's and the mother's
+                // card that keeps every column of their ancestries apart.
+                qint64 d = coupleStep;
+                const size_t common = std::min(a.columns.size(), b.columns.size());
+                for (size_t c = 1; c < common; ++c) {
+                    const qint64 low = a.columns[a.columns.size() - 1 - c].second + a.shift;
+                    const qint64 high = b.columns[b.columns.size() - 1 - c].first + b.shift;
+                    d = std::max(d, low - high + neighbourStep);
+                }
+                const qint64 fo = -(d / 2), mo = d - d / 2;
+                offset[static_cast<size_t>(fr)] = fo;
+                offset[static_cast<size_t>(mr)] = mo;
+                a.shift += fo;
+                b.shift += mo;
+                Outline& big = a.columns.size() >= b.columns.size() ? a : b;
+                Outline& small = &big == &a ? b : a;
+                for (size_t c = 0; c < small.columns.size(); ++c) {
+                    auto& target = big.columns[big.columns.size() - 1 - c];
+                    const auto& from = small.columns[small.columns.size() - 1 - c];
+                    target.first = std::min(target.first, from.first + small.shift - big.shift);
+                    target.second = std::max(target.second, from.second + small.shift - big.shift);
+                }
+                out = std::move(big);
+                small.columns = {};
+            } else if (father || mother) {
+                const int only = father ? fr : mr;
+                const qint64 o = father ? -singleStep : singleStep;
+                offset[static_cast<size_t>(only)] = o;
+                out = std::move(outlines[static_cast<size_t>(only)]);
+                out.shift += o;
+            }
+            out.columns.emplace_back(-out.shift, -out.shift); // the card itself, at 0
+            outlines[k] = std::move(out);
         }
     }
-
-    // The two sides' couple cards share one height.
-    if (Dm > 0 && Df > 0) {
-        const ButterflyRow* m = nullptr;
-        const ButterflyRow* f = nullptr;
-        for (const ButterflyRow& r : dxNodesT5)
-            if (r.LEVEL_NO == 0) {
-                if (r.TYPE == QLatin1String("M") && !m)
-                    m = &r;
-                else if (r.TYPE == QLatin1String("F") && !f)
-                    f = &r;
-            }
-        if (m && f && m->Y != f->Y) {
-            const QString higher = m->Y < f->Y ? QStringLiteral("M") : QStringLiteral("F");
-            const qint64 diff = m->Y < f->Y ? f->Y - m->Y : m->Y - f->Y;
-            for (ButterflyRow& r : dxNodesT5)
-                if (r.TYPE == higher)
-                    r.Y += diff;
+    // Every card from the one it hangs from: a row's child comes before it.
+    for (size_t k = 0; k < dxNodesT5.size(); ++k) {
+        ButterflyRow& r = dxNodesT5[k];
+        if (r.LEVEL_NO == 0) {
+            r.X = Dm * S + C / 2;
+            r.Y = 0;
+            continue;
         }
+        const ButterflyRow* child = node(r.PARENT_ID);
+        r.Y = (child ? child->Y : 0) + offset[k];
+        r.X = r.TYPE == QLatin1String("M") ? (Dm - r.LEVEL_NO) * S + S / 2
+                                            : (r.LEVEL_NO - 1) * S + Dm * S + C + S / 2;
     }
 
     const ButterflyRow* first = nullptr;
@@ -523,7 +550,7 @@ void ButterflyChart::LayoutTreeT5()
             first = &r;
             break;
         }
-    const qint64 childY = (first ? first->Y : B / 2) + H + g;
+    const qint64 childY = (first ? first->Y : 0) + H + g;
     for (qint64 k = 0; k < n; ++k) {
         ButterflyRow& c = dxChildsT5[static_cast<size_t>(k)];
         c.Y = childY;
@@ -539,7 +566,7 @@ void ButterflyChart::LayoutTreeT5()
         qint64 top = std::numeric_limits<qint64>::max();
         for (const ButterflyRow& r : dxNodesT5)
             top = std::min(top, r.Y - H / 2);
-        if (top > g) {
+        if (top != g) {
             const qint64 shift = top - g;
             for (ButterflyRow& r : dxNodesT5)
                 r.Y -= shift;
@@ -560,61 +587,6 @@ void ButterflyChart::LayoutTreeT5()
     tab.MaxLevelM = Dm;
     tab.MaxLevelF = Df;
     tab.CenterWidth = static_cast<int>(std::clamp<qint64>(C, 0, kMost));
-}
-
-void ButterflyChart::RecentreButterflyChild(int nodeId)
-{
-    ButterflyRow* self = node(nodeId);
-    if (!self)
-        return;
-    const qint64 H = ctx_.templ.CARD_HEIGHT, g = kGap;
-    const ButterflyRow* father = nullptr;
-    const ButterflyRow* mother = nullptr;
-    for (const int i : parentRows_.value(nodeId)) {
-        const ButterflyRow& p = dxNodesT5[static_cast<size_t>(i)];
-        if (p.person.SEX == QLatin1String("M") && !father)
-            father = &p;
-        else if (p.person.SEX == QLatin1String("F") && !mother)
-            mother = &p;
-    }
-    qint64 y = 0;
-    if (father && mother)
-        y = father->Y + (mother->Y - father->Y) / 2;
-    else if (father)
-        y = father->Y + H / 2 + g / 2;
-    else if (mother)
-        y = mother->Y - H / 2 - g / 2;
-    const qint64 oldY = self->Y;
-    self->Y = y;
-    const int up = self->PARENT_ID;
-    const int level = self->LEVEL_NO;
-    const QString side = self->TYPE;
-    const size_t selfRow = static_cast<size_t>(nodeIndex_.value(nodeId));
-    if (up > 0) {
-        // The partner beside this card follows it when it has no parents drawn.
-        for (const int i : parentRows_.value(up)) {
-            ButterflyRow& partner = dxNodesT5[static_cast<size_t>(i)];
-            if (partner.NODE_ID == nodeId || parentRows_.contains(partner.NODE_ID))
-                continue;
-            partner.Y = partner.person.SEX == QLatin1String("M") ? y - H - g : y + H + g;
-        }
-        RecentreButterflyChild(up);
-    }
-    if (y <= oldY)
-        return;
-    // The later cards of this level and side without parents of their own follow it down.
-    const qint64 moved = y - oldY;
-    const auto found = leafRows_.constFind(levelKey(level, side));
-    if (found == leafRows_.constEnd())
-        return;
-    const std::vector<int>& leaves = *found;
-    for (auto it = std::upper_bound(leaves.begin(), leaves.end(), static_cast<int>(selfRow)); it != leaves.end();
-         ++it) {
-        ButterflyRow& r = dxNodesT5[static_cast<size_t>(*it)];
-        r.Y += moved;
-        if (r.PARENT_ID > 0)
-            RecentreButterflyChild(r.PARENT_ID);
-    }
 }
 
 } // namespace kl::charts

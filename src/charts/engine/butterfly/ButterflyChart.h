@@ -105,7 +105,8 @@ public:
 private:
     void takeFamilies(int root, const QString& rootSex);
     void loadPersons();
-    void RecentreButterflyChild(int nodeId);
+    // Lets the caller stop a long build (ChartContext::checkCancel).
+    void checkCancel() const;
     ButterflyRow* node(int nodeId);
     void indexNodes();
 
@@ -124,9 +125,9 @@ private:
     QHash<int, int> firstNode_;      // PERS_ID -> first node row
     QHash<int, int> nodeIndex_;      // NODE_ID -> node row
     QHash<int, std::vector<int>> parentRows_; // NODE_ID -> rows hanging from it
-    QHash<qint64, std::vector<int>> leafRows_; // side and level -> rows without parents drawn, in table order
     QSet<int> photoIds_;
     QSet<QString> ids_; // ids written on the page
+    QHash<QString, int> idSuffix_; // the last suffix each id base took
 };
 
 } // namespace kl::charts

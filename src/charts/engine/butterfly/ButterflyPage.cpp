@@ -117,9 +117,14 @@ QString ButterflyChart::uniqueId(const QString& base)
 {
     // An id used before on this page (a person drawn twice, a family number
     // equal to a node number) takes the first free suffix.
-    QString id = base;
-    for (int k = 2; ids_.contains(id); ++k)
+    // Each base remembers the last suffix it took, so that a base used for
+    // every card (a photo's clip shape) costs no search over the ones before.
+    int& k = idSuffix_[base];
+    QString id = k == 0 ? base : base + QLatin1Char('_') + QString::number(k);
+    while (ids_.contains(id)) {
+        k = std::max(k, 1) + 1;
         id = base + QLatin1Char('_') + QString::number(k);
+    }
     ids_.insert(id);
     return id;
 }
@@ -132,6 +137,7 @@ void ButterflyChart::RenderButterfly(int templId)
     TTabData& tab = *ctx_.tab;
     TBackData& back = tab.Back;
     ids_.clear();
+    idSuffix_.clear();
     photoIds_ = tab.Folder.isEmpty() ? QSet<int>() : personPhotoIds(tab.Folder);
 
     caption = GetUIString(LocRes::sTemplate) + QStringLiteral(": ") + t.name(ctx_.language);
@@ -309,8 +315,12 @@ void ButterflyChart::RenderButterfly(int templId)
     else
         L << fmt(QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,%d)\">"), {num(T)});
 
-    for (ButterflyRow& r : dxNodesT5)
+    size_t written = 0;
+    for (ButterflyRow& r : dxNodesT5) {
+        if ((++written & 255) == 0)
+            checkCancel();
         RenderButterflyFamilyCard(r);
+    }
     for (ButterflyRow& c : dxChildsT5)
         RenderButterflyCard(c);
     renderConnectors();

@@ -50,21 +50,27 @@ void writeImage(CardState& card, int flag)
     if (!q.hasRow() || !isPictureExtension(ext))
         return;
     const QString what = QStringLiteral("the document \"%1\" (%2)").arg(q.text("DOC_NAME")).arg(card.recordId);
-    // Metafiles are not drawn here: their stored thumbnail stands in for them.
     const bool metafile = ext == QLatin1String("EMF") || ext == QLatin1String("WMF");
     const QString path = q.text("FILE_PATH");
     QByteArray bytes;
-    if (!metafile && !path.isEmpty() && QFileInfo(path).isFile()) {
+    QImage picture;
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
         bytes = image::readPictureFile(path);
-        if (bytes.isEmpty())
+        if (bytes.isEmpty() && !metafile)
             throw Error(QStringLiteral("The picture of %1 cannot be read.").arg(what));
-    } else if (!q.isNull("IMAGE_FOTO")) {
+        // A metafile is drawn within the decoder's limits; one it refuses
+        // shows its stored thumbnail instead.
+        picture = image::decode(bytes);
+        if (picture.isNull() && !metafile)
+            throw Error(QStringLiteral("The picture of %1 cannot be read.").arg(what));
+    }
+    if (picture.isNull()) {
+        if (q.isNull("IMAGE_FOTO"))
+            return;
         bytes = q.blob("IMAGE_FOTO");
         writeReportPicture(ctx, QStringLiteral("DOC_IMG") + ctx.stamp() + QStringLiteral(".jpg"), bytes, what);
-    } else {
-        return;
+        picture = image::decode(bytes);
     }
-    QImage picture = image::decode(bytes);
     if (picture.isNull())
         throw Error(QStringLiteral("The picture of %1 cannot be read.").arg(what));
     picture = image::rotated(picture, ExifOrientationToAngle(image::readExifOrientation(bytes)));

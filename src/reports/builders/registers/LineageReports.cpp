@@ -1,4 +1,5 @@
 #include "reports/builders/registers/LineageReports.h"
+#include "common/names/KinshipWords.h"
 
 #include "platform/db/Connection.h"
 #include "reports/builders/ReportContext.h"
@@ -72,8 +73,8 @@ private:
     QString word(int g, const QString& sex) const
     {
         const ReportWords words = [this](LocRes k) { return ctx_.text(k); };
-        return descendants_ ? descendantDegreeWord(g, sex, ctx_.langCode, words)
-                            : ancestorDegreeWord(g, sex, ctx_.langCode, words);
+        // Generation 1 is the person the report starts from.
+        return lineageWord(descendants_ ? 1 - g : g - 1, sex, words);
     }
 
     // True when the person already stands on the chain of entries that queued this one.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/strings/LocRes.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace kl {
+
+// The named strings of one language.
+using KinshipStrings = std::function<QString(LocRes)>;
+
+// The word of a person of the direct line, `generations` away from the person
+// a chart or report starts from: above 0 an ancestor (1 a parent, 2 a
+// grandparent, ...), below 0 a descendant (-1 a child). Charts and reports
+// both take their words from here, so they read the same: a capital first
+// letter, "Great-grandfather" up to three generations, then the numbered
+// form ("Great (3) grandfather"). Empty for 0 and for a sex other than "M"
+// and "F".
+QString lineageWord(int generations, const QString& sex, const KinshipStrings& words);
+// The same in the interface language.
+QString lineageWord(int generations, const QString& sex);
+
+// The partner of a child (-1) or a grandchild (-2) of the person a chart starts
+// from, by the partner's sex: "Son-in-law", "Grandson-in-law" ...; empty for
+// other generations and sexes.
+QString descendantPartnerWord(int generations, const QString& partnerSex);
+
+} // namespace kl

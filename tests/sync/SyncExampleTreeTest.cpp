@@ -1,0 +1,125 @@
+// A real family tree through the whole exchange and back into the project it
+// came from: a GEDCOM file (KL_EXAMPLE_GED, Gramps' example tree on the
+// developers' machines) imported, sent to a scripted client over the
+// loopback address, received back unchanged, and every note of persons,
+// families and child links compared with what it was.
+#include "support/SyncTestUi.h"
+
+#include "database/TdmMain.h"
+#include "exchange/import/ImportJob.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "support/DataModuleFixture.h"
+#include "support/ProjectFixture.h"
+#include "support/SyncTestClient.h"
+#include "sync/ImportMobile.h"
+#include "sync/SendProject.h"
+#include "sync/SyncServer.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace kl;
+using kl::test::SyncTestClient;
+
+namespace {
+
+// Every note of the rows the exchange carries, by table and key.
+std::map<QString, QString> notes(db::Connection& c)
+{
+    std::map<QString, QString> out;
+    for (const char* sql : {"SELECT 'PERS', PERS_ID, NOTES FROM PERS", "SELECT 'FAM', FAM_ID, NOTES FROM FAM",
+                            "SELECT 'CHILD', CHILD_ID, NOTES FROM CHILD"}) {
+        db::Statement st(c, QString::fromLatin1(sql));
+        while (st.step())
+            out[st.text(0) + QLatin1Char(' ') + st.text(1)] = st.text(2);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SyncExampleTree, RoundTripKeepsEveryNote)
+{
+    const QString ged = qEnvironmentVariable("KL_EXAMPLE_GED");
+    if (ged.isEmpty() || !QFileInfo(ged).isFile())
+        GTEST_SKIP() << "KL_EXAMPLE_GED names no GEDCOM file";
+    QTemporaryDir dir;
+    const QString master = test::makeMaster(dir.path());
+    test::DataModuleFixture dm{QString(), master};
+    gedcom::ImportOptions io;
+    io.fileName = ged;
+    io.masterPath = master;
+    io.templateDir = test::binDir();
+    io.details.name = QStringLiteral("Example");
+    io.details.file = dir.filePath(QStringLiteral("Example.kldb"));
+    io.details.folder = dir.filePath(QStringLiteral("Example_files"));
+    io.details.langId = 2;
+    const gedcom::ImportResult imported = gedcom::runGedcomImport(io);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    const int target = imported.projectId;
+    db::Connection project;
+    project.open(io.details.file);
+    const std::map<QString, QString> before = notes(project);
+    int longNotes = 0, multiLine = 0;
+    for (const auto& [key, text] : before) {
+        longNotes += text.size() > 255 ? 1 : 0;
+        multiLine += text.contains(QLatin1Char('\n')) ? 1 : 0;
+    }
+    std::printf("%d persons, %zu rows, %d notes over 255 characters, %d of several lines\n", imported.persons,
+                before.size(), longNotes, multiLine);
+    ASSERT_GT(longNotes + multiLine, 0);
+
+    test::SyncTestUi ui;
+    sync::SyncServer server(dm.dm(), ui);
+    ui.server = &server;
+    const QString id = sync::desktopId(dm->ADOConnectionM);
+    ui.import = [&] {
+        sync::MobileImportOptions o;
+        o.master = &dm->ADOConnectionM;
+        o.templateDir = test::binDir();
+        o.projectsFolder = dir.path();
+        o.target = target;
+        o.desktopId = id;
+        return sync::ImportMobileProject(dm.dm(), dm->ADOConnectionA, o).ok;
+    };
+    server.start(QStringLiteral("127.0.0.1"), 0);
+    SyncTestClient client;
+    ASSERT_TRUE(client.connectTo(server.port()));
+    client.sendLine(QStringLiteral("INIT|PHONE1|Phone|0|"));
+    ASSERT_FALSE(client.waitLine(10000).isNull());
+    const sync::ProjectForMobile m = sync::buildProjectForMobile(dm->ADOConnectionM, dm->ADOConnectionA, target);
+    dm->ADOConnectionA.close();
+    server.sendProject({{1, sync::initProjLine(QStringLiteral("PHONE1"), id, 0, m.projectRecord)}}, m.data, 0, [] {}, [] {});
+    const QList<QByteArray> got = client.receiveProject(120000);
+    ASSERT_EQ(got.size(), 8);
+    // The client sends the project back as it holds it: its own numbers, the
+    // desktop's as external ids.
+    const QStringList back = SyncTestClient::answerProject(got, QStringLiteral("PHONE1"), 3, target, id);
+    ASSERT_TRUE(server.requestProject(1, 3));
+    ASSERT_FALSE(client.waitLine(10000).isNull());
+    for (const QString& msg : back) {
+        client.sendLine(msg);
+        const QByteArray reply = client.waitLine(120000);
+        ASSERT_TRUE(reply.endsWith("|DONE")) << reply.left(200).constData();
+    }
+    EXPECT_EQ(ui.imports, 1);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(QLatin1Char('\n')).toStdString();
+    const std::map<QString, QString> after = notes(project);
+    EXPECT_EQ(after.size(), before.size());
+    int changed = 0;
+    for (const auto& [key, text] : before) {
+        const auto it = after.find(key);
+        if (it == after.end() || it->second != text) {
+            if (++changed <= 3)
+                ADD_FAILURE() << key.toStdString() << ": " << text.left(80).toStdString() << " -> "
+                              << (it == after.end() ? std::string("(gone)") : it->second.left(80).toStdString());
+        }
+    }
+    EXPECT_EQ(changed, 0);
+    server.StopSyncServer();
+}
