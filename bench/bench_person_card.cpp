@@ -3,7 +3,9 @@
 // documents) and 50 pictured documents; the card is built with every section
 // shown (events grouped, event pictures on). Prints the build time (bar
 // 300 ms), then the time from ShowPreview to the first successful load of the
-// page offscreen (bar 500 ms).
+// page offscreen (bar 500 ms), then the Word export of the card of the
+// project's most connected person through LibreOffice (bar 5000 ms, the
+// first export of a run: LibreOffice makes its profile then).
 // Usage: bench_person_card [PROJECT.kldb]
 #include "BenchStart.h"
 #include "BenchProject.h"
@@ -20,11 +22,13 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/web/BrowserView.h"
 #include "reports/builders/person/PersonCard.h"
+#include "reports/preview/OfficeExport.h"
 #include "reports/preview/TfmPreview.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QImage>
 #include <QTemporaryDir>
@@ -128,6 +132,38 @@ int main(int argc, char** argv)
         t.start();
         CreatePersReport(ctx, request, sections);
         figures.add("person_card_ms", static_cast<double>(t.elapsed()), 300);
+
+        // The person with the most events, families, children and documents.
+        const int connected = dm.ADOConnection
+                                  .scalar(QStringLiteral(
+                                      "SELECT ID FROM (SELECT PERS_ID AS ID FROM PERS_EVEN UNION ALL SELECT PERS1_ID FROM "
+                                      "FAM UNION ALL SELECT PERS2_ID FROM FAM UNION ALL SELECT PERS_ID FROM CHILD UNION ALL "
+                                      "SELECT PERS_ID FROM PERS_DOC) WHERE ID IS NOT NULL GROUP BY ID "
+                                      "ORDER BY COUNT(*) DESC, ID LIMIT 1"))
+                                  .toInt();
+        request.recordId = connected;
+        const QString card = CreatePersReport(ctx, request, sections);
+        OfficePage page;
+        page.title = QStringLiteral("Карточка персоны");
+        page.programName = QStringLiteral("Kinloom");
+        page.pageWord = QStringLiteral("Page ");
+        page.ofWord = QStringLiteral(" of ");
+        OfficeConversion word;
+        QString error = QStringLiteral("not finished");
+        QEventLoop loop;
+        QObject::connect(&word, &OfficeConversion::finished, &loop, [&](const QString&, const QString& e) {
+            error = e;
+            loop.quit();
+        });
+        t.start();
+        word.start(OfficeKind::Word, card, tmp.filePath(QStringLiteral("card.doc")), page, 60000);
+        loop.exec();
+        const qint64 wordMs = t.elapsed();
+        if (!error.isEmpty())
+            std::printf("word export failed: %s\n", qPrintable(error));
+        std::printf("word_export_person=%d (%lld bytes of report)\n", connected,
+                    static_cast<long long>(QFileInfo(card).size()));
+        figures.add("word_export_ms", error.isEmpty() ? static_cast<double>(wordMs) : 1e9, 5000);
     }
 
     // From ShowPreview to the first successful load of the page, the first

@@ -273,13 +273,9 @@ void TfmMain::buildRibbon()
         action(QString::fromLatin1(v))->setCheckable(true);
     connect(dxRibbon, &ui::Ribbon::applicationButtonClicked, this, &TfmMain::showBackstage);
     // The ribbon's own help button.
-    auto* help = new QToolButton(dxRibbon);
-    help->setObjectName(QStringLiteral("dxRibbonHelpButton"));
+    QToolButton* help = dxRibbon->helpButton();
     help->setIcon(themed("help-contents"));
-    help->setAutoRaise(true);
     connect(help, &QToolButton::clicked, this, [this] { ShowHelp(this, 1002); });
-    if (auto* top = qobject_cast<QBoxLayout*>(dxRibbon->layout()->itemAt(0)->layout()))
-        top->addWidget(help);
 }
 
 void TfmMain::buildNavBar()

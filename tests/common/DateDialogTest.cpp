@@ -73,7 +73,7 @@ TEST_F(DateDialog, EmptyRecordWithDefaultPeriod)
     EXPECT_EQ(rec.TYPE_D2, 0);
     for (int part : {rec.D1, rec.M1, rec.Y1, rec.D2, rec.M2, rec.Y2})
         EXPECT_EQ(part, -1);
-    EXPECT_EQ(rec.DATE_STR, QStringLiteral("Start ? end ?"));
+    EXPECT_EQ(rec.DATE_STR, QStringLiteral("From ? to ?"));
 }
 
 TEST_F(DateDialog, ImpossibleDateIsRefusedAndTheDialogStays)
@@ -213,7 +213,7 @@ TEST_F(DateDialog, ComposedTexts)
         {0, 0, 0, 0, 1, 2, "5", 3, "1900", "", 0, "", "05.03.1900 (about)"},
         {0, 1, 0, 0, 1, 2, "5", 3, "1900", "", 0, "", "about 05.03.1900"},
         {0, 0, 4, 0, 1, 1, "5", 3, "1900", "", 0, "", "1900-03-05"},
-        {0, 0, 0, 0, 3, 1, "", 0, "1900", "", 0, "", "Start 1900 end ?"},
+        {0, 0, 0, 0, 3, 1, "", 0, "1900", "", 0, "", "From 1900 to ?"},
         {0, 0, 0, 0, 1, 1, "", 0, "19", "", 0, "", "19"},
         {0, 0, 0, 0, 1, 1, "", 0, "", "", 0, "", "?"},
     };

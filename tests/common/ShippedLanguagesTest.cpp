@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kl;
 
 // The Russian and Ukrainian sections of the shipped translation file must give
@@ -109,8 +111,20 @@ TEST_P(ShippedLanguageSectionTest, TranslatesEveryKeyOnceAndKeepsTheShapeOfTheTe
         const QString text = TranslationFile::decodeValue(value);
         const QString english = table.englishText(index);
         EXPECT_FALSE(text.isEmpty());
-        EXPECT_EQ(placeholderSequence(text).join(u' ').toStdString(),
-                  placeholderSequence(english).join(u' ').toStdString());
+        // Plural forms ("|"-separated) may differ in number: each keeps the placeholders.
+        const QStringList englishForms = english.split(u'|');
+        const bool pluralForms = englishForms.size() > 1 && !placeholderSequence(englishForms.front()).isEmpty()
+            && std::all_of(englishForms.begin(), englishForms.end(), [&](const QString& form) {
+                   return placeholderSequence(form) == placeholderSequence(englishForms.front());
+               });
+        if (pluralForms) {
+            for (const QString& form : text.split(u'|'))
+                EXPECT_EQ(placeholderSequence(form).join(u' ').toStdString(),
+                          placeholderSequence(english.section(u'|', 0, 0)).join(u' ').toStdString());
+        } else {
+            EXPECT_EQ(placeholderSequence(text).join(u' ').toStdString(),
+                      placeholderSequence(english).join(u' ').toStdString());
+        }
         EXPECT_EQ(text.count(QStringLiteral("\r\n")), english.count(QStringLiteral("\r\n")));
         EXPECT_EQ(text.count(u'\n'), text.count(QStringLiteral("\r\n"))) << "bare line feed";
         EXPECT_EQ(startsBlank(text), startsBlank(english)) << "leading blank";

@@ -1,3 +1,4 @@
+#include "common/strings/FormatText.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/TranslationFile.h"
 #include "common/strings/UIStringTable.h"
@@ -7,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +43,18 @@ TEST(ShippedTranslationTest, IsUtf16WithBom)
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
 }
 
-// Every line names a key of the table and keeps the English placeholders, in order.
+// The placeholders of each "|"-separated form of a text (plural forms, whose
+// number differs between languages; file filters).
+static QSet<QStringList> placeholdersOfForms(const QString& text)
+{
+    QSet<QStringList> forms;
+    for (const QString& form : text.split(u'|'))
+        forms.insert(text::formatPlaceholders(form));
+    return forms;
+}
+
+// Every line names a key of the table and keeps the English placeholders, in
+// order, in each of its forms.
 TEST(ShippedTranslationTest, LinesNameKnownKeysAndKeepPlaceholders)
 {
     const ini::IniFile file = ini::IniFile::decode(readShipped(), {});
@@ -56,8 +70,8 @@ TEST(ShippedTranslationTest, LinesNameKnownKeysAndKeepPlaceholders)
             ASSERT_GE(index, 0) << "unknown key";
             EXPECT_TRUE(value.startsWith(u'"') && value.endsWith(u'"') && value.size() >= 2)
                 << "value not in quotes";
-            EXPECT_EQ(text::formatPlaceholders(TranslationFile::decodeValue(value)),
-                      text::formatPlaceholders(table.englishText(index)));
+            EXPECT_EQ(placeholdersOfForms(TranslationFile::decodeValue(value)),
+                      placeholdersOfForms(table.englishText(index)));
         }
     }
     EXPECT_GT(lines, 0);
@@ -124,6 +138,45 @@ TEST(ShippedTranslationTest, FixedTextsInEveryLanguage)
             const char* expected = column == 0 ? c.en : column == 1 ? c.ru : c.uk;
             EXPECT_EQ(GetUIString(c.key), QString::fromUtf8(expected)) << locale << ' ' << expected;
         }
+    }
+    loc.clear();
+}
+
+// The report's progress line counts persons in the plural form each language
+// asks for.
+TEST(ShippedTranslationTest, PersonsWrittenTakeTheirPluralForm)
+{
+    auto& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(shippedFile()));
+    struct Case {
+        int localeId; // 0: no translation (English)
+        const char* lang;
+        qint64 count;
+        const char* expected;
+    } cases[] = {
+        {0, "EN", 0, "Building the report: 0 persons written"},
+        {0, "EN", 1, "Building the report: 1 person written"},
+        {0, "EN", 21, "Building the report: 21 persons written"},
+        {1049, "RU", 1, "Построение отчёта: записана 1 персона"},
+        {1049, "RU", 3, "Построение отчёта: записаны 3 персоны"},
+        {1049, "RU", 12, "Построение отчёта: записано 12 персон"},
+        {1049, "RU", 21, "Построение отчёта: записана 21 персона"},
+        {1049, "RU", 104, "Построение отчёта: записаны 104 персоны"},
+        {1049, "RU", 111, "Построение отчёта: записано 111 персон"},
+        {1058, "UA", 1, "Побудова звіту: записано 1 особу"},
+        {1058, "UA", 22, "Побудова звіту: записано 22 особи"},
+        {1058, "UA", 0, "Побудова звіту: записано 0 осіб"},
+        {1058, "UA", 14, "Побудова звіту: записано 14 осіб"},
+    };
+    for (const Case& c : cases) {
+        if (c.localeId)
+            loc.setLanguageByLocale(c.localeId);
+        else
+            loc.setNoLanguage();
+        EXPECT_EQ(formatText(pluralForm(GetUIString(sReportBuilding), c.count, QString::fromLatin1(c.lang)),
+                             {QString::number(c.count)}),
+                  QString::fromUtf8(c.expected))
+            << c.count << ' ' << c.lang;
     }
     loc.clear();
 }

@@ -174,9 +174,9 @@ TEST_F(GeneratedProject, DateWordsFollowTheLanguageAndEveryTenthPersonHasAPhoto)
             .toString();
     };
     EXPECT_TRUE(texts(db, "TYPE_ID = 2").contains(QString::fromUtf8("Между"))) << texts(db, "TYPE_ID = 2").left(80).toStdString();
-    EXPECT_TRUE(texts(db, "TYPE_ID = 3").contains(QString::fromUtf8("Начало")));
+    EXPECT_TRUE(texts(db, "TYPE_ID = 3").contains(QString::fromUtf8(" по ")));
     EXPECT_TRUE(texts(db, "STYLE_ID = 1").contains(QString::fromUtf8("ст.ст.")));
-    for (const char* english : {"Between", "probably", "about", "Start", " JC"})
+    for (const char* english : {"Between", "probably", "about", "From", " JC"})
         EXPECT_FALSE(texts(db, "1").contains(QString::fromLatin1(english))) << english;
 
     test::TempDir other;

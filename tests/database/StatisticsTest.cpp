@@ -159,6 +159,33 @@ TEST_F(StatisticsTest, FrequencyTables)
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt(), 4);
 }
 
+// A group of spellings that differ only in case is labelled with its most
+// frequent spelling, whichever sorts first; facts alike.
+TEST_F(StatisticsTest, AGroupIsLabelledWithItsMostFrequentSpelling)
+{
+    for (const char* surname : {"JOHN", "John", "John", "John", "Ёлкин", "ЁЛКИН", "ЁЛКИН", "ёлкин"})
+        person(QStringLiteral("M"), true, 0, 0, {}, QString::fromUtf8(surname));
+    c.exec(QStringLiteral("INSERT INTO FACT_TYPE (FACT_TYPE_NAME, COLUMN_TYPE, COLUMN_NAME, SHOW_IN_TBL, SHOW_IN_STAT, "
+                          "ACTIVE) VALUES ('Hobby', 'TEXT', 'COL_903', 0, 1, 1)"));
+    const qint64 hobby = c.lastInsertId();
+    for (const char* v : {"chess", "Chess", "Chess", "golf"})
+        c.exec(QStringLiteral("INSERT INTO PERS_FACT (PERS_ID, FACT_TYPE_ID, VALUE_TEXT) VALUES (1, ?, ?)"),
+               {{{}, hobby}, {{}, QString::fromUtf8(v)}});
+    const auto surnames =
+        frequencyTable(c, StatField{QStringLiteral("SURN"), QStringLiteral("Last Name"), QStringLiteral("TEXT"), true, -1});
+    ASSERT_EQ(surnames.size(), 2u);
+    EXPECT_EQ(surnames[0].value, QStringLiteral("John"));
+    EXPECT_EQ(surnames[0].count, 4);
+    EXPECT_EQ(surnames[1].value, QStringLiteral("ЁЛКИН"));
+    EXPECT_EQ(surnames[1].count, 4);
+    const auto hobbies =
+        frequencyTable(c, StatField{QStringLiteral("COL_903"), QStringLiteral("Hobby"), QStringLiteral("TEXT"), false, static_cast<int>(hobby)});
+    ASSERT_EQ(hobbies.size(), 2u);
+    EXPECT_EQ(hobbies[0].value, QStringLiteral("Chess"));
+    EXPECT_EQ(hobbies[0].count, 3);
+    EXPECT_EQ(hobbies[1].value, QStringLiteral("golf"));
+}
+
 TEST_F(StatisticsTest, BooleansReadAsStored)
 {
     c.exec(QStringLiteral("INSERT INTO PERS (SEX, IS_LIFE) VALUES ('M', 2), ('M', 'TRUE'), ('F', 'FALSE'), ('F', 0), "

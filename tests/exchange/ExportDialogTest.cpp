@@ -129,7 +129,7 @@ TEST_F(ExportDialogTest, ChecksBeforeAnyRun)
     EXPECT_TRUE(d.edFileName->text().isEmpty());
     EXPECT_FALSE(d.gbPersons->isVisible());
     d.rbType1->click();
-    EXPECT_EQ(d.saveFilter(), QStringLiteral("Files Gedcom (*.ged)|*.ged"));
+    EXPECT_EQ(d.saveFilter(), QStringLiteral("GEDCOM files (*.ged)|*.ged"));
     EXPECT_TRUE(d.cbIncludeMedia->isEnabled());
 }
 

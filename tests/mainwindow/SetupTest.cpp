@@ -224,7 +224,7 @@ TEST_F(Setup, EachCheckFailsAloneWithItsMessageAndPage)
                  if (!r.isCategory() && n++ < 2)
                      r.FACT_CODE = QStringLiteral("HAIR");
              d.fChangedPerson = true;
-         }, QStringLiteral("HAIR must have a property with one GedCom code."), 1},
+         }, QStringLiteral("HAIR must have a property with one GEDCOM code."), 1},
         {"text size", [](TfmSetup& d, Setup&) {
              for (auto& r : d.lists.dxFactType)
                  if (!r.isCategory()) {

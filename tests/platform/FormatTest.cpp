@@ -113,6 +113,11 @@ TEST(FormatTest, TranslatedPatternsMustKeepThePlaceholderKinds)
         {"100% done", "100 % готово", true},
         {"Found %d", "Найдено %d %", false},
         {"%s", "", false},
+        // Plural forms: each form keeps the placeholders, their number may differ.
+        {"%s person|%s persons", "%s персона|%s персоны|%s персон", true},
+        {"%s person|%s persons", "%s персона|персоны|%s персон", false},
+        {"%s person|%s persons", "%d персона|%d персоны", false},
+        {"Files|*.doc|Pictures|*.png", "Файлы|*.doc", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.translation);

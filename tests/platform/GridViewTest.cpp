@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/settings/Registry.h"
 #include "support/TempDir.h"
+#include "support/XlsxRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,30 +111,6 @@ TEST(GridView, SwitchesAreStoredAndRestored)
 namespace kl::test {
 namespace {
 
-// The cells of the first sheet as openpyxl reads them: one line per row,
-// cells as Python's repr joined by tabs (numbers stay numbers, texts quoted).
-QStringList readXlsx(const QString& path)
-{
-    QProcess py;
-    // Texts show as repr|length|type ("s" a string, "f" would be a formula).
-    const char* script = R"(import sys, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).active
-def cell(c):
-    if isinstance(c.value, str):
-        return '%s|%d|%s' % (repr(c.value)[:40], len(c.value), c.data_type)
-    return repr(c.value)
-for row in ws.iter_rows():
-    print('\t'.join(cell(c) for c in row))
-)";
-    // Debian's own interpreter, which has Debian's python3-openpyxl.
-    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                               : QStringLiteral("python3");
-    py.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    if (!py.waitForFinished(60000) || py.exitCode() != 0)
-        return {QStringLiteral("openpyxl failed: ") + QString::fromUtf8(py.readAllStandardError())};
-    return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
-
 TEST(GridView, SpreadsheetsHoldTextAsTextAndNumbersAsNumbers)
 {
     QTableView view;
@@ -165,6 +142,77 @@ TEST(GridView, SpreadsheetsHoldTextAsTextAndNumbersAsNumbers)
         EXPECT_EQ(rows[i + 1], QString::fromUtf8(expected[i])) << i;
     EXPECT_TRUE(rows[7].contains(QStringLiteral("|32767|s\t7"))) << rows[7].toStdString();
     EXPECT_EQ(rows[8], QStringLiteral("'half'|4|s\t2.5"));
+}
+
+// A list over a dataset shows texts; what it holds decides what a file gets:
+// stored numbers go out as numbers in their shortest form, codes shown as an
+// icon or a check as their word, and only texts get the formula guard.
+TEST(GridView, CellsGoOutAsNumbersOrTheWordsShown)
+{
+    // Display text and stored value per cell, as a dataset model gives them.
+    class Cells : public QStandardItemModel {
+    public:
+        using QStandardItemModel::QStandardItemModel;
+        QVariant data(const QModelIndex& index, int role) const override
+        {
+            const QVariant stored = QStandardItemModel::data(index, Qt::UserRole + 1);
+            if (role == Qt::EditRole)
+                return stored;
+            if (role == Qt::DisplayRole)
+                return QStandardItemModel::data(index, Qt::DisplayRole);
+            return QStandardItemModel::data(index, role);
+        }
+    };
+    struct Case {
+        QVariant shown;
+        QVariant stored;
+        const char* csv;
+        const char* xlsx;
+    };
+    const Case cases[] = {
+        {QStringLiteral("40.712800000000001"), 40.7128, "40.7128", "40.7128"},
+        {QStringLiteral("-74.006"), -74.006, "-74.006", "-74.006"},
+        {QStringLiteral("1"), qint64(1), "1", "1"},
+        {QStringLiteral("-1"), -1, "-1", "-1"},
+        {QStringLiteral("1e-07"), 1e-7, "1e-07", "1e-07"},
+        {-5, QVariant(), "-5", "-5"},
+        {QStringLiteral("-5"), QStringLiteral("-5"), "'-5", "'-5'|2|s"},
+        {QStringLiteral("007"), QStringLiteral("007"), "007", "'007'|3|s"},
+        {QStringLiteral("Man"), 1, "Man", "'Man'|3|s"},
+        {QStringLiteral("=1+1"), QStringLiteral("=1+1"), "'=1+1", "'=1+1'|4|s"},
+    };
+    QTableView view;
+    Cells model(0, 1);
+    model.setHorizontalHeaderLabels({QStringLiteral("Value")});
+    for (const Case& c : cases) {
+        auto* item = new QStandardItem;
+        item->setData(c.shown, Qt::DisplayRole);
+        item->setData(c.stored, Qt::UserRole + 1);
+        model.appendRow(item);
+    }
+    view.setModel(&model);
+    TempDir dir;
+    ui::exportGrid(&view, QStringLiteral("csv"), dir.file(QStringLiteral("a.csv")));
+    const QStringList csv = QString::fromUtf8(readAll(dir.file(QStringLiteral("a.csv")))).mid(1).split(QStringLiteral("\r\n"));
+    ui::exportGrid(&view, QStringLiteral("xlsx"), dir.file(QStringLiteral("a.xlsx")));
+    const QStringList xlsx = readXlsx(dir.file(QStringLiteral("a.xlsx")));
+    ASSERT_EQ(xlsx.size(), int(std::size(cases)) + 1) << xlsx.join(u'\n').toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(csv.value(i + 1), QString::fromUtf8(cases[i].csv)) << i;
+        EXPECT_EQ(xlsx[i + 1], QString::fromUtf8(cases[i].xlsx)) << i;
+    }
+
+    // A check box without text goes out as its word.
+    QStandardItemModel checks(0, 1);
+    for (bool on : {true, false}) {
+        auto* item = new QStandardItem;
+        item->setCheckable(true);
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        checks.appendRow(item);
+    }
+    view.setModel(&checks);
+    ui::exportGrid(&view, QStringLiteral("txt"), dir.file(QStringLiteral("b.txt")));
+    EXPECT_EQ(readAll(dir.file(QStringLiteral("b.txt"))), QByteArray("1\r\nYes\r\nNo\r\n"));
 }
 
 TEST(GridView, FailedSpreadsheetKeepsTheEarlierFile)

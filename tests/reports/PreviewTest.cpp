@@ -14,6 +14,7 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/web/BrowserView.h"
+#include "reports/preview/OfficeExport.h"
 #include "reports/preview/PreviewPages.h"
 #include "reports/preview/TfmPreview.h"
 #include "support/DataModuleFixture.h"
@@ -34,12 +35,18 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace kl;
 using namespace kl::test;
@@ -251,34 +258,27 @@ TEST_F(PreviewTest, PrintHelpAndExports)
     ASSERT_TRUE(printDone.wait(20000));
     EXPECT_TRUE(bytes(printed).startsWith("%PDF-"));
 
-    // F1 reaches the help (no help beside this program: the message says so).
+    // F1 and the ribbon's help button reach the help (no help beside this
+    // program: the message says so).
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     dialogs.answer(ui::Button::Ok);
     QApplication::sendEvent(w.get(), &f1);
     ASSERT_FALSE(dialogs.asked().empty());
     EXPECT_EQ(dialogs.asked().back().text, QStringLiteral("Help file KL.chm is missing"));
+    auto* help = w->ribbon->findChild<QToolButton*>(QStringLiteral("dxRibbonHelpButton"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_FALSE(help->icon().isNull());
+    EXPECT_EQ(help->toolTip(), QStringLiteral("Help"));
+    dialogs.clearAsked();
+    dialogs.answer(ui::Button::Ok);
+    help->click();
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked().back().text, QStringLiteral("Help file KL.chm is missing"));
 
-    // PDF beside the report, A4 portrait, opened.
-    const QString base = w->ReportFile.chopped(5) + QStringLiteral("-140509");
-    QSignalSpy pdfDone(w.get(), &TfmPreview::pdfExported);
-    w->ExportPdf(true);
-    ASSERT_TRUE(pdfDone.wait(20000));
-    EXPECT_TRUE(pdfDone.at(0).at(1).toBool());
-    const QByteArray pdf = bytes(base + QStringLiteral(".pdf"));
-    EXPECT_TRUE(pdf.startsWith("%PDF-"));
-    EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595") || pdf.contains("/MediaBox [0 0 594.9"));
-    EXPECT_EQ(opened.value(0), QUrl::fromLocalFile(base + QStringLiteral(".pdf")));
-
-    // Word and Excel: the report's bytes under their extensions, opened.
     const QByteArray report = bytes(w->ReportFile);
-    w->ExportWord(true);
-    w->ExportExcel(true);
-    EXPECT_EQ(bytes(base + QStringLiteral(".doc")), report);
-    EXPECT_EQ(bytes(base + QStringLiteral(".xls")), report);
-    EXPECT_EQ(opened.value(1), QUrl::fromLocalFile(base + QStringLiteral(".doc")));
-    EXPECT_EQ(opened.value(2), QUrl::fromLocalFile(base + QStringLiteral(".xls")));
     w->ExportBrowser(true);
-    EXPECT_EQ(opened.value(3), QUrl::fromLocalFile(w->ReportFile));
+    EXPECT_EQ(opened.value(0), QUrl::fromLocalFile(w->ReportFile));
 
     // Save As follows the chosen filter; HTML takes the pictures along.
     const QString html = dir.path() + QStringLiteral("/saved/card.html");
@@ -287,10 +287,6 @@ TEST_F(PreviewTest, PrintHelpAndExports)
     EXPECT_EQ(bytes(html), report);
     EXPECT_EQ(bytes(dir.path() + QStringLiteral("/saved/PERS240203-140509.png")),
               bytes(QFileInfo(w->ReportFile).absolutePath() + QStringLiteral("/PERS240203-140509.png")));
-    const QString xls = dir.path() + QStringLiteral("/saved/card.xls");
-    dialogs.answer(xls, 2);
-    w->bnSaveAsClick();
-    EXPECT_EQ(bytes(xls), report);
 
     // A target under a plain file: the error report, the preview stays.
     QFile plain(dir.path() + QStringLiteral("/plain"));
@@ -298,7 +294,7 @@ TEST_F(PreviewTest, PrintHelpAndExports)
     plain.close();
     ui::ScriptedModals modals;
     modals.push([](QDialog&) { return int(QDialog::Rejected); });
-    dialogs.answer(dir.path() + QStringLiteral("/plain/card.doc"), 1);
+    dialogs.answer(dir.path() + QStringLiteral("/plain/card.html"), 4);
     w->bnSaveAsClick();
     EXPECT_EQ(modals.shown(), 1);
     EXPECT_TRUE(w->isVisible());
@@ -500,7 +496,9 @@ TEST_F(PreviewTest, LinksWithinTheFamilyBookScrollThePage)
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST_F(PreviewTest, AStoppedBuildShowsTheEmptyPageAndTheNextOneSucceeds)
+// A stopped first build leaves the empty page; a stopped later build (Cancel
+// or Escape) leaves the earlier report shown and usable: Save As writes it.
+TEST_F(PreviewTest, AStoppedBuildKeepsTheEarlierReport)
 {
     db::Connection& c = dmMain->ADOConnection;
     {
@@ -532,6 +530,76 @@ TEST_F(PreviewTest, AStoppedBuildShowsTheEmptyPageAndTheNextOneSucceeds)
     EXPECT_TRUE(built.last().at(0).toBool());
     EXPECT_TRUE(QFile::exists(w->ReportFile));
     EXPECT_TRUE(w->bnPrint->isEnabled());
+    const QString earlier = w->ReportFile;
+    const QByteArray earlierText = bytes(earlier);
+    ASSERT_TRUE(earlierText.contains("Person 2999"));
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    const QUrl shown = w->WebBrowser->url();
+
+    // Stopped by the progress dialog's Cancel, then by Escape in the window.
+    w->show();
+    for (int way = 0; way < 2; ++way) {
+        setDateClock(QDateTime(QDate(2024, 2, 3), QTime(15, 0, way)));
+        w->BuildReport();
+        ASSERT_TRUE(w->isBuilding());
+        if (way == 0) {
+            Q_EMIT progress->canceled();
+        } else {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w.get(), &escape);
+        }
+        ASSERT_TRUE(built.wait(20000));
+        EXPECT_FALSE(built.last().at(0).toBool()) << way;
+        EXPECT_TRUE(w->isVisible()) << way;
+        EXPECT_FALSE(progress->isVisible()) << way;
+        EXPECT_EQ(w->ReportFile, earlier) << way;
+        EXPECT_EQ(w->WebBrowser->url(), shown) << way;
+        for (QAction* a : {w->bnPrint, w->bnSaveAs, w->bnExportPDF, w->bnExportWord})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    }
+    const QString saved = dir.path() + QStringLiteral("/saved/register.html");
+    dialogs.answer(saved, 4);
+    w->bnSaveAsClick();
+    EXPECT_EQ(bytes(saved), earlierText);
+}
+
+// Whatever the report, its progress dialog is gone once the report is built
+// and stays gone: it showed itself a second after the start of a quick build.
+TEST_F(PreviewTest, TheProgressDialogClosesWhenTheReportIsBuilt)
+{
+    const Family f = fillFamily(dmMain->ADOConnection);
+    struct Kind {
+        const char* code;
+        int id;
+        const char* sex;
+    } kinds[] = {
+        {"PERS", f.ivan, "M"},        {"PERS1", f.nikolai, "M"}, {"PERS2", f.petr, "M"},  {"PERS3", -1, ""},
+        {"PERS_CHRONO", f.ivan, "M"}, {"PERS_BOOK", -1, ""},     {"PERS_BIRTHDAY", -1, ""}, {"FAM", 1, ""},
+        {"EVEN", 1, ""},              {"PLACE", 1, ""},          {"DYNA", 1, ""},          {"STAT", -1, ""},
+    };
+    for (const Kind& k : kinds) {
+        auto w = std::make_unique<TfmPreview>();
+        // The dialog's delay falls within or after the build: both must end closed.
+        w->ProgressDelay = 150;
+        w->ReportCode = QString::fromLatin1(k.code);
+        w->RecordId = k.id;
+        w->PersonSex = QString::fromLatin1(k.sex);
+        w->dxMemDataSec->open();
+        w->show();
+        QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
+        w->BuildReport();
+        ASSERT_TRUE(built.wait(20000)) << k.code;
+        EXPECT_TRUE(built.last().at(0).toBool()) << k.code;
+        QTest::qWait(400);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QProgressDialog*>(top)) {
+                EXPECT_FALSE(dialog->isVisible()) << k.code;
+            }
+        }
+        for (auto* dialog : w->findChildren<QProgressDialog*>()) {
+            EXPECT_FALSE(dialog->isVisible()) << k.code;
+        }
+    }
 }
 
 TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
@@ -634,4 +702,252 @@ TEST_F(PreviewTest, ARebuildUnderTheSameNameShowsItsOwnPage)
     EXPECT_TRUE(QFile::exists(page));
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
     EXPECT_EQ(w->WebBrowser->url(), QUrl::fromLocalFile(page));
+}
+
+namespace {
+
+// LibreOffice run by the test itself, with a profile of its own, to read back
+// what the program wrote: `to` is LibreOffice's "--convert-to" argument.
+QString officeReadBack(const QString& file, const QString& to, const QString& work)
+{
+    QProcess p;
+    p.start(QStringLiteral("soffice"),
+            {QStringLiteral("-env:UserInstallation=")
+                 + QString::fromUtf8(QUrl::fromLocalFile(work + QStringLiteral("/profile")).toEncoded()),
+             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), to,
+             QStringLiteral("--outdir"), work, file});
+    p.waitForFinished(120000);
+    QFile f(work + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + to.section(u':', 0, 0));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+} // namespace
+
+// The real LibreOffice: a Word 97 document with the report, its title in the
+// header and the page fields in the footer; an Excel 97 workbook with the
+// report's table; the PDF with the same header and footer.
+TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
+{
+    ASSERT_FALSE(officeProgram().isEmpty()) << "LibreOffice is not installed";
+    const Family f = fillFamily(dmMain->ADOConnection);
+    auto w = preview(QStringLiteral("PERS"), f.ivan, QStringLiteral("M"));
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    const QString work = dir.path() + QStringLiteral("/readback");
+    QDir().mkpath(work);
+
+    // Word, shown: beside the report, then opened.
+    QSignalSpy office(w.get(), &TfmPreview::officeExported);
+    w->ExportWord(true);
+    EXPECT_FALSE(w->bnSaveAs->isEnabled()) << "commands stay on while LibreOffice writes";
+    ASSERT_TRUE(office.wait(120000));
+    ASSERT_TRUE(office.last().at(1).toBool());
+    const QString doc = office.last().at(0).toString();
+    EXPECT_EQ(doc, w->ReportFile.chopped(5) + QStringLiteral("-140509.doc"));
+    EXPECT_EQ(opened.value(0), QUrl::fromLocalFile(doc));
+    EXPECT_TRUE(bytes(doc).startsWith("\xD0\xCF\x11\xE0")) << "not an OLE2 file";
+    EXPECT_TRUE(w->bnSaveAs->isEnabled());
+    const QString flat = officeReadBack(doc, QStringLiteral("fodt"), work);
+    EXPECT_TRUE(flat.contains(QStringLiteral("Ivan Smirnov")));
+    static const QRegularExpression header(QStringLiteral("<style:header>.*Карточка персоны.*</style:header>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression footer(
+        QStringLiteral("<style:footer>.*Kinloom.*Page .*<text:page-number[^>]*>1</text:page-number>.*of "
+                       ".*<text:page-count[^>]*>1</text:page-count>.*</style:footer>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    EXPECT_TRUE(header.match(flat).hasMatch());
+    EXPECT_TRUE(footer.match(flat).hasMatch()) << flat.mid(flat.indexOf(QStringLiteral("<style:footer>")), 1500).toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("style:print-orientation=\"portrait\"")));
+    EXPECT_TRUE(flat.contains(QStringLiteral("\"Verdana\"")));
+
+    // Excel through Save As: a workbook holding the card's table.
+    const QString xls = dir.path() + QStringLiteral("/saved/card.xls");
+    dialogs.answer(xls, 2);
+    w->bnSaveAsClick();
+    ASSERT_TRUE(office.wait(120000));
+    ASSERT_TRUE(office.last().at(1).toBool());
+    EXPECT_TRUE(bytes(xls).startsWith("\xD0\xCF\x11\xE0"));
+    const QString csv = officeReadBack(xls, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), work);
+    EXPECT_TRUE(csv.contains(QStringLiteral("Ivan Smirnov"))) << csv.left(400).toStdString();
+    EXPECT_TRUE(csv.contains(QStringLiteral("Tula, Russia")));
+
+    // PDF: one page with the footer's words.
+    const QString pdf = dir.path() + QStringLiteral("/saved/card.pdf");
+    QSignalSpy pdfDone(w.get(), &TfmPreview::pdfExported);
+    dialogs.answer(pdf, 3);
+    w->bnSaveAsClick();
+    ASSERT_TRUE(pdfDone.wait(120000));
+    ASSERT_TRUE(pdfDone.last().at(1).toBool());
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Kinloom")));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page\\s+1\\s+of\\s+1"))));
+    EXPECT_TRUE(text.contains(QStringLiteral("Ivan Smirnov")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Карточка персоны")));
+}
+
+// Without LibreOffice: one message naming the package, nothing written; the
+// browser and HTML exports go on, the PDF is the browser's.
+TEST_F(PreviewTest, AMissingLibreOfficeIsOneMessageNamingThePackage)
+{
+    qputenv("KINLOOM_SOFFICE", (dir.path() + QStringLiteral("/no/soffice")).toLocal8Bit());
+    auto restore = qScopeGuard([] { qunsetenv("KINLOOM_SOFFICE"); });
+    auto w = preview(QStringLiteral("PERS"), persId);
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    QSignalSpy office(w.get(), &TfmPreview::officeExported);
+    const struct {
+        int filter;
+        const char* file;
+        const char* package;
+    } cases[] = {{1, "card.doc", "libreoffice-writer-nogui"}, {2, "card.xls", "libreoffice-calc-nogui"}};
+    for (const auto& c : cases) {
+        dialogs.clearAsked();
+        const QString target = dir.path() + QStringLiteral("/saved/") + QString::fromLatin1(c.file);
+        dialogs.answer(target, c.filter);
+        dialogs.answer(ui::Button::Ok);
+        w->bnSaveAsClick();
+        ASSERT_EQ(dialogs.asked().size(), 2u) << c.file;
+        EXPECT_TRUE(dialogs.asked().back().text.contains(QString::fromLatin1(c.package)))
+            << dialogs.asked().back().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target)) << c.file;
+    }
+    dialogs.clearAsked();
+    dialogs.answer(ui::Button::Ok);
+    w->ExportWord(true);
+    EXPECT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_TRUE(office.isEmpty());
+    EXPECT_TRUE(w->bnSaveAs->isEnabled());
+
+    const QString html = dir.path() + QStringLiteral("/saved/card.html");
+    dialogs.answer(html, 4);
+    w->bnSaveAsClick();
+    EXPECT_EQ(bytes(html), bytes(w->ReportFile));
+    QSignalSpy pdfDone(w.get(), &TfmPreview::pdfExported);
+    const QString pdf = dir.path() + QStringLiteral("/saved/card.pdf");
+    w->ExportPdf(false, pdf);
+    ASSERT_TRUE(pdfDone.wait(20000));
+    EXPECT_TRUE(bytes(pdf).startsWith("%PDF-"));
+}
+
+// LibreOffice that never ends (a stand-in script that waits): the timeout and
+// Cancel end it and every process it started, write nothing, and free the run
+// for the next conversion.
+TEST_F(PreviewTest, AConversionEndsItsLibreOfficeOnTimeoutAndCancel)
+{
+    const QString fake = dir.path() + QStringLiteral("/fake-soffice");
+    {
+        QFile script(fake);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > \"$0.pid\"\nsleep 60 &\necho $! > \"$0.child\"\nwait\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("KINLOOM_SOFFICE", fake.toLocal8Bit());
+    auto restore = qScopeGuard([] { qunsetenv("KINLOOM_SOFFICE"); });
+    const QString report = dir.path() + QStringLiteral("/tmp/r.html");
+    {
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><body><p>x</p></body></html>");
+    }
+    auto readPid = [&](const char* suffix) {
+        QFile f(fake + QString::fromLatin1(suffix));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    };
+    for (int way = 0; way < 2; ++way) {
+        QFile::remove(fake + QStringLiteral(".pid"));
+        QFile::remove(fake + QStringLiteral(".child"));
+        OfficeConversion conversion;
+        QSignalSpy done(&conversion, &OfficeConversion::finished);
+        const QString target = dir.path() + QStringLiteral("/out%1.doc").arg(way);
+        conversion.start(OfficeKind::Word, report, target, {}, way == 0 ? 1500 : 60000);
+        EXPECT_TRUE(OfficeConversion::busy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readPid(".child") > 0; }, 10000));
+        const qint64 starter = readPid(".pid"), child = readPid(".child");
+        EXPECT_TRUE(processAlive(child));
+        if (way == 1)
+            conversion.cancel();
+        ASSERT_TRUE(done.count() > 0 || done.wait(10000)) << way;
+        const QString error = done.last().at(1).toString();
+        EXPECT_TRUE(way == 0 ? error.contains(QStringLiteral("did not finish")) : error == QStringLiteral("cancelled"))
+            << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(OfficeConversion::busy());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child) && !processAlive(starter); }, 5000)) << way;
+        // The page written for LibreOffice is gone with the run.
+        EXPECT_EQ(QDir(dir.path() + QStringLiteral("/tmp")).entryList({QStringLiteral("kl-office-*")}).size(), 0);
+    }
+    // The preview closed while LibreOffice writes: it ends with the window.
+    {
+        QFile::remove(fake + QStringLiteral(".child"));
+        auto w = preview(QStringLiteral("PERS"), persId);
+        w->ExportWord(false, dir.path() + QStringLiteral("/closed.doc"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readPid(".child") > 0; }, 10000));
+        const qint64 starter = readPid(".pid"), child = readPid(".child");
+        EXPECT_FALSE(w->bnExportExcel->isEnabled());
+        w.reset();
+        EXPECT_FALSE(OfficeConversion::busy());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child) && !processAlive(starter); }, 5000))
+            << bytes(QStringLiteral("/proc/%1/stat").arg(child)).toStdString() << " / "
+            << bytes(QStringLiteral("/proc/%1/stat").arg(starter)).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/closed.doc")));
+    }
+}
+
+// The preview after a build in each language: the report, the ribbon with its
+// help button, no progress window left.
+TEST_F(PreviewTest, ScreenshotsOfThePreviewAfterABuildInThreeLanguages)
+{
+    const Family f = fillFamily(dmMain->ADOConnection);
+    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    const struct {
+        int localeId;
+        const char* name;
+    } languages[] = {{0, "report-preview-built-en"}, {1049, "report-preview-built-ru"}, {1058, "report-preview-built-uk"}};
+    for (const auto& l : languages) {
+        if (l.localeId)
+            Localizer::instance().setLanguageByLocale(l.localeId);
+        else
+            Localizer::instance().setNoLanguage();
+        auto w = std::make_unique<TfmPreview>();
+        w->ProgressDelay = 100;
+        w->ReportCode = QStringLiteral("PERS1");
+        w->RecordId = f.elena;
+        w->PersonSex = QStringLiteral("F");
+        w->LocalizeCaptions();
+        w->readSettings();
+        w->FillTemplateGallery(w->TemplID);
+        w->dxMemDataSec->open();
+        w->resize(1600, 1000);
+        w->show();
+        QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
+        w->BuildReport();
+        ASSERT_TRUE(built.wait(20000)) << l.name;
+        ASSERT_TRUE(waitLoaded(w->WebBrowser)) << l.name;
+        QTest::qWait(600);
+        for (auto* dialog : w->findChildren<QProgressDialog*>()) {
+            EXPECT_FALSE(dialog->isVisible()) << l.name;
+        }
+        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(l.name) + QStringLiteral(".png")));
+        if (l.localeId == 0) {
+            auto* help = w->ribbon->findChild<QToolButton*>(QStringLiteral("dxRibbonHelpButton"));
+            ASSERT_NE(help, nullptr);
+            // The ribbon's corner, larger, to see the help button's picture.
+            const QRect corner(w->ribbon->width() - 120, 0, 120, 40);
+            EXPECT_TRUE(w->ribbon->grab(corner).scaled(480, 160).save(folder + QStringLiteral("/report-preview-help.png")));
+        }
+    }
 }

@@ -19,8 +19,10 @@ DateWords wordsFrom(Text text)
     w.calculated = text(sCalculated, w.calculated);
     w.between = text(sBetween, w.between);
     w.and_ = text(sAnd, w.and_);
-    w.start = text(sStart, w.start);
-    w.end = text(sEnd, w.end);
+    // A period reads "From 1800 to 1805": its own words, not the captions
+    // "Start" and "end" of the date dialog's groups.
+    w.start = text(sDatePeriodStart, w.start);
+    w.end = text(sDatePeriodEnd, w.end);
     w.julianSuffix = text(sJulianSuffix, w.julianSuffix);
     return w;
 }

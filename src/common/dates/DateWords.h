@@ -16,8 +16,8 @@ struct DateWords {
     QString calculated = QStringLiteral("calculated");
     QString between = QStringLiteral("Between");
     QString and_ = QStringLiteral("and");
-    QString start = QStringLiteral("Start");
-    QString end = QStringLiteral("end");
+    QString start = QStringLiteral("From");
+    QString end = QStringLiteral("to");
     QString julianSuffix = QStringLiteral(" JC");
 
     // The word of a qualifier 2..6; empty for 1 (exactly) and anything else.

@@ -3,8 +3,19 @@
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStringTable.h"
 #include "common/utils/LangCodes.h"
+#include "platform/ui/GridView.h"
 
 namespace kl {
+
+namespace {
+
+// Saved lists write a check mark as the interface language's yes or no.
+const bool kCheckWordsSet = [] {
+    ui::setCheckWords([](bool checked) { return GetUIString(checked ? sYes : sNo); });
+    return true;
+}();
+
+} // namespace
 
 QString GetUIString(LocRes key)
 {

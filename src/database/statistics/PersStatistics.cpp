@@ -164,6 +164,28 @@ std::vector<StatField> statisticsFields(db::Connection& c)
     return fields;
 }
 
+namespace {
+
+// The counts of a column's values, the most frequent first. A text column
+// groups its spellings without regard to case and labels each group with its
+// most frequent spelling ("John" for 116 "John" and one "JOHN"); equal counts
+// take the spelling that sorts first.
+QString countStatement(const QString& column, bool text, const QString& fromWhere)
+{
+    if (!text)
+        return QStringLiteral("SELECT MIN(%1) AS FNAME, COUNT(*) AS CNT %2 GROUP BY %1 "
+                              "ORDER BY COUNT(*) DESC, FNAME COLLATE NOCASE_U")
+            .arg(column, fromWhere);
+    return QStringLiteral("SELECT FNAME, CNT FROM (SELECT V AS FNAME, "
+                          "SUM(N) OVER (PARTITION BY V COLLATE NOCASE_U) AS CNT, "
+                          "ROW_NUMBER() OVER (PARTITION BY V COLLATE NOCASE_U ORDER BY N DESC, V) AS RN "
+                          "FROM (SELECT %1 AS V, COUNT(*) AS N %2 GROUP BY %1)) "
+                          "WHERE RN = 1 ORDER BY CNT DESC, FNAME COLLATE NOCASE_U")
+        .arg(column, fromWhere);
+}
+
+} // namespace
+
 std::vector<StatValue> frequencyTable(db::Connection& c, const StatField& field)
 {
     std::vector<StatValue> out;
@@ -177,14 +199,10 @@ std::vector<StatValue> frequencyTable(db::Connection& c, const StatField& field)
         if (fixed ? !builtIn.contains(field.fieldName)
                   : (!colName.match(field.fieldName).hasMatch() || !c.columnExists(QStringLiteral("PERS"), field.fieldName)))
             return out;
-        const QString col = db::quoteIdent(field.fieldName);
         // Text groups as the program compares it: without regard to case.
-        const QString key = field.fieldType == QStringLiteral("TEXT") || field.fieldType == QStringLiteral("MEMO")
-                                ? col + QStringLiteral(" COLLATE NOCASE_U")
-                                : col;
-        sql = QStringLiteral("SELECT MIN(%1) AS FNAME, COUNT(*) AS CNT FROM PERS GROUP BY %2 "
-                             "ORDER BY COUNT(*) DESC, FNAME COLLATE NOCASE_U")
-                  .arg(col, key);
+        sql = countStatement(db::quoteIdent(field.fieldName),
+                             field.fieldType == QStringLiteral("TEXT") || field.fieldType == QStringLiteral("MEMO"),
+                             QStringLiteral("FROM PERS"));
     } else {
         QString col = QStringLiteral("VALUE_TEXT");
         // Yes/no and number facts are stored in VALUE_NUMBER by the person editor.
@@ -194,10 +212,8 @@ std::vector<StatValue> frequencyTable(db::Connection& c, const StatField& field)
             col = QStringLiteral("VALUE_NUMBER");
         else if (field.fieldType == QStringLiteral("MEMO"))
             col = QStringLiteral("VALUE_MEMO");
-        const QString key = col == QStringLiteral("VALUE_NUMBER") ? col : col + QStringLiteral(" COLLATE NOCASE_U");
-        sql = QStringLiteral("SELECT MIN(%1) AS FNAME, COUNT(*) AS CNT FROM PERS_FACT WHERE FACT_TYPE_ID = ? "
-                             "GROUP BY %2 ORDER BY COUNT(*) DESC, FNAME COLLATE NOCASE_U")
-                  .arg(col, key);
+        sql = countStatement(col, col != QStringLiteral("VALUE_NUMBER"),
+                             QStringLiteral("FROM PERS_FACT WHERE FACT_TYPE_ID = ?"));
     }
     QHash<qint64, QString> dynasties;
     if (field.fieldName == QStringLiteral("DYNASTY_ID") && fixed && c.tableExists(QStringLiteral("DYNASTY"))) {

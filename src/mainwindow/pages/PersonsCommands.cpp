@@ -598,7 +598,7 @@ void PersonsPage::bnGotoFamClick()
 
 void PersonsPage::bnSaveAsFamilyClick()
 {
-    saveTreeAs(&main_, tlFamily->model());
+    saveTreeAs(&main_, tlFamily->model(), tlFamily);
 }
 
 } // namespace kl

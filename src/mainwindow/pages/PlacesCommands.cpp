@@ -176,10 +176,11 @@ ui::GridExportResult PlacesPage::saveTree(const QString& path, const QString& fo
         const QString texts[] = {r.LONG_NAME, r.SHORT_NAME, r.GOOGLE_NAME, r.TYPE_NAME};
         for (int c = 0; c < 4; ++c)
             table.setItem(i, c, new QStandardItem(texts[c]));
-        table.setItem(i, PlaceTreeModel::colLatitude,
-                      new QStandardItem(r.LATITUDE.isNull() ? QString() : QString::number(r.LATITUDE.toDouble(), 'g', 17)));
-        table.setItem(i, PlaceTreeModel::colLongitude,
-                      new QStandardItem(r.LONGITUDE.isNull() ? QString() : QString::number(r.LONGITUDE.toDouble(), 'g', 17)));
+        // Coordinates are numbers too: the file gets them in their shortest form.
+        if (!r.LATITUDE.isNull())
+            table.setData(table.index(i, PlaceTreeModel::colLatitude), r.LATITUDE.toDouble());
+        if (!r.LONGITUDE.isNull())
+            table.setData(table.index(i, PlaceTreeModel::colLongitude), r.LONGITUDE.toDouble());
         // The keys are numbers (a spreadsheet keeps them as such).
         table.setData(table.index(i, PlaceTreeModel::colCount), r.PLACE_ID);
         table.setData(table.index(i, PlaceTreeModel::colCount + 1), r.PARENT_ID);

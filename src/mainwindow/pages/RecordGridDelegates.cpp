@@ -256,6 +256,20 @@ int TaskGridDelegate::cellIcon(const QModelIndex& index) const
     return -1;
 }
 
+QVariant TaskGridDelegate::exportedValue(const QModelIndex& index) const
+{
+    const int c = index.column();
+    if (c < 0)
+        return {};
+    if (c == cols_.isCompleted)
+        return rep_.edrepTaskStatus.exportValue(value(index, cols_.status));
+    if (c == cols_.priority)
+        return rep_.edrepTaskPriority.exportValue(value(index, cols_.priority));
+    if (c == cols_.startDate || c == cols_.dueDate || c == cols_.dateCompleted)
+        return taskDateText(index.data(Qt::EditRole));
+    return {};
+}
+
 QString TaskGridDelegate::cellHint(const QModelIndex& index) const
 {
     if (index.column() < 0 || index.column() != cols_.dueDate)
@@ -453,6 +467,13 @@ EventTypeShowDelegate::EventTypeShowDelegate(int isShowColumn, std::function<voi
     , isShow_(isShowColumn)
     , toggled_(std::move(toggled))
 {
+}
+
+QVariant EventTypeShowDelegate::exportedValue(const QModelIndex& index) const
+{
+    if (index.column() != isShow_)
+        return {};
+    return ui::checkWord(index.data(Qt::EditRole).toInt() != 0);
 }
 
 void EventTypeShowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

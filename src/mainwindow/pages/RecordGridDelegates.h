@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/GridView.h"
+
 #include <QDate>
 #include <QIcon>
 #include <QStyledItemDelegate>
@@ -77,7 +79,7 @@ void fitTaskColumns(QTableView* grid);
 // The tasks grids (the person's and the tasks page's): row styles by status,
 // priority and due date; icons in the completion, priority and flag columns;
 // the due-date mark. Columns are given by their index in the model (-1: absent).
-class TaskGridDelegate : public QStyledItemDelegate {
+class TaskGridDelegate : public QStyledItemDelegate, public ui::ExportedCells {
 public:
     struct Columns {
         int status = -1, priority = -1, dueDate = -1, startDate = -1, flagStatus = -1, isCompleted = -1, dateCompleted = -1,
@@ -104,6 +106,8 @@ public:
     QString cellHint(const QModelIndex& index) const;
     // A left click on the flag cell: writes the toggled STATUS into the model; true when it did.
     bool toggleOnFlagClick(QAbstractItemModel* model, const QModelIndex& index) const;
+    // Saved lists: the status and priority words for their icons, dates as shown.
+    QVariant exportedValue(const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
@@ -149,9 +153,11 @@ private:
 // The event types grid: the IS_SHOW column drawn as a check box; a click on
 // it (or Space on it) hands the row and its new mark to `toggled`, which
 // stores it and rebuilds the new-event menus from the types shown.
-class EventTypeShowDelegate : public QStyledItemDelegate {
+class EventTypeShowDelegate : public QStyledItemDelegate, public ui::ExportedCells {
 public:
     EventTypeShowDelegate(int isShowColumn, std::function<void(int row, bool shown)> toggled, QObject* parent = nullptr);
+    // Saved lists: the check mark's word.
+    QVariant exportedValue(const QModelIndex& index) const override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

@@ -42,7 +42,8 @@ void reportTableExport(QWidget* parent, const ui::GridExportResult& result)
                    static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok, parent);
 }
 
-ui::GridExportResult exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path)
+ui::GridExportResult exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path,
+                                     const QAbstractItemView* view)
 {
     const int columns = model->columnCount();
     QStandardItemModel table(0, columns);
@@ -56,18 +57,22 @@ ui::GridExportResult exportTreeModel(const QAbstractItemModel* model, const QStr
         const QModelIndex i = stack.back();
         stack.pop_back();
         QList<QStandardItem*> row;
-        for (int c = 0; c < columns; ++c)
-            row << new QStandardItem(model->data(i.siblingAtColumn(c), Qt::DisplayRole).toString());
+        for (int c = 0; c < columns; ++c) {
+            const ui::ExportCell cell = ui::exportCell(view, i.siblingAtColumn(c));
+            auto* item = new QStandardItem;
+            item->setData(cell.number ? QVariant(*cell.number) : QVariant(cell.text), Qt::DisplayRole);
+            row << item;
+        }
         table.appendRow(row);
         for (int r = model->rowCount(i) - 1; r >= 0; --r)
             stack.push_back(model->index(r, 0, i));
     }
-    QTableView view;
-    view.setModel(&table);
-    return ui::exportGrid(&view, format, path);
+    QTableView rows;
+    rows.setModel(&table);
+    return ui::exportGrid(&rows, format, path);
 }
 
-void saveTreeAs(QWidget* parent, const QAbstractItemModel* model)
+void saveTreeAs(QWidget* parent, const QAbstractItemModel* model, const QAbstractItemView* view)
 {
     if (!model)
         return;
@@ -77,7 +82,7 @@ void saveTreeAs(QWidget* parent, const QAbstractItemModel* model)
     ui::GridExportResult result;
     try {
         ui::WaitScope wait;
-        result = exportTreeModel(model, f.format, f.path);
+        result = exportTreeModel(model, f.format, f.path, view);
     } catch (const std::exception& e) {
         ShowTrace(e);
         return;

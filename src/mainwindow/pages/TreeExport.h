@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAbstractItemModel;
+class QAbstractItemView;
 class QWidget;
 
 namespace kl {
@@ -19,15 +20,18 @@ struct TableFile {
 };
 TableFile askTableFile(QWidget* parent);
 
-// Writes every row of a tree model, all levels depth first, with the shown
-// texts of its columns, through the lists' writer (ui::exportGrid).
-ui::GridExportResult exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path);
+// Writes every row of a tree model, all levels depth first, through the lists'
+// writer (ui::exportGrid): each cell as the tree shows it, numbers as numbers
+// and the words of icons and checks (ui::exportCell, with `view`'s delegates
+// when given).
+ui::GridExportResult exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path,
+                                     const QAbstractItemView* view = nullptr);
 
 // Tells the user what a finished export left out (cells cut to a spreadsheet
 // cell's size); says nothing when all was written.
 void reportTableExport(QWidget* parent, const ui::GridExportResult& result);
 
 // "Save as" of a tree: asks for the file, writes it, reports a failure.
-void saveTreeAs(QWidget* parent, const QAbstractItemModel* model);
+void saveTreeAs(QWidget* parent, const QAbstractItemModel* model, const QAbstractItemView* view = nullptr);
 
 } // namespace kl

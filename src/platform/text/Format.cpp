@@ -145,7 +145,9 @@ QString FormatLocale(const QLocale& locale, QStringView pattern, std::initialize
     return out;
 }
 
-bool samePlaceholders(QStringView english, QStringView translation)
+namespace {
+
+bool sameFormPlaceholders(QStringView english, QStringView translation)
 {
     auto kinds = [](QStringView pattern, bool* malformed) {
         QString out;
@@ -180,6 +182,24 @@ bool samePlaceholders(QStringView english, QStringView translation)
         return false;
     // A text used as a pattern must not gain a placeholder that cannot be filled.
     return a.isEmpty() || !translationMalformed || englishMalformed;
+}
+
+} // namespace
+
+bool samePlaceholders(QStringView english, QStringView translation)
+{
+    if (!english.contains(u'|') && !translation.contains(u'|'))
+        return sameFormPlaceholders(english, translation);
+    // Plural forms, whose number differs between languages: every form of the
+    // translation has the placeholders the English forms share.
+    const QList<QStringView> en = english.split(u'|');
+    for (QStringView form : en)
+        if (!sameFormPlaceholders(en.front(), form))
+            return sameFormPlaceholders(english, translation);
+    for (QStringView form : translation.split(u'|'))
+        if (!sameFormPlaceholders(en.front(), form))
+            return false;
+    return true;
 }
 
 QStringList formatPlaceholders(QStringView pattern)

@@ -50,7 +50,9 @@ QStringList formatPlaceholders(QStringView pattern);
 // Whether a translation may stand for an English text that is also a pattern:
 // the same kinds of placeholders in the same order (widths and precisions may
 // differ, and are capped when formatting), and, where the English text has
-// placeholders, no malformed one. A translation that fails keeps the English text.
+// placeholders, no malformed one. A text of plural forms separated by "|" may
+// have another number of forms: each has the placeholders of the English
+// ones. A translation that fails keeps the English text.
 bool samePlaceholders(QStringView english, QStringView translation);
 
 } // namespace kl::text

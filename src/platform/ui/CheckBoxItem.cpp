@@ -1,5 +1,7 @@
 #include "platform/ui/CheckBoxItem.h"
 
+#include "platform/ui/GridView.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QStyle>
@@ -37,6 +39,11 @@ QVariant CheckBoxItem::editorValue(const QWidget* editor) const
 QString CheckBoxItem::displayText(const QVariant&) const
 {
     return {};
+}
+
+QVariant CheckBoxItem::exportValue(const QVariant& value) const
+{
+    return checkWord(toBool(value));
 }
 
 void CheckBoxItem::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QVariant& value) const

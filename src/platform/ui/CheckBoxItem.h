@@ -14,6 +14,7 @@ public:
     void setEditorValue(QWidget* editor, const QVariant& value) const override;
     QVariant editorValue(const QWidget* editor) const override;
     QString displayText(const QVariant& value) const override;
+    QVariant exportValue(const QVariant& value) const override;
     bool paintsCell() const override { return true; }
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QVariant& value) const override;
 };

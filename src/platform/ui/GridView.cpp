@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSaveFile>
 #include <QSplitter>
 #include <QTableView>
@@ -37,26 +38,44 @@ QString cellText(const QAbstractItemModel* m, int row, int column)
     return m->data(m->index(row, column), Qt::DisplayRole).toString();
 }
 
-// A cell that shows a number (the shown text is the number itself): its value
-// for a spreadsheet. Dates, codes shown as names and numbers shown otherwise
-// stay text as shown.
-std::optional<double> cellNumber(const QAbstractItemModel* m, const QModelIndex& index)
+// A value of a number type (not a yes/no, not a text holding digits).
+std::optional<double> numberOf(const QVariant& v)
 {
-    const QVariant shown = m->data(index, Qt::DisplayRole);
-    switch (shown.typeId()) {
+    switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Float:
     case QMetaType::Double: {
         bool ok = false;
-        const double v = shown.toDouble(&ok);
-        if (ok && std::isfinite(v))
-            return v;
+        const double d = v.toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return d;
         return std::nullopt;
     }
     default: return std::nullopt;
     }
+}
+
+// A shown text read as a number, in the C locale or the user's.
+std::optional<double> readNumber(const QString& text)
+{
+    bool ok = false;
+    double d = text.trimmed().toDouble(&ok);
+    if (!ok)
+        d = QLocale().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+std::function<QString(bool)>& checkWordSource()
+{
+    static std::function<QString(bool)> words;
+    return words;
 }
 
 QList<int> visibleColumns(const QTableView* view)
@@ -678,6 +697,60 @@ void GridView::restore(const QString& keyPath, bool withListSwitches, const QStr
         setColumnAutoWidth(reg.readBool(QStringLiteral("ColumnAutoWidth"), false));
 }
 
+void setCheckWords(std::function<QString(bool checked)> words)
+{
+    checkWordSource() = std::move(words);
+}
+
+QString checkWord(bool checked)
+{
+    if (checkWordSource())
+        return checkWordSource()(checked);
+    return checked ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+QString numberText(double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qint64>(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+ExportCell exportCell(const QAbstractItemView* view, const QModelIndex& index)
+{
+    if (view) {
+        const QAbstractItemDelegate* d = view->itemDelegateForColumn(index.column());
+        if (!d)
+            d = view->itemDelegate();
+        if (const auto* cells = dynamic_cast<const ExportedCells*>(d)) {
+            const QVariant v = cells->exportedValue(index);
+            if (v.isValid()) {
+                if (const std::optional<double> n = numberOf(v))
+                    return {n, {}};
+                return {std::nullopt, v.toString()};
+            }
+        }
+    }
+    const QVariant shown = index.data(Qt::DisplayRole);
+    if (const std::optional<double> n = numberOf(shown))
+        return {n, {}};
+    const QString text = shown.toString();
+    if (text.isEmpty()) {
+        const QVariant check = index.data(Qt::CheckStateRole);
+        if (check.isValid())
+            return {std::nullopt, checkWord(check.toInt() != Qt::Unchecked)};
+        return {};
+    }
+    // A list over a dataset shows texts: a stored number shown as itself
+    // ("40.712800000000001" for 40.7128) goes out as the number.
+    if (const std::optional<double> n = numberOf(index.data(Qt::EditRole))) {
+        const std::optional<double> read = readNumber(text);
+        if (read && *read == *n)
+            return {n, {}};
+    }
+    return {std::nullopt, text};
+}
+
 GridExportResult exportGrid(const QTableView* view, const QString& format, const QString& path,
                             const std::function<bool(int, int)>& progress)
 {
@@ -698,24 +771,32 @@ GridExportResult exportGrid(const QTableView* view, const QString& format, const
     };
     QByteArray out;
     const QString f = format.toLower();
+    // A cell's text in a text file: a number as it reads back, a text as shown.
+    auto shown = [&](int r, int c) {
+        const ExportCell cell = exportCell(view, m->index(r, c));
+        return cell.number ? numberText(*cell.number) : cell.text;
+    };
     if (f == QStringLiteral("csv") || f == QStringLiteral("txt")) {
         const bool csv = f == QStringLiteral("csv");
         QString text;
-        auto line = [&](const QStringList& cells) {
-            QStringList fields;
-            for (const QString& c : cells)
-                fields << (csv ? csvField(c) : formulaSafe(c).replace(u'\t', u' ').replace(u'\n', u' ').remove(u'\r'));
+        // The formula guard is for texts: a number (-74.006) goes out as written.
+        auto field = [csv](const QString& s) {
+            return csv ? csvField(s) : formulaSafe(s).replace(u'\t', u' ').replace(u'\n', u' ').remove(u'\r');
+        };
+        auto endLine = [&](const QStringList& fields) {
             text += fields.join(csv ? QStringLiteral(",") : QStringLiteral("\t")) + QStringLiteral("\r\n");
         };
         QStringList head;
         for (int c : columns)
-            head << title(c);
-        line(head);
+            head << field(title(c));
+        endLine(head);
         for (int r : rows) {
-            QStringList cells;
-            for (int c : columns)
-                cells << cellText(m, r, c);
-            line(cells);
+            QStringList fields;
+            for (int c : columns) {
+                const ExportCell cell = exportCell(view, m->index(r, c));
+                fields << (cell.number ? numberText(*cell.number) : field(cell.text));
+            }
+            endLine(fields);
             step();
         }
         if (csv)
@@ -731,7 +812,7 @@ GridExportResult exportGrid(const QTableView* view, const QString& format, const
             for (int c : columns) {
                 x.writeStartElement(QStringLiteral("cell"));
                 x.writeAttribute(QStringLiteral("column"), title(c));
-                x.writeCharacters(cellText(m, r, c));
+                x.writeCharacters(shown(r, c));
                 x.writeEndElement();
             }
             x.writeEndElement();
@@ -747,7 +828,7 @@ GridExportResult exportGrid(const QTableView* view, const QString& format, const
         for (int r : rows) {
             h += QStringLiteral("<tr>");
             for (int c : columns)
-                h += QStringLiteral("<td>") + htmlEscape(cellText(m, r, c)) + QStringLiteral("</td>");
+                h += QStringLiteral("<td>") + htmlEscape(shown(r, c)) + QStringLiteral("</td>");
             h += QStringLiteral("</tr>\r\n");
             step();
         }
@@ -760,11 +841,11 @@ GridExportResult exportGrid(const QTableView* view, const QString& format, const
         int line = 1;
         for (int r : rows) {
             for (int i = 0; i < columns.size(); ++i) {
-                const QModelIndex index = m->index(r, columns[i]);
-                if (const std::optional<double> number = cellNumber(m, index))
-                    sheet.writeNumber(line, i, *number);
+                const ExportCell cell = exportCell(view, m->index(r, columns[i]));
+                if (cell.number)
+                    sheet.writeNumber(line, i, *cell.number);
                 else
-                    sheet.writeText(line, i, cellText(m, r, columns[i]));
+                    sheet.writeText(line, i, cell.text);
             }
             ++line;
             step();

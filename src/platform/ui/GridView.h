@@ -6,10 +6,14 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QAbstractItemDelegate;
+class QAbstractItemView;
+class QModelIndex;
 class QItemSelectionModel;
 class QLabel;
 class QLineEdit;
@@ -155,6 +159,35 @@ private:
     friend class PreviewDelegate;
 };
 
+// A delegate that shows a cell otherwise than the model's text (an icon, a
+// check mark, a formatted date) tells the saved files what it shows.
+class ExportedCells {
+public:
+    virtual ~ExportedCells() = default;
+    // The cell as a saved file holds it: a number, or the word shown (for an
+    // icon, the word it stands for); an invalid value takes the model's own.
+    virtual QVariant exportedValue(const QModelIndex& index) const = 0;
+};
+
+// The words a check mark goes out as ("Yes", "No" until the program sets
+// the interface language's).
+void setCheckWords(std::function<QString(bool checked)> words);
+QString checkWord(bool checked);
+
+// A cell of a list as a saved file holds it: a number, or the text shown.
+struct ExportCell {
+    std::optional<double> number;
+    QString text;
+};
+// What the cell's delegate exports (ExportedCells), else a number the model
+// holds and shows as itself (a value of a number type, or a stored number its
+// shown text reads back as), else the shown text; a check box with no text
+// goes out as its word. `view` may be null (the model's cells alone).
+ExportCell exportCell(const QAbstractItemView* view, const QModelIndex& index);
+// A number in the shortest form that reads back as the same number (40.7128,
+// -74.006, 1e-07); whole numbers without a fraction or exponent.
+QString numberText(double value);
+
 // Writes what a view shows (rows not hidden, visible columns in their visual
 // order, the shown texts) to a file. Formats: "csv" (RFC 4180, UTF-8 with a
 // byte-order mark, CRLF; a text starting with "=", "+", "-" or "@" gets a
@@ -162,7 +195,9 @@ private:
 // separated), "xml" (<table><row><cell column="...">), "html" (one escaped
 // table), "xlsx" (a spreadsheet: numbers as numbers, everything else as the
 // text shown, never a formula; a text over a cell's 32,767 characters is cut
-// and counted). `progress` gets rows done and rows in all; false stops the
+// and counted). Cells go out as exportCell() gives them: numbers in their
+// shortest form, and in CSV and text files without the formula guard, which
+// is for texts. `progress` gets rows done and rows in all; false stops the
 // export (Error "cancelled", no file left). Throws kl::Error when the file
 // cannot be written; an earlier file of that name is replaced only when complete.
 struct GridExportResult {

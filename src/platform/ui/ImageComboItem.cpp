@@ -86,6 +86,12 @@ QString ImageComboItem::displayText(const QVariant& value) const
     return i >= 0 ? items_[i].description : QString();
 }
 
+QVariant ImageComboItem::exportValue(const QVariant& value) const
+{
+    const int i = indexOfValue(value);
+    return i >= 0 ? QVariant(items_[i].description) : QVariant();
+}
+
 QIcon ImageComboItem::displayIcon(const QVariant& value) const
 {
     const int i = indexOfValue(value);

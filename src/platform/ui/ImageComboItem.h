@@ -49,6 +49,8 @@ public:
     void setEditorValue(QWidget* editor, const QVariant& value) const override;
     QVariant editorValue(const QWidget* editor) const override;
     QString displayText(const QVariant& value) const override;
+    // The entry's description, also where the cell shows only its icon.
+    QVariant exportValue(const QVariant& value) const override;
     QIcon displayIcon(const QVariant& value) const override;
     bool iconOnRight() const override { return imageRight_; }
 

@@ -31,6 +31,7 @@ public:
     QVariant editorValue(const QWidget* editor) const override;
     // The list column of the row whose key equals `value`; empty when none does.
     QString displayText(const QVariant& value) const override;
+    QVariant exportValue(const QVariant& value) const override { return displayText(value); }
 
 private:
     QPointer<db::Dataset> list_;

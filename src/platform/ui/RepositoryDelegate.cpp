@@ -3,6 +3,7 @@
 #include "platform/ui/RepositoryItem.h"
 
 #include <QAbstractItemView>
+#include <QModelIndex>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -90,6 +91,11 @@ bool RepositoryDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
         && item_->cellClicked(index.data(Qt::EditRole)))
         return true;
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QVariant RepositoryDelegate::exportedValue(const QModelIndex& index) const
+{
+    return item_ ? item_->exportValue(index.data(Qt::EditRole)) : QVariant();
 }
 
 } // namespace kl::ui

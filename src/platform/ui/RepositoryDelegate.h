@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/GridView.h"
+
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -10,12 +12,13 @@ class RepositoryItem;
 // An item-view delegate that shows and edits cells through a RepositoryItem.
 // Cells are read with Qt::EditRole (the stored value; a DatasetModel returns
 // the raw field value there) and written back with Qt::EditRole.
-class RepositoryDelegate : public QStyledItemDelegate {
+class RepositoryDelegate : public QStyledItemDelegate, public ExportedCells {
     Q_OBJECT
 public:
     explicit RepositoryDelegate(RepositoryItem* item, QObject* parent = nullptr);
 
     RepositoryItem* item() const { return item_; }
+    QVariant exportedValue(const QModelIndex& index) const override;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

@@ -37,6 +37,9 @@ public:
     // What a cell shows for a stored value.
     virtual QString displayText(const QVariant& value) const;
     virtual QIcon displayIcon(const QVariant& value) const;
+    // What a saved list holds for a stored value: the word an icon or a check
+    // mark stands for, a looked-up name; invalid to take the list's own cell.
+    virtual QVariant exportValue(const QVariant& value) const { return {}; }
     virtual bool iconOnRight() const { return false; }
     // Adjusts a cell's look (font, colours) before it is painted.
     virtual void styleCell(QStyleOptionViewItem& option, const QVariant& value) const;

@@ -192,6 +192,17 @@ QToolButton* RibbonGroup::buttonFor(const QAction* action) const
     return buttons_.value(action);
 }
 
+QToolButton* Ribbon::helpButton()
+{
+    if (!helpButton_) {
+        helpButton_ = new QToolButton(this);
+        helpButton_->setObjectName(QStringLiteral("dxRibbonHelpButton"));
+        helpButton_->setAutoRaise(true);
+        top_->addWidget(helpButton_);
+    }
+    return helpButton_;
+}
+
 Ribbon::Ribbon(QWidget* parent)
     : QWidget(parent)
 {
@@ -215,6 +226,7 @@ Ribbon::Ribbon(QWidget* parent)
     top->addWidget(tabs_);
     top->addStretch(1);
     column->addLayout(top);
+    top_ = top;
     pages_ = new QStackedWidget(this);
     pages_->setFixedHeight(kMinBandHeight);
     column->addWidget(pages_);

@@ -42,6 +42,9 @@ public:
     explicit Ribbon(QWidget* parent = nullptr);
 
     QToolButton* applicationButton() const { return appButton_; }
+    // The ribbon's help button at the right end of the tab row
+    // ("dxRibbonHelpButton"), made on the first call.
+    QToolButton* helpButton();
 
     void addTab(const QString& name, const QString& caption);
     void setTabCaption(const QString& name, const QString& caption);
@@ -77,6 +80,8 @@ private:
     void fitBand();
 
     QToolButton* appButton_;
+    QToolButton* helpButton_ = nullptr;
+    QBoxLayout* top_ = nullptr;
     QTabBar* tabs_;
     QStackedWidget* pages_;
     QStringList tabNames_;

@@ -1,12 +1,17 @@
-// The preview's exports: copies for Word and Excel (the report's HTML under
-// their extensions), PDF, the browser, and Save As.
+// The preview's exports: Word and Excel files and the PDF through LibreOffice
+// (the PDF through the browser where LibreOffice is missing), the browser,
+// and Save As.
 #include "common/report/ShowTrace.h"
+#include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/LangCodes.h"
+#include "database/TdmMain.h"
 #include "platform/core/Error.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/web/BrowserView.h"
 #include "reports/builders/ReportContext.h"
+#include "reports/preview/OfficeExport.h"
 #include "reports/preview/TfmPreview.h"
 
 #include <QDateTime>
@@ -15,6 +20,7 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -83,28 +89,70 @@ void TfmPreview::copyReport(const QString& target, bool withPictures)
             copyFile(from + name, to + name);
 }
 
-void TfmPreview::exportCopy(const QString& ext, bool show, const QString& name)
+bool TfmPreview::officeReady(OfficeKind kind)
 {
-    if (!hasReport())
+    const QString package = missingOfficePackage(kind);
+    if (package.isEmpty())
+        return true;
+    ui::messageBox(formatText(GetUIString(LocRes::sExportOfficeMissing), {package}), GetUIString(LocRes::sWarning),
+                   static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok, this);
+    return false;
+}
+
+void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
+{
+    if (!hasReport() || office_)
         return;
+    if (!officeReady(kind))
+        return;
+    const QString ext = kind == OfficeKind::Word ? QStringLiteral("doc")
+                        : kind == OfficeKind::Excel ? QStringLiteral("xls")
+                                                    : QStringLiteral("pdf");
     const QString target = name.isEmpty() ? besideReport(ext) : name;
-    try {
-        copyReport(target, !name.isEmpty());
-        if (show)
-            shell::openLocalFile(target);
-    } catch (const std::exception& e) {
-        ShowTrace(e);
-    }
+    const QString lang = GetLangCode();
+    OfficePage page;
+    page.title = ReportTitle;
+    page.programName = lang == QLatin1String("RU") || lang == QLatin1String("UA") ? QStringLiteral("Кинлум")
+                                                                                 : QStringLiteral("Kinloom");
+    page.pageWord = GetUIString(LocRes::sPage);
+    page.ofWord = GetUIString(LocRes::sPageOf);
+    office_ = new OfficeConversion(this);
+    StartWait();
+    startProgress(officeProgress_, "pdOffice",
+                  formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}), [this] {
+                      if (office_)
+                          office_->cancel();
+                  });
+    connect(office_, &OfficeConversion::finished, this, [this, kind, show](const QString& written, const QString& error) {
+        office_->deleteLater();
+        office_ = nullptr;
+        officeProgress_->reset();
+        officeProgress_->hide();
+        StopWait();
+        updateCommands();
+        if (error.isEmpty()) {
+            if (show)
+                shell::openLocalFile(written);
+        } else if (error != QLatin1String("cancelled")) {
+            ShowTrace(Error(error));
+        }
+        if (kind == OfficeKind::Pdf)
+            Q_EMIT pdfExported(written, error.isEmpty());
+        else
+            Q_EMIT officeExported(written, error.isEmpty());
+    });
+    office_->start(kind, ReportFile, target, page);
+    updateCommands();
 }
 
 void TfmPreview::ExportWord(bool show, const QString& name)
 {
-    exportCopy(QStringLiteral("doc"), show, name);
+    exportOffice(OfficeKind::Word, show, name);
 }
 
 void TfmPreview::ExportExcel(bool show, const QString& name)
 {
-    exportCopy(QStringLiteral("xls"), show, name);
+    exportOffice(OfficeKind::Excel, show, name);
 }
 
 void TfmPreview::ExportBrowser(bool show, const QString& name)
@@ -136,6 +184,12 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
         }
         return;
     }
+    // The same document as the Word export, header and footer included.
+    if (missingOfficePackage(OfficeKind::Pdf).isEmpty()) {
+        exportOffice(OfficeKind::Pdf, show, name);
+        return;
+    }
+    // Without LibreOffice: the page as the browser prints it.
     const QString target = name.isEmpty() ? besideReport(QStringLiteral("pdf")) : name;
     try {
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))

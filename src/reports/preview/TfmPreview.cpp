@@ -22,6 +22,7 @@
 #include "platform/ui/ThemeIcon.h"
 #include "platform/web/BrowserView.h"
 #include "reports/builders/ReportQuery.h"
+#include "reports/preview/OfficeExport.h"
 #include "reports/preview/PreviewPages.h"
 #include "reports/setup/TfmReportSetup.h"
 
@@ -165,6 +166,13 @@ void keepBrowser(web::BrowserView* view)
     keptBrowser() = view;
 }
 
+// The progress line of a build: the persons written so far, in the plural
+// form of the interface language.
+QString personsWrittenText(int done)
+{
+    return formatText(pluralForm(GetUIString(LocRes::sReportBuilding), done, GetLangCode()), {QString::number(done)});
+}
+
 // One level of the busy cursor for a scope.
 struct BusyLevel {
     BusyLevel() { StartWait(); }
@@ -202,6 +210,12 @@ TfmPreview::~TfmPreview()
             QFile::remove(buildResult_->path);
             removeReportPages(buildResult_->pages);
         }
+    }
+    if (office_) {
+        // LibreOffice ends with the window.
+        delete office_;
+        office_ = nullptr;
+        StopWait();
     }
     removeReportPages(ReportPages);
     // A view still printing goes with the window and its printer.
@@ -255,6 +269,8 @@ void TfmPreview::buildUi()
     ribbon->setObjectName(QStringLiteral("dxRibbon1"));
     ribbon->applicationButton()->hide();
     ribbon->addTab(QStringLiteral("tabMain"), QString());
+    ribbon->helpButton()->setIcon(themed({QStringLiteral("help-contents"), QStringLiteral("help-browser")}, "?"));
+    connect(ribbon->helpButton(), &QToolButton::clicked, this, [this] { ShowHelp(this, kHelpContext); });
     auto* actions = ribbon->addGroup(QStringLiteral("tabMain"), QStringLiteral("grActions"), QString());
     actions->addAction(bnClose);
     actions->addAction(bnSaveAs);
@@ -368,6 +384,7 @@ void TfmPreview::LocalizeCaptions()
         a->setText(GetUIString(text));
         a->setToolTip(GetUIString(hint));
     };
+    ribbon->helpButton()->setToolTip(GetUIString(LocRes::sHelp));
     caption(bnClose, LocRes::sClose, LocRes::sCloseHintPV);
     caption(bnSaveAs, LocRes::sSaveAs, LocRes::sSaveAs);
     caption(bnPrint, LocRes::sPrint, LocRes::sPrintHintPV);
@@ -610,25 +627,12 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
         }, Qt::QueuedConnection);
     };
     context.progress = buildProgress_;
-    if (!progressDialog_) {
-        progressDialog_ = new QProgressDialog(this);
-        progressDialog_->setObjectName(QStringLiteral("pdBuild"));
-        // Not modal: a modal progress dialog would run the event loop inside setValue.
-        progressDialog_->setWindowModality(Qt::NonModal);
-        progressDialog_->setMinimumDuration(1000);
-        progressDialog_->setAutoReset(false);
-        progressDialog_->setAutoClose(false);
-        connect(progressDialog_, &QProgressDialog::canceled, this, [this] {
-            if (buildProgress_)
-                buildProgress_->cancelled = true;
-        });
-    }
-    progressDialog_->setCancelButtonText(GetUIString(LocRes::sCancel));
-    progressDialog_->setLabelText(formatText(GetUIString(LocRes::sReportBuilding), {QStringLiteral("0")}));
-    progressDialog_->setRange(0, 0);
-    progressDialog_->setValue(0);
-    // Shown only when the build takes longer than a second.
-    QTimer::singleShot(1000, progressDialog_, [this, progress = std::weak_ptr<ReportProgress>(buildProgress_)] {
+    startProgress(progressDialog_, "pdBuild", personsWrittenText(0), [this] {
+        if (buildProgress_)
+            buildProgress_->cancelled = true;
+    });
+    // Shown only when the build takes longer than the delay.
+    QTimer::singleShot(ProgressDelay, progressDialog_, [this, progress = std::weak_ptr<ReportProgress>(buildProgress_)] {
         if (buildThread_ && progress.lock() == buildProgress_)
             progressDialog_->show();
     });
@@ -672,11 +676,54 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
     buildThread_->start();
 }
 
+void TfmPreview::startProgress(QProgressDialog*& dialog, const char* name, const QString& label,
+                               std::function<void()> cancel)
+{
+    if (!dialog) {
+        dialog = new QProgressDialog(this);
+        dialog->setObjectName(QString::fromLatin1(name));
+        // Not modal: a modal progress dialog would run the event loop inside setValue.
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->setAutoReset(false);
+        dialog->setAutoClose(false);
+        connect(dialog, &QProgressDialog::canceled, this, std::move(cancel));
+    }
+    // Reset first: it stops the timer of a dialog shown for an earlier run.
+    dialog->reset();
+    dialog->setMinimumDuration(ProgressDelay);
+    dialog->setCancelButtonText(GetUIString(LocRes::sCancel));
+    dialog->setLabelText(label);
+    dialog->setRange(0, 0);
+    dialog->setValue(0);
+}
+
+void TfmPreview::closeProgress()
+{
+    if (!progressDialog_)
+        return;
+    // The dialog shows itself once its minimum duration has passed since the
+    // build began, even after a hide: reset stops that timer.
+    progressDialog_->reset();
+    progressDialog_->hide();
+}
+
+void TfmPreview::keyPressEvent(QKeyEvent* event)
+{
+    // Escape while a report is being built stops the build; the window stays.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && buildThread_) {
+        buildProgress_->cancelled = true;
+        closeProgress();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TfmPreview::showProgress(int done, int total)
 {
     if (!progressDialog_ || !buildThread_)
         return;
-    progressDialog_->setLabelText(formatText(GetUIString(LocRes::sReportBuilding), {QString::number(done)}));
+    progressDialog_->setLabelText(personsWrittenText(done));
     progressDialog_->setRange(0, total > 0 ? total : 0);
     if (total > 0)
         progressDialog_->setValue(std::min(done, total));
@@ -690,8 +737,7 @@ void TfmPreview::buildFinished()
     delete buildThread_;
     buildThread_ = nullptr;
     buildProgress_.reset();
-    if (progressDialog_)
-        progressDialog_->hide();
+    closeProgress();
     const std::shared_ptr<BuildResult> result = std::move(buildResult_);
     const QString code = ReportCode;
     bool written = false;
@@ -712,11 +758,10 @@ void TfmPreview::buildFinished()
             ShowTrace(e);
         }
     } else if (result->path.isEmpty()) {
-        // Stopped: no report to show, print or hand on.
-        ReportFile.clear();
-        removeReportPages(ReportPages);
-        ReportPages.clear();
-        showReport();
+        // Stopped: the report shown before stays, to read, print and hand on;
+        // a first build stopped leaves the empty page.
+        if (!hasReport())
+            showReport();
     } else {
         ReportFile = result->path;
         // A build within the same second wrote its pages under the same names.
@@ -813,7 +858,7 @@ bool TfmPreview::hasReport() const
 
 void TfmPreview::updateCommands()
 {
-    const bool has = hasReport() && !buildThread_;
+    const bool has = hasReport() && !buildThread_ && !office_;
     for (QAction* a : {bnPrint, bnPrintSetup, bnSaveAs, bnExportWord, bnExportExcel, bnExportPDF, bnExportEI})
         a->setEnabled(has);
 }

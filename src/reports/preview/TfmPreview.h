@@ -9,6 +9,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QComboBox;
 class QPrinter;
 class QFrame;
@@ -28,6 +29,9 @@ class BrowserView;
 }
 
 namespace kl {
+
+class OfficeConversion;
+enum class OfficeKind;
 
 // The report preview: builds the report of a code with the chosen template,
 // shows it, prints it and hands it on (PDF, Word and Excel copies, browser,
@@ -53,6 +57,8 @@ public:
     QStringList ReportPages;
     // The body text of a page; a report shorter than this shows whole.
     qint64 PageBytes;
+    // Milliseconds a build runs before its progress dialog shows.
+    int ProgressDelay = 1000;
 
     db::MemTable* dxMemDataSec;
     web::BrowserView* WebBrowser;
@@ -110,11 +116,14 @@ public:
 Q_SIGNALS:
     // A PDF export finished: the target and whether it was written.
     void pdfExported(const QString& path, bool ok);
+    // A Word or Excel export finished (not sent when LibreOffice is missing).
+    void officeExported(const QString& path, bool ok);
     // A build ended: with a report file, stopped or failed.
     void reportBuilt(bool written);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -137,12 +146,20 @@ private:
     void copyReport(const QString& target, bool withPictures);
     // The name beside the report: "<report minus .html>-hhmmss.<ext>".
     QString besideReport(const QString& ext) const;
-    void exportCopy(const QString& ext, bool show, const QString& name);
+    // A Word, Excel or PDF file through LibreOffice, off the window's thread:
+    // the wait cursor, a progress dialog that can cancel, the commands off
+    // meanwhile. A missing LibreOffice is one message naming its package.
+    void exportOffice(OfficeKind kind, bool show, const QString& name);
+    bool officeReady(OfficeKind kind);
 
     ReportContext contextWithoutPictures() const;
     void startBuild(const ReportKind& kind, const ReportRequest& request);
     void buildFinished();
     void showProgress(int done, int total);
+    // Readies a progress dialog of the window (made on first use): it shows
+    // itself after ProgressDelay; its Cancel calls `cancel`.
+    void startProgress(QProgressDialog*& dialog, const char* name, const QString& label, std::function<void()> cancel);
+    void closeProgress();
 
     std::unique_ptr<QPrinter> printer_;
     bool questionnaireShown_ = false;
@@ -153,6 +170,8 @@ private:
     struct BuildResult;
     std::shared_ptr<BuildResult> buildResult_;
     bool rebuildPending_ = false;
+    OfficeConversion* office_ = nullptr;
+    QProgressDialog* officeProgress_ = nullptr;
     int page_ = -1;
     web::BrowserView* wholeView_ = nullptr;
     QString wholeFile_;

@@ -1,0 +1,311 @@
+#include "reports/preview/OfficeExport.h"
+
+#include "common/utils/OutputFolder.h"
+#include "platform/core/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+
+namespace kl {
+
+namespace {
+
+bool& conversionRunning()
+{
+    static bool running = false;
+    return running;
+}
+
+// What LibreOffice's own messages may add to an error: bounded.
+constexpr qsizetype kMaxMessage = 2000;
+
+QString esc(const QString& s)
+{
+    return s.toHtmlEscaped();
+}
+
+QString extensionOf(OfficeKind kind)
+{
+    switch (kind) {
+    case OfficeKind::Word: return QStringLiteral("doc");
+    case OfficeKind::Excel: return QStringLiteral("xls");
+    case OfficeKind::Pdf: return QStringLiteral("pdf");
+    }
+    return {};
+}
+
+} // namespace
+
+QByteArray officeSource(const QByteArray& reportHtml, OfficeKind kind, const OfficePage& page)
+{
+    QString text = QString::fromUtf8(reportHtml);
+    // The page script (dragging, folding) means nothing in an office file.
+    static const QRegularExpression script(QStringLiteral("<script\\b[^>]*>.*?</script\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    text.remove(script);
+    if (kind == OfficeKind::Excel)
+        return text.toUtf8();
+    // LibreOffice reads a division titled "header" or "footer" as the page's
+    // header or footer, and its "sdfield" elements as page fields. Column
+    // widths are pixels at 96 per inch: 380 and 115 points.
+    const QString header = QStringLiteral("<div title=\"header\"><p><font face=\"Verdana\" style=\"font-size: 8pt\">")
+        + esc(page.title) + QStringLiteral("</font></p></div>");
+    const QString footer =
+        QStringLiteral("<div title=\"footer\"><table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"660\">"
+                       "<col width=\"507\"><col width=\"153\"><tr>"
+                       "<td width=\"507\"><font face=\"Verdana\" style=\"font-size: 6pt\">")
+        + esc(page.programName)
+        + QStringLiteral("</font></td><td width=\"153\"><font face=\"Verdana\" style=\"font-size: 10pt\">")
+        + esc(page.pageWord) + QStringLiteral("<sdfield type=PAGE subtype=RANDOM format=PAGE>1</sdfield>")
+        + esc(page.ofWord) + QStringLiteral("<sdfield type=DOCSTAT subtype=PAGE format=PAGE>1</sdfield>")
+        + QStringLiteral("</font></td></tr></table></div>");
+    static const QRegularExpression body(QStringLiteral("<body\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = body.match(text);
+    if (m.hasMatch())
+        text.insert(m.capturedEnd(), header + footer);
+    else
+        text.prepend(header + footer);
+    return text.toUtf8();
+}
+
+QString officeProgram()
+{
+    const QString chosen = qEnvironmentVariable("KINLOOM_SOFFICE");
+    if (!chosen.isEmpty()) {
+        const QFileInfo f(chosen);
+        return f.isFile() && f.isExecutable() ? f.absoluteFilePath() : QString();
+    }
+    for (const char* name : {"soffice", "libreoffice"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
+QString missingOfficePackage(OfficeKind kind)
+{
+    const QString package =
+        kind == OfficeKind::Excel ? QStringLiteral("libreoffice-calc-nogui") : QStringLiteral("libreoffice-writer-nogui");
+    const QString program = officeProgram();
+    if (program.isEmpty())
+        return package;
+    // Debian's LibreOffice keeps each application's library beside the
+    // program: a core without Writer or Calc has the program but not the library.
+    const QDir dir = QFileInfo(QFileInfo(program).canonicalFilePath()).absoluteDir();
+    if (dir.exists(QStringLiteral("libmergedlo.so"))
+        && !dir.exists(kind == OfficeKind::Excel ? QStringLiteral("libsclo.so") : QStringLiteral("libswlo.so")))
+        return package;
+    return {};
+}
+
+OfficeConversion::OfficeConversion(QObject* parent)
+    : QObject(parent)
+{
+}
+
+OfficeConversion::~OfficeConversion()
+{
+    // Nobody listens any more; the process goes with this object.
+    blockSignals(true);
+    end(QStringLiteral("cancelled"));
+}
+
+bool OfficeConversion::busy()
+{
+    return conversionRunning();
+}
+
+bool OfficeConversion::isRunning() const
+{
+    return !ended_;
+}
+
+void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const QString& target, const OfficePage& page,
+                             int timeoutMs)
+{
+    if (!ended_)
+        return;
+    ended_ = false;
+    kind_ = kind;
+    target_ = target;
+    auto fail = [this](const QString& error) {
+        QMetaObject::invokeMethod(this, [this, error] { end(error); }, Qt::QueuedConnection);
+    };
+    if (conversionRunning()) {
+        fail(QStringLiteral("LibreOffice is still writing another file."));
+        return;
+    }
+    const QString program = officeProgram();
+    if (program.isEmpty()) {
+        fail(QStringLiteral("LibreOffice is not installed."));
+        return;
+    }
+    conversionRunning() = true;
+    ownsRun_ = true;
+    pid_ = 0;
+    QFile report(reportFile);
+    if (!report.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("Cannot read \"%1\". %2").arg(reportFile, report.errorString()));
+        return;
+    }
+    // Beside the report, so that its pictures are found; a name of its own.
+    source_ = std::make_unique<QTemporaryFile>(QFileInfo(reportFile).absolutePath()
+                                               + QStringLiteral("/kl-office-XXXXXX.html"));
+    const QByteArray text = officeSource(report.readAll(), kind, page);
+    if (!source_->open() || source_->write(text) != text.size() || !source_->flush()) {
+        fail(QStringLiteral("Cannot write \"%1\". %2").arg(source_->fileName(), source_->errorString()));
+        return;
+    }
+    source_->close();
+    QString work;
+    try {
+        work = outputSubFolder(QStringLiteral("office"), false);
+    } catch (const Error& e) {
+        fail(e.message());
+        return;
+    }
+    outDir_ = std::make_unique<QTemporaryDir>(work + QStringLiteral("/job-XXXXXX"));
+    if (!outDir_->isValid()) {
+        fail(QStringLiteral("Cannot create a folder in \"%1\".").arg(work));
+        return;
+    }
+    const QString filter = kind == OfficeKind::Word    ? QStringLiteral("doc:MS Word 97")
+                           : kind == OfficeKind::Excel ? QStringLiteral("xls:MS Excel 97")
+                                                       : QStringLiteral("pdf:writer_pdf_Export");
+    const QStringList args = {
+        QStringLiteral("-env:UserInstallation=")
+            + QString::fromUtf8(QUrl::fromLocalFile(work + QStringLiteral("/profile")).toEncoded()),
+        QStringLiteral("--headless"),
+        QStringLiteral("--invisible"),
+        QStringLiteral("--nologo"),
+        QStringLiteral("--norestore"),
+        QStringLiteral("--nodefault"),
+        QStringLiteral("--nolockcheck"),
+        kind == OfficeKind::Excel ? QStringLiteral("--infilter=HTML (StarCalc)")
+                                  : QStringLiteral("--infilter=HTML (StarWriter)"),
+        QStringLiteral("--convert-to"),
+        filter,
+        QStringLiteral("--outdir"),
+        outDir_->path(),
+        source_->fileName(),
+    };
+    process_ = new QProcess(this);
+    process_->setProgram(program);
+    process_->setArguments(args);
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+#ifdef Q_OS_UNIX
+    // A group of its own: LibreOffice's starter runs the office as a child,
+    // and ending the run ends the whole group.
+    process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+    connect(process_, &QProcess::started, this, [this] {
+        if (const qint64 pid = process_->processId())
+            pid_ = pid;
+    });
+    connect(process_, &QProcess::finished, this, &OfficeConversion::processEnded);
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            end(QStringLiteral("LibreOffice could not be started: %1").arg(process_->errorString()));
+    });
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, [this, timeoutMs] {
+        end(QStringLiteral("LibreOffice did not finish within %1 seconds.").arg(timeoutMs / 1000));
+    });
+    timer_->start(timeoutMs);
+    process_->start();
+    // Known at once on this platform, else when the start is told.
+    pid_ = process_->processId();
+}
+
+void OfficeConversion::cancel()
+{
+    end(QStringLiteral("cancelled"));
+}
+
+void OfficeConversion::processEnded()
+{
+    if (ended_ || !process_)
+        return;
+    const QString output = outDir_->path() + QLatin1Char('/') + QFileInfo(source_->fileName()).completeBaseName()
+        + QLatin1Char('.') + extensionOf(kind_);
+    const QFileInfo written(output);
+    if (process_->exitStatus() != QProcess::NormalExit || !written.isFile() || written.size() == 0) {
+        const QString said = QString::fromLocal8Bit(process_->readAll()).trimmed().left(kMaxMessage);
+        end(QStringLiteral("LibreOffice could not write the file \"%1\".").arg(target_)
+            + (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
+        return;
+    }
+    const QFileInfo to(target_);
+    if (!QDir().mkpath(to.absolutePath())) {
+        end(QStringLiteral("Cannot create the folder of \"%1\".").arg(target_));
+        return;
+    }
+    if ((to.exists() || to.isSymLink()) && !QFile::remove(target_)) {
+        end(QStringLiteral("Cannot replace \"%1\".").arg(target_));
+        return;
+    }
+    // Another disk cannot take a rename: the file is copied there.
+    if (!QFile::rename(output, target_) && !QFile::copy(output, target_)) {
+        end(QStringLiteral("Cannot write \"%1\".").arg(target_));
+        return;
+    }
+    end({});
+}
+
+void OfficeConversion::stopProcess()
+{
+    if (!process_)
+        return;
+    QProcess* p = process_;
+    process_ = nullptr;
+    p->disconnect(this);
+#ifdef Q_OS_UNIX
+    // Whatever the starter left running in its group ends with it.
+    if (pid_ > 0)
+        ::kill(-static_cast<pid_t>(pid_), SIGKILL);
+#endif
+    pid_ = 0;
+    if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+    p->deleteLater();
+}
+
+void OfficeConversion::end(const QString& error)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (timer_) {
+        timer_->stop();
+        timer_->deleteLater();
+        timer_ = nullptr;
+    }
+    stopProcess();
+    source_.reset();
+    outDir_.reset();
+    if (ownsRun_)
+        conversionRunning() = false;
+    ownsRun_ = false;
+    Q_EMIT finished(target_, error);
+}
+
+} // namespace kl
