@@ -104,12 +104,12 @@ TEST_F(CardsTest, FamilyChildrenInBothForms)
     addChild(fam, addPerson(QStringLiteral("X"), QStringLiteral("U")), 5);
     const QString table = build(QStringLiteral("FAM"), fam, QStringLiteral("CHILDS_1"));
     EXPECT_TRUE(table.contains(QStringLiteral("<tr><td class=\"st2\">son</td>\r\n    <td class=\"st2\">Petr</td>\r\n    "
-                                              "<td class=\"st2\">1901</td>\r\n<td class=\"st2\">Native child</td>")));
+                                              "<td class=\"st2\">1901</td>\r\n<td class=\"st2\">Natural child</td>")));
     EXPECT_TRUE(table.contains(QStringLiteral("<tr><td class=\"st2\">&nbsp;</td>\r\n    <td class=\"st2\">X</td>\r\n    "
                                               "<td class=\"st2\"></td>\r\n<td class=\"st2\">&nbsp;</td>")));
     const QString list = build(QStringLiteral("FAM"), fam, QStringLiteral("CHILDS_2"));
-    EXPECT_TRUE(list.contains(QStringLiteral("<strong>daughter: </strong><em>Olga \r\n, \r\n</em>\r\n<strong>Kindness Type: "
-                                             "</strong><em>Adoptive child </em>")));
+    EXPECT_TRUE(list.contains(QStringLiteral("<strong>daughter: </strong><em>Olga \r\n, \r\n</em>\r\n<strong>Kinship type: "
+                                             "</strong><em>Adopted child </em>")));
     EXPECT_TRUE(list.contains(QStringLiteral("<p>\r\n<em>X \r\n, \r\n</em>\r\n</p>")));
 }
 
