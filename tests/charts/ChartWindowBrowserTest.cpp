@@ -9,6 +9,7 @@
 #include "charts/export/TfmPrintPreview.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/TfmTree.h"
+#include "platform/ui/Ribbon.h"
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/OutputFolder.h"
@@ -171,6 +172,19 @@ TEST_F(ChartWindowBrowserTest, CardDraggedInThePageIsStoredSnapped)
     TfmTree& w = open("R", 3);
     const int d = ids.value(QStringLiteral("D"));
     w.bnEditMode->trigger();
+    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(w.grab().save(screenshotPath("chart-window-edit-mode.png")));
+    // The canvas size box that edit mode shows fits the ribbon's band: no
+    // group, its own and the template group's caption included, is squeezed.
+    ASSERT_TRUE(w.canvasBox->isVisible());
+    for (const ui::RibbonGroup* group : w.ribbon->findChildren<ui::RibbonGroup*>()) {
+        const auto* caption = group->findChild<QLabel*>(group->objectName() + QStringLiteral("_caption"));
+        if (group->isVisible() && caption) {
+            EXPECT_GE(group->height(), group->minimumSizeHint().height()) << group->objectName().toStdString();
+            EXPECT_LE(caption->mapTo(w.ribbon, QPoint(0, caption->height())).y(), w.ribbon->height())
+                << group->objectName().toStdString();
+        }
+    }
     EXPECT_TRUE(eval(QStringLiteral("document.querySelectorAll('g.draggable').length")).toInt() > 0);
     // 14 right and 26 up in drawing units, through the page's own handlers.
     eval(QStringLiteral(

@@ -177,26 +177,25 @@ void TfmTree::buildUi()
     // The canvas size controls, shown in edit mode.
     canvasBox = new QWidget(this);
     canvasBox->setObjectName(QStringLiteral("canvasBox"));
-    auto* cl = new QVBoxLayout(canvasBox);
+    // Two rows and the button beside them: the group's own caption names the
+    // box, and a third row would be taller than the ribbon's band.
+    auto* cl = new QGridLayout(canvasBox);
     cl->setContentsMargins(4, 2, 4, 2);
-    auto* lblCanvasSize = new QLabel(canvasBox);
-    lblCanvasSize->setObjectName(QStringLiteral("lblCanvasSize"));
-    cl->addWidget(lblCanvasSize);
+    int row = 0;
     for (const char* name : {"edCanvasWidth", "edCanvasHeight"}) {
-        auto* row = new QHBoxLayout;
         auto* caption = new QLabel(canvasBox);
         caption->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
         auto* spin = new QSpinBox(canvasBox);
         spin->setObjectName(QString::fromLatin1(name));
         spin->setSingleStep(10);
         spin->setRange(0, 2000000000);
-        row->addWidget(caption);
-        row->addWidget(spin, 1);
-        cl->addLayout(row);
+        cl->addWidget(caption, row, 0);
+        cl->addWidget(spin, row, 1);
+        ++row;
     }
     auto* bnSetSize = new QToolButton(canvasBox);
     bnSetSize->setObjectName(QStringLiteral("bnSetSize"));
-    cl->addWidget(bnSetSize);
+    cl->addWidget(bnSetSize, 0, 2, 2, 1);
     connect(bnSetSize, &QToolButton::clicked, this, [this] {
         bnSetSizeClick(canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasWidth"))->value(),
                        canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasHeight"))->value());
@@ -477,7 +476,6 @@ void TfmTree::LocalizeCaptions()
         grid->setHeaderLabels({QStringLiteral("X"), QStringLiteral("Y"), GetUIString(LocRes::sPersonName)});
     dpTrees->setWindowTitle(GetUIString(LocRes::sTreeBranch));
     grdTrees->setHorizontalHeaderLabels({GetUIString(LocRes::sShowAncestors), GetUIString(LocRes::sPersonName)});
-    canvasBox->findChild<QLabel*>(QStringLiteral("lblCanvasSize"))->setText(GetUIString(LocRes::sCanvasSize));
     canvasBox->findChild<QLabel*>(QStringLiteral("edCanvasWidthCaption"))->setText(GetUIString(LocRes::sWidth));
     canvasBox->findChild<QLabel*>(QStringLiteral("edCanvasHeightCaption"))->setText(GetUIString(LocRes::sHeight));
     canvasBox->findChild<QToolButton*>(QStringLiteral("bnSetSize"))->setText(GetUIString(LocRes::sSet));
