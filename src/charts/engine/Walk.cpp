@@ -212,12 +212,17 @@ void PedigreeChart::BuildPedigree(int templId, int rootPersId, bool withData)
     // A layout that keeps what it loaded knows its cards' texts before it
     // walks: the cards are sized for them first, and the chart is laid out
     // once unless the walk reaches other persons.
+    std::optional<size_t> sizedCards;
     if (!withData && !tables_.dxPers.empty()) {
         const QSize size = fitted();
         ctx_.templ.fitCardSize(size.width(), size.height());
+        sizedCards = tables_.dxPers.size();
     }
     const int laidOutWidth = ctx_.templ.CARD_WIDTH, laidOutHeight = ctx_.templ.CARD_HEIGHT;
     layoutPass(templId, rootPersId, withData);
+    // A walk that kept its cards and added none left their texts as they were.
+    if (sizedCards == tables_.dxPers.size())
+        return;
     // Cards whose dates or lines do not fit are drawn larger: the chart is
     // laid out again for wider cards, keeping what it loaded.
     const QSize size = fitted();
