@@ -14,6 +14,7 @@
 #include "common/MainState.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/LangCodes.h"
 #include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
 #include "editors/EditorServices.h"
@@ -991,6 +992,12 @@ TEST_F(ChartWindowTest, GalleryNamesFollowTheInterfaceLanguage)
     }
     ASSERT_TRUE(Localizer::instance().loadFile(languages));
     person(QStringLiteral("Lone"), "M", 1990); // a chart of one card opens quickly
+    // A Russian project: the ribbon's "Template: <name>" names the template as
+    // the gallery does, in the interface language, not in the project's.
+    master.exec(QStringLiteral("INSERT INTO PROJ (PROJ_ID, PROJ_NAME, LANG_ID) VALUES (?, 'Russian', "
+                               "(SELECT LANG_ID FROM LANG WHERE LANG_CODE = 'RU'))"),
+                {{{}, mainState().fProjectID}});
+    ASSERT_EQ(GetProjectLangCode(master), QStringLiteral("RU"));
     const QStringList english{QStringLiteral("Standard: Standard (Portrait), Standard (Landscape)"),
                               QStringLiteral("Classic: Classic")};
     const QStringList russian{QStringLiteral("Стандартные: Стандарт (Портрет), Стандарт (Альбом)"),
@@ -1031,6 +1038,9 @@ TEST_F(ChartWindowTest, GalleryNamesFollowTheInterfaceLanguage)
         TfmTree& w = open("Lone", 3);
         EXPECT_EQ(galleryText(*w.giTempl), c.cards);
         EXPECT_EQ(w.giTempl->checkedTag(), w.current()->data.TemplID);
+        const QString portrait = c.cards == russian ? QStringLiteral("Стандарт (Портрет)") : QStringLiteral("Standard (Portrait)");
+        EXPECT_EQ(w.ribbon->group(QStringLiteral("grTemplate"))->caption(),
+                  GetUIString(LocRes::sTemplate) + QStringLiteral(": ") + portrait);
         // Each category's name starts a line of the gallery, before its templates.
         eachNameStartsALine(*w.giTempl);
         if (!c.fan.isEmpty()) {

@@ -212,6 +212,47 @@ TEST_F(FamilyWalkTest, TemplateSwitchMovesCardsKeepingTexts)
     EXPECT_NE(after->X2, before.X2);
 }
 
+// A template switch that keeps the loaded texts draws the chart as a build
+// from scratch does, the cards grown as wide and as tall for dates wider than
+// the template's card.
+TEST_F(FamilyWalkTest, TemplateSwitchDrawsAsAFreshBuild)
+{
+    const int r = ids.value(QStringLiteral("R"));
+    auto date = [this](const QString& text) {
+        exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, DATE_STR) VALUES (0, 1, ?)"), {{{}, text}});
+        return static_cast<int>(conn().lastInsertId());
+    };
+    for (const char* who : {"R", "GF", "GSW"})
+        exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ?, DEAD_DATE_ID = ?, IS_LIFE = 0 WHERE PERS_ID = ?"),
+             {{{}, date(QStringLiteral("between 15.08.1740 and 22.09.1741"))}, {{}, date(QStringLiteral("14.10.1827"))},
+              {{}, ids.value(QString::fromLatin1(who))}});
+    struct Case {
+        int kind, from, to;
+    };
+    for (const Case c : {Case{3, 77, 76}, Case{3, 76, 78}, Case{0, 78, 77}, Case{2, 76, 77}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.from << " to " << c.to);
+        ctx.templ = TemplateRow::load(master, c.from);
+        chart.reset();
+        build(r, c.kind);
+        chart->RenderPedigree(c.from);
+        chart->BuildPedigree(c.to, r, false);
+        chart->RenderPedigree(c.to);
+        const QStringList switched = chart->PageLines;
+        const QSize card(ctx.templ.CARD_WIDTH, ctx.templ.CARD_HEIGHT);
+        const QSize canvas(tab.CanvasWidth, tab.CanvasHeight);
+
+        ctx.templ = TemplateRow::load(master, c.to);
+        const QSize own(ctx.templ.CARD_WIDTH, ctx.templ.CARD_HEIGHT);
+        chart.reset();
+        build(r, c.kind);
+        chart->RenderPedigree(c.to);
+        EXPECT_NE(card, own) << "the dates make the cards grow";
+        EXPECT_EQ(card, QSize(ctx.templ.CARD_WIDTH, ctx.templ.CARD_HEIGHT));
+        EXPECT_EQ(canvas, QSize(tab.CanvasWidth, tab.CanvasHeight));
+        EXPECT_TRUE(chart->PageLines == switched);
+    }
+}
+
 // Twelve generations above and below the root, men's and women's lines: every
 // card of the direct line carries the word the reports give the same person,
 // and the partners of grandchildren are named too.

@@ -2,6 +2,7 @@
 
 #include "charts/engine/CardSupport.h"
 #include "charts/engine/SvgHelpers.h"
+#include "charts/templates/TemplatePreview.h"
 #include "platform/core/Error.h"
 
 #include <QDir>
@@ -260,6 +261,25 @@ TEST_F(ChartTest, BuiltInTemplatesDrawEveryFieldWholeOrShortenedAtItsEnd)
                                                          QStringLiteral("abt 1745"), QStringLiteral("- 1801")})
                                          : (QStringList{QStringLiteral("Smith"), QStringLiteral("Abigail"),
                                                         QStringLiteral("abt 1745 - 1801")}));
+        // The settings dialog's preview draws a card of the same person as
+        // the chart does: the same lines, at the same grown size.
+        const PersNode* warren = chart->tables().pers(root);
+        ASSERT_TRUE(warren);
+        CardPreviewInput preview;
+        preview.t = TemplateRow::load(master, templ);
+        preview.graphicFrame = preview.t.framePicture();
+        preview.fields = ctx.cardFields;
+        preview.sampleTexts = {{0, warren->RELATION}, {1, warren->PERSON_NAME}, {24, warren->LIFE_TIME_STR}};
+        for (auto it = warren->F.cbegin(); it != warren->F.cend(); ++it)
+            preview.sampleTexts.emplace_back(it.key(), it.value());
+        std::mt19937 random(1);
+        const QStringList previewPage = RedrawCardPreview(preview, random);
+        const QString page = previewPage.join(QLatin1Char('\n'));
+        const qsizetype father = page.indexOf(QStringLiteral("id=\"N7\""));
+        ASSERT_GE(father, 0);
+        // The sample's father is dead, as Warren is: the same fields show.
+        EXPECT_EQ(cardLines({page.mid(father, page.indexOf(QStringLiteral("id=\"N8\"")) - father)}, 7), lines);
+        EXPECT_EQ(PreviewCardSize(preview), QSize(t.CARD_WIDTH, t.CARD_HEIGHT));
         // The next build starts from the template's own size.
         const int widened = t.CARD_WIDTH;
         exec(QStringLiteral("UPDATE PERS SET DEAD_DATE_ID = NULL, IS_LIFE = 1 WHERE PERS_ID = ?"), {{{}, root}});

@@ -83,6 +83,7 @@ TEST(TemplatePreview, CardsAndLinesOfTheSampleCouple)
 TEST(TemplatePreview, CardTextsFollowFiltersAndAreEscaped)
 {
     CardPreviewInput in = sample();
+    in.t.SHOW_FOTO = 2; // no picture: the texts have the card's width
     in.sampleTexts = {{1, QStringLiteral("Full Name")}, {4, QStringLiteral("FirstName")}};
     TField name, women, dead, age, user;
     name.TagId = 1;
@@ -114,7 +115,7 @@ TEST(TemplatePreview, CardTextsFollowFiltersAndAreEscaped)
     numberCardLines(in.fields);
     const QString cut = page(in);
     EXPECT_FALSE(cut.contains(QStringLiteral("Surname Name Middle name Surname at birth")));
-    EXPECT_EQ(cut.count(QStringLiteral("\u2026</tspan>")), 4);
+    EXPECT_EQ(cut.count(QStringLiteral("\u2026 </tspan>")), 4);
     EXPECT_EQ(cut.count(QStringLiteral(">Surname ")), 4);
 
     // The built-in field list starts with the surname before any new line:

@@ -55,6 +55,13 @@ struct CardLineNeed {
 std::vector<CardLineNeed> cardTextNeeds(const std::vector<TField>& fields, const PersNode& node, int fontSize,
                                         bool keepGaps);
 
+// Where a card's picture goes: the inset of the card's frame and the picture's
+// box on a card W x H whose corner is (X, Y). The box's size is the same on
+// every card of a template; no box when the template shows no picture.
+struct CardPictureBox {
+    double ix = 0, iy = 0, px = 0, py = 0, pw = 0, ph = 0;
+};
+CardPictureBox cardPictureBox(const TemplateRow& t, double W, double H, double X, double Y);
 // The text area of a card W x H whose corner is (X, Y), beside its photo when
 // the photo takes room.
 struct CardTextBox {

@@ -29,16 +29,36 @@ QString f(double v)
     return FloatToSvg(v);
 }
 
-// Where a card's picture goes: the inset of the card's frame and the picture's
-// box on a card whose corner is (X, Y). The box's size is the same on every
-// card of a template.
-struct PictureBox {
-    double ix = 0, iy = 0, px = 0, py = 0, pw = 0, ph = 0;
-};
-
-PictureBox pictureBox(const TemplateRow& t, double W, double H, double X, double Y)
+// A stock picture filling the card's picture shape: the shape is its clip.
+// No shape (an unknown clip form) shows no picture, as an empty clip would.
+QString stockPictureShape(int clip, const QString& picture, double px, double py, double pw, double ph)
 {
-    PictureBox b;
+    const QString place = QStringLiteral("transform=\"translate(%1,%2)\"").arg(f(px), f(py));
+    const QString fill = QStringLiteral("fill=\"url(#%1)\"").arg(stockPatternId(picture));
+    switch (clip) {
+    case 0:
+        return QStringLiteral("<rect %1 width=\"%2\" height=\"%3\" %4/>").arg(place, f(pw), f(ph), fill);
+    case 1:
+        return QStringLiteral("<ellipse %1 cx=\"%2\" cy=\"%3\" rx=\"%4\" ry=\"%5\" %6/>")
+            .arg(place, f(pw / 2), f(ph / 2), f(pw / 2), f(ph / 2), fill);
+    case 2: {
+        const double r = std::max(pw, ph) * 20 / 100 / 2;
+        return QStringLiteral("<rect %1 rx=\"%2\" ry=\"%3\" width=\"%4\" height=\"%5\" %6/>")
+            .arg(place, f(r), f(r), f(pw), f(ph), fill);
+    }
+    case 3:
+        return QStringLiteral("<circle %1 cx=\"%2\" cy=\"%3\" r=\"%4\" %5/>")
+            .arg(place, f(pw / 2), f(ph / 2), f(std::min(pw, ph) / 2), fill);
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+CardPictureBox cardPictureBox(const TemplateRow& t, double W, double H, double X, double Y)
+{
+    CardPictureBox b;
     if (t.framePicture()) {
         b.ix = t.OFFSET_PHOTO_X * W / t.SOUR_W;
         b.iy = t.OFFSET_PHOTO_Y * H / t.SOUR_H;
@@ -80,33 +100,6 @@ PictureBox pictureBox(const TemplateRow& t, double W, double H, double X, double
     return b;
 }
 
-// A stock picture filling the card's picture shape: the shape is its clip.
-// No shape (an unknown clip form) shows no picture, as an empty clip would.
-QString stockPictureShape(int clip, const QString& picture, double px, double py, double pw, double ph)
-{
-    const QString place = QStringLiteral("transform=\"translate(%1,%2)\"").arg(f(px), f(py));
-    const QString fill = QStringLiteral("fill=\"url(#%1)\"").arg(stockPatternId(picture));
-    switch (clip) {
-    case 0:
-        return QStringLiteral("<rect %1 width=\"%2\" height=\"%3\" %4/>").arg(place, f(pw), f(ph), fill);
-    case 1:
-        return QStringLiteral("<ellipse %1 cx=\"%2\" cy=\"%3\" rx=\"%4\" ry=\"%5\" %6/>")
-            .arg(place, f(pw / 2), f(ph / 2), f(pw / 2), f(ph / 2), fill);
-    case 2: {
-        const double r = std::max(pw, ph) * 20 / 100 / 2;
-        return QStringLiteral("<rect %1 rx=\"%2\" ry=\"%3\" width=\"%4\" height=\"%5\" %6/>")
-            .arg(place, f(r), f(r), f(pw), f(ph), fill);
-    }
-    case 3:
-        return QStringLiteral("<circle %1 cx=\"%2\" cy=\"%3\" r=\"%4\" %5/>")
-            .arg(place, f(pw / 2), f(ph / 2), f(std::min(pw, ph) / 2), fill);
-    default:
-        return QString();
-    }
-}
-
-} // namespace
-
 QString stockPicture(const PersNode& n)
 {
     const std::optional<int> age = n.IS_LIFE ? n.AGE : n.LIFE_TIME;
@@ -133,7 +126,7 @@ QString stockPatternId(const QString& picture)
 
 QStringList stockPicturePatterns(const TemplateRow& t, const QStringList& pictures)
 {
-    const PictureBox box = pictureBox(t, t.CARD_WIDTH, t.CARD_HEIGHT, 0, 0);
+    const CardPictureBox box = cardPictureBox(t, t.CARD_WIDTH, t.CARD_HEIGHT, 0, 0);
     QStringList out;
     // The tile is a unit wider than the picture on every side: the browser
     // samples a shape's edge from the tile's opposite side, which would draw
@@ -363,7 +356,7 @@ std::vector<CardLineNeed> cardTextNeeds(const std::vector<TField>& fields, const
 
 CardTextBox cardTextBox(const TemplateRow& t, double W, double H, bool photoRoom, double X, double Y)
 {
-    const PictureBox box = pictureBox(t, W, H, X, Y);
+    const CardPictureBox box = cardPictureBox(t, W, H, X, Y);
     const double ix = box.ix, iy = box.iy, px = box.px, pw = box.pw, ph = box.ph;
     CardTextBox b;
     if (t.SHOW_FOTO < 0 || t.SHOW_FOTO > 2)
@@ -496,7 +489,7 @@ void PedigreeChart::RenderCard(const PersNode& node)
                       num(t.CARD_OPACITY));
     const qsizetype contentLine = L.size();
 
-    const PictureBox box = pictureBox(t, W, H, X, Y);
+    const CardPictureBox box = cardPictureBox(t, W, H, X, Y);
     const double ix = box.ix, iy = box.iy;
     if (t.MARK_FAV && node.FAVORITE)
         L << formatText(QStringLiteral("\t<image xlink:href=\"images\\favorite.png\" x=\"%s\" y=\"%s\" width=\"16\" "

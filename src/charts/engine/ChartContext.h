@@ -34,7 +34,7 @@ struct ChartContext {
     TTabData* tab = nullptr;
     // The open project's date cache; null reads DATES rows as they are needed.
     const DateCache* dates = nullptr;
-    QString language = QStringLiteral("EN"); // "RU" and "UA" show the Russian template name
+    QString language = QStringLiteral("EN"); // the project's: "RU" writes a couple's names surname first
     // Site mode: no title block, links to the site's person pages, no file written.
     bool siteMode = false;
     // Records kept off a published chart: the relation index treats them as absent.

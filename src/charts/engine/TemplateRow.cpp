@@ -1,5 +1,7 @@
 #include "charts/engine/TemplateRow.h"
 
+#include "common/strings/UIStrings.h"
+#include "common/utils/LangCodes.h"
 #include "common/utils/ValueText.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -135,6 +137,11 @@ QString TemplateRow::name(const QString& langCode) const
 {
     const QString code = langCode.toUpper();
     return code == QLatin1String("RU") || code == QLatin1String("UA") ? TEMPL_NAME : TEMPL_NAME_EN;
+}
+
+QString TemplateRow::windowCaption() const
+{
+    return GetUIString(LocRes::sTemplate) + QStringLiteral(": ") + name(GetLangCode());
 }
 
 QString TemplateRow::bandFill(bool even) const

@@ -86,8 +86,12 @@ struct TemplateRow {
     void setFrameColor(int color);
     void setLineColor(int color);
 
-    // The template's name in the interface language ("RU" and "UA" read TEMPL_NAME).
+    // The template's name in the language `langCode` ("RU" and "UA" read TEMPL_NAME).
     QString name(const QString& langCode) const;
+    // The chart window's caption of the template, "Template: <name>", naming
+    // it as the template gallery does: in the program's language, whatever
+    // the project's.
+    QString windowCaption() const;
     // The title lines (TITLE split at its line breaks).
     QStringList titleLines() const;
     // The fills of the level bands and of men's and women's cards ("none" or a colour).

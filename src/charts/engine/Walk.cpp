@@ -198,18 +198,38 @@ void PedigreeChart::BuildPedigree(int templId, int rootPersId, bool withData)
         ctx_.templ = TemplateRow::load(*ctx_.master, templId);
     // Each build starts from the template's own card size.
     ctx_.templ.restoreCardSize();
+    // The size the cards' texts ask, from the template's own card (a card
+    // grows to twice that at most).
+    auto fitted = [this]() {
+        std::vector<const PersNode*> cards;
+        cards.reserve(tables_.dxPers.size());
+        for (const PersNode& n : tables_.dxPers)
+            cards.push_back(&n);
+        TemplateRow own = ctx_.templ;
+        own.restoreCardSize();
+        return fittedCardSize(own, ctx_.cardFields, cards);
+    };
+    // A layout that keeps what it loaded knows its cards' texts before it
+    // walks: the cards are sized for them first, and the chart is laid out
+    // once unless the walk reaches other persons.
+    std::optional<size_t> sizedCards;
+    if (!withData && !tables_.dxPers.empty()) {
+        const QSize size = fitted();
+        ctx_.templ.fitCardSize(size.width(), size.height());
+        sizedCards = tables_.dxPers.size();
+    }
+    const int laidOutWidth = ctx_.templ.CARD_WIDTH, laidOutHeight = ctx_.templ.CARD_HEIGHT;
     layoutPass(templId, rootPersId, withData);
+    // A walk that kept its cards and added none left their texts as they were.
+    if (sizedCards == tables_.dxPers.size())
+        return;
     // Cards whose dates or lines do not fit are drawn larger: the chart is
-    // laid out again for the larger cards, keeping what it loaded.
-    std::vector<const PersNode*> cards;
-    cards.reserve(tables_.dxPers.size());
-    for (const PersNode& n : tables_.dxPers)
-        cards.push_back(&n);
-    const QSize size = fittedCardSize(ctx_.templ, ctx_.cardFields, cards);
-    if (size.width() != ctx_.templ.CARD_WIDTH) {
+    // laid out again for wider cards, keeping what it loaded.
+    const QSize size = fitted();
+    if (size.width() != laidOutWidth) {
         ctx_.templ.fitCardSize(size.width(), size.height());
         layoutPass(templId, rootPersId, false);
-    } else if (size.height() != ctx_.templ.CARD_HEIGHT) {
+    } else if (size.height() != laidOutHeight) {
         // Taller cards move only the rows.
         ctx_.templ.fitCardSize(size.width(), size.height());
         applyTemplateSizes();
@@ -226,7 +246,7 @@ void PedigreeChart::layoutPass(int templId, int rootPersId, bool withData)
         ctx_.templ = TemplateRow::load(*ctx_.master, templId);
     const TemplateRow& t = ctx_.templ;
     TTabData& tab = *ctx_.tab;
-    caption = GetUIString(LocRes::sTemplate) + QStringLiteral(": ") + t.name(ctx_.language);
+    caption = t.windowCaption();
     applyTemplateSizes();
     tab.PersID = rootPersId;
     if (withData) {

@@ -1,5 +1,6 @@
 #include "charts/templates/TemplatePreview.h"
 
+#include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartFiles.h"
 #include "charts/engine/SvgHelpers.h"
 #include "common/strings/FormatText.h"
@@ -10,8 +11,6 @@
 #include "platform/ui/Picture.h"
 
 #include <QDir>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -39,30 +38,32 @@ QString fontRule(const char* cls, const QString& color, const QString& name, int
                 FontWeightWord(style)});
 }
 
-// The card font as the page sets it (points), to measure the card texts.
-QFont cardFont(const TemplateRow& t)
+// The sample person as a chart card: the texts the chart would read for it.
+PersNode sampleCard(const CardPreviewInput& in, const PreviewPerson& p)
 {
-    QFont font(t.CARD_FONT_NAME);
-    font.setPointSizeF(t.CARD_FONT_SIZE > 0 ? t.CARD_FONT_SIZE : 10);
-    font.setBold(t.CARD_FONT_STYLE & 1);
-    font.setItalic(t.CARD_FONT_STYLE & 2);
-    return font;
+    PersNode n;
+    n.PERS_ID = p.PERS_ID;
+    n.SEX = p.SEX;
+    n.IS_LIFE = p.IS_LIFE;
+    n.FAVORITE = p.FAVORITE;
+    if (!p.AGE.isEmpty())
+        n.AGE = p.AGE.toInt();
+    for (const auto& [tag, text] : in.sampleTexts) {
+        switch (tag) {
+        case 0: n.RELATION = text; break;
+        case 1: n.PERSON_NAME = text; break;
+        case 17: break; // the age is the sample person's own
+        case 24: n.LIFE_TIME_STR = text; break;
+        default: n.F.insert(tag, text); break;
+        }
+    }
+    return n;
 }
 
-// The value a card field shows on a sample person.
-QString sampleValue(const CardPreviewInput& in, const PreviewPerson& p, int tag)
-{
-    if (tag == 17)
-        return p.AGE;
-    for (const auto& [t, text] : in.sampleTexts)
-        if (t == tag)
-            return text;
-    return {};
-}
-
-void writeCard(const CardPreviewInput& in, const PreviewPerson& p, int W, int H, int s, QStringList& L)
+void writeCard(const CardPreviewInput& in, const PreviewPerson& p, const PersNode& card, int s, QStringList& L)
 {
     const TemplateRow& t = in.t;
+    const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT;
     const int X = p.X2;
     const int Y = p.Y2 + s;
     const QString templ = t.SHOW_ROOT == 1 && p.PERS_ID == 9
@@ -71,14 +72,8 @@ void writeCard(const CardPreviewInput& in, const PreviewPerson& p, int W, int H,
                                                                                         : QStringLiteral("M"));
     L << fmt("<g id=\"N%s\" v:groupContext=\"shape\">", {num(p.PERS_ID)});
     L << fmt("   <use xlink:href=\"#%s\" x=\"%s\" y=\"%s\" />", {templ, num(X), num(Y)});
-    double mx, my;
-    if (in.graphicFrame) {
-        mx = double(t.OFFSET_PHOTO_X) * W / t.SOUR_W;
-        my = double(t.OFFSET_PHOTO_Y) * H / t.SOUR_H;
-    } else {
-        mx = my = t.CARD_FRM1_THICK / 2;
-    }
-    const double iw = W - 2 * mx, ih = H - 2 * my;
+    const CardPictureBox box = cardPictureBox(t, W, H, X, Y);
+    const double mx = box.ix, my = box.iy;
     if (t.MARK_FAV && p.FAVORITE)
         L << QStringLiteral("\t") + fmt("<image xlink:href=\"images/favorite.png\" x=\"%s\" y=\"%s\" width=\"16\" "
                                         "height=\"16\" preserveAspectRatio=\"xMidYMid meet\"><title>%s</title></image>",
@@ -86,63 +81,12 @@ void writeCard(const CardPreviewInput& in, const PreviewPerson& p, int W, int H,
     const QString stock = p.SEX == QLatin1String("F")
                               ? (p.PERS_ID == 8 ? QStringLiteral("images/grandmiss.png") : QStringLiteral("images/miss.png"))
                               : (p.PERS_ID == 7 ? QStringLiteral("images/grandmen.png") : QStringLiteral("images/men.png"));
-    double pw = 0, ph = 0, px = 0, py = 0, tx, ty, tw, th;
+    // The sample has no photos of its own: its cards give the picture room
+    // only where the template shows a picture on every card.
     const bool photo = t.SHOW_FOTO == 0;
-    if (!photo) {
-        tx = X + mx;
-        ty = Y + my;
-        tw = X + W - tx - mx;
-        th = Y + H - ty - my;
-    } else if (t.LAYOUT_FOTO == 0 || t.LAYOUT_FOTO == 2) {
-        const double m = iw * 0.45;
-        if (H >= m) {
-            pw = m;
-            ph = pw * 4 / 3;
-            if (ih < ph) {
-                ph = ih;
-                pw = ph * 3 / 4;
-            }
-            py = Y + my + (ih - ph) / 2;
-        } else {
-            ph = ih;
-            pw = ph * 3 / 4;
-            py = Y + my;
-        }
-        if (t.LAYOUT_FOTO == 0) {
-            px = X + mx;
-            tx = X + mx + pw + 2;
-            ty = Y + my;
-            tw = X + W - tx - mx;
-        } else {
-            px = X + W - pw - mx;
-            tx = X + mx;
-            ty = Y + my;
-            tw = px - tx;
-        }
-        th = Y + H - ty - my;
-    } else {
-        const double m = ih * 0.6;
-        pw = m * 3 / 4;
-        if (W >= pw) {
-            ph = m;
-            px = X + mx + (iw - pw) / 2;
-        } else {
-            pw = iw;
-            ph = pw * 4 / 3;
-            px = X + mx;
-        }
-        tx = X + mx;
-        tw = X + W - tx - mx;
-        if (t.LAYOUT_FOTO == 1) {
-            py = Y + my;
-            ty = Y + my + ph + 2;
-            th = Y + H - ty - my;
-        } else {
-            py = Y + H - my - ph;
-            ty = Y + my;
-            th = Y + H - ty - ph - my;
-        }
-    }
+    const double px = box.px, py = box.py, pw = box.pw, ph = box.ph;
+    const CardTextBox text = cardTextBox(t, W, H, photo, X, Y);
+    const double tx = text.tx, ty = text.ty, tw = text.tw, th = text.th;
     if (photo) {
         L << fmt("<g transform=\"translate(%s,%s)\">  <image clip-path=\"url(#test_cp%s)\" xlink:href=\"%s\" x=\"0\" "
                  "y=\"0\" width=\"%s\" height=\"%s\" preserveAspectRatio=\"xMidYMid meet\"/> ",
@@ -187,68 +131,9 @@ void writeCard(const CardPreviewInput& in, const PreviewPerson& p, int W, int H,
     L << fmt(" <text class=\"textCard\" clip-path=\"url(#cliptxt%s)\" text-anchor=\"\"><v:paragraph "
              "v:horizAlign=\"1\"/><v:tabList/>",
              {num(p.PERS_ID)});
-    int lastLine = 0;
-    for (const TField& f : in.fields)
-        lastLine = std::max(lastLine, f.LineNo);
-    const int lh = FontSizeToLineHeight(t.CARD_FONT_SIZE);
-    const QFontMetricsF metrics(cardFont(t));
-    for (int i = 1; i <= lastLine; ++i) {
-        // The pieces of the line: their attributes and their plain text.
-        std::vector<std::pair<QString, QString>> pieces;
-        for (const TField& f : in.fields) {
-            if (f.LineNo != i)
-                continue;
-            if ((f.ShowSex == 1 && p.SEX != QLatin1String("M")) || (f.ShowSex == 2 && p.SEX != QLatin1String("F")))
-                continue;
-            if ((f.ShowLife == 1 && !p.IS_LIFE) || (f.ShowLife == 2 && p.IS_LIFE))
-                continue;
-            if (f.TagId < 0) {
-                pieces.emplace_back(QString(), QStringLiteral("  "));
-                continue;
-            }
-            const QString value = sampleValue(in, p, f.TagId);
-            if (value.isEmpty())
-                continue;
-            const QString weight = f.FontStyle == 2 || f.FontStyle == 3 ? QStringLiteral("font-weight=\"bold\"") : QString();
-            const QString style = f.FontStyle == 1 || f.FontStyle == 3 ? QStringLiteral("font-style=\"italic\"") : QString();
-            QString deco;
-            if (f.FontCross && f.FontUnderline)
-                deco = QStringLiteral("text-decoration=\"underline line-through\"");
-            else if (f.FontCross)
-                deco = QStringLiteral("text-decoration=\"line-through\"");
-            else if (f.FontUnderline)
-                deco = QStringLiteral("text-decoration=\"underline\"");
-            const QString color = f.FontColor != 0 ? fmt("fill=\"%s\"", {ColorToHtml(f.FontColor)}) : QString();
-            pieces.emplace_back(fmt(" %s %s %s %s", {weight, style, deco, color}), f.Pref + value + f.Sufx + QLatin1Char(' '));
-        }
-        // A line wider than the card's text area ends in an ellipsis where
-        // it would be cut, instead of being cut at both card edges.
-        QString plain;
-        for (const auto& piece : pieces)
-            plain += piece.second;
-        if (tw > 0 && metrics.horizontalAdvance(plain) > tw) {
-            const QString elided = metrics.elidedText(plain, Qt::ElideRight, tw);
-            const qsizetype keep = std::max<qsizetype>(0, elided.size() - 1);
-            qsizetype used = 0;
-            std::vector<std::pair<QString, QString>> fitted;
-            for (const auto& piece : pieces) {
-                if (used + piece.second.size() <= keep) {
-                    fitted.push_back(piece);
-                    used += piece.second.size();
-                    continue;
-                }
-                fitted.emplace_back(piece.first, piece.second.left(keep - used) + QChar(0x2026));
-                break;
-            }
-            pieces = std::move(fitted);
-        }
-        QString line;
-        for (const auto& [attrs, textPart] : pieces)
-            line += QStringLiteral("<tspan") + attrs + QLatin1Char('>') + text::escapeHtml(textPart)
-                    + QStringLiteral("</tspan>");
-        if (!line.isEmpty())
-            L << fmt("  <tspan x=\"%s\" y=\"%s\">%s</tspan><v:newlineChar/>", {f6(tx + tw / 2), f6(ty + i * lh), line});
-    }
+    // The lines as the chart's card draws them: shortened at their end,
+    // dates whole or over two lines at their dash.
+    L << cardTextLines(in.fields, card, t.CARD_FONT_SIZE, tx, ty, tw, false);
     L << QStringLiteral("</text>") << QStringLiteral("</g>") << QStringLiteral("</g>");
 }
 
@@ -302,8 +187,40 @@ QString WritePreviewChildLine(const CardPreviewInput& in, int x0, int y0, int ym
                 num(sweep2), num(xc), num(y2), E, attr});
 }
 
-QStringList RedrawCardPreview(const CardPreviewInput& in, std::mt19937& random)
+namespace {
+
+// The preview's input with its cards as the chart draws them: a card without
+// a usable frame picture is a simple one, and the cards grow as the chart's
+// do to fit the sample's texts.
+CardPreviewInput asChartCards(const CardPreviewInput& given, std::vector<PersNode>& cards)
 {
+    CardPreviewInput in = given;
+    if (!in.graphicFrame)
+        in.t.CARD_FRAME_TYPE = 0;
+    cards.clear();
+    for (const PreviewPerson& p : previewSample())
+        cards.push_back(sampleCard(in, p));
+    std::vector<const PersNode*> shown;
+    for (const PersNode& n : cards)
+        shown.push_back(&n);
+    const QSize size = fittedCardSize(in.t, in.fields, shown);
+    in.t.fitCardSize(size.width(), size.height());
+    return in;
+}
+
+} // namespace
+
+QSize PreviewCardSize(const CardPreviewInput& in)
+{
+    std::vector<PersNode> cards;
+    const TemplateRow t = asChartCards(in, cards).t;
+    return {t.CARD_WIDTH, t.CARD_HEIGHT};
+}
+
+QStringList RedrawCardPreview(const CardPreviewInput& given, std::mt19937& random)
+{
+    std::vector<PersNode> cards;
+    const CardPreviewInput in = asChartCards(given, cards);
     const TemplateRow& t = in.t;
     const int s = GetPreviewTitleHeight(t.SHOW_TITLE, t.TITLE_FONT_SIZE, false);
     const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT, D = t.CARD_OFFSET, L = t.LEVEL_OFFSET;
@@ -466,8 +383,8 @@ QStringList RedrawCardPreview(const CardPreviewInput& in, std::mt19937& random)
                    {num(PW / 2), num(s / 2), text::escapeHtml(in.header)});
     out << QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,0)  scale(1.000000)\">");
 
-    for (const PreviewPerson& p : pers)
-        writeCard(in, p, W, H, s, out);
+    for (size_t i = 0; i < pers.size(); ++i)
+        writeCard(in, pers[i], cards[i], s, out);
 
     // The couple's line, the child mark and the lines to the children.
     const QString familyColor = in.lineColors == 0 ? QString() : randomColor(random);

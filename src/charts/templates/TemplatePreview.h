@@ -52,6 +52,9 @@ struct CardPreviewInput {
     std::vector<std::pair<int, QString>> sampleTexts; // tag -> text; tag 1 is the name
 };
 
+// The size the preview's cards are drawn at: the template's card grown, as the
+// chart's cards grow, to fit the sample's texts.
+QSize PreviewCardSize(const CardPreviewInput& in);
 // The page lines of the card preview (one entry per item, some holding line
 // breaks). `random` colours the lines when they are not by the settings.
 QStringList RedrawCardPreview(const CardPreviewInput& in, std::mt19937& random);

@@ -851,6 +851,7 @@ void TfmTreeSetup::RedrawCardPreview()
     in.header = S(LocRes::sTableHeader);
     in.favoriteCaption = S(LocRes::sFavorite);
     in.sampleTexts = previewSampleTexts();
+    previewCardWidth_ = PreviewCardSize(in).width();
     const QStringList page = charts::RedrawCardPreview(in, random_);
     previewPath_ = savePreviewPage(previewFolder_, page);
     ++redraws_;
@@ -899,7 +900,8 @@ void TfmTreeSetup::RedrawFanPreview()
 void TfmTreeSetup::FitPreviewToBrowser()
 {
     const bool fan = kind_ == 4;
-    const int dw = fan ? (4 * edRadius1->value() + edDelta->value()) * 2 : 2 * edCardWidth->value() + edCardDelta->value();
+    const int cardWidth = previewCardWidth_ > 0 ? previewCardWidth_ : edCardWidth->value();
+    const int dw = fan ? (4 * edRadius1->value() + edDelta->value()) * 2 : 2 * cardWidth + edCardDelta->value();
     const int oy = fan ? GetPreviewTitleHeight(cbShowTitle->isChecked(), titleFont.size, true) : 0;
     if (const auto call = charts::FitPreviewToBrowser(WebBrowser->size(), dw, oy))
         WebBrowser->runScript(*call);

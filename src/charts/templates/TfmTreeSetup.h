@@ -228,6 +228,8 @@ private:
     bool previewReady_ = true;
     bool redrawAfterLoad_ = false;
     int redraws_ = 0;
+    // The width the card preview drew its cards at (they grow to fit their texts).
+    int previewCardWidth_ = 0;
     bool partnersChanged_ = false;
     bool placed_ = false;
     std::mt19937 random_{12345};

@@ -402,8 +402,8 @@ void TfmTree::writeTabPage(ChartTab& t, bool snapshots)
 
 void TfmTree::showTemplateCaption(const ChartTab& t)
 {
-    // The engine's "Template: <name>", in the project's language; before a
-    // first drawing the group's own caption.
+    // The engine's "Template: <name>", named as the gallery beside it names
+    // the template; before a first drawing the group's own caption.
     const QString caption = t.caption();
     ribbon->group(QStringLiteral("grTemplate"))
         ->setCaption(caption.isEmpty() ? GetUIString(LocRes::sChartTemplate) : caption);

@@ -140,7 +140,7 @@ void ButterflyChart::RenderButterfly(int templId)
     idSuffix_.clear();
     photoIds_ = tab.Folder.isEmpty() ? QSet<int>() : personPhotoIds(tab.Folder);
 
-    caption = GetUIString(LocRes::sTemplate) + QStringLiteral(": ") + t.name(ctx_.language);
+    caption = t.windowCaption();
     TitleHeight =
         GetTitleHeight(ctx_.siteMode, t.SHOW_TITLE, t.TITLE_FONT_SIZE, static_cast<int>(TitleLines.size()));
     CardWidth = t.CARD_WIDTH;

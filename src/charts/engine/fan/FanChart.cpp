@@ -254,7 +254,7 @@ void FanChart::RenderFanChart(int templId)
     const TemplateRow& t = templ_;
     TTabData& tab = *ctx_.tab;
     TBackData& back = tab.Back;
-    caption = GetUIString(LocRes::sTemplate) + QStringLiteral(": ") + t.name(ctx_.language);
+    caption = t.windowCaption();
     PagePath = tab.Folder.isEmpty() ? QString() : QDir(tab.Folder).filePath(QStringLiteral("output_1.html"));
     const bool cellular = t.CIRCLE_TYPE == 2;
     const int W1 = t.WIDTH_1, W2 = t.WIDTH_2, DR = t.DELTA_R;
