@@ -193,8 +193,10 @@ TEST_F(DocumentsPageTest, AnAddedFileIsListedUnderItsKind)
         bool photos, docs, none; // listed with only that kind button down, or with none
     };
     const Case cases[] = {
-        {"arms.wmf", kl::test::placeableWmf(40, 30, {{QRect(10, 7, 20, 15), Qt::red}}), 2, true, false, false},
-        {"map.EMF", kl::test::emfLines(40), 2, true, false, false},
+        {"arms.wmf",
+         kl::test::placeableWmf(400, 300, {{QRect(0, 0, 400, 300), QColor(170, 30, 40)}, {QRect(100, 75, 200, 150), Qt::yellow}}),
+         2, true, false, false},
+        {"map.EMF", kl::test::emfLines(400), 2, true, false, false},
         {"icon.ico", kl::test::encodedPicture(drawnPhoto(32, 32, Qt::blue), "ico"), 2, true, false, false},
         {"tree.gramps", "<database/>", 1, false, true, true},
         {"scan.pdf", "%PDF-1.4\n%%EOF\n", 8, false, true, false},
@@ -220,6 +222,13 @@ TEST_F(DocumentsPageTest, AnAddedFileIsListedUnderItsKind)
         EXPECT_EQ(listedWith(false, true, doc), k.docs);
         EXPECT_EQ(listedWith(false, false, doc), k.none);
     }
+    // The photos as a new window lists them: the metafiles and the icon among them.
+    listedWith(true, false, -1);
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 3);
+    kl::test::waitFor([] { return false; }, 300);
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/documents-page-kinds.png")));
 }
 
 TEST_F(DocumentsPageTest, NewFilesOnThePersonsTabLinkTheChosenPersonOrNone)
@@ -301,13 +310,26 @@ TEST_F(DocumentsPageTest, SaveAsOfAMissingPictureWritesItsThumbnail)
     const QByteArray thumb =
         c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC")).toByteArray();
     ASSERT_FALSE(thumb.isEmpty());
-    QFile::remove(dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString());
+    const QString stored = dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString();
+    QFile::remove(stored);
     const QString target = env.dataDir() + QStringLiteral("saved.jpeg");
     env.dialogs.answer(target);
     w->docPage->bnSaveAsDocCardClick();
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), thumb);
+    f.close();
+    // A file that became a link to a picture outside the project is saved as
+    // missing: its thumbnail, never the link's target.
+    const QString outside = picture(QStringLiteral("private.jpg"), 800, 600, Qt::red);
+    ASSERT_TRUE(QFile::link(outside, stored));
+    QFile::remove(target);
+    env.dialogs.answer(target);
+    w->docPage->bnSaveAsDocCardClick();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), thumb);
+    f.close();
+    QFile::remove(stored);
     // A missing document that is not a picture cannot be saved.
     w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
     w->docPage->bnDocShowFotoClick();
