@@ -5,6 +5,7 @@
 #include "platform/image/ImageFile.h"
 #include "reports/builders/cards/Cards.h"
 
+#include <QFileInfo>
 #include <QImage>
 
 #include <cstdlib>
@@ -323,6 +324,35 @@ TEST_F(CardsTest, DocumentFileIsNeverReadThroughALinkOrOutsideItsFolder)
                       + std::abs(middle.blue() - r.shown.blue()),
                   60)
             << middle.name().toStdString();
+    }
+    // A photograph of Gramps' example tree, in the folder and through a link.
+    const QString photo = QStringLiteral("/usr/share/doc/gramps/example/gramps/654px-Aksel_Andersson.jpg");
+    if (!QFileInfo::exists(photo))
+        return;
+    ASSERT_TRUE(QFile::copy(photo, docs + QStringLiteral("aksel.jpg")));
+    ASSERT_TRUE(QFile::link(photo, docs + QStringLiteral("aksel-link.jpg")));
+    QFile original(photo);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QImage source = image::decode(original.readAll());
+    ASSERT_FALSE(source.isNull());
+    for (const auto& [path, own] : {std::pair{QStringLiteral("aksel.jpg"), true}, std::pair{QStringLiteral("aksel-link.jpg"), false}}) {
+        SCOPED_TRACE(path.toStdString());
+        const int doc = document(QStringLiteral("Aksel"), thumbnail);
+        exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_EXT = 'JPG' WHERE DOC_ID = ?"), {{{}, QString(docs + path)}, {{}, doc}});
+        QFile::remove(out + name);
+        build(QStringLiteral("DOC"), doc, QStringLiteral("IMAGE_1"));
+        const QImage preview = image::decode(file(name));
+        ASSERT_FALSE(preview.isNull());
+        if (own) {
+            EXPECT_EQ(preview.size(), source.height() < source.width()
+                                          ? QSize(625, source.height() * 625 / source.width())
+                                          : QSize(source.width() * 530 / source.height(), 530));
+            const QColor a = preview.pixelColor(preview.width() / 2, preview.height() / 2);
+            const QColor b = source.pixelColor(source.width() / 2, source.height() / 2);
+            EXPECT_LT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 60);
+        } else {
+            EXPECT_EQ(preview.size(), QSize(625, 468)); // the thumbnail's shape
+        }
     }
 }
 
