@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "support/DmTestProject.h"
+#include "support/TestPictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -275,12 +276,21 @@ TEST_F(SearchKindsTest, DocumentsByAlbumViewModeAndView)
         s.bnViewClick();
         ASSERT_FALSE(messages.asked().empty());
         EXPECT_EQ(messages.asked().back().text, QStringLiteral("The file does not exist."));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
+        const QByteArray jpeg = kl::test::encodedPicture(QImage(8, 8, QImage::Format_RGB32), "jpeg");
+        ASSERT_TRUE(kl::test::writeBytes(path, jpeg));
         s.bnViewClick();
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened[0], QUrl::fromLocalFile(path));
+        // A file that became a link to one outside is never handed to the desktop.
+        ASSERT_TRUE(kl::test::writeBytes(tempDir->file(QStringLiteral("home/private.jpg")), jpeg));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(tempDir->file(QStringLiteral("home/private.jpg")), path));
+        const std::size_t asked = messages.asked().size();
+        messages.answer(ui::Button::Ok);
+        s.bnViewClick();
+        EXPECT_EQ(opened.size(), 1);
+        ASSERT_EQ(messages.asked().size(), asked + 1);
+        EXPECT_EQ(messages.asked().back().text, QStringLiteral("The file does not exist."));
         shell::setUrlOpener({});
     }
 }

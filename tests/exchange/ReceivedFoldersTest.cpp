@@ -2,12 +2,15 @@
 
 #include "common/strings/UIStrings.h"
 #include "database/documents/DeleteDoc.h"
+#include "database/archive/ProjectArchive.h"
 #include "database/projects/KeptFiles.h"
 #include "database/projects/ProjectDelete.h"
 #include "exchange/copy/CopyJob.h"
 #include "exchange/export/ExportGedcom.h"
+#include "editors/reference/ReferencePicture.h"
 #include "exchange/import/ProjectImport.h"
 #include "platform/core/FolderFile.h"
+#include "platform/zip/ZipArchive.h"
 #include "support/FileBytes.h"
 #include "support/TestPictures.h"
 #include "support/ProjectFixture.h"
@@ -253,6 +256,15 @@ TEST_F(ReceivedFolders, NoCopierFollowsALink)
              EXPECT_TRUE(exchange::ExportGedcom(c, o));
              return dir->file(QStringLiteral("out/ged"));
          }},
+        {"project archive",
+         [&] {
+             db::Connection c;
+             c.open(file);
+             const QString zip = dir->file(QStringLiteral("out/Family.zip"));
+             writeProjectArchive(c, file, docs, zip);
+             zip::extractAll(zip, dir->file(QStringLiteral("out/zip")));
+             return dir->file(QStringLiteral("out/zip"));
+         }},
     };
     for (const Way& w : ways) {
         SCOPED_TRACE(w.name);
@@ -265,6 +277,30 @@ TEST_F(ReceivedFolders, NoCopierFollowsALink)
         EXPECT_FALSE(written.contains(kSecret));
     }
     EXPECT_EQ(bytesBelow(dir->file(QStringLiteral("home/.ssh"))), kSecret);
+
+    // The picture box's "select from project" takes a document's picture from
+    // its file only inside the folder; a link gives the stored preview.
+    QImage face(40, 30, QImage::Format_RGB32);
+    face.fill(Qt::red);
+    const QByteArray secretPicture = encodedPicture(face, "png");
+    ASSERT_TRUE(writeBytes(dir->file(QStringLiteral("home/face.png")), secretPicture));
+    face.fill(Qt::green);
+    const QByteArray ownPicture = encodedPicture(face, "png");
+    ASSERT_TRUE(writeBytes(docs + QStringLiteral("/portrait.png"), ownPicture));
+    QFile::link(QStringLiteral("../../face.png"), docs + QStringLiteral("/face.png"));
+    face.fill(Qt::blue);
+    const QByteArray preview = encodedPicture(face, "jpeg");
+    db::Connection c;
+    c.open(file);
+    const std::pair<QString, QByteArray> picks[] = {{docs + QStringLiteral("/portrait.png"), ownPicture},
+                                                    {docs + QStringLiteral("/face.png"), preview},
+                                                    {dir->file(QStringLiteral("home/face.png")), preview}};
+    for (const auto& [path, expected] : picks) {
+        c.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_NAME, FILE_EXT, FILE_PATH, IMAGE_FOTO) "
+                              "VALUES (1, 'Face', 'face.png', 'PNG', ?, ?)"),
+               {{{}, path}, {{}, preview}});
+        EXPECT_EQ(projectPictureBytes(c, static_cast<int>(c.lastInsertId()), docs), expected) << path.toStdString();
+    }
 }
 
 // A project copied or merged into itself is refused by the run itself, also

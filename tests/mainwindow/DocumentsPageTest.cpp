@@ -173,12 +173,62 @@ TEST_F(DocumentsPageTest, KindButtonsGiveTheTypeFilter)
         w->action(QStringLiteral("bnDocShowDoc"))->setChecked(k.docs);
         EXPECT_EQ(w->docPage->GetDocTypeFilter(), QString::fromLatin1(k.filter));
         w->docPage->bnDocShowFotoClick();
-        // Documents of no known kind (a file missing, no extension) go with the documents.
+        // Documents of no known kind (no type row, or one still "Automatic") go with the documents.
         EXPECT_EQ(dmMain->qryDoc->line(31),
-                  QString::fromLatin1(k.docs ? "(FE.DOC_TYPE_ID IN (%1) OR FE.DOC_TYPE_ID IS NULL)" : "(FE.DOC_TYPE_ID IN (%1))")
+                  QString::fromLatin1(k.docs ? "(FE.DOC_TYPE_ID IN (%1, 1) OR FE.DOC_TYPE_ID IS NULL)" : "(FE.DOC_TYPE_ID IN (%1))")
                       .arg(QString::fromLatin1(k.filter)));
     }
     EXPECT_EQ(docTypeFilterText(false, false, false), QStringLiteral("1"));
+}
+
+// A file of a kind the project's list of types lacks is added under the kind
+// the program knows it by: pictures it shows with the photos, anything else
+// "Automatic", listed with the documents (and alone with every kind button up).
+TEST_F(DocumentsPageTest, AnAddedFileIsListedUnderItsKind)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int type;             // the FILE_EXT row's type
+        bool photos, docs, none; // listed with only that kind button down, or with none
+    };
+    const Case cases[] = {
+        {"arms.wmf",
+         kl::test::placeableWmf(400, 300, {{QRect(0, 0, 400, 300), QColor(170, 30, 40)}, {QRect(100, 75, 200, 150), Qt::yellow}}),
+         2, true, false, false},
+        {"map.EMF", kl::test::emfLines(400), 2, true, false, false},
+        {"icon.ico", kl::test::encodedPicture(drawnPhoto(32, 32, Qt::blue), "ico"), 2, true, false, false},
+        {"tree.gramps", "<database/>", 1, false, true, true},
+        {"scan.pdf", "%PDF-1.4\n%%EOF\n", 8, false, true, false},
+    };
+    TfmMain* w = open();
+    showDocs(w);
+    DocumentsPage* page = w->docPage;
+    auto listedWith = [&](bool photos, bool docs, int doc) {
+        w->action(QStringLiteral("bnDocShowFoto"))->setChecked(photos);
+        w->action(QStringLiteral("bnDocShowDoc"))->setChecked(docs);
+        page->bnDocShowFotoClick();
+        return page->locate(doc);
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        listedWith(true, false, -1);
+        addOnPage(w, {file(QString::fromLatin1(k.name), k.bytes)});
+        const int doc = c().scalar(QStringLiteral("SELECT MAX(DOC_ID) FROM DOC")).toInt();
+        const QString ext = QFileInfo(QString::fromLatin1(k.name)).suffix();
+        EXPECT_EQ(count(QStringLiteral("SELECT DOC_TYPE_ID FROM FILE_EXT WHERE UPPER(FILE_EXT) = UPPER(?)"), {{{}, ext}}),
+                  k.type);
+        EXPECT_EQ(listedWith(true, false, doc), k.photos);
+        EXPECT_EQ(listedWith(false, true, doc), k.docs);
+        EXPECT_EQ(listedWith(false, false, doc), k.none);
+    }
+    // The photos as a new window lists them: the metafiles and the icon among them.
+    listedWith(true, false, -1);
+    EXPECT_EQ(dmMain->qryDoc->recordCount(), 3);
+    kl::test::waitFor([] { return false; }, 300);
+    const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/documents-page-kinds.png")));
 }
 
 TEST_F(DocumentsPageTest, NewFilesOnThePersonsTabLinkTheChosenPersonOrNone)
@@ -260,13 +310,26 @@ TEST_F(DocumentsPageTest, SaveAsOfAMissingPictureWritesItsThumbnail)
     const QByteArray thumb =
         c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC")).toByteArray();
     ASSERT_FALSE(thumb.isEmpty());
-    QFile::remove(dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString());
+    const QString stored = dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString();
+    QFile::remove(stored);
     const QString target = env.dataDir() + QStringLiteral("saved.jpeg");
     env.dialogs.answer(target);
     w->docPage->bnSaveAsDocCardClick();
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), thumb);
+    f.close();
+    // A file that became a link to a picture outside the project is saved as
+    // missing: its thumbnail, never the link's target.
+    const QString outside = picture(QStringLiteral("private.jpg"), 800, 600, Qt::red);
+    ASSERT_TRUE(QFile::link(outside, stored));
+    QFile::remove(target);
+    env.dialogs.answer(target);
+    w->docPage->bnSaveAsDocCardClick();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), thumb);
+    f.close();
+    QFile::remove(stored);
     // A missing document that is not a picture cannot be saved.
     w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
     w->docPage->bnDocShowFotoClick();
@@ -1198,9 +1261,8 @@ TEST_F(DocumentsPageTest, AMetafilePreviewIsDrawnAwayFromTheWindow)
 {
     TfmMain* w = open(2);
     showDocs(w);
-    // Metafiles count as documents (no kind names their extension).
-    w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
-    w->docPage->bnDocShowFotoClick();
+    // Only the photos listed, as a new window starts: metafiles are photos.
+    ASSERT_EQ(w->docPage->GetDocTypeFilter(), QStringLiteral("2"));
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -1213,13 +1275,18 @@ TEST_F(DocumentsPageTest, AMetafilePreviewIsDrawnAwayFromTheWindow)
     DocumentsPage* page = w->docPage;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        addOnPage(w, {file(QString::fromLatin1(k.name), k.bytes)});
-        const int doc = c().scalar(QStringLiteral("SELECT MAX(DOC_ID) FROM DOC")).toInt();
-        // The extension lands as "Automatic", which no list shows: filed with the photos.
-        c().exec(QStringLiteral("UPDATE FILE_EXT SET DOC_TYPE_ID = 2 WHERE UPPER(FILE_EXT) IN ('WMF', 'EMF')"));
-        page->refreshDocs(doc);
+        // The add draws nothing: metafiles get no thumbnail, so even one the
+        // decoder would work on to its time limit is added at once.
         QElapsedTimer clock;
         clock.start();
+        addOnPage(w, {file(QString::fromLatin1(k.name), k.bytes)});
+        EXPECT_LT(clock.elapsed(), 1000);
+        const int doc = c().scalar(QStringLiteral("SELECT MAX(DOC_ID) FROM DOC")).toInt();
+        EXPECT_TRUE(c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, doc}}).isNull());
+        // Listed under the photos at once, the new document current.
+        ASSERT_EQ(page->currentId(), doc);
+        EXPECT_EQ(dmMain->qryDoc->fieldByName(QStringLiteral("DOC_TYPE_ID")).asInteger(), 2);
+        clock.restart();
         page->locate(doc);
         dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
         dsDocDataChange(*dmMain);

@@ -387,6 +387,30 @@ TEST_F(DocEditorTest, MissingPictureOpensFromItsThumbnail)
     EXPECT_EQ(docValue(id, "ROTATE").toInt(), 0);
 }
 
+// A stored picture whose file became a link to one outside the project is
+// shown as its thumbnail: the link's target is never read, and nothing is
+// "restored" over the link.
+TEST_F(DocEditorTest, PictureFileThatIsALinkShowsItsThumbnail)
+{
+    const int id = storedPicture(QStringLiteral("Letter.png"), 10, 10);
+    const QString stored = docValue(id, "FILE_PATH").toString();
+    QFile::remove(stored);
+    const QString outside = jpeg(source, QStringLiteral("private.jpg"), 300, 200, Qt::red);
+    ASSERT_TRUE(QFile::link(outside, stored));
+    QImage thumb(60, 45, QImage::Format_RGB32);
+    thumb.fill(Qt::blue);
+    exec(QStringLiteral("UPDATE DOC SET IMAGE_FOTO = ?, FILE_PATH_BACK = ? WHERE DOC_ID = ?"),
+         {{{}, test::encodedPicture(thumb, "jpeg", 90)}, {{}, outside}, {{}, id}});
+    TfmDoc d;
+    d.LoadDocument(id);
+    EXPECT_EQ(d.fFilePath, stored);
+    ASSERT_EQ(d.picture().size(), QSize(60, 45));
+    EXPECT_LT(d.picture().pixelColor(30, 22).red(), 60);
+    EXPECT_TRUE(QFileInfo(stored).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(QDir(docs).filePath(QStringLiteral("Letter.jpg"))));
+    EXPECT_TRUE(d.imgSourceBack->pixmap().isNull()) << "a back side outside the folder is not read";
+}
+
 TEST_F(DocEditorTest, NewPictureStandsUprightAndOffersItsExifDate)
 {
     QImage wide(400, 300, QImage::Format_RGB32);

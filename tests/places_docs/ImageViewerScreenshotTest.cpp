@@ -1,5 +1,6 @@
 // The image viewer as a user sees it, written to build/screenshots.
 #include "places_docs/documents/ShowPreviewImages.h"
+#include "common/MainState.h"
 #include "common/ui/FramedPictureView.h"
 #include "places_docs/documents/TfmPreviewImage.h"
 #include "platform/settings/Registry.h"
@@ -66,6 +67,19 @@ QImage studioPhotograph()
 
 class ImageViewerScreenshotTest : public test::DmTestProject {
 protected:
+    // The viewer shows files only from inside the project's documents folder:
+    // the Petrov project's, whatever an earlier test left open.
+    void SetUp() override
+    {
+        test::DmTestProject::SetUp();
+        savedDocPath_ = mainState().fProjectDocPath;
+        mainState().fProjectDocPath = tempDir->file(QStringLiteral("Petrov_files"));
+    }
+    void TearDown() override
+    {
+        mainState().fProjectDocPath = savedDocPath_;
+        test::DmTestProject::TearDown();
+    }
     // Opens the viewer on `docs` at `current` and writes what it shows to
     // build/screenshots/`name`; `check` looks at the viewer first.
     bool shoot(const QList<int>& docs, int current, const QString& name, const std::function<void(TfmPreviewImage&)>& check)
@@ -87,6 +101,9 @@ protected:
         ShowPreviewImages(conn(), docs, current, false);
         return shot;
     }
+
+private:
+    QString savedDocPath_;
 };
 
 } // namespace

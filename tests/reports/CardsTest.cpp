@@ -5,7 +5,10 @@
 #include "platform/image/ImageFile.h"
 #include "reports/builders/cards/Cards.h"
 
+#include <QFileInfo>
 #include <QImage>
+
+#include <cstdlib>
 
 using namespace kl;
 using namespace kl::test;
@@ -189,7 +192,7 @@ TEST_F(CardsTest, DocumentPreviewIsTurnedUprightAndScaled)
         {encodedPicture(QImage(40, 40, QImage::Format_ARGB32), "png"), "PNG", {530, 530}},
     };
     for (const Case& c : cases) {
-        const QString filePath = out + QStringLiteral("source.") + QString::fromLatin1(c.ext);
+        const QString filePath = docs + QStringLiteral("source.") + QString::fromLatin1(c.ext);
         ASSERT_TRUE(writeBytes(filePath, c.bytes));
         const int doc = document(QStringLiteral("Scan"));
         exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_EXT = ? WHERE DOC_ID = ?"),
@@ -212,7 +215,7 @@ TEST_F(CardsTest, DocumentWithoutUsableFileUsesItsThumbnailOrNoImage)
     for (const Case& c : cases) {
         const int doc = document(QStringLiteral("Gone"), c.thumbnail ? jpeg(120, 90) : QByteArray());
         exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_EXT = ? WHERE DOC_ID = ?"),
-             {{{}, QString(out + QStringLiteral("missing.") + QString::fromLatin1(c.ext))}, {{}, QString::fromLatin1(c.ext)}, {{}, doc}});
+             {{{}, QString(docs + QStringLiteral("missing.") + QString::fromLatin1(c.ext))}, {{}, QString::fromLatin1(c.ext)}, {{}, doc}});
         QFile::remove(out + QStringLiteral("DOC_IMG_SML") + stamp + QStringLiteral(".jpg"));
         const QString text = build(QStringLiteral("DOC"), doc, QStringLiteral("IMAGE_1"));
         EXPECT_EQ(text.contains(QStringLiteral("<img src=\"DOC_IMG_SML")), c.image) << c.ext;
@@ -244,7 +247,7 @@ TEST_F(CardsTest, MetafileDocumentShowsItsDrawing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString filePath = out + QStringLiteral("drawing.") + QString::fromLatin1(c.ext).toLower();
+        const QString filePath = docs + QStringLiteral("drawing.") + QString::fromLatin1(c.ext).toLower();
         ASSERT_TRUE(writeBytes(filePath, c.bytes));
         const int doc = document(QStringLiteral("Arms"), c.thumbnail);
         exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_EXT = ? WHERE DOC_ID = ?"),
@@ -262,6 +265,93 @@ TEST_F(CardsTest, MetafileDocumentShowsItsDrawing)
             const QColor m = preview.pixelColor(preview.width() / 2, preview.height() / 2);
             EXPECT_GT(m.red(), 200);
             EXPECT_LT(m.green(), 60);
+        }
+    }
+}
+
+// A document whose file is a link, or lies outside the documents folder, is
+// never read: the card shows its stored thumbnail (or no picture), without an
+// error, as for a missing file. Each row is one way out of the folder.
+TEST_F(CardsTest, DocumentFileIsNeverReadThroughALinkOrOutsideItsFolder)
+{
+    const QString outside = tempDir->path() + QStringLiteral("/home/");
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(writeBytes(outside + QStringLiteral("secret.png"), encodedPicture(red, "png")));
+    ASSERT_TRUE(writeBytes(outside + QStringLiteral("keys/secret.png"), encodedPicture(red, "png")));
+    ASSERT_TRUE(writeBytes(outside + QStringLiteral("secret.wmf"), placeableWmf(400, 300, {{QRect(0, 0, 400, 300), Qt::red}})));
+    QImage green(64, 48, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(writeBytes(docs + QStringLiteral("own.png"), encodedPicture(green, "png")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("secret.png"), docs + QStringLiteral("letter.png")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("secret.wmf"), docs + QStringLiteral("arms.wmf")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("keys"), docs + QStringLiteral("keys")));
+    QImage blue(120, 90, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const QByteArray thumbnail = encodedPicture(blue, "jpeg", 95);
+    struct Row {
+        const char* name;
+        QString path;
+        const char* ext;
+        QByteArray thumbnail;
+        QColor shown; // the preview's middle pixel; invalid: no picture
+    };
+    const Row rows[] = {
+        {"its own file", docs + QStringLiteral("own.png"), "PNG", thumbnail, Qt::green},
+        {"a link to a picture outside", docs + QStringLiteral("letter.png"), "PNG", thumbnail, Qt::blue},
+        {"a link to a metafile outside", docs + QStringLiteral("arms.wmf"), "WMF", thumbnail, Qt::blue},
+        {"a file outside the folder", outside + QStringLiteral("secret.png"), "PNG", thumbnail, Qt::blue},
+        {"a way out through ..", docs + QStringLiteral("../home/secret.png"), "PNG", thumbnail, Qt::blue},
+        {"a file in a linked folder", docs + QStringLiteral("keys/secret.png"), "PNG", thumbnail, Qt::blue},
+        {"a link and no thumbnail", docs + QStringLiteral("letter.png"), "PNG", QByteArray(), QColor()},
+    };
+    const QString name = QStringLiteral("DOC_IMG_SML") + stamp + QStringLiteral(".jpg");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int doc = document(QStringLiteral("Letter"), r.thumbnail);
+        exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_EXT = ? WHERE DOC_ID = ?"),
+             {{{}, r.path}, {{}, QString::fromLatin1(r.ext)}, {{}, doc}});
+        QFile::remove(out + name);
+        QString text;
+        ASSERT_NO_THROW(text = build(QStringLiteral("DOC"), doc, QStringLiteral("IMAGE_1")));
+        EXPECT_EQ(text.contains(QStringLiteral("<img src=\"DOC_IMG_SML")), r.shown.isValid());
+        if (!r.shown.isValid())
+            continue;
+        const QImage preview = image::decode(file(name));
+        ASSERT_FALSE(preview.isNull());
+        const QColor middle = preview.pixelColor(preview.width() / 2, preview.height() / 2);
+        EXPECT_LT(std::abs(middle.red() - r.shown.red()) + std::abs(middle.green() - r.shown.green())
+                      + std::abs(middle.blue() - r.shown.blue()),
+                  60)
+            << middle.name().toStdString();
+    }
+    // A photograph of Gramps' example tree, in the folder and through a link.
+    const QString photo = QStringLiteral("/usr/share/doc/gramps/example/gramps/654px-Aksel_Andersson.jpg");
+    if (!QFileInfo::exists(photo))
+        return;
+    ASSERT_TRUE(QFile::copy(photo, docs + QStringLiteral("aksel.jpg")));
+    ASSERT_TRUE(QFile::link(photo, docs + QStringLiteral("aksel-link.jpg")));
+    QFile original(photo);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QImage source = image::decode(original.readAll());
+    ASSERT_FALSE(source.isNull());
+    for (const auto& [path, own] : {std::pair{QStringLiteral("aksel.jpg"), true}, std::pair{QStringLiteral("aksel-link.jpg"), false}}) {
+        SCOPED_TRACE(path.toStdString());
+        const int doc = document(QStringLiteral("Aksel"), thumbnail);
+        exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_EXT = 'JPG' WHERE DOC_ID = ?"), {{{}, QString(docs + path)}, {{}, doc}});
+        QFile::remove(out + name);
+        build(QStringLiteral("DOC"), doc, QStringLiteral("IMAGE_1"));
+        const QImage preview = image::decode(file(name));
+        ASSERT_FALSE(preview.isNull());
+        if (own) {
+            EXPECT_EQ(preview.size(), source.height() < source.width()
+                                          ? QSize(625, source.height() * 625 / source.width())
+                                          : QSize(source.width() * 530 / source.height(), 530));
+            const QColor a = preview.pixelColor(preview.width() / 2, preview.height() / 2);
+            const QColor b = source.pixelColor(source.width() / 2, source.height() / 2);
+            EXPECT_LT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 60);
+        } else {
+            EXPECT_EQ(preview.size(), QSize(625, 468)); // the thumbnail's shape
         }
     }
 }

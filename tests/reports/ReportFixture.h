@@ -23,9 +23,12 @@ public:
         setDateClock(QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9)));
         out = tempDir->path() + QStringLiteral("/out/");
         QDir().mkpath(out);
+        docs = tempDir->path() + QStringLiteral("/Project_files/");
+        QDir().mkpath(docs);
         cache = std::make_shared<DateCache>();
         ctx.project = &conn();
         ctx.tempDir = out;
+        ctx.docFolder = docs;
         ctx.projectId = 7;
         ctx.dateCache = cache;
         const ui::Picture* pictures[] = {&dm->cxImageCollectionMen,      &dm->cxImageCollectionMiss,
@@ -103,6 +106,7 @@ public:
     static int count(const QString& text, const QString& what) { return static_cast<int>(text.count(what)); }
 
     QString out;
+    QString docs; // the project's documents folder
     QString path;
     ReportSections loaded;
     std::shared_ptr<DateCache> cache;

@@ -1,5 +1,7 @@
 #include "database/documents/DocumentFiles.h"
 
+#include "database/panels/DocPanel.h"
+
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -253,6 +255,13 @@ void removeDeadImportScratch(const QString& docPath)
     RunFolder::removeDead(docPath, QString::fromLatin1(kImportScratchPrefix));
 }
 
+int documentTypeOfExt(const QString& ext)
+{
+    // The picture kinds the program shows are photos even when the project's
+    // list of types lacks them (metafiles, icons); others wait as "Automatic".
+    return isViewerPictureExt(ext) ? kPhotoDocType : kAutomaticDocType;
+}
+
 void registerFileExt(db::Connection& project, const QString& ext)
 {
     // A file without an extension has no type to register.
@@ -261,7 +270,8 @@ void registerFileExt(db::Connection& project, const QString& ext)
     if (!project.scalar(QStringLiteral("SELECT FILE_EXT_ID FROM FILE_EXT WHERE UCASE(FILE_EXT) = UCASE(?)"),
                         {{{}, ext}})
              .isValid())
-        project.exec(QStringLiteral("INSERT INTO FILE_EXT (DOC_TYPE_ID, FILE_EXT) VALUES (1, ?)"), {{{}, ext}});
+        project.exec(QStringLiteral("INSERT INTO FILE_EXT (DOC_TYPE_ID, FILE_EXT) VALUES (?, ?)"),
+                     {{{}, documentTypeOfExt(ext)}, {{}, ext}});
 }
 
 QString documentExtension(const QString& fileName)

@@ -74,9 +74,17 @@ QString copyDocumentFile(db::Connection& project, const QString& source, const Q
 // was checked is what is copied.
 QString copyDocumentFile(db::Connection& project, QFile& source, const QString& folder, const QString& name);
 
-// Adds a FILE_EXT row of type 1 for `ext` (without the dot, as given - new
-// documents give it in lower case) unless a row matches it in any case; an
-// empty extension registers nothing.
+// Document types (DOC_TYPE_ID) the program itself gives an extension.
+inline constexpr int kAutomaticDocType = 1; // not classified yet
+inline constexpr int kPhotoDocType = 2;
+// The type a newly seen extension gets: photos for the picture kinds the
+// program shows (PNG, BMP, JPG, JPEG, GIF, TIF, TIFF, ICO, EMF, WMF), else
+// "Automatic".
+int documentTypeOfExt(const QString& ext);
+// Adds a FILE_EXT row of documentTypeOfExt's type for `ext` (without the dot,
+// as given - new documents give it in lower case) unless a row matches it in
+// any case (its type, maybe chosen by the user, stays); an empty extension
+// registers nothing.
 void registerFileExt(db::Connection& project, const QString& ext);
 
 // The extension as typed, dot included ("" when the name has no dot).

@@ -90,7 +90,11 @@ QString docTypeCondition(const QString& kinds)
     bool documents = false;
     for (const QString& k : kinds.split(QLatin1Char(',')))
         documents = documents || k.trimmed() == QLatin1String("5");
-    return documents ? QStringLiteral("(FE.DOC_TYPE_ID IN (%1) OR FE.DOC_TYPE_ID IS NULL)").arg(kinds)
+    // Files of no known kind - an extension registered as "Automatic" and not
+    // classified yet, or none at all - are listed with the documents: an added
+    // file of a new kind must not vanish from every list but the one with all
+    // kind buttons up.
+    return documents ? QStringLiteral("(FE.DOC_TYPE_ID IN (%1, 1) OR FE.DOC_TYPE_ID IS NULL)").arg(kinds)
                      : QStringLiteral("(FE.DOC_TYPE_ID IN (%1))").arg(kinds);
 }
 

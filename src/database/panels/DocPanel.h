@@ -40,8 +40,8 @@ bool isViewerPictureExt(const QString& ext);
 // kinds, "1" when none is chosen.
 QString docTypeFilterText(bool photos, bool videoAudio, bool documents);
 // The document list's kind condition for a list of kinds: documents of an
-// extension no kind knows (a file missing, or no extension) count as
-// documents (kind 5), so that no document drops out of every list.
+// extension no kind knows (no FILE_EXT row, or one still "Automatic") count
+// as documents (kind 5), so that no document drops out of every list.
 QString docTypeCondition(const QString& kinds);
 
 // The current document of qryDoc changed: when it is not the one shown

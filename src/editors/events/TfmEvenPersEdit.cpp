@@ -20,6 +20,7 @@
 #include "editors/panels/CitationsPanel.h"
 #include "editors/panels/DocumentsPanel.h"
 #include "editors/panels/PicturePolicy.h"
+#include "editors/reference/ReferencePicture.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Dialogs.h"
@@ -441,23 +442,10 @@ void TfmEvenPers::bnImgSelectClick()
     SearchResult chosen;
     if (!ShowSearch(SearchKindId::Document, -1, param, chosen, false) || chosen.isEmpty())
         return;
-    const auto d = firstRow(QStringLiteral("SELECT FILE_PATH, IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, chosen.lastKey()}});
-    if (d.empty())
-        return;
-    // A document whose file is missing gives its stored preview, decoded in
-    // memory: no temporary file is named from data.
-    const QString path = d[0].toString();
-    QByteArray bytes;
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.read(image::kMaxPictureFileBytes);
-    }
-    QImage loaded = image::loadData(bytes).image;
-    if (loaded.isNull()) {
-        bytes = d[1].toByteArray();
-        loaded = image::decode(bytes);
-    }
+    // The document's file from inside the documents folder, else its stored
+    // preview, decoded in memory: no temporary file is named from data.
+    const QByteArray bytes = projectPictureBytes(dmMain->ADOConnection, chosen.lastKey(), mainState().fProjectDocPath);
+    const QImage loaded = image::loadData(bytes).image;
     if (!loaded.isNull())
         setPicture(loaded, bytes);
 }

@@ -6,6 +6,7 @@
 #include "common/utils/ClipboardPicture.h"
 #include "database/TdmMain.h"
 #include "editors/search/ShowSearch.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DataImage.h"
 #include "platform/image/GifFile.h"
@@ -242,21 +243,23 @@ QByteArray pickProjectPicture(QWidget* owner)
     param.Role = QStringLiteral("ONLY_IMAGE");
     if (!dmMain || !ShowSearch(SearchKindId::Document, -1, param, chosen, false) || chosen.isEmpty())
         return {};
-    auto st = dmMain->ADOConnection.prepare(QStringLiteral("SELECT FILE_PATH, IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"));
-    st->bind(1, chosen.lastKey());
+    return projectPictureBytes(dmMain->ADOConnection, chosen.lastKey(), mainState().fProjectDocPath);
+}
+
+QByteArray projectPictureBytes(db::Connection& project, int docId, const QString& docFolder)
+{
+    auto st = project.prepare(QStringLiteral("SELECT FILE_PATH, IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"));
+    st->bind(1, docId);
     if (!st->step())
         return {};
     // The document's file when it is there (a picture of a sane size, a
     // metafile within the decoder's size), else its stored preview.
     constexpr qint64 kMaxPictureFile = 64 * 1024 * 1024;
-    QFile f(st->text(0));
-    const QFileInfo info(f);
-    if (!st->text(0).isEmpty() && info.isFile() && info.size() <= kMaxPictureFile && f.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = f.readAll();
-        if (ui::dataImageFormat(bytes)
-            || (bytes.size() <= image::kMaxMetafileBytes && image::metafileKind(bytes.left(64)) != image::MetafileKind::None))
-            return bytes;
-    }
+    const QString path = st->text(0);
+    const QByteArray bytes = path.isEmpty() ? QByteArray() : readInsideFolder(path, docFolder, kMaxPictureFile);
+    if (ui::dataImageFormat(bytes)
+        || (bytes.size() <= image::kMaxMetafileBytes && image::metafileKind(bytes.left(64)) != image::MetafileKind::None))
+        return bytes;
     const QByteArray preview = st->value(1).toByteArray();
     return isPicture(preview) ? preview : QByteArray();
 }

@@ -14,6 +14,10 @@ class QWidget;
 
 namespace kl {
 
+namespace db {
+class Connection;
+}
+
 // The picture of a reference editor: the image shown, the bytes stored when
 // it came from the record (written back unchanged), and whether the record
 // holds one at all (the placeholder does not count).
@@ -46,6 +50,10 @@ QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, 
 // bytes (a metafile's too), or its stored preview when the file is gone;
 // empty when none was picked or it is no picture.
 QByteArray pickProjectPicture(QWidget* owner);
+// The bytes pickProjectPicture gives for the document `docId` of `project`:
+// its file's when that is a picture inside `docFolder` (never read through a
+// symbolic link), else its stored preview; empty when neither is a picture.
+QByteArray projectPictureBytes(db::Connection& project, int docId, const QString& docFolder);
 // The picture of a picked document's bytes: JPEG, PNG, BMP, GIF, or a
 // metafile drawn within the decoder's limits; null for anything else.
 QImage decodePickedPicture(const QByteArray& bytes);

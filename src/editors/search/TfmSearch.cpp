@@ -2,6 +2,7 @@
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
+#include "common/ui/OpenDocument.h"
 #include "database/TdmMain.h"
 #include "database/datasets/DocGallery.h"
 #include "database/datasets/FileIcons.h"
@@ -11,6 +12,7 @@
 #include "editors/search/SearchKinds.h"
 #include "editors/search/SearchListModel.h"
 #include "platform/core/Error.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Statement.h"
 #include "platform/image/ImageFile.h"
 #include "platform/settings/Registry.h"
@@ -937,13 +939,13 @@ void TfmSearch::bnViewClick()
     if (!current.isValid())
         return;
     const QString path = model_->value(proxy_->mapToSource(current).row(), QStringLiteral("FILE_PATH")).toString();
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
+    // Only a plain file inside the documents folder goes to the desktop, never a link.
+    if (path.isEmpty() || checkInsideFolder(path, mainState().fProjectDocPath) != FileRefusal::None) {
         ui::messageBox(GetUIString(LocRes::sWarnFileNotExist), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok),
                        ui::Icon::Error, ui::Button::None, this);
         return;
     }
-    ui::WaitScope wait;
-    shell::openUrl(QUrl::fromLocalFile(path));
+    openDocumentFile(path, this);
 }
 
 } // namespace kl

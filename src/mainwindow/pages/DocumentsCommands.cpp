@@ -17,6 +17,7 @@
 #include "mainwindow/pages/DocumentFileAdder.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/shell/WebLinks.h"
@@ -281,7 +282,7 @@ void DocumentsPage::bnOpenDocClick()
     if (main_.pcMain->currentIndex() != TfmMain::pgDoc || docId <= 0)
         return;
     const QString path = dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString();
-    if (!path.isEmpty() && QFileInfo(path).isFile())
+    if (!path.isEmpty() && checkInsideFolder(path, mainState().fProjectDocPath) == FileRefusal::None)
         openDocumentFile(path);
 }
 
@@ -293,15 +294,16 @@ void DocumentsPage::bnSaveAsDocCardClick()
     db::Query* q = dmMain->qryDoc;
     const QString path = q->fieldByName(QStringLiteral("FILE_PATH")).asString();
     const QString ext = q->fieldByName(QStringLiteral("FILE_EXT")).asString().toLower();
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    // Saved only from inside the documents folder and never through a link;
+    // a refused file is treated as a missing one.
+    if (!path.isEmpty() && checkInsideFolder(path, mainState().fProjectDocPath) == FileRefusal::None) {
         const QString target = ui::dialogs().saveFileName(
             &main_, GetUIString(sSaveAs), QFileInfo(path).fileName(),
             QStringLiteral("Files %1 (*.%1)|*.%1").arg(ext), ext);
         if (target.isEmpty() || QFileInfo(target).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
             return;
         // The save dialog asked nothing: an existing file is replaced.
-        QFile::remove(target);
-        if (!QFile::copy(path, target))
+        if (!copyInsideFolder(path, mainState().fProjectDocPath, target))
             errorBox(sWarnFileNotExist2);
         return;
     }

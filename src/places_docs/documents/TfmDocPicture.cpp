@@ -12,6 +12,7 @@
 #include "database/TdmMain.h"
 #include "database/documents/DocumentFiles.h"
 #include "database/documents/DocumentRestore.h"
+#include "platform/core/FolderFile.h"
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
@@ -239,8 +240,16 @@ void TfmDoc::showStoredPicture(const QByteArray& thumbnail, int rotate)
     fFit = true;
     bnStretch->setChecked(true);
     QImage shown;
-    if (QFileInfo(fFilePath).isFile()) {
-        shown = image::load(fFilePath, true).image;
+    // The document's file is shown only from inside the documents folder and
+    // never through a link; one refused so stands as its stored thumbnail.
+    FileRefusal why = FileRefusal::Missing;
+    const QByteArray bytes = fFilePath.isEmpty()
+        ? QByteArray()
+        : readInsideFolder(fFilePath, mainState().fProjectDocPath, image::kMaxPictureFileBytes, &why);
+    if (why == FileRefusal::None) {
+        shown = image::loadData(bytes, true).image;
+    } else if (why != FileRefusal::Missing) {
+        shown = image::loadData(thumbnail, false).image;
     } else {
         // The thumbnail is upright already: it is shown and written as it is.
         try {
@@ -335,8 +344,10 @@ void TfmDoc::bnClearBackClick()
 
 void TfmDoc::showBackPicture()
 {
-    if (backPicture_.isNull() && !fBackFile.isEmpty() && QFileInfo(fBackFile).isFile())
-        backPicture_ = image::load(fBackFile, true).image;
+    // A stored back side, like the front, only from inside the documents folder.
+    if (backPicture_.isNull() && !fBackFile.isEmpty())
+        backPicture_ =
+            image::loadData(readInsideFolder(fBackFile, mainState().fProjectDocPath, image::kMaxPictureFileBytes), true).image;
     centerBackPicture();
 }
 

@@ -724,9 +724,8 @@ void TfmPreviewImage::bnSaveImageClick()
         return;
     bool ok = false;
     if (own) {
-        // The save dialog asked before replacing a file.
-        QFile::remove(target);
-        ok = QFile::copy(d.filePath, target);
+        // The save dialog asked before replacing a file; what was checked is what is copied.
+        ok = copyInsideFolder(d.filePath, mainState().fProjectDocPath, target);
     } else {
         QFile file(target);
         ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(thumb) == thumb.size();

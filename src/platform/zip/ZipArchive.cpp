@@ -1,6 +1,7 @@
 #include "platform/zip/ZipArchive.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/FolderFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -175,14 +176,17 @@ void createZip(const QString& target, const std::vector<Entry>& entries, const P
                     throw Error(QStringLiteral("The archive %1 cannot be written: %2").arg(target, errorText(a.get())));
                 continue;
             }
-            QFile in(e.sourcePath);
-            if (!in.open(QIODevice::ReadOnly))
-                throw Error(QStringLiteral("The file %1 cannot be read: %2").arg(e.sourcePath, in.errorString()));
-            const QFileInfo fi(e.sourcePath);
+            // Opened as a plain file without following a link: an entry swapped
+            // for a link since the folder was listed is not read through it.
+            FileRefusal why = FileRefusal::None;
+            const std::unique_ptr<QFile> opened = openInsideFolder(e.sourcePath, QString(), &why);
+            if (!opened)
+                throw Error(QStringLiteral("The file %1 cannot be read: %2").arg(e.sourcePath, QString::fromLatin1(refusalName(why))));
+            QFile& in = *opened;
             archive_entry_set_filetype(entry.get(), AE_IFREG);
             archive_entry_set_perm(entry.get(), 0644);
             archive_entry_set_size(entry.get(), in.size());
-            archive_entry_set_mtime(entry.get(), fi.lastModified().toSecsSinceEpoch(), 0);
+            archive_entry_set_mtime(entry.get(), in.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch(), 0);
             if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK)
                 throw Error(QStringLiteral("The archive %1 cannot be written: %2").arg(target, errorText(a.get())));
             qint64 left = in.size();

@@ -56,6 +56,9 @@ struct ReportContext {
     db::Connection* master = nullptr;
     // The folder report files and their pictures go to, ending in a separator.
     QString tempDir;
+    // The project's documents folder: a document's own file is read only from
+    // inside it, never through a symbolic link.
+    QString docFolder;
     int projectId = -1;
     std::shared_ptr<const DateCache> dateCache;
     // The interface language's two-letter code ("EN", "RU", ...).

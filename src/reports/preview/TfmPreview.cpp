@@ -540,6 +540,7 @@ ReportContext TfmPreview::contextWithoutPictures() const
         c.master = &dmMain->ADOConnectionM;
     }
     c.tempDir = GetTempDir();
+    c.docFolder = mainState().fProjectDocPath;
     c.projectId = mainState().fProjectID;
     c.dateCache = mainState().fDateCache;
     c.langCode = GetLangCode();

@@ -3,6 +3,7 @@
 #include "common/utils/ShellIconUtils.h"
 #include "database/datasets/DatasetTexts.h"
 #include "platform/core/Error.h"
+#include "platform/core/FolderFile.h"
 #include "platform/image/ImageFile.h"
 #include "reports/builders/CardLayout.h"
 #include "reports/builders/ReportContext.h"
@@ -12,7 +13,6 @@
 #include "reports/builders/cards/Cards.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace kl {
 
@@ -52,10 +52,13 @@ void writeImage(CardState& card, int flag)
     const QString what = QStringLiteral("the document \"%1\" (%2)").arg(q.text("DOC_NAME")).arg(card.recordId);
     const bool metafile = ext == QLatin1String("EMF") || ext == QLatin1String("WMF");
     const QString path = q.text("FILE_PATH");
-    QByteArray bytes;
+    // The file is read only from inside the documents folder and never
+    // through a link: one that is not there, or is refused, is left out like
+    // a missing file and the stored thumbnail stands for it.
+    FileRefusal why = FileRefusal::Missing;
+    QByteArray bytes = path.isEmpty() ? QByteArray() : readInsideFolder(path, ctx.docFolder, image::kMaxPictureFileBytes, &why);
     QImage picture;
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        bytes = image::readPictureFile(path);
+    if (why == FileRefusal::None || why == FileRefusal::TooLarge || why == FileRefusal::Unreadable) {
         if (bytes.isEmpty() && !metafile)
             throw Error(QStringLiteral("The picture of %1 cannot be read.").arg(what));
         // A metafile is drawn within the decoder's limits; one it refuses
