@@ -59,13 +59,7 @@ void PersonsModel::open(db::Connection* connection)
 
     // Dates from the project's cache, which follows every stored date; places
     // as texts read once: the grid shows them for every row.
-    dates_ = sharedDateCache(*connection);
-    if (!dates_) {
-        auto own = std::make_shared<DateCache>();
-        if (connection->tableExists(QStringLiteral("DATES")))
-            LoadDateCache(*connection, *own);
-        dates_ = std::move(own);
-    }
+    dates_ = listDateCache(*connection);
     placeNames_.clear();
     if (connection->tableExists(QStringLiteral("PLACE"))) {
         db::Statement st(*connection, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME, LONG_NAME FROM PLACE"));

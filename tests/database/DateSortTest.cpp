@@ -65,6 +65,19 @@ TEST(DateDays, SingleDaysAreQDatesJulianDays)
     }
 }
 
+// Years whose days lie beyond 32 bits keep their place in the order, before
+// and after years of every day's use.
+TEST_F(DateSort, FarYearsKeepTheirPlace)
+{
+    const int far = date(1, 9000000), farBack = date(1, -9000000), y1900 = date(1, 1900), y1901 = date(1, 1901);
+    for (const bool descending : {false, true}) {
+        std::vector<int> keys{1, 2, 3, 4, 5};
+        datasets::sortKeysByDate(keys, {far, y1901, QVariant(), farBack, y1900}, descending);
+        const std::vector<int> ascending{3, 4, 5, 2, 1};
+        EXPECT_EQ(keys, descending ? std::vector<int>(ascending.rbegin(), ascending.rend()) : ascending);
+    }
+}
+
 TEST_F(DateSort, MixedDatesSortToOneOrder)
 {
     QRandomGenerator rng(7);
@@ -87,18 +100,20 @@ TEST_F(DateSort, MixedDatesSortToOneOrder)
     }
     std::vector<int> once = keys;
     datasets::sortKeysByDate(once, dates, false);
-    // Sorting again from the shuffled order gives the same answer.
-    std::vector<size_t> perm(keys.size());
-    for (size_t i = 0; i < perm.size(); ++i)
-        perm[i] = perm.size() - 1 - i;
-    std::vector<int> k2;
-    std::vector<QVariant> d2;
-    for (size_t i : perm) {
-        k2.push_back(keys[i]);
-        d2.push_back(dates[i]);
+    // Sorting again from the reversed order gives the same answer, for keys
+    // as close as a table's and for keys far apart.
+    for (const int spread : {1, 1000}) {
+        std::vector<int> k2;
+        std::vector<QVariant> d2;
+        for (size_t i = keys.size(); i-- > 0;) {
+            k2.push_back(keys[i] * spread);
+            d2.push_back(dates[i]);
+        }
+        datasets::sortKeysByDate(k2, d2, false);
+        for (int& k : k2)
+            k /= spread;
+        EXPECT_EQ(once, k2) << spread;
     }
-    datasets::sortKeysByDate(k2, d2, false);
-    EXPECT_EQ(once, k2);
     // Empty cells lead.
     for (int i = 0; i < 200; ++i)
         EXPECT_TRUE(dates[static_cast<size_t>(once[static_cast<size_t>(i)] - 1)].isNull());

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 namespace kl::test {
 
 namespace {
@@ -270,6 +275,56 @@ TEST(GedcomParse, PointersAndNotes)
     EXPECT_EQ(m.NoteList.items[static_cast<size_t>(n[1].NoteIndex)].Text, QStringLiteral("shared"));
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_TRUE(notes[0].text.contains(QStringLiteral("@I9@")));
+}
+
+// A parse beside a writer holds no more persons ready but unwritten than it
+// is allowed, whatever the writer's pace; a writer that stops does not leave
+// the parse waiting for it.
+TEST(GedcomParse, ParseBesideAWriterStaysWithinItsLeadAndEndsWhenTheWriterStops)
+{
+    constexpr int kPersons = 300;
+    constexpr int kAhead = 16;
+    QString text = QStringLiteral("0 HEAD\n1 CHAR UTF-8\n");
+    for (int i = 1; i <= kPersons; ++i)
+        text += QStringLiteral("0 @I%1@ INDI\n1 NAME P%1 /S/\n1 BIRT\n2 DATE %2\n").arg(i).arg(1800 + i);
+    text += QStringLiteral("0 TRLR\n");
+    for (const bool writerStops : {false, true}) {
+        SCOPED_TRACE(writerStops ? "writer stops" : "writer writes all");
+        gedcom::GedcomRowReader reader(text);
+        gedcom::GedcomModel model;
+        std::vector<gedcom::ImportNote> notes;
+        gedcom::ParseShare share;
+        share.ahead = kAhead;
+        std::thread parser([&] {
+            gedcom::ParseGedcom(reader, model, notes, {}, {}, nullptr, &share);
+            {
+                const std::lock_guard<std::mutex> hold(share.lock);
+                share.ended = true;
+            }
+            share.grown.notify_all();
+        });
+        int most = 0;
+        {
+            std::unique_lock<std::mutex> hold(share.lock);
+            while (!share.ended) {
+                share.grown.wait_for(hold, std::chrono::milliseconds(5));
+                if (!share.writerGone)
+                    most = std::max(most, share.ready - share.returned);
+                if (writerStops && share.ready - share.returned >= kAhead) {
+                    share.writerGone = true;
+                    share.written.notify_all();
+                } else if (!writerStops && share.ready > share.returned) {
+                    // A batch of three written at a time.
+                    share.returned = std::min(share.ready, share.returned + 3);
+                    share.written.notify_all();
+                }
+            }
+        }
+        parser.join();
+        EXPECT_EQ(model.IndiList.size(), kPersons);
+        EXPECT_LE(most, kAhead);
+        EXPECT_GE(most, 1);
+    }
 }
 
 // The look-up table of texts the parser keeps per line: every text given

@@ -4,6 +4,8 @@
 
 #include "common/MainState.h"
 #include "database/TdmMain.h"
+#include "database/dates/DateCacheSync.h"
+#include "database/dates/SaveDateEdit.h"
 #include "database/relations/RelationEditors.h"
 #include "database/relations/RelationOps.h"
 #include "mainwindow/MainHooks.h"
@@ -237,6 +239,27 @@ TEST_F(Pages, PersonsPageShowsPanelTreeAndPhoto)
     EXPECT_EQ(label("LBL_1_1C"), label("LBL_1_1"));
     w->persPage->movePersDetails(false);
     EXPECT_EQ(w->persPage->lcPersFoto->parentWidget(), w->persPage->lcPersItem25);
+}
+
+// The families grid shows the dates of its rows as the project stores them:
+// a marriage date stored after the list opened shows on its reload.
+TEST_F(Pages, FamiliesGridShowsDatesStoredAfterItOpened)
+{
+    w->dxNavBar->setActiveGroup(TfmMain::grpFam);
+    FamiliesModel* m = w->famPage->model();
+    ASSERT_TRUE(m->isOpen());
+    const int fam = ids.value(QStringLiteral("fam:Arthur"));
+    const int marriage = m->columnOfField(QStringLiteral("DATE_START_ID"));
+    auto shown = [&] { return m->index(m->rowOfKey(fam), marriage).data().toString(); };
+    EXPECT_EQ(shown(), QStringLiteral("04.08.1947"));
+    db::Connection& c = dmMain->ADOConnection;
+    const int date = insertDateFromDateTime(c, boundDateCache(c), QDateTime(QDate(1950, 5, 6), QTime(12, 0)));
+    ASSERT_GT(date, 0);
+    c.exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ? WHERE FAM_ID = ?"), {{{}, date}, {{}, fam}});
+    w->famPage->refreshFamilies(fam);
+    const QString stored = c.scalar(QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?"), {{{}, date}}).toString();
+    EXPECT_TRUE(stored.endsWith(QStringLiteral("05.1950"))) << stored.toStdString();
+    EXPECT_EQ(shown(), stored);
 }
 
 TEST_F(Pages, FamiliesPageShowsCouple)

@@ -5,6 +5,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace kl::datasets {
@@ -50,18 +51,44 @@ Key keyOf(const QVariant& v)
     return dateSortKey(lookupDate(v.toInt()));
 }
 
-int compareKeys(const Key& a, const Key& b)
+// Each key beside its date's span, so that the sort compares neighbours in
+// memory rather than through a list of positions; spans that fit in 32 bits
+// (any day of a real calendar) make the entry half as wide, which a million
+// of them sort faster for.
+template <class Day>
+struct Entry {
+    Day first = 0;
+    Day last = 0;
+    int key = 0;
+    bool present = false;
+    bool comparable = false;
+};
+
+// No date first; a date without days equal to every date; otherwise wholly
+// after or wholly before, overlapping or touching spans equal.
+template <class Day>
+int compareEntries(const Entry<Day>& a, const Entry<Day>& b)
 {
     if (!a.present || !b.present)
         return a.present == b.present ? 0 : (a.present ? 1 : -1);
     if (!a.comparable || !b.comparable)
         return 0;
-    // Wholly after or wholly before; overlapping or touching spans are equal.
-    if (a.days.first > b.days.last)
+    if (a.first > b.last)
         return 1;
-    if (a.days.last < b.days.first)
+    if (a.last < b.first)
         return -1;
     return 0;
+}
+
+template <class Day>
+Entry<Day> entryOf(const Key& k, int key)
+{
+    return {static_cast<Day>(k.days.first), static_cast<Day>(k.days.last), key, k.present, k.comparable};
+}
+
+int compareKeys(const Key& a, const Key& b)
+{
+    return compareEntries(entryOf<qint64>(a, 0), entryOf<qint64>(b, 0));
 }
 
 } // namespace
@@ -110,28 +137,70 @@ void sortKeysByDate(std::vector<int>& keys, const std::vector<QVariant>& dates, 
     sortKeysByDate(keys, k, descending);
 }
 
-void sortKeysByDate(std::vector<int>& keys, const std::vector<DateSortKey>& dates, bool descending)
+namespace {
+
+// Puts distinct keys of a narrow range (a table's keys) in ascending order
+// by their values, in one pass instead of a sort; false, with the entries
+// as they were, when the keys repeat or spread too wide for it.
+template <class Day>
+bool placeByKey(std::vector<Entry<Day>>& entries)
 {
-    // Each key beside its date's span, so that the sort compares neighbours
-    // in memory rather than through a list of positions.
-    struct Entry {
-        Key date;
-        int key;
-    };
-    std::vector<Entry> entries(keys.size());
+    if (entries.size() < 2)
+        return false;
+    const auto [low, high] = std::minmax_element(entries.begin(), entries.end(),
+                                                 [](const Entry<Day>& a, const Entry<Day>& b) { return a.key < b.key; });
+    const qint64 span = qint64(high->key) - qint64(low->key) + 1;
+    if (span > 4 * qint64(entries.size()))
+        return false;
+    const qint64 first = low->key;
+    std::vector<qint64> at(static_cast<size_t>(span), -1);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        qint64& slot = at[static_cast<size_t>(entries[i].key - first)];
+        if (slot >= 0)
+            return false;
+        slot = static_cast<qint64>(i);
+    }
+    std::vector<Entry<Day>> placed;
+    placed.reserve(entries.size());
+    for (const qint64 i : at)
+        if (i >= 0)
+            placed.push_back(entries[static_cast<size_t>(i)]);
+    entries.swap(placed);
+    return true;
+}
+
+template <class Day>
+void sortEntries(std::vector<int>& keys, const std::vector<DateSortKey>& dates, bool descending)
+{
+    std::vector<Entry<Day>> entries(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
-        entries[i] = {i < dates.size() ? dates[i] : Key{}, keys[i]};
+        entries[i] = entryOf<Day>(i < dates.size() ? dates[i] : Key{}, keys[i]);
     // Ascending keys first, so that ties keep them in that order (keys of
     // equal value keep theirs).
-    const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
-    if (!std::is_sorted(entries.begin(), entries.end(), byKey))
+    const auto byKey = [](const Entry<Day>& a, const Entry<Day>& b) { return a.key < b.key; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byKey) && !placeByKey(entries))
         std::stable_sort(entries.begin(), entries.end(), byKey);
-    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
-        const int c = compareKeys(a.date, b.date);
+    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry<Day>& a, const Entry<Day>& b) {
+        const int c = compareEntries(a, b);
         return descending ? c > 0 : c < 0;
     });
     for (size_t i = 0; i < entries.size(); ++i)
         keys[i] = entries[i].key;
+}
+
+} // namespace
+
+void sortKeysByDate(std::vector<int>& keys, const std::vector<DateSortKey>& dates, bool descending)
+{
+    const auto narrow = [](qint64 day) {
+        return day >= std::numeric_limits<qint32>::min() && day <= std::numeric_limits<qint32>::max();
+    };
+    const bool fits = std::all_of(dates.begin(), dates.end(),
+                                  [&](const Key& d) { return !d.comparable || (narrow(d.days.first) && narrow(d.days.last)); });
+    if (fits)
+        sortEntries<qint32>(keys, dates, descending);
+    else
+        sortEntries<qint64>(keys, dates, descending);
 }
 
 } // namespace kl::datasets

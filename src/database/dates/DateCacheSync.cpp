@@ -197,6 +197,16 @@ std::shared_ptr<DateCache> sharedDateCache(const db::Connection& connection)
     return b ? b->cache : nullptr;
 }
 
+std::shared_ptr<DateCache> listDateCache(db::Connection& connection)
+{
+    if (auto bound = sharedDateCache(connection))
+        return bound;
+    auto own = std::make_shared<DateCache>();
+    if (connection.tableExists(QStringLiteral("DATES")))
+        LoadDateCache(connection, *own);
+    return own;
+}
+
 void noteDatesWritten(db::Connection& connection)
 {
     auto b = bindingOf(connection);

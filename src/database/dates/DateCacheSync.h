@@ -29,6 +29,10 @@ void unbindDateCache(db::Connection& connection);
 // The cache bound to a connection, or nullptr.
 DateCache* boundDateCache(const db::Connection& connection);
 std::shared_ptr<DateCache> sharedDateCache(const db::Connection& connection);
+// The dates a list of the connection shows: the bound cache, which follows
+// every stored date and reads only what is asked for, or else a cache of its
+// own holding the whole table (empty when the project has no DATES table).
+std::shared_ptr<DateCache> listDateCache(db::Connection& connection);
 // Reports a write of DATES rows; nothing happens for an unbound connection.
 void noteDatesWritten(db::Connection& connection);
 // Runs once after every outermost commit (or write outside a transaction)

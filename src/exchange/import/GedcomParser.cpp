@@ -1039,7 +1039,11 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
         if (share) {
             bool grew = false;
             {
-                const std::lock_guard<std::mutex> hold(share->lock);
+                std::unique_lock<std::mutex> hold(share->lock);
+                // Far enough ahead of the writer: the persons it has not
+                // written yet wait for it rather than pile up.
+                while (share->ahead > 0 && !share->writerGone && share->ready - share->returned >= share->ahead)
+                    share->written.wait(hold);
                 p.parseRecord(record.data(), static_cast<int>(record.size()));
                 ++share->records;
                 // The persons ready: each one up to the first the file has

@@ -35,6 +35,13 @@ struct ParseShare {
     int ready = 0;                 // persons [0, ready) of the person list are parsed whole
     int returned = 0;              // persons [0, returned) are written and back in the list
     bool ended = false;            // the parse is over: every person is ready
+    // The parse keeps at most `ahead` persons ready but not yet written, so
+    // that a writer slower than the parse does not leave most of the file's
+    // persons held whole at once; it waits on `written` (signalled when
+    // `returned` grows or `writerGone` is set). 0: no bound.
+    int ahead = 0;
+    std::condition_variable written;
+    bool writerGone = false; // the writer stopped: the parse waits no more
     std::exception_ptr failure;    // why the parse ended early, if it did
 };
 

@@ -39,6 +39,9 @@ namespace kl::gedcom {
 
 namespace {
 
+// The persons the parse may hold ready ahead of the writer.
+constexpr int kParseAhead = 16384;
+
 QString className(const std::exception& e)
 {
     int status = 0;
@@ -293,6 +296,9 @@ ImportResult runImport(const ImportOptions& o)
             // The file is parsed on a thread of its own while this one
             // writes the persons parsed so far.
             ParseShare share;
+            // Well over a batch of the writer's and over the time the parse
+            // of the families after the persons takes, far below a large file's persons.
+            share.ahead = kParseAhead;
             std::atomic<qint64> parsedTo{0};
             std::thread parser([&] {
                 try {
@@ -312,6 +318,11 @@ ImportResult runImport(const ImportOptions& o)
             // end.
             const auto joinParser = qScopeGuard([&] {
                 stopParse = true;
+                {
+                    const std::lock_guard<std::mutex> hold(share.lock);
+                    share.writerGone = true;
+                }
+                share.written.notify_all();
                 parser.join();
             });
             bool parseEndSeen = false;
@@ -364,6 +375,7 @@ ImportResult runImport(const ImportOptions& o)
                             person.keepOnlyWhatFamiliesAsk();
                     }
                     share.returned = start + static_cast<int>(batch.size());
+                    share.written.notify_all();
                 };
                 w.progress = [&](int pos, int) {
                     // The writer learns how many records there are only once

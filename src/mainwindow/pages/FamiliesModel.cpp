@@ -1,8 +1,10 @@
 #include "mainwindow/pages/FamiliesModel.h"
 
+#include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
 #include "database/PersonEvents.h"
 #include "database/TdmMain.h"
+#include "database/dates/DateCacheSync.h"
 #include "database/lists/ListRows.h"
 #include "mainwindow/pages/RecordGridDelegates.h"
 #include "platform/db/Connection.h"
@@ -74,10 +76,7 @@ void FamiliesModel::open(db::Connection* connection)
         QStringLiteral("(FAM AS F LEFT OUTER JOIN PERS AS P1 ON F.PERS1_ID = P1.PERS_ID) LEFT OUTER JOIN PERS AS P2 "
                        "ON F.PERS2_ID = P2.PERS_ID"),
         QStringLiteral("F.FAM_ID"));
-    dateTexts_.clear();
-    db::Statement st(*connection, QStringLiteral("SELECT DATE_ID, DATE_STR FROM DATES"));
-    while (st.step())
-        dateTexts_.insert(static_cast<int>(st.int64(0)), st.text(1));
+    dates_ = listDateCache(*connection);
     openKeys();
 }
 
@@ -85,6 +84,7 @@ void FamiliesModel::close()
 {
     connection_ = nullptr;
     rows_.reset();
+    dates_.reset();
     photoLookup_.reset();
     closeKeys();
 }
@@ -96,7 +96,19 @@ std::vector<int> FamiliesModel::loadKeys(const QString& sortField, bool descendi
 
 std::vector<std::vector<QVariant>> FamiliesModel::fetchRows(const std::vector<int>& keys)
 {
-    return rows_ ? rows_->fetch(keys) : std::vector<std::vector<QVariant>>(keys.size());
+    if (!rows_)
+        return std::vector<std::vector<QVariant>>(keys.size());
+    std::vector<std::vector<QVariant>> rows = rows_->fetch(keys);
+    // The page's dates in one read rather than one by one as its cells paint.
+    if (dates_) {
+        std::vector<int> ids;
+        for (const std::vector<QVariant>& row : rows)
+            for (const char* field : {"DATE_ID1", "DATE_ID2", "DATE_START_ID", "DATE_RAZ_ID"})
+                if (!row.empty() && !row[static_cast<size_t>(col(field))].isNull())
+                    ids.push_back(row[static_cast<size_t>(col(field))].toInt());
+        dates_->prefetch(ids);
+    }
+    return rows;
 }
 
 QVariant FamiliesModel::value(int row, const QString& field) const
@@ -194,7 +206,7 @@ QVariant FamiliesModel::data(const QModelIndex& index, int role) const
     if (field == QStringLiteral("IS_RAZVOD") || field == QStringLiteral("FAVORITE"))
         return {};
     if (field.startsWith(QStringLiteral("DATE_")))
-        return v.isNull() ? QString() : dateTexts_.value(v.toInt());
+        return v.isNull() || !dates_ ? QString() : dates_->text(v.toInt());
     if (field == QStringLiteral("TYPE_ID") && dmMain)
         return GetEditRepoDescription(dmMain->edrepFamType, v);
     return v;

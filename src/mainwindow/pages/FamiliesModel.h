@@ -2,12 +2,11 @@
 
 #include "mainwindow/pages/PagedListModel.h"
 
-#include <QHash>
-
 #include <memory>
 
 namespace kl {
 
+class DateCache;
 class ListRows;
 namespace db {
 class Connection;
@@ -39,7 +38,8 @@ protected:
 
 private:
     db::Connection* connection_ = nullptr;
-    QHash<int, QString> dateTexts_;
+    // The project's dates, read for the rows fetched, not for every date at open.
+    std::shared_ptr<DateCache> dates_;
     std::unique_ptr<ListRows> rows_;
     mutable std::unique_ptr<db::Statement> photoLookup_;
     // A partner's stored picture.
