@@ -293,6 +293,11 @@ TEST(ReportCommands, AncestorsAndStatisticsFromTheMainWindow)
         EXPECT_TRUE(test::waitLoaded(p.WebBrowser));
         EXPECT_FALSE(p.isBuilding());
         EXPECT_TRUE(p.ReportFile.contains(QStringLiteral("PERS1")));
+        // The browser view may come from an earlier preview, loaded with its
+        // page: wait for the report's own links before following one.
+        EXPECT_TRUE(test::waitFor([&] {
+            return test::evalScript(p.WebBrowser, QStringLiteral("document.querySelectorAll('a[href^=\"#\"]').length")).toInt() > 0;
+        }));
         const QUrl page = p.WebBrowser->url();
         // A link to a person's heading scrolls within the page.
         test::evalScript(p.WebBrowser, QStringLiteral("document.body.style.height = '5000px';"
@@ -318,8 +323,10 @@ TEST(ReportCommands, AncestorsAndStatisticsFromTheMainWindow)
         p.show();
         EXPECT_TRUE(test::waitLoaded(p.WebBrowser));
         EXPECT_TRUE(QFileInfo(p.ReportFile).fileName().startsWith(QStringLiteral("STAT")));
-        EXPECT_TRUE(test::evalScript(p.WebBrowser, QStringLiteral("document.body.textContent.indexOf('Statistics project') >= 0"))
-                        .toBool());
+        EXPECT_TRUE(test::waitFor([&] {
+            return test::evalScript(p.WebBrowser, QStringLiteral("document.body.textContent.indexOf('Statistics project') >= 0"))
+                .toBool();
+        }));
         stat = true;
         p.close();
         return int(QDialog::Rejected);
