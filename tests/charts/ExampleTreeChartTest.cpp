@@ -11,7 +11,7 @@
 #include "charts/window/TfmTree.h"
 #include "common/MainState.h"
 #include "common/utils/OutputFolder.h"
-#include "exchange/import/ImportJob.h"
+#include "support/ExampleTree.h"
 #include "platform/settings/Registry.h"
 #include "support/SyncTestClient.h"
 #include "support/web/WebStandIn.h"
@@ -29,17 +29,10 @@ class ExampleTreeChartTest : public ChartTest {};
 
 TEST_F(ExampleTreeChartTest, WarnersChartPrintsAndExportsWhole)
 {
-    const QString ged = qEnvironmentVariable("KL_EXAMPLE_GED");
-    if (ged.isEmpty() || !QFileInfo(ged).isFile())
+    const QString ged = exampleTreeGedcom();
+    if (ged.isEmpty())
         GTEST_SKIP() << "KL_EXAMPLE_GED names no GEDCOM file";
-    gedcom::ImportOptions o;
-    o.fileName = ged;
-    o.masterPath = master.path();
-    o.templateDir = binDir();
-    o.details.name = QStringLiteral("Example");
-    o.details.file = QDir(tempDir->path()).filePath(QStringLiteral("Example.kldb"));
-    o.details.folder = QDir(tempDir->path()).filePath(QStringLiteral("Example_files"));
-    o.details.langId = 2;
+    const gedcom::ImportOptions o = exampleTreeImport(ged, master.path(), binDir(), tempDir->path());
     const gedcom::ImportResult imported = gedcom::runGedcomImport(o);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
     TdmMain::connectTo(dm->ADOConnection, o.details.file);

@@ -1,6 +1,7 @@
 #include "ImportFixture.h"
 
 #include "exchange/copy/CopyJob.h"
+#include "support/ExampleTree.h"
 #include "support/ProjectFixture.h"
 
 #include <QElapsedTimer>
@@ -102,8 +103,8 @@ TEST_F(ImportFixture, CopyAndMergeOfAnImportedProjectKeepItsPlaceTree)
 // copied and merged, with no record listed as lost and the same place tree.
 TEST_F(ImportFixture, ExampleTreeCopiesAndMergesWithoutWarnings)
 {
-    const QString example = QString::fromLocal8Bit(qgetenv("KL_EXAMPLE_GED"));
-    if (example.isEmpty() || !QFileInfo::exists(example))
+    const QString example = exampleTreeGedcom();
+    if (example.isEmpty())
         GTEST_SKIP() << "KL_EXAMPLE_GED names no file";
     gedcom::ImportOptions io = options(example, QStringLiteral("Example"));
     const gedcom::ImportResult imported = runGedcomImport(io);

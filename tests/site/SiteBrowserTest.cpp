@@ -2,7 +2,7 @@
 // project texts stay text on every page kind.
 #include "SiteFixture.h"
 
-#include "exchange/import/ImportJob.h"
+#include "support/ExampleTree.h"
 #include "platform/web/BrowserView.h"
 #include "support/SyncTestClient.h"
 
@@ -96,17 +96,10 @@ namespace kl::test {
 // drawn by the browser engine into build/screenshots.
 TEST_F(SiteTest, ExampleTreeSiteInTheBrowser)
 {
-    const QString example = QString::fromLocal8Bit(qgetenv("KL_EXAMPLE_GED"));
-    if (example.isEmpty() || !QFileInfo::exists(example))
+    const QString example = exampleTreeGedcom();
+    if (example.isEmpty())
         GTEST_SKIP() << "KL_EXAMPLE_GED names no file";
-    gedcom::ImportOptions io;
-    io.fileName = example;
-    io.masterPath = master.path();
-    io.templateDir = binDir();
-    io.details.name = QStringLiteral("Example");
-    io.details.file = tempDir->file(QStringLiteral("Example.kldb"));
-    io.details.folder = tempDir->file(QStringLiteral("Example_files"));
-    io.details.langId = 2;
+    const gedcom::ImportOptions io = exampleTreeImport(example, master.path(), binDir(), tempDir->path());
     const gedcom::ImportResult imported = gedcom::runGedcomImport(io);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
     db::Connection project;

@@ -6,7 +6,7 @@
 #include "support/SyncTestUi.h"
 
 #include "database/TdmMain.h"
-#include "exchange/import/ImportJob.h"
+#include "support/ExampleTree.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "support/DataModuleFixture.h"
@@ -45,20 +45,13 @@ std::map<QString, QString> notes(db::Connection& c)
 
 TEST(SyncExampleTree, RoundTripKeepsEveryNote)
 {
-    const QString ged = qEnvironmentVariable("KL_EXAMPLE_GED");
-    if (ged.isEmpty() || !QFileInfo(ged).isFile())
+    const QString ged = test::exampleTreeGedcom();
+    if (ged.isEmpty())
         GTEST_SKIP() << "KL_EXAMPLE_GED names no GEDCOM file";
     QTemporaryDir dir;
     const QString master = test::makeMaster(dir.path());
     test::DataModuleFixture dm{QString(), master};
-    gedcom::ImportOptions io;
-    io.fileName = ged;
-    io.masterPath = master;
-    io.templateDir = test::binDir();
-    io.details.name = QStringLiteral("Example");
-    io.details.file = dir.filePath(QStringLiteral("Example.kldb"));
-    io.details.folder = dir.filePath(QStringLiteral("Example_files"));
-    io.details.langId = 2;
+    const gedcom::ImportOptions io = test::exampleTreeImport(ged, master, test::binDir(), dir.path());
     const gedcom::ImportResult imported = gedcom::runGedcomImport(io);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
     const int target = imported.projectId;
