@@ -5,6 +5,7 @@
 #include "common/dates/DateClock.h"
 #include "database/dates/DateCacheSync.h"
 #include "common/strings/Localizer.h"
+#include "common/utils/OutputFolder.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/Registry.h"
@@ -127,6 +128,9 @@ TEST_F(PreviewTest, ClosingWritesTheSettingsAndTheSectionTableIsFilled)
     auto w = preview(QStringLiteral("PERS"), persId);
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
     EXPECT_TRUE(w->ReportFile.endsWith(QStringLiteral("PERS240203-140509.html")));
+    // Named by the second only: written into this program's own output
+    // folder, never the temporary folder other programs and users share.
+    EXPECT_TRUE(w->ReportFile.startsWith(outputRunFolder() + QLatin1Char('/'))) << w->ReportFile.toStdString();
     EXPECT_EQ(w->WebBrowser->url(), QUrl::fromLocalFile(w->ReportPages.value(0, w->ReportFile)));
     EXPECT_EQ(w->ReportTitle, QStringLiteral("Карточка персоны"));
     EXPECT_GT(w->dxMemDataSec->recordCount(), 0);

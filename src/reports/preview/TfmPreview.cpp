@@ -6,6 +6,7 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/FolderUtils.h"
+#include "common/utils/OutputFolder.h"
 #include "common/utils/LangCodes.h"
 #include "common/utils/ShowHelp.h"
 #include "database/TdmMain.h"
@@ -539,7 +540,10 @@ ReportContext TfmPreview::contextWithoutPictures() const
         c.project = &dmMain->ADOConnection;
         c.master = &dmMain->ADOConnectionM;
     }
-    c.tempDir = GetTempDir();
+    // Reports and their pictures go into this program's own output folder:
+    // their names change only once a second, so two programs (or two users
+    // of one temporary folder) must not share the folder they are written to.
+    c.tempDir = outputSubFolder(QStringLiteral("reports"), false) + QLatin1Char('/');
     c.docFolder = mainState().fProjectDocPath;
     c.projectId = mainState().fProjectID;
     c.dateCache = mainState().fDateCache;
