@@ -507,12 +507,16 @@ TEST_F(ChartWindowBrowserTest, LargeChartOpensAtTheRootPerson)
     EXPECT_LT((w.pmTree->pos() - browser->mapToGlobal(browser->rect().center())).manhattanLength(), 4);
     w.pmTree->hide();
 
-    // Another template: the page opens where it stood.
+    // Another template: the page opens where it stood just before. (Read
+    // again here: the ribbon may have taken its sideways scroll bar since the
+    // load, which shortens the view and moves its place by a few pixels.)
+    pumpUntil([] { return false; }, 300);
+    const QPoint stood(eval(QStringLiteral("window.scrollX")).toInt(), eval(QStringLiteral("window.scrollY")).toInt());
     w.giTemplClick(77);
     ASSERT_TRUE(pumpUntil([&] { return w.current()->pageLoaded && w.current()->data.TemplID == 77; }));
     pumpUntil([] { return false; }, 300);
-    EXPECT_NEAR(eval(QStringLiteral("window.scrollX")).toInt(), view.x(), 2);
-    EXPECT_NEAR(eval(QStringLiteral("window.scrollY")).toInt(), view.y(), 2);
+    EXPECT_NEAR(eval(QStringLiteral("window.scrollX")).toInt(), stood.x(), 2);
+    EXPECT_NEAR(eval(QStringLiteral("window.scrollY")).toInt(), stood.y(), 2);
 }
 
 // The butterfly and the fan in the window: their pages load, zoom, print and
