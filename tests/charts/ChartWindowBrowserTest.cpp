@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include <QCoreApplication>
+#include <QStyle>
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -507,16 +508,18 @@ TEST_F(ChartWindowBrowserTest, LargeChartOpensAtTheRootPerson)
     EXPECT_LT((w.pmTree->pos() - browser->mapToGlobal(browser->rect().center())).manhattanLength(), 4);
     w.pmTree->hide();
 
-    // Another template: the page opens where it stood just before. (Read
-    // again here: the ribbon may have taken its sideways scroll bar since the
-    // load, which shortens the view and moves its place by a few pixels.)
+    // Another template: the page opens where it stood just before. The
+    // template's name in the ribbon may bring or take away the ribbon's
+    // sideways scroll bar, and the view grows or shrinks by that bar's height
+    // meanwhile: the place is kept within it.
     pumpUntil([] { return false; }, 300);
     const QPoint stood(eval(QStringLiteral("window.scrollX")).toInt(), eval(QStringLiteral("window.scrollY")).toInt());
+    const int bar = w.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     w.giTemplClick(77);
     ASSERT_TRUE(pumpUntil([&] { return w.current()->pageLoaded && w.current()->data.TemplID == 77; }));
     pumpUntil([] { return false; }, 300);
     EXPECT_NEAR(eval(QStringLiteral("window.scrollX")).toInt(), stood.x(), 2);
-    EXPECT_NEAR(eval(QStringLiteral("window.scrollY")).toInt(), stood.y(), 2);
+    EXPECT_NEAR(eval(QStringLiteral("window.scrollY")).toInt(), stood.y(), bar);
 }
 
 // The butterfly and the fan in the window: their pages load, zoom, print and
