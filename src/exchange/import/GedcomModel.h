@@ -104,6 +104,7 @@ struct TChildFamilyLink {
     // event naming this family.
     bool Adopted = false;
     QString Pedi;
+    QString Rel; // the first "_FREL"/"_MREL" word other than natural
     int NoteIndex = -1;
     QString NoteText;
 };
@@ -178,6 +179,9 @@ struct TFAM : RecordBase {
     std::vector<TMultimediaLink> Media;
     std::vector<TSourceCitation> Citations;
     std::vector<int> Children;
+    // Beside each child: how it is tied to this family as the family's own
+    // "CHIL" line says it ("_FREL"/"_MREL", "PEDI"), or empty.
+    std::vector<QString> ChildRel;
     std::vector<TEvent> Events;
 };
 
