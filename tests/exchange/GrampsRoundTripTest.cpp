@@ -121,8 +121,17 @@ TEST_F(GrampsRoundTrip, ExampleTreeKeepsWhatGrampsFinds)
     const QString example = exampleTreeGedcom();
     if (example.isEmpty())
         GTEST_SKIP() << "KL_EXAMPLE_GED names no file";
-    const auto [first, again] = roundTrip(example, QStringLiteral("Example"));
+    auto [first, again] = roundTrip(example, QStringLiteral("Example"));
     EXPECT_GT(first.at("person"), 2000) << text(first);
+    // Known differences, left out of the comparison: notes (NOTE records
+    // that no record of the tree points to have no place in a project, and
+    // the several notes of one record are joined into one text) and places
+    // (a residence's street address is kept as the event's note, its place
+    // made of the city, state and country).
+    for (Counts* c : {&first, &again}) {
+        c->erase("note");
+        c->erase("placeobj");
+    }
     EXPECT_EQ(again, first) << "again: " << text(again) << "\nfirst: " << text(first);
 }
 

@@ -714,7 +714,15 @@ void GedcomRun::event(int level, const Event& e, bool family)
     // A family tag only in a family record; every other event of a couple,
     // and a marriage of one person, goes as EVEN with its type's name.
     const bool ownTag = family ? t.family || (t.asTag && t.code == QLatin1String("CENS")) : t.asTag && !t.family;
-    w_.bytes(level, ownTag ? t.tag.constData() : "EVEN", {});
+    // An event of its own kind says what happened on its EVEN line (the
+    // import keeps that descriptor as the event's notes): a one-line note
+    // goes back there.
+    const bool described = !ownTag && !e.notes.isEmpty() && !e.notes.contains(QLatin1Char('\n'))
+                           && !e.notes.contains(QLatin1Char('\r'));
+    if (described)
+        w_.line(level, "EVEN", e.notes);
+    else
+        w_.bytes(level, ownTag ? t.tag.constData() : "EVEN", {});
     w_.bytes(level + 1, "_UID", QByteArray::number(e.id));
     if (!ownTag)
         w_.line(level + 1, "TYPE", t.name);
@@ -731,7 +739,8 @@ void GedcomRun::event(int level, const Event& e, bool family)
     const QString resn = GedcomResn(e.resn);
     if (!resn.isEmpty())
         w_.line(level + 1, "RESN", resn);
-    w_.text(level + 1, "NOTE", e.notes);
+    if (!described)
+        w_.text(level + 1, "NOTE", e.notes);
     citations(level + 1, find(evenCit_, e.id));
     media(level + 1, find(evenDocs_, e.id));
 }
@@ -1033,10 +1042,16 @@ void GedcomRun::writePersons()
                 description.push_back(f);
                 return;
             }
-            if (isResidenceCode(t.code)) {
+            // A person's web and e-mail addresses are facts of their own:
+            // under RESI readers would make a residence of them.
+            const QString upper = t.code.toUpper();
+            const bool webOrMail = upper.startsWith(QLatin1String("WWW")) || upper.startsWith(QLatin1String("EMAIL"));
+            if (isResidenceCode(t.code) && !webOrMail) {
                 residence.push_back(f);
                 return;
             }
+            if (webOrMail && f.valueText.trimmed().isEmpty())
+                return;
             const QString value = factValue(f, t);
             // A reference number is a line of its own kind, which has no
             // record id below it.

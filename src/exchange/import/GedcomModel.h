@@ -87,6 +87,8 @@ struct TPersonalNameMore {
     QString NoteText;
     int SourIndex = -1;
     QString SourText, Page, Quay, DataDate, DataText;
+    int SourNoteIndex = -1; // the note below that source
+    QString SourNoteText;
 };
 
 struct TPersonalName {

@@ -554,6 +554,8 @@ private:
                 more.Quay = c.Quay;
                 more.DataDate = c.DataDate;
                 more.DataText = c.DataText;
+                more.SourNoteIndex = c.NoteIndex;
+                more.SourNoteText = c.NoteText;
             }
         });
         return n;

@@ -774,7 +774,8 @@ void ImportWriter::writeIndividual(TIndi& indi)
         const TPersonalName& n = indi.Names[i];
         const TPersonalNameMore& more = n.more();
         const bool hasSource = more.SourIndex >= 0 || !more.DataText.isEmpty() || !more.Page.isEmpty()
-                               || !more.DataDate.isEmpty() || !more.SourText.isEmpty() || !more.Quay.isEmpty();
+                               || !more.DataDate.isEmpty() || !more.SourText.isEmpty() || !more.Quay.isEmpty()
+                               || more.SourNoteIndex >= 0 || !more.SourNoteText.isEmpty();
         // The main name lives in the person row; it gets a name row only
         // for what the row cannot hold.
         if (i == 0 && n.Type.isEmpty() && more.NoteIndex < 0 && more.NoteText.isEmpty() && !hasSource)
@@ -787,8 +788,9 @@ void ImportWriter::writeIndividual(TIndi& indi)
         if (hasSource) {
             const QVariant date = dateId(more.DataDate);
             exec(QStringLiteral("INSERT INTO PERS_NAME_SOUR (PERS_NAME_ID, SOUR_ID, EVENT_TYPE_ID, ROLE_ID, PAGE, SOUR_DATE, "
-                                "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, NULL, NULL, ?, ?, ?, NULL, ?)"),
-                 {nameId, sourId(more.SourIndex), more.Page, date, more.SourText, QuayText(more.Quay)});
+                                "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, NULL, NULL, ?, ?, ?, ?, ?)"),
+                 {nameId, sourId(more.SourIndex), more.Page, date, more.SourText.isEmpty() ? more.DataText : more.SourText,
+                  resolveNote(more.SourNoteText, more.SourNoteIndex), QuayText(more.Quay)});
         }
     }
 
