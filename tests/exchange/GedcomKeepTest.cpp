@@ -129,6 +129,30 @@ TEST_F(GedcomKeep, ReferenceNumbersAndContactsAreKeptOrListed)
     EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^1 REFN "))).size() == 2);
 }
 
+TEST_F(GedcomKeep, WhatHasNoPlaceIsListed)
+{
+    struct Case {
+        const char* lines; // of the person
+        const char* tag;   // listed as not imported
+    };
+    const Case cases[] = {
+        {"1 BIRT\n2 AGE 3\n", "AGE"},
+        {"1 BIRT\n2 ADDR 1 Main Street\n", "ADDR"},
+        {"1 RESI\n2 FAX 123\n", "FAX"},
+        {"1 RESI\n2 EMAIL a@example.org\n2 EMAIL b@example.org\n", "EMAIL"},
+        {"1 OCCU Cooper\n2 PHON 123\n", "PHON"},
+        {"1 AFN 9X\n", "AFN"},
+        {"1 ALIA @I1@\n", "ALIA"},
+        {"1 REFN 7\n2 TYPE user\n", "TYPE"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray body = QByteArray("0 @I1@ INDI\n1 NAME Ann /Case/\n") + c.lines;
+        const gedcom::ImportResult r = import(ged(body.constData()), nullptr, QStringLiteral("Case%1").arg(&c - cases));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_TRUE(listed(r, QString::fromLatin1(c.tag))) << c.lines << r.lines.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(GedcomKeep, StandardTagsBecomeBuiltInTypesAndLeaveUnderTheirTag)
 {
     const char* const personTags[] = {"BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM", "BARM",

@@ -413,6 +413,10 @@ private:
         int phon = 0;
         int email = 0;
         int www = 0;
+        // Only a person's residence keeps an address and contacts; an age,
+        // a fax, a further e-mail or web address have no place and stay
+        // unread, as does an address of another event.
+        const bool residence = person && e.Tag == QLatin1String("RESI");
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (t == QLatin1String("TYPE"))
@@ -438,62 +442,41 @@ private:
                     } else if (rr.tag == QLatin1String("NOTE"))
                         e.Notes.push_back(note(l));
                 });
-            } else if (t == QLatin1String("ADDR")) {
+            } else if (residence && t == QLatin1String("ADDR")) {
                 TEventMore& more = e.editMore();
                 take(k, more.Addr);
                 address(k, more.Adr1, more.Adr2, more.City, more.Stae, more.Post, more.Ctry);
-            } else if (t == QLatin1String("ADR1"))
+            } else if (residence && t == QLatin1String("ADR1"))
                 take(k, e.editMore().Adr1);
-            else if (t == QLatin1String("ADR2"))
+            else if (residence && t == QLatin1String("ADR2"))
                 take(k, e.editMore().Adr2);
-            else if (t == QLatin1String("CITY"))
+            else if (residence && t == QLatin1String("CITY"))
                 take(k, e.editMore().City);
-            else if (t == QLatin1String("STAE"))
+            else if (residence && t == QLatin1String("STAE"))
                 take(k, e.editMore().Stae);
-            else if (t == QLatin1String("POST"))
+            else if (residence && t == QLatin1String("POST"))
                 take(k, e.editMore().Post);
-            else if (t == QLatin1String("CTRY"))
+            else if (residence && t == QLatin1String("CTRY"))
                 take(k, e.editMore().Ctry);
-            else if (t == QLatin1String("PHON")) {
+            else if (residence && t == QLatin1String("PHON") && phon < 3) {
                 use(k);
-                if (phon < 3) {
-                    e.editMore().Phon[static_cast<size_t>(phon)] = r.value.toString();
-                    children(k, [&](int l, const GedcomRow& rr) {
-                        if (rr.tag == QLatin1String("_TYPE") || rr.tag == QLatin1String("TYPE"))
-                            take(l, e.editMore().PhonType[static_cast<size_t>(phon)]);
-                    });
-                    ++phon;
-                } else {
-                    useTree(k);
-                }
-            } else if (t == QLatin1String("EMAIL")) {
-                use(k);
-                if (person ? email < 3 : true)
-                    e.editMore().Email[static_cast<size_t>(person ? email++ : 0)] = r.value.toString();
-            } else if (t == QLatin1String("WWW")) {
-                use(k);
-                if (person ? www < 3 : true)
-                    e.editMore().Www[static_cast<size_t>(person ? www++ : 0)] = r.value.toString();
-            } else if (t == QLatin1String("FAX")) {
-                use(k);
-                if (person && e.more().Fax.isEmpty())
-                    e.editMore().Fax = r.value.toString();
-            } else if (t == QLatin1String("AGE"))
-                takeShared(k, e.editMore().Age);
+                e.editMore().Phon[static_cast<size_t>(phon)] = r.value.toString();
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("_TYPE") || rr.tag == QLatin1String("TYPE"))
+                        take(l, e.editMore().PhonType[static_cast<size_t>(phon)]);
+                });
+                ++phon;
+            } else if (residence && t == QLatin1String("EMAIL") && email++ == 0)
+                take(k, e.editMore().Email[0]);
+            else if (residence && t == QLatin1String("WWW") && www++ == 0)
+                take(k, e.editMore().Www[0]);
             else if (t == QLatin1String("AGNC"))
                 takeShared(k, e.Agnc);
             else if (t == QLatin1String("CAUS"))
                 takeShared(k, e.Caus);
             else if (t == QLatin1String("RESN"))
                 takeShared(k, e.editMore().Resn);
-            else if (!person && (t == QLatin1String("HUSB") || t == QLatin1String("WIFE"))) {
-                use(k);
-                QString& age = t == QLatin1String("HUSB") ? e.editMore().HusbAge : e.editMore().WifeAge;
-                children(k, [&](int l, const GedcomRow& rr) {
-                    if (rr.tag == QLatin1String("AGE"))
-                        take(l, age);
-                });
-            } else if (person && t == QLatin1String("FAMC")) {
+            else if (person && t == QLatin1String("FAMC")) {
                 use(k);
                 if (isPointer(r.value))
                     e.FamIndex = pointer(m_.FamList, k);
