@@ -114,6 +114,9 @@ TEST_F(GrampsRoundTrip, SmallFileOfAnotherProgramKeepsWhatGrampsFinds)
     EXPECT_EQ(first.at("refn"), 5) << text(first);
     EXPECT_EQ(first.at("foster"), 1) << text(first);
     EXPECT_EQ(again, first) << "again: " << text(again) << "\nfirst: " << text(first);
+    // Gramps keeps no submitter; the project keeps its contacts.
+    EXPECT_EQ(rows(QStringLiteral("SELECT EMAIL || '|' || FAX || '|' || WWW FROM SUBMITTER")),
+              QStringList{QStringLiteral("jan@example.org|+48 12 345 67 80|http://kowalski.example.org")});
 }
 
 TEST_F(GrampsRoundTrip, ExampleTreeKeepsWhatGrampsFinds)
