@@ -5,6 +5,7 @@
 #include "ImportFixture.h"
 
 #include "exchange/export/ExportGedcom.h"
+#include "support/GedcomCheck.h"
 
 #include <QRegularExpression>
 
@@ -23,6 +24,8 @@ public:
         o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
         o.includeMedia = false;
         EXPECT_TRUE(exchange::ExportGedcom(target, o));
+        // Every line the file has is 5.5.1 grammar.
+        EXPECT_EQ(gedcomCheckFile(o.target), QStringList());
         QFile f(o.target);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"));
