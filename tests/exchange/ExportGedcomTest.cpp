@@ -233,9 +233,13 @@ TEST_F(ExportGedcomTest, MediaFolder)
     EXPECT_EQ(test::gedcomPerson(lines, p.wife).filter(QRegularExpression(QStringLiteral("^1 OBJE @O[0-9]+@$"))).size(), 1);
     // The shared document is linked twice and copied once.
     EXPECT_EQ(lines.filter(QStringLiteral("FILE family.ged_files/shared.jpg")).size(), 1);
-    // A gone file keeps its link; a document without a file name is a record too.
-    EXPECT_EQ(lines.filter(QStringLiteral("FILE family.ged_files/gone.jpg")).size(), 1);
+    // A gone file keeps its record under its bare name, and the media folder
+    // names only what was written into it; a document without a file name is
+    // a record too.
+    EXPECT_EQ(lines.filter(QStringLiteral("1 FILE gone.jpg")).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/gone.jpg")));
+    for (const QString& l : lines.filter(QStringLiteral("FILE family.ged_files/")))
+        EXPECT_TRUE(QFileInfo::exists(QFileInfo(target).absolutePath() + QLatin1Char('/') + l.section(QLatin1Char(' '), 2))) << l.toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("TITL No file")).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("x.jpg"))));
 

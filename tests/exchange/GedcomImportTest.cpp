@@ -187,7 +187,7 @@ TEST_F(GedcomImport, ValuesAreStoredByteForByte)
                                   "WHERE T.GED_CODE = 'BLES'")),
               QStringList{QStringLiteral("'); DROP TABLE PERS; --")});
     EXPECT_EQ(rows(QStringLiteral("SELECT EVEN_TYPE_NAME FROM EVEN_TYPE WHERE GED_CODE IN ('BLES', 'CHRA') ORDER BY GED_CODE")),
-              (QStringList{QStringLiteral("BLES"), QStringLiteral("CHRA")}));
+              (QStringList{QStringLiteral("Blessing"), QStringLiteral("Adult christening")}));
     // The person row holds the first name; each name row its own parts.
     EXPECT_EQ(rows(QStringLiteral("SELECT GIVN, MIDN, SURN FROM PERS_NAME")),
               QStringList{QStringLiteral("First|Middle|Main")});

@@ -78,9 +78,8 @@ TEST_F(ImportAdoption, AdoptedChildrenArriveAdoptedAndLeaveSo)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray again = f.readAll();
     EXPECT_EQ(again.count("2 PEDI adopted"), 7);
+    EXPECT_EQ(again.count("2 PEDI foster"), 1);
     ASSERT_TRUE(import(again, nullptr, QStringLiteral("Again")).ok);
-    // (The file keeps adopted links only: a foster child comes back natural.)
-    expected.replaceInStrings(QStringLiteral("Foster|3"), QStringLiteral("Foster|1"));
     EXPECT_EQ(sorted(rows(sql)), expected);
 }
 

@@ -14,7 +14,9 @@
 // template on both sides), twins and event witnesses (GEDCOM has no record of
 // them), albums and document thumbnails (made again from the files), and the
 // columns the program derives from others (display names, the person row's
-// birth, death and life span, which follow the events compared).
+// birth, death and life span, which follow the events compared; the living
+// flag, which a file carries only as a death event and the import decides
+// again by age).
 #include "ImportFixture.h"
 
 #include "database/tools/ProjectGenerator.h"
@@ -231,7 +233,7 @@ private:
             QStringLiteral("BIRTH_DATE_ID"),  QStringLiteral("BIRTH_PLACE_ID"), QStringLiteral("DEAD_DATE_ID"),
             QStringLiteral("DEAD_PLACE_ID"),  QStringLiteral("LIFE_TIME"),     QStringLiteral("LIFE_TIME_TYPE"),
             QStringLiteral("IS_PRIVATE"),     QStringLiteral("ALBUM_ID"),      QStringLiteral("FILE_SIZE"),
-            QStringLiteral("ROTATE")};
+            QStringLiteral("ROTATE"),         QStringLiteral("IS_LIFE")};
         const bool doc = name == QLatin1String("DOC");
         QStringList out;
         db::Statement st(c_, QStringLiteral("SELECT * FROM ") + name);

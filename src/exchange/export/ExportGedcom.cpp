@@ -24,7 +24,7 @@ using db::Statement;
 // The family event codes: written in family records, never in individual ones.
 bool isFamilyCode(const QString& code)
 {
-    static const QSet<QString> codes{QStringLiteral("DIV"),  QStringLiteral("DIVF"), QStringLiteral("ENGA"),
+    static const QSet<QString> codes{QStringLiteral("ANUL"), QStringLiteral("DIV"),  QStringLiteral("DIVF"), QStringLiteral("ENGA"),
                                      QStringLiteral("MARB"), QStringLiteral("MARC"), QStringLiteral("MARR"),
                                      QStringLiteral("MARL"), QStringLiteral("MARS")};
     return codes.contains(code);
@@ -198,7 +198,8 @@ public:
     {
     }
 
-    // The FILE path of a document's copy; "" when the document names no file.
+    // The FILE path of a document's copy; "" when the document names no file
+    // or nothing was copied.
     QString document(const QString& fileName, const QString& source)
     {
         QString name = fileName;
@@ -212,11 +213,11 @@ public:
             if (it != copies_.constEnd())
                 return relative_ + *it;
         }
-        // Gone from disk, a link, or outside the project's documents: the
-        // reference stays, nothing is copied.
+        // Gone from disk, a link, or outside the project's documents: nothing
+        // is copied.
         std::unique_ptr<QFile> in = key.isEmpty() ? nullptr : openInsideFolder(key, docFolder_);
         if (!in)
-            return relative_ + name;
+            return {};
         const QString copy = unique(name);
         const QString target = folder_ + QLatin1Char('/') + copy;
         makeFolder();
@@ -390,16 +391,28 @@ private:
         qint64 id = 0, p1 = 0, p2 = 0;
         int resn = 0;
         QString notes, created, modified;
+        // The family row's own marriage and divorce.
+        qint64 startDate = 0, startPlace = 0, divorceDate = 0, divorcePlace = 0;
+        bool divorced = false;
     };
     std::vector<FamilyRow> familyRows_;
-    QSet<QPair<qint64, qint64>> couples_; // (PERS1_ID, PERS2_ID) of the families written, 0 for none
+    // The first family of each (PERS1_ID, PERS2_ID), 0 for none.
+    QHash<QPair<qint64, qint64>, qint64> couples_;
+    // A family event is tied to its family by the couple's ids, which a
+    // family without partners does not have; several families of one lone
+    // partner share them, and the first of them holds the events (as the
+    // import stores them).
+    bool ownsCoupleEvents(const FamilyRow& f) const
+    {
+        return (f.p1 > 0 || f.p2 > 0) && couples_.value({f.p1, f.p2}) == f.id;
+    }
     // An event of a family code or with a second partner belongs to the
     // record of the family of those two, when there is one.
     bool inFamilyRecord(qint64 pers1, qint64 pers2, qint64 type) const
     {
         const auto t = eventTypes_.constFind(type);
         const bool family = t != eventTypes_.constEnd() && t->family;
-        return (family || pers2 > 0) && couples_.contains({pers1, pers2});
+        return (family || pers2 > 0) && (pers1 > 0 || pers2 > 0) && couples_.contains({pers1, pers2});
     }
 };
 
@@ -667,9 +680,12 @@ void GedcomRun::writeMediaObjects()
     for (const auto& [id, xref] : objects_.order()) {
         const Doc& d = docs_[id];
         w_.raw(0, xref, "OBJE");
-        // A document whose file has gone keeps its name: the link stays.
+        // A document whose file was not copied keeps its bare name: the
+        // record stays, and names no file of the media folder.
         const QString name = d.fileName.trimmed().isEmpty() ? QFileInfo(d.filePath).fileName() : d.fileName;
-        const QString path = media_->document(name, d.filePath);
+        QString path = media_->document(name, d.filePath);
+        if (path.isEmpty())
+            path = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
         QString form = d.ext.trimmed().toLower();
         if (form.startsWith(QLatin1Char('.')))
             form = form.mid(1);
@@ -697,8 +713,16 @@ void GedcomRun::event(int level, const Event& e, bool family)
     const EventType& t = found == eventTypes_.constEnd() ? unknown : *found;
     // A family tag only in a family record; every other event of a couple,
     // and a marriage of one person, goes as EVEN with its type's name.
-    const bool ownTag = family ? t.family : t.asTag && !t.family;
-    w_.bytes(level, ownTag ? t.tag.constData() : "EVEN", {});
+    const bool ownTag = family ? t.family || (t.asTag && t.code == QLatin1String("CENS")) : t.asTag && !t.family;
+    // An event of its own kind says what happened on its EVEN line (the
+    // import keeps that descriptor as the event's notes): a one-line note
+    // goes back there.
+    const bool described = !ownTag && !e.notes.isEmpty() && !e.notes.contains(QLatin1Char('\n'))
+                           && !e.notes.contains(QLatin1Char('\r'));
+    if (described)
+        w_.line(level, "EVEN", e.notes);
+    else
+        w_.bytes(level, ownTag ? t.tag.constData() : "EVEN", {});
     w_.bytes(level + 1, "_UID", QByteArray::number(e.id));
     if (!ownTag)
         w_.line(level + 1, "TYPE", t.name);
@@ -715,7 +739,8 @@ void GedcomRun::event(int level, const Event& e, bool family)
     const QString resn = GedcomResn(e.resn);
     if (!resn.isEmpty())
         w_.line(level + 1, "RESN", resn);
-    w_.text(level + 1, "NOTE", e.notes);
+    if (!described)
+        w_.text(level + 1, "NOTE", e.notes);
     citations(level + 1, find(evenCit_, e.id));
     media(level + 1, find(evenDocs_, e.id));
 }
@@ -860,8 +885,8 @@ void GedcomRun::writeSubmitter()
 void GedcomRun::numberFamilies()
 {
     // The family records are written from these rows, so the numbers match.
-    Statement s(c_, QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID, RESN, NOTES, CREATE_DATE, MODIFY_DATE FROM FAM "
-                                   "WHERE %1 ORDER BY FAM_ID")
+    Statement s(c_, QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID, RESN, NOTES, CREATE_DATE, MODIFY_DATE, DATE_START_ID, "
+                                   "PLACE_START_ID, IS_RAZVOD, DATE_RAZ_ID, PLACE_RAZ_ID FROM FAM WHERE %1 ORDER BY FAM_ID")
                         .arg(privacy("")));
     while (s.step()) {
         FamilyRow f;
@@ -872,7 +897,13 @@ void GedcomRun::numberFamilies()
         f.notes = str(s, 4);
         f.created = str(s, 5);
         f.modified = str(s, 6);
-        couples_.insert({f.p1, f.p2});
+        f.startDate = idOr(s, 7);
+        f.startPlace = idOr(s, 8);
+        f.divorced = intOr(s, 9) != 0;
+        f.divorceDate = idOr(s, 10);
+        f.divorcePlace = idOr(s, 11);
+        if (!couples_.contains({f.p1, f.p2}))
+            couples_.insert({f.p1, f.p2}, f.id);
         const QString xref = families_.add(f.id);
         if (f.p1 > 0)
             fams_[f.p1].push_back(xref);
@@ -976,7 +1007,6 @@ void GedcomRun::writePersons()
         w_.line(1, "SEX", sex == QLatin1String("M") || sex == QLatin1String("F") ? sex : QStringLiteral("U"));
 
         // Events, then facts.
-        bool deathWritten = false;
         events.each(id, [&](const Statement& s) {
             if (hidden)
                 return;
@@ -989,12 +1019,10 @@ void GedcomRun::writePersons()
             e.notes = str(s, 6);
             if (inFamilyRecord(id, idOr(s, 7), e.type))
                 return;
-            deathWritten = deathWritten || eventTypes_.value(e.type).code == QLatin1String("DEAT");
             event(1, e, false);
         });
-        // A person known to be dead without a death event: "died", as 5.5.1 says it.
-        if (!hidden && !deathWritten && !pers.isNull(11) && intOr(pers, 11) == 0)
-            w_.line(1, "DEAT", QStringLiteral("Y"));
+        // The living flag is the program's guess from age, not a death the
+        // project holds: a person without a death event gets no death line.
         std::vector<Fact> description, residence;
         facts.each(id, [&](const Statement& s) {
             if (hidden)
@@ -1014,18 +1042,30 @@ void GedcomRun::writePersons()
                 description.push_back(f);
                 return;
             }
-            if (isResidenceCode(t.code)) {
+            // A person's web and e-mail addresses are facts of their own:
+            // under RESI readers would make a residence of them.
+            const QString upper = t.code.toUpper();
+            const bool webOrMail = upper.startsWith(QLatin1String("WWW")) || upper.startsWith(QLatin1String("EMAIL"));
+            if (isResidenceCode(t.code) && !webOrMail) {
                 residence.push_back(f);
                 return;
             }
+            if (webOrMail && f.valueText.trimmed().isEmpty())
+                return;
             const QString value = factValue(f, t);
-            if (isGedcomIndividualTag(t.code)) {
+            // A reference number is a line of its own kind, which has no
+            // record id below it.
+            const bool refn = t.code.compare(QLatin1String("REFN"), Qt::CaseInsensitive) == 0;
+            if (refn) {
+                w_.line(1, "REFN", value);
+            } else if (isGedcomIndividualTag(t.code)) {
                 w_.line(1, t.code.toLatin1().constData(), value);
             } else {
                 w_.line(1, "FACT", value);
                 w_.line(2, "TYPE", t.name.isEmpty() ? t.code : t.name);
             }
-            w_.bytes(2, "_UID", QByteArray::number(f.id));
+            if (!refn)
+                w_.bytes(2, "_UID", QByteArray::number(f.id));
             date(2, f.dateId);
             place(f.placeId);
             if (!GedcomResn(f.resn).isEmpty())
@@ -1107,8 +1147,9 @@ void GedcomRun::writePersons()
             if (fam.isEmpty())
                 return;
             w_.raw(1, {}, "FAMC", fam);
-            if (intOr(s, 2) == 2)
-                w_.line(2, "PEDI", QStringLiteral("adopted"));
+            const QString pedigree = GedcomPedigree(intOr(s, 2, 1));
+            if (!pedigree.isEmpty())
+                w_.line(2, "PEDI", pedigree);
         });
 
         if (w_.buffer().size() > (1 << 20))
@@ -1164,10 +1205,29 @@ void GedcomRun::writeFamilies()
         });
         w_.line(1, "NCHI", QString::number(count));
         if (!hidden) {
-            auto it = famEvents.constFind({f.p1, f.p2});
+            bool married = false, divorced = false;
+            auto it = ownsCoupleEvents(f) ? famEvents.constFind({f.p1, f.p2}) : famEvents.constEnd();
             if (it != famEvents.constEnd())
-                for (const Event& e : *it)
+                for (const Event& e : *it) {
+                    const QString code = eventTypes_.value(e.type).code;
+                    married = married || code == QLatin1String("MARR") || code == QLatin1String("_CIVIL");
+                    divorced = divorced || code == QLatin1String("DIV");
                     event(1, e, true);
+                }
+            // Without such an event the family row's own marriage and
+            // divorce stand for them (a family without partners keeps its
+            // marriage there alone).
+            if (!married && (dateText(f.startDate).size() > 0 || places_.contains(f.startPlace))) {
+                w_.line(1, "MARR");
+                date(2, f.startDate);
+                place(f.startPlace);
+            }
+            if (!divorced && f.divorced) {
+                const bool known = dateText(f.divorceDate).size() > 0 || places_.contains(f.divorcePlace);
+                w_.line(1, "DIV", known ? QString() : QStringLiteral("Y"));
+                date(2, f.divorceDate);
+                place(f.divorcePlace);
+            }
         }
         w_.bytes(1, "RIN", QByteArray::number(f.id));
         change(f.created, f.modified);
@@ -1228,9 +1288,10 @@ void GedcomRun::writeSources()
                     w_.line(3, "MEDI", r.media);
             }
         }
-        w_.line(1, "REFN", QString::number(id));
-        if (!r.media.trimmed().isEmpty())
-            w_.line(2, "TYPE", r.media);
+        // The source's media type where no repository line carried it; no
+        // reference number is made up from the source's key.
+        if (!r.media.trimmed().isEmpty() && (r.repo <= 0 || r.call.trimmed().isEmpty()))
+            w_.line(1, "_MEDI", r.media);
         w_.bytes(1, "RIN", QByteArray::number(id));
         change(r.created, r.modified);
         w_.text(1, "NOTE", r.notes);

@@ -103,6 +103,16 @@ QString GedcomResn(int value)
     }
 }
 
+QString GedcomPedigree(int childType)
+{
+    switch (childType) {
+    case 2: return QStringLiteral("adopted");
+    case 3: return QStringLiteral("foster");
+    case 4: return QStringLiteral("sealing");
+    default: return {};
+    }
+}
+
 QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
 {
     const bool first = validYear(r.y1), second = validYear(r.y2);

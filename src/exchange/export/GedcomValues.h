@@ -22,6 +22,9 @@ QString GedcomMonth(int month);
 QString GedcomNameType(int typeId);
 // 1 confidential, 2 locked, 3 privacy, else "".
 QString GedcomResn(int value);
+// The PEDI word of a CHILD.TYPE_ID: 2 adopted, 3 foster, 4 sealing; ""
+// for a natural child (no PEDI line: birth is the default).
+QString GedcomPedigree(int childType);
 
 // The DATE value of a row in the 5.5.1 grammar: a qualifier word where one
 // applies (ABT, EST, CAL, BEF, AFT, BET/AND, FROM/TO), the calendar escape

@@ -87,6 +87,8 @@ struct TPersonalNameMore {
     QString NoteText;
     int SourIndex = -1;
     QString SourText, Page, Quay, DataDate, DataText;
+    int SourNoteIndex = -1; // the note below that source
+    QString SourNoteText;
 };
 
 struct TPersonalName {
@@ -104,6 +106,7 @@ struct TChildFamilyLink {
     // event naming this family.
     bool Adopted = false;
     QString Pedi;
+    QString Rel; // the first "_FREL"/"_MREL" word other than natural
     int NoteIndex = -1;
     QString NoteText;
 };
@@ -178,6 +181,9 @@ struct TFAM : RecordBase {
     std::vector<TMultimediaLink> Media;
     std::vector<TSourceCitation> Citations;
     std::vector<int> Children;
+    // Beside each child: how it is tied to this family as the family's own
+    // "CHIL" line says it ("_FREL"/"_MREL", "PEDI"), or empty.
+    std::vector<QString> ChildRel;
     std::vector<TEvent> Events;
 };
 

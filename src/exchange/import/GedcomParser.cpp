@@ -82,6 +82,16 @@ bool isIndiEventTag(QStringView tag)
     return oneOf(tag, kTags);
 }
 
+// A child's tie that says nothing beyond natural.
+bool isNaturalTie(QStringView word)
+{
+    const QStringView w = word.trimmed();
+    for (const char* natural : {"", "birth", "natural", "biological"})
+        if (w.compare(QLatin1String(natural), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool isFamEventTag(QStringView tag)
 {
     static constexpr std::string_view kTags[] = {"ANUL", "CENS", "DIV",  "DIVF", "ENGA", "MARR",
@@ -403,6 +413,10 @@ private:
         int phon = 0;
         int email = 0;
         int www = 0;
+        // Only a person's residence keeps an address and contacts; an age,
+        // a fax, a further e-mail or web address have no place and stay
+        // unread, as does an address of another event.
+        const bool residence = person && e.Tag == QLatin1String("RESI");
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (t == QLatin1String("TYPE"))
@@ -428,62 +442,41 @@ private:
                     } else if (rr.tag == QLatin1String("NOTE"))
                         e.Notes.push_back(note(l));
                 });
-            } else if (t == QLatin1String("ADDR")) {
+            } else if (residence && t == QLatin1String("ADDR")) {
                 TEventMore& more = e.editMore();
                 take(k, more.Addr);
                 address(k, more.Adr1, more.Adr2, more.City, more.Stae, more.Post, more.Ctry);
-            } else if (t == QLatin1String("ADR1"))
+            } else if (residence && t == QLatin1String("ADR1"))
                 take(k, e.editMore().Adr1);
-            else if (t == QLatin1String("ADR2"))
+            else if (residence && t == QLatin1String("ADR2"))
                 take(k, e.editMore().Adr2);
-            else if (t == QLatin1String("CITY"))
+            else if (residence && t == QLatin1String("CITY"))
                 take(k, e.editMore().City);
-            else if (t == QLatin1String("STAE"))
+            else if (residence && t == QLatin1String("STAE"))
                 take(k, e.editMore().Stae);
-            else if (t == QLatin1String("POST"))
+            else if (residence && t == QLatin1String("POST"))
                 take(k, e.editMore().Post);
-            else if (t == QLatin1String("CTRY"))
+            else if (residence && t == QLatin1String("CTRY"))
                 take(k, e.editMore().Ctry);
-            else if (t == QLatin1String("PHON")) {
+            else if (residence && t == QLatin1String("PHON") && phon < 3) {
                 use(k);
-                if (phon < 3) {
-                    e.editMore().Phon[static_cast<size_t>(phon)] = r.value.toString();
-                    children(k, [&](int l, const GedcomRow& rr) {
-                        if (rr.tag == QLatin1String("_TYPE") || rr.tag == QLatin1String("TYPE"))
-                            take(l, e.editMore().PhonType[static_cast<size_t>(phon)]);
-                    });
-                    ++phon;
-                } else {
-                    useTree(k);
-                }
-            } else if (t == QLatin1String("EMAIL")) {
-                use(k);
-                if (person ? email < 3 : true)
-                    e.editMore().Email[static_cast<size_t>(person ? email++ : 0)] = r.value.toString();
-            } else if (t == QLatin1String("WWW")) {
-                use(k);
-                if (person ? www < 3 : true)
-                    e.editMore().Www[static_cast<size_t>(person ? www++ : 0)] = r.value.toString();
-            } else if (t == QLatin1String("FAX")) {
-                use(k);
-                if (person && e.more().Fax.isEmpty())
-                    e.editMore().Fax = r.value.toString();
-            } else if (t == QLatin1String("AGE"))
-                takeShared(k, e.editMore().Age);
+                e.editMore().Phon[static_cast<size_t>(phon)] = r.value.toString();
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag == QLatin1String("_TYPE") || rr.tag == QLatin1String("TYPE"))
+                        take(l, e.editMore().PhonType[static_cast<size_t>(phon)]);
+                });
+                ++phon;
+            } else if (residence && t == QLatin1String("EMAIL") && email++ == 0)
+                take(k, e.editMore().Email[0]);
+            else if (residence && t == QLatin1String("WWW") && www++ == 0)
+                take(k, e.editMore().Www[0]);
             else if (t == QLatin1String("AGNC"))
                 takeShared(k, e.Agnc);
             else if (t == QLatin1String("CAUS"))
                 takeShared(k, e.Caus);
             else if (t == QLatin1String("RESN"))
                 takeShared(k, e.editMore().Resn);
-            else if (!person && (t == QLatin1String("HUSB") || t == QLatin1String("WIFE"))) {
-                use(k);
-                QString& age = t == QLatin1String("HUSB") ? e.editMore().HusbAge : e.editMore().WifeAge;
-                children(k, [&](int l, const GedcomRow& rr) {
-                    if (rr.tag == QLatin1String("AGE"))
-                        take(l, age);
-                });
-            } else if (person && t == QLatin1String("FAMC")) {
+            else if (person && t == QLatin1String("FAMC")) {
                 use(k);
                 if (isPointer(r.value))
                     e.FamIndex = pointer(m_.FamList, k);
@@ -544,6 +537,8 @@ private:
                 more.Quay = c.Quay;
                 more.DataDate = c.DataDate;
                 more.DataText = c.DataText;
+                more.SourNoteIndex = c.NoteIndex;
+                more.SourNoteText = c.NoteText;
             }
         });
         return n;
@@ -654,19 +649,29 @@ private:
             const QStringView t = r.tag;
             if (common(k, r))
                 return;
+            // The submitter has one e-mail, fax and web address: the first
+            // of each is kept, wherever the file puts it (beside ADDR or
+            // below it); a further one stays unread and is listed.
+            const auto contact = [&](int j, const GedcomRow& rr) {
+                QString* field = rr.tag == QLatin1String("EMAIL") ? &s.Email
+                               : rr.tag == QLatin1String("FAX")   ? &s.Fax
+                               : rr.tag == QLatin1String("WWW")   ? &s.Www
+                                                                  : nullptr;
+                if (!field || !field->isEmpty())
+                    return false;
+                take(j, *field);
+                return true;
+            };
             if (t == QLatin1String("NAME"))
                 take(k, s.Name);
             else if (t == QLatin1String("ADDR")) {
                 take(k, s.Addr);
                 address(k, s.Adr1, s.Adr2, s.City, s.Stae, s.Post, s.Ctry);
+                children(k, [&](int l, const GedcomRow& rr) { contact(l, rr); });
             } else if (t == QLatin1String("LANG"))
                 take(k, s.Lang);
-            else if (t == QLatin1String("EMAIL"))
-                take(k, s.Email);
-            else if (t == QLatin1String("FAX"))
-                take(k, s.Fax);
-            else if (t == QLatin1String("WWW"))
-                take(k, s.Www);
+            else if (contact(k, r))
+                return;
             else if (t == QLatin1String("RFN"))
                 take(k, s.Rfn);
             else if (t == QLatin1String("RIN"))
@@ -692,9 +697,7 @@ private:
             else if (t == QLatin1String("ADDR")) {
                 take(k, rec.Addr);
                 address(k, rec.Adr1, rec.Adr2, rec.City, rec.Stae, rec.Post, rec.Ctry);
-            } else if (t == QLatin1String("REFN"))
-                take(k, rec.Refn), useTree(k);
-            else if (t == QLatin1String("RIN"))
+            } else if (t == QLatin1String("RIN"))
                 take(k, rec.Rin);
             else if (t == QLatin1String("PHON")) {
                 use(k);
@@ -712,7 +715,8 @@ private:
         children(i, [&](int k, const GedcomRow& r) {
             if (common(k, r, &rec))
                 return;
-            if (r.tag == QLatin1String("REFN") || r.tag == QLatin1String("RIN"))
+            // A reference number has no place in a note: it stays unread.
+            if (r.tag == QLatin1String("RIN"))
                 useTree(k);
         });
     }
@@ -731,8 +735,6 @@ private:
                 rec.Notes.push_back(note(k));
             else if (t == QLatin1String("BLOB"))
                 take(k, rec.Blob);
-            else if (t == QLatin1String("REFN"))
-                take(k, rec.Refn), useTree(k);
             else if (t == QLatin1String("RIN"))
                 take(k, rec.Rin);
         });
@@ -760,13 +762,18 @@ private:
                 take(k, rec.Publ);
             else if (t == QLatin1String("TEXT"))
                 take(k, rec.Text);
-            else if (t == QLatin1String("REFN")) {
+            else if (t == QLatin1String("REFN") && m_.Header.Sour.toUpper() == QLatin1String("KINLOOM")) {
+                // Our own earlier files wrote the source's key here, with its
+                // media type below; another file's reference number has no
+                // place in a source and stays unread.
                 take(k, rec.Refn), useTree(k);
                 children(k, [&](int, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("TYPE") && rec.Medi.isEmpty())
                         rec.Medi = rr.value.toString();
                 });
-            } else if (t == QLatin1String("RIN"))
+            } else if (t == QLatin1String("_MEDI"))
+                take(k, rec.Medi);
+            else if (t == QLatin1String("RIN"))
                 take(k, rec.Rin);
             else if (t == QLatin1String("_LINK"))
                 take(k, rec.Link);
@@ -801,6 +808,7 @@ private:
     {
         TIndi& rec = record(m_.IndiList, i);
         rec.Events.reserve(countChildren(i, isIndiEventTag));
+        std::vector<TPersonalName> aliases; // after the names, which give the main one first
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (common(k, r, &rec))
@@ -809,14 +817,26 @@ private:
                 takeShared(k, rec.Resn);
             else if (t == QLatin1String("SEX"))
                 takeShared(k, rec.Sex);
-            else if (t == QLatin1String("RFN"))
-                take(k, rec.Rfn);
-            else if (t == QLatin1String("AFN"))
-                take(k, rec.Afn);
-            else if (t == QLatin1String("REFN"))
-                take(k, rec.Refn), useTree(k);
-            else if (t == QLatin1String("RIN"))
+            else if (t == QLatin1String("REFN")) {
+                // The person's reference number becomes a fact of its own;
+                // its TYPE, which a fact has no place for, stays unread.
+                use(k);
+                TEvent e;
+                e.line = r.line;
+                e.Tag = QStringLiteral("REFN");
+                e.Value = r.value.toString();
+                rec.Events.push_back(std::move(e));
+            } else if (t == QLatin1String("RIN"))
                 take(k, rec.Rin);
+            else if (t == QLatin1String("ALIA") && !isPointer(r.value) && !r.value.trimmed().isEmpty()) {
+                // Another name the person is known by (a pointer to
+                // another person's record has no place and stays unread).
+                use(k);
+                TPersonalName alias;
+                alias.Name = r.value.trimmed().toString();
+                alias.Type = QStringLiteral("aka");
+                aliases.push_back(std::move(alias));
+            }
             else if (t == QLatin1String("NOTE"))
                 rec.Notes.push_back(note(k));
             else if (t == QLatin1String("OBJE"))
@@ -840,6 +860,8 @@ private:
                         use(l);
                         if (rr.value.trimmed().compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0)
                             link.Adopted = true;
+                        else if (link.Rel.isEmpty() && !isNaturalTie(rr.value))
+                            link.Rel = rr.value.trimmed().toString();
                     }
                 });
                 if (link.FamIndex >= 0)
@@ -850,6 +872,8 @@ private:
             } else if (isIndiEventTag(t))
                 rec.Events.push_back(event(k, true));
         });
+        for (TPersonalName& alias : aliases)
+            rec.Names.push_back(std::move(alias));
         markAdoptions(rec);
     }
 
@@ -892,10 +916,22 @@ private:
                 }
             } else if (t == QLatin1String("CHIL")) {
                 use(k);
+                // The child's tie as the family's own line gives it.
+                QString rel;
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (rr.tag != QLatin1String("_FREL") && rr.tag != QLatin1String("_MREL") && rr.tag != QLatin1String("PEDI"))
+                        return;
+                    use(l);
+                    if (!isNaturalTie(rr.value)
+                        && (rel.isEmpty() || rr.value.trimmed().compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0))
+                        rel = rr.value.trimmed().toString();
+                });
                 if (!r.value.isEmpty()) {
                     const int who = pointer(m_.IndiList, k);
-                    if (who >= 0)
+                    if (who >= 0) {
                         rec.Children.push_back(who);
+                        rec.ChildRel.push_back(rel);
+                    }
                 }
             } else if (t == QLatin1String("RESN"))
                 takeShared(k, rec.Resn);
@@ -903,8 +939,6 @@ private:
                 take(k, rec.Nchi);
             else if (t == QLatin1String("RIN"))
                 take(k, rec.Rin);
-            else if (t == QLatin1String("REFN"))
-                take(k, rec.Refn), useTree(k);
             else if (t == QLatin1String("SUBM"))
                 use(k);
             else if (t == QLatin1String("NOTE"))

@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <span>
 
 namespace kl::gedcom {
 
@@ -39,6 +40,14 @@ constexpr int kFatherAtBirth = 3;
 constexpr int kMotherAtBirth = 2;
 constexpr int kFatherAtAdoption = 140;
 constexpr int kMotherAtAdoption = 141;
+
+// CHILD.TYPE_ID of a PEDI, "_FREL" or "_MREL" word: 2 adopted, 3 foster,
+// 4 sealing, 1 natural for every other word.
+int childTypeOf(const QString& word)
+{
+    const QString w = word.trimmed().toLower();
+    return w == QLatin1String("adopted") ? 2 : w == QLatin1String("foster") ? 3 : w == QLatin1String("sealing") ? 4 : 1;
+}
 
 // "1 DEAT Y" and nothing else.
 bool isDeathFlag(const TEvent& e)
@@ -165,12 +174,45 @@ int ImportWriter::eventTypeId(const QString& tag, const QString& typeText)
     return id;
 }
 
+// The standard event tags a project may lack a type for: each becomes a
+// built-in type of its own, named in the project's language, in the category
+// where the template keeps its kin, with the roles of its kind.
+struct StandardEventType {
+    const char* tag;
+    const char* en;
+    const char16_t* ru;
+    int category; // EVEN_CAT_ID of the template: 3 family, 4 religious
+    bool family;
+};
+constexpr StandardEventType kStandardEventTypes[] = {
+    {"CHR", "Christening", u"Крестины", 4, false},
+    {"BARM", "Bar mitzvah", u"Бар-мицва", 4, false},
+    {"BASM", "Bat mitzvah", u"Бат-мицва", 4, false},
+    {"BLES", "Blessing", u"Благословение", 4, false},
+    {"CHRA", "Adult christening", u"Крещение взрослого", 4, false},
+    {"ANUL", "Annulment", u"Аннулирование брака", 3, true},
+    {"DIVF", "Divorce filed", u"Подача на развод", 3, true},
+    {"MARB", "Marriage banns", u"Оглашение брака", 3, true},
+    {"MARC", "Marriage contract", u"Брачный договор", 3, true},
+    {"MARL", "Marriage licence", u"Разрешение на брак", 3, true},
+    {"MARS", "Marriage settlement", u"Брачное соглашение", 3, true},
+};
+
 int ImportWriter::findEventType(const QString& tag, const QString& typeText)
 {
     const bool ru = o_.langCode.toUpper() == QLatin1String("RU");
     QString code = tag;
     QString name = tag; // a new type is named after its tag
-    if (tag == QLatin1String("EVEN")) {
+    const StandardEventType* standard = nullptr;
+    for (const StandardEventType& t : kStandardEventTypes)
+        if (tag == QLatin1String(t.tag))
+            standard = &t;
+    if (standard)
+        name = ru ? QString::fromUtf16(standard->ru) : QString::fromLatin1(standard->en);
+    if (tag == QLatin1String("EVEN") && typeText.trimmed().isEmpty()) {
+        code = tag;
+        name = ru ? QStringLiteral("Событие") : QStringLiteral("Event");
+    } else if (tag == QLatin1String("EVEN")) {
         struct Known {
             const char* type;
             int id;
@@ -224,6 +266,8 @@ int ImportWriter::findEventType(const QString& tag, const QString& typeText)
         return it.value();
     if (const auto it = typeByName_.constFind(name.toUpper()); it != typeByName_.constEnd())
         return it.value();
+    if (standard)
+        return standardEventType(*standard, code, name);
     const QString catName = ru ? QStringLiteral("При импорте") : QStringLiteral("When importing");
     if (evenCatId_ <= 0) {
         const QVariant cat =
@@ -259,6 +303,50 @@ int ImportWriter::findEventType(const QString& tag, const QString& typeText)
     return id;
 }
 
+int ImportWriter::standardEventType(const StandardEventType& t, const QString& code, const QString& name)
+{
+    const bool ru = o_.langCode.toUpper() == QLatin1String("RU");
+    QVariant category = c_.scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_CAT WHERE EVEN_CAT_ID = ?"), {{{}, t.category}});
+    if (category.isNull())
+        category = 1;
+    const int id = static_cast<int>(insert(QStringLiteral("INSERT INTO EVEN_TYPE (GED_CODE, EVEN_CAT_ID, EVEN_TYPE_NAME, NOTES, "
+                                                          "SYSTEM, IS_SHOW, ET_COUNT, MODIFY_DATE) VALUES (?, ?, ?, '', 1, 1, "
+                                                          "1000, now())"),
+                                           {code, category, name}));
+    exec(QStringLiteral("INSERT INTO EVEN_TYPE_HIST (EVEN_TYPE_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {id});
+    struct Role {
+        const char* en;
+        const char16_t* ru;
+        int count, main, status;
+    };
+    static const Role kPersonRoles[] = {{"Participant", u"Участник", 1, 1, 1}, {"Witness", u"Свидетель", 1000, 0, 0}};
+    static const Role kFamilyRoles[] = {
+        {"Husband", u"Муж", 1, 1, 1}, {"Wife", u"Жена", 1, 0, 2}, {"Witness", u"Свидетель", 1000, 0, 0}};
+    QList<qint64> keys;
+    for (const Role& r : t.family ? std::span<const Role>(kFamilyRoles) : std::span<const Role>(kPersonRoles)) {
+        const QString role = ru ? QString::fromUtf16(r.ru) : QString::fromLatin1(r.en);
+        const qint64 roleId = insert(QStringLiteral("INSERT INTO EVEN_TYPE_MEM (EVEN_TYPE_ID, MEM_NAME_MEN, MEM_NAME_MISS, "
+                                                    "MEM_COUNT, IS_SYSTEM, IS_MAIN, STATUS) VALUES (?, ?, ?, ?, 1, ?, ?)"),
+                                     {id, role, role, r.count, r.main, r.status});
+        if (r.status > 0) {
+            const qint64 key = qint64(id) * 8 + r.status;
+            roleByTypeStatus_.insert(key, static_cast<int>(roleId));
+            keys << key;
+        }
+    }
+    const QString codeKey = code.toUpper();
+    const QString nameKey = name.toUpper();
+    typeByCode_.insert(codeKey, id);
+    typeByName_.insert(nameKey, id);
+    undo_.push_back([this, codeKey, nameKey, keys] {
+        typeByCode_.remove(codeKey);
+        typeByName_.remove(nameKey);
+        for (const qint64 key : keys)
+            roleByTypeStatus_.remove(key);
+    });
+    return id;
+}
+
 std::optional<int> ImportWriter::roleOf(int typeId, int status)
 {
     const auto it = roleByTypeStatus_.constFind(qint64(typeId) * 8 + status);
@@ -281,7 +369,8 @@ ImportWriter::FactType ImportWriter::factType(const QString& code)
     static const Made kMade[] = {{"HEIGHT", u"Рост", "Height", 50, false},       {"CAST", u"Каста", "Caste", 90, false},
                                  {"HAIR", u"Цвет волос", "Color Hair", 50, true}, {"EYES", u"Цвет глаз", "Color eyes", 50, true},
                                  {"WEIGHT", u"Вес", "Weight", 50, false},        {"BLOODGRP", u"Группа крови", "Group Blood", 50, true},
-                                 {"EDUC", u"Образование", "Education", 248, true}};
+                                 {"EDUC", u"Образование", "Education", 248, true},
+                                 {"REFN", u"Справочный номер", "Reference number", 100, false}};
     for (const Made& m : kMade) {
         if (code != QLatin1String(m.code))
             continue;
@@ -685,7 +774,8 @@ void ImportWriter::writeIndividual(TIndi& indi)
         const TPersonalName& n = indi.Names[i];
         const TPersonalNameMore& more = n.more();
         const bool hasSource = more.SourIndex >= 0 || !more.DataText.isEmpty() || !more.Page.isEmpty()
-                               || !more.DataDate.isEmpty() || !more.SourText.isEmpty() || !more.Quay.isEmpty();
+                               || !more.DataDate.isEmpty() || !more.SourText.isEmpty() || !more.Quay.isEmpty()
+                               || more.SourNoteIndex >= 0 || !more.SourNoteText.isEmpty();
         // The main name lives in the person row; it gets a name row only
         // for what the row cannot hold.
         if (i == 0 && n.Type.isEmpty() && more.NoteIndex < 0 && more.NoteText.isEmpty() && !hasSource)
@@ -698,8 +788,9 @@ void ImportWriter::writeIndividual(TIndi& indi)
         if (hasSource) {
             const QVariant date = dateId(more.DataDate);
             exec(QStringLiteral("INSERT INTO PERS_NAME_SOUR (PERS_NAME_ID, SOUR_ID, EVENT_TYPE_ID, ROLE_ID, PAGE, SOUR_DATE, "
-                                "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, NULL, NULL, ?, ?, ?, NULL, ?)"),
-                 {nameId, sourId(more.SourIndex), more.Page, date, more.SourText, QuayText(more.Quay)});
+                                "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, NULL, NULL, ?, ?, ?, ?, ?)"),
+                 {nameId, sourId(more.SourIndex), more.Page, date, more.SourText.isEmpty() ? more.DataText : more.SourText,
+                  resolveNote(more.SourNoteText, more.SourNoteIndex), QuayText(more.Quay)});
         }
     }
 
@@ -769,7 +860,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
             for (const auto& [code, value] : facts)
                 if (!value.isEmpty())
                     writeFact(QString::fromLatin1(code), value, persId, e);
-        } else if (tag == QLatin1String("WWW") || tag == QLatin1String("EMAIL")) {
+        } else if (tag == QLatin1String("WWW") || tag == QLatin1String("EMAIL") || tag == QLatin1String("REFN")) {
             writeFact(tag, e.Value, persId, e);
         } else if (tag == QLatin1String("_BGRO")) {
             writeFact(QStringLiteral("BLOODGRP"), e.Value, persId, e);
@@ -1097,22 +1188,25 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
     insertLater(QStringLiteral("INSERT INTO FAM_HIST (FAM_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {famId});
     if (o_.afterRecordRow)
         o_.afterRecordRow(QStringLiteral("FAM"), fam.Xref);
-    for (const int child : fam.Children) {
+    for (size_t c = 0; c < fam.Children.size(); ++c) {
+        const int child = fam.Children[c];
         const qint64 childId = indiPersId(child);
         if (childId <= 0)
             continue;
+        // The child's own link decides; where it says no more than natural,
+        // the family's line for the child may.
         int type = 1;
         QString linkNote;
         for (const TChildFamilyLink& link : m_.IndiList.items[static_cast<size_t>(child)].ChildLinks) {
             if (link.FamIndex != famIndex)
                 continue;
-            const QString pedi = link.Pedi.trimmed().toLower();
-            type = pedi == QLatin1String("adopted") || link.Adopted ? 2
-                   : pedi == QLatin1String("foster")                ? 3
-                   : pedi == QLatin1String("sealing")               ? 4
-                                                                    : 1;
+            type = link.Adopted ? 2 : childTypeOf(link.Pedi);
+            if (type == 1)
+                type = childTypeOf(link.Rel);
             linkNote = resolveNote(link.NoteText, link.NoteIndex);
         }
+        if (type == 1 && c < fam.ChildRel.size())
+            type = childTypeOf(fam.ChildRel[c]);
         insertLater(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"),
              {famId, childId, type, linkNote});
         // Natural children have their parents at their birth, adopted ones
@@ -1139,6 +1233,19 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
     for (const TSourceCitation& cit : fam.Citations)
         citationRow(QStringLiteral("FAM_SOUR"), QStringLiteral("EVEN_TYPE_ID"), famId, cit, cit.DataText,
                     resolveNote(cit.NoteText, cit.NoteIndex));
+    // A family event is tied to its family by the couple's ids: a family
+    // without partners, or with one partner that an earlier family of the
+    // file has alone too, has no ids of its own, and keeps its first marriage
+    // and divorce in its own row; its other events are listed.
+    bool ownCouple = husb > 0 || wife > 0;
+    if (ownCouple && !(husb > 0 && wife > 0)) {
+        if (oneSidedCouples_.contains(couple)) {
+            ownCouple = false;
+        } else {
+            oneSidedCouples_.insert(couple);
+            undo_.push_back([this, couple] { oneSidedCouples_.remove(couple); });
+        }
+    }
     bool started = false, divorced = false;
     for (const TEvent& e : fam.Events) {
         const int type = eventTypeId(e.Tag, e.Type);
@@ -1150,6 +1257,10 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         // 3 TYPE_ID, 4 IS_RAZVOD, 8 DATE_START_ID, 9 PLACE_START_ID,
         // 10 DATE_RAZ_ID, 11 PLACE_RAZ_ID).
         const auto waiting = pendingFamilies_.constFind(famId);
+        const bool inRow = ((type == kMarriageType || type == kCivilMarriageType) && !started)
+                           || (type == kDivorceType && !divorced);
+        if (!ownCouple && (!inRow || !e.Notes.empty() || !e.Citations.empty() || !e.Media.empty()))
+            notes_.push_back({e.line, text::Format(GetUIString(sImportUnknownTag), {e.Tag, e.line, 1})});
         if ((type == kMarriageType || type == kCivilMarriageType) && !started) {
             started = true;
             const int famType = type == kCivilMarriageType ? 2 : 1;
@@ -1172,6 +1283,8 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
                      {date, place, famId});
             }
         }
+        if (!ownCouple)
+            continue;
         const qint64 evenId = newKey(Key::PersEven);
         insertLater(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, "
                                    "NOTES, RESN, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, now())"),

@@ -30,6 +30,8 @@ class Statement;
 
 namespace kl::gedcom {
 
+struct StandardEventType;
+
 // The run was cancelled by the user: never caught per record.
 class Cancelled : public Error {
 public:
@@ -194,6 +196,8 @@ private:
     void writeHeaderPlaces();
     int eventTypeId(const QString& tag, const QString& typeText);
     int findEventType(const QString& tag, const QString& typeText);
+    // A built-in type for a standard tag the project has none for.
+    int standardEventType(const StandardEventType& t, const QString& code, const QString& name);
     std::optional<int> roleOf(int typeId, int status);
     FactType factType(const QString& code);
     QVariant sourId(int index) const;
@@ -294,6 +298,7 @@ private:
     QHash<QString, std::pair<qint64, QString>> docBySource_; // person media copied once
     QHash<qint64, qint64> birthEvent_, adoptionEvent_;
     QHash<QString, qint64> familyOfCouple_;
+    QSet<QString> oneSidedCouples_; // the one-partner couples whose events a family of this run holds
     int evenCatId_ = 0;
     // The last key of PERS, PERS_EVEN and PERS_FACT with its history row.
     std::array<qint64, 3> historyDone_{};
