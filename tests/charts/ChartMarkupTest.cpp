@@ -2,6 +2,7 @@
 // included: no chart page and no web-page export shows it as markup.
 #include "ChartFixture.h"
 
+#include "charts/engine/CardSupport.h"
 #include "charts/engine/butterfly/ButterflyChart.h"
 #include "charts/engine/fan/FanChart.h"
 #include "charts/export/HtmlExport.h"
@@ -96,17 +97,24 @@ public:
 
 TEST_F(ChartMarkupTest, NoChartKindShowsMarkupFromAnyColumn)
 {
-    for (int kind = 0; kind <= 5; ++kind) {
-        SCOPED_TRACE("kind " + std::to_string(kind));
-        const QHash<QString, QString> files = textFiles(draw(kind));
-        ASSERT_FALSE(files.isEmpty());
-        bool shown = false;
-        for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            EXPECT_EQ(MarkedProject::elementsIn(it.value()), QStringList()) << it.key().toStdString();
-            shown = shown || it.value().contains(MarkedProject::escapedStart());
+    // Drawn whole, and with every card folded into an attribute that the
+    // page's script unfolds: the unfolded cards are checked as the browser
+    // would build them.
+    for (const bool folded : {false, true}) {
+        ctx.foldCardsFrom = folded ? 1 : kFoldCardsFrom;
+        for (int kind = 0; kind <= 5; ++kind) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + (folded ? " folded" : ""));
+            const QHash<QString, QString> files = textFiles(draw(kind));
+            ASSERT_FALSE(files.isEmpty());
+            bool shown = false;
+            for (auto it = files.cbegin(); it != files.cend(); ++it) {
+                const QString page = folded ? unfoldCards(it.value()) : it.value();
+                EXPECT_EQ(MarkedProject::elementsIn(page), QStringList()) << it.key().toStdString();
+                shown = shown || page.contains(MarkedProject::escapedStart());
+            }
+            // The cards do show the marked names, as text.
+            EXPECT_TRUE(shown);
         }
-        // The cards do show the marked names, as text.
-        EXPECT_TRUE(shown);
     }
 }
 
