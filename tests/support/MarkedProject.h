@@ -20,16 +20,22 @@ namespace kl::test {
 // the rows behind them; the same columns stay marked on the other rows.
 class MarkedProject {
 public:
-    // The markup each marked cell starts with; the row's key follows it, so
-    // that unique columns stay unique.
+    // The markup each marked cell holds (first, as cards shorten long texts);
+    // the row's key follows it, so that unique columns stay unique.
     static QString marker()
     {
         return QStringLiteral("<b id=klmark>\"'<script>klmark()</script><img src=klmark onerror=klmark()>");
     }
-    // The marker's elements as they would stand in a page that let it through.
+    // What the columns a page may link hold: a script address, then the markup.
+    static QString linkMarker() { return QStringLiteral("javascript:klmark()//") + marker(); }
+    // The marker's elements and links as they would stand in a page that let
+    // them through.
     static QStringList elements()
     {
-        return {QStringLiteral("<b id=klmark"), QStringLiteral("<script>klmark"), QStringLiteral("<img src=klmark")};
+        return {QStringLiteral("<b id=klmark"), QStringLiteral("<script>klmark"), QStringLiteral("<img src=klmark"),
+                QStringLiteral("href=\"javascript:klmark"), QStringLiteral("href='javascript:klmark"),
+                QStringLiteral("href=javascript:klmark"), QStringLiteral("src=\"javascript:klmark"),
+                QStringLiteral("src='javascript:klmark")};
     }
     // The marker's start as a page shows it escaped for element text and
     // attributes (quotes may or may not be escaped before it).
@@ -279,7 +285,7 @@ private:
                     || kLinks.contains(table + QLatin1Char('.') + col.name))
                     continue;
                 sets << QStringLiteral("%1 = ? || rowid").arg(col.name);
-                params.push_back({{}, marker()});
+                params.push_back({{}, kLinkColumns.contains(col.name) ? linkMarker() : marker()});
             }
             if (!sets.isEmpty())
                 c_.exec(QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", "))), params);
@@ -322,6 +328,13 @@ private:
     // kind): a marker there only hides the row, and the other rows of the
     // table show the marker anyway.
     inline static const QSet<QString> kLinks{QStringLiteral("DICT_VAL.DICT_TYPE")};
+
+    // Columns of addresses a page may turn into links (the values of URL and
+    // e-mail fields and facts included).
+    inline static const QSet<QString> kLinkColumns{QStringLiteral("WEB"),   QStringLiteral("WEB1"),  QStringLiteral("WEB2"),
+                                                   QStringLiteral("URL"),   QStringLiteral("LINK"),  QStringLiteral("EMAIL"),
+                                                   QStringLiteral("WWW"),   QStringLiteral("PAGE"),  QStringLiteral("VALUE_TEXT"),
+                                                   QStringLiteral("FILE_PATH"), QStringLiteral("FILE_NAME")};
 
     db::Connection& c_;
     std::vector<Cell> putBack_;
