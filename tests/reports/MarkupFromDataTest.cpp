@@ -14,7 +14,8 @@ namespace {
 
 class MarkupFromDataTest : public RegistersFixture {
 protected:
-    // Builds `code` for `id` with every section of its list in view `flag`.
+    // Builds `code` for `id` with every section of its list (hidden ones
+    // included) and `extra` in view `flag`.
     QString buildInView(const QString& code, int id, int flag, const QString& extra)
     {
         QString sections = defaultReportSections(code) + extra;
@@ -38,7 +39,7 @@ TEST_F(MarkupFromDataTest, NoReportKindShowsMarkupFromAnyColumn)
         const char* extra; // sections beyond the default list
     };
     const Kind kinds[] = {
-        {"PERS", ids.ivan, "HEAD_1;NOTE_1;FAM_1;FACT_1;NAME_1;DOCS_1;EVEN_1;SOUR_1"},
+        {"PERS", ids.ivan, ""},
         {"PERS1", ids.petr, ""},
         {"PERS2", ids.father, ""},
         {"PERS3", -1, ""},
@@ -63,8 +64,7 @@ TEST_F(MarkupFromDataTest, NoReportKindShowsMarkupFromAnyColumn)
         const QString code = QString::fromLatin1(k.code);
         for (int flag = 1; flag <= 3; ++flag) {
             SCOPED_TRACE(std::string(k.code) + " in view " + std::to_string(flag));
-            const QString text = code == QLatin1String("PERS") ? build(code, k.id, QStringLiteral("M"), QString::fromLatin1(k.extra).replace(QLatin1Char('1'), QChar(u'0' + flag)))
-                                                                : buildInView(code, k.id, flag, QString::fromLatin1(k.extra));
+            const QString text = buildInView(code, k.id, flag, QString::fromLatin1(k.extra));
             ASSERT_FALSE(text.isEmpty());
             EXPECT_EQ(MarkedProject::elementsIn(text), QStringList());
             // The marked rows do reach the report (as text); the statistics
