@@ -114,7 +114,7 @@ void writeCardDocs(CardState& card, const CardDocsForm& form, int flag)
             f.line(QStringLiteral(" \t<td width=\"120px\" align=\"center\" class=\"st2\">"));
             const int docId = docs.integer("DOC_ID");
             const QString fileName = form.thumbnailName.arg(ctx.projectId).arg(card.recordId).arg(docId);
-            const QString name = h(docs.text("DOC_NAME"));
+            const QString name = docs.html("DOC_NAME");
             const QSize size = writeReportPicture(ctx, fileName, docs.blob("IMAGE_FOTO"),
                                                   QStringLiteral("the document \"%1\" (%2)")
                                                       .arg(docs.text("DOC_NAME"))
@@ -136,7 +136,7 @@ void writeCardDocs(CardState& card, const CardDocsForm& form, int flag)
             header += QStringLiteral("<th>") + ctx.text(column.first) + QStringLiteral("</th>");
         f.line(header + QStringLiteral("</tr>"));
         for (; docs.hasRow(); docs.next()) {
-            f.line(QStringLiteral("<tr><td class=\"st2\">") + h(docs.text("DOC_NAME")));
+            f.line(QStringLiteral("<tr><td class=\"st2\">") + docs.html("DOC_NAME"));
             cite(docs.integer("DOC_ID"));
             f.line(QStringLiteral("</td>"));
             for (std::size_t i = 0; i < form.columns.size(); ++i)
@@ -160,12 +160,12 @@ void writeCardDocs(CardState& card, const CardDocsForm& form, int flag)
             const QString notes = docs.text("NOTES");
             if (form.personList) {
                 f.line(QStringLiteral("<p><strong>") + ctx.text(LocRes::sEvenTypeName) + QStringLiteral(": </strong><em>")
-                       + h(docs.text("DOC_NAME")) + QStringLiteral("</em></p>"));
+                       + docs.html("DOC_NAME") + QStringLiteral("</em></p>"));
                 f.line(QStringLiteral("<p>") + filePart + sizePart + albumPart + QStringLiteral("</p>"));
                 f.line(QStringLiteral("<p>") + notesHtml(notes) + QStringLiteral("</p>"));
             } else {
                 f.line(QStringLiteral("<p><strong>") + ctx.text(LocRes::sEvenTypeName) + QStringLiteral(":</strong><em>")
-                       + h(docs.text("DOC_NAME")) + QStringLiteral("</em></p>"));
+                       + docs.html("DOC_NAME") + QStringLiteral("</em></p>"));
                 f.line(QStringLiteral("<p>"));
                 if (!filePart.isEmpty())
                     f.line(filePart);

@@ -2,6 +2,8 @@
 
 #include "platform/core/Error.h"
 #include "platform/db/Statement.h"
+#include "platform/text/Escape.h"
+#include "platform/text/PageValue.h"
 
 namespace kl {
 
@@ -58,6 +60,16 @@ QString ReportQuery::text(const char* column) const
     if (v.typeId() == QMetaType::Double)
         return QString::number(v.toDouble(), 'g', 15);
     return v.toString();
+}
+
+QString ReportQuery::html(const char* column) const
+{
+    return kl::text::escapeHtml(text(column));
+}
+
+QString ReportQuery::number(const char* column) const
+{
+    return kl::text::pageNumber(value(column));
 }
 
 int ReportQuery::integer(const char* column) const

@@ -34,6 +34,12 @@ public:
     QVariant value(const char* column) const;
     bool isNull(const char* column) const;
     QString text(const char* column) const;
+    // The column as page text, escaped for HTML whatever the column's declared
+    // type: what a page writer reads by default.
+    QString html(const char* column) const;
+    // A number column as page text: the number it holds, or "" when it holds
+    // anything else (SQLite keeps text in a column declared as a number).
+    QString number(const char* column) const;
     int integer(const char* column) const;
     double real(const char* column) const;
     bool boolean(const char* column) const;

@@ -26,7 +26,7 @@ void FormatSourCitation(const ReportContext& context, CitedSources& citedSources
         number = static_cast<int>(citedSources.size()) - 1;
     }
     const QString media = citationRow.text("MEDIA_TYPE");
-    const QString page = h(citationRow.text("PAGE"));
+    const QString page = citationRow.html("PAGE");
     const QString sourText = citationRow.text("SOUR_TEXT");
     const bool present = !sourText.trimmed().isEmpty();
     const QString textPart = context.text(LocRes::sTextSour) + QStringLiteral(": ") + h(sourText);
@@ -76,7 +76,7 @@ void writeClosingSourceList(const ReportContext& context, ReportFile& file, cons
         ++n;
         sour.run({{{}, id.toLongLong()}});
         const QString media = sour.text("MEDIA_TYPE");
-        const QString mediaText = sour.isNull("MEDIA_TYPE") ? QString() : h(sour.text("MEDIA_TEXT"));
+        const QString mediaText = sour.isNull("MEDIA_TYPE") ? QString() : sour.html("MEDIA_TEXT");
         QString details;
         if (media == QLatin1String("0")) {
             auto add = [&](const char* column, LocRes label) {
@@ -90,7 +90,7 @@ void writeClosingSourceList(const ReportContext& context, ReportFile& file, cons
             add("PUBL", LocRes::sPublication);
             add("CALL_NUMBER", LocRes::sCallNumber);
             if (sour.integer("REPO_ID") > 0)
-                details += QStringLiteral("%1: %2, ").arg(context.text(LocRes::sRepo), h(sour.text("REPO_NAME")));
+                details += QStringLiteral("%1: %2, ").arg(context.text(LocRes::sRepo), sour.html("REPO_NAME"));
         } else if (media == QLatin1String("1")) {
             const QString link = sour.text("LINK");
             if (!link.isEmpty())
@@ -103,7 +103,7 @@ void writeClosingSourceList(const ReportContext& context, ReportFile& file, cons
         }
         file.line(QStringLiteral("<tr>"));
         file.line(QStringLiteral("<td valign=\"top\">%1.</td>").arg(n));
-        file.line(QStringLiteral("<td valign=\"top\" align=\"left\">") + h(sour.text("SOUR_NAME")) + QLatin1Char(' ')
+        file.line(QStringLiteral("<td valign=\"top\" align=\"left\">") + sour.html("SOUR_NAME") + QLatin1Char(' ')
                   + context.text(LocRes::sType) + QStringLiteral(": ") + mediaText + QStringLiteral(", ") + details
                   + QLatin1Char(' ') + notesHtml(sour.text("NOTES")) + QStringLiteral("</td>"));
         file.line(QStringLiteral("</tr>"));

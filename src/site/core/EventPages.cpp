@@ -134,6 +134,8 @@ void SiteBuild::GenerateEventPages()
             const QString fname = fields.str("FIELD_NAME");
             const double number = fields.real("VALUE_NUMBER");
             const int rounded = static_cast<int>(text::roundHalfEven(number));
+            // Text SQLite kept in the number column is no number: shown as nothing.
+            const bool noNumber = !fields.isNull("VALUE_NUMBER") && fields.number("VALUE_NUMBER").isEmpty();
             if (type == QLatin1String("TEXT") || type == QLatin1String("URL") || type == QLatin1String("EMAIL")) {
                 blocks += inputBlock(fid, fname, fields.str("VALUE_TEXT"));
             } else if (type == QLatin1String("MEMO")) {
@@ -155,9 +157,9 @@ void SiteBuild::GenerateEventPages()
                     + QStringLiteral("    </div> ") + kCrlf + QStringLiteral("  </div> ") + kCrlf
                     + QStringLiteral("</div> ") + kCrlf;
             } else if (type == QLatin1String("INTEGER")) {
-                blocks += inputBlock(fid, fname, QString::number(rounded));
+                blocks += inputBlock(fid, fname, noNumber ? QString() : QString::number(rounded));
             } else if (type == QLatin1String("NUMBER")) {
-                blocks += inputBlock(fid, fname, generalNumber(number));
+                blocks += inputBlock(fid, fname, noNumber ? QString() : generalNumber(number));
             } else if (type == QLatin1String("PLACE")) {
                 blocks += inputBlock(fid, fname, number > 0 ? place(rounded) : QString());
             } else if (type == QLatin1String("DATE")) {
@@ -309,7 +311,7 @@ void SiteBuild::writeCatalogPage(const QString& kind, int id, const QString& eve
             .text(QStringLiteral("FOUNDED_BY"), rec.str("FOUNDED_BY"))
             .text(QStringLiteral("START_DATE"), rec.str("START_DATE"))
             .text(QStringLiteral("END_DATE"), rec.str("END_DATE"))
-            .text(QStringLiteral("QTY"), rec.str("QTY"))
+            .text(QStringLiteral("QTY"), rec.number("QTY"))
             .notes(QStringLiteral("REWARD_NOTES"), rec.str("NOTES"))
             .markup(QStringLiteral("REWARD_FOTO"), picture(rec, "FOTO_REWARD"));
     } else if (kind == QLatin1String("battle")) {
@@ -340,8 +342,8 @@ void SiteBuild::writeCatalogPage(const QString& kind, int id, const QString& eve
         p.text(QStringLiteral("CEMETERY_NAME"), rec.str("CEMETERY_NAME"))
             .text(QStringLiteral("CEMETERY_KIND"), dict(4, rec.num("KIND_ID")))
             .text(QStringLiteral("CEMETERY_TYPE"), dict(3, rec.num("TYPE_ID")))
-            .text(QStringLiteral("OPEN_YEAR"), rec.str("OPEN_YEAR"))
-            .text(QStringLiteral("SQUARE"), rec.str("SQUARE"))
+            .text(QStringLiteral("OPEN_YEAR"), rec.number("OPEN_YEAR"))
+            .text(QStringLiteral("SQUARE"), rec.number("SQUARE"))
             .markup(QStringLiteral("COLUMB"), rec.flag("IS_COLUMB") ? QStringLiteral("checked") : QString())
             .text(QStringLiteral("CITY"), rec.str("CITY_NAME"))
             .text(QStringLiteral("CEMETERY_PLACE"), place(rec.num("PLACE_ID")))

@@ -154,7 +154,7 @@ public:
             if (type == QLatin1String("TEXT") || type == QLatin1String("LIST"))
                 value = html(facts_.str("VALUE_TEXT"));
             else if (type == QLatin1String("INTEGER") || type == QLatin1String("NUMBER"))
-                value = html(facts_.str("VALUE_NUMBER"));
+                value = facts_.number("VALUE_NUMBER");
             else if (type == QLatin1String("DATE"))
                 value = html(b_.date(facts_.num("VALUE_NUMBER")));
             else if (type == QLatin1String("PLACE"))

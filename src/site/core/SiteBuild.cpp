@@ -13,6 +13,7 @@
 #include "platform/db/Statement.h"
 #include "platform/image/ImageFile.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/PageValue.h"
 #include "site/core/SiteFiles.h"
 
 #include <QDir>
@@ -63,6 +64,11 @@ QString Rows::str(const char* column) const
 {
     const int i = col(column);
     return st_->isNull(i) ? QString() : st_->text(i);
+}
+
+QString Rows::number(const char* column) const
+{
+    return text::pageNumber(st_->value(col(column)));
 }
 
 int Rows::num(const char* column) const

@@ -31,6 +31,9 @@ public:
     Rows& reset();
     bool next();
     QString str(const char* column) const;
+    // A number column as page text: the number it holds, or "" when it holds
+    // anything else (SQLite keeps text in a column declared as a number).
+    QString number(const char* column) const;
     int num(const char* column) const;
     double real(const char* column) const;
     bool flag(const char* column) const;

@@ -87,7 +87,7 @@ void writeImage(CardState& card, int flag)
     ReportFile& f = card.file;
     f.line(QStringLiteral("<table  border=\"0\" width=\"100%\">"));
     f.line(QStringLiteral("<tr> <td width=\"100%\" align=\"center\" valign=\"top\">"));
-    f.line(QStringLiteral("<img src=\"%1\" width=100% alt=\"%2\">").arg(h(fileName), h(q.text("DOC_NAME"))));
+    f.line(QStringLiteral("<img src=\"%1\" width=100% alt=\"%2\">").arg(h(fileName), q.html("DOC_NAME")));
     f.line(QStringLiteral("</td></tr></table>"));
 }
 
@@ -109,11 +109,11 @@ void writeHead(CardState& card, int flag)
     q.run({{{}, card.recordId}});
     if (flag == 1) {
         const std::pair<LocRes, QString> rows[] = {
-            {LocRes::sDocName, h(q.text("DOC_NAME"))},       {LocRes::sDate, h(q.text("DATE_STR"))},
-            {LocRes::sPlace, h(q.text("PLACE_NAME"))},       {LocRes::sAlbum, h(q.text("ALBUM_NAME"))},
-            {LocRes::sTypeDoc, h(q.text("DOC_TYPE_NAME"))},  {LocRes::sFileName, h(q.text("FILE_PATH"))},
-            {LocRes::sFileExt, h(q.text("FILE_EXT"))},       {LocRes::sFileSize, h(q.text("FILE_SIZE"))},
-            {LocRes::sCreateDate, dateTimeText(ctx, q.text("CREATE_DATE"))}, {LocRes::sRecordId, q.text("DOC_ID")},
+            {LocRes::sDocName, q.html("DOC_NAME")},       {LocRes::sDate, q.html("DATE_STR")},
+            {LocRes::sPlace, q.html("PLACE_NAME")},       {LocRes::sAlbum, q.html("ALBUM_NAME")},
+            {LocRes::sTypeDoc, q.html("DOC_TYPE_NAME")},  {LocRes::sFileName, q.html("FILE_PATH")},
+            {LocRes::sFileExt, q.html("FILE_EXT")},       {LocRes::sFileSize, q.number("FILE_SIZE")},
+            {LocRes::sCreateDate, dateTimeText(ctx, q.text("CREATE_DATE"))}, {LocRes::sRecordId, q.number("DOC_ID")},
         };
         f.line(kTable);
         for (const auto& [label, value] : rows)
@@ -127,17 +127,17 @@ void writeHead(CardState& card, int flag)
                            : QStringLiteral("<strong>") + ctx.text(label) + QStringLiteral(": </strong><em>") + h(v)
                 + QStringLiteral("</em>");
     };
-    const QString size = q.text("FILE_SIZE");
+    const QString size = q.number("FILE_SIZE");
     const QStringList parts = {
         part(LocRes::sFileName, "FILE_NAME"),
-        size.isEmpty() ? QString() : QStringLiteral("<em>(") + h(size) + QStringLiteral(" Kb),</em>"),
+        size.isEmpty() ? QString() : QStringLiteral("<em>(") + size + QStringLiteral(" Kb),</em>"),
         part(LocRes::sTypeDoc, "DOC_TYPE_NAME"),
         part(LocRes::sAlbum, "ALBUM_NAME"),
         part(LocRes::sDate, "DATE_STR"),
         part(LocRes::sPlace, "PLACE_NAME"),
     };
     f.line(QStringLiteral("<p><strong>") + ctx.text(LocRes::sEvenTypeName) + QStringLiteral(": </strong><em>")
-           + h(q.text("DOC_NAME")) + QStringLiteral("</em></p>"));
+           + q.html("DOC_NAME") + QStringLiteral("</em></p>"));
     f.line(QStringLiteral("<p>") + parts.join(QLatin1Char(' ')) + QStringLiteral("</p>"));
     f.line(QStringLiteral("<br>"));
 }
@@ -178,9 +178,9 @@ void writePersons(CardState& card, int flag)
         f.line(QStringLiteral("<p>"));
     }
     for (; q.hasRow(); q.next()) {
-        const QString name = h(q.text("DISPLAY_NAME"));
-        const QString birth = h(q.text("DATE_BIRTH"));
-        const QString death = h(q.text("DATE_DEATH"));
+        const QString name = q.html("DISPLAY_NAME");
+        const QString birth = q.html("DATE_BIRTH");
+        const QString death = q.html("DATE_DEATH");
         const bool living = q.boolean("IS_LIFE");
         if (flag == 1) {
             const QString sex = q.text("SEX");
@@ -242,10 +242,10 @@ void writeFamilies(CardState& card, int flag)
     for (; q.hasRow(); q.next()) {
         const int famId = q.integer("FAM_ID");
         if (flag == 1) {
-            f.line(QStringLiteral("<tr><td class=\"st2\">") + h(q.text("DISPLAY_NAME_1")) + QStringLiteral("</td>"));
-            f.line(QStringLiteral("<td class=\"st2\">") + h(q.text("DATE_BIRTH_1")) + QStringLiteral("</td>"));
-            f.line(QStringLiteral("<td class=\"st2\">") + h(q.text("DISPLAY_NAME_2")) + QStringLiteral("</td>"));
-            f.line(QStringLiteral("<td class=\"st2\">") + h(q.text("DATE_BIRTH_2")) + QStringLiteral("</td></tr>"));
+            f.line(QStringLiteral("<tr><td class=\"st2\">") + q.html("DISPLAY_NAME_1") + QStringLiteral("</td>"));
+            f.line(QStringLiteral("<td class=\"st2\">") + q.html("DATE_BIRTH_1") + QStringLiteral("</td>"));
+            f.line(QStringLiteral("<td class=\"st2\">") + q.html("DISPLAY_NAME_2") + QStringLiteral("</td>"));
+            f.line(QStringLiteral("<td class=\"st2\">") + q.html("DATE_BIRTH_2") + QStringLiteral("</td></tr>"));
             if (card.citations) {
                 citations.run({{{}, famId}});
                 if (citations.hasRow()) {
@@ -300,14 +300,14 @@ void writeEvents(CardState& card, int flag)
                         ctx.text(LocRes::sPlace)));
     }
     for (; q.hasRow(); q.next()) {
-        const QString second = h(q.text("DISPLAY_NAME_2"));
-        const QString members = h(q.text("DISPLAY_NAME")) + (second.isEmpty() ? QString() : QStringLiteral(", ") + second);
+        const QString second = q.html("DISPLAY_NAME_2");
+        const QString members = q.html("DISPLAY_NAME") + (second.isEmpty() ? QString() : QStringLiteral(", ") + second);
         const QString notes = q.text("NOTES");
-        const QString date = h(q.text("DATE_STR"));
-        const QString place = h(q.text("PLACE_NAME"));
+        const QString date = q.html("DATE_STR");
+        const QString place = q.html("PLACE_NAME");
         const int eventId = q.integer("PERS_EVEN_ID");
         if (flag == 1) {
-            f.line(QStringLiteral("<tr><td class=\"st2\">") + h(q.text("EVEN_TYPE_NAME")) + QStringLiteral("</td>"));
+            f.line(QStringLiteral("<tr><td class=\"st2\">") + q.html("EVEN_TYPE_NAME") + QStringLiteral("</td>"));
             f.line(QStringLiteral("    <td class=\"st2\">") + members + QStringLiteral("</td>"));
             f.line(QStringLiteral("    <td class=\"st2\">") + date + QStringLiteral("</td>"));
             f.line(QStringLiteral("    <td class=\"st2\">") + place + QStringLiteral("</td></tr>"));
@@ -320,7 +320,7 @@ void writeEvents(CardState& card, int flag)
             }
         } else {
             f.line(QStringLiteral("<p><strong>") + ctx.text(LocRes::sTypeEven) + QStringLiteral(": </strong><em>")
-                   + h(q.text("EVEN_TYPE_NAME")) + QStringLiteral("</em></p>"));
+                   + q.html("EVEN_TYPE_NAME") + QStringLiteral("</em></p>"));
             f.line(QStringLiteral("<p><strong>") + ctx.text(LocRes::sParticipants) + QStringLiteral(": </strong><em>")
                    + members + QStringLiteral("</em></p>"));
             const QString datePart = date.isEmpty() ? QString()

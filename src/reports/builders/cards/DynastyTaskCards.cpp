@@ -74,22 +74,22 @@ QString CreateTaskReport(const ReportContext& context, const ReportRequest& requ
     f.line(QStringLiteral("  <br>"));
     f.line(QStringLiteral("  <table class=\"st1\" border=\"0\" width=\"100%\">"));
     const std::pair<LocRes, QString> rows[] = {
-        {LocRes::sRecordId, q.text("TASK_ID")},
+        {LocRes::sRecordId, q.number("TASK_ID")},
         {LocRes::sCreateDate, dateTimeText(context, q.text("CREATE_DATE"))},
-        {LocRes::sPriority, h(q.text("PRIORITY"))},
-        {LocRes::sSubject, h(q.text("SUBJECT"))},
-        {LocRes::sStatus, h(q.text("STATUS"))},
-        {LocRes::sComplete, h(q.text("COMPLETED"))},
+        {LocRes::sPriority, q.number("PRIORITY")},
+        {LocRes::sSubject, q.html("SUBJECT")},
+        {LocRes::sStatus, q.number("STATUS")},
+        {LocRes::sComplete, q.number("COMPLETED")},
         {LocRes::sDateStart, dateTimeText(context, q.text("START_DATE"))},
         {LocRes::sDueDate, dateTimeText(context, q.text("DUE_DATE"))},
         {LocRes::sCompleteDate, dateTimeText(context, q.text("DATE_COMPLETED"))},
-        {LocRes::sCategory, h(q.text("CATEGORY"))},
+        {LocRes::sCategory, q.number("CATEGORY")},
     };
     for (const auto& [label, value] : rows)
         f.line(cardRow(context.text(label), value, QStringLiteral("    ")));
     f.line(QStringLiteral("  </table>"));
     // The description keeps its line breaks as they are.
-    f.line(QStringLiteral("  <p>") + context.text(LocRes::sNote) + QStringLiteral(":</p><p>") + h(q.text("DESCRIPTION"))
+    f.line(QStringLiteral("  <p>") + context.text(LocRes::sNote) + QStringLiteral(":</p><p>") + q.html("DESCRIPTION")
            + QStringLiteral("</p>"));
     return run.finish();
 }

@@ -62,18 +62,18 @@ void writeHead(CardState& card, int flag)
         row(label, value ? h(*value) : QStringLiteral("&nbsp;"));
     };
     auto rows = [&]() {
-        row(ctx.text(LocRes::sTypeEven), h(q.text("EVEN_TYPE_NAME")));
-        row(ctx.text(LocRes::sMemberEvent), h(q.text("DISPLAY_NAME")));
-        row(ctx.text(LocRes::sMemberEvent) + QStringLiteral("2"), h(q.text("DISPLAY_NAME2")));
-        row(ctx.text(LocRes::sEventDate), h(q.text("DATE_STR")));
-        row(ctx.text(LocRes::sEventLocation), h(q.text("PLACE_NAME")));
+        row(ctx.text(LocRes::sTypeEven), q.html("EVEN_TYPE_NAME"));
+        row(ctx.text(LocRes::sMemberEvent), q.html("DISPLAY_NAME"));
+        row(ctx.text(LocRes::sMemberEvent) + QStringLiteral("2"), q.html("DISPLAY_NAME2"));
+        row(ctx.text(LocRes::sEventDate), q.html("DATE_STR"));
+        row(ctx.text(LocRes::sEventLocation), q.html("PLACE_NAME"));
         fields.run({{{}, card.recordId}, {{}, q.integer("EVEN_TYPE_ID")}});
         for (; fields.hasRow(); fields.next()) {
             const QString type = fields.text("FIELD_TYPE");
-            const QString label = h(fields.text("FIELD_NAME"));
+            const QString label = fields.html("FIELD_NAME");
             const QVariant number = fields.value("VALUE_NUMBER");
             if (type == QLatin1String("MEMO")) {
-                row(label, h(fields.text("VALUE_MEMO")));
+                row(label, fields.html("VALUE_MEMO"));
             } else if (type == QLatin1String("DATE") || type == QLatin1String("PLACE") || type == QLatin1String("DICT")) {
                 std::optional<QString> value;
                 if (!number.isNull()) {
@@ -91,10 +91,10 @@ void writeHead(CardState& card, int flag)
                 }
                 optionalRow(label, value);
             } else {
-                row(label, h(fields.text("VALUE_TEXT")));
+                row(label, fields.html("VALUE_TEXT"));
             }
         }
-        row(ctx.text(LocRes::sRecordId), q.text("PERS_EVEN_ID"));
+        row(ctx.text(LocRes::sRecordId), q.number("PERS_EVEN_ID"));
     };
     const QString name = q.text("EVEN_TYPE_NAME");
     auto picture = [&]() {

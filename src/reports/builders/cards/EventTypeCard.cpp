@@ -41,9 +41,9 @@ void writeHead(CardState& card, ReportQuery& type, int flag)
     const QString yesNoShow = ctx.text(type.boolean("IS_SHOW") ? LocRes::sYes : LocRes::sNo);
     if (flag == 1) {
         const std::pair<LocRes, QString> rows[] = {
-            {LocRes::sTypeName, h(type.text("EVEN_TYPE_NAME"))}, {LocRes::sCategory, h(type.text("EVEN_CAT_NAME"))},
-            {LocRes::sGedcomCode, h(type.text("GED_CODE"))},     {LocRes::sSystemType, yesNoSystem},
-            {LocRes::sShowInMenu, yesNoShow},                     {LocRes::sRecordId, type.text("EVEN_TYPE_ID")},
+            {LocRes::sTypeName, type.html("EVEN_TYPE_NAME")}, {LocRes::sCategory, type.html("EVEN_CAT_NAME")},
+            {LocRes::sGedcomCode, type.html("GED_CODE")},     {LocRes::sSystemType, yesNoSystem},
+            {LocRes::sShowInMenu, yesNoShow},                     {LocRes::sRecordId, type.number("EVEN_TYPE_ID")},
         };
         f.line(kTable);
         for (const auto& [label, value] : rows)
@@ -56,15 +56,15 @@ void writeHead(CardState& card, ReportQuery& type, int flag)
                + QStringLiteral("</em>"));
     };
     f.line(QStringLiteral("<p><strong>") + ctx.text(LocRes::sTypeName) + QStringLiteral(": </strong><em>")
-           + h(type.text("EVEN_TYPE_NAME")) + QStringLiteral("</em></p>"));
+           + type.html("EVEN_TYPE_NAME") + QStringLiteral("</em></p>"));
     f.line(QStringLiteral("<p>"));
     if (!type.text("EVEN_CAT_NAME").isEmpty())
-        item(LocRes::sCategory, h(type.text("EVEN_CAT_NAME")));
+        item(LocRes::sCategory, type.html("EVEN_CAT_NAME"));
     if (!type.text("GED_CODE").isEmpty())
-        item(LocRes::sGedcomCode, h(type.text("GED_CODE")));
+        item(LocRes::sGedcomCode, type.html("GED_CODE"));
     item(LocRes::sSystemType, yesNoSystem);
     item(LocRes::sShowInMenu, yesNoShow);
-    item(LocRes::sRecordId, type.text("EVEN_TYPE_ID"));
+    item(LocRes::sRecordId, type.number("EVEN_TYPE_ID"));
     f.line(QStringLiteral("</p>"));
 }
 
@@ -90,7 +90,7 @@ void writeMembers(CardState& card, int flag)
     for (; q.hasRow(); q.next()) {
         if (flag == 1) {
             f.line(QStringLiteral("<tr><td class=\"st2\">%1</td><td class=\"st2\">%2</td><td class=\"st2\">%3</td></tr>")
-                       .arg(h(q.text("MEM_NAME_MEN")), h(q.text("MEM_NAME_MISS")), q.text("MEM_COUNT")));
+                       .arg(q.html("MEM_NAME_MEN"), q.html("MEM_NAME_MISS"), q.number("MEM_COUNT")));
             continue;
         }
         auto name = [&](LocRes label, const char* column) {
@@ -102,7 +102,7 @@ void writeMembers(CardState& card, int flag)
         name(LocRes::sNameForMen, "MEM_NAME_MEN");
         name(LocRes::sNameForMiss, "MEM_NAME_MISS");
         f.line(QStringLiteral("<strong>") + ctx.text(LocRes::sMaxNumberMember) + QStringLiteral(": </strong><em>")
-               + q.text("MEM_COUNT") + QStringLiteral("</em>"));
+               + q.number("MEM_COUNT") + QStringLiteral("</em>"));
         f.line(QStringLiteral("</p>"));
     }
     if (flag == 1)
@@ -129,7 +129,7 @@ void writeFields(CardState& card, int flag)
         f.line(QStringLiteral("<p>"));
     }
     for (; q.hasRow(); q.next()) {
-        const QString name = h(q.text("FIELD_NAME"));
+        const QString name = q.html("FIELD_NAME");
         const QString type = fieldTypeText(ctx, q.text("FIELD_TYPE"));
         if (flag == 1)
             f.line(QStringLiteral("<tr><td class=\"st2\">%1</td><td class=\"st2\">%2</td></tr>").arg(name, type));
@@ -150,7 +150,7 @@ QString CreateEventTypeReport(const ReportContext& context, const ReportRequest&
                                     "ET.IS_SHOW, ET.GED_CODE FROM EVEN_TYPE AS ET INNER JOIN EVEN_CAT AS EC ON "
                                     "ET.EVEN_CAT_ID = EC.EVEN_CAT_ID WHERE ET.EVEN_TYPE_ID = ?"));
     type.run({{{}, request.recordId}});
-    run.file.line(QStringLiteral("<h2 align=\"center\">") + h(type.text("EVEN_TYPE_NAME")) + QStringLiteral("</h2>"));
+    run.file.line(QStringLiteral("<h2 align=\"center\">") + type.html("EVEN_TYPE_NAME") + QStringLiteral("</h2>"));
     run.file.line(QStringLiteral("<br>"));
     for (const ReportSection& row : sections) {
         const int flag = row.flag();

@@ -97,9 +97,9 @@ void writeHead(CardState& card, int flag)
             f.line(cardRow(ctx.text(label), value, prefix));
         };
         f.line(QStringLiteral("<table class=\"st1\" border=\"0\" width=\"100%\">"));
-        row(QString(), LocRes::sTypeMarriage, h(q.text("TYPE_TEXT")));
+        row(QString(), LocRes::sTypeMarriage, q.html("TYPE_TEXT"));
         row(QString(), LocRes::sDivorced, divorced);
-        row(QStringLiteral("  "), LocRes::sConfidentiality, h(q.text("RESN_TEXT")));
+        row(QStringLiteral("  "), LocRes::sConfidentiality, q.html("RESN_TEXT"));
         row(QString(), LocRes::sFamilyId, id);
         f.line(QStringLiteral("</table>"));
     } else {
@@ -109,10 +109,10 @@ void writeHead(CardState& card, int flag)
         };
         f.line(QStringLiteral("<p>"));
         if (!q.isNull("TYPE_ID"))
-            part(LocRes::sTypeMarriage, h(q.text("TYPE_TEXT")));
+            part(LocRes::sTypeMarriage, q.html("TYPE_TEXT"));
         part(LocRes::sDivorced, divorced);
         if (q.integer("RESN") > 0)
-            part(LocRes::sConfidentiality, h(q.text("RESN_TEXT")));
+            part(LocRes::sConfidentiality, q.html("RESN_TEXT"));
         part(LocRes::sFamilyId, id);
         f.line(QStringLiteral("</p>"));
     }
@@ -140,8 +140,8 @@ void writeChildren(CardState& card, int flag)
     }
     for (; q.hasRow(); q.next()) {
         const QString sex = q.text("SEX");
-        const QString name = h(q.text("DISPLAY_NAME"));
-        const QString date = h(q.text("DATE_STR"));
+        const QString name = q.html("DISPLAY_NAME");
+        const QString date = q.html("DATE_STR");
         const int type = q.integer("TYPE_ID");
         const QString notes = q.text("NOTES");
         const QString sexWord = sex == QLatin1String("M") ? ctx.text(LocRes::sSonL1)

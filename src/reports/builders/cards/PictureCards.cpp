@@ -20,7 +20,7 @@ struct PictureCard {
     ReportQuery& record;
     const PictureCardKind& kind;
     const ReportContext& ctx() const { return card.context; }
-    QString text(const char* column) const { return h(record.text(column)); }
+    QString html(const char* column) const { return record.html(column); }
     QString label(LocRes key) const { return card.context.text(key); }
 };
 
@@ -60,28 +60,28 @@ QString sourStatement()
 
 QString mediaText(const PictureCard& c)
 {
-    return c.record.text("MEDIA_TYPE").trimmed().isEmpty() ? QString() : c.text("MEDIA_TEXT");
+    return c.record.text("MEDIA_TYPE").trimmed().isEmpty() ? QString() : c.html("MEDIA_TEXT");
 }
 
 void sourRows(PictureCard& c)
 {
     const QString media = c.record.text("MEDIA_TYPE");
     wideRow(c, LocRes::sMediaType, mediaText(c));
-    wideRow(c, LocRes::sSourTitle, c.text("SOUR_NAME"));
+    wideRow(c, LocRes::sSourTitle, c.html("SOUR_NAME"));
     if (media == QLatin1String("0")) {
-        wideRow(c, LocRes::sAbbreviation, c.text("ABBR"));
-        wideRow(c, LocRes::sAuthor, c.text("AUTH"));
-        wideRow(c, LocRes::sAgency, c.text("AGNC"));
-        wideRow(c, LocRes::sPublication, c.text("PUBL"));
-        wideRow(c, LocRes::sRepo, c.text("REPO_NAME"));
-        wideRow(c, LocRes::sCallNumber, c.text("CALL_NUMBER"));
+        wideRow(c, LocRes::sAbbreviation, c.html("ABBR"));
+        wideRow(c, LocRes::sAuthor, c.html("AUTH"));
+        wideRow(c, LocRes::sAgency, c.html("AGNC"));
+        wideRow(c, LocRes::sPublication, c.html("PUBL"));
+        wideRow(c, LocRes::sRepo, c.html("REPO_NAME"));
+        wideRow(c, LocRes::sCallNumber, c.html("CALL_NUMBER"));
     } else if (media == QLatin1String("1")) {
         c.card.file.line(cardRow(c.label(LocRes::sTypeLink) + QStringLiteral(" (URL)"),
                                  pageLink(c.record.text("LINK"), c.label(LocRes::sOpenLink)), QStringLiteral("  ")));
     } else if (media == QLatin1String("2")) {
-        wideRow(c, LocRes::sAuthor, c.text("AUTH"));
+        wideRow(c, LocRes::sAuthor, c.html("AUTH"));
     }
-    wideRow(c, LocRes::sRecordId, c.record.text("SOUR_ID"));
+    wideRow(c, LocRes::sRecordId, c.record.number("SOUR_ID"));
 }
 
 QString citationsStatement()
@@ -138,12 +138,12 @@ void sourCitations(PictureCard& c, int flag)
         f.line(kTable);
         f.line(QStringLiteral("<tr><th>") + header.join(QStringLiteral("</th><th>")) + QStringLiteral("</th></tr>"));
         for (; q.hasRow(); q.next()) {
-            QStringList cells = {objectKind(), h(q.text("OBJECT_NAME"))};
+            QStringList cells = {objectKind(), q.html("OBJECT_NAME")};
             if (media == QLatin1String("0"))
-                cells << h(q.text("PAGE"));
+                cells << q.html("PAGE");
             else if (media == QLatin1String("1"))
                 cells << pageLink(q.text("PAGE"), ctx.text(LocRes::sOpenLink));
-            cells << h(q.text("SOUR_TEXT")) << (q.isNull("QUAY") ? QString() : h(q.text("QUAY_TEXT")));
+            cells << q.html("SOUR_TEXT") << (q.isNull("QUAY") ? QString() : q.html("QUAY_TEXT"));
             f.line(QStringLiteral("<tr><td class=\"st2\">") + cells.join(QStringLiteral("</td><td class=\"st2\">"))
                    + QStringLiteral("</td></tr>"));
         }
@@ -151,9 +151,9 @@ void sourCitations(PictureCard& c, int flag)
         return;
     }
     for (; q.hasRow(); q.next()) {
-        const QString head = QStringLiteral("<p><strong>%1: </strong><em>%2</em>").arg(objectKind(), h(q.text("OBJECT_NAME")));
+        const QString head = QStringLiteral("<p><strong>%1: </strong><em>%2</em>").arg(objectKind(), q.html("OBJECT_NAME"));
         const QString textPart = QStringLiteral("<strong> %1: </strong><em>%2</em></p>")
-                                     .arg(ctx.text(LocRes::sTextSour), h(q.text("SOUR_TEXT")));
+                                     .arg(ctx.text(LocRes::sTextSour), q.html("SOUR_TEXT"));
         const QString page = q.text("PAGE");
         if (media == QLatin1String("0")) {
             f.line(head + QStringLiteral("<strong> %1: </strong><em>%2</em>").arg(ctx.text(LocRes::sPagePos), h(page))
@@ -185,12 +185,12 @@ void repoRows(PictureCard& c)
                          + value + QStringLiteral("</td></tr>"));
     };
     const QString sep = QStringLiteral(", ");
-    row(LocRes::sRepoName, c.text("REPO_NAME"));
-    row(LocRes::sAddress, c.text("COUNTRY") + sep + c.text("POST") + sep + c.text("STATE") + sep + c.text("CITY") + sep
-                              + c.text("ADDRESS"));
-    row(LocRes::sPhone, c.text("PHONE1") + QStringLiteral("; ") + c.text("PHONE2"));
-    row(LocRes::sFax, c.text("PHONE3"));
-    row(LocRes::sRecordId, c.record.text("REPO_ID"), false);
+    row(LocRes::sRepoName, c.html("REPO_NAME"));
+    row(LocRes::sAddress, c.html("COUNTRY") + sep + c.html("POST") + sep + c.html("STATE") + sep + c.html("CITY") + sep
+                              + c.html("ADDRESS"));
+    row(LocRes::sPhone, c.html("PHONE1") + QStringLiteral("; ") + c.html("PHONE2"));
+    row(LocRes::sFax, c.html("PHONE3"));
+    row(LocRes::sRecordId, c.record.number("REPO_ID"), false);
 }
 
 void repoSources(PictureCard& c, int flag)
@@ -221,8 +221,8 @@ void repoSources(PictureCard& c, int flag)
         if (flag == 1) {
             f.line(QStringLiteral("<tr> <td class=\"st2\">%1</td> <td class=\"st2\">%2</td><td class=\"st2\">%3</td>"
                                   "<td class=\"st2\">%4</td><td class=\"st2\">%5</td></tr>")
-                       .arg(h(q.text("SOUR_NAME")), h(q.text("ABBR")), h(q.text("AUTH")), h(q.text("AGNC")),
-                            h(q.text("PUBL"))));
+                       .arg(q.html("SOUR_NAME"), q.html("ABBR"), q.html("AUTH"), q.html("AGNC"),
+                            q.html("PUBL")));
             if (!notes.isEmpty())
                 f.line(QStringLiteral("<tr><td colspan=\"5\" class=\"st2\">") + notesHtml(notes) + QStringLiteral("</td></tr>"));
         } else {
@@ -255,19 +255,19 @@ QString rewardStatement()
 
 void rewardRows(PictureCard& c)
 {
-    wideRow(c, LocRes::sType, c.text("KIND_TEXT"));
-    wideRow(c, LocRes::sNumberDegrees, c.text("NUMBER_DEGREES"));
-    wideRow(c, LocRes::sStatus, c.text("STATUS_TEXT"));
-    wideRow(c, LocRes::sCountry, c.text("COUNTRY_NAME"));
-    wideRow(c, LocRes::sLevel, c.text("LEVEL_TEXT"));
-    wideRow(c, LocRes::sWhoAward, c.text("WHO_AWARD"));
-    wideRow(c, LocRes::sReasonAward, c.text("REASON"));
+    wideRow(c, LocRes::sType, c.html("KIND_TEXT"));
+    wideRow(c, LocRes::sNumberDegrees, c.record.number("NUMBER_DEGREES"));
+    wideRow(c, LocRes::sStatus, c.html("STATUS_TEXT"));
+    wideRow(c, LocRes::sCountry, c.html("COUNTRY_NAME"));
+    wideRow(c, LocRes::sLevel, c.html("LEVEL_TEXT"));
+    wideRow(c, LocRes::sWhoAward, c.html("WHO_AWARD"));
+    wideRow(c, LocRes::sReasonAward, c.html("REASON"));
     wideRow(c, LocRes::sDateEstablish, dateTimeText(c.ctx(), c.record.text("FOUNDED_DATE")));
-    wideRow(c, LocRes::sByWhom, c.text("FOUNDED_BY"));
+    wideRow(c, LocRes::sByWhom, c.html("FOUNDED_BY"));
     wideRow(c, LocRes::sFirstAward, dateTimeText(c.ctx(), c.record.text("START_DATE")));
-    wideRow(c, LocRes::sNumberAwards, c.text("QTY"));
-    wideRow(c, LocRes::sMotto, c.text("MOTTO"));
-    wideRow(c, LocRes::sRecordId, c.record.text("REWARD_ID"));
+    wideRow(c, LocRes::sNumberAwards, c.record.number("QTY"));
+    wideRow(c, LocRes::sMotto, c.html("MOTTO"));
+    wideRow(c, LocRes::sRecordId, c.record.number("REWARD_ID"));
 }
 
 QString cemeteryStatement()
@@ -281,18 +281,18 @@ QString cemeteryStatement()
 void cemeteryRows(PictureCard& c)
 {
     const QLocale& locale = c.ctx().locale;
-    wideRow(c, LocRes::sView, c.text("KIND_TEXT"));
-    wideRow(c, LocRes::sType, c.text("TYPE_TEXT"));
-    wideRow(c, LocRes::sYearOpen, c.text("OPEN_YEAR"));
+    wideRow(c, LocRes::sView, c.html("KIND_TEXT"));
+    wideRow(c, LocRes::sType, c.html("TYPE_TEXT"));
+    wideRow(c, LocRes::sYearOpen, c.record.number("OPEN_YEAR"));
     wideRow(c, LocRes::sArea,
-            c.record.isNull("SQUARE") ? QString()
+            c.record.number("SQUARE").isEmpty() ? QString()
                                       : h(locale.toString(c.record.real("SQUARE"), 'g', QLocale::FloatingPointShortest)));
-    wideRow(c, LocRes::sCity, c.text("CITY_NAME"));
-    wideRow(c, LocRes::sAddress, c.text("PLACE_NAME"));
+    wideRow(c, LocRes::sCity, c.html("CITY_NAME"));
+    wideRow(c, LocRes::sAddress, c.html("PLACE_NAME"));
     wideRow(c, LocRes::sColumbar,
             !c.record.hasRow() ? QString()
                                : c.record.boolean("IS_COLUMB") ? QStringLiteral("True") : QStringLiteral("False"));
-    wideRow(c, LocRes::sRecordId, c.record.text("CEMETERY_ID"));
+    wideRow(c, LocRes::sRecordId, c.record.number("CEMETERY_ID"));
 }
 
 QString churchStatement()
@@ -307,18 +307,18 @@ QString churchStatement()
 void churchRows(PictureCard& c)
 {
     const QString web = c.record.text("WEB");
-    wideRow(c, LocRes::sConfession, c.text("CONFESSION"));
-    wideRow(c, LocRes::sDiocese, c.text("EPARCH"));
-    wideRow(c, LocRes::sDeanery, c.text("BLAGOCH"));
-    wideRow(c, LocRes::sFirstMent, c.text("FIRST_DATE"));
-    wideRow(c, LocRes::sDateConst, c.text("BUILD_DATE"));
-    wideRow(c, LocRes::sStatus, c.text("STATUS"));
-    wideRow(c, LocRes::sState, c.text("STATE_TEXT"));
-    wideRow(c, LocRes::sCity, c.text("CITY_NAME"));
-    wideRow(c, LocRes::sAddress, c.text("PLACE_NAME"));
+    wideRow(c, LocRes::sConfession, c.html("CONFESSION"));
+    wideRow(c, LocRes::sDiocese, c.html("EPARCH"));
+    wideRow(c, LocRes::sDeanery, c.html("BLAGOCH"));
+    wideRow(c, LocRes::sFirstMent, c.html("FIRST_DATE"));
+    wideRow(c, LocRes::sDateConst, c.html("BUILD_DATE"));
+    wideRow(c, LocRes::sStatus, c.html("STATUS"));
+    wideRow(c, LocRes::sState, c.html("STATE_TEXT"));
+    wideRow(c, LocRes::sCity, c.html("CITY_NAME"));
+    wideRow(c, LocRes::sAddress, c.html("PLACE_NAME"));
     wideRow(c, LocRes::sFactWeb, web.isEmpty() ? QStringLiteral("&nbsp;") : pageLink(web, c.label(LocRes::sOpenLink)));
-    wideRow(c, LocRes::sArchStyle, c.text("ARCH_STYLE"));
-    wideRow(c, LocRes::sRecordId, c.record.text("CHURCH_ID"));
+    wideRow(c, LocRes::sArchStyle, c.html("ARCH_STYLE"));
+    wideRow(c, LocRes::sRecordId, c.record.number("CHURCH_ID"));
 }
 
 // The events that name the record in a custom field of reference book `dict`.
@@ -346,9 +346,9 @@ void referringEvents(PictureCard& c, int flag, int dict)
                    .arg(ctx.text(LocRes::sEvenTypeName), ctx.text(LocRes::sPerson), ctx.text(LocRes::sDate)));
     }
     for (; q.hasRow(); q.next()) {
-        const QString type = h(q.text("EVEN_TYPE_NAME"));
-        const QString person = h(q.text("DISPLAY_NAME"));
-        const QString date = h(q.text("DATE_STR"));
+        const QString type = q.html("EVEN_TYPE_NAME");
+        const QString person = q.html("DISPLAY_NAME");
+        const QString date = q.html("DATE_STR");
         if (flag == 1) {
             f.line(QStringLiteral("<tr><td class=\"st2\">%1</td><td class=\"st2\">%2</td><td class=\"st2\">%3</td></tr>")
                        .arg(type, person, date));

@@ -86,10 +86,10 @@ void writeHead(PlaceCard& place, int flag)
         return q.isNull(column) ? QString() : LatLongToText(latitude, q.real(column), ctx.locale);
     };
     const std::pair<LocRes, QString> rows[] = {
-        {LocRes::sShortName, h(q.text("SHORT_NAME"))},     {LocRes::sLongName, h(q.text("LONG_NAME"))},
-        {LocRes::sFullPlaceName, h(q.text("GOOGLE_NAME"))}, {LocRes::sType, h(q.text("TYPE_NAME"))},
+        {LocRes::sShortName, q.html("SHORT_NAME")},     {LocRes::sLongName, q.html("LONG_NAME")},
+        {LocRes::sFullPlaceName, q.html("GOOGLE_NAME")}, {LocRes::sType, q.html("TYPE_NAME")},
         {LocRes::sLatitude, coordinate("LATITUDE", true)},  {LocRes::sLongitude, coordinate("LONGITUDE", false)},
-        {LocRes::sRecordId, q.text("PLACE_ID")},
+        {LocRes::sRecordId, q.number("PLACE_ID")},
     };
     const QString inner = kTable;
     const QString innerEnd = QStringLiteral("</table>");
@@ -133,8 +133,8 @@ void writeNames(PlaceCard& place, int flag)
     for (; q.hasRow(); q.next()) {
         const QString start = dateTimeText(ctx, q.text("DATE_START"));
         const QString end = dateTimeText(ctx, q.text("DATE_END"));
-        const QString shortName = h(q.text("SHORT_NAME"));
-        const QString longName = h(q.text("LONG_NAME"));
+        const QString shortName = q.html("SHORT_NAME");
+        const QString longName = q.html("LONG_NAME");
         const QString notes = q.text("NOTES");
         if (flag == 1) {
             f.line(QStringLiteral("<tr><td class=\"st2\">%1</td><td class=\"st2\">%2</td><td class=\"st2\">%3</td>"
@@ -198,17 +198,17 @@ void writeEvents(PlaceCard& place, int flag)
     const QString cellOpen = QStringLiteral("<tr><td colspan=\"3\" class=\"st2\">");
     for (; q.hasRow(); q.next()) {
         const int id = q.integer("PERS_EVEN_ID");
-        const QString first = h(q.text("DISPLAY_NAME"));
-        const QString second = h(q.text("DISPLAY_NAME_2"));
+        const QString first = q.html("DISPLAY_NAME");
+        const QString second = q.html("DISPLAY_NAME_2");
         const QString notes = q.text("NOTES");
         const bool cited = citations && citations->has(id);
         if (flag == 1) {
             const QString members = second.isEmpty()
                 ? first
                 : QStringLiteral("%1, %2 %3").arg(first, ctx.text(LocRes::sSecondMember), second);
-            f.line(QStringLiteral("<tr><td class=\"st2\">") + h(q.text("EVEN_TYPE_NAME")) + QStringLiteral("</td>"));
+            f.line(QStringLiteral("<tr><td class=\"st2\">") + q.html("EVEN_TYPE_NAME") + QStringLiteral("</td>"));
             f.line(QStringLiteral("    <td class=\"st2\">") + members + QStringLiteral("</td>"));
-            f.line(QStringLiteral("    <td class=\"st2\">") + h(q.text("DATE_STR")) + QStringLiteral("</td>"));
+            f.line(QStringLiteral("    <td class=\"st2\">") + q.html("DATE_STR") + QStringLiteral("</td>"));
             f.line(QStringLiteral("</tr>"));
             if (!notes.isEmpty()) {
                 f.line(cellOpen);
@@ -228,10 +228,10 @@ void writeEvents(PlaceCard& place, int flag)
                     + value + ending;
         };
         const QString resn = q.integer("RESN") > 0 ? QStringLiteral("<strong>") + ctx.text(LocRes::sConfidentiality)
-                + QStringLiteral(":</strong><em>") + h(q.text("RESN_TEXT")) + QStringLiteral("</em>")
+                + QStringLiteral(":</strong><em>") + q.html("RESN_TEXT") + QStringLiteral("</em>")
                                                : QString();
         f.line(QStringLiteral("<p><strong>") + ctx.text(LocRes::sTypeEven) + QStringLiteral(":</strong><em>")
-               + h(q.text("EVEN_TYPE_NAME")) + QStringLiteral("</em></p>"));
+               + q.html("EVEN_TYPE_NAME") + QStringLiteral("</em></p>"));
         f.line(QStringLiteral("<p>"));
         if (!first.isEmpty())
             f.line(QStringLiteral("<strong>") + ctx.text(LocRes::sMemberEvent) + QStringLiteral(":</strong><em>") + first
@@ -240,8 +240,8 @@ void writeEvents(PlaceCard& place, int flag)
             f.line(QStringLiteral("<strong>") + ctx.text(LocRes::sMemberEvent) + QStringLiteral(" 2:</strong><em>")
                    + second + QStringLiteral("</em>"));
         f.line(QStringLiteral("</p>"));
-        f.line(QStringLiteral("<p>") + part(LocRes::sDate, h(q.text("DATE_STR")), QStringLiteral(",</em>"))
-               + part(LocRes::sPlace, h(q.text("PLACE_NAME")), QStringLiteral(",</em>")) + resn + QStringLiteral("</p>"));
+        f.line(QStringLiteral("<p>") + part(LocRes::sDate, q.html("DATE_STR"), QStringLiteral(",</em>"))
+               + part(LocRes::sPlace, q.html("PLACE_NAME"), QStringLiteral(",</em>")) + resn + QStringLiteral("</p>"));
         f.line(QStringLiteral("<p>") + notesHtml(notes) + QStringLiteral("</p>"));
         if (cited)
             citations->write(id);
@@ -288,7 +288,7 @@ QString CreatePlaceReport(const ReportContext& context, const ReportRequest& req
     ReportQuery name(*context.project, QStringLiteral("SELECT %1 AS PLACE_NAME FROM PLACE AS P WHERE P.PLACE_ID = ?")
                                            .arg(datasets::placeNameExpr(QStringLiteral("P"))));
     name.run({{{}, request.recordId}});
-    run.file.line(QStringLiteral("<h2 align=\"center\">") + h(name.text("PLACE_NAME")) + QStringLiteral("</h2>"));
+    run.file.line(QStringLiteral("<h2 align=\"center\">") + name.html("PLACE_NAME") + QStringLiteral("</h2>"));
     run.file.line(QStringLiteral("<br>"));
     for (const ReportSection& row : sections) {
         const int flag = row.flag();

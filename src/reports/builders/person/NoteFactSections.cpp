@@ -45,7 +45,7 @@ bool factValue(const ReportContext& ctx, const ReportQuery& fact, ReportQuery& d
     } else if (type == QLatin1String("MEMO")) {
         value = h(fact.text("VALUE_MEMO"));
     } else if (type == QLatin1String("INTEGER")) {
-        value = h(fact.text("VALUE_NUMBER"));
+        value = fact.number("VALUE_NUMBER");
     } else if (type == QLatin1String("URL") || type == QLatin1String("EMAIL")) {
         link = true;
         value = factLinkHtml(ctx, type, fact.text("VALUE_TEXT"));

@@ -195,7 +195,7 @@ private:
     void writeFact(const ReportQuery& f)
     {
         const QString type = f.text("COLUMN_TYPE");
-        const QString name = h(f.text("FACT_TYPE_NAME"));
+        const QString name = f.html("FACT_TYPE_NAME");
         const QString open = QStringLiteral("<tr><td width=\"20%\">") + name + QStringLiteral(":</td>");
         QString value;
         if (type == QLatin1String("BOOL")) {
@@ -206,15 +206,15 @@ private:
                 return;
             value = h(f.text(date ? "VALUE_DATE" : "VALUE_PLACE"));
         } else if (type == QLatin1String("MEMO")) {
-            value = h(f.text("VALUE_MEMO"));
+            value = f.html("VALUE_MEMO");
         } else if (type == QLatin1String("INTEGER")) {
-            value = h(f.text("VALUE_NUMBER"));
+            value = f.number("VALUE_NUMBER");
         } else if (type == QLatin1String("URL") || type == QLatin1String("EMAIL")) {
             file_.line(open);
             file_.line(QStringLiteral("<td>") + factLinkHtml(ctx_, type, f.text("VALUE_TEXT")) + QStringLiteral("</td></tr>"));
             return;
         } else {
-            value = h(f.text("VALUE_TEXT"));
+            value = f.html("VALUE_TEXT");
         }
         file_.line(open + QStringLiteral("<td>") + value + QStringLiteral("</td></tr>"));
     }

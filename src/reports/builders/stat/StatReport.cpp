@@ -29,10 +29,10 @@ void writeProject(const ReportContext& ctx, ReportFile& file)
                                                   "PROJ AS P LEFT OUTER JOIN LANG AS L ON P.LANG_ID = L.LANG_ID "
                                                   "WHERE P.PROJ_ID = ?"));
         p.run({{{}, ctx.projectId}});
-        values[0] = h(p.text("PROJ_NAME"));
-        values[1] = h(p.text("FILE_NAME"));
-        values[2] = h(p.text("DOC_PATH"));
-        values[3] = h(p.text("LANG_NAME"));
+        values[0] = p.html("PROJ_NAME");
+        values[1] = p.html("FILE_NAME");
+        values[2] = p.html("DOC_PATH");
+        values[3] = p.html("LANG_NAME");
         values[4] = notesHtml(p.text("NOTES"));
     }
     file.line(kTable);
