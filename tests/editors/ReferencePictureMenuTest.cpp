@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -221,6 +222,10 @@ TEST_F(PictureMenuTest, SelectFromProjectDrawsMetafilesAndSaveAsKeepsThem)
     TfmChurch& e = newChurch();
     QMenu* menu = menuOf(&e, "gbFoto");
     pick(menu, 81);
+    // Drawn on a worker: the box takes it when it is ready.
+    const QDeadlineTimer cap(std::chrono::seconds(60));
+    while (!e.picture().present && !cap.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(e.picture().present);
     const QImage shown = e.picture().image;
     EXPECT_GT(shown.width(), 12 * 10);
