@@ -101,17 +101,17 @@ int main(int argc, char** argv)
         QByteArray data;
         double bar;
     } rows[] = {
-        {"metafile_wmf_ms", wmf(), 1000},
-        {"metafile_emf_500_texts_ms", emfTexts(500), 2000},
+        {"metafile_wmf", wmf(), 1000},
+        {"metafile_emf_500_texts", emfTexts(500), 2000},
         // A hostile file: refused when the helper's CPU budget or the deadline ends it.
-        {"metafile_emf_48000_texts_ms", emfTexts(48000), image::kMetafileTimeLimitMs},
+        {"metafile_emf_48000_texts", emfTexts(48000), image::kMetafileTimeLimitMs},
     };
     for (const auto& row : rows) {
         image::MetafileRun run;
         QElapsedTimer clock;
         clock.start();
         const QImage picture = image::decodeMetafile(row.data, {}, &run);
-        figures.add(row.name, double(clock.elapsed()), row.bar);
+        figures.add(std::string(row.name) + "_ms", double(clock.elapsed()), row.bar);
         figures.note(std::string(row.name) + "_helper_peak_mb", double(run.peakKb) / 1024);
         figures.note(std::string(row.name) + "_drawn", picture.isNull() ? 0 : 1);
     }
