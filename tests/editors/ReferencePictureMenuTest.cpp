@@ -6,15 +6,18 @@
 #include "editors/reference/TfmChurch.h"
 #include "editors/reference/TfmDynasty.h"
 #include "editors/search/TfmSearch.h"
+#include "platform/image/Metafile.h"
 #include "platform/ui/DataImage.h"
 #include "support/TestPictures.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
@@ -169,6 +172,49 @@ TEST_F(PictureMenuTest, CopyLeavesThePictureAndSaveAsWritesItsBytesOrConverts)
     EXPECT_EQ(QImage(bmp).size(), QSize(40, 50));
 }
 
+// A coat of arms stored as a metafile, whatever its bytes claim to be: the
+// record holds a picture at once, the box shows the placeholder while a
+// worker draws it and the drawing after; one the helper refuses keeps the
+// placeholder and the stored bytes.
+TEST_F(PictureMenuTest, AStoredMetafileIsDrawnAwayFromTheWindowsThread)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool drawn;
+    };
+    QByteArray cut = placeableWmf(400, 300, {{QRect(0, 0, 400, 300), Qt::red}});
+    cut.chop(6); // no end record
+    const Case cases[] = {
+        {"WMF", placeableWmf(400, 300, {{QRect(0, 0, 400, 300), Qt::red}}), true},
+        {"EMF", emfLines(400), true},
+        {"WMF without its end record", cut, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM DYNASTY WHERE DYNASTY_ID = 5"));
+        exec(QStringLiteral("INSERT INTO DYNASTY (DYNASTY_ID, DYNASTY_NAME, GERB_IMAGE) VALUES (5, 'Rurikids', ?)"),
+             {{{}, c.bytes}});
+        dynasty = std::make_unique<TfmDynasty>();
+        dynasty->Load(5);
+        EXPECT_TRUE(dynasty->picture().present);
+        EXPECT_EQ(dynasty->picture().stored, c.bytes);
+        EXPECT_TRUE(dynasty->picture().image.isNull());
+        const QDeadlineTimer cap(std::chrono::seconds(c.drawn ? 60 : 5));
+        while (dynasty->picture().image.isNull() && !cap.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(!dynasty->picture().image.isNull(), c.drawn);
+        EXPECT_EQ(dynasty->picture().stored, c.bytes);
+        if (!c.drawn)
+            continue;
+        const QImage shown = dynasty->imgGerb->pixmap().toImage();
+        ASSERT_FALSE(shown.isNull());
+        if (image::metafileKind(c.bytes) == image::MetafileKind::Wmf) {
+            EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+        }
+    }
+}
+
 TEST_F(PictureMenuTest, SelectFromProjectTakesTheFileOrItsStoredPreview)
 {
     const QString file = QDir(tempDir->path()).filePath(QStringLiteral("photo.jpg"));
@@ -221,6 +267,10 @@ TEST_F(PictureMenuTest, SelectFromProjectDrawsMetafilesAndSaveAsKeepsThem)
     TfmChurch& e = newChurch();
     QMenu* menu = menuOf(&e, "gbFoto");
     pick(menu, 81);
+    // Drawn on a worker: the box takes it when it is ready.
+    const QDeadlineTimer cap(std::chrono::seconds(60));
+    while (!e.picture().present && !cap.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(e.picture().present);
     const QImage shown = e.picture().image;
     EXPECT_GT(shown.width(), 12 * 10);

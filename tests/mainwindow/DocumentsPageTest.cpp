@@ -1267,10 +1267,14 @@ TEST_F(DocumentsPageTest, AMetafilePreviewIsDrawnAwayFromTheWindow)
         const char* name;
         QByteArray bytes;
         bool drawn;
+        bool thumbnail;
     };
     const Case cases[] = {
-        {"arms.wmf", kl::test::placeableWmf(400, 300, {{QRect(100, 75, 200, 150), Qt::red}}), true},
-        {"map.emf", kl::test::emfLines(400000), false},
+        {"arms.wmf", kl::test::placeableWmf(400, 300, {{QRect(100, 75, 200, 150), Qt::red}}), true, false},
+        {"map.emf", kl::test::emfLines(400000), false, false},
+        // Named as a photo: it gets the thumbnail a photo gets, drawn by the
+        // add's worker, and the preview knows a metafile by its first bytes.
+        {"arms.jpg", kl::test::placeableWmf(400, 300, {{QRect(100, 75, 200, 150), Qt::red}}), true, true},
     };
     DocumentsPage* page = w->docPage;
     for (const Case& k : cases) {
@@ -1282,7 +1286,7 @@ TEST_F(DocumentsPageTest, AMetafilePreviewIsDrawnAwayFromTheWindow)
         addOnPage(w, {file(QString::fromLatin1(k.name), k.bytes)});
         EXPECT_LT(clock.elapsed(), 1000);
         const int doc = c().scalar(QStringLiteral("SELECT MAX(DOC_ID) FROM DOC")).toInt();
-        EXPECT_TRUE(c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, doc}}).isNull());
+        EXPECT_EQ(!c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, doc}}).isNull(), k.thumbnail);
         // Listed under the photos at once, the new document current.
         ASSERT_EQ(page->currentId(), doc);
         EXPECT_EQ(dmMain->qryDoc->fieldByName(QStringLiteral("DOC_TYPE_ID")).asInteger(), 2);

@@ -1,15 +1,21 @@
-// Metafiles drawn as pictures and pictures written as GIF, with the damaged
-// and hostile files a document folder may hold.
+// Metafiles drawn as pictures (by the helper program, away from the window's
+// thread) and pictures written as GIF, with the damaged and hostile files a
+// document folder may hold.
 #include "platform/image/GifFile.h"
 #include "platform/image/ImageFile.h"
 #include "platform/image/Metafile.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QUrl>
 #include <QtEndian>
+
+#include <chrono>
+#include <functional>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +127,87 @@ QByteArray wmfDrawing(int lines)
     return p.d + head.d + r.d;
 }
 
+// An EMF of bounds 1000 x 1000 holding `records` (whole records) and its end.
+QByteArray emfOf(const QByteArray& records, int count)
+{
+    Bytes r;
+    r.d = records;
+    r.w32(14).w32(20).w32(0).w32(16).w32(20); // EOF
+    Bytes e;
+    e.w32(1).w32(88).w32(0).w32(0).w32(1000).w32(1000).w32(0).w32(0).w32(26000).w32(26000);
+    e.w32(0x464D4520).w32(0x10000).w32(88 + r.d.size()).w32(count + 2).w16(1).w16(0).w32(0).w32(0).w32(0);
+    e.w32(1024).w32(768).w32(270).w32(203);
+    return e.d + r.d;
+}
+
+// An ExtTextOutW record writing `text` at (x, y).
+QByteArray emfText(const QString& text, int x, int y)
+{
+    QByteArray chars(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    while (chars.size() % 4)
+        chars.append('\0');
+    const int offString = 76, offDx = offString + int(chars.size());
+    Bytes b;
+    b.w32(84).w32(offDx + 4 * int(text.size()));
+    b.w32(0).w32(0).w32(1000).w32(1000); // bounds
+    b.w32(1).w32(0x3F800000).w32(0x3F800000); // graphics mode, scales of 1.0
+    b.w32(x).w32(y).w32(text.size()).w32(offString).w32(0).w32(0).w32(0).w32(1000).w32(1000).w32(offDx);
+    b.d += chars;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        b.w32(10);
+    return b.d;
+}
+
+// A StretchDIBits record whose bitmap header claims `edge` x `edge` pixels
+// with `compression` (0: BI_RGB, 4: BI_JPEG, 5: BI_PNG), followed by `bits`.
+QByteArray emfBitmap(qint32 edge, quint32 compression, QByteArray bits)
+{
+    while (bits.size() % 4)
+        bits.append('\0');
+    Bytes r;
+    r.w32(81).w32(80 + 40 + bits.size()).w32(0).w32(0).w32(1000).w32(1000);
+    r.w32(0).w32(0).w32(0).w32(0).w32(edge).w32(edge);
+    r.w32(80).w32(40).w32(120).w32(bits.size());
+    r.w32(0).w32(0x00CC0020).w32(1000).w32(1000);
+    r.w32(40).w32(edge).w32(edge).w16(1).w16(compression ? 0 : 24).w32(compression).w32(bits.size());
+    r.w32(0).w32(0).w32(0).w32(0);
+    r.d += bits;
+    return r.d;
+}
+
+quint32 crc32Of(const QByteArray& d)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (const char ch : d) {
+        c ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// A small picture file whose header claims `edge` x `edge` pixels: decoding
+// it would take that many pixels of memory whatever little data follows.
+QByteArray pictureBomb(const char* format, quint32 edge)
+{
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, format);
+    if (qstrcmp(format, "PNG") == 0) {
+        qToBigEndian<quint32>(edge, bytes.data() + 16);
+        qToBigEndian<quint32>(edge, bytes.data() + 20);
+        qToBigEndian<quint32>(crc32Of(bytes.mid(12, 17)), bytes.data() + 29);
+    } else {
+        const qsizetype sof = bytes.indexOf("\xFF\xC0");
+        qToBigEndian<quint16>(quint16(edge), bytes.data() + sof + 5);
+        qToBigEndian<quint16>(quint16(edge), bytes.data() + sof + 7);
+    }
+    return bytes;
+}
+
 // The peak memory of this process since the last call, in megabytes.
 qint64 peakSinceLastMb()
 {
@@ -146,25 +233,112 @@ qint64 residentMb()
     return 0;
 }
 
+// Runs `work` on a worker thread, as the program draws metafiles, and waits
+// for it with a long cap; false when it has not ended by then.
+template <typename T>
+bool offTheWindowThread(const std::function<T()>& work, T& result)
+{
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+        return false;
+    result = done.get();
+    return true;
+}
+
+QImage drawn(const QByteArray& data, QSize box = {}, image::MetafileRun* run = nullptr)
+{
+    QImage out;
+    const bool ended = offTheWindowThread<QImage>([&] { return decodeMetafile(data, box, run); }, out);
+    EXPECT_TRUE(ended) << "the drawing did not end";
+    return out;
+}
+
+// Pixels of the test's green marker picture in a drawing.
+int greenPixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2) {
+            const QColor c = img.pixelColor(x, y);
+            n += c.green() > 200 && c.red() < 80 && c.blue() < 80 ? 1 : 0;
+        }
+    return n;
+}
+
 TEST(Metafile, DrawnAsPictures)
 {
-    const QImage w = decodeMetafile(wmf(400, 300));
+    image::MetafileRun run;
+    const QImage w = drawn(wmf(400, 300), {}, &run);
     ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(run.started);
+    EXPECT_GT(run.peakKb, 0);
     EXPECT_NEAR(static_cast<double>(w.width()) / w.height(), 4.0 / 3.0, 0.05);
     // The rectangle's middle is red, the corner is the white ground.
     EXPECT_EQ(w.pixelColor(w.width() / 2, w.height() / 2), QColor(Qt::red));
     EXPECT_EQ(w.pixelColor(1, 1), QColor(Qt::white));
     // The shared decoder takes metafiles by their first bytes, also scaled.
-    EXPECT_FALSE(image::decode(wmf(400, 300)).isNull());
-    EXPECT_EQ(image::decodeScaled(wmf(400, 300), QSize(80, 60)).size(), QSize(80, 60));
+    QImage whole, scaled;
+    ASSERT_TRUE(offTheWindowThread<QImage>([] { return image::decode(wmf(400, 300)); }, whole));
+    EXPECT_EQ(whole.pixelColor(whole.width() / 2, whole.height() / 2), QColor(Qt::red));
+    ASSERT_TRUE(offTheWindowThread<QImage>([] { return image::decodeScaled(wmf(400, 300), QSize(80, 60)); }, scaled));
+    EXPECT_EQ(scaled.size(), QSize(80, 60));
+    EXPECT_EQ(scaled.pixelColor(40, 30), QColor(Qt::red));
     EXPECT_EQ(image::metafileKind(emf(2000, 1000)), image::MetafileKind::Emf);
-    const QImage e = decodeMetafile(emf(2000, 1000));
+    const QImage e = drawn(emf(2000, 1000));
     ASSERT_FALSE(e.isNull());
     EXPECT_GT(e.width(), e.height());
+    // The drawing of a file of many lines: its lines are there.
+    const QImage lines = drawn(emfDrawing(500));
+    ASSERT_FALSE(lines.isNull());
+    int dark = 0;
+    for (int y = 0; y < lines.height(); y += 4)
+        for (int x = 0; x < lines.width(); x += 4)
+            dark += qGray(lines.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 100);
+    // Text is drawn too.
+    const QImage text = drawn(emfOf(emfText(QStringLiteral("Kinloom"), 100, 500), 1));
+    ASSERT_FALSE(text.isNull());
+    EXPECT_GT(text.width(), 0);
 }
 
-TEST(Metafile, HostileFilesAreRefusedQuickly)
+// The window's thread never waits for a metafile, whatever the file is named:
+// it is refused there at once, without starting the helper, and drawn on a worker.
+TEST(Metafile, NeverDrawnOnTheWindowsThread)
 {
+    ASSERT_TRUE(image::onWindowThread());
+    TempDir dir;
+    const QString named = dir.file(QStringLiteral("photo.jpg"));
+    QFile f(named);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(wmf(400, 300));
+    f.close();
+    image::MetafileRun run;
+    EXPECT_TRUE(decodeMetafile(wmf(400, 300), {}, &run).isNull());
+    EXPECT_FALSE(run.started);
+    EXPECT_TRUE(image::load(named).image.isNull());
+    EXPECT_TRUE(image::decodeScaled(wmf(400, 300), QSize(80, 60)).isNull());
+    image::LoadedImage loaded;
+    ASSERT_TRUE(offTheWindowThread<image::LoadedImage>([&] { return image::load(named); }, loaded));
+    ASSERT_FALSE(loaded.image.isNull());
+    EXPECT_EQ(loaded.image.pixelColor(loaded.image.width() / 2, loaded.image.height() / 2), QColor(Qt::red));
+}
+
+TEST(Metafile, HostileFilesAreRefusedWithinTheLimits)
+{
+    TempDir dir;
+    // A picture of the user's beside the file: no drawing may show it.
+    QImage marker(64, 64, QImage::Format_RGB32);
+    marker.fill(Qt::green);
+    const QString markerPath = dir.file(QStringLiteral("Pictures/marker.png"));
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("Pictures"))));
+    ASSERT_TRUE(marker.save(markerPath));
+    const QString breakOut = QStringLiteral("]]></text><image x=\"0\" y=\"0\" width=\"2048\" height=\"2048\" xlink:href=\"%1\"/><text><![CDATA[");
+    const QString styled = QStringLiteral("]]></text><style>@import url(%1);</style><rect width=\"2048\" height=\"2048\" "
+                                          "style=\"fill:url(%1)\"/><use xlink:href=\"%1#a\"/><text><![CDATA[");
+    QByteArray manyTexts;
+    for (int i = 0; i < 48000; ++i)
+        manyTexts += emfText(QStringLiteral("Line of text number %1").arg(i), (i * 7) % 1000, (i * 13) % 1000);
+
     const QByteArray good = wmf(400, 300);
     QByteArray noEnd = good;
     noEnd.chop(6);
@@ -190,50 +364,64 @@ TEST(Metafile, HostileFilesAreRefusedQuickly)
         {"WMF of the largest window at one unit per inch", wmf(32767, 32767, 0, 1), Yes},
         {"WMF of 400,000 records", wmf(400, 300, 400000), Yes},
         {"not a metafile", QByteArray("hello world, this is plain text and nothing else at all"), No},
-        // Many drawing records: refused within the limits, whatever part of
-        // the work (conversion or drawing) would take the time.
-        {"EMF of 100,000 line records (1.6 MB)", emfDrawing(100000), No},
-        {"EMF of 400,000 line records (6.4 MB)", emfDrawing(400000), No},
-        {"EMF of 30,000 line records", emfDrawing(30000), Either},
-        {"WMF of 100,000 line records", wmfDrawing(100000), No},
-        {"WMF of 30,000 line records", wmfDrawing(30000), Either},
-        {"EMF with a bitmap claiming 60,000 x 60,000 pixels", emfDrawing(10, 60000), No},
+        // Many drawing records: bounded, whatever part of the work (conversion
+        // or drawing) would take the time.
+        {"EMF of 100,000 line records (1.6 MB)", emfDrawing(100000), Either},
+        {"EMF of 400,000 line records (6.4 MB)", emfDrawing(400000), Either},
+        {"WMF of 100,000 line records", wmfDrawing(100000), Either},
+        {"EMF of 48,000 text records", emfOf(manyTexts, 48000), Either},
+        // Bitmaps whose headers claim far more pixels than the memory cap holds.
+        {"EMF with a bitmap claiming 60,000 x 60,000 pixels", emfDrawing(10, 60000), Either},
+        {"EMF with a PNG claiming 16,000 x 16,000 pixels", emfOf(emfBitmap(16000, 5, pictureBomb("PNG", 16000)), 1), Either},
+        {"EMF with a JPEG claiming 16,000 x 16,000 pixels", emfOf(emfBitmap(16000, 4, pictureBomb("JPEG", 16000)), 1), Either},
+        // Text that closes the converter's text and adds elements of its own:
+        // the user's picture beside the file is never read.
+        {"EMF text adding a picture by its path", emfOf(emfText(breakOut.arg(markerPath), 10, 500), 1), Yes},
+        {"EMF text adding a picture by a file address",
+         emfOf(emfText(breakOut.arg(QUrl::fromLocalFile(markerPath).toString()), 10, 500), 1), Yes},
+        {"EMF text adding a picture by a relative path", emfOf(emfText(breakOut.arg(QStringLiteral("Pictures/marker.png")), 10, 500), 1),
+         Yes},
+        {"EMF text adding style sheets and uses", emfOf(emfText(styled.arg(markerPath), 10, 500), 1), Yes},
         // A modest drawing is still drawn.
         {"EMF of 500 line records", emfDrawing(500), Yes},
         {"WMF of 500 line records", wmfDrawing(500), Yes},
     };
+    // The helper runs in the folder of the test, where the relative path points.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Under its own kind of name and as a photo: the content decides.
+        const QString path = dir.file(QStringLiteral("hostile.jpg"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.data);
+        f.close();
         peakSinceLastMb();
-        const qint64 before = residentMb();
-        QElapsedTimer t;
-        t.start();
-        const QImage img = decodeMetafile(c.data);
-        // The size the documents' previews plan with comes from the header, at once.
-        QElapsedTimer sized;
-        sized.start();
-        const QSize planned = image::storedSize(c.data);
-        const qint64 sizeMs = sized.elapsed();
-        EXPECT_LT(t.elapsed(), 2000);
-        EXPECT_LT(peakSinceLastMb() - before, 400) << "memory";
+        const qint64 own = residentMb();
+        image::MetafileRun run;
+        const QImage img = drawn(c.data, {}, &run);
+        image::LoadedImage named;
+        ASSERT_TRUE(offTheWindowThread<image::LoadedImage>([&] { return image::load(path); }, named));
+        // The size the documents' previews plan with comes from the header.
+        const QSize planned = image::metafileKind(c.data) == image::MetafileKind::Emf ? image::storedSize(c.data) : QSize();
+        // The work is the helper's: its memory stays within the cap, the
+        // program's own does not grow with the file.
+        EXPECT_LT(run.peakKb / 1024, 400) << "helper memory";
+        EXPECT_LT(peakSinceLastMb() - own, 200) << "own memory";
         if (c.drawn != Either) {
             EXPECT_EQ(!img.isNull(), c.drawn == Yes);
+            EXPECT_EQ(!named.image.isNull(), c.drawn == Yes);
         }
-        if (c.drawn == Yes && image::metafileKind(c.data) == image::MetafileKind::Emf) {
-            EXPECT_LT(sizeMs, 50);
+        if (!img.isNull() && !planned.isEmpty()) {
             EXPECT_NEAR(double(planned.width()) / planned.height(), double(img.width()) / img.height(), 0.05);
         }
         // Whatever the file claims, the picture stays within the cap.
         EXPECT_LE(std::max(img.width(), img.height()), image::kMaxMetafileEdge);
+        EXPECT_EQ(greenPixels(img), 0);
+        EXPECT_EQ(greenPixels(named.image), 0);
     }
-    // The drawing of a kept file: its lines are there.
-    const QImage lines = decodeMetafile(emfDrawing(500));
-    ASSERT_FALSE(lines.isNull());
-    int dark = 0;
-    for (int y = 0; y < lines.height(); y += 4)
-        for (int x = 0; x < lines.width(); x += 4)
-            dark += qGray(lines.pixel(x, y)) < 128 ? 1 : 0;
-    EXPECT_GT(dark, 100);
+    QDir::setCurrent(before);
 }
 
 TEST(GifFile, WrittenAndReadBack)

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <future>
 
 using namespace kl;
 using namespace kl::test;
@@ -254,7 +255,9 @@ TEST_F(CardsTest, MetafileDocumentShowsItsDrawing)
              {{{}, filePath}, {{}, QString::fromLatin1(c.ext)}, {{}, doc}});
         const QString name = QStringLiteral("DOC_IMG_SML") + stamp + QStringLiteral(".jpg");
         QFile::remove(out + name);
-        const QString text = build(QStringLiteral("DOC"), doc, QStringLiteral("IMAGE_1"));
+        // Built away from the window's thread, as the preview builds reports:
+        // a metafile is never drawn on the window's thread.
+        const QString text = std::async(std::launch::async, [&] { return build(QStringLiteral("DOC"), doc, QStringLiteral("IMAGE_1")); }).get();
         EXPECT_EQ(text.contains(QStringLiteral("<img src=\"DOC_IMG_SML")), c.image);
         if (!c.image)
             continue;

@@ -12,6 +12,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "platform/image/ImageFile.h"
+#include "platform/image/Metafile.h"
 #include "platform/ui/DataImage.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -128,6 +129,14 @@ bool isMetafileExt(const QString& ext)
         || ext.compare(QLatin1String("WMF"), Qt::CaseInsensitive) == 0;
 }
 
+bool isMetafileDoc(const QString& ext, const QString& path)
+{
+    if (isMetafileExt(ext))
+        return true;
+    const auto file = path.isEmpty() ? nullptr : openInsideFolder(path, mainState().fProjectDocPath);
+    return file && image::metafileKind(file->read(64)) != image::MetafileKind::None;
+}
+
 DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
 {
     DocPreview p;
@@ -152,7 +161,7 @@ DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
         p.image = typeIcon(ext);
         return p;
     }
-    if (p.fileExists && isMetafileExt(ext)) {
+    if (p.fileExists && isMetafileDoc(ext, p.filePath)) {
         // Drawn by the view on a worker; the type's icon meanwhile, and for good
         // when the decoder refuses the file.
         p.iconOnly = true;

@@ -57,6 +57,11 @@ DocPreview ReadDocPreview(TdmMain& dm, QSize bound = QSize());
 // Whether an extension names a metafile (EMF, WMF), whose drawing may take
 // up to the decoder's time limit.
 bool isMetafileExt(const QString& ext);
+// Whether a document is a metafile, to be drawn away from the window's
+// thread: by its extension, or by the first bytes of its file (a metafile
+// named as a photo is one all the same). `path` is read only from inside the
+// project's documents folder.
+bool isMetafileDoc(const QString& ext, const QString& path);
 // A picture file as the preview shows it: turned clockwise by `rotate` and
 // decoded to fit `bound` (never enlarged; empty: whole). `fullSize` receives
 // the turned whole size. Null when the file cannot be read as a picture.

@@ -23,6 +23,7 @@
 #include "editors/reference/ReferencePicture.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/image/ImageFile.h"
+#include "platform/image/Metafile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/TabStyle.h"
@@ -348,6 +349,15 @@ void TfmEvenPers::LoadEvent(int evenId)
     fPictureBytes = r[7].isNull() ? QByteArray() : r[7].toByteArray();
     fPictureTouched = false;
     showPicture();
+    if (fPicture.isNull() && image::metafileKind(fPictureBytes.left(64)) != image::MetafileKind::None) {
+        // A metafile is drawn on a worker, shown if the editor still holds it.
+        image::drawMetafileLater(this, fPictureBytes, {}, [this, bytes = fPictureBytes](const QImage& drawn) {
+            if (drawn.isNull() || !fPicture.isNull() || fPictureBytes != bytes)
+                return;
+            fPicture = drawn;
+            showPicture();
+        });
+    }
     {
         const QSignalBlocker block(edDate);
         const auto d = r[2].isNull() ? std::nullopt : ReadDateRecord(r[2].toInt());
@@ -445,6 +455,13 @@ void TfmEvenPers::bnImgSelectClick()
     // The document's file from inside the documents folder, else its stored
     // preview, decoded in memory: no temporary file is named from data.
     const QByteArray bytes = projectPictureBytes(dmMain->ADOConnection, chosen.lastKey(), mainState().fProjectDocPath);
+    if (image::metafileKind(bytes.left(64)) != image::MetafileKind::None) {
+        decodePickedPictureLater(this, bytes, [this, bytes](const QImage& drawn) {
+            if (!drawn.isNull())
+                setPicture(drawn, bytes);
+        });
+        return;
+    }
     const QImage loaded = image::loadData(bytes).image;
     if (!loaded.isNull())
         setPicture(loaded, bytes);

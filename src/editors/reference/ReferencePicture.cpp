@@ -39,12 +39,22 @@ void EditorPicture::set(const QImage& img)
     present = !img.isNull();
 }
 
+namespace {
+
+bool isMetafile(const QByteArray& bytes)
+{
+    return bytes.size() <= image::kMaxMetafileBytes && image::metafileKind(bytes.left(64)) != image::MetafileKind::None;
+}
+
+} // namespace
+
 void EditorPicture::load(const QVariant& blob)
 {
     stored = blob.isNull() ? QByteArray() : blob.toByteArray();
-    // A coat of arms is stored as it was loaded: a metafile too.
-    image = decodePickedPicture(stored);
-    present = !image.isNull();
+    // A coat of arms is stored as it was loaded: a metafile too, drawn when
+    // the box shows it (away from the window's thread).
+    image = isMetafile(stored) ? QImage() : decodePickedPicture(stored);
+    present = !image.isNull() || isMetafile(stored);
     if (!present)
         stored.clear();
 }
@@ -93,11 +103,12 @@ QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, 
         auto source = std::make_shared<std::pair<qint64, QByteArray>>();
         add("select", "folder-pictures", [owner, put, source] {
             const QByteArray bytes = pickProjectPicture(owner);
-            const QImage image = decodePickedPicture(bytes);
-            if (image.isNull())
-                return;
-            *source = {image.cacheKey(), image::metafileKind(bytes.left(64)) != image::MetafileKind::None ? bytes : QByteArray()};
-            put(image, bytes);
+            decodePickedPictureLater(owner, bytes, [put, source, bytes](const QImage& image) {
+                if (image.isNull())
+                    return;
+                *source = {image.cacheKey(), isMetafile(bytes) ? bytes : QByteArray()};
+                put(image, bytes);
+            });
         });
         QAction* cut = add("cut", "edit-cut", [picture, remove] {
             if (!picture().present)
@@ -163,11 +174,24 @@ void localizePictureGroup(QGroupBox* group, const QString& title)
     }
 }
 
-void showEditorPicture(QLabel* view, const EditorPicture& picture, const QImage& placeholder)
+void showEditorPicture(QLabel* view, EditorPicture& picture, const QImage& placeholder)
 {
-    const QImage shown = picture.present ? picture.image : placeholder;
+    const bool drawing = picture.present && picture.image.isNull() && isMetafile(picture.stored);
+    const QImage shown = picture.present && !drawing ? picture.image : placeholder;
     view->setPixmap(shown.isNull() ? QPixmap()
                                    : QPixmap::fromImage(shown.scaled(view->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    if (!drawing)
+        return;
+    // The placeholder until the metafile is drawn; the drawing is taken only
+    // while the box still holds the same picture. The picture belongs to the
+    // editor that owns the view, so it lives as long as the view does.
+    const QByteArray bytes = picture.stored;
+    image::drawMetafileLater(view, bytes, {}, [view, &picture, bytes, placeholder](const QImage& image) {
+        if (image.isNull() || !picture.present || !picture.image.isNull() || picture.stored != bytes)
+            return;
+        picture.image = image;
+        showEditorPicture(view, picture, placeholder);
+    });
 }
 
 QImage choosePictureFile(QWidget* owner)
@@ -210,6 +234,14 @@ QImage decodePickedPicture(const QByteArray& bytes)
     if (ui::dataImageFormat(bytes))
         return ui::decodeDataImage(bytes);
     return image::metafileKind(bytes.left(64)) != image::MetafileKind::None ? image::decodeMetafile(bytes) : QImage();
+}
+
+void decodePickedPictureLater(QObject* context, const QByteArray& bytes, std::function<void(const QImage&)> done)
+{
+    if (image::metafileKind(bytes.left(64)) == image::MetafileKind::None)
+        done(decodePickedPicture(bytes));
+    else
+        image::drawMetafileLater(context, bytes, {}, std::move(done));
 }
 
 namespace {

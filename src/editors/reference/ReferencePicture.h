@@ -9,6 +9,7 @@
 #include <functional>
 
 class QGroupBox;
+class QObject;
 class QLabel;
 class QWidget;
 
@@ -55,16 +56,22 @@ QByteArray pickProjectPicture(QWidget* owner);
 // symbolic link), else its stored preview; empty when neither is a picture.
 QByteArray projectPictureBytes(db::Connection& project, int docId, const QString& docFolder);
 // The picture of a picked document's bytes: JPEG, PNG, BMP, GIF, or a
-// metafile drawn within the decoder's limits; null for anything else.
+// metafile drawn within the decoder's limits (never on the window's thread);
+// null for anything else.
 QImage decodePickedPicture(const QByteArray& bytes);
+// The same handed to `done` on `context`'s thread: at once for a picture, once
+// drawn on a worker for a metafile (not at all when `context` is gone first).
+void decodePickedPictureLater(QObject* context, const QByteArray& bytes, std::function<void(const QImage&)> done);
 // Writes the picture to a file the user names: JPG, PNG, BMP, GIF or ICO,
 // and EMF or WMF when `source` (the file it was loaded from) is such a
 // metafile, written as it is. The format it is held in is written byte for byte.
 void savePictureAs(QWidget* owner, const EditorPicture& picture, const QByteArray& source = {});
 // Re-captions a group made by makePictureGroup.
 void localizePictureGroup(QGroupBox* group, const QString& title);
-// Shows the picture, or `placeholder` when there is none.
-void showEditorPicture(QLabel* view, const EditorPicture& picture, const QImage& placeholder);
+// Shows the picture, or `placeholder` when there is none. A metafile loaded
+// from the record shows the placeholder until a worker has drawn it; the
+// drawing then becomes the picture's image.
+void showEditorPicture(QLabel* view, EditorPicture& picture, const QImage& placeholder);
 // Asks for a picture file; a null image when none was chosen. A file that is
 // no picture is reported and gives a null image.
 QImage choosePictureFile(QWidget* owner);

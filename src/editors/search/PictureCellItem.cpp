@@ -124,7 +124,7 @@ void PictureCellItem::loadFromDisk(QWidget* editor)
 
 void PictureCellItem::pickFromProject(QWidget* editor)
 {
-    putImage(editor, decodePickedPicture(pickProjectPicture(editor)));
+    decodePickedPictureLater(editor, pickProjectPicture(editor), [this, editor](const QImage& image) { putImage(editor, image); });
 }
 
 void PictureCellItem::remove(QWidget* editor)

@@ -180,6 +180,9 @@ private:
     void showNewPicture();
     void showStoredPicture(const QByteArray& thumbnail, int rotate);
     void showFileIcon(const QString& pattern);
+    // A metafile's drawing, from a worker: the type's icon until then, the
+    // drawing when the editor still shows the same file. False for other data.
+    bool drawMetafileLater(const QByteArray& bytes);
     void setPicture(const QImage& image);
     void applyPictureKind();
     void showBackPicture();

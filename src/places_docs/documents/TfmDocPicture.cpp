@@ -14,6 +14,7 @@
 #include "database/documents/DocumentRestore.h"
 #include "platform/core/FolderFile.h"
 #include "platform/image/ImageFile.h"
+#include "platform/image/Metafile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
 
@@ -225,7 +226,25 @@ void TfmDoc::showNewPicture()
     }
     fFit = true;
     bnStretch->setChecked(true);
-    setPicture(image::load(fFilePath, true).image);
+    const QByteArray bytes = image::readPictureFile(fFilePath);
+    if (!drawMetafileLater(bytes))
+        setPicture(image::loadData(bytes, true).image);
+}
+
+bool TfmDoc::drawMetafileLater(const QByteArray& bytes)
+{
+    if (image::metafileKind(bytes.left(64)) == image::MetafileKind::None)
+        return false;
+    showFileIcon(QStringLiteral("*.") + QFileInfo(fFilePath).suffix());
+    image::drawMetafileLater(this, bytes, {}, [this, path = fFilePath](const QImage& drawn) {
+        if (drawn.isNull() || fFilePath != path)
+            return;
+        setPicture(drawn);
+        if (fFit)
+            FitPicture();
+        showBackPicture();
+    });
+    return true;
 }
 
 void TfmDoc::showStoredPicture(const QByteArray& thumbnail, int rotate)
@@ -247,6 +266,8 @@ void TfmDoc::showStoredPicture(const QByteArray& thumbnail, int rotate)
         ? QByteArray()
         : readInsideFolder(fFilePath, mainState().fProjectDocPath, image::kMaxPictureFileBytes, &why);
     if (why == FileRefusal::None) {
+        if (drawMetafileLater(bytes))
+            return;
         shown = image::loadData(bytes, true).image;
     } else if (why != FileRefusal::Missing) {
         shown = image::loadData(thumbnail, false).image;

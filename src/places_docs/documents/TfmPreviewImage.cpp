@@ -406,7 +406,7 @@ QSize TfmPreviewImage::viewBound() const
 void TfmPreviewImage::loadFront(const TImageData& d)
 {
     plainFull_ = QSize();
-    if (fileExists(d.filePath) && isMetafileExt(d.fileExt)) {
+    if (fileExists(d.filePath) && isMetafileDoc(d.fileExt, d.filePath)) {
         // A metafile may take up to the decoder's time limit: the stored
         // thumbnail (or the type's icon) now, the drawing from a worker.
         const QImage thumb = image::decode(readDocThumbnail(project_, d.docId));
@@ -461,7 +461,7 @@ void TfmPreviewImage::ensureResolution()
         return;
     const TImageData& d = images_[position_];
     // A metafile is drawn once, at the size the view first wanted.
-    if (!fileExists(d.filePath) || isMetafileExt(d.fileExt))
+    if (!fileExists(d.filePath) || isMetafileDoc(d.fileExt, d.filePath))
         return;
     const QImage larger = readPreviewPicture(d.filePath, d.rotate, need);
     if (larger.isNull() || larger.width() <= plain_.width())

@@ -3,6 +3,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QObject;
 
 namespace kl::image {
 
@@ -11,28 +16,55 @@ namespace kl::image {
 enum class MetafileKind { None, Wmf, Emf };
 MetafileKind metafileKind(const QByteArray& head);
 
-// Limits on one metafile: larger files are not read; the conversion and the
-// drawing stop past the time; the converters' memory is capped; the picture is at most kMaxMetafileEdge
-// pixels on its longer side whatever size the file claims.
+// Limits on one metafile: larger files are not read; the helper program that
+// draws it has a CPU budget, is ended past the wall-clock time and has its
+// address space capped; the picture is at most kMaxMetafileEdge pixels on its
+// longer side whatever size the file claims.
 inline constexpr qint64 kMaxMetafileBytes = 16LL * 1024 * 1024;
-inline constexpr int kMetafileTimeLimitMs = 1500;
+inline constexpr int kMetafileCpuSeconds = 2;
+// The wall-clock deadline stands behind the CPU budget: it is generous, so
+// that a busy machine does not refuse a file whose drawing is cheap.
+inline constexpr int kMetafileTimeLimitMs = 30'000;
 inline constexpr qint64 kMaxMetafileMemory = 256LL * 1024 * 1024;
 inline constexpr int kMaxMetafileEdge = 2048;
 // The SVG a conversion may give: past it the drawing would take too long and
 // too much memory to be worth it.
 inline constexpr qint64 kMaxMetafileSvgBytes = 8LL * 1024 * 1024;
 
+// How one drawing went in the helper program.
+struct MetafileRun {
+    bool started = false;  // the helper program ran
+    bool stopped = false;  // the program ended it: past the deadline, or its answer too long
+    qint64 peakKb = 0;     // its peak resident memory
+};
+
 // Draws a metafile into a picture over white that fits `box` (the metafile's
 // own proportions; an empty box: its own size up to kMaxMetafileEdge). A null
-// image for damaged, truncated or hostile data, or when a limit was hit.
-// WMF is drawn through libwmf, EMF through libemf2svg (in a child process
-// of capped memory), both to SVG that Qt Svg renders until the deadline. The records are walked first: a record that runs past the end
-// of the data or a missing end record refuses the file before any library sees it.
-QImage decodeMetafile(const QByteArray& data, QSize box = {});
+// image for damaged, truncated or hostile data, when a limit was hit, and on
+// the window's thread (the thread of the GUI application), which never waits
+// for a drawing: callers there draw from a worker and show a placeholder
+// meanwhile. The conversion (WMF through libwmf, EMF through libemf2svg), the
+// SVG parse and the drawing all run in the helper program kl_metafile, started
+// anew for each file; it reads nothing but the data and gives back pixels.
+QImage decodeMetafile(const QByteArray& data, QSize box = {}, MetafileRun* run = nullptr);
+
+// Draws a metafile on a worker thread and hands the picture (null when
+// refused) to `done` on `context`'s thread; nothing is handed over once
+// `context` is gone. For the window's thread, which never draws one itself.
+void drawMetafileLater(QObject* context, const QByteArray& data, QSize box, std::function<void(const QImage&)> done);
 
 // The size decodeMetafile gives without a box, read from the header (EMF,
-// placeable WMF); only a WMF without the placeable header is walked, within
-// the same limits. Empty for data decodeMetafile refuses by its kind or size.
+// placeable WMF); only a WMF without the placeable header is drawn to know it,
+// within the same limits (so not on the window's thread). Empty for data
+// decodeMetafile refuses by its kind or size.
 QSize metafileSize(const QByteArray& data);
+
+// Whether this thread is the window's thread, where no metafile is drawn.
+bool onWindowThread();
+
+// The helper program: beside the running program, or for the build's test and
+// benchmark programs in the "bin" folder beside theirs; empty when neither
+// holds it.
+QString metafileHelper();
 
 } // namespace kl::image
