@@ -5,6 +5,7 @@
 #include "database/DmMemTables.h"
 #include "database/TdmMain.h"
 #include "database/newproject/NewProject.h"
+#include "database/persons/DisplayNames.h"
 #include "database/relations/DeleteCascade.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -262,8 +263,7 @@ private:
             parts.insert(QStringLiteral("MIDN"), text[2]);
             if (keep)
                 parts.insert(QStringLiteral("MAR_SURN"), text[3]);
-            const NameTemplate& nt = nameTemplate(sex);
-            const QString name = BuildDisplayName(nt.items, parts, nt.mode);
+            const QString name = keptOrBuiltDisplayName(c_, keep, sex, parts);
             const QVariant birth = writeDate(val(pm, r, "BIRTH_DATE_ID"), oldBirth);
             const QVariant birthPlace = place(val(pm, r, "BIRTH_PLACE_ID"));
             const QVariant death = writeDate(val(pm, r, "DEATH_DATE_ID"), oldDeath);

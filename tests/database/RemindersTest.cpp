@@ -150,5 +150,35 @@ TEST_F(RemindersTest, ContactsTextAndMailLink)
     EXPECT_EQ(reminderMailLink(QStringLiteral("mailto:a@b.c")), QStringLiteral("mailto:a@b.c"));
 }
 
+
+// The reminders closed today stay closed for the rest of the day, per project.
+TEST(ClosedRemindersTest, KeptForTheDayAndTheProject)
+{
+    const QDate today(2026, 12, 15);
+    const QString a = QStringLiteral("/p/A.kldb"), b = QStringLiteral("/p/B\t2.kldb");
+    QString stored = closedRemindersAdded(QString(), today, a, 7);
+    stored = closedRemindersAdded(stored, today, a, 9);
+    stored = closedRemindersAdded(stored, today, a, 7);
+    stored = closedRemindersAdded(stored, today, b, 7);
+    EXPECT_EQ(closedRemindersOf(stored, today, a), (QSet<qint64>{7, 9}));
+    EXPECT_EQ(closedRemindersOf(stored, today, b), (QSet<qint64>{7}));
+    EXPECT_TRUE(closedRemindersOf(stored, today, QStringLiteral("/p/C.kldb")).isEmpty());
+    // Another day starts afresh, and forgets the days before.
+    const QDate tomorrow = today.addDays(1);
+    EXPECT_TRUE(closedRemindersOf(stored, tomorrow, a).isEmpty());
+    EXPECT_EQ(closedRemindersAdded(stored, tomorrow, a, 3), QStringLiteral("2026-12-16\n/p/A.kldb\t3"));
+    // Damaged texts read as nothing closed.
+    for (const char* bad : {"", "garbage", "2026-12-15", "2026-12-15\nno tab", "2026-12-15\n/p/A.kldb\tx,,-"})
+        EXPECT_TRUE(closedRemindersOf(QString::fromLatin1(bad), today, a).isEmpty()) << bad;
+
+    std::vector<TNotifyData> all(3);
+    all[0].PERS_EVEN_ID = 7;
+    all[1].PERS_EVEN_ID = 8;
+    all[2].PERS_EVEN_ID = 9;
+    const std::vector<TNotifyData> left = withoutClosedReminders(all, closedRemindersOf(stored, today, a));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].PERS_EVEN_ID, 8);
+}
+
 } // namespace
 } // namespace kl::test

@@ -682,6 +682,27 @@ TEST_F(EventEditorTest, EditedBirthAndWeddingUpdatePersonAndFamily)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN_MEM WHERE PERS_EVEN_ID = ? AND EVEN_TYPE_MEM_ID = 40"), {{{}, civil}}).toInt(), 1);
 }
 
+// A birth or burial saved here runs the living rule for its person.
+TEST_F(EventEditorTest, SavedBirthOrBurialRunsTheLivingRule)
+{
+    struct Case {
+        const char* date;
+        bool living;
+    };
+    for (const Case& k : {Case{"1850", false}, Case{"abt 1880", false}, Case{"1990", true}}) {
+        const int man = addPerson(QStringLiteral("Born %1").arg(QLatin1String(k.date)), QStringLiteral("M"));
+        TfmEvenPers& b = openStored(storedEvent(67, man));
+        type(b.edDate, QString::fromLatin1(k.date));
+        ASSERT_TRUE(okEvent()) << k.date;
+        EXPECT_EQ(value(QStringLiteral("SELECT IS_LIFE FROM PERS WHERE PERS_ID = ?"), {{{}, man}}).toInt() != 0, k.living) << k.date;
+    }
+    const int buried = addPerson(QStringLiteral("Buried"), QStringLiteral("M"));
+    TfmEvenPers& burial = openNew(58, buried);
+    type(burial.edDate, QStringLiteral("2001"));
+    ASSERT_TRUE(okEvent());
+    EXPECT_EQ(value(QStringLiteral("SELECT IS_LIFE FROM PERS WHERE PERS_ID = ?"), {{{}, buried}}).toInt(), 0);
+}
+
 // ---- failures ----
 
 TEST_F(EventEditorTest, FailedSaveLeavesEverythingAndOkAfterwardsWritesOnce)

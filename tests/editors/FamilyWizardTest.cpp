@@ -165,6 +165,25 @@ TEST_F(FamilyWizardTest, DeadParentGetsDeathEventAndLifeTime)
     EXPECT_TRUE(scalar(QStringLiteral("SELECT LIFE_TIME FROM PERS WHERE PERS_ID = ?"), {{{}, wizard->fMotherID}}).isNull());
 }
 
+// Parents and children born long ago are not living, whatever their marks.
+TEST_F(FamilyWizardTest, BirthsRunTheLivingRule)
+{
+    type(wizard->edFatherBirthday, QStringLiteral("1850"));
+    type(wizard->edMotherBirthday, QStringLiteral("1990"));
+    addChild(1, [this](TfmChild& d) {
+        d.edFirstName->setText(QStringLiteral("Старший"));
+        type(d.edBirthDay, QStringLiteral("abt 1880"));
+    });
+    addChild(1, [](TfmChild& d) { d.edFirstName->setText(QStringLiteral("Без даты")); });
+    ASSERT_TRUE(wizard->SaveFamily());
+    QStringList living;
+    for (const auto& r : rows(QStringLiteral("SELECT GIVN, IS_LIFE <> 0 FROM PERS WHERE PERS_ID IN (?, ?) OR PERS_ID IN "
+                                             "(SELECT PERS_ID FROM CHILD) ORDER BY PERS_ID"),
+                              {{{}, wizard->fFatherID}, {{}, wizard->fMotherID}}))
+        living << r[1].toString();
+    EXPECT_EQ(living, (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")}));
+}
+
 TEST_F(FamilyWizardTest, FailureAtTheChildLinkLeavesNothing)
 {
     type(wizard->edFatherBirthday, QStringLiteral("12.03.1900"));

@@ -1,6 +1,7 @@
 #include "PersonEditorFixture.h"
 
 #include "common/dates/DateCache.h"
+#include "common/dates/DateClock.h"
 #include "database/dates/DateCacheSync.h"
 
 #include <QDoubleSpinBox>
@@ -215,11 +216,17 @@ TEST_F(NewPersonTest, LivingNewPersonStoresNoDeathOrBurial)
     EXPECT_TRUE(p[0][2].isNull());
     EXPECT_NE(p[0][3].toInt(), 0);
     EXPECT_EQ(count(QStringLiteral("DATES")), 0);
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE PERS_ID = ?"), {{{}, e.fPersId}}).toInt(), 1); // the birth
+    // No birth either: nothing of it is known.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE PERS_ID = ?"), {{{}, e.fPersId}}).toInt(), 0);
 }
 
 TEST_F(NewPersonTest, EditKeepsEventsInStepWithTheLivingMark)
 {
+    // In 1960 a man born in 1900 may be living.
+    setDateClock(QDateTime(QDate(1960, 1, 1), QTime(12, 0)));
+    struct ClockBack {
+        ~ClockBack() { setDateClock(std::nullopt); }
+    } clockBack;
     TfmPers& created = open(0, QStringLiteral("M"));
     fill(created);
     ASSERT_TRUE(ok());
@@ -250,13 +257,14 @@ TEST_F(NewPersonTest, EditKeepsEventsInStepWithTheLivingMark)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_FACT WHERE FACT_TYPE_ID = 12")).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT ACTION_ID FROM PERS_HIST WHERE PERS_ID = ? ORDER BY PERS_HIST_ID DESC"), {{{}, id}}).toInt(), 1);
 
-    // Dead again: the events come back.
+    // Dead again: the death comes back; a burial of which nothing is known does not.
     TfmPers& again = open(1, {}, -1, -1, id);
     EXPECT_EQ(again.edAlia->text(), QStringLiteral("Тульский"));
     again.cbIsLife->click();
     type(again.edDeadDay, QStringLiteral("01.01.1950"));
     ASSERT_TRUE(ok());
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE EVEN_TYPE_ID IN (69, 58) AND PERS_ID = ?"), {{{}, id}}).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE EVEN_TYPE_ID = 69 AND PERS_ID = ?"), {{{}, id}}).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE EVEN_TYPE_ID = 58 AND PERS_ID = ?"), {{{}, id}}).toInt(), 0);
     EXPECT_FALSE(value(QStringLiteral("SELECT DEAD_DATE_ID FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).isNull());
 }
 

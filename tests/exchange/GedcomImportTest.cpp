@@ -75,8 +75,9 @@ TEST_F(GedcomImport, RegistersTheNewProjectWithItsSettings)
     EXPECT_EQ(scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'NAME'")).toString(),
               QStringLiteral("Imported"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'LANG'")).toString(), QStringLiteral("2"));
+    // The English project's template puts the given name first.
     EXPECT_EQ(rows(QStringLiteral("SELECT DISPLAY_NAME, SURN, GIVN, SEX, IS_LIFE FROM PERS")),
-              QStringList{QStringLiteral("Smith Anna|Smith|Anna|F|1")});
+              QStringList{QStringLiteral("Anna Smith|Smith|Anna|F|1")});
 }
 
 TEST_F(GedcomImport, ListsWhatIsNotImportedAndKeepsTheRest)

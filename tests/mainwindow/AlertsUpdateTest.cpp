@@ -121,6 +121,45 @@ TEST(Alerts, ContactsMailAndClosingStopsTheRest)
     shell::setUrlOpener({});
 }
 
+// An alert the user closes stays closed for the rest of the day, also after
+// a new start; one that closed by itself comes again; another day all do.
+TEST(Alerts, ClosedByTheUserNotShownAgainThatDay)
+{
+    ClockFixed clock;
+    {
+        Registry reg;
+        reg.openKey(QString::fromLatin1(ReminderAlerts::kClosedKey), true);
+        reg.deleteValue(QString::fromLatin1(ReminderAlerts::kClosedValue));
+    }
+    MainWindowEnv env;
+    const int a = env.addProject(QStringLiteral("Alpha"));
+    addBirthdays(env.projectFile(a), 3);
+    TfmMain* w = env.start();
+    w->openFromRecent(a);
+    auto shown = [w] {
+        ReminderAlerts alerts(w);
+        alerts.start(CollectReminders(dmMain->ADOConnection, dateClockToday()));
+        QStringList names;
+        for (std::size_t i = 0; i < alerts.reminders().size(); ++i)
+            alerts.tmGenerateMessageTimer();
+        for (AlertWindow* al : alerts.alerts())
+            names << al->captionLabel->text();
+        return names;
+    };
+    {
+        ReminderAlerts alerts(w);
+        alerts.start(CollectReminders(dmMain->ADOConnection, dateClockToday()));
+        for (int i = 0; i < 3; ++i)
+            alerts.tmGenerateMessageTimer();
+        ASSERT_EQ(alerts.alerts().size(), 3);
+        alerts.alerts()[0]->closeButton->click(); // Person 1, by the user
+        alerts.alerts()[0]->close();              // Person 2, by itself
+    }
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Person 2"), QStringLiteral("Person 3")}));
+    setDateClock(QDateTime(QDate(2025, 6, 10).addDays(-1), QTime(9, 0)));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Person 1"), QStringLiteral("Person 2"), QStringLiteral("Person 3")}));
+}
+
 TEST(Alerts, PictureScaledIntoTheTopLeftCorner)
 {
     QImage photo(200, 100, QImage::Format_RGB32);

@@ -248,6 +248,21 @@ TEST_F(PersonCardTest, EventsInTheUsersOrderWithAgesAndPictures)
     EXPECT_EQ(count(card(QStringLiteral("EVEN_1"), ivan), img), 0);
 }
 
+// A marriage is an event of both partners: each card lists it with the other.
+TEST_F(PersonCardTest, MarriageListedOnBothPartnersCards)
+{
+    const int man = addPerson(QStringLiteral("Jan"), QStringLiteral("M"), false, date(1900, 1, 1, QStringLiteral("1900")));
+    const int wife = addPerson(QStringLiteral("Eva"), QStringLiteral("F"), false, date(1902, 1, 1, QStringLiteral("1902")));
+    addFamily(man, wife);
+    event(man, 83, date(1925, 6, 1, QStringLiteral("1925")), {}, wife);
+    for (auto [persId, other, age] : {std::tuple{man, "Eva", "25 years"}, std::tuple{wife, "Jan", "23 years"}}) {
+        const QString text = card(QStringLiteral("EVEN_1"), persId);
+        EXPECT_TRUE(text.contains(QStringLiteral("<td class=\"st2\" width=\"20%\">1925<br>"))) << other;
+        EXPECT_TRUE(text.contains(QStringLiteral("<br>Second member: %1").arg(QLatin1String(other)))) << other;
+        EXPECT_TRUE(text.contains(QStringLiteral("align=\"center\">%1</i></td>").arg(QLatin1String(age)))) << other;
+    }
+}
+
 TEST_F(PersonCardTest, EventTabsShareFootnotesAndShowAwards)
 {
     const int ivan = addPerson(QStringLiteral("Ivan"));

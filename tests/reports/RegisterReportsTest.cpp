@@ -159,6 +159,42 @@ TEST_F(RegisterReportsTest, ChronologyOfRelativesWithAgesAndBirthPictures)
     EXPECT_TRUE(empty.contains(QStringLiteral("colspan=2>Event</th></tr>\r\n</table>\r\n<hr />\r\n<p>Number of events: 0,")));
 }
 
+// A man who is not living and has no death date is not aged past his
+// burial, and without one past the longest life, at his relatives' events.
+TEST_F(RegisterReportsTest, ChronologyOfAManWithoutADeathDateEnds)
+{
+    struct Case {
+        const char* what;
+        int burialYear; // 0: none
+        const char* ageAt1860;
+        const char* ageAtSonsDeath; // 1911
+    };
+    const Case cases[] = {{"nothing known of his end", 0, "60 years", ""}, {"buried in 1850", 1850, "", ""},
+                          {"buried in 1870", 1870, "60 years", ""}};
+    for (const Case& k : cases) {
+        const int man = person(QStringLiteral("Man"), QStringLiteral("M"), false, date(1800, 1, 1, QStringLiteral("1800")));
+        const int son = person(QStringLiteral("Son"), QStringLiteral("M"), false, date(1830, 1, 1, QStringLiteral("1830")));
+        family(man, QVariant(), {son});
+        event(man, 67, date(1800, 1, 1, QStringLiteral("1800")));
+        event(son, 67, date(1830, 1, 1, QStringLiteral("1830")));
+        event(man, 74, date(1860, 1, 1, QStringLiteral("1860")));
+        event(son, 69, date(1911, 1, 1, QStringLiteral("1911")));
+        if (k.burialYear)
+            event(man, 58, date(k.burialYear, 1, 1, QString::number(k.burialYear)));
+        const QString text = build(QStringLiteral("PERS_CHRONO"), man);
+        EXPECT_TRUE(text.contains(QStringLiteral("<td class=\"st2\">1830</td>\r\n  <td class=\"st2\">30 years</td>"))) << k.what;
+        EXPECT_TRUE(text.contains(QStringLiteral("<td class=\"st2\">1860</td>\r\n  <td class=\"st2\">%1</td>")
+                                      .arg(QString::fromUtf8(k.ageAt1860))))
+            << k.what;
+        EXPECT_TRUE(text.contains(QStringLiteral("<td class=\"st2\">1911</td>\r\n  <td class=\"st2\">%1</td>")
+                                      .arg(QString::fromUtf8(k.ageAtSonsDeath))))
+            << k.what << qPrintable(text);
+        // The card's events end the same way.
+        const QString cardText = card(QStringLiteral("EVEN_1"), man);
+        EXPECT_EQ(cardText.contains(QStringLiteral("align=\"center\">60 years</i></td>")), *k.ageAt1860 != 0) << k.what;
+    }
+}
+
 // --- words of the report's language ---
 
 // The few words the reports write around data follow the interface language;

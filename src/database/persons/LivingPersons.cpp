@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include <QString>
@@ -27,7 +28,7 @@ const QString& notLivingPersons()
 {
     static const QString sql = QStringLiteral(
         "FROM PERS AS P LEFT JOIN DATES AS B ON B.DATE_ID = P.BIRTH_DATE_ID "
-        "WHERE P.PERS_ID >= :from AND (P.IS_LIFE IS NULL OR P.IS_LIFE <> 0) AND ("
+        "WHERE P.PERS_ID >= :from AND P.PERS_ID <= :to AND (P.IS_LIFE IS NULL OR P.IS_LIFE <> 0) AND ("
         "EXISTS (SELECT 1 FROM PERS_EVEN AS E WHERE E.PERS_ID = P.PERS_ID AND E.EVEN_TYPE_ID IN (69, 58, 70)) "
         "OR EXISTS (SELECT 1 FROM PERS_EVEN AS E INNER JOIN DATES AS D ON D.DATE_ID = E.DATE_ID "
         "WHERE E.PERS_ID = P.PERS_ID AND (CASE WHEN D.Y1 > 0 THEN D.Y1 WHEN D.Y2 > 0 THEN D.Y2 "
@@ -64,9 +65,11 @@ void registerDateTextYear(db::Connection& project)
     project.setAttachment(key, std::make_shared<quint64>(project.generation()));
 }
 
-db::Params params(int currentYear, qint64 fromPersId)
+db::Params params(int currentYear, qint64 fromPersId, qint64 toPersId = std::numeric_limits<qint64>::max())
 {
-    return {{QStringLiteral(":from"), fromPersId}, {QStringLiteral(":limit"), currentYear - kLongestLife - 1}};
+    return {{QStringLiteral(":from"), fromPersId},
+            {QStringLiteral(":to"), toPersId},
+            {QStringLiteral(":limit"), currentYear - kLongestLife - 1}};
 }
 
 } // namespace
@@ -86,6 +89,17 @@ qint64 markNotLiving(db::Connection& project, int currentYear, qint64 fromPersId
     return project.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 0 WHERE PERS_ID IN (SELECT P.PERS_ID ") + notLivingPersons()
                             + QLatin1Char(')'),
                         params(currentYear, fromPersId));
+}
+
+bool markPersonNotLiving(db::Connection& project, qint64 persId, int currentYear)
+{
+    if (persId < 1)
+        return false;
+    registerDateTextYear(project);
+    return project.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 0 WHERE PERS_ID IN (SELECT P.PERS_ID ") + notLivingPersons()
+                            + QLatin1Char(')'),
+                        params(currentYear, persId, persId))
+           > 0;
 }
 
 bool livingChecked(db::Connection& project)

@@ -19,6 +19,10 @@ qint64 countNotLiving(db::Connection& project, int currentYear, qint64 fromPersI
 // the caller's transaction.
 qint64 markNotLiving(db::Connection& project, int currentYear, qint64 fromPersId = 0);
 
+// The same rule for one person, run whenever a birth or death of theirs is
+// saved; true when the person was marked not living.
+bool markPersonNotLiving(db::Connection& project, qint64 persId, int currentYear);
+
 // Whether the project was offered that change once already ("LIVING_CHECKED"
 // of CONFIG), and the mark that it was.
 bool livingChecked(db::Connection& project);

@@ -139,6 +139,60 @@ std::vector<TNotifyData> limitReminders(const std::vector<TNotifyData>& all, int
     return shown;
 }
 
+namespace {
+
+// Today's lines of the closed reminders by project; another day's text reads as none.
+QHash<QString, QString> closedToday(const QString& stored, const QDate& today)
+{
+    QHash<QString, QString> byProject;
+    const QStringList lines = stored.split(QLatin1Char('\n'));
+    if (lines.isEmpty() || lines.front() != today.toString(Qt::ISODate))
+        return byProject;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype tab = lines[i].lastIndexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            byProject.insert(lines[i].left(tab), lines[i].mid(tab + 1));
+    }
+    return byProject;
+}
+
+} // namespace
+
+QString closedRemindersAdded(const QString& stored, const QDate& today, const QString& project, qint64 persEvenId)
+{
+    QHash<QString, QString> byProject = closedToday(stored, today);
+    QString& ids = byProject[project];
+    if (!closedRemindersOf(stored, today, project).contains(persEvenId))
+        ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(persEvenId);
+    QStringList keys = byProject.keys();
+    keys.sort();
+    QString out = today.toString(Qt::ISODate);
+    for (const QString& k : keys)
+        out += QLatin1Char('\n') + k + QLatin1Char('\t') + byProject.value(k);
+    return out;
+}
+
+QSet<qint64> closedRemindersOf(const QString& stored, const QDate& today, const QString& project)
+{
+    QSet<qint64> out;
+    for (const QString& id : closedToday(stored, today).value(project).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 v = id.toLongLong(&ok);
+        if (ok)
+            out.insert(v);
+    }
+    return out;
+}
+
+std::vector<TNotifyData> withoutClosedReminders(const std::vector<TNotifyData>& all, const QSet<qint64>& closed)
+{
+    std::vector<TNotifyData> out;
+    for (const TNotifyData& r : all)
+        if (!closed.contains(r.PERS_EVEN_ID))
+            out.push_back(r);
+    return out;
+}
+
 PersonContacts personContacts(db::Connection& c, qint64 persId)
 {
     PersonContacts out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -46,6 +47,15 @@ std::vector<TNotifyData> CollectReminders(db::Connection& project, const QDate& 
 // At most `limit` reminders: those with the fewest days left (ties in found
 // order), kept in found order; `more` gets how many were left out.
 std::vector<TNotifyData> limitReminders(const std::vector<TNotifyData>& all, int limit, int& more);
+
+// The reminders the user closed today, kept as one text ("yyyy-MM-dd" on its
+// first line, then one line per project: its file, a tab, and the closed
+// events' PERS_EVEN_ID joined by ","). A later start on the same day shows
+// them no more; another day starts afresh.
+QString closedRemindersAdded(const QString& stored, const QDate& today, const QString& project, qint64 persEvenId);
+QSet<qint64> closedRemindersOf(const QString& stored, const QDate& today, const QString& project);
+// The reminders whose event is not in `closed`, in their order.
+std::vector<TNotifyData> withoutClosedReminders(const std::vector<TNotifyData>& all, const QSet<qint64>& closed);
 
 // A living person's phones and e-mail addresses from the facts coded
 // "PHON..." and "EMAIL...", each joined by ", ".

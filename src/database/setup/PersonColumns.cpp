@@ -1,6 +1,7 @@
 #include "database/setup/PersonColumns.h"
 
 #include "common/names/DisplayName.h"
+#include "database/persons/DisplayNames.h"
 #include "database/schema/FactColumns.h"
 #include "database/schema/JetTypes.h"
 #include "platform/core/Error.h"
@@ -73,26 +74,8 @@ void fillPersonColumn(db::Connection& project, int factTypeId, const QString& ki
 
 int RegenerateDisplayNames(db::Connection& project)
 {
-    struct Template {
-        QList<TNameItem> items;
-        int mode = 0;
-    };
-    Template bySex[3];
-    const char* const marks[3] = {"SEX_M", "SEX_F", "SEX_N"};
-    for (int i = 0; i < 3; ++i) {
-        auto q = project.prepare(QStringLiteral("SELECT T.ACTION_FN, TI.ITEM_NAME, TI.PRFX, TI.SPFX, TI.EMPTY_VALUE "
-                                                "FROM TEMPL AS T INNER JOIN TEMPL_ITEM AS TI ON T.TEMPL_ID = "
-                                                "TI.TEMPL_ID WHERE T.%1 <> 0 ORDER BY TI.SORT_ID")
-                                     .arg(QLatin1String(marks[i])));
-        bool firstRow = true;
-        while (q->step()) {
-            if (firstRow)
-                bySex[i].mode = q->value(0).toInt();
-            firstRow = false;
-            bySex[i].items.append({q->value(1).toString(), q->value(2).toString(), q->value(3).toString(),
-                                   q->value(4).toString()});
-        }
-    }
+    const DisplayNameTemplate bySex[3] = {loadNameTemplate(project, QStringLiteral("M")), loadNameTemplate(project, QStringLiteral("F")),
+                                   loadNameTemplate(project, QStringLiteral("N"))};
     db::Transaction tx(project);
     auto read = project.prepare(QStringLiteral(
         "SELECT PERS_ID, SEX, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, ALIA FROM PERS"));
@@ -104,7 +87,7 @@ int RegenerateDisplayNames(db::Connection& project)
     QHash<QString, QString> row;
     while (read->step()) {
         const QString sex = read->value(1).toString();
-        const Template& t = bySex[sex == QLatin1String("M") ? 0 : sex == QLatin1String("F") ? 1 : 2];
+        const DisplayNameTemplate& t = bySex[sex == QLatin1String("M") ? 0 : sex == QLatin1String("F") ? 1 : 2];
         for (int c = 0; c < codes.size(); ++c)
             row.insert(codes[c], read->value(c + 2).toString());
         write->reset();

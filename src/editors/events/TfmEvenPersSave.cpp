@@ -4,6 +4,7 @@
 #include "editors/events/TfmEvenPers.h"
 
 #include "common/MainState.h"
+#include "common/dates/DateClock.h"
 #include "common/dates/TcxDateEditM.h"
 #include "common/places/TcxPlaceEditM.h"
 #include "common/report/ShowTrace.h"
@@ -11,6 +12,7 @@
 #include "database/TdmMain.h"
 #include "database/dates/SaveDateEdit.h"
 #include "database/persons/EventRoleLimit.h"
+#include "database/persons/LivingPersons.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "database/relations/RelationSql.h"
 #include "editors/panels/CitationsPanel.h"
@@ -198,6 +200,8 @@ bool TfmEvenPers::SaveEvent()
             rel::exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ?, PLACE_START_ID = ? WHERE PERS1_ID = ? AND PERS2_ID = ? "
                                      "AND COALESCE(TYPE_ID, 1) = ?"),
                       {{{}, dateId}, {{}, placeId}, {{}, p1}, {{}, p2}, {{}, fEvenTypeId == 84 ? 2 : 1}});
+        // A birth, death or burial saved here may show the person cannot be living.
+        markPersonNotLiving(dmMain->ADOConnection, fMainPers1, dateClockToday().year());
         t.commit();
     } catch (const std::exception& e) {
         fEvenId = evenIdBefore;

@@ -152,6 +152,8 @@ public:
     int fSurnameMode = 0;
     QList<TNameItem> fNameItems;
     QString fInitialDisplayName;
+    // Surname, given and middle name as loaded (trimmed); empty for a new person.
+    QStringList fLoadedNames;
     bool fInitialAlive = false;
     QString fInitialDeathText;
     int fLifeTime = 0;
@@ -284,6 +286,9 @@ private:
     void SaveFixedEvent(int evenTypeId, int persId, const QVariant& dateId, const QVariant& placeId);
     void SaveOrDeleteFixedEvent(bool del, int evenTypeId, const QVariant& dateId, const QVariant& placeId, int persId);
     QVariant fieldValue(const EventFieldRow& row, QString& column) const;
+    // Whether a fixed event not yet stored would hold nothing: no date, place,
+    // note, restriction, added participant or field value.
+    bool fixedEventEmpty(int evenTypeId, const QVariant& dateId, const QVariant& placeId);
     bool linkRelative(int newId);
 
     QMap<QString, QLineEdit*> fieldsByCode_;

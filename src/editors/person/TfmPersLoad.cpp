@@ -11,6 +11,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/dates/SaveDateEdit.h"
+#include "database/persons/DisplayNames.h"
 #include "database/relations/RelationSql.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/person/PersonRules.h"
@@ -116,7 +117,7 @@ void TfmPers::LoadPerson()
     const auto p = firstRow(QStringLiteral("SELECT P.SEX, P.DYNASTY_ID, D.DYNASTY_NAME, P.SURN, P.GIVN, P.MIDN, P.MAR_SURN, P.NPFX, "
                                            "P.NICK, P.SPFX, P.NSFX, P.ALIA, P.IS_LIFE, P.BIRTH_DATE_ID, P.BIRTH_PLACE_ID, "
                                            "P.DEAD_DATE_ID, P.DEAD_PLACE_ID, P.RESN, P.NOTES, P.IMAGE_FOTO, P.LIFE_TIME, "
-                                           "P.LIFE_TIME_TYPE, PL1.LONG_NAME, PL1.GOOGLE_NAME, PL2.LONG_NAME, PL2.GOOGLE_NAME "
+                                           "P.LIFE_TIME_TYPE, PL1.LONG_NAME, PL1.GOOGLE_NAME, PL2.LONG_NAME, PL2.GOOGLE_NAME, P.DISPLAY_NAME "
                                            "FROM PERS AS P LEFT OUTER JOIN DYNASTY AS D ON P.DYNASTY_ID = D.DYNASTY_ID "
                                            "LEFT OUTER JOIN PLACE AS PL1 ON P.BIRTH_PLACE_ID = PL1.PLACE_ID "
                                            "LEFT OUTER JOIN PLACE AS PL2 ON P.DEAD_PLACE_ID = PL2.PLACE_ID WHERE P.PERS_ID = ?"),
@@ -137,6 +138,11 @@ void TfmPers::LoadPerson()
     } else {
         setSexIndex(2);
     }
+    // The person keeps the name it is stored under until a name part, the
+    // sex or the template changes: opening and saving renames no one.
+    if (!p[26].toString().isEmpty())
+        edDisplayName->setText(p[26].toString());
+    fLoadedNames = {names[0]->text().trimmed(), names[1]->text().trimmed(), names[2]->text().trimmed()};
     fDynastyId = toInt(p[1], 0);
     edDyna->setText(p[2].toString());
     setResn(toInt(p[17]));
@@ -377,21 +383,9 @@ void TfmPers::ApplyNewPersonPresets()
 
 void TfmPers::LoadNameTemplate(const QString& sex)
 {
-    const QString column = sex == QStringLiteral("M") ? QStringLiteral("SEX_M")
-                         : sex == QStringLiteral("F") ? QStringLiteral("SEX_F")
-                                                      : QStringLiteral("SEX_N");
-    fNameItems.clear();
-    fSurnameMode = 0;
-    bool first = true;
-    for (const auto& r : rows(QStringLiteral("SELECT T.ACTION_FN, TI.ITEM_NAME, TI.PRFX, TI.SPFX, TI.EMPTY_VALUE FROM TEMPL AS T "
-                                             "INNER JOIN TEMPL_ITEM AS TI ON T.TEMPL_ID = TI.TEMPL_ID WHERE T.%1 <> 0 "
-                                             "ORDER BY TI.SORT_ID")
-                                  .arg(column))) {
-        if (first)
-            fSurnameMode = toInt(r[0]);
-        first = false;
-        fNameItems.append(TNameItem{r[1].toString(), r[2].toString(), r[3].toString(), r[4].toString()});
-    }
+    DisplayNameTemplate t = loadNameTemplate(dmMain->ADOConnection, sex);
+    fNameItems = std::move(t.items);
+    fSurnameMode = t.mode;
 }
 
 QString TfmPers::BuildEditorDisplayName() const

@@ -5,12 +5,14 @@
 
 #include "common/MainState.h"
 #include "common/dates/DateArithmetic.h"
+#include "common/dates/DateClock.h"
 #include "common/dates/TcxDateEditM.h"
 #include "common/places/TcxPlaceEditM.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/dates/SaveDateEdit.h"
+#include "database/persons/LivingPersons.h"
 #include "database/persons/PersonNameIndex.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "database/schema/FactColumns.h"
@@ -30,6 +32,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 namespace kl {
@@ -86,6 +89,11 @@ bool TfmPers::checkDuplicates()
     const QString surn = trimmed(edSurn);
     const QString givn = trimmed(edGivn);
     const QString midn = trimmed(edMidn);
+    // A stored person whose name was not changed is not asked about it: the
+    // question is whether to change the name.
+    if (fMode != ModeNew && fLoadedNames.size() == 3 && fLoadedNames[0].compare(surn, Qt::CaseInsensitive) == 0
+        && fLoadedNames[1].compare(givn, Qt::CaseInsensitive) == 0 && fLoadedNames[2].compare(midn, Qt::CaseInsensitive) == 0)
+        return true;
     // One pass over PERS: the name parts compare without regard to case.
     const auto found = rows(QStringLiteral("SELECT P.PERS_ID, P.SURN, P.GIVN, P.MIDN, DB.DATE_STR, DD.DATE_STR FROM PERS AS P LEFT OUTER "
                                            "JOIN DATES AS DB ON P.BIRTH_DATE_ID = DB.DATE_ID LEFT OUTER JOIN DATES AS DD ON "
@@ -239,6 +247,12 @@ bool TfmPers::SavePerson()
         return false;
     }
     fModified = false;
+    // The living rule may have found the person cannot be living: the
+    // editor's mark tells the caller so.
+    if (cbIsLife->isChecked() && rel::firstInt(QStringLiteral("SELECT IS_LIFE FROM PERS WHERE PERS_ID = ?"), {{{}, fPersId}}).value_or(1) == 0) {
+        const QSignalBlocker block(cbIsLife);
+        cbIsLife->setChecked(false);
+    }
     person::afterPersonSaved(fPersId);
     return true;
 }
@@ -315,6 +329,8 @@ void TfmPers::storePerson()
         SaveOrDeleteFixedEvent(alive, 69, deathDate, deathPlace, fPersId);
         SaveOrDeleteFixedEvent(alive, 58, burialDate, burialPlace, fPersId);
     }
+    // Whoever cannot be living by the dates saved is not, whatever the mark.
+    markPersonNotLiving(dmMain->ADOConnection, fPersId, dateClockToday().year());
 }
 
 void TfmPers::savePortraits(bool isNew)
@@ -473,6 +489,29 @@ QVariant TfmPers::fieldValue(const EventFieldRow& row, QString& column) const
     return {};
 }
 
+bool TfmPers::fixedEventEmpty(int type, const QVariant& dateId, const QVariant& placeId)
+{
+    if (!dateId.isNull() || !placeId.isNull())
+        return false;
+    const TSimpleEven& h = holder(type);
+    if (h.Resn > 0 || !h.Notes.trimmed().isEmpty())
+        return false;
+    for (const EventMemRow& m : dxMem)
+        if (m.EVEN_TYPE_ID == type && m.STATUS == 0)
+            return false;
+    for (const EventFieldRow& f : dxFields) {
+        if (f.EVEN_TYPE_ID != type)
+            continue;
+        QString column;
+        const QVariant value = fieldValue(f, column);
+        if (column.isEmpty() || value.isNull())
+            continue;
+        if (f.COLUMN_TYPE == QStringLiteral("BOOL") ? value.toString() == QStringLiteral("True") : !value.toString().trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
 void TfmPers::SaveFixedEvent(int type, int persId, const QVariant& dateId, const QVariant& placeId)
 {
     const TSimpleEven& h = holder(type);
@@ -485,6 +524,10 @@ void TfmPers::SaveFixedEvent(int type, int persId, const QVariant& dateId, const
     };
     int evenId = 0;
     const bool found = !ev.empty();
+    // A birth, death or burial of which nothing is known is not stored:
+    // every save of a person would add one. A stored one stays.
+    if (!found && fixedEventEmpty(type, dateId, placeId))
+        return;
     if (found) {
         evenId = ev[0].toInt();
         rel::exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ?, NOTES = ?, RESN = ? WHERE PERS_EVEN_ID = ?"),

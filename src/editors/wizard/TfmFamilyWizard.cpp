@@ -2,6 +2,7 @@
 
 #include "common/MainState.h"
 #include "common/dates/DateArithmetic.h"
+#include "common/dates/DateClock.h"
 #include "common/dates/DateField.h"
 #include "common/dates/DateParse.h"
 #include "common/dates/TcxDateEditM.h"
@@ -12,6 +13,7 @@
 #include "database/PersonEvents.h"
 #include "database/TdmMain.h"
 #include "database/dates/SaveDateEdit.h"
+#include "database/persons/LivingPersons.h"
 #include "database/persons/PersonNameIndex.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "database/relations/CoupleEvents.h"
@@ -651,6 +653,7 @@ int TfmFamilyWizard::storeParent(bool father)
     SetPersEvent(67, id, birthId, birthPlaceId);
     if (!alive)
         SetPersEvent(69, id, deathId, deathPlaceId);
+    markPersonNotLiving(dmMain->ADOConnection, id, dateClockToday().year());
     PersonNameIndex::ofProject().addPerson(id, display);
     return id;
 }
@@ -687,6 +690,7 @@ int TfmFamilyWizard::storeChild(const WizardChildRow& row)
     SetPersEvent(67, id, birthId, birthPlaceId);
     if (!row.IS_LIFE)
         SetPersEvent(69, id, deathId, deathPlaceId);
+    markPersonNotLiving(dmMain->ADOConnection, id, dateClockToday().year());
     PersonNameIndex::ofProject().addPerson(id, row.DISPLAY_NAME);
     return id;
 }

@@ -8,6 +8,7 @@
 #include "common/utils/ValueText.h"
 #include "database/documents/DocumentFiles.h"
 #include "database/documents/DocumentThumbnail.h"
+#include "database/persons/DisplayNames.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -764,7 +765,11 @@ void ImportWriter::writeIndividual(TIndi& indi)
                                "RESN, IS_PRIVATE, CREATE_DATE, MODIFY_DATE, NOTES, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, "
                                "DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), "
                                "?, ?, ?, ?, ?, ?, ?, ?)"),
-               {persId, main.display, main.surname, main.given, main.middle, main.second, main.prefix, main.nick, main.surnamePrefix,
+               {persId,
+                importedDisplayName(c_, sex, personNameParts(main.surname, main.given, main.middle, main.second, main.prefix, main.nick,
+                                                             main.surnamePrefix, main.suffix),
+                                    indi.Names.empty() ? QString() : indi.Names.front().more().Display),
+                main.surname, main.given, main.middle, main.second, main.prefix, main.nick, main.surnamePrefix,
                 main.suffix, sex, resn, isPrivate ? 1 : 0, changeDate(indi), notes, life.dead ? 0 : 1, life.birthDate,
                 life.birthPlace, life.deathDate, life.deathPlace, lifeTime(life)});
     if (o_.afterRecordRow)

@@ -1,11 +1,13 @@
 #include "mainwindow/backstage/ReminderAlerts.h"
 
+#include "common/dates/DateClock.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/backstage/BackstageHooks.h"
 #include "mainwindow/backstage/CommandIcons.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "platform/settings/Registry.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/text/Format.h"
 #include "platform/ui/DataImage.h"
@@ -101,7 +103,10 @@ AlertWindow::AlertWindow(ReminderAlerts& manager, int index, const QString& capt
     row->addStretch(1);
     column->addLayout(row);
     setMaximumWidth(500);
-    connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(closeButton, &QToolButton::clicked, this, [this] {
+        manager_.rememberClosed(index_);
+        close();
+    });
     autoClose.setSingleShot(true);
     autoClose.setInterval(15000);
     connect(&autoClose, &QTimer::timeout, this, [this] {
@@ -140,9 +145,29 @@ ReminderAlerts::~ReminderAlerts()
         }
 }
 
+namespace {
+
+// The project a reminder belongs to, as the memory of closed ones names it.
+QString projectKey()
+{
+    db::Connection* c = project();
+    return c ? c->path() : QString();
+}
+
+QString closedStored()
+{
+    Registry reg;
+    if (!reg.openKey(QString::fromLatin1(ReminderAlerts::kClosedKey), false))
+        return {};
+    return reg.readString(QString::fromLatin1(ReminderAlerts::kClosedValue));
+}
+
+} // namespace
+
 void ReminderAlerts::start(const std::vector<TNotifyData>& all)
 {
-    list_ = limitReminders(all, kMaxAlerts, more_);
+    const QSet<qint64> closed = closedRemindersOf(closedStored(), dateClockToday(), projectKey());
+    list_ = limitReminders(withoutClosedReminders(all, closed), kMaxAlerts, more_);
     pos_ = 0;
     if (!list_.empty())
         tmGenerateMessage.start();
@@ -249,6 +274,18 @@ void ReminderAlerts::dxAlertWindowManagerButtonClick(AlertWindow* alert, int but
         if (!link.isEmpty())
             shell::openWebLink(link);
     }
+}
+
+void ReminderAlerts::rememberClosed(int index)
+{
+    if (index < 0 || index >= static_cast<int>(list_.size()))
+        return;
+    const QString stored = closedStored();
+    Registry reg;
+    reg.openKey(QString::fromLatin1(kClosedKey), true);
+    reg.writeString(QString::fromLatin1(kClosedValue),
+                    closedRemindersAdded(stored, dateClockToday(), projectKey(), list_[static_cast<size_t>(index)].PERS_EVEN_ID));
+    reg.closeKey();
 }
 
 void ReminderAlerts::dxAlertWindowManagerClose(AlertWindow* alert)

@@ -42,7 +42,8 @@ private:
 };
 
 // The anniversary alerts of a start: at most 20, shown one every 5 s in the
-// order found, stacked up from the bottom-right corner of the screen.
+// order found, stacked up from the bottom-right corner of the screen; those
+// the user closed earlier the same day are left out.
 class ReminderAlerts : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +62,11 @@ public:
     void tmGenerateMessageTimer();
     void dxAlertWindowManagerButtonClick(AlertWindow* alert, int button);
     void dxAlertWindowManagerClose(AlertWindow* alert);
+    // The user closed the alert of this reminder: not shown again today.
+    void rememberClosed(int index);
+    // Where the reminders closed today are kept (registry key and value).
+    static constexpr const char* kClosedKey = "SOFTWARE\\KL\\fmMain";
+    static constexpr const char* kClosedValue = "RemindersClosedToday";
 
     // The 96 x 96 alert picture: the photo (or silhouette) scaled down to fit
     // with its longer side 96, drawn in the top-left corner; smaller ones as they are.

@@ -1,5 +1,6 @@
 #include "reports/builders/person/PersonCard.h"
 
+#include "database/dates/ChronologyEnd.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Numbers.h"
 #include "reports/builders/ReportContext.h"
@@ -21,8 +22,9 @@ QString CreatePersReport(const ReportContext& context, const ReportRequest& requ
                                                       "FROM PERS WHERE PERS_ID = ?"));
     pers.run({{{}, request.recordId}});
     card.birthDateId = pers.integer("BIRTH_DATE_ID");
-    card.deadDateId = pers.integer("DEAD_DATE_ID");
-    card.lifeTime = static_cast<int>(text::roundHalfEven(pers.real("LIFE_TIME")));
+    const ChronologyEnd end = chronologyEnd(*context.project, request.recordId);
+    card.deadDateId = end.deathDateId;
+    card.lifeTime = end.lifeYears;
     file.line(QStringLiteral("<h2 align=\"center\">") + h(pers.text("DISPLAY_NAME")) + QStringLiteral("</h2>"));
     file.line(QStringLiteral("<br>"));
 

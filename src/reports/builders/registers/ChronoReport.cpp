@@ -2,6 +2,7 @@
 
 #include "common/dates/PersChrone.h"
 #include "common/strings/FormatText.h"
+#include "database/dates/ChronologyEnd.h"
 #include "database/datasets/DateAccess.h"
 #include "database/dates/LoadPersChronoEvents.h"
 #include "platform/db/Connection.h"
@@ -106,8 +107,9 @@ void writeChrono(const ReportContext& context, const ReportRequest& request, Rep
                                                       "FROM PERS WHERE PERS_ID = ?"));
     pers.run({{{}, persId}});
     const int birthId = pers.integer("BIRTH_DATE_ID");
-    const int deadId = pers.integer("DEAD_DATE_ID");
-    const int lifeTime = static_cast<int>(text::roundHalfEven(pers.real("LIFE_TIME")));
+    const ChronologyEnd end = chronologyEnd(*context.project, persId);
+    const int deadId = end.deathDateId;
+    const int lifeTime = end.lifeYears;
     beginReport(file, kind, request, sections, formatText(context.text(kind.title), {h(pers.text("DISPLAY_NAME"))}));
     file.line(QStringLiteral("<table class=\"st1\" border=\"0\" width=\"100%\">"));
     file.line(QStringLiteral("<tr><th>") + context.text(LocRes::sDate) + QStringLiteral("</th><th>") + context.text(LocRes::sAge)

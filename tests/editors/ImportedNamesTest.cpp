@@ -1,0 +1,150 @@
+// Names of imported persons: built by the project's own display-name template
+// at the import, and kept as they are by a save or a sync that changes no name.
+#include "PersonEditorFixture.h"
+
+#include "database/persons/DisplayNames.h"
+#include "platform/db/Statement.h"
+#include "support/ExampleTree.h"
+#include "support/ProjectFixture.h"
+
+#include <QFile>
+
+#include <map>
+
+namespace kl::test {
+
+namespace {
+
+class ImportedNamesTest : public PersonEditorTest {
+public:
+    // Imports `ged` into a new project of the language (1 Russian, 2 English)
+    // and makes it the data module's project.
+    bool importAndOpen(const QString& ged, int langId)
+    {
+        const QString folder = tempDir->path() + QStringLiteral("/import%1").arg(++runs);
+        QDir().mkpath(folder);
+        gedcom::ImportOptions o = exampleTreeImport(ged, makeMaster(folder), binDir(), folder);
+        o.details.langId = langId;
+        const gedcom::ImportResult r = gedcom::runGedcomImport(o);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        if (!r.ok)
+            return false;
+        TdmMain::connectTo(dm->ADOConnection, o.details.file);
+        return true;
+    }
+    QString gedcomFile(const QByteArray& text)
+    {
+        const QString path = tempDir->path() + QStringLiteral("/names%1.ged").arg(runs + 1);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return path;
+    }
+    // Every person's display name by PERS_ID.
+    std::map<int, QString> names()
+    {
+        std::map<int, QString> out;
+        db::Statement st(conn(), QStringLiteral("SELECT PERS_ID, DISPLAY_NAME FROM PERS"));
+        while (st.step())
+            out[static_cast<int>(st.int64(0))] = st.text(1);
+        return out;
+    }
+    int runs = 0;
+};
+
+const QByteArray kFamily = "0 HEAD\n1 SOUR PAF\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+                           "0 @I1@ INDI\n1 NAME Mathias /Kedzior/\n1 SEX M\n"
+                           "0 @I2@ INDI\n1 NAME Anna /Kowal (Nowak)/\n1 SEX F\n"
+                           "0 @I3@ INDI\n1 NAME Kit /Warner/\n"
+                           "0 @I4@ INDI\n1 NAME Jan /Nowak/\n2 DISPLAY Nowak, Jan (the elder)\n1 SEX M\n"
+                           "0 TRLR\n";
+
+} // namespace
+
+TEST_F(ImportedNamesTest, ImportBuildsNamesByTheProjectsTemplate)
+{
+    struct Case {
+        int langId;
+        const char* kedzior;
+        const char* anna;
+        const char* kit;
+    };
+    const Case cases[] = {{2, "Mathias Kedzior", "Anna Kowal (Nowak)", "Kit Warner"},
+                          {1, "Kedzior Mathias", "Kowal Anna (Nowak)", "Warner Kit"}};
+    for (const Case& k : cases) {
+        ASSERT_TRUE(importAndOpen(gedcomFile(kFamily), k.langId));
+        const QStringList expected = {QString::fromUtf8(k.kedzior), QString::fromUtf8(k.anna), QString::fromUtf8(k.kit),
+                                      QStringLiteral("Nowak, Jan (the elder)")};
+        QStringList got;
+        for (const auto& [id, name] : names())
+            got << name;
+        EXPECT_EQ(got, expected) << k.langId;
+        // Opened and saved unchanged: every name stays.
+        for (const auto& [id, name] : names()) {
+            TfmPers& e = open(1, {}, -1, -1, id);
+            EXPECT_EQ(e.edDisplayName->text(), name);
+            ASSERT_TRUE(e.SavePerson());
+            e.reject();
+            EXPECT_EQ(value(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString(), name);
+        }
+    }
+}
+
+// Gramps' example tree: imported, 200 persons saved unchanged through the
+// editor, every person written again as a sync writes it: no name changes.
+TEST_F(ImportedNamesTest, ExampleTreeKeepsEveryNameThroughSaveAndSync)
+{
+    const QString ged = exampleTreeGedcom();
+    if (ged.isEmpty())
+        GTEST_SKIP() << "KL_EXAMPLE_GED names no GEDCOM file";
+    ASSERT_TRUE(importAndOpen(ged, 2));
+    const std::map<int, QString> before = names();
+    ASSERT_GT(before.size(), 2000u);
+    // The import built them by the English template: given name first.
+    const int warren = value(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Warner' AND GIVN = 'Warren'")).toInt();
+    ASSERT_GT(warren, 0);
+    EXPECT_EQ(before.at(warren), QStringLiteral("Warren W. Warner"));
+
+    // Every tenth person until 200 are saved; a person whose dates the save's
+    // checks refuse (a burial before the death) is passed over.
+    int saved = 0, refused = 0, i = 0;
+    for (const auto& [id, name] : before) {
+        if (saved == 200)
+            break;
+        if (i++ % 10 != 0)
+            continue;
+        TfmPers& e = open(1, {}, -1, -1, id);
+        messages.clearAsked();
+        try {
+            ASSERT_TRUE(e.SavePerson()) << id;
+            ++saved;
+        } catch (const std::exception&) {
+            ASSERT_FALSE(messages.asked().empty()) << id;
+            ++refused;
+        }
+        e.reject();
+    }
+    EXPECT_EQ(saved, 200);
+    EXPECT_LT(refused, 20);
+
+    db::Statement st(conn(), QStringLiteral("SELECT PERS_ID, SEX, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, ALIA FROM PERS"));
+    int kept = 0, built = 0;
+    while (st.step()) {
+        const PersonNameParts parts = personNameParts(st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), st.text(7),
+                                                      st.text(8), st.text(9), st.text(10));
+        const QString& stored = before.at(static_cast<int>(st.int64(0)));
+        kept += keptOrBuiltDisplayName(conn(), st.int64(0), st.text(1), parts) == stored ? 1 : 0;
+        // What the import wrote is what the template builds: a later rebuild renames no one either.
+        built += buildPersonDisplayName(conn(), st.text(1), parts) == stored ? 1 : 0;
+    }
+    EXPECT_EQ(kept, static_cast<int>(before.size()));
+    EXPECT_EQ(built, static_cast<int>(before.size()));
+    const std::map<int, QString> after = names();
+    int changed = 0;
+    for (const auto& [id, name] : before)
+        if (after.at(id) != name && ++changed <= 5)
+            ADD_FAILURE() << id << ": " << name.toStdString() << " -> " << after.at(id).toStdString();
+    EXPECT_EQ(changed, 0);
+}
+
+} // namespace kl::test
