@@ -249,6 +249,7 @@ void SyncHandler::reset()
     refusedNumbers_.clear();
     refusedAddresses_.clear();
     exchange_ = Exchange();
+    ++projGeneration_;
     for (db::MemTable* t : {&t_.dxClient, &t_.dxClientProj}) {
         t->setFiltered(false);
         t->close();
@@ -460,7 +461,7 @@ DataJob SyncHandler::initJob() const
     return job;
 }
 
-void SyncHandler::identify(int conn, ParsedData init)
+void SyncHandler::identify(int conn, ParsedData init, int leadingRows, int generation)
 {
     db::MemTable& c = t_.dxClient;
     db::MemTable& p = t_.dxClientProj;
@@ -487,25 +488,45 @@ void SyncHandler::identify(int conn, ParsedData init)
     const std::vector<db::FieldDef> fields = storedFields(p);
     const int recCol = p.fieldIndex(QStringLiteral("REC_ID"));
     const int clientCol = p.fieldIndex(QStringLiteral("CLIENT_ID"));
+    const int held = p.storedRowCount();
     int next = highest(p, "REC_ID") + 1;
-    db::RowStore rows;
-    rows.reset(int(fields.size()));
-    CellWriter w(rows);
-    copyRows(p, fields, rows, w, [](int) { return true; });
     const QVariantList newRow{next++, clientId, 0, newProjectRowName(), QStringLiteral("RU"), 0, QVariant()};
-    int row = rows.appendRow();
-    for (int col = 0; col < int(fields.size()) && col < newRow.size(); ++col)
-        w.set(row, col, fields[size_t(col)], newRow[col]);
-    const db::RowStore& sent = init.rows;
-    for (int r = 0; r < sent.rowCount(); ++r) {
-        row = rows.appendRow();
-        for (int col = 0; col < int(fields.size()) && col < sent.columnCount(); ++col)
-            w.set(row, col, fields[size_t(col)], sent.value(r, col));
-        rows.setInteger(row, recCol, next++);
-        rows.setInteger(row, clientCol, clientId);
+    auto fillNewRow = [&](db::RowStore& rows, CellWriter& w, int row) {
+        for (int col = 0; col < int(fields.size()) && col < newRow.size(); ++col)
+            w.set(row, col, fields[size_t(col)], newRow[col]);
+    };
+    if (generation == projGeneration_ && leadingRows == held + 1 && init.rows.rowCount() >= leadingRows) {
+        // The reader left the places of the rows held and of the new-project
+        // row: the projects are taken as they were read, not copied.
+        db::RowStore& rows = init.rows;
+        CellWriter w(rows);
+        for (int r = 0; r < held; ++r)
+            for (int col = 0; col < int(fields.size()); ++col)
+                w.set(r, col, fields[size_t(col)], p.valueAt(r, col));
+        fillNewRow(rows, w, held);
+        for (int r = leadingRows; r < rows.rowCount(); ++r) {
+            rows.setInteger(r, recCol, next++);
+            rows.setInteger(r, clientCol, clientId);
+        }
+        p.replaceRows(std::move(rows));
+    } else {
+        db::RowStore rows;
+        rows.reset(int(fields.size()));
+        CellWriter w(rows);
+        copyRows(p, fields, rows, w, [](int) { return true; });
+        fillNewRow(rows, w, rows.appendRow());
+        const db::RowStore& sent = init.rows;
+        for (int r = leadingRows; r < sent.rowCount(); ++r) {
+            const int row = rows.appendRow();
+            for (int col = 0; col < int(fields.size()) && col < sent.columnCount(); ++col)
+                w.set(row, col, fields[size_t(col)], sent.value(r, col));
+            rows.setInteger(row, recCol, next++);
+            rows.setInteger(row, clientCol, clientId);
+        }
+        init.rows = db::RowStore();
+        p.replaceRows(std::move(rows));
     }
-    init.rows = db::RowStore();
-    p.replaceRows(std::move(rows));
+    ++projGeneration_;
     out_.send(conn, infoReply(clientNo));
     out_.clientIdentified(clientId);
 }
@@ -541,6 +562,7 @@ void SyncHandler::forgetClient(int conn)
     CellWriter w(rows);
     copyRows(p, fields, rows, w, [&](int r) { return !ids.contains(p.valueAt(r, pCol).toInt()); });
     p.replaceRows(std::move(rows));
+    ++projGeneration_;
 }
 
 int SyncHandler::startReceive(int clientId, int projectId)
@@ -621,6 +643,8 @@ ParsedData parseDataLine(QByteArrayView line, const DataJob& job)
         const RowFn rowFn = init ? initRow : kRowFns[size_t(job.step)];
         const int columns = int(job.fields.size());
         out.rows.reset(columns);
+        for (int k = 0; init && k < job.leadingRows; ++k)
+            out.rows.appendRow();
         CellWriter w(out.rows);
         // Each record goes into its row as it is read.
         for (int k = 0; k < n; ++k) {
@@ -673,8 +697,12 @@ std::optional<DataJob> SyncHandler::dataJob(int conn, const QByteArray& line) co
     while (end < line.size() && end - at < 16 && line[end] != '|' && line[end] != '\r' && line[end] != '\n')
         ++end;
     const QString cmd = QString::fromLatin1(line.mid(at, end - at));
-    if (cmd == QLatin1String("INIT"))
-        return initJob();
+    if (cmd == QLatin1String("INIT")) {
+        DataJob job = initJob();
+        job.leadingRows = t_.dxClientProj.storedRowCount() + 1;
+        job.generation = projGeneration_;
+        return job;
+    }
     if (!exchange_.active || exchange_.conn != conn || !isDataCommand(cmd))
         return std::nullopt;
     DataJob job;
@@ -696,7 +724,7 @@ void SyncHandler::dataParsed(int conn, const DataJob& job, ParsedData result)
         if (!result.error.isEmpty())
             out_.receiveError(result.error);
         else
-            identify(conn, std::move(result));
+            identify(conn, std::move(result), job.leadingRows, job.generation);
         return;
     }
     // The exchange may have ended, or another begun, while the message was read.

@@ -67,6 +67,12 @@ struct DataJob {
     QString clientNo;
     int projectId = 0;
     std::vector<db::FieldDef> fields;
+    // INIT: rows left blank at the start for the rows the client-project
+    // table held when the job was made and the client's new-project row, so
+    // that the window fills them and takes the rows as they are, unless the
+    // table changed meanwhile (its generation).
+    int leadingRows = 0;
+    int generation = -1;
     // Records read so far and in all, for the progress the window shows.
     std::shared_ptr<std::atomic<int>> done = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> total = std::make_shared<std::atomic<int>>(0);
@@ -173,7 +179,7 @@ private:
     };
 
     void initBeforeAcceptance(int conn, Conn& c, const QByteArray& line);
-    void identify(int conn, ParsedData init);
+    void identify(int conn, ParsedData init, int leadingRows = 0, int generation = -1);
     void handleDoneLoad(const QString& clientNo);
     void fail(const QString& message);
     void askNext();
@@ -195,6 +201,7 @@ private:
     QHash<QString, qint64> askedAt_; // address -> when its last question was raised
     std::function<qint64()> clock_;
     Exchange exchange_;
+    int projGeneration_ = 0; // counts the handler's changes of the client-project table
 };
 
 

@@ -328,7 +328,12 @@ TEST(SyncTab, QuestionsStandBesideTheWindowOneAtATime)
                 open << m;
         return open;
     };
-    auto initsHeard = [&] { return s.tab->edLog->toPlainText().count(QStringLiteral(": INIT\n")); };
+    auto initsHeard = [&] {
+        int n = 0;
+        for (const QString& line : s.tab->edLog->toPlainText().split(QLatin1Char('\n')))
+            n += line.startsWith(QStringLiteral("Client: ")) && line.endsWith(QStringLiteral(": INIT")) ? 1 : 0;
+        return n;
+    };
     SyncTestClient a, b;
     ASSERT_TRUE(a.connectTo(port, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")));
     a.sendLine(QStringLiteral("INIT|C1|Galaxy S21|0|"));
