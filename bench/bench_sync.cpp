@@ -5,6 +5,12 @@
 //   sync_loopback_s: the generated 10,000-person project (bar 10 s);
 //   sync_loopback_100k_s: the generated 100,000-person project, or the one
 //     named on the command line (bar 40 s).
+// And the longest stretch the window does not answer (between two ticks of a
+// 10 ms timer) while a client on a thread of its own sends
+//   sync_window_pause_ms: one data message of 1,000,000 persons, 41 MB
+//     (bar 100 ms);
+//   sync_second_init_pause_ms: a second INIT listing 40,000 projects
+//     (bar 100 ms).
 // Exits non-zero when a figure is over its bar.
 #include "BenchMainWindow.h"
 #include "BenchReport.h"
@@ -16,20 +22,25 @@
 #include "platform/db/Connection.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Application.h"
+#include "support/PeerSockets.h"
 #include "support/SyncTestClient.h"
 #include "support/SyncTestUi.h"
 #include "sync/ImportMobile.h"
 #include "sync/SendProject.h"
 #include "sync/SyncServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <numeric>
+#include <thread>
 
 using namespace kl;
 
@@ -37,6 +48,7 @@ namespace {
 
 constexpr double kBarS = 10;
 constexpr double kBar100kS = 40;
+constexpr double kBarPauseMs = 100;
 
 // One exchange both ways with the project registered as `projId`; the
 // seconds it took, or a negative number when it failed.
@@ -101,6 +113,50 @@ double exchange(TdmMain& dm, int projId, const QString& folder, const QString& i
     return imported ? sendS + receiveS : -1;
 }
 
+// The longest stretch in milliseconds the window did not answer while a
+// client on its own thread sent `lines` one after the other, each after the
+// reply to the previous one (an empty line: only a reply is read); negative
+// when the client did not get every reply.
+double longestPause(const std::vector<QByteArray>& lines, const std::function<void(sync::SyncServer&)>& afterFirst)
+{
+    test::SyncTestUi ui;
+    sync::SyncServer server(*dmMain, ui);
+    ui.server = &server;
+    server.start(QStringLiteral("127.0.0.1"), 0);
+    std::atomic<int> answered = 0;
+    std::atomic<bool> done = false;
+    std::thread peer([&, port = server.port()] {
+        const int fd = test::rawConnect("127.0.0.2", port, true);
+        for (const QByteArray& line : lines) {
+            if (!line.isEmpty() && test::sendAll(fd, line) != line.size())
+                break;
+            if (test::readLine(fd).isEmpty())
+                break;
+            ++answered;
+        }
+        ::close(fd);
+        done = true;
+    });
+    QElapsedTimer sinceTick, clock;
+    sinceTick.start();
+    clock.start();
+    qint64 worst = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { worst = std::max(worst, sinceTick.restart()); });
+    tick.start(10);
+    bool started = false;
+    while (!done && clock.elapsed() < 300000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!started && answered >= 1) {
+            started = true;
+            afterFirst(server);
+        }
+    }
+    peer.join();
+    server.StopSyncServer();
+    return answered == int(lines.size()) ? double(worst) : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,11 +187,31 @@ int main(int argc, char** argv)
     const QString id = sync::desktopId(dm.ADOConnectionM);
     const double smallS = exchange(dm, 1000, tmp.path(), id);
     const double largeS = smallS < 0 ? -1 : exchange(dm, 1001, tmp.path(), id);
+
+    constexpr int kPersons = 1'000'000;
+    QByteArray persons = "GET_PERS|C1|" + QByteArray::number(kPersons) + "|";
+    persons.reserve(42 * 1024 * 1024);
+    for (int i = 1; i <= kPersons; ++i)
+        persons += QByteArray::number(i) + "#" + QByteArray::number(i) + "#M#Ivan#Petrovich#Ivanov##0#1#note#3#4###|";
+    persons += '\n';
+    const double dataPause = longestPause({"INIT|C1|Tel|0|\n", QByteArray(), "GET_PROJ|C1|1|5#7#KLX#Fam#d#RU#\n", persons},
+                                          [](sync::SyncServer& s) { s.requestProject(1, 5); });
+    persons = QByteArray();
+    constexpr int kProjects = 40'000;
+    QByteArray init = "INIT|C1|Tel|" + QByteArray::number(kProjects) + "|";
+    for (int i = 1; i <= kProjects; ++i)
+        init += QByteArray::number(i) + "#\"Project " + QByteArray::number(i) + "\"#notes#RU#" + QByteArray::number(i) + "#|";
+    const double initPause = longestPause({"INIT|C1|Tel|0|\n", init + '\n'}, [](sync::SyncServer&) {});
+
     bench::Figures f;
     if (smallS >= 0)
         f.add("sync_loopback_s", smallS, kBarS);
     if (largeS >= 0)
         f.add("sync_loopback_100k_s", largeS, kBar100kS);
+    if (dataPause >= 0)
+        f.add("sync_window_pause_ms", dataPause, kBarPauseMs);
+    if (initPause >= 0)
+        f.add("sync_second_init_pause_ms", initPause, kBarPauseMs);
     dmMain = nullptr;
-    return smallS < 0 || largeS < 0 ? 1 : f.exitCode();
+    return smallS < 0 || largeS < 0 || dataPause < 0 || initPause < 0 ? 1 : f.exitCode();
 }

@@ -5,12 +5,11 @@
 #include "platform/text/Format.h"
 #include "sync/SyncWire.h"
 
-#include <QStringDecoder>
-
-#include <optional>
+#include <QDateTime>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace kl::sync {
 
@@ -106,6 +105,13 @@ QVariantList dateRow(const QStringList& v)
     return r;
 }
 
+// A project record of INIT as a client-project row (REC_ID and CLIENT_ID are
+// given by the window).
+QVariantList initRow(const QStringList& v)
+{
+    return {QVariant(), QVariant(), readInt(v, 1), readText(v, 2), readText(v, 4), readInt(v, 5), readText(v, 3)};
+}
+
 QVariantList placeRow(const QStringList& v)
 {
     const QString ext = readText(v, 2);
@@ -145,50 +151,105 @@ QStringList recordValues(const QString& record)
     return *v;
 }
 
-// Deletes the rows of `table` that `match` accepts, whatever filter is on.
-void deleteRows(db::MemTable& table, const std::function<bool(int storedRow)>& match)
-{
-    const bool wasFiltered = table.filtered();
-    table.setFiltered(false);
-    for (int i = table.recordCount() - 1; i >= 0; --i) {
-        if (!match(table.storedRow(i)))
-            continue;
-        table.moveTo(i);
-        table.deleteRecord();
+// Writes values into a row store as a table holds them: texts as UTF-8 in
+// the store's text area, numbers in their cells, the two flags shared.
+class CellWriter {
+public:
+    explicit CellWriter(db::RowStore& rows) : rows_(rows) {}
+
+    void set(int r, int c, const db::FieldDef& def, const QVariant& value)
+    {
+        const QVariant v = db::MemTable::coerceValue(def, value);
+        switch (v.typeId()) {
+        case QMetaType::UnknownType: return;
+        case QMetaType::QString: rows_.setString(r, c, v.toString()); return;
+        case QMetaType::LongLong:
+        case QMetaType::Int: rows_.setInteger(r, c, v.toLongLong()); return;
+        case QMetaType::Double: rows_.setDouble(r, c, v.toDouble()); return;
+        case QMetaType::Bool: {
+            int& ref = v.toBool() ? trueRef_ : falseRef_;
+            if (ref < 0)
+                ref = rows_.addShared(v);
+            rows_.setShared(r, c, ref);
+            return;
+        }
+        default: rows_.setValue(r, c, v); return;
+        }
     }
-    table.setFiltered(wasFiltered);
+
+private:
+    db::RowStore& rows_;
+    int trueRef_ = -1;
+    int falseRef_ = -1;
+};
+
+std::vector<db::FieldDef> storedFields(const db::MemTable& t)
+{
+    std::vector<db::FieldDef> out;
+    for (int c = 0; c < t.fieldCount(); ++c)
+        if (!t.fieldDef(c).calculated)
+            out.push_back(t.fieldDef(c));
+    return out;
+}
+
+// Copies the stored rows of `table` that `keep` accepts, whatever filter is
+// on, into `into` (same fields).
+void copyRows(const db::MemTable& table, const std::vector<db::FieldDef>& fields, db::RowStore& into,
+              CellWriter& w, const std::function<bool(int storedRow)>& keep)
+{
+    for (int r = 0; r < table.storedRowCount(); ++r) {
+        if (!keep(r))
+            continue;
+        const int row = into.appendRow();
+        for (int c = 0; c < int(fields.size()); ++c)
+            w.set(row, c, fields[size_t(c)], table.valueAt(r, c));
+    }
+}
+
+// The highest value of an integer column over every stored row (0 when none).
+int highest(const db::MemTable& t, const char* field)
+{
+    const int col = t.fieldIndex(QLatin1String(field));
+    int max = 0;
+    for (int r = 0; r < t.storedRowCount(); ++r)
+        max = std::max(max, t.valueAt(r, col).toInt());
+    return max;
+}
+
+const QString& notTextMessage()
+{
+    static const QString m = QStringLiteral("The message is not valid text or holds an unclosed quote");
+    return m;
+}
+
+// A field of a line read as text (nullopt: no more fields).
+QString nextText(FieldCursor& cursor)
+{
+    const std::optional<QByteArrayView> f = cursor.next();
+    return f ? QString::fromUtf8(*f) : QString();
 }
 
 } // namespace
-
-void checkInit(const QStringList& fields)
-{
-    if (fields.size() < 4)
-        throw WireError(QStringLiteral("INIT lacks fields"));
-    const int n = readIntField(fields[3]);
-    if (n < 0 || fields.size() != qsizetype(n) + 4)
-        throw WireError(QStringLiteral("INIT announces %1 projects and holds %2").arg(n).arg(fields.size() - 4));
-    for (int k = 0; k < n; ++k) {
-        const QStringList v = recordValues(fields[4 + k]);
-        readInt(v, 1);
-        readText(v, 4);
-        readInt(v, 5);
-    }
-}
 
 QString newProjectRowName()
 {
     return QStringLiteral("[новый проект]");
 }
 
-SyncHandler::SyncHandler(DmMemTables& tables, SyncOutput& out) : t_(tables), out_(out) {}
+SyncHandler::SyncHandler(DmMemTables& tables, SyncOutput& out)
+    : t_(tables), out_(out), clock_([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+}
 
 void SyncHandler::reset()
 {
     conns_.clear();
-    askQueue_.clear();
-    asking_ = -1;
+    open_.reset();
+    waiting_.clear();
+    refusedNumbers_.clear();
+    refusedAddresses_.clear();
     exchange_ = Exchange();
+    ++projGeneration_;
     for (db::MemTable* t : {&t_.dxClient, &t_.dxClientProj}) {
         t->setFiltered(false);
         t->close();
@@ -200,15 +261,18 @@ void SyncHandler::connected(int conn, const QString& address)
 {
     Conn c;
     c.address = address;
-    conns_.insert(conn, c);
+    conns_[conn] = std::move(c);
 }
 
 void SyncHandler::disconnected(int conn)
 {
-    if (!conns_.contains(conn))
+    if (conns_.erase(conn) == 0)
         return;
-    conns_.remove(conn);
-    std::erase(askQueue_, conn);
+    // A question still waiting goes with its connection; the open one stays
+    // (its answer holds for the client's next connection).
+    std::erase_if(waiting_, [conn](const Question& q) { return q.conn == conn; });
+    if (open_ && open_->conn == conn)
+        open_->conn = -1;
     if (exchange_.active && exchange_.conn == conn) {
         endExchange();
         out_.progressReset();
@@ -218,8 +282,13 @@ void SyncHandler::disconnected(int conn)
 
 bool SyncHandler::isAccepted(int conn) const
 {
-    auto it = conns_.constFind(conn);
-    return it != conns_.constEnd() && it->state == State::Accepted;
+    auto it = conns_.find(conn);
+    return it != conns_.end() && it->second.state == State::Accepted;
+}
+
+bool SyncHandler::isKnownAddress(const QString& address) const
+{
+    return acceptedAddresses_.contains(address);
 }
 
 void SyncHandler::lineReceived(int conn, const QByteArray& line)
@@ -227,103 +296,176 @@ void SyncHandler::lineReceived(int conn, const QByteArray& line)
     auto it = conns_.find(conn);
     if (it == conns_.end())
         return;
+    Conn& c = it->second;
     if (std::optional<DataJob> job = dataJob(conn, line)) {
         dataParsed(conn, *job, parseDataLine(line, *job));
         return;
     }
     // Invalid UTF-8 is refused rather than read with replacement characters.
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = dec.decode(line);
-    const std::optional<QStringList> fields = dec.hasError() ? std::nullopt : splitFields(text);
-    if (!fields || fields->isEmpty()) {
+    // Only the command and the client number are taken of the line: a long
+    // line costs no more memory than its bytes.
+    if (!isUtf8(line) || countFields(line).value_or(0) == 0) {
         out_.log(QStringLiteral("Client: %1: malformed message").arg(conn));
-        if (it->state != State::Accepted)
+        if (c.state != State::Accepted)
             out_.closeConnection(conn);
         else if (exchange_.active && exchange_.conn == conn)
-            fail(QStringLiteral("The message is not valid text or holds an unclosed quote"));
+            fail(notTextMessage());
         return;
     }
-    const QString& cmd = fields->front();
+    FieldCursor cursor(line);
+    // A command is short: a long first field is no command.
+    const QByteArrayView first = *cursor.next();
+    const QString cmd = QString::fromUtf8(first.first(std::min<qsizetype>(first.size(), 32)));
     out_.log(QStringLiteral("Client: %1: %2").arg(conn).arg(cmd));
-    if (it->state != State::Accepted) {
+    if (c.state != State::Accepted) {
         // Before the user allowed the client, only its first INIT is heard.
-        if (it->state == State::Connected && cmd == QLatin1String("INIT")) {
-            try {
-                checkInit(*fields);
-            } catch (const WireError& e) {
-                out_.log(QStringLiteral("Client: %1: %2").arg(conn).arg(e.message()));
-                out_.closeConnection(conn);
-                return;
-            }
-            it->state = State::Asking;
-            it->pendingInit = *fields;
-            askQueue_.push_back(conn);
-            askNext();
+        if (c.state == State::Connected && cmd == QLatin1String("INIT")) {
+            initBeforeAcceptance(conn, c, line);
             return;
         }
         out_.log(QStringLiteral("Client: %1: not accepted, connection closed").arg(conn));
         out_.closeConnection(conn);
         return;
     }
-    if (cmd == QLatin1String("INIT"))
-        handleInit(conn, *fields);
-    else if (isDataCommand(cmd))
+    if (isDataCommand(cmd))
         out_.log(QStringLiteral("Client: %1: %2 without a request, ignored").arg(conn).arg(cmd));
     else if (cmd == QLatin1String("DONE_LOAD"))
-        handleDoneLoad(*fields);
+        handleDoneLoad(nextText(cursor));
+}
+
+bool SyncHandler::refused(const QString& clientNo, const QString& address) const
+{
+    return refusedNumbers_.contains(clientNo) || refusedAddresses_.contains(address);
+}
+
+void SyncHandler::initBeforeAcceptance(int conn, Conn& c, const QByteArray& line)
+{
+    ParsedData init = parseDataLine(line, initJob());
+    if (!init.error.isEmpty()) {
+        out_.log(QStringLiteral("Client: %1: %2").arg(conn).arg(init.error));
+        out_.closeConnection(conn);
+        return;
+    }
+    const QString clientNo = init.clientNo;
+    const QString& address = c.address;
+    if (accepted_.contains({clientNo, address})) {
+        out_.log(QStringLiteral("Client: %1: accepted before").arg(conn));
+        c.state = State::Accepted;
+        identify(conn, std::move(init));
+        return;
+    }
+    if (refused(clientNo, address)) {
+        out_.log(QStringLiteral("Client: %1: refused before, connection closed").arg(conn));
+        out_.closeConnection(conn);
+        return;
+    }
+    // The same client again while it is asked about: the question goes on
+    // with its newest connection.
+    std::vector<Question*> questions;
+    if (open_)
+        questions.push_back(&*open_);
+    for (Question& q : waiting_)
+        questions.push_back(&q);
+    for (Question* q : questions) {
+        if (q->clientNo != clientNo || q->address != address)
+            continue;
+        if (q->conn >= 0 && q->conn != conn) {
+            auto old = conns_.find(q->conn);
+            if (old != conns_.end()) {
+                old->second.state = State::Connected;
+                old->second.pendingInit = ParsedData();
+            }
+            out_.log(QStringLiteral("Client: %1: replaced by connection %2").arg(q->conn).arg(conn));
+            out_.closeConnection(q->conn);
+        }
+        q->conn = conn;
+        c.state = State::Asking;
+        c.pendingInit = std::move(init);
+        return;
+    }
+    const qint64 now = clock_();
+    auto asked = askedAt_.constFind(address);
+    if (asked != askedAt_.constEnd() && now - *asked < kQuestionIntervalMs) {
+        out_.log(QStringLiteral("Client: %1: %2 was asked about less than a minute ago, connection closed")
+                     .arg(conn)
+                     .arg(address));
+        out_.closeConnection(conn);
+        return;
+    }
+    askedAt_[address] = now;
+    Question q;
+    q.id = ++lastQuestion_;
+    q.conn = conn;
+    q.clientNo = clientNo;
+    q.address = address;
+    q.name = shownClientName(init.clientName);
+    c.state = State::Asking;
+    c.pendingInit = std::move(init);
+    waiting_.push_back(std::move(q));
+    askNext();
 }
 
 void SyncHandler::askNext()
 {
-    while (asking_ < 0 && !askQueue_.empty()) {
-        const int conn = askQueue_.front();
-        askQueue_.pop_front();
-        auto it = conns_.constFind(conn);
-        if (it == conns_.constEnd() || it->state != State::Asking)
+    while (!open_ && !waiting_.empty()) {
+        Question q = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (refused(q.clientNo, q.address)) {
+            out_.log(QStringLiteral("Client: %1: refused before, connection closed").arg(q.conn));
+            out_.closeConnection(q.conn);
             continue;
-        asking_ = conn;
-        out_.askAccept(conn, shownClientName(it->pendingInit.value(2)), it->address);
+        }
+        open_ = q;
+        out_.askAccept(q.id, q.name, q.address);
     }
 }
 
-void SyncHandler::acceptAnswer(int conn, bool yes)
+void SyncHandler::acceptAnswer(int question, bool yes)
 {
-    if (asking_ == conn)
-        asking_ = -1;
-    // The connection may have gone while the question was open.
-    auto it = conns_.find(conn);
-    if (it != conns_.end() && it->state == State::Asking) {
-        const QStringList init = it->pendingInit;
-        it->pendingInit.clear();
-        if (yes) {
-            it->state = State::Accepted;
-            identify(conn, init);
-        } else {
-            it->state = State::Connected;
-            out_.log(QStringLiteral("Client: %1: refused, connection closed").arg(conn));
-            out_.closeConnection(conn);
+    if (!open_ || open_->id != question)
+        return;
+    const Question q = *open_;
+    open_.reset();
+    // The connection may have gone while the question was open; the answer
+    // still holds for the client's next one.
+    auto it = conns_.find(q.conn);
+    const bool waiting = it != conns_.end() && it->second.state == State::Asking;
+    if (yes) {
+        accepted_.insert({q.clientNo, q.address});
+        acceptedAddresses_.insert(q.address);
+        if (waiting) {
+            it->second.state = State::Accepted;
+            ParsedData init = std::move(it->second.pendingInit);
+            it->second.pendingInit = ParsedData();
+            identify(q.conn, std::move(init));
+        }
+    } else {
+        refusedNumbers_.insert(q.clientNo);
+        refusedAddresses_.insert(q.address);
+        if (waiting) {
+            it->second.state = State::Connected;
+            it->second.pendingInit = ParsedData();
+            out_.log(QStringLiteral("Client: %1: refused, connection closed").arg(q.conn));
+            out_.closeConnection(q.conn);
         }
     }
     askNext();
 }
 
-void SyncHandler::handleInit(int conn, const QStringList& fields)
+DataJob SyncHandler::initJob() const
 {
-    try {
-        checkInit(fields);
-    } catch (const WireError& e) {
-        out_.receiveError(e.message());
-        return;
-    }
-    identify(conn, fields);
+    DataJob job;
+    job.kind = DataJob::Kind::Init;
+    job.command = QStringLiteral("INIT");
+    job.fields = storedFields(t_.dxClientProj);
+    return job;
 }
 
-void SyncHandler::identify(int conn, const QStringList& fields)
+void SyncHandler::identify(int conn, ParsedData init, int leadingRows, int generation)
 {
     db::MemTable& c = t_.dxClient;
     db::MemTable& p = t_.dxClientProj;
-    const QString clientNo = fields[1];
-    const QString name = fields[2];
+    const QString clientNo = init.clientNo;
     c.post();
     int clientId = 0;
     const bool wasFiltered = c.filtered();
@@ -331,35 +473,62 @@ void SyncHandler::identify(int conn, const QStringList& fields)
     if (c.locate(QStringLiteral("CLIENT_NO"), clientNo)) {
         clientId = c.fieldByName(QStringLiteral("CLIENT_ID")).asInteger();
         c.fieldByName(QStringLiteral("SOCKET_HANDLE")).setValue(conn);
-        c.fieldByName(QStringLiteral("CLIENT_NAME")).setValue(name);
+        c.fieldByName(QStringLiteral("CLIENT_NAME")).setValue(init.clientName);
     } else {
-        clientId = newNumber("dxClient", "CLIENT_ID");
-        c.appendRecord({clientId, conn, name, QVariant(), clientNo});
+        clientId = highest(c, "CLIENT_ID") + 1;
+        c.appendRecord({clientId, conn, init.clientName, QVariant(), clientNo});
     }
     c.setFiltered(wasFiltered);
-    const bool projFiltered = p.filtered();
-    p.setFiltered(false);
-    p.appendRecord({newNumber("dxClientProj", "REC_ID"), clientId, 0, newProjectRowName(),
-                    QStringLiteral("RU"), 0, QVariant()});
-    const int n = readIntField(fields[3]);
-    for (int k = 0; k < n; ++k) {
-        const QStringList v = recordValues(fields[4 + k]);
-        p.appendRecord({newNumber("dxClientProj", "REC_ID"), clientId, readInt(v, 1), readText(v, 2), readText(v, 4),
-                        readInt(v, 5), readText(v, 3)});
+
+    // The client-project rows: those held, this client's new-project row,
+    // then its projects numbered on from the highest REC_ID; the table is
+    // filled once, however many projects the client lists.
+    if (!p.active())
+        p.open();
+    const std::vector<db::FieldDef> fields = storedFields(p);
+    const int recCol = p.fieldIndex(QStringLiteral("REC_ID"));
+    const int clientCol = p.fieldIndex(QStringLiteral("CLIENT_ID"));
+    const int held = p.storedRowCount();
+    int next = highest(p, "REC_ID") + 1;
+    const QVariantList newRow{next++, clientId, 0, newProjectRowName(), QStringLiteral("RU"), 0, QVariant()};
+    auto fillNewRow = [&](db::RowStore& rows, CellWriter& w, int row) {
+        for (int col = 0; col < int(fields.size()) && col < newRow.size(); ++col)
+            w.set(row, col, fields[size_t(col)], newRow[col]);
+    };
+    if (generation == projGeneration_ && leadingRows == held + 1 && init.rows.rowCount() >= leadingRows) {
+        // The reader left the places of the rows held and of the new-project
+        // row: the projects are taken as they were read, not copied.
+        db::RowStore& rows = init.rows;
+        CellWriter w(rows);
+        for (int r = 0; r < held; ++r)
+            for (int col = 0; col < int(fields.size()); ++col)
+                w.set(r, col, fields[size_t(col)], p.valueAt(r, col));
+        fillNewRow(rows, w, held);
+        for (int r = leadingRows; r < rows.rowCount(); ++r) {
+            rows.setInteger(r, recCol, next++);
+            rows.setInteger(r, clientCol, clientId);
+        }
+        p.replaceRows(std::move(rows));
+    } else {
+        db::RowStore rows;
+        rows.reset(int(fields.size()));
+        CellWriter w(rows);
+        copyRows(p, fields, rows, w, [](int) { return true; });
+        fillNewRow(rows, w, rows.appendRow());
+        const db::RowStore& sent = init.rows;
+        for (int r = leadingRows; r < sent.rowCount(); ++r) {
+            const int row = rows.appendRow();
+            for (int col = 0; col < int(fields.size()) && col < sent.columnCount(); ++col)
+                w.set(row, col, fields[size_t(col)], sent.value(r, col));
+            rows.setInteger(row, recCol, next++);
+            rows.setInteger(row, clientCol, clientId);
+        }
+        init.rows = db::RowStore();
+        p.replaceRows(std::move(rows));
     }
-    p.setFiltered(projFiltered);
+    ++projGeneration_;
     out_.send(conn, infoReply(clientNo));
     out_.clientIdentified(clientId);
-}
-
-int SyncHandler::newNumber(const char* table, const char* field) const
-{
-    const db::MemTable& t = QLatin1String(table) == QLatin1String("dxClient") ? t_.dxClient : t_.dxClientProj;
-    const int col = t.fieldIndex(QLatin1String(field));
-    int max = 0;
-    for (int r = 0; r < t.storedRowCount(); ++r)
-        max = std::max(max, t.valueAt(r, col).toInt());
-    return max + 1;
 }
 
 void SyncHandler::forgetClient(int conn)
@@ -369,16 +538,31 @@ void SyncHandler::forgetClient(int conn)
         return;
     const int handleCol = c.fieldIndex(QStringLiteral("SOCKET_HANDLE"));
     const int idCol = c.fieldIndex(QStringLiteral("CLIENT_ID"));
-    QList<int> ids;
+    QSet<int> ids;
     for (int r = 0; r < c.storedRowCount(); ++r)
         if (c.valueAt(r, handleCol).toInt() == conn)
-            ids.append(c.valueAt(r, idCol).toInt());
+            ids.insert(c.valueAt(r, idCol).toInt());
     if (ids.isEmpty())
         return;
-    deleteRows(c, [&](int r) { return c.valueAt(r, handleCol).toInt() == conn; });
+    const bool wasFiltered = c.filtered();
+    c.setFiltered(false);
+    for (int i = c.recordCount() - 1; i >= 0; --i) {
+        if (c.valueAt(c.storedRow(i), handleCol).toInt() != conn)
+            continue;
+        c.moveTo(i);
+        c.deleteRecord();
+    }
+    c.setFiltered(wasFiltered);
+    // The client's projects go in one pass, however many it listed.
     db::MemTable& p = t_.dxClientProj;
     const int pCol = p.fieldIndex(QStringLiteral("CLIENT_ID"));
-    deleteRows(p, [&](int r) { return ids.contains(p.valueAt(r, pCol).toInt()); });
+    const std::vector<db::FieldDef> fields = storedFields(p);
+    db::RowStore rows;
+    rows.reset(int(fields.size()));
+    CellWriter w(rows);
+    copyRows(p, fields, rows, w, [&](int r) { return !ids.contains(p.valueAt(r, pCol).toInt()); });
+    p.replaceRows(std::move(rows));
+    ++projGeneration_;
 }
 
 int SyncHandler::startReceive(int clientId, int projectId)
@@ -414,48 +598,69 @@ void SyncHandler::fail(const QString& message)
     out_.receiveError(message);
 }
 
-ParsedData parseDataLine(const QByteArray& line, const DataJob& job)
+ParsedData parseDataLine(QByteArrayView line, const DataJob& job)
 {
     ParsedData out;
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = dec.decode(line);
-    const std::optional<QStringList> split = dec.hasError() ? std::nullopt : splitFields(text);
-    if (!split || split->isEmpty()) {
-        out.error = QStringLiteral("The message is not valid text or holds an unclosed quote");
+    // The whole line is checked before a record is read: text, quotes
+    // closed, the count announced equal to the records held.
+    const std::optional<qsizetype> count = isUtf8(line) ? countFields(line) : std::nullopt;
+    if (!count || *count == 0) {
+        out.error = notTextMessage();
         return out;
     }
-    const QStringList& fields = *split;
-    const QString& cmd = fields.front();
+    const bool init = job.kind == DataJob::Kind::Init;
+    FieldCursor cursor(line);
+    const QString cmd = nextText(cursor);
     try {
-        if (cmd != job.command || fields.value(1) != job.clientNo) {
-            out.unexpected = true;
-            return out;
+        qsizetype head = 3;
+        if (init) {
+            if (*count < 4)
+                throw WireError(QStringLiteral("INIT lacks fields"));
+            out.clientNo = nextText(cursor);
+            out.clientName = nextText(cursor);
+            head = 4;
+        } else {
+            const QString clientNo = nextText(cursor);
+            if (cmd != job.command || clientNo != job.clientNo) {
+                out.unexpected = true;
+                return out;
+            }
+            if (*count < 3)
+                throw WireError(QStringLiteral("%1 lacks its record count").arg(cmd));
         }
-        if (fields.size() < 3)
-            throw WireError(QStringLiteral("%1 lacks its record count").arg(cmd));
-        const int n = readIntField(fields[2]);
-        if (n < 0 || fields.size() != qsizetype(n) + 3)
-            throw WireError(QStringLiteral("%1 announces %2 records and holds %3").arg(cmd).arg(n).arg(fields.size() - 3));
-        if (job.step == 0 && n != 1) {
+        const int n = readIntField(nextText(cursor));
+        if (n < 0 || *count != qsizetype(n) + head)
+            throw WireError(init ? QStringLiteral("INIT announces %1 projects and holds %2").arg(n).arg(*count - head)
+                                 : QStringLiteral("%1 announces %2 records and holds %3")
+                                       .arg(cmd)
+                                       .arg(n)
+                                       .arg(*count - head));
+        if (!init && job.step == 0 && n != 1) {
             out.unexpected = true;
             return out;
         }
         job.total->store(n);
+        const RowFn rowFn = init ? initRow : kRowFns[size_t(job.step)];
         const int columns = int(job.fields.size());
         out.rows.reset(columns);
+        for (int k = 0; init && k < job.leadingRows; ++k)
+            out.rows.appendRow();
+        CellWriter w(out.rows);
+        // Each record goes into its row as it is read.
         for (int k = 0; k < n; ++k) {
-            const QVariantList values = kRowFns[size_t(job.step)](recordValues(fields[3 + k]));
+            const QVariantList values = rowFn(recordValues(nextText(cursor)));
             const int row = out.rows.appendRow();
             for (int c = 0; c < columns && c < values.size(); ++c)
-                out.rows.setValue(row, c, db::MemTable::coerceValue(job.fields[size_t(c)], values[c]));
+                w.set(row, c, job.fields[size_t(c)], values[c]);
             if ((k & 1023) == 0)
                 job.done->store(k);
         }
         job.done->store(n);
-        if (job.step == 0 && out.rows.value(0, 0).toInt() != job.projectId)
+        if (!init && job.step == 0 && out.rows.value(0, 0).toInt() != job.projectId)
             out.unexpected = true;
     } catch (const WireError& e) {
         out.error = e.message();
+        out.rows = db::RowStore();
     }
     return out;
 }
@@ -475,38 +680,53 @@ QString shownClientName(const QString& name)
 
 bool SyncHandler::heardInit(int conn) const
 {
-    auto it = conns_.constFind(conn);
-    return it != conns_.constEnd() && it->state != State::Connected;
+    auto it = conns_.find(conn);
+    return it != conns_.end() && it->second.state != State::Connected;
 }
 
 std::optional<DataJob> SyncHandler::dataJob(int conn, const QByteArray& line) const
 {
-    if (!exchange_.active || exchange_.conn != conn || !isAccepted(conn))
+    if (!isAccepted(conn))
         return std::nullopt;
-    // The command is the first field: a data command goes to the reader,
-    // anything else is handled as a line.
+    // The command is the first field: INIT and the data commands go to the
+    // reader, anything else is handled as a line.
     qsizetype at = 0;
     while (at < line.size() && (line[at] == ' ' || line[at] == '|' || line[at] == '\r' || line[at] == '\n'))
         ++at;
     qsizetype end = at;
     while (end < line.size() && end - at < 16 && line[end] != '|' && line[end] != '\r' && line[end] != '\n')
         ++end;
-    if (!isDataCommand(QString::fromLatin1(line.mid(at, end - at))))
+    const QString cmd = QString::fromLatin1(line.mid(at, end - at));
+    if (cmd == QLatin1String("INIT")) {
+        DataJob job = initJob();
+        job.leadingRows = t_.dxClientProj.storedRowCount() + 1;
+        job.generation = projGeneration_;
+        return job;
+    }
+    if (!exchange_.active || exchange_.conn != conn || !isDataCommand(cmd))
         return std::nullopt;
     DataJob job;
     job.step = exchange_.step;
     job.command = QString::fromLatin1(kDataOrder[size_t(exchange_.step)]);
     job.clientNo = exchange_.clientNo;
     job.projectId = exchange_.projectId;
-    const db::MemTable& t = tableFor(t_, exchange_.step);
-    for (int c = 0; c < t.fieldCount(); ++c)
-        if (!t.fieldDef(c).calculated)
-            job.fields.push_back(t.fieldDef(c));
+    job.fields = storedFields(tableFor(t_, exchange_.step));
     return job;
 }
 
 void SyncHandler::dataParsed(int conn, const DataJob& job, ParsedData result)
 {
+    if (job.kind == DataJob::Kind::Init) {
+        // A client that was accepted says again who it is.
+        if (!isAccepted(conn))
+            return;
+        out_.log(QStringLiteral("Client: %1: INIT").arg(conn));
+        if (!result.error.isEmpty())
+            out_.receiveError(result.error);
+        else
+            identify(conn, std::move(result), job.leadingRows, job.generation);
+        return;
+    }
     // The exchange may have ended, or another begun, while the message was read.
     if (!exchange_.active || exchange_.conn != conn || exchange_.step != job.step
         || exchange_.clientNo != job.clientNo || exchange_.projectId != job.projectId) {
@@ -543,14 +763,14 @@ void SyncHandler::dataParsed(int conn, const DataJob& job, ParsedData result)
     out_.info(QStringLiteral("Проект успешно загружен"));
 }
 
-void SyncHandler::handleDoneLoad(const QStringList& fields)
+void SyncHandler::handleDoneLoad(const QString& clientNo)
 {
     db::MemTable& c = t_.dxClient;
     c.post();
     QString name;
     const int noCol = c.fieldIndex(QStringLiteral("CLIENT_NO"));
     for (int r = 0; r < c.storedRowCount(); ++r)
-        if (c.valueAt(r, noCol).toString() == fields.value(1))
+        if (c.valueAt(r, noCol).toString() == clientNo)
             name = c.valueAt(r, c.fieldIndex(QStringLiteral("CLIENT_NAME"))).toString();
     out_.info(QStringLiteral("На клиенте %1 проект успешно загружен").arg(name));
 }

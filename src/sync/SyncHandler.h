@@ -4,13 +4,18 @@
 #include "platform/db/RowStore.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kl {
@@ -26,9 +31,10 @@ public:
     virtual ~SyncOutput() = default;
     virtual void send(int conn, const QByteArray& bytes) = 0;
     virtual void closeConnection(int conn) = 0;
-    // Asks whether the client may exchange projects; the answer comes back
-    // through SyncHandler::acceptAnswer, at once or later.
-    virtual void askAccept(int conn, const QString& clientName, const QString& address) = 0;
+    // Asks whether a client may exchange projects; the answer comes back,
+    // later, through SyncHandler::acceptAnswer with the same `question`. One
+    // question is open at a time.
+    virtual void askAccept(int question, const QString& clientName, const QString& address) = 0;
     virtual void log(const QString& line) = 0;
     // One step of the exchange's progress; reset() sets it back to 0.
     virtual void progressStep() = 0;
@@ -49,62 +55,98 @@ public:
 // windows show it translated.
 QString newProjectRowName();
 
-// A data message of the running exchange, to be read away from the window:
-// what it must be (the expected command, the client and project) and the
-// receive table's fields its rows fill.
+// A message to be read away from the window: a client's INIT (its list of
+// projects), or a data message of the running exchange with what it must be
+// (the expected command, the client and project); and the fields of the table
+// its rows fill (the client-project table, or the receive table).
 struct DataJob {
+    enum class Kind { Init, Data };
+    Kind kind = Kind::Data;
     int step = 0;
     QString command;
     QString clientNo;
     int projectId = 0;
     std::vector<db::FieldDef> fields;
+    // INIT: rows left blank at the start for the rows the client-project
+    // table held when the job was made and the client's new-project row, so
+    // that the window fills them and takes the rows as they are, unless the
+    // table changed meanwhile (its generation).
+    int leadingRows = 0;
+    int generation = -1;
     // Records read so far and in all, for the progress the window shows.
     std::shared_ptr<std::atomic<int>> done = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> total = std::make_shared<std::atomic<int>>(0);
 };
 
-// A data message read: its rows as the receive table holds them, or what was
-// wrong with it (`unexpected`: not the message the exchange waits for).
+// A message read: its rows as the table holds them (an INIT's project rows
+// without their REC_ID and CLIENT_ID, which the window gives them), the
+// client an INIT names, or what was wrong with it (`unexpected`: not the data
+// message the exchange waits for).
 struct ParsedData {
     db::RowStore rows;
+    QString clientNo;
+    QString clientName;
     bool unexpected = false;
     QString error;
 };
 
-// Reads one data message line; runs on any thread (touches nothing shared).
-ParsedData parseDataLine(const QByteArray& line, const DataJob& job);
+// Reads one message line record by record straight into its rows, never
+// holding the line split whole; runs on any thread (touches nothing shared).
+ParsedData parseDataLine(QByteArrayView line, const DataJob& job);
+
+// How long an address waits before the user is asked about a new client from
+// it again.
+inline constexpr qint64 kQuestionIntervalMs = 60'000;
 
 // A client's name as the question shows it: control characters dropped,
 // cut to a readable length.
 QString shownClientName(const QString& name);
 
 // The server's protocol state: one entry per connection (connected, being
-// asked, accepted), the client tables, and the one receive exchange. It is
-// fed events and whole lines; it never touches a socket or a widget.
+// asked, accepted), the questions to the user, the client tables, and the one
+// receive exchange. It is fed events and whole lines; it never touches a
+// socket or a widget.
+//
+// Who is asked: a client the user accepted before (its number from the same
+// address) is served without a question; after "No" neither that number nor
+// that address is asked about again until the server starts anew; one
+// question is open at a time, and an address raises at most one new question
+// a minute. Everyone else is closed with a line in the log.
 class SyncHandler {
 public:
     SyncHandler(DmMemTables& tables, SyncOutput& out);
 
-    // Server life: the client tables emptied, the exchange ended.
+    // Server life: the client tables emptied, the exchange ended, the
+    // questions and refusals forgotten (the clients accepted are kept).
     void reset();
 
     void connected(int conn, const QString& address);
     void disconnected(int conn);
     // One whole line (its LF removed) from a connection.
     void lineReceived(int conn, const QByteArray& line);
-    void acceptAnswer(int conn, bool yes);
+    // The user's answer to `question`.
+    void acceptAnswer(int question, bool yes);
 
     bool isAccepted(int conn) const;
     bool isKnown(int conn) const { return conns_.contains(conn); }
     // Whether the connection has sent its INIT (waiting for the user, or accepted).
     bool heardInit(int conn) const;
+    // Whether a client the user accepted came from `address`: its
+    // connections are let in even when strangers hold every place.
+    bool isKnownAddress(const QString& address) const;
+    // The question open now (0: none).
+    int openQuestion() const { return open_ ? open_->id : 0; }
+    // The clock of the question rate, in milliseconds (tests move it).
+    void setClock(std::function<qint64()> msNow) { clock_ = std::move(msNow); }
 
-    // The job for `line` when it is a data message of the running exchange
-    // from `conn`; the caller reads it (parseDataLine), on another thread if it
-    // likes, and hands the result to dataParsed. Other lines: nullopt.
+    // The job for `line` when it is to be read away from the window: an INIT
+    // of an accepted connection, or a data message of the running exchange
+    // from `conn`. The caller reads it (parseDataLine), on another thread if
+    // it likes, and hands the result to dataParsed. Other lines: nullopt.
     std::optional<DataJob> dataJob(int conn, const QByteArray& line) const;
-    // A data message read: fills its table and answers, or ends the exchange
-    // with the error. Dropped when the exchange moved on meanwhile.
+    // A message read: identifies the client, or fills a receive table and
+    // answers, or ends the exchange with the error. A data message is dropped
+    // when the exchange moved on meanwhile.
     void dataParsed(int conn, const DataJob& job, ParsedData result);
 
     // Starts receiving the client's project `projectId` from the client row
@@ -119,7 +161,14 @@ private:
     struct Conn {
         State state = State::Connected;
         QString address;
-        QStringList pendingInit; // the INIT waiting for the user's answer
+        ParsedData pendingInit; // the INIT waiting for the user's answer
+    };
+    struct Question {
+        int id = 0;
+        int conn = -1; // -1: its connection has gone
+        QString clientNo;
+        QString address;
+        QString name;
     };
     struct Exchange {
         bool active = false;
@@ -129,24 +178,31 @@ private:
         int step = 0; // index of the next expected data message
     };
 
-    void handleInit(int conn, const QStringList& fields);
-    void identify(int conn, const QStringList& fields);
-    void handleDoneLoad(const QStringList& fields);
+    void initBeforeAcceptance(int conn, Conn& c, const QByteArray& line);
+    void identify(int conn, ParsedData init, int leadingRows = 0, int generation = -1);
+    void handleDoneLoad(const QString& clientNo);
     void fail(const QString& message);
     void askNext();
+    bool refused(const QString& clientNo, const QString& address) const;
     void forgetClient(int conn);
-    int newNumber(const char* table, const char* field) const;
+    DataJob initJob() const;
 
     DmMemTables& t_;
     SyncOutput& out_;
-    QHash<int, Conn> conns_;
-    std::deque<int> askQueue_;
-    int asking_ = -1;
+    std::map<int, Conn> conns_;
+    std::optional<Question> open_;
+    std::deque<Question> waiting_;
+    int lastQuestion_ = 0;
+    // Client numbers with the address they were accepted from.
+    QSet<QPair<QString, QString>> accepted_;
+    QSet<QString> acceptedAddresses_;
+    QSet<QString> refusedNumbers_;
+    QSet<QString> refusedAddresses_;
+    QHash<QString, qint64> askedAt_; // address -> when its last question was raised
+    std::function<qint64()> clock_;
     Exchange exchange_;
+    int projGeneration_ = 0; // counts the handler's changes of the client-project table
 };
 
-// The INIT fields, checked: "INIT", no, name, n, then n project records of
-// five values each. Throws WireError.
-void checkInit(const QStringList& fields);
 
 } // namespace kl::sync

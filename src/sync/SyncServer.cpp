@@ -105,15 +105,60 @@ void SyncServer::StopSyncServer()
     Q_EMIT connectionCountChanged();
 }
 
+bool SyncServer::makeRoom(const QString& address)
+{
+    int fromPeer = 0;
+    int open = 0;
+    for (const auto& [c, peer] : peers_)
+        if (peer.socket) {
+            ++open;
+            fromPeer += peer.address == address ? 1 : 0;
+        }
+    const bool peerFull = fromPeer >= kMaxConnectionsPerPeer;
+    if (!peerFull && open < kMaxConnections)
+        return true;
+    // Strangers wait for a place; a client the user accepted takes the place
+    // of the oldest connection not accepted (from a stranger's address first).
+    if (!handler_.isKnownAddress(address))
+        return false;
+    int victim = -1;
+    for (int pass = 0; pass < 2 && victim < 0; ++pass)
+        for (const auto& [c, peer] : peers_) {
+            if (!peer.socket || peer.reading || handler_.isAccepted(c))
+                continue;
+            if (peerFull ? peer.address != address : pass == 0 && handler_.isKnownAddress(peer.address))
+                continue;
+            victim = c;
+            break;
+        }
+    if (victim < 0)
+        return false;
+    log(QStringLiteral("Client: %1: closed to make room for a known client at %2").arg(victim).arg(address));
+    dropConnection(victim);
+    Q_EMIT connectionCountChanged();
+    return true;
+}
+
+void SyncServer::dropConnection(int conn)
+{
+    auto it = peers_.find(conn);
+    if (it == peers_.end())
+        return;
+    if (QTcpSocket* s = it->second.socket) {
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+    peers_.erase(it);
+    log(QStringLiteral("Client disconnected - %1").arg(conn));
+    handler_.disconnected(conn);
+}
+
 void SyncServer::onNewConnection()
 {
     while (QTcpSocket* s = server_->nextPendingConnection()) {
         const QString addr = addressText(s->peerAddress());
-        int fromPeer = 0;
-        for (const auto& [c, peer] : peers_)
-            if (peer.socket && peer.address == addr)
-                ++fromPeer;
-        if (fromPeer >= kMaxConnectionsPerPeer || int(peers_.size()) >= kMaxConnections) {
+        if (!makeRoom(addr)) {
             // Closed at once: idle connections must not use up the program's
             // open files (its project, its other clients).
             s->abort();
@@ -196,8 +241,9 @@ void SyncServer::onReadyRead(int conn)
 
 void SyncServer::readLater(int conn, QByteArray line, DataJob job)
 {
-    // A data message may hold a whole project: it is read on a worker while
-    // the window goes on; this connection's later lines wait for it.
+    // A data message may hold a whole project, an INIT a long list: it is
+    // read on a worker while the window goes on; this connection's later
+    // lines wait for it.
     peers_[conn].reading = true;
     using Result = std::shared_ptr<ParsedData>;
     auto* watcher = new QFutureWatcher<Result>(this);
@@ -217,21 +263,14 @@ void SyncServer::readLater(int conn, QByteArray line, DataJob job)
         QTimer::singleShot(0, this, [this, conn] { onReadyRead(conn); });
     });
     watcher->setFuture(
-        QtConcurrent::run([line = std::move(line), job] { return std::make_shared<ParsedData>(parseDataLine(line, job)); }));
+        QtConcurrent::run([line = std::move(line), job, reader = reader_] { return std::make_shared<ParsedData>(reader(line, job)); }));
 }
 
 void SyncServer::onDisconnected(int conn)
 {
-    auto it = peers_.find(conn);
-    if (it == peers_.end())
+    if (!peers_.contains(conn))
         return;
-    if (QTcpSocket* s = it->second.socket) {
-        s->disconnect(this);
-        s->deleteLater();
-    }
-    peers_.erase(it);
-    log(QStringLiteral("Client disconnected - %1").arg(conn));
-    handler_.disconnected(conn);
+    dropConnection(conn);
     Q_EMIT connectionCountChanged();
 }
 
@@ -254,9 +293,9 @@ void SyncServer::closeConnection(int conn)
     }
 }
 
-void SyncServer::askAccept(int conn, const QString& clientName, const QString& address)
+void SyncServer::askAccept(int question, const QString& clientName, const QString& address)
 {
-    ui_.askAccept(conn, clientName, address);
+    ui_.askAccept(question, clientName, address);
 }
 
 void SyncServer::log(const QString& line)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -22,8 +23,9 @@ class SyncUi {
 public:
     virtual ~SyncUi() = default;
     // Asks whether the client may exchange projects; answer later through
-    // SyncServer::acceptAnswer (never by a nested event loop).
-    virtual void askAccept(int conn, const QString& clientName, const QString& address) = 0;
+    // SyncServer::acceptAnswer with the same `question` (never by a nested
+    // event loop). The server keeps one question open at a time.
+    virtual void askAccept(int question, const QString& clientName, const QString& address) = 0;
     virtual void log(const QString& line) = 0;
     virtual void progressStep() = 0;
     virtual void progressReset() = 0;
@@ -41,8 +43,9 @@ public:
 };
 
 // Limits on the peers of the server: connections open at once from one
-// address and in all (more are closed as they come), and the time a
-// connection has to send its INIT.
+// address and in all (more are closed as they come, unless they come from a
+// client the user accepted: the oldest connection not accepted then makes
+// room), and the time a connection has to send its INIT.
 inline constexpr int kMaxConnectionsPerPeer = 8;
 inline constexpr int kMaxConnections = 64;
 inline constexpr int kInitTimeoutMs = 15000;
@@ -76,7 +79,7 @@ public:
     QHostAddress address() const;
 
     SyncHandler& handler() { return handler_; }
-    void acceptAnswer(int conn, bool yes) { handler_.acceptAnswer(conn, yes); }
+    void acceptAnswer(int question, bool yes) { handler_.acceptAnswer(question, yes); }
 
     // Starts receiving a client's project: sends "GET_DATA"; false when the
     // client is gone.
@@ -95,6 +98,10 @@ public:
     QList<int> connections() const;
     // Tests: a shorter wait for INIT.
     void setInitTimeout(int ms) { initTimeoutMs_ = ms; }
+    // How a large message is read on the worker (parseDataLine unless a test
+    // wraps it to see where and while what it runs).
+    using DataReader = std::function<ParsedData(QByteArrayView line, const DataJob& job)>;
+    void setDataReader(DataReader reader) { reader_ = std::move(reader); }
 
 Q_SIGNALS:
     void connectionCountChanged();
@@ -116,6 +123,10 @@ private:
     };
 
     void onNewConnection();
+    // Whether a connection from `address` may come in, closing the oldest
+    // connection not accepted when a known client needs the place.
+    bool makeRoom(const QString& address);
+    void dropConnection(int conn);
     void onAcceptError();
     void onReadyRead(int conn);
     void readLater(int conn, QByteArray line, DataJob job);
@@ -126,7 +137,7 @@ private:
     // SyncOutput
     void send(int conn, const QByteArray& bytes) override;
     void closeConnection(int conn) override;
-    void askAccept(int conn, const QString& clientName, const QString& address) override;
+    void askAccept(int question, const QString& clientName, const QString& address) override;
     void log(const QString& line) override;
     void progressStep() override { ui_.progressStep(); }
     void progressReset() override { ui_.progressReset(); }
@@ -146,6 +157,7 @@ private:
     QTimer* sendTimer_;
     int initTimeoutMs_ = kInitTimeoutMs;
     bool acceptErrorLogged_ = false;
+    DataReader reader_ = [](QByteArrayView line, const DataJob& job) { return parseDataLine(line, job); };
 };
 
 } // namespace kl::sync

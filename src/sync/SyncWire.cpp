@@ -4,6 +4,7 @@
 #include "platform/text/CodePage.h"
 
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <limits>
 
@@ -88,6 +89,15 @@ std::optional<QByteArray> LineFramer::takeLine()
         scan_ = buffer_.size();
         return std::nullopt;
     }
+    if (start_ == 0 && lf + 1 == buffer_.size()) {
+        // The buffer is this one line: handed out whole rather than copied,
+        // so that a large message is never held twice.
+        QByteArray line = std::move(buffer_);
+        buffer_ = QByteArray();
+        line.chop(1);
+        start_ = scan_ = 0;
+        return line;
+    }
     QByteArray line = buffer_.mid(start_, lf - start_);
     start_ = scan_ = lf + 1;
     if (start_ == buffer_.size()) {
@@ -101,6 +111,69 @@ void LineFramer::clear()
 {
     buffer_ = QByteArray();
     start_ = scan_ = 0;
+}
+
+std::optional<QByteArrayView> FieldCursor::next()
+{
+    const qsizetype n = line_.size();
+    while (at_ < n && !broken_) {
+        // One piece up to the next separator outside a quoted part.
+        const qsizetype begin = at_;
+        bool quoted = false;
+        while (at_ < n) {
+            const char c = line_[at_];
+            if (c == '"')
+                quoted = !quoted;
+            else if (!quoted && (c == '|' || c == '\r' || c == '\n'))
+                break;
+            ++at_;
+        }
+        if (quoted) {
+            broken_ = true;
+            return std::nullopt;
+        }
+        qsizetype a = begin;
+        while (a < at_ && line_[a] == ' ')
+            ++a;
+        const qsizetype end = at_;
+        if (at_ < n)
+            ++at_; // the separator
+        if (a < end)
+            return line_.sliced(a, end - a);
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> countFields(QByteArrayView line)
+{
+    FieldCursor cursor(line);
+    qsizetype count = 0;
+    while (cursor.next())
+        ++count;
+    if (cursor.broken())
+        return std::nullopt;
+    return count;
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    // A stateful decoder carries a character cut between two pieces over;
+    // the line feed at the end shows a character left unfinished.
+    QStringDecoder dec(QStringDecoder::Utf8);
+    constexpr qsizetype kPiece = 64 * 1024;
+    for (qsizetype at = 0; at < bytes.size() && !dec.hasError(); at += kPiece)
+        (void)QString(dec.decode(bytes.sliced(at, std::min(kPiece, bytes.size() - at))));
+    (void)QString(dec.decode(QByteArrayView("\n")));
+    return !dec.hasError();
+}
+
+std::optional<QString> fieldText(QByteArrayView field)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = dec.decode(field);
+    if (dec.hasError())
+        return std::nullopt;
+    return text;
 }
 
 std::optional<QStringList> splitFields(const QString& line)

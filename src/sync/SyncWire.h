@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,32 @@ private:
     qsizetype start_ = 0; // first byte of the unfinished line
     qsizetype scan_ = 0;  // where the line-feed search goes on
 };
+
+// Walks the fields of a received line one at a time, as splitFields would cut
+// them, without splitting the whole line: a message of millions of records is
+// read with memory for one record. A field comes as the line's own bytes; the
+// separators, blanks and quotes are ASCII, so no UTF-8 character is ever cut.
+class FieldCursor {
+public:
+    explicit FieldCursor(QByteArrayView line) : line_(line) {}
+    // The next non-empty field (blanks at its start dropped); nullopt at the
+    // end of the line, or when a quoted part is never closed (broken()).
+    std::optional<QByteArrayView> next();
+    bool broken() const { return broken_; }
+
+private:
+    QByteArrayView line_;
+    qsizetype at_ = 0;
+    bool broken_ = false;
+};
+
+// The fields of a line counted as splitFields would give them, without
+// keeping any; nullopt when a quoted part is never closed.
+std::optional<qsizetype> countFields(QByteArrayView line);
+// Whether the bytes are valid UTF-8 (checked a piece at a time).
+bool isUtf8(QByteArrayView bytes);
+// One field's text; nullopt when its bytes are not valid UTF-8.
+std::optional<QString> fieldText(QByteArrayView field);
 
 // Splits a received line into fields: cut at "|", CR and LF, blanks at the
 // start of a field dropped, empty fields dropped; a double quote opens a part

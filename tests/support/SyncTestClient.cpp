@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QSet>
 #include <QTcpSocket>
 
@@ -27,11 +28,13 @@ SyncTestClient::~SyncTestClient()
     socket_->abort();
 }
 
-bool SyncTestClient::connectTo(quint16 port, const QString& host)
+bool SyncTestClient::connectTo(quint16 port, const QString& host, const QString& from)
 {
+    if (!from.isEmpty() && !socket_->bind(QHostAddress(from)))
+        return false;
     socket_->connectToHost(host, port);
     pumpUntil([this] { return socket_->state() == QAbstractSocket::ConnectedState
-                              || socket_->state() == QAbstractSocket::UnconnectedState; });
+                              || socket_->state() == QAbstractSocket::UnconnectedState; }, 60000);
     if (socket_->state() != QAbstractSocket::ConnectedState)
         return false;
     // A refused connection may still open and close at once: give it a moment.
@@ -51,7 +54,7 @@ void SyncTestClient::send(const QByteArray& bytes, int pieces)
     const qsizetype step = std::max<qsizetype>(1, (bytes.size() + pieces - 1) / pieces);
     for (qsizetype pos = 0; pos < bytes.size(); pos += step) {
         socket_->write(bytes.mid(pos, step));
-        pumpUntil([this] { return socket_->bytesToWrite() == 0; }, 5000);
+        pumpUntil([this] { return socket_->bytesToWrite() == 0; }, 120000);
         // Let the server read this piece on its own.
         if (pos + step < bytes.size())
             pumpUntil([] { return false; }, 30);

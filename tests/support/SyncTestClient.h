@@ -20,18 +20,20 @@ public:
     SyncTestClient();
     ~SyncTestClient();
 
-    // Connects to 127.0.0.1 (or `host`) on `port`; false when refused.
-    bool connectTo(quint16 port, const QString& host = QStringLiteral("127.0.0.1"));
+    // Connects to 127.0.0.1 (or `host`) on `port`, from `from` when given (any
+    // 127.x.y.z address is this machine: one client per address); false when
+    // refused.
+    bool connectTo(quint16 port, const QString& host = QStringLiteral("127.0.0.1"), const QString& from = {});
     bool connected() const;
     // Sends bytes as they are, in `pieces` writes with event processing between.
     void send(const QByteArray& bytes, int pieces = 1);
     // A line in UTF-8 with its LF added.
     void sendLine(const QString& line, int pieces = 1);
     // Runs events until a whole line arrived (or the time is up); the line
-    // without its LF, or a null array.
-    QByteArray waitLine(int ms = 3000);
+    // without its LF, or a null array. The cap is long: a loaded machine is slow.
+    QByteArray waitLine(int ms = 60000);
     // Runs events until the server closed the connection.
-    bool waitClosed(int ms = 3000);
+    bool waitClosed(int ms = 60000);
     // Lines received and not yet taken by waitLine().
     QList<QByteArray> pendingLines();
     // Every byte received so far.

@@ -54,9 +54,11 @@ TEST(SyncSend, ClientsWithATargetReceiveTheProjectPaced)
     SyncServer server(dm.dm(), ui);
     ui.server = &server;
     server.start(QStringLiteral("127.0.0.1"), 0);
+    // Each client from its own address, as two phones are.
+    int clients = 0;
     auto accept = [&](const QString& init) {
         auto c = std::make_unique<SyncTestClient>();
-        EXPECT_TRUE(c->connectTo(server.port()));
+        EXPECT_TRUE(c->connectTo(server.port(), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.%1").arg(2 + clients++)));
         c->sendLine(init);
         EXPECT_FALSE(c->waitLine().isNull());
         return c;
@@ -83,10 +85,10 @@ TEST(SyncSend, ClientsWithATargetReceiveTheProjectPaced)
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < 8; ++i) {
-        lines << a->waitLine(3000);
+        lines << a->waitLine();
         times << t.elapsed();
     }
-    ASSERT_TRUE(test::pumpUntil([&] { return finished; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return finished; }, 60000));
     EXPECT_EQ(steps, 8);
     const QString record = QString::number(projId) + QStringLiteral("#Семья#line 1line 2#RU");
     EXPECT_EQ(lines[0], (QStringLiteral("INIT_PROJ|C1|") + id + QStringLiteral("|5|") + record).toUtf8());

@@ -84,7 +84,7 @@ TEST(SyncServer, AcceptedClientIsIdentified)
 
     // Its connection closing forgets it.
     c.close();
-    ASSERT_TRUE(test::pumpUntil([&] { return rig.dm->dxClient.storedRowCount() == 0; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return rig.dm->dxClient.storedRowCount() == 0; }, 60000));
     EXPECT_EQ(rig.dm->dxClientProj.storedRowCount(), 0);
 }
 
@@ -128,7 +128,7 @@ TEST(SyncServer, ReceiveExchangeRepliesInOrder)
     EXPECT_EQ(rig.ui.imports, 1);
     EXPECT_EQ(rig.ui.steps, 6);
     EXPECT_EQ(rows(rig.dm->dxPlaceMob)[0], QStringLiteral("4,-1,0,1,Town,Town,37.6173,55.7558,"));
-    ASSERT_TRUE(test::pumpUntil([&] { return !rig.ui.infos.isEmpty(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !rig.ui.infos.isEmpty(); }, 60000));
     EXPECT_EQ(rig.ui.infos, QStringList{QStringLiteral("Проект успешно загружен")});
     EXPECT_TRUE(rig.ui.errors.isEmpty());
 }
@@ -180,7 +180,7 @@ TEST(SyncServer, BadMessagesChangeNothing)
         if (c.closed) {
             EXPECT_TRUE(client->waitClosed());
         } else {
-            test::pumpUntil([&] { return !rig.ui.errors.isEmpty(); }, c.error ? 3000 : 200);
+            test::pumpUntil([&] { return !rig.ui.errors.isEmpty(); }, c.error ? 60000 : 200);
             EXPECT_TRUE(client->connected());
         }
         EXPECT_TRUE(client->pendingLines().isEmpty());
@@ -217,8 +217,9 @@ TEST(SyncServer, TwoClientsInterleaving)
 {
     ServerRig rig;
     auto a = rig.accepted();
+    // Another phone, from an address of its own.
     SyncTestClient b;
-    ASSERT_TRUE(b.connectTo(rig.server.port()));
+    ASSERT_TRUE(b.connectTo(rig.server.port(), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")));
     ASSERT_TRUE(rig.server.requestProject(1, 5));
     EXPECT_EQ(a->waitLine(), QByteArray("GET_DATA|C1|5"));
     const QByteArray initB = "INIT|C2|Phone|0|\n";

@@ -43,6 +43,7 @@ struct SyncWindow {
     int projectId = 0;
     TfmMain* w = nullptr;
     sync::SyncTabWidget* tab = nullptr;
+    int clients = 0;
 
     SyncWindow()
     {
@@ -73,10 +74,12 @@ struct SyncWindow {
         mainHooks().syncTab = nullptr;
     }
 
+    // A phone from an address of its own (127.0.0.2, .3, ...).
     std::unique_ptr<SyncTestClient> client(const QString& init)
     {
         auto c = std::make_unique<SyncTestClient>();
-        EXPECT_TRUE(c->connectTo(tab->server().port()));
+        EXPECT_TRUE(c->connectTo(tab->server().port(), QStringLiteral("127.0.0.1"),
+                                 QStringLiteral("127.0.0.%1").arg(2 + clients++)));
         env.dialogs.answer(ui::Button::Yes);
         c->sendLine(init);
         EXPECT_FALSE(c->waitLine().isNull());
@@ -198,12 +201,12 @@ TEST(SyncTab, SendAndReceiveFromTheBackstage)
     // Desktop to client: the open project, as a new project on the phone.
     s.tab->setClientTarget(1, s.recOf(1, 0));
     s.tab->bnStartSyncClick();
-    const QList<QByteArray> got = a->receiveProject(5000);
+    const QList<QByteArray> got = a->receiveProject(60000);
     ASSERT_EQ(got.size(), 8);
     EXPECT_TRUE(got[0].startsWith("INIT_PROJ|C1|KL")) << got[0].toStdString();
     EXPECT_TRUE(got[0].contains(QStringLiteral("|0|%1#Ivanov family#From the parish books#").arg(s.projectId).toUtf8()));
     EXPECT_TRUE(got[1].startsWith("INIT_PERS|ALL|3|"));
-    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->bnStartSync->isEnabled(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->bnStartSync->isEnabled(); }, 60000));
     EXPECT_EQ(s.tab->pbSync->value(), 8);
 
     auto b = s.client(QStringLiteral("INIT|C2|Pad|1|8#Archive#x#EN#40#"));
@@ -230,8 +233,8 @@ TEST(SyncTab, SendAndReceiveFromTheBackstage)
     }
     s.env.dialogs.answer(ui::Button::Ok); // "Проект успешно загружен"
     a->sendLine(QStringLiteral("GET_PLACE|C1|1|20#null#0#1#Тверь#null#35,9#56,86#null|"));
-    EXPECT_EQ(a->waitLine(5000), QByteArray("DONE_LOAD|C1|5|DONE"));
-    ASSERT_TRUE(test::pumpUntil([&] { return s.env.dialogs.pending() == 0; }));
+    EXPECT_EQ(a->waitLine(), QByteArray("DONE_LOAD|C1|5|DONE"));
+    ASSERT_TRUE(test::pumpUntil([&] { return s.env.dialogs.pending() == 0; }, 60000));
     EXPECT_EQ(s.lastMessage(), QStringLiteral("Проект успешно загружен"));
     EXPECT_EQ(s.tab->pbSync->value(), 6);
     const int created = dmMain->ADOConnectionM.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
@@ -270,9 +273,9 @@ TEST(SyncTab, ProjectComesBackIntoTheOpenProject)
     auto a = s.client(QStringLiteral("INIT|C1|Tel|1|5#Fam#n#RU#3#"));
     s.tab->setClientTarget(1, s.recOf(1, 0));
     s.tab->bnStartSyncClick();
-    const QList<QByteArray> got = a->receiveProject(5000);
+    const QList<QByteArray> got = a->receiveProject(60000);
     ASSERT_EQ(got.size(), 8);
-    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->bnStartSync->isEnabled(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->bnStartSync->isEnabled(); }, 60000));
     const QString desktop = QString::fromUtf8(got[0]).section(QLatin1Char('|'), 2, 2);
     // The phone renamed its first person and sends the project back.
     const QStringList back = SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, s.projectId, desktop,
@@ -293,15 +296,77 @@ TEST(SyncTab, ProjectComesBackIntoTheOpenProject)
     s.env.dialogs.answer(ui::Button::Ok); // "Проект успешно загружен"
     for (const QString& m : back) {
         a->sendLine(m);
-        EXPECT_TRUE(a->waitLine(5000).endsWith("|C1|5|DONE"));
+        EXPECT_TRUE(a->waitLine().endsWith("|C1|5|DONE"));
     }
-    ASSERT_TRUE(test::pumpUntil([&] { return s.env.dialogs.pending() == 0; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return s.env.dialogs.pending() == 0; }, 60000));
     // Same persons, one renamed, shown in place; the backstage and the server stay.
     EXPECT_EQ(s.w->persModel->rowCount(), persons);
     EXPECT_EQ(dmMain->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE GIVN = 'Renamed'")).toInt(), 1);
     EXPECT_EQ(s.w->pcMain->currentIndex(), TfmMain::pgBackStage);
     EXPECT_TRUE(s.tab->server().isListening());
     EXPECT_TRUE(a->connected());
+}
+
+// Clients are asked about in a box beside the window, one at a time: no box
+// holds the window, the next client is asked once the open question is
+// answered, and leaving the tab takes a question still open away.
+TEST(SyncTab, QuestionsStandBesideTheWindowOneAtATime)
+{
+    SyncWindow s;
+    ASSERT_TRUE(s.tab);
+    const quint16 port = s.tab->server().port();
+    // The real boxes; the scripted ones again at the end, whatever happens.
+    ui::setDialogProvider(nullptr);
+    struct Restore {
+        SyncWindow& s;
+        ~Restore() { ui::setDialogProvider(&s.env.dialogs); }
+    } restore{s};
+    auto boxes = [&] {
+        QList<QMessageBox*> open;
+        for (QMessageBox* m : s.w->findChildren<QMessageBox*>(QStringLiteral("SyncAcceptQuestion")))
+            if (m->isVisible())
+                open << m;
+        return open;
+    };
+    auto initsHeard = [&] {
+        int n = 0;
+        for (const QString& line : s.tab->edLog->toPlainText().split(QLatin1Char('\n')))
+            n += line.startsWith(QStringLiteral("Client: ")) && line.endsWith(QStringLiteral(": INIT")) ? 1 : 0;
+        return n;
+    };
+    SyncTestClient a, b;
+    ASSERT_TRUE(a.connectTo(port, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")));
+    a.sendLine(QStringLiteral("INIT|C1|Galaxy S21|0|"));
+    ASSERT_TRUE(test::waitFor([&] { return boxes().size() == 1; }, 60000));
+    ASSERT_TRUE(b.connectTo(port, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.3")));
+    b.sendLine(QStringLiteral("INIT|C2|Pixel 7|0|"));
+    ASSERT_TRUE(test::waitFor([&] { return initsHeard() == 2; }, 60000));
+    ASSERT_EQ(boxes().size(), 1);
+    QMessageBox* box = boxes().front();
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("Galaxy S21")));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("127.0.0.2")));
+    test::waitFor([] { return false; }, 200);
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/sync-accept-question.png")));
+    box->button(QMessageBox::No)->click();
+    EXPECT_TRUE(a.waitClosed());
+    ASSERT_TRUE(test::waitFor([&] { return boxes().size() == 1 && boxes().front() != box; }, 60000));
+    EXPECT_TRUE(boxes().front()->text().contains(QStringLiteral("Pixel 7")));
+    boxes().front()->button(QMessageBox::Yes)->click();
+    EXPECT_EQ(b.waitLine(), QStringLiteral("INFO_R|C2|Успешное подключение").toUtf8());
+    EXPECT_TRUE(boxes().isEmpty());
+
+    SyncTestClient c;
+    ASSERT_TRUE(c.connectTo(port, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.4")));
+    c.sendLine(QStringLiteral("INIT|C3|Tablet|0|"));
+    ASSERT_TRUE(test::waitFor([&] { return boxes().size() == 1; }, 60000));
+    s.tab->StopSyncServer();
+    EXPECT_TRUE(test::waitFor([&] { return boxes().isEmpty(); }, 60000));
+    EXPECT_TRUE(c.waitClosed());
+    EXPECT_EQ(dmMain->dxClient.storedRowCount(), 0);
 }
 
 // The firewall's answer, from a stand-in for its tools: a note on the tab
@@ -382,7 +447,7 @@ TEST(SyncTab, FirewallNoteShowsWhileThePortIsBlocked)
     // The question for a client whose name is a screenful of markup: one
     // readable line of plain text.
     {
-        ui::setDialogProvider(nullptr); // the real, window-modal box
+        ui::setDialogProvider(nullptr); // the real box
         SyncTestClient c;
         ASSERT_TRUE(c.connectTo(s.tab->server().port()));
         c.sendLine(QStringLiteral("INIT|C5|") + QStringLiteral("<b>Samsung Galaxy</b> <img src=/etc/passwd> ").repeated(100) +
@@ -393,7 +458,7 @@ TEST(SyncTab, FirewallNoteShowsWhileThePortIsBlocked)
                 if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible())
                     box = b;
             return box != nullptr;
-        }, 3000);
+        }, 60000);
         ui::setDialogProvider(&s.env.dialogs);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->textFormat(), Qt::PlainText);

@@ -39,8 +39,42 @@ TEST(SyncWire, SplitFields)
         {"stray quote refused", QStringLiteral("A|\"open|B"), std::nullopt},
         {"nothing", QString(), QStringList{}},
     };
-    for (const SplitCase& c : cases)
+    for (const SplitCase& c : cases) {
         EXPECT_EQ(splitFields(c.input), c.expected) << c.name;
+        // The cursor over the line's bytes cuts the same fields, one at a time.
+        const QByteArray bytes = c.input.toUtf8();
+        FieldCursor cursor(bytes);
+        QStringList walked;
+        while (const std::optional<QByteArrayView> f = cursor.next())
+            walked << QString::fromUtf8(*f);
+        EXPECT_EQ(cursor.broken() ? std::nullopt : std::optional<QStringList>(walked), c.expected) << c.name;
+        EXPECT_EQ(countFields(bytes), c.expected ? std::optional<qsizetype>(c.expected->size()) : std::nullopt) << c.name;
+    }
+}
+
+TEST(SyncWire, Utf8Check)
+{
+    const QByteArray piece(64 * 1024 - 1, 'a'); // the check reads 64 KB at a time
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool valid;
+    } cases[] = {
+        {"ASCII", "GET_PERS|C1|0|", true},
+        {"Cyrillic", "Иван|Пётр", true},
+        {"nothing", "", true},
+        {"a character cut at the end", "Ива\xd0", false},
+        {"a stray continuation byte", "a\x80" "b", false},
+        {"an overlong form", "\xc0\x80", false},
+        {"a surrogate", "\xed\xa0\x80", false},
+        {"bytes that are never UTF-8", "F\xff\xfe", false},
+        {"a character across two pieces", piece + "Ж" + "b", true},
+        {"a bad byte in the second piece", piece + "bb\xff", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isUtf8(c.bytes), c.valid) << c.name;
+        EXPECT_EQ(fieldText(c.bytes).has_value(), c.valid) << c.name;
+    }
 }
 
 TEST(SyncWire, SplitValues)
@@ -119,4 +153,14 @@ TEST(SyncWire, LineFramer)
         ok = big.append(chunk);
     EXPECT_FALSE(ok);
     EXPECT_EQ(big.pending(), 0);
+
+    // A line that is the whole buffer is handed out as it stands.
+    LineFramer whole;
+    EXPECT_TRUE(whole.append("GET_FAM|C1|0|"));
+    EXPECT_TRUE(whole.append("\n"));
+    EXPECT_EQ(whole.takeLine(), QByteArray("GET_FAM|C1|0|"));
+    EXPECT_EQ(whole.pending(), 0);
+    EXPECT_TRUE(whole.append("INIT|x\n"));
+    EXPECT_EQ(whole.takeLine(), QByteArray("INIT|x"));
+    EXPECT_FALSE(whole.takeLine());
 }

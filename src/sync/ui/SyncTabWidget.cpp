@@ -127,6 +127,35 @@ QComboBox* lookupCombo(QWidget* parent, const char* name, db::DatasetModel* mode
     return cb;
 }
 
+// A question that stays open beside the window without blocking it (not
+// modal): `done` gets the button chosen, later, from the event loop. Deleting
+// the returned object withdraws the question. Under scripted dialogs the
+// test's queued answer comes, from the event loop as a real box answers.
+QObject* openQuestion(QWidget* parent, const QString& caption, const QString& text,
+                      std::function<void(ui::Button)> done)
+{
+    if (auto* scripted = dynamic_cast<ui::ScriptedDialogs*>(&ui::dialogs())) {
+        auto* handle = new QObject(parent);
+        QTimer::singleShot(0, handle, [=] {
+            const ui::Button b = scripted->message(parent, caption, text, ui::Button::Yes | ui::Button::No,
+                                                   ui::Icon::Question, ui::Button::No);
+            handle->deleteLater();
+            done(b);
+        });
+        return handle;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::No);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, done = std::move(done)] {
+        done(box->clickedButton() == box->button(QMessageBox::Yes) ? ui::Button::Yes : ui::Button::No);
+    });
+    box->show();
+    return box;
+}
+
 QString portBlockedText()
 {
     const QString port = QString::number(mainState().PortNo);
@@ -306,6 +335,7 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
 
 SyncTabWidget::~SyncTabWidget()
 {
+    withdrawQuestion();
     if (dmMain)
         dmMain->dxClient.setDisplayText(QStringLiteral("REC_ID"), nullptr);
 }
@@ -360,7 +390,7 @@ void SyncTabWidget::start()
     }
     progressReset();
     setBusy(false);
-    questions_.clear();
+    withdrawQuestion();
     if (cbTypeSync->currentIndex() < 0)
         cbTypeSync->setCurrentIndex(0);
     else
@@ -388,7 +418,7 @@ void SyncTabWidget::StopSyncServer()
 {
     server_->StopSyncServer();
     setBusy(false);
-    questions_.clear();
+    withdrawQuestion();
 }
 
 void SyncTabWidget::fillServerProjects(bool withNewProject)
@@ -601,43 +631,27 @@ void SyncTabWidget::bnShowLogClick()
     edLog->setVisible(bnShowLog->isChecked());
 }
 
-void SyncTabWidget::askAccept(int conn, const QString& clientName, const QString& address)
+void SyncTabWidget::askAccept(int question, const QString& clientName, const QString& address)
 {
-    questions_.push_back({conn, clientName, address});
-    QTimer::singleShot(0, this, [this] { askNext(); });
+    // The server keeps one question open at a time. The box stays beside the
+    // window, not modal: the user goes on working, other clients are served.
+    withdrawQuestion();
+    const QString text = text::Format(GetUIString(sSyncAcceptClient), {clientName, address});
+    QPointer<SyncTabWidget> self(this);
+    question_ = openQuestion(&w_, GetUIString(sSync), text, [self, question](ui::Button b) {
+        if (!self)
+            return;
+        self->question_ = nullptr;
+        self->server_->acceptAnswer(question, b == ui::Button::Yes);
+    });
+    if (auto* box = qobject_cast<QWidget*>(question_.data()))
+        box->setObjectName(QStringLiteral("SyncAcceptQuestion"));
 }
 
-void SyncTabWidget::askNext()
+void SyncTabWidget::withdrawQuestion()
 {
-    if (asking_ || questions_.empty())
-        return;
-    const Question q = questions_.front();
-    questions_.pop_front();
-    const QString text = text::Format(GetUIString(sSyncAcceptClient), {q.name, q.address});
-    asking_ = true;
-    if (dynamic_cast<ui::ScriptedDialogs*>(&ui::dialogs())) {
-        const ui::Button b = ui::messageBox(text, GetUIString(sSync), ui::Button::Yes | ui::Button::No,
-                                            ui::Icon::Question, ui::Button::No, &w_);
-        answer(q.conn, b == ui::Button::Yes);
-        return;
-    }
-    // A window-modal box that does not hold the event loop: other clients are
-    // served while the user decides.
-    auto* box = new QMessageBox(QMessageBox::Question, GetUIString(sSync), text, QMessageBox::Yes | QMessageBox::No, &w_);
-    box->setTextFormat(Qt::PlainText);
-    box->setDefaultButton(QMessageBox::No);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    const int conn = q.conn;
-    connect(box, &QMessageBox::finished, this,
-            [this, box, conn] { answer(conn, box->clickedButton() == box->button(QMessageBox::Yes)); });
-    box->open();
-}
-
-void SyncTabWidget::answer(int conn, bool yes)
-{
-    asking_ = false;
-    server_->acceptAnswer(conn, yes);
-    QTimer::singleShot(0, this, [this] { askNext(); });
+    delete question_.data();
+    question_ = nullptr;
 }
 
 void SyncTabWidget::log(const QString& line)

@@ -4,9 +4,9 @@
 #include "common/utils/SystemInfo.h"
 #include "sync/SyncServer.h"
 
+#include <QPointer>
 #include <QWidget>
 
-#include <deque>
 #include <optional>
 
 class QComboBox;
@@ -80,7 +80,7 @@ private:
     void showFirewallNote();
     FirewallProbe firewallProbe_ = runFirewallTool;
     // SyncUi
-    void askAccept(int conn, const QString& clientName, const QString& address) override;
+    void askAccept(int question, const QString& clientName, const QString& address) override;
     void log(const QString& line) override;
     void progressStep() override;
     void progressReset() override;
@@ -94,8 +94,7 @@ private:
     void reselect();
     void fillAddresses();
     void setBusy(bool busy);
-    void askNext();
-    void answer(int conn, bool yes);
+    void withdrawQuestion();
 
     TfmMain& w_;
     std::unique_ptr<SyncServer> server_;
@@ -115,13 +114,8 @@ private:
     int importTarget_ = -1; // fixed at Start
     int sendPause_ = 500;
     bool reselecting_ = false;
-    struct Question {
-        int conn;
-        QString name;
-        QString address;
-    };
-    std::deque<Question> questions_;
-    bool asking_ = false;
+    // The question about a client open now (one at a time).
+    QPointer<QObject> question_;
 };
 
 // Installs the tab into the main window's hooks.
