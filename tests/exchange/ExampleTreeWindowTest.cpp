@@ -27,10 +27,11 @@ TEST(ExampleTreeWindow, LanguageSwitchKeepsTheWindowWithinTheScreen)
         GTEST_SKIP() << "KL_EXAMPLE_GED names no GEDCOM file of Gramps' example tree";
     MainWindowEnv env;
     ASSERT_TRUE(QFile::copy(test::binDir() + QStringLiteral("KLLang.ini"), env.programDir() + QStringLiteral("KLLang.ini")));
+    TfmMain* w = env.start();
+    // The master database is the program's once it has started.
     const gedcom::ImportOptions io = test::exampleTreeImport(ged, env.masterPath(), test::binDir(), env.dataDir());
     const gedcom::ImportResult imported = gedcom::runGedcomImport(io);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
-    TfmMain* w = env.start();
     w->openFromRecent(imported.projectId);
     w->resize(1600, 1000);
     test::waitFor([] { return false; }, 50);

@@ -514,7 +514,7 @@ namespace kl {
 
 void TfmPers::pickPortraitFromDisk()
 {
-    const QString path = ui::dialogs().openFileName(this, QStringLiteral("Выбор файлов"), {},
+    const QString path = ui::dialogs().openFileName(this, GetUIString(LocRes::sSelectFiles), {},
                                                     QStringLiteral("Pictures|*.jpg;*.jpeg;*.png;*.bmp;*.gif"));
     if (path.isEmpty())
         return;
