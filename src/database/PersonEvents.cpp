@@ -117,6 +117,12 @@ QString GetBattleFullName(db::Connection& connection, int battleId)
     return names.join(QStringLiteral(" - "));
 }
 
+namespace {
+// The dictionary type of restriction levels and the image before the first level's.
+constexpr int kResnDictType = 13;
+constexpr int kResnImageBase = 183;
+} // namespace
+
 void LoadDictionaries()
 {
     TdmMain& dm = *dmMain;
@@ -135,8 +141,13 @@ void LoadDictionaries()
         const int type = r[0].isNull() ? 0 : r[0].toInt();
         if (type < 1 || type > 21)
             continue;
-        items[type - 1]->addItem(r[1].toInt(), r[2].isNull() ? QString() : r[2].toString(),
-                                 r[3].isNull() ? -1 : r[3].toInt());
+        int image = r[3].isNull() ? -1 : r[3].toInt();
+        // A restriction level always shows its own picture (the editors' 184–186),
+        // whatever image the project's row names: projects were seeded with one
+        // picture for all three, which made them look alike.
+        if (type == kResnDictType && r[1].toInt() >= 1 && r[1].toInt() <= 3)
+            image = kResnImageBase + r[1].toInt();
+        items[type - 1]->addItem(r[1].toInt(), r[2].isNull() ? QString() : r[2].toString(), image);
     }
 }
 

@@ -66,7 +66,7 @@ void installHistoryCommands(TfmMain& main)
     auto onGrid = [](QAbstractItemView* grid, QAction* a) {
         if (!grid)
             return;
-        grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+        // The list's popup (the main window's) shows the grid's actions.
         auto* sep = new QAction(grid);
         sep->setSeparator(true);
         if (!grid->actions().isEmpty())

@@ -471,7 +471,7 @@ bool TfmTree::NewChartTab(int kind, int persId, const TChartOptions& options)
     }
     buildingTab_ = true;
     const int index = tcTree->addTab(tab.page->widget(), kindIcon(kind),
-                                     d.DisplayName + QStringLiteral(" - ") + kindName(kind));
+                                     d.DisplayName.simplified() + QStringLiteral(" - ") + kindName(kind));
     tcTree->setTabToolTip(index, ui::plainToolTip(d.DisplayName));
     // The tab's own selection loads no snapshots: the tables are fresh.
     tcTree->setCurrentIndex(index);

@@ -287,7 +287,7 @@ void TfmTree::changeKind(int kind)
                 std::unique_ptr<ChartTab> previous = std::move(slot);
                 slot = std::move(fresh);
                 const int index = tcTree->currentIndex();
-                tcTree->setTabText(index, d.DisplayName + QStringLiteral(" - ") + kindName(kind));
+                tcTree->setTabText(index, d.DisplayName.simplified() + QStringLiteral(" - ") + kindName(kind));
                 tcTree->setTabIcon(index, kindIcon(kind));
                 buildingTab_ = true;
                 tcTreeChange(index);

@@ -228,11 +228,17 @@ int CheckLifeSpan(quint16 year1, quint16 month1, quint16 day1, quint16 year2, qu
 
 namespace {
 
-QString countWord(int n, int unit, bool russian)
+// Russian and Ukrainian share the rule that picks the form of a count (11 to
+// 14 are tested on the count itself); each has its own words.
+QString countWord(int n, int unit, const QString& langCode)
 {
-    if (russian) {
-        static const char* kWords[3][3] = {
+    const bool russian = langCode == QLatin1String("RU");
+    const bool ukrainian = langCode == QLatin1String("UA");
+    if (russian || ukrainian) {
+        static const char* kRussian[3][3] = {
             {"год", "года", "лет"}, {"месяц", "месяца", "месяцев"}, {"день", "дня", "дней"}};
+        static const char* kUkrainian[3][3] = {
+            {"рік", "роки", "років"}, {"місяць", "місяці", "місяців"}, {"день", "дні", "днів"}};
         int form = 2;
         if (n >= 11 && n <= 14)
             form = 2;
@@ -240,7 +246,7 @@ QString countWord(int n, int unit, bool russian)
             form = 0;
         else if (n % 10 >= 2 && n % 10 <= 4)
             form = 1;
-        return QString::fromUtf8(kWords[unit][form]);
+        return QString::fromUtf8(russian ? kRussian[unit][form] : kUkrainian[unit][form]);
     }
     static const char* kOne[] = {"year", "month", "day"};
     static const char* kMany[] = {"years", "months", "days"};
@@ -251,13 +257,12 @@ QString countWord(int n, int unit, bool russian)
 
 QString ageText(quint16 days, quint16 months, quint16 years, bool allUnits, const QString& langCode)
 {
-    const bool russian = langCode == QLatin1String("RU") || langCode == QLatin1String("UA");
     QString text;
     const quint16 counts[] = {years, months, days};
     for (int unit = 0; unit < 3; ++unit) {
         if (counts[unit] == 0)
             continue;
-        const QString item = QString::number(counts[unit]) + QLatin1Char(' ') + countWord(counts[unit], unit, russian);
+        const QString item = QString::number(counts[unit]) + QLatin1Char(' ') + countWord(counts[unit], unit, langCode);
         if (text.isEmpty())
             text = item;
         else if (allUnits)

@@ -1,4 +1,5 @@
 #include "editors/events/TfmEvenPers.h"
+#include "editors/ResnButton.h"
 
 #include "common/MainState.h"
 #include "common/dates/DateField.h"
@@ -255,9 +256,7 @@ void TfmEvenPers::Localize()
     placeLabel_->setText(s(LocRes::sPlace));
     if (lcEvenPersItemMM1->text().isEmpty())
         lcEvenPersItemMM1->setText(s(LocRes::sParticipant));
-    const LocRes resn[4] = {LocRes::sNoResn, LocRes::sConfResn, LocRes::sLockResn, LocRes::sPrivResn};
-    for (int i = 0; i < 4; ++i)
-        bnResnItems[i]->setText(s(resn[i]));
+    localizeResnItems(bnResnItems);
     bnNoResnClick(fResn);
     bnAddMem->setToolTip(s(LocRes::sAdd));
     bnDelMem->setToolTip(s(LocRes::sDel));
@@ -282,13 +281,7 @@ void TfmEvenPers::Localize()
 
 void TfmEvenPers::bnNoResnClick(int tag)
 {
-    fResn = tag >= 0 && tag <= 3 ? tag : 0;
-    static const QStringList icons[4] = {{QStringLiteral("security-low")}, {QStringLiteral("dialog-password")},
-                                         {QStringLiteral("changes-prevent")}, {QStringLiteral("security-high")}};
-    const LocRes hints[4] = {LocRes::sNoResn, LocRes::sConfResn, LocRes::sLockResn, LocRes::sPrivResn};
-    bnResn->setIcon(icon(icons[fResn], QString::number(fResn), QColor(0x60, 0x60, 0x60)));
-    bnResn->setToolTip(GetUIString(hints[fResn]));
-    bnResnItems[fResn]->setChecked(true);
+    fResn = showResn(bnResn, bnResnItems, tag);
 }
 
 void TfmEvenPers::BuildRoleMenu()

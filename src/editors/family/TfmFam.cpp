@@ -1,4 +1,5 @@
 #include "editors/family/TfmFam.h"
+#include "editors/ResnButton.h"
 #include "editors/UnionCaptions.h"
 
 #include "common/MainState.h"
@@ -270,9 +271,7 @@ void TfmFam::Localize()
     for (TcxDateEditM* e : {edFamRegDate, edRazvodDate})
         if (e->buttonAction())
             e->buttonAction()->setToolTip(s(LocRes::sSelectDate));
-    const LocRes resn[4] = {LocRes::sNoResn, LocRes::sConfResn, LocRes::sLockResn, LocRes::sPrivResn};
-    for (int i = 0; i < 4; ++i)
-        bnResnItems[i]->setText(s(resn[i]));
+    localizeResnItems(bnResnItems);
     documents->Localize();
     sources->Localize();
 }
@@ -300,15 +299,7 @@ void TfmFam::SetNewDefaults()
 
 void TfmFam::setResn(int tag)
 {
-    fResn = tag >= 0 && tag <= 3 ? tag : 0;
-    static const QStringList icons[4] = {{QStringLiteral("security-low"), QStringLiteral("changes-allow")},
-                                         {QStringLiteral("dialog-password"), QStringLiteral("security-medium")},
-                                         {QStringLiteral("changes-prevent"), QStringLiteral("system-lock-screen")},
-                                         {QStringLiteral("security-high"), QStringLiteral("view-private")}};
-    const LocRes hints[4] = {LocRes::sNoResn, LocRes::sConfResn, LocRes::sLockResn, LocRes::sPrivResn};
-    bnResn->setIcon(ui::themedIcon(icons[fResn], ui::badgeIcon(QString::number(fResn), QColor(0x60, 0x60, 0x60))));
-    bnResn->setToolTip(GetUIString(hints[fResn]));
-    bnResnItems[fResn]->setChecked(true);
+    fResn = showResn(bnResn, bnResnItems, tag);
 }
 
 void TfmFam::UpdateTypeCaptions()

@@ -1,4 +1,5 @@
 #include "editors/person/TfmPers.h"
+#include "editors/ResnButton.h"
 
 #include "common/MainState.h"
 #include "common/dates/DateField.h"
@@ -30,6 +31,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -90,6 +92,8 @@ void TfmPers::buildWindow()
     auto* root = new QVBoxLayout(this);
     lcPersGroup10 = new QTabWidget(this);
     lcPersGroup10->setObjectName(QStringLiteral("lcPersGroup10"));
+    // Every tab's caption whole: the window is as wide as the tabs need.
+    lcPersGroup10->tabBar()->setUsesScrollButtons(false);
     root->addWidget(lcPersGroup10, 1);
 
     lcPersGroup2 = buildBasicTab();
@@ -490,9 +494,7 @@ void TfmPers::Localize()
                              LocRes::sLive_5, LocRes::sLive_6, LocRes::sLive_7, LocRes::sLive_8};
     for (int b = 0; b < 8; ++b)
         bnLife[b + 3]->setText(s(bands[b]));
-    const LocRes resn[4] = {LocRes::sNoResn, LocRes::sConfResn, LocRes::sLockResn, LocRes::sPrivResn};
-    for (int i = 0; i < 4; ++i)
-        bnResnItems[i]->setText(s(resn[i]));
+    localizeResnItems(bnResnItems);
     setResn(fResn);
     documents->Localize();
     sources->Localize();

@@ -2,6 +2,7 @@
 // portraits, documents, citations, facts and name-part visibility, and the
 // settings read at the first showing and written at closing.
 #include "editors/person/TfmPers.h"
+#include "editors/ResnButton.h"
 
 #include "common/MainState.h"
 #include "common/dates/DateArithmetic.h"
@@ -149,15 +150,7 @@ void TfmPers::onNameEdited(QLineEdit* field)
 
 void TfmPers::setResn(int tag)
 {
-    fResn = tag >= 0 && tag <= 3 ? tag : 0;
-    static const QStringList icons[4] = {{QStringLiteral("security-low"), QStringLiteral("changes-allow")},
-                                         {QStringLiteral("dialog-password"), QStringLiteral("security-medium")},
-                                         {QStringLiteral("changes-prevent"), QStringLiteral("system-lock-screen")},
-                                         {QStringLiteral("security-high"), QStringLiteral("view-private")}};
-    const LocRes hints[4] = {LocRes::sNoResn, LocRes::sConfResn, LocRes::sLockResn, LocRes::sPrivResn};
-    bnResn->setIcon(ui::themedIcon(icons[fResn], ui::badgeIcon(QString::number(fResn), QColor(0x60, 0x60, 0x60))));
-    bnResn->setToolTip(GetUIString(hints[fResn]));
-    bnResnItems[fResn]->setChecked(true);
+    fResn = showResn(bnResn, bnResnItems, tag);
 }
 
 // ---- life span ----
@@ -521,7 +514,7 @@ namespace kl {
 
 void TfmPers::pickPortraitFromDisk()
 {
-    const QString path = ui::dialogs().openFileName(this, QStringLiteral("Выбор файлов"), {},
+    const QString path = ui::dialogs().openFileName(this, GetUIString(LocRes::sSelectFiles), {},
                                                     QStringLiteral("Pictures|*.jpg;*.jpeg;*.png;*.bmp;*.gif"));
     if (path.isEmpty())
         return;

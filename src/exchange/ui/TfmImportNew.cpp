@@ -404,6 +404,12 @@ bool TfmImportNew::validateFields(std::initializer_list<QWidget*> fields)
         errors_.insert(w, error);
         w->setToolTip(error);
         w->setProperty("invalid", !error.isEmpty());
+        if (ok && !error.isEmpty()) {
+            // The hint alone is easily missed: say why the page stays, at the field.
+            w->setFocus();
+            ui::messageBox(error, GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                           ui::Button::None, this);
+        }
         ok = ok && error.isEmpty();
     }
     return ok;

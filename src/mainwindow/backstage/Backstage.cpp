@@ -553,6 +553,11 @@ void Backstage::localize()
     // The site tab's own captions replace the shell's.
     if (siteTab_)
         siteTab_->localize();
+    // The projects' descriptions are worded in the new language too.
+    if (master()) {
+        refreshDescriptions(galleryAll);
+        refreshDescriptions(w_.bvgcRecentProjectsGroup1);
+    }
 }
 
 int Backstage::currentTab() const
@@ -607,6 +612,8 @@ QString Backstage::projectDescription(int projectId)
 
 void Backstage::refreshDescriptions(QListWidget* list)
 {
+    if (!list)
+        return;
     for (int i = 0; i < list->count(); ++i) {
         const QString d = projectDescription(list->item(i)->data(Qt::UserRole).toInt());
         if (!d.isEmpty()) // an item whose row is gone keeps its text

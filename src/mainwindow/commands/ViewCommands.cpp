@@ -578,11 +578,21 @@ void ViewCommands::popup(QTableView* grid, const QPoint& at)
 {
     QMenu menu;
     menu.setObjectName(QStringLiteral("gpmPopup"));
+    // The page's own commands come first: those it keeps in a menu of its own
+    // and those it put on the grid; then the commands every list has.
+    QList<QAction*> own;
+    if (auto* pageMenu = qobject_cast<QMenu*>(grid->property(kPageMenuProperty).value<QObject*>()))
+        own << pageMenu->actions();
+    own << grid->actions();
+    for (QAction* a : std::as_const(own))
+        if (a->isVisible() && (!a->isSeparator() || (!menu.actions().isEmpty() && !menu.actions().constLast()->isSeparator())))
+            menu.addAction(a);
+    if (!menu.actions().isEmpty() && !menu.actions().constLast()->isSeparator())
+        menu.addSeparator();
     QAction* refresh = menu.addAction(GetUIString(sRefresh));
     refresh->setObjectName(QStringLiteral("bnRefresh"));
     QAction* save = menu.addAction(GetUIString(sSaveAs));
     save->setObjectName(QStringLiteral("bnSaveAs"));
-    Q_UNUSED(grid);
     QAction* chosen = menu.exec(at);
     if (chosen == refresh)
         bnRefreshPersClick();

@@ -24,6 +24,10 @@ struct RecordPage;
 // separator named "_ExtPopupSeparator" and a TcxGridAutoColumnWidth action.
 void ExtendGridHeaderMenu(QMenu* menu, QAbstractItemView* view);
 
+// A record grid's property naming the page's own menu (a QMenu*): the grid's
+// popup shows its commands before refresh and save as.
+inline constexpr char kPageMenuProperty[] = "pageMenu";
+
 // The list commands of the current-view group and of the lists' popup menus:
 // table settings, grid lines, the info panel's position, refresh, save as and
 // print, acting on the page shown.

@@ -7,6 +7,7 @@
 #include "database/events/EventRecords.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/pages/CitationsBox.h"
 #include "mainwindow/pages/EventCommands.h"
 #include "mainwindow/PersonsModel.h"
@@ -218,9 +219,8 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
         connect(a, &QAction::triggered, this, queued(c.fn));
         pmEven->addAction(a);
     }
-    grdEven->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdEven, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmEven->popup(grdEven->viewport()->mapToGlobal(at)); });
+    // The list's popup (the main window's) shows these commands first.
+    grdEven->setProperty(kPageMenuProperty, QVariant::fromValue<QObject*>(pmEven));
     localize();
     updateCommands();
 }

@@ -104,9 +104,12 @@ QWidget* PersonPanelView::addRow(int item, int secondItem, const char* first, co
         l->setWordWrap(true);
         row->setStretch(1, 1);
     } else {
-        labels_.value(QString::fromLatin1(first))->setWordWrap(true);
         row->setStretch(0, 1);
     }
+    // Long values (a date range, an age in words, a place) wrap rather than
+    // widen the panel, and with it the window, past the screen.
+    labels_.value(QString::fromLatin1(first))->setWordWrap(true);
+    caption->setWordWrap(true);
     caption->onClick = [this, field] {
         const int tag = field->property("Tag").toInt();
         if (tag > 0)

@@ -202,12 +202,17 @@ void PersonsPage::buildMenus()
     connect(act(QStringLiteral("bnPrev")), &QAction::triggered, this, [this] { bnPrevClick(); });
     connect(act(QStringLiteral("bnNext")), &QAction::triggered, this, [this] { bnNextClick(); });
 
-    // The grid's own menu: to the current person's family.
+    // The grid's own menu (the list's popup shows it before refresh and save
+    // as): the person commands, to the current person's family, favourites.
+    for (const char* name : {"bnNewPerson", "bnEditPerson", "bnDelPerson"})
+        if (QAction* a = act(QString::fromLatin1(name)))
+            grdPers->addAction(a);
     auto* gotoFam = new QAction(GetUIString(sGoToFamily), grdPers);
     gotoFam->setObjectName(QStringLiteral("bnGotoFam"));
     main_.registerAction(gotoFam);
     grdPers->addAction(gotoFam);
-    grdPers->setContextMenuPolicy(Qt::ActionsContextMenu);
+    if (QAction* a = act(QStringLiteral("bnPersAddFavorit")))
+        grdPers->addAction(a);
     connect(gotoFam, &QAction::triggered, this, [this] { queued(this, [this] { bnGotoFamClick(); }); });
 }
 

@@ -505,11 +505,13 @@ void PersonsPage::showMainPhoto(int persId)
 
 void PersonsPage::showRelatives(const std::vector<RelativeNode>& nodes)
 {
-    // The role column fits every role, shown or folded, and the names are
-    // never cut: the tree scrolls sideways when a name is wider than it.
+    // The role column fits every role, shown or folded, up to half the tree's
+    // width (a longer role is shortened at its end), so that the names are in
+    // sight; the names are never cut: the tree scrolls sideways when a name is
+    // wider than it.
     tlFamily->expandAll();
     tlFamily->resizeColumnToContents(0);
-    tlFamily->setColumnWidth(0, tlFamily->columnWidth(0) + 12);
+    tlFamily->setColumnWidth(0, qMin(tlFamily->columnWidth(0) + 12, qMax(60, tlFamily->viewport()->width() / 2)));
     tlFamily->header()->setStretchLastSection(false);
     const QFontMetrics fm(tlFamily->font());
     int names = 0;

@@ -3,6 +3,10 @@
 #include "platform/core/Error.h"
 #include "platform/core/ThrowTrace.h"
 
+#include <QDialog>
+#include <QLayout>
+#include <QPointer>
+#include <QScreen>
 #include <QThread>
 
 #include <cstdio>
@@ -37,6 +41,26 @@ QString messageOf(std::exception_ptr p)
         return QStringLiteral("Unknown exception");
     }
 }
+// A dialog opens no smaller than its layout needs, so that every field can be
+// read whatever the language's captions and whatever size was stored or set:
+// an explicit minimum size stops the layout from raising the window's own.
+void fitDialogToLayout(QObject* receiver, QEvent* event)
+{
+    if (event->type() != QEvent::Show || !receiver->isWidgetType())
+        return;
+    auto* dialog = qobject_cast<QDialog*>(receiver);
+    if (!dialog || !dialog->isWindow() || !dialog->layout())
+        return;
+    QSize need = dialog->layout()->totalMinimumSize();
+    if (const QScreen* screen = dialog->screen())
+        need = need.boundedTo(screen->availableGeometry().size());
+    const QSize minimum = dialog->minimumSize().expandedTo(need);
+    if (minimum != dialog->minimumSize())
+        dialog->setMinimumSize(minimum.boundedTo(dialog->maximumSize()));
+    if (dialog->width() < minimum.width() || dialog->height() < minimum.height())
+        dialog->resize(dialog->size().expandedTo(minimum).boundedTo(dialog->maximumSize()));
+}
+
 } // namespace
 
 Application::Application(int& argc, char** argv)
@@ -63,6 +87,20 @@ void Application::handleException(const QString& message, const QString& trace)
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
+{
+    // A window sizes itself as it is first shown (stored placement, its own
+    // defaults): the fit comes after it.
+    if (event->type() == QEvent::Show && qobject_cast<QDialog*>(receiver)) {
+        const QPointer<QObject> alive(receiver);
+        const bool result = deliver(receiver, event);
+        if (alive)
+            fitDialogToLayout(receiver, event);
+        return result;
+    }
+    return deliver(receiver, event);
+}
+
+bool Application::deliver(QObject* receiver, QEvent* event)
 {
     if (!handlerSlot())
         return QApplication::notify(receiver, event);

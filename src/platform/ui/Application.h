@@ -22,6 +22,9 @@ public:
     static void handleException(const QString& message, const QString& trace);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    bool deliver(QObject* receiver, QEvent* event);
 };
 
 // Routes exceptions that nothing caught: std::terminate writes the report to

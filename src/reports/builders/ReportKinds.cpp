@@ -1,5 +1,8 @@
 #include "reports/builders/ReportKinds.h"
 
+#include "common/strings/Localizer.h"
+#include "common/strings/UIStrings.h"
+
 #include "reports/builders/cards/Cards.h"
 #include "reports/builders/person/PersonCard.h"
 #include "reports/builders/registers/BirthdayReport.h"
@@ -58,6 +61,15 @@ const std::vector<ReportKind>& reportKinds()
     };
     // clang-format on
     return kinds;
+}
+
+QString reportHeaderTitle(const ReportKind& kind)
+{
+    constexpr int kRussian = 1049;
+    if (Localizer::instance().localeId() == kRussian)
+        return QString::fromUtf8(kind.russianTitle);
+    // The chronology's own caption names its person; the header names the kind.
+    return GetUIString(kind.title == LocRes::sChronoTitle ? LocRes::sReport7 : kind.title);
 }
 
 const ReportKind* findReportKind(const QString& code)

@@ -58,6 +58,9 @@ struct ReportKind {
 const std::vector<ReportKind>& reportKinds();
 // The kind of a code (exact, letter case counts); nullptr for an unknown code.
 const ReportKind* findReportKind(const QString& code);
+// The title that heads a kind's exported pages: the fixed Russian title while
+// the program speaks Russian, else the kind's name in the program's language.
+QString reportHeaderTitle(const ReportKind& kind);
 // The default section list of a code; empty for an unknown code.
 QString defaultReportSections(const QString& code);
 

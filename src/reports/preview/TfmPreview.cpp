@@ -593,7 +593,7 @@ void TfmPreview::BuildReport()
         bnExportExcel->setVisible(false);
         bnSetup->setEnabled(false);
         ReportFile = GetQuestionnairePath();
-        ReportTitle = QString::fromUtf8(kind->russianTitle);
+        ReportTitle = reportHeaderTitle(*kind);
     } else if (kind && kind->builder) {
         startBuild(*kind, request);
         return;
@@ -775,7 +775,7 @@ void TfmPreview::buildFinished()
         removeReportPages(gone);
         ReportPages = result->pages;
         const ReportKind* kind = findReportKind(code);
-        ReportTitle = kind ? QString::fromUtf8(kind->russianTitle) : QString();
+        ReportTitle = kind ? reportHeaderTitle(*kind) : QString();
         dxMemDataSec->emptyTable();
         for (const ReportSection& s : result->sections)
             dxMemDataSec->appendRecord({s.SEC_CODE, s.VIEW_FLAG ? QVariant(*s.VIEW_FLAG) : QVariant()});

@@ -4,6 +4,7 @@
 #include "common/MainState.h"
 #include "common/SiteSettings.h"
 #include "common/report/ShowTrace.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
@@ -52,6 +53,18 @@
 namespace kl::site {
 
 namespace {
+
+// No title chosen yet: empty, or the default title of one of the languages,
+// which the tab stored when it was shown in that language.
+bool isDefaultSiteName(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return true;
+    for (const char* lang : {"EN", "RU", "UA"})
+        if (name == GetUIStringIn(LocRes::sSiteDefaultName, QString::fromLatin1(lang)))
+            return true;
+    return false;
+}
 
 QString t(LocRes key)
 {
@@ -390,6 +403,9 @@ void SiteTabWidget::localize()
     };
     label("lblSiteTempl", t(sSiteTemplate));
     label("lblSiteName", t(sSiteTitle));
+    // A title the user never chose follows the language.
+    if (isDefaultSiteName(edSiteName->text()) && edSiteName->text() != t(sSiteDefaultName))
+        edSiteName->setText(t(sSiteDefaultName));
     label("lblLogo", t(sLogo) + QStringLiteral(" (320x57)"));
     label("lblSiteBuildFolder", t(sSiteBuildFolder));
     label("lblTypeMainPage", t(sTypePage));
@@ -462,9 +478,7 @@ void SiteTabWidget::loadSettings()
     const SiteSettings& s = siteSettings();
     // No name chosen yet (or the former built-in Russian one): the default
     // of the interface language.
-    edSiteName->setText(s.mSiteName.trimmed().isEmpty() || s.mSiteName == QStringLiteral("Мой семейный сайт")
-                            ? t(sSiteDefaultName)
-                            : s.mSiteName);
+    edSiteName->setText(isDefaultSiteName(s.mSiteName) ? t(sSiteDefaultName) : s.mSiteName);
     cbShowPagePers->setChecked(s.mShowPagePers);
     cbShowPageFam->setChecked(s.mShowPageFam);
     cbShowPageEven->setChecked(s.mShowPageEven);
