@@ -1,6 +1,7 @@
 #include "common/MainState.h"
 #include "database/documents/DeleteDoc.h"
 #include "database/documents/DocumentFiles.h"
+#include "database/projects/KeptFiles.h"
 #include "platform/core/Error.h"
 #include "platform/image/ImageFile.h"
 #include "DocumentFilesFixture.h"
@@ -225,6 +226,7 @@ TEST_F(DeleteDocTest, TextCommentsAndTheBackSideGoWithTheDocument)
     const int kept = add({src(QStringLiteral("kept.txt"), "kept")}).value(0);
     const QString back = QDir(docs).filePath(QStringLiteral("card_back.txt"));
     ASSERT_TRUE(test::writeBytes(back, "back"));
+    recordOwnedFile(conn(), back, docs); // as the program records a back side it writes
     exec(QStringLiteral("UPDATE DOC SET FILE_PATH_BACK = ? WHERE DOC_ID = ?"), {{{}, back}, {{}, id}});
     for (int doc : {id, kept})
         exec(QStringLiteral("INSERT INTO DOC_TXT (DOC_ID, TXT, SEL_DOC) VALUES (?, 'A - B', 1)"), {{{}, doc}});

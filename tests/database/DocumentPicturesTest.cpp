@@ -4,6 +4,8 @@
 #include "database/documents/DeleteDoc.h"
 #include "database/documents/DocumentThumbnail.h"
 #include "platform/core/Error.h"
+#include "platform/core/FolderFile.h"
+#include "platform/settings/Registry.h"
 #include "platform/image/ImageFile.h"
 
 #include <QFile>
@@ -99,7 +101,24 @@ TEST_F(DocumentFilesTest, ExtensionsAreRegisteredAndTyped)
 
 TEST_F(DocumentFilesTest, SizesBeyond32BitsAreStoredExactly)
 {
-    // a sparse file: five gigabytes that take no disk, copied as sparse
+    // a sparse file: five gigabytes that take no disk, copied as sparse once
+    // the copy limit (2 GB unless set) allows it
+    struct Limit {
+        Limit() { set(8192); }
+        ~Limit() { set(0); }
+        static void set(int mb)
+        {
+            {
+                Registry reg;
+                reg.openKey(QString::fromLatin1(kDocumentCopyLimitKey));
+                if (mb > 0)
+                    reg.writeInteger(QString::fromLatin1(kDocumentCopyLimitName), mb);
+                else
+                    reg.deleteValue(QString::fromLatin1(kDocumentCopyLimitName));
+            }
+            refreshDocumentCopyLimit();
+        }
+    } limit;
     const QString big = QDir(source).filePath(QStringLiteral("film.mkv"));
     {
         QFile f(big);

@@ -1,5 +1,6 @@
-// The project archive: the database copy at the top, the documents folder
-// below its own name, an old archive replaced only by a complete new one.
+// The project archive: the database copy at the top, the files the rows name
+// below the documents folder's own name, an old archive replaced only by a
+// complete new one.
 #include "database/archive/ProjectArchive.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -24,9 +25,18 @@ TEST(ProjectArchive, PacksTheDatabaseCopyAndTheDocumentsFolder)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("jpeg");
     }
+    {
+        // A file of the user's in the folder, named by no row, stays out.
+        QFile f(dir.file(QStringLiteral("Fam_files/mine.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's");
+    }
     db::Connection c;
     c.open(dbPath);
     c.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME) VALUES ('M', 'Archived')"));
+    for (const char* name : {"Fam_files/sub/p.jpg", "Fam_files/locked.bin", "Fam_files/gone.jpg"})
+        c.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH) VALUES (1, 'd', ?)"),
+               {{{}, dir.file(QString::fromLatin1(name))}});
     const QString target = dir.file(QStringLiteral("out/Fam.zip"));
     QDir().mkpath(dir.file(QStringLiteral("out")));
     writeProjectArchive(c, dbPath, dir.file(QStringLiteral("Fam_files")), target);

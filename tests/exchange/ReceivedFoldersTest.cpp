@@ -9,6 +9,7 @@
 #include "exchange/export/ExportGedcom.h"
 #include "editors/reference/ReferencePicture.h"
 #include "exchange/import/ProjectImport.h"
+#include "platform/core/Error.h"
 #include "platform/core/FolderFile.h"
 #include "platform/zip/ZipArchive.h"
 #include "support/FileBytes.h"
@@ -41,6 +42,54 @@ public:
             c.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_NAME, FILE_EXT, FILE_PATH) VALUES (1, ?, ?, ?, ?)"),
                    {{{}, f}, {{}, f}, {{}, QFileInfo(f).suffix()}, {{}, QString(QStringLiteral("C:\\Users\\sender\\") + f)}});
         return file;
+    }
+    // A copy (or merge) of the project `projId` in `file` into out/<name>; the folder written.
+    QString copyOut(int projId, const QString& file, const QString& name, copy::Variant variant, copy::JobResult* result = nullptr)
+    {
+        copy::JobOptions o;
+        o.masterPath = masterPath;
+        o.templateDir = binDir();
+        o.targetFile = makeProject(dir->file(QStringLiteral("out/") + name), QStringLiteral("en"), name + QStringLiteral(".kldb"));
+        o.docFolder = dir->file(QStringLiteral("out/%1/%1_files").arg(name));
+        o.sources << copy::JobSource{projId, QStringLiteral("Family"), file, {}};
+        o.variant = variant;
+        const copy::JobResult r = copy::runCopyJob(o);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        if (result)
+            *result = r;
+        return dir->file(QStringLiteral("out/") + name);
+    }
+    // The GEDCOM export with media of `file` into out/<name>; the folder written.
+    QString gedcomOut(const QString& file, const QString& docs, const QString& name)
+    {
+        db::Connection c;
+        c.open(file);
+        exchange::ExportOptions o;
+        o.target = dir->file(QStringLiteral("out/%1/Family.ged").arg(name));
+        QDir().mkpath(dir->file(QStringLiteral("out/") + name));
+        o.includeMedia = true;
+        o.docFolder = docs;
+        o.now = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+        EXPECT_TRUE(exchange::ExportGedcom(c, o));
+        return dir->file(QStringLiteral("out/") + name);
+    }
+    // The project archive of `file`, unpacked into out/<name>.
+    QString archiveOut(const QString& file, const QString& docs, const QString& name)
+    {
+        db::Connection c;
+        c.open(file);
+        const QString zip = dir->file(QStringLiteral("out/%1.zip").arg(name));
+        QDir().mkpath(dir->file(QStringLiteral("out")));
+        writeProjectArchive(c, file, docs, zip);
+        zip::extractAll(zip, dir->file(QStringLiteral("out/") + name));
+        return dir->file(QStringLiteral("out/") + name);
+    }
+    int registerAsIs(const QString& file, const QString& docs)
+    {
+        master.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, LANG_ID, IS_EXAMPLE, PERS_COUNT) "
+                                   "VALUES ('Family', ?, ?, 2, 0, 0)"),
+                    {{{}, file}, {{}, docs}});
+        return static_cast<int>(master.lastInsertId());
     }
     QStringList rowPaths(const QString& file)
     {
@@ -300,6 +349,164 @@ TEST_F(ReceivedFolders, NoCopierFollowsALink)
                               "VALUES (1, 'Face', 'face.png', 'PNG', ?, ?)"),
                {{{}, path}, {{}, preview}});
         EXPECT_EQ(projectPictureBytes(c, static_cast<int>(c.lastInsertId()), docs), expected) << path.toStdString();
+    }
+}
+
+// A received project whose documents folder is a link, or lies behind one:
+// the import lists the folder and no row keeps a file; a project whose rows
+// point through it (registered before these checks) gives no copier, and no
+// delete, anything of the user's.
+TEST_F(ReceivedFolders, LinkedDocumentsFolderTable)
+{
+    ASSERT_TRUE(writeBytes(dir->file(QStringLiteral("home/.ssh/id_rsa")), kSecret));
+    ASSERT_TRUE(writeBytes(dir->file(QStringLiteral("home/Pictures/IMG_0001.JPG")), kSecret));
+    ASSERT_TRUE(writeBytes(dir->file(QStringLiteral("home/hold/Family_files/holiday.jpg")), kSecret));
+    const struct {
+        const char* name;
+        const char* link;   // made at home/Downloads/<name>/<link> ...
+        const char* target; // ... pointing here
+        const char* docs;   // the documents folder below home/Downloads/<name>
+        const char* file;   // the file the rows name, behind the link
+    } rows[] = {
+        {"keys", "Family_files", "../../.ssh", "Family_files", "id_rsa"},
+        {"pictures", "Family_files", "../../Pictures", "Family_files", "IMG_0001.JPG"},
+        {"between", "sub", "../../hold", "sub/Family_files", "holiday.jpg"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString root = dir->file(QStringLiteral("home/Downloads/") + QString::fromLatin1(r.name));
+        QDir().mkpath(root);
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(r.target), root + QLatin1Char('/') + QString::fromLatin1(r.link)));
+        const QString docs = root + QLatin1Char('/') + QString::fromLatin1(r.docs);
+        const QString name = QString::fromLatin1(r.file);
+        const QString file = received(root, QStringLiteral("Family"), {name});
+
+        const gedcom::ProjectImportResult imported = gedcom::importOtherProject(master, file, docs);
+        ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+        EXPECT_EQ(imported.skippedLinks, QStringList{docs});
+        for (const QString& p : rowPaths(file))
+            EXPECT_TRUE(p.isEmpty()) << p.toStdString();
+        ASSERT_EQ(deleteProjectFiles(master, imported.projectId, binDir()), ProjectDeleteResult::Deleted);
+
+        // The same project with its rows pointing through the link.
+        const QString again = received(root, QStringLiteral("Family"), {});
+        {
+            db::Connection c;
+            c.open(again);
+            c.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_NAME, FILE_PATH) VALUES (1, ?, ?, ?)"),
+                   {{{}, name}, {{}, name}, {{}, QString(docs + QLatin1Char('/') + name)}});
+        }
+        const int projId = registerAsIs(again, docs);
+        const QString tag = QString::fromLatin1(r.name);
+        for (const QString& out : {copyOut(projId, again, tag + QStringLiteral("-copy"), copy::Variant::Copy),
+                                   copyOut(projId, again, tag + QStringLiteral("-merge"), copy::Variant::Merge),
+                                   gedcomOut(again, docs, tag + QStringLiteral("-ged")),
+                                   archiveOut(again, docs, tag + QStringLiteral("-zip"))})
+            EXPECT_FALSE(bytesBelow(out).contains(kSecret)) << out.toStdString();
+        {
+            db::Connection c;
+            c.open(again);
+            const int first = c.scalar(QStringLiteral("SELECT MIN(DOC_ID) FROM DOC")).toInt();
+            db::Transaction t(c);
+            deleteDocument(c, first, docs, keptFiles(master, projId));
+            t.commit();
+        }
+        ASSERT_EQ(deleteProjectFiles(master, projId, binDir()), ProjectDeleteResult::Deleted);
+    }
+    EXPECT_EQ(bytesBelow(dir->file(QStringLiteral("home/.ssh"))), kSecret);
+    EXPECT_EQ(bytesBelow(dir->file(QStringLiteral("home/Pictures"))), kSecret);
+    EXPECT_EQ(bytesBelow(dir->file(QStringLiteral("home/hold"))), kSecret);
+}
+
+// Files present at import and named by the rows are the project's while they
+// stay as they were; a file that came later, or changed, is the user's.
+TEST_F(ReceivedFolders, ImportedFilesGoOnlyUnchanged)
+{
+    const QString root = dir->file(QStringLiteral("home/Downloads/Own"));
+    const QString docs = root + QStringLiteral("/Own_files");
+    ASSERT_TRUE(writeBytes(docs + QStringLiteral("/kept.jpg"), "as received"));
+    ASSERT_TRUE(writeBytes(docs + QStringLiteral("/changed.jpg"), "as received"));
+    const QString file = received(root, QStringLiteral("Own"),
+                                  {QStringLiteral("kept.jpg"), QStringLiteral("changed.jpg"), QStringLiteral("IMG_0002.JPG")});
+    const gedcom::ProjectImportResult imported = gedcom::importOtherProject(master, file, docs);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    ASSERT_TRUE(writeBytes(docs + QStringLiteral("/changed.jpg"), "edited by the user afterwards"));
+    ASSERT_TRUE(writeBytes(docs + QStringLiteral("/IMG_0002.JPG"), "the camera's, under a row's name"));
+    ASSERT_TRUE(writeBytes(docs + QStringLiteral("/letter.doc"), "saved into the folder later"));
+    QStringList kept;
+    ASSERT_EQ(deleteProjectFiles(master, imported.projectId, binDir(), &kept), ProjectDeleteResult::Deleted);
+    EXPECT_FALSE(QFileInfo::exists(docs + QStringLiteral("/kept.jpg")));
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{docs + QStringLiteral("/IMG_0002.JPG"), docs + QStringLiteral("/changed.jpg"),
+                                 docs + QStringLiteral("/letter.doc")}));
+    for (const QString& k : std::as_const(kept))
+        EXPECT_TRUE(QFileInfo::exists(k)) << k.toStdString();
+}
+
+// A sparse document: a copier keeps its holes, or refuses it over the limit
+// with its name; no copier writes gigabytes of zeros.
+TEST_F(ReceivedFolders, SparseDocumentThroughTheCopiers)
+{
+    const qint64 gib = 1024LL * 1024 * 1024;
+    const QString root = dir->file(QStringLiteral("home/Family"));
+    const QString docs = root + QStringLiteral("/Family_files");
+    QDir().mkpath(docs);
+    const struct {
+        const char* name;
+        qint64 size;
+        bool copied;
+    } rows[] = {
+        {"huge.bin", 10 * gib, false},
+        {"large.bin", gib, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString name = QString::fromLatin1(r.name);
+        {
+            QFile f(docs + QLatin1Char('/') + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(r.size));
+            ASSERT_TRUE(f.seek(r.size / 2));
+            f.write("data");
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(docs + QLatin1Char('/') + name).constData(), &st), 0);
+        if (st.st_blocks * 512 > 1024 * 1024)
+            GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+        const QString file = received(root, QStringLiteral("Family"), {});
+        {
+            db::Connection c;
+            c.open(file);
+            c.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_NAME, FILE_PATH) VALUES (1, ?, ?, ?)"),
+                   {{{}, name}, {{}, name}, {{}, QString(docs + QLatin1Char('/') + name)}});
+        }
+        const int projId = registerAsIs(file, docs);
+        copy::JobResult copied;
+        const QString copyFolder = copyOut(projId, file, name + QStringLiteral("-copy"), copy::Variant::Copy, &copied);
+        QString gedFolder;
+        QString gedError;
+        try {
+            gedFolder = gedcomOut(file, docs, name + QStringLiteral("-ged"));
+        } catch (const Error& e) {
+            gedError = messageOf(e);
+        }
+        if (r.copied) {
+            EXPECT_TRUE(gedError.isEmpty()) << gedError.toStdString();
+            for (const QString& copy : {QString(copyFolder + QStringLiteral("/") + name + QStringLiteral("-copy_files/") + name),
+                                        QString(gedFolder + QStringLiteral("/Family.ged_files/") + name)}) {
+                ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0) << copy.toStdString();
+                EXPECT_EQ(st.st_size, r.size);
+                EXPECT_LT(st.st_blocks * 512, 1024 * 1024);
+            }
+        } else {
+            EXPECT_TRUE(gedError.contains(name)) << gedError.toStdString();
+            ASSERT_EQ(copied.problems.size(), 1);
+            EXPECT_TRUE(copied.problems.at(0).reason.contains(name)) << copied.problems.at(0).reason.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(copyFolder + QStringLiteral("/") + name + QStringLiteral("-copy_files/") + name));
+        }
+        QFile::remove(docs + QLatin1Char('/') + name);
+        master.exec(QStringLiteral("DELETE FROM PROJ WHERE PROJ_ID = ?"), {{{}, projId}});
+        QFile::remove(file);
     }
 }
 

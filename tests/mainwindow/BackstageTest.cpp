@@ -351,6 +351,12 @@ TEST(ArchiveCopy, LargeProjectsAreWarnedOfAndStillArchived)
         db::Connection m;
         m.open(env.masterPath());
         m.exec(QStringLiteral("UPDATE PROJ SET DOC_PATH = ? WHERE PROJ_ID = ?"), {{{}, docs}, {{}, a}});
+        // The archive packs the files the rows name.
+        db::Connection p;
+        p.open(env.projectFile(a));
+        for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("sub/b.txt")})
+            p.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH) VALUES (1, 'd', ?)"),
+                   {{{}, QString(docs + QLatin1Char('/') + name)}});
     }
     TfmMain* w = env.start();
     w->openFromRecent(a);
@@ -378,8 +384,8 @@ TEST(ArchiveCopy, LargeProjectsAreWarnedOfAndStillArchived)
     for (const auto& e : zip::listEntries(zipPath))
         names << e.name;
     EXPECT_EQ(names, QStringList({QFileInfo(env.projectFile(a)).fileName(), QStringLiteral("Fam_files/"),
-                                  QStringLiteral("Fam_files/a.jpg"), QStringLiteral("Fam_files/empty/"),
-                                  QStringLiteral("Fam_files/sub/"), QStringLiteral("Fam_files/sub/b.txt")}));
+                                  QStringLiteral("Fam_files/a.jpg"), QStringLiteral("Fam_files/sub/"),
+                                  QStringLiteral("Fam_files/sub/b.txt")}));
     EXPECT_FALSE(QFile::exists(zipPath + QStringLiteral(".part")));
 }
 

@@ -22,8 +22,10 @@ struct ProjectFiles {
 std::optional<ProjectFiles> projectFiles(db::Connection& master, int projectId, const QString& programDir);
 
 // Writes a project archive: the database under its own file name at the top
-// level, then the documents folder as "<folder name>/" with every file and
-// sub-folder below it as "<folder name>/<relative path>" ("/" separators).
+// level, then the documents folder as "<folder name>/" with each file the DOC
+// rows name inside it (and the sub-folders on their way) as "<folder
+// name>/<relative path>" ("/" separators): only what the rows name, each read
+// inside the folder without a link; a folder that is a link packs nothing.
 // The database is copied through `connection` by "VACUUM INTO" into a
 // temporary folder first, so the open project may stay connected (and a
 // consistent copy is packed even while it is in use). An earlier archive of

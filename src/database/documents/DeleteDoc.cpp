@@ -5,6 +5,7 @@
 #include "database/projects/KeptFiles.h"
 #include "common/MainState.h"
 #include "platform/core/Error.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace kl {
 
@@ -73,12 +75,18 @@ void deleteDocument(db::Connection& project, int docId, const QString& docFolder
                                }),
                 files.end());
     if (!files.isEmpty()) {
-        // Checked when the files go, not now: the rows may still roll back.
-        project.afterCommit([files, docFolder, kept] {
+        // The record is read now, with the rows; the files go after the
+        // outermost commit (the rows may still roll back), and only those the
+        // project put there unchanged.
+        auto rule = std::make_shared<ProjectFileRule>(project, kept);
+        // Nothing goes from a documents folder behind a link below the project file's folder.
+        const bool behindLink = checkFolderWay(docFolder, QFileInfo(project.path()).absolutePath()) == FileRefusal::Link;
+        for (const QString& path : std::as_const(files))
+            forgetOwnedFile(project, QFileInfo(path).fileName());
+        project.afterCommit([files, docFolder, rule, behindLink] {
             for (const QString& path : files)
-                if (isDocumentsFolderPath(path, docFolder) && QFileInfo(path).isFile()
-                    && !kept.contains(QFileInfo(path).fileName()))
-                    QFile::remove(path);
+                if (!behindLink && isDocumentsFolderPath(path, docFolder))
+                    rule->remove(path, docFolder);
         });
     }
     t.commit();

@@ -13,9 +13,11 @@ class Connection;
 // PERS_EVEN_DOC, PLACE_DOC, BATTLE_DOC, DOC_TXT, DOC_SOUR, DOC_HIST and DOC,
 // in a savepoint of its own inside the caller's transaction; raises on
 // failure. Its file and its back-side file go only after the outermost
-// commit, and only where isDocumentsFolderPath allows and no other document
-// names it; a file elsewhere, shared or already gone stays as it is (the rows
-// go all the same).
+// commit, and only where isDocumentsFolderPath allows, no other document
+// names it and the project brought it unchanged (ProjectFileRule, `kept` the
+// master's kept names); a file elsewhere, shared, the user's, changed since,
+// reached through a link or already gone stays as it is (the rows go all the
+// same).
 void deleteDocument(db::Connection& project, int docId, const QString& docFolder, const QSet<QString>& kept = {});
 // The same on the open project: its documents folder, and the files of that
 // folder the project did not bring (KeptFiles), which stay.

@@ -8,6 +8,8 @@
 #include "database/dates/SaveDateEdit.h"
 #include "database/documents/DocumentThumbnail.h"
 #include "platform/core/Error.h"
+#include "platform/core/FolderFile.h"
+#include "database/projects/KeptFiles.h"
 #include "platform/core/RunFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/image/ImageFile.h"
@@ -75,63 +77,29 @@ struct CopyGuard {
     throw Error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(target)));
 }
 
-// Copies [from, to) of `in` to the same place of `out`.
-bool copyRange(QFile& in, QFile& out, qint64 from, qint64 to)
+// Copies into a new file of `folder`: refuses an existing name (links
+// included) instead of replacing it, and a folder that is a link; holes stay
+// holes; gives the copy the source's last-write time.
+void copyOpened(QFile& in, const QString& folder, const QString& name)
 {
-    if (!in.seek(from) || !out.seek(from))
-        return false;
-    QByteArray block;
-    for (qint64 left = to - from; left > 0;) {
-        block = in.read(std::min<qint64>(left, 1 << 20));
-        if (block.isEmpty() || out.write(block) != block.size())
-            return false;
-        left -= block.size();
-    }
-    return true;
-}
-
-// Copies the data of `in` to `out`; the holes of a sparse file stay holes,
-// so a large sparse file costs neither time nor disk.
-bool copyData(QFile& in, QFile& out)
-{
-    const qint64 size = in.size();
-#ifdef Q_OS_UNIX
-    const int fd = in.handle();
-    qint64 pos = 0;
-    while (pos < size) {
-        const off_t data = ::lseek(fd, pos, SEEK_DATA);
-        if (data < 0) {
-            if (errno == ENXIO) // only a hole is left
-                break;
-            return copyRange(in, out, pos, size); // no hole support here
-        }
-        off_t hole = ::lseek(fd, data, SEEK_HOLE);
-        if (hole < 0 || hole > size)
-            hole = size;
-        if (!copyRange(in, out, data, hole))
-            return false;
-        pos = hole;
-    }
-    return out.resize(size);
-#else
-    return copyRange(in, out, 0, size);
-#endif
-}
-
-// Copies byte for byte into a new file: refuses an existing name (links
-// included) instead of replacing it, and gives the copy the source's
-// last-write time.
-void copyOpened(QFile& in, const QString& target)
-{
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+    const QString target = QDir(folder).filePath(name);
+    FileRefusal why = FileRefusal::None;
+    std::unique_ptr<QFile> out = createInsideFolder(folder, name, &why);
+    if (!out)
         cannotCreate(target);
-    bool ok = copyData(in, out) && in.error() == QFileDevice::NoError && out.flush();
+    bool ok = copyFileData(in, *out, folder, &why);
     if (ok)
-        ok = out.setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
-    out.close();
+        ok = out->setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
+    out->close();
     if (!ok) {
-        out.remove();
+        removeInsideFolder(target, folder);
+        const QString source = in.fileName().isEmpty() ? name : QDir::toNativeSeparators(in.fileName());
+        if (why == FileRefusal::TooLarge)
+            throw Error(QStringLiteral("The file %1 is larger than the %2 MB the program copies")
+                            .arg(source)
+                            .arg(documentCopyLimit() / (1024 * 1024)));
+        if (why == FileRefusal::NoSpace)
+            throw Error(QStringLiteral("There is no room for the file %1 in %2").arg(source, QDir::toNativeSeparators(folder)));
         cannotCreate(target);
     }
 }
@@ -243,7 +211,10 @@ QString copyDocumentFile(db::Connection& project, QFile& source, const QString& 
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral("..") || name == QStringLiteral("."))
         cannotCreate(QDir(folder).filePath(name));
     const QString target = QDir(folder).filePath(name);
-    copyOpened(source, target);
+    copyOpened(source, folder, name);
+    // What the program put into the folder is the project's own: a delete
+    // may take it while it stays as it is now.
+    recordOwnedFile(project, target, folder);
     auto guard = std::make_shared<CopyGuard>();
     guard->path = target;
     project.afterCommit([guard] { guard->committed = true; });

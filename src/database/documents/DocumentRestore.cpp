@@ -2,12 +2,16 @@
 
 #include "database/documents/DeleteDoc.h"
 #include "database/documents/DocumentFiles.h"
+#include "database/projects/KeptFiles.h"
 #include "platform/core/Error.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Connection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace kl {
 
@@ -22,10 +26,13 @@ QString storeBackSide(db::Connection& project, const QString& folder, const QStr
     if (chosen == stored)
         return stored;
     if (!stored.isEmpty()) {
-        // The old back side goes with the outermost commit; a rollback keeps it.
-        project.afterCommit([stored, folder] {
-            if (isDocumentsFolderPath(stored, folder) && QFileInfo(stored).isFile())
-                QFile::remove(stored);
+        // The old back side goes with the outermost commit, when the project
+        // brought it unchanged; a rollback keeps it.
+        auto rule = std::make_shared<ProjectFileRule>(project, QSet<QString>());
+        forgetOwnedFile(project, QFileInfo(stored).fileName());
+        project.afterCommit([stored, folder, rule] {
+            if (isDocumentsFolderPath(stored, folder))
+                rule->remove(stored, folder);
         });
     }
     if (chosen.isEmpty())
@@ -51,14 +58,17 @@ std::optional<RestoredPicture> restoreMissingPicture(db::Connection& project, in
     const QString name = documentTargetName(folder, documentBaseName(QFileInfo(filePath).fileName()) + QStringLiteral(".jpg"),
                                             -1, &reuse);
     const QString target = QDir(folder).filePath(name);
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(jpeg) != jpeg.size() || !out.flush()) {
-        out.remove();
+    // Written only into the documents folder itself, never through a link.
+    std::unique_ptr<QFile> out = createInsideFolder(folder, name);
+    if (!out || out->write(jpeg) != jpeg.size() || !out->flush()) {
+        if (out)
+            removeInsideFolder(target, folder);
         throw Error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(target)));
     }
-    out.close();
+    out->close();
     try {
         db::Transaction t(project);
+        recordOwnedFile(project, target, folder);
         project.exec(QStringLiteral("UPDATE DOC SET FILE_EXT = ?, FILE_PATH = ?, FILE_SIZE = ?, ROTATE = 0 WHERE DOC_ID = ?"),
                      {{{}, QStringLiteral("JPG")}, {{}, target}, {{}, static_cast<qint64>(jpeg.size())}, {{}, docId}});
         for (const char* table : {"PERS_DOC", "FAM_DOC", "PERS_EVEN_DOC", "DOC_TXT"})
@@ -66,7 +76,7 @@ std::optional<RestoredPicture> restoreMissingPicture(db::Connection& project, in
                          {{{}, docId}});
         t.commit();
     } catch (...) {
-        QFile::remove(target);
+        removeInsideFolder(target, folder);
         throw;
     }
     return RestoredPicture{target, jpeg};

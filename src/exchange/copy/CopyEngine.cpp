@@ -1064,7 +1064,17 @@ private:
             return {};
         const QFileInfo fi(p);
         FileRefusal why = FileRefusal::Missing;
-        std::unique_ptr<QFile> in = fi.isAbsolute() ? openInsideFolder(p, o_.sourceDocFolder, &why) : nullptr;
+        // A documents folder behind a link below the source file's folder leads anywhere.
+        if (!sourceWayChecked_) {
+            sourceWayChecked_ = true;
+            sourceBehindLink_ = !o_.sourceDocFolder.isEmpty()
+                                && checkFolderWay(o_.sourceDocFolder, QFileInfo(src_.path()).absolutePath()) == FileRefusal::Link;
+        }
+        std::unique_ptr<QFile> in;
+        if (sourceBehindLink_)
+            why = FileRefusal::Link;
+        else if (fi.isAbsolute())
+            in = openInsideFolder(p, o_.sourceDocFolder, &why);
         if (!in) {
             note(QStringLiteral("DOC"), key,
                  why == FileRefusal::Link      ? sCopyFileLink
@@ -1079,7 +1089,14 @@ private:
             return {};
         }
         QDir().mkpath(o_.docFolder);
-        return copyDocumentFile(tgt_, *in, o_.docFolder, freeName(fi.fileName()));
+        try {
+            return copyDocumentFile(tgt_, *in, o_.docFolder, freeName(fi.fileName()));
+        } catch (const Error& e) {
+            // Too large, no room, a documents folder that is a link: this
+            // file is listed with the reason, the rest is copied.
+            problems_.append({QStringLiteral("DOC"), key, messageOf(e)});
+            return {};
+        }
     }
 
     void documents()
@@ -1322,6 +1339,8 @@ private:
     QSet<qint64> takenPersons_;
     QSet<qint64> takenLines_;
     QSet<QString> takenNames_;
+    bool sourceWayChecked_ = false;
+    bool sourceBehindLink_ = false;
     bool namesRead_ = false;
     QList<Problem> problems_;
 };

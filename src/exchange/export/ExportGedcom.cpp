@@ -193,8 +193,8 @@ private:
 // Copies media files into the export's media folder under unique names.
 class MediaFolder {
 public:
-    MediaFolder(const QString& folder, const QString& relative, const QString& docFolder)
-        : folder_(folder), relative_(relative), docFolder_(docFolder)
+    MediaFolder(const QString& folder, const QString& relative, const QString& docFolder, bool behindLink)
+        : folder_(folder), relative_(relative), docFolder_(docFolder), behindLink_(behindLink)
     {
     }
 
@@ -215,22 +215,23 @@ public:
         }
         // Gone from disk, a link, or outside the project's documents: nothing
         // is copied.
-        std::unique_ptr<QFile> in = key.isEmpty() ? nullptr : openInsideFolder(key, docFolder_);
+        std::unique_ptr<QFile> in = key.isEmpty() || behindLink_ ? nullptr : openInsideFolder(key, docFolder_);
         if (!in)
             return {};
         const QString copy = unique(name);
         const QString target = folder_ + QLatin1Char('/') + copy;
         makeFolder();
         QFile out(target);
-        bool ok = out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        while (ok) {
-            const QByteArray chunk = in->read(1 << 20);
-            if (chunk.isEmpty())
-                break;
-            ok = out.write(chunk) == chunk.size();
+        // Holes stay holes; a file over the copy limit or without room on the disk stops the export.
+        FileRefusal why = FileRefusal::Unreadable;
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) || !copyFileData(*in, out, folder_, &why)) {
+            out.remove();
+            if (why == FileRefusal::TooLarge)
+                throw Error(QStringLiteral("The file %1 is larger than the %2 MB the program copies")
+                                .arg(key)
+                                .arg(documentCopyLimit() / (1024 * 1024)));
+            throw Error(QStringLiteral("The file %1 cannot be copied to %2: %3").arg(key, target, QString::fromLatin1(refusalName(why))));
         }
-        if (!ok || in->error() != QFileDevice::NoError || !out.flush())
-            throw Error(QStringLiteral("The file %1 cannot be copied to %2").arg(key, target));
         used_.insert(copy);
         copies_.insert(key, copy);
         return relative_ + copy;
@@ -270,6 +271,7 @@ private:
     }
 
     QString folder_, relative_, docFolder_;
+    bool behindLink_ = false;
     bool made_ = false;
     QHash<QString, QString> copies_;
     QSet<QString> used_;
@@ -1352,7 +1354,11 @@ bool GedcomRun::run()
                 throw Error(QStringLiteral("The folder %1 cannot be cleared").arg(folder));
             }
         }
-        media_ = std::make_unique<MediaFolder>(folder, QFileInfo(folder).fileName() + QLatin1Char('/'), o_.docFolder);
+        // A documents folder that lies behind a link below the project file's folder gives no file.
+        const bool behindLink = !o_.docFolder.isEmpty()
+                                && checkFolderWay(o_.docFolder, QFileInfo(c_.path()).absolutePath()) == FileRefusal::Link;
+        media_ = std::make_unique<MediaFolder>(folder, QFileInfo(folder).fileName() + QLatin1Char('/'), o_.docFolder,
+                                               behindLink);
     }
     file_ = std::make_unique<QSaveFile>(o_.target);
     if (!file_->open(QIODevice::WriteOnly))

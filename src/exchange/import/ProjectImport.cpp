@@ -3,6 +3,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/projects/KeptFiles.h"
 #include "platform/core/Error.h"
+#include "platform/core/FolderFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/FileCheck.h"
 #include "platform/db/Statement.h"
@@ -130,6 +131,7 @@ int registerProject(db::Connection& master, const QString& file, const QString& 
     QString name;
     QString notes;
     QSet<QString> named; // file names the rows point at
+    bool own = false;    // the folder is the project's own
     int persons = 0;
     bool numeric = false;
     int lang = 0;
@@ -147,9 +149,16 @@ int registerProject(db::Connection& master, const QString& file, const QString& 
                 docs.emplace_back(st.int64(0), st.text(1), st.text(2));
         }
         const QString base = QDir::fromNativeSeparators(docFolder);
+        // A documents folder that is a link, or lies behind one below the
+        // project file's folder, leads anywhere (an unpacked "Family_files"
+        // pointing at the user's keys or pictures): it is listed and no row
+        // keeps a file through it.
+        const bool linked = checkFolderWay(base, QFileInfo(file).absolutePath()) == FileRefusal::Link;
+        if (linked && links)
+            links->append(base);
         auto moved = [&](const QString& p) {
             const QString last = lastPart(p);
-            if (p.isEmpty() || last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+            if (linked || p.isEmpty() || last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
                 return QString();
             const QString path = base + QLatin1Char('/') + last;
             if (unpacked && !unpacked->contains(canonical(path)))
@@ -166,12 +175,16 @@ int registerProject(db::Connection& master, const QString& file, const QString& 
         for (const auto& [id, path, back] : docs)
             project.exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_PATH_BACK = ? WHERE DOC_ID = ?"),
                          {{{}, moved(path)}, {{}, moved(back)}, {{}, id}});
+        // The files it brings: those the rows name in a folder of its own, as
+        // they are now (a received record of its own is never taken).
+        own = !linked && (unpacked || ownDocumentFolder(file, docFolder, named));
+        startOwnedRecord(project, base, own ? QStringList(named.cbegin(), named.cend()) : QStringList());
         tr.commit();
     }
     // Registered in a folder that is not its own, the project brings none of
     // the files there: the ones its rows name are recorded as the user's.
     QStringList kept;
-    if (!unpacked && !ownDocumentFolder(file, docFolder, named)) {
+    if (!own) {
         for (const QString& name : std::as_const(named)) {
             const QFileInfo there(QDir(QDir::fromNativeSeparators(docFolder)).filePath(name));
             if (there.exists() || there.isSymLink())
@@ -290,7 +303,7 @@ ProjectImportResult importProjectArchive(db::Connection& master, const QString& 
         // (another project's).
         const QString docsFolderName = docsName.isEmpty() ? QFileInfo(dbName).completeBaseName() + QStringLiteral("_files")
                                                           : docsName;
-        if (QFileInfo::exists(root.filePath(docsFolderName))) {
+        if (QFileInfo::exists(root.filePath(docsFolderName)) || QFileInfo(root.filePath(docsFolderName)).isSymLink()) {
             r.error = text::Format(GetUIString(sImportFolderTaken), {QDir::toNativeSeparators(root.filePath(docsFolderName))})
                       + QStringLiteral("\r\n") + GetUIString(sWarnImport3);
             return r;

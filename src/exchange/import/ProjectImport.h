@@ -43,10 +43,14 @@ struct ProjectImportLimits {
 // a file that is no project of ours (the open path's messages), a documents
 // folder of another listed project or the common projects folder
 // (sImportFolderTaken). Other failures give sImportText24. A row naming a
-// symbolic link in the folder keeps no file (listed in skippedLinks). A
+// symbolic link in the folder keeps no file (listed in skippedLinks); a
+// documents folder that is itself a link, or lies behind one below the
+// project file's folder, is listed there and no row keeps a file. A
 // folder that is not the project's own (not beside its file, or holding
 // entries its rows do not name) brings nothing: the files there that rows
-// name are recorded as kept, and deleting the project leaves them.
+// name are recorded as kept, and deleting the project leaves them. In its own
+// folder, the named files present now are recorded as the project's
+// (KeptFiles: a delete takes them only while unchanged).
 ProjectImportResult importOtherProject(db::Connection& master, const QString& file, const QString& docFolder,
                                        const ProjectImportLimits& limits = {});
 

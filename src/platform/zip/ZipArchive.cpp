@@ -179,7 +179,7 @@ void createZip(const QString& target, const std::vector<Entry>& entries, const P
             // Opened as a plain file without following a link: an entry swapped
             // for a link since the folder was listed is not read through it.
             FileRefusal why = FileRefusal::None;
-            const std::unique_ptr<QFile> opened = openInsideFolder(e.sourcePath, QString(), &why);
+            const std::unique_ptr<QFile> opened = openInsideFolder(e.sourcePath, e.insideFolder, &why);
             if (!opened)
                 throw Error(QStringLiteral("The file %1 cannot be read: %2").arg(e.sourcePath, QString::fromLatin1(refusalName(why))));
             QFile& in = *opened;

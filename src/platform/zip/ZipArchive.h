@@ -15,6 +15,8 @@ namespace kl::zip {
 struct Entry {
     QString name;
     QString sourcePath;
+    // When given, the source is read only inside this folder, reached without a link (see openInsideFolder).
+    QString insideFolder = {};
 };
 
 // What an archive holds, as listed from its headers.
