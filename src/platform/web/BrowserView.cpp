@@ -1,7 +1,10 @@
 #include "platform/web/BrowserView.h"
 
+#include "platform/web/RequestGuard.h"
 #include "platform/web/WebProfile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -9,7 +12,10 @@ namespace kl::web {
 
 BrowserPage::BrowserPage(QObject* parent)
     : QWebEnginePage(sharedProfile(), parent)
+    , guard_(new RequestGuard([this] { return RequestRule{pageFolder_, allowedHosts_}; }, this))
 {
+    setUrlRequestInterceptor(guard_);
+    connect(guard_, &RequestGuard::blocked, this, &BrowserPage::requestBlocked);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
@@ -113,6 +119,7 @@ BrowserView::BrowserView(QWidget* parent)
     connect(page_, &BrowserPage::personLinkClicked, this, &BrowserView::personLinkClicked);
     connect(page_, &BrowserPage::familyLinkClicked, this, &BrowserView::familyLinkClicked);
     connect(page_, &BrowserPage::navigationRefused, this, &BrowserView::navigationRefused);
+    connect(page_, &BrowserPage::requestBlocked, this, &BrowserView::requestBlocked);
     // The end of a load as loadingChanged reports it, which names the address
     // (it follows loadFinished at once).
     connect(page_, &QWebEnginePage::loadingChanged, this, &BrowserView::onLoadingChanged);
@@ -132,15 +139,29 @@ void BrowserView::onProcessEnded(QWebEnginePage::RenderProcessTerminationStatus 
     Q_EMIT startFailed(QStringLiteral("The browser's page process %1 (exit code %2).").arg(how).arg(exitCode));
 }
 
+namespace {
+
+// The folder a shown file's page may load from: the file's own.
+QString folderOf(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    return QDir::cleanPath(QFileInfo(url.toLocalFile()).absolutePath());
+}
+
+} // namespace
+
 void BrowserView::setPageHtml(const QString& html, const QUrl& baseUrl)
 {
     loaded_ = false;
+    page_->setPageFolder(folderOf(baseUrl));
     page_->setHtml(html, baseUrl);
 }
 
 void BrowserView::loadUrl(const QUrl& url)
 {
     loaded_ = false;
+    page_->setPageFolder(folderOf(url));
     page_->load(url);
 }
 
@@ -167,6 +188,7 @@ void BrowserView::showBlank(const QUrl& blank)
     queue_.clear();
     loaded_ = false;
     blank_ = blank.isEmpty() ? blankUrl() : blank;
+    page_->setPageFolder(folderOf(blank_));
     page_->load(blank_);
 }
 
