@@ -18,7 +18,29 @@ BrowserPage::BrowserPage(QObject* parent)
     connect(guard_, &RequestGuard::blocked, this, &BrowserPage::requestBlocked);
 }
 
+namespace {
+
+// The folder a shown file's page may load from: the file's own.
+QString folderOf(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    return QDir::cleanPath(QFileInfo(url.toLocalFile()).absolutePath());
+}
+
+} // namespace
+
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    const bool accepted = decideNavigation(url, type, isMainFrame);
+    // A page the program loads (only the program's loads are "typed") brings
+    // its folder; a page text keeps the folder its view gave it.
+    if (accepted && isMainFrame && type == NavigationTypeTyped && url.scheme() != QLatin1String("data"))
+        pageFolder_ = folderOf(url);
+    return accepted;
+}
+
+bool BrowserPage::decideNavigation(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     if (hook_ && isMainFrame)
         return hook_(url) && QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
@@ -138,18 +160,6 @@ void BrowserView::onProcessEnded(QWebEnginePage::RenderProcessTerminationStatus 
     }
     Q_EMIT startFailed(QStringLiteral("The browser's page process %1 (exit code %2).").arg(how).arg(exitCode));
 }
-
-namespace {
-
-// The folder a shown file's page may load from: the file's own.
-QString folderOf(const QUrl& url)
-{
-    if (!url.isLocalFile())
-        return {};
-    return QDir::cleanPath(QFileInfo(url.toLocalFile()).absolutePath());
-}
-
-} // namespace
 
 void BrowserView::setPageHtml(const QString& html, const QUrl& baseUrl)
 {

@@ -45,7 +45,8 @@ public:
     void setNavigationHook(NavigationHook hook) { hook_ = std::move(hook); }
 
     // The folder whose files the page may load: that of the file the
-    // program shows (set by the view's loads); empty for a page from text.
+    // program shows (set by every load the program makes, never by the
+    // page's own navigations); empty for a page from text.
     void setPageFolder(const QString& folder) { pageFolder_ = folder; }
     const QString& pageFolder() const { return pageFolder_; }
 
@@ -65,6 +66,8 @@ protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
+    bool decideNavigation(const QUrl& url, NavigationType type, bool isMainFrame);
+
     QStringList allowedHosts_;
     QString pageFolder_;
     bool keepPage_ = false;
