@@ -77,3 +77,34 @@ TEST(OutputFolder, PlainFileInTheWayIsNamed)
     EXPECT_EQ(QDir(dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QFile::remove(output());
 }
+
+// Pages and pictures of the user's project are the user's alone: every folder
+// of the output is 0700, also an output folder an earlier version left open.
+TEST(OutputFolder, EveryFolderIsTheUsersAlone)
+{
+    constexpr QFile::Permissions kAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    constexpr QFile::Permissions kUserAlone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    removeOutputRunFolder();
+    QDir(output()).removeRecursively();
+    QDir().mkpath(output());
+    QFile::setPermissions(output(), kAll);
+
+    const QString run = outputRunFolder();
+    const QStringList folders = {
+        output(),
+        run,
+        chartTabFolder(2),
+        chartTabFolder(2) + QStringLiteral("/images"),
+        outputSubFolder(QStringLiteral("reports"), false),
+        outputSubFolder(QStringLiteral("office"), false),
+        outputTempFolder(),
+    };
+    for (const QString& f : folders) {
+        EXPECT_TRUE(QFileInfo(f).isDir()) << f.toStdString();
+        EXPECT_EQ(QFileInfo(f).permissions() & kAll, kUserAlone) << f.toStdString();
+    }
+    EXPECT_EQ(outputTempFolder(), QDir(run).filePath(QStringLiteral("temp")));
+    removeOutputRunFolder();
+    QDir(output()).removeRecursively();
+}

@@ -1,7 +1,14 @@
 #include "database/panels/Portraits.h"
 
+#include "common/utils/FolderUtils.h"
+#include "common/utils/OutputFolder.h"
+
 #include "platform/ui/Dialogs.h"
 #include "support/DmTestProject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace kl::test {
 
@@ -65,6 +72,40 @@ TEST_F(Portraits, StoreAndDeletePromote)
     EXPECT_TRUE(scalar(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p}}).isNull());
     EXPECT_TRUE(StorePortrait(*dm, p, QByteArray()));
     EXPECT_EQ(count(QStringLiteral("PERS_AVAT")), 0);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// A portrait cut from a document whose file is gone starts from its thumbnail,
+// written into the program's own folder for the user alone, never into the
+// shared temporary folder.
+TEST_F(Portraits, AThumbnailToCutFromIsWrittenPrivately)
+{
+    const QByteArray thumbnail("\xFF\xD8\xFF\xE0 thumbnail bytes");
+    exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_PATH, FILE_EXT, IMAGE_FOTO) VALUES (1, 'Gone', ?, 'JPG', ?)"),
+         {{{}, QStringLiteral("/nowhere/gone.jpg")}, {{}, thumbnail}});
+    const int doc = static_cast<int>(conn().lastInsertId());
+    const auto shared = [] {
+        return QDir(GetTempDir()).entryList({QStringLiteral("FOTO_AVATAR_*")}, QDir::Files);
+    };
+    const QStringList before = shared();
+    bool temporary = false;
+    const QString path = portraitSourceFile(*dm, doc, &temporary);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(temporary);
+    EXPECT_EQ(QFileInfo(path).absolutePath(), outputTempFolder());
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("FOTO_AVATAR_")));
+    constexpr QFile::Permissions kAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & kAll, QFile::ReadOwner | QFile::WriteOwner);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), thumbnail);
+    f.close();
+    EXPECT_EQ(shared(), before);
+    QFile::remove(path);
 }
 
 } // namespace kl::test

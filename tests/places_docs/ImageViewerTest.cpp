@@ -2,6 +2,7 @@
 #include "common/ui/FramedPictureView.h"
 #include "common/MainState.h"
 #include "common/utils/FolderUtils.h"
+#include "common/utils/OutputFolder.h"
 #include "database/documents/PreviewImages.h"
 #include "editors/EditorServices.h"
 #include "editors/notes/TfmComment.h"
@@ -98,7 +99,12 @@ public:
         EXPECT_EQ(modals.pending(), 0);
         return changed;
     }
+    // The pictures written for other programs: in the program's own folder.
     QStringList tempPictures() const
+    {
+        return QDir(outputTempFolder()).entryList({QStringLiteral("DOC*.jpg")}, QDir::Files);
+    }
+    static QStringList sharedTempPictures()
     {
         return QDir(GetTempDir()).entryList({QStringLiteral("DOC*.jpg")}, QDir::Files);
     }
@@ -192,7 +198,8 @@ TEST_F(ImageViewerTest, onlyPicturesAreListedAndAStartOnAnotherDocumentStartsAtT
 TEST_F(ImageViewerTest, missingFilesShowTheirOwnThumbnailsUnturnedWithoutTemporaryFiles)
 {
     for (const QString& f : tempPictures())
-        QFile::remove(QDir(GetTempDir()).filePath(f));
+        QFile::remove(QDir(outputTempFolder()).filePath(f));
+    const QStringList shared = sharedTempPictures();
     const int a = addDoc(QStringLiteral("A"), QStringLiteral("JPG"), {}, true, filled(60, 20, Qt::red), 90);
     const int b = addDoc(QStringLiteral("B"), QStringLiteral("JPG"), {}, true, filled(20, 50, Qt::blue), 90);
     view({a, b}, a, [&](TfmPreviewImage& v) {
@@ -213,6 +220,11 @@ TEST_F(ImageViewerTest, missingFilesShowTheirOwnThumbnailsUnturnedWithoutTempora
         ASSERT_EQ(tempPictures().size(), 1);
         EXPECT_TRUE(tempPictures().first().endsWith(QStringLiteral("_%1.jpg").arg(b)));
         EXPECT_EQ(QFileInfo(opened).fileName(), tempPictures().first());
+        EXPECT_EQ(QFileInfo(opened).absolutePath(), outputTempFolder());
+        // Readable by the user alone, and nothing in the shared temporary folder.
+        EXPECT_EQ(QFileInfo(opened).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(sharedTempPictures(), shared);
         QFile file(opened);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), readDocThumbnail(conn(), b));

@@ -304,6 +304,49 @@ TEST_F(PreviewTest, PrintHelpAndExports)
     EXPECT_TRUE(w->isVisible());
 }
 
+// The report, its pages and pictures and the browser's blank page lie in the
+// program's own folder, the user's alone; nothing goes to the shared
+// temporary folder; a copy saved elsewhere is an ordinary file of the user's.
+TEST_F(PreviewTest, ReportFilesAreTheUsersAloneAndNothingGoesToTheSharedTemporaryFolder)
+{
+    constexpr QFile::Permissions kAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QString shared = dir.path() + QStringLiteral("/tmp");
+    {
+        auto w = preview(QStringLiteral("PERS"), persId);
+        ASSERT_TRUE(waitLoaded(w->WebBrowser));
+        const QString folder = QFileInfo(w->ReportFile).absolutePath();
+        EXPECT_EQ(folder, outputSubFolder(QStringLiteral("reports"), false));
+        for (const QString& f : QStringList{dataDir() + QStringLiteral("output"), outputRunFolder(), folder})
+            EXPECT_EQ(QFileInfo(f).permissions() & kAll, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+                << f.toStdString();
+        QStringList files = w->ReportPages;
+        files << w->ReportFile << folder + QStringLiteral("/PERS240203-140509.png");
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            files << f.filePath();
+        for (const QString& f : files) {
+            EXPECT_TRUE(QFileInfo(f).isFile()) << f.toStdString();
+            EXPECT_EQ(QFileInfo(f).permissions() & kAll, QFile::ReadOwner | QFile::WriteOwner) << f.toStdString();
+        }
+        // The Save As copy is made as any new file of the user's.
+        const QString html = dir.path() + QStringLiteral("/saved/card.html");
+        dialogs.answer(html, 4);
+        w->bnSaveAsClick();
+        const QString made = dir.path() + QStringLiteral("/saved/made.html");
+        QFile plain(made);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        EXPECT_EQ(QFileInfo(html).permissions() & kAll, QFileInfo(made).permissions() & kAll);
+    }
+    // The next preview takes over the kept browser and its blank page.
+    auto w = preview(QStringLiteral("PERS"), persId);
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    const QString blank = outputSubFolder(QStringLiteral("reports"), false) + QStringLiteral("/kl-preview-blank.html");
+    EXPECT_TRUE(QFileInfo(blank).isFile());
+    EXPECT_EQ(QFileInfo(blank).permissions() & kAll, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 TEST_F(PreviewTest, DataInThePageCannotRunScriptsButTheDragScriptRuns)
 {
     dmMain->ADOConnection.exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = '<img src=x onerror=\"document.title=1\">', "

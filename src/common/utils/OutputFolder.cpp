@@ -49,8 +49,11 @@ QString outputRunFolder()
     const QFileInfo bi(base);
     if (bi.exists() && (!bi.isDir() || bi.isSymLink()))
         failFolder(base);
+    // The pages and pictures of the user's project are the user's alone.
+    if (!RunFolder::makePrivateFolder(base))
+        failFolder(base);
     if (s.run) {
-        if (!QDir().mkpath(s.run->path()))
+        if (!RunFolder::makePrivateFolder(s.run->path()))
             failFolder(s.run->path());
         return s.run->path();
     }
@@ -66,11 +69,16 @@ QString outputRunFolder()
 QString outputSubFolder(const QString& name, bool withImages)
 {
     const QString folder = QDir(outputRunFolder()).filePath(name);
-    if (!QDir().mkpath(folder))
+    if (!RunFolder::makePrivateFolder(folder))
         failFolder(folder);
-    if (withImages && !QDir().mkpath(QDir(folder).filePath(QStringLiteral("images"))))
+    if (withImages && !RunFolder::makePrivateFolder(QDir(folder).filePath(QStringLiteral("images"))))
         failFolder(QDir(folder).filePath(QStringLiteral("images")));
     return folder;
+}
+
+QString outputTempFolder()
+{
+    return outputSubFolder(QStringLiteral("temp"), false);
 }
 
 QString chartTabFolder(int tabNo)

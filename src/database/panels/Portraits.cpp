@@ -3,8 +3,11 @@
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/FolderUtils.h"
+#include "common/utils/OutputFolder.h"
 #include "database/TdmMain.h"
+#include "platform/core/Error.h"
 #include "platform/core/FolderFile.h"
+#include "platform/core/RunFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
@@ -103,12 +106,17 @@ QString portraitSourceFile(TdmMain& dm, int docId, bool* temporary)
     const QByteArray thumbnail = st.isNull(1) ? QByteArray() : st.blob(1);
     if (thumbnail.isEmpty())
         return {};
-    // Thumbnails are stored as JPEG whatever the document's own type.
-    const QString temp = QDir(GetTempDir())
-                             .filePath(QStringLiteral("FOTO_AVATAR_%1.jpg")
-                                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-hhmmss"))));
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(thumbnail) != thumbnail.size())
+    // Thumbnails are stored as JPEG whatever the document's own type. The
+    // copy stays in the program's own folder, never in a shared one.
+    QString temp;
+    try {
+        temp = QDir(outputTempFolder())
+                   .filePath(QStringLiteral("FOTO_AVATAR_%1.jpg")
+                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd-hhmmss"))));
+    } catch (const Error&) {
+        return {};
+    }
+    if (!RunFolder::writePrivateFile(temp, thumbnail))
         return {};
     if (temporary)
         *temporary = true;

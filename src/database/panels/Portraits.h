@@ -26,8 +26,8 @@ bool DeleteMainPortrait(TdmMain& dm, int persId);
 // The picture file a portrait is cut from when it is picked among the
 // project's documents: the document's own file, or, when that file is gone,
 // its stored thumbnail written to "FOTO_AVATAR_<yyMMdd-hhmmss>.jpg" in the
-// temporary folder (`temporary` tells which; the caller removes it when
-// done). Empty when the document has neither.
+// program's own temporary folder, readable by the user alone (`temporary`
+// tells which; the caller removes it when done). Empty when the document has neither.
 QString portraitSourceFile(TdmMain& dm, int docId, bool* temporary = nullptr);
 
 } // namespace kl

@@ -5,6 +5,7 @@
 #include "common/strings/UIStrings.h"
 #include "common/ui/FramedPictureView.h"
 #include "common/utils/FolderUtils.h"
+#include "common/utils/OutputFolder.h"
 #include "common/utils/ShellIconUtils.h"
 #include "database/documents/PhotoFrames.h"
 #include "database/panels/DocPanel.h"
@@ -13,7 +14,9 @@
 #include "editors/family/ShowFam.h"
 #include "editors/notes/TfmComment.h"
 #include "editors/person/ShowPers.h"
+#include "platform/core/Error.h"
 #include "platform/core/FolderFile.h"
+#include "platform/core/RunFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/image/ImageFile.h"
 #include "platform/settings/Registry.h"
@@ -671,10 +674,15 @@ QString TfmPreviewImage::pictureFileForOthers()
     const QByteArray thumb = readDocThumbnail(project_, d.docId);
     if (thumb.isEmpty())
         return {};
-    const QString path =
-        QDir(GetTempDir()).filePath(previewTempFileName(d.docId, QDateTime::currentDateTime()));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(thumb) != thumb.size())
+    // In the program's own folder, readable by the user alone: the shared
+    // temporary folder is no place for the user's pictures.
+    QString path;
+    try {
+        path = QDir(outputTempFolder()).filePath(previewTempFileName(d.docId, QDateTime::currentDateTime()));
+    } catch (const Error&) {
+        return {};
+    }
+    if (!RunFolder::writePrivateFile(path, thumb))
         return {};
     return path;
 }

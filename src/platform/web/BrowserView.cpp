@@ -1,7 +1,10 @@
 #include "platform/web/BrowserView.h"
 
+#include "platform/web/RequestGuard.h"
 #include "platform/web/WebProfile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -9,10 +12,35 @@ namespace kl::web {
 
 BrowserPage::BrowserPage(QObject* parent)
     : QWebEnginePage(sharedProfile(), parent)
+    , guard_(new RequestGuard([this] { return RequestRule{pageFolder_, allowedHosts_}; }, this))
 {
+    setUrlRequestInterceptor(guard_);
+    connect(guard_, &RequestGuard::blocked, this, &BrowserPage::requestBlocked);
 }
 
+namespace {
+
+// The folder a shown file's page may load from: the file's own.
+QString folderOf(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    return QDir::cleanPath(QFileInfo(url.toLocalFile()).absolutePath());
+}
+
+} // namespace
+
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    const bool accepted = decideNavigation(url, type, isMainFrame);
+    // A page the program loads (only the program's loads are "typed") brings
+    // its folder; a page text keeps the folder its view gave it.
+    if (accepted && isMainFrame && type == NavigationTypeTyped && url.scheme() != QLatin1String("data"))
+        pageFolder_ = folderOf(url);
+    return accepted;
+}
+
+bool BrowserPage::decideNavigation(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     if (hook_ && isMainFrame)
         return hook_(url) && QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
@@ -113,6 +141,7 @@ BrowserView::BrowserView(QWidget* parent)
     connect(page_, &BrowserPage::personLinkClicked, this, &BrowserView::personLinkClicked);
     connect(page_, &BrowserPage::familyLinkClicked, this, &BrowserView::familyLinkClicked);
     connect(page_, &BrowserPage::navigationRefused, this, &BrowserView::navigationRefused);
+    connect(page_, &BrowserPage::requestBlocked, this, &BrowserView::requestBlocked);
     // The end of a load as loadingChanged reports it, which names the address
     // (it follows loadFinished at once).
     connect(page_, &QWebEnginePage::loadingChanged, this, &BrowserView::onLoadingChanged);
@@ -135,12 +164,14 @@ void BrowserView::onProcessEnded(QWebEnginePage::RenderProcessTerminationStatus 
 void BrowserView::setPageHtml(const QString& html, const QUrl& baseUrl)
 {
     loaded_ = false;
+    page_->setPageFolder(folderOf(baseUrl));
     page_->setHtml(html, baseUrl);
 }
 
 void BrowserView::loadUrl(const QUrl& url)
 {
     loaded_ = false;
+    page_->setPageFolder(folderOf(url));
     page_->load(url);
 }
 
@@ -167,6 +198,7 @@ void BrowserView::showBlank(const QUrl& blank)
     queue_.clear();
     loaded_ = false;
     blank_ = blank.isEmpty() ? blankUrl() : blank;
+    page_->setPageFolder(folderOf(blank_));
     page_->load(blank_);
 }
 

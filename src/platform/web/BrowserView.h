@@ -13,8 +13,13 @@
 
 namespace kl::web {
 
+class RequestGuard;
+
 // The page of a BrowserView: pseudo-links "PERS_<id>" and "FAM_<id>" (also
-// inside inline SVG) go to the window instead of being followed.
+// inside inline SVG) go to the window instead of being followed. What the
+// page itself may load is held to the folder of the file the program showed
+// (and the folders below it) and, on the network, to the allowed hosts: a
+// page's script reads no other file and sends nothing anywhere else.
 class BrowserPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -22,6 +27,7 @@ public:
 
     // Restricts navigation (of the page and its frames) to these hosts and
     // their sub-domains, besides the program's own page; empty: no limit.
+    // These hosts are also the only ones the page may load anything from.
     void setAllowedHosts(const QStringList& hosts) { allowedHosts_ = hosts; }
     // Whether a navigation to `url` stays within the allowed hosts.
     bool isAllowedNavigation(const QUrl& url) const;
@@ -38,12 +44,20 @@ public:
     using NavigationHook = std::function<bool(const QUrl& url)>;
     void setNavigationHook(NavigationHook hook) { hook_ = std::move(hook); }
 
+    // The folder whose files the page may load: that of the file the
+    // program shows (set by every load the program makes, never by the
+    // page's own navigations); empty for a page from text.
+    void setPageFolder(const QString& folder) { pageFolder_ = folder; }
+    const QString& pageFolder() const { return pageFolder_; }
+
 Q_SIGNALS:
     void personLinkClicked(int persId);
     void familyLinkClicked(int famId);
     // A message the page wrote to its console (level: 0 info, 1 warning, 2 error).
     void consoleMessage(int level, const QString& message, int line, const QString& source);
     void navigationRefused(const QUrl& url);
+    // A request of the page that was not let through.
+    void requestBlocked(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -52,9 +66,13 @@ protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
+    bool decideNavigation(const QUrl& url, NavigationType type, bool isMainFrame);
+
     QStringList allowedHosts_;
+    QString pageFolder_;
     bool keepPage_ = false;
     NavigationHook hook_;
+    RequestGuard* guard_;
 };
 
 // A browser in a window on the program's shared profile. A page given by
@@ -105,6 +123,8 @@ Q_SIGNALS:
     void familyLinkClicked(int famId);
     // A navigation the kept page refused (see BrowserPage::setKeepPage).
     void navigationRefused(const QUrl& url);
+    // A request of the page that was not let through (see BrowserPage).
+    void requestBlocked(const QUrl& url);
     // The page's process ended before its first page loaded: the browser
     // never came up. `message` says how it ended.
     void startFailed(const QString& message);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 namespace kl::web {
 
@@ -26,6 +27,13 @@ QWebEngineProfile* sharedProfile()
         auto* p = new QWebEngineProfile(QStringLiteral("CustomCache"), QCoreApplication::instance());
         p->setPersistentStoragePath(folder);
         p->setCachePath(folder);
+        // A shown file's script may not reach addresses elsewhere. Local
+        // files stay readable to local pages, as the engine loads a page's
+        // own scripts and pictures only so; each page's request check
+        // (BrowserPage) holds them to the page's own folder.
+        QWebEngineSettings* s = p->settings();
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         if (gSetup)
             gSetup(p);
         return p;

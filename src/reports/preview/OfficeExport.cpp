@@ -2,6 +2,7 @@
 
 #include "common/utils/OutputFolder.h"
 #include "platform/core/Error.h"
+#include "reports/preview/OfficeSafeCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,9 +166,12 @@ void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const Q
         return;
     }
     // Beside the report, so that its pictures are found; a name of its own.
-    source_ = std::make_unique<QTemporaryFile>(QFileInfo(reportFile).absolutePath()
-                                               + QStringLiteral("/kl-office-XXXXXX.html"));
-    const QByteArray text = officeSource(report.readAll(), kind, page);
+    // LibreOffice follows what the page names: the copy names nothing but
+    // the files of the report's folder.
+    const QString folder = QFileInfo(reportFile).absolutePath();
+    source_ = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/kl-office-XXXXXX.html"));
+    const QByteArray text =
+        officeSafeCopy(QString::fromUtf8(officeSource(report.readAll(), kind, page)), folder).toUtf8();
     if (!source_->open() || source_->write(text) != text.size() || !source_->flush()) {
         fail(QStringLiteral("Cannot write \"%1\". %2").arg(source_->fileName(), source_->errorString()));
         return;

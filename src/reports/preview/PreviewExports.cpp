@@ -39,12 +39,30 @@ void copyFile(const QString& source, const QString& target)
         throw Error(QStringLiteral("Cannot create the folder of \"%1\".").arg(target));
     if (to.exists() && !QFile::remove(target))
         throw Error(QStringLiteral("Cannot replace \"%1\".").arg(target));
+    // Written as a new file of the user's (the usual rights where it goes),
+    // not with the private rights of the report's own folder.
     QFile in(source);
-    if (!in.copy(target))
-        throw Error(QStringLiteral("Cannot copy \"%1\" to \"%2\". %3").arg(source, target, in.errorString()));
     QFile out(target);
-    if (out.open(QIODevice::ReadWrite))
-        out.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot copy \"%1\" to \"%2\". %3").arg(source, target, in.errorString()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw Error(QStringLiteral("Cannot copy \"%1\" to \"%2\". %3").arg(source, target, out.errorString()));
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            break;
+        if (out.write(chunk) != chunk.size()) {
+            out.close();
+            QFile::remove(target);
+            throw Error(QStringLiteral("Cannot copy \"%1\" to \"%2\". %3").arg(source, target, out.errorString()));
+        }
+    }
+    if (in.error() != QFileDevice::NoError || !out.flush()) {
+        out.close();
+        QFile::remove(target);
+        throw Error(QStringLiteral("Cannot copy \"%1\" to \"%2\". %3").arg(source, target, in.errorString()));
+    }
+    out.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
 }
 
 // The bare picture names the report's img tags show (files beside it).

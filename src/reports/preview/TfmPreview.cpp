@@ -12,6 +12,7 @@
 #include "database/TdmMain.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
+#include "platform/core/RunFolder.h"
 #include "platform/db/MemTable.h"
 #include "platform/settings/Registry.h"
 #include "platform/shell/BrowserKind.h"
@@ -118,22 +119,25 @@ void deleteKeptBrowser()
 // An empty local page: the preview's browser waits on it, so the report's
 // first page, a local file too, loads in the same page process and view (a
 // page from elsewhere made the engine set up a new view in the window, a
-// pause of a tenth of a second).
-// Anything else found under its name (the temporary folder may be shared)
-// is written over, or the engine's own blank page serves.
+// pause of a tenth of a second). It lies in the reports' own folder, the one
+// folder the report's pages may read, which only the user can reach;
+// without it the engine's own blank page serves.
 QUrl blankPage()
 {
-    const QString path = GetTempDir() + QStringLiteral("kl-preview-blank.html");
     static const QByteArray kBlank = "<html><body></body></html>";
+    QString path;
+    try {
+        path = QDir(outputSubFolder(QStringLiteral("reports"), false)).filePath(QStringLiteral("kl-preview-blank.html"));
+    } catch (const Error&) {
+        return {};
+    }
     QFile f(path);
     const QFileInfo info(path);
     const bool ours = info.isFile() && !info.isSymLink() && info.size() == kBlank.size() && f.open(QIODevice::ReadOnly)
         && f.readAll() == kBlank;
     f.close();
-    if (!ours) {
-        if (info.isSymLink() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(kBlank) != kBlank.size())
-            return {};
-    }
+    if (!ours && !RunFolder::writePrivateFile(path, kBlank))
+        return {};
     return QUrl::fromLocalFile(path);
 }
 
@@ -671,6 +675,8 @@ void TfmPreview::startBuild(const ReportKind& kind, const ReportRequest& request
                     result->path.clear();
                     throw;
                 }
+                // The report, its pages and pictures: the user's alone.
+                RunFolder::makePrivate(QFileInfo(result->path).absolutePath());
             }
         } catch (...) {
             result->error = std::current_exception();
