@@ -7,6 +7,7 @@
 #include "editors/notes/TfmComment.h"
 #include "platform/settings/Registry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -172,12 +173,19 @@ TEST_F(NotesHistoryTest, PersonHistoryScreenshot)
     for (const char* r : rows)
         exec(QStringLiteral("INSERT INTO PERS_HIST (PERS_ID, ACTION_ID, ACTION_DATE) VALUES ") + QString::fromLatin1(r),
              {{{}, pers}});
+    // A main font larger than the toolkit's: the action words are shown whole.
+    const QFont before = mainState().mFontMain;
+    QFont large = before;
+    large.setPointSizeF(QApplication::font().pointSizeF() * 1.5);
+    mainState().mFontMain = large;
     TfmHistory h;
     h.load(QStringLiteral("PERS_HIST"), pers);
     ASSERT_EQ(h.grdHistory->rowCount(), 4);
     h.resize(460, 320);
     h.show();
     QCoreApplication::processEvents();
+    mainState().mFontMain = before;
+    EXPECT_GE(h.grdHistory->columnWidth(1), static_cast<QAbstractItemView*>(h.grdHistory)->sizeHintForColumn(1));
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(h.grab().save(folder + QStringLiteral("/person-history.png")));

@@ -136,6 +136,8 @@ void TfmHistory::showEvent(QShowEvent* event)
     shown_ = true;
     Registry::restorePlacement(this, kRegistryKey);
     applyMainFont(this);
+    // The main font may be larger than the one the rows were measured in.
+    grdHistory->resizeColumnToContents(1);
 }
 
 void TfmHistory::done(int result)
