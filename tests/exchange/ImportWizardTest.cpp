@@ -96,10 +96,16 @@ TEST_F(ImportWizard, ProposesAFreeNameAndRefusesAnEmptyOne)
     EXPECT_EQ(w.cbLang->currentText(), QStringLiteral("English"));
     shot(&w, "import-wizard-target.png");
     w.edProjName->clear();
+    // Each refusal says why in a message, not only in the field's hint.
+    scripted.answer(ui::Button::Ok);
+    scripted.answer(ui::Button::Ok);
+    scripted.clearAsked();
     EXPECT_FALSE(w.goBack());
     EXPECT_EQ(w.currentId(), TfmImportNew::wcpTypeProject);
     EXPECT_EQ(w.fieldError(w.edProjName), GetUIString(sRequestField));
     EXPECT_FALSE(w.goNext());
+    ASSERT_EQ(scripted.asked().size(), 2u);
+    EXPECT_EQ(scripted.asked()[0].text, GetUIString(sRequestField));
     w.edProjName->setText(QStringLiteral("Family"));
     EXPECT_TRUE(w.goBack());
     EXPECT_EQ(w.currentId(), TfmImportNew::wcpFileSelect);
@@ -122,9 +128,14 @@ TEST_F(ImportWizard, FileFieldsTakeATypedPathAndRefuseAMissingFile)
     // A typed path is taken as a chosen one; a file that is not there keeps the first page.
     w.edFileName->setText(dir->file(QStringLiteral("not-there.ged")));
     EXPECT_TRUE(w.button(QWizard::NextButton)->isEnabled());
+    scripted.answer(ui::Button::Ok);
+    scripted.clearAsked();
     EXPECT_FALSE(w.goNext());
     EXPECT_EQ(w.currentId(), TfmImportNew::wcpFileSelect);
     EXPECT_EQ(w.fieldError(w.edFileName), GetUIString(sWarnFileNotExist));
+    // The refusal is said in a message too, once, whatever else is wrong.
+    ASSERT_EQ(scripted.asked().size(), 1u);
+    EXPECT_EQ(scripted.asked()[0].text, GetUIString(sWarnFileNotExist));
     w.edFileName->clear();
     EXPECT_FALSE(w.button(QWizard::NextButton)->isEnabled());
     w.edFileName->setText(gedFile(ged("0 @I1@ INDI\n1 NAME A /B/\n")));

@@ -5,6 +5,7 @@
 
 #include "common/MainState.h"
 #include "common/SiteSettings.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/backstage/Backstage.h"
@@ -474,3 +475,27 @@ TEST(SiteTab, WordsEachOpeningAndTheBrowsersIcon)
     qputenv("XDG_DATA_DIRS", dataDirs);
     qputenv("XDG_DATA_HOME", dataHome);
 }
+
+namespace kl::test {
+
+// A title the user never chose follows the language; a chosen one stays.
+TEST(SiteTabLanguage, TheDefaultTitleFollowsTheLanguage)
+{
+    SiteWindow s;
+    ASSERT_TRUE(s.tab);
+    Localizer& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    for (const int locale : {1049, 1058, 1033}) {
+        SCOPED_TRACE(locale);
+        loc.setLanguageByLocale(locale);
+        s.tab->localize();
+        EXPECT_EQ(s.tab->edSiteName->text(), GetUIString(sSiteDefaultName));
+    }
+    s.tab->edSiteName->setText(QStringLiteral("The Orlovs"));
+    loc.setLanguageByLocale(1049);
+    s.tab->localize();
+    EXPECT_EQ(s.tab->edSiteName->text(), QStringLiteral("The Orlovs"));
+    loc.setLanguageIndex(-1);
+}
+
+} // namespace kl::test

@@ -58,7 +58,8 @@ namespace {
 // which the tab stored when it was shown in that language.
 bool isDefaultSiteName(const QString& name)
 {
-    if (name.trimmed().isEmpty())
+    // The former built-in title is Russian whatever the language.
+    if (name.trimmed().isEmpty() || name == QStringLiteral("Мой семейный сайт"))
         return true;
     for (const char* lang : {"EN", "RU", "UA"})
         if (name == GetUIStringIn(LocRes::sSiteDefaultName, QString::fromLatin1(lang)))
