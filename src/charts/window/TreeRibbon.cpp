@@ -163,6 +163,9 @@ void TfmTree::buildUi()
     view->addAction(bnSetup);
     view->addAction(bnRefresh);
     auto* templGroup = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grTemplate"), QString());
+    // "Template: <name>" with the user's own name: it must not widen the tab,
+    // or the band would take a scroll bar and the chart's view jump.
+    templGroup->setCaptionElided(true);
     giTempl = new ui::IconGallery(this);
     giTempl->setObjectName(QStringLiteral("giTempl"));
     giTempl->setRibbonLayout(2);

@@ -8,6 +8,7 @@
 class QAction;
 class QBoxLayout;
 class QLabel;
+class QResizeEvent;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -21,15 +22,27 @@ public:
     RibbonGroup(const QString& name, const QString& caption, QWidget* parent = nullptr);
 
     void setCaption(const QString& caption);
+    // The whole caption, also while it is shown cut.
     QString caption() const;
+    // The caption takes the width of the group's buttons and is cut with an
+    // ellipsis when longer (the whole text in its hint), so that a caption
+    // that changes (a name from data) never widens the group nor the band.
+    void setCaptionElided(bool elided);
     // Adds a button for the command; one command may sit in several groups.
     QToolButton* addAction(QAction* action, bool large = true);
     void addWidget(QWidget* widget);
     QToolButton* buttonFor(const QAction* action) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void showCaption();
+
     QBoxLayout* row_;
     QLabel* caption_;
+    QString captionText_;
+    bool captionElided_ = false;
     QHash<const QAction*, QToolButton*> buttons_;
 };
 
