@@ -494,6 +494,7 @@ TEST_F(ChartWindowBrowserTest, LargeChartOpensAtTheRootPerson)
                         .arg(root))
             .toBool();
     }));
+    const int bandHeight = w.ribbon->height();
     const QRect view(eval(QStringLiteral("window.scrollX")).toInt(), eval(QStringLiteral("window.scrollY")).toInt(),
                      eval(QStringLiteral("window.innerWidth")).toInt(), eval(QStringLiteral("window.innerHeight")).toInt());
     const QVariantList box = eval(QStringLiteral("(function () { var r = document.getElementById('N%1').getBoundingClientRect();"
@@ -517,7 +518,6 @@ TEST_F(ChartWindowBrowserTest, LargeChartOpensAtTheRootPerson)
 
     // Another template: the page opens where it stood. (The template's name
     // in the ribbon never changes the band's height, so the view keeps its size.)
-    const int bandHeight = w.ribbon->height();
     w.giTemplClick(77);
     ASSERT_TRUE(pumpUntil([&] { return w.current()->pageLoaded && w.current()->data.TemplID == 77; }));
     const auto place = [&] {

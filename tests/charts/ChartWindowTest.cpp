@@ -1340,8 +1340,6 @@ TEST_F(ChartWindowTest, ButterflyBuildShowsProgress)
     EXPECT_FALSE(window->pbMain->isVisible()) << "hidden once built";
 }
 
-} // namespace kl::test
-
 // A template's name of any length leaves the ribbon as it stands: the band
 // keeps its height (no sideways scroll bar comes or goes, so the chart's view
 // keeps its size) and the template group its width; a name longer than the
@@ -1385,3 +1383,5 @@ TEST_F(ChartWindowTest, TheTemplateNameNeverResizesTheRibbon)
     EXPECT_EQ(w.ribbon->height(), band);
     EXPECT_EQ(caption->text(), group->caption());
 }
+
+} // namespace kl::test

@@ -139,6 +139,8 @@ void TfmTree::buildUi()
     }
 
     ribbon = new ui::Ribbon(this);
+    // The chart's view must not grow or shrink when the tab's groups change width.
+    ribbon->reserveScrollBarLine(true);
     ribbon->setObjectName(QStringLiteral("dxRibbon1"));
     ribbon->applicationButton()->hide();
     ribbon->addTab(QStringLiteral("dxRibbon1Tab1"), QString());

@@ -300,10 +300,16 @@ int Ribbon::bandHeight() const
         const QSize need = scroll->widget()->minimumSizeHint();
         // A tab wider than the window scrolls sideways; its scroll bar takes
         // its own line under the groups instead of covering their captions.
-        const bool sideways = scroll->width() > 0 && need.width() > scroll->width();
+        const bool sideways = reserveBarLine_ || (scroll->width() > 0 && need.width() > scroll->width());
         h = std::max(h, need.height() + (sideways ? scroll->horizontalScrollBar()->sizeHint().height() : 0));
     }
     return h;
+}
+
+void Ribbon::reserveScrollBarLine(bool reserve)
+{
+    reserveBarLine_ = reserve;
+    fitBand();
 }
 
 void Ribbon::fitBand()

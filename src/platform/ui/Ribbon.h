@@ -77,6 +77,10 @@ public:
     void endUpdate();
     // The band's height: the tallest tab's buttons with their group captions.
     int bandHeight() const;
+    // The band keeps the line of a sideways scroll bar whether a tab needs one
+    // or not, so that its height never follows the width of the groups (a
+    // window whose page must not move when a caption changes).
+    void reserveScrollBarLine(bool reserve);
 
 Q_SIGNALS:
     void applicationButtonClicked();
@@ -101,6 +105,7 @@ private:
     QHash<QString, RibbonGroup*> groups_;
     QHash<QString, QBoxLayout*> tabRows_;
     int updateLevel_ = 0;
+    bool reserveBarLine_ = false;
 };
 
 } // namespace kl::ui
