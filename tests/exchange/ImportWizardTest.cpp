@@ -1,6 +1,7 @@
 #include "ImportFixture.h"
 #include "support/ExampleTree.h"
 #include "support/ProjectFixture.h"
+#include "support/Wait.h"
 
 #include "common/strings/UIStrings.h"
 #include "exchange/ui/TfmImportNew.h"

@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -523,9 +524,15 @@ TEST_F(PreviewTest, AStoppedBuildKeepsTheEarlierReport)
     }
     // Reports are written into the program's output folder: none there yet
     // (an earlier test of this program may have left one).
-    const QString reports = outputRunFolder();
-    for (const QString& earlier : QDir(reports).entryList({QStringLiteral("PERS3*")}, QDir::Files))
-        ASSERT_TRUE(QFile::remove(QDir(reports).filePath(earlier)));
+    const auto reportsWritten = [] {
+        QStringList found;
+        QDirIterator it(outputRunFolder(), {QStringLiteral("PERS3*")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    for (const QString& earlier : reportsWritten())
+        ASSERT_TRUE(QFile::remove(earlier));
     auto w = std::make_unique<TfmPreview>();
     w->ReportCode = QStringLiteral("PERS3");
     w->dxMemDataSec->open();
@@ -539,8 +546,7 @@ TEST_F(PreviewTest, AStoppedBuildKeepsTheEarlierReport)
     EXPECT_FALSE(built.last().at(0).toBool());
     EXPECT_TRUE(w->ReportFile.isEmpty());
     // Nothing of the stopped report is left where reports are written.
-    ASSERT_TRUE(QFileInfo(reports).isDir()) << reports.toStdString();
-    EXPECT_EQ(QDir(reports).entryList({QStringLiteral("PERS3*")}, QDir::Files), QStringList());
+    EXPECT_TRUE(reportsWritten().isEmpty()) << reportsWritten().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->WebBrowser->url() == QUrl(QStringLiteral("about:blank")); }, kl::test::kWaitMs));
     for (QAction* a : {w->bnPrint, w->bnSaveAs, w->bnExportPDF, w->bnExportWord})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
@@ -549,6 +555,7 @@ TEST_F(PreviewTest, AStoppedBuildKeepsTheEarlierReport)
     ASSERT_TRUE(built.wait(kl::test::kWaitMs));
     EXPECT_TRUE(built.last().at(0).toBool());
     EXPECT_TRUE(QFile::exists(w->ReportFile));
+    EXPECT_TRUE(reportsWritten().contains(w->ReportFile)) << "looked for where the report is not written";
     EXPECT_TRUE(w->bnPrint->isEnabled());
     const QString earlier = w->ReportFile;
     const QByteArray earlierText = bytes(earlier);
