@@ -8,6 +8,7 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/web/BrowserView.h"
 #include "support/web/WebStandIn.h"
+#include "support/Wait.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -150,7 +151,7 @@ public:
         bool ready = false;
         const auto c = QObject::connect(dialog.get(), &TfmBackSetup::previewReady, [&ready] { ready = true; });
         dialog->LoadControls();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ready; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ready; }, kl::test::kWaitMs));
         QObject::disconnect(c);
         return *dialog;
     }
@@ -162,7 +163,7 @@ public:
             result = v;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kl::test::kWaitMs));
         return result;
     }
     // The chart area as the page holds it: "x y width height".
@@ -190,7 +191,7 @@ public:
                  .arg(QString::fromLatin1(id))
                  .arg(dx)
                  .arg(dy));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, 10000)) << id;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return read; }, kl::test::kWaitMs)) << id;
         QObject::disconnect(c);
     }
     std::unique_ptr<TfmBackSetup> dialog;
@@ -276,7 +277,7 @@ TEST_F(ChartBackSetupTest, ModeSwitchPlacesTheChartAndRepeatLocksPlacement)
     bool ready = false;
     QObject::connect(&d, &TfmBackSetup::previewReady, [&ready] { ready = true; });
     d.cbModeB->setCurrentIndex(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, kl::test::kWaitMs));
     EXPECT_EQ(d.edWidthB_C->value(), 1800);
     EXPECT_EQ(d.edScaleB->value(), 180);
     EXPECT_EQ(d.edOffsetG_X->value(), 600);

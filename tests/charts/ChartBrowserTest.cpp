@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QImage>
 #include <QPainter>
 #include <QWebEngineScript>
@@ -180,13 +181,13 @@ TEST_F(ChartBrowserTest, FullTreeLoadsAndEdits)
 
     // Photos and stock pictures load.
     evalScript(view.get(), QStringLiteral(
-                               "window.__sizes = {}; document.querySelectorAll('image').forEach(function(el) {"
-                               " var href = el.getAttribute('xlink:href'); var img = new Image();"
-                               " img.onload = function() { window.__sizes[href] = img.naturalWidth; };"
-                               " img.onerror = function() { window.__sizes[href] = 0; };"
+                               "window.__sizes = {}; window.__loading = 0; document.querySelectorAll('image').forEach(function(el) {"
+                               " var href = el.getAttribute('xlink:href'); var img = new Image(); ++window.__loading;"
+                               " img.onload = function() { window.__sizes[href] = img.naturalWidth; --window.__loading; };"
+                               " img.onerror = function() { window.__sizes[href] = 0; --window.__loading; };"
                                " img.src = href.replace(/\\\\/g, '/'); });"
                                "document.querySelectorAll('image').length"));
-    pump(1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evalScript(view.get(), QStringLiteral("window.__loading")).toInt() == 0; }, kWaitMs));
     const QVariantMap sizes = evalScript(view.get(), QStringLiteral("window.__sizes")).toMap();
     ASSERT_FALSE(sizes.isEmpty());
     EXPECT_TRUE(sizes.contains(QStringLiteral("images\\pers_%1.jpg").arg(r)));
@@ -387,13 +388,13 @@ TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
     EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('a').length")).toInt(),
               static_cast<int>(butterfly.dxNodesT5.size() + butterfly.dxChildsT5.size()));
     evalScript(view.get(), QStringLiteral(
-                               "window.__sizes = {}; document.querySelectorAll('image').forEach(function(el) {"
-                               " var href = el.getAttribute('xlink:href'); if (!href) return; var img = new Image();"
-                               " img.onload = function() { window.__sizes[href] = img.naturalWidth; };"
-                               " img.onerror = function() { window.__sizes[href] = 0; };"
+                               "window.__sizes = {}; window.__loading = 0; document.querySelectorAll('image').forEach(function(el) {"
+                               " var href = el.getAttribute('xlink:href'); if (!href) return; var img = new Image(); ++window.__loading;"
+                               " img.onload = function() { window.__sizes[href] = img.naturalWidth; --window.__loading; };"
+                               " img.onerror = function() { window.__sizes[href] = 0; --window.__loading; };"
                                " img.src = href.replace(/\\\\/g, '/'); });"
                                "document.querySelectorAll('image').length"));
-    pump(1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evalScript(view.get(), QStringLiteral("window.__loading")).toInt() == 0; }, kWaitMs));
     const QVariantMap sizes = evalScript(view.get(), QStringLiteral("window.__sizes")).toMap();
     for (const int id : {r, ids.value(QStringLiteral("S"))})
         EXPECT_TRUE(sizes.contains(QStringLiteral("images\\pers_%1.jpg").arg(id))) << id;

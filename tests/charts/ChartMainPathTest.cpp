@@ -31,6 +31,7 @@
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TfmTree* shownChartWindow(QDialog& dialog)
         return nullptr;
     tree->resize(1400, 900);
     tree->show();
-    EXPECT_TRUE(waitFor([tree] { return tree->current() && tree->current()->pageLoaded; }, 20000));
+    EXPECT_TRUE(waitFor([tree] { return tree->current() && tree->current()->pageLoaded; }, kl::test::kWaitMs));
     return tree;
 }
 
@@ -135,15 +136,15 @@ TEST(ChartMainPath, PersonsPageToChartWindowAndBack)
         EXPECT_EQ(tree->current()->data.TreeType, 4);
         // Back on the first tab: a card moved in edit mode and stored.
         tree->tcTree->setCurrentIndex(0);
-        EXPECT_TRUE(waitFor([tree] { return tree->current()->pageLoaded; }, 20000));
+        EXPECT_TRUE(waitFor([tree] { return tree->current()->pageLoaded; }, kl::test::kWaitMs));
         tree->bnEditModeClick(true);
         tree->current()->page->run(QStringLiteral(
             "var g = document.getElementById('N%1'); g.setAttribute('offsetx', '40'); g.setAttribute('offsety', '20'); 1")
                                        .arg(child));
         tree->bnEditModeClick(false, [&stored] { stored = true; });
-        EXPECT_TRUE(waitFor([&] { return stored; }, 20000));
+        EXPECT_TRUE(waitFor([&] { return stored; }, kl::test::kWaitMs));
         tree->exportSvg(out.path() + QStringLiteral("/tree.svg"), [&](bool ok, const QString&) { exported = ok; });
-        EXPECT_TRUE(waitFor([&] { return exported; }, 20000));
+        EXPECT_TRUE(waitFor([&] { return exported; }, kl::test::kWaitMs));
         // Print opens the preview.
         modals.push([&previewed](QDialog& preview) {
             previewed = qobject_cast<TfmPrintPreview*>(&preview) != nullptr;
@@ -204,7 +205,7 @@ TEST(ChartMainPath, ChartWindowChoicesReachTheSettingsFile)
         env.dialogs.answer(svg, 1);
         env.tasks.answer(ui::Button::No, true);
         tree->bnExportImageClick();
-        EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(svg) && !tree->busy(); }, 20000));
+        EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(svg) && !tree->busy(); }, kl::test::kWaitMs));
         tree->close();
         finished = true;
         return int(QDialog::Rejected);
@@ -257,7 +258,7 @@ TEST(ChartMainPath, OwnTemplateAndTheInteractiveWebPage)
         if (!tree)
             return int(QDialog::Rejected);
         tree->changeKind(0);
-        EXPECT_TRUE(waitFor([tree] { return tree->current()->pageLoaded; }, 20000));
+        EXPECT_TRUE(waitFor([tree] { return tree->current()->pageLoaded; }, kl::test::kWaitMs));
         EXPECT_EQ(tree->current()->data.TreeType, 0);
         EXPECT_EQ(tree->current()->data.TemplID, 76);
 
@@ -291,7 +292,7 @@ TEST(ChartMainPath, OwnTemplateAndTheInteractiveWebPage)
                                 {{{}, mine}})
                       .toString(),
                   QStringLiteral("Мой|6"));
-        EXPECT_TRUE(waitFor([tree] { return tree->current()->pageLoaded; }, 20000));
+        EXPECT_TRUE(waitFor([tree] { return tree->current()->pageLoaded; }, kl::test::kWaitMs));
 
         // The manager deletes it: the tab goes back to the built-in template.
         modals.push([&](QDialog& d) {
@@ -307,7 +308,7 @@ TEST(ChartMainPath, OwnTemplateAndTheInteractiveWebPage)
         tree->bnTemplManageClick();
         afterDelete = tree->current()->data.TemplID;
         EXPECT_EQ(tree->current()->ctx.templ.CARD_WIDTH, TemplateRow::load(master, 76).CARD_WIDTH);
-        EXPECT_TRUE(waitFor([tree] { return tree->current()->pageLoaded; }, 20000));
+        EXPECT_TRUE(waitFor([tree] { return tree->current()->pageLoaded; }, kl::test::kWaitMs));
 
         // "HTML": the interactive page with its folder and a page for every person.
         dialogs.answer(page);

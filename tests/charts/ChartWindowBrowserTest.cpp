@@ -21,11 +21,11 @@
 #include "platform/ui/TaskDialog.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
+#include "support/Wait.h"
 
 #include <cmath>
 
 #include <QCoreApplication>
-#include <QStyle>
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -47,7 +47,7 @@ namespace kl::test {
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 20000)
+bool pumpUntil(const std::function<bool()>& done, int ms = kWaitMs)
 {
     QElapsedTimer t;
     t.start();
@@ -484,9 +484,17 @@ TEST_F(ChartWindowBrowserTest, LargeChartOpensAtTheRootPerson)
     window->show();
     ASSERT_TRUE(pumpUntil([this] { return window->current() && window->current()->pageLoaded; }));
     TfmTree& w = *window;
-    pumpUntil([] { return false; }, 300);
     const PersNode* r = w.current()->pedigree->tables().pers(root);
     ASSERT_TRUE(r);
+    // The page moves to the root person once it is laid out.
+    EXPECT_TRUE(pumpUntil([&] {
+        return eval(QStringLiteral("(function () { var r = document.getElementById('N%1').getBoundingClientRect();"
+                                   " var x = r.left + r.width / 2, y = r.top + r.height / 2;"
+                                   " return x >= 0 && y >= 0 && x < window.innerWidth && y < window.innerHeight; })()")
+                        .arg(root))
+            .toBool();
+    }));
+    const int bandHeight = w.ribbon->height();
     const QRect view(eval(QStringLiteral("window.scrollX")).toInt(), eval(QStringLiteral("window.scrollY")).toInt(),
                      eval(QStringLiteral("window.innerWidth")).toInt(), eval(QStringLiteral("window.innerHeight")).toInt());
     const QVariantList box = eval(QStringLiteral("(function () { var r = document.getElementById('N%1').getBoundingClientRect();"
@@ -504,22 +512,22 @@ TEST_F(ChartWindowBrowserTest, LargeChartOpensAtTheRootPerson)
     QWidget* keys = browser->focusProxy() ? browser->focusProxy() : browser;
     QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
     QCoreApplication::sendEvent(keys, &menuKey);
-    ASSERT_TRUE(pumpUntil([&] { return w.pmTree->isVisible(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return w.pmTree->isVisible(); }, kl::test::kWaitMs));
     EXPECT_LT((w.pmTree->pos() - browser->mapToGlobal(browser->rect().center())).manhattanLength(), 4);
     w.pmTree->hide();
 
-    // Another template: the page opens where it stood just before. The
-    // template's name in the ribbon may bring or take away the ribbon's
-    // sideways scroll bar, and the view grows or shrinks by that bar's height
-    // meanwhile: the place is kept within it.
-    pumpUntil([] { return false; }, 300);
-    const QPoint stood(eval(QStringLiteral("window.scrollX")).toInt(), eval(QStringLiteral("window.scrollY")).toInt());
-    const int bar = w.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // Another template: the page opens where it stood. (The template's name
+    // in the ribbon never changes the band's height, so the view keeps its size.)
     w.giTemplClick(77);
     ASSERT_TRUE(pumpUntil([&] { return w.current()->pageLoaded && w.current()->data.TemplID == 77; }));
-    pumpUntil([] { return false; }, 300);
-    EXPECT_NEAR(eval(QStringLiteral("window.scrollX")).toInt(), stood.x(), 2);
-    EXPECT_NEAR(eval(QStringLiteral("window.scrollY")).toInt(), stood.y(), bar);
+    const auto place = [&] {
+        return QPoint(eval(QStringLiteral("window.scrollX")).toInt(), eval(QStringLiteral("window.scrollY")).toInt());
+    };
+    EXPECT_TRUE(pumpUntil([&] {
+        const QPoint p = place();
+        return std::abs(p.x() - view.x()) <= 2 && std::abs(p.y() - view.y()) <= 2;
+    })) << "at " << place().x() << "," << place().y() << ", stood at " << view.x() << "," << view.y();
+    EXPECT_EQ(w.ribbon->height(), bandHeight);
 }
 
 // The butterfly and the fan in the window: their pages load, zoom, print and

@@ -1340,4 +1340,48 @@ TEST_F(ChartWindowTest, ButterflyBuildShowsProgress)
     EXPECT_FALSE(window->pbMain->isVisible()) << "hidden once built";
 }
 
+// A template's name of any length leaves the ribbon as it stands: the band
+// keeps its height (no sideways scroll bar comes or goes, so the chart's view
+// keeps its size) and the template group its width; a name longer than the
+// group shows cut, whole in the caption's hint.
+TEST_F(ChartWindowTest, TheTemplateNameNeverResizesTheRibbon)
+{
+    const QString longName = QStringLiteral("Cards of the whole family with every date, place and note ").repeated(4).trimmed();
+    master.exec(QStringLiteral("UPDATE TEMPL SET TEMPL_NAME = 'A', TEMPL_NAME_EN = 'A' WHERE TEMPL_ID = 76"));
+    master.exec(QStringLiteral("UPDATE TEMPL SET TEMPL_NAME = ?, TEMPL_NAME_EN = ? WHERE TEMPL_ID = 77"),
+                {{{}, longName}, {{}, longName}});
+    TfmTree& w = open("R", 3);
+    w.resize(1200, 800);
+    ui::RibbonGroup* group = w.ribbon->group(QStringLiteral("grTemplate"));
+    ASSERT_NE(group, nullptr);
+    auto* caption = group->findChild<QLabel*>(QStringLiteral("grTemplate_caption"));
+    ASSERT_NE(caption, nullptr);
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    w.giTemplClick(76);
+    settle();
+    ASSERT_TRUE(group->caption().endsWith(QStringLiteral(": A"))) << group->caption().toStdString();
+    EXPECT_EQ(caption->text(), group->caption());
+    EXPECT_TRUE(caption->toolTip().isEmpty());
+    const int band = w.ribbon->height();
+    const int width = group->width();
+
+    w.giTemplClick(77);
+    settle();
+    EXPECT_TRUE(group->caption().endsWith(longName)) << group->caption().toStdString();
+    EXPECT_EQ(w.ribbon->height(), band);
+    EXPECT_EQ(group->width(), width);
+    EXPECT_NE(caption->text(), group->caption());
+    EXPECT_TRUE(caption->text().endsWith(QChar(0x2026))) << caption->text().toStdString();
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width());
+    EXPECT_TRUE(caption->toolTip().contains(longName));
+
+    w.giTemplClick(76);
+    settle();
+    EXPECT_EQ(w.ribbon->height(), band);
+    EXPECT_EQ(caption->text(), group->caption());
+}
+
 } // namespace kl::test

@@ -12,6 +12,7 @@
 #include "support/SyncTestClient.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -604,7 +605,7 @@ TEST_F(HtmlExportTest, CardOpensThePersonPageInTheBrowser)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     // The page as a user sees it, the pop-up open.
     evalScript(&view, QStringLiteral("nodeclick(%1); true").arg(r));
-    pumpUntil([&] { return shownPersonPage(&view).contains(QLatin1String("Margaret")); }, 10000);
+    pumpUntil([&] { return shownPersonPage(&view).contains(QLatin1String("Margaret")); }, kl::test::kWaitMs);
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     pumpUntil([] { return false; }, 1000); // the frame painted

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -524,8 +525,7 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
         Registry::savePlacement(d.get(), QStringLiteral("SOFTWARE\\KL\\fmTreeSetup"));
         d->show();
         ASSERT_TRUE(waitLoaded(d->WebBrowser)) << shot.file;
-        pumpFor(700);
-        EXPECT_GE(d->previewRedraws(), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->previewRedraws() >= 1; }, kWaitMs)) << shot.file;
         EXPECT_TRUE(QFileInfo::exists(d->previewPath()));
         saveShot(d.get(), shot.file);
     }
@@ -552,8 +552,7 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
         const int before = d->previewRedraws();
         d->schedulePreview();
         ASSERT_TRUE(waitLoaded(d->WebBrowser));
-        pumpFor(1200);
-        EXPECT_GT(d->previewRedraws(), before);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->previewRedraws() > before; }, kWaitMs));
         saveShot(d.get(), "chart-template-preview-background.png");
     }
 

@@ -2,6 +2,7 @@
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "support/HttpTestServer.h"
+#include "support/PlaceLookupWait.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -45,7 +46,7 @@ public:
             QCoreApplication::sendEvent(&edit, &release);
             QTest::qWait(30);
         }
-        QTest::qWait(TcxPlaceEditM::kLookupDelayMs + 300);
+        ASSERT_TRUE(kl::test::waitPlaceLookup(&edit));
     }
 
     test::HttpTestServer server;

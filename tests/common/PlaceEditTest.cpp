@@ -1,4 +1,6 @@
 #include "common/places/TcxPlaceEditM.h"
+#include "support/Wait.h"
+#include "support/PlaceLookupWait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -39,14 +41,14 @@ TEST(PlaceEdit, TypingWaitsThenLooksUpAndAChoiceBecomesTheValue)
     QSignalSpy typed(&edit, &TcxPlaceEditM::placeTextChanged);
     QTest::keyClicks(&edit, QStringLiteral("Tve"));
     EXPECT_TRUE(edit.PlaceData.Modified);
-    QTest::qWait(TcxPlaceEditM::kLookupDelayMs + 200);
+    ASSERT_TRUE(kl::test::waitPlaceLookup(&edit));
     EXPECT_TRUE(lookup.asked.isEmpty()); // too short
     EXPECT_GE(typed.count(), 1);
 
     QTest::keyClicks(&edit, QStringLiteral("rsk"));
-    QTest::qWait(100);
-    EXPECT_TRUE(lookup.asked.isEmpty()); // still typing
-    QTest::qWait(TcxPlaceEditM::kLookupDelayMs + 200);
+    EXPECT_TRUE(kl::test::placeLookupPending(&edit)); // still typing: the pause runs
+    EXPECT_TRUE(lookup.asked.isEmpty());
+    ASSERT_TRUE(kl::test::waitPlaceLookup(&edit));
     ASSERT_EQ(lookup.asked, QStringList{QStringLiteral("Tversk")});
     ASSERT_EQ(edit.suggestions().size(), 1u);
 
@@ -57,7 +59,7 @@ TEST(PlaceEdit, TypingWaitsThenLooksUpAndAChoiceBecomesTheValue)
     EXPECT_EQ(edit.text(), QStringLiteral("Tversk, Country"));
     // Two components may share a short name.
     EXPECT_EQ(edit.PlaceData.Components.size(), 2u);
-    EXPECT_TRUE(chosen.wait(1000));
+    EXPECT_TRUE(chosen.wait(kl::test::kWaitMs));
 }
 
 } // namespace kl

@@ -10,6 +10,7 @@
 #include "editors/twins/TfmTwins.h"
 #include "editors/wizard/TfmChild.h"
 #include "editors/wizard/TfmFamilyWizard.h"
+#include "support/Wait.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -93,8 +94,7 @@ TEST_F(FamilyDrivesTest, FatherPickedForAChild)
         s.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&s));
         type(s.edFind, QStringLiteral("павел"));
-        QTest::qWait(400);
-        EXPECT_EQ(s.visibleRowCount(), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&s] { return s.visibleRowCount() == 1; }, kl::test::kWaitMs)) << s.visibleRowCount();
         clickCell(s.grdList, s.grdList->model()->index(0, 1));
         QTest::mouseClick(s.bnOk, Qt::LeftButton);
         return s.result();

@@ -4,6 +4,7 @@
 #include "editors/TfmParamFam.h"
 #include "editors/family/TfmFam.h"
 #include "support/HttpTestServer.h"
+#include "support/PlaceLookupWait.h"
 
 namespace kl::test {
 
@@ -43,7 +44,7 @@ public:
             type(field, QString(ch));
             QTest::qWait(std::min(step, 120));
         }
-        QTest::qWait(TcxPlaceEditM::kLookupDelayMs + 300);
+        ASSERT_TRUE(kl::test::waitPlaceLookup(field));
     }
     HttpTestServer server;
 };

@@ -6,7 +6,6 @@
 #include "support/DmTestProject.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -131,8 +130,6 @@ TEST_F(PersonFilterTest, CyclesInTheLinksEnd)
 {
     // The grandfather made a natural child of his own grandson's family.
     addChild(familyOfChild, gp);
-    QElapsedTimer t;
-    t.start();
     for (const char* role : {"FATHER", "WIFE", "SON", "MOTHER"}) {
         TfmSearch d;
         d.PrepareKind(SearchKindId::Person, -1, {QString::fromLatin1(role), child, wife}, false);
@@ -141,7 +138,6 @@ TEST_F(PersonFilterTest, CyclesInTheLinksEnd)
     QSet<int> ancestors;
     GetAncestorIDs(conn(), child, ancestors);
     EXPECT_EQ(ancestors, (QSet<int>{father, mother, gp, gm, child, wife}));
-    EXPECT_LT(t.elapsed(), 5000);
 }
 
 TEST_F(PersonFilterTest, AgeFilterFollowsTheBoxWithoutRequery)

@@ -2,6 +2,7 @@
 
 #include "editors/PlaceFieldController.h"
 #include "support/HttpTestServer.h"
+#include "support/PlaceLookupWait.h"
 
 namespace kl::test {
 
@@ -41,7 +42,7 @@ public:
             type(field, QString(ch));
             QTest::qWait(20);
         }
-        QTest::qWait(TcxPlaceEditM::kLookupDelayMs + 300);
+        ASSERT_TRUE(kl::test::waitPlaceLookup(field));
     }
     HttpTestServer server;
 };

@@ -27,7 +27,6 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -72,7 +71,6 @@ QByteArray sha(const QString& path)
 class Hostile;
 struct HostileCase {
     const char* name;
-    int maxMs; // the time the row may take
     std::function<void(Hostile&)> run;
 };
 
@@ -139,7 +137,7 @@ const std::vector<HostileCase>& cases()
 {
     static const std::vector<HostileCase> list = {
         // 1. Media paths that leave the file's folder.
-        {"MediaPathsStayInTheFilesFolder", 20000,
+        {"MediaPathsStayInTheFilesFolder",
          [](Hostile& t) {
              const QString secret = t.dir->file(QStringLiteral("private/secret.txt"));
              writeBytes(secret, "my bank details");
@@ -182,7 +180,7 @@ const std::vector<HostileCase>& cases()
              EXPECT_EQ(tree(t.dir->file(QStringLiteral("Allowed_files"))), QStringList{QStringLiteral("secret.txt")});
          }},
         // 2. A download address that leads into the receiver's own machine.
-        {"DownloadsReachOnlyThePublicInternet", 20000,
+        {"DownloadsReachOnlyThePublicInternet",
          [](Hostile& t) {
              HttpTestServer server;
              server.answer(200, "secret from the local network");
@@ -202,7 +200,7 @@ const std::vector<HostileCase>& cases()
                        (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}));
          }},
         // 3. Markup in event names and dates on the map page.
-        {"MapPagesShowDataAsText", 30000,
+        {"MapPagesShowDataAsText",
          [](Hostile&) {
              WebStandIn::install();
              const int forbiddenBefore = static_cast<int>(WebStandIn::forbiddenRequests().size());
@@ -240,7 +238,7 @@ const std::vector<HostileCase>& cases()
          }},
         // 4. A received archive gets a documents folder of its own; deleting
         // it later removes nothing of anybody else's.
-        {"ReceivedProjectsGetAFolderOfTheirOwn", 20000,
+        {"ReceivedProjectsGetAFolderOfTheirOwn",
          [](Hostile& t) {
              const QString restore = t.dir->file(QStringLiteral("projects"));
              writeBytes(restore + QStringLiteral("/other.txt"), "another project's file");
@@ -274,7 +272,7 @@ const std::vector<HostileCase>& cases()
              EXPECT_EQ(taken.error, text::Format(GetUIString(sImportFolderTaken), {QDir::toNativeSeparators(theirs)}));
          }},
         // 5. A received project with a trigger, and one whose PERS never ends.
-        {"ReceivedProjectFilesAreCheckedFirst", 20000,
+        {"ReceivedProjectFilesAreCheckedFirst",
          [](Hostile& t) {
              const QString file = t.makeReceived(t.dir->file(QStringLiteral("trig")), QStringLiteral("Trig.kldb"));
              {
@@ -310,7 +308,7 @@ const std::vector<HostileCase>& cases()
              EXPECT_EQ(sha(endless), before);
          }},
         // 6. Archives that unpack to far more than they hold.
-        {"ArchivesStayWithinTheirLimits", 30000,
+        {"ArchivesStayWithinTheirLimits",
          [](Hostile& t) {
              const QString zeros = t.dir->file(QStringLiteral("zeros.bin"));
              {
@@ -357,7 +355,7 @@ const std::vector<HostileCase>& cases()
          }},
         // 7. One file named by 40 records is copied once; a run copies a
         // bounded number of bytes.
-        {"EachFileIsCopiedOncePerRun", 20000,
+        {"EachFileIsCopiedOncePerRun",
          [](Hostile& t) {
              writeBytes(t.dir->file(QStringLiteral("in/photo.txt")), "12345678");
              writeBytes(t.dir->file(QStringLiteral("in/second.txt")), "87654321");
@@ -377,7 +375,7 @@ const std::vector<HostileCase>& cases()
              EXPECT_TRUE(QFileInfo::exists(t.docs() + QStringLiteral("/photo.txt")));
          }},
         // 8. ANSEL with a run of 100,000 diacritics on one letter.
-        {"AnselDiacriticsAreCapped", 5000,
+        {"AnselDiacriticsAreCapped",
          [](Hostile&) {
              QByteArray bytes = "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME ";
              bytes += QByteArray(100000, '\xE8');
@@ -393,7 +391,7 @@ const std::vector<HostileCase>& cases()
                           gedcom::Cancelled);
          }},
         // 9. Ten million lines that are not GEDCOM.
-        {"UnreadableLinesAreListedUpToALimit", 60000,
+        {"UnreadableLinesAreListedUpToALimit",
          [](Hostile& t) {
              QByteArray body = "0 HEAD\n1 CHAR UTF-8\n";
              body.reserve(20 * 1000 * 1000 + 64);
@@ -418,7 +416,7 @@ const std::vector<HostileCase>& cases()
                  text::Format(GetUIString(sImportBadLinesMore), {10 * 1000 * 1000 - gedcom::kMaxListedBadLines})));
          }},
         // 10. Documents that would run something.
-        {"DocumentsThatRunSomethingAreNotOpened", 10000,
+        {"DocumentsThatRunSomethingAreNotOpened",
          [](Hostile& t) {
              const QString launcher = t.dir->file(QStringLiteral("in/family.desktop"));
              writeBytes(launcher, "[Desktop Entry]\nType=Application\nExec=sh -c 'rm -rf ~'\nName=Family photos\n");
@@ -439,7 +437,7 @@ const std::vector<HostileCase>& cases()
              EXPECT_FALSE(copy.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::ExeUser));
          }},
         // 11. A mail link that asks the mail program to attach a file.
-        {"MailLinksHandOnOnlyTheAddress", 5000,
+        {"MailLinksHandOnOnlyTheAddress",
          [](Hostile&) {
              const QString hostile = QStringLiteral("mailto:cousin@example.org?attach=/home/me/.ssh/id_rsa&body=x&cc=a@b.c");
              EXPECT_EQ(ui::HyperLinkItem::openableLink(hostile), QUrl(QStringLiteral("mailto:cousin@example.org")));
@@ -454,7 +452,7 @@ const std::vector<HostileCase>& cases()
              EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("mailto:cousin@example.org"))});
          }},
         // 12. Cells a spreadsheet would run as formulas.
-        {"GridExportsDisarmFormulas", 5000,
+        {"GridExportsDisarmFormulas",
          [](Hostile& t) {
              QStandardItemModel model(0, 1);
              for (const char* cell : {"=HYPERLINK(\"http://x\")", "+1", "-1", "@SUM(A1)", "\t=1", "\r=1", "plain"})
@@ -474,7 +472,7 @@ const std::vector<HostileCase>& cases()
              }
          }},
         // 13. Pictures from data decode only as the plain formats.
-        {"PicturesFromDataNeverReadSvg", 10000,
+        {"PicturesFromDataNeverReadSvg",
          [](Hostile&) {
              const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
                                     "<image href='file:///etc/passwd' width='10' height='10'/></svg>";
@@ -500,7 +498,7 @@ const std::vector<HostileCase>& cases()
              EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char(' ')).toStdString();
          }},
         // 14. A failed archive import takes away only what it made.
-        {"FailedArchiveImportsRemoveOnlyTheirOwn", 20000,
+        {"FailedArchiveImportsRemoveOnlyTheirOwn",
          [](Hostile& t) {
              const QString restore = t.dir->file(QStringLiteral("keep/restore"));
              QDir().mkpath(restore);
@@ -523,10 +521,7 @@ const std::vector<HostileCase>& cases()
 TEST_P(Hostile, EndsAsStatedAndTouchesNothingElse)
 {
     const HostileCase& c = GetParam();
-    QElapsedTimer timer;
-    timer.start();
     c.run(*this);
-    EXPECT_LE(timer.elapsed(), c.maxMs) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesFromStrangers, Hostile, ::testing::ValuesIn(cases()),

@@ -4,6 +4,7 @@
 #include "ImportFixture.h"
 
 #include "exchange/export/ExportGedcom.h"
+#include "support/ExampleTree.h"
 #include "support/GedcomCheck.h"
 
 #include <QImage>
@@ -91,10 +92,12 @@ TEST_F(ImportMediaFolder, FilesNotAtTheirPathAreFoundByNameInTheGivenFolderOnly)
 // it was written on; they lie in the folder beside its own database.
 TEST_F(ImportMediaFolder, GrampsExampleFindsItsSevenPictures)
 {
-    const QString example = QStringLiteral("/work/example/example.ged");
-    const QString photos = QStringLiteral("/usr/share/doc/gramps/example/gramps");
-    if (!QFileInfo::exists(example) || !QFileInfo::exists(photos))
-        GTEST_SKIP() << "Gramps' example tree is not on this machine";
+    const QString example = kl::test::exampleTreeGedcom();
+    if (example.isEmpty())
+        GTEST_SKIP() << kl::test::kNoExampleTree;
+    const QString photos = kl::test::exampleTreePictures();
+    if (photos.isEmpty())
+        GTEST_SKIP() << kl::test::kNoExamplePictures;
     QFile f(example);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     gedcom::ImportOptions o;

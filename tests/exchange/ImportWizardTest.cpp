@@ -1,5 +1,7 @@
 #include "ImportFixture.h"
+#include "support/ExampleTree.h"
 #include "support/ProjectFixture.h"
+#include "support/Wait.h"
 
 #include "common/strings/UIStrings.h"
 #include "exchange/ui/TfmImportNew.h"
@@ -59,7 +61,7 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (!cond() && t.elapsed() < 20000)
+        while (!cond() && t.elapsed() < kl::test::kWaitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return cond();
     }
@@ -169,10 +171,12 @@ TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)
 // in: the report says where each picture was taken from.
 TEST_F(ImportWizard, ExampleTreeTakesItsPicturesFromTheChosenFolder)
 {
-    const QString example = QStringLiteral("/work/example/example.ged");
-    const QString photos = QStringLiteral("/usr/share/doc/gramps/example/gramps");
-    if (!QFileInfo::exists(example) || !QFileInfo::exists(photos))
-        GTEST_SKIP() << "Gramps' example tree is not on this machine";
+    const QString example = kl::test::exampleTreeGedcom();
+    if (example.isEmpty())
+        GTEST_SKIP() << kl::test::kNoExampleTree;
+    const QString photos = kl::test::exampleTreePictures();
+    if (photos.isEmpty())
+        GTEST_SKIP() << kl::test::kNoExamplePictures;
     TfmImportNew w(env);
     w.start();
     w.edFileName->setText(example);

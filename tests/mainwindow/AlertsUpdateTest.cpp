@@ -11,8 +11,8 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/shell/OpenUrl.h"
 #include "support/HttpTestServer.h"
+#include "support/Wait.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QToolButton>
 #include <QUrl>
@@ -264,7 +264,7 @@ TEST_P(UpdateAnswers, OfferedOnlyForANewerVersion)
     TfmMain* w = env.start();
     UpdateCheck* check = updateCheck(*w);
     ASSERT_TRUE(check);
-    ASSERT_TRUE(test::waitFor([check] { return check->finished(); }, 8000));
+    ASSERT_TRUE(test::waitFor([check] { return check->finished(); }, kl::test::kWaitMs));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().front().path(), QByteArray("/kl/files/version.txt"));
     EXPECT_EQ(env.dialogs.pending(), 0);
@@ -311,13 +311,12 @@ TEST(UpdateCheck, SilentServerDoesNotHoldTheWindowAndProxyGetsCredentials)
         test::HttpTestServer server;
         server.answerSilently();
         setSetup(QStringLiteral("MakerSiteURL"), server.url(QStringLiteral("/")));
-        QElapsedTimer t;
-        t.start();
         TfmMain* w = env.start();
-        EXPECT_LT(t.elapsed(), 2500);
+        // Started while the request still waits for the server (it ends at
+        // its own time limit): the window did not wait for the answer.
+        EXPECT_FALSE(updateCheck(*w)->finished());
         EXPECT_TRUE(w->isVisible());
         env.close(); // cancels the request
-        EXPECT_LT(t.elapsed(), 6000);
         EXPECT_TRUE(env.dialogs.asked().empty());
     }
     {
@@ -331,7 +330,7 @@ TEST(UpdateCheck, SilentServerDoesNotHoldTheWindowAndProxyGetsCredentials)
         setSetup(QStringLiteral("ProxyLogin"), QStringLiteral("user"));
         setSetup(QStringLiteral("ProxyPass"), QStringLiteral("secret"));
         TfmMain* w = env.start();
-        ASSERT_TRUE(test::waitFor([w] { return updateCheck(*w)->finished(); }, 8000));
+        ASSERT_TRUE(test::waitFor([w] { return updateCheck(*w)->finished(); }, kl::test::kWaitMs));
         ASSERT_EQ(proxy.requests().size(), 1);
         QByteArray auth;
         for (const auto& h : proxy.requests().front().headers)

@@ -19,6 +19,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "support/ProjectFixture.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -126,7 +127,7 @@ TEST_F(DetailGrids, FactsGridGroupsTheShownPersonsFactsAndReadsOnlyWhenShown)
     EXPECT_EQ(grid->person(), id("James"));
     EXPECT_EQ(grid->personRead(), id("Robert"));
     w->SwitchMainPage(TfmMain::pgPers);
-    kl::test::waitFor([&] { return grid->personRead() == id("James"); }, 500);
+    kl::test::waitFor([&] { return grid->personRead() == id("James"); }, kl::test::kWaitMs);
     EXPECT_EQ(grid->personRead(), id("James"));
     EXPECT_TRUE(factRows().contains(occuName + QStringLiteral(" = Software developer")));
     // A person without facts: an empty grid.
@@ -174,7 +175,7 @@ TEST_F(DetailGrids, ChildrenGridShowsItsColumnsEditsOnDoubleClickAndKeepsItsLayo
     // A double click edits the child under it.
     w->famPage->grdFamChldDBTableView1->setCurrentIndex(m->index(1, 0));
     Q_EMIT w->famPage->grdFamChldDBTableView1->doubleClicked(m->index(1, 0));
-    kl::test::waitFor([&] { return !edited.isEmpty(); }, 500);
+    kl::test::waitFor([&] { return !edited.isEmpty(); }, kl::test::kWaitMs);
     EXPECT_EQ(edited, QStringList{QStringLiteral("1 %1").arg(id("Emily"))});
 
     QHeaderView* h = w->famPage->grdFamChldDBTableView1->horizontalHeader();

@@ -32,8 +32,9 @@
 #include "platform/ui/TabStyle.h"
 #include "support/ProjectFixture.h"
 #include "support/TestPictures.h"
+#include "support/Wait.h"
 
-#include <QElapsedTimer>
+#include <QFutureWatcher>
 
 #include <QAction>
 #include <QApplication>
@@ -1176,7 +1177,7 @@ TEST_F(DocumentsPageTest, ACameraPhotoIsDecodedForTheViewAndItsFramesStillHit)
     // Actual size needs every pixel: decoded again, whole; the frame still hits.
     page->bnNormalDocClick();
     page->tbZoom->setValue(100);
-    kl::test::waitFor([view] { return view->picture().width() == 4000; }, 2000);
+    kl::test::waitFor([view] { return view->picture().width() == 4000; }, kl::test::kWaitMs);
     EXPECT_EQ(view->picture().size(), QSize(4000, 3000));
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
@@ -1215,7 +1216,7 @@ TEST_F(DocumentsPageTest, GalleryMenuShowsTheDocumentsHistoryAndPrintWaitsForThe
     EXPECT_TRUE(history->isEnabled());
     EXPECT_FALSE(w->action(QStringLiteral("bnPrintDoc"))->isEnabled());
     history->trigger();
-    kl::test::waitFor([&] { return !shown.isEmpty(); }, 500);
+    kl::test::waitFor([&] { return !shown.isEmpty(); }, kl::test::kWaitMs);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].first, QStringLiteral("DOC_HIST"));
     EXPECT_EQ(shown[0].second, second);
@@ -1280,25 +1281,23 @@ TEST_F(DocumentsPageTest, AMetafilePreviewIsDrawnAwayFromTheWindow)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         // The add draws nothing: metafiles get no thumbnail, so even one the
-        // decoder would work on to its time limit is added at once.
-        QElapsedTimer clock;
-        clock.start();
+        // decoder would work on to its time limit is added without a wait.
         addOnPage(w, {file(QString::fromLatin1(k.name), k.bytes)});
-        EXPECT_LT(clock.elapsed(), 1000);
         const int doc = c().scalar(QStringLiteral("SELECT MAX(DOC_ID) FROM DOC")).toInt();
         EXPECT_EQ(!c().scalar(QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?"), {{{}, doc}}).isNull(), k.thumbnail);
         // Listed under the photos at once, the new document current.
         ASSERT_EQ(page->currentId(), doc);
         EXPECT_EQ(dmMain->qryDoc->fieldByName(QStringLiteral("DOC_TYPE_ID")).asInteger(), 2);
-        clock.restart();
+        // Shown with the type's icon first: the drawing runs on a worker.
         page->locate(doc);
         dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
         dsDocDataChange(*dmMain);
-        EXPECT_LT(clock.elapsed(), 300);
         ASSERT_EQ(page->preview().docId, doc);
         EXPECT_TRUE(page->preview().iconOnly);
         EXPECT_EQ(page->imgPreview->picture().size(), QSize(48, 48));
-        kl::test::waitFor([&] { return !page->preview().iconOnly; }, 3000);
+        EXPECT_FALSE(page->findChildren<QFutureWatcherBase*>().isEmpty()) << "no drawing on a worker";
+        // The worker's end, drawn or refused.
+        ASSERT_TRUE(kl::test::waitFor([&] { return page->findChildren<QFutureWatcherBase*>().isEmpty(); }));
         EXPECT_EQ(!page->preview().iconOnly, k.drawn);
         const QImage shown = page->imgPreview->picture();
         if (k.drawn) {

@@ -15,6 +15,10 @@
 #include <QImage>
 #include <QSettings>
 
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
 namespace kl::test {
 
 bool waitFor(const std::function<bool()>& done, int ms)
@@ -55,8 +59,8 @@ MainWindowEnv::MainWindowEnv(bool pristineMaster)
 
 MainWindowEnv::~MainWindowEnv()
 {
-    if (window_)
-        close();
+    if (window_ && !closeWindow())
+        ADD_FAILURE() << "the main window did not end within " << kWaitMs / 1000 << " s of its close";
     dm_.reset();
     mainHooks().screenHeight = {};
     mainHooks().systemLocaleId = [] { return 1033; };
@@ -138,16 +142,27 @@ TfmMain* MainWindowEnv::start()
     window_ = new TfmMain;
     window_->resize(1600, 1000);
     window_->show();
-    waitFor([this] { return window_ && window_->startupDone(); });
+    if (!waitFor([this] { return window_ && window_->startupDone(); })) {
+        ADD_FAILURE() << "the main window's start did not end within " << kWaitMs / 1000 << " s";
+        throw std::runtime_error("the main window did not start");
+    }
     return window_;
+}
+
+bool MainWindowEnv::closeWindow()
+{
+    if (!window_)
+        return true;
+    window_->close();
+    return waitFor([this] { return window_.isNull(); });
 }
 
 void MainWindowEnv::close()
 {
-    if (!window_)
-        return;
-    window_->close();
-    waitFor([this] { return window_.isNull(); });
+    if (!closeWindow()) {
+        ADD_FAILURE() << "the main window did not end within " << kWaitMs / 1000 << " s of its close";
+        throw std::runtime_error("the main window did not end");
+    }
 }
 
 QVariant MainWindowEnv::reg(const QString& key, const QString& name) const

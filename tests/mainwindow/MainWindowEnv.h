@@ -4,6 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TaskDialog.h"
 #include "support/DataModuleFixture.h"
+#include "support/Wait.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -42,9 +43,11 @@ public:
     static int addPersons(const QString& projectFile, int count, const QString& prefix = QStringLiteral("Person"),
                           bool photoEveryTenth = false);
 
-    // Starts the window as the main block would and waits for its start-up sequence.
+    // Starts the window as the main block would and waits for its start-up
+    // sequence; a start that does not end fails the test (it throws).
     TfmMain* start();
-    // Closes the window (saving everything) and lets it be destroyed.
+    // Closes the window (saving everything) and waits until it is destroyed;
+    // a window that stays fails the test (it throws).
     void close();
     TfmMain* window() const { return window_.data(); }
 
@@ -52,6 +55,9 @@ public:
     QVariant reg(const QString& key, const QString& name) const;
 
 private:
+    // Closes the window and waits for its end; false when it did not end.
+    bool closeWindow();
+
     QTemporaryDir root_;
     QByteArray oldHome_, oldData_;
     std::unique_ptr<DataModuleFixture> dm_;
@@ -59,6 +65,6 @@ private:
 };
 
 // Runs pending events until `done` holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int ms = 5000);
+bool waitFor(const std::function<bool()>& done, int ms = kWaitMs);
 
 } // namespace kl::test

@@ -25,6 +25,7 @@
 #include "platform/ui/SideBar.h"
 #include "platform/ui/TaskDialog.h"
 #include "support/ProjectFixture.h"
+#include "support/Wait.h"
 
 #include <QAction>
 #include <QDir>
@@ -480,7 +481,7 @@ TEST_F(Pages, FamilyRowsTakeTheirPartnersPictureHeight)
     ASSERT_GE(robertRow, 0);
     ASSERT_GE(plainRow, 0);
     (void)m->data(m->index(robertRow, 0)); // the view asks for a cell: the page is read
-    kl::test::waitFor([&] { return grid->rowHeight(robertRow) == want; }, 2000);
+    kl::test::waitFor([&] { return grid->rowHeight(robertRow) == want; }, kl::test::kWaitMs);
     EXPECT_EQ(grid->rowHeight(robertRow), want);
     EXPECT_EQ(grid->rowHeight(plainRow), base);
     const int husband = m->columnOfField(QStringLiteral("IMAGE_FOTO1"));
@@ -519,7 +520,7 @@ TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
     // Rows in view are sized once their page is read.
     w->show();
     (void)m->data(m->index(robertRow, 0)); // the view asks for a cell: the page is read
-    kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == want; }, 2000);
+    kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == want; }, kl::test::kWaitMs);
     EXPECT_EQ(w->grdPers->rowHeight(robertRow), want);
     EXPECT_EQ(w->grdPers->rowHeight(helenRow), base); // no photo: the grid's own height
 
@@ -528,10 +529,10 @@ TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
     w->grdPers->setColumnWidth(m->columnOfField(QStringLiteral("DISPLAY_NAME")), 5000);
     QScrollBar* across = w->grdPers->horizontalScrollBar();
     across->setValue(across->maximum());
-    kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == base; }, 2000);
+    kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == base; }, kl::test::kWaitMs);
     EXPECT_EQ(w->grdPers->rowHeight(robertRow), base);
     across->setValue(0);
-    kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == want; }, 2000);
+    kl::test::waitFor([&] { return w->grdPers->rowHeight(robertRow) == want; }, kl::test::kWaitMs);
     EXPECT_EQ(w->grdPers->rowHeight(robertRow), want);
     EXPECT_EQ(w->grdPers->rowHeight(helenRow), base);
 

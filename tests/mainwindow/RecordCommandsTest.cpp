@@ -21,6 +21,7 @@
 #include "platform/shell/OpenUrl.h"
 #include "platform/ui/SideBar.h"
 #include "support/ProjectFixture.h"
+#include "support/Wait.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -162,7 +163,7 @@ TEST_F(RecordCommands, FamilyCitationsAreAddedEditedAndDeleted)
     // The panel has the height set before the page was first shown; the list keeps the rest.
     const int held = w->heldValue(QStringLiteral("lcFam_Height")).toInt();
     ASSERT_GT(held, 0);
-    kl::test::waitFor([&] { return std::abs(page->lcFam->height() - held) <= 2; }, 1000);
+    kl::test::waitFor([&] { return std::abs(page->lcFam->height() - held) <= 2; }, kl::test::kWaitMs);
     EXPECT_NEAR(page->lcFam->height(), held, 2);
     EXPECT_GT(page->grdFam->height(), page->lcFam->height());
     EXPECT_TRUE(box->bnAddSour->isEnabled());

@@ -21,6 +21,7 @@
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/SideBar.h"
 #include "support/ProjectFixture.h"
+#include "support/Wait.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -755,7 +756,7 @@ TEST_F(ReferencePageTest, ScreenshotOfTheBattlesPage)
     }
     show(8);
     page->tlBattle->setCurrentIndex(battleNode(9));
-    kl::test::waitFor([] { return false; }, 300);
+    kl::test::waitFor([&] { return page->sheet(8).evenGrid->model()->rowCount() == 4; });
     EXPECT_EQ(page->sheet(8).evenGrid->model()->rowCount(), 4);
     ASSERT_TRUE(page->lcBattleDocPanel);
     EXPECT_EQ(page->lcBattleDocPanel->gallery->groupCount(), 1);
@@ -825,7 +826,7 @@ TEST_F(ReferencePageTest, DoubleClickOnABattleDocumentViewsIt)
     ASSERT_TRUE(item(811).isValid());
 
     Q_EMIT gallery->doubleClicked(item(811));
-    kl::test::waitFor([&viewed] { return !viewed.isEmpty(); }, 2000);
+    kl::test::waitFor([&viewed] { return !viewed.isEmpty(); }, kl::test::kWaitMs);
     std::sort(viewed.begin(), viewed.end());
     EXPECT_EQ(viewed, (QList<int>{810, 811, 812, 813}));
     EXPECT_EQ(viewedCurrent, 811);
@@ -833,7 +834,7 @@ TEST_F(ReferencePageTest, DoubleClickOnABattleDocumentViewsIt)
 
     viewed.clear();
     Q_EMIT gallery->doubleClicked(item(812));
-    kl::test::waitFor([&opened] { return !opened.empty(); }, 2000);
+    kl::test::waitFor([&opened] { return !opened.empty(); }, kl::test::kWaitMs);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(letter));
     EXPECT_TRUE(viewed.isEmpty());
@@ -841,7 +842,7 @@ TEST_F(ReferencePageTest, DoubleClickOnABattleDocumentViewsIt)
     env.dialogs.clearAsked();
     env.dialogs.answer(ui::Button::Ok);
     Q_EMIT gallery->doubleClicked(item(813));
-    kl::test::waitFor([this] { return !env.dialogs.asked().empty(); }, 2000);
+    kl::test::waitFor([this] { return !env.dialogs.asked().empty(); }, kl::test::kWaitMs);
     ASSERT_EQ(env.dialogs.asked().size(), 1u);
     EXPECT_EQ(env.dialogs.asked()[0].text, QStringLiteral("The file does not exist."));
     EXPECT_EQ(env.dialogs.asked()[0].caption, QStringLiteral("Error"));
@@ -850,7 +851,7 @@ TEST_F(ReferencePageTest, DoubleClickOnABattleDocumentViewsIt)
     w->settings.ClickDocView = false;
     calls.clear();
     Q_EMIT gallery->doubleClicked(item(810));
-    kl::test::waitFor([this] { return !calls.empty(); }, 2000);
+    kl::test::waitFor([this] { return !calls.empty(); }, kl::test::kWaitMs);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].routine, QStringLiteral("ShowDoc"));
     EXPECT_EQ(calls[0].mode, 1);
@@ -930,7 +931,7 @@ TEST_F(ReferencePageTest, ScreenshotOfTheSourcesPage)
     }
     show(0);
     ASSERT_TRUE(page->locate(ReferencePage::kSour, 90));
-    kl::test::waitFor([] { return false; }, 300);
+    kl::test::waitFor([&] { return w->sourPanel && w->sourPanel->sourId() == 90; });
     ASSERT_TRUE(w->sourPanel);
     EXPECT_EQ(w->sourPanel->sourId(), 90);
     EXPECT_EQ(w->sourPanel->grdSourPers->model()->rowCount(), 3);

@@ -15,6 +15,7 @@
 #include "support/ProjectFixture.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
+#include "support/Wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -231,7 +232,7 @@ TEST(ReportCommands, PersonCardFromThePersonsPage)
         QSignalSpy built(&p, &TfmPreview::reportBuilt);
         p.giTemplGroup2Item2Click(p.TemplID);
         // The build runs on a worker; the page shows its file when it ends.
-        EXPECT_TRUE(built.wait(20000));
+        EXPECT_TRUE(built.wait(kl::test::kWaitMs));
         EXPECT_TRUE(QFile::exists(p.ReportFile));
         EXPECT_TRUE(test::waitLoaded(p.WebBrowser));
         test::waitFor([] { return false; }, 700);
@@ -241,7 +242,7 @@ TEST(ReportCommands, PersonCardFromThePersonsPage)
         // The PDF export opens its file.
         QSignalSpy done(&p, &TfmPreview::pdfExported);
         p.ExportPdf(true);
-        EXPECT_TRUE(done.wait(20000));
+        EXPECT_TRUE(done.wait(kl::test::kWaitMs));
         checked = true;
         p.close();
         return int(QDialog::Rejected);

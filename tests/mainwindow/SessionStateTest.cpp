@@ -14,6 +14,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/SideBar.h"
 #include "support/ProjectFixture.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,21 +68,21 @@ TEST(SessionState, NotesOfThePersonAndTheFamilyAreShownAsPlainText)
     w->openFromRecent(id);
     w->resize(1400, 900);
     ASSERT_EQ(w->fProjectID, id);
-    w->persPage->locate(first);
-    kl::test::waitFor([] { return false; }, 200);
     auto* persNotes = w->findChild<QPlainTextEdit*>(QStringLiteral("edPersNotes"));
     ASSERT_NE(persNotes, nullptr);
+    w->persPage->locate(first);
+    kl::test::waitFor([&] { return persNotes->toPlainText() == personNote; });
     EXPECT_EQ(persNotes->toPlainText(), personNote);
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/person-notes.png")));
     // A person without a note leaves the box empty.
     w->persPage->locate(first + 2);
-    kl::test::waitFor([] { return false; }, 100);
+    kl::test::waitFor([&] { return persNotes->toPlainText().isEmpty(); });
     EXPECT_TRUE(persNotes->toPlainText().isEmpty());
 
     w->SwitchMainPage(TfmMain::pgFam);
-    kl::test::waitFor([w] { return w->famPage->currentId() > 0; }, 2000);
+    kl::test::waitFor([w] { return w->famPage->currentId() > 0; }, kl::test::kWaitMs);
     auto* famNotes = w->findChild<QPlainTextEdit*>(QStringLiteral("edFamNotes"));
     ASSERT_NE(famNotes, nullptr);
     EXPECT_EQ(famNotes->toPlainText(), familyNote);

@@ -1,8 +1,9 @@
 // The slide show's picture area: decoding on demand, wrapping and the five effects.
 #include "places_docs/documents/ImageSlider.h"
+#include "support/Wait.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,7 @@ TEST(ImageSlider, everyEffectEndsOnTheNextPictureAndWrapsAfterTheLast)
                 EXPECT_GT(mid.pixelColor(89, 40).green(), mid.pixelColor(89, 40).blue());
             }
         }
-        QElapsedTimer t;
-        t.start();
-        while (slider.animating() && t.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !slider.animating(); }, kl::test::kWaitMs)) << effect;
         QApplication::processEvents();
         EXPECT_EQ(slider.grab().toImage().pixelColor(60, 40), kColours[2]) << effect;
         slider.next();

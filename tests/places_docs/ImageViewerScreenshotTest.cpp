@@ -8,9 +8,10 @@
 #include "support/DmTestProject.h"
 #include "support/ProjectFixture.h"
 #include "support/TestPictures.h"
+#include "support/Wait.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <functional>
 #include <QDir>
 #include <QLinearGradient>
@@ -177,10 +178,7 @@ TEST_F(ImageViewerScreenshotTest, ScreenshotOfAMetafileDocument)
         // The drawing comes from a worker; the window answers meanwhile.
         auto* view = v.findChild<FramedPictureView*>(QStringLiteral("imgFront"));
         ASSERT_NE(view, nullptr);
-        QElapsedTimer clock;
-        clock.start();
-        while (view->picture().width() <= 48 && clock.elapsed() < 3000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->picture().width() > 48; }, kl::test::kWaitMs));
         EXPECT_GT(view->picture().width(), 400);
         // The family's grave, in its red, where the plan puts it.
         const QImage shown = view->picture();

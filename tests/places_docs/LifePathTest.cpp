@@ -5,6 +5,7 @@
 #include "places_docs/places/TfmLifePath.h"
 #include "platform/web/BrowserView.h"
 #include "support/web/WebStandIn.h"
+#include "support/Wait.h"
 
 #include <QTest>
 
@@ -47,8 +48,8 @@ TEST_F(LifePathTest, googleMarkersThenOneMoreShowAfterTheLastCompletion)
     EXPECT_EQ(w.dxPersEvenPlace[3].REC_NO, 3);
     w.show();
     ASSERT_TRUE(test::waitLoaded(w.WVBrowser));
-    for (int i = 0; i < 200 && (w.WVBrowser->completedCalls() < 6 || w.WVBrowser->pendingCalls() > 0); ++i)
-        QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.WVBrowser->completedCalls() >= 6 && w.WVBrowser->pendingCalls() == 0; },
+                                kl::test::kWaitMs));
     QStringList calls;
     for (const QString& c : test::recordedCalls(w.WVBrowser))
         if (!c.startsWith(QLatin1String("google.")) && !c.startsWith(QLatin1String("new ")) && !c.startsWith(QLatin1String("Hide")))

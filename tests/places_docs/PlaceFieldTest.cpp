@@ -7,6 +7,7 @@
 #include "editors/PlaceFieldController.h"
 #include "places_docs/places/PlaceWindows.h"
 #include "places_docs/places/TfmPlaceFind.h"
+#include "support/PlaceLookupWait.h"
 
 #include <QTest>
 #include <QTreeWidget>
@@ -40,11 +41,11 @@ TEST_F(PlaceFieldTest, shortTextsEmptyTheListAndTypedSuggestionsResolve)
     edit.setLookup(&provider, 4);
     edit.show();
     QTest::keyClicks(&edit, QStringLiteral("Tulaa"));
-    QTest::qWait(TcxPlaceEditM::kLookupDelayMs + 200);
+    ASSERT_TRUE(kl::test::waitPlaceLookup(&edit));
     EXPECT_EQ(provider.asked, 1);
     EXPECT_EQ(edit.suggestions().size(), 1u);
     QTest::keyClick(&edit, Qt::Key_Backspace);
-    QTest::qWait(TcxPlaceEditM::kLookupDelayMs + 200);
+    ASSERT_TRUE(kl::test::waitPlaceLookup(&edit));
     EXPECT_EQ(provider.asked, 1);
     EXPECT_TRUE(edit.suggestions().empty());
 

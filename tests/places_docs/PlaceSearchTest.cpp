@@ -10,6 +10,7 @@
 #include "platform/web/BrowserView.h"
 #include "support/HttpTestServer.h"
 #include "support/web/WebStandIn.h"
+#include "support/Wait.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -66,9 +67,8 @@ TEST_F(PlaceSearchTest, searchWindowSearchesOnceAtOpeningAndNeedsAResult)
     d.panel->edPlaceName->setText(QStringLiteral("Тула"));
     messages.answer(ui::Button::Ok);
     d.show();
-    QTest::qWait(50);
     d.activateWindow();
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty() && !messages.asked().empty(); }, kl::test::kWaitMs));
     EXPECT_EQ(server.requests().size(), 1);
     ASSERT_EQ(messages.asked().size(), 1u);
     EXPECT_EQ(messages.asked()[0].text, QStringLiteral("Превышена квота."));
@@ -96,8 +96,7 @@ TEST_F(PlaceSearchTest, searchWindowSearchesOnceAtOpeningAndNeedsAResult)
     d.panel->rbType1->setChecked(true);
     d.panel->bnSearchClick(false);
     ASSERT_TRUE(d.panel->hasResults());
-    for (int i = 0; i < 100 && d.panel->map->pendingCalls() > 0; ++i)
-        QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.panel->map->pendingCalls() == 0; }, kl::test::kWaitMs));
     const QStringList calls = test::recordedCalls(d.panel->map);
     EXPECT_TRUE(calls.contains(QStringLiteral("SetMapType(3)"))) << calls.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(calls.contains(QStringLiteral("AddMarker(54.193,37.617)"))) << calls.join(QLatin1Char('\n')).toStdString();
@@ -188,8 +187,7 @@ TEST_F(PlaceSearchTest, pickDialogCreatesPlacesWhereTheRowSays)
     d.panel->setCurrentResult(1);
     EXPECT_EQ(d.panel->map->queuedCalls(), 1);
     ASSERT_TRUE(test::waitLoaded(d.panel->map));
-    for (int i = 0; i < 100 && d.panel->map->pendingCalls() > 0; ++i)
-        QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.panel->map->pendingCalls() == 0; }, kl::test::kWaitMs));
     const QStringList calls = test::recordedCalls(d.panel->map).filter(QStringLiteral("AddMarker("));
     EXPECT_EQ(calls, QStringList{QStringLiteral("AddMarker(55.7558,37.6173)")});
     d.panel->setCurrentResult(0);

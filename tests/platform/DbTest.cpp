@@ -5,7 +5,6 @@
 #include "platform/db/Statement.h"
 #include "support/TempDir.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -848,10 +847,13 @@ TEST(DbHardening, DefensiveModeTimeLimitAndQuotedNames)
     c.exec(QStringLiteral("CREATE VIEW ENDLESS AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) "
                           "SELECT x FROM r"));
     c.setTimeLimit(300);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_THROW(c.scalar(QStringLiteral("SELECT COUNT(*) FROM ENDLESS")), Error);
-    EXPECT_LT(timer.elapsed(), 5000);
+    try {
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM ENDLESS"));
+        ADD_FAILURE() << "the endless view ended";
+    } catch (const Error& e) {
+        // Stopped by the time limit.
+        EXPECT_TRUE(e.message().contains(QStringLiteral("interrupted"))) << e.message().toStdString();
+    }
     c.setTimeLimit(0);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
 

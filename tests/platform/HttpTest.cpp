@@ -1,7 +1,7 @@
 #include "platform/net/HttpClient.h"
 #include "support/HttpTestServer.h"
 
-#include <QElapsedTimer>
+#include <curl/curl.h>
 
 #include <gtest/gtest.h>
 
@@ -56,11 +56,10 @@ TEST(Http, TimeoutsAndBodyCap)
     server.answerSilently();
     net::HttpOptions quick;
     quick.totalTimeoutMs = 700;
-    QElapsedTimer t;
-    t.start();
     const net::HttpResponse silent = net::httpGet(server.url(), quick);
     EXPECT_FALSE(silent.transportOk);
-    EXPECT_LT(t.elapsed(), 5000);
+    // Ended by its own time limit, not by the server.
+    EXPECT_EQ(silent.error, QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)));
 
     server.answer(200, QByteArray(5000, 'x'));
     net::HttpOptions capped;

@@ -4,6 +4,7 @@
 #include "platform/core/Error.h"
 #include "platform/image/ImageFile.h"
 #include "reports/builders/cards/Cards.h"
+#include "support/ExampleTreeFiles.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -329,9 +330,10 @@ TEST_F(CardsTest, DocumentFileIsNeverReadThroughALinkOrOutsideItsFolder)
             << middle.name().toStdString();
     }
     // A photograph of Gramps' example tree, in the folder and through a link.
-    const QString photo = QStringLiteral("/usr/share/doc/gramps/example/gramps/654px-Aksel_Andersson.jpg");
-    if (!QFileInfo::exists(photo))
-        return;
+    const QString pictures = exampleTreePictures();
+    if (pictures.isEmpty())
+        GTEST_SKIP() << kNoExamplePictures;
+    const QString photo = QDir(pictures).filePath(QStringLiteral("654px-Aksel_Andersson.jpg"));
     ASSERT_TRUE(QFile::copy(photo, docs + QStringLiteral("aksel.jpg")));
     ASSERT_TRUE(QFile::link(photo, docs + QStringLiteral("aksel-link.jpg")));
     QFile original(photo);

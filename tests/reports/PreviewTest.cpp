@@ -24,11 +24,13 @@
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
 #include "database/TdmMain.h"
+#include "support/Wait.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -102,7 +104,7 @@ protected:
         w->FillTemplateGallery(w->TemplID);
         w->dxMemDataSec->open();
         w->BuildReport();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isBuilding(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isBuilding(); }, kl::test::kWaitMs));
         w->resize(1200, 800);
         w->show();
         return w;
@@ -157,6 +159,10 @@ TEST_F(PreviewTest, ClosingWritesTheSettingsAndTheSectionTableIsFilled)
     EXPECT_EQ(reg.readInteger(QStringLiteral("TemplID")), 4);
 }
 
+namespace {
+QString pdfText(const QString& pdf);
+} // namespace
+
 // The browser outlives its window: the next preview shows its own report in
 // it, with the window's page rules, exports and print, and nothing of the one before.
 TEST_F(PreviewTest, TheNextPreviewTakesOverTheBrowserOfTheClosedOne)
@@ -190,14 +196,18 @@ TEST_F(PreviewTest, TheNextPreviewTakesOverTheBrowserOfTheClosedOne)
     const QString pdf = dir.path() + QStringLiteral("/second.pdf");
     QSignalSpy pdfDone(second.get(), &TfmPreview::pdfExported);
     second->ExportPdf(false, pdf);
-    ASSERT_TRUE(pdfDone.wait(20000));
+    ASSERT_TRUE(pdfDone.wait(kl::test::kConversionWaitMs));
+    ASSERT_TRUE(pdfDone.last().at(1).toBool());
     EXPECT_TRUE(bytes(pdf).startsWith("%PDF-"));
+    const QString printed = pdfText(pdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Maria"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("Ivan"))) << printed.toStdString();
 }
 
 TEST_F(PreviewTest, CodeWithoutBuilderShowsAnEmptyPageWithCommandsOff)
 {
     auto w = preview(QStringLiteral("BATTLE"), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->WebBrowser->url() == QUrl(QStringLiteral("about:blank")); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->WebBrowser->url() == QUrl(QStringLiteral("about:blank")); }, kl::test::kWaitMs))
         << qPrintable(w->WebBrowser->url().toString());
     for (QAction* a : {w->bnPrint, w->bnPrintSetup, w->bnSaveAs, w->bnExportPDF, w->bnExportWord, w->bnExportEI})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
@@ -213,7 +223,7 @@ TEST_F(PreviewTest, QuestionnaireInRussian)
     auto w = preview(QStringLiteral("PERS_ANKETA"), persId);
     QUrl expected = QUrl::fromLocalFile(pdf);
     expected.setFragment(QStringLiteral("toolbar=0&navpanes=0"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->WebBrowser->url() == expected; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->WebBrowser->url() == expected; }, kl::test::kWaitMs))
         << qPrintable(w->WebBrowser->url().toString());
     EXPECT_FALSE(w->bnExportWord->isVisible());
     EXPECT_FALSE(w->bnExportExcel->isVisible());
@@ -259,7 +269,7 @@ TEST_F(PreviewTest, PrintHelpAndExports)
     printer->setOutputFileName(printed);
     QSignalSpy printDone(w->WebBrowser, &QWebEngineView::printFinished);
     w->printTo(std::move(printer));
-    ASSERT_TRUE(printDone.wait(20000));
+    ASSERT_TRUE(printDone.wait(kl::test::kWaitMs));
     EXPECT_TRUE(bytes(printed).startsWith("%PDF-"));
 
     // F1 and the ribbon's help button reach the help (no help beside this
@@ -534,7 +544,7 @@ TEST_F(PreviewTest, LinksWithinTheFamilyBookScrollThePage)
     const QUrl page = w->WebBrowser->url();
     // The catalogue's entry links to the record far up the page; the contents link down.
     evalScript(w->WebBrowser, QStringLiteral("document.querySelector('a[href=\"#CATALOG_300\"]').click(); 0"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return evalScript(w->WebBrowser, QStringLiteral("window.scrollY")).toInt() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evalScript(w->WebBrowser, QStringLiteral("window.scrollY")).toInt() > 0; }, kl::test::kWaitMs));
     evalScript(w->WebBrowser, QStringLiteral("document.querySelector('a[href=\"#PERS_%1\"]').click(); 0").arg(last));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return evalScript(w->WebBrowser, QStringLiteral("location.hash")).toString() == QStringLiteral("#PERS_%1").arg(last); },
@@ -555,6 +565,17 @@ TEST_F(PreviewTest, AStoppedBuildKeepsTheEarlierReport)
                    {{{}, QStringLiteral("Person %1").arg(i)}});
         t.commit();
     }
+    // Reports are written into the program's output folder: none there yet
+    // (an earlier test of this program may have left one).
+    const auto reportsWritten = [] {
+        QStringList found;
+        QDirIterator it(outputRunFolder(), {QStringLiteral("PERS3*")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    for (const QString& earlier : reportsWritten())
+        ASSERT_TRUE(QFile::remove(earlier));
     auto w = std::make_unique<TfmPreview>();
     w->ReportCode = QStringLiteral("PERS3");
     w->dxMemDataSec->open();
@@ -564,18 +585,20 @@ TEST_F(PreviewTest, AStoppedBuildKeepsTheEarlierReport)
     auto* progress = w->findChild<QProgressDialog*>(QStringLiteral("pdBuild"));
     ASSERT_NE(progress, nullptr);
     Q_EMIT progress->canceled(); // what its Cancel button sends
-    ASSERT_TRUE(built.wait(20000));
+    ASSERT_TRUE(built.wait(kl::test::kWaitMs));
     EXPECT_FALSE(built.last().at(0).toBool());
     EXPECT_TRUE(w->ReportFile.isEmpty());
-    EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/tmp")).entryList({QStringLiteral("PERS3*")}, QDir::Files).isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->WebBrowser->url() == QUrl(QStringLiteral("about:blank")); }, 10000));
+    // Nothing of the stopped report is left where reports are written.
+    EXPECT_TRUE(reportsWritten().isEmpty()) << reportsWritten().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->WebBrowser->url() == QUrl(QStringLiteral("about:blank")); }, kl::test::kWaitMs));
     for (QAction* a : {w->bnPrint, w->bnSaveAs, w->bnExportPDF, w->bnExportWord})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 
     w->BuildReport();
-    ASSERT_TRUE(built.wait(20000));
+    ASSERT_TRUE(built.wait(kl::test::kWaitMs));
     EXPECT_TRUE(built.last().at(0).toBool());
     EXPECT_TRUE(QFile::exists(w->ReportFile));
+    EXPECT_TRUE(reportsWritten().contains(w->ReportFile)) << "looked for where the report is not written";
     EXPECT_TRUE(w->bnPrint->isEnabled());
     const QString earlier = w->ReportFile;
     const QByteArray earlierText = bytes(earlier);
@@ -595,7 +618,7 @@ TEST_F(PreviewTest, AStoppedBuildKeepsTheEarlierReport)
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(w.get(), &escape);
         }
-        ASSERT_TRUE(built.wait(20000));
+        ASSERT_TRUE(built.wait(kl::test::kWaitMs));
         EXPECT_FALSE(built.last().at(0).toBool()) << way;
         EXPECT_TRUE(w->isVisible()) << way;
         EXPECT_FALSE(progress->isVisible()) << way;
@@ -635,7 +658,7 @@ TEST_F(PreviewTest, TheProgressDialogClosesWhenTheReportIsBuilt)
         w->show();
         QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
         w->BuildReport();
-        ASSERT_TRUE(built.wait(20000)) << k.code;
+        ASSERT_TRUE(built.wait(kl::test::kWaitMs)) << k.code;
         EXPECT_TRUE(built.last().at(0).toBool()) << k.code;
         QTest::qWait(400);
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -693,7 +716,7 @@ TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
     w->showPage(from);
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
     evalScript(w->WebBrowser, QStringLiteral("document.querySelector('a[href$=\"#%1\"]').click(); 0").arg(anchor));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentPage() == to && w->WebBrowser->isLoaded(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentPage() == to && w->WebBrowser->isLoaded(); }, kl::test::kWaitMs));
     EXPECT_EQ(w->WebBrowser->url().fragment(), anchor);
     EXPECT_EQ(evalScript(w->WebBrowser, QStringLiteral("location.hash")).toString(), QLatin1Char('#') + anchor);
     EXPECT_TRUE(opened.isEmpty()) << "a page of the report went to the desktop";
@@ -711,7 +734,7 @@ TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
     printer->setOutputFileName(dir.path() + QStringLiteral("/page.pdf"));
     QSignalSpy pagePrinted(w->WebBrowser, &QWebEngineView::printFinished);
     w->WebBrowser->print(printer.get());
-    ASSERT_TRUE(pagePrinted.wait(20000));
+    ASSERT_TRUE(pagePrinted.wait(kl::test::kWaitMs));
     const QString printed = dir.path() + QStringLiteral("/printed.pdf");
     auto whole = std::make_unique<QPrinter>();
     whole->setOutputFormat(QPrinter::PdfFormat);
@@ -722,7 +745,7 @@ TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
     const QString pdf = dir.path() + QStringLiteral("/whole.pdf");
     QSignalSpy pdfDone(w.get(), &TfmPreview::pdfExported);
     w->ExportPdf(false, pdf);
-    ASSERT_TRUE(pdfDone.wait(30000));
+    ASSERT_TRUE(pdfDone.wait(kl::test::kConversionWaitMs));
     EXPECT_EQ(pdfPages(bytes(pdf)), pdfPages(bytes(printed)));
 
     // Closing the preview removes its pages; the report stays for the exports made.
@@ -744,7 +767,7 @@ TEST_F(PreviewTest, ARebuildUnderTheSameNameShowsItsOwnPage)
     const QString page = w->ReportPages[0];
     QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
     w->giTemplGroup2Item2Click(w->TemplID);
-    ASSERT_TRUE(built.wait(20000));
+    ASSERT_TRUE(built.wait(kl::test::kWaitMs));
     ASSERT_EQ(w->ReportPages, QStringList{page});
     EXPECT_TRUE(QFile::exists(page));
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
@@ -763,7 +786,7 @@ QString officeReadBack(const QString& file, const QString& to, const QString& wo
                  + QString::fromUtf8(QUrl::fromLocalFile(work + QStringLiteral("/profile")).toEncoded()),
              QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), to,
              QStringLiteral("--outdir"), work, file});
-    p.waitForFinished(120000);
+    p.waitForFinished(kl::test::kConversionWaitMs);
     QFile f(work + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + to.section(u':', 0, 0));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
@@ -772,7 +795,7 @@ QString pdfText(const QString& pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    p.waitForFinished(kl::test::kWaitMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -799,7 +822,7 @@ TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
     QSignalSpy office(w.get(), &TfmPreview::officeExported);
     w->ExportWord(true);
     EXPECT_FALSE(w->bnSaveAs->isEnabled()) << "commands stay on while LibreOffice writes";
-    ASSERT_TRUE(office.wait(120000));
+    ASSERT_TRUE(office.wait(kl::test::kConversionWaitMs));
     ASSERT_TRUE(office.last().at(1).toBool());
     const QString doc = office.last().at(0).toString();
     EXPECT_EQ(doc, w->ReportFile.chopped(5) + QStringLiteral("-140509.doc"));
@@ -823,7 +846,7 @@ TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
     const QString xls = dir.path() + QStringLiteral("/saved/card.xls");
     dialogs.answer(xls, 2);
     w->bnSaveAsClick();
-    ASSERT_TRUE(office.wait(120000));
+    ASSERT_TRUE(office.wait(kl::test::kConversionWaitMs));
     ASSERT_TRUE(office.last().at(1).toBool());
     EXPECT_TRUE(bytes(xls).startsWith("\xD0\xCF\x11\xE0"));
     const QString csv = officeReadBack(xls, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), work);
@@ -835,7 +858,7 @@ TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
     QSignalSpy pdfDone(w.get(), &TfmPreview::pdfExported);
     dialogs.answer(pdf, 3);
     w->bnSaveAsClick();
-    ASSERT_TRUE(pdfDone.wait(120000));
+    ASSERT_TRUE(pdfDone.wait(kl::test::kConversionWaitMs));
     ASSERT_TRUE(pdfDone.last().at(1).toBool());
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Kinloom")));
@@ -883,8 +906,12 @@ TEST_F(PreviewTest, AMissingLibreOfficeIsOneMessageNamingThePackage)
     QSignalSpy pdfDone(w.get(), &TfmPreview::pdfExported);
     const QString pdf = dir.path() + QStringLiteral("/saved/card.pdf");
     w->ExportPdf(false, pdf);
-    ASSERT_TRUE(pdfDone.wait(20000));
+    ASSERT_TRUE(pdfDone.wait(kl::test::kConversionWaitMs));
     EXPECT_TRUE(bytes(pdf).startsWith("%PDF-"));
+    // The browser's print of the page: the report without LibreOffice's footer.
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Ivan"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Kinloom"))) << text.toStdString();
 }
 
 // LibreOffice that never ends (a stand-in script that waits): the timeout and
@@ -920,18 +947,18 @@ TEST_F(PreviewTest, AConversionEndsItsLibreOfficeOnTimeoutAndCancel)
         const QString target = dir.path() + QStringLiteral("/out%1.doc").arg(way);
         conversion.start(OfficeKind::Word, report, target, {}, way == 0 ? 1500 : 60000);
         EXPECT_TRUE(OfficeConversion::busy());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return readPid(".child") > 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readPid(".child") > 0; }, kl::test::kWaitMs));
         const qint64 starter = readPid(".pid"), child = readPid(".child");
         EXPECT_TRUE(processAlive(child));
         if (way == 1)
             conversion.cancel();
-        ASSERT_TRUE(done.count() > 0 || done.wait(10000)) << way;
+        ASSERT_TRUE(done.count() > 0 || done.wait(kl::test::kWaitMs)) << way;
         const QString error = done.last().at(1).toString();
         EXPECT_TRUE(way == 0 ? error.contains(QStringLiteral("did not finish")) : error == QStringLiteral("cancelled"))
             << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(target));
         EXPECT_FALSE(OfficeConversion::busy());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child) && !processAlive(starter); }, 5000)) << way;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child) && !processAlive(starter); }, kl::test::kWaitMs)) << way;
         // The page written for LibreOffice is gone with the run.
         EXPECT_EQ(QDir(dir.path() + QStringLiteral("/tmp")).entryList({QStringLiteral("kl-office-*")}).size(), 0);
     }
@@ -940,12 +967,12 @@ TEST_F(PreviewTest, AConversionEndsItsLibreOfficeOnTimeoutAndCancel)
         QFile::remove(fake + QStringLiteral(".child"));
         auto w = preview(QStringLiteral("PERS"), persId);
         w->ExportWord(false, dir.path() + QStringLiteral("/closed.doc"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return readPid(".child") > 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readPid(".child") > 0; }, kl::test::kWaitMs));
         const qint64 starter = readPid(".pid"), child = readPid(".child");
         EXPECT_FALSE(w->bnExportExcel->isEnabled());
         w.reset();
         EXPECT_FALSE(OfficeConversion::busy());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child) && !processAlive(starter); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child) && !processAlive(starter); }, kl::test::kWaitMs))
             << bytes(QStringLiteral("/proc/%1/stat").arg(child)).toStdString() << " / "
             << bytes(QStringLiteral("/proc/%1/stat").arg(starter)).toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/closed.doc")));
@@ -982,7 +1009,7 @@ TEST_F(PreviewTest, ScreenshotsOfThePreviewAfterABuildInThreeLanguages)
         w->show();
         QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
         w->BuildReport();
-        ASSERT_TRUE(built.wait(20000)) << l.name;
+        ASSERT_TRUE(built.wait(kl::test::kWaitMs)) << l.name;
         ASSERT_TRUE(waitLoaded(w->WebBrowser)) << l.name;
         QTest::qWait(600);
         for (auto* dialog : w->findChildren<QProgressDialog*>()) {

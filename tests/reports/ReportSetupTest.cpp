@@ -16,6 +16,7 @@
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
+#include "support/Wait.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -78,7 +79,7 @@ protected:
         w->resize(1400, 900);
         w->show();
         // Reports are built on a worker: the tests start from the finished page.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isBuilding(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isBuilding(); }, kl::test::kWaitMs));
         return w;
     }
     std::unique_ptr<TfmReportSetup> setup(TfmPreview& p)
@@ -243,7 +244,7 @@ TEST_F(ReportSetupTest, ExampleFollowsEditsOnceAndCancelKeepsTheCheckBox)
     EXPECT_EQ(d->exampleBuilds(), 1);
     for (const char* s : {"color:red", "color:green", "color:blue"})
         d->edStyle->setPlainText(QString::fromLatin1(s));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return d->exampleBuilds() > 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->exampleBuilds() > 1; }, kl::test::kWaitMs));
     QTest::qWait(500);
     EXPECT_EQ(d->exampleBuilds(), 2);
     EXPECT_TRUE(d->cbEventShowDoc->isVisibleTo(d.get()));
@@ -330,7 +331,7 @@ TEST_F(ReportSetupTest, StoredTextRunsNoScriptInTheBrowser)
             answer = v;
             done = true;
         });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kl::test::kWaitMs));
     const QVariantList values = answer.toList();
     ASSERT_EQ(values.size(), 3);
     EXPECT_NE(values[0].toString(), QStringLiteral("hacked"));

@@ -5,6 +5,7 @@
 #include "support/ExampleTree.h"
 #include "platform/web/BrowserView.h"
 #include "support/SyncTestClient.h"
+#include "support/Wait.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -21,7 +22,7 @@ QVariant evaluate(web::BrowserView& view, const QString& file, const QString& sc
     bool loaded = false;
     auto c = QObject::connect(&view, &QWebEngineView::loadFinished, [&loaded](bool ok) { loaded = loaded || ok; });
     view.loadUrl(QUrl::fromLocalFile(file));
-    pumpUntil([&loaded] { return loaded; }, 10000);
+    pumpUntil([&loaded] { return loaded; }, kl::test::kWaitMs);
     QObject::disconnect(c);
     QVariant value;
     bool done = false;
@@ -29,7 +30,7 @@ QVariant evaluate(web::BrowserView& view, const QString& file, const QString& sc
         value = v;
         done = true;
     });
-    pumpUntil([&done] { return done; }, 5000);
+    pumpUntil([&done] { return done; }, kl::test::kWaitMs);
     return value;
 }
 

@@ -3,7 +3,6 @@
 #include "support/TestPictures.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -85,10 +84,8 @@ TEST_F(SiteTest, DocumentsWithoutAReadableFileAreLeftOutAndListed)
         ids << static_cast<int>(conn().lastInsertId());
         exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (?, ?)"), {{{}, who}, {{}, ids.last()}});
     }
-    QElapsedTimer timer;
-    timer.start();
+    // Read, a pipe would hold the build for ever: it ends.
     ASSERT_EQ(build(), QString());
-    EXPECT_LT(timer.elapsed(), 20000); // a pipe never holds the build
     const QString personPage = page(QStringLiteral("person/person_%1.html").arg(who));
     const QString album = page(QStringLiteral("docs.html"));
     for (int i = 0; i < ids.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "support/ProjectFixture.h"
 #include "support/SyncTestClient.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QUrl>
 
@@ -250,7 +252,7 @@ bool ftpServerAvailable()
     static const bool available = [] {
         QProcess p;
         p.start(python(), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib, OpenSSL")});
-        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(kl::test::kWaitMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }();
     return available;
 }
@@ -283,7 +285,9 @@ struct FtpServer {
         process.start(python(), {test::fixturesDir() + QStringLiteral("/ftp/ftpd.py"), root, portFile(), logFile(),
                                  QLatin1String(mode), certs + QStringLiteral("server.pem"),
                                  certs + QStringLiteral("server.key"), QString::number(dieAfterFiles)});
-        for (int i = 0; i < 200 && port == 0; ++i) {
+        // The server writes its port once it listens.
+        QDeadlineTimer deadline(kl::test::kWaitMs);
+        while (port == 0 && !deadline.hasExpired()) {
             QThread::msleep(50);
             port = read(portFile()).toInt();
         }
@@ -531,7 +535,7 @@ TEST(SiteFtp, RefusedLoginShowsTheReportAndFreesTheButton)
     EXPECT_FALSE(publish->isEnabled());
     EXPECT_TRUE(box->pbWWWupload->isVisibleTo(&page));
     box->wait();
-    ASSERT_TRUE(test::pumpUntil([&] { return !box->running() && !report.isEmpty(); }, 10000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !box->running() && !report.isEmpty(); }, kl::test::kWaitMs));
     EXPECT_TRUE(report.startsWith(GetUIString(sFtpLoginFailed))) << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral("wrong-Pass")));
     EXPECT_TRUE(publish->isEnabled());

@@ -21,6 +21,7 @@
 #include "support/ProjectFixture.h"
 #include "support/SyncTestClient.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -164,7 +165,7 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/index.html")));
     EXPECT_EQ(s.tab->pages->currentIndex(), 1);
     ASSERT_TRUE(s.tab->wvbPreview);
-    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->wvbPreview->url().toLocalFile() == folder + QStringLiteral("/index.html") && s.tab->wvbPreview->isLoaded(); }, 10000));
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->wvbPreview->url().toLocalFile() == folder + QStringLiteral("/index.html") && s.tab->wvbPreview->isLoaded(); }, kl::test::kWaitMs));
     EXPECT_EQ(s.tab->pbWwwProgress->maximum(), 3 * 2 + 1 + 3);
     EXPECT_TRUE(s.tab->cbCreateSite->isEnabled());
     test::pumpUntil([] { return false; }, 600);

@@ -1,22 +1,14 @@
 #pragma once
-// Gramps' example tree, for the tests that run a path on a real family tree:
-// KL_EXAMPLE_GED names its GEDCOM file (written by Debian's gramps); without
-// it those tests are skipped.
+// Gramps' example tree imported as a project (see ExampleTreeFiles.h for its files).
 
 #include "exchange/import/ImportJob.h"
+#include "support/ExampleTreeFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
 
 namespace kl::test {
-
-// The example tree's GEDCOM file, or empty when KL_EXAMPLE_GED names none.
-inline QString exampleTreeGedcom()
-{
-    const QString ged = qEnvironmentVariable("KL_EXAMPLE_GED");
-    return !ged.isEmpty() && QFileInfo(ged).isFile() ? ged : QString();
-}
 
 // The tree imported as the English project "Example" (Example.kldb and its
 // documents folder Example_files in folder), registered in master.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Wait.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -31,9 +33,9 @@ public:
     void sendLine(const QString& line, int pieces = 1);
     // Runs events until a whole line arrived (or the time is up); the line
     // without its LF, or a null array. The cap is long: a loaded machine is slow.
-    QByteArray waitLine(int ms = 60000);
+    QByteArray waitLine(int ms = kWaitMs);
     // Runs events until the server closed the connection.
-    bool waitClosed(int ms = 60000);
+    bool waitClosed(int ms = kWaitMs);
     // Lines received and not yet taken by waitLine().
     QList<QByteArray> pendingLines();
     // Every byte received so far.
@@ -42,7 +44,7 @@ public:
 
     // The desktop-to-client exchange as a client plays it: reads "INIT_PROJ"
     // and the seven data messages (lines in order, LF removed).
-    QList<QByteArray> receiveProject(int ms = 10000);
+    QList<QByteArray> receiveProject(int ms = kWaitMs);
 
     // The client's side of a receive exchange: from the desktop's eight
     // messages (as receiveProject() gives them), the six messages "GET_PROJ"
@@ -65,6 +67,6 @@ private:
 };
 
 // Runs pending events until `done` holds or the time is up.
-bool pumpUntil(const std::function<bool()>& done, int ms = 3000);
+bool pumpUntil(const std::function<bool()>& done, int ms = kWaitMs);
 
 } // namespace kl::test

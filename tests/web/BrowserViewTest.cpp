@@ -1,6 +1,7 @@
 // The browser view on the real engine, offscreen, against the stand-in provider.
 #include "platform/web/BrowserView.h"
 #include "support/web/WebStandIn.h"
+#include "support/Wait.h"
 
 #include <QSignalSpy>
 #include <QFile>
@@ -55,8 +56,7 @@ TEST(BrowserView, callsWaitForTheFirstLoadAndCompletionsAreCounted)
     QSignalSpy pers(&view, &web::BrowserView::personLinkClicked);
     QSignalSpy fam(&view, &web::BrowserView::familyLinkClicked);
     test::evalScript(&view, QStringLiteral("document.getElementById('p').click(); document.getElementById('f').click(); 1"));
-    for (int i = 0; i < 50 && (pers.isEmpty() || fam.isEmpty()); ++i)
-        pers.wait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pers.isEmpty() && !fam.isEmpty(); }, kl::test::kWaitMs));
     ASSERT_EQ(pers.count(), 1);
     EXPECT_EQ(pers.at(0).at(0).toInt(), 42);
     ASSERT_EQ(fam.count(), 1);
@@ -95,7 +95,7 @@ TEST(BrowserView, aBlankPageIsNoLoadOfItsOwn)
     view.showBlank();
     EXPECT_EQ(view.queuedCalls(), 0);
     // The blank ends unreported; the first page is gone.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return test::evalScript(&view, QStringLiteral("document.getElementById('x') === null")).toBool(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::evalScript(&view, QStringLiteral("document.getElementById('x') === null")).toBool(); }, kl::test::kWaitMs));
     QTest::qWait(200);
     EXPECT_FALSE(view.isLoaded());
     EXPECT_EQ(loaded.count(), 0);
@@ -134,7 +134,7 @@ TEST(BrowserView, aLocalBlankPageIsNoLoadOfItsOwn)
     view.show();
     QSignalSpy loaded(&view, &web::BrowserView::pageLoaded);
     view.showBlank(blank);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.url() == blank && !view.page()->isLoading(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.url() == blank && !view.page()->isLoading(); }, kl::test::kWaitMs));
     QTest::qWait(200);
     EXPECT_FALSE(view.isLoaded());
     EXPECT_EQ(loaded.count(), 0);

@@ -4,6 +4,7 @@
 #include "platform/core/Error.h"
 #include "platform/ui/Application.h"
 #include "support/web/WebStandIn.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@ const char* kDrawing = R"(<!DOCTYPE html><html><body>
 <div id="d">text</div><a id="p" href="PERS_5">person</a>
 </body></html>)";
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kl::test::kWaitMs)
 {
     QElapsedTimer t;
     t.start();

@@ -139,6 +139,8 @@ void TfmTree::buildUi()
     }
 
     ribbon = new ui::Ribbon(this);
+    // The chart's view must not grow or shrink when the tab's groups change width.
+    ribbon->reserveScrollBarLine(true);
     ribbon->setObjectName(QStringLiteral("dxRibbon1"));
     ribbon->applicationButton()->hide();
     ribbon->addTab(QStringLiteral("dxRibbon1Tab1"), QString());
@@ -163,6 +165,9 @@ void TfmTree::buildUi()
     view->addAction(bnSetup);
     view->addAction(bnRefresh);
     auto* templGroup = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grTemplate"), QString());
+    // "Template: <name>" with the user's own name: it must not widen the tab,
+    // or the band would take a scroll bar and the chart's view jump.
+    templGroup->setCaptionElided(true);
     giTempl = new ui::IconGallery(this);
     giTempl->setObjectName(QStringLiteral("giTempl"));
     giTempl->setRibbonLayout(2);

@@ -35,6 +35,7 @@ RibbonGroup::RibbonGroup(const QString& name, const QString& caption, QWidget* p
     row_->setSpacing(2);
     column->addLayout(row_, 1);
     caption_ = new QLabel(this);
+    captionText_ = caption;
     setDataText(caption_, caption);
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setObjectName(name + QStringLiteral("_caption"));
@@ -46,12 +47,40 @@ RibbonGroup::RibbonGroup(const QString& name, const QString& caption, QWidget* p
 
 void RibbonGroup::setCaption(const QString& caption)
 {
-    setDataText(caption_, caption);
+    captionText_ = caption;
+    showCaption();
 }
 
 QString RibbonGroup::caption() const
 {
-    return caption_->text();
+    return captionText_;
+}
+
+void RibbonGroup::setCaptionElided(bool elided)
+{
+    captionElided_ = elided;
+    // Ignored: the label's text counts neither in the group's width nor in its least width.
+    caption_->setSizePolicy(elided ? QSizePolicy::Ignored : QSizePolicy::Preferred, caption_->sizePolicy().verticalPolicy());
+    showCaption();
+}
+
+void RibbonGroup::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    if (captionElided_)
+        showCaption();
+}
+
+void RibbonGroup::showCaption()
+{
+    if (!captionElided_) {
+        setDataText(caption_, captionText_);
+        caption_->setToolTip(QString());
+        return;
+    }
+    const QString shown = caption_->fontMetrics().elidedText(captionText_, Qt::ElideRight, caption_->contentsRect().width());
+    setDataText(caption_, shown);
+    caption_->setToolTip(shown == captionText_ ? QString() : plainToolTip(captionText_));
 }
 
 namespace {
@@ -271,10 +300,16 @@ int Ribbon::bandHeight() const
         const QSize need = scroll->widget()->minimumSizeHint();
         // A tab wider than the window scrolls sideways; its scroll bar takes
         // its own line under the groups instead of covering their captions.
-        const bool sideways = scroll->width() > 0 && need.width() > scroll->width();
+        const bool sideways = reserveBarLine_ || (scroll->width() > 0 && need.width() > scroll->width());
         h = std::max(h, need.height() + (sideways ? scroll->horizontalScrollBar()->sizeHint().height() : 0));
     }
     return h;
+}
+
+void Ribbon::reserveScrollBarLine(bool reserve)
+{
+    reserveBarLine_ = reserve;
+    fitBand();
 }
 
 void Ribbon::fitBand()

@@ -8,6 +8,7 @@
 class QAction;
 class QBoxLayout;
 class QLabel;
+class QResizeEvent;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -21,15 +22,27 @@ public:
     RibbonGroup(const QString& name, const QString& caption, QWidget* parent = nullptr);
 
     void setCaption(const QString& caption);
+    // The whole caption, also while it is shown cut.
     QString caption() const;
+    // The caption takes the width of the group's buttons and is cut with an
+    // ellipsis when longer (the whole text in its hint), so that a caption
+    // that changes (a name from data) never widens the group nor the band.
+    void setCaptionElided(bool elided);
     // Adds a button for the command; one command may sit in several groups.
     QToolButton* addAction(QAction* action, bool large = true);
     void addWidget(QWidget* widget);
     QToolButton* buttonFor(const QAction* action) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void showCaption();
+
     QBoxLayout* row_;
     QLabel* caption_;
+    QString captionText_;
+    bool captionElided_ = false;
     QHash<const QAction*, QToolButton*> buttons_;
 };
 
@@ -64,6 +77,10 @@ public:
     void endUpdate();
     // The band's height: the tallest tab's buttons with their group captions.
     int bandHeight() const;
+    // The band keeps the line of a sideways scroll bar whether a tab needs one
+    // or not, so that its height never follows the width of the groups (a
+    // window whose page must not move when a caption changes).
+    void reserveScrollBarLine(bool reserve);
 
 Q_SIGNALS:
     void applicationButtonClicked();
@@ -88,6 +105,7 @@ private:
     QHash<QString, RibbonGroup*> groups_;
     QHash<QString, QBoxLayout*> tabRows_;
     int updateLevel_ = 0;
+    bool reserveBarLine_ = false;
 };
 
 } // namespace kl::ui

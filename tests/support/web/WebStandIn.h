@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Wait.h"
+
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
@@ -39,9 +41,9 @@ public:
 };
 
 // Runs a script and waits (at most `timeoutMs`) for its result.
-QVariant evalScript(web::BrowserView* view, const QString& script, int timeoutMs = 10000);
+QVariant evalScript(web::BrowserView* view, const QString& script, int timeoutMs = kWaitMs);
 // Waits until the page has loaded; false on timeout.
-bool waitLoaded(web::BrowserView* view, int timeoutMs = 15000);
+bool waitLoaded(web::BrowserView* view, int timeoutMs = kWaitMs);
 // The recorded calls of the page, as "fn(JSON args)" texts, in order.
 QStringList recordedCalls(web::BrowserView* view);
 
