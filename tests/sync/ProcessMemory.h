@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace kl::test {
 
 inline qint64 statusMb(const char* key)
@@ -36,5 +38,27 @@ inline bool resetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
+
+// The peak growth of this process's memory from start() on: the kernel's
+// own peak when it can be reset, else the largest resident size sampled.
+class PeakWatch {
+public:
+    void start()
+    {
+        kernelPeak_ = resetPeak();
+        before_ = sampled_ = residentMb();
+    }
+    void sample() { sampled_ = std::max(sampled_, residentMb()); }
+    qint64 growthMb()
+    {
+        sample();
+        return (kernelPeak_ ? std::max(sampled_, peakMb()) : sampled_) - before_;
+    }
+
+private:
+    bool kernelPeak_ = false;
+    qint64 before_ = 0;
+    qint64 sampled_ = 0;
+};
 
 } // namespace kl::test

@@ -30,6 +30,8 @@ using kl::test::SyncTestClient;
 
 namespace {
 
+using kl::test::PeakWatch;
+
 struct Rig {
     test::DataModuleFixture dm;
     test::SyncTestUi ui;
@@ -40,28 +42,6 @@ struct Rig {
         ui.server = &server;
         server.start(QStringLiteral("127.0.0.1"), 0);
     }
-};
-
-// The peak growth of this process's memory from start() on: the kernel's
-// own peak when it can be reset, else the largest resident size sampled.
-class PeakWatch {
-public:
-    void start()
-    {
-        kernelPeak_ = test::resetPeak();
-        before_ = sampled_ = test::residentMb();
-    }
-    void sample() { sampled_ = std::max(sampled_, test::residentMb()); }
-    qint64 growthMb()
-    {
-        sample();
-        return (kernelPeak_ ? std::max(sampled_, test::peakMb()) : sampled_) - before_;
-    }
-
-private:
-    bool kernelPeak_ = false;
-    qint64 before_ = 0;
-    qint64 sampled_ = 0;
 };
 
 // A client on its own thread: sends each line in turn and reads the reply

@@ -32,6 +32,8 @@ using kl::test::SyncTestClient;
 
 namespace {
 
+using kl::test::PeakWatch;
+
 struct Rig {
     QTemporaryDir dir;
     test::DataModuleFixture dm;
@@ -57,28 +59,6 @@ struct Rig {
         EXPECT_NO_THROW(p.open(project));
         EXPECT_NO_THROW(p.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")));
     }
-};
-
-// The peak memory of the work from start() on: the kernel's own peak when it
-// can be reset, else the largest resident size seen at each sample().
-class PeakWatch {
-public:
-    void start()
-    {
-        kernelPeak_ = test::resetPeak();
-        before_ = sampled_ = test::residentMb();
-    }
-    void sample() { sampled_ = std::max(sampled_, test::residentMb()); }
-    qint64 growthMb()
-    {
-        sample();
-        return (kernelPeak_ ? std::max(sampled_, test::peakMb()) : sampled_) - before_;
-    }
-
-private:
-    bool kernelPeak_ = false;
-    qint64 before_ = 0;
-    qint64 sampled_ = 0;
 };
 
 struct PeerCase {
