@@ -1,6 +1,7 @@
 // The report preview window offscreen: settings, dispatch, printing, the
 // questionnaire, the exports and Save As.
 #include "common/MainState.h"
+#include "common/strings/UIStrings.h"
 #include "common/dates/DateCache.h"
 #include "common/dates/DateClock.h"
 #include "database/dates/DateCacheSync.h"
@@ -134,7 +135,8 @@ TEST_F(PreviewTest, ClosingWritesTheSettingsAndTheSectionTableIsFilled)
     // folder, never the temporary folder other programs and users share.
     EXPECT_TRUE(w->ReportFile.startsWith(outputRunFolder() + QLatin1Char('/'))) << w->ReportFile.toStdString();
     EXPECT_EQ(w->WebBrowser->url(), QUrl::fromLocalFile(w->ReportPages.value(0, w->ReportFile)));
-    EXPECT_EQ(w->ReportTitle, QStringLiteral("Карточка персоны"));
+    // The kind's name in the program's language (the fixed Russian title in Russian).
+    EXPECT_EQ(w->ReportTitle, GetUIString(LocRes::sReport1));
     EXPECT_GT(w->dxMemDataSec->recordCount(), 0);
     EXPECT_GT(w->giTempl->groupCount(), 0);
     w->TemplID = 3;
@@ -831,7 +833,7 @@ TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
     EXPECT_TRUE(w->bnSaveAs->isEnabled());
     const QString flat = officeReadBack(doc, QStringLiteral("fodt"), work);
     EXPECT_TRUE(flat.contains(QStringLiteral("Ivan Smirnov")));
-    static const QRegularExpression header(QStringLiteral("<style:header>.*Карточка персоны.*</style:header>"),
+    static const QRegularExpression header(QStringLiteral("<style:header>.*Person Card.*</style:header>"),
                                            QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression footer(
         QStringLiteral("<style:footer>.*Kinloom.*Page .*<text:page-number[^>]*>1</text:page-number>.*of "
@@ -864,7 +866,9 @@ TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
     EXPECT_TRUE(text.contains(QStringLiteral("Kinloom")));
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page\\s+1\\s+of\\s+1"))));
     EXPECT_TRUE(text.contains(QStringLiteral("Ivan Smirnov")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Карточка персоны")));
+    // The header speaks the program's language.
+    EXPECT_TRUE(text.contains(QStringLiteral("Person Card")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Карточка персоны")));
 }
 
 // Without LibreOffice: one message naming the package, nothing written; the

@@ -8,6 +8,8 @@
 #include "support/Wait.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -17,12 +19,24 @@ namespace kl::test {
 namespace {
 
 // Loads a page and gives the value of a script run in it.
-QVariant evaluate(web::BrowserView& view, const QString& file, const QString& script)
+// Shows `file` and runs `script` in it. With `home`, the site's home page is
+// shown first and `file` reached from it as a visitor's link does, so that the
+// page may read the whole site's folder (the site preview shows the home page).
+QVariant evaluate(web::BrowserView& view, const QString& file, const QString& script, const QString& home = {})
 {
     bool loaded = false;
     auto c = QObject::connect(&view, &QWebEngineView::loadFinished, [&loaded](bool ok) { loaded = loaded || ok; });
-    view.loadUrl(QUrl::fromLocalFile(file));
+    view.loadUrl(QUrl::fromLocalFile(home.isEmpty() ? file : home));
     pumpUntil([&loaded] { return loaded; }, kl::test::kWaitMs);
+    if (!home.isEmpty() && home != file) {
+        loaded = false;
+        view.page()->runJavaScript(QStringLiteral("location.href = %1;")
+                                       .arg(QString::fromUtf8(QJsonDocument(QJsonArray{QUrl::fromLocalFile(file).toString()})
+                                                                  .toJson(QJsonDocument::Compact))
+                                                .mid(1)
+                                                .chopped(1)));
+        pumpUntil([&loaded] { return loaded; }, kl::test::kWaitMs);
+    }
     QObject::disconnect(c);
     QVariant value;
     bool done = false;
@@ -142,7 +156,8 @@ TEST_F(SiteTest, ExampleTreeSiteInTheBrowser)
         // Every picture of the page has loaded and has a size.
         const QVariant broken = evaluate(view, site(p.page),
                                          QStringLiteral("Array.from(document.images).filter(i => i.complete && i.naturalWidth == 0 "
-                                                        "&& i.getAttribute('src')).map(i => i.getAttribute('src')).slice(0, 5)"));
+                                                        "&& i.getAttribute('src')).map(i => i.getAttribute('src')).slice(0, 5)"),
+                                         site(QStringLiteral("index.html")));
         EXPECT_TRUE(broken.toList().isEmpty()) << p.page.toStdString() << ": "
                                                << broken.toStringList().join(QLatin1Char(' ')).toStdString();
         pumpUntil([] { return false; }, 2000);

@@ -211,7 +211,14 @@ TEST(SyncLargeMessages, TinyRecordsCostMemoryInProportion)
         ASSERT_EQ(peer.replies().size(), lines.size());
         EXPECT_FALSE(peer.replies().back().isEmpty());
         EXPECT_TRUE(rig.ui.errors.isEmpty());
-        EXPECT_EQ(c.rows(rig.dm.dm()), c.expectedRows);
+        // The rows reach their table on the window's thread after the reply.
+        EXPECT_TRUE(test::pumpUntil(
+            [&] {
+                memory.sample();
+                return c.rows(rig.dm.dm()) == c.expectedRows;
+            },
+            300000))
+            << c.rows(rig.dm.dm()) << " of " << c.expectedRows;
         const qint64 grown = memory.growthMb();
         std::printf("%s: %lld MB message, memory +%lld MB at most\n", c.name,
                     static_cast<long long>(message.size() >> 20), static_cast<long long>(grown));
