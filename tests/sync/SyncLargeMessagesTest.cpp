@@ -212,13 +212,18 @@ TEST(SyncLargeMessages, TinyRecordsCostMemoryInProportion)
         EXPECT_FALSE(peer.replies().back().isEmpty());
         EXPECT_TRUE(rig.ui.errors.isEmpty());
         // The rows reach their table on the window's thread after the reply.
-        EXPECT_TRUE(test::pumpUntil(
-            [&] {
-                memory.sample();
-                return c.rows(rig.dm.dm()) == c.expectedRows;
-            },
-            300000))
-            << c.rows(rig.dm.dm()) << " of " << c.expectedRows;
+        // A second INIT's rows go with its client, and this peer leaves after
+        // its last reply, maybe before they were filled: their count is
+        // LongProjectListFillsTheTableOnce's, on a client that stays.
+        if (c.request) {
+            EXPECT_TRUE(test::pumpUntil(
+                [&] {
+                    memory.sample();
+                    return c.rows(rig.dm.dm()) == c.expectedRows;
+                },
+                300000))
+                << c.rows(rig.dm.dm()) << " of " << c.expectedRows;
+        }
         const qint64 grown = memory.growthMb();
         std::printf("%s: %lld MB message, memory +%lld MB at most\n", c.name,
                     static_cast<long long>(message.size() >> 20), static_cast<long long>(grown));
