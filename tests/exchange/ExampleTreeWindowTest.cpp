@@ -9,6 +9,7 @@
 #include "support/ProjectFixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -19,6 +20,19 @@
 
 using namespace kl;
 using kl::test::MainWindowEnv;
+
+namespace {
+
+// Runs what is pending, the layouts the last change asked for included, so
+// that sizes are read after them rather than after a pause.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
 
 TEST(ExampleTreeWindow, LanguageSwitchKeepsTheWindowWithinTheScreen)
 {
@@ -34,7 +48,7 @@ TEST(ExampleTreeWindow, LanguageSwitchKeepsTheWindowWithinTheScreen)
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
     w->openFromRecent(imported.projectId);
     w->resize(1600, 1000);
-    test::waitFor([] { return false; }, 50);
+    settle();
     // English, Russian, English: each time the persons of the first rows shown
     // one after another, as a user reads through them.
     for (int lang : {1, 0}) {
@@ -46,7 +60,7 @@ TEST(ExampleTreeWindow, LanguageSwitchKeepsTheWindowWithinTheScreen)
         QString widestAt;
         for (int row = 0; row < rows; ++row) {
             grid->setCurrentIndex(grid->model()->index(row, 0));
-            test::waitFor([] { return false; }, 5);
+            settle();
             if (w->width() > widest || w->minimumSizeHint().width() > widest) {
                 widest = qMax(w->width(), w->minimumSizeHint().width());
                 widestAt = grid->model()->index(row, 0).data().toString();
@@ -54,7 +68,7 @@ TEST(ExampleTreeWindow, LanguageSwitchKeepsTheWindowWithinTheScreen)
         }
         EXPECT_LE(widest, 1600) << "at " << widestAt.toStdString();
         w->resize(1600, 1000);
-        test::waitFor([] { return false; }, 30);
+        settle();
         EXPECT_EQ(w->width(), 1600);
         // The relatives' names are in sight.
         QTreeView* tree = w->persPage->tlFamily;
