@@ -1,5 +1,7 @@
 #include "charts/export/ChartExport.h"
 
+#include "charts/export/PictureFile.h"
+
 #include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartTypes.h"
 #include "platform/text/Numbers.h"
@@ -8,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -181,55 +182,33 @@ QRect printCrop(const TTabData& t, double f)
 
 double fittingFactor(double factor, int w, int h, int kind)
 {
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0 || factor <= 0)
         return factor;
-    double f = factor;
-    if (kind == 3) {
-        const double side = 65535.0 / std::max(w, h);
-        f = std::min(f, side);
-    }
-    const double area = std::sqrt(256.0 * 1000 * 1000 / (double(w) * h));
-    f = std::min(f, area);
-    // Rounded down to two decimals, so that the rounded result still fits.
-    return std::floor(f * 100) / 100;
+    const auto size = [w, h](double f) {
+        return QSize(std::max(1, static_cast<int>(std::min(2e9, std::round(w * f)))),
+                     std::max(1, static_cast<int>(std::min(2e9, std::round(h * f)))));
+    };
+    if (PictureFile::fits(kind, size(factor)))
+        return factor;
+    double f = std::min(factor, double(PictureFile::maxSide(kind)) / std::max(w, h));
+    // A BMP's file is at most 4 GiB: three bytes a pixel.
+    if (kind == 5)
+        f = std::min(f, std::sqrt(4.0e9 / 3 / (double(w) * h)));
+    // Rounded down to four decimals, and down again until the rounded picture fits.
+    f = std::floor(f * 10000) / 10000;
+    while (f > 0.0001 && !PictureFile::fits(kind, size(f)))
+        f -= 0.0001;
+    return std::max(f, 0.0001);
 }
 
-QImage croppedInPlace(const QImage& image, const QRect& area)
+double wantedFactor(double factor, QSize drawn, int kind)
 {
-    const QRect r = area.intersected(image.rect());
-    if (r == image.rect() || r.isEmpty() || image.depth() % 8 != 0)
-        return r == image.rect() ? image : image.copy(r);
-    return QImage(image.constScanLine(r.y()) + r.x() * (image.depth() / 8), r.width(), r.height(),
-                  image.bytesPerLine(), image.format());
+    return kind != 5 && drawn.width() > 10000 ? 1 : factor;
 }
 
 double exportFactor(double factor, QSize drawn, int kind)
 {
-    if (kind != 5 && drawn.width() > 10000)
-        factor = 1;
-    return fittingFactor(factor, drawn.width(), drawn.height(), kind);
-}
-
-bool savePicture(const QImage& image, const QString& fileName, int kind, QString* error)
-{
-    const char* format = kind == 3 ? "JPEG" : kind == 4 ? "PNG" : "BMP";
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    QImageWriter writer(&out, format);
-    if (kind == 3)
-        writer.setQuality(100);
-    const QImage picture = kind == 3 || kind == 5 ? image.convertToFormat(QImage::Format_RGB32) : image;
-    if (!writer.write(picture) || !out.commit()) {
-        if (error)
-            *error = writer.errorString().isEmpty() ? out.errorString() : writer.errorString();
-        out.cancelWriting();
-        return false;
-    }
-    return true;
+    return fittingFactor(wantedFactor(factor, drawn, kind), drawn.width(), drawn.height(), kind);
 }
 
 } // namespace kl::charts

@@ -33,18 +33,14 @@ QRect exportCrop(const TTabData& tab, double factor, int kind, int titleHeight);
 // The part of the print bitmap that is kept.
 QRect printCrop(const TTabData& tab, double factor);
 
-// The largest factor at most `factor` at which a w x h picture fits the
-// format's limits (JPEG 65,535 px a side; every format 256 megapixels).
+// The largest factor at most `factor` at which a w x h drawing's picture
+// fits the format's limits (JPEG 65,535 px a side; BMP a file under 4 GiB;
+// PNG holds any chart).
 double fittingFactor(double factor, int w, int h, int kind);
-// The factor a picture export draws a page of `drawn` size at: the setting's
-// factor, but 1 for a JPEG or PNG wider than 10,000 px, then the largest that fits.
+// The factor the setting asks for a drawing of `drawn` size: its own, but 1
+// for a JPEG or PNG wider than 10,000 px.
+double wantedFactor(double factor, QSize drawn, int kind);
+// The factor a picture export draws at: the wanted one, held to the format's limits.
 double exportFactor(double factor, QSize drawn, int kind);
-
-// The area of a picture without a copy of its pixels: the result reads
-// `image`'s, which must outlive it (a picture of hundreds of megabytes).
-QImage croppedInPlace(const QImage& image, const QRect& area);
-// Saves a picture: 3 JPEG (quality 100), 4 PNG, 5 BMP. False with the
-// reason; a failed write leaves no file.
-bool savePicture(const QImage& image, const QString& fileName, int kind, QString* error);
 
 } // namespace kl::charts

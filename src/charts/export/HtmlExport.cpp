@@ -277,6 +277,48 @@ QStringList insertExportBlocks(QStringList lines, const QString& styleBlock, con
     return out;
 }
 
+QSet<int> chartPersonIds(const QString& markup)
+{
+    static const QRegularExpression person(QStringLiteral("nodeclick\\((\\d+)\\)|\"PERS_(\\d+)\""));
+    QSet<int> ids;
+    QRegularExpressionMatchIterator it = person.globalMatch(markup);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int id = (m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2)).toInt();
+        if (id > 0)
+            ids.insert(id);
+    }
+    return ids;
+}
+
+QStringList linkChartPersons(QStringList lines, const QSet<int>& paged, const QString& linkName)
+{
+    static const QRegularExpression link(QStringLiteral(" ?onclick=\"nodeclick\\((\\d+)\\)\"|xlink:href=\"PERS_(\\d+)\""));
+    for (QString& line : lines) {
+        if (!line.contains(QLatin1String("nodeclick(")) && !line.contains(QLatin1String("\"PERS_")))
+            continue;
+        QString out;
+        qsizetype from = 0;
+        QRegularExpressionMatchIterator it = link.globalMatch(line);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const bool card = m.capturedLength(1) > 0;
+            const int id = (card ? m.captured(1) : m.captured(2)).toInt();
+            if (card && paged.contains(id))
+                continue;
+            out += QStringView(line).mid(from, m.capturedStart() - from);
+            if (!card && paged.contains(id))
+                out += QStringLiteral("xlink:href=\"%1/person_%2.html\"").arg(linkName).arg(id);
+            from = m.capturedEnd();
+        }
+        if (from > 0) {
+            out += QStringView(line).mid(from);
+            line = out;
+        }
+    }
+    return lines;
+}
+
 QString chartPackageFile(const QString& programFolder, const QString& langCode)
 {
     const bool russian = langCode == QLatin1String("RU") || langCode == QLatin1String("UA");
@@ -340,14 +382,17 @@ HtmlExportOutcome exportInteractiveHtml(const InteractiveHtmlJob& job)
     // The person pages show the stock pictures whatever the chart drew.
     writeStockPictures(resources);
 
-    QStringList lines = rewriteExportLines(assembleChartPage(job.pageLines, unfoldCards(job.bodyHtml)), linkName, true);
+    if (!job.project)
+        throw Error(QStringLiteral("No project is open."));
+    // Pages for the chart's persons only; a card or link without one leads nowhere.
+    const QString body = unfoldCards(job.bodyHtml);
+    const QSet<int> paged = pagedPersons(*job.project, chartPersonIds(body));
+    QStringList lines = linkChartPersons(rewriteExportLines(assembleChartPage(job.pageLines, body), linkName, true), paged, linkName);
     lines = insertExportBlocks(lines, exportStyleBlock(job.screenClass),
                                exportPopupBlock(linkName, GetUIString(LocRes::sPrev), GetUIString(LocRes::sClose2)));
     savePageLines(job.fileName, lines);
 
-    if (!job.project)
-        throw Error(QStringLiteral("No project is open."));
-    if (!writePersonPages(*job.project, personTemplate, resources, job.progress)) {
+    if (!writePersonPages(*job.project, personTemplate, resources, paged, job.progress)) {
         removeWritten();
         return HtmlExportOutcome::Cancelled;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,14 @@ QString exportPopupBlock(const QString& linkName, const QString& backTitle, cons
 // The page with the two blocks after its "<style>" and "<body>" lines.
 QStringList insertExportBlocks(QStringList lines, const QString& styleBlock, const QString& popupBlock);
 
+// The persons a chart's markup shows: those its cards open (a card's
+// "nodeclick") and those its person links name ("PERS_<id>").
+QSet<int> chartPersonIds(const QString& markup);
+// The lines with the cards of persons outside `paged` opening nothing, and
+// the chart's person links pointing to the pages in `linkName` (those of
+// persons without a page lose their target).
+QStringList linkChartPersons(QStringList lines, const QSet<int>& paged, const QString& linkName);
+
 // The template package of an interface language beside the program:
 // "TEMPLATES/template_1_RU.zip" for Russian and Ukrainian, else the English one.
 QString chartPackageFile(const QString& programFolder, const QString& langCode);
@@ -58,7 +67,7 @@ struct InteractiveHtmlJob {
 enum class HtmlExportOutcome { Done, Cancelled };
 
 // The interactive page, the package's parts, the chart's pictures and a page
-// for every person. A package that is missing, unreadable or holds an unsafe
+// for every person of the chart. A package that is missing, unreadable or holds an unsafe
 // entry fails before anything is written beside the page. Throws kl::Error
 // with the reason on failure.
 HtmlExportOutcome exportInteractiveHtml(const InteractiveHtmlJob& job);

@@ -203,16 +203,27 @@ bool PageGrabber::grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, Q
     return true;
 }
 
+QSize PageGrabber::pictureSize(double factor) const
+{
+    return QSize(std::max(1, static_cast<int>(std::lround(drawing_.width() * factor))),
+                 std::max(1, static_cast<int>(std::lround(drawing_.height() * factor))));
+}
+
 QImage PageGrabber::draw(const QRectF& area, double factor, QString* error)
 {
-    if (!view_ || factor <= 0) {
+    const QRect target(static_cast<int>(std::lround(area.x() * factor)), static_cast<int>(std::lround(area.y() * factor)),
+                       std::max(1, static_cast<int>(std::lround(area.width() * factor))),
+                       std::max(1, static_cast<int>(std::lround(area.height() * factor))));
+    return drawPixels(target, factor, error);
+}
+
+QImage PageGrabber::drawPixels(const QRect& target, double factor, QString* error)
+{
+    if (!view_ || factor <= 0 || target.isEmpty()) {
         if (error)
             *error = QStringLiteral("The chart page did not load.");
         return {};
     }
-    const QRect target(static_cast<int>(std::lround(area.x() * factor)), static_cast<int>(std::lround(area.y() * factor)),
-                       std::max(1, static_cast<int>(std::lround(area.width() * factor))),
-                       std::max(1, static_cast<int>(std::lround(area.height() * factor))));
     QImage result(target.size(), QImage::Format_RGB32);
     if (result.isNull()) {
         if (error)

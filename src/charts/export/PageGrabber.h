@@ -30,7 +30,7 @@ public:
     // The most a tile holds: every frame the browser draws walks the whole
     // drawing, so a picture is taken in as few tiles as memory allows.
     static constexpr int kTileSide = 8192;
-    static constexpr qint64 kTileArea = 16 * 1024 * 1024;
+    static constexpr qint64 kTileArea = 8 * 1024 * 1024;
     // Tests take pictures in small tiles to see them put together; 0 restores kTileSide.
     static void setTileSide(int side);
 
@@ -45,6 +45,12 @@ public:
     // The area of the drawing (in drawing pixels) at `factor`: a picture of
     // the area's size times the factor. Null with the reason.
     QImage draw(const QRectF& area, double factor, QString* error);
+    // The same for a rectangle of the picture of the whole drawing at
+    // `factor` (pixels of that picture), so that strips of one picture meet
+    // without a seam.
+    QImage drawPixels(const QRect& target, double factor, QString* error);
+    // The whole drawing's picture size at `factor`.
+    QSize pictureSize(double factor) const;
 
     // The view box of an SVG text's root element; empty when it has none.
     static QSize viewBoxOf(const QString& svgText);

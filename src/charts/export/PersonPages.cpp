@@ -60,6 +60,13 @@ QString personButton(const char* id, int persId, const QString& title, const QSt
         .arg(html(title), html(name));
 }
 
+// A relative whose page is not written: the name, leading nowhere.
+QString nameButton(const char* id, const QString& name)
+{
+    return QStringLiteral("<button id=\"%1\" type=\"button\" class=\"btn btn-link\" disabled>%2</button>")
+        .arg(QString::fromLatin1(id), html(name));
+}
+
 QString noDataButton(const char* id)
 {
     return QStringLiteral("<button id=\"%1\" type=\"button\" class=\"btn btn-link\">&lt;%2&gt;</button>")
@@ -74,8 +81,8 @@ QString noDataButton(const char* id)
 // read one by one.
 class PageWriter {
 public:
-    PageWriter(db::Connection& project, const QString& templateFile, const QString& folder)
-        : folder_(folder), lookups_(project), privacy_(loadPrivacySets(project, false)),
+    PageWriter(db::Connection& project, const QString& templateFile, const QString& folder, const QSet<int>& paged)
+        : folder_(folder), paged_(paged), lookups_(project), privacy_(loadPrivacySets(project, false)),
           avatars_(project, QStringLiteral("SELECT IMAGE_FOTO FROM PERS_AVAT WHERE PERS_ID = ? ORDER BY PERS_AVAT_ID")),
           docFile_(project, QStringLiteral("SELECT IMAGE_FOTO FROM DOC WHERE DOC_ID = ?")),
           parents_(project, QStringLiteral("SELECT C.PERS_ID, F.FAM_ID, F.PERS1_ID, F.PERS2_ID FROM CHILD AS C "
@@ -130,6 +137,11 @@ public:
     }
 
     bool hidden(int persId) const { return privacy_.persons.contains(persId); }
+    // A relative's button: to the page when it is written, else the name alone.
+    QString relativeButton(const char* id, int persId, const QString& name) const
+    {
+        return paged_.contains(persId) ? personButton(id, persId, openCard_, name) : nameButton(id, name);
+    }
 
     struct Person {
         int id = 0;
@@ -227,12 +239,10 @@ private:
                 if (people_.contains(id) && !hidden(id))
                     (id == p1 ? fatherId : motherId) = id;
         });
-        v.markup(QStringLiteral("FATHER_BUTTON"), fatherId > 0
-                                                      ? personButton("father", fatherId, openCard_, people_.value(fatherId).name)
-                                                      : noDataButton("father"));
-        v.markup(QStringLiteral("MOTHER_BUTTON"), motherId > 0
-                                                      ? personButton("mother", motherId, openCard_, people_.value(motherId).name)
-                                                      : noDataButton("mother"));
+        v.markup(QStringLiteral("FATHER_BUTTON"), fatherId > 0 ? relativeButton("father", fatherId, people_.value(fatherId).name)
+                                                               : noDataButton("father"));
+        v.markup(QStringLiteral("MOTHER_BUTTON"), motherId > 0 ? relativeButton("mother", motherId, people_.value(motherId).name)
+                                                               : noDataButton("mother"));
     }
 
     QString partners(const Person& p)
@@ -252,7 +262,7 @@ private:
                                       QStringLiteral("  <div class=\"form-group controls\"> "),
                                       QStringLiteral("\t   <label for=\"wife\"><b>%1:</b></label> ").arg(label),
                                       QStringLiteral("\t   ")
-                                          + personButton("wife", f.partnerId, openCard_, people_.value(f.partnerId).name)
+                                          + relativeButton("wife", f.partnerId, people_.value(f.partnerId).name)
                                           + QLatin1Char(' '),
                                       QStringLiteral("  </div> "), QStringLiteral("</div> ")}
                               .join(kCrLf);
@@ -267,7 +277,7 @@ private:
                 blocks << QStringList{QStringLiteral("<div class=\"row hor-shift\" > "),
                                       QStringLiteral(" <div class=\"form-group controls\"> "),
                                       QStringLiteral("   <label for=\"dau1\"><b>%1:</b></label> ").arg(html(relation)),
-                                      QStringLiteral("   ") + personButton("dau1", child, openCard_, who->name)
+                                      QStringLiteral("   ") + relativeButton("dau1", child, who->name)
                                           + QLatin1Char(' '),
                                       QStringLiteral(" </div> "), QStringLiteral("</div>")}
                               .join(kCrLf);
@@ -437,6 +447,7 @@ private:
     };
 
     QString folder_;
+    QSet<int> paged_;
     datasets::CalcLookups lookups_;
     PrivacySets privacy_;
     db::Statement avatars_, docFile_;
@@ -452,16 +463,23 @@ private:
 
 } // namespace
 
-bool writePersonPages(db::Connection& project, const QString& templateFile, const QString& resourceFolder,
-                      const std::function<bool(int done, int total)>& progress)
+QSet<int> pagedPersons(db::Connection& project, const QSet<int>& wanted)
 {
-    PageWriter writer(project, templateFile, resourceFolder);
-    int total = 0;
-    {
-        db::Statement count(project, QStringLiteral("SELECT COUNT(*) FROM PERS"));
-        if (count.step())
-            total = num(count, 0);
-    }
+    const PrivacySets privacy = loadPrivacySets(project, false);
+    QSet<int> paged;
+    db::Statement st(project, QStringLiteral("SELECT PERS_ID FROM PERS WHERE PERS_ID IN (SELECT value FROM json_each(?))"));
+    st.bind(1, db::jsonIdList(std::vector<int>(wanted.begin(), wanted.end())));
+    while (st.step())
+        if (const int id = num(st, 0); !privacy.persons.contains(id))
+            paged.insert(id);
+    return paged;
+}
+
+bool writePersonPages(db::Connection& project, const QString& templateFile, const QString& resourceFolder,
+                      const QSet<int>& paged, const std::function<bool(int done, int total)>& progress)
+{
+    PageWriter writer(project, templateFile, resourceFolder, paged);
+    const int total = static_cast<int>(paged.size());
     db::Statement persons(project,
                           QStringLiteral("SELECT P.PERS_ID, P.SEX, P.DISPLAY_NAME, P.SURN, P.GIVN, P.MIDN, P.MAR_SURN, "
                                          "D1.DATE_STR, ")
@@ -472,7 +490,9 @@ bool writePersonPages(db::Connection& project, const QString& templateFile, cons
                                                "LEFT JOIN DATES AS D2 ON P.DEAD_DATE_ID = D2.DATE_ID "
                                                "LEFT JOIN PLACE AS P1 ON P.BIRTH_PLACE_ID = P1.PLACE_ID "
                                                "LEFT JOIN PLACE AS P2 ON P.DEAD_PLACE_ID = P2.PLACE_ID "
+                                               "WHERE P.PERS_ID IN (SELECT value FROM json_each(?)) "
                                                "ORDER BY P.PERS_ID"));
+    persons.bind(1, db::jsonIdList(std::vector<int>(paged.begin(), paged.end())));
     int done = 0;
     while (persons.step()) {
         if (progress && !progress(done, total))

@@ -207,6 +207,11 @@ private:
     void takeDrawing(std::function<void(ChartTab* tab, const QString& svg, const QString& error)> done);
     // A drawing loaded for the picture exports and print; null with the reason.
     std::shared_ptr<PageGrabber> loadDrawing(const ChartTab& t, const QString& drawing, QString* error);
+    // An export's end: the busy state ended, a failure shown, the file offered.
+    std::function<void(bool ok, const QString& error)> exportFinish(const QString& format, const QString& fileName);
+    // The export chosen instead of a picture its format would shrink: 1 PNG,
+    // 2 SVG, 3 PDF through the print preview.
+    void exportInstead(int choice, const QString& fileName);
     QPoint scrollPos_;
     QPointer<QAction> zoomBeforeMenu_; // pressed when the zoom menu opened
     std::vector<std::unique_ptr<ChartTab>> tabs_;

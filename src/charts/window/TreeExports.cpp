@@ -1,7 +1,9 @@
 // Picture, SVG and drawing-program exports and the print command of the chart window.
 #include "charts/export/ChartExport.h"
+#include "charts/export/ChartPicture.h"
 #include "charts/export/HtmlExport.h"
 #include "charts/export/PageGrabber.h"
+#include "charts/export/PictureFile.h"
 #include "charts/export/TfmPrintPreview.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/ChartSettings.h"
@@ -27,6 +29,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -45,6 +48,46 @@ int scaleImageSetting()
     return reg.readInteger(QStringLiteral("ScaleImage"), 2);
 }
 
+const char* const kPictureFormat[] = {"", "", "", "JPEG", "PNG", "BMP"};
+
+QString percentText(double factor)
+{
+    const double p = factor * 100;
+    return QLocale().toString(p, 'f', p < 10 ? 1 : 0);
+}
+
+QString pixels(qint64 n) { return QLocale().toString(n); }
+
+qint64 scaled(int side, double factor) { return std::max<qint64>(1, std::llround(side * factor)); }
+
+// Asked before a picture is written smaller than its setting because its
+// format cannot hold it: 0 writes it smaller; 1 PNG, 2 SVG and 3 PDF hold the
+// chart whole; -1 writes nothing.
+int askPictureScale(QWidget* parent, int kind, QSize drawn, double wanted, double fitting)
+{
+    const QString format = QString::fromLatin1(kPictureFormat[kind]);
+    ui::RadioTask task;
+    task.caption = GetUIString(LocRes::sConfirmation);
+    task.title = formatText(GetUIString(LocRes::sPictureTooLarge), {format});
+    task.text = formatText(GetUIString(LocRes::sPictureTooLargeText),
+                           {percentText(wanted), pixels(scaled(drawn.width(), wanted)),
+                            pixels(scaled(drawn.height(), wanted)), format, pixels(PictureFile::maxSide(kind)),
+                            percentText(fitting), pixels(scaled(drawn.width(), fitting)),
+                            pixels(scaled(drawn.height(), fitting))});
+    task.radios = QStringList{formatText(GetUIString(LocRes::sPictureSmaller), {format, percentText(fitting)}),
+                              GetUIString(LocRes::sPictureAsPng), GetUIString(LocRes::sPictureAsSvg),
+                              GetUIString(LocRes::sPictureAsPdf)};
+    if (kind == 4)
+        task.radios.removeAt(1);
+    // The whole chart is what the user asked for: that is the choice offered first.
+    task.defaultIndex = 1;
+    task.icon = ui::Icon::Question;
+    const int answer = ui::radioTaskDialog(task, parent);
+    if (answer > 0 && kind == 4)
+        return answer + 1;
+    return answer;
+}
+
 } // namespace
 
 void TfmTree::showExportError(const QString& error)
@@ -56,9 +99,46 @@ void TfmTree::showExportError(const QString& error)
 bool TfmTree::endExport(bool ok, const QString& error)
 {
     setChainRunning(false);
-    if (!ok)
+    // A failure without a reason is one the user chose (a cancel).
+    if (!ok && !error.isEmpty())
         showExportError(error);
     return ok;
+}
+
+std::function<void(bool ok, const QString& error)> TfmTree::exportFinish(const QString& format, const QString& fileName)
+{
+    QPointer<TfmTree> self(this);
+    return [self, format, fileName](bool ok, const QString& error) {
+        if (self && self->endExport(ok, error))
+            self->confirmExport(format, fileName);
+    };
+}
+
+void TfmTree::exportInstead(int choice, const QString& fileName)
+{
+    if (choice == 3) {
+        bnPrintClick();
+        return;
+    }
+    // The same name in the chosen format, confirmed in the save dialog (which
+    // asks before a file is replaced).
+    const int filter = choice == 1 ? 3 : 1;
+    const char* ext = choice == 1 ? "png" : "svg";
+    const QStringList filters = GetUIString(LocRes::sSaveDialogFilters).split(QLatin1Char('|'));
+    const QString only = filters.value(2 * (filter - 1)) + QLatin1Char('|') + filters.value(2 * (filter - 1) + 1);
+    const QFileInfo was(fileName);
+    QString file = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs),
+                                              was.dir().filePath(was.completeBaseName() + QLatin1Char('.') + QLatin1String(ext)),
+                                              only, QString::fromLatin1(ext));
+    if (file.isEmpty() || !current() || chainRunning_)
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QLatin1Char('.') + QLatin1String(ext);
+    setChainRunning(true);
+    if (choice == 1)
+        exportBitmap(4, file, exportFinish(QStringLiteral("PNG"), file));
+    else
+        exportSvg(file, exportFinish(QStringLiteral("SVG"), file));
 }
 
 void TfmTree::confirmExport(const QString& format, const QString& fileName)
@@ -156,7 +236,26 @@ void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void
             done(false, error);
             return;
         }
-        // The whole drawing on white, as the SVG export has it, at the setting's factor.
+        // The whole drawing on white, as the SVG export has it, at the
+        // setting's factor; a format that cannot hold that is said before
+        // anything is drawn.
+        const QSize size = PageGrabber::viewBoxOf(drawing);
+        const double wanted = wantedFactor(ScaleImageFactor(scaleImageSetting()), size, kind);
+        const double factor = fittingFactor(wanted, size.width(), size.height(), kind);
+        if (factor < wanted) {
+            const int choice = askPictureScale(self, kind, size, wanted, factor);
+            if (choice != 0) {
+                done(false, QString());
+                if (self && choice > 0)
+                    QTimer::singleShot(0, self, [self, choice, fileName] {
+                        if (self)
+                            self->exportInstead(choice, fileName);
+                    });
+                return;
+            }
+        }
+        if (!self)
+            return;
         ui::WaitScope wait;
         QString why;
         const std::shared_ptr<PageGrabber> grabber = self->loadDrawing(*t, drawing, &why);
@@ -164,10 +263,26 @@ void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void
             done(false, why);
             return;
         }
-        const QSize size = grabber->drawingSize();
-        const double f = exportFactor(ScaleImageFactor(scaleImageSetting()), size, kind);
-        const QImage image = grabber->draw(QRectF(QPointF(0, 0), QSizeF(size)), f, &why);
-        const bool ok = !image.isNull() && savePicture(image, fileName, kind, &why);
+        // A long drawing can be stopped; the file is then not written.
+        QPointer<QProgressDialog> progress = new QProgressDialog(QString(), GetUIString(LocRes::sCancel), 0, 100, self);
+        progress->setObjectName(QStringLiteral("pdPictureExport"));
+        progress->setWindowTitle(GetUIString(LocRes::sExport));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(1000);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        const bool ok = writeChartPicture(*grabber, factor, kind, fileName,
+                                          [progress](int rows, int total) {
+                                              if (!progress)
+                                                  return false;
+                                              const int percent = static_cast<int>(qint64(rows) * 100 / std::max(1, total));
+                                              progress->setLabelText(formatText(GetUIString(LocRes::sPictureProgress),
+                                                                                {QString::number(percent)}));
+                                              progress->setValue(percent);
+                                              return !progress->wasCanceled();
+                                          },
+                                          &why);
+        delete progress.data();
         done(ok, why);
     });
 }
@@ -187,25 +302,13 @@ void TfmTree::bnExportImageClick()
     const int index = filter >= 1 && filter <= 4 ? filter - 1 : 0;
     if (QFileInfo(file).suffix().isEmpty())
         file += QLatin1Char('.') + QString::fromLatin1(kExt[index]);
-    QPointer<TfmTree> self(this);
     setChainRunning(true);
-    const auto finish = [self, file, index](bool ok, const QString& error) {
-        if (self && self->endExport(ok, error))
-            self->confirmExport(QString::fromLatin1(kFormat[index]), file);
-    };
-    if (index == 0) {
-        exportSvg(file, finish);
-        return;
-    }
-    QAction* at100 = nullptr;
-    for (QAction* a : zoomGroup->actions())
-        if (a != bnScManual && a->data().toInt() == 100)
-            at100 = a;
-    if (at100 && !at100->isChecked()) {
-        at100->setChecked(true);
-        ApplyScale(100);
-    }
-    exportBitmap(index + 2, file, finish);
+    // The pictures are drawn from the chart's drawing, not from the view:
+    // the view keeps its zoom and place.
+    if (index == 0)
+        exportSvg(file, exportFinish(QString::fromLatin1(kFormat[index]), file));
+    else
+        exportBitmap(index + 2, file, exportFinish(QString::fromLatin1(kFormat[index]), file));
 }
 
 void TfmTree::bnExportVisioClick()
