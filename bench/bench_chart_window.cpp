@@ -8,7 +8,8 @@
 //      read, session stored, every connector moved, the body written (bar 1500 ms);
 //   4. svg_export_ms: the SVG export of the chart (bar 2000 ms);
 //   5. jpeg_export_ms: a JPEG of the whole chart as its SVG export draws it, at
-//      the setting's factor 1, held to the format's limits (bar 10000 ms).
+//      the setting's factor 1, held to the format's limits once the user has
+//      taken the smaller picture (bar 10000 ms).
 // Usage: bench_chart_window [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchMainWindow.h"
@@ -24,6 +25,7 @@
 #include "database/TdmMain.h"
 #include "database/dates/DateCacheSync.h"
 #include "database/tools/ProjectGenerator.h"
+#include "platform/ui/TaskDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,6 +142,9 @@ int main(int argc, char** argv)
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"), true);
     reg.writeInteger(QStringLiteral("ScaleImage"), 2);
     reg.sync();
+    // A chart wider than a JPEG may be is asked about first: the user takes the smaller picture.
+    ui::ScriptedTaskDialogs answers;
+    answers.answer(0);
     done = ok = false;
     t.restart();
     window->exportBitmap(3, dir.filePath(QStringLiteral("chart.jpg")), [&](bool success, const QString& why) {

@@ -333,7 +333,8 @@ TEST(ChartExportRules, CropsFactorsAndSizeGuard)
     const double f = fittingFactor(10, 20000, 1000, 3);
     EXPECT_LE(20000 * f, 65535);
     EXPECT_GT(20000 * f, 65000);
-    EXPECT_LE(fittingFactor(10, 20000, 20000, 4) * 20000 * fittingFactor(10, 20000, 20000, 4) * 20000, 256e6);
+    // A PNG is written strip by strip: it holds the chart whole at any size.
+    EXPECT_EQ(fittingFactor(10, 20000, 20000, 4), 10);
     EXPECT_EQ(fittingFactor(3, 1000, 800, 3), 3);
 
     // The factor of a drawn page: JPEG and PNG past 10,000 px wide at 1, BMP at the setting's.

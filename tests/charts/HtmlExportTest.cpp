@@ -258,6 +258,9 @@ TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPerson)
     // A person of neither sex in a family: the page names the other partner.
     const int n = person(QStringLiteral("N"), "N"), np = person(QStringLiteral("NP"), "F");
     family(n, np);
+    // N is GF's child, and so in the chart; a stranger is not, and gets no page.
+    addChild(scalar(QStringLiteral("SELECT FAM_ID FROM FAM WHERE PERS1_ID = ?"), {{{}, gf}}).toInt(), n);
+    const int stranger = person(QStringLiteral("Stranger"), "M");
     // A confidential person gets no page and is named nowhere.
     const int secret = person(QStringLiteral("Secret Person"), "F");
     exec(QStringLiteral("UPDATE PERS SET RESN = 1 WHERE PERS_ID = ?"), {{{}, secret}});
@@ -274,11 +277,16 @@ TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPerson)
         EXPECT_TRUE(QFile::exists(files(QString::fromLatin1(part)))) << part;
     EXPECT_TRUE(QFileInfo(files(QStringLiteral("fonts"))).isDir());
     EXPECT_FALSE(QFile::exists(files(QStringLiteral("css/colors/yellow.css"))));
-    // A page for every person but the confidential one.
-    const int persons = count(QStringLiteral("PERS"));
+    // A page for every person of the chart but the confidential one.
+    QSet<int> shown;
+    for (const PersNode& c : chart->tables().dxPers)
+        shown.insert(c.PERS_ID);
+    ASSERT_TRUE(shown.contains(secret) && shown.contains(n) && !shown.contains(stranger));
+    const int persons = static_cast<int>(shown.size());
     EXPECT_EQ(QDir(files(QString())).entryList({QStringLiteral("person_*.html")}, QDir::Files).size(), persons - 1);
     EXPECT_FALSE(QFile::exists(files(QStringLiteral("person_%1.html").arg(secret))));
-    EXPECT_EQ(calls, persons);
+    EXPECT_FALSE(QFile::exists(files(QStringLiteral("person_%1.html").arg(stranger))));
+    EXPECT_EQ(calls, persons - 1);
 
     // The chart page: blocks after "<style>" and "<body>", pictures and pages linked into the folder.
     const QString chartPage = page(QStringLiteral("family.html"));

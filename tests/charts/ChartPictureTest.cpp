@@ -1,0 +1,387 @@
+// Chart pictures of any size: the strip writer of the three formats, the
+// factor rules of the formats' limits, and a chart of a thousand cards drawn
+// through the chart window: memory held to one strip, the view left as it
+// was, a JPEG past its side limit asked about first.
+#include "ChartFixture.h"
+
+#include "charts/export/ChartExport.h"
+#include "charts/export/ChartPicture.h"
+#include "charts/export/PageGrabber.h"
+#include "charts/export/PictureFile.h"
+#include "charts/window/ChartPage.h"
+#include "charts/window/TfmTree.h"
+#include "common/MainState.h"
+#include "common/strings/UIStrings.h"
+#include "common/utils/OutputFolder.h"
+#include "database/TdmMain.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/TaskDialog.h"
+#include "support/web/WebStandIn.h"
+#include "support/Wait.h"
+#include "sync/ProcessMemory.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+using namespace kl;
+using namespace kl::charts;
+
+namespace kl::test {
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, int ms = kWaitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Bands of colour with a diagonal line: every row and column differs.
+QImage pattern(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, x == y ? 0 : 200));
+    return img;
+}
+
+} // namespace
+
+// Each format written in strips reads back as the picture it was given
+// (JPEG within its loss); odd widths test the BMP's row padding.
+TEST(ChartPictureFile, StripsReadBackAsOnePicture)
+{
+    TempDir dir;
+    const QSize size(301, 257);
+    const QImage whole = pattern(size);
+    struct Case {
+        int kind;
+        const char* name;
+        int tolerance;
+    };
+    const Case cases[] = {{3, "a.jpg", 24}, {4, "a.png", 0}, {5, "a.bmp", 0}};
+    for (const Case& c : cases) {
+        const QString file = dir.path() + QLatin1Char('/') + QLatin1String(c.name);
+        PictureFile out;
+        QString error;
+        ASSERT_TRUE(out.open(file, c.kind, size, &error)) << c.name << error.toStdString();
+        for (int y = 0; y < size.height(); y += 64)
+            ASSERT_TRUE(out.write(whole.copy(0, y, size.width(), std::min(64, size.height() - y)), &error)) << c.name;
+        EXPECT_FALSE(QFile::exists(file)) << "nothing at the name before the end";
+        ASSERT_TRUE(out.commit(&error)) << c.name << error.toStdString();
+        const QImage back = QImage(file).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(back.size(), size) << c.name;
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = whole.pixel(x, y), b = back.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, c.tolerance) << c.name;
+    }
+}
+
+// A picture that cannot be finished leaves no file and says why.
+TEST(ChartPictureFile, FailuresLeaveNoFile)
+{
+    TempDir dir;
+    const QString file = dir.path() + QStringLiteral("/b.png");
+    QString error;
+    {
+        PictureFile out;
+        EXPECT_FALSE(out.open(dir.path() + QStringLiteral("/b.jpg"), 3, QSize(65536, 10), &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(out.open(dir.path() + QStringLiteral("/none/b.png"), 4, QSize(10, 10), &error));
+    }
+    {
+        PictureFile out;
+        ASSERT_TRUE(out.open(file, 4, QSize(20, 10), &error));
+        EXPECT_FALSE(out.write(pattern(QSize(19, 5)), &error)) << "rows narrower than the picture";
+        error.clear();
+        ASSERT_TRUE(out.open(file, 4, QSize(20, 10), &error));
+        ASSERT_TRUE(out.write(pattern(QSize(20, 5)), &error));
+        EXPECT_FALSE(out.write(pattern(QSize(20, 6)), &error)) << "more rows than the picture";
+        error.clear();
+        EXPECT_FALSE(out.commit(&error)) << "half a picture";
+        EXPECT_FALSE(error.isEmpty());
+    }
+    {
+        PictureFile out;
+        ASSERT_TRUE(out.open(file, 5, QSize(20, 10), &error));
+        ASSERT_TRUE(out.write(pattern(QSize(20, 4)), &error));
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "no temporary file is left either";
+}
+
+// The factors of the formats' limits: JPEG 65,535 px a side, BMP a file
+// under 4 GiB, PNG any size; a JPEG or PNG wider than 10,000 px at 1.
+TEST(ChartPictureFile, FactorsHeldToTheFormatsLimits)
+{
+    struct Case {
+        double factor;
+        QSize drawn;
+        int kind;
+        double wanted, fitting;
+    };
+    const Case cases[] = {
+        {1, QSize(100000, 1300), 3, 1, 0.6553},   {1, QSize(100000, 1300), 4, 1, 1},
+        {3, QSize(1000, 800), 3, 3, 3},           {3, QSize(10001, 800), 3, 1, 1},
+        {3, QSize(10001, 800), 5, 3, 3},          {10, QSize(20000, 20000), 5, 10, 1.8257},
+        {1, QSize(8523237, 1200), 3, 1, 0.0076}, {1, QSize(8523237, 1200), 4, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const double wanted = wantedFactor(c.factor, c.drawn, c.kind);
+        EXPECT_EQ(wanted, c.wanted) << c.kind << ' ' << c.drawn.width();
+        const double f = fittingFactor(wanted, c.drawn.width(), c.drawn.height(), c.kind);
+        EXPECT_NEAR(f, c.fitting, 0.0001) << c.kind << ' ' << c.drawn.width();
+        const QSize picture(qRound(c.drawn.width() * f), qRound(c.drawn.height() * f));
+        EXPECT_TRUE(PictureFile::fits(c.kind, picture)) << c.kind << ' ' << c.drawn.width();
+        EXPECT_EQ(exportFactor(c.factor, c.drawn, c.kind), f);
+    }
+    EXPECT_FALSE(PictureFile::fits(3, QSize(65536, 1)));
+    EXPECT_TRUE(PictureFile::fits(3, QSize(65535, 65535)));
+    EXPECT_FALSE(PictureFile::fits(5, QSize(40000, 40000)));
+    // A strip of any width stays within its memory.
+    for (int width : {1, 1000, 65535, 800000, 10000000})
+        EXPECT_LE(qint64(pictureStripRows(width)) * width * 4, std::max<qint64>(kPictureStripBytes, 4LL * width)) << width;
+}
+
+// A complete pedigree of ten generations (1,023 cards, far wider than a
+// JPEG may be) in the chart window with its real browser.
+class LargeChartPictureTest : public ChartTest {
+public:
+    void SetUp() override
+    {
+        ChartTest::SetUp();
+        WebStandIn::install();
+        TdmMain::connectTo(dm->ADOConnectionM, master.path());
+        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmTree"));
+        mainState().ConfirmAfterExport = false;
+        root = pedigree(10);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        removeOutputRunFolder();
+        ChartTest::TearDown();
+    }
+    TfmTree& open()
+    {
+        window = std::make_unique<TfmTree>();
+        EXPECT_TRUE(window->start(root, 0));
+        window->resize(1400, 900);
+        window->show();
+        EXPECT_TRUE(pumpUntil([this] { return window->current() && window->current()->pageLoaded; }, 120000));
+        return *window;
+    }
+    QVariant eval(const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        window->current()->page->run(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return done; }));
+        return result;
+    }
+    QSize drawing()
+    {
+        const QStringList box = eval(QStringLiteral("document.getElementById('svg2').getAttribute('viewBox')"))
+                                    .toString()
+                                    .split(QLatin1Char(' '));
+        return box.size() == 4 ? QSize(box[2].toInt(), box[3].toInt()) : QSize();
+    }
+    // Where the view stands: the zoom and the scroll place.
+    QString viewPlace()
+    {
+        return QStringLiteral("%1 %2").arg(window->current()->data.Scale).arg(eval(QStringLiteral("window.scrollX + ',' + window.scrollY")).toString());
+    }
+    // Folded cards inside the view (none once the view has drawn its cards).
+    int foldedInView()
+    {
+        return eval(QStringLiteral("(function () { var n = 0; document.querySelectorAll('g[data-card]').forEach(function (g) {"
+                                   " var r = g.getBoundingClientRect(); if (r.right > 0 && r.bottom > 0 && r.left < innerWidth"
+                                   " && r.top < innerHeight) n++; }); return n; })()"))
+            .toInt();
+    }
+    QString screenshotPath(const char* name)
+    {
+        const QString folder = binDir() + QStringLiteral("../screenshots");
+        QDir().mkpath(folder);
+        return folder + QLatin1Char('/') + QString::fromLatin1(name);
+    }
+
+    int root = 0;
+    std::unique_ptr<TfmTree> window;
+};
+
+// The PNG of the whole chart through the command: the program's memory stays
+// under 500 MB while it is drawn strip by strip, the picture holds cards and
+// their texts from end to end, and the view keeps its zoom and place with its
+// cards drawn.
+TEST_F(LargeChartPictureTest, PngOfAThousandCardsInBoundedMemoryLeavesTheViewAsItWas)
+{
+    TfmTree& w = open();
+    ASSERT_GE(w.current()->pedigree->tables().dxPers.size(), 1000u);
+    const QSize drawn = drawing();
+    ASSERT_GT(drawn.width(), 65535) << "the chart is wider than a JPEG may be";
+    w.bnSc250Click(15);
+    eval(QStringLiteral("window.scrollTo(document.body.scrollWidth / 3, 40); 1"));
+    ASSERT_TRUE(pumpUntil([&] { return foldedInView() == 0; }));
+    const QString before = viewPlace();
+
+    TempDir out;
+    const QString png = out.path() + QStringLiteral("/chart.png");
+    ui::ScriptedDialogs dialogs;
+    dialogs.answer(png, 3);
+    PeakWatch memory;
+    memory.start();
+    w.bnExportImageClick();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            memory.sample();
+            return !w.busy();
+        },
+        300000));
+    const qint64 peak = std::max(peakMb(), residentMb());
+    EXPECT_LT(peak, 500) << "growth " << memory.growthMb() << " MB";
+    std::fprintf(stderr, "PNG of %d x %d: peak %lld MB, growth %lld MB\n", drawn.width(), drawn.height(),
+                 static_cast<long long>(peak), static_cast<long long>(memory.growthMb()));
+    EXPECT_TRUE(dialogs.asked().size() == 1u) << "no error was shown";
+
+    // The view as it was, its cards drawn.
+    EXPECT_EQ(viewPlace(), before);
+    EXPECT_TRUE(pumpUntil([&] { return foldedInView() == 0; }));
+
+    // The whole drawing at factor 1; cards in every part, with their texts.
+    QImageReader reader(png);
+    ASSERT_EQ(reader.size(), drawn);
+    const int parts = 12;
+    int inked = 0, texted = 0;
+    for (int i = 0; i < parts; ++i) {
+        QImageReader part(png);
+        const int x = drawn.width() * i / parts;
+        part.setClipRect(QRect(x, 0, std::min(4000, drawn.width() - x), drawn.height()));
+        const QImage img = part.read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(img.isNull()) << part.errorString().toStdString();
+        qint64 ink = 0, dark = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int k = 0; k < img.width(); ++k) {
+                ink += qGray(row[k]) < 245;
+                dark += qGray(row[k]) < 90;
+            }
+        }
+        inked += ink > 2000;
+        texted += dark > 200;
+        if (i == parts / 2)
+            EXPECT_TRUE(img.copy(0, 0, std::min(1600, img.width()), img.height()).save(screenshotPath("chart-large-png-part.png")));
+    }
+    EXPECT_EQ(inked, parts);
+    EXPECT_EQ(texted, parts);
+}
+
+// A JPEG wider than 65,535 px at 100 %: the question comes before anything
+// is written, names the formats that hold the chart whole, and each answer
+// does what it says.
+TEST_F(LargeChartPictureTest, JpegPastItsSideLimitAsksFirst)
+{
+    TfmTree& w = open();
+    const QSize drawn = drawing();
+    ASSERT_GT(drawn.width(), 65535);
+    TempDir out;
+    const QString jpg = out.path() + QStringLiteral("/chart.jpg");
+    auto exportJpeg = [&]() {
+        bool done = false, ok = false;
+        QString error;
+        w.exportBitmap(3, jpg, [&](bool success, const QString& why) {
+            done = true;
+            ok = success;
+            error = why;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return done; }, 300000));
+        return std::make_pair(ok, error);
+    };
+
+    // The real question, looked at, then closed without a choice: nothing written.
+    QString title, text;
+    QStringList radios;
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen)
+            return;
+        seen = true;
+        modal->adjustSize();
+        EXPECT_TRUE(modal->grab().save(screenshotPath("chart-picture-too-large.png")));
+        title = modal->windowTitle();
+        for (const QLabel* l : modal->findChildren<QLabel*>())
+            text += l->text() + QLatin1Char('\n');
+        for (const QRadioButton* r : modal->findChildren<QRadioButton*>())
+            radios << r->text();
+        modal->close();
+    });
+    watch.start(100);
+    const auto [closedOk, closedError] = exportJpeg();
+    watch.stop();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(closedOk);
+    EXPECT_TRUE(closedError.isEmpty());
+    EXPECT_FALSE(QFile::exists(jpg));
+    EXPECT_TRUE(text.contains(GetUIString(LocRes::sPictureTooLarge).left(10))) << text.toStdString();
+    ASSERT_EQ(radios.size(), 4) << radios.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(radios[1].contains(QLatin1String("PNG")));
+    EXPECT_TRUE(radios[2].contains(QLatin1String("SVG")));
+    EXPECT_TRUE(radios[3].contains(QLatin1String("PDF")));
+    EXPECT_TRUE(text.contains(QLatin1String("PNG")) && text.contains(QLatin1String("SVG")) && text.contains(QLatin1String("PDF")));
+
+    // Smaller: the largest JPEG the format holds.
+    {
+        ui::ScriptedTaskDialogs tasks;
+        tasks.answer(0);
+        const auto [ok, error] = exportJpeg();
+        ASSERT_TRUE(ok) << error.toStdString();
+        ASSERT_EQ(tasks.asked().size(), 1u);
+        const QSize size = QImageReader(jpg).size();
+        EXPECT_LE(size.width(), 65535);
+        EXPECT_GT(size.width(), 65000);
+        EXPECT_NEAR(double(size.height()) / size.width(), double(drawn.height()) / drawn.width(), 0.001);
+    }
+    // PNG instead: the save dialog proposes the same name as a PNG, and the whole chart is written.
+    {
+        ui::ScriptedTaskDialogs tasks;
+        ui::ScriptedDialogs dialogs;
+        const QString png = out.path() + QStringLiteral("/whole.png");
+        tasks.answer(1);
+        dialogs.answer(png);
+        const auto [ok, error] = exportJpeg();
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(error.isEmpty());
+        ASSERT_TRUE(pumpUntil([&] { return dialogs.asked().size() == 1u && !w.busy(); }, 300000));
+        EXPECT_TRUE(dialogs.asked().front().text.endsWith(QLatin1String("chart.png")));
+        EXPECT_TRUE(dialogs.asked().front().filter.contains(QLatin1String("*.png")));
+        EXPECT_EQ(QImageReader(png).size(), drawn);
+    }
+}
+
+} // namespace kl::test
