@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -272,29 +273,29 @@ TEST_F(LargeChartPictureTest, PngOfAThousandCardsInBoundedMemoryLeavesTheViewAsI
     EXPECT_EQ(viewPlace(), before);
     EXPECT_TRUE(pumpUntil([&] { return foldedInView() == 0; }));
 
-    // The whole drawing at factor 1; cards in every part, with their texts.
-    QImageReader reader(png);
-    ASSERT_EQ(reader.size(), drawn);
+    // The whole drawing at factor 1; cards in every part, with their texts
+    // (read whole here, after the program's part: more than a reader allows).
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(0);
+    const QImage picture = QImageReader(png).read();
+    QImageReader::setAllocationLimit(limit);
+    ASSERT_EQ(picture.size(), drawn);
     const int parts = 12;
     int inked = 0, texted = 0;
     for (int i = 0; i < parts; ++i) {
-        QImageReader part(png);
-        const int x = drawn.width() * i / parts;
-        part.setClipRect(QRect(x, 0, std::min(4000, drawn.width() - x), drawn.height()));
-        const QImage img = part.read().convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(img.isNull()) << part.errorString().toStdString();
+        const int x0 = drawn.width() * i / parts, x1 = std::min(x0 + 4000, drawn.width());
         qint64 ink = 0, dark = 0;
-        for (int y = 0; y < img.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-            for (int k = 0; k < img.width(); ++k) {
-                ink += qGray(row[k]) < 245;
-                dark += qGray(row[k]) < 90;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = x0; x < x1; ++x) {
+                const int g = qGray(picture.pixel(x, y));
+                ink += g < 245;
+                dark += g < 90;
             }
-        }
         inked += ink > 2000;
         texted += dark > 200;
-        if (i == parts / 2)
-            EXPECT_TRUE(img.copy(0, 0, std::min(1600, img.width()), img.height()).save(screenshotPath("chart-large-png-part.png")));
+        if (i == parts / 2) {
+            EXPECT_TRUE(picture.copy(x0, 0, 1600, picture.height()).save(screenshotPath("chart-large-png-part.png")));
+        }
     }
     EXPECT_EQ(inked, parts);
     EXPECT_EQ(texted, parts);

@@ -237,7 +237,7 @@ public:
     QString out;
 };
 
-TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPerson)
+TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPersonOfTheChart)
 {
     const int r = id("R"), rw = id("RW"), s = id("S"), d = id("D"), gf = id("GF");
     // R: a main photo and two portraits; RW: portraits without a main photo.
@@ -340,7 +340,10 @@ TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPerson)
             << c.section;
     // Sex "N": the other partner, never the person itself.
     const QString nPage = readText(files(QStringLiteral("person_%1.html").arg(n)));
-    EXPECT_TRUE(nPage.contains(QStringLiteral("'person_%1.html';\" title=\"Open person card\">NP</button>").arg(np)));
+    // NP is named, linked only when her page is written (she is in the chart).
+    EXPECT_TRUE(nPage.contains(shown.contains(np)
+                                   ? QStringLiteral("'person_%1.html';\" title=\"Open person card\">NP</button>").arg(np)
+                                   : QStringLiteral("disabled>NP</button>")));
     EXPECT_FALSE(nPage.contains(QStringLiteral("'person_%1.html';").arg(n)));
     // The confidential partner is left out; the child of that family is still shown.
     const QString sPage = readText(files(QStringLiteral("person_%1.html").arg(s)));
