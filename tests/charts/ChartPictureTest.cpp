@@ -107,7 +107,7 @@ TEST(ChartPictureFile, FailuresLeaveNoFile)
     QString error;
     {
         PictureFile out;
-        EXPECT_FALSE(out.open(dir.path() + QStringLiteral("/b.jpg"), 3, QSize(65536, 10), &error));
+        EXPECT_FALSE(out.open(dir.path() + QStringLiteral("/b.jpg"), 3, QSize(65501, 10), &error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(out.open(dir.path() + QStringLiteral("/none/b.png"), 4, QSize(10, 10), &error));
     }
@@ -143,7 +143,7 @@ TEST(ChartPictureFile, FactorsHeldToTheFormatsLimits)
         double wanted, fitting;
     };
     const Case cases[] = {
-        {1, QSize(100000, 1300), 3, 1, 0.6553},   {1, QSize(100000, 1300), 4, 1, 1},
+        {1, QSize(100000, 1300), 3, 1, 0.655},   {1, QSize(100000, 1300), 4, 1, 1},
         {3, QSize(1000, 800), 3, 3, 3},           {3, QSize(10001, 800), 3, 1, 1},
         {3, QSize(10001, 800), 5, 3, 3},          {10, QSize(20000, 20000), 5, 10, 1.8257},
         {1, QSize(8523237, 1200), 3, 1, 0.0076}, {1, QSize(8523237, 1200), 4, 1, 1},
@@ -157,8 +157,8 @@ TEST(ChartPictureFile, FactorsHeldToTheFormatsLimits)
         EXPECT_TRUE(PictureFile::fits(c.kind, picture)) << c.kind << ' ' << c.drawn.width();
         EXPECT_EQ(exportFactor(c.factor, c.drawn, c.kind), f);
     }
-    EXPECT_FALSE(PictureFile::fits(3, QSize(65536, 1)));
-    EXPECT_TRUE(PictureFile::fits(3, QSize(65535, 65535)));
+    EXPECT_FALSE(PictureFile::fits(3, QSize(65501, 1)));
+    EXPECT_TRUE(PictureFile::fits(3, QSize(65500, 65500)));
     EXPECT_FALSE(PictureFile::fits(5, QSize(40000, 40000)));
     // A strip of any width stays within its memory.
     for (int width : {1, 1000, 65535, 800000, 10000000})
@@ -364,7 +364,7 @@ TEST_F(LargeChartPictureTest, JpegPastItsSideLimitAsksFirst)
         ASSERT_TRUE(ok) << error.toStdString();
         ASSERT_EQ(tasks.asked().size(), 1u);
         const QSize size = QImageReader(jpg).size();
-        EXPECT_LE(size.width(), 65535);
+        EXPECT_LE(size.width(), 65500);
         EXPECT_GT(size.width(), 65000);
         EXPECT_NEAR(double(size.height()) / size.width(), double(drawn.height()) / drawn.width(), 0.001);
     }

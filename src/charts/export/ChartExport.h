@@ -34,7 +34,7 @@ QRect exportCrop(const TTabData& tab, double factor, int kind, int titleHeight);
 QRect printCrop(const TTabData& tab, double factor);
 
 // The largest factor at most `factor` at which a w x h drawing's picture
-// fits the format's limits (JPEG 65,535 px a side; BMP a file under 4 GiB;
+// fits the format's limits (JPEG 65,500 px a side, the library's limit; BMP a file under 4 GiB;
 // PNG holds any chart).
 double fittingFactor(double factor, int w, int h, int kind);
 // The factor the setting asks for a drawing of `drawn` size: its own, but 1

@@ -19,6 +19,7 @@ namespace kl::charts {
 namespace {
 
 constexpr int kTimeoutMs = 20000;
+constexpr int kDrawTimeoutMs = 120000;
 
 int& tileSide()
 {
@@ -171,16 +172,28 @@ bool PageGrabber::grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, Q
     const QPoint actual = xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : at;
     QImage shot;
     web::BrowserView* view = view_.get();
+    // Each look copies the whole view: looks are spaced so that the browser
+    // has the time to draw, and a large chart on a busy machine is waited for.
+    QElapsedTimer sinceLook;
+    bool first = true;
     const bool drawn = waitUntil(
         [&] {
+            if (!first && sinceLook.elapsed() < 100)
+                return false;
+            first = false;
+            sinceLook.start();
             shot = view->grab().toImage();
             const int y = shot.height() - 1;
             return !shot.isNull() && y >= 0 && (shot.pixel(0, y) & 0xFFFFFF) == (sentinel & 0xFFFFFF);
         },
-        kTimeoutMs);
+        kDrawTimeoutMs);
     if (!drawn) {
         if (error)
-            *error = QStringLiteral("The browser did not draw the chart.");
+            *error = QStringLiteral("The browser did not draw the chart (the part at %1, %2 of %3 x %4 pixels).")
+                         .arg(at.x())
+                         .arg(at.y())
+                         .arg(tile.width())
+                         .arg(tile.height());
         return false;
     }
     // A tile at the page's end scrolls less than asked: its part is taken
@@ -233,17 +246,20 @@ QImage PageGrabber::drawPixels(const QRect& target, double factor, QString* erro
     result.fill(Qt::white);
     if (!setFactor(factor, error))
         return {};
-    // Tiles as large as allowed, shaped after the picture (a long band of a
-    // chart is taken in a few long tiles); the view is one tile and the sentinel row.
+    // Tiles as large as allowed, shaped after the whole picture (a long band
+    // of a chart is taken in a few long tiles) whatever part is asked: the
+    // browser draws a view of a few rows of a wide chart unreliably. The
+    // view is one tile and the sentinel row; each grab keeps what the part needs.
+    const QSize whole = pictureSize(factor);
     const int side = tileSide();
-    const int tileW = std::clamp(target.width(), 64, side);
-    const int tileH = static_cast<int>(std::clamp<qint64>(std::min<qint64>(target.height(), kTileArea / tileW), 64, side));
-    const QSize tile(tileW, tileH);
+    const int tileW = std::clamp(std::min(target.width(), whole.width()), 64, side);
+    const int tileH = static_cast<int>(std::clamp<qint64>(std::min<qint64>(whole.height(), kTileArea / tileW), 64, side));
     if (view_->size() != QSize(tileW, tileH + 1))
         view_->resize(tileW, tileH + 1);
     for (int y = 0; y < target.height(); y += tileH)
         for (int x = 0; x < target.width(); x += tileW)
-            if (!grabTile(target.topLeft() + QPoint(x, y), tile, result, QPoint(x, y), error))
+            if (!grabTile(target.topLeft() + QPoint(x, y), QSize(tileW, std::min(tileH, target.height() - y)), result,
+                          QPoint(x, y), error))
                 return {};
     return result;
 }

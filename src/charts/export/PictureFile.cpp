@@ -16,7 +16,8 @@ namespace kl::charts {
 
 namespace {
 
-constexpr qint64 kJpegSide = 65535;
+// The JPEG library's own limit, a little under the format's 65,535.
+constexpr qint64 kJpegSide = 65500;
 // PNG's own limit; a picture that long is far past what anything else allows.
 constexpr qint64 kPngSide = 0x7FFFFFFF;
 constexpr qint64 kBmpHeader = 54;

@@ -20,7 +20,7 @@ public:
     PictureFile(const PictureFile&) = delete;
     PictureFile& operator=(const PictureFile&) = delete;
 
-    // The largest picture side the format holds (JPEG 65,535 px).
+    // The largest picture side the format holds (JPEG 65,500 px: the library's limit).
     static qint64 maxSide(int kind);
     // Whether a picture of that size fits the format's limits (sides, and a
     // BMP's file size under 4 GiB).

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -263,26 +264,25 @@ void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void
             done(false, why);
             return;
         }
-        // A long drawing can be stopped; the file is then not written.
-        QPointer<QProgressDialog> progress = new QProgressDialog(QString(), GetUIString(LocRes::sCancel), 0, 100, self);
-        progress->setObjectName(QStringLiteral("pdPictureExport"));
-        progress->setWindowTitle(GetUIString(LocRes::sExport));
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(1000);
-        progress->setAutoClose(false);
-        progress->setAutoReset(false);
+        // The progress in the window's own bar: a window shown meanwhile
+        // stops the drawing browser's frames on some platforms.
+        QPointer<QProgressBar> bar = self->pbMain;
+        const QString format = bar->format();
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setFormat(formatText(GetUIString(LocRes::sPictureProgress), {QStringLiteral("%p")}));
+        bar->show();
         const bool ok = writeChartPicture(*grabber, factor, kind, fileName,
-                                          [progress](int rows, int total) {
-                                              if (!progress)
-                                                  return false;
-                                              const int percent = static_cast<int>(qint64(rows) * 100 / std::max(1, total));
-                                              progress->setLabelText(formatText(GetUIString(LocRes::sPictureProgress),
-                                                                                {QString::number(percent)}));
-                                              progress->setValue(percent);
-                                              return !progress->wasCanceled();
+                                          [bar](int rows, int total) {
+                                              if (bar)
+                                                  bar->setValue(static_cast<int>(qint64(rows) * 100 / std::max(1, total)));
+                                              return true;
                                           },
                                           &why);
-        delete progress.data();
+        if (bar) {
+            bar->hide();
+            bar->setFormat(format);
+        }
         done(ok, why);
     });
 }
