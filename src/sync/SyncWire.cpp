@@ -15,6 +15,11 @@ namespace {
 
 const QChar kQuote = QLatin1Char('"');
 
+// An unfinished line longer than this is given room for the longest line at once.
+constexpr qsizetype kReserveFromBytes = 1 << 20;
+// Room past the cap for the piece that brings the line feed.
+constexpr qsizetype kReserveSlack = 1 << 20;
+
 bool isFieldSeparator(QChar c)
 {
     return c == QLatin1Char('|') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
@@ -68,6 +73,14 @@ bool LineFramer::append(const QByteArray& bytes, qsizetype limit)
         scan_ -= start_;
         start_ = 0;
     }
+    // A long line gets room for the longest one allowed at once: grown step
+    // by step, the buffer would be copied whole at each step on the window's
+    // thread (hundreds of milliseconds for a project's persons). The room is
+    // only address space until the bytes arrive.
+    const qsizetype unfinished = buffer_.size() - start_ + bytes.size();
+    if (unfinished > kReserveFromBytes && buffer_.capacity() < buffer_.size() + bytes.size()
+        && buffer_.capacity() < start_ + limit + kReserveSlack)
+        buffer_.reserve(start_ + limit + kReserveSlack);
     buffer_.append(bytes);
     // Only the unfinished line counts against the cap; whole lines waiting to
     // be taken do not.
