@@ -508,6 +508,13 @@ TEST(SyncTab, ServerListensWhenTheBackstageReopensOnTheTab)
         EXPECT_TRUE(connected) << phone.errorString().toStdString();
         phone.abort();
     }
+    // The tab as the user finds it on coming back, its log open.
+    s.tab->bnShowLog->click();
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(s.w->grab().save(folder + QStringLiteral("/backstage-sync-reopened.png")));
+    s.tab->bnShowLog->click();
     // The tab chosen anew starts the server once, not once more for being shown.
     const auto starts = [&] { return s.tab->edLog->toPlainText().count(QStringLiteral("Server: 127.0.0.1:")); };
     const qsizetype before = starts();
