@@ -10,10 +10,13 @@
 #include "platform/text/Escape.h"
 #include "platform/text/Numbers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kl::charts {
 
@@ -55,6 +58,66 @@ QString stockPictureShape(int clip, const QString& picture, double px, double py
 }
 
 } // namespace
+
+namespace {
+
+// Measures are read at this size and scaled: sizes in a page are fractions
+// of a pixel as often as not.
+constexpr double kReferencePixels = 100;
+
+} // namespace
+
+TextMeasure::TextMeasure(const QString& family, bool bold, bool italic)
+{
+    // Fonts can be read only in a program with a window system.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !app->inherits("QGuiApplication"))
+        return;
+    QFont font(family);
+    font.setPixelSize(static_cast<int>(kReferencePixels));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    // Without kerning a text is measured as wide as it can be drawn.
+    font.setKerning(false);
+    metrics_.emplace(font);
+}
+
+double TextMeasure::width(const QString& text, double px) const
+{
+    if (metrics_)
+        return metrics_->horizontalAdvance(text) * px / kReferencePixels;
+    return static_cast<double>(text.size()) * 0.66 * px;
+}
+
+TextMeasure::Ink TextMeasure::ink(const QString& text, double px) const
+{
+    Ink out;
+    if (!metrics_) {
+        out.above = 0.8 * px;
+        out.below = 0.25 * px;
+        return out;
+    }
+    const QRectF r = metrics_->tightBoundingRect(text);
+    out.above = std::max(0.0, -r.top()) * px / kReferencePixels;
+    out.below = std::max(0.0, r.bottom()) * px / kReferencePixels;
+    return out;
+}
+
+double TextMeasure::ascent(double px) const
+{
+    return (metrics_ ? metrics_->ascent() / kReferencePixels : 0.95) * px;
+}
+
+double TextMeasure::descent(double px) const
+{
+    return (metrics_ ? metrics_->descent() / kReferencePixels : 0.25) * px;
+}
+
+double TextMeasure::xHeight(double px) const
+{
+    return (metrics_ ? metrics_->xHeight() / kReferencePixels : 0.55) * px;
+}
 
 CardPictureBox cardPictureBox(const TemplateRow& t, double W, double H, double X, double Y)
 {
@@ -442,8 +505,13 @@ QSize fittedCardSize(const TemplateRow& t, const std::vector<TField>& fields, co
             count += line.whole > tw && line.least < line.whole ? 2 : 1;
         lines = std::max(lines, count);
     }
-    // The last line's letters reach a little below its base line.
-    const double height = lines > 0 ? lines * FontSizeToLineHeight(t.CARD_FONT_SIZE) + 4.0 : 0.0;
+    // Lines are centred on their places, a line height apart; the last
+    // line's letters reach half a small letter and a descender below its
+    // place, and a letter of the font may reach that far.
+    const TextMeasure measure(t.CARD_FONT_NAME);
+    const double px = pointsToPixels(t.CARD_FONT_SIZE);
+    const double below = std::ceil(measure.xHeight(px) / 2 + measure.descent(px)) + 1;
+    const double height = lines > 0 ? lines * FontSizeToLineHeight(t.CARD_FONT_SIZE) + below : 0.0;
     while (box(false).th < height && h < 3 * H)
         h += 2;
     return QSize(w, h);
