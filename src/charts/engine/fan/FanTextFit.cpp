@@ -120,22 +120,24 @@ bool shorten(FanTextLine& line, Fits fits)
     return false;
 }
 
-// Makes the one line `k` fit at or below `pt` when it is a date (smaller,
-// down to the least size), or by shortening it when it is a name. False
-// when it cannot.
+// Makes the one line `k` fit at or below its size: a date smaller (down to
+// the least size, when `smallerDates`), a name shortened. False when it
+// cannot.
 template <typename Fits>
-bool fitOne(std::vector<FanTextLine>& lines, size_t k, Fits fits)
+bool fitOne(std::vector<FanTextLine>& lines, size_t k, Fits fits, bool smallerDates = true)
 {
     if (fits())
         return true;
     FanTextLine& line = lines[k];
     if (!line.date)
         return shorten(line, fits);
-    for (double pt = line.pt - kStepPt; pt >= kFanLeastPt - 1e-9; pt -= kStepPt) {
-        line.pt = pt;
+    if (!smallerDates)
+        return false;
+    const double pt = line.pt;
+    for (line.pt = pt - kStepPt; line.pt >= kFanLeastPt - 1e-9; line.pt -= kStepPt)
         if (fits())
             return true;
-    }
+    line.pt = pt;
     return false;
 }
 
@@ -289,27 +291,39 @@ std::vector<FanTextLine> fitFanRootLines(const TextMeasure& measure, std::vector
                 return at;
         }
     }
-    // At the floor, the dates over two lines: names shortened, dates smaller;
-    // lines the circle cannot hold are left out from the last.
-    std::vector<FanTextLine> v = variants[1];
-    while (!v.empty()) {
+    // At the floor: names shortened, dates made smaller, the dates kept on
+    // one line where they can be; lines the circle cannot hold are left out
+    // from the last.
+    auto atFloor = [&](const std::vector<FanTextLine>& v, bool smallerDates) {
         std::vector<double> base;
         for (const FanTextLine& l : v)
             base.push_back(l.pt);
         std::vector<FanTextLine> at = centred(measure, v, base, basePt, floor, cy);
-        bool ok = true;
-        for (size_t k = 0; k < at.size() && ok; ++k) {
+        for (size_t k = 0; k < at.size(); ++k) {
             const auto fits = [&] {
                 std::vector<FanTextLine> upTo(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(k) + 1);
                 return rootFits(measure, upTo, cy, radius);
             };
-            ok = fitOne(at, k, fits);
+            if (!fitOne(at, k, fits, smallerDates))
+                return std::vector<FanTextLine>();
         }
-        if (ok && rootFits(measure, at, cy, radius))
-            return at;
+        return rootFits(measure, at, cy, radius) ? at : std::vector<FanTextLine>();
+    };
+    // Dates go over two lines before they go below the floor.
+    for (const bool smallerDates : {false, true})
+        for (const std::vector<FanTextLine>& v : variants) {
+            std::vector<FanTextLine> at = atFloor(v, smallerDates);
+            if (!at.empty())
+                return at;
+        }
+    std::vector<FanTextLine> v = variants[1];
+    while (v.size() > 1) {
         v.pop_back();
+        std::vector<FanTextLine> at = atFloor(v, true);
+        if (!at.empty())
+            return at;
     }
-    return v;
+    return {};
 }
 
 std::vector<FanTextLine> fitFanSectorLines(const TextMeasure& measure, const FanGeometry& g, int gap, int level,
