@@ -6,6 +6,7 @@
 // know nothing of how the engine placed things.
 
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPointF>
@@ -196,29 +197,47 @@ inline std::vector<std::pair<QPointF, QPointF>> pathEnds(const QString& page, co
 // read at a large size and scaled, without hinting or kerning.
 class PageFont {
 public:
+    // A family the system lacks is drawn in the browser's default font: the
+    // larger of the two measures counts.
     PageFont(const QString& family, bool bold, bool italic)
     {
-        QFont f(family);
-        f.setPixelSize(100);
-        f.setBold(bold);
-        f.setItalic(italic);
-        f.setHintingPreference(QFont::PreferNoHinting);
-        f.setKerning(false);
-        metrics_.emplace(f);
+        auto make = [&](const QString& name) {
+            QFont f(name);
+            f.setPixelSize(100);
+            f.setBold(bold);
+            f.setItalic(italic);
+            f.setHintingPreference(QFont::PreferNoHinting);
+            f.setKerning(false);
+            return QFontMetricsF(f);
+        };
+        fonts_.push_back(make(family));
+        if (QFontInfo(QFont(family)).family().compare(family, Qt::CaseInsensitive) != 0)
+            fonts_.push_back(make(QStringLiteral("serif")));
     }
-    double width(const QString& text, double px) const { return metrics_->horizontalAdvance(text) * px / 100; }
+    double width(const QString& text, double px) const
+    {
+        return most([&](const QFontMetricsF& m) { return m.horizontalAdvance(text); }) * px / 100;
+    }
     // Ink above and below the base line.
     std::pair<double, double> ink(const QString& text, double px) const
     {
-        const QRectF r = metrics_->tightBoundingRect(text);
-        return {std::max(0.0, -r.top()) * px / 100, std::max(0.0, r.bottom()) * px / 100};
+        return {most([&](const QFontMetricsF& m) { return -m.tightBoundingRect(text).top(); }) * px / 100,
+                most([&](const QFontMetricsF& m) { return m.tightBoundingRect(text).bottom(); }) * px / 100};
     }
-    double xHeight(double px) const { return metrics_->xHeight() * px / 100; }
-    double descent(double px) const { return metrics_->descent() * px / 100; }
-    double ascent(double px) const { return metrics_->ascent() * px / 100; }
+    double xHeight(double px) const { return most([](const QFontMetricsF& m) { return m.xHeight(); }) * px / 100; }
+    double descent(double px) const { return most([](const QFontMetricsF& m) { return m.descent(); }) * px / 100; }
+    double ascent(double px) const { return most([](const QFontMetricsF& m) { return m.ascent(); }) * px / 100; }
 
 private:
-    std::optional<QFontMetricsF> metrics_;
+    template <typename F>
+    double most(F f) const
+    {
+        double v = 0;
+        for (const QFontMetricsF& m : fonts_)
+            v = std::max(v, f(m));
+        return v;
+    }
+    std::vector<QFontMetricsF> fonts_;
 };
 
 // A text rule of the page's style sheet: its font and size in points.

@@ -59,7 +59,11 @@ public:
     bool exact() const { return metrics_.has_value(); }
 
 private:
-    std::optional<QFontMetricsF> metrics_; // at a reference size, scaled to each size asked
+    // At a reference size, scaled to each size asked. A family the system
+    // lacks is drawn by the browser in its default font, which the system
+    // may substitute otherwise: both are measured and the larger taken.
+    std::optional<QFontMetricsF> metrics_;
+    std::optional<QFontMetricsF> fallback_;
 };
 
 // Points of a page's font size in pixels.

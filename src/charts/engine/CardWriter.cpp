@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -73,21 +74,30 @@ TextMeasure::TextMeasure(const QString& family, bool bold, bool italic)
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || !app->inherits("QGuiApplication"))
         return;
-    QFont font(family);
-    font.setPixelSize(static_cast<int>(kReferencePixels));
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    // Without kerning a text is measured as wide as it can be drawn.
-    font.setKerning(false);
+    auto make = [&](const QString& name) {
+        QFont font(name);
+        font.setPixelSize(static_cast<int>(kReferencePixels));
+        font.setBold(bold);
+        font.setItalic(italic);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        // Without kerning a text is measured as wide as it can be drawn.
+        font.setKerning(false);
+        return font;
+    };
+    const QFont font = make(family);
     metrics_.emplace(font);
+    if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) != 0)
+        fallback_.emplace(make(QStringLiteral("serif")));
 }
 
 double TextMeasure::width(const QString& text, double px) const
 {
-    if (metrics_)
-        return metrics_->horizontalAdvance(text) * px / kReferencePixels;
-    return static_cast<double>(text.size()) * 0.66 * px;
+    if (!metrics_)
+        return static_cast<double>(text.size()) * 0.66 * px;
+    double w = metrics_->horizontalAdvance(text);
+    if (fallback_)
+        w = std::max(w, fallback_->horizontalAdvance(text));
+    return w * px / kReferencePixels;
 }
 
 TextMeasure::Ink TextMeasure::ink(const QString& text, double px) const
@@ -98,25 +108,35 @@ TextMeasure::Ink TextMeasure::ink(const QString& text, double px) const
         out.below = 0.25 * px;
         return out;
     }
-    const QRectF r = metrics_->tightBoundingRect(text);
-    out.above = std::max(0.0, -r.top()) * px / kReferencePixels;
-    out.below = std::max(0.0, r.bottom()) * px / kReferencePixels;
+    for (const auto* m : {&metrics_, &fallback_}) {
+        if (!*m)
+            continue;
+        const QRectF r = (*m)->tightBoundingRect(text);
+        out.above = std::max(out.above, -r.top() * px / kReferencePixels);
+        out.below = std::max(out.below, r.bottom() * px / kReferencePixels);
+    }
     return out;
 }
 
 double TextMeasure::ascent(double px) const
 {
-    return (metrics_ ? metrics_->ascent() / kReferencePixels : 0.95) * px;
+    if (!metrics_)
+        return 0.95 * px;
+    return std::max(metrics_->ascent(), fallback_ ? fallback_->ascent() : 0.0) * px / kReferencePixels;
 }
 
 double TextMeasure::descent(double px) const
 {
-    return (metrics_ ? metrics_->descent() / kReferencePixels : 0.25) * px;
+    if (!metrics_)
+        return 0.25 * px;
+    return std::max(metrics_->descent(), fallback_ ? fallback_->descent() : 0.0) * px / kReferencePixels;
 }
 
 double TextMeasure::xHeight(double px) const
 {
-    return (metrics_ ? metrics_->xHeight() / kReferencePixels : 0.55) * px;
+    if (!metrics_)
+        return 0.55 * px;
+    return std::max(metrics_->xHeight(), fallback_ ? fallback_->xHeight() : 0.0) * px / kReferencePixels;
 }
 
 CardPictureBox cardPictureBox(const TemplateRow& t, double W, double H, double X, double Y)
@@ -508,7 +528,7 @@ QSize fittedCardSize(const TemplateRow& t, const std::vector<TField>& fields, co
     // Lines are centred on their places, a line height apart; the last
     // line's letters reach half a small letter and a descender below its
     // place, and a letter of the font may reach that far.
-    const TextMeasure measure(t.CARD_FONT_NAME);
+    const TextMeasure measure(CssFontName(t.CARD_FONT_NAME));
     const double px = pointsToPixels(t.CARD_FONT_SIZE);
     const double below = std::ceil(measure.xHeight(px) / 2 + measure.descent(px)) + 1;
     const double height = lines > 0 ? lines * FontSizeToLineHeight(t.CARD_FONT_SIZE) + below : 0.0;

@@ -395,7 +395,7 @@ void FanChart::RenderFanChart(int templId)
         byNode.insert(dxMemData[i].NODE_ID, i);
     QStringList defs;
     // Texts are fitted in the font the page draws them in.
-    const TextMeasure measure(t.CARD_FONT_NAME, FontWeightWord(t.CARD_FONT_STYLE) == QLatin1String("bold"),
+    const TextMeasure measure(cardFont, FontWeightWord(t.CARD_FONT_STYLE) == QLatin1String("bold"),
                               FontStyleWord(t.CARD_FONT_STYLE) == QLatin1String("italic"));
     const double sectionPt = t.CARD_FONT_SIZE, smallPt = t.CARD_FONT_SIZE - 2, mainPt = t.CARD_FONT_SIZE - 2;
     int count = 0;
@@ -435,15 +435,26 @@ void FanChart::RenderFanChart(int templId)
             fitted = fitFanSectorLines(measure, geometry, cellular ? DR : 0, row.LEVEL, row.ANGLE_START, row.ANGLE_END,
                                        std::move(fitted));
         }
-        QString sector, paths[3];
+        QString sector, paths[4];
+        const int written = static_cast<int>(fitted.size());
         FanSectorPath(geometry, cellular ? DR : 0, row.NODE_ID, row.LEVEL, row.ANGLE_START, row.ANGLE_END,
                       row.COLOR.isEmpty() ? QStringLiteral("none") : text::escapeXmlAttr(row.COLOR),
-                      static_cast<int>(fitted.size()), sector, paths[0], paths[1], paths[2]);
+                      written <= 3 ? written : 0, sector, paths[0], paths[1], paths[2]);
+        if (written > 3) {
+            // Dates over two lines: four lines share the sector.
+            const double ri = geometry.ringStart(row.LEVEL) + (cellular ? DR : 0);
+            const double ro = geometry.ringEnd(row.LEVEL) - (cellular ? DR : 0);
+            for (int k = 1; k <= written && k <= 4; ++k)
+                paths[k - 1] = ri < 200 ? FanArcTextPath(geometry, row.NODE_ID, k, written, ri, ro, row.ANGLE_START,
+                                                         row.ANGLE_END)
+                                        : FanRadialTextPath(geometry, row.NODE_ID, k, written, ri, ro, row.ANGLE_START,
+                                                            row.ANGLE_END);
+        }
         L << sector;
         if (!row.hasPerson())
             continue;
         L << fmt(link, {num(row.PERS_ID), linkTitle});
-        for (int k = 1; k <= 3; ++k) {
+        for (int k = 1; k <= 4; ++k) {
             if (paths[k - 1].isEmpty())
                 continue;
             defs << paths[k - 1];

@@ -171,7 +171,20 @@ std::vector<FanTextLine> fitSector(const TextMeasure& m, const Sector& s, std::v
                     return sectorFits(m, s, upTo, true);
                 };
                 if (!fitOne(at, k, fits)) {
-                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k));
+                    // Dates of life that cannot be whole on one line go
+                    // over two at their dash; else the line is left out.
+                    const auto at_k = lines.begin() + static_cast<std::ptrdiff_t>(k);
+                    const qsizetype dash = lines[k].date && lines.size() < kFanMostLines
+                                               ? lines[k].text.indexOf(QStringLiteral(" - "))
+                                               : -1;
+                    if (dash > 0) {
+                        FanTextLine second = lines[k];
+                        second.text = lines[k].text.mid(dash + 1);
+                        lines[k].text = lines[k].text.left(dash);
+                        lines.insert(at_k + 1, second);
+                    } else {
+                        lines.erase(at_k);
+                    }
                     ok = false;
                 }
             }
@@ -180,7 +193,11 @@ std::vector<FanTextLine> fitSector(const TextMeasure& m, const Sector& s, std::v
             continue;
         }
         if (lines.size() > 1) {
+            // Dates over two lines go together.
+            const bool date = lines.back().date;
             lines.pop_back();
+            if (date && lines.size() > 1 && lines.back().date && lines.back().text.indexOf(QStringLiteral(" - ")) < 0)
+                lines.pop_back();
             continue;
         }
         // A sector too narrow for one line at the floor: its line smaller

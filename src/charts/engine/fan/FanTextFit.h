@@ -27,6 +27,9 @@ struct FanTextLine {
 // single line of a sector too narrow for it, go smaller, down to kFanLeastPt.
 constexpr double kFanFloorPt = 6;
 constexpr double kFanLeastPt = 3;
+// A sector holds at most this many lines: its three, and a fourth when its
+// dates of life go over two lines.
+constexpr size_t kFanMostLines = 4;
 // Room kept between a text and its sector's or circle's edge (pixels).
 constexpr double kFanTextPad = 1.5;
 
@@ -41,7 +44,8 @@ std::vector<FanTextLine> fitFanRootLines(const TextMeasure& measure, std::vector
 // The lines of a sector of `level` between `angleStart` and `angleEnd`
 // (degrees), its ring narrowed by `gap`. The result may hold fewer lines
 // than given (the last ones left out) when the sector cannot hold them all
-// side by side; the text paths are made for the lines returned.
+// side by side, or one more when dates too long for one line go over two;
+// the text paths are made for the lines returned.
 std::vector<FanTextLine> fitFanSectorLines(const TextMeasure& measure, const FanGeometry& g, int gap, int level,
                                            double angleStart, double angleEnd, std::vector<FanTextLine> lines);
 
