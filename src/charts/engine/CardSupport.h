@@ -64,6 +64,13 @@ private:
     // may substitute otherwise: both are measured and the larger taken.
     std::optional<QFontMetricsF> metrics_;
     std::optional<QFontMetricsF> fallback_;
+    // Texts measured before, at the reference size: a text is tried at
+    // several sizes while it is fitted.
+    struct Measured {
+        double width = -1;
+        double above = -1, below = -1;
+    };
+    mutable QHash<QString, Measured> measured_;
 };
 
 // Points of a page's font size in pixels.

@@ -94,10 +94,13 @@ double TextMeasure::width(const QString& text, double px) const
 {
     if (!metrics_)
         return static_cast<double>(text.size()) * 0.66 * px;
-    double w = metrics_->horizontalAdvance(text);
-    if (fallback_)
-        w = std::max(w, fallback_->horizontalAdvance(text));
-    return w * px / kReferencePixels;
+    Measured& m = measured_[text];
+    if (m.width < 0) {
+        m.width = metrics_->horizontalAdvance(text);
+        if (fallback_)
+            m.width = std::max(m.width, fallback_->horizontalAdvance(text));
+    }
+    return m.width * px / kReferencePixels;
 }
 
 TextMeasure::Ink TextMeasure::ink(const QString& text, double px) const
@@ -108,13 +111,19 @@ TextMeasure::Ink TextMeasure::ink(const QString& text, double px) const
         out.below = 0.25 * px;
         return out;
     }
-    for (const auto* m : {&metrics_, &fallback_}) {
-        if (!*m)
-            continue;
-        const QRectF r = (*m)->tightBoundingRect(text);
-        out.above = std::max(out.above, -r.top() * px / kReferencePixels);
-        out.below = std::max(out.below, r.bottom() * px / kReferencePixels);
+    Measured& m = measured_[text];
+    if (m.above < 0) {
+        m.above = m.below = 0;
+        for (const auto* f : {&metrics_, &fallback_}) {
+            if (!*f)
+                continue;
+            const QRectF r = (*f)->tightBoundingRect(text);
+            m.above = std::max(m.above, -r.top());
+            m.below = std::max(m.below, r.bottom());
+        }
     }
+    out.above = m.above * px / kReferencePixels;
+    out.below = m.below * px / kReferencePixels;
     return out;
 }
 
