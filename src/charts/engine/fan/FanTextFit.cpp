@@ -101,23 +101,34 @@ bool sectorFits(const TextMeasure& m, const Sector& s, const std::vector<FanText
     return true;
 }
 
-// Shortens a name at its end, with an ellipsis, until `fits` says it does;
-// false when not even the ellipsis does.
+// Shortens a name at its end, with an ellipsis, to the longest start that
+// `fits`; false when not even the ellipsis does. A longer start is never
+// narrower, so the longest is found by halving.
 template <typename Fits>
 bool shorten(FanTextLine& line, Fits fits)
 {
     const QString whole = line.text;
-    QString text = whole;
-    while (!text.isEmpty()) {
-        text.chop(1);
-        while (!text.isEmpty() && text.back().isSpace())
-            text.chop(1);
-        line.text = text + kEllipsis;
-        if (fits())
-            return true;
+    auto tryLength = [&](qsizetype n) {
+        QString start = whole.left(n);
+        while (!start.isEmpty() && start.back().isSpace())
+            start.chop(1);
+        line.text = start + kEllipsis;
+        return fits();
+    };
+    if (!tryLength(0)) {
+        line.text = whole;
+        return false;
     }
-    line.text = whole;
-    return false;
+    qsizetype lo = 0, hi = whole.size() - 1; // lo fits; the answer lies in [lo, hi]
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo + 1) / 2;
+        if (tryLength(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    tryLength(lo);
+    return true;
 }
 
 // Makes the one line `k` fit at or below its size: a date smaller (down to
