@@ -22,6 +22,10 @@
 // parents known by chance, now and then one person twice) are appended:
 //   8. butterfly_irregular_ms: the slowest butterfly, built, laid out and
 //      written, of the 20 persons with the deepest ancestries (bar 1000 ms).
+// A complete pedigree of six generations whose persons carry long names and
+// dates to the day is appended:
+//   9. fan_ms: its six-ring fan built, every text fitted to its sector or the
+//      centre, and the page written; the median of five (bar 150 ms).
 // Usage: bench_charts [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchStart.h"
@@ -45,6 +49,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -155,6 +160,52 @@ std::vector<std::pair<int, int>> appendIrregularAncestries(db::Connection& conn,
     tx.commit();
     std::stable_sort(depths.begin(), depths.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     return depths;
+}
+
+// fan_ms: a fan whose every text must be made smaller or shortened to fit.
+void measureSixRingFan(db::Connection& conn, db::Connection& master, DateCache& dates, const QString& folder,
+                       bench::Figures& figures)
+{
+    const std::vector<int> line = appendPedigree(conn, 6);
+    {
+        db::Transaction tx(conn);
+        for (size_t k = 0; k < line.size(); ++k) {
+            const int year = 1990 - 25 * static_cast<int>(std::log2(static_cast<double>(k + 1)));
+            conn.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, DATE_STR) VALUES (?, 1, ?)"),
+                      {{{}, static_cast<int>(k % 2)}, {{}, QStringLiteral("%1.%2.%3").arg(10 + k % 18).arg(10 + k % 3).arg(year + 70)}});
+            conn.exec(QStringLiteral("UPDATE PERS SET SURN = ?, GIVN = ?, MIDN = ?, MAR_SURN = ?, DEAD_DATE_ID = ? "
+                                     "WHERE PERS_ID = ?"),
+                      {{{}, QStringLiteral("Konstantinopolsky-Vyshnegradsky%1").arg(k)},
+                       {{}, QStringLiteral("Maximilian-Alexander")},
+                       {{}, QStringLiteral("Konstantinovich")},
+                       {{}, k % 2 ? QStringLiteral("Zhigulevskaya-Yaroslavtseva") : QString()},
+                       {{}, conn.lastInsertId()}, {{}, line[k]}});
+        }
+        tx.commit();
+    }
+    TTabData tab;
+    tab.TreeType = 4;
+    tab.PersID = line.front();
+    tab.Scale = 100;
+    tab.Folder = folder;
+    ChartContext ctx;
+    ctx.project = &conn;
+    ctx.master = &master;
+    ctx.tab = &tab;
+    ctx.dates = &dates;
+    FanChart fan(ctx);
+    fan.TitleLines = {QStringLiteral("Fan")};
+    std::vector<double> times;
+    QElapsedTimer t;
+    for (int run = 0; run < 5; ++run) {
+        t.start();
+        fan.BuildFanChart();
+        fan.RenderFanChart(1);
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    figures.add("fan_ms", times[times.size() / 2], 150);
+    figures.note("fan_ms_sectors", static_cast<double>(fan.dxMemData.size()));
 }
 
 } // namespace
@@ -326,5 +377,7 @@ int main(int argc, char** argv)
     }
     figures.add("butterfly_irregular_ms", slowest, 1000);
     figures.note("butterfly_irregular_cards", static_cast<double>(mostCards));
+
+    measureSixRingFan(conn, master, dates, dir.filePath(QStringLiteral("tab6")), figures);
     return figures.exitCode();
 }
