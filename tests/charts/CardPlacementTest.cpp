@@ -93,15 +93,15 @@ public:
         const TemplateRow& t = ctx.templ;
         return 1 + (t.framePicture() && t.SOUR_W > 0 ? double(t.OFFSET_LINE_X) * t.CARD_WIDTH / t.SOUR_W : 0);
     }
-    // Every person of the project in kinds 0 to 3; the faults found, the first few of each kind.
-    QStringList everyPersonEveryKind()
+    // Every person of the project in `kinds`; the faults found, the first few of each kind.
+    QStringList everyPerson(const std::vector<int>& kinds)
     {
         std::vector<int> persons;
         db::Statement st(conn(), QStringLiteral("SELECT PERS_ID FROM PERS ORDER BY PERS_ID"));
         while (st.step())
             persons.push_back(static_cast<int>(st.int64(0)));
         QStringList all;
-        for (const int kind : {0, 1, 2, 3}) {
+        for (const int kind : kinds) {
             int found = 0;
             for (const int p : persons) {
                 const QStringList f = faults(p, kind);
@@ -113,6 +113,19 @@ public:
                 all << QStringLiteral("kind %1: %2 faults").arg(kind).arg(found);
         }
         return all;
+    }
+    // Gramps' example tree as the project; false when no GEDCOM file is named.
+    bool importExampleTree()
+    {
+        const QString ged = exampleTreeGedcom();
+        if (ged.isEmpty())
+            return false;
+        const gedcom::ImportOptions o = exampleTreeImport(ged, master.path(), binDir(), tempDir->path());
+        const gedcom::ImportResult imported = gedcom::runGedcomImport(o);
+        EXPECT_TRUE(imported.ok) << imported.error.toStdString();
+        TdmMain::connectTo(dm->ADOConnection, o.details.file);
+        chart.reset();
+        return imported.ok;
     }
 
     // A small population that marries within itself: `couples` founder
@@ -259,7 +272,7 @@ TEST_F(CardPlacementTest, CollapsedAncestriesKeepCardsApartInEveryKind)
         exec(QStringLiteral("DELETE FROM PERS"));
         chart.reset();
         inbredPopulation(4, 7, seed);
-        const QStringList found = everyPersonEveryKind();
+        const QStringList found = everyPerson({0, 1, 2, 3});
         EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
     }
     // A picture of one collapse: the last child's full tree.
@@ -268,34 +281,40 @@ TEST_F(CardPlacementTest, CollapsedAncestriesKeepCardsApartInEveryKind)
     saveDrawing(QStringLiteral("chart-collapse-kind1.png"), 1.0);
 }
 
-// Gramps' example tree: every person in kinds 0 to 3.
-TEST_F(CardPlacementTest, ExampleTreeEveryPersonEveryKind)
-{
-    const QString ged = exampleTreeGedcom();
-    if (ged.isEmpty())
-        GTEST_SKIP() << kNoExampleTree;
-    const gedcom::ImportOptions o = exampleTreeImport(ged, master.path(), binDir(), tempDir->path());
-    const gedcom::ImportResult imported = gedcom::runGedcomImport(o);
-    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
-    TdmMain::connectTo(dm->ADOConnection, o.details.file);
-    chart.reset();
-    const QStringList found = everyPersonEveryKind();
-    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+// Gramps' example tree: every person in each of kinds 0 to 3 (one test per
+// kind, so that they run side by side).
+class ExampleTreePlacementTest : public CardPlacementTest, public ::testing::WithParamInterface<int> {};
 
-    // The full tree of the tree's largest group, as the site draws it.
-    build(fullTreeRoot(conn(), {}, {}), 3);
+TEST_P(ExampleTreePlacementTest, EveryPersonsChartKeepsCardsApart)
+{
+    if (exampleTreeGedcom().isEmpty())
+        GTEST_SKIP() << kNoExampleTree;
+    ASSERT_TRUE(importExampleTree());
+    const QStringList found = everyPerson({GetParam()});
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExampleTreePlacementTest, ::testing::Values(0, 1, 2, 3));
+
+// The example tree's full tree, as the site draws it, and Warren W. Warner's
+// kind 2, where the tree's lines meet.
+TEST_F(CardPlacementTest, ExampleTreeFullTreeAndACollapse)
+{
+    if (exampleTreeGedcom().isEmpty())
+        GTEST_SKIP() << kNoExampleTree;
+    ASSERT_TRUE(importExampleTree());
+    const QStringList found = faults(fullTreeRoot(conn(), {}, {}), 3);
+    EXPECT_TRUE(found.isEmpty()) << found.mid(0, 20).join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(chart->tables().dxPers.size(), 1000u);
-    const double covered = cardCoverage(*chart, tab.CanvasWidth);
-    EXPECT_GE(covered, 0.6) << "canvas " << tab.CanvasWidth;
+    EXPECT_GE(cardCoverage(*chart, tab.CanvasWidth), 0.6) << "canvas " << tab.CanvasWidth;
     saveDrawing(QStringLiteral("chart-example-full-tree.png"), 1600.0 / tab.CanvasWidth);
     saveDrawing(QStringLiteral("chart-example-full-tree-detail.png"), 1.0,
                 QRect(tab.CanvasWidth / 3, 0, 1600, std::min(tab.CanvasHeight, 1200)));
 
-    // Warren W. Warner's kind 2, where the example tree's lines meet.
     const int warren =
         scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Warner' AND DISPLAY_NAME LIKE '%Warren W.%'")).toInt();
     ASSERT_GT(warren, 0);
-    build(warren, 2);
+    EXPECT_TRUE(faults(warren, 2).isEmpty());
     saveDrawing(QStringLiteral("chart-example-warren-kind2.png"), 0.5);
 }
 
