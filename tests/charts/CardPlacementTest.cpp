@@ -242,6 +242,14 @@ public:
         return founder;
     }
 
+    // 1600 by 1000 of the drawing around the root's card.
+    QRect aroundRoot() const
+    {
+        const PersNode* root = chart->tables().pers(tab.PersID);
+        const QPoint at = root ? QPoint(root->X2, root->Y2) : QPoint();
+        return QRect(std::max(0, at.x() - 700), std::max(0, at.y() - 500), 1600, 1000);
+    }
+
     // The page's drawing as the browser draws it: the whole chart at
     // `scale`, or with `crop` that part of it at full size.
     void saveDrawing(const QString& name, double scale, QRect crop = {})
@@ -308,8 +316,7 @@ TEST_F(CardPlacementTest, ExampleTreeFullTreeAndACollapse)
     EXPECT_GT(chart->tables().dxPers.size(), 1000u);
     EXPECT_GE(cardCoverage(*chart, tab.CanvasWidth), 0.6) << "canvas " << tab.CanvasWidth;
     saveDrawing(QStringLiteral("chart-example-full-tree.png"), 1600.0 / tab.CanvasWidth);
-    saveDrawing(QStringLiteral("chart-example-full-tree-detail.png"), 1.0,
-                QRect(tab.CanvasWidth / 3, 0, 1600, std::min(tab.CanvasHeight, 1200)));
+    saveDrawing(QStringLiteral("chart-example-full-tree-detail.png"), 1.0, aroundRoot());
 
     const int warren =
         scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Warner' AND DISPLAY_NAME LIKE '%Warren W.%'")).toInt();
@@ -359,8 +366,7 @@ TEST_F(CardPlacementTest, FullTreeOfALargeGroupIsAsNarrowAsItsCards)
                                         grid.rows - 1);
         if (persons == 1000) {
             saveDrawing(QStringLiteral("chart-full-tree-1000.png"), 1600.0 / tab.CanvasWidth);
-            saveDrawing(QStringLiteral("chart-full-tree-1000-detail.png"), 1.0,
-                        QRect(tab.CanvasWidth / 2 - 800, 0, 1600, tab.CanvasHeight));
+            saveDrawing(QStringLiteral("chart-full-tree-1000-detail.png"), 1.0, aroundRoot());
         }
     }
 }

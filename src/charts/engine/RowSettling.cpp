@@ -12,7 +12,7 @@ namespace kl::charts {
 namespace {
 
 // Sweeps of the full tree's packing: each pass goes down the rows and back up.
-constexpr int kPackingSweeps = 12;
+constexpr int kPackingSweeps = 40;
 
 } // namespace
 
