@@ -283,6 +283,25 @@ TEST_F(CardPlacementTest, CollapsedAncestriesKeepCardsApartInEveryKind)
         const QStringList found = everyPerson({0, 1, 2, 3});
         EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
     }
+    // A template switch lays the kept cards out again: each keeps its row.
+    const std::vector<int> roots{scalar(QStringLiteral("SELECT MAX(PERS_ID) FROM CHILD")).toInt(),
+                                 scalar(QStringLiteral("SELECT MIN(PERS_ID) FROM CHILD")).toInt()};
+    for (const int root : roots)
+        for (const int kind : {0, 2, 3}) {
+            SCOPED_TRACE(kind);
+            tab.Sex.clear();
+            build(root, kind);
+            QHash<int, int> levels;
+            for (const PersNode& n : chart->tables().dxPers)
+                levels.insert(n.PERS_ID, n.LEVEL);
+            chart->BuildPedigree(77, root, false);
+            EXPECT_TRUE(overlappingCards(*chart).isEmpty()) << overlappingCards(*chart).join(QLatin1Char(' ')).toStdString();
+            for (const PersNode& n : chart->tables().dxPers) {
+                EXPECT_EQ(n.LEVEL, levels.value(n.PERS_ID)) << n.PERS_ID;
+                EXPECT_EQ(n.Y, chart->GetLevelY(n.LEVEL)) << n.PERS_ID;
+            }
+            ctx.templ = TemplateRow::load(master, 76);
+        }
     // A picture of one collapse: the last child's full tree.
     const int last = scalar(QStringLiteral("SELECT MAX(PERS_ID) FROM CHILD")).toInt();
     build(last, 1);
