@@ -3,6 +3,8 @@
 // founder the benchmark prints:
 //   1. chart_full_tree_ms: a full-tree chart (kind 3) laid out, node data,
 //      photos and stock pictures loaded, the page written (bar 1000 ms);
+//      fulltree_width_ratio: that chart's drawing width over the width its
+//      cards cover together (bar 1.7);
 //   2. chart_relayout_ms: a template switch that only moves the cards, and
 //      the page written again (bar 500 ms);
 //   3. chart_cyclic_ms: the same chart after the founder was made his
@@ -34,6 +36,7 @@
 #include "BenchCharts.h"
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/RowPacking.h"
 #include "charts/engine/TemplateRow.h"
 #include "charts/engine/butterfly/ButterflyChart.h"
 #include "charts/engine/fan/FanChart.h"
@@ -208,6 +211,18 @@ void measureSixRingFan(db::Connection& conn, db::Connection& master, DateCache& 
     figures.note("fan_ms_sectors", static_cast<double>(fan.dxMemData.size()));
 }
 
+// The full tree's drawing against the width its cards cover together: a
+// chart of long empty stretches between its cards cannot be read or printed.
+void fullTreeWidthFigure(PedigreeChart& chart, bench::Figures& figures)
+{
+    std::vector<CardSpan> spans;
+    for (const PersNode& n : chart.tables().dxPers)
+        spans.push_back({n.X2, chart.context().templ.CARD_WIDTH});
+    const long long covered = coveredWidth(spans);
+    const int width = chart.context().tab->CanvasWidth;
+    figures.add("fulltree_width_ratio", covered > 0 ? double(width) / double(covered) : 0.0, 1.7);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -243,6 +258,7 @@ int main(int argc, char** argv)
     figures.add("chart_full_tree_ms", t.nsecsElapsed() / 1e6, 1000);
     const size_t cards = chart.tables().dxPers.size();
     figures.note("cards", static_cast<double>(cards));
+    fullTreeWidthFigure(chart, figures);
 
     t.restart();
     chart.BuildPedigree(77, founder, false);

@@ -5,6 +5,7 @@
 
 #include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartContext.h"
+#include "charts/engine/FullTreeRoot.h"
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/TemplateRow.h"
 #include "charts/engine/fan/FanChart.h"
@@ -177,10 +178,12 @@ void SiteBuild::GenerateTreePages()
 
 void SiteBuild::GenerateFullTreePage()
 {
-    // Centred on the lowest published person.
+    // Drawn around the largest group of related persons that is published,
+    // so that the page shows the family rather than someone without relatives.
+    const int root = charts::fullTreeRoot(project, hiddenPersons(), hiddenFamilies());
     Rows q(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
     while (q.next()) {
-        if (personHidden(q.num("PERS_ID")))
+        if (personHidden(q.num("PERS_ID")) || q.num("PERS_ID") != root)
             continue;
         SiteTree tree(*this);
         tree.PrepareSiteTree(5, opt.ChartTemplateId);
