@@ -762,19 +762,38 @@ const char* const kRootBoxScript =
     " var r = e.getBoundingClientRect(), d = document.documentElement;"
     " return [r.left, r.top, r.width, r.height, d.clientWidth, d.clientHeight]; })(%1)";
 
-// The share of a picture's pixels that differ from its most frequent colour.
-double shareOffBackground(const QImage& picture)
+// A mark over a box of the view, above the page.
+const char* const kMarkScript =
+    "(function () { var d = document.createElement('div'); d.id = 'klMark';"
+    " d.style.cssText = 'position: fixed; left: %1px; top: %2px; width: %3px; height: %4px; background: #ff00ff;"
+    " z-index: 1000; pointer-events: none'; document.body.appendChild(d); return 1; })()";
+
+// The picture's most frequent colour: the ground the chart is drawn on.
+QRgb groundOf(const QImage& image)
 {
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     QHash<QRgb, qint64> counts;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             ++counts[image.pixel(x, y)];
-    qint64 most = 0;
-    for (const qint64 n : counts)
-        most = std::max(most, n);
-    const double all = std::max<qint64>(1, qint64(image.width()) * image.height());
-    return (all - most) / all;
+    QRgb ground = 0;
+    qint64 most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    return ground;
+}
+
+// The share of the pixels inside `area` that differ from `ground`.
+double shareOff(const QImage& image, QRect area, QRgb ground)
+{
+    area &= image.rect();
+    qint64 off = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            off += image.pixel(x, y) != ground;
+    return area.isEmpty() ? 0 : double(off) / (double(area.width()) * area.height());
 }
 
 } // namespace
@@ -823,10 +842,24 @@ public:
             const QPoint page(eval(QStringLiteral("window.scrollX")).toInt(), eval(QStringLiteral("window.scrollY")).toInt());
             return (w.current()->page->scrollPosition() - page).manhattanLength() <= 2;
         })) << where;
+        // The view as drawn: a mark laid over the root's card shows where the
+        // page has it; once the mark is gone again, the drawn view is the
+        // page's own and shows the chart, not an empty stretch of its ground.
         QWidget* browser = w.current()->page->widget();
-        double share = 0;
-        EXPECT_TRUE(pumpUntil([&] { return (share = shareOffBackground(browser->grab().toImage())) > 0.02; }))
-            << where << ": " << share << " of the view is not background";
+        const QRect card = s.card.toAlignedRect();
+        const auto grabbed = [browser] { return browser->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const QRgb mark = qRgb(255, 0, 255);
+        eval(QString::fromLatin1(kMarkScript).arg(card.x()).arg(card.y()).arg(card.width()).arg(card.height()));
+        double marked = 0;
+        EXPECT_TRUE(pumpUntil([&] { return (marked = 1 - shareOff(grabbed(), card, mark)) > 0.9; }))
+            << where << ": " << marked << " of the root's card marked in the drawn view";
+        eval(QStringLiteral("document.getElementById('klMark').remove()"));
+        double inView = 0;
+        EXPECT_TRUE(pumpUntil([&] {
+            const QImage shot = grabbed();
+            inView = shareOff(shot, shot.rect(), groundOf(shot));
+            return 1 - shareOff(shot, card, mark) < 0.01 && inView > 0.02;
+        })) << where << ": " << inView << " of the view drawn off the ground";
     }
     void setStored(const char* name, int value)
     {
