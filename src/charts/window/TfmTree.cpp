@@ -83,18 +83,6 @@ std::function<ChartPage*(QWidget*)>& pageFactory()
 
 constexpr int kHelpContext = 1034;
 
-// A chart page on a coloured or shaded ground centres its drawing as a flex
-// row: a drawing wider than the view then overflows on both sides, and its
-// left part lies where no scroll reaches, so that every scroll position shows
-// the chart shifted by half its overflow. The drawing is centred by its
-// margins instead, which give way when it is wider than the view.
-const char* const kSafeCentring =
-    "(function () { var b = document.body;"
-    " if (!b || getComputedStyle(b).justifyContent !== 'center' || document.getElementById('klSafeCentring')) return;"
-    " var s = document.createElement('style'); s.id = 'klSafeCentring';"
-    " s.textContent = 'body { justify-content: flex-start !important; } body > * { margin-left: auto; margin-right: auto; }';"
-    " document.head.appendChild(s); })()";
-
 // Scrolls a person's card (a card chart's card group, else the person's link:
 // the butterfly's card, the fan's sector) to the middle of the view; to (x, y)
 // when the page has none.
@@ -722,7 +710,6 @@ void TfmTree::onPageLoaded(ChartTab* t)
     const PageFitResult r = fitLoadedPage(t->data, in);
     if (r.scrollSet)
         scrollPos_ = QPoint(r.scrollX, r.scrollY);
-    t->page->run(QString::fromLatin1(kSafeCentring));
     for (const QString& call : r.calls)
         t->page->run(call);
     // The place is taken once the page has its final size and zoom: a first
