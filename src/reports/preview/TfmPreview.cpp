@@ -158,7 +158,9 @@ void showBlankPage(web::BrowserView* view)
                               [view, blank, watch](const QWebEngineLoadingInfo& info) {
                                   // The engine's own blank, when ours cannot be written, has an address of its own.
                                   if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus
-                                      || (!blank.isEmpty() && info.url() != blank))
+                                      || (!blank.isEmpty()
+                                          && QDir::cleanPath(info.url().toLocalFile())
+                                              != QDir::cleanPath(blank.toLocalFile())))
                                       return;
                                   view->setProperty(kBlankLoading, false);
                                   QObject::disconnect(*watch);
