@@ -536,6 +536,10 @@ TEST(SiteFtp, RefusalsAreAPlainWarningAndFreeTheButton)
         box->edFTPFolder->setText(QLatin1String(c.folder));
         ui::ScriptedDialogs dialogs;
         ui::setDialogProvider(&dialogs);
+        // A folder other than the root: first the question whether to empty it.
+        const bool asked = QLatin1String(c.folder) != QLatin1String("/");
+        if (asked)
+            dialogs.answer(ui::Button::No);
         dialogs.answer(ui::Button::Ok);
 
         bool report = false;
@@ -552,8 +556,8 @@ TEST(SiteFtp, RefusalsAreAPlainWarningAndFreeTheButton)
         EXPECT_TRUE(box->pbWWWupload->isVisibleTo(&page));
         box->wait();
         ASSERT_TRUE(test::pumpUntil([&] { return !box->running() && dialogs.pending() == 0; }, kl::test::kWaitMs));
-        ASSERT_EQ(dialogs.asked().size(), 1u);
-        const ui::ScriptedDialogs::Asked& told = dialogs.asked().front();
+        ASSERT_EQ(dialogs.asked().size(), asked ? 2u : 1u);
+        const ui::ScriptedDialogs::Asked& told = dialogs.asked().back();
         EXPECT_EQ(told.kind, QStringLiteral("message"));
         EXPECT_EQ(told.icon, ui::Icon::Warning);
         EXPECT_EQ(told.caption, GetUIString(sWarning));

@@ -561,6 +561,9 @@ TEST(SiteTabLanguage, OpensOnTheSettingsPageInEachLanguage)
     SiteWindow s;
     ASSERT_TRUE(s.tab);
     s.w->resize(1400, 900);
+    // On the screen, as the user has it.
+    s.w->show();
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->isVisible(); }));
     const struct {
         int locale;
         const char* name;
@@ -579,6 +582,15 @@ TEST(SiteTabLanguage, OpensOnTheSettingsPageInEachLanguage)
         EXPECT_EQ(s.tab->pages->currentIndex(), 0);
         EXPECT_TRUE(s.tab->bnSite[0]->isChecked());
         EXPECT_FALSE(s.tab->bnSite[1]->isChecked());
+        // The templates and chart templates of the language now: a site can be built.
+        EXPECT_EQ(s.tab->cbSiteTempl->count(), 1);
+        EXPECT_GE(s.tab->cbSiteTempl->currentIndex(), 0);
+        EXPECT_GT(s.tab->cbTempl->count(), 0);
+        // The page type's items are not cut.
+        const QFontMetrics fm(s.tab->cbTypeMainPage->font());
+        for (int i = 0; i < s.tab->cbTypeMainPage->count(); ++i)
+            EXPECT_GT(s.tab->cbTypeMainPage->width(), fm.horizontalAdvance(s.tab->cbTypeMainPage->itemText(i)) + 20)
+                << s.tab->cbTypeMainPage->itemText(i).toStdString();
         // The chart kinds under the chart menu's own names.
         auto* butterfly = s.w->findChild<QAction*>(QStringLiteral("bnGraphsPersonGroup2Item5"));
         auto* fan = s.w->findChild<QAction*>(QStringLiteral("bnGraphsPersonGroup5Item4"));

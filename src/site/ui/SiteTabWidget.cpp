@@ -258,6 +258,8 @@ void SiteTabWidget::buildSettingsPage(QWidget* page)
     hl->addWidget(caption(homeBox, "lblTypeMainPage"));
     cbTypeMainPage = new QComboBox(homeBox);
     cbTypeMainPage->setObjectName(QStringLiteral("cbTypeMainPage"));
+    // As wide as its longest item in every language.
+    cbTypeMainPage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     hl->addWidget(cbTypeMainPage);
     bnSetupMainPage = new QPushButton(homeBox);
     bnSetupMainPage->setObjectName(QStringLiteral("bnSetupMainPage"));
