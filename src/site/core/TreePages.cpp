@@ -2,6 +2,7 @@
 // drawn by the chart engine in site mode.
 #include "site/core/SiteBuild.h"
 #include "site/core/SiteButterfly.h"
+#include "site/core/SiteFiles.h"
 
 #include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartContext.h"
@@ -116,6 +117,7 @@ public:
                     continue;
                 body += line + kCrlf;
             }
+        body = forwardSlashLinks(body);
         const QString file = kind == 5
             ? b_.siteFolder + QStringLiteral("/tree/trees.html")
             : b_.copyModel(QStringLiteral("/tree/tree_t0_0.html"), QStringLiteral("/tree/tree_t%1_%2.html").arg(kind).arg(persId));
@@ -129,6 +131,7 @@ public:
         return true;
     }
 
+    // The kinds' names as the chart window's menu gives them.
     QString kindName(int kind) const
     {
         switch (kind) {
@@ -137,9 +140,9 @@ public:
         case 2:
             return b_.tx.sDownTree;
         case 3:
-            return b_.tx.sBaterfly;
+            return b_.tx.sBaterfly2;
         case 4:
-            return b_.tx.sPieChat;
+            return b_.tx.sPieChat2;
         default:
             return b_.tx.sGraph3;
         }
