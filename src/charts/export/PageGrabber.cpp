@@ -19,6 +19,8 @@ namespace kl::charts {
 namespace {
 
 constexpr int kTimeoutMs = 20000;
+// A large chart's tile on a busy machine.
+constexpr int kDrawTimeoutMs = 120000;
 
 int& tileSide()
 {
@@ -171,13 +173,21 @@ bool PageGrabber::grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, Q
     const QPoint actual = xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : at;
     QImage shot;
     web::BrowserView* view = view_.get();
+    // Each look copies the whole view: looks are spaced so that the browser
+    // has the time to draw.
+    QElapsedTimer sinceLook;
+    bool first = true;
     const bool drawn = waitUntil(
         [&] {
+            if (!first && sinceLook.elapsed() < 100)
+                return false;
+            first = false;
+            sinceLook.start();
             shot = view->grab().toImage();
             const int y = shot.height() - 1;
             return !shot.isNull() && y >= 0 && (shot.pixel(0, y) & 0xFFFFFF) == (sentinel & 0xFFFFFF);
         },
-        kTimeoutMs);
+        kDrawTimeoutMs);
     if (!drawn) {
         if (error)
             *error = QStringLiteral("The browser did not draw the chart.");
