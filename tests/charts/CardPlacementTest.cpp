@@ -116,19 +116,6 @@ public:
         }
         return all;
     }
-    // Gramps' example tree as the project; false when no GEDCOM file is named.
-    bool importExampleTree()
-    {
-        const QString ged = exampleTreeGedcom();
-        if (ged.isEmpty())
-            return false;
-        const gedcom::ImportOptions o = exampleTreeImport(ged, master.path(), binDir(), tempDir->path());
-        const gedcom::ImportResult imported = gedcom::runGedcomImport(o);
-        EXPECT_TRUE(imported.ok) << imported.error.toStdString();
-        TdmMain::connectTo(dm->ADOConnection, o.details.file);
-        chart.reset();
-        return imported.ok;
-    }
 
     // A small population that marries within itself: `couples` founder
     // couples, then for `generations` generations every child marries a

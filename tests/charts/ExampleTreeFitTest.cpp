@@ -26,17 +26,11 @@ public:
     // The example tree as the project of the chart context; false when it is not named.
     bool importExample()
     {
-        const QString ged = exampleTreeGedcom();
-        if (ged.isEmpty())
+        if (!importExampleTree())
             return false;
-        const gedcom::ImportOptions o = exampleTreeImport(ged, master.path(), binDir(), tempDir->path());
-        const gedcom::ImportResult imported = gedcom::runGedcomImport(o);
-        EXPECT_TRUE(imported.ok) << imported.error.toStdString();
-        TdmMain::connectTo(dm->ADOConnection, o.details.file);
-        ctx.project = &conn();
         ctx.siteMode = true; // the pages stay in memory
         tab.Scale = 100;
-        return imported.ok;
+        return true;
     }
     // The page at `path` as the browser draws it, into build/screenshots.
     void screenshot(const QString& path, const QSize& size, const QString& name)
