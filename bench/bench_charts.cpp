@@ -3,6 +3,8 @@
 // founder the benchmark prints:
 //   1. chart_full_tree_ms: a full-tree chart (kind 3) laid out, node data,
 //      photos and stock pictures loaded, the page written (bar 1000 ms);
+//      fulltree_width_ratio: that chart's drawing width over the width its
+//      cards cover together (bar 1.7);
 //   2. chart_relayout_ms: a template switch that only moves the cards, and
 //      the page written again (bar 500 ms);
 //   3. chart_cyclic_ms: the same chart after the founder was made his
@@ -22,6 +24,10 @@
 // parents known by chance, now and then one person twice) are appended:
 //   8. butterfly_irregular_ms: the slowest butterfly, built, laid out and
 //      written, of the 20 persons with the deepest ancestries (bar 1000 ms).
+// A complete pedigree of six generations whose persons carry long names and
+// dates to the day is appended:
+//   9. fan_ms: its six-ring fan built, every text fitted to its sector or the
+//      centre, and the page written; the median of five (bar 150 ms).
 // Usage: bench_charts [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchStart.h"
@@ -30,6 +36,7 @@
 #include "BenchCharts.h"
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/RowPacking.h"
 #include "charts/engine/TemplateRow.h"
 #include "charts/engine/butterfly/ButterflyChart.h"
 #include "charts/engine/fan/FanChart.h"
@@ -45,6 +52,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -157,6 +165,64 @@ std::vector<std::pair<int, int>> appendIrregularAncestries(db::Connection& conn,
     return depths;
 }
 
+// fan_ms: a fan whose every text must be made smaller or shortened to fit.
+void measureSixRingFan(db::Connection& conn, db::Connection& master, DateCache& dates, const QString& folder,
+                       bench::Figures& figures)
+{
+    const std::vector<int> line = appendPedigree(conn, 6);
+    {
+        db::Transaction tx(conn);
+        for (size_t k = 0; k < line.size(); ++k) {
+            const int year = 1990 - 25 * static_cast<int>(std::log2(static_cast<double>(k + 1)));
+            conn.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, DATE_STR) VALUES (?, 1, ?)"),
+                      {{{}, static_cast<int>(k % 2)}, {{}, QStringLiteral("%1.%2.%3").arg(10 + k % 18).arg(10 + k % 3).arg(year + 70)}});
+            conn.exec(QStringLiteral("UPDATE PERS SET SURN = ?, GIVN = ?, MIDN = ?, MAR_SURN = ?, DEAD_DATE_ID = ? "
+                                     "WHERE PERS_ID = ?"),
+                      {{{}, QStringLiteral("Konstantinopolsky-Vyshnegradsky%1").arg(k)},
+                       {{}, QStringLiteral("Maximilian-Alexander")},
+                       {{}, QStringLiteral("Konstantinovich")},
+                       {{}, k % 2 ? QStringLiteral("Zhigulevskaya-Yaroslavtseva") : QString()},
+                       {{}, conn.lastInsertId()}, {{}, line[k]}});
+        }
+        tx.commit();
+    }
+    TTabData tab;
+    tab.TreeType = 4;
+    tab.PersID = line.front();
+    tab.Scale = 100;
+    tab.Folder = folder;
+    ChartContext ctx;
+    ctx.project = &conn;
+    ctx.master = &master;
+    ctx.tab = &tab;
+    ctx.dates = &dates;
+    FanChart fan(ctx);
+    fan.TitleLines = {QStringLiteral("Fan")};
+    std::vector<double> times;
+    QElapsedTimer t;
+    for (int run = 0; run < 5; ++run) {
+        t.start();
+        fan.BuildFanChart();
+        fan.RenderFanChart(1);
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    figures.add("fan_ms", times[times.size() / 2], 150);
+    figures.note("fan_ms_sectors", static_cast<double>(fan.dxMemData.size()));
+}
+
+// The full tree's drawing against the width its cards cover together: a
+// chart of long empty stretches between its cards cannot be read or printed.
+void fullTreeWidthFigure(PedigreeChart& chart, bench::Figures& figures)
+{
+    std::vector<CardSpan> spans;
+    for (const PersNode& n : chart.tables().dxPers)
+        spans.push_back({n.X2, chart.context().templ.CARD_WIDTH});
+    const long long covered = coveredWidth(spans);
+    const int width = chart.context().tab->CanvasWidth;
+    figures.add("fulltree_width_ratio", covered > 0 ? double(width) / double(covered) : 0.0, 1.7);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,6 +258,7 @@ int main(int argc, char** argv)
     figures.add("chart_full_tree_ms", t.nsecsElapsed() / 1e6, 1000);
     const size_t cards = chart.tables().dxPers.size();
     figures.note("cards", static_cast<double>(cards));
+    fullTreeWidthFigure(chart, figures);
 
     t.restart();
     chart.BuildPedigree(77, founder, false);
@@ -326,5 +393,7 @@ int main(int argc, char** argv)
     }
     figures.add("butterfly_irregular_ms", slowest, 1000);
     figures.note("butterfly_irregular_cards", static_cast<double>(mostCards));
+
+    measureSixRingFan(conn, master, dates, dir.filePath(QStringLiteral("tab6")), figures);
     return figures.exitCode();
 }

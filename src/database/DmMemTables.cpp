@@ -124,6 +124,8 @@ DmMemTables::DmMemTables()
             {"DESCRIPTION", T, 255, nullptr},
             {"LANGUAGE", T, 10, nullptr}});
 
+    // Notes of received rows are held whole: cut here, what a client wrote
+    // past the cut, or sent back of a longer note, would be lost.
     define(dxPersMob, "dxPersMob",
            {{"PERSON_ID", I, 0, nullptr},
             {"EXTERNAL_ID", I, 0, nullptr},
@@ -134,7 +136,7 @@ DmMemTables::DmMemTables()
             {"MAR_NAME", T, 100, nullptr},
             {"IS_LIFE", B, 0, nullptr},
             {"FAVORITE", B, 0, nullptr},
-            {"DESCRIPTION", T, 255, nullptr},
+            {"DESCRIPTION", M, 0, nullptr},
             {"BIRTH_DATE_ID", I, 0, nullptr},
             {"BIRTH_PLACE_ID", I, 0, nullptr},
             {"DEATH_DATE_ID", I, 0, nullptr},
@@ -149,7 +151,7 @@ DmMemTables::DmMemTables()
             {"TYPE_ID", I, 0, nullptr},
             {"IS_RAZVOD", B, 0, nullptr},
             {"RESN", T, 10, nullptr},
-            {"DESCRIPTION", T, 255, nullptr},
+            {"DESCRIPTION", M, 0, nullptr},
             {"FAMILY_ID_S", I, 0, nullptr}});
 
     define(dxChildMob, "dxChildMob",
@@ -159,7 +161,7 @@ DmMemTables::DmMemTables()
             {"PERSON_ID", I, 0, nullptr},
             {"TYPE1_ID", I, 0, nullptr},
             {"TYPE2_ID", I, 0, nullptr},
-            {"DESCRIPTION", T, 255, nullptr}});
+            {"DESCRIPTION", M, 0, nullptr}});
 
     define(dxDatesMob, "dxDatesMob",
            {{"DATE_ID", I, 0, nullptr},

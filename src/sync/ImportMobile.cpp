@@ -35,14 +35,15 @@ QVariant nullIfEmpty(const QVariant& v)
 }
 
 // A received text of a row the desktop sent: the wire loses line breaks and
-// the receive table cuts long texts, so a value that comes back as it was
-// sent is the desktop's own value, kept whole; a value the client changed is
-// taken. `field` names the receive table's column (its size is the cut).
+// swaps "|" and "#" for look-alikes, and a client keeps only the start of a
+// long note, so the desktop's value is merged with what came back rather
+// than replaced by it. A name field's width is what a client keeps of it.
 QString keptOrReceived(const db::MemTable& t, int row, const char* field, const QString& desktop)
 {
     const int col = t.fieldIndex(QLatin1String(field));
-    const QString received = t.valueAt(row, col).toString();
-    return sentUnchanged(received, desktop, t.fieldDef(col).size) ? desktop : received;
+    const db::FieldDef& def = t.fieldDef(col);
+    const int clientChars = def.type == db::FieldType::Memo ? kClientTextChars : def.size;
+    return mergeReceivedText(t.valueAt(row, col).toString(), desktop, clientChars);
 }
 
 struct NameTemplate {
@@ -360,7 +361,7 @@ private:
             // Child links go out without their notes: an empty one coming back
             // leaves the desktop's own.
             QString notes = val(cm, r, "DESCRIPTION").toString();
-            if (keep && sentUnchanged(notes, QString(), 0))
+            if (keep && notes.trimmed().isEmpty())
                 notes = storedText("CHILD", "NOTES", "CHILD_ID", ext.toInt());
             db::Params p{{{}, MapMobileFamilyId(val(cm, r, "FAMILY_ID"))},
                          {{}, MapMobilePersonId(val(cm, r, "PERSON_ID"))},

@@ -7,12 +7,18 @@
 #include <QStringDecoder>
 
 #include <limits>
+#include <vector>
 
 namespace kl::sync {
 
 namespace {
 
 const QChar kQuote = QLatin1Char('"');
+
+// An unfinished line longer than this is given room for the longest line at once.
+constexpr qsizetype kReserveFromBytes = 1 << 20;
+// Room past the cap for the piece that brings the line feed.
+constexpr qsizetype kReserveSlack = 1 << 20;
 
 bool isFieldSeparator(QChar c)
 {
@@ -67,6 +73,14 @@ bool LineFramer::append(const QByteArray& bytes, qsizetype limit)
         scan_ -= start_;
         start_ = 0;
     }
+    // A long line gets room for the longest one allowed at once: grown step
+    // by step, the buffer would be copied whole at each step on the window's
+    // thread (hundreds of milliseconds for a project's persons). The room is
+    // only address space until the bytes arrive.
+    const qsizetype unfinished = buffer_.size() - start_ + bytes.size();
+    if (unfinished > kReserveFromBytes && buffer_.capacity() < buffer_.size() + bytes.size()
+        && buffer_.capacity() < start_ + limit + kReserveSlack)
+        buffer_.reserve(start_ + limit + kReserveSlack);
     buffer_.append(bytes);
     // Only the unfinished line counts against the cap; whole lines waiting to
     // be taken do not.
@@ -305,12 +319,97 @@ QString outText(const QString& text)
     return s;
 }
 
-bool sentUnchanged(const QString& received, const QString& desktop, int size)
+namespace {
+
+// outText(desktop) with, for each of its characters, where it stands in
+// `desktop` (one more entry: the desktop text's length).
+struct SentText {
+    QString text;
+    std::vector<qsizetype> from;
+};
+
+SentText sentWithOrigins(const QString& desktop)
 {
-    QString sent = outText(desktop);
-    if (size > 0)
-        sent.truncate(size);
-    return received == sent || received.trimmed() == sent.trimmed();
+    SentText s;
+    s.text.reserve(desktop.size());
+    s.from.reserve(size_t(desktop.size()) + 1);
+    for (qsizetype i = 0; i < desktop.size(); ++i) {
+        const QChar c = desktop[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            continue;
+        s.text += c == QLatin1Char('|') ? QChar(0x00A6) : c == QLatin1Char('#') ? QChar(0xFF03) : c;
+        s.from.push_back(i);
+    }
+    s.from.push_back(desktop.size());
+    return s;
+}
+
+// The common start and end of what a client held and what it sent back, and
+// how many characters differ between them.
+struct TextEdit {
+    qsizetype prefix = 0;
+    qsizetype suffix = 0;
+    qsizetype cost = 0;
+};
+
+TextEdit textEdit(QStringView held, QStringView got)
+{
+    TextEdit e;
+    const qsizetype m = std::min(held.size(), got.size());
+    while (e.prefix < m && held[e.prefix] == got[e.prefix])
+        ++e.prefix;
+    while (e.suffix < m - e.prefix && held[held.size() - 1 - e.suffix] == got[got.size() - 1 - e.suffix])
+        ++e.suffix;
+    e.cost = (held.size() - e.prefix - e.suffix) + (got.size() - e.prefix - e.suffix);
+    return e;
+}
+
+} // namespace
+
+QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars)
+{
+    const SentText sent = sentWithOrigins(desktop);
+    qsizetype held = sent.text.size();
+    TextEdit e = textEdit(sent.text, received);
+    if (clientChars > 0 && held > clientChars) {
+        // On a tie the cut wins: then nothing the client may not have held is
+        // taken for deleted.
+        const TextEdit cut = textEdit(QStringView(sent.text).first(clientChars), received);
+        if (cut.cost <= e.cost) {
+            e = cut;
+            held = clientChars;
+        }
+    }
+    if (e.cost == 0 || received.trimmed() == QStringView(sent.text).first(held).trimmed())
+        return desktop;
+    // Sent characters [0, p) and [j, held) came back; the line breaks the wire
+    // dropped between two kept characters stay with them, and so do those at
+    // either edge of the part the client changed.
+    qsizetype p = e.prefix;
+    qsizetype j = held - e.suffix;
+    if (p + e.suffix == received.size()) {
+        // Only deleted: where the text repeats, the same deletion may stand
+        // further left (dropping "Entry 20" from "Entry 20 Entry 21" reads
+        // alike as dropping "20 Entry 2"); the place whose edges fall on
+        // line breaks is taken, so that the breaks stay where they were.
+        const auto breakBefore = [&](qsizetype i) {
+            return i == 0 || sent.from[size_t(i)] != sent.from[size_t(i) - 1] + 1;
+        };
+        const auto score = [&](qsizetype k) { return int(breakBefore(p - k)) + int(breakBefore(j - k)); };
+        int best = score(0);
+        qsizetype shift = 0;
+        for (qsizetype k = 1; k <= p && sent.text[p - k] == sent.text[j - k] && best < 2; ++k)
+            if (score(k) > best) {
+                best = score(k);
+                shift = k;
+            }
+        p -= shift;
+        j -= shift;
+    }
+    const qsizetype headEnd = sent.from[size_t(p)];
+    const qsizetype tailStart = j > p ? sent.from[size_t(j) - 1] + 1 : sent.from[size_t(j)];
+    return desktop.left(headEnd) + QStringView(received).sliced(e.prefix, received.size() - e.prefix - e.suffix)
+         + QStringView(desktop).sliced(tailStart);
 }
 
 QString outBool(bool value)

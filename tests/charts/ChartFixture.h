@@ -3,7 +3,9 @@
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/TemplateRow.h"
+#include "database/TdmMain.h"
 #include "support/DmTestProject.h"
+#include "support/ExampleTree.h"
 
 #include "platform/db/Connection.h"
 
@@ -39,6 +41,22 @@ public:
         chart.reset();
         master.close();
         DmTestProject::TearDown();
+    }
+
+    // Gramps' example tree imported as the project of the chart context;
+    // false when no GEDCOM file is named.
+    bool importExampleTree()
+    {
+        const QString ged = exampleTreeGedcom();
+        if (ged.isEmpty())
+            return false;
+        const gedcom::ImportOptions o = exampleTreeImport(ged, master.path(), binDir(), tempDir->path());
+        const gedcom::ImportResult imported = gedcom::runGedcomImport(o);
+        EXPECT_TRUE(imported.ok) << imported.error.toStdString();
+        TdmMain::connectTo(dm->ADOConnection, o.details.file);
+        ctx.project = &conn();
+        chart.reset();
+        return imported.ok;
     }
 
     // A person by name; `year` 0 leaves the birth date out.

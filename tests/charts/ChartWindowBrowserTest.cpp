@@ -7,6 +7,7 @@
 #include "charts/export/PageGrabber.h"
 #include "charts/export/PrintGrid.h"
 #include "charts/export/TfmPrintPreview.h"
+#include "charts/templates/TemplateStore.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/TfmTree.h"
 #include "platform/ui/Ribbon.h"
@@ -744,6 +745,235 @@ TEST_F(ChartWindowBrowserTest, FoldedChartExportsDrawEveryCard)
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     texts[0] = static_cast<int>(drawings[0].count("<text "));
     EXPECT_EQ(texts[1], texts[0]);
+}
+
+
+namespace {
+
+// A person's card as the page shows it: the card group of a card chart, else
+// the person's link (the butterfly's card, the fan's sector).
+const char* const kRootBoxScript =
+    "(function (id) {"
+    " var e = document.getElementById('N' + id);"
+    " if (!e) { var links = document.getElementsByTagName('a');"
+    "  for (var i = 0; i < links.length && !e; ++i)"
+    "   if ((links[i].getAttribute('xlink:href') || links[i].getAttribute('href')) === 'PERS_' + id) e = links[i]; }"
+    " if (!e) return [];"
+    " var r = e.getBoundingClientRect(), d = document.documentElement;"
+    " return [r.left, r.top, r.width, r.height, d.clientWidth, d.clientHeight]; })(%1)";
+
+// A mark over a box of the view, above the page.
+const char* const kMarkScript =
+    "(function () { var d = document.createElement('div'); d.id = 'klMark';"
+    " d.style.cssText = 'position: fixed; left: %1px; top: %2px; width: %3px; height: %4px; background: #ff00ff;"
+    " z-index: 1000; pointer-events: none'; document.body.appendChild(d); return 1; })()";
+
+// The picture's most frequent colour: the ground the chart is drawn on.
+QRgb groundOf(const QImage& image)
+{
+    QHash<QRgb, qint64> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb ground = 0;
+    qint64 most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    return ground;
+}
+
+// The share of the pixels inside `area` that differ from `ground`.
+double shareOff(const QImage& image, QRect area, QRgb ground)
+{
+    area &= image.rect();
+    qint64 off = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            off += image.pixel(x, y) != ground;
+    return area.isEmpty() ? 0 : double(off) / (double(area.width()) * area.height());
+}
+
+} // namespace
+
+class ChartWindowRootTest : public ChartWindowBrowserTest {
+public:
+    // The root's card in the view: its box, and the view's visible size.
+    struct Seen {
+        QRectF card;
+        QSizeF view;
+        bool inside() const
+        {
+            return !card.isEmpty() && card.left() >= -1 && card.top() >= -1 && card.right() <= view.width() + 1
+                && card.bottom() <= view.height() + 1;
+        }
+        std::string text() const
+        {
+            return QStringLiteral("card %1,%2 %3x%4 in a view of %5x%6")
+                .arg(card.x()).arg(card.y()).arg(card.width()).arg(card.height()).arg(view.width()).arg(view.height())
+                .toStdString();
+        }
+    };
+    Seen seen(int persId)
+    {
+        const QVariantList v = eval(QString::fromLatin1(kRootBoxScript).arg(persId)).toList();
+        if (v.size() != 6)
+            return {};
+        return {QRectF(v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()),
+                QSizeF(v[4].toDouble(), v[5].toDouble())};
+    }
+    // The root's whole card is in the view and the view shows the chart, not
+    // an empty stretch of its background.
+    void expectRootShown(int root, const std::string& where)
+    {
+        TfmTree& w = *window;
+        // The last page asked for has loaded and been placed.
+        ASSERT_TRUE(pumpUntil([&] {
+            const ChartTab* t = w.current();
+            return t->pageLoaded && t->placedSerial == t->loadSerial;
+        })) << where;
+        Seen s;
+        const bool inside = pumpUntil([&] { return (s = seen(root)).inside(); });
+        EXPECT_TRUE(inside) << where << ": " << s.text();
+        // The window knows where the page stands, as it does by the time a user clicks.
+        EXPECT_TRUE(pumpUntil([&] {
+            const QPoint page(eval(QStringLiteral("window.scrollX")).toInt(), eval(QStringLiteral("window.scrollY")).toInt());
+            return (w.current()->page->scrollPosition() - page).manhattanLength() <= 2;
+        })) << where;
+        // The view as drawn: a mark laid over the root's card shows where the
+        // page has it; once the mark is gone again, the drawn view is the
+        // page's own and shows the chart, not an empty stretch of its ground.
+        QWidget* browser = w.current()->page->widget();
+        const QRect card = s.card.toAlignedRect();
+        const auto grabbed = [browser] { return browser->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const QRgb mark = qRgb(255, 0, 255);
+        eval(QString::fromLatin1(kMarkScript).arg(card.x()).arg(card.y()).arg(card.width()).arg(card.height()));
+        double marked = 0;
+        EXPECT_TRUE(pumpUntil([&] { return (marked = 1 - shareOff(grabbed(), card, mark)) > 0.9; }))
+            << where << ": " << marked << " of the root's card marked in the drawn view";
+        eval(QStringLiteral("document.getElementById('klMark').remove()"));
+        double inView = 0;
+        EXPECT_TRUE(pumpUntil([&] {
+            const QImage shot = grabbed();
+            inView = shareOff(shot, shot.rect(), groundOf(shot));
+            return 1 - shareOff(shot, card, mark) < 0.01 && inView > 0.02;
+        })) << where << ": " << inView << " of the view drawn off the ground";
+    }
+    void setStored(const char* name, int value)
+    {
+        Registry reg;
+        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), true);
+        reg.writeInteger(QString::fromLatin1(name), value);
+        reg.sync();
+    }
+    // The window as the main window opens it: the chart built, then the
+    // window shown at its size.
+    TfmTree& openAt(int root, int kind)
+    {
+        window = std::make_unique<TfmTree>();
+        EXPECT_TRUE(window->start(root, kind));
+        window->resize(1100, 760);
+        window->show();
+        return *window;
+    }
+    // A root in the middle of its chart: five generations above it, two below.
+    int familyAroundRoot()
+    {
+        const int root = pedigree(5);
+        const int wife = named(QStringLiteral("Wife"), "F", QStringLiteral("Orlova"), QStringLiteral("Anna"), {},
+                               QStringLiteral("1952"));
+        const int f = family(root, wife);
+        for (int i = 0; i < 3; ++i) {
+            const int child = named(QStringLiteral("C%1").arg(i), i % 2 ? "F" : "M", QStringLiteral("Orlov"),
+                                    QStringLiteral("Child%1").arg(i), {}, QString::number(1975 + i));
+            addChild(f, child);
+            const int partner = named(QStringLiteral("CP%1").arg(i), i % 2 ? "M" : "F", QStringLiteral("Belov"),
+                                      QStringLiteral("Partner%1").arg(i), {}, QString::number(1974 + i));
+            const int cf = i % 2 ? family(partner, child) : family(child, partner);
+            for (int j = 0; j < 2; ++j)
+                addChild(cf, named(QStringLiteral("G%1_%2").arg(i).arg(j), "M", QStringLiteral("Orlov"),
+                                   QStringLiteral("Grand%1").arg(j), {}, QString::number(2000 + j)));
+        }
+        return root;
+    }
+    int userTemplate(bool fan, int from)
+    {
+        TemplateSave s;
+        s.insert = true;
+        s.fan = fan;
+        s.name = fan ? QStringLiteral("My fan") : QStringLiteral("My cards");
+        s.values = fan ? TemplateRow::loadFan(master, from) : TemplateRow::load(master, from);
+        if (!fan) {
+            // Larger cards on a coloured ground, as a user's own template may have.
+            s.values.CARD_WIDTH = 190;
+            s.values.CARD_HEIGHT = 120;
+            s.values.BGR_TYPE = 1;
+            s.values.BGR_TYPE1_COLOR = 0xE0F0FF;
+        }
+        s.cardFields = loadCardFields(master);
+        return saveTemplate(master, &conn(), QDir(tempDir->path()).filePath(QStringLiteral("BGR")), s).templId;
+    }
+};
+
+// Every template opens a card chart at its root person, in every kind, on
+// opening (also with the template stored from an earlier run), after a kind
+// switch and after a template switch (build/screenshots/chart-window-root-*.png).
+TEST_F(ChartWindowRootTest, EveryTemplateOpensAtTheRootInEveryKind)
+{
+    const int root = familyAroundRoot();
+    const int mine = userTemplate(false, 77);
+    struct Card {
+        int templId;
+        const char* shot;
+    };
+    const Card templates[] = {{76, "chart-window-root-portrait.png"}, {77, "chart-window-root-landscape.png"},
+                              {78, "chart-window-root-classic.png"}, {mine, "chart-window-root-user.png"}};
+    for (const Card& c : templates) {
+        setStored("TemplID", c.templId);
+        TfmTree& w = openAt(root, 0);
+        const std::string name = "template " + std::to_string(c.templId);
+        expectRootShown(root, name + ", opened in kind 0");
+        for (const int kind : {1, 2, 3, 5}) {
+            w.changeKind(kind);
+            ASSERT_EQ(w.current()->data.TreeType, kind);
+            expectRootShown(root, name + ", switched to kind " + std::to_string(kind));
+        }
+        w.changeKind(0);
+        expectRootShown(root, name + ", back to kind 0");
+        EXPECT_TRUE(w.grab().save(screenshotPath(c.shot)));
+        for (const Card& other : templates) {
+            if (other.templId == c.templId)
+                continue;
+            w.giTemplClick(other.templId);
+            ASSERT_EQ(w.current()->data.TemplID, other.templId);
+            expectRootShown(root, name + ", then template " + std::to_string(other.templId) + " in kind 0");
+        }
+        w.close();
+        window.reset();
+    }
+}
+
+// The fan opens at its centre, the root, with each of its templates.
+TEST_F(ChartWindowRootTest, EveryFanTemplateOpensAtTheRoot)
+{
+    const int root = familyAroundRoot();
+    const int mine = userTemplate(true, 1);
+    for (const int templId : {1, 76, mine}) {
+        setStored("TemplID_T4", templId);
+        TfmTree& w = openAt(root, 4);
+        const std::string name = "fan template " + std::to_string(templId);
+        expectRootShown(root, name + ", opened");
+        if (templId == mine) {
+            EXPECT_TRUE(w.grab().save(screenshotPath("chart-window-root-fan.png")));
+        }
+        w.giTemplClick(templId == 1 ? 76 : 1);
+        ASSERT_NE(w.current()->data.TemplID, templId);
+        expectRootShown(root, name + ", then another template");
+        w.close();
+        window.reset();
+    }
 }
 
 } // namespace kl::test

@@ -7,6 +7,7 @@
 #include "charts/templates/TemplateStore.h"
 #include "charts/templates/TfmBackSetup.h"
 #include "charts/templates/TfmTreeSetup.h"
+#include "charts/templates/TfmTempl.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/DragStore.h"
 #include "charts/window/TfmScale.h"
@@ -20,6 +21,7 @@
 #include "editors/EditorServices.h"
 #include "support/CaptionWalk.h"
 #include "platform/db/MemTable.h"
+#include "platform/db/Statement.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
@@ -229,12 +231,14 @@ TEST_F(ChartWindowTest, PageLinksAndFit)
     EXPECT_EQ(p->files.size(), filesBefore) << "a link neither navigates nor rebuilds";
     editorServices().locatePerson = keep;
 
-    // The first load centres a chart narrower than the browser and scrolls to the root.
+    // The first load centres a chart narrower than the browser and then, at
+    // its final size, scrolls to the root's card.
     p->size = QSize(4000, 3000);
     p->calls.clear();
     p->finishLoad();
     ASSERT_FALSE(p->calls.isEmpty());
-    EXPECT_TRUE(p->calls[0].startsWith(QStringLiteral("window.scrollTo(")));
+    EXPECT_TRUE(p->calls.last().contains(QStringLiteral("'N' + id")));
+    EXPECT_TRUE(p->calls.last().contains(QStringLiteral("(%1, ").arg(ids.value(QStringLiteral("R")))));
     EXPECT_TRUE(std::any_of(p->calls.begin(), p->calls.end(),
                             [](const QString& c) { return c.startsWith(QStringLiteral("setNewArea(3980, ")); }));
     EXPECT_FALSE(std::any_of(p->calls.begin(), p->calls.end(),
@@ -1134,7 +1138,7 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     EXPECT_EQ(w.ribbon->group(QStringLiteral("grTemplate"))->caption(), QStringLiteral("Template: Mine"));
     p->calls.clear();
     p->finishLoad();
-    EXPECT_EQ(p->calls.value(0), QStringLiteral("window.scrollTo(321, 654)")) << "where the user was";
+    EXPECT_EQ(p->calls.last(), QStringLiteral("window.scrollTo(321, 654)")) << "where the user was";
     w.close();
     Registry reg;
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), false);
@@ -1283,19 +1287,19 @@ TEST_F(ChartWindowTest, GalleryRedrawKeepsTheScrollPosition)
     TfmTree& w = open("R", 3);
     RecordingPage* p = page();
     p->finishLoad();
-    ASSERT_TRUE(p->calls.value(0).startsWith(QStringLiteral("window.scrollTo(")));
-    const QString onRoot = p->calls.value(0);
+    ASSERT_TRUE(p->calls.last().contains(QStringLiteral("'N' + id")));
+    const QString onRoot = p->calls.last();
     p->scroll = QPoint(40, 1230);
     w.giTemplClick(77);
     p->calls.clear();
     p->finishLoad();
-    EXPECT_EQ(p->calls.value(0), QStringLiteral("window.scrollTo(40, 1230)"));
+    EXPECT_EQ(p->calls.last(), QStringLiteral("window.scrollTo(40, 1230)"));
     EXPECT_EQ(w.current()->data.TemplID, 77);
     // A new tab starts on its root again.
     w.SelectedPersID = ids.value(QStringLiteral("R"));
     w.bnTree1Click(3);
     page()->finishLoad();
-    EXPECT_EQ(page()->calls.value(0), onRoot);
+    EXPECT_EQ(page()->calls.last(), onRoot);
 }
 
 // Without the browser engine's helper program every window that shows pages
@@ -1382,6 +1386,77 @@ TEST_F(ChartWindowTest, TheTemplateNameNeverResizesTheRibbon)
     settle();
     EXPECT_EQ(w.ribbon->height(), band);
     EXPECT_EQ(caption->text(), group->caption());
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// The template manager opens on the tab of every kind and lists that kind's
+// templates: the fan's from their own table, which has no order column.
+TEST_F(ChartWindowTest, TemplateManagerOpensOnEveryKind)
+{
+    TemplateSave s;
+    s.insert = true;
+    s.fan = true;
+    s.name = QStringLiteral("My fan");
+    s.values = TemplateRow::loadFan(master, 1);
+    s.cardFields = loadCardFields(master);
+    saveTemplate(master, &conn(), QDir(tempDir->path()).filePath(QStringLiteral("BGR")), s);
+    ui::ScriptedModals modals;
+    for (int kind = 0; kind <= 5; ++kind) {
+        TfmTree& w = open("R", kind);
+        const QString table = kind == 4 ? QStringLiteral("TEMPL_C") : QStringLiteral("TEMPL");
+        std::vector<int> expected;
+        db::Statement ids(master, QStringLiteral("SELECT TEMPL_ID FROM %1").arg(table));
+        while (ids.step())
+            expected.push_back(static_cast<int>(ids.int64(0)));
+        int listed = -1;
+        modals.push([&](QDialog& d) {
+            auto* manager = qobject_cast<TfmTempl*>(&d);
+            EXPECT_TRUE(manager) << "kind " << kind << ": " << d.objectName().toStdString();
+            if (!manager)
+                return int(QDialog::Rejected);
+            listed = 0;
+            for (int g = 0; g < manager->grdTempl->topLevelItemCount(); ++g)
+                listed += manager->grdTempl->topLevelItem(g)->childCount();
+            for (const int id : expected)
+                EXPECT_TRUE(manager->selectTemplate(id)) << "kind " << kind << ", template " << id;
+            return int(QDialog::Rejected);
+        });
+        w.bnTemplManageClick();
+        EXPECT_EQ(modals.shown(), kind + 1) << "kind " << kind;
+        EXPECT_EQ(listed, static_cast<int>(expected.size())) << "kind " << kind;
+        w.close();
+        window.reset();
+    }
+}
+
+// The chart window is a window of its own, named after its chart and with the
+// chart's icon, and modal for the whole program: minimised, it is found in the
+// task bar.
+TEST_F(ChartWindowTest, WindowOfItsOwnNamedAfterItsChart)
+{
+    ui::ScriptedModals modals;
+    modals.push([&](QDialog& d) {
+        auto& w = static_cast<TfmTree&>(d);
+        EXPECT_TRUE(w.isWindow());
+        EXPECT_EQ(w.windowType(), Qt::Window);
+        EXPECT_FALSE(w.parentWidget());
+        EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_EQ(w.windowModality(), Qt::ApplicationModal);
+        EXPECT_FALSE(w.windowIcon().isNull());
+        const QString chart = w.tcTree->tabText(0);
+        EXPECT_TRUE(chart.contains(GetUIString(LocRes::sGraph3))) << chart.toStdString();
+        EXPECT_EQ(w.windowTitle(), chart + QStringLiteral(" - ") + GetUIString(LocRes::sViewTree));
+        // Another kind renames it.
+        w.changeKind(5);
+        EXPECT_TRUE(w.windowTitle().startsWith(w.tcTree->tabText(0))) << w.windowTitle().toStdString();
+        EXPECT_TRUE(w.windowTitle().contains(GetUIString(LocRes::sBaterfly2))) << w.windowTitle().toStdString();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(ShowTree(ids.value(QStringLiteral("R")), 3));
+    EXPECT_EQ(modals.shown(), 1);
 }
 
 } // namespace kl::test

@@ -396,8 +396,9 @@ TEST_F(FanTest, BadDataEndsAndStaysText)
     const int h = named(QStringLiteral("H"), "M", QStringLiteral("<b>\"A & B\"</b>"), QStringLiteral("X & Y"),
                         QStringLiteral("</text><script>alert(1)</script>"));
     parents(h, named(QStringLiteral("HF"), "M", QStringLiteral("<i>"), QStringLiteral("&amp;"), QString()), 0);
+    // A centre wide enough to hold the hostile names whole.
     setTemplate(QStringLiteral("CARD_FONT_NAME = 'Arial;}</style><script>', TITLE_FONT_NAME = 'Times New Roman', "
-                               "SHOW_TITLE = 1"));
+                               "SHOW_TITLE = 1, WIDTH_1 = 150"));
     const QString picture = tempDir->path() + QStringLiteral("/a b'.png");
     QFile(picture).open(QIODevice::WriteOnly);
     tab.Back.Enabled = true;

@@ -502,6 +502,13 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
     manager.show();
     pumpFor(200);
     saveShot(&manager, "chart-template-manager.png");
+    // The fan's own templates.
+    TemplateManagerHost fh;
+    fh.kind = 4;
+    TfmTempl fanManager(fh);
+    fanManager.show();
+    pumpFor(200);
+    saveShot(&fanManager, "chart-template-manager-fan.png");
 
     struct Shot {
         int kind;

@@ -103,7 +103,8 @@ TEST(ChartToolkit, PageHeadPieces)
     EXPECT_EQ(BackgroundPictureRef(QStringLiteral("/pics/a b'.png")), QStringLiteral("images/a%20b%27.png"));
     EXPECT_EQ(BackgroundPictureRef(QStringLiteral("/pics/(1);x.jpg")), QStringLiteral("images/%281%29%3Bx.jpg"));
     EXPECT_EQ(BackgroundRules(true, true, true, QStringLiteral("images/p.png"), 0, 0).join(QString()),
-              QStringLiteral(" body {  background-image: url(images/p.png); display: flex; justify-content: center;  } "));
+              QStringLiteral(" body {  background-image: url(images/p.png); display: flex;  }  body > * { margin-left: auto; "
+                             "margin-right: auto; } "));
     EXPECT_TRUE(BackgroundRules(true, false, true, QStringLiteral("x"), 1, 0).isEmpty()) << "a missing picture";
     EXPECT_EQ(BackgroundRules(false, false, true, QString(), 1, 0x0000FF).at(1), QStringLiteral("  background-color: #FF0000; "));
 

@@ -216,24 +216,40 @@ TEST_F(EventRecords, DateOrderEqualsTheOrderOfTheCachedDates)
         t.commit();
     }
     const std::optional<std::vector<int>> filters[] = {std::nullopt, std::vector<int>{67}};
-    for (const std::optional<std::vector<int>>& types : filters) {
-        std::vector<int> keys;
-        std::vector<QVariant> dates;
-        db::Statement st(conn(), QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.DATE_ID FROM PERS_EVEN PE JOIN EVEN_TYPE ET ON "
-                                                "ET.EVEN_TYPE_ID = PE.EVEN_TYPE_ID")
-                                     + (types ? QStringLiteral(" WHERE PE.EVEN_TYPE_ID = 67") : QString())
-                                     + QStringLiteral(" ORDER BY PE.PERS_EVEN_ID"));
-        while (st.step()) {
-            keys.push_back(static_cast<int>(st.int64(0)));
-            dates.push_back(st.value(1));
+    const auto check = [&](const char* how) {
+        for (const std::optional<std::vector<int>>& types : filters) {
+            std::vector<int> keys;
+            std::vector<QVariant> dates;
+            db::Statement st(conn(), QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.DATE_ID FROM PERS_EVEN PE JOIN EVEN_TYPE ET ON "
+                                                    "ET.EVEN_TYPE_ID = PE.EVEN_TYPE_ID")
+                                         + (types ? QStringLiteral(" WHERE PE.EVEN_TYPE_ID = 67") : QString())
+                                         + QStringLiteral(" ORDER BY PE.PERS_EVEN_ID"));
+            while (st.step()) {
+                keys.push_back(static_cast<int>(st.int64(0)));
+                dates.push_back(st.value(1));
+            }
+            for (const bool descending : {false, true}) {
+                std::vector<int> expected = keys;
+                datasets::sortKeysByDate(expected, dates, descending);
+                EXPECT_EQ(eventKeysSorted(conn(), types, QStringLiteral("DATE_ID"), descending), expected)
+                    << how << (types ? " births " : " all ") << descending;
+            }
         }
-        for (const bool descending : {false, true}) {
-            std::vector<int> expected = keys;
-            datasets::sortKeysByDate(expected, dates, descending);
-            EXPECT_EQ(eventKeysSorted(conn(), types, QStringLiteral("DATE_ID"), descending), expected)
-                << (types ? "births " : "all ") << descending;
-        }
+    };
+    // Read by the workers into tables by key and by date.
+    check("tables");
+    // With writes the workers would not see, on this connection alone.
+    {
+        db::Transaction t(conn());
+        event(67, p, addDate(1871));
+        check("uncommitted");
     }
+    // A day past 32 bits, then keys spread wide: read event by event.
+    event(69, p, addDate(2000000000, 5, 5));
+    check("wide day");
+    exec(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, DATE_ID) VALUES (?, 67, ?, ?)"),
+         {{{}, 1 << 29}, {{}, p}, {{}, addDate(1860)}});
+    check("sparse keys");
 }
 
 TEST_F(EventRecords, PanelIsBuiltOncePerEventAndCountsCachedEvents)

@@ -3,6 +3,7 @@
 #include "common/report/TfmTrace.h"
 #include "platform/core/Error.h"
 #include "common/strings/UIStrings.h"
+#include "exchange/ui/CopyProblemsDialog.h"
 #include "exchange/ui/TfmCopyProject.h"
 #include "exchange/ui/TfmMergeProject.h"
 #include "platform/text/Format.h"
@@ -11,8 +12,15 @@
 #include "platform/ui/TaskDialog.h"
 #include "support/CopyFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -333,19 +341,32 @@ TEST_F(CopyDialogs, CopyOfChosenLinesOpensOnRequest)
     d.cbProjectPropertiesChange();
     d.rbType2->setChecked(true);
     d.tick(d.grdDyna, tree.id.at("lineA"));
-    tasks.answer(ui::Button::Ok, true);
+    // The missing document file is listed; the user asks for the copy.
+    QString told;
+    int listed = 0;
+    modals.push([&](QDialog& dialog) {
+        auto* outcome = dynamic_cast<CopyProblemsDialog*>(&dialog);
+        if (!outcome || !outcome->cbVerification) {
+            ADD_FAILURE() << "not the problem list with its check box";
+            return int(QDialog::Rejected);
+        }
+        told = outcome->findChild<QLabel*>(QStringLiteral("lbText"))->text();
+        listed = outcome->lvProblems->rowCount();
+        outcome->cbVerification->setChecked(true);
+        return int(QDialog::Accepted);
+    });
     ASSERT_TRUE(d.RunCopy());
     EXPECT_FALSE(d.bnStart->isEnabled());
     d.waitForRun();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     ASSERT_GT(d.NewProjId, 0);
     EXPECT_TRUE(d.OpenCopy);
-    ASSERT_EQ(tasks.askedTasks().size(), 1u);
-    EXPECT_EQ(tasks.askedTasks()[0].text, GetUIString(sCopyIncomplete)); // the missing document file
-    EXPECT_FALSE(tasks.askedTasks()[0].expandedText.isEmpty());
+    EXPECT_TRUE(tasks.askedTasks().empty());
+    EXPECT_EQ(told, GetUIString(sCopyIncomplete)); // the missing document file
+    EXPECT_GT(listed, 0);
     EXPECT_EQ(master.scalar(QStringLiteral("SELECT PERS_COUNT FROM PROJ WHERE PROJ_ID = ?"), {{{}, d.NewProjId}}).toInt(), 3);
     EXPECT_EQ(persons(d.edDBName->text()), 3);
-    EXPECT_EQ(modals.shown(), 0);
+    EXPECT_EQ(modals.shown(), 1);
 }
 
 TEST_F(CopyDialogs, FailedOrCancelledCopyLeavesNothingAndMayBeRetried)
@@ -396,9 +417,12 @@ TEST_F(CopyDialogs, FailedOrCancelledCopyLeavesNothingAndMayBeRetried)
     EXPECT_EQ(messages().size(), 1);
     nothingLeft();
 
-    // A retry succeeds.
+    // A retry succeeds (and lists the missing document file).
     d.testAtStep = {};
-    tasks.answer(ui::Button::Ok, false);
+    modals.push([](QDialog& dialog) {
+        EXPECT_NE(dynamic_cast<CopyProblemsDialog*>(&dialog), nullptr);
+        return int(QDialog::Accepted);
+    });
     ASSERT_TRUE(d.RunCopy());
     d.waitForRun();
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -526,43 +550,101 @@ TEST_F(CopyDialogs, MergeIntoOneOfThemOrANewProject)
 
 namespace kl::test {
 
-// A long list of what could not be copied scrolls inside a box of bounded
-// height: the dialog stays within the screen.
-TEST(CopyOutcome, LongProblemListScrollsWithinTheScreen)
+namespace {
+
+// Shows the outcome of a run that left `count` records out and checks its
+// dialog on the screen it gets: no taller than two fifths of the screen, the
+// list inside it above OK, one line a record, as many rows as fit shown.
+// Returns the rows shown in full.
+int checkProblemDialog(int count, const char* screenshot)
 {
     QList<copy::Problem> problems;
-    for (int i = 1; i <= 900; ++i)
-        problems.append({QStringLiteral("PLACE"), i, GetUIString(sCopyNoParent)});
+    for (int i = 1; i <= count; ++i)
+        problems.append({i % 3 ? QStringLiteral("PLACE") : QStringLiteral("DOC"), i,
+                         GetUIString(i % 3 ? sCopyNoParent : sCopyNoFile)});
     ui::ScriptedModals modals;
-    bool seen = false;
+    int rows = -1;
     modals.push([&](QDialog& d) -> int {
-        auto& w = dynamic_cast<ui::TaskDialogWindow&>(d);
-        if (!w.expandButton()) {
-            ADD_FAILURE() << "no list";
+        auto* w = dynamic_cast<CopyProblemsDialog*>(&d);
+        if (!w) {
+            ADD_FAILURE() << "not the problem list";
             return 0;
         }
-        w.show();
-        w.expandButton()->click();
-        w.adjustSize();
-        QCoreApplication::processEvents();
-        const int screen = w.screen()->availableGeometry().height();
-        EXPECT_LE(w.height(), screen);
-        auto* scroll = w.findChild<QScrollArea*>(QStringLiteral("saExpanded"));
-        if (!scroll) {
-            ADD_FAILURE() << "no scroll area";
-            return 0;
+        w->show();
+        // Let the shown dialog lay itself out.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const int screen = w->screen()->availableGeometry().height();
+        EXPECT_LE(w->height(), screen * 2 / 5) << "screen " << screen;
+        EXPECT_EQ(w->heightLimit(), screen * 2 / 5);
+        QTableWidget* list = w->lvProblems;
+        EXPECT_EQ(list->rowCount(), count);
+        const QRect inDialog(list->mapTo(w, QPoint(0, 0)), list->size());
+        const QRect ok(w->bnOk->mapTo(w, QPoint(0, 0)), w->bnOk->size());
+        EXPECT_TRUE(w->rect().contains(inDialog)) << "the list leaves the dialog";
+        EXPECT_LT(inDialog.bottom(), ok.top()) << "the list runs under OK";
+        EXPECT_TRUE(w->rect().contains(ok));
+        // One line a record: every row as tall as one line of text.
+        const int line = list->verticalHeader()->defaultSectionSize();
+        rows = 0;
+        for (int r = 0; r < count; ++r) {
+            EXPECT_EQ(list->rowHeight(r), line);
+            if (list->viewport()->rect().contains(list->visualRect(list->model()->index(r, 2))))
+                ++rows;
         }
-        EXPECT_TRUE(scroll->isVisible());
-        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(list->item(0, 2)->text(), GetUIString(sCopyNoParent));
+        // Rows beyond what the list shows scroll; a list that fits shows them all.
+        EXPECT_EQ(list->verticalScrollBar()->maximum() > 0, rows < count);
         const QString folder = binDir() + QStringLiteral("../screenshots");
         QDir().mkpath(folder);
-        EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/copy-problem-list.png")));
-        seen = true;
-        return 0;
+        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QLatin1String(screenshot)));
+        return int(QDialog::Accepted);
     });
     showCopyOutcome(nullptr, GetUIString(sInfo), GetUIString(sCopyProjTitle), GetUIString(sCopyProjDone),
                     GetUIString(sCopyIncomplete), problems);
-    EXPECT_TRUE(seen);
+    EXPECT_EQ(modals.shown(), 1);
+    return rows;
+}
+
+} // namespace
+
+// The records a copy left out are listed one a line in a dialog that grows
+// with the list up to two fifths of the screen; a longer list scrolls inside
+// it, above OK. On a 1080-pixel screen (a run of this test on such a screen)
+// forty records show more than ten rows at once.
+TEST(CopyOutcome, ProblemListGrowsUpToTwoFifthsOfTheScreen)
+{
+    if (qEnvironmentVariableIsSet("KL_TEST_TALL_SCREEN")) {
+        ASSERT_GE(QGuiApplication::primaryScreen()->availableGeometry().height(), 1000);
+        EXPECT_GT(checkProblemDialog(40, "copy-problem-list.png"), 10);
+        EXPECT_EQ(checkProblemDialog(3, "copy-problem-list-short.png"), 3);
+        return;
+    }
+    // This screen, whatever its size: bounded, and a long list scrolls.
+    const int shown = checkProblemDialog(900, "copy-problem-list-long.png");
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 900);
+    // The same on a full-HD screen, in a run of its own.
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile f(config);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"screens": [{"name": "tall", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    f.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QStringLiteral("KL_TEST_TALL_SCREEN"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CopyOutcome.ProblemListGrowsUpToTwoFifthsOfTheScreen")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
 }
 
 } // namespace kl::test

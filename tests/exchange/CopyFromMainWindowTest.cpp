@@ -5,12 +5,14 @@
 
 #include "common/MainState.h"
 #include "database/TdmMain.h"
+#include "exchange/ui/CopyProblemsDialog.h"
 #include "exchange/ui/TfmCopyProject.h"
 #include "exchange/ui/TfmMergeProject.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/ModalRunner.h"
 #include "support/CopyFixture.h"
 
 #include <QCheckBox>
@@ -37,11 +39,24 @@ bool listed(TfmMain* w, int id)
     return false;
 }
 
+// The outcome of a copy or merge is the problem list when records were left
+// out, else a message: both are answered with OK, the "open" box as given.
+void answerOutcome(MainWindowEnv& env, ui::ScriptedModals& modals, bool open = false)
+{
+    env.tasks.answer(ui::Button::Ok, open);
+    modals.push([open](QDialog& dialog) {
+        if (auto* list = dynamic_cast<CopyProblemsDialog*>(&dialog); list && list->cbVerification)
+            list->cbVerification->setChecked(open);
+        return int(QDialog::Accepted);
+    });
+}
+
 } // namespace
 
 TEST(CopyFromMainWindow, CopyAndMergeAreListedAndOpened)
 {
     MainWindowEnv env;
+    ui::ScriptedModals modals;
     const int plain = env.addProject(QStringLiteral("Plain"), QString(), 2);
     const test::CopySource tree = test::makeCopySource(env.dataDir() + QStringLiteral("tree"), QStringLiteral("Tree"));
     int treeId = 0;
@@ -70,7 +85,7 @@ TEST(CopyFromMainWindow, CopyAndMergeAreListedAndOpened)
         d.cbProjectPropertiesChange();
         d.rbType2->setChecked(true);
         d.tick(d.grdDyna, tree.id.at("lineA"));
-        env.tasks.answer(ui::Button::Ok, true);
+        answerOutcome(env, modals, true);
         EXPECT_TRUE(d.RunCopy());
         d.waitForRun();
         return MainHooks::CopyOutcome{d.NewProjId, d.NewProjId > 0, d.OpenCopy};
@@ -88,7 +103,7 @@ TEST(CopyFromMainWindow, CopyAndMergeAreListedAndOpened)
         m.edProjectFile->setText(env.dataDir() + QStringLiteral("Both.kldb"));
         m.edProjectDocFolder->setText(env.dataDir() + QStringLiteral("Both_files"));
         m.cbOpenMode->setChecked(true);
-        env.tasks.answer(ui::Button::Ok);
+        answerOutcome(env, modals);
         EXPECT_TRUE(m.RunMerge());
         m.waitForRun();
         return MainHooks::CopyOutcome{m.TargetProjId, m.NewTarget, m.cbOpenMode->isChecked()};
@@ -124,6 +139,7 @@ TEST(CopyFromMainWindow, CopyAndMergeAreListedAndOpened)
 TEST(CopyFromMainWindow, MergeIntoTheOpenProjectReopensItWithItsDates)
 {
     MainWindowEnv env;
+    ui::ScriptedModals modals;
     const int plain = env.addProject(QStringLiteral("Plain"), QString(), 2);
     const test::CopySource tree = test::makeCopySource(env.dataDir() + QStringLiteral("tree"), QStringLiteral("Tree"));
     int treeId = 0;
@@ -143,7 +159,7 @@ TEST(CopyFromMainWindow, MergeIntoTheOpenProjectReopensItWithItsDates)
         m.tick(plain);
         m.tick(treeId);
         m.chooseTarget(plain);
-        env.tasks.answer(ui::Button::Ok);
+        answerOutcome(env, modals);
         EXPECT_TRUE(m.RunMerge());
         m.waitForRun();
         return MainHooks::CopyOutcome{m.TargetProjId, m.NewTarget, false};

@@ -4,19 +4,30 @@
 #include "MainWindowEnv.h"
 
 #include "common/dates/DateClock.h"
+#include "common/strings/Localizer.h"
+#include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/pages/PlacesPage.h"
+#include "mainwindow/pages/RecordGridDelegates.h"
+#include "mainwindow/pages/TreeExport.h"
 #include "mainwindow/pages/TasksPage.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/SideBar.h"
+#include "support/ProjectFixture.h"
 #include "support/XlsxRead.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QRegularExpression>
 #include <QTableView>
+#include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +80,6 @@ TEST_F(GridSaveAsTest, PlacesTreeWritesCoordinatesAsNumbers)
     c().exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, SHORT_NAME, LONG_NAME, LATITUDE, LONGITUDE) "
                             "VALUES (1, 6, 'New York', 'New York', 40.7128, -74.006), "
                             "(1, 6, '-Minus town', '-Minus town', NULL, NULL)"));
-    const int ny = static_cast<int>(c().scalar(QStringLiteral("SELECT PLACE_ID FROM PLACE WHERE SHORT_NAME = 'New York'")).toInt());
     w->SwitchMainPage(TfmMain::pgRefer);
     w->dxNavBarItemSOURClick(3);
     PlacesPage* page = w->placesPage;
@@ -81,15 +91,129 @@ TEST_F(GridSaveAsTest, PlacesTreeWritesCoordinatesAsNumbers)
     ASSERT_FALSE(york.isEmpty()) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(york.contains(QStringLiteral("40.7128")));
     EXPECT_TRUE(york.contains(QStringLiteral("-74.006")));
-    EXPECT_TRUE(york.contains(QString::number(ny))) << "the key is a number";
 
     page->saveTree(file("places.csv"), QStringLiteral("csv"));
     const QString csv = text(file("places.csv"));
-    EXPECT_TRUE(csv.contains(QStringLiteral(",40.7128,-74.006,"))) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(QStringLiteral(",40.7128,-74.006"))) << csv.toStdString();
     // A text that starts like a formula keeps its guard.
     EXPECT_TRUE(csv.contains(QStringLiteral("'-Minus town")));
     EXPECT_FALSE(csv.contains(QStringLiteral("'-74.006")));
     EXPECT_FALSE(csv.contains(QStringLiteral("40.712800000000001")));
+}
+
+// The file holds the columns the places tree shows, in its order: no hidden
+// key columns, and a column the user hid or moved is left out or moved.
+TEST_F(GridSaveAsTest, PlacesTreeWritesItsVisibleColumnsOnly)
+{
+    c().exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, SHORT_NAME, LONG_NAME, LATITUDE, LONGITUDE) "
+                            "VALUES (1, 6, 'Tula', 'Tula', 54.193, 37.617)"));
+    w->SwitchMainPage(TfmMain::pgRefer);
+    w->dxNavBarItemSOURClick(3);
+    PlacesPage* page = w->placesPage;
+    ASSERT_TRUE(page);
+    QHeaderView* header = page->tlPlace->header();
+    const QAbstractItemModel* m = page->tlPlace->model();
+    // The captions the tree shows, in its order.
+    auto shown = [&] {
+        QStringList out;
+        for (int v = 0; v < header->count(); ++v)
+            if (!header->isSectionHidden(header->logicalIndex(v)))
+                out << m->headerData(header->logicalIndex(v), Qt::Horizontal).toString();
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"as it opens", [] {}},
+        {"full name hidden", [&] { header->setSectionHidden(2, true); }},
+        {"longitude moved first", [&] { header->moveSection(header->visualIndex(5), 0); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.change();
+        page->saveTree(file("places.txt"), QStringLiteral("txt"));
+        const QStringList lines = text(file("places.txt")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines.front().split(u'\t'), shown());
+        for (const QString& line : lines)
+            EXPECT_EQ(line.split(u'\t').size(), shown().size()) << line.toStdString();
+        EXPECT_FALSE(lines.front().contains(QStringLiteral("PLACE_ID")));
+        EXPECT_FALSE(lines.front().contains(QStringLiteral("PARENT_ID")));
+    }
+    // The last case: longitude first, then the name.
+    const QStringList tula = rowWith(text(file("places.txt")).split(QStringLiteral("\r\n")), QStringLiteral("Tula"));
+    ASSERT_FALSE(tula.isEmpty());
+    EXPECT_EQ(tula.front(), QStringLiteral("37.617"));
+}
+
+// The dialog's title and file types are in the interface language; the real
+// dialog looked at in three languages.
+TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
+{
+    Localizer& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    const struct {
+        int locale;
+        const char* name;
+        const char* title;
+        const char* csv;
+        const char* text;
+    } cases[] = {
+        {1033, "en", "Save table as...", "CSV files (*.csv)", "Text file (*.txt)"},
+        {1049, "ru", "Сохранить таблицу как...", "Файлы CSV (*.csv)", "Текстовый файл (*.txt)"},
+        {1058, "uk", "Зберегти таблицю як...", "Файли CSV (*.csv)", "Текстовий файл (*.txt)"},
+    };
+    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.locale == 1033)
+            loc.setLanguageIndex(-1);
+        else
+            loc.setLanguageByLocale(k.locale);
+        env.dialogs.answer(QString());
+        EXPECT_TRUE(askTableFile(w).path.isEmpty());
+        const ui::ScriptedDialogs::Asked& asked = env.dialogs.asked().back();
+        EXPECT_EQ(asked.kind, QStringLiteral("save"));
+        EXPECT_EQ(asked.caption, QString::fromUtf8(k.title));
+        const QStringList parts = asked.filter.split(u'|');
+        ASSERT_EQ(parts.size(), 10) << asked.filter.toStdString();
+        EXPECT_EQ(parts[0], QString::fromUtf8(k.csv));
+        EXPECT_EQ(parts[2], QString::fromUtf8(k.text));
+        EXPECT_EQ(parts[1], QStringLiteral("*.csv"));
+        EXPECT_EQ(parts[9], QStringLiteral("*.xlsx"));
+        if (k.locale == 1033) {
+            EXPECT_FALSE(asked.caption.contains(cyrillic));
+            EXPECT_FALSE(asked.filter.contains(cyrillic)) << asked.filter.toStdString();
+        }
+
+        // The real dialog, as the user sees it.
+        ui::setDialogProvider(nullptr);
+        QString title;
+        QStringList types;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            look.stop();
+            title = d->windowTitle();
+            types = d->nameFilters();
+            d->resize(760, 460);
+            kl::test::waitFor([] { return false; }, 150);
+            const QString folder = test::binDir() + QStringLiteral("../screenshots");
+            QDir().mkpath(folder);
+            d->grab().save(folder + QStringLiteral("/grid-save-as-%1.png").arg(QLatin1String(k.name)));
+            d->reject();
+        });
+        look.start(20);
+        EXPECT_TRUE(askTableFile(w).path.isEmpty());
+        ui::setDialogProvider(&env.dialogs);
+        EXPECT_EQ(title, QString::fromUtf8(k.title));
+        ASSERT_FALSE(types.isEmpty());
+        EXPECT_TRUE(types.front().startsWith(QString::fromUtf8(k.csv))) << types.front().toStdString();
+    }
+    loc.setLanguageIndex(-1);
 }
 
 TEST_F(GridSaveAsTest, TasksGridWritesWordsForItsIconsAndNumbersForItsFigures)
@@ -123,6 +247,30 @@ TEST_F(GridSaveAsTest, TasksGridWritesWordsForItsIconsAndNumbersForItsFigures)
             << cell.toStdString();
     const QStringList census = rowWith(rows, QStringLiteral("'=Census'|7|s"));
     EXPECT_TRUE(census.contains(QStringLiteral("40"))) << census.join(u' ').toStdString();
+
+    // The flag goes out as the word of the mark the grid shows, never its code.
+    const QStringList flags = GetUIString(sTaskFlagWords).split(u'|');
+    ASSERT_EQ(flags.size(), 7);
+    env.dialogs.answer(file("tasks.txt"));
+    viewCommands(*w)->bnSaveAsDynaClick();
+    const QStringList lines = text(file("tasks.txt")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    const int flag = static_cast<int>(lines.front().split(u'\t').indexOf(GetUIString(sFlag)));
+    ASSERT_GE(flag, 0) << lines.front().toStdString();
+    const struct {
+        const char* subject;
+        int code; // done; no due date
+    } marks[] = {{"Parish books", 6}, {"=Census", 4}};
+    for (const auto& k : marks) {
+        const QStringList row = rowWith(lines, QLatin1String(k.subject)).isEmpty()
+                                    ? rowWith(lines, QLatin1Char('\'') + QLatin1String(k.subject))
+                                    : rowWith(lines, QLatin1String(k.subject));
+        ASSERT_GT(row.size(), flag) << k.subject;
+        EXPECT_EQ(row[flag], flags[k.code]) << k.subject;
+        EXPECT_EQ(taskFlagWord(k.code), flags[k.code]);
+    }
+    EXPECT_EQ(taskFlagWord(QVariant()), QString());
+    EXPECT_EQ(taskFlagWord(9), QString());
 }
 
 TEST_F(GridSaveAsTest, ReferenceGridsWriteNumbersAndCheckWords)

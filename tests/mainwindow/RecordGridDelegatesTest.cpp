@@ -1,7 +1,9 @@
 #include "database/TdmMain.h"
+#include "mainwindow/pages/RecordGrid.h"
 #include "mainwindow/pages/RecordGridDelegates.h"
 #include "support/DataModuleFixture.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -223,3 +225,26 @@ TEST(RecordGridDelegates, EventTypeShowClickTogglesOnlyItsColumn)
 }
 
 } // namespace
+
+// Keys typed within the input interval make one word, however long the
+// program searched for the first of them (a key typed meanwhile waited).
+TEST(RecordGridSearch, KeysTypedWhileTheProgramSearchedExtendTheWord)
+{
+    QStandardItemModel model(3, 1);
+    RecordGrid grid;
+    grid.setModel(&model);
+    QStringList asked;
+    const int slow = QApplication::keyboardInputInterval() + 200;
+    grid.setKeyboardSearch([&](const QString& typed) {
+        asked << typed;
+        if (asked.size() == 1)
+            QTest::qWait(slow);
+    });
+    grid.keyboardSearch(QStringLiteral("a"));
+    grid.keyboardSearch(QStringLiteral("b"));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("a"), QStringLiteral("ab")}));
+    // After a pause longer than the interval a key starts a new word.
+    QTest::qWait(QApplication::keyboardInputInterval() + 200);
+    grid.keyboardSearch(QStringLiteral("c"));
+    EXPECT_EQ(asked.last(), QStringLiteral("c"));
+}

@@ -242,7 +242,7 @@ TEST(ReportCommands, PersonCardFromThePersonsPage)
         // The PDF export opens its file.
         QSignalSpy done(&p, &TfmPreview::pdfExported);
         p.ExportPdf(true);
-        EXPECT_TRUE(done.wait(kl::test::kWaitMs));
+        EXPECT_TRUE(done.wait(kl::test::kConversionWaitMs));
         checked = true;
         p.close();
         return int(QDialog::Rejected);

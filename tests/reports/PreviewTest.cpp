@@ -37,6 +37,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
@@ -44,11 +45,14 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <sys/types.h>
 
@@ -780,16 +784,23 @@ namespace {
 
 // LibreOffice run by the test itself, with a profile of its own, to read back
 // what the program wrote: `to` is LibreOffice's "--convert-to" argument.
-QString officeReadBack(const QString& file, const QString& to, const QString& work)
+// Returns the path of the file written.
+QString officeConvert(const QString& file, const QString& to, const QString& work)
 {
+    prepareOfficeProfile(work + QStringLiteral("/profile"), officeProgram());
     QProcess p;
-    p.start(QStringLiteral("soffice"),
+    p.start(officeProgram(),
             {QStringLiteral("-env:UserInstallation=")
                  + QString::fromUtf8(QUrl::fromLocalFile(work + QStringLiteral("/profile")).toEncoded()),
              QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), to,
              QStringLiteral("--outdir"), work, file});
     p.waitForFinished(kl::test::kConversionWaitMs);
-    QFile f(work + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + to.section(u':', 0, 0));
+    return work + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + to.section(u':', 0, 0);
+}
+
+QString officeReadBack(const QString& file, const QString& to, const QString& work)
+{
+    QFile f(officeConvert(file, to, work));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
@@ -799,6 +810,73 @@ QString pdfText(const QString& pdf)
     p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     p.waitForFinished(kl::test::kWaitMs);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of one page of a PDF file.
+QString pdfPageText(const QString& pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                          QString::number(page), pdf, QStringLiteral("-")});
+    p.waitForFinished(kl::test::kWaitMs);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPageCount(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(kl::test::kWaitMs);
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+    return pages.match(QString::fromUtf8(p.readAllStandardOutput())).captured(1).toInt();
+}
+
+bool popplerInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+}
+
+// `generations` of ancestors above one person, every one with a birth date,
+// place and event: the ancestors report of seven generations fills about
+// thirty pages. Returns the youngest person.
+int fillPedigree(db::Connection& c, int generations)
+{
+    db::Transaction t(c);
+    c.exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, LONG_NAME, GOOGLE_NAME) VALUES (1, 1, 'Tula', "
+                          "'Tula, Russia')"));
+    const qint64 tula = c.lastInsertId();
+    // Numbered as in an ancestor table: the parents of k are 2k and 2k + 1.
+    const int count = (1 << generations) - 1;
+    std::vector<int> ids(count + 1);
+    for (int k = 1; k <= count; ++k) {
+        const int generation = static_cast<int>(std::log2(k));
+        const int year = 2000 - 27 * generation;
+        c.exec(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
+                              "VALUES (0, 1, 1, 14, 5, ?, 1, -1, -1, -1, ?)"),
+               {{{}, year}, {{}, QStringLiteral("14.05.%1").arg(year)}});
+        const qint64 birth = c.lastInsertId();
+        const bool man = k == 1 || k % 2 == 0;
+        c.exec(QStringLiteral("INSERT INTO PERS (SEX, SURN, GIVN, DISPLAY_NAME, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID) "
+                              "VALUES (?, ?, ?, ?, 0, ?, ?)"),
+               {{{}, man ? QStringLiteral("M") : QStringLiteral("F")},
+                {{}, man ? QStringLiteral("Smirnov") : QStringLiteral("Orlova")},
+                {{}, QStringLiteral("Ancestor%1").arg(k)},
+                {{}, QStringLiteral("Ancestor%1 %2").arg(k).arg(man ? QStringLiteral("Smirnov") : QStringLiteral("Orlova"))},
+                {{}, birth}, {{}, tula}});
+        ids[k] = static_cast<int>(c.lastInsertId());
+        c.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, NOTES) VALUES (67, ?, ?, ?, "
+                              "'Baptised in the parish church of the Holy Trinity')"),
+               {{{}, ids[k]}, {{}, birth}, {{}, tula}});
+    }
+    for (int k = 1; 2 * k + 1 <= count; ++k) {
+        c.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (?, ?, 1, 0)"),
+               {{{}, ids[2 * k]}, {{}, ids[2 * k + 1]}});
+        c.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (?, ?, 1)"),
+               {{{}, c.lastInsertId()}, {{}, ids[k]}});
+    }
+    t.commit();
+    return ids[1];
 }
 
 bool processAlive(qint64 pid)
@@ -813,7 +891,8 @@ bool processAlive(qint64 pid)
 // report's table; the PDF with the same header and footer.
 TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
 {
-    ASSERT_FALSE(officeProgram().isEmpty()) << "LibreOffice is not installed";
+    if (officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed (soffice)";
     const Family f = fillFamily(dmMain->ADOConnection);
     auto w = preview(QStringLiteral("PERS"), f.ivan, QStringLiteral("M"));
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
@@ -871,6 +950,73 @@ TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
     EXPECT_FALSE(text.contains(QStringLiteral("Карточка персоны")));
 }
 
+// A report of about thirty pages through LibreOffice, in each interface
+// language: every page of the PDF and of the Word file carries the report's
+// title in the header and "Page N of M" in the footer, in that language.
+TEST_F(PreviewTest, EveryPageOfTheOfficeFilesCarriesTheHeaderAndFooterInTheProgramsLanguage)
+{
+    if (officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed (soffice)";
+    if (!popplerInstalled())
+        GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    const int youngest = fillPedigree(dmMain->ADOConnection, 7);
+    const struct {
+        int localeId;
+        const char* name;
+        const char* title;
+        const char* page;
+        const char* of;
+        const char* program;
+    } languages[] = {
+        {0, "en", "Ascending list", "Page", "of", "Kinloom"},
+        {1049, "ru", "Роспись восходящая (предки)", "Страница", "из", "Кинлум"},
+        {1058, "uk", "Висхідний список", "Сторінка", "з", "Кинлум"},
+    };
+    for (const auto& l : languages) {
+        if (l.localeId)
+            Localizer::instance().setLanguageByLocale(l.localeId);
+        else
+            Localizer::instance().setNoLanguage();
+        const QString title = QString::fromUtf8(l.title), program = QString::fromUtf8(l.program);
+        auto w = preview(QStringLiteral("PERS1"), youngest, QStringLiteral("M"));
+        ASSERT_FALSE(w->ReportFile.isEmpty()) << l.name;
+        const QString work = dir.path() + QStringLiteral("/office-") + QString::fromLatin1(l.name);
+        QDir().mkpath(work);
+
+        QSignalSpy pdfDone(w.get(), &TfmPreview::pdfExported);
+        const QString pdf = work + QStringLiteral("/ancestors.pdf");
+        w->ExportPdf(false, pdf);
+        ASSERT_TRUE(pdfDone.count() > 0 || pdfDone.wait(kl::test::kConversionWaitMs)) << l.name;
+        ASSERT_TRUE(pdfDone.last().at(1).toBool()) << l.name;
+
+        QSignalSpy office(w.get(), &TfmPreview::officeExported);
+        const QString doc = work + QStringLiteral("/ancestors.doc");
+        w->ExportWord(false, doc);
+        ASSERT_TRUE(office.count() > 0 || office.wait(kl::test::kConversionWaitMs)) << l.name;
+        ASSERT_TRUE(office.last().at(1).toBool()) << l.name;
+        // The Word file as Word would print it.
+        const QString docPdf = officeConvert(doc, QStringLiteral("pdf"), work + QStringLiteral("/readback"));
+
+        for (const QString& file : {pdf, docPdf}) {
+            const int pages = pdfPageCount(file);
+            EXPECT_GE(pages, 20) << l.name << " " << file.toStdString();
+            for (int n = 1; n <= pages; ++n) {
+                const QString text = pdfPageText(file, n);
+                const QRegularExpression footer(QRegularExpression::escape(QString::fromUtf8(l.page))
+                                                + QStringLiteral("\\s*%1\\s+").arg(n)
+                                                + QRegularExpression::escape(QString::fromUtf8(l.of))
+                                                + QStringLiteral("\\s+%1\\b").arg(pages));
+                EXPECT_TRUE(text.contains(title)) << l.name << " " << QFileInfo(file).fileName().toStdString()
+                                                  << " page " << n << ":\n" << text.left(300).toStdString();
+                EXPECT_TRUE(text.contains(footer)) << l.name << " " << QFileInfo(file).fileName().toStdString()
+                                                   << " page " << n << " of " << pages;
+                EXPECT_TRUE(text.contains(program)) << l.name << " page " << n;
+            }
+        }
+    }
+}
+
 // Without LibreOffice: one message naming the package, nothing written; the
 // browser and HTML exports go on, the PDF is the browser's.
 TEST_F(PreviewTest, AMissingLibreOfficeIsOneMessageNamingThePackage)
@@ -907,15 +1053,81 @@ TEST_F(PreviewTest, AMissingLibreOfficeIsOneMessageNamingThePackage)
     dialogs.answer(html, 4);
     w->bnSaveAsClick();
     EXPECT_EQ(bytes(html), bytes(w->ReportFile));
+    // The PDF is the browser's print of the page, without LibreOffice's
+    // header and footer: the user is told so once in a session.
+    TfmPreview::startNewSession();
     QSignalSpy pdfDone(w.get(), &TfmPreview::pdfExported);
-    const QString pdf = dir.path() + QStringLiteral("/saved/card.pdf");
-    w->ExportPdf(false, pdf);
-    ASSERT_TRUE(pdfDone.wait(kl::test::kConversionWaitMs));
-    EXPECT_TRUE(bytes(pdf).startsWith("%PDF-"));
-    // The browser's print of the page: the report without LibreOffice's footer.
-    const QString text = pdfText(pdf);
-    EXPECT_TRUE(text.contains(QStringLiteral("Ivan"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("Kinloom"))) << text.toStdString();
+    for (int run = 0; run < 2; ++run) {
+        dialogs.clearAsked();
+        if (run == 0)
+            dialogs.answer(ui::Button::Ok);
+        const QString pdf = dir.path() + QStringLiteral("/saved/card%1.pdf").arg(run);
+        w->ExportPdf(false, pdf);
+        ASSERT_TRUE(pdfDone.count() > run || pdfDone.wait(kl::test::kConversionWaitMs)) << run;
+        EXPECT_TRUE(pdfDone.last().at(1).toBool()) << run;
+        EXPECT_TRUE(bytes(pdf).startsWith("%PDF-"));
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Ivan"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Kinloom"))) << text.toStdString();
+        ASSERT_EQ(dialogs.asked().size(), run == 0 ? 1u : 0u) << run;
+        if (run == 0) {
+            EXPECT_EQ(dialogs.asked().front().icon, ui::Icon::Information);
+            EXPECT_TRUE(dialogs.asked().front().text.contains(QStringLiteral("libreoffice-writer-nogui")));
+            EXPECT_TRUE(dialogs.asked().front().text.contains(QStringLiteral("header")));
+        }
+    }
+}
+
+// The message of a PDF written without LibreOffice, in each language, as the
+// user sees it.
+TEST_F(PreviewTest, ScreenshotsOfTheMessageOfAPdfWithoutLibreOffice)
+{
+    qputenv("KINLOOM_SOFFICE", (dir.path() + QStringLiteral("/no/soffice")).toLocal8Bit());
+    auto restore = qScopeGuard([] {
+        qunsetenv("KINLOOM_SOFFICE");
+    });
+    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    const QString folder = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    const struct {
+        int localeId;
+        const char* name;
+        const char* word; // a word of the message in that language
+    } languages[] = {{0, "report-pdf-without-office-en", "header"},
+                     {1049, "report-pdf-without-office-ru", "заголовка отчёта"},
+                     {1058, "report-pdf-without-office-uk", "заголовка звіту"}};
+    // Real message boxes for this test.
+    ui::setDialogProvider(nullptr);
+    auto scripted = qScopeGuard([this] { ui::setDialogProvider(&dialogs); });
+    for (const auto& l : languages) {
+        if (l.localeId)
+            Localizer::instance().setLanguageByLocale(l.localeId);
+        else
+            Localizer::instance().setNoLanguage();
+        TfmPreview::startNewSession();
+        auto w = preview(QStringLiteral("PERS"), persId);
+        QString shownText;
+        bool grabbed = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || grabbed)
+                return;
+            grabbed = true;
+            shownText = box->text();
+            EXPECT_TRUE(box->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(l.name) + QStringLiteral(".png")));
+            box->accept();
+        });
+        poll.start();
+        QSignalSpy pdfDone(w.get(), &TfmPreview::pdfExported);
+        w->ExportPdf(false, dir.path() + QStringLiteral("/saved/%1.pdf").arg(QString::fromLatin1(l.name)));
+        ASSERT_TRUE(pdfDone.count() > 0 || pdfDone.wait(kl::test::kConversionWaitMs)) << l.name;
+        poll.stop();
+        EXPECT_TRUE(grabbed) << l.name;
+        EXPECT_TRUE(shownText.contains(QString::fromUtf8(l.word))) << l.name << ": " << shownText.toStdString();
+        EXPECT_TRUE(shownText.contains(QStringLiteral("libreoffice-writer-nogui"))) << l.name;
+    }
 }
 
 // LibreOffice that never ends (a stand-in script that waits): the timeout and

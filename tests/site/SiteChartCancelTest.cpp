@@ -21,7 +21,7 @@ TEST_F(SiteTest, CancelIsReadInsideAButterflyPage)
     int steps = 0, stepsAtTheChart = -1;
     progress.step = [&steps] { ++steps; };
     progress.status = [&](const QString& s) {
-        if (stepsAtTheChart < 0 && s.startsWith(opt.texts.sBaterfly))
+        if (stepsAtTheChart < 0 && s.startsWith(opt.texts.sBaterfly2))
             stepsAtTheChart = steps;
     };
     // Cancel as soon as the first butterfly page is begun.

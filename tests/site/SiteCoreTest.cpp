@@ -1,6 +1,10 @@
 #include "SiteFixture.h"
 
 #include "site/core/PageText.h"
+#include "site/core/SiteFiles.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
 
 #include <QImageReader>
 
@@ -214,6 +218,80 @@ TEST_F(SiteTest, ChartKindsFollowTreeKinds)
     EXPECT_FALSE(chart.contains(QStringLiteral("@SVG_DATA@")));
     // The full tree centres on the lowest person.
     EXPECT_TRUE(page(QStringLiteral("tree/trees.html")).contains(QStringLiteral("../person/person_%1.html").arg(a)));
+}
+
+// Links with "/" whatever the chart engine wrote; texts outside links keep
+// their backslashes.
+TEST(SiteLinks, BackslashesInLinksOnly)
+{
+    const struct {
+        const char* markup;
+        const char* expected;
+    } cases[] = {
+        {"<image xlink:href=\"images\\men.png\" x=\"1\"/>", "<image xlink:href=\"images/men.png\" x=\"1\"/>"},
+        {"<img src='images\\pers_7.jpg'>", "<img src='images/pers_7.jpg'>"},
+        {"<a HREF = \"..\\person\\person_3.html\">A\\B</a>", "<a HREF = \"../person/person_3.html\">A\\B</a>"},
+        {"<div style=\"background: url(images\\bg.jpg)\">", "<div style=\"background: url(images/bg.jpg)\">"},
+        {"<text>C:\\Users\\x</text>", "<text>C:\\Users\\x</text>"},
+        {"<text data-x=\"a\\b\">n</text>", "<text data-x=\"a\\b\">n</text>"},
+        {"<a href=\"\">\\</a>", "<a href=\"\">\\</a>"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(site::forwardSlashLinks(QString::fromUtf8(c.markup)), QString::fromUtf8(c.expected)) << c.markup;
+}
+
+// No page of a site with every chart kind, the full tree and photos on the
+// cards links anything with a backslash; the pictures the charts name are there.
+TEST_F(SiteTest, NoPageLinksWithABackslash)
+{
+    const int a = person(QStringLiteral("A\\B Orlov"), "M");
+    const int b = person(QStringLiteral("Vera"), "F");
+    const int c = person(QStringLiteral("Old Ivan"), "M");
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, jpeg()}, {{}, b}});
+    const int fam = addFamily(a, b);
+    addChild(fam, person(QStringLiteral("Child"), "F"));
+    addChild(addFamily(c, QVariant()), a);
+    opt.TreeKinds = QStringLiteral("1111");
+    opt.ShowPageTree = true;
+    ASSERT_EQ(build(), QString());
+    static const QRegularExpression link(
+        QStringLiteral("(?:\\b(?:xlink:href|href|src)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'))|(?:\\burl\\(([^)]*)\\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    int pages = 0, links = 0, chartPictures = 0;
+    QStringList bad, missing;
+    QDirIterator it(result.siteFolder, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        ++pages;
+        for (auto m = link.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch one = m.next();
+            const QString target = one.captured(1) + one.captured(2) + one.captured(3);
+            ++links;
+            if (target.contains(QLatin1Char('\\')))
+                bad << QDir(result.siteFolder).relativeFilePath(file) + QStringLiteral(": ") + target;
+            // The charts' own pictures lie beside their pages.
+            if (file.contains(QLatin1String("/tree/")) && target.startsWith(QLatin1String("images/"))) {
+                ++chartPictures;
+                if (!QFile::exists(QFileInfo(file).absolutePath() + QLatin1Char('/') + target))
+                    missing << target;
+            }
+        }
+    }
+    EXPECT_GT(pages, 20);
+    EXPECT_GT(links, 100);
+    EXPECT_GT(chartPictures, 0);
+    EXPECT_TRUE(bad.isEmpty()) << bad.mid(0, 10).join(QLatin1Char('\n')).toStdString();
+    missing.removeDuplicates();
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
+    // A name's backslash is text, kept as it is.
+    EXPECT_TRUE(page(QStringLiteral("person/person_%1.html").arg(a)).contains(QStringLiteral("A\\B Orlov")));
+    // The butterfly and fan pages under the chart menu's names.
+    EXPECT_TRUE(page(QStringLiteral("tree/tree_t3_%1.html").arg(a)).contains(opt.texts.sBaterfly2));
+    EXPECT_TRUE(page(QStringLiteral("tree/tree_t4_%1.html").arg(a)).contains(opt.texts.sPieChat2));
 }
 
 TEST_F(SiteTest, DocumentsCopiedOnceWithSquareThumbnail)

@@ -498,50 +498,80 @@ TEST(SiteFtp, PlainFtpOnlyWhenAllowed)
     EXPECT_EQ(filesBelow(server.root + QStringLiteral("/site")), sorted(kSiteFiles));
 }
 
-TEST(SiteFtp, RefusedLoginShowsTheReportAndFreesTheButton)
+// A refused login or a server folder that is not there is something the user
+// puts right: a plain warning naming it, never the error report; the button
+// is free again and nothing reached the server.
+TEST(SiteFtp, RefusalsAreAPlainWarningAndFreeTheButton)
 {
     REQUIRE_FTP_SERVER();
     SiteFolder f;
     FtpServer server("tls");
     ASSERT_GT(server.port, 0);
     const SiteSettings kept = siteSettings();
-    QWidget page;
-    auto* layout = new QVBoxLayout(&page);
-    auto* publish = new QPushButton(&page);
-    auto* box = new SitePublishBox(&page);
-    layout->addWidget(box);
-    layout->addWidget(publish);
-    box->bnUploadOnSite = publish;
-    box->ftpCaFile = test::fixturesDir() + QStringLiteral("/smtp/ca.pem");
-    box->edFTPServer->setText(QStringLiteral("127.0.0.1"));
-    box->edFTPPort->setText(QString::number(server.port));
-    box->edFTPLogin->setText(QStringLiteral("site-user"));
-    box->edFTPPassword->setText(QStringLiteral("wrong-Pass"));
-    // The server's root: nothing is asked before the upload.
-    box->edFTPFolder->setText(QStringLiteral("/"));
-    ui::ScriptedDialogs dialogs;
-    ui::setDialogProvider(&dialogs);
+    const struct {
+        const char* name;
+        QString password;
+        const char* folder;
+        LocRes text;
+        const char* named;
+    } cases[] = {
+        // The server's root: nothing is asked before the upload.
+        {"wrong password", QStringLiteral("wrong-Pass"), "/", sFtpLoginFailed, ""},
+        {"server folder missing", kPassword, "no/such/folder", sFtpNoFolder, "no/such/folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget page;
+        auto* layout = new QVBoxLayout(&page);
+        auto* publish = new QPushButton(&page);
+        auto* box = new SitePublishBox(&page);
+        layout->addWidget(box);
+        layout->addWidget(publish);
+        box->bnUploadOnSite = publish;
+        box->ftpCaFile = test::fixturesDir() + QStringLiteral("/smtp/ca.pem");
+        box->edFTPServer->setText(QStringLiteral("127.0.0.1"));
+        box->edFTPPort->setText(QString::number(server.port));
+        box->edFTPLogin->setText(QStringLiteral("site-user"));
+        box->edFTPPassword->setText(c.password);
+        box->edFTPFolder->setText(QLatin1String(c.folder));
+        ui::ScriptedDialogs dialogs;
+        ui::setDialogProvider(&dialogs);
+        // A folder other than the root: first the question whether to empty it.
+        const bool asked = QLatin1String(c.folder) != QLatin1String("/");
+        if (asked)
+            dialogs.answer(ui::Button::No);
+        dialogs.answer(ui::Button::Ok);
 
-    QString report;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&report] {
-        if (auto* trace = qobject_cast<TfmTrace*>(QApplication::activeModalWidget())) {
-            report = trace->message();
-            trace->reject();
-        }
-    });
-    timer.start(10);
-    ASSERT_TRUE(box->run(f.site));
-    EXPECT_FALSE(publish->isEnabled());
-    EXPECT_TRUE(box->pbWWWupload->isVisibleTo(&page));
-    box->wait();
-    ASSERT_TRUE(test::pumpUntil([&] { return !box->running() && !report.isEmpty(); }, kl::test::kWaitMs));
-    EXPECT_TRUE(report.startsWith(GetUIString(sFtpLoginFailed))) << report.toStdString();
-    EXPECT_FALSE(report.contains(QStringLiteral("wrong-Pass")));
-    EXPECT_TRUE(publish->isEnabled());
-    EXPECT_FALSE(box->pbWWWupload->isVisibleTo(&page));
-    EXPECT_TRUE(dialogs.asked().empty());
-    EXPECT_TRUE(filesBelow(server.root).isEmpty());
-    ui::setDialogProvider(nullptr);
+        bool report = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&report] {
+            if (auto* trace = qobject_cast<TfmTrace*>(QApplication::activeModalWidget())) {
+                report = true;
+                trace->reject();
+            }
+        });
+        timer.start(10);
+        ASSERT_TRUE(box->run(f.site));
+        EXPECT_FALSE(publish->isEnabled());
+        EXPECT_TRUE(box->pbWWWupload->isVisibleTo(&page));
+        box->wait();
+        ASSERT_TRUE(test::pumpUntil([&] { return !box->running() && dialogs.pending() == 0; }, kl::test::kWaitMs));
+        ASSERT_EQ(dialogs.asked().size(), asked ? 2u : 1u);
+        const ui::ScriptedDialogs::Asked& told = dialogs.asked().back();
+        EXPECT_EQ(told.kind, QStringLiteral("message"));
+        EXPECT_EQ(told.icon, ui::Icon::Warning);
+        EXPECT_EQ(told.caption, GetUIString(sWarning));
+        EXPECT_TRUE(told.text.startsWith(QString(GetUIString(c.text)).section(QStringLiteral("%s"), 0, 0)))
+            << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(QLatin1String(c.named))) << told.text.toStdString();
+        EXPECT_FALSE(told.text.contains(QStringLiteral("wrong-Pass")));
+        EXPECT_FALSE(told.text.contains(GetUIString(sTrace1))) << told.text.toStdString();
+        test::pumpUntil([] { return false; }, 100);
+        EXPECT_FALSE(report) << "the error report was shown";
+        EXPECT_TRUE(publish->isEnabled());
+        EXPECT_FALSE(box->pbWWWupload->isVisibleTo(&page));
+        EXPECT_TRUE(filesBelow(server.root).isEmpty());
+        ui::setDialogProvider(nullptr);
+    }
     siteSettings() = kept;
 }

@@ -23,6 +23,7 @@
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -88,21 +90,47 @@ struct SiteWindow {
         fillProject(env.projectFile(projectId), persons, persons / 2, persons, 0);
         // The program folder with the shipped site packages.
         QDir().mkpath(env.programDir() + QStringLiteral("TEMPLATES"));
-        for (const char* f : {"KL.ini", "TEMPLATES/site_1_RU.zip", "TEMPLATES/site_1_EN.zip"})
+        for (const char* f : {"KL.ini", "KLLang.ini", "TEMPLATES/site_1_RU.zip", "TEMPLATES/site_1_EN.zip"})
             QFile::copy(test::binDir() + QLatin1Char('/') + QLatin1String(f), env.programDir() + QLatin1String(f));
         site::installSiteTab();
+        open();
+    }
+    // Starts the program on the project's site tab, in the interface
+    // language of `locale` (0: the one it starts in).
+    void open(int locale = 0)
+    {
         w = env.start();
-        w->openFromRecent(projectId);
+        if (w->fProjectID != projectId)
+            w->openFromRecent(projectId);
+        if (locale)
+            language(locale);
         w->showBackstage();
         w->backstage->setCurrentTab(Backstage::tabSite);
         tab = w->findChild<site::SiteTabWidget*>();
         if (tab)
             tab->edSiteBuildFolder->setText(env.dataDir() + QStringLiteral("site"));
     }
+    // Ends the program (its settings written) and starts it again.
+    void restart(int locale)
+    {
+        env.close();
+        open(locale);
+    }
+    // Chooses the interface language as the language box does (0: English).
+    void language(int locale)
+    {
+        int item = 0;
+        const QList<Localizer::LanguageInfo> all = Localizer::instance().languages();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].localeId == locale)
+                item = i + 1;
+        w->cbLang->setCurrentIndex(item);
+    }
     ~SiteWindow()
     {
         env.close();
         mainHooks().siteTab = nullptr;
+        Localizer::instance().setLanguageIndex(-1);
     }
     // Starts a build and waits for its outcome to arrive on this thread.
     bool build()
@@ -479,24 +507,102 @@ TEST(SiteTab, WordsEachOpeningAndTheBrowsersIcon)
 
 namespace kl::test {
 
-// A title the user never chose follows the language; a chosen one stays.
+// A title the user never chose follows the language, live and across a
+// restart in another language; a title the user typed stays in every one.
 TEST(SiteTabLanguage, TheDefaultTitleFollowsTheLanguage)
 {
     SiteWindow s;
     ASSERT_TRUE(s.tab);
-    Localizer& loc = Localizer::instance();
-    ASSERT_TRUE(loc.loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
-    for (const int locale : {1049, 1058, 1033}) {
-        SCOPED_TRACE(locale);
-        loc.setLanguageByLocale(locale);
-        s.tab->localize();
-        EXPECT_EQ(s.tab->edSiteName->text(), GetUIString(sSiteDefaultName));
+    ASSERT_GE(Localizer::instance().languageCount(), 2);
+    const QString typed = QStringLiteral("The Orlovs of Tula");
+    const QString english = QStringLiteral("My family site");
+    const QString russian = QStringLiteral("Мой семейный сайт");
+    const QString ukrainian = QStringLiteral("Мій родинний сайт");
+    enum Act { Switch, Restart, Type };
+    const struct {
+        const char* what;
+        Act act;
+        int locale;
+        QString shown;
+    } steps[] = {
+        {"first start in English", Switch, 1033, english},
+        {"switch to Russian", Switch, 1049, russian},
+        {"switch to Ukrainian", Switch, 1058, ukrainian},
+        {"back to English", Switch, 1033, english},
+        {"restart in English", Restart, 1033, english},
+        {"switch to Russian after the restart", Switch, 1049, russian},
+        {"restart in Russian", Restart, 1049, russian},
+        {"switch to Ukrainian after it", Switch, 1058, ukrainian},
+        {"the user types a title", Type, 1058, typed},
+        {"switch to Russian keeps it", Switch, 1049, typed},
+        {"restart keeps it", Restart, 1049, typed},
+        {"switch to English keeps it", Switch, 1033, typed},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.act == Restart)
+            s.restart(step.locale);
+        else if (step.act == Type)
+            s.tab->edSiteName->setText(typed);
+        else
+            s.language(step.locale);
+        ASSERT_TRUE(s.tab);
+        EXPECT_EQ(s.tab->edSiteName->text(), step.shown);
+        // The title in force (the mail of the publishing page uses it).
+        EXPECT_EQ(siteSettings().mSiteName, step.shown);
     }
-    s.tab->edSiteName->setText(QStringLiteral("The Orlovs"));
-    loc.setLanguageByLocale(1049);
-    s.tab->localize();
-    EXPECT_EQ(s.tab->edSiteName->text(), QStringLiteral("The Orlovs"));
-    loc.setLanguageIndex(-1);
+}
+
+// Each opening of the backstage on the site tab starts on its settings page,
+// also after the preview was the last page shown; the chart kinds have the
+// names of the chart menu. Looked at in three languages.
+TEST(SiteTabLanguage, OpensOnTheSettingsPageInEachLanguage)
+{
+    SiteWindow s;
+    ASSERT_TRUE(s.tab);
+    s.w->resize(1400, 900);
+    // On the screen, as the user has it.
+    s.w->show();
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->isVisible(); }));
+    const struct {
+        int locale;
+        const char* name;
+    } languages[] = {{1033, "en"}, {1049, "ru"}, {1058, "uk"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.name);
+        s.language(l.locale);
+        // The preview was shown last (as after a build), then the backstage closed.
+        s.tab->bnSite1Click(1);
+        ASSERT_EQ(s.tab->pages->currentIndex(), 1);
+        s.w->showBackstage();
+        ASSERT_NE(s.w->pcMain->currentIndex(), TfmMain::pgBackStage);
+        // It opens again directly on the site tab.
+        s.w->showBackstage();
+        ASSERT_EQ(s.w->pcMain->currentIndex(), TfmMain::pgBackStage);
+        EXPECT_EQ(s.tab->pages->currentIndex(), 0);
+        EXPECT_TRUE(s.tab->bnSite[0]->isChecked());
+        EXPECT_FALSE(s.tab->bnSite[1]->isChecked());
+        // The templates and chart templates of the language now: a site can be built.
+        EXPECT_EQ(s.tab->cbSiteTempl->count(), 1);
+        EXPECT_GE(s.tab->cbSiteTempl->currentIndex(), 0);
+        EXPECT_GT(s.tab->cbTempl->count(), 0);
+        // The page type's items are not cut.
+        const QFontMetrics fm(s.tab->cbTypeMainPage->font());
+        for (int i = 0; i < s.tab->cbTypeMainPage->count(); ++i)
+            EXPECT_GT(s.tab->cbTypeMainPage->width(), fm.horizontalAdvance(s.tab->cbTypeMainPage->itemText(i)) + 20)
+                << s.tab->cbTypeMainPage->itemText(i).toStdString();
+        // The chart kinds under the chart menu's own names.
+        auto* butterfly = s.w->findChild<QAction*>(QStringLiteral("bnGraphsPersonGroup2Item5"));
+        auto* fan = s.w->findChild<QAction*>(QStringLiteral("bnGraphsPersonGroup5Item4"));
+        ASSERT_TRUE(butterfly && fan);
+        ASSERT_EQ(s.tab->cbShowTrees->count(), 4);
+        EXPECT_EQ(s.tab->cbShowTrees->item(2)->text(), butterfly->text());
+        EXPECT_EQ(s.tab->cbShowTrees->item(3)->text(), fan->text());
+        EXPECT_EQ(s.tab->cbShowTrees->item(2)->text(), GetUIString(sBaterfly2));
+        EXPECT_EQ(s.tab->cbShowTrees->item(3)->text(), GetUIString(sPieChat2));
+        test::pumpUntil([] { return false; }, 150);
+        EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-tab-settings-%1.png").arg(QLatin1String(l.name))));
+    }
 }
 
 } // namespace kl::test

@@ -354,10 +354,11 @@ TEST(SyncImport, RoundTripKeepsWhatTheExchangeDoesNotCarry)
     }
 }
 
-// The wire loses line breaks and the receive tables cut texts at 255
-// characters: a value that comes back as it was sent keeps the desktop's
-// whole text, a value the client changed is taken, for persons, families and
-// child links (whose notes do not go out at all).
+// The wire loses line breaks and swaps "|" and "#" for look-alikes, and a
+// phone may keep only the start of a long note: a value that comes back as it
+// was sent keeps the desktop's whole text, a value the client changed is
+// merged with it (what the client never held stays), for persons, families
+// and child links (whose notes do not go out at all).
 TEST(SyncImport, RoundTripKeepsNotesTheWireCannotCarry)
 {
     const QString longNote = QStringLiteral("Lived at the mill | worked # nights. ").repeated(64); // 2,368 characters
@@ -367,19 +368,26 @@ TEST(SyncImport, RoundTripKeepsNotesTheWireCannotCarry)
         const char* who; // the row whose note the client sends back
         QString desktop;
         std::function<QString(const QString& received)> client;
-        bool keepsDesktop;
+        // The note stored, from the desktop's and the one the client sent.
+        std::function<QString(const QString& desktop, const QString& sent)> stored;
     };
     const auto same = [](const QString& r) { return r; };
+    const auto desktop = [](const QString& d, const QString&) { return d; };
+    const auto phone = [](const QString&, const QString& s) { return s; };
     const std::vector<Case> cases = {
-        {"long person note unchanged", "husband", longNote, same, true},
-        {"multi-line person note unchanged", "husband", lines, same, true},
-        {"long family note unchanged", "family", longNote, same, true},
-        {"multi-line family note unchanged", "family", lines, same, true},
-        {"child note, not sent, comes back empty", "childLink", lines, same, true},
-        {"person note changed", "husband", longNote, [](const QString&) { return QStringLiteral("Rewritten on the phone"); }, false},
-        {"family note changed", "family", lines, [](const QString& r) -> QString { return r + QStringLiteral(" (checked)"); }, false},
-        {"person note emptied", "husband", lines, [](const QString&) { return QString(); }, false},
-        {"child note written on the phone", "childLink", lines, [](const QString&) { return QStringLiteral("adopted"); }, false},
+        {"long person note unchanged", "husband", longNote, same, desktop},
+        {"multi-line person note unchanged", "husband", lines, same, desktop},
+        {"long family note unchanged", "family", longNote, same, desktop},
+        {"multi-line family note unchanged", "family", lines, same, desktop},
+        {"child note, not sent, comes back empty", "childLink", lines, same, desktop},
+        // A phone that kept the first 255 characters rewrote them: the rest
+        // (no line breaks in this note) follows its text.
+        {"long person note rewritten", "husband", longNote, [](const QString&) { return QStringLiteral("Rewritten on the phone"); },
+         [](const QString& d, const QString& s) -> QString { return s + d.mid(255); }},
+        {"family note added to", "family", lines, [](const QString& r) -> QString { return r + QStringLiteral(" (checked)"); },
+         [](const QString& d, const QString&) -> QString { return d + QStringLiteral(" (checked)"); }},
+        {"person note emptied", "husband", lines, [](const QString&) { return QString(); }, phone},
+        {"child note written on the phone", "childLink", lines, [](const QString&) { return QStringLiteral("adopted"); }, phone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,7 +421,7 @@ TEST(SyncImport, RoundTripKeepsNotesTheWireCannotCarry)
         const int col = t.fieldIndex(QStringLiteral("DESCRIPTION"));
         const QString received = t.valueAt(row, col).toString();
         if (who != QLatin1String("childLink")) {
-            EXPECT_LE(received.size(), 255);
+            EXPECT_EQ(received.size(), c.desktop.size() - c.desktop.count(QLatin1Char('\r')) - c.desktop.count(QLatin1Char('\n')));
             EXPECT_FALSE(received.contains(QLatin1Char('\n')));
         }
         const QString sent = c.client(received);
@@ -429,7 +437,7 @@ TEST(SyncImport, RoundTripKeepsNotesTheWireCannotCarry)
                                                                                  : QStringLiteral("PERS_ID")),
                                    {{{}, key}})
                                    .toString();
-        EXPECT_EQ(stored, c.keepsDesktop ? c.desktop : sent);
+        EXPECT_EQ(stored, c.stored(c.desktop, sent));
         // A note nobody touched is whole as well.
         EXPECT_EQ(one(p, QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, src.id.at("wife")}}).toString(), wifeNote);
     }

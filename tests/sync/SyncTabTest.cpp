@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -474,5 +475,55 @@ TEST(SyncTab, FirewallNoteShowsWhileThePortIsBlocked)
         {{QStringLiteral("ufw status verbose"), deny + port + QStringLiteral("/tcp                   ALLOW IN    Anywhere\n")}}));
     s.tab->start();
     EXPECT_FALSE(!s.tab->lblFirewall->isHidden());
+    mainState().PortNo = 0;
+}
+
+// The backstage keeps its last tab: closed on the synchronisation tab and
+// opened again, it shows that tab without choosing it anew, and the phone
+// finds the server listening, every time.
+TEST(SyncTab, ServerListensWhenTheBackstageReopensOnTheTab)
+{
+    SyncWindow s;
+    ASSERT_NE(s.tab, nullptr);
+    {
+        // A port free now, as the user would have set it: the phone knows it.
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        mainState().PortNo = probe.serverPort();
+    }
+    const quint16 port = quint16(mainState().PortNo);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        s.w->showBackstage(); // the backstage button again: closed
+        ASSERT_NE(s.w->pcMain->currentIndex(), int(TfmMain::pgBackStage));
+        ASSERT_TRUE(test::pumpUntil([&] { return !s.tab->server().isListening(); }, 60000));
+        s.w->showBackstage();
+        ASSERT_EQ(s.w->backstage->currentTab(), int(Backstage::tabSync));
+        QTcpSocket phone;
+        const bool connected = test::pumpUntil([&] {
+            if (phone.state() == QAbstractSocket::UnconnectedState)
+                phone.connectToHost(QHostAddress::LocalHost, port);
+            return phone.state() == QAbstractSocket::ConnectedState;
+        }, 60000);
+        EXPECT_TRUE(connected) << phone.errorString().toStdString();
+        phone.abort();
+    }
+    // The tab as the user finds it on coming back, its log open.
+    s.tab->bnShowLog->click();
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(s.w->grab().save(folder + QStringLiteral("/backstage-sync-reopened.png")));
+    s.tab->bnShowLog->click();
+    // The tab chosen anew starts the server once, not once more for being shown.
+    const auto starts = [&] { return s.tab->edLog->toPlainText().count(QStringLiteral("Server: 127.0.0.1:")); };
+    const qsizetype before = starts();
+    s.w->backstage->setCurrentTab(Backstage::tabOpen);
+    s.w->backstage->setCurrentTab(Backstage::tabSync);
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->server().isListening(); }, 60000));
+    // A start left for later would run now.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(starts(), before + 1);
     mainState().PortNo = 0;
 }

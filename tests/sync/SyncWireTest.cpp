@@ -131,6 +131,39 @@ TEST(SyncWire, OutgoingValuesAndMessages)
     EXPECT_EQ(disconnectAll("windows-1251"), QByteArray("DISCONNECT|ALL\n"));
 }
 
+// Short texts sent back: what the client kept stays as the desktop holds it,
+// what it changed is taken; the long-note round trips over the wire are in
+// SyncNotesTest.
+TEST(SyncWire, ReceivedTextMergesWithTheDesktops)
+{
+    struct Case {
+        const char* name;
+        QString received;
+        QString desktop;
+        int clientChars;
+        QString stored;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", QStringLiteral("ab¦c＃de"), QStringLiteral("a\r\nb|c#d\ne"), 255, QStringLiteral("a\r\nb|c#d\ne")},
+        {"blanks at the ends dropped by the client", QStringLiteral("x ¦ y"), QStringLiteral("  x | y \r\n"), 255,
+         QStringLiteral("  x | y \r\n")},
+        {"a note written where there was none", QStringLiteral("new"), QString(), 255, QStringLiteral("new")},
+        {"emptied", QString(), QStringLiteral("a|b\r\nc"), 255, QString()},
+        {"bare CR line ends", QStringLiteral("onetwo!"), QStringLiteral("one\rtwo"), 255, QStringLiteral("one\rtwo!")},
+        {"change between two line breaks", QStringLiteral("abXYef"), QStringLiteral("ab\ncd\nef"), 255,
+         QStringLiteral("ab\nXY\nef")},
+        {"look-alike typed where none was sent", QStringLiteral("a¦b"), QStringLiteral("ab"), 255, QStringLiteral("a¦b")},
+        {"sent look-alike replaced by the client", QStringLiteral("a-b"), QStringLiteral("a|b"), 255, QStringLiteral("a-b")},
+        {"a desktop look-alike kept", QStringLiteral("x¦y!"), QStringLiteral("x¦y"), 255, QStringLiteral("x¦y!")},
+        {"cut client emptied its part", QString(), QStringLiteral("abcd\nefgh"), 4, QStringLiteral("\nefgh")},
+        {"cut client changed its part", QStringLiteral("abXd"), QStringLiteral("abcd\nefgh"), 4, QStringLiteral("abXd\nefgh")},
+        {"uncut client changed past the cut", QStringLiteral("abcdeXgh"), QStringLiteral("abcd\nefgh"), 4,
+         QStringLiteral("abcd\neXgh")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mergeReceivedText(c.received, c.desktop, c.clientChars), c.stored) << c.name;
+}
+
 TEST(SyncWire, LineFramer)
 {
     LineFramer f;

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
+
+#include <QFontMetricsF>
 
 // What every card chart shares: the person data and texts of its cards, the
 // stock pictures, the kinship terms of ancestors and the text block of a card.
@@ -32,6 +35,49 @@ QString stockPicture(const PersNode& n);
 // "images\\men.png" is "pic_men", sized as the template's card picture.
 QString stockPatternId(const QString& picture);
 QStringList stockPicturePatterns(const TemplateRow& t, const QStringList& pictures);
+
+// How wide and how high a text is drawn in a font of the page, in pixels:
+// the font's own measures where the program can read them (a program with a
+// window system, as the chart window and the site generator run), else an
+// estimate on the generous side. The browser draws the same font files.
+class TextMeasure {
+public:
+    explicit TextMeasure(const QString& family, bool bold = false, bool italic = false);
+    // The advance of the text at `px` pixels.
+    double width(const QString& text, double px) const;
+    // The ink of the text above and below its base line.
+    struct Ink {
+        double above = 0, below = 0;
+    };
+    Ink ink(const QString& text, double px) const;
+    // The font's own heights: above and below the base line for any letter,
+    // and the height of a small letter.
+    double ascent(double px) const;
+    double descent(double px) const;
+    double xHeight(double px) const;
+    // Whether the measures are the font's own (false: estimated).
+    bool exact() const { return metrics_.has_value(); }
+
+private:
+    // At a reference size, scaled to each size asked. A family the system
+    // lacks is drawn by the browser in its default font, which the system
+    // may substitute otherwise: both are measured and the larger taken.
+    std::optional<QFontMetricsF> metrics_;
+    std::optional<QFontMetricsF> fallback_;
+    // Texts measured before, at the reference size: a text is tried at
+    // several sizes while it is fitted.
+    struct Measured {
+        double width = -1;
+        double above = -1, below = -1;
+    };
+    mutable QHash<QString, Measured> measured_;
+};
+
+// Points of a page's font size in pixels.
+inline double pointsToPixels(double pt)
+{
+    return pt * 4.0 / 3.0;
+}
 
 // The text lines of a card: one tspan per line that has a text, centred on the
 // text area. Lines follow each other (empty ones take no room) unless

@@ -10,10 +10,14 @@
 #include "platform/text/Escape.h"
 #include "platform/text/Numbers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kl::charts {
 
@@ -55,6 +59,94 @@ QString stockPictureShape(int clip, const QString& picture, double px, double py
 }
 
 } // namespace
+
+namespace {
+
+// Measures are read at this size and scaled: sizes in a page are fractions
+// of a pixel as often as not.
+constexpr double kReferencePixels = 100;
+
+} // namespace
+
+TextMeasure::TextMeasure(const QString& family, bool bold, bool italic)
+{
+    // Fonts can be read only in a program with a window system.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !app->inherits("QGuiApplication"))
+        return;
+    auto make = [&](const QString& name) {
+        QFont font(name);
+        font.setPixelSize(static_cast<int>(kReferencePixels));
+        font.setBold(bold);
+        font.setItalic(italic);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        // Without kerning a text is measured as wide as it can be drawn.
+        font.setKerning(false);
+        return font;
+    };
+    const QFont font = make(family);
+    metrics_.emplace(font);
+    if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) != 0)
+        fallback_.emplace(make(QStringLiteral("serif")));
+}
+
+double TextMeasure::width(const QString& text, double px) const
+{
+    if (!metrics_)
+        return static_cast<double>(text.size()) * 0.66 * px;
+    Measured& m = measured_[text];
+    if (m.width < 0) {
+        m.width = metrics_->horizontalAdvance(text);
+        if (fallback_)
+            m.width = std::max(m.width, fallback_->horizontalAdvance(text));
+    }
+    return m.width * px / kReferencePixels;
+}
+
+TextMeasure::Ink TextMeasure::ink(const QString& text, double px) const
+{
+    Ink out;
+    if (!metrics_) {
+        out.above = 0.8 * px;
+        out.below = 0.25 * px;
+        return out;
+    }
+    Measured& m = measured_[text];
+    if (m.above < 0) {
+        m.above = m.below = 0;
+        for (const auto* f : {&metrics_, &fallback_}) {
+            if (!*f)
+                continue;
+            const QRectF r = (*f)->tightBoundingRect(text);
+            m.above = std::max(m.above, -r.top());
+            m.below = std::max(m.below, r.bottom());
+        }
+    }
+    out.above = m.above * px / kReferencePixels;
+    out.below = m.below * px / kReferencePixels;
+    return out;
+}
+
+double TextMeasure::ascent(double px) const
+{
+    if (!metrics_)
+        return 0.95 * px;
+    return std::max(metrics_->ascent(), fallback_ ? fallback_->ascent() : 0.0) * px / kReferencePixels;
+}
+
+double TextMeasure::descent(double px) const
+{
+    if (!metrics_)
+        return 0.25 * px;
+    return std::max(metrics_->descent(), fallback_ ? fallback_->descent() : 0.0) * px / kReferencePixels;
+}
+
+double TextMeasure::xHeight(double px) const
+{
+    if (!metrics_)
+        return 0.55 * px;
+    return std::max(metrics_->xHeight(), fallback_ ? fallback_->xHeight() : 0.0) * px / kReferencePixels;
+}
 
 CardPictureBox cardPictureBox(const TemplateRow& t, double W, double H, double X, double Y)
 {
@@ -442,8 +534,13 @@ QSize fittedCardSize(const TemplateRow& t, const std::vector<TField>& fields, co
             count += line.whole > tw && line.least < line.whole ? 2 : 1;
         lines = std::max(lines, count);
     }
-    // The last line's letters reach a little below its base line.
-    const double height = lines > 0 ? lines * FontSizeToLineHeight(t.CARD_FONT_SIZE) + 4.0 : 0.0;
+    // Lines are centred on their places, a line height apart; the last
+    // line's letters reach half a small letter and a descender below its
+    // place, and a letter of the font may reach that far.
+    const TextMeasure measure(CssFontName(t.CARD_FONT_NAME));
+    const double px = pointsToPixels(t.CARD_FONT_SIZE);
+    const double below = std::ceil(measure.xHeight(px) / 2 + measure.descent(px)) + 1;
+    const double height = lines > 0 ? lines * FontSizeToLineHeight(t.CARD_FONT_SIZE) + below : 0.0;
     while (box(false).th < height && h < 3 * H)
         h += 2;
     return QSize(w, h);

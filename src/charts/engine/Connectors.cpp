@@ -66,6 +66,25 @@ int PedigreeChart::PlaceHorizontalRun(int famId, int y, int xa, int xb)
     return y;
 }
 
+int PedigreeChart::betweenRows(int y, int from, int to) const
+{
+    const int H = H_, P = H_ + V_;
+    if (!rowBase_ || P <= 0)
+        return y;
+    // Rows of cards fill [top, top + H] of every period P; the gaps the rest.
+    auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const int k = floorDiv(y - *rowBase_, P);
+    const int inPeriod = y - *rowBase_ - k * P;
+    if (inPeriod > H)
+        return y;
+    const int above = *rowBase_ + (k - 1) * P + H + V_ / 2, below = *rowBase_ + k * P + H + V_ / 2;
+    const int lo = std::min(from, to), hi = std::max(from, to);
+    const bool aboveFits = lo < above && above < hi, belowFits = lo < below && below < hi;
+    if (aboveFits != belowFits)
+        return aboveFits ? above : below;
+    return y - above <= below - y ? above : below;
+}
+
 QString PedigreeChart::colorAttr()
 {
     std::uniform_int_distribution<int> byte(0, 255);
@@ -169,7 +188,7 @@ void PedigreeChart::RenderCoupleChildPath(std::vector<TPathCircleData>* pathList
             e = b - dy;
         }
     }
-    const int r = PlaceHorizontalRun(famId, m, jx, fx);
+    const int r = PlaceHorizontalRun(famId, betweenRows(m, jy, static_cast<int>(e)), jx, fx);
     const QString end = FloatToSvg(e);
     QString path;
     if (style == 1 || (style == 2 && jx == fx)) {
@@ -208,6 +227,9 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
     segments_.clear();
     segmentByY_.clear();
     const int titleH = titleOffset();
+    rowBase_.reset();
+    if (!tables_.dxPers.empty() && H_ + V_ > 0)
+        rowBase_ = ((tables_.dxPers.front().Y2 + titleH) % (H_ + V_) + (H_ + V_)) % (H_ + V_);
     const double dx = lineDx(), dy = lineDy();
     const QHash<int, std::vector<int>> natural = tables_.childrenByFamily(false);
     const QHash<int, std::vector<int>> adopted = tables_.childrenByFamily(true);
@@ -247,7 +269,9 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
             int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
             pos(*p1, x1, y1);
             pos(*p2, x2, y2);
-            const bool close = !(W + G < std::abs(x2 - x1));
+            // Partners on two rows (someone reached along two lines) are
+            // joined below both, never across a card at mid-height.
+            const bool close = !(W + G < std::abs(x2 - x1)) && y1 == y2;
             const QString cls = fam.IS_RAZVOD         ? QStringLiteral("lineBeetwenPartRazvod")
                                 : fam.TYPE_ID == 1 ? QStringLiteral("lineBeetwenPart")
                                                       : QStringLiteral("lineBeetwenPartNoReg");
@@ -394,6 +418,7 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
     }
     segments_.clear();
     segmentByY_.clear();
+    rowBase_.reset();
 }
 
 } // namespace kl::charts

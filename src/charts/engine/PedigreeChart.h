@@ -128,6 +128,14 @@ private:
     void placeOtherPartners(int parentId, int excludedId, int depth, bool direct, bool adoptive, int siblingKind,
                             std::vector<TFamData>& partners);
     bool descends(const QString& sex) const;
+    // After the walk: every card stands on its row, and no two cards of a row
+    // overlap (a row is moved the least that keeps its cards their width and
+    // gap apart, in their order). The full tree is then packed (`packFullTree`).
+    void settleRows();
+    // The full tree made as narrow as its cards need: each row keeps its
+    // order while cards are drawn toward their parents, partners and
+    // children, then the strips no card covers are closed to one gap.
+    void packFullTree(std::vector<std::vector<int>>& rows, std::vector<double>& xs);
     // The root's direct ancestors with the nearest generation each is reached at.
     void collectDirectLine(int root);
     // Whether a direct ancestor not yet on the chart must wait for its own
@@ -192,6 +200,11 @@ private:
         std::vector<TSeg> segs;
     };
     std::vector<THSegment> segments_;
+    // The top of the card rows on the page, modulo the row height, while
+    // connectors are drawn; a run wanted inside a row of cards moves into
+    // the nearest gap between rows (between `from` and `to` where one lies).
+    std::optional<int> rowBase_;
+    int betweenRows(int y, int from, int to) const;
     QHash<int, int> segmentByY_; // the first level entry of each y
     void emitPath(std::vector<TPathCircleData>* pathList, const QString& id, const QString& d, const QString& cls,
                   const QString& attr, bool tight = false);

@@ -140,22 +140,27 @@ QString BackgroundPictureRef(const QString& imageFile)
 QStringList BackgroundRules(bool picture, bool pictureExists, bool asPageBackground, const QString& pictureRef,
                             int bgrType, int bgrColor)
 {
-    const QString centre = QStringLiteral("display: flex; justify-content: center; ");
+    // The drawing is centred by its side margins, not by the row's
+    // alignment: a drawing wider than the view would overflow on both sides
+    // and its left part would lie where no scroll reaches; auto margins give
+    // way to nothing instead.
+    const QString centre = QStringLiteral("display: flex; ");
+    const QString margins = QStringLiteral(" body > * { margin-left: auto; margin-right: auto; } ");
     if (!picture) {
         if (bgrType == 1)
             return {QStringLiteral(" body { "),
                     formatText(QStringLiteral("  background-color: %s; "), {ColorToHtml(bgrColor)}), centre,
-                    QStringLiteral(" } ")};
+                    QStringLiteral(" } "), margins};
         if (bgrType == 2)
-            return {QStringLiteral(" body { "), centre, QStringLiteral(" } ")};
+            return {QStringLiteral(" body { "), centre, QStringLiteral(" } "), margins};
         return {};
     }
     if (!pictureExists)
         return {};
     if (!asPageBackground)
-        return {QStringLiteral(" body { "), centre, QStringLiteral(" } ")};
+        return {QStringLiteral(" body { "), centre, QStringLiteral(" } "), margins};
     return {QStringLiteral(" body { "), formatText(QStringLiteral(" background-image: url(%s); "), {pictureRef}), centre,
-            QStringLiteral(" } ")};
+            QStringLiteral(" } "), margins};
 }
 
 int AppendSvgStart(QStringList& lines, const QString& indent, QSize drawing, int scale, bool wholeChart,

@@ -109,7 +109,12 @@ void PedigreeChart::collectDirectLine(int root)
 bool PedigreeChart::heldForItsRow(int persId, int directDepth) const
 {
     const auto it = directGeneration_.constFind(persId);
-    return it != directGeneration_.constEnd() && *it != directDepth && !tables_.pers(persId);
+    if (it == directGeneration_.constEnd() || *it == directDepth)
+        return false;
+    // A layout that keeps its rows places them again: a row without a place
+    // is a card this walk has not reached yet.
+    const PersNode* n = tables_.pers(persId);
+    return !(n && n->X);
 }
 
 bool PedigreeChart::walksAbove(int persId, int directDepth) const
@@ -299,6 +304,7 @@ void PedigreeChart::layoutPass(int templId, int rootPersId, bool withData)
                 AddAncestors(e.ManId, e.Level + 1, false, e.RootPartner);
             }
         }
+        settleRows();
         LoadNodeData(withData);
 
         debugLines.append(QStringLiteral("mShowParentList ==============================================="));
@@ -563,6 +569,9 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
         given.Marker = -1;
         TPlaceParams pp;
         InitPlaceParams(depth, true, false, false, false, 0, -1, dir, pp);
+        // A direct ancestor stands on the row of its own (nearest) generation.
+        if (heldForItsRow(parentId, direct ? depth : -1))
+            return;
         if (PersNode* pn = tables_.pers(parentId)) {
             if (!pn->X)
                 setCardPosition(*pn, PlaceOnLevel(pp, &given), depth);
@@ -570,9 +579,6 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
                 addShowParent(persId);
             return;
         }
-        // A direct ancestor stands on the row of its own (nearest) generation.
-        if (heldForItsRow(parentId, direct ? depth : -1))
-            return;
         const int px = PlaceOnLevel(pp, &given);
         PersNode& nn = newCard(parentId, depth, px);
         nn.RELATION_TST = relationTst(depth);
@@ -643,13 +649,13 @@ void PedigreeChart::AddAdoptiveParents(int persId, int depth)
         given.Marker = -1;
         TPlaceParams pp;
         InitPlaceParams(depth, true, false, false, false, 0, -1, dir2, pp);
+        if (heldForItsRow(parentId))
+            return;
         if (PersNode* pn = tables_.pers(parentId)) {
             if (!pn->X)
                 setCardPosition(*pn, PlaceOnLevel(pp, &given), depth);
             return;
         }
-        if (heldForItsRow(parentId))
-            return;
         const int px = PlaceOnLevel(pp, &given);
         PersNode& nn = newCard(parentId, depth, px);
         if (depth == 1)

@@ -19,6 +19,7 @@ namespace kl::charts {
 namespace {
 
 constexpr int kTimeoutMs = 20000;
+// A large chart's tile on a busy machine.
 constexpr int kDrawTimeoutMs = 120000;
 
 int& tileSide()

@@ -338,6 +338,13 @@ SavedTemplate saveTemplate(db::Connection& master, db::Connection* project, cons
     return out;
 }
 
+QString templateListOrder(db::Connection& master, bool fan)
+{
+    const QString table = fan ? QStringLiteral("TEMPL_C") : QStringLiteral("TEMPL");
+    return master.columnExists(table, QStringLiteral("SORT_NO")) ? QStringLiteral("C.SORT_NO, T.SORT_NO, T.TEMPL_ID")
+                                                                 : QStringLiteral("C.SORT_NO, T.TEMPL_ID");
+}
+
 DeleteResult deleteTemplate(db::Connection& master, db::Connection* project, bool fan, int templId)
 {
     const QString table = fan ? QStringLiteral("TEMPL_C") : QStringLiteral("TEMPL");

@@ -65,6 +65,11 @@ enum class DeleteResult { Deleted, BuiltIn, Missing };
 // the two leaves only rows of a deleted id, which nothing reads again.
 DeleteResult deleteTemplate(db::Connection& master, db::Connection* project, bool fan, int templId);
 
+// The ORDER BY of a template list (templates `T` joined with their category
+// `C`): by category, then the templates' own order. Fan templates have no
+// order column: they keep the order they were made in.
+QString templateListOrder(db::Connection& master, bool fan);
+
 // The card-field rows as saved: line breaks -1, -2, ... in list order.
 std::vector<int> savedCardTags(const std::vector<TField>& fields);
 

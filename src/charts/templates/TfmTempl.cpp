@@ -128,12 +128,14 @@ void TfmTempl::reload()
     const QString lang = GetLangCode();
     const bool ru = lang == QLatin1String("RU") || lang == QLatin1String("UA");
     const bool fan = host_.kind == 4;
+    // The rows and order of the chart window's template gallery.
     const QString sql =
         QStringLiteral("SELECT T.TEMPL_ID, %1, T.TEMPL_NAME, T.TEMPL_IMAGE, T.IS_MAIN, %2 FROM %3 AS T INNER JOIN "
-                       "CATEGORY AS C ON T.CAT_ID = C.CAT_ID ORDER BY C.SORT_NO, T.SORT_NO, T.TEMPL_ID")
+                       "CATEGORY AS C ON T.CAT_ID = C.CAT_ID ORDER BY %4")
             .arg(ru ? QStringLiteral("T.TEMPL_NAME") : QStringLiteral("T.TEMPL_NAME_EN"),
                  ru ? QStringLiteral("C.CAT_NAME") : QStringLiteral("C.CAT_NAME_EN"),
-                 fan ? QStringLiteral("TEMPL_C") : QStringLiteral("TEMPL"));
+                 fan ? QStringLiteral("TEMPL_C") : QStringLiteral("TEMPL"),
+                 templateListOrder(dmMain->ADOConnectionM, fan));
     db::Statement st(dmMain->ADOConnectionM, sql);
     QTreeWidgetItem* group = nullptr;
     while (st.step()) {

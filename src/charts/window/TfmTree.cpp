@@ -29,6 +29,7 @@
 #include "platform/core/Paths.h"
 #include "platform/db/Statement.h"
 #include "platform/settings/Registry.h"
+#include "platform/text/ScriptCall.h"
 #include "platform/shell/BrowserKind.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
@@ -81,6 +82,19 @@ std::function<ChartPage*(QWidget*)>& pageFactory()
 }
 
 constexpr int kHelpContext = 1034;
+
+// Scrolls a person's card (a card chart's card group, else the person's link:
+// the butterfly's card, the fan's sector) to the middle of the view; to (x, y)
+// when the page has none.
+const char* const kScrollToCard =
+    "(function (id, x, y) { var e = document.getElementById('N' + id);"
+    " if (!e) { var a = document.getElementsByTagName('a');"
+    "  for (var i = 0; i < a.length && !e; ++i)"
+    "   if ((a[i].getAttribute('xlink:href') || a[i].getAttribute('href')) === 'PERS_' + id) e = a[i]; }"
+    " if (!e) { window.scrollTo(x, y); return; }"
+    " var r = e.getBoundingClientRect(), d = document.documentElement;"
+    " window.scrollTo(Math.round(window.scrollX + r.left + (r.width - d.clientWidth) / 2),"
+    "  Math.round(window.scrollY + r.top + (r.height - d.clientHeight) / 2)); })";
 
 } // namespace
 
@@ -162,8 +176,23 @@ TfmTree::TfmTree(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmTree"));
+    // A window of its own, not a dialog over the main window: the task bar
+    // lists it under its chart's name, so that a minimised chart window,
+    // which holds the program while it is open, is found again.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
     buildUi();
     LocalizeCaptions();
+}
+
+void TfmTree::showWindowTitle()
+{
+    // The current chart's tab caption (person and kind) before the window's name.
+    const int index = tcTree->currentIndex();
+    const QString chart = index >= 0 ? tcTree->tabText(index) : QString();
+    const QString name = GetUIString(LocRes::sViewTree);
+    setWindowTitle(chart.isEmpty() ? name : chart + QStringLiteral(" - ") + name);
+    setWindowIcon(index >= 0 ? tcTree->tabIcon(index) : kindIcon(3));
 }
 
 TfmTree::~TfmTree()
@@ -230,14 +259,12 @@ void TfmTree::FillTemplateGallery(int templId, int kind)
             giTempl->addGroup(cats.text(0));
         }
         const bool hasImage = m->columnExists(table, QStringLiteral("TEMPL_IMAGE"));
-        // Fan templates have no order of their own: they keep the order they were made in.
-        const bool hasOrder = m->columnExists(table, QStringLiteral("SORT_NO"));
         db::Statement rows(*m, QStringLiteral("SELECT T.TEMPL_ID, %1, %2, %3 FROM %4 AS T INNER JOIN CATEGORY AS C ON "
-                                              "T.CAT_ID = C.CAT_ID ORDER BY C.SORT_NO, %5")
+                                              "T.CAT_ID = C.CAT_ID ORDER BY %5")
                                    .arg(ru ? QStringLiteral("T.TEMPL_NAME") : QStringLiteral("T.TEMPL_NAME_EN"),
                                         ru ? QStringLiteral("C.CAT_NAME") : QStringLiteral("C.CAT_NAME_EN"),
                                         hasImage ? QStringLiteral("T.TEMPL_IMAGE") : QStringLiteral("NULL"), table,
-                                        hasOrder ? QStringLiteral("T.SORT_NO") : QStringLiteral("T.TEMPL_ID")));
+                                        templateListOrder(*m, fan)));
         int group = static_cast<int>(headers.size()) - 1;
         while (rows.step()) {
             // The last group of the row's category; else the previous row's.
@@ -562,6 +589,7 @@ void TfmTree::tcTreeChange(int index)
     setZoomControls(t->data.Scale);
     updateStatus(*t);
     showTemplateCaption(*t);
+    showWindowTitle();
 }
 
 bool TfmTree::tcTreeCanClose(int index)
@@ -682,12 +710,21 @@ void TfmTree::onPageLoaded(ChartTab* t)
     const PageFitResult r = fitLoadedPage(t->data, in);
     if (r.scrollSet)
         scrollPos_ = QPoint(r.scrollX, r.scrollY);
-    t->page->run(QStringLiteral("window.scrollTo(%1, %2)").arg(scrollPos_.x()).arg(scrollPos_.y()));
     for (const QString& call : r.calls)
         t->page->run(call);
+    // The place is taken once the page has its final size and zoom: a first
+    // load of any kind goes to the root's card as the page shows it, a
+    // redraw back to where the user was.
+    if (in.firstLoad) {
+        // Without the card, the root's place in the tables, else the page's origin.
+        const QPoint fallback = r.scrollSet ? scrollPos_ : QPoint();
+        t->page->run(text::scriptCall(QString::fromLatin1(kScrollToCard), {t->data.PersID, fallback.x(), fallback.y()}));
+    } else
+        t->page->run(QStringLiteral("window.scrollTo(%1, %2)").arg(scrollPos_.x()).arg(scrollPos_.y()));
     if (r.showSize)
         statusPanel2->setText(QStringLiteral("%1 x %2 px").arg(r.sizeW).arg(r.sizeH));
     t->pageLoaded = true;
+    t->placedSerial = t->loadSerial;
     if (in.wholeChart)
         ApplyScale(0);
 }
@@ -781,6 +818,8 @@ bool ShowTree(int persId, int kind)
     if (!window.start(persId, kind))
         return false;
     window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    // Modal for the whole program: it draws from the open project.
+    window.setWindowModality(Qt::ApplicationModal);
     return ui::execModal(window) == QDialog::Accepted;
 }
 

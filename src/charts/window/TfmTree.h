@@ -51,6 +51,7 @@ struct ChartTab {
     bool pageLoaded = false;
     QSize layoutCanvas; // the butterfly's canvas as its last layout left it
     int loadSerial = 0; // answers of an earlier load are dropped
+    int placedSerial = 0; // the load whose page was last fitted and scrolled into place
 
     // Whether the tab's chart has been built, whatever its kind.
     bool built() const;
@@ -167,6 +168,8 @@ private:
     void buildUi();
     TreeSetupHost setupHost(ChartTab& t);
     void LocalizeCaptions();
+    // The window's title and icon name its current chart.
+    void showWindowTitle();
     void FillTemplateGallery(int templId, int kind);
     bool buildTab(ChartTab& t, bool withData);
     void renderTab(ChartTab& t);

@@ -435,7 +435,7 @@ void TfmTree::buildUi()
 void TfmTree::LocalizeCaptions()
 {
     const auto set = [](QAction* a, LocRes caption) { a->setText(GetUIString(caption)); };
-    setWindowTitle(GetUIString(LocRes::sViewTree));
+    showWindowTitle();
     set(bnClose, LocRes::sClose);
     bnClose->setToolTip(GetUIString(LocRes::sCloseHintPV));
     ribbon->setTabCaption(QStringLiteral("dxRibbon1Tab1"), GetUIString(LocRes::sChart));

@@ -27,18 +27,34 @@ public:
         Q_UNUSED(disambiguation);
         Q_UNUSED(n);
         // The string table is the main thread's.
-        if (!context || !sourceText || qstrcmp(context, "QPlatformTheme") != 0
-            || QThread::currentThread() != QCoreApplication::instance()->thread())
+        if (!context || !sourceText || QThread::currentThread() != QCoreApplication::instance()->thread())
             return {};
-        static const std::pair<const char*, LocRes> kButtons[] = {
-            {"&Yes", sYes}, {"&No", sNo},     {"Cancel", sCancel}, {"Close", sClose2},
-            {"Save", sSave}, {"Open", sOpen}, {"Help", sHelp},
+        struct Text {
+            const char* context;
+            const char* source;
+            LocRes key;
+            const char* after; // appended to the translation
         };
-        for (const auto& [text, key] : kButtons) {
-            if (qstrcmp(sourceText, text) != 0)
+        // The buttons of message boxes and button boxes, and the captions of
+        // the file dialog and its list of files.
+        static const Text kTexts[] = {
+            {"QPlatformTheme", "&Yes", sYes, ""},       {"QPlatformTheme", "&No", sNo, ""},
+            {"QPlatformTheme", "Cancel", sCancel, ""},  {"QPlatformTheme", "Close", sClose2, ""},
+            {"QPlatformTheme", "Save", sSave, ""},      {"QPlatformTheme", "Open", sOpen, ""},
+            {"QPlatformTheme", "Help", sHelp, ""},      {"QFileDialog", "Look in:", sFileDialogLookIn, ""},
+            {"QFileDialog", "File &name:", sFileName, ":"}, {"QFileDialog", "Files of type:", sFileDialogTypes, ""},
+            {"QFileDialog", "&Save", sSave, ""},        {"QFileDialog", "&Open", sOpen, ""},
+            {"QFileSystemModel", "Name", sName, ""},    {"QFileSystemModel", "Size", sSize, ""},
+            {"QFileSystemModel", "Type", sType, ""},    {"QFileSystemModel", "Date Modified", sModific, ""},
+            {"QFileSystemModel", "Folder", sFolder, ""},
+        };
+        for (const Text& t : kTexts) {
+            if (qstrcmp(context, t.context) != 0 || qstrcmp(sourceText, t.source) != 0)
                 continue;
             // Without a translation the toolkit keeps its own English caption.
-            return UIStringTable::instance().hasTranslation(static_cast<int>(key)) ? GetUIString(key) : QString();
+            if (!UIStringTable::instance().hasTranslation(static_cast<int>(t.key)))
+                return {};
+            return GetUIString(t.key) + QLatin1String(t.after);
         }
         return {};
     }

@@ -66,8 +66,8 @@ struct Entry {
 
 // No date first; a date without days equal to every date; otherwise wholly
 // after or wholly before, overlapping or touching spans equal.
-template <class Day>
-int compareEntries(const Entry<Day>& a, const Entry<Day>& b)
+template <class E>
+int compareEntries(const E& a, const E& b)
 {
     if (!a.present || !b.present)
         return a.present == b.present ? 0 : (a.present ? 1 : -1);
@@ -169,6 +169,18 @@ bool placeByKey(std::vector<Entry<Day>>& entries)
     return true;
 }
 
+// The one sort of every date order: the comparison is not a strict weak
+// order, so the result is that of this algorithm on entries in ascending key
+// order, whichever list they were built from.
+template <class E>
+void stableSortByDate(std::vector<E>& entries, bool descending)
+{
+    std::stable_sort(entries.begin(), entries.end(), [descending](const E& a, const E& b) {
+        const int c = compareEntries(a, b);
+        return descending ? c > 0 : c < 0;
+    });
+}
+
 template <class Day>
 void sortEntries(std::vector<int>& keys, const std::vector<DateSortKey>& dates, bool descending)
 {
@@ -180,15 +192,28 @@ void sortEntries(std::vector<int>& keys, const std::vector<DateSortKey>& dates, 
     const auto byKey = [](const Entry<Day>& a, const Entry<Day>& b) { return a.key < b.key; };
     if (!std::is_sorted(entries.begin(), entries.end(), byKey) && !placeByKey(entries))
         std::stable_sort(entries.begin(), entries.end(), byKey);
-    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry<Day>& a, const Entry<Day>& b) {
-        const int c = compareEntries(a, b);
-        return descending ? c > 0 : c < 0;
-    });
+    stableSortByDate(entries, descending);
     for (size_t i = 0; i < entries.size(); ++i)
         keys[i] = entries[i].key;
 }
 
 } // namespace
+
+bool datedKey(const DateSortKey& date, int key, DatedKey& out)
+{
+    const auto narrow = [](qint64 day) {
+        return day >= std::numeric_limits<qint32>::min() && day <= std::numeric_limits<qint32>::max();
+    };
+    if (date.comparable && !(narrow(date.days.first) && narrow(date.days.last)))
+        return false;
+    out = {static_cast<qint32>(date.days.first), static_cast<qint32>(date.days.last), key, date.present, date.comparable};
+    return true;
+}
+
+void sortDatedKeys(std::vector<DatedKey>& entries, bool descending)
+{
+    stableSortByDate(entries, descending);
+}
 
 void sortKeysByDate(std::vector<int>& keys, const std::vector<DateSortKey>& dates, bool descending)
 {

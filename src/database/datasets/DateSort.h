@@ -41,4 +41,21 @@ struct DateSortKey {
 DateSortKey dateSortKey(const std::optional<DateParts>& date);
 void sortKeysByDate(std::vector<int>& keys, const std::vector<DateSortKey>& dates, bool descending);
 
+// A key beside its date's place in that order, its days in 32 bits (any day
+// of a real calendar): for lists of a million keys that are built without a
+// list of DateSortKey beside them.
+struct DatedKey {
+    qint32 first = 0;
+    qint32 last = 0;
+    int key = 0;
+    bool present = false;
+    bool comparable = false;
+};
+// `date` as a DatedKey of `key`; false when its days do not fit in 32 bits
+// (such lists sort through sortKeysByDate).
+bool datedKey(const DateSortKey& date, int key, DatedKey& out);
+// Sorts entries of distinct keys, given in ascending key order, by their
+// dates: the same order sortKeysByDate gives those keys and dates.
+void sortDatedKeys(std::vector<DatedKey>& entries, bool descending);
+
 } // namespace kl::datasets

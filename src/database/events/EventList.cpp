@@ -102,138 +102,228 @@ qint64 dataVersion(db::Connection& c)
     return c.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
-// Dates by ascending key with their sort keys.
-struct DatedRows {
-    std::vector<qint64> ids;
-    std::vector<datasets::DateSortKey> keys;
+// The listed events' keys and the sort keys of their dates, read with them
+// (not through the date cache, which would load every date of the project
+// with its text). Keys come in no particular order.
+void readDateSortKeys(db::Connection& c, const QString& where, std::vector<int>& keys,
+                      std::vector<datasets::DateSortKey>& dates)
+{
+    db::Statement st(c, QStringLiteral("SELECT PE.PERS_EVEN_ID, D.DATE_ID, D.STYLE_ID, D.TYPE_ID, D.D1, D.M1, D.Y1, D.D2, "
+                                       "D.M2, D.Y2 FROM ")
+                            + kTyped + QStringLiteral(" LEFT OUTER JOIN DATES AS D ON PE.DATE_ID = D.DATE_ID") + where);
+    sqlite3_stmt* h = st.handle();
+    const db::BulkRead lock(st);
+    const auto v = [h](int i) { return static_cast<int>(sqlite3_column_int64(h, 1 + i)); };
+    while (st.step()) {
+        keys.push_back(static_cast<int>(sqlite3_column_int64(h, 0)));
+        const bool dated = sqlite3_column_type(h, 1) != SQLITE_NULL && sqlite3_column_int64(h, 1) > 0;
+        // The qualifiers play no part in the order: read as -1.
+        dates.push_back(dated ? datasets::dateSortKey(datasets::DateParts{v(0), v(1), v(2), -1, v(3), v(4), v(5), -1, v(6),
+                                                                          v(7), v(8)})
+                              : datasets::DateSortKey{});
+    }
+}
+
+// ---- The date order of every event of a large project ----
+//
+// A lookup of each event's date costs a million random reads; instead the
+// dates table is read in two halves by workers on connections of their own
+// into tables by DATE_ID, a third worker finds the events of a type the
+// project lacks, and this thread reads the event keys with their DATE_IDs
+// from the index on the date into a table by key. The entries are then built
+// in ascending key order straight from the tables, so that the few large
+// lists of the project's size are all the memory the order takes.
+
+// A date's place in the order (DatedKey without its key).
+struct DaySlot {
+    qint32 first = 0;
+    qint32 last = 0;
+    bool present = false;
+    bool comparable = false;
+};
+
+// The dates of keys [from, to] by key; `wide` when a day does not fit in 32 bits.
+struct DateTable {
+    qint64 from = 0;
+    std::vector<DaySlot> slots;
+    bool wide = false;
     std::exception_ptr failure;
 };
 
-// The dates whose keys lie in [from, to], in key order.
-void readDates(db::Connection& c, qint64 from, qint64 to, DatedRows& out)
+// Keeps the tables of the date order within this many entries each (a
+// hundred million events); a sparser or larger project takes the lookup.
+constexpr qint64 kMaxTable = qint64(1) << 27;
+
+void readDateTable(db::Connection& c, qint64 from, qint64 to, DateTable& out)
 {
+    out.from = from;
+    out.slots.assign(static_cast<size_t>(std::max<qint64>(0, to - from + 1)), DaySlot{});
     db::Statement st(c, QStringLiteral("SELECT DATE_ID, STYLE_ID, TYPE_ID, D1, M1, Y1, D2, M2, Y2 FROM DATES "
-                                       "WHERE DATE_ID BETWEEN ? AND ? ORDER BY DATE_ID"));
+                                       "WHERE DATE_ID BETWEEN ? AND ?"));
     st.bind(1, from);
     st.bind(2, to);
     sqlite3_stmt* h = st.handle();
     const db::BulkRead lock(st);
     const auto v = [h](int i) { return static_cast<int>(sqlite3_column_int64(h, i)); };
+    datasets::DatedKey packed;
     while (st.step()) {
-        out.ids.push_back(sqlite3_column_int64(h, 0));
+        const qint64 id = sqlite3_column_int64(h, 0);
         // The qualifiers play no part in the order: read as -1.
-        out.keys.push_back(datasets::dateSortKey(datasets::DateParts{v(0), v(1), v(2), -1, v(3), v(4), v(5), -1, v(6), v(7), v(8)}));
+        const datasets::DateSortKey k =
+            datasets::dateSortKey(datasets::DateParts{v(0), v(1), v(2), -1, v(3), v(4), v(5), -1, v(6), v(7), v(8)});
+        if (!datasets::datedKey(k, 0, packed)) {
+            out.wide = true;
+            return;
+        }
+        out.slots[static_cast<size_t>(id - from)] = {packed.first, packed.last, packed.present, packed.comparable};
     }
 }
 
-// The listed events' keys and the sort keys of their dates. The dates' parts
-// are read with them, not through the date cache (which would load every date
-// of the project with its text). Every event of a known type (the page without
-// a type filter) is read from the index on its date and matched with the dates
-// table read in the same order: two narrow passes instead of a lookup per
-// event. Keys come in no particular order.
-void readDateSortKeys(db::Connection& c, const QString& where, std::vector<int>& keys,
-                      std::vector<datasets::DateSortKey>& dates)
+// Events of a type the project lacks (the rows join the type), ascending.
+std::vector<qint64> unlistedEvents(db::Connection& c)
 {
-    // The qualifiers play no part in the order: read as -1.
-    static const QString parts = QStringLiteral("D.DATE_ID, D.STYLE_ID, D.TYPE_ID, D.D1, D.M1, D.Y1, D.D2, D.M2, D.Y2");
-    // The parts from column `at` on.
-    const auto partsAt = [](sqlite3_stmt* h, int at) {
-        const auto v = [h, at](int i) { return static_cast<int>(sqlite3_column_int64(h, at + i)); };
-        return datasets::DateParts{v(0), v(1), v(2), -1, v(3), v(4), v(5), -1, v(6), v(7), v(8)};
-    };
-    if (!where.isEmpty()) {
-        db::Statement st(c, QStringLiteral("SELECT PE.PERS_EVEN_ID, ") + parts + QStringLiteral(" FROM ") + kTyped
-                                + QStringLiteral(" LEFT OUTER JOIN DATES AS D ON PE.DATE_ID = D.DATE_ID") + where);
-        sqlite3_stmt* h = st.handle();
-        const db::BulkRead lock(st);
-        while (st.step()) {
-            keys.push_back(static_cast<int>(sqlite3_column_int64(h, 0)));
-            const bool dated = sqlite3_column_type(h, 1) != SQLITE_NULL && sqlite3_column_int64(h, 1) > 0;
-            dates.push_back(dated ? datasets::dateSortKey(partsAt(h, 1)) : datasets::DateSortKey{});
+    std::vector<qint64> out;
+    db::Statement st(c, QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN WHERE EVEN_TYPE_ID IS NULL OR EVEN_TYPE_ID "
+                                       "NOT IN (SELECT EVEN_TYPE_ID FROM EVEN_TYPE)"));
+    while (st.step())
+        out.push_back(st.int64(0));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every listed event's key in the date order, as sortKeysByDate gives it on
+// their dates; false (nothing read) when the project is unfit for the tables:
+// a connection with uncommitted writes the workers would not see, keys or
+// dates spread too wide, or a day past 32 bits.
+bool allEventsByDate(db::Connection& c, bool descending, std::vector<int>& out)
+{
+    if (c.inTransaction() || c.path().isEmpty())
+        return false;
+    qint64 minKey = 0, maxKey = -1, lastDate = 0;
+    {
+        // Each bound a query of its own, so that each is one step down its index.
+        db::Statement st(c, QStringLiteral("SELECT (SELECT MIN(PERS_EVEN_ID) FROM PERS_EVEN), (SELECT MAX(PERS_EVEN_ID) FROM "
+                                           "PERS_EVEN), (SELECT MAX(DATE_ID) FROM DATES)"));
+        if (st.step() && !st.isNull(0)) {
+            minKey = st.int64(0);
+            maxKey = st.int64(1);
+            lastDate = st.isNull(2) ? 0 : st.int64(2);
         }
-        return;
     }
-    // Events of a type the project lacks are not listed (the rows join the type).
-    std::vector<qint64> unlisted;
-    {
-        db::Statement st(c, QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN WHERE EVEN_TYPE_ID IS NULL OR EVEN_TYPE_ID "
-                                           "NOT IN (SELECT EVEN_TYPE_ID FROM EVEN_TYPE)"));
-        while (st.step())
-            unlisted.push_back(st.int64(0));
-        std::sort(unlisted.begin(), unlisted.end());
-    }
-    // The dates are read while the events are: by two workers on connections
-    // of their own, each a half of the keys, when nothing uncommitted on this
-    // connection could differ from what they read.
-    const QVariant top = c.scalar(QStringLiteral("SELECT MAX(DATE_ID) FROM DATES"));
-    const qint64 lastDate = top.isNull() ? 0 : top.toLongLong();
-    std::array<DatedRows, 2> halves;
-    std::vector<std::thread> workers;
-    const bool apart = !c.inTransaction() && !c.path().isEmpty() && lastDate > 0;
-    if (apart) {
-        for (size_t h = 0; h < halves.size(); ++h)
-            workers.emplace_back([&, h] {
-                try {
-                    db::Connection own;
-                    own.open(c.path(), db::Connection::Mode::ReadOnly, db::Connection::Journal::Keep,
-                             db::Connection::Threads::OneThread);
-                    readDates(own, h == 0 ? 1 : lastDate / 2 + 1, h == 0 ? lastDate / 2 : lastDate, halves[h]);
-                } catch (...) {
-                    halves[h].failure = std::current_exception();
-                }
-            });
-    }
-    const auto joinWorkers = qScopeGuard([&] {
-        for (std::thread& w : workers)
-            w.join();
-    });
-    std::vector<std::pair<qint64, qint64>> events; // (date, key), in date order
-    {
-        db::Statement st(c, QStringLiteral("SELECT PERS_EVEN_ID, DATE_ID FROM PERS_EVEN ORDER BY DATE_ID"));
+    if (maxKey < minKey)
+        return false;
+    const qint64 keySpan = maxKey - minKey + 1;
+    if (minKey < std::numeric_limits<int>::min() || maxKey > std::numeric_limits<int>::max() || keySpan > kMaxTable
+        || lastDate < 0 || lastDate > kMaxTable || lastDate > 8 * keySpan + 65536)
+        return false;
+
+    // The DATE_ID of each key: -1 no event, 0 none (or none that exists).
+    // The index on the date is read in two parts, here and by a worker, each
+    // writing the keys it finds.
+    std::vector<qint32> dateOfKey(static_cast<size_t>(keySpan), -1);
+    const qint64 middle = lastDate / 2;
+    const auto readEvents = [&](db::Connection& on, const QString& condition) {
+        db::Statement st(on, QStringLiteral("SELECT PERS_EVEN_ID, DATE_ID FROM PERS_EVEN WHERE ") + condition);
+        if (st.parameterCount() > 0)
+            st.bind(1, middle);
         sqlite3_stmt* e = st.handle();
         const db::BulkRead lock(st);
         while (st.step()) {
             const qint64 key = sqlite3_column_int64(e, 0);
-            if (!unlisted.empty() && std::binary_search(unlisted.begin(), unlisted.end(), key))
+            // Another program's commit since the bounds were read: left to the next order.
+            if (key < minKey || key > maxKey)
                 continue;
-            const bool dated = sqlite3_column_type(e, 1) != SQLITE_NULL && sqlite3_column_int64(e, 1) > 0;
-            events.emplace_back(dated ? sqlite3_column_int64(e, 1) : 0, key);
+            const qint64 date = sqlite3_column_type(e, 1) != SQLITE_NULL ? sqlite3_column_int64(e, 1) : 0;
+            dateOfKey[static_cast<size_t>(key - minKey)] = date > 0 && date <= lastDate ? static_cast<qint32>(date) : 0;
         }
-    }
-    DatedRows here;
-    if (!apart) {
-        readDates(c, 1, std::numeric_limits<qint64>::max(), here);
-    } else {
+    };
+    std::exception_ptr upperFailure;
+    std::array<DateTable, 2> halves;
+    std::vector<qint64> unlisted;
+    std::exception_ptr unlistedFailure;
+    std::vector<std::thread> workers;
+    const auto joinWorkers = qScopeGuard([&] {
         for (std::thread& w : workers)
             w.join();
-        workers.clear();
-        for (DatedRows& half : halves)
-            if (half.failure)
-                std::rethrow_exception(half.failure);
-    }
-    keys.reserve(events.size());
-    dates.reserve(events.size());
-    size_t part = 0, at = 0;
-    const auto rows = [&](size_t p) -> const DatedRows& { return apart ? halves[p] : here; };
-    const size_t pieces = apart ? halves.size() : 1;
-    for (const auto& [dateId, key] : events) {
-        keys.push_back(static_cast<int>(key));
-        if (dateId <= 0) {
-            dates.push_back({});
-            continue;
-        }
-        // Both lists ascend: the dates are walked once.
-        while (part < pieces && (at >= rows(part).ids.size() || rows(part).ids[at] < dateId)) {
-            if (at < rows(part).ids.size()) {
-                ++at;
-            } else {
-                ++part;
-                at = 0;
+    });
+    const auto ownConnection = [&c](db::Connection& own) {
+        own.open(c.path(), db::Connection::Mode::ReadOnly, db::Connection::Journal::Keep, db::Connection::Threads::OneThread);
+    };
+    for (size_t h = 0; h < halves.size(); ++h)
+        workers.emplace_back([&, h] {
+            try {
+                db::Connection own;
+                ownConnection(own);
+                readDateTable(own, h == 0 ? 1 : middle + 1, h == 0 ? middle : lastDate, halves[h]);
+            } catch (...) {
+                halves[h].failure = std::current_exception();
             }
+        });
+    workers.emplace_back([&] {
+        try {
+            db::Connection own;
+            ownConnection(own);
+            unlisted = unlistedEvents(own);
+        } catch (...) {
+            unlistedFailure = std::current_exception();
         }
-        dates.push_back(part < pieces && rows(part).ids[at] == dateId ? rows(part).keys[at] : datasets::DateSortKey{});
+    });
+    // The rows past the middle date, texts among them, and those without one.
+    workers.emplace_back([&] {
+        try {
+            db::Connection own;
+            ownConnection(own);
+            readEvents(own, QStringLiteral("DATE_ID IS NULL"));
+            readEvents(own, QStringLiteral("DATE_ID > ? ORDER BY DATE_ID"));
+        } catch (...) {
+            upperFailure = std::current_exception();
+        }
+    });
+    readEvents(c, QStringLiteral("DATE_ID <= ? ORDER BY DATE_ID"));
+    for (std::thread& w : workers)
+        w.join();
+    workers.clear();
+    for (const DateTable& half : halves)
+        if (half.failure)
+            std::rethrow_exception(half.failure);
+    for (const std::exception_ptr& failure : {unlistedFailure, upperFailure})
+        if (failure)
+            std::rethrow_exception(failure);
+    if (halves[0].wide || halves[1].wide)
+        return false;
+
+    std::vector<datasets::DatedKey> entries;
+    entries.reserve(static_cast<size_t>(std::count_if(dateOfKey.begin(), dateOfKey.end(), [](qint32 d) { return d >= 0; })));
+    auto skip = unlisted.begin();
+    for (size_t i = 0; i < dateOfKey.size(); ++i) {
+        const qint32 date = dateOfKey[i];
+        if (date < 0)
+            continue;
+        const qint64 key = minKey + static_cast<qint64>(i);
+        while (skip != unlisted.end() && *skip < key)
+            ++skip;
+        if (skip != unlisted.end() && *skip == key)
+            continue;
+        datasets::DatedKey entry;
+        entry.key = static_cast<int>(key);
+        if (date > 0) {
+            const DateTable& t = date <= middle ? halves[0] : halves[1];
+            const DaySlot& slot = t.slots[static_cast<size_t>(date - t.from)];
+            entry.first = slot.first;
+            entry.last = slot.last;
+            entry.present = slot.present;
+            entry.comparable = slot.comparable;
+        }
+        entries.push_back(entry);
     }
+    // The tables are done with before the sort takes its own memory.
+    dateOfKey = {};
+    halves = {};
+    datasets::sortDatedKeys(entries, descending);
+    out.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        out[i] = entries[i].key;
+    return true;
 }
 
 } // namespace
@@ -283,9 +373,11 @@ std::vector<int> eventKeysSorted(db::Connection& c, const std::optional<std::vec
                     && o->descending == descending)
                     return o->keys;
             std::vector<int> keys;
-            std::vector<datasets::DateSortKey> dates;
-            readDateSortKeys(c, where, keys, dates);
-            datasets::sortKeysByDate(keys, dates, descending);
+            if (!where.isEmpty() || !allEventsByDate(c, descending, keys)) {
+                std::vector<datasets::DateSortKey> dates;
+                readDateSortKeys(c, where, keys, dates);
+                datasets::sortKeysByDate(keys, dates, descending);
+            }
             // Any write on this connection (an event, a date...) makes it
             // stale, as it does the lazy columns; another connection's
             // commit changes the data version.

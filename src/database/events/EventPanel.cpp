@@ -8,11 +8,42 @@
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 
+#include <memory>
+
 namespace kl {
 
 namespace {
 
 int g_count = -1;
+
+// The panel's header query, prepared once per open of the connection: a
+// press in the events grid reads the panel without preparing it anew.
+struct HeaderQuery {
+    quint64 generation = 0;
+    std::unique_ptr<db::Statement> statement;
+};
+
+db::Statement& headerQuery(db::Connection& c)
+{
+    static const QString key = QStringLiteral("eventPanelHeader");
+    std::shared_ptr<void> held = c.attachment(key);
+    if (!held) {
+        held = std::make_shared<HeaderQuery>();
+        c.setAttachment(key, held);
+    }
+    auto& q = *static_cast<HeaderQuery*>(held.get());
+    if (!q.statement || q.generation != c.generation()) {
+        q.statement.reset();
+        q.statement = std::make_unique<db::Statement>(
+            c, QStringLiteral("SELECT ET.EVEN_TYPE_NAME, P.DISPLAY_NAME, P2.DISPLAY_NAME, PE.IMAGE_FOTO, PE.NOTES FROM ((PERS_EVEN "
+                              "AS PE LEFT OUTER JOIN EVEN_TYPE AS ET ON PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID) LEFT OUTER JOIN "
+                              "PERS AS P ON PE.PERS_ID = P.PERS_ID) LEFT OUTER JOIN PERS AS P2 ON PE.PERS_ID2 = P2.PERS_ID "
+                              "WHERE PE.PERS_EVEN_ID = ?"));
+        q.generation = c.generation();
+    }
+    q.statement->reset();
+    return *q.statement;
+}
 
 void reopen(db::Query* q, const QVariant& id)
 {
@@ -58,11 +89,8 @@ bool dsEvenPersDataChange(TdmMain& dm, int persEvenId, EvenPersPanel& panel)
     panel = EvenPersPanel{};
     db::Connection& c = dm.ADOConnection;
     if (persEvenId > 0) {
-        db::Statement st(c, QStringLiteral("SELECT ET.EVEN_TYPE_NAME, P.DISPLAY_NAME, P2.DISPLAY_NAME, PE.IMAGE_FOTO, "
-                                           "PE.NOTES FROM ((PERS_EVEN AS PE LEFT OUTER JOIN EVEN_TYPE AS ET ON "
-                                           "PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID) LEFT OUTER JOIN PERS AS P ON PE.PERS_ID = "
-                                           "P.PERS_ID) LEFT OUTER JOIN PERS AS P2 ON PE.PERS_ID2 = P2.PERS_ID WHERE "
-                                           "PE.PERS_EVEN_ID = ?"));
+        db::Statement& st = headerQuery(c);
+        const db::Rewind rewind(st);
         st.bind(1, persEvenId);
         if (st.step()) {
             panel.persEvenId = persEvenId;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <numeric>
 
 namespace kl {
@@ -113,9 +114,51 @@ QString dir(bool descending)
 // keys from its smallest index instead of walking the table's own pages (all
 // columns, pictures' first bytes included), several times less to read on a
 // large project; the keys are then sorted here.
+// The keys are a table's own (distinct): where they lie close together they
+// are put in order by marking each in a table of the range, in one pass
+// instead of a sort. The list is sized from the bounds first, so that it
+// does not grow (and copy) a step at a time.
 std::vector<int> keysInOrder(db::Connection& c, const QString& table, const QString& key, bool descending)
 {
-    std::vector<int> keys = readKeys(c, QStringLiteral("SELECT ") + key + QStringLiteral(" FROM ") + table);
+    qint64 low = 0, high = -1;
+    {
+        // Each bound a query of its own, so that each is one step down the key.
+        db::Statement st(c, QStringLiteral("SELECT (SELECT MIN(%1) FROM %2), (SELECT MAX(%1) FROM %2)").arg(key, table));
+        if (st.step() && !st.isNull(0)) {
+            low = st.int64(0);
+            high = st.int64(1);
+        }
+    }
+    constexpr qint64 kMaxRange = qint64(1) << 26;
+    const bool narrow = high >= low && high - low < kMaxRange && low >= std::numeric_limits<int>::min()
+                        && high <= std::numeric_limits<int>::max();
+    std::vector<int> keys;
+    {
+        db::Statement st(c, QStringLiteral("SELECT ") + key + QStringLiteral(" FROM ") + table);
+        if (narrow)
+            keys.reserve(static_cast<size_t>(high - low + 1));
+        while (st.step())
+            keys.push_back(static_cast<int>(st.int64(0)));
+    }
+    const qint64 range = high - low + 1;
+    if (narrow && range <= 8 * qint64(keys.size()) + 4096
+        && std::all_of(keys.begin(), keys.end(), [&](int k) { return k >= low && k <= high; })) {
+        std::vector<bool> seen(static_cast<size_t>(range));
+        bool repeated = false;
+        for (int k : keys) {
+            auto mark = seen[static_cast<size_t>(k - low)];
+            repeated = repeated || mark;
+            mark = true;
+        }
+        // A key twice (a table not keyed by it) takes the sort, which keeps both.
+        if (!repeated) {
+            size_t at = 0;
+            for (qint64 i = 0; i < range; ++i)
+                if (seen[static_cast<size_t>(descending ? range - 1 - i : i)])
+                    keys[at++] = static_cast<int>(descending ? high - i : low + i);
+            return keys;
+        }
+    }
     if (descending)
         std::sort(keys.begin(), keys.end(), std::greater<int>());
     else

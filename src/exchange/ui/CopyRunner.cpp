@@ -4,12 +4,14 @@
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "exchange/ui/CopyProblemsDialog.h"
 #include "exchange/ui/TfmCopyProject.h"
 #include "exchange/ui/TfmMergeProject.h"
 #include "mainwindow/MainHooks.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalRunner.h"
 #include "platform/text/Format.h"
 #include "platform/ui/TaskDialog.h"
 
@@ -322,19 +324,18 @@ QString copyBaseName(const QString& file)
 bool showCopyOutcome(QWidget* parent, const QString& caption, const QString& title, const QString& success,
                      const QString& incomplete, const QList<copy::Problem>& problems, const QString& verification)
 {
+    if (!problems.isEmpty()) {
+        // What was left out, one line a record, in a list that has room.
+        CopyProblemsDialog dialog({caption, title, incomplete, verification}, problems, parent);
+        ui::execModal(dialog);
+        return dialog.verified();
+    }
     ui::Task task;
     task.caption = caption;
     task.title = title;
-    task.text = problems.isEmpty() ? success : incomplete;
-    task.icon = problems.isEmpty() ? ui::Icon::Information : ui::Icon::Warning;
+    task.text = success;
+    task.icon = ui::Icon::Information;
     task.cancellable = true;
-    if (!problems.isEmpty()) {
-        task.expandCaption = GetUIString(sCopyProblemList);
-        QStringList lines{GetUIString(sTableName) + QLatin1Char('\t') + GetUIString(sRecordKey) + QLatin1Char('\t')
-                          + GetUIString(sReason)};
-        lines << copy::problemText(problems);
-        task.expandedText = lines.join(QLatin1Char('\n'));
-    }
     task.verificationText = verification;
     bool checked = false;
     ui::taskDialog(task, parent, &checked);

@@ -164,8 +164,8 @@ QString copyProjectsFolder(db::Connection* master);
 QString copyBaseName(const QString& file);
 
 // Shows the end of a run: the success text alone, or the "incomplete" text
-// with the list of what could not be copied to unfold. Returns the state of
-// the verification box (when `verification` is not empty).
+// over the list of what could not be copied (CopyProblemsDialog). Returns the
+// state of the verification box (when `verification` is not empty).
 bool showCopyOutcome(QWidget* parent, const QString& caption, const QString& title, const QString& success,
                      const QString& incomplete, const QList<copy::Problem>& problems, const QString& verification = {});
 

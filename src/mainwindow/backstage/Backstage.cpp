@@ -716,6 +716,10 @@ void Backstage::dxRibbonBackstageViewPopup()
     fillExamples();
     if (checkedLocation() < 0)
         bvgcLocationsItemClick(locRecent);
+    // Opened again on the site tab: entered as by a click (the templates of
+    // the language now, the settings page first).
+    if (w_.fProjectID != -1 && tabPages->currentIndex() == tabSite)
+        dxRibbonBackstageViewTabChanged(tabSite);
 }
 
 void Backstage::StopSyncServer()

@@ -33,6 +33,21 @@ EventsModel::EventsModel(QObject* parent)
 {
     for (const char* f : kShown)
         fields_ << QString::fromLatin1(f);
+    // What each column shows, worked out once rather than by its name in every cell.
+    for (const QString& f : std::as_const(fields_)) {
+        Column c;
+        c.stored = stored(f);
+        c.kind = f == QLatin1String("PERS_EVEN_ID")     ? Column::Key
+                 : f == QLatin1String("EVEN_TYPE_NAME") ? Column::TypeName
+                 : f == QLatin1String("RESN")           ? Column::Restriction
+                 : f == QLatin1String("EVEN_INFO")      ? Column::Info
+                 : f == QLatin1String("DATE_ID")        ? Column::Date
+                                                        : Column::Plain;
+        columns_.push_back(c);
+    }
+    hasFoto_ = stored(QStringLiteral("HAS_FOTO"));
+    typeId_ = stored(QStringLiteral("EVEN_TYPE_ID"));
+    dateStr_ = stored(QStringLiteral("DATE_STR"));
     localize();
 }
 
@@ -98,16 +113,17 @@ QVariant EventsModel::value(int row, const QString& field) const
 
 QVariant EventsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || index.column() >= static_cast<int>(columns_.size()))
         return {};
     const std::vector<QVariant>* row = rowValues(index.row());
     if (!row || row->empty())
         return {};
-    const QString& field = fields_.at(index.column());
-    if (role == Qt::TextAlignmentRole && field == QStringLiteral("PERS_EVEN_ID"))
+    const Column& col = columns_[static_cast<size_t>(index.column())];
+    const auto at = [row](int c) -> const QVariant& { return (*row)[static_cast<size_t>(c)]; };
+    if (role == Qt::TextAlignmentRole && col.kind == Column::Key)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::DecorationRole && field == QStringLiteral("EVEN_TYPE_NAME")) {
-        if (!connection_ || (*row)[static_cast<size_t>(stored(QStringLiteral("HAS_FOTO")))].toInt() == 0)
+    if (role == Qt::DecorationRole && col.kind == Column::TypeName) {
+        if (!connection_ || at(hasFoto_).toInt() == 0)
             return {};
         const int key = keyAt(index.row());
         return photo(key, kPhotoHeight, [this, key] {
@@ -122,10 +138,10 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const
         });
     }
     if (role == EventGridDelegate::TypeIdRole)
-        return (*row)[static_cast<size_t>(stored(QStringLiteral("EVEN_TYPE_ID")))];
-    if (field == QStringLiteral("RESN")) {
+        return at(typeId_);
+    if (col.kind == Column::Restriction) {
         // The restriction shows as its icon, its meaning as the hint.
-        const QVariant& resn = (*row)[static_cast<size_t>(stored(field))];
+        const QVariant& resn = at(col.stored);
         if (role == Qt::DecorationRole)
             return restrictionIcon(resn);
         if (role == Qt::ToolTipRole) {
@@ -136,7 +152,7 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
-    if (field == QStringLiteral("EVEN_INFO")) {
+    if (col.kind == Column::Info) {
         const int key = keyAt(index.row());
         auto it = info_.constFind(key);
         if (it == info_.constEnd()) {
@@ -147,13 +163,11 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::ToolTipRole)
         return {};
-    const int c = stored(field);
-    if (c < 0)
+    if (col.stored < 0)
         return {};
-    if (field == QStringLiteral("DATE_ID"))
-        return role == Qt::EditRole ? (*row)[static_cast<size_t>(c)]
-                                    : (*row)[static_cast<size_t>(stored(QStringLiteral("DATE_STR")))];
-    return (*row)[static_cast<size_t>(c)];
+    if (col.kind == Column::Date)
+        return role == Qt::EditRole ? at(col.stored) : at(dateStr_);
+    return at(col.stored);
 }
 
 } // namespace kl

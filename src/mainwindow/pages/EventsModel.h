@@ -50,6 +50,16 @@ private:
     std::unique_ptr<ListRows> rows_;
     mutable QHash<int, QString> info_;
     mutable std::unique_ptr<db::Statement> photoLookup_;
+    // Each shown column's stored column and what it shows.
+    struct Column {
+        enum Kind { Plain, Key, TypeName, Restriction, Info, Date };
+        int stored = -1;
+        Kind kind = Plain;
+    };
+    std::vector<Column> columns_;
+    int hasFoto_ = -1;
+    int typeId_ = -1;
+    int dateStr_ = -1;
 };
 
 } // namespace kl

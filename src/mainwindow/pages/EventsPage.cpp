@@ -402,9 +402,16 @@ void EventsPage::dsEvenPersDataChange(bool force)
     QPixmap pic;
     if (!p.picture.isEmpty())
         pic = QPixmap::fromImage(ui::decodeDataImage(p.picture));
-    if (pic.isNull())
-        pic = ui::fromTheme({QStringLiteral("x-office-calendar")}).pixmap(64, 64);
-    edImagePersEven->setPixmap(pic.scaled(kPictureSize - 4, kPictureSize - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!pic.isNull()) {
+        edImagePersEven->setPixmap(pic.scaled(kPictureSize - 4, kPictureSize - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+        // Most events have no picture: the stock one is looked up and scaled once.
+        if (noPicture_.isNull())
+            noPicture_ = ui::fromTheme({QStringLiteral("x-office-calendar")})
+                             .pixmap(64, 64)
+                             .scaled(kPictureSize - 4, kPictureSize - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        edImagePersEven->setPixmap(noPicture_);
+    }
     grdEvenPersMem->clear();
     db::Query* mem = dmMain->qryEvenPersMem;
     if (mem->active())

@@ -3,6 +3,7 @@
 #include "database/events/EventTypeTree.h"
 
 #include <QObject>
+#include <QPixmap>
 
 class QAction;
 class QLabel;
@@ -97,6 +98,7 @@ private:
     QLabel* lblEvenPersMem_ = nullptr;
     QLabel* lblEvenPersSour_ = nullptr;
     QLabel* lblEvenPersDoc_ = nullptr;
+    QPixmap noPicture_; // the panel's picture of an event without one
 
 public:
     // How often the panel was rebuilt (the same event twice builds it once).

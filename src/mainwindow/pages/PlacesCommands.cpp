@@ -162,28 +162,37 @@ ui::GridExportResult PlacesPage::saveTree(const QString& path, const QString& fo
     if (!dmMain)
         return {};
     ui::WaitScope wait;
-    // Every node, expanded or not, read in one query; the key and the parent's
-    // key keep the hierarchy in the file.
-    std::vector<int> levels;
-    const std::vector<PlaceTreeRow> rows = allPlacesInTreeOrder(dmMain->ADOConnection, &levels);
-    QStandardItemModel table(static_cast<int>(rows.size()), PlaceTreeModel::colCount + 2);
-    for (int c = 0; c < PlaceTreeModel::colCount; ++c)
-        table.setHeaderData(c, Qt::Horizontal, model_->headerData(c, Qt::Horizontal));
-    table.setHeaderData(PlaceTreeModel::colCount, Qt::Horizontal, QStringLiteral("PLACE_ID"));
-    table.setHeaderData(PlaceTreeModel::colCount + 1, Qt::Horizontal, QStringLiteral("PARENT_ID"));
+    // Every node, expanded or not, read in one query, parents before their
+    // places; the file holds the columns the tree shows, in its order.
+    const std::vector<PlaceTreeRow> rows = allPlacesInTreeOrder(dmMain->ADOConnection, nullptr);
+    const QList<int> columns = shownColumns(tlPlace, PlaceTreeModel::colCount);
+    const int count = static_cast<int>(columns.size());
+    QStandardItemModel table(static_cast<int>(rows.size()), count);
+    for (int c = 0; c < count; ++c)
+        table.setHeaderData(c, Qt::Horizontal, model_->headerData(columns[c], Qt::Horizontal));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const PlaceTreeRow& r = rows[i];
-        const QString texts[] = {r.LONG_NAME, r.SHORT_NAME, r.GOOGLE_NAME, r.TYPE_NAME};
-        for (int c = 0; c < 4; ++c)
-            table.setItem(i, c, new QStandardItem(texts[c]));
-        // Coordinates are numbers too: the file gets them in their shortest form.
-        if (!r.LATITUDE.isNull())
-            table.setData(table.index(i, PlaceTreeModel::colLatitude), r.LATITUDE.toDouble());
-        if (!r.LONGITUDE.isNull())
-            table.setData(table.index(i, PlaceTreeModel::colLongitude), r.LONGITUDE.toDouble());
-        // The keys are numbers (a spreadsheet keeps them as such).
-        table.setData(table.index(i, PlaceTreeModel::colCount), r.PLACE_ID);
-        table.setData(table.index(i, PlaceTreeModel::colCount + 1), r.PARENT_ID);
+        for (int c = 0; c < count; ++c) {
+            QVariant value;
+            switch (columns[c]) {
+            case PlaceTreeModel::colLongName: value = r.LONG_NAME; break;
+            case PlaceTreeModel::colShortName: value = r.SHORT_NAME; break;
+            case PlaceTreeModel::colFullName: value = r.GOOGLE_NAME; break;
+            case PlaceTreeModel::colType: value = r.TYPE_NAME; break;
+            // Coordinates are numbers: the file gets them in their shortest form.
+            case PlaceTreeModel::colLatitude:
+                if (!r.LATITUDE.isNull())
+                    value = r.LATITUDE.toDouble();
+                break;
+            case PlaceTreeModel::colLongitude:
+                if (!r.LONGITUDE.isNull())
+                    value = r.LONGITUDE.toDouble();
+                break;
+            default: break;
+            }
+            if (value.isValid())
+                table.setData(table.index(i, c), value);
+        }
     }
     QTableView view;
     view.setModel(&table);

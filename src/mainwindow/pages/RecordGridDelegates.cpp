@@ -130,6 +130,15 @@ int taskFlagIcon(const QVariant& flagStatus)
     return kFlagIcons[size_t(f)];
 }
 
+QString taskFlagWord(const QVariant& flagStatus)
+{
+    if (taskFlagIcon(flagStatus) < 0)
+        return QString();
+    int f = -1;
+    intOf(flagStatus, f);
+    return GetUIString(sTaskFlagWords).split(QLatin1Char('|')).value(f);
+}
+
 int taskFlagClickStatus(const QVariant& status)
 {
     int s = 0;
@@ -267,6 +276,8 @@ QVariant TaskGridDelegate::exportedValue(const QModelIndex& index) const
         return rep_.edrepTaskPriority.exportValue(value(index, cols_.priority));
     if (c == cols_.startDate || c == cols_.dueDate || c == cols_.dateCompleted)
         return taskDateText(index.data(Qt::EditRole));
+    if (c == cols_.flagStatus)
+        return taskFlagWord(value(index, cols_.flagStatus));
     return {};
 }
 

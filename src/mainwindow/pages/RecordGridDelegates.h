@@ -32,6 +32,9 @@ int taskCompletedIcon(const QVariant& status);
 int taskPriorityIcon(const QVariant& priority);
 // The ilToolbarsSmall icon of the flag cell for FLAG_STATUS 0..6; -1 for null or out of range.
 int taskFlagIcon(const QVariant& flagStatus);
+// The word a saved list holds for the flag cell ("Today" ... "Done", as the
+// icon stands for it); empty where no icon is drawn.
+QString taskFlagWord(const QVariant& flagStatus);
 // The STATUS a click on the flag cell stores: 0 for a completed task, else 2.
 int taskFlagClickStatus(const QVariant& status);
 // The il16 icon before an event type's name; -1 for a type without one.
@@ -106,7 +109,7 @@ public:
     QString cellHint(const QModelIndex& index) const;
     // A left click on the flag cell: writes the toggled STATUS into the model; true when it did.
     bool toggleOnFlagClick(QAbstractItemModel* model, const QModelIndex& index) const;
-    // Saved lists: the status and priority words for their icons, dates as shown.
+    // Saved lists: the status, priority and flag words for their icons, dates as shown.
     QVariant exportedValue(const QModelIndex& index) const override;
 
 protected:

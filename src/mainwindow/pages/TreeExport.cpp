@@ -8,8 +8,10 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTreeView>
 
 #include <utility>
 #include <vector>
@@ -18,11 +20,10 @@ namespace kl {
 
 TableFile askTableFile(QWidget* parent)
 {
-    const QString filter = QStringLiteral("Файлы CSV (*.csv)|*.csv|Текстовый файл (*.txt)|*.txt|XML файл (*.xml)|*.xml|"
-                                          "Файлы HTML (*.html)|*.html|Книга Excel (*.xlsx)|*.xlsx");
+    // Title and file types in the interface language.
+    const QString filter = GetUIString(sSaveTableFilters);
     TableFile f;
-    f.path = ui::dialogs().saveFileName(parent, QStringLiteral("Сохранить таблицу как..."), QString(), filter,
-                                        QStringLiteral("csv"));
+    f.path = ui::dialogs().saveFileName(parent, GetUIString(sSaveTableAs), QString(), filter, QStringLiteral("csv"));
     if (f.path.isEmpty())
         return f;
     f.format = QFileInfo(f.path).suffix().toLower();
@@ -42,13 +43,35 @@ void reportTableExport(QWidget* parent, const ui::GridExportResult& result)
                    static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok, parent);
 }
 
+QList<int> shownColumns(const QAbstractItemView* view, int columns)
+{
+    const QHeaderView* header = nullptr;
+    if (const auto* tree = qobject_cast<const QTreeView*>(view))
+        header = tree->header();
+    else if (const auto* table = qobject_cast<const QTableView*>(view))
+        header = table->horizontalHeader();
+    QList<int> out;
+    if (!header || header->count() != columns) {
+        for (int c = 0; c < columns; ++c)
+            out << c;
+        return out;
+    }
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            out << logical;
+    }
+    return out;
+}
+
 ui::GridExportResult exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path,
                                      const QAbstractItemView* view)
 {
-    const int columns = model->columnCount();
-    QStandardItemModel table(0, columns);
-    for (int c = 0; c < columns; ++c)
-        table.setHeaderData(c, Qt::Horizontal, model->headerData(c, Qt::Horizontal));
+    const QList<int> columns = shownColumns(view, model->columnCount());
+    const int count = static_cast<int>(columns.size());
+    QStandardItemModel table(0, count);
+    for (int c = 0; c < count; ++c)
+        table.setHeaderData(c, Qt::Horizontal, model->headerData(columns[c], Qt::Horizontal));
     // Depth first, without recursion: a deep tree cannot exhaust the stack.
     std::vector<QModelIndex> stack;
     for (int r = model->rowCount() - 1; r >= 0; --r)
@@ -57,7 +80,7 @@ ui::GridExportResult exportTreeModel(const QAbstractItemModel* model, const QStr
         const QModelIndex i = stack.back();
         stack.pop_back();
         QList<QStandardItem*> row;
-        for (int c = 0; c < columns; ++c) {
+        for (const int c : columns) {
             const ui::ExportCell cell = ui::exportCell(view, i.siblingAtColumn(c));
             auto* item = new QStandardItem;
             item->setData(cell.number ? QVariant(*cell.number) : QVariant(cell.text), Qt::DisplayRole);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QAbstractItemModel;
@@ -20,10 +21,14 @@ struct TableFile {
 };
 TableFile askTableFile(QWidget* parent);
 
+// The columns a tree or table view shows, in their shown order (all `columns`
+// when the view is null or has no header over them).
+QList<int> shownColumns(const QAbstractItemView* view, int columns);
+
 // Writes every row of a tree model, all levels depth first, through the lists'
-// writer (ui::exportGrid): each cell as the tree shows it, numbers as numbers
-// and the words of icons and checks (ui::exportCell, with `view`'s delegates
-// when given).
+// writer (ui::exportGrid): the columns `view` shows, each cell as the tree
+// shows it, numbers as numbers and the words of icons and checks
+// (ui::exportCell, with `view`'s delegates when given).
 ui::GridExportResult exportTreeModel(const QAbstractItemModel* model, const QString& format, const QString& path,
                                      const QAbstractItemView* view = nullptr);
 

@@ -1,6 +1,7 @@
 #include "places_docs/places/PlaceSearchPanel.h"
 
 #include "common/places/MapPages.h"
+#include "common/ui/BrowserStart.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
 #include "common/utils/SystemInfo.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/ThemeIcon.h"
 #include "platform/web/BrowserView.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -230,6 +232,10 @@ PlaceSearchPanel::PlaceSearchPanel(int typeMaps, bool withMap, const QString& pa
     bnTransit->setVisible(typeMaps != 1);
     bar->addStretch(1);
     ml->addLayout(bar);
+    // Without its helper program the browser engine would end the whole
+    // program at the first page: the user is told, and the search works without its map.
+    if (withMap && !browserEngineReady(QApplication::activeWindow()))
+        withMap = false;
     if (withMap) {
         map = new web::BrowserView(mapBox);
         map->setObjectName(QStringLiteral("WVBrowser"));

@@ -1,6 +1,7 @@
 #include "places_docs/places/TfmLifePath.h"
 
 #include "common/MainState.h"
+#include "common/ui/BrowserStart.h"
 #include "common/places/MapPages.h"
 #include "common/strings/UIStrings.h"
 #include "places_docs/places/PlaceSearchPanel.h"
@@ -98,6 +99,9 @@ void TfmLifePath::done(int result)
 
 void ShowLifePath(std::vector<LifePathRow> rows)
 {
+    // The window is all map: without the browser engine's helper it is not opened.
+    if (!browserEngineReady(QApplication::activeWindow()))
+        return;
     TfmLifePath window(std::move(rows), QApplication::activeWindow());
     ui::execModal(window);
 }

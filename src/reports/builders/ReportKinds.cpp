@@ -1,7 +1,7 @@
 #include "reports/builders/ReportKinds.h"
 
-#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/LangCodes.h"
 
 #include "reports/builders/cards/Cards.h"
 #include "reports/builders/person/PersonCard.h"
@@ -65,8 +65,7 @@ const std::vector<ReportKind>& reportKinds()
 
 QString reportHeaderTitle(const ReportKind& kind)
 {
-    constexpr int kRussian = 1049;
-    if (Localizer::instance().localeId() == kRussian)
+    if (GetLangCode() == QLatin1String("RU"))
         return QString::fromUtf8(kind.russianTitle);
     // The chronology's own caption names its person; the header names the kind.
     return GetUIString(kind.title == LocRes::sChronoTitle ? LocRes::sReport7 : kind.title);

@@ -49,7 +49,47 @@ QString extensionOf(OfficeKind kind)
     return {};
 }
 
+// The "major.minor" version of the LibreOffice that `program` starts, as its
+// bootstrap file names it ("ProductKey=LibreOffice 7.4"); empty when unknown.
+QString officeVersion(const QString& program)
+{
+    const QDir dir = QFileInfo(QFileInfo(program).canonicalFilePath()).absoluteDir();
+    for (const QString& name : {QStringLiteral("bootstraprc"), QStringLiteral("bootstrap.ini")}) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        static const QRegularExpression key(QStringLiteral("^ProductKey=.*?(\\d+\\.\\d+)"),
+                                            QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = key.match(QString::fromUtf8(f.read(64 * 1024)));
+        if (m.hasMatch())
+            return m.captured(1);
+    }
+    return {};
+}
+
 } // namespace
+
+void prepareOfficeProfile(const QString& profile, const QString& program)
+{
+    const QString settings = profile + QStringLiteral("/user/registrymodifications.xcu");
+    if (QFileInfo::exists(settings) || QFileInfo(profile).isSymLink())
+        return;
+    const QString version = officeVersion(program);
+    if (version.isEmpty() || !QDir().mkpath(profile + QStringLiteral("/user")))
+        return;
+    QFile f(settings);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                           "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+                           "oor:op=\"fuse\"><value>%1</value></prop></item>\n"
+                           "</oor:items>\n")
+                .arg(version)
+                .toUtf8());
+}
 
 QByteArray officeSource(const QByteArray& reportHtml, OfficeKind kind, const OfficePage& page)
 {
@@ -75,12 +115,17 @@ QByteArray officeSource(const QByteArray& reportHtml, OfficeKind kind, const Off
         + esc(page.pageWord) + QStringLiteral("<sdfield type=PAGE subtype=RANDOM format=PAGE>1</sdfield>")
         + esc(page.ofWord) + QStringLiteral("<sdfield type=DOCSTAT subtype=PAGE format=PAGE>1</sdfield>")
         + QStringLiteral("</font></td></tr></table></div>");
+    // LibreOffice gives the header and footer to the right-hand pages only,
+    // leaving every even page bare, unless a page rule is read after them:
+    // that rule sets the page style anew, left pages included. Its margins
+    // are the ones LibreOffice gives a page read from HTML.
+    const QString pageRule = QStringLiteral("<style>@page { margin: 1cm 1cm 1cm 2cm }</style>");
     static const QRegularExpression body(QStringLiteral("<body\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = body.match(text);
     if (m.hasMatch())
-        text.insert(m.capturedEnd(), header + footer);
+        text.insert(m.capturedEnd(), header + footer + pageRule);
     else
-        text.prepend(header + footer);
+        text.prepend(header + footer + pageRule);
     return text.toUtf8();
 }
 
@@ -184,6 +229,7 @@ void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const Q
         fail(e.message());
         return;
     }
+    prepareOfficeProfile(work + QStringLiteral("/profile"), program);
     outDir_ = std::make_unique<QTemporaryDir>(work + QStringLiteral("/job-XXXXXX"));
     if (!outDir_->isValid()) {
         fail(QStringLiteral("Cannot create a folder in \"%1\".").arg(work));

@@ -40,6 +40,13 @@ QString officeProgram();
 // LibreOffice has that part.
 QString missingOfficePackage(OfficeKind kind);
 
+// Readies a new LibreOffice profile folder for `program` (nothing when it
+// exists): it is told which version it has seen, since without that every
+// start counts as the first after an upgrade and LibreOffice runs its
+// graphics self-tests (seconds of drawing on large bitmaps) before each
+// conversion.
+void prepareOfficeProfile(const QString& profile, const QString& program);
+
 // One conversion of a report into an office file. One LibreOffice runs at a
 // time in the program, with a profile folder of its own under the run's
 // output folder (a user's running LibreOffice is never met); it is ended on

@@ -87,7 +87,20 @@ QStringList pictureNames(const QString& reportPath)
     return names;
 }
 
+// Whether this session has told that a PDF without LibreOffice lacks the
+// header and the page numbers.
+bool& pdfWithoutOfficeTold()
+{
+    static bool told = false;
+    return told;
+}
+
 } // namespace
+
+void TfmPreview::startNewSession()
+{
+    pdfWithoutOfficeTold() = false;
+}
 
 QString TfmPreview::besideReport(const QString& ext) const
 {
@@ -207,7 +220,14 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
         exportOffice(OfficeKind::Pdf, show, name);
         return;
     }
-    // Without LibreOffice: the page as the browser prints it.
+    // Without LibreOffice: the page as the browser prints it. The user is
+    // told once in a session what that file lacks and what would give it.
+    if (!pdfWithoutOfficeTold()) {
+        pdfWithoutOfficeTold() = true;
+        ui::messageBox(formatText(GetUIString(LocRes::sExportPdfWithoutOffice), {missingOfficePackage(OfficeKind::Pdf)}),
+                       GetUIString(LocRes::sInfo), static_cast<int>(ui::Button::Ok), ui::Icon::Information,
+                       ui::Button::Ok, this);
+    }
     const QString target = name.isEmpty() ? besideReport(QStringLiteral("pdf")) : name;
     try {
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))

@@ -35,6 +35,8 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QThread>
 #include <QBuffer>
 #include <QCloseEvent>
@@ -141,6 +143,31 @@ QUrl blankPage()
     return QUrl::fromLocalFile(path);
 }
 
+// Set on a view while its blank page loads. A page asked for meanwhile can
+// be lost: the engine may commit the blank after it, and the view then waits
+// for a page that never comes. The preview asks for its page once the blank's
+// load has ended.
+constexpr char kBlankLoading[] = "klBlankLoading";
+
+void showBlankPage(web::BrowserView* view)
+{
+    const QUrl blank = blankPage();
+    view->setProperty(kBlankLoading, true);
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(view->page(), &QWebEnginePage::loadingChanged, view,
+                              [view, blank, watch](const QWebEngineLoadingInfo& info) {
+                                  // The engine's own blank, when ours cannot be written, has an address of its own.
+                                  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus
+                                      || (!blank.isEmpty()
+                                          && QDir::cleanPath(info.url().toLocalFile())
+                                              != QDir::cleanPath(blank.toLocalFile())))
+                                      return;
+                                  view->setProperty(kBlankLoading, false);
+                                  QObject::disconnect(*watch);
+                              });
+    view->showBlank(blank);
+}
+
 web::BrowserView* takeBrowser(QWidget* parent)
 {
     web::BrowserView* view = keptBrowser().data();
@@ -148,7 +175,7 @@ web::BrowserView* takeBrowser(QWidget* parent)
     if (!view) {
         view = new web::BrowserView(parent);
         // The page process starts now, while the first report is being built.
-        view->showBlank(blankPage());
+        showBlankPage(view);
         return view;
     }
     view->setParent(parent);
@@ -167,7 +194,7 @@ void keepBrowser(web::BrowserView* view)
         older->deleteLater();
     view->hide();
     view->setParent(nullptr);
-    view->showBlank(blankPage());
+    showBlankPage(view);
     keptBrowser() = view;
 }
 
@@ -796,7 +823,7 @@ void TfmPreview::showReport()
 {
     if (isQuestionnaire()) {
         if (!QFileInfo::exists(ReportFile)) {
-            WebBrowser->loadUrl(QUrl(QStringLiteral("about:blank")));
+            loadPage(QUrl(QStringLiteral("about:blank")));
             if (!questionnaireShown_)
                 ui::messageBox(formatText(GetUIString(LocRes::sQuestionnaireMissing), {ReportFile}), GetUIString(LocRes::sInfo),
                                static_cast<int>(ui::Button::Ok), ui::Icon::Information, ui::Button::None, this);
@@ -805,7 +832,7 @@ void TfmPreview::showReport()
         }
         QUrl url = QUrl::fromLocalFile(ReportFile);
         url.setFragment(QStringLiteral("toolbar=0&navpanes=0"));
-        WebBrowser->loadUrl(url);
+        loadPage(url);
         return;
     }
     if (!ReportPages.isEmpty() && !ReportFile.isEmpty()) {
@@ -814,7 +841,7 @@ void TfmPreview::showReport()
     }
     page_ = -1;
     updatePageCommands();
-    WebBrowser->loadUrl(ReportFile.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromLocalFile(ReportFile));
+    loadPage(ReportFile.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromLocalFile(ReportFile));
 }
 
 void TfmPreview::showPage(int index, const QString& fragment)
@@ -825,8 +852,31 @@ void TfmPreview::showPage(int index, const QString& fragment)
     QUrl url = QUrl::fromLocalFile(ReportPages[page_]);
     if (!fragment.isEmpty())
         url.setFragment(fragment);
-    WebBrowser->loadUrl(url);
+    loadPage(url);
     updatePageCommands();
+}
+
+void TfmPreview::loadPage(const QUrl& url)
+{
+    if (!WebBrowser->property(kBlankLoading).toBool()) {
+        WebBrowser->loadUrl(url);
+        return;
+    }
+    // The latest page asked for follows the blank's end.
+    const bool waiting = !pendingPage_.isEmpty();
+    pendingPage_ = url;
+    if (waiting)
+        return;
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = connect(WebBrowser->page(), &QWebEnginePage::loadingChanged, this,
+                     [this, watch](const QWebEngineLoadingInfo&) {
+                         if (WebBrowser->property(kBlankLoading).toBool())
+                             return;
+                         disconnect(*watch);
+                         const QUrl page = pendingPage_;
+                         pendingPage_.clear();
+                         WebBrowser->loadUrl(page);
+                     });
 }
 
 void TfmPreview::followLink(const QUrl& url)

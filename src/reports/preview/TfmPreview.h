@@ -4,6 +4,7 @@
 #include "reports/builders/ReportKinds.h"
 
 #include <QDialog>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -15,7 +16,6 @@ class QPrinter;
 class QFrame;
 class QProgressDialog;
 class QThread;
-class QUrl;
 
 namespace kl::db {
 class MemTable;
@@ -112,6 +112,9 @@ public:
 
     // The questionnaire file beside the program for the interface language.
     static QString GetQuestionnairePath();
+    // What is said once in a session (a PDF written without LibreOffice) is
+    // said again after this.
+    static void startNewSession();
 
 Q_SIGNALS:
     // A PDF export finished: the target and whether it was written.
@@ -133,6 +136,9 @@ private:
     void showBrowserKind(int kind);
     void updateCommands();
     void showReport();
+    // Shows an address in the browser, after the blank page it may still be
+    // loading.
+    void loadPage(const QUrl& url);
     // A refused navigation: a link to another page of the report shows that
     // page; any other address goes to the desktop.
     void followLink(const QUrl& url);
@@ -174,6 +180,7 @@ private:
     QProgressDialog* officeProgress_ = nullptr;
     int page_ = -1;
     web::BrowserView* wholeView_ = nullptr;
+    QUrl pendingPage_; // asked for while the blank page loads
     QString wholeFile_;
 };
 

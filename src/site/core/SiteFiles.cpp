@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSvgRenderer>
 #include <QThread>
@@ -93,6 +94,32 @@ QHash<QString, QByteArray> standardSitePictures()
         img.save(&buf, "PNG");
         out.insert(QLatin1String(p.path), png);
     }
+    return out;
+}
+
+QString forwardSlashLinks(const QString& markup)
+{
+    if (!markup.contains(QLatin1Char('\\')))
+        return markup;
+    // An attribute's quoted value, or the inside of a CSS url().
+    static const QRegularExpression link(
+        QStringLiteral("(?:\\b(?:xlink:href|href|src)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'))"
+                       "|(?:\\burl\\(\\s*([^)]*)\\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    out.reserve(markup.size());
+    qsizetype done = 0;
+    for (auto it = link.globalMatch(markup); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        for (int g = 1; g <= 3; ++g) {
+            if (m.capturedStart(g) < 0)
+                continue;
+            out += QStringView(markup).mid(done, m.capturedStart(g) - done);
+            out += m.captured(g).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            done = m.capturedEnd(g);
+        }
+    }
+    out += QStringView(markup).mid(done);
     return out;
 }
 

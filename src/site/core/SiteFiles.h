@@ -31,4 +31,10 @@ QHash<QString, QImage> fileIconsFor(db::Connection& project);
 // ("person/images/men.png"), drawn from the program's own drawings.
 QHash<QString, QByteArray> standardSitePictures();
 
+// The markup with "/" in place of a backslash inside every link it holds (href,
+// xlink:href and src values, CSS url()): a chart names its pictures
+// "images\men.png" for the chart window, which a web server does not serve.
+// Texts outside links keep their backslashes.
+QString forwardSlashLinks(const QString& markup);
+
 } // namespace kl::site

@@ -47,8 +47,8 @@ SiteTexts SiteTexts::current()
     KL_SITE_TEXT(sGenMainPage);
     KL_SITE_TEXT(sUpTree);
     KL_SITE_TEXT(sDownTree);
-    KL_SITE_TEXT(sBaterfly);
-    KL_SITE_TEXT(sPieChat);
+    KL_SITE_TEXT(sBaterfly2);
+    KL_SITE_TEXT(sPieChat2);
     KL_SITE_TEXT(sGraph3);
     KL_SITE_TEXT(sWarnProj5);
     KL_SITE_TEXT(sUnzipFiles);

@@ -30,7 +30,7 @@ std::vector<TSliderData> defaultSlides(const QString& message1, const QString& p
 struct SiteTexts {
     QString sReport1, sYes, sNo, sOpenPersCard, sNoData2, sWife1, sHusb1, sSon, sDaughter1, sSpouses, sChild,
         sSecondMember, sCardFamily, sNativeChild, sAdopChild, sCardEvent, sDoc, sGenMainPage, sUpTree, sDownTree,
-        sBaterfly, sPieChat, sGraph3, sWarnProj5, sUnzipFiles, sCopyFiles, sOpenLink;
+        sBaterfly2, sPieChat2, sGraph3, sWarnProj5, sUnzipFiles, sCopyFiles, sOpenLink;
     // The texts of the interface language now.
     static SiteTexts current();
 };

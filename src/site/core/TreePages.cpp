@@ -2,9 +2,11 @@
 // drawn by the chart engine in site mode.
 #include "site/core/SiteBuild.h"
 #include "site/core/SiteButterfly.h"
+#include "site/core/SiteFiles.h"
 
 #include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartContext.h"
+#include "charts/engine/FullTreeRoot.h"
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/TemplateRow.h"
 #include "charts/engine/fan/FanChart.h"
@@ -115,6 +117,7 @@ public:
                     continue;
                 body += line + kCrlf;
             }
+        body = forwardSlashLinks(body);
         const QString file = kind == 5
             ? b_.siteFolder + QStringLiteral("/tree/trees.html")
             : b_.copyModel(QStringLiteral("/tree/tree_t0_0.html"), QStringLiteral("/tree/tree_t%1_%2.html").arg(kind).arg(persId));
@@ -128,6 +131,7 @@ public:
         return true;
     }
 
+    // The kinds' names as the chart window's menu gives them.
     QString kindName(int kind) const
     {
         switch (kind) {
@@ -136,9 +140,9 @@ public:
         case 2:
             return b_.tx.sDownTree;
         case 3:
-            return b_.tx.sBaterfly;
+            return b_.tx.sBaterfly2;
         case 4:
-            return b_.tx.sPieChat;
+            return b_.tx.sPieChat2;
         default:
             return b_.tx.sGraph3;
         }
@@ -177,10 +181,12 @@ void SiteBuild::GenerateTreePages()
 
 void SiteBuild::GenerateFullTreePage()
 {
-    // Centred on the lowest published person.
+    // Drawn around the largest group of related persons that is published,
+    // so that the page shows the family rather than someone without relatives.
+    const int root = charts::fullTreeRoot(project, hiddenPersons(), hiddenFamilies());
     Rows q(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
     while (q.next()) {
-        if (personHidden(q.num("PERS_ID")))
+        if (personHidden(q.num("PERS_ID")) || q.num("PERS_ID") != root)
             continue;
         SiteTree tree(*this);
         tree.PrepareSiteTree(5, opt.ChartTemplateId);

@@ -50,6 +50,23 @@ QLabel* caption(QWidget* parent, const char* name)
     return l;
 }
 
+// A failed upload the user can put right in the settings or on the server
+// (the folder, the login, the server's address or its certificate): no fault
+// of the program.
+bool isUserFixable(net::FtpFailure failure)
+{
+    switch (failure) {
+    case net::FtpFailure::NotFound:
+    case net::FtpFailure::Login:
+    case net::FtpFailure::Connect:
+    case net::FtpFailure::NoTls:
+    case net::FtpFailure::Certificate:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // How a run ended, carried from the worker to the window's thread.
 struct Outcome {
     bool ok = false;
@@ -419,9 +436,16 @@ void SitePublishBox::start(const QString& status, int maximum, std::function<voi
                                    ui::Icon::Information, ui::Button::None, self->window());
             } else if (upload) {
                 // The user's message first; the technical reason (never the
-                // password) below it in the report.
+                // password) below it. A folder, login or server the user can
+                // put right is a plain warning; a transfer that broke off is
+                // reported with its trace.
                 const QString text = uploadFailureText(UploadError(o.failure, o.item, o.message), host);
-                ShowTrace(o.message.isEmpty() ? text : text + QStringLiteral("\n\n") + o.message, o.trace);
+                const QString full = o.message.isEmpty() ? text : text + QStringLiteral("\n\n") + o.message;
+                if (isUserFixable(o.failure))
+                    ui::messageBox(full, t(sWarning), static_cast<ui::Buttons>(ui::Button::Ok), ui::Icon::Warning,
+                                   ui::Button::None, self->window());
+                else
+                    ShowTrace(full, o.trace);
             } else {
                 ShowTrace(o.message, o.trace);
             }

@@ -46,6 +46,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QThread>
 #include <QToolButton>
@@ -257,6 +258,8 @@ void SiteTabWidget::buildSettingsPage(QWidget* page)
     hl->addWidget(caption(homeBox, "lblTypeMainPage"));
     cbTypeMainPage = new QComboBox(homeBox);
     cbTypeMainPage->setObjectName(QStringLiteral("cbTypeMainPage"));
+    // As wide as its longest item in every language.
+    cbTypeMainPage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     hl->addWidget(cbTypeMainPage);
     bnSetupMainPage = new QPushButton(homeBox);
     bnSetupMainPage->setObjectName(QStringLiteral("bnSetupMainPage"));
@@ -433,7 +436,8 @@ void SiteTabWidget::localize()
     cbListSectionPers->setItems({t(sSiteGeneralData), t(sFamilyTies), t(sFacts), t(sPersEvents), t(sDocs)});
     cbListSectionFam->setItems({t(sSiteGeneralData), t(sChildren), t(sDocs)});
     cbListSectionEven->setItems({t(sSiteGeneralData), t(sParticipants), t(sDocs)});
-    cbShowTrees->setItems({t(sUpTree), t(sDownTree), t(sBaterfly), t(sPieChat)});
+    // The butterfly and the fan chart under the names the chart window's menu gives them.
+    cbShowTrees->setItems({t(sUpTree), t(sDownTree), t(sBaterfly2), t(sPieChat2)});
     const int type = cbTypeMainPage->currentIndex();
     cbTypeMainPage->blockSignals(true);
     cbTypeMainPage->clear();
@@ -544,13 +548,26 @@ void SiteTabWidget::storeSettings()
     s.mCustomLogoFileName = logoFile_;
 }
 
+void SiteTabWidget::startOnSettings()
+{
+    if (pages->currentIndex() != 0 && !runner_->running())
+        bnSite1Click(0);
+}
+
+void SiteTabWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window coming back from the task bar is no new opening.
+    if (!event->spontaneous())
+        startOnSettings();
+}
+
 void SiteTabWidget::shown()
 {
     // Each opening starts on the settings page, with the standard logo of the
     // open project's language unless the user chose one; the other choices
     // are the stored ones, which the program keeps between runs.
-    if (pages->currentIndex() != 0 && !runner_->running())
-        bnSite1Click(0);
+    startOnSettings();
     if (logoFile_.isEmpty())
         bnLogoResetClick();
     fillChartTemplates();

@@ -109,7 +109,13 @@ public:
     // The options a build would get now.
     SiteOptions currentOptions() const;
 
+protected:
+    // Each showing of the tab (also when the backstage reopens on it) starts
+    // on the settings page.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void startOnSettings();
     void buildSettingsPage(QWidget* page);
     void buildPreviewPage(QWidget* page);
     void buildPublishPage(QWidget* page);

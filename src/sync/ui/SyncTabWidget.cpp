@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -383,6 +384,8 @@ void SyncTabWidget::fillAddresses()
 
 void SyncTabWidget::start()
 {
+    // Until the next stop: a port that cannot be bound is reported once.
+    startTried_ = true;
     TdmMain& dm = *dmMain;
     for (db::MemTable* t : {&dm.dxClient, &dm.dxClientProj}) {
         t->close();
@@ -405,6 +408,21 @@ void SyncTabWidget::start()
     }
 }
 
+void SyncTabWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // The backstage can come back on this tab without choosing it again (it
+    // keeps its last tab), and then nobody starts the server: it listens
+    // whenever the tab is shown. Later, so that a tab change, which starts the
+    // server itself, goes first.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !startTried_)
+            start();
+    });
+}
+
 void SyncTabWidget::showFirewallNote()
 {
     // A note on the tab, not a box: the user may open the port later, and the
@@ -416,6 +434,7 @@ void SyncTabWidget::showFirewallNote()
 
 void SyncTabWidget::StopSyncServer()
 {
+    startTried_ = false;
     server_->StopSyncServer();
     setBusy(false);
     withdrawQuestion();

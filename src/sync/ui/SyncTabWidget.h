@@ -76,6 +76,9 @@ public:
     // Gives a client its target row (what the grid's editor writes).
     void setClientTarget(int clientId, int recId);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showFirewallNote();
     FirewallProbe firewallProbe_ = runFirewallTool;
@@ -114,6 +117,8 @@ private:
     int importTarget_ = -1; // fixed at Start
     int sendPause_ = 500;
     bool reselecting_ = false;
+    // Whether the server was started (or tried to) since it last stopped.
+    bool startTried_ = false;
     // The question about a client open now (one at a time).
     QPointer<QObject> question_;
 };

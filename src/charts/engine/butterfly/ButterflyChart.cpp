@@ -438,9 +438,14 @@ void ButterflyChart::LayoutTreeT5()
     }
     const qint64 n = static_cast<qint64>(dxChildsT5.size());
     const qint64 childW = n > 0 ? n * W + (n - 1) * CO + LO : 0;
-    const qint64 roots =
-        std::count_if(dxNodesT5.begin(), dxNodesT5.end(), [](const ButterflyRow& r) { return r.PARENT_ID == -1; });
-    const qint64 rootW = roots == 1 ? LO + W : LO + 2 * W + CO;
+    // The root's group is as wide as it is drawn: a lone card only when the
+    // root has no family on the chart; a family without a partner still
+    // takes the partner's place beside the root.
+    const bool couple = !dxFamsT5.empty()
+                        || std::count_if(dxNodesT5.begin(), dxNodesT5.end(),
+                                         [](const ButterflyRow& r) { return r.PARENT_ID == -1; })
+                               > 1;
+    const qint64 rootW = couple ? LO + 2 * W + CO : LO + W;
     const qint64 C = std::max(childW, rootW);
     canvasW += C;
 

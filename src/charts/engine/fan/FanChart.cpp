@@ -1,9 +1,11 @@
 // The fan chart: its sector table and its page.
 #include "charts/engine/fan/FanChart.h"
 
+#include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartFiles.h"
 #include "charts/engine/ProjectReader.h"
 #include "charts/engine/SvgHelpers.h"
+#include "charts/engine/fan/FanTextFit.h"
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/ValueText.h"
@@ -48,6 +50,22 @@ QString fmt(const QString& pattern, const QStringList& args)
 bool within(double a, double lo, double hi)
 {
     return a >= lo && a <= hi;
+}
+
+// The size a fitted text is written at, where it differs from its rule's.
+QString sizeStyle(const FanTextLine& line, double rulePt)
+{
+    if (line.pt == rulePt)
+        return QString();
+    return QStringLiteral(" style=\"font-size:%1pt\"").arg(QString::number(line.pt));
+}
+
+// Whether a line of a row's texts is one of its dates.
+bool isDate(const FanDates& d, const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    return text == d.joined || (d.split && (text == d.birth || text == d.death));
 }
 
 } // namespace
@@ -376,6 +394,10 @@ void FanChart::RenderFanChart(int templId)
     for (size_t i = 0; i < dxMemData.size(); ++i)
         byNode.insert(dxMemData[i].NODE_ID, i);
     QStringList defs;
+    // Texts are fitted in the font the page draws them in.
+    const TextMeasure measure(cardFont, FontWeightWord(t.CARD_FONT_STYLE) == QLatin1String("bold"),
+                              FontStyleWord(t.CARD_FONT_STYLE) == QLatin1String("italic"));
+    const double sectionPt = t.CARD_FONT_SIZE, smallPt = t.CARD_FONT_SIZE - 2, mainPt = t.CARD_FONT_SIZE - 2;
     int count = 0;
     QString lines[5];
     for (const FanNode& row : dxMemData) {
@@ -384,15 +406,14 @@ void FanChart::RenderFanChart(int templId)
                      {num(cx), num(cy), num(cellular ? W1 - DR : W1), text::escapeXmlAttr(row.COLOR)});
             FanSectorText(row, count, lines[0], lines[1], lines[2], lines[3], lines[4]);
             L << fmt(link, {num(row.PERS_ID), linkTitle});
-            double y = cy - (count * 10) / 2;
-            for (int i = 0; i < 5; ++i) {
-                if (lines[i].isEmpty())
-                    continue;
-                if (i > 0)
-                    y += 15;
-                L << fmt(QStringLiteral("<text text-anchor=\"middle\" x=\"%d\" y=\"%s\" class=\"textSectionMain\">%s</text>"),
-                         {num(cx), f(y), text::escapeHtml(lines[i])});
-            }
+            const FanDates dates = FanDateTexts(row);
+            std::vector<FanTextLine> rootLines;
+            for (int i = 0; i < 5; ++i)
+                if (!lines[i].isEmpty())
+                    rootLines.push_back(FanTextLine{lines[i], mainPt, isDate(dates, lines[i]), 0});
+            for (const FanTextLine& line : fitFanRootLines(measure, rootLines, cy, cellular ? W1 - DR : W1))
+                L << fmt(QStringLiteral("<text text-anchor=\"middle\" x=\"%d\" y=\"%s\" class=\"textSectionMain\"%s>%s</text>"),
+                         {num(cx), f(line.y), sizeStyle(line, mainPt), text::escapeHtml(line.text)});
             L << QStringLiteral("</a>");
             continue;
         }
@@ -401,24 +422,48 @@ void FanChart::RenderFanChart(int templId)
         if (t.CIRCLE_TYPE != 0 && !row.hasPerson())
             continue;
         FanSectorText(row, count, lines[0], lines[1], lines[2], lines[3], lines[4]);
-        QString sector, paths[3];
+        // The lines as the sector holds them: a level-4 sector's split dates
+        // go on its third line in the smaller size.
+        std::vector<FanTextLine> fitted;
+        if (row.hasPerson() && count >= 1 && count <= 3) {
+            const FanDates dates = FanDateTexts(row);
+            for (int k = 1; k <= count; ++k) {
+                const bool small = k == 3 && row.LEVEL >= 4 && !lines[3].isEmpty();
+                const QString text = small ? lines[2] + QStringLiteral(" - ") + lines[3] : lines[k - 1];
+                fitted.push_back(FanTextLine{text, small ? smallPt : sectionPt, small || isDate(dates, text), 0});
+            }
+            fitted = fitFanSectorLines(measure, geometry, cellular ? DR : 0, row.LEVEL, row.ANGLE_START, row.ANGLE_END,
+                                       std::move(fitted));
+        }
+        QString sector, paths[4];
+        const int written = static_cast<int>(fitted.size());
         FanSectorPath(geometry, cellular ? DR : 0, row.NODE_ID, row.LEVEL, row.ANGLE_START, row.ANGLE_END,
-                      row.COLOR.isEmpty() ? QStringLiteral("none") : text::escapeXmlAttr(row.COLOR), count, sector,
-                      paths[0], paths[1],
-                      paths[2]);
+                      row.COLOR.isEmpty() ? QStringLiteral("none") : text::escapeXmlAttr(row.COLOR),
+                      written <= 3 ? written : 0, sector, paths[0], paths[1], paths[2]);
+        if (written > 3) {
+            // Dates over two lines: four lines share the sector.
+            const double ri = geometry.ringStart(row.LEVEL) + (cellular ? DR : 0);
+            const double ro = geometry.ringEnd(row.LEVEL) - (cellular ? DR : 0);
+            for (int k = 1; k <= written && k <= 4; ++k)
+                paths[k - 1] = ri < 200 ? FanArcTextPath(geometry, row.NODE_ID, k, written, ri, ro, row.ANGLE_START,
+                                                         row.ANGLE_END)
+                                        : FanRadialTextPath(geometry, row.NODE_ID, k, written, ri, ro, row.ANGLE_START,
+                                                            row.ANGLE_END);
+        }
         L << sector;
         if (!row.hasPerson())
             continue;
         L << fmt(link, {num(row.PERS_ID), linkTitle});
-        for (int k = 1; k <= 3; ++k) {
+        for (int k = 1; k <= 4; ++k) {
             if (paths[k - 1].isEmpty())
                 continue;
             defs << paths[k - 1];
+            const FanTextLine& line = fitted[static_cast<size_t>(k - 1)];
             const bool small = k == 3 && row.LEVEL >= 4 && !lines[3].isEmpty();
-            L << fmt(QStringLiteral("<text class=\"%s\"> <textPath xlink:href=\"#myPath_%d_%d\" startOffset=\"%s\">%s</textPath> </text>"),
-                     {small ? QStringLiteral("textSectionSm") : QStringLiteral("textSection"), num(row.NODE_ID), num(k),
-                      QStringLiteral("50%"),
-                      text::escapeHtml(small ? lines[2] + QStringLiteral(" - ") + lines[3] : lines[k - 1])});
+            L << fmt(QStringLiteral("<text class=\"%s\"%s> <textPath xlink:href=\"#myPath_%d_%d\" startOffset=\"%s\">%s</textPath> </text>"),
+                     {small ? QStringLiteral("textSectionSm") : QStringLiteral("textSection"),
+                      sizeStyle(line, small ? smallPt : sectionPt), num(row.NODE_ID), num(k), QStringLiteral("50%"),
+                      text::escapeHtml(line.text)});
         }
         L << QStringLiteral("</a>");
         if (!cellular)

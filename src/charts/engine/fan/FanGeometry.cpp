@@ -46,6 +46,28 @@ double FanGeometry::ringEnd(int level) const
     return level <= 4 ? level * static_cast<double>(width1) : 4.0 * width1 + static_cast<double>(level - 4) * width2;
 }
 
+FanDates FanDateTexts(const FanNode& row)
+{
+    FanDates d;
+    const QString B = shortened(row.BIRTH_DATE), D = shortened(row.DEATH_DATE);
+    d.any = !B.isEmpty() || !D.isEmpty();
+    if (d.any) {
+        if (row.IS_LIFE)
+            d.joined = B;
+        else if (!B.isEmpty() && !D.isEmpty())
+            d.joined = B + QStringLiteral(" - ") + D;
+        else if (!B.isEmpty())
+            d.joined = B + QStringLiteral(" - ?");
+        else
+            d.joined = QStringLiteral("? - ") + D;
+    }
+    d.split = (row.LEVEL == 1 || row.LEVEL >= 4) && !B.isEmpty() && !D.isEmpty() && !row.IS_LIFE
+              && (row.BIRTH_STYLE_ID != 0 || row.DEATH_STYLE_ID != 0);
+    d.birth = B;
+    d.death = D;
+    return d;
+}
+
 void FanSectorText(const FanNode& row, int& count, QString& line1, QString& line2, QString& line3, QString& line4,
                    QString& line5)
 {
@@ -62,21 +84,9 @@ void FanSectorText(const FanNode& row, int& count, QString& line1, QString& line
         r(otherBirthName ? row.LAST_NAME + QStringLiteral(" (") + row.MARR_NAME + QLatin1Char(')') : row.LAST_NAME);
     const QString givenNames = r(row.FIRST_NAME + QLatin1Char(' ') + row.MIDDLE_NAME);
     const QString fullName = r(row.LAST_NAME + QLatin1Char(' ') + row.FIRST_NAME + QLatin1Char(' ') + row.MIDDLE_NAME);
-    const QString B = shortened(row.BIRTH_DATE), D = shortened(row.DEATH_DATE);
-    const bool withDates = !B.isEmpty() || !D.isEmpty();
-    QString dates;
-    if (withDates) {
-        if (row.IS_LIFE)
-            dates = B;
-        else if (!B.isEmpty() && !D.isEmpty())
-            dates = B + QStringLiteral(" - ") + D;
-        else if (!B.isEmpty())
-            dates = B + QStringLiteral(" - ?");
-        else
-            dates = QStringLiteral("? - ") + D;
-    }
-    const bool split = (row.LEVEL == 1 || row.LEVEL >= 4) && !B.isEmpty() && !D.isEmpty() && !row.IS_LIFE
-                       && (row.BIRTH_STYLE_ID != 0 || row.DEATH_STYLE_ID != 0);
+    const FanDates fd = FanDateTexts(row);
+    const QString &B = fd.birth, &D = fd.death, &dates = fd.joined;
+    const bool withDates = fd.any, split = fd.split;
 
     if (row.LEVEL <= 1) {
         QStringList lines;

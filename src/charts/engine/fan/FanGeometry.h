@@ -37,6 +37,16 @@ struct FanGeometry {
     double ringEnd(int level) const;
 };
 
+// The dates of a row as its texts show them: joined ("B - D", "B - ?",
+// "? - D", or the birth alone for the living; empty without dates), and the
+// two dates apart when they stand on lines of their own (`split`).
+struct FanDates {
+    QString joined, birth, death;
+    bool any = false; // a birth or a death date is known
+    bool split = false;
+};
+FanDates FanDateTexts(const FanNode& row);
+
 // The texts of a sector and how many lines its sector lays out (the root: up
 // to five lines). All outputs are cleared first.
 void FanSectorText(const FanNode& row, int& count, QString& line1, QString& line2, QString& line3, QString& line4,

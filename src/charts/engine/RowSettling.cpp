@@ -1,0 +1,167 @@
+// The last step of a card chart's layout: rows whose cards never overlap, and
+// the full tree packed as narrow as its cards need.
+#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/RowPacking.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace kl::charts {
+
+namespace {
+
+// Sweeps of the full tree's packing: each pass goes down the rows and back up.
+constexpr int kPackingSweeps = 40;
+
+} // namespace
+
+void PedigreeChart::settleRows()
+{
+    const int count = static_cast<int>(tables_.dxPers.size());
+    if (count == 0)
+        return;
+    const double step = W_ + G_;
+    // The rows in the order the walk left their cards (the table's order on a tie).
+    std::map<int, std::vector<int>> byLevel;
+    for (int i = 0; i < count; ++i)
+        byLevel[tables_.dxPers[static_cast<size_t>(i)].LEVEL].push_back(i);
+    std::vector<double> xs(static_cast<size_t>(count), 0.0);
+    std::vector<std::vector<int>> rows;
+    rows.reserve(byLevel.size());
+    for (auto& [level, cards] : byLevel) {
+        std::vector<int> placed, unplaced;
+        for (const int i : cards)
+            (tables_.dxPers[static_cast<size_t>(i)].X ? placed : unplaced).push_back(i);
+        std::stable_sort(placed.begin(), placed.end(), [this](int a, int b) {
+            return *tables_.dxPers[static_cast<size_t>(a)].X < *tables_.dxPers[static_cast<size_t>(b)].X;
+        });
+        std::vector<double> targets;
+        for (const int i : placed)
+            targets.push_back(*tables_.dxPers[static_cast<size_t>(i)].X);
+        // A card the walk did not reach again goes to the right end of its row.
+        for (const int i : unplaced) {
+            targets.push_back(targets.empty() ? 0.0 : targets.back() + step);
+            placed.push_back(i);
+        }
+        const std::vector<double> settled = separateInOrder(targets, std::vector<double>(targets.size(), 1.0), step);
+        for (size_t k = 0; k < placed.size(); ++k)
+            xs[static_cast<size_t>(placed[k])] = settled[k];
+        rows.push_back(std::move(placed));
+    }
+    if (ctx_.tab->TreeType == 3)
+        packFullTree(rows, xs);
+    // Positions stay relative to the root's card.
+    const int rootRow = tables_.persRow(ctx_.tab->PersID);
+    const long long origin = rootRow >= 0 ? std::llround(xs[static_cast<size_t>(rootRow)]) : 0;
+    for (int i = 0; i < count; ++i) {
+        PersNode& n = tables_.dxPers[static_cast<size_t>(i)];
+        n.X = static_cast<int>(std::llround(xs[static_cast<size_t>(i)]) - origin);
+        n.Y = GetLevelY(n.LEVEL);
+    }
+}
+
+void PedigreeChart::packFullTree(std::vector<std::vector<int>>& rows, std::vector<double>& xs)
+{
+    const double step = W_ + G_;
+    const size_t count = xs.size();
+    // What each card is drawn toward: x of another card plus an offset.
+    struct Link {
+        int other;
+        double offset;
+        double weight;
+    };
+    std::vector<std::vector<Link>> links(count);
+    const QHash<int, std::vector<int>> natural = tables_.childrenByFamily(false);
+    const QHash<int, std::vector<int>> adopted = tables_.childrenByFamily(true);
+    for (const FamNode& fam : tables_.dxFam) {
+        std::vector<int> parents;
+        for (const int id : {fam.PERS1_ID, fam.PERS2_ID})
+            if (const int row = id > 0 ? tables_.persRow(id) : -1; row >= 0)
+                parents.push_back(row);
+        if (parents.empty())
+            continue;
+        // A couple on one row stands side by side around the family's junction.
+        QHash<int, double> junctionOffset;
+        if (parents.size() == 2 && tables_.dxPers[static_cast<size_t>(parents[0])].LEVEL ==
+                                       tables_.dxPers[static_cast<size_t>(parents[1])].LEVEL) {
+            int left = parents[0], right = parents[1];
+            if (xs[static_cast<size_t>(left)] > xs[static_cast<size_t>(right)])
+                std::swap(left, right);
+            links[static_cast<size_t>(left)].push_back({right, -step, 2.0});
+            links[static_cast<size_t>(right)].push_back({left, step, 2.0});
+            junctionOffset.insert(left, -step / 2);
+            junctionOffset.insert(right, step / 2);
+        }
+        // The children of each row centred under the junction, in their order.
+        std::vector<int> kids = natural.value(fam.FAM_ID);
+        for (const int k : adopted.value(fam.FAM_ID))
+            if (std::find(kids.begin(), kids.end(), k) == kids.end())
+                kids.push_back(k);
+        std::map<int, std::vector<int>> kidsByLevel;
+        for (const int k : kids)
+            if (std::find(parents.begin(), parents.end(), k) == parents.end())
+                kidsByLevel[tables_.dxPers[static_cast<size_t>(k)].LEVEL].push_back(k);
+        for (auto& [level, row] : kidsByLevel) {
+            std::sort(row.begin(), row.end(),
+                      [&xs](int a, int b) { return xs[static_cast<size_t>(a)] < xs[static_cast<size_t>(b)]; });
+            const double n = static_cast<double>(row.size());
+            for (size_t i = 0; i < row.size(); ++i) {
+                const double off = (static_cast<double>(i) - (n - 1) / 2) * step;
+                for (const int p : parents) {
+                    const double pOff = junctionOffset.value(p, 0.0);
+                    links[static_cast<size_t>(row[i])].push_back(
+                        {p, off - pOff, 1.0 / static_cast<double>(parents.size())});
+                    links[static_cast<size_t>(p)].push_back({row[i], pOff - off, 1.0 / n});
+                }
+            }
+        }
+    }
+    auto settle = [&](const std::vector<int>& row) {
+        std::vector<double> targets, weights;
+        targets.reserve(row.size());
+        weights.reserve(row.size());
+        for (const int c : row) {
+            double sum = 0, weight = 0;
+            for (const Link& l : links[static_cast<size_t>(c)]) {
+                sum += l.weight * (xs[static_cast<size_t>(l.other)] + l.offset);
+                weight += l.weight;
+            }
+            // A card without relatives on the chart only keeps its place in the row.
+            if (weight <= 0) {
+                sum = xs[static_cast<size_t>(c)] * 0.05;
+                weight = 0.05;
+            }
+            targets.push_back(sum / weight);
+            weights.push_back(weight);
+        }
+        const std::vector<double> out = separateInOrder(targets, weights, step);
+        for (size_t k = 0; k < row.size(); ++k)
+            xs[static_cast<size_t>(row[k])] = out[k];
+    };
+    for (int sweep = 0; sweep < kPackingSweeps; ++sweep) {
+        if (ctx_.checkCancel)
+            ctx_.checkCancel();
+        for (const std::vector<int>& row : rows)
+            settle(row);
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            settle(*it);
+    }
+    // Whole positions, then the strips between the cards closed to one gap.
+    std::vector<CardSpan> spans(count);
+    for (const std::vector<int>& row : rows) {
+        long long last = 0;
+        for (size_t k = 0; k < row.size(); ++k) {
+            long long x = std::llround(xs[static_cast<size_t>(row[k])]);
+            if (k > 0)
+                x = std::max(x, last + W_ + G_);
+            last = x;
+            spans[static_cast<size_t>(row[k])] = {static_cast<int>(x), W_};
+        }
+    }
+    const std::vector<int> shift = closeEmptyColumns(spans, G_);
+    for (size_t i = 0; i < count; ++i)
+        xs[i] = spans[i].x + shift[i];
+}
+
+} // namespace kl::charts

@@ -1,0 +1,219 @@
+// Long notes through the whole exchange and back into the project they came
+// from: the wire drops line breaks and swaps "|" and "#" for look-alikes, and
+// a phone may keep only the first 255 characters of a note. What the phone
+// changed is taken; everything it kept, or never held, stays as the desktop
+// wrote it.
+#include "support/SyncTestUi.h"
+
+#include "database/TdmMain.h"
+#include "platform/db/Connection.h"
+#include "support/CopyFixture.h"
+#include "support/DataModuleFixture.h"
+#include "support/ProjectFixture.h"
+#include "support/SyncTestClient.h"
+#include "sync/ImportMobile.h"
+#include "sync/SendProject.h"
+#include "sync/SyncServer.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kl;
+using kl::test::SyncTestClient;
+
+namespace {
+
+const QChar kBarLike(0x00A6);  // what "|" travels as
+const QChar kHashLike(0xFF03); // what "#" travels as
+
+// About 2,600 characters: CR LF and bare LF line ends, "|" and "#" on every
+// line, each line marked by a number in angle brackets found nowhere else.
+QString longNote()
+{
+    QString s = QStringLiteral("Start: notes from the parish books.\n");
+    for (int i = 1; i <= 60; ++i)
+        s += QStringLiteral("Entry <%1> | parish book # %1, witness Ivanov").arg(i)
+           + (i % 2 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    return s;
+}
+
+// The note as the desktop sends it (what the phone holds, before any cut).
+QString onTheWire(const QString& note)
+{
+    QString s = note;
+    s.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    s.replace(QLatin1Char('|'), kBarLike).replace(QLatin1Char('#'), kHashLike);
+    return s;
+}
+
+// Where, in the desktop's note, the sent character `n` stands.
+qsizetype desktopIndexOfSent(const QString& note, qsizetype n)
+{
+    qsizetype seen = 0;
+    for (qsizetype i = 0; i < note.size(); ++i) {
+        if (note[i] == QLatin1Char('\r') || note[i] == QLatin1Char('\n'))
+            continue;
+        if (seen++ == n)
+            return i;
+    }
+    return note.size();
+}
+
+QString unquoted(const QString& v)
+{
+    if (v.size() < 2 || !v.startsWith(QLatin1Char('"')))
+        return v;
+    return v.mid(1, v.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+}
+
+QString quoted(const QString& s)
+{
+    return QLatin1Char('"') + QString(s).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString replaced(QString s, const QString& what, const QString& with)
+{
+    EXPECT_EQ(s.count(what), 1) << what.toStdString();
+    return s.replace(what, with);
+}
+
+struct Case {
+    const char* name;
+    int phoneKeeps; // characters of a note the phone holds (0: all)
+    // What the user does to the note on the phone.
+    std::function<QString(const QString& held)> edit;
+    // The note the desktop must hold afterwards, from the note it held.
+    std::function<QString(const QString& desktop)> stored;
+};
+
+QString bar(const char* text)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char('|'), kBarLike).replace(QLatin1Char('#'), kHashLike);
+}
+
+} // namespace
+
+TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
+{
+    const auto same = [](const QString& held) { return held; };
+    const auto whole = [](const QString& d) { return d; };
+    const std::vector<Case> cases = {
+        {"phone of 255 characters, nothing changed", 255, same, whole},
+        {"phone of 255 characters, change at the start", 255,
+         [](const QString& h) { return replaced(h, QStringLiteral("Start:"), QStringLiteral("Begun:")); },
+         [](const QString& d) { return replaced(d, QStringLiteral("Start:"), QStringLiteral("Begun:")); }},
+        {"phone of 255 characters, change in the middle of what it holds", 255,
+         [](const QString& h) { return replaced(h, QStringLiteral("<3>"), QStringLiteral("<three>")); },
+         [](const QString& d) { return replaced(d, QStringLiteral("<3>"), QStringLiteral("<three>")); }},
+        {"phone of 255 characters, change beside a sent look-alike", 255,
+         [](const QString& h) { return replaced(h, bar("<2> | parish"), bar("<2> | church")); },
+         [](const QString& d) { return replaced(d, QStringLiteral("<2> | parish"), QStringLiteral("<2> | church")); }},
+        // Typed look-alikes stay as typed; the sent one beside them is "|" again.
+        {"phone of 255 characters, look-alikes typed on the phone", 255,
+         [](const QString& h) { return replaced(h, QStringLiteral("<4>"), QStringLiteral("<4") + kBarLike + kHashLike + QLatin1Char('>')); },
+         [](const QString& d) { return replaced(d, QStringLiteral("<4>"), QStringLiteral("<4") + kBarLike + kHashLike + QLatin1Char('>')); }},
+        {"phone of 255 characters, text added at the end of what it holds", 255,
+         [](const QString& h) -> QString { return h + QStringLiteral(" (checked)"); },
+         [](const QString& d) -> QString {
+             const qsizetype at = desktopIndexOfSent(d, 255);
+             return d.left(at) + QStringLiteral(" (checked)") + d.mid(at);
+         }},
+        {"phone of 255 characters, a line shortened", 255,
+         [](const QString& h) { return replaced(h, bar("Entry <1> | parish book # 1, "), QString()); },
+         [](const QString& d) { return replaced(d, QStringLiteral("Entry <1> | parish book # 1, "), QString()); }},
+        {"phone holding the whole note, nothing changed", 0, same, whole},
+        {"phone holding the whole note, change at the start", 0,
+         [](const QString& h) { return replaced(h, QStringLiteral("Start:"), QStringLiteral("Begun:")); },
+         [](const QString& d) { return replaced(d, QStringLiteral("Start:"), QStringLiteral("Begun:")); }},
+        {"phone holding the whole note, change in the middle", 0,
+         [](const QString& h) { return replaced(h, QStringLiteral("<30>"), QStringLiteral("<thirty>")); },
+         [](const QString& d) { return replaced(d, QStringLiteral("<30>"), QStringLiteral("<thirty>")); }},
+        {"phone holding the whole note, change after character 255", 0,
+         [](const QString& h) { return replaced(h, bar("<55> | parish"), bar("<55> | church")); },
+         [](const QString& d) { return replaced(d, QStringLiteral("<55> | parish"), QStringLiteral("<55> | church")); }},
+        {"phone holding the whole note, a line deleted", 0,
+         [](const QString& h) { return replaced(h, bar("Entry <20> | parish book # 20, witness Ivanov"), QString()); },
+         [](const QString& d) {
+             return replaced(d, QStringLiteral("Entry <20> | parish book # 20, witness Ivanov"), QString());
+         }},
+        {"phone holding the whole note, text added at the end", 0,
+         [](const QString& h) -> QString { return h + QStringLiteral(" Checked."); },
+         [](const QString& d) -> QString { return d + QStringLiteral(" Checked."); }},
+    };
+    const QString note = longNote();
+    ASSERT_GT(note.size(), 2000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString master = test::makeMaster(dir.path());
+        test::DataModuleFixture dm{QString(), master};
+        const test::CopySource src = test::makeCopySource(dir.path() + QStringLiteral("/src"));
+        const int husband = src.id.at("husband");
+        db::Connection project;
+        project.open(src.database);
+        project.exec(QStringLiteral("UPDATE PERS SET NOTES = ? WHERE PERS_ID = ?"), {{{}, note}, {{}, husband}});
+        const QString wifeNote =
+            project.scalar(QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, src.id.at("wife")}}).toString();
+        dm->ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, "
+                                               "IS_EXAMPLE, GROUP_ID, PERS_COUNT) VALUES ('Tree', ?, '', '', 1, 0, 0, 0)"),
+                                {{{}, src.database}});
+        const int target = int(dm->ADOConnectionM.lastInsertId());
+
+        test::SyncTestUi ui;
+        sync::SyncServer server(dm.dm(), ui);
+        ui.server = &server;
+        const QString id = sync::desktopId(dm->ADOConnectionM);
+        ui.import = [&] {
+            sync::MobileImportOptions o;
+            o.master = &dm->ADOConnectionM;
+            o.templateDir = test::binDir();
+            o.projectsFolder = dir.path();
+            o.target = target;
+            o.desktopId = id;
+            return sync::ImportMobileProject(dm.dm(), dm->ADOConnectionA, o).ok;
+        };
+        server.start(QStringLiteral("127.0.0.1"), 0);
+        SyncTestClient phone;
+        ASSERT_TRUE(phone.connectTo(server.port()));
+        phone.sendLine(QStringLiteral("INIT|PHONE1|Phone|0|"));
+        ASSERT_FALSE(phone.waitLine().isNull());
+        const sync::ProjectForMobile m = sync::buildProjectForMobile(dm->ADOConnectionM, dm->ADOConnectionA, target);
+        dm->ADOConnectionA.close();
+        server.sendProject({{1, sync::initProjLine(QStringLiteral("PHONE1"), id, 0, m.projectRecord)}}, m.data, 0, [] {},
+                           [] {});
+        const QList<QByteArray> got = phone.receiveProject();
+        ASSERT_EQ(got.size(), 8);
+        QString held, sentBack;
+        const QStringList back = SyncTestClient::answerProject(
+            got, QStringLiteral("PHONE1"), 3, target, id, [&](QStringList& r) {
+                if (r.value(0) != QString::number(husband))
+                    return;
+                held = unquoted(r[9]);
+                if (c.phoneKeeps > 0)
+                    held.truncate(c.phoneKeeps);
+                sentBack = c.edit(held);
+                r[9] = quoted(sentBack);
+            });
+        // The note went out whole, on one line, with its look-alikes.
+        ASSERT_EQ(c.phoneKeeps > 0 ? onTheWire(note).left(c.phoneKeeps) : onTheWire(note), held);
+        ASSERT_TRUE(server.requestProject(1, 3));
+        ASSERT_FALSE(phone.waitLine().isNull());
+        for (const QString& msg : back) {
+            phone.sendLine(msg);
+            const QByteArray reply = phone.waitLine();
+            ASSERT_TRUE(reply.endsWith("|DONE")) << reply.left(200).constData();
+        }
+        EXPECT_EQ(ui.imports, 1);
+        EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(QLatin1Char('\n')).toStdString();
+        const QString stored =
+            project.scalar(QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, husband}}).toString();
+        EXPECT_EQ(stored, c.stored(note)) << "phone sent: " << sentBack.left(300).toStdString();
+        EXPECT_EQ(project.scalar(QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, src.id.at("wife")}})
+                      .toString(),
+                  wifeNote);
+        server.StopSyncServer();
+    }
+}
