@@ -32,8 +32,8 @@ TEST(ChartToolkit, TextAndNumberHelpers)
     EXPECT_EQ(DashPattern(3, 2), QStringLiteral("8,4,2,4"));
     EXPECT_EQ(DashPattern(2, 1), QStringLiteral("4,4"));
     EXPECT_EQ(DashPattern(1, 3), QStringLiteral("3,3"));
-    EXPECT_EQ(DashPattern(0, 2), QStringLiteral("1,0"));
-    EXPECT_EQ(DashPattern(9, 2), QStringLiteral("1,0"));
+    EXPECT_EQ(DashPattern(0, 2), QStringLiteral("none"));
+    EXPECT_EQ(DashPattern(9, 2), QStringLiteral("none"));
     const std::pair<int, int> heights[] = {{-3, 12}, {10, 12}, {11, 14}, {13, 15}, {35, 30}, {47, 38}, {72, 76}, {200, 76}};
     for (const auto& [size, height] : heights)
         EXPECT_EQ(FontSizeToLineHeight(size), height) << size;

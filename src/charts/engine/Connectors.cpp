@@ -342,7 +342,7 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
                     if (collecting)
                         paths->push_back({id, path, 0, 0});
                     else
-                        PageLines << QStringLiteral("<path id=\"%1\" d=\"%2\" stroke-width=\"2\" stroke-dasharray=\"1,0\" "
+                        PageLines << QStringLiteral("<path id=\"%1\" d=\"%2\" stroke-width=\"2\" stroke-dasharray=\"none\" "
                                                     "class=\"divPath\"/>")
                                          .arg(id, path);
                 } else if (t.RAZ_MARK == 2) {

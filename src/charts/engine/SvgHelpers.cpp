@@ -95,7 +95,10 @@ QString DashPattern(int lineType, int t)
     case 1: return QStringLiteral("%1,%1").arg(t);
     case 2: return QStringLiteral("%1,%1").arg(4 * t);
     case 3: return QStringLiteral("%1,%2,%3,%2").arg(4 * t).arg(2 * t).arg(t);
-    default: return QStringLiteral("1,0");
+    // A solid line is drawn as one: a dash pattern of "1,0" looks the same
+    // but the browser draws it dash by dash, which made a large chart take
+    // seconds for every part of it drawn.
+    default: return QStringLiteral("none");
     }
 }
 

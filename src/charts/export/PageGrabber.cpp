@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWebEngineSettings>
 
 #include <algorithm>
@@ -63,10 +64,15 @@ bool PageGrabber::waitUntil(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer t;
     t.start();
+    // The wait sleeps until an event comes, and the tick wakes it to look
+    // again: a loop that never sleeps takes a processor from the browser's
+    // own drawing.
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -171,21 +177,14 @@ bool PageGrabber::grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, Q
         return false;
     }
     const QPoint actual = xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : at;
-    QImage shot;
     web::BrowserView* view = view_.get();
-    // Each look copies the whole view: looks are spaced so that the browser
-    // has the time to draw, and a large chart on a busy machine is waited for.
-    QElapsedTimer sinceLook;
-    bool first = true;
+    // The sentinel is looked at alone, often: a look at one pixel costs
+    // nothing, while a copy of the whole view is paid once, when it is drawn.
+    const QRect sentinelPixel(0, view->height() - 1, 1, 1);
     const bool drawn = waitUntil(
         [&] {
-            if (!first && sinceLook.elapsed() < 100)
-                return false;
-            first = false;
-            sinceLook.start();
-            shot = view->grab().toImage();
-            const int y = shot.height() - 1;
-            return !shot.isNull() && y >= 0 && (shot.pixel(0, y) & 0xFFFFFF) == (sentinel & 0xFFFFFF);
+            const QImage pixel = view->grab(sentinelPixel).toImage();
+            return !pixel.isNull() && (pixel.pixel(0, pixel.height() - 1) & 0xFFFFFF) == (sentinel & 0xFFFFFF);
         },
         kDrawTimeoutMs);
     if (!drawn) {
@@ -200,15 +199,17 @@ bool PageGrabber::grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, Q
     // A tile at the page's end scrolls less than asked: its part is taken
     // from where the view stands.
     const QPoint skip = at - actual;
-    // On a screen of more than one device pixel per pixel the grab is larger than the view.
-    if (shot.size() != view->size())
-        shot = shot.scaled(view->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // Only what the view shows of the drawing: past its end the picture stays white.
-    const int w = std::min({tile.width(), into.width() - intoAt.x(), shot.width() - skip.x()});
-    const int h = std::min({tile.height(), into.height() - intoAt.y(), shot.height() - 1 - skip.y()});
+    const int w = std::min({tile.width(), into.width() - intoAt.x(), view->width() - skip.x()});
+    const int h = std::min({tile.height(), into.height() - intoAt.y(), view->height() - 1 - skip.y()});
     if (w <= 0 || h <= 0)
         return true;
-    const QImage part = shot.copy(skip.x(), skip.y(), w, h).convertToFormat(QImage::Format_RGB32);
+    const QRect wanted(skip, QSize(w, h));
+    QImage shot = view->grab(wanted).toImage();
+    // On a screen of more than one device pixel per pixel the grab is larger than the view.
+    if (shot.size() != wanted.size())
+        shot = shot.scaled(wanted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage part = shot.convertToFormat(QImage::Format_RGB32);
     for (int row = 0; row < part.height(); ++row) {
         const auto* src = reinterpret_cast<const QRgb*>(part.constScanLine(row));
         auto* dst = reinterpret_cast<QRgb*>(into.scanLine(intoAt.y() + row)) + intoAt.x();
@@ -247,16 +248,20 @@ QImage PageGrabber::drawPixels(const QRect& target, double factor, QString* erro
     result.fill(Qt::white);
     if (!setFactor(factor, error))
         return {};
-    // Tiles as large as allowed, shaped after the whole picture (a long band
-    // of a chart is taken in a few long tiles) whatever part is asked: the
-    // browser draws a view of a few rows of a wide chart unreliably. The
-    // view is one tile and the sentinel row; each grab keeps what the part needs.
+    // The view is one tile and the sentinel row. The browser draws every
+    // pixel of its view, so the view is the part asked for (a strip of a
+    // picture, a print page) cut into tiles of bounded area, never more: a
+    // view larger than the part is drawn for nothing. A view a little larger
+    // serves as it is (a picture's last strip is shorter).
     const QSize whole = pictureSize(factor);
     const int side = tileSide();
-    const int tileW = std::clamp(std::min(target.width(), whole.width()), 64, side);
-    const int tileH = static_cast<int>(std::clamp<qint64>(std::min<qint64>(whole.height(), kTileArea / tileW), 64, side));
-    if (view_->size() != QSize(tileW, tileH + 1))
-        view_->resize(tileW, tileH + 1);
+    const int wantH = std::clamp(target.height(), 64, side);
+    const int wantW = static_cast<int>(std::clamp<qint64>(std::min(target.width(), whole.width()), 64,
+                                                          std::min<qint64>(side, std::max<qint64>(64, kTileArea / wantH))));
+    const QSize shown = view_->size() - QSize(0, 1);
+    if (shown.width() != wantW || shown.height() < wantH || shown.height() > 2 * wantH)
+        view_->resize(wantW, wantH + 1);
+    const int tileW = view_->width(), tileH = view_->height() - 1;
     for (int y = 0; y < target.height(); y += tileH)
         for (int x = 0; x < target.width(); x += tileW)
             if (!grabTile(target.topLeft() + QPoint(x, y), QSize(tileW, std::min(tileH, target.height() - y)), result,

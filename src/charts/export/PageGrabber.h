@@ -27,10 +27,10 @@ class PageGrabber : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTile = 2048;
-    // The most a tile holds: every frame the browser draws walks the whole
-    // drawing, so a picture is taken in as few tiles as memory allows.
+    // The most a tile holds: a side, and an area whose copy stays in memory
+    // the program already holds (a larger one is fresh memory every time).
     static constexpr int kTileSide = 8192;
-    static constexpr qint64 kTileArea = 8 * 1024 * 1024;
+    static constexpr qint64 kTileArea = 4 * 1024 * 1024;
     // Tests take pictures in small tiles to see them put together; 0 restores kTileSide.
     static void setTileSide(int side);
 

@@ -225,7 +225,7 @@ void ButterflyChart::RenderButterfly(int templId)
     for (const auto& [cls, fill] : {std::pair{QStringLiteral("cardM"), fillM}, std::pair{QStringLiteral("cardF"), fillF}})
         L << fmt(cardRule, {cls, fill, ColorToHtml(t.CARD_FRM1_COLOR), num(d), DashPattern(t.CARD_FRM1_STYLE, d)});
     L << QStringLiteral(".stRectText {fill:none;stroke:none;stroke-linecap:round;stroke-linejoin:round;stroke-width:0.75}")
-      << QStringLiteral(".stRectText2 {fill:none; stroke:red; stroke-width:2; stroke-dasharray:1,0;}")
+      << QStringLiteral(".stRectText2 {fill:none; stroke:red; stroke-width:2; stroke-dasharray:none;}")
       << QStringLiteral(".stRectCard { fill:none; cursor:pointer; pointer-events: visible; display:none}")
       << QStringLiteral("tspan { text-anchor:middle; dominant-baseline: middle; } ") << QStringLiteral("]]>")
       << QStringLiteral(" </style>");
