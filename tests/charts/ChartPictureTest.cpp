@@ -40,18 +40,6 @@ namespace kl::test {
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = kWaitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // Bands of colour with a diagonal line: every row and column differs.
 QImage pattern(QSize size)
 {

@@ -48,18 +48,6 @@ namespace kl::test {
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = kWaitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 QByteArray portrait(QColor coat)
 {
     QImage img(240, 320, QImage::Format_RGB32);

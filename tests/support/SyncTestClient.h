@@ -66,7 +66,4 @@ private:
     QList<QByteArray> lines_;
 };
 
-// Runs pending events until `done` holds or the time is up.
-bool pumpUntil(const std::function<bool()>& done, int ms = kWaitMs);
-
 } // namespace kl::test
