@@ -101,10 +101,12 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
         return false;
     }
     // Only the drawing, on white; its size is set per factor. The sentinel is
-    // a fixed row at the foot of the view, above everything.
+    // a fixed row at the foot of the view, above everything. The drawing is
+    // laid out first at its factor: the browser lays a drawing's texts out
+    // for the scale they are drawn at, which takes seconds on a large chart.
     const QByteArray page = QByteArray("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>"
                                        "html, body { margin: 0; padding: 0; background: #fff; }"
-                                       " #svg2 { display: block; }"
+                                       " #svg2 { display: none; }"
                                        " #klSentinel { position: fixed; left: 0; bottom: 0; width: 100%; height: 1px;"
                                        " z-index: 2147483647; background: rgb(1,2,3); }"
                                        "</style></head><body>")
@@ -144,7 +146,7 @@ bool PageGrabber::setFactor(double factor, QString* error)
         return true;
     bool ok = false;
     evaluate(QStringLiteral("(function () { var s = document.getElementById('svg2'); if (!s) return 0;"
-                            " s.style.width = '%1px'; s.style.height = '%2px'; return 1; })()")
+                            " s.style.width = '%1px'; s.style.height = '%2px'; s.style.display = 'block'; return 1; })()")
                  .arg(drawing_.width() * factor, 0, 'f', 3)
                  .arg(drawing_.height() * factor, 0, 'f', 3),
              &ok);
