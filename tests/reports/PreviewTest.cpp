@@ -721,7 +721,11 @@ TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
     ASSERT_GE(from, 0) << "no link across pages";
     w->showPage(from);
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
-    evalScript(w->WebBrowser, QStringLiteral("document.querySelector('a[href$=\"#%1\"]').click(); 0").arg(anchor));
+    // The link is clicked once the page that holds it is the one shown.
+    const QString link = QStringLiteral("document.querySelector('a[href$=\"#%1\"]')").arg(anchor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evalScript(w->WebBrowser, QStringLiteral("!!") + link).toBool(); }, kl::test::kWaitMs))
+        << "the page shown has no link to " << anchor.toStdString();
+    evalScript(w->WebBrowser, link + QStringLiteral(".click(); 0"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentPage() == to && w->WebBrowser->isLoaded(); }, kl::test::kWaitMs));
     EXPECT_EQ(w->WebBrowser->url().fragment(), anchor);
     EXPECT_EQ(evalScript(w->WebBrowser, QStringLiteral("location.hash")).toString(), QLatin1Char('#') + anchor);
