@@ -3,6 +3,7 @@
 // through the chart window: memory held to one strip, the view left as it
 // was, a JPEG past its side limit asked about first.
 #include "ChartFixture.h"
+#include "ChartPageEval.h"
 
 #include "charts/export/ChartExport.h"
 #include "charts/export/ChartPicture.h"
@@ -181,17 +182,7 @@ public:
         EXPECT_TRUE(pumpUntil([this] { return window->current() && window->current()->pageLoaded; }, 120000));
         return *window;
     }
-    QVariant eval(const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        window->current()->page->run(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(pumpUntil([&] { return done; }));
-        return result;
-    }
+    QVariant eval(const QString& script) { return evalInChart(*window, script); }
     QSize drawing()
     {
         const QStringList box = eval(QStringLiteral("document.getElementById('svg2').getAttribute('viewBox')"))

@@ -1,6 +1,7 @@
 // The chart window with its real browser: drag editing in the page, the SVG
 // and picture exports, the print preview, and the pictures of the window.
 #include "ChartFixture.h"
+#include "ChartPageEval.h"
 #include "PictureStats.h"
 
 #include "charts/engine/CardSupport.h"
@@ -135,17 +136,7 @@ public:
         EXPECT_TRUE(pumpUntil([&] { return done; }, 60000));
         return source;
     }
-    QVariant eval(const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        window->current()->page->run(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(pumpUntil([&] { return done; }));
-        return result;
-    }
+    QVariant eval(const QString& script) { return evalInChart(*window, script); }
     QString screenshotPath(const char* name)
     {
         const QString folder = binDir() + QStringLiteral("../screenshots");
