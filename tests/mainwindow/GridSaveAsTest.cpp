@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -148,7 +149,8 @@ TEST_F(GridSaveAsTest, PlacesTreeWritesItsVisibleColumnsOnly)
 }
 
 // The dialog's title and file types are in the interface language; the real
-// dialog looked at in three languages.
+// dialog looked at in three languages, the toolkit's own texts in it too (its
+// places, its buttons' tips, the type of a folder).
 TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
 {
     Localizer& loc = Localizer::instance();
@@ -159,10 +161,12 @@ TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
         const char* title;
         const char* csv;
         const char* text;
+        const char* computer;
+        const char* back;
     } cases[] = {
-        {1033, "en", "Save table as...", "CSV files (*.csv)", "Text file (*.txt)"},
-        {1049, "ru", "Сохранить таблицу как...", "Файлы CSV (*.csv)", "Текстовый файл (*.txt)"},
-        {1058, "uk", "Зберегти таблицю як...", "Файли CSV (*.csv)", "Текстовий файл (*.txt)"},
+        {1033, "en", "Save table as...", "CSV files (*.csv)", "Text file (*.txt)", "Computer", "Back"},
+        {1049, "ru", "Сохранить таблицу как...", "Файлы CSV (*.csv)", "Текстовый файл (*.txt)", "Компьютер", "Назад"},
+        {1058, "uk", "Зберегти таблицю як...", "Файли CSV (*.csv)", "Текстовий файл (*.txt)", "Комп'ютер", "Назад"},
     };
     static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
     for (const auto& k : cases) {
@@ -189,7 +193,8 @@ TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
 
         // The real dialog, as the user sees it.
         ui::setDialogProvider(nullptr);
-        QString title;
+        QString title, place, backTip, folderType;
+        bool placeWhole = false, dateWhole = false;
         QStringList types;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] {
@@ -199,8 +204,34 @@ TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
             look.stop();
             title = d->windowTitle();
             types = d->nameFilters();
+            d->setDirectory(test::binDir());
             d->resize(760, 460);
-            kl::test::waitFor([] { return false; }, 150);
+            if (auto* places = d->findChild<QAbstractItemView*>(QStringLiteral("sidebar")); places && places->model())
+                place = places->model()->index(0, 0).data().toString();
+            if (auto* back = d->findChild<QToolButton*>(QStringLiteral("backButton")))
+                backTip = back->toolTip();
+            // The program's folder holds folders; the list fills as the folder is read.
+            auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            kl::test::waitFor(
+                [&] {
+                    const QAbstractItemModel* m = list ? list->model() : nullptr;
+                    for (int row = 0; m && row < m->rowCount(list->rootIndex()); ++row) {
+                        const QModelIndex name = m->index(row, 0, list->rootIndex());
+                        if (name.data().toString() == QLatin1String("TEMPLATES"))
+                            folderType = m->index(row, 2, list->rootIndex()).data().toString();
+                    }
+                    return !folderType.isEmpty();
+                },
+                20000);
+            // Places and dates are not cut short (the sizes are fitted once the dialog shows).
+            kl::test::waitFor([] { return false; }, 100);
+            if (auto* places = d->findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
+                placeWhole = places->viewport()->width()
+                    >= places->fontMetrics().horizontalAdvance(place) + places->iconSize().width();
+            if (list && list->model() && list->model()->rowCount(list->rootIndex()) > 0) {
+                const QString date = list->model()->index(0, 3, list->rootIndex()).data().toString();
+                dateWhole = !date.isEmpty() && list->header()->sectionSize(3) > list->fontMetrics().horizontalAdvance(date);
+            }
             const QString folder = test::binDir() + QStringLiteral("../screenshots");
             QDir().mkpath(folder);
             d->grab().save(folder + QStringLiteral("/grid-save-as-%1.png").arg(QLatin1String(k.name)));
@@ -212,6 +243,12 @@ TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
         EXPECT_EQ(title, QString::fromUtf8(k.title));
         ASSERT_FALSE(types.isEmpty());
         EXPECT_TRUE(types.front().startsWith(QString::fromUtf8(k.csv))) << types.front().toStdString();
+        EXPECT_EQ(place, QString::fromUtf8(k.computer));
+        EXPECT_EQ(backTip, QString::fromUtf8(k.back));
+        EXPECT_TRUE(placeWhole);
+        EXPECT_TRUE(dateWhole);
+        EXPECT_EQ(folderType, k.locale == 1033 ? QStringLiteral("Folder") : GetUIString(sFolder));
+        EXPECT_EQ(folderType.contains(cyrillic), k.locale != 1033) << folderType.toStdString();
     }
     loc.setLanguageIndex(-1);
 }

@@ -2,11 +2,13 @@
 
 #include "platform/text/Format.h"
 
+#include "common/strings/LocaleTable.h"
 #include "common/strings/UIStringTable.h"
 #include "common/strings/UIStrings.h"
 #include "platform/core/Paths.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QThread>
 #include <QTranslator>
 
@@ -15,8 +17,8 @@ namespace kl {
 namespace {
 
 // The toolkit's own button captions (message boxes, button boxes) in the
-// interface language: the named UI strings stand in for the toolkit's
-// translations, which the program does not ship.
+// interface language: the named UI strings, consulted before the toolkit's
+// own translations so that a button says what the program's texts say.
 class StandardButtonTexts : public QTranslator {
 public:
     using QTranslator::QTranslator;
@@ -46,7 +48,7 @@ public:
             {"QFileDialog", "&Save", sSave, ""},        {"QFileDialog", "&Open", sOpen, ""},
             {"QFileSystemModel", "Name", sName, ""},    {"QFileSystemModel", "Size", sSize, ""},
             {"QFileSystemModel", "Type", sType, ""},    {"QFileSystemModel", "Date Modified", sModific, ""},
-            {"QFileSystemModel", "Folder", sFolder, ""},
+            {"QFileSystemModel", "Folder", sFolder, ""}, {"QAbstractFileIconProvider", "Folder", sFolder, ""},
         };
         for (const Text& t : kTexts) {
             if (qstrcmp(context, t.context) != 0 || qstrcmp(sourceText, t.source) != 0)
@@ -60,13 +62,37 @@ public:
     }
 };
 
-void installStandardButtonTexts()
+// The toolkit's own texts (the file dialog's places, tips, menus and
+// questions) in the interface language, from the toolkit's translations as
+// the system has them; English where it has none. The named UI strings stay
+// in front: the last translator installed is asked first.
+void installToolkitTexts(int localeId)
 {
-    static QTranslator* installed = nullptr;
-    if (installed || !QCoreApplication::instance())
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
         return;
-    installed = new StandardButtonTexts(QCoreApplication::instance());
-    QCoreApplication::installTranslator(installed);
+    static QTranslator* toolkit = nullptr;
+    static QTranslator* named = nullptr;
+    if (toolkit) {
+        QCoreApplication::removeTranslator(toolkit);
+        delete toolkit;
+        toolkit = nullptr;
+    }
+    if (localeId != 0 && localeId != 1033 && LocaleTable::isKnown(localeId)) {
+        auto* t = new QTranslator(app);
+        if (t->load(LocaleTable::locale(localeId), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(t);
+            toolkit = t;
+        } else {
+            delete t;
+        }
+    }
+    if (!named)
+        named = new StandardButtonTexts(app);
+    else
+        QCoreApplication::removeTranslator(named);
+    QCoreApplication::installTranslator(named);
 }
 
 } // namespace
@@ -194,7 +220,7 @@ void Localizer::translate()
                 table.setTranslation(entry, it.value());
         }
     }
-    installStandardButtonTexts();
+    installToolkitTexts(localeId());
     Q_EMIT translated();
 }
 

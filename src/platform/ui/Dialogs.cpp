@@ -2,13 +2,57 @@
 
 #include "platform/core/Error.h"
 
+#include <QAbstractItemView>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace kl::ui {
 
 namespace {
+
+// The toolkit's own file dialog opens with its places narrower than a
+// translated "Computer" and its date column narrower than a date with its
+// time: both are widened to their texts once the dialog shows (its sizes are
+// restored from the last dialog until then). A dialog the system draws
+// itself has neither and is left alone.
+void fitFileDialog(QFileDialog& d)
+{
+    QTimer::singleShot(0, &d, [&d] {
+        auto* places = d.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+        auto* split = d.findChild<QSplitter*>(QStringLiteral("splitter"));
+        if (places && places->model() && split && split->count() == 2) {
+            int wanted = 0;
+            for (int row = 0; row < places->model()->rowCount(); ++row)
+                wanted = std::max(wanted, places->fontMetrics().horizontalAdvance(
+                                              places->model()->index(row, 0).data().toString()));
+            wanted += places->iconSize().width() + 3 * places->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) + 2 * places->frameWidth() + 16;
+            QList<int> sizes = split->sizes();
+            const int total = sizes[0] + sizes[1];
+            if (sizes[0] < wanted && total > 2 * wanted) {
+                sizes[0] = wanted;
+                sizes[1] = total - wanted;
+                split->setSizes(sizes);
+            }
+        }
+        if (auto* list = d.findChild<QTreeView*>(QStringLiteral("treeView")); list && list->header()->count() > 3) {
+            const QString sample =
+                QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+            const int wanted = list->fontMetrics().horizontalAdvance(sample) + 24;
+            if (list->header()->sectionSize(3) < wanted)
+                list->header()->resizeSection(3, wanted);
+        }
+    });
+}
 
 class QtDialogs : public DialogProvider {
 public:
@@ -50,12 +94,22 @@ public:
     }
     QString openFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(parent, title, dir, toQtFilter(filter));
+        QFileDialog d(parent, title, dir, toQtFilter(filter));
+        d.setFileMode(QFileDialog::ExistingFile);
+        fitFileDialog(d);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+            return {};
+        return d.selectedFiles().front();
     }
     QStringList openFileNames(QWidget* parent, const QString& title, const QString& dir,
                               const QString& filter) override
     {
-        return QFileDialog::getOpenFileNames(parent, title, dir, toQtFilter(filter));
+        QFileDialog d(parent, title, dir, toQtFilter(filter));
+        d.setFileMode(QFileDialog::ExistingFiles);
+        fitFileDialog(d);
+        if (d.exec() != QDialog::Accepted)
+            return {};
+        return d.selectedFiles();
     }
     QString saveFileName(QWidget* parent, const QString& title, const QString& fileName, const QString& filter,
                          const QString& defaultExt, int* filterIndex) override
@@ -73,6 +127,7 @@ public:
             if (m.hasMatch())
                 d.setDefaultSuffix(m.captured(1));
         });
+        fitFileDialog(d);
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
             return {};
         if (filterIndex)
@@ -81,7 +136,13 @@ public:
     }
     QString folder(QWidget* parent, const QString& title, const QString& dir) override
     {
-        return QFileDialog::getExistingDirectory(parent, title, dir);
+        QFileDialog d(parent, title, dir);
+        d.setFileMode(QFileDialog::Directory);
+        d.setOption(QFileDialog::ShowDirsOnly);
+        fitFileDialog(d);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+            return {};
+        return d.selectedFiles().front();
     }
 };
 
