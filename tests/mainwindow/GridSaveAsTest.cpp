@@ -230,7 +230,8 @@ TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
                     >= places->fontMetrics().horizontalAdvance(place) + places->iconSize().width();
             if (list && list->model() && list->model()->rowCount(list->rootIndex()) > 0) {
                 const QString date = list->model()->index(0, 3, list->rootIndex()).data().toString();
-                dateWhole = !date.isEmpty() && list->header()->sectionSize(3) > list->fontMetrics().horizontalAdvance(date);
+                dateWhole =
+                    !date.isEmpty() && list->header()->sectionSize(3) > list->fontMetrics().horizontalAdvance(date);
             }
             const QString folder = test::binDir() + QStringLiteral("../screenshots");
             QDir().mkpath(folder);

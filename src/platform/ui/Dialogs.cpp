@@ -35,7 +35,8 @@ void fitFileDialog(QFileDialog& d)
             for (int row = 0; row < places->model()->rowCount(); ++row)
                 wanted = std::max(wanted, places->fontMetrics().horizontalAdvance(
                                               places->model()->index(row, 0).data().toString()));
-            wanted += places->iconSize().width() + 3 * places->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) + 2 * places->frameWidth() + 16;
+            wanted += places->iconSize().width() + 3 * places->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing)
+                + 2 * places->frameWidth() + 16;
             QList<int> sizes = split->sizes();
             const int total = sizes[0] + sizes[1];
             if (sizes[0] < wanted && total > 2 * wanted) {
