@@ -5,6 +5,7 @@
 
 #include "charts/export/HtmlExport.h"
 #include "common/utils/OutputFolder.h"
+#include "support/FileBytes.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -19,12 +20,6 @@ using namespace kl::charts;
 namespace kl::test {
 
 namespace {
-
-QString readText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 // Every address a page names: attributes, the person buttons' scripts and
 // the cards' clicks (a card opens "<folder>/person_<id>.html").
@@ -53,7 +48,7 @@ QStringList deadLinks(const QString& folder)
     while (it.hasNext()) {
         const QString file = it.next();
         const QDir here = QFileInfo(file).dir();
-        for (QString a : addressesOf(readText(file), QStringLiteral("family.html_files"))) {
+        for (QString a : addressesOf(textOf(file), QStringLiteral("family.html_files"))) {
             // Places in the page, outside addresses and the pop-up's address template.
             if (a.isEmpty() || a.startsWith(QLatin1Char('#')) || a.contains(QLatin1Char('\''))
                 || a.contains(QLatin1String("://")) || a.startsWith(QLatin1String("mailto:")))
@@ -130,14 +125,14 @@ TEST_F(ChartHtmlPagesTest, PagesForTheChartsPersonsOnlyAndNoDeadLink)
         pages.insert(f.mid(7).chopped(5).toInt());
     EXPECT_EQ(pages, paged);
     EXPECT_EQ(total, paged.size());
-    EXPECT_EQ(chartPersonIds(readText(job.fileName)), paged);
+    EXPECT_EQ(chartPersonIds(textOf(job.fileName)), paged);
 
     // Relatives outside the chart are named without a link: R's daughter D.
-    const QString rPage = readText(QDir(resources).filePath(QStringLiteral("person_%1.html").arg(ids.value(QStringLiteral("R")))));
+    const QString rPage = textOf(QDir(resources).filePath(QStringLiteral("person_%1.html").arg(ids.value(QStringLiteral("R")))));
     ASSERT_FALSE(shown.contains(ids.value(QStringLiteral("D"))));
     EXPECT_TRUE(rPage.contains(QLatin1String("disabled>D</button>"))) << rPage.toStdString();
     EXPECT_FALSE(rPage.contains(QStringLiteral("person_%1.html").arg(ids.value(QStringLiteral("D")))));
-    const QString sPage = readText(QDir(resources).filePath(QStringLiteral("person_%1.html").arg(ids.value(QStringLiteral("S")))));
+    const QString sPage = textOf(QDir(resources).filePath(QStringLiteral("person_%1.html").arg(ids.value(QStringLiteral("S")))));
     EXPECT_FALSE(sPage.contains(QLatin1String("Secret Brother")));
 
     const QStringList dead = deadLinks(out);

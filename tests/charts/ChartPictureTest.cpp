@@ -291,15 +291,9 @@ TEST_F(LargeChartPictureTest, JpegPastItsSideLimitAsksFirst)
     TempDir out;
     const QString jpg = out.path() + QStringLiteral("/chart.jpg");
     auto exportJpeg = [&]() {
-        bool done = false, ok = false;
-        QString error;
-        w.exportBitmap(3, jpg, [&](bool success, const QString& why) {
-            done = true;
-            ok = success;
-            error = why;
-        });
-        EXPECT_TRUE(pumpUntil([&] { return done; }, 300000));
-        return std::make_pair(ok, error);
+        const ExportEnd end = exportPicture(w, 3, jpg, 300000);
+        EXPECT_TRUE(end.ended);
+        return std::make_pair(end.ok, end.error);
     };
 
     // The real question, looked at, then closed without a choice: nothing written.

@@ -204,15 +204,9 @@ TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
     TfmTree& w = open("R", 3);
     TempDir out;
     const QString file = out.path() + QStringLiteral("/a.svg");
-    bool done = false, ok = false;
-    QString error;
-    w.exportSvg(file, [&](bool success, const QString& why) {
-        done = true;
-        ok = success;
-        error = why;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return done; }));
-    ASSERT_TRUE(ok) << error.toStdString();
+    const ExportEnd written = exportSvgFile(w, file);
+    ASSERT_TRUE(written.ended);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -244,13 +238,9 @@ TEST_F(ChartWindowBrowserTest, SvgExportIsAStandAloneDrawing)
     QFile blocker(locked);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    done = false;
-    w.exportSvg(locked + QStringLiteral("/b.svg"), [&](bool success, const QString&) {
-        done = true;
-        ok = success;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return done; }));
-    EXPECT_FALSE(ok);
+    const ExportEnd refused = exportSvgFile(w, locked + QStringLiteral("/b.svg"));
+    ASSERT_TRUE(refused.ended);
+    EXPECT_FALSE(refused.ok);
     EXPECT_FALSE(QFileInfo::exists(locked + QStringLiteral("/b.svg")));
 
     // For a drawing program: the same drawing as "export/export_<yyyymmdd-hhnnss>.svg"
@@ -311,15 +301,9 @@ TEST_F(ChartWindowBrowserTest, PictureExportsHaveTheSettingsSize)
     for (const Case& c : cases) {
         setScaleImage(c.scaleImage);
         const QString file = out.path() + QStringLiteral("/c%1.jpg").arg(c.scaleImage);
-        bool done = false, ok = false;
-        QString error;
-        w.exportBitmap(3, file, [&](bool success, const QString& why) {
-            done = true;
-            ok = success;
-            error = why;
-        });
-        ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
-        ASSERT_TRUE(ok) << error.toStdString();
+        const ExportEnd end = exportPicture(w, 3, file);
+        ASSERT_TRUE(end.ended);
+        ASSERT_TRUE(end.ok) << end.error.toStdString();
         EXPECT_EQ(QImageReader(file).size(), drawing * c.factor) << c.scaleImage;
     }
     setScaleImage(-1);
@@ -654,25 +638,14 @@ TEST_F(ChartWindowBrowserTest, FoldedChartExportsDrawEveryCard)
         TfmTree& w = open("R", 3, QSize(520, 420));
         ASSERT_EQ(eval(QStringLiteral("document.querySelectorAll('g[data-card]').length")).toInt() > 0, folded == 1);
         const QString png = out.path() + QStringLiteral("/c%1.png").arg(folded);
-        bool done = false, ok = false;
-        QString error;
-        w.exportBitmap(4, png, [&](bool success, const QString& why) {
-            done = true;
-            ok = success;
-            error = why;
-        });
-        ASSERT_TRUE(pumpUntil([&] { return done; }, 60000));
-        ASSERT_TRUE(ok) << error.toStdString();
+        const ExportEnd pngEnd = exportPicture(w, 4, png);
+        ASSERT_TRUE(pngEnd.ended);
+        ASSERT_TRUE(pngEnd.ok) << pngEnd.error.toStdString();
         pictures[folded] = QImage(png).convertToFormat(QImage::Format_RGB32);
         const QString svg = out.path() + QStringLiteral("/c%1.svg").arg(folded);
-        done = false;
-        w.exportSvg(svg, [&](bool success, const QString& why) {
-            done = true;
-            ok = success;
-            error = why;
-        });
-        ASSERT_TRUE(pumpUntil([&] { return done; }));
-        ASSERT_TRUE(ok) << error.toStdString();
+        const ExportEnd svgEnd = exportSvgFile(w, svg);
+        ASSERT_TRUE(svgEnd.ended);
+        ASSERT_TRUE(svgEnd.ok) << svgEnd.error.toStdString();
         QFile f(svg);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         drawings[folded] = f.readAll();

@@ -2,6 +2,7 @@
 // file named by KL_EXAMPLE_GED (Gramps' example tree), imported afresh. The
 // test is skipped where no such file is named.
 #include "ChartFixture.h"
+#include "ChartPageEval.h"
 #include "PictureStats.h"
 
 #include "charts/export/PageGrabber.h"
@@ -86,16 +87,9 @@ TEST_F(ExampleTreeChartTest, WarnersChartPrintsAndExportsWhole)
 
     // The PNG: the whole drawing on white.
     const QString png = QDir(tempDir->path()).filePath(QStringLiteral("warner.png"));
-    bool ok = false;
-    QString error;
-    done = false;
-    window->exportBitmap(4, png, [&](bool success, const QString& why) {
-        ok = success;
-        error = why;
-        done = true;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return done; }, 120000));
-    ASSERT_TRUE(ok) << error.toStdString();
+    const ExportEnd end = exportPicture(*window, 4, png, 120000);
+    ASSERT_TRUE(end.ended);
+    ASSERT_TRUE(end.ok) << end.error.toStdString();
     const QImage picture(png);
     ASSERT_FALSE(picture.isNull());
     const QImage small = picture.scaledToWidth(std::min(picture.width(), 2400), Qt::SmoothTransformation);

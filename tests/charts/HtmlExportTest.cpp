@@ -6,6 +6,7 @@
 
 #include "charts/export/HtmlExport.h"
 #include "common/utils/OutputFolder.h"
+#include "support/FileBytes.h"
 #include "platform/core/Error.h"
 #include "platform/web/BrowserView.h"
 #include "support/RawZip.h"
@@ -28,14 +29,6 @@ using namespace kl::charts;
 namespace kl::test {
 
 namespace {
-
-QString readText(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<missing %1>").arg(path);
-    return QString::fromUtf8(f.readAll());
-}
 
 // An old studio portrait: a sepia ground, shoulders in a dark coat, a face
 // and hair.
@@ -230,7 +223,7 @@ public:
         j.project = &conn();
         return j;
     }
-    QString page(const QString& rel) const { return readText(QDir(out).filePath(rel)); }
+    QString page(const QString& rel) const { return textOf(QDir(out).filePath(rel)); }
     QString files(const QString& rel) const { return QDir(out).filePath(QStringLiteral("family.html_files/") + rel); }
     int id(const char* name) const { return ids.value(QString::fromLatin1(name)); }
 
@@ -304,12 +297,12 @@ TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPersonOfTheChart)
     EXPECT_FALSE(chartPage.contains(QLatin1String("makeDraggable(evt)\"")));
 
     // Photos: main and portraits, the slider on; portraits alone give the stock picture.
-    const QString rPage = readText(files(QStringLiteral("person_%1.html").arg(r)));
+    const QString rPage = textOf(files(QStringLiteral("person_%1.html").arg(r)));
     for (int k = 1; k <= 3; ++k)
         EXPECT_TRUE(QFile::exists(files(QStringLiteral("person_images/%1_%2.jpg").arg(r).arg(k)))) << k;
     EXPECT_TRUE(rPage.contains(QStringLiteral("src=\"person_images/%1_3.jpg\"").arg(r)));
     EXPECT_TRUE(rPage.contains(QLatin1String("data-slider=\"true\" data-single=\"false\"")));
-    const QString rwPage = readText(files(QStringLiteral("person_%1.html").arg(rw)));
+    const QString rwPage = textOf(files(QStringLiteral("person_%1.html").arg(rw)));
     // The stock picture by sex and age (RW was born in 1951 and is living).
     EXPECT_TRUE(rwPage.contains(QLatin1String("src=\"images/oldmiss.png\"")));
     EXPECT_TRUE(rwPage.contains(QLatin1String("data-slider=\"false\" data-single=\"true\"")));
@@ -321,10 +314,10 @@ TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPersonOfTheChart)
     EXPECT_TRUE(rPage.contains(QStringLiteral("<b>Son:</b></label> \r\n   <button id=\"dau1\"")));
     EXPECT_TRUE(rPage.contains(QStringLiteral("'person_%1.html';\" title=\"Open person card\">D</button>").arg(d)));
     // No natural parents: two "<No data>" buttons, written as text.
-    const QString gfPage = readText(files(QStringLiteral("person_%1.html").arg(gf)));
+    const QString gfPage = textOf(files(QStringLiteral("person_%1.html").arg(gf)));
     EXPECT_EQ(gfPage.count(QLatin1String("class=\"btn btn-link\">&lt;No data&gt;</button>")), 2);
     // A section without rows is hidden with its heading; one with rows shows.
-    const QString sPageSections = readText(files(QStringLiteral("person_%1.html").arg(s)));
+    const QString sPageSections = textOf(files(QStringLiteral("person_%1.html").arg(s)));
     const struct {
         const QString* page;
         const char* section;
@@ -339,14 +332,14 @@ TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPersonOfTheChart)
                   c.hidden)
             << c.section;
     // Sex "N": the other partner, never the person itself.
-    const QString nPage = readText(files(QStringLiteral("person_%1.html").arg(n)));
+    const QString nPage = textOf(files(QStringLiteral("person_%1.html").arg(n)));
     // NP is named, linked only when her page is written (she is in the chart).
     EXPECT_TRUE(nPage.contains(shown.contains(np)
                                    ? QStringLiteral("'person_%1.html';\" title=\"Open person card\">NP</button>").arg(np)
                                    : QStringLiteral("disabled>NP</button>")));
     EXPECT_FALSE(nPage.contains(QStringLiteral("'person_%1.html';").arg(n)));
     // The confidential partner is left out; the child of that family is still shown.
-    const QString sPage = readText(files(QStringLiteral("person_%1.html").arg(s)));
+    const QString sPage = textOf(files(QStringLiteral("person_%1.html").arg(s)));
     EXPECT_FALSE(sPage.contains(QLatin1String("Secret Person")));
     EXPECT_TRUE(sPage.contains(QLatin1String(">Kid</button>")));
     // The shared document once, shown on both pages; a bad extension gives ".bin".
@@ -354,7 +347,7 @@ TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPersonOfTheChart)
     EXPECT_TRUE(QFile::exists(files(QStringLiteral("images/doc/doc_%1_sm.jpg").arg(doc))));
     EXPECT_TRUE(QFile::exists(files(QStringLiteral("images/doc/doc_%1.bin").arg(odd))));
     for (int p : {s, d})
-        EXPECT_TRUE(readText(files(QStringLiteral("person_%1.html").arg(p)))
+        EXPECT_TRUE(textOf(files(QStringLiteral("person_%1.html").arg(p)))
                         .contains(QStringLiteral("href=\"images/doc/doc_%1.jpg\"").arg(doc)))
             << p;
     // No page loads an outside script.
@@ -362,7 +355,7 @@ TEST_F(HtmlExportTest, InteractivePageWithAPageForEveryPersonOfTheChart)
     static const QRegularExpression outside(QStringLiteral("<script[^>]*src=\"https?:"));
     while (it.hasNext()) {
         const QString f = it.next();
-        EXPECT_FALSE(readText(f).contains(outside)) << f.toStdString();
+        EXPECT_FALSE(textOf(f).contains(outside)) << f.toStdString();
     }
 }
 
@@ -377,7 +370,7 @@ TEST_F(HtmlExportTest, ProjectTextsArePlainText)
     exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, NOTES) VALUES (13, ?, ?)"),
          {{{}, r}, {{}, QStringLiteral("<img src=x onerror=y()>\r\nsecond")}});
     ASSERT_EQ(exportInteractiveHtml(job()), HtmlExportOutcome::Done);
-    const QString p = readText(files(QStringLiteral("person_%1.html").arg(r)));
+    const QString p = textOf(files(QStringLiteral("person_%1.html").arg(r)));
     EXPECT_TRUE(p.contains(QLatin1String("<h1>&lt;b&gt;&quot;O&#39;Brien&quot; &amp; Co&lt;/b&gt;</h1>"))
                 || p.contains(QLatin1String("<h1>&lt;b&gt;&quot;O'Brien&quot; &amp; Co&lt;/b&gt;</h1>")));
     // A value is never scanned again for placeholders.
@@ -386,7 +379,7 @@ TEST_F(HtmlExportTest, ProjectTextsArePlainText)
     EXPECT_TRUE(p.contains(QLatin1String("&lt;img src=x onerror=y()&gt;<br>second")));
     EXPECT_FALSE(p.contains(QLatin1String("<script>x()")));
     // The partner's page names R as text too.
-    EXPECT_TRUE(readText(files(QStringLiteral("person_%1.html").arg(id("RW"))))
+    EXPECT_TRUE(textOf(files(QStringLiteral("person_%1.html").arg(id("RW"))))
                     .contains(QLatin1String(">&lt;b&gt;&quot;O")));
 }
 
@@ -407,7 +400,7 @@ TEST_F(HtmlExportTest, EventsFollowTheUsersOrder)
     order(e1970, e1980);  // to the place 1980 had before 1970 left its own: just after 1980
     order(e1980, 987654); // an unknown event moves nothing
     ASSERT_EQ(exportInteractiveHtml(job()), HtmlExportOutcome::Done);
-    const QString p = readText(files(QStringLiteral("person_%1.html").arg(r)));
+    const QString p = textOf(files(QStringLiteral("person_%1.html").arg(r)));
     auto at = [&p](int year) { return p.indexOf(QString::number(year) + QStringLiteral("<br><i>")); };
     ASSERT_GE(at(1970), 0);
     EXPECT_LT(at(1990), at(1980));

@@ -23,4 +23,14 @@ inline QByteArray bytesBelow(const QString& folder)
     return all;
 }
 
+// A text file's text (UTF-8); for a file that cannot be read, a line naming
+// it, which no check of a page's words mistakes for the page.
+inline QString textOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing %1>").arg(path);
+    return QString::fromUtf8(f.readAll());
+}
+
 } // namespace kl::test

@@ -336,8 +336,6 @@ bool PictureFile::open(const QString& fileName, int kind, QSize size, QString* e
     return true;
 }
 
-int PictureFile::rowsWritten() const { return encoder_ ? encoder_->written : 0; }
-
 bool PictureFile::write(const QImage& rows, QString* error)
 {
     if (!encoder_ || rows.width() != encoder_->size.width() || encoder_->written + rows.height() > encoder_->size.height()) {

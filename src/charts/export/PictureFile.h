@@ -30,8 +30,6 @@ public:
     bool open(const QString& fileName, int kind, QSize size, QString* error);
     // The next rows, as wide as the picture; false with the reason.
     bool write(const QImage& rows, QString* error);
-    // Rows written so far.
-    int rowsWritten() const;
     // Ends the file once every row is written; false with the reason (no file then).
     bool commit(QString* error);
 

@@ -49,7 +49,9 @@ int scaleImageSetting()
     return reg.readInteger(QStringLiteral("ScaleImage"), 2);
 }
 
-const char* const kPictureFormat[] = {"", "", "", "JPEG", "PNG", "BMP"};
+// The export formats of the save dialog's file types, in their order; a
+// picture's kind is its index plus 2 (3 JPEG, 4 PNG, 5 BMP).
+const char* const kFormat[] = {"SVG", "JPEG", "PNG", "BMP"};
 
 QString percentText(double factor)
 {
@@ -66,7 +68,7 @@ qint64 scaled(int side, double factor) { return std::max<qint64>(1, std::llround
 // chart whole; -1 writes nothing.
 int askPictureScale(QWidget* parent, int kind, QSize drawn, double wanted, double fitting)
 {
-    const QString format = QString::fromLatin1(kPictureFormat[kind]);
+    const QString format = QString::fromLatin1(kFormat[kind - 2]);
     ui::RadioTask task;
     task.caption = GetUIString(LocRes::sConfirmation);
     task.title = formatText(GetUIString(LocRes::sPictureTooLarge), {format});
@@ -298,7 +300,6 @@ void TfmTree::bnExportImageClick()
     if (file.isEmpty())
         return;
     static const char* kExt[] = {"svg", "jpg", "png", "bmp"};
-    static const char* kFormat[] = {"SVG", "JPEG", "PNG", "BMP"};
     const int index = filter >= 1 && filter <= 4 ? filter - 1 : 0;
     if (QFileInfo(file).suffix().isEmpty())
         file += QLatin1Char('.') + QString::fromLatin1(kExt[index]);
