@@ -2,7 +2,7 @@
 // group of 5,000 persons is appended to the 100,000-person project (whose
 // persons carry photos as the generator gives them); the group founder's
 // full-tree chart (kind 3) is built and exported with a page for every person
-// of the project:
+// of the chart (html_export_persons):
 //   html_export_s: the export, from the chart's page to the last person page
 //   (bar 30 s);
 //   html_export_peak_mb: the process's peak memory by then (bar 1000 MB);
