@@ -224,15 +224,20 @@ TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
                 },
                 20000);
             // Places and dates are not cut short (the sizes are fitted once the dialog shows).
-            kl::test::waitFor([] { return false; }, 100);
-            if (auto* places = d->findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
-                placeWhole = places->viewport()->width()
-                    >= places->fontMetrics().horizontalAdvance(place) + places->iconSize().width();
-            if (list && list->model() && list->model()->rowCount(list->rootIndex()) > 0) {
-                const QString date = list->model()->index(0, 3, list->rootIndex()).data().toString();
-                dateWhole =
-                    !date.isEmpty() && list->header()->sectionSize(3) > list->fontMetrics().horizontalAdvance(date);
-            }
+            auto* places = d->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+            kl::test::waitFor(
+                [&] {
+                    placeWhole = places
+                        && places->viewport()->width()
+                            >= places->fontMetrics().horizontalAdvance(place) + places->iconSize().width();
+                    if (list && list->model() && list->model()->rowCount(list->rootIndex()) > 0) {
+                        const QString date = list->model()->index(0, 3, list->rootIndex()).data().toString();
+                        dateWhole = !date.isEmpty()
+                            && list->header()->sectionSize(3) > list->fontMetrics().horizontalAdvance(date);
+                    }
+                    return placeWhole && dateWhole;
+                },
+                20000);
             const QString folder = test::binDir() + QStringLiteral("../screenshots");
             QDir().mkpath(folder);
             d->grab().save(folder + QStringLiteral("/grid-save-as-%1.png").arg(QLatin1String(k.name)));
