@@ -551,15 +551,17 @@ TEST_F(PreviewTest, OnlyTheUsersClickReachesTheDesktop)
 <a id="link" href="https://example.org/clicked" style="display:block;width:300px;height:200px">link</a>
 <a id="hidden" href="https://example.org/scripted-click"></a>
 <script>
-window.addEventListener('load', function() {
+function tryAll() {
   window.open('https://example.org/window-open');
   document.getElementById('hidden').click();
   setTimeout(function() { location.href = 'https://example.org/location'; }, 0);
-});
+}
 </script></body></html>)");
     }
     QSignalSpy refused(w->WebBrowser, &web::BrowserView::navigationRefused);
     w->WebBrowser->reloadUrl(QUrl::fromLocalFile(page));
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    evalScript(w->WebBrowser, QStringLiteral("tryAll(); 1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return refused.size() >= 3; }, kl::test::kWaitMs)) << refused.size();
     EXPECT_TRUE(opened.isEmpty()) << opened.first().toString().toStdString();
 

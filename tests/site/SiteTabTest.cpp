@@ -248,11 +248,11 @@ TEST(SiteTab, OnlyTheUsersClickInThePreviewReachesTheDesktop)
 <a id="link" href="https://example.org/clicked" style="display:block;width:300px;height:200px">link</a>
 <a id="hidden" href="https://example.org/scripted-click"></a>
 <script>
-window.addEventListener('load', function() {
+function tryAll() {
   window.open('https://example.org/window-open');
   document.getElementById('hidden').click();
   setTimeout(function() { location.href = 'https://example.org/location'; document.title = 'tried'; }, 0);
-});
+}
 </script></body></html>)");
     }
     QList<QUrl> opened;
@@ -262,7 +262,9 @@ window.addEventListener('load', function() {
     });
     web::BrowserView* view = s.tab->wvbPreview;
     view->loadUrl(QUrl::fromLocalFile(page));
-    EXPECT_TRUE(test::pumpUntil([&] { return view->isLoaded() && view->title() == QStringLiteral("tried"); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->isLoaded(); }));
+    view->runScript(QStringLiteral("tryAll();"));
+    EXPECT_TRUE(test::pumpUntil([&] { return view->title() == QStringLiteral("tried"); }));
     QWidget* input = view->focusProxy() ? view->focusProxy() : view;
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_TRUE(test::pumpUntil([&] { return !opened.isEmpty(); }));

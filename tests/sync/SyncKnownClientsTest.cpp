@@ -5,6 +5,7 @@
 // and a "No" there leaves the phone served.
 #include "support/SyncTestUi.h"
 
+#include "database/TdmMain.h"
 #include "platform/settings/Registry.h"
 #include "support/DataModuleFixture.h"
 #include "support/PeerSockets.h"
@@ -35,11 +36,11 @@ QByteArray served(const QString& no)
 }
 
 // One run of the program's server, remembering its clients where the tab does.
-struct Run {
+struct ServerRun {
     test::SyncTestUi ui;
     SyncServer server;
 
-    explicit Run(DmMemTables& tables) : server(tables, ui)
+    explicit ServerRun(DmMemTables& tables) : server(tables, ui)
     {
         ui.server = &server;
         server.handler().keepKnownClientsIn(kSyncClientsKey);
@@ -72,7 +73,7 @@ TEST(SyncKnownClients, APhoneAcceptedOnceIsServedInTheNextRunWhileStrangersHoldE
     Registry().deleteKey(kSyncClientsKey);
     test::DataModuleFixture dm;
     {
-        Run first(dm.dm());
+        ServerRun first(dm.dm());
         EXPECT_EQ(first.phoneComes(), served(QStringLiteral("PHONE")));
         EXPECT_EQ(first.ui.asked.size(), 1);
     }
@@ -80,7 +81,7 @@ TEST(SyncKnownClients, APhoneAcceptedOnceIsServedInTheNextRunWhileStrangersHoldE
 
     // The next run: the strangers hold all places, each from its own address,
     // the first three with the phone's number; the user has not answered yet.
-    Run next(dm.dm());
+    ServerRun next(dm.dm());
     next.ui.holdAnswers = true;
     next.server.setInitTimeout(600000);
     const quint16 port = next.server.port();
@@ -147,7 +148,7 @@ TEST(SyncKnownClients, BadListsInTheSettingsAreSkipped)
             reg.sync();
         }
         test::DataModuleFixture dm;
-        Run run(dm.dm());
+        ServerRun run(dm.dm());
         EXPECT_EQ(run.phoneComes(), served(QStringLiteral("PHONE")));
         EXPECT_EQ(run.ui.asked.size(), c.phoneKnown ? 0 : 1);
     }

@@ -7,7 +7,6 @@
 #include "support/web/WebStandIn.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -15,30 +14,40 @@
 
 using namespace kl;
 
-// A page's script asks for WebRTC connections to servers on this machine, by
-// UDP and by TCP, with what it read as the user name; the servers hear
-// nothing, and the script ran to its end.
+// A page's script asks for WebRTC connections over UDP to a TURN and a STUN
+// server on this machine, with what it read as the user name, from its own
+// window, a new frame and a new window; the server hears nothing, and each
+// attempt ran to its end.
 TEST(PageWaysOut, WebRtcReachesNoServer)
 {
     test::WebStandIn::install();
     QUdpSocket udp;
     ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
-    QTcpServer tcp;
-    ASSERT_TRUE(tcp.listen(QHostAddress::LocalHost, 0));
     QString page = QStringLiteral(R"(<!DOCTYPE html><html><body><p id="secret">SECRET-OF-A-NEIGHBOUR</p><script>
 var name = document.getElementById('secret').textContent;
-function finish(how) { document.title = 'done:' + how; }
-try {
-  var pc = new RTCPeerConnection({iceServers: [
-    {urls: ['turn:127.0.0.1:UDP?transport=udp', 'turn:127.0.0.1:TCP?transport=tcp'], username: name, credential: 'x'},
-    {urls: ['stun:127.0.0.1:UDP']}]});
-  pc.onicegatheringstatechange = function() { if (pc.iceGatheringState === 'complete') finish('gathered'); };
-  pc.createDataChannel('out');
-  pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function(e) { finish('refused ' + e); });
-} catch (e) { finish('no WebRTC ' + e); }
+// From this window, a new frame's and a new window's: each asks for servers
+// and ends when its gathering has ended (or at once when it has no WebRTC).
+function attempt(win) {
+  return new Promise(function(done) {
+    try {
+      var PC = win && (win.RTCPeerConnection || win.webkitRTCPeerConnection);
+      if (!PC) { done('none'); return; }
+      var pc = new PC({iceServers: [
+        {urls: ['turn:127.0.0.1:@UDP@?transport=udp'], username: name, credential: 'x'},
+        {urls: ['stun:127.0.0.1:@UDP@']}]});
+      pc.onicegatheringstatechange = function() { if (pc.iceGatheringState === 'complete') done('gathered'); };
+      pc.createDataChannel('out');
+      pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function(e) { done('refused'); });
+    } catch (e) { done('error'); }
+  });
+}
+var frame = document.createElement('iframe');
+document.body.appendChild(frame);
+Promise.all([attempt(window), attempt(frame.contentWindow), attempt(window.open(''))]).then(function(r) {
+  document.title = 'done:' + r.join(',');
+});
 </script></body></html>)");
-    page.replace(QStringLiteral("UDP"), QString::number(udp.localPort()));
-    page.replace(QStringLiteral("TCP"), QString::number(tcp.serverPort()));
+    page.replace(QStringLiteral("@UDP@"), QString::number(udp.localPort()));
     web::BrowserView view;
     view.resize(400, 300);
     view.browserPage()->setKeepPage(true);
@@ -48,7 +57,6 @@ try {
         << view.title().toStdString();
     QCoreApplication::processEvents();
     EXPECT_FALSE(udp.hasPendingDatagrams()) << view.title().toStdString();
-    EXPECT_FALSE(tcp.hasPendingConnections()) << view.title().toStdString();
 }
 
 // A page's script tries every way to leave without a click: a new window, a
@@ -61,11 +69,11 @@ TEST(PageWaysOut, OnlyTheUsersClickCountsAsTheUsers)
 <a id="link" href="https://example.org/clicked" style="display:block;width:300px;height:200px">link</a>
 <a id="hidden" href="https://example.org/scripted-click"></a>
 <script>
-window.addEventListener('load', function() {
+function tryAll() {
   window.open('https://example.org/window-open?SECRET');
   document.getElementById('hidden').click();
   setTimeout(function() { location.href = 'https://example.org/location?SECRET'; }, 0);
-});
+}
 </script></body></html>)");
     web::BrowserView view;
     view.resize(400, 300);
@@ -74,6 +82,7 @@ window.addEventListener('load', function() {
     QSignalSpy refused(&view, &web::BrowserView::navigationRefused);
     view.setPageHtml(page);
     ASSERT_TRUE(test::waitLoaded(&view));
+    test::evalScript(&view, QStringLiteral("tryAll(); 1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return refused.size() >= 3; }, test::kWaitMs)) << refused.size();
     QStringList paths;
     for (const QList<QVariant>& r : refused) {

@@ -24,8 +24,8 @@ void prepareEngineStart()
 {
     // No page of the program talks to peers: WebRTC's connections (STUN and
     // TURN servers, peers) bypass the request check that holds every other
-    // request of a page, so the engine opens none that does not go through
-    // a proxy over UDP, which the program never sets: none at all.
+    // request of a page, so the engine sends no WebRTC over UDP unless
+    // through a proxy, which the program never sets.
     addEngineSwitch("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
     if (::geteuid() != 0)
         return;
