@@ -1,5 +1,6 @@
 // The wire format: splitting lines into fields and records into values, the
 // value readers, what goes out, and the per-connection line buffer.
+#include "sync/ReceivedText.h"
 #include "sync/SyncWire.h"
 
 #include <QLocale>
