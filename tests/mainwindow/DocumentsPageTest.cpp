@@ -1011,6 +1011,34 @@ TEST_F(DocumentsPageTest, ClipboardAndSaveCommandsWriteThePortraitsAtOnce)
     EXPECT_EQ(portraits(p2), 0);
 }
 
+// Another program's clipboard bytes that are not the picture they are declared
+// as (an SVG naming the user's own picture, offered as PNG or as SVG) leave the
+// person's photos as they were.
+TEST_F(DocumentsPageTest, MislabeledClipboardBytesNeverBecomeThePortrait)
+{
+    TfmMain* w = open(1);
+    const int p1 = w->persModel->keyAt(0);
+    const QString own = env.dataDir() + QStringLiteral("private.png");
+    ASSERT_TRUE(drawnPhoto(40, 50, QColor(30, 200, 30)).save(own, "PNG"));
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                           "width='40' height='50'><image xlink:href='"
+        + QFile::encodeName(own) + "' width='40' height='50'/></svg>";
+    auto photos = [&] {
+        return c().scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE PERS_ID = ? AND IMAGE_FOTO IS NOT NULL"), {{{}, p1}}).toInt()
+            + c().scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_AVAT WHERE PERS_ID = ?"), {{{}, p1}}).toInt();
+    };
+    w->persPage->locate(p1);
+    for (const char* format : {"image/png", "image/svg+xml", "image/jpeg"}) {
+        SCOPED_TRACE(format);
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(format), svg);
+        QApplication::clipboard()->setMimeData(data);
+        bnImgPasteClick(*w->persPage);
+        EXPECT_EQ(photos(), 0);
+    }
+    QApplication::clipboard()->clear();
+}
+
 TEST_F(DocumentsPageTest, CameraPictureBecomesTheMainPhotoAtOnceOrNothingWithoutACamera)
 {
     TfmMain* w = open(1);

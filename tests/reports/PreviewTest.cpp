@@ -197,7 +197,7 @@ TEST_F(PreviewTest, TheNextPreviewTakesOverTheBrowserOfTheClosedOne)
         5000));
 
     // Links leave through the program once, exports write from the new page.
-    Q_EMIT browser->navigationRefused(QUrl(QStringLiteral("https://e.org/a")));
+    Q_EMIT browser->navigationRefused(QUrl(QStringLiteral("https://e.org/a")), true);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://e.org/a"))});
     const QString pdf = dir.path() + QStringLiteral("/second.pdf");
     QSignalSpy pdfDone(second.get(), &TfmPreview::pdfExported);
@@ -534,6 +534,41 @@ TEST_F(PreviewTest, ScreenshotsOfTheRegistersAndProjectReports)
     }
     mainState().fDateCache.reset();
     mainState().fProjectID = oldProject;
+}
+
+// A page's script (as a received report's could hold) goes to the desktop
+// neither by a new window, nor a scripted click, nor an address it sets; the
+// user's click on a link does.
+TEST_F(PreviewTest, OnlyTheUsersClickReachesTheDesktop)
+{
+    auto w = preview(QStringLiteral("PERS"), persId);
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    const QString page = QFileInfo(w->ReportFile).absolutePath() + QStringLiteral("/scripted.html");
+    {
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<!DOCTYPE html><html><body style="margin:0">
+<a id="link" href="https://example.org/clicked" style="display:block;width:300px;height:200px">link</a>
+<a id="hidden" href="https://example.org/scripted-click"></a>
+<script>
+function tryAll() {
+  window.open('https://example.org/window-open');
+  document.getElementById('hidden').click();
+  setTimeout(function() { location.href = 'https://example.org/location'; }, 0);
+}
+</script></body></html>)");
+    }
+    QSignalSpy refused(w->WebBrowser, &web::BrowserView::navigationRefused);
+    w->WebBrowser->reloadUrl(QUrl::fromLocalFile(page));
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    evalScript(w->WebBrowser, QStringLiteral("tryAll(); 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.size() >= 3; }, kl::test::kWaitMs)) << refused.size();
+    EXPECT_TRUE(opened.isEmpty()) << opened.first().toString().toStdString();
+
+    QWidget* input = w->WebBrowser->focusProxy() ? w->WebBrowser->focusProxy() : w->WebBrowser;
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kl::test::kWaitMs));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/clicked"))});
 }
 
 TEST_F(PreviewTest, LinksWithinTheFamilyBookScrollThePage)

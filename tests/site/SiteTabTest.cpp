@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +39,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -226,6 +228,48 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
     EXPECT_EQ(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mSiteName")).toString(), QStringLiteral("Orlovs"));
     EXPECT_TRUE(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mSiteHideLiving")).toBool());
     EXPECT_EQ(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mFolderSite")).toString(), folder);
+}
+
+// A page of the site whose script tries to leave without a click (a new
+// window, a scripted click, an address set) reaches the desktop not at all;
+// the user's click on a link afterwards opens that link alone.
+TEST(SiteTab, OnlyTheUsersClickInThePreviewReachesTheDesktop)
+{
+    SiteWindow s;
+    ASSERT_TRUE(s.tab);
+    ASSERT_TRUE(s.build());
+    ASSERT_TRUE(s.tab->wvbPreview);
+    const QString folder = siteSettings().mFolderSite;
+    const QString page = folder + QStringLiteral("/scripted.html");
+    {
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<!DOCTYPE html><html><body style="margin:0">
+<a id="link" href="https://example.org/clicked" style="display:block;width:300px;height:200px">link</a>
+<a id="hidden" href="https://example.org/scripted-click"></a>
+<script>
+function tryAll() {
+  window.open('https://example.org/window-open');
+  document.getElementById('hidden').click();
+  setTimeout(function() { location.href = 'https://example.org/location'; document.title = 'tried'; }, 0);
+}
+</script></body></html>)");
+    }
+    QList<QUrl> opened;
+    shell::setUrlOpener([&opened](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    web::BrowserView* view = s.tab->wvbPreview;
+    view->loadUrl(QUrl::fromLocalFile(page));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->isLoaded(); }));
+    view->runScript(QStringLiteral("tryAll();"));
+    EXPECT_TRUE(test::pumpUntil([&] { return view->title() == QStringLiteral("tried"); }));
+    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_TRUE(test::pumpUntil([&] { return !opened.isEmpty(); }));
+    shell::setUrlOpener(nullptr);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/clicked"))});
 }
 
 TEST(SiteTab, PublishesByArchiveMailAndCopy)
