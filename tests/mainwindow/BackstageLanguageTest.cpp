@@ -89,8 +89,9 @@ TEST(BackstageLanguage, HeaderAndTabsFollowTheLanguage)
         ASSERT_EQ(w->pcMain->currentIndex(), s.page);
         const LocRes pageKey = s.page == TfmMain::pgPers ? sPersons : sReferences;
         EXPECT_EQ(w->lblHeader1->text(), GetUIString(pageKey).remove(QLatin1Char('&')));
-        if (s.page == TfmMain::pgRefer)
+        if (s.page == TfmMain::pgRefer) {
             EXPECT_EQ(w->lblHeader2->text(), GetUIString(sSours).remove(QLatin1Char('&')));
+        }
     }
     env.close();
     Localizer::instance().setLanguageIndex(-1);

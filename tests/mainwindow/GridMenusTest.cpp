@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
 
