@@ -178,8 +178,9 @@ TEST_F(ShippedLanguagesTest, EveryChildTieHasItsWords)
             for (const QString& w : list) {
                 EXPECT_FALSE(w.isEmpty());
                 EXPECT_EQ(list.count(w), 1) << w.toStdString() << " stands for two ties";
-                if (locale != 0)
+                if (locale != 0) {
                     EXPECT_FALSE(w.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << w.toStdString();
+                }
             }
         EXPECT_FALSE(childTieName(0).has_value());
         EXPECT_FALSE(childTieName(5).has_value());
