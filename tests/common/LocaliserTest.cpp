@@ -202,7 +202,7 @@ TEST_F(LocaliserTest, AnsiFileIsDecodedPerSectionCodePage)
     EXPECT_EQ(GetUIString(sMother), QStringLiteral("Мать"));
     loc.setLanguageByLocale(1031);
     EXPECT_EQ(GetUIString(sMother), QStringLiteral("Müller"));
-    EXPECT_EQ(loc.languages()[1].name, QStringLiteral("German (Germany)"));
+    EXPECT_EQ(loc.languages()[1].name, QStringLiteral("Deutsch (Deutschland)"));
 }
 
 TEST_F(LocaliserTest, OnlyCustomSectionOrUnknownLocales)
