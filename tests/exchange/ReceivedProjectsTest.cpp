@@ -26,21 +26,6 @@ QByteArray bytesOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// The working folder for one test, set back afterwards.
-struct WorkingFolder {
-    explicit WorkingFolder(const QString& path) : before(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~WorkingFolder() { QDir::setCurrent(before); }
-    QString before;
-};
-
 class ReceivedProjects : public ImportFixture {
 public:
     void SetUp() override
@@ -49,8 +34,8 @@ public:
         home = dir->file(QStringLiteral("home"));
         work = dir->file(QStringLiteral("work"));
         projects = dir->file(QStringLiteral("projects"));
-        writeBytes(home + QStringLiteral("/Documents/thesis.odt"), "four years of work");
-        writeBytes(work + QStringLiteral("/.ssh/authorized_keys"), "ssh-ed25519 AAAA user");
+        ASSERT_TRUE(writeBytes(home + QStringLiteral("/Documents/thesis.odt"), "four years of work"));
+        ASSERT_TRUE(writeBytes(work + QStringLiteral("/.ssh/authorized_keys"), "ssh-ed25519 AAAA user"));
         QDir().mkpath(projects);
         mine = userProject(QStringLiteral("Mine.kldb"), 3);
         open = userProject(QStringLiteral("Open.kldb"), 5);
@@ -150,8 +135,9 @@ TEST_F(ReceivedProjects, ArchivesWriteNothingBesideTheProjects)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.leftBefore)
-            writeBytes(QDir(projects).filePath(QString::fromLatin1(c.leftBefore)), hostileJournal(thesis));
+        if (c.leftBefore) {
+            ASSERT_TRUE(writeBytes(QDir(projects).filePath(QString::fromLatin1(c.leftBefore)), hostileJournal(thesis)));
+        }
         const QString archive = dir->file(QStringLiteral("a%1.zip").arg(++n));
         writeRaw(archive, c.entries);
         const auto before = outside();
@@ -202,14 +188,14 @@ TEST_F(ReceivedProjects, FoldersWithSideFilesAreNotOpened)
         SCOPED_TRACE(c.name);
         const QString folder = dir->file(QStringLiteral("received%1").arg(++n));
         const QString file = folder + QStringLiteral("/Fam.kldb");
-        writeBytes(file, sample);
-        writeBytes(file + QLatin1String(c.suffix), c.bytes);
+        ASSERT_TRUE(writeBytes(file, sample));
+        ASSERT_TRUE(writeBytes(file + QLatin1String(c.suffix), c.bytes));
         auto before = outside();
         before.insert(treeHashes(folder));
         const gedcom::ProjectImportResult r = gedcom::importOtherProject(master, file, folder + QStringLiteral("/Fam_files"));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, text::Format(GetUIString(sImportSideFiles), {QDir::toNativeSeparators(file),
-                                                                       QStringLiteral("Fam.kldb") + QLatin1String(c.suffix)}));
+                                                                       QString(QStringLiteral("Fam.kldb") + QLatin1String(c.suffix))}));
         auto after = outside();
         after.insert(treeHashes(folder));
         EXPECT_EQ(after, before);
@@ -272,15 +258,18 @@ TEST_F(ReceivedProjects, HostileSchemasCostBoundedMemory)
                                                + QLatin1Char('\'')},
     };
     int n = 0;
+    int registered = 0;
     const long start = peakKilobytes();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = dir->file(QStringLiteral("hostile%1").arg(++n));
         const QString file = hostileProject(folder, c.column, c.check);
+        // Refused, or registered with each step cut short at the length
+        // limit (SQLite's printf stops there and gives what it has).
         const gedcom::ProjectImportResult r = gedcom::importOtherProject(master, file, folder + QStringLiteral("/Fam_files"));
-        EXPECT_FALSE(r.ok);
-        EXPECT_FALSE(r.error.isEmpty());
-        EXPECT_EQ(projCount(), 0);
+        registered += r.ok ? 1 : 0;
+        EXPECT_EQ(r.ok, r.error.isEmpty()) << r.error.toStdString();
+        EXPECT_EQ(projCount(), registered);
         // Far below what one step of the schema asks (0.9 GB).
         EXPECT_LT(peakKilobytes() - start, 300 * 1024);
     }

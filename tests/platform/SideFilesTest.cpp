@@ -17,14 +17,6 @@ using namespace kl::test;
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // A database of 200 rows over many pages, in write-ahead-log or rollback mode,
 // closed.
 void makeDatabase(const QString& path, bool wal)
@@ -48,13 +40,6 @@ qint64 sumOf(const QString& path)
 
 constexpr qint64 kWholeSum = 200 * 201 / 2;
 
-// The working folder for one test, set back afterwards.
-struct WorkingFolder {
-    explicit WorkingFolder(const QString& path) : before(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~WorkingFolder() { QDir::setCurrent(before); }
-    QString before;
-};
-
 } // namespace
 
 TEST(SideFilesTest, ForeignSideFilesAreNeverPlayedBack)
@@ -62,8 +47,8 @@ TEST(SideFilesTest, ForeignSideFilesAreNeverPlayedBack)
     TempDir dir;
     const QString home = dir.file(QStringLiteral("home"));
     const QString work = dir.file(QStringLiteral("work"));
-    writeBytes(home + QStringLiteral("/thesis.odt"), "four years of work");
-    writeBytes(work + QStringLiteral("/.ssh/authorized_keys"), "ssh-ed25519 AAAA user");
+    ASSERT_TRUE(writeBytes(home + QStringLiteral("/thesis.odt"), "four years of work"));
+    ASSERT_TRUE(writeBytes(work + QStringLiteral("/.ssh/authorized_keys"), "ssh-ed25519 AAAA user"));
     const WorkingFolder cwd(work);
     const QByteArray absoluteVictim = QFile::encodeName(home + QStringLiteral("/thesis.odt"));
 
@@ -91,7 +76,7 @@ TEST(SideFilesTest, ForeignSideFilesAreNeverPlayedBack)
         if (c.bytes.isEmpty())
             QDir().mkpath(side);
         else
-            writeBytes(side, c.bytes);
+            ASSERT_TRUE(writeBytes(side, c.bytes));
         const auto before = treeHashes(dir.path());
 
         db::Connection conn;

@@ -2,12 +2,31 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QString>
 
 namespace kl::test {
+
+// Writes `bytes` to `path`, making its folder; false when it cannot.
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The working folder for one test (a relative name a stranger sends resolves
+// against it), set back afterwards.
+struct WorkingFolder {
+    explicit WorkingFolder(const QString& path) : before(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~WorkingFolder() { QDir::setCurrent(before); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    QString before;
+};
 
 inline void putBigEndian32(QByteArray& out, quint32 v)
 {
