@@ -51,8 +51,9 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
     unzip.waitForFinished(120000);
     QXmlStreamReader xml(unzip.readAllStandardOutput());
     Counts c;
-    const QSet<QString> kinds{QStringLiteral("person"),   QStringLiteral("family"), QStringLiteral("event"),
-                              QStringLiteral("placeobj"), QStringLiteral("source"), QStringLiteral("object")};
+    const QSet<QString> kinds{QStringLiteral("person"), QStringLiteral("family"),   QStringLiteral("event"),
+                              QStringLiteral("placeobj"), QStringLiteral("source"), QStringLiteral("object"),
+                              QStringLiteral("citation")};
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -70,10 +71,24 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
                  && (a.value(QStringLiteral("frel")) == QLatin1String("Foster")
                      || a.value(QStringLiteral("mrel")) == QLatin1String("Foster")))
             ++c["foster"];
+        else if (name == QLatin1String("childref") && (a.hasAttribute(QStringLiteral("frel")) || a.hasAttribute(QStringLiteral("mrel"))))
+            ++c["tie " + a.value(QStringLiteral("frel")).toString().toStdString() + '/'
+                + a.value(QStringLiteral("mrel")).toString().toStdString()];
+        if (name == QLatin1String("name"))
+            ++c["name"];
+        else if (name == QLatin1String("attribute"))
+            ++c["attribute"];
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     return c;
 }
+
+// What has no place in a project, for Gramps' example tree: the notes and
+// places the program's file holds less (or more) than the tree's own.
+constexpr int kExampleNotes = 0;
+constexpr int kExamplePlaces = 0;
+// And for the file in the style of Family Tree Maker.
+const Counts kFtmDifferences = {};
 
 class GrampsRoundTrip : public ImportFixture {
 public:
@@ -106,6 +121,22 @@ public:
     QString gramps;
 };
 
+// The counts of the file written equal those of the file read, but for the
+// differences given (written minus read), each exactly.
+void expectSameBut(const Counts& first, const Counts& again, const Counts& differences)
+{
+    Counts keys = first;
+    keys.insert(again.begin(), again.end());
+    for (const auto& [key, unused] : keys) {
+        const auto find = [&key](const Counts& c) {
+            const auto it = c.find(key);
+            return it == c.end() ? 0 : it->second;
+        };
+        EXPECT_EQ(find(again) - find(first), find(differences))
+            << key << "\nagain: " << text(again) << "\nfirst: " << text(first);
+    }
+}
+
 TEST_F(GrampsRoundTrip, SmallFileOfAnotherProgramKeepsWhatGrampsFinds)
 {
     const auto [first, again] = roundTrip(fixturesDir() + QStringLiteral("/gedcom/paf-style.ged"), QStringLiteral("Paf"));
@@ -126,16 +157,31 @@ TEST_F(GrampsRoundTrip, ExampleTreeKeepsWhatGrampsFinds)
         GTEST_SKIP() << "KL_EXAMPLE_GED names no file";
     auto [first, again] = roundTrip(example, QStringLiteral("Example"));
     EXPECT_GT(first.at("person"), 2000) << text(first);
-    // Known differences, left out of the comparison: notes (NOTE records
-    // that no record of the tree points to have no place in a project, and
-    // the several notes of one record are joined into one text) and places
-    // (a residence's street address is kept as the event's note, its place
-    // made of the city, state and country).
-    for (Counts* c : {&first, &again}) {
-        c->erase("note");
-        c->erase("placeobj");
+    // Known differences, each exact: notes (NOTE records that no record of
+    // the tree points to have no place in a project, and the several notes of
+    // one record are joined into one text) and places (a residence's street
+    // address is kept as the event's note, its place made of the city, state
+    // and country).
+    expectSameBut(first, again, {{"note", kExampleNotes}, {"placeobj", kExamplePlaces}});
+}
+
+TEST_F(GrampsRoundTrip, SourceRichFilesOfOtherProgramsKeepWhatGrampsFinds)
+{
+    struct Case {
+        const char* file;
+        Counts differences;
+    };
+    const Case cases[] = {
+        {"ftm-style.ged", kFtmDifferences},
+        {"paf-qualifiers.ged", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QString::fromLatin1(c.file).section(QLatin1Char('.'), 0, 0);
+        const auto [first, again] = roundTrip(fixturesDir() + QStringLiteral("/gedcom/") + QString::fromLatin1(c.file), name);
+        EXPECT_GT(first.at("citation"), 3) << text(first);
+        expectSameBut(first, again, c.differences);
     }
-    EXPECT_EQ(again, first) << "again: " << text(again) << "\nfirst: " << text(first);
 }
 
 } // namespace
