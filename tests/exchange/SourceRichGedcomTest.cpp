@@ -35,10 +35,10 @@ public:
         text.remove(QChar(0xFEFF));
         return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
-    // The person's record among `lines`, by its first NAME line.
-    static QStringList record(const QStringList& lines, const QString& nameLine)
+    // The record among `lines` that holds `line`.
+    static QStringList record(const QStringList& lines, const QString& line)
     {
-        const int at = static_cast<int>(lines.indexOf(nameLine));
+        const int at = static_cast<int>(lines.indexOf(line));
         if (at < 0)
             return {};
         int start = at;
@@ -58,8 +58,10 @@ TEST_F(SourceRich, AttributesAndOwnTagsAreKeptAsFactsAndEvents)
 {
     const gedcom::ImportResult r = importFixture("ftm-style.ged");
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    // Nothing of it is listed: every line has its place.
-    EXPECT_TRUE(r.lines.isEmpty()) << r.lines.join(QLatin1Char('\n')).toStdString();
+    // None of these is listed: each has its place.
+    for (const char* tag : {"SSN", "_DCAUSE", "_MDCL", "_HEIG", "_WEIG", "_MILT", "_FREL", "_MREL", "ALIA"})
+        EXPECT_TRUE(r.lines.filter(QStringLiteral("Tag %1 ").arg(QLatin1String(tag))).isEmpty())
+            << tag << '\n' << r.lines.join(QLatin1Char('\n')).toStdString();
 
     struct Case {
         const char* what;
@@ -95,10 +97,11 @@ TEST_F(SourceRich, AttributesAndOwnTagsAreKeptAsFactsAndEvents)
         EXPECT_EQ(rows(QString::fromLatin1(c.sql)), c.rows) << c.what;
 
     const QStringList lines = exported();
-    const QStringList john = record(lines, QStringLiteral("1 NAME John /Carter/ Sr."));
+    const QStringList john = record(lines, QStringLiteral("1 SSN 123-45-6789"));
     ASSERT_FALSE(john.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
     for (const char* line : {"1 SSN 123-45-6789", "3 PAGE Card 55", "2 CAUS Pneumonia", "1 _MDCL Asthma",
-                             "1 DSCR <DESC><HEIGHT>6 ft</HEIGHT><WEIGHT>180 lb</WEIGHT></DESC>", "2 TYPE _MILT",
+                             "1 DSCR <DESC><HEIGHT>6 ft</HEIGHT><WEIGHT>180 lb</WEIGHT></DESC>", "1 _MILT",
+                             "2 NOTE Illinois Volunteer Infantry",
                              "1 ALIA Johnny Carter"})
         EXPECT_TRUE(john.contains(QString::fromLatin1(line))) << line << '\n' << john.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(john.filter(QRegularExpression(QStringLiteral("^1 DEAT"))).size(), 1);

@@ -506,8 +506,10 @@ void GedcomRun::loadLookups()
             t.code = str(s, 1).trimmed();
             t.name = str(s, 2);
             t.family = isFamilyCode(t.code);
-            // Built-in types with a 5.5.1 tag (or a well-formed own tag) keep it.
-            t.asTag = t.family || (intOr(s, 3) != 0 && isGedcomIndividualTag(t.code));
+            // Built-in types with a 5.5.1 tag (or a well-formed own tag) keep
+            // it; so does a type made for another program's own tag, which
+            // that program reads back as it wrote it.
+            t.asTag = t.family || ((intOr(s, 3) != 0 || isGedcomUserTag(t.code)) && isGedcomIndividualTag(t.code));
             t.tag = t.asTag ? t.code.toLatin1() : QByteArrayLiteral("EVEN");
             if (t.name.isEmpty())
                 t.name = QStringLiteral("Event");

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kl::gedcom {
@@ -267,6 +268,11 @@ struct RecordList {
 
 // One message about what was not imported, in file order.
 struct ImportNote {
+    ImportNote() = default;
+    ImportNote(int line, QString text, QString tag = {}, int count = 0)
+        : line(line), text(std::move(text)), tag(std::move(tag)), count(count)
+    {
+    }
     int line = 0;
     QString text;
     // A tag that was not imported, and how often: the run lists each tag

@@ -885,15 +885,15 @@ private:
         markAdoptions(rec);
     }
 
-    // A program's own tag with a date or a place below it: an event of its
-    // own kind.
+    // A program's own tag with a date or a place below it (or the record key
+    // our own files give every event): an event of its own kind.
     bool ownEvent(int k)
     {
         if (!isCustomTag(row(k).tag))
             return false;
         bool dated = false;
         children(k, [&](int, const GedcomRow& r) {
-            dated = dated || r.tag == QLatin1String("DATE") || r.tag == QLatin1String("PLAC");
+            dated = dated || r.tag == QLatin1String("DATE") || r.tag == QLatin1String("PLAC") || r.tag == QLatin1String("_UID");
         });
         return dated;
     }
