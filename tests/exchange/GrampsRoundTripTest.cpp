@@ -28,7 +28,8 @@ std::string text(const Counts& c)
 }
 
 // What gramps makes of a GEDCOM file, counted in its own XML: records of each
-// kind, the reference numbers (REFN attributes) and the foster children.
+// kind (citations too), the names, the attributes by type, the reference
+// numbers (REFN attributes), the foster children and every child's ties.
 // Its notes of the import's own problems are not the tree's notes.
 Counts grampsCounts(const QString& gramps, const QString& ged, const QString& work)
 {
@@ -107,9 +108,8 @@ const Counts kExampleDifferences = {
     {"tie Adopted/", -1},
     {"tie Custom relationship to father/Custom relationship to mother", -1},
     {"tie Adopted/Adopted", 2},
-    // Left to the work on name citations and citations on lines that have
-    // no place (the sex): a name invented for a cited name, citations lost.
-    {"name", 1},
+    // The citations below an association and the two sealings, which have
+    // no place in a project, and one more that is not traced yet.
     {"citation", -4},
 };
 
@@ -123,13 +123,6 @@ const Counts kFtmDifferences = {
     // A child has one tie to its family, for both parents.
     {"tie Stepchild/", -1},
     {"tie Stepchild/Stepchild", 1},
-    // Left to the work on citation texts, name citations and citations on
-    // lines that have no place (the sex): the texts of event citations
-    // (which gramps keeps as notes), a name invented for a cited name, the
-    // citation of the sex.
-    {"note", -4},
-    {"name", 1},
-    {"citation", -1},
 };
 
 class GrampsRoundTrip : public ImportFixture {
@@ -198,6 +191,18 @@ TEST_F(GrampsRoundTrip, SmallFileOfAnotherProgramKeepsWhatGrampsFinds)
               QStringList{QStringLiteral("jan@example.org|+48 12 345 67 80|http://kowalski.example.org")});
 }
 
+TEST_F(GrampsRoundTrip, SourceRichFileKeepsItsCitationsNamesAndEvents)
+{
+    const auto [first, again] = roundTrip(fixturesDir() + QStringLiteral("/gedcom/ftm-style.ged"), QStringLiteral("Ftm"));
+    EXPECT_EQ(first.at("name"), 4) << text(first);
+    EXPECT_EQ(first.at("event"), 7) << text(first);
+    // Gramps keeps the citations below SEX as the person's, one for each
+    // line (but for one it merges with an equal one); the project keeps them
+    // once per source and page, and these repeat the names' citations.
+    EXPECT_EQ(first.at("citation"), 14) << text(first);
+    expectSameBut(first, again, {{"citation", -2}});
+}
+
 TEST_F(GrampsRoundTrip, ExampleTreeKeepsWhatGrampsFinds)
 {
     const QString example = exampleTreeGedcom();
@@ -215,7 +220,7 @@ TEST_F(GrampsRoundTrip, SourceRichFilesOfOtherProgramsKeepWhatGrampsFinds)
         Counts differences;
     };
     const Case cases[] = {
-        {"ftm-style.ged", kFtmDifferences},
+        {"ftm-attributes.ged", kFtmDifferences},
         {"paf-qualifiers.ged", {}},
     };
     for (const Case& c : cases) {

@@ -56,7 +56,7 @@ public:
 
 TEST_F(SourceRich, AttributesAndOwnTagsAreKeptAsFactsAndEvents)
 {
-    const gedcom::ImportResult r = importFixture("ftm-style.ged");
+    const gedcom::ImportResult r = importFixture("ftm-attributes.ged");
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     // None of these is listed: each has its place.
     for (const char* tag : {"SSN", "_DCAUSE", "_MDCL", "_HEIG", "_WEIG", "_MILT", "_FREL", "_MREL", "ALIA"})
@@ -111,7 +111,7 @@ TEST_F(SourceRich, AttributesAndOwnTagsAreKeptAsFactsAndEvents)
 
 TEST_F(SourceRich, AnOccupationLeavesOnceAndComesBackAsItWas)
 {
-    const gedcom::ImportResult r = importFixture("ftm-style.ged");
+    const gedcom::ImportResult r = importFixture("ftm-attributes.ged");
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     const QStringList facts = rows(QStringLiteral("SELECT COUNT(*) FROM PERS_FACT F JOIN FACT_TYPE T ON T.FACT_TYPE_ID = "
                                                   "F.FACT_TYPE_ID WHERE T.FACT_TYPE_CODE = 'OCCU'"));
@@ -182,7 +182,7 @@ TEST_F(SourceRich, MediaNotFoundIsLeftOutAndListed)
 
 TEST_F(SourceRich, ACitationWithoutCertaintyWritesNone)
 {
-    const gedcom::ImportResult r = importFixture("ftm-style.ged");
+    const gedcom::ImportResult r = importFixture("ftm-attributes.ged");
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     // The one QUAY of the file, and no other.
     EXPECT_EQ(rows(QStringLiteral("SELECT QUAY FROM PERS_EVEN_SOUR WHERE QUAY IS NOT NULL")), QStringList{QStringLiteral("1")});
