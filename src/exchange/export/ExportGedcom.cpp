@@ -552,8 +552,9 @@ void GedcomRun::loadLookups()
             Doc d{str(s, 1), str(s, 2), str(s, 3), str(s, 4), str(s, 5), str(s, 6), str(s, 7)};
             // A document whose file is not there to copy would leave a name
             // no reader can open: it is left out, links and all, and listed.
+            // (A document that names no file at all is a record of its own.)
             const QString name = d.fileName.trimmed().isEmpty() ? QFileInfo(d.filePath).fileName() : d.fileName;
-            if (!media_->available(name, d.filePath)) {
+            if (!name.trimmed().isEmpty() && !media_->available(name, d.filePath)) {
                 if (o_.leftOut)
                     o_.leftOut->append(d.name.trimmed().isEmpty() ? name : d.name.trimmed() + QStringLiteral(" (") + name + QLatin1Char(')'));
                 continue;
