@@ -463,6 +463,7 @@ TEST_F(CardsTest, SourceCardListsEveryCitationOfAnImportedSourceByDefault)
     cite("PERS_SOUR", "PERS_ID", ivan, s, QStringLiteral("f. 3"));
     const int name = insert(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, GIVN) VALUES (?, 1, 'Vanya')"), {{{}, ivan}});
     cite("PERS_NAME_SOUR", "PERS_NAME_ID", name, s, QStringLiteral("f. 4"));
+    exec(QStringLiteral("UPDATE FACT_TYPE SET FACT_TYPE_NAME = 'Religion' WHERE FACT_TYPE_ID = 2"));
     const int fact = insert(QStringLiteral("INSERT INTO PERS_FACT (PERS_ID, FACT_TYPE_ID, VALUE_TEXT) VALUES (?, 2, 'Old')"),
                             {{{}, ivan}});
     cite("PERS_FACT_SOUR", "PERS_FACT_ID", fact, s, QStringLiteral("f. 5"));
