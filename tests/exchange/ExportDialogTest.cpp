@@ -145,7 +145,11 @@ TEST_F(ExportDialogTest, GedcomRunOffersTheFolder)
     EXPECT_TRUE(dialogs.asked().empty());
     ASSERT_EQ(tasks.askedTasks().size(), 1u);
     EXPECT_EQ(tasks.askedTasks()[0].title, QStringLiteral("Project successfully exported to file ") + target);
-    EXPECT_EQ(tasks.askedTasks()[0].text, QStringLiteral("Do you want to open the folder in which the created file is located?"));
+    // The document whose file is gone is named as left out.
+    EXPECT_EQ(tasks.askedTasks()[0].text,
+              QStringLiteral("These documents were left out of the file because their files were not found:\nGone (gone.jpg)\n\n"
+                             "Do you want to open the folder in which the created file is located?"));
+    EXPECT_EQ(tasks.askedTasks()[0].icon, ui::Icon::Warning);
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(dir.file(QStringLiteral("out")))});
     EXPECT_TRUE(test::gedcomCheckFile(target).isEmpty());
     EXPECT_TRUE(test::gedcomLines(target).contains(QStringLiteral("1 NOTE Described")));
