@@ -108,6 +108,8 @@ public:
     void StopSiteBuild();
 
 private:
+    // Tells the user which files a project delete left in its documents folder.
+    static void showKeptFiles(const QStringList& kept);
     void buildInfo(QWidget* page);
     void buildOpen(QWidget* page);
     void buildShells(QWidget* sync, QWidget* site);
