@@ -81,7 +81,7 @@ public:
     {
         gramps = QStandardPaths::findExecutable(QStringLiteral("gramps"));
         if (gramps.isEmpty())
-            GTEST_SKIP() << "gramps is not installed";
+            FAIL() << "gramps is not installed";
         ImportFixture::SetUp();
     }
 
@@ -123,7 +123,7 @@ TEST_F(GrampsRoundTrip, ExampleTreeKeepsWhatGrampsFinds)
 {
     const QString example = exampleTreeGedcom();
     if (example.isEmpty())
-        GTEST_SKIP() << "KL_EXAMPLE_GED names no file";
+        FAIL() << "KL_EXAMPLE_GED names no file";
     auto [first, again] = roundTrip(example, QStringLiteral("Example"));
     EXPECT_GT(first.at("person"), 2000) << text(first);
     // Known differences, left out of the comparison: notes (NOTE records
