@@ -94,8 +94,7 @@ TEST(Screenshot, BackstageInfoAndOpen)
     w->showBackstage();
     // The persons page is back and the ribbon laid out for it.
     ASSERT_TRUE(kl::test::waitFor([w] { return w->pcMain->currentIndex() == TfmMain::pgPers && w->dxRibbon->isVisible(); }));
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    kl::test::runQueued();
     for (QTabBar* tabs : w->dxRibbon->findChildren<QTabBar*>())
         for (QToolButton* scroll : tabs->findChildren<QToolButton*>())
             EXPECT_FALSE(scroll->isVisible());

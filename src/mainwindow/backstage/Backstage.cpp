@@ -1098,8 +1098,7 @@ void Backstage::showKeptFiles(const QStringList& kept)
         lines << QDir::toNativeSeparators(kept[i]);
     if (kept.size() > kNamed)
         lines << QStringLiteral("… (+%1)").arg(kept.size() - kNamed);
-    ui::messageBox(text::Format(GetUIString(sDelProjectKeptFiles), {lines.join(QLatin1Char('\n'))}),
-                   GetUIString(sInfo), ui::Button::Ok, ui::Icon::Information);
+    ui::showMessage(text::Format(GetUIString(sDelProjectKeptFiles), {lines.join(QLatin1Char('\n'))}), GetUIString(sInfo));
 }
 
 } // namespace kl
