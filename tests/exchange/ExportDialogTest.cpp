@@ -35,6 +35,7 @@
 #include <limits>
 #include <QTableView>
 #include <QXmlStreamReader>
+#include <QTest>
 
 using namespace kl;
 
@@ -74,7 +75,9 @@ protected:
     {
         d.bnExportClick();
         EXPECT_TRUE(test::waitFor([&d] { return !d.running(); }, 60000));
-        test::waitFor([] { return false; }, 20);
+        // What the run's end queued runs too.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     test::TempDir dir;
@@ -413,7 +416,7 @@ TEST_F(ExportDialogTest, Screenshots)
     d.edFileName->setText(QStringLiteral("/home/maria/Documents/Smirnov family.ged"));
     d.edNotes->setPlainText(QStringLiteral("The Smirnov and Ivanov families, 1850-1950"));
     d.show();
-    test::waitFor([] { return false; }, 50);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
     EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/export-dialog.png")));
 
     TfmExportSelectINDI c;
@@ -422,7 +425,7 @@ TEST_F(ExportDialogTest, Screenshots)
             {p.wife, QStringLiteral("F"), QStringLiteral("Smirnova Maria")},
             {p.childNatural, QStringLiteral("M"), QStringLiteral("Smirnov Pyotr")}});
     c.show();
-    test::waitFor([] { return false; }, 50);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&c));
     EXPECT_TRUE(c.grab().save(folder + QStringLiteral("/export-chooser.png")));
 
     TfmSubmitter s;
@@ -437,7 +440,7 @@ TEST_F(ExportDialogTest, Screenshots)
     s.edLang->setText(QStringLiteral("English"));
     s.edNotes->setPlainText(QStringLiteral("Family researcher since 1998."));
     s.show();
-    test::waitFor([] { return false; }, 50);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&s));
     EXPECT_TRUE(s.grab().save(folder + QStringLiteral("/submitter.png")));
 }
 

@@ -131,7 +131,7 @@ public:
     {
         gramps = QStandardPaths::findExecutable(QStringLiteral("gramps"));
         if (gramps.isEmpty())
-            GTEST_SKIP() << "gramps is not installed";
+            FAIL() << "gramps is not installed";
         ImportFixture::SetUp();
     }
 
@@ -207,7 +207,7 @@ TEST_F(GrampsRoundTrip, ExampleTreeKeepsWhatGrampsFinds)
 {
     const QString example = exampleTreeGedcom();
     if (example.isEmpty())
-        GTEST_SKIP() << "KL_EXAMPLE_GED names no file";
+        FAIL() << "KL_EXAMPLE_GED names no file";
     auto [first, again] = roundTrip(example, QStringLiteral("Example"));
     EXPECT_GT(first.at("person"), 2000) << text(first);
     expectSameBut(first, again, kExampleDifferences);

@@ -108,7 +108,7 @@ protected:
     void showDocs(TfmMain* w)
     {
         w->dxNavBar->setActiveGroup(TfmMain::grpDoc);
-        kl::test::waitFor([] { return false; }, 50);
+        EXPECT_TRUE(kl::test::waitFor([w] { return w->pcMain->currentIndex() == TfmMain::pgDoc; }));
     }
     QString picture(const QString& name, int w = 400, int h = 300, QColor sky = QColor(120, 170, 230))
     {
@@ -226,7 +226,14 @@ TEST_F(DocumentsPageTest, AnAddedFileIsListedUnderItsKind)
     // The photos as a new window lists them: the metafiles and the icon among them.
     listedWith(true, false, -1);
     EXPECT_EQ(dmMain->qryDoc->recordCount(), 3);
-    kl::test::waitFor([] { return false; }, 300);
+    // The picture shows the gallery holding the three.
+    EXPECT_TRUE(kl::test::waitFor([w] {
+        const ui::IconGallery* g = w->docPage->dxGalleryControl;
+        size_t items = 0;
+        for (int i = 0; i < g->groupCount(); ++i)
+            items += g->group(i).items.size();
+        return items == 3;
+    }));
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/documents-page-kinds.png")));
@@ -392,9 +399,8 @@ TEST_F(DocumentsPageTest, AnAlbumListsItsSubAlbumsOnceAndTheSameAlbumRunsNoQuery
     dmMain->qryAlbum->reopen(QStringLiteral("ALBUM_ID"));
     EXPECT_EQ(albumIdList(*dmMain->qryAlbum, 10), QStringLiteral("10,11,12"));
     ASSERT_TRUE(w->docPage->locateAlbum(10));
-    kl::test::waitFor([] { return false; }, 20);
-    EXPECT_EQ(mainState().fShownAlbumID, QStringLiteral("10"));
-    EXPECT_EQ(dmMain->qryDoc->recordCount(), 3);
+    EXPECT_TRUE(kl::test::waitFor([] { return mainState().fShownAlbumID == QStringLiteral("10") && dmMain->qryDoc->recordCount() == 3; }))
+        << mainState().fShownAlbumID.toStdString() << " " << dmMain->qryDoc->recordCount();
     EXPECT_FALSE(dsAlbumDataChange(*dmMain, 10));
     ASSERT_TRUE(w->docPage->locateAlbum(1));
     EXPECT_EQ(dmMain->qryDoc->recordCount(), 4);
@@ -509,9 +515,8 @@ TEST_F(DocumentsPageTest, FamilyPanelAddsPicksAndUnlinks)
     c().exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID) VALUES (?, ?, 1)"), {{{}, p1}, {{}, p2}});
     w->dxNavBar->setActiveGroup(TfmMain::grpFam);
     w->famPage->refreshFamilies(-1);
-    kl::test::waitFor([] { return false; }, 50);
+    ASSERT_TRUE(kl::test::waitFor([&] { return famDocPanel(*w) != nullptr && w->famPage->currentId() > 0; }));
     RecordDocsPanel* panel = famDocPanel(*w);
-    ASSERT_TRUE(panel);
     panel->syncOwner();
     const int famId = w->famPage->currentId();
     ASSERT_GT(famId, 0);
@@ -640,7 +645,7 @@ TEST_F(DocumentsPageTest, MainPathAndScreenshot)
     // The picture for the README: the gallery with the framed preview.
     w->pcDoc->setCurrentIndex(1);
     w->UpdateRibbonForPage(TfmMain::pgDoc, 9, 1);
-    kl::test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(kl::test::waitFor([w] { return w->docPage->dxGalleryControl->isVisible() && !w->docPage->imgPreview->picture().isNull(); }));
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/documents-page.png")));
@@ -1175,7 +1180,7 @@ TEST_F(DocumentsPageTest, ACameraPhotoIsDecodedForTheViewAndItsFramesStillHit)
         page->locate(photo);
         dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
         dsDocDataChange(*dmMain);
-        kl::test::waitFor([] { return false; }, 20);
+        EXPECT_TRUE(kl::test::waitFor([&] { return !page->imgPreview->picture().isNull() && !page->preview().fullSize.isEmpty(); }));
     };
     page->bnStretchDocClick();
     reshow();
@@ -1240,8 +1245,7 @@ TEST_F(DocumentsPageTest, GalleryMenuShowsTheDocumentsHistoryAndPrintWaitsForThe
     mainHooks().editors.ShowHistory = [&](const QString& table, int id) { shown.append({table, id}); };
     const int second = c().scalar(QStringLiteral("SELECT MAX(DOC_ID) FROM DOC")).toInt();
     page->locate(second);
-    kl::test::waitFor([] { return false; }, 20);
-    EXPECT_TRUE(history->isEnabled());
+    EXPECT_TRUE(kl::test::waitFor([&] { return history->isEnabled(); }));
     EXPECT_FALSE(w->action(QStringLiteral("bnPrintDoc"))->isEnabled());
     history->trigger();
     kl::test::waitFor([&] { return !shown.isEmpty(); }, kl::test::kWaitMs);

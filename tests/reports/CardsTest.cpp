@@ -332,7 +332,7 @@ TEST_F(CardsTest, DocumentFileIsNeverReadThroughALinkOrOutsideItsFolder)
     // A photograph of Gramps' example tree, in the folder and through a link.
     const QString pictures = exampleTreePictures();
     if (pictures.isEmpty())
-        GTEST_SKIP() << kNoExamplePictures;
+        FAIL() << kNoExamplePictures;
     const QString photo = QDir(pictures).filePath(QStringLiteral("654px-Aksel_Andersson.jpg"));
     ASSERT_TRUE(QFile::copy(photo, docs + QStringLiteral("aksel.jpg")));
     ASSERT_TRUE(QFile::link(photo, docs + QStringLiteral("aksel-link.jpg")));

@@ -399,7 +399,7 @@ TEST_F(PreviewTest, ScreenshotOfAPersonCardWithPhoto)
     auto w = preview(QStringLiteral("PERS"), persId);
     w->resize(1600, 1000);
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
-    QTest::qWait(800);
+    EXPECT_TRUE(waitPainted(w->WebBrowser));
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/report-preview.png")));
@@ -529,7 +529,7 @@ TEST_F(PreviewTest, ScreenshotsOfTheRegistersAndProjectReports)
                                                   .arg(QString::fromLatin1(s.expected)))
                         .toBool())
             << s.code;
-        QTest::qWait(500);
+        EXPECT_TRUE(waitPainted(w->WebBrowser)) << s.code;
         EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(s.name) + QStringLiteral(".png")));
     }
     mainState().fDateCache.reset();
@@ -699,9 +699,13 @@ TEST_F(PreviewTest, TheProgressDialogClosesWhenTheReportIsBuilt)
         w->show();
         QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
         w->BuildReport();
+        // A delay as long as the dialog's, started after it: once it passed,
+        // the dialog had its chance to show.
+        bool delayPassed = false;
+        QTimer::singleShot(w->ProgressDelay, w.get(), [&] { delayPassed = true; });
         ASSERT_TRUE(built.wait(kl::test::kWaitMs)) << k.code;
         EXPECT_TRUE(built.last().at(0).toBool()) << k.code;
-        QTest::qWait(400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delayPassed; }, kl::test::kWaitMs));
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QProgressDialog*>(top)) {
                 EXPECT_FALSE(dialog->isVisible()) << k.code;
@@ -766,7 +770,7 @@ TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
     EXPECT_EQ(evalScript(w->WebBrowser, QStringLiteral("location.hash")).toString(), QLatin1Char('#') + anchor);
     EXPECT_TRUE(opened.isEmpty()) << "a page of the report went to the desktop";
     w->resize(1600, 1000);
-    QTest::qWait(300);
+    EXPECT_TRUE(waitPainted(w->WebBrowser));
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/report-preview-pages.png")));
@@ -931,7 +935,7 @@ bool processAlive(qint64 pid)
 TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
 {
     if (officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed (soffice)";
+        FAIL() << "LibreOffice is not installed (soffice)";
     const Family f = fillFamily(dmMain->ADOConnection);
     auto w = preview(QStringLiteral("PERS"), f.ivan, QStringLiteral("M"));
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
@@ -995,9 +999,9 @@ TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
 TEST_F(PreviewTest, EveryPageOfTheOfficeFilesCarriesTheHeaderAndFooterInTheProgramsLanguage)
 {
     if (officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed (soffice)";
+        FAIL() << "LibreOffice is not installed (soffice)";
     if (!popplerInstalled())
-        GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+        FAIL() << "pdftotext and pdfinfo (poppler-utils) are not installed";
     ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
     const int youngest = fillPedigree(dmMain->ADOConnection, 7);
     const struct {
@@ -1264,9 +1268,13 @@ TEST_F(PreviewTest, ScreenshotsOfThePreviewAfterABuildInThreeLanguages)
         w->show();
         QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
         w->BuildReport();
+        bool delayPassed = false;
+        QTimer::singleShot(w->ProgressDelay, w.get(), [&] { delayPassed = true; });
         ASSERT_TRUE(built.wait(kl::test::kWaitMs)) << l.name;
         ASSERT_TRUE(waitLoaded(w->WebBrowser)) << l.name;
-        QTest::qWait(600);
+        // The dialog's delay passed; the page painted for the picture.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delayPassed; }, kl::test::kWaitMs));
+        EXPECT_TRUE(waitPainted(w->WebBrowser)) << l.name;
         for (auto* dialog : w->findChildren<QProgressDialog*>()) {
             EXPECT_FALSE(dialog->isVisible()) << l.name;
         }

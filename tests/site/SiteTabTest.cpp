@@ -22,11 +22,13 @@
 #include "support/SyncTestClient.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
+#include "support/web/WebStandIn.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +36,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTest>
 #include <QPushButton>
 #include <QLabel>
 #include <QRadioButton>
@@ -184,7 +187,8 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
 
     // The settings page as the user sees it.
     s.w->resize(1400, 900);
-    test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(s.w));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-tab.png")));
 
     // Build, then the preview shows the new main page.
@@ -198,7 +202,7 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
     ASSERT_TRUE(test::pumpUntil([&] { return s.tab->wvbPreview->url().toLocalFile() == folder + QStringLiteral("/index.html") && s.tab->wvbPreview->isLoaded(); }, kl::test::kWaitMs));
     EXPECT_EQ(s.tab->pbWwwProgress->maximum(), 3 * 2 + 1 + 3);
     EXPECT_TRUE(s.tab->cbCreateSite->isEnabled());
-    test::pumpUntil([] { return false; }, 600);
+    EXPECT_TRUE(test::waitPainted(s.tab->wvbPreview));
     EXPECT_TRUE(s.tab->wvbPreview->grab().save(screenshots() + QStringLiteral("/site-index.png")));
 
     // "Open in browser" hands the page to the desktop.
@@ -213,7 +217,9 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
 
     // A cancelled build leaves no partial folder and keeps the site.
     const QStringList before = QDir(s.env.dataDir() + QStringLiteral("site")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    test::pumpUntil([] { return false; }, 1100); // a new second: a new folder name
+    // A new second: a new folder name.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    ASSERT_TRUE(test::pumpUntil([&] { return QDateTime::currentSecsSinceEpoch() > second; }));
     ASSERT_TRUE(s.tab->cbCreateSiteClick());
     s.tab->runner().cancel();
     s.tab->runner().wait();
@@ -294,7 +300,8 @@ TEST(SiteTab, PublishesByArchiveMailAndCopy)
     box->edFTPFolder->setText(QStringLiteral("/public_html/family"));
     box->edEmailSite->setText(QStringLiteral("me@x.org"));
     s.w->resize(1400, 900);
-    test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(s.w));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-publish.png")));
     box->pbWWWupload->setRange(0, 120);
     box->pbWWWupload->setValue(47);
@@ -302,7 +309,8 @@ TEST(SiteTab, PublishesByArchiveMailAndCopy)
     for (QWidget* w : std::initializer_list<QWidget*>{box->pbWWWupload, box->lblStatusUpload, box->bnCancelUpload})
         w->show();
     s.tab->bnUploadOnSite->setEnabled(false);
-    test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(test::pumpUntil([&] { return box->pbWWWupload->isVisible() && box->lblStatusUpload->isVisible(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-publish-upload.png")));
     for (QWidget* w : std::initializer_list<QWidget*>{box->pbWWWupload, box->lblStatusUpload, box->bnCancelUpload})
         w->hide();
@@ -532,7 +540,7 @@ TEST(SiteTab, WordsEachOpeningAndTheBrowsersIcon)
         EXPECT_EQ(told.expandedText, QString(GetUIString(sSiteDocNotFound)).replace(QStringLiteral("%s"), QStringLiteral("Wedding photo")));
         ui::TaskDialogWindow shown(told, s.w);
         shown.show();
-        test::pumpUntil([] { return false; }, 200);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&shown));
         EXPECT_TRUE(shown.grab().save(screenshots() + QStringLiteral("/site-left-out.png")));
     }
     // Each language its own template name.
@@ -644,7 +652,7 @@ TEST(SiteTabLanguage, OpensOnTheSettingsPageInEachLanguage)
         EXPECT_EQ(s.tab->cbShowTrees->item(3)->text(), fan->text());
         EXPECT_EQ(s.tab->cbShowTrees->item(2)->text(), GetUIString(sBaterfly2));
         EXPECT_EQ(s.tab->cbShowTrees->item(3)->text(), GetUIString(sPieChat2));
-        test::pumpUntil([] { return false; }, 150);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.w));
         EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-tab-settings-%1.png").arg(QLatin1String(l.name))));
     }
 }
