@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -117,20 +118,27 @@ QByteArray emfDrawing(int lines, qint32 bitmapEdge = 0)
     return e.d + r.d;
 }
 
-// A placeable WMF of `lines` LineTo records.
-QByteArray wmfDrawing(int lines)
+// A placeable WMF of 1000 x 1000 holding `count` records of `words` 16-bit
+// words each, the i-th written by `record`.
+QByteArray wmfOf(int count, int words, const std::function<void(Bytes&, int)>& record)
 {
     Bytes p;
     p.d = placeableHeader(1000, 1000, 1440);
     Bytes r;
     r.w32(5).w16(0x020B).w16(0).w16(0);       // SetWindowOrg
     r.w32(5).w16(0x020C).w16(1000).w16(1000); // SetWindowExt
-    for (int i = 0; i < lines; ++i)
-        r.w32(5).w16(0x0213).w16((i * 13) % 1000).w16((i * 7) % 1000); // LineTo
+    for (int i = 0; i < count; ++i)
+        record(r, i);
     r.w32(3).w16(0);
     Bytes head;
-    head.w16(1).w16(9).w16(0x0300).w32((18 + r.d.size()) / 2).w16(1).w32(5).w16(0);
+    head.w16(1).w16(9).w16(0x0300).w32((18 + r.d.size()) / 2).w16(1).w32(std::max(5, words)).w16(0);
     return p.d + head.d + r.d;
+}
+
+// A placeable WMF of `lines` LineTo records.
+QByteArray wmfDrawing(int lines)
+{
+    return wmfOf(lines, 5, [](Bytes& r, int i) { r.w32(5).w16(0x0213).w16((i * 13) % 1000).w16((i * 7) % 1000); });
 }
 
 // An EMF of bounds 1000 x 1000 holding `records` (whole records) and its end.
@@ -159,17 +167,7 @@ QByteArray emfFilling(int count)
 // The same as a placeable WMF.
 QByteArray wmfFilling(int count)
 {
-    Bytes p;
-    p.d = placeableHeader(1000, 1000, 1440);
-    Bytes r;
-    r.w32(5).w16(0x020B).w16(0).w16(0);       // SetWindowOrg
-    r.w32(5).w16(0x020C).w16(1000).w16(1000); // SetWindowExt
-    for (int i = 0; i < count; ++i)
-        r.w32(7).w16(0x041B).w16(1000).w16(1000).w16(0).w16(0); // Rectangle
-    r.w32(3).w16(0);
-    Bytes head;
-    head.w16(1).w16(9).w16(0x0300).w32((18 + r.d.size()) / 2).w16(1).w32(7).w16(0);
-    return p.d + head.d + r.d;
+    return wmfOf(count, 7, [](Bytes& r, int) { r.w32(7).w16(0x041B).w16(1000).w16(1000).w16(0).w16(0); }); // Rectangle
 }
 
 // An ExtTextOutW record writing `text` at (x, y).
