@@ -143,6 +143,15 @@ public:
     }
     RecordingPage* page(int index = -1) const { return pages.at(index < 0 ? pages.size() - 1 : index); }
     int rows(const QString& sql) { return scalar(sql).toInt(); }
+    // The centre of the current tab's root card on the page, at its zoom.
+    QPoint rootOnPage() const
+    {
+        const ChartTab& t = *window->current();
+        const PersNode* r = t.pedigree->tables().pers(t.data.PersID);
+        const double k = t.data.Scale / 100.0;
+        return QPoint(static_cast<int>(std::lround((r->X2 + r->OFFSET_X + t.ctx.templ.CARD_WIDTH / 2.0) * k)),
+                      static_cast<int>(std::lround((r->Y2 + r->OFFSET_Y + t.titleHeight() + t.ctx.templ.CARD_HEIGHT / 2.0) * k)));
+    }
 
     std::vector<RecordingPage*> pages;
     std::unique_ptr<TfmTree> window;
@@ -1074,6 +1083,7 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     RecordingPage* p = page();
     p->finishLoad();
     p->scroll = QPoint(321, 654);
+    const QPoint rootBefore = rootOnPage();
     const QString pageFile = QDir(w.current()->data.Folder).filePath(QStringLiteral("output_1.html"));
     const QByteArray pageBefore = fileBytes(pageFile);
     ASSERT_FALSE(pageBefore.isEmpty());
@@ -1139,7 +1149,9 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     EXPECT_EQ(w.ribbon->group(QStringLiteral("grTemplate"))->caption(), QStringLiteral("Template: Mine"));
     p->calls.clear();
     p->finishLoad();
-    EXPECT_EQ(p->calls.last(), QStringLiteral("window.scrollTo(321, 654)")) << "where the user was";
+    // Where the user was, relative to the root's card, which the new field moves.
+    const QPoint moved = rootOnPage() - rootBefore;
+    EXPECT_EQ(p->calls.last(), QStringLiteral("window.scrollTo(%1, %2)").arg(321 + moved.x()).arg(654 + moved.y()));
     w.close();
     Registry reg;
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), false);
@@ -1315,18 +1327,11 @@ TEST_F(ChartWindowTest, GalleryRedrawKeepsTheScrollPosition)
     const QString onRoot = p->calls.last();
     p->scroll = QPoint(40, 1230);
     // The view keeps its place relative to the root's card, which the new template moves.
-    auto rootAt = [&] {
-        const ChartTab& t = *w.current();
-        const PersNode* r = t.pedigree->tables().pers(t.data.PersID);
-        const double k = t.data.Scale / 100.0;
-        return QPoint(static_cast<int>(std::lround((r->X2 + r->OFFSET_X + t.ctx.templ.CARD_WIDTH / 2.0) * k)),
-                      static_cast<int>(std::lround((r->Y2 + r->OFFSET_Y + t.titleHeight() + t.ctx.templ.CARD_HEIGHT / 2.0) * k)));
-    };
-    const QPoint before = rootAt();
+    const QPoint before = rootOnPage();
     w.giTemplClick(77);
     p->calls.clear();
     p->finishLoad();
-    const QPoint moved = rootAt() - before;
+    const QPoint moved = rootOnPage() - before;
     EXPECT_NE(moved, QPoint()) << "the templates place the root apart";
     EXPECT_EQ(p->calls.last(),
               QStringLiteral("window.scrollTo(%1, %2)").arg(40 + moved.x()).arg(1230 + moved.y()));
