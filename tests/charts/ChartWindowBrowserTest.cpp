@@ -583,8 +583,16 @@ TEST_F(ChartWindowBrowserTest, ButterflyOfAManWithThreeWives)
 
     TfmTree& w = open("Jacob Miller", 5, QSize(1400, 900));
     ASSERT_TRUE(w.current()->butterfly);
-    EXPECT_TRUE(painted());
-    EXPECT_TRUE(w.grab().save(screenshotPath("butterfly-three-wives.png")));
+    // The picture once the browser has drawn all of the page: two frames
+    // apart, the window looks the same.
+    QImage shot;
+    EXPECT_TRUE(pumpUntil([&] {
+        const QImage before = shot;
+        EXPECT_TRUE(painted());
+        shot = w.grab().toImage();
+        return shot == before;
+    }));
+    EXPECT_TRUE(shot.save(screenshotPath("butterfly-three-wives.png")));
     EXPECT_EQ(w.tcTree->tabText(w.tcTree->currentIndex()).section(QStringLiteral(" - "), 0, 0),
               QStringLiteral("Jacob Miller and Hannah Newcomer"));
 
@@ -601,8 +609,9 @@ TEST_F(ChartWindowBrowserTest, ButterflyOfAManWithThreeWives)
         "  var c = cards[k + 1]; if (!c) { out.push(name[1] + ': no card'); return; }"
         "  name.forEach(function (part) {"
         "   var lines = Array.from(document.querySelectorAll('tspan[x]')).filter(function (t) {"
-        "    return t.textContent.trim() === part; });"
-        "   if (lines.length !== 1) { out.push(part + ' drawn ' + lines.length + ' times'); return; }"
+        "    var b = t.getBoundingClientRect(), x = (b.left + b.right) / 2, y = (b.top + b.bottom) / 2;"
+        "    return t.textContent.trim() === part && x > c.left && x < c.right && y > c.top && y < c.bottom; });"
+        "   if (lines.length !== 1) { out.push(part + ' drawn ' + lines.length + ' times on her card'); return; }"
         "   var b = lines[0].getBoundingClientRect();"
         "   if (b.left < c.left - 0.5 || b.right > c.right + 0.5 || b.top < c.top - 0.5 || b.bottom > c.bottom + 0.5)"
         "    out.push(part + ' runs past its card: ' + [b.left, b.right, b.top, b.bottom] + ' on ' +"

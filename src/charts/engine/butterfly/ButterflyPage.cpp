@@ -790,18 +790,21 @@ void ButterflyChart::renderConnectors()
     for (const ButterflyFamily& fam : dxFamsT5)
         families.insert(fam.FAM_ID, &fam);
     // The children's lines run across the middle of the gap below the
-    // couple's lowest card, then up to their family's line: with several
-    // partners, each family's at a place of its own in the gap.
+    // couple's lowest card, then up to their family's line. With several
+    // partners each family has its own place in the gap between the root and
+    // the partners, and its own height below the couple, so that no child's
+    // line runs on into another family's.
     const int bottom = RY + (n - 1) * partnerStep(H) + H / 2;
     for (const ButterflyRow& c : dxChildsT5) {
         const int x0 = static_cast<int>(c.X), y0 = static_cast<int>(c.Y) - H / 2;
-        const int ym = y0 - (y0 - bottom) / 2;
+        int ym = y0 - (y0 - bottom) / 2;
         int xa = RX, ya = RY;
         if (n > 1) {
             const ButterflyFamily* fam = families.value(c.FAM_ID);
             const int s = std::clamp(fam ? fam->SORT_NO : 1, 1, n);
             xa = RX - O / 2 + s * (O / (n + 1));
             ya = RY + (s - 1) * partnerStep(H);
+            ym = bottom + s * (y0 - bottom) / (n + 1);
         }
         const QString line = ButterflyChildLine(x0, y0, true, ya, xa, ym);
         if (!line.isEmpty())
