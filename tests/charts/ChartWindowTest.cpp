@@ -1159,7 +1159,9 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
 }
 
 // A butterfly's partner chosen in the settings is the partner the redrawn
-// chart shows, and a redraw of the template keeps the choice.
+// chart shows, and a redraw of the template keeps the choice. The tab and
+// the header name the couple drawn: first the partner with the highest id,
+// then the chosen one.
 TEST_F(ChartWindowTest, SetupPartnerChoiceOfAButterflyIsDrawn)
 {
     const int w2 = ids.value(QStringLiteral("W2")), m = ids.value(QStringLiteral("M"));
@@ -1173,26 +1175,31 @@ TEST_F(ChartWindowTest, SetupPartnerChoiceOfAButterflyIsDrawn)
             out << f.person.PERS_ID;
         return out;
     };
-    ASSERT_TRUE(partners().contains(m));
+    const auto tabText = [&w] { return w.tcTree->tabText(w.tcTree->currentIndex()); };
+    ASSERT_GT(w2, m);
+    EXPECT_EQ(partners(), (QList<int>{w2, m}));
+    EXPECT_TRUE(tabText().startsWith(QStringLiteral("F and W2 - "))) << tabText().toStdString();
     ui::ScriptedModals modals;
-    modals.push([&modals, w2](QDialog& d) {
+    modals.push([&modals, m](QDialog& d) {
         auto* setup = qobject_cast<TfmTreeSetup*>(&d);
         EXPECT_TRUE(setup);
         if (!setup)
             return int(QDialog::Rejected);
         setup->rbT5_1->click();
-        setup->cbSelPartner->setCurrentIndex(setup->cbSelPartner->findData(w2));
+        setup->cbSelPartner->setCurrentIndex(setup->cbSelPartner->findData(m));
         return okAsNewTemplate(*setup, modals);
     });
     w.bnSetupClick();
     ASSERT_EQ(modals.shown(), 2);
     t = w.current();
     EXPECT_EQ(t->data.PartnerMode, 1);
-    EXPECT_EQ(t->data.PartnerID, w2);
-    EXPECT_EQ(partners(), QList<int>{w2});
+    EXPECT_EQ(t->data.PartnerID, m);
+    EXPECT_EQ(partners(), QList<int>{m});
+    EXPECT_TRUE(tabText().startsWith(QStringLiteral("F and M - "))) << tabText().toStdString();
+    EXPECT_EQ(w.lblHeader2->text(), QStringLiteral("F and M"));
     w.giTemplClick(77);
-    EXPECT_EQ(w.current()->data.PartnerID, w2);
-    EXPECT_EQ(partners(), QList<int>{w2});
+    EXPECT_EQ(w.current()->data.PartnerID, m);
+    EXPECT_EQ(partners(), QList<int>{m});
 }
 
 // Input the window cannot use as it stands: stored settings out of range and
