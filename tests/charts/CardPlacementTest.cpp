@@ -85,6 +85,19 @@ public:
             out << QStringLiteral("kind %1 root %2: cards %3 overlap").arg(kind).arg(root).arg(p);
         for (const QString& c : connectorsThroughCards(*chart, reach()))
             out << QStringLiteral("kind %1 root %2: %3").arg(kind).arg(root).arg(c);
+        for (const QString& c : childrenNotBelowParents(*chart))
+            out << QStringLiteral("kind %1 root %2: %3").arg(kind).arg(root).arg(c);
+        if (const double ratio = widestRowRatio(*chart, tab.CanvasWidth); ratio > kWidestRowBar)
+            out << QStringLiteral("kind %1 root %2: drawn %3 times as wide as its widest row").arg(kind).arg(root).arg(ratio);
+        if (kind == 3) {
+            QSet<int> drawn;
+            for (const PersNode& n : chart->tables().dxPers)
+                drawn.insert(n.PERS_ID);
+            const QSet<int> missing = familyGroup(conn(), root) - drawn;
+            if (!missing.isEmpty())
+                out << QStringLiteral("kind 3 root %1: %2 of the group not drawn, e.g. %3")
+                           .arg(root).arg(missing.size()).arg(*missing.begin());
+        }
         return out;
     }
     // How far a line may reach into a card: into its frame picture only.

@@ -20,6 +20,7 @@
 #include "database/TdmMain.h"
 #include "editors/EditorServices.h"
 #include "support/CaptionWalk.h"
+#include "support/Wait.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Statement.h"
 #include "platform/settings/Registry.h"
@@ -1260,6 +1261,29 @@ TEST_F(ChartWindowTest, BadInputOpensWithDefaultsOrShowsTheError)
     EXPECT_TRUE(mainState().ConfirmAfterExport);
 }
 
+// A name typed with a picture extension chooses the format, whatever the
+// type list shows: "chart.png" with the list at its first entry (SVG) is a PNG.
+TEST_F(ChartWindowTest, TypedExtensionChoosesThePictureFormat)
+{
+    TfmTree& v = open("R", 3);
+    RecordingPage* p = page();
+    p->finishLoad();
+    ui::ScriptedDialogs dialogs;
+    ui::ScriptedTaskDialogs tasks;
+    mainState().ConfirmAfterExport = false;
+    const QString target = QDir(tempDir->path()).filePath(QStringLiteral("chart.png"));
+    dialogs.answer(target, 1);
+    v.bnExportImageClick();
+    ASSERT_EQ(p->waiting.size(), 1u) << "the drawing is read from the page";
+    p->answer(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"svg2\" width=\"200\" height=\"100\" "
+                             "viewBox=\"0 0 200 100\"><g><rect x=\"10\" y=\"10\" width=\"50\" height=\"50\" "
+                             "fill=\"#000000\"/></g></svg>"));
+    ASSERT_TRUE(pumpUntil([&] { return !v.busy(); }, 60000));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(8).startsWith("\x89PNG")) << "a PNG, not an SVG under a PNG name";
+}
+
 // A switch across the fan takes template and options from the settings but
 // keeps the zoom the tab stands at.
 TEST_F(ChartWindowTest, KindSwitchAcrossTheFanKeepsTheZoom)
@@ -1290,10 +1314,22 @@ TEST_F(ChartWindowTest, GalleryRedrawKeepsTheScrollPosition)
     ASSERT_TRUE(p->calls.last().contains(QStringLiteral("'N' + id")));
     const QString onRoot = p->calls.last();
     p->scroll = QPoint(40, 1230);
+    // The view keeps its place relative to the root's card, which the new template moves.
+    auto rootAt = [&] {
+        const ChartTab& t = *w.current();
+        const PersNode* r = t.pedigree->tables().pers(t.data.PersID);
+        const double k = t.data.Scale / 100.0;
+        return QPoint(static_cast<int>(std::lround((r->X2 + r->OFFSET_X + t.ctx.templ.CARD_WIDTH / 2.0) * k)),
+                      static_cast<int>(std::lround((r->Y2 + r->OFFSET_Y + t.titleHeight() + t.ctx.templ.CARD_HEIGHT / 2.0) * k)));
+    };
+    const QPoint before = rootAt();
     w.giTemplClick(77);
     p->calls.clear();
     p->finishLoad();
-    EXPECT_EQ(p->calls.last(), QStringLiteral("window.scrollTo(40, 1230)"));
+    const QPoint moved = rootAt() - before;
+    EXPECT_NE(moved, QPoint()) << "the templates place the root apart";
+    EXPECT_EQ(p->calls.last(),
+              QStringLiteral("window.scrollTo(%1, %2)").arg(40 + moved.x()).arg(1230 + moved.y()));
     EXPECT_EQ(w.current()->data.TemplID, 77);
     // A new tab starts on its root again.
     w.SelectedPersID = ids.value(QStringLiteral("R"));

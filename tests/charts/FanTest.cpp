@@ -6,6 +6,7 @@
 #include "charts/engine/SvgHelpers.h"
 #include "charts/engine/fan/FanChart.h"
 #include "charts/engine/fan/FanGeometry.h"
+#include "charts/engine/fan/FanTextFit.h"
 #include "platform/core/Error.h"
 
 #include <QDir>
@@ -356,6 +357,26 @@ TEST_F(FanTest, SiteModeLinksAndWritesNothing)
     EXPECT_FALSE(text.contains(QStringLiteral("textTitle\">")));
     EXPECT_EQ(fan->TitleHeight, 0);
     EXPECT_FALSE(QFile::exists(tab.Folder));
+}
+
+// The outer rings of a deep site fan: no text below the readable size;
+// names too long for their sector there are shortened with an ellipsis.
+TEST_F(FanTest, OuterRingsKeepAReadableSize)
+{
+    const int root = pedigree(9);
+    exec(QStringLiteral("UPDATE PERS SET SURN = 'Konstantinopolsky-Vyshnegradsky', "
+                        "DISPLAY_NAME = 'Maximilian-Alexander Konstantinopolsky-Vyshnegradsky'"));
+    ctx.siteMode = true;
+    tab.Folder = tempDir->path() + QStringLiteral("/site");
+    buildFor(root);
+    fan->RenderFanChart(1);
+    const QString text = page();
+    static const QRegularExpression size(QStringLiteral("font-size:\\s*([0-9.]+)pt"));
+    double least = 1e9;
+    for (auto it = size.globalMatch(text); it.hasNext();)
+        least = std::min(least, it.next().captured(1).toDouble());
+    EXPECT_GE(least, kFanLeastPt);
+    EXPECT_TRUE(text.contains(QChar(0x2026))) << "names shortened at the floor";
 }
 
 TEST_F(FanTest, BadDataEndsAndStaysText)

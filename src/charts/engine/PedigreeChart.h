@@ -70,6 +70,9 @@ public:
     std::vector<TChildData> GetSiblings(int famId, int persId);
     std::vector<TFamData> GetPartners(int persId, int excludedPartner);
     int CountChildSlots(int famId);
+    // Whether an adopted child is listed: with the option on, or when the
+    // child has no birth family to be drawn under.
+    bool showsAdopted(int persId);
     void GetParentsFamily(int persId, int& father, int& mother, int& famId);
     void GetAdoptiveParentsFamily(int persId, int& father, int& mother, int& famId);
     TreeStatistics CalcTreeStatistics(int level) const;
@@ -130,12 +133,14 @@ private:
     bool descends(const QString& sex) const;
     // After the walk: every card stands on its row, and no two cards of a row
     // overlap (a row is moved the least that keeps its cards their width and
-    // gap apart, in their order). The full tree is then packed (`packFullTree`).
+    // gap apart, in their order). Every kind is then packed (`packRows`).
     void settleRows();
-    // The full tree made as narrow as its cards need: each row keeps its
+    // Moves every card below the rows of its drawn parents.
+    void keepChildrenBelowParents();
+    // The chart made as narrow as its cards need: each row keeps its
     // order while cards are drawn toward their parents, partners and
     // children, then the strips no card covers are closed to one gap.
-    void packFullTree(std::vector<std::vector<int>>& rows, std::vector<double>& xs);
+    void packRows(std::vector<std::vector<int>>& rows, std::vector<double>& xs);
     // The root's direct ancestors with the nearest generation each is reached at.
     void collectDirectLine(int root);
     // Whether a direct ancestor not yet on the chart must wait for its own

@@ -1,5 +1,5 @@
 // The last step of a card chart's layout: rows whose cards never overlap, and
-// the full tree packed as narrow as its cards need.
+// every kind packed as narrow as its cards need.
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/RowPacking.h"
 
@@ -16,11 +16,43 @@ constexpr int kPackingSweeps = 40;
 
 } // namespace
 
+void PedigreeChart::keepChildrenBelowParents()
+{
+    // Each link from a drawn parent to a drawn child, as rows.
+    std::vector<std::pair<int, int>> links; // parent row, child row
+    for (int c = 0; c < static_cast<int>(tables_.dxPers.size()); ++c) {
+        const PersNode& child = tables_.dxPers[static_cast<size_t>(c)];
+        for (const int famId : {child.FAM_ID, child.FAM_P_ID})
+            if (const FamNode* fam = famId > 0 ? tables_.fam(famId) : nullptr)
+                for (const int parentId : {fam->PERS1_ID, fam->PERS2_ID})
+                    if (const int p = parentId > 0 ? tables_.persRow(parentId) : -1; p >= 0 && p != c)
+                        links.emplace_back(p, c);
+    }
+    // A child the walk left on a parent's row or above it goes to the row
+    // below its lowest parent, and its own children follow. Data where
+    // someone is his own ancestor would push for ever: the passes are bounded.
+    const size_t passes = tables_.dxPers.size() + 1;
+    for (size_t pass = 0; pass < passes; ++pass) {
+        bool moved = false;
+        for (const auto& [p, c] : links) {
+            PersNode& child = tables_.dxPers[static_cast<size_t>(c)];
+            const int parentLevel = tables_.dxPers[static_cast<size_t>(p)].LEVEL;
+            if (child.LEVEL >= parentLevel) {
+                child.LEVEL = parentLevel - 1;
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+}
+
 void PedigreeChart::settleRows()
 {
     const int count = static_cast<int>(tables_.dxPers.size());
     if (count == 0)
         return;
+    keepChildrenBelowParents();
     const double step = W_ + G_;
     // The rows in the order the walk left their cards (the table's order on a tie).
     std::map<int, std::vector<int>> byLevel;
@@ -49,8 +81,7 @@ void PedigreeChart::settleRows()
             xs[static_cast<size_t>(placed[k])] = settled[k];
         rows.push_back(std::move(placed));
     }
-    if (ctx_.tab->TreeType == 3)
-        packFullTree(rows, xs);
+    packRows(rows, xs);
     // Positions stay relative to the root's card.
     const int rootRow = tables_.persRow(ctx_.tab->PersID);
     const long long origin = rootRow >= 0 ? std::llround(xs[static_cast<size_t>(rootRow)]) : 0;
@@ -61,7 +92,7 @@ void PedigreeChart::settleRows()
     }
 }
 
-void PedigreeChart::packFullTree(std::vector<std::vector<int>>& rows, std::vector<double>& xs)
+void PedigreeChart::packRows(std::vector<std::vector<int>>& rows, std::vector<double>& xs)
 {
     const double step = W_ + G_;
     const size_t count = xs.size();

@@ -718,9 +718,16 @@ void TfmTree::onPageLoaded(ChartTab* t)
     if (in.firstLoad) {
         // Without the card, the root's place in the tables, else the page's origin.
         const QPoint fallback = r.scrollSet ? scrollPos_ : QPoint();
+        scrollRoot_.reset();
         t->page->run(text::scriptCall(QString::fromLatin1(kScrollToCard), {t->data.PersID, fallback.x(), fallback.y()}));
-    } else
+    } else {
+        // A new template moves the cards: the view keeps its place relative to the root's card.
+        const std::optional<QPoint> root = rootOnPage(*t);
+        if (root && scrollRoot_)
+            scrollPos_ += *root - *scrollRoot_;
+        scrollRoot_ = root;
         t->page->run(QStringLiteral("window.scrollTo(%1, %2)").arg(scrollPos_.x()).arg(scrollPos_.y()));
+    }
     if (r.showSize)
         statusPanel2->setText(QStringLiteral("%1 x %2 px").arg(r.sizeW).arg(r.sizeH));
     t->pageLoaded = true;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -180,6 +181,9 @@ private:
     // A redraw of the tab (template, settings) opens where the user was: the
     // position is kept for the next load.
     void keepScroll(const ChartTab& t);
+    // The centre of the root's card in page pixels at the tab's zoom; none
+    // outside the card charts or without the card.
+    static std::optional<QPoint> rootOnPage(const ChartTab& t);
     void setZoomControls(int scale);
     void showZoom(int zoom);
     void fillNodeGrids();
@@ -216,6 +220,7 @@ private:
     // 2 SVG, 3 PDF through the print preview.
     void exportInstead(int choice, const QString& fileName);
     QPoint scrollPos_;
+    std::optional<QPoint> scrollRoot_; // the root's place when scrollPos_ was kept
     QPointer<QAction> zoomBeforeMenu_; // pressed when the zoom menu opened
     std::vector<std::unique_ptr<ChartTab>> tabs_;
     bool buildingTab_ = false;

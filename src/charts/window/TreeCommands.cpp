@@ -64,6 +64,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -329,8 +330,25 @@ TreeSetupHost TfmTree::setupHost(ChartTab& t)
 
 void TfmTree::keepScroll(const ChartTab& t)
 {
-    if (t.pageLoaded && t.page)
+    if (t.pageLoaded && t.page) {
         scrollPos_ = t.page->scrollPosition();
+        scrollRoot_ = rootOnPage(t);
+    }
+}
+
+std::optional<QPoint> TfmTree::rootOnPage(const ChartTab& t)
+{
+    const PersNode* root = cardChartKind(t.data.TreeType) && t.pedigree ? t.pedigree->tables().pers(t.data.PersID) : nullptr;
+    if (!root)
+        return std::nullopt;
+    double x = root->X2 + root->OFFSET_X + t.ctx.templ.CARD_WIDTH / 2.0;
+    double y = root->Y2 + root->OFFSET_Y + t.titleHeight() + t.ctx.templ.CARD_HEIGHT / 2.0;
+    if (t.data.Back.Enabled) {
+        x += t.data.Back.XG;
+        y += t.data.Back.YG;
+    }
+    return QPoint(static_cast<int>(std::lround(x * t.data.Scale / 100.0)),
+                  static_cast<int>(std::lround(y * t.data.Scale / 100.0)));
 }
 
 void TfmTree::bnSetupClick()

@@ -300,8 +300,14 @@ void TfmTree::bnExportImageClick()
     if (file.isEmpty())
         return;
     static const char* kExt[] = {"svg", "jpg", "png", "bmp"};
-    const int index = filter >= 1 && filter <= 4 ? filter - 1 : 0;
-    if (QFileInfo(file).suffix().isEmpty())
+    int index = filter >= 1 && filter <= 4 ? filter - 1 : 0;
+    // A typed extension of a known picture type chooses the format, whatever
+    // the type list shows; a name without one takes the list's.
+    const QString typed = QFileInfo(file).suffix().toLower();
+    for (int k = 0; k < 4; ++k)
+        if (typed == QLatin1String(kExt[k]) || (k == 1 && typed == QLatin1String("jpeg")))
+            index = k;
+    if (typed.isEmpty())
         file += QLatin1Char('.') + QString::fromLatin1(kExt[index]);
     setChainRunning(true);
     // The pictures are drawn from the chart's drawing, not from the view:

@@ -211,8 +211,13 @@ std::vector<FanTextLine> fitSector(const TextMeasure& m, const Sector& s, std::v
                 lines.pop_back();
             continue;
         }
-        // A sector too narrow for one line at the floor: its line smaller
-        // still, to be read when the chart is zoomed.
+        // A sector too narrow for one line at the floor: a date smaller
+        // still, down to the least readable size; a name is never written
+        // below the floor (it is shortened there, or left out).
+        if (!lines.front().date) {
+            lines.clear();
+            break;
+        }
         for (double pt = floor - kStepPt; pt >= kFanLeastPt - 1e-9; pt -= kStepPt) {
             std::vector<FanTextLine> one = sized(lines, base, pt);
             if (!sectorFits(m, s, one, false))

@@ -23,10 +23,10 @@ struct FanTextLine {
     double y = 0;      // the root's lines: the base line
 };
 
-// The smallest size a text is made to fit at; below it only dates, and the
-// single line of a sector too narrow for it, go smaller, down to kFanLeastPt.
+// The smallest size a text is made to fit at (names are shortened there);
+// below it only dates go smaller, down to kFanLeastPt, still readable.
 constexpr double kFanFloorPt = 6;
-constexpr double kFanLeastPt = 3;
+constexpr double kFanLeastPt = 5;
 // A sector holds at most this many lines: its three, and a fourth when its
 // dates of life go over two lines.
 constexpr size_t kFanMostLines = 4;
