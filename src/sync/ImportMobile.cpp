@@ -4,12 +4,14 @@
 #include "common/report/ShowTrace.h"
 #include "database/DmMemTables.h"
 #include "database/TdmMain.h"
+#include "database/dates/SaveDateEdit.h"
 #include "database/newproject/NewProject.h"
 #include "database/persons/DisplayNames.h"
 #include "database/relations/DeleteCascade.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "sync/ReceivedText.h"
 #include "sync/SyncWire.h"
 
 #include <QDateTime>
@@ -18,6 +20,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace kl::sync {
@@ -27,6 +30,35 @@ namespace {
 QVariant val(const db::MemTable& t, int row, const char* field)
 {
     return t.valueAt(row, t.fieldIndex(QLatin1String(field)));
+}
+
+const char* const kDateColumns[] = {"STYLE_ID", "TYPE_ID", "TYPE_D1", "D1", "M1", "Y1", "TYPE_D2", "D2", "M2", "Y2", "DATE_STR"};
+
+// One column written by a round trip; a flag compares as true and false.
+struct Column {
+    const char* name;
+    QVariant value;
+    bool flag = false;
+};
+
+bool isBlank(const QVariant& v)
+{
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+// Whether a stored value and the one to write are alike: no value and an
+// empty text are, and so are a number and its text.
+bool sameValue(const QVariant& stored, const QVariant& now)
+{
+    if (isBlank(stored) || isBlank(now))
+        return isBlank(stored) && isBlank(now);
+    if (stored.typeId() != QMetaType::QString || now.typeId() != QMetaType::QString) {
+        bool ok1 = false, ok2 = false;
+        const double a = stored.toDouble(&ok1), b = now.toDouble(&ok2);
+        if (ok1 && ok2)
+            return a == b;
+    }
+    return stored.toString() == now.toString();
 }
 
 QVariant nullIfEmpty(const QVariant& v)
@@ -45,11 +77,6 @@ QString keptOrReceived(const db::MemTable& t, int row, const char* field, const 
     const int clientChars = def.type == db::FieldType::Memo ? kClientTextChars : def.size;
     return mergeReceivedText(t.valueAt(row, col).toString(), desktop, clientChars);
 }
-
-struct NameTemplate {
-    QList<TNameItem> items;
-    std::optional<int> mode;
-};
 
 class Writer {
 public:
@@ -72,6 +99,9 @@ public:
         writeChildren();
         if (roundTrip_)
             dropUnnamed();
+        // Main dates the client removed, and the own dates of events that
+        // took the person's again.
+        deleteUnusedDates(c_, unusedDates_);
     }
 
 private:
@@ -127,52 +157,160 @@ private:
         places_ = ids(QStringLiteral("SELECT PLACE_ID FROM PLACE"));
     }
 
-    const NameTemplate& nameTemplate(const QString& sex)
-    {
-        // The column comes from a fixed list; each sex's template is read once.
-        const QString column = sex == QLatin1String("M") ? QStringLiteral("SEX_M")
-                             : sex == QLatin1String("F") ? QStringLiteral("SEX_F")
-                                                         : QStringLiteral("SEX_N");
-        auto it = templates_.find(column);
-        if (it != templates_.end())
-            return *it;
-        NameTemplate nt;
-        db::Statement st(c_, QStringLiteral("SELECT TI.ITEM_NAME, TI.PRFX, TI.SPFX, TI.EMPTY_VALUE, T.ACTION_FN FROM TEMPL "
-                                            "AS T INNER JOIN TEMPL_ITEM AS TI ON T.TEMPL_ID = TI.TEMPL_ID WHERE T.%1 <> 0 "
-                                            "ORDER BY TI.SORT_ID")
-                                 .arg(column));
-        while (st.step()) {
-            nt.items.append(TNameItem{st.text(0), st.text(1), st.text(2), st.text(3)});
-            if (!st.isNull(4))
-                nt.mode = int(st.int64(4));
-        }
-        return *templates_.insert(column, nt);
-    }
-
-    // The received date as a DATES row: written over `reuse` when given, else new.
-    QVariant writeDate(const QVariant& receivedId, const QVariant& reuse)
+    // The eleven values of a received date (the DATES columns from STYLE_ID
+    // to DATE_STR), or nullopt when the id names no received date.
+    std::optional<db::Params> receivedDate(const QVariant& receivedId)
     {
         if (receivedId.isNull())
-            return {};
+            return std::nullopt;
         const db::MemTable& d = t_.dxDatesMob;
         const int v = d.find(QStringLiteral("DATE_ID"), receivedId.toInt());
         if (v < 0)
-            return {};
+            return std::nullopt;
         const int r = d.storedRow(v);
         db::Params p;
-        for (const char* f : {"STYLE_ID", "TYPE_ID", "TYPE_D1", "D1", "M1", "Y1", "TYPE_D2", "D2", "M2", "Y2", "DATE_STR"})
+        for (const char* f : kDateColumns)
             p.push_back({{}, val(d, r, f)});
-        if (!reuse.isNull()) {
-            p.push_back({{}, reuse});
-            write(QStringLiteral("UPDATE DATES SET STYLE_ID = ?, TYPE_ID = ?, TYPE_D1 = ?, D1 = ?, M1 = ?, Y1 = ?, "
-                                   "TYPE_D2 = ?, D2 = ?, M2 = ?, Y2 = ?, DATE_STR = ? WHERE DATE_ID = ?"),
-                    p);
-            return reuse;
-        }
+        return p;
+    }
+
+    QVariant insertDate(const db::Params& p)
+    {
         write(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 p);
         return c_.lastInsertIdFor(QStringLiteral("DATES"));
+    }
+
+    // Writes a received date over the stored row `id` when it differs from
+    // it (the texts as the wire carries them, an empty number as 0); false
+    // when the row is as received, or is missing.
+    bool dateDiffers(const db::Params& got, const QVariant& id, bool& missing)
+    {
+        missing = true;
+        if (id.isNull())
+            return true;
+        std::unique_ptr<db::Statement>& st = statements_[QStringLiteral("date")];
+        if (!st)
+            st = std::make_unique<db::Statement>(c_, QStringLiteral("SELECT STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, "
+                                                                    "D2, M2, Y2, DATE_STR FROM DATES WHERE DATE_ID = ?"));
+        st->reset();
+        st->clearBindings();
+        st->bind(1, id.toInt());
+        if (!st->step())
+            return true;
+        missing = false;
+        for (int i = 0; i < 10; ++i)
+            if (st->value(i).toLongLong() != got[size_t(i)].second.toLongLong())
+                return true;
+        return outText(st->text(10)).trimmed() != got[10].second.toString().trimmed();
+    }
+
+    // A kept person's main birth (67) or death (69) as received. A date and
+    // place that came back as stored change nothing; else the person's date
+    // row takes the received values, the event the main date came from (the
+    // first record of its kind) follows, and `changed` is set; the person's
+    // other events of the kind keep their own. Returns the date id for the
+    // person row.
+    QVariant lifeDate(int persId, int type, const QVariant& receivedId, const QVariant& place, const QVariant& oldDate,
+                      const QVariant& oldPlace, bool& personChanged)
+    {
+        const std::optional<db::Params> got = receivedDate(receivedId);
+        QVariant date = oldDate;
+        bool changed = false;
+        if (!got) {
+            changed = !oldDate.isNull();
+            date = QVariant();
+        } else if (bool missing = false; dateDiffers(*got, oldDate, missing)) {
+            changed = true;
+            if (missing) {
+                date = insertDate(*got);
+            } else {
+                db::Params p = *got;
+                p[10].second = mergeReceivedText(got->at(10).second.toString(), storedText("DATES", "DATE_STR", "DATE_ID", oldDate.toInt()), 0);
+                p.push_back({{}, oldDate});
+                write(QStringLiteral("UPDATE DATES SET STYLE_ID = ?, TYPE_ID = ?, TYPE_D1 = ?, D1 = ?, M1 = ?, Y1 = ?, "
+                                       "TYPE_D2 = ?, D2 = ?, M2 = ?, Y2 = ?, DATE_STR = ? WHERE DATE_ID = ?"),
+                        p);
+            }
+        }
+        if (!changed && sameValue(place, oldPlace))
+            return date;
+        personChanged = true;
+        if (!got && !oldDate.isNull())
+            unusedDates_.append(oldDate.toInt());
+        const std::optional<std::pair<int, QVariant>> ev = mainEvent(persId, type, oldDate);
+        if (!ev)
+            return date;
+        if (changed) {
+            if (!ev->second.isNull() && !sameValue(ev->second, date))
+                unusedDates_.append(ev->second.toInt());
+            write(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ?, MODIFY_DATE = now() WHERE PERS_EVEN_ID = ?"),
+                  {{{}, date}, {{}, place}, {{}, ev->first}});
+        } else {
+            write(QStringLiteral("UPDATE PERS_EVEN SET PLACE_ID = ?, MODIFY_DATE = now() WHERE PERS_EVEN_ID = ?"),
+                  {{{}, place}, {{}, ev->first}});
+        }
+        write(QStringLiteral("INSERT INTO PERS_EVEN_HIST (PERS_EVEN_ID, ACTION_ID, ACTION_DATE) VALUES (?, 1, now())"),
+              {{{}, ev->first}});
+        return date;
+    }
+
+    // The person's event of `type` its main date came from, with its date id:
+    // the one sharing the main date's row, else the first of its kind.
+    std::optional<std::pair<int, QVariant>> mainEvent(int persId, int type, const QVariant& mainDate)
+    {
+        db::Statement st(c_, QStringLiteral("SELECT PERS_EVEN_ID, DATE_ID FROM PERS_EVEN WHERE PERS_ID = ? AND "
+                                            "EVEN_TYPE_ID = ? ORDER BY PERS_EVEN_ID"));
+        st.bind(1, persId);
+        st.bind(2, type);
+        std::optional<std::pair<int, QVariant>> first;
+        while (st.step()) {
+            const std::pair<int, QVariant> ev{int(st.int64(0)), st.value(1)};
+            if (!mainDate.isNull() && !ev.second.isNull() && ev.second.toLongLong() == mainDate.toLongLong())
+                return ev;
+            if (!first)
+                first = ev;
+        }
+        return first;
+    }
+
+    // Updates row `id` of `table` with the columns' values when any differs
+    // from the stored one, stamping MODIFY_DATE and, with a history table, a
+    // row "modified" there: a record the client sent back unchanged keeps its
+    // date and history. Table and column names come from the callers' fixed
+    // lists.
+    void updateChanged(const char* table, const char* key, int id, const std::vector<Column>& columns, const char* history,
+                       bool force = false)
+    {
+        QStringList names;
+        for (const Column& col : columns)
+            names << QLatin1String(col.name);
+        const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                   .arg(names.join(QStringLiteral(", ")), QLatin1String(table), QLatin1String(key));
+        std::unique_ptr<db::Statement>& st = statements_[select];
+        if (!st)
+            st = std::make_unique<db::Statement>(c_, select);
+        st->reset();
+        st->clearBindings();
+        st->bind(1, id);
+        bool same = st->step() && !force;
+        for (int i = 0; same && i < int(columns.size()); ++i)
+            same = columns[size_t(i)].flag ? (st->value(i).toLongLong() != 0) == columns[size_t(i)].value.toBool()
+                                           : sameValue(st->value(i), columns[size_t(i)].value);
+        if (same)
+            return;
+        db::Params p;
+        for (const Column& col : columns)
+            p.push_back({{}, col.flag ? QVariant(col.value.toBool() ? 1 : 0) : col.value});
+        p.push_back({{}, id});
+        write(QStringLiteral("UPDATE %1 SET %2 = ?, MODIFY_DATE = now() WHERE %3 = ?")
+                  .arg(QLatin1String(table), names.join(QStringLiteral(" = ?, ")), QLatin1String(key)),
+              p);
+        if (history)
+            write(QStringLiteral("INSERT INTO %1 (%2, ACTION_ID, ACTION_DATE) VALUES (?, 1, now())")
+                      .arg(QLatin1String(history), QLatin1String(key)),
+                  {{{}, id}});
     }
 
     // One PLACE row per received place, its parents first.
@@ -230,78 +368,102 @@ private:
         db::MemTable& pm = t_.dxPersMob;
         const int sCol = pm.fieldIndex(QStringLiteral("PERSON_ID_S"));
         for (int r = 0; r < pm.storedRowCount(); ++r) {
-            const QString sex = val(pm, r, "SEX").toString();
             const QVariant ext = val(pm, r, "EXTERNAL_ID");
-            int keep = 0;
-            if (roundTrip_ && !ext.isNull() && persons_.contains(ext.toInt()) && !claimedPersons_.contains(ext.toInt()))
-                keep = ext.toInt();
-            QHash<QString, QString> parts;
-            QVariant oldBirth, oldDeath;
-            QString desktop[5]; // SURN, GIVN, MIDN, MAR_SURN, NOTES of a kept person
-            if (keep) {
-                claimedPersons_.insert(keep);
-                db::Statement st(c_, QStringLiteral("SELECT NPFX, NICK, SPFX, NSFX, ALIA, BIRTH_DATE_ID, DEAD_DATE_ID, "
-                                                    "SURN, GIVN, MIDN, MAR_SURN, NOTES FROM PERS WHERE PERS_ID = ?"));
-                st.bind(1, keep);
-                if (st.step()) {
-                    const char* kept[] = {"NPFX", "NICK", "SPFX", "NSFX", "ALIA"};
-                    for (int i = 0; i < 5; ++i)
-                        parts.insert(QLatin1String(kept[i]), st.text(i));
-                    oldBirth = st.value(5);
-                    oldDeath = st.value(6);
-                    for (int i = 0; i < 5; ++i)
-                        desktop[i] = st.text(7 + i);
-                }
-            }
-            // Received texts; for a person the desktop sent, what came back
-            // unchanged stays as the desktop holds it.
-            QString text[5];
-            const char* const received[] = {"LAST_NAME", "FIRST_NAME", "MIDDLE_NAME", "MAR_NAME", "DESCRIPTION"};
-            for (int i = 0; i < 5; ++i)
-                text[i] = keep ? keptOrReceived(pm, r, received[i], desktop[i]) : val(pm, r, received[i]).toString();
-            parts.insert(QStringLiteral("SURN"), text[0]);
-            parts.insert(QStringLiteral("GIVN"), text[1]);
-            parts.insert(QStringLiteral("MIDN"), text[2]);
-            if (keep)
-                parts.insert(QStringLiteral("MAR_SURN"), text[3]);
-            const QString name = keptOrBuiltDisplayName(c_, keep, sex, parts);
-            const QVariant birth = writeDate(val(pm, r, "BIRTH_DATE_ID"), oldBirth);
-            const QVariant birthPlace = place(val(pm, r, "BIRTH_PLACE_ID"));
-            const QVariant death = writeDate(val(pm, r, "DEATH_DATE_ID"), oldDeath);
-            const QVariant deathPlace = place(val(pm, r, "DEATH_PLACE_ID"));
-            db::Params p{{{}, sex},
-                         {{}, name},
-                         {{}, text[0]},
-                         {{}, text[1]},
-                         {{}, text[2]},
-                         {{}, text[3]},
-                         {{}, val(pm, r, "IS_LIFE").toBool() ? 1 : 0},
-                         {{}, birth},
-                         {{}, birthPlace},
-                         {{}, death},
-                         {{}, deathPlace},
-                         {{}, text[4]}};
-            int newId = keep;
-            if (keep) {
-                p.push_back({{}, keep});
-                write(QStringLiteral("UPDATE PERS SET SEX = ?, DISPLAY_NAME = ?, SURN = ?, GIVN = ?, MIDN = ?, MAR_SURN = ?, "
-                                       "IS_LIFE = ?, BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = ?, DEAD_DATE_ID = ?, "
-                                       "DEAD_PLACE_ID = ?, NOTES = ?, MODIFY_DATE = now() WHERE PERS_ID = ?"),
-                        p);
-                // Birth and death events share the person's dates and places.
-                write(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ? WHERE PERS_ID = ? AND EVEN_TYPE_ID = 67"),
-                        {{{}, birth}, {{}, birthPlace}, {{}, keep}});
-                write(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ? WHERE PERS_ID = ? AND EVEN_TYPE_ID = 69"),
-                        {{{}, death}, {{}, deathPlace}, {{}, keep}});
+            int newId = 0;
+            if (roundTrip_ && !ext.isNull() && persons_.contains(ext.toInt()) && !claimedPersons_.contains(ext.toInt())) {
+                newId = ext.toInt();
+                claimedPersons_.insert(newId);
+                writeKeptPerson(r, newId);
             } else {
-                write(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, IS_LIFE, "
-                                       "BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID, NOTES, CREATE_DATE) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now())"),
-                        p);
-                newId = int(c_.lastInsertIdFor(QStringLiteral("PERS")));
+                newId = insertPerson(r);
             }
             pm.setValueAt(r, sCol, newId);
         }
+    }
+
+    int insertPerson(int r)
+    {
+        const db::MemTable& pm = t_.dxPersMob;
+        const QString sex = val(pm, r, "SEX").toString();
+        PersonNameParts parts;
+        parts.insert(QStringLiteral("SURN"), val(pm, r, "LAST_NAME").toString());
+        parts.insert(QStringLiteral("GIVN"), val(pm, r, "FIRST_NAME").toString());
+        parts.insert(QStringLiteral("MIDN"), val(pm, r, "MIDDLE_NAME").toString());
+        const QString name = keptOrBuiltDisplayName(c_, 0, sex, parts);
+        const std::optional<db::Params> birthDate = receivedDate(val(pm, r, "BIRTH_DATE_ID"));
+        const QVariant birth = birthDate ? insertDate(*birthDate) : QVariant();
+        const QVariant birthPlace = place(val(pm, r, "BIRTH_PLACE_ID"));
+        const std::optional<db::Params> deathDate = receivedDate(val(pm, r, "DEATH_DATE_ID"));
+        const QVariant death = deathDate ? insertDate(*deathDate) : QVariant();
+        const QVariant deathPlace = place(val(pm, r, "DEATH_PLACE_ID"));
+        write(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, IS_LIFE, BIRTH_DATE_ID, "
+                               "BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID, NOTES, CREATE_DATE) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now())"),
+                {{{}, sex},
+                 {{}, name},
+                 {{}, parts.value(QStringLiteral("SURN"))},
+                 {{}, parts.value(QStringLiteral("GIVN"))},
+                 {{}, parts.value(QStringLiteral("MIDN"))},
+                 {{}, val(pm, r, "MAR_NAME").toString()},
+                 {{}, val(pm, r, "IS_LIFE").toBool() ? 1 : 0},
+                 {{}, birth},
+                 {{}, birthPlace},
+                 {{}, death},
+                 {{}, deathPlace},
+                 {{}, val(pm, r, "DESCRIPTION").toString()}});
+        return int(c_.lastInsertIdFor(QStringLiteral("PERS")));
+    }
+
+    // A person the desktop sent, coming back: what came back unchanged stays
+    // as the desktop holds it, and a person the client did not change is not
+    // written at all.
+    void writeKeptPerson(int r, int id)
+    {
+        const db::MemTable& pm = t_.dxPersMob;
+        db::Statement st(c_, QStringLiteral("SELECT NPFX, NICK, SPFX, NSFX, ALIA, SURN, GIVN, MIDN, MAR_SURN, NOTES, "
+                                            "BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID FROM PERS WHERE PERS_ID = ?"));
+        st.bind(1, id);
+        if (!st.step())
+            return;
+        QVariant stored[14];
+        for (int i = 0; i < 14; ++i)
+            stored[i] = st.value(i);
+        st.reset();
+        PersonNameParts parts;
+        const char* const kept[] = {"NPFX", "NICK", "SPFX", "NSFX", "ALIA"};
+        for (int i = 0; i < 5; ++i)
+            parts.insert(QLatin1String(kept[i]), stored[i].toString());
+        QString text[5];
+        const char* const received[] = {"LAST_NAME", "FIRST_NAME", "MIDDLE_NAME", "MAR_NAME", "DESCRIPTION"};
+        for (int i = 0; i < 5; ++i)
+            text[i] = keptOrReceived(pm, r, received[i], stored[5 + i].toString());
+        const char* const named[] = {"SURN", "GIVN", "MIDN", "MAR_SURN"};
+        for (int i = 0; i < 4; ++i)
+            parts.insert(QLatin1String(named[i]), text[i]);
+        const QString sex = val(pm, r, "SEX").toString();
+        const QVariant birthPlace = place(val(pm, r, "BIRTH_PLACE_ID"));
+        // A main date changed in place leaves the person row's ids as they
+        // were; the person is changed all the same.
+        bool lifeChanged = false;
+        const QVariant birth =
+            lifeDate(id, 67, val(pm, r, "BIRTH_DATE_ID"), birthPlace, stored[10], stored[11], lifeChanged);
+        const QVariant deathPlace = place(val(pm, r, "DEATH_PLACE_ID"));
+        const QVariant death =
+            lifeDate(id, 69, val(pm, r, "DEATH_DATE_ID"), deathPlace, stored[12], stored[13], lifeChanged);
+        updateChanged("PERS", "PERS_ID", id,
+                      {{"SEX", sex},
+                       {"DISPLAY_NAME", keptOrBuiltDisplayName(c_, id, sex, parts)},
+                       {"SURN", text[0]},
+                       {"GIVN", text[1]},
+                       {"MIDN", text[2]},
+                       {"MAR_SURN", text[3]},
+                       {"IS_LIFE", val(pm, r, "IS_LIFE"), true},
+                       {"BIRTH_DATE_ID", birth},
+                       {"BIRTH_PLACE_ID", birthPlace},
+                       {"DEAD_DATE_ID", death},
+                       {"DEAD_PLACE_ID", deathPlace},
+                       {"NOTES", text[4]}},
+                      "PERS_HIST", lifeChanged);
     }
 
     QVariant mapId(const db::MemTable& t, const char* idField, const char* newField, const QVariant& id)
@@ -329,22 +491,21 @@ private:
             QString notes = val(fm, r, "DESCRIPTION").toString();
             if (keep)
                 notes = keptOrReceived(fm, r, "DESCRIPTION", storedText("FAM", "NOTES", "FAM_ID", keep));
-            db::Params p{{{}, MapMobilePersonId(val(fm, r, "HUSBAND_ID"))},
-                         {{}, MapMobilePersonId(val(fm, r, "WIFE_ID"))},
-                         {{}, val(fm, r, "TYPE_ID")},
-                         {{}, val(fm, r, "IS_RAZVOD").toBool() ? 1 : 0},
-                         {{}, notes}};
+            const QVariant husband = MapMobilePersonId(val(fm, r, "HUSBAND_ID"));
+            const QVariant wife = MapMobilePersonId(val(fm, r, "WIFE_ID"));
+            const QVariant type = val(fm, r, "TYPE_ID");
+            const bool divorced = val(fm, r, "IS_RAZVOD").toBool();
             int newId = keep;
             if (keep) {
                 claimedFamilies_.insert(keep);
-                p.push_back({{}, keep});
-                write(QStringLiteral("UPDATE FAM SET PERS1_ID = ?, PERS2_ID = ?, TYPE_ID = ?, IS_RAZVOD = ?, NOTES = ?, "
-                                       "MODIFY_DATE = now() WHERE FAM_ID = ?"),
-                        p);
+                updateChanged("FAM", "FAM_ID", keep,
+                              {{"PERS1_ID", husband}, {"PERS2_ID", wife}, {"TYPE_ID", type}, {"IS_RAZVOD", divorced, true},
+                               {"NOTES", notes}},
+                              "FAM_HIST");
             } else {
                 write(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, NOTES, CREATE_DATE) VALUES "
                                        "(?, ?, ?, ?, ?, now())"),
-                        p);
+                        {{{}, husband}, {{}, wife}, {{}, type}, {{}, divorced ? 1 : 0}, {{}, notes}});
                 newId = int(c_.lastInsertIdFor(QStringLiteral("FAM")));
             }
             fm.setValueAt(r, sCol, newId);
@@ -363,18 +524,16 @@ private:
             QString notes = val(cm, r, "DESCRIPTION").toString();
             if (keep && notes.trimmed().isEmpty())
                 notes = storedText("CHILD", "NOTES", "CHILD_ID", ext.toInt());
-            db::Params p{{{}, MapMobileFamilyId(val(cm, r, "FAMILY_ID"))},
-                         {{}, MapMobilePersonId(val(cm, r, "PERSON_ID"))},
-                         {{}, val(cm, r, "TYPE1_ID")},
-                         {{}, notes}};
+            const QVariant fam = MapMobileFamilyId(val(cm, r, "FAMILY_ID"));
+            const QVariant pers = MapMobilePersonId(val(cm, r, "PERSON_ID"));
+            const QVariant type = val(cm, r, "TYPE1_ID");
             if (keep) {
                 claimedChildren_.insert(ext.toInt());
-                p.push_back({{}, ext.toInt()});
-                write(QStringLiteral("UPDATE CHILD SET FAM_ID = ?, PERS_ID = ?, TYPE_ID = ?, NOTES = ?, MODIFY_DATE = "
-                                       "now() WHERE CHILD_ID = ?"),
-                        p);
+                updateChanged("CHILD", "CHILD_ID", ext.toInt(),
+                              {{"FAM_ID", fam}, {"PERS_ID", pers}, {"TYPE_ID", type}, {"NOTES", notes}}, nullptr);
             } else {
-                write(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"), p);
+                write(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"),
+                      {{{}, fam}, {{}, pers}, {{}, type}, {{}, notes}});
             }
         }
     }
@@ -401,8 +560,8 @@ private:
     db::Connection& c_;
     bool roundTrip_;
     const MobileImportOptions& o_;
-    QHash<QString, NameTemplate> templates_;
     QHash<int, int> placeMap_;
+    QList<int> unusedDates_;
     QSet<int> persons_, families_, children_, places_;
     QSet<int> claimedPersons_, claimedFamilies_, claimedChildren_;
     std::unordered_map<QString, std::unique_ptr<db::Statement>> statements_;

@@ -7,7 +7,6 @@
 #include <QStringDecoder>
 
 #include <limits>
-#include <vector>
 
 namespace kl::sync {
 
@@ -314,102 +313,14 @@ QString outText(const QString& text)
     QString s = text;
     s.remove(QLatin1Char('\r'));
     s.remove(QLatin1Char('\n'));
-    s.replace(QLatin1Char('|'), QChar(0x00A6));
-    s.replace(QLatin1Char('#'), QChar(0xFF03));
+    for (QChar& c : s)
+        c = wireChar(c);
     return s;
 }
 
-namespace {
-
-// outText(desktop) with, for each of its characters, where it stands in
-// `desktop` (one more entry: the desktop text's length).
-struct SentText {
-    QString text;
-    std::vector<qsizetype> from;
-};
-
-SentText sentWithOrigins(const QString& desktop)
+QChar wireChar(QChar c)
 {
-    SentText s;
-    s.text.reserve(desktop.size());
-    s.from.reserve(size_t(desktop.size()) + 1);
-    for (qsizetype i = 0; i < desktop.size(); ++i) {
-        const QChar c = desktop[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            continue;
-        s.text += c == QLatin1Char('|') ? QChar(0x00A6) : c == QLatin1Char('#') ? QChar(0xFF03) : c;
-        s.from.push_back(i);
-    }
-    s.from.push_back(desktop.size());
-    return s;
-}
-
-// The common start and end of what a client held and what it sent back, and
-// how many characters differ between them.
-struct TextEdit {
-    qsizetype prefix = 0;
-    qsizetype suffix = 0;
-    qsizetype cost = 0;
-};
-
-TextEdit textEdit(QStringView held, QStringView got)
-{
-    TextEdit e;
-    const qsizetype m = std::min(held.size(), got.size());
-    while (e.prefix < m && held[e.prefix] == got[e.prefix])
-        ++e.prefix;
-    while (e.suffix < m - e.prefix && held[held.size() - 1 - e.suffix] == got[got.size() - 1 - e.suffix])
-        ++e.suffix;
-    e.cost = (held.size() - e.prefix - e.suffix) + (got.size() - e.prefix - e.suffix);
-    return e;
-}
-
-} // namespace
-
-QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars)
-{
-    const SentText sent = sentWithOrigins(desktop);
-    qsizetype held = sent.text.size();
-    TextEdit e = textEdit(sent.text, received);
-    if (clientChars > 0 && held > clientChars) {
-        // On a tie the cut wins: then nothing the client may not have held is
-        // taken for deleted.
-        const TextEdit cut = textEdit(QStringView(sent.text).first(clientChars), received);
-        if (cut.cost <= e.cost) {
-            e = cut;
-            held = clientChars;
-        }
-    }
-    if (e.cost == 0 || received.trimmed() == QStringView(sent.text).first(held).trimmed())
-        return desktop;
-    // Sent characters [0, p) and [j, held) came back; the line breaks the wire
-    // dropped between two kept characters stay with them, and so do those at
-    // either edge of the part the client changed.
-    qsizetype p = e.prefix;
-    qsizetype j = held - e.suffix;
-    if (p + e.suffix == received.size()) {
-        // Only deleted: where the text repeats, the same deletion may stand
-        // further left (dropping "Entry 20" from "Entry 20 Entry 21" reads
-        // alike as dropping "20 Entry 2"); the place whose edges fall on
-        // line breaks is taken, so that the breaks stay where they were.
-        const auto breakBefore = [&](qsizetype i) {
-            return i == 0 || sent.from[size_t(i)] != sent.from[size_t(i) - 1] + 1;
-        };
-        const auto score = [&](qsizetype k) { return int(breakBefore(p - k)) + int(breakBefore(j - k)); };
-        int best = score(0);
-        qsizetype shift = 0;
-        for (qsizetype k = 1; k <= p && sent.text[p - k] == sent.text[j - k] && best < 2; ++k)
-            if (score(k) > best) {
-                best = score(k);
-                shift = k;
-            }
-        p -= shift;
-        j -= shift;
-    }
-    const qsizetype headEnd = sent.from[size_t(p)];
-    const qsizetype tailStart = j > p ? sent.from[size_t(j) - 1] + 1 : sent.from[size_t(j)];
-    return desktop.left(headEnd) + QStringView(received).sliced(e.prefix, received.size() - e.prefix - e.suffix)
-         + QStringView(desktop).sliced(tailStart);
+    return c == QLatin1Char('|') ? QChar(0x00A6) : c == QLatin1Char('#') ? QChar(0xFF03) : c;
 }
 
 QString outBool(bool value)

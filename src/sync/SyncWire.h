@@ -98,21 +98,10 @@ int readIntField(const QString& field);
 // Outgoing values. Text loses CR and LF, and "|" and "#" become look-alikes
 // ("¦", "＃") so that a client splitting on them never breaks a record.
 QString outText(const QString& text);
+// One character as outText sends it ("|" and "#" as their look-alikes).
+QChar wireChar(QChar c);
 QString outBool(bool value);
 
-// What a mobile client keeps of a long text value (a note): its text fields
-// hold 255 characters.
-inline constexpr int kClientTextChars = 255;
-
-// The value to store when a client sends `received` back for the desktop's
-// `desktop`. The client held outText(desktop), whole or cut to `clientChars`
-// characters (0: never cut); whichever of the two `received` differs from
-// least is taken as what it held. What the client kept unchanged (the common
-// start and end) stays as the desktop holds it, line breaks, "|" and "#"
-// included; the part in between is the client's text; the part the client
-// never held is kept whole. A value that comes back as it went (blanks at
-// either end aside) gives `desktop` itself.
-QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars);
 // The system locale's decimal separator, shortest form, no grouping.
 QString outNumber(double value);
 

@@ -120,7 +120,8 @@ TEST_F(FamilyEditorTest, MissingRequiredFieldKeepsEditorOpenAndWritesNothing)
         const char* name;
         bool husb, wife, type;
     };
-    const Case cases[] = {{"no husband", false, true, true}, {"no wife", true, false, true}, {"no type", true, true, false}};
+    // One partner is enough (the other stays null); none is not.
+    const Case cases[] = {{"no partner", false, false, true}, {"no type", true, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         openFam(TfmFam::ModeNew);
@@ -183,6 +184,101 @@ TEST_F(FamilyEditorTest, EditKeepsCoupleEventsInStepWithTheFamily)
     openFam(TfmFam::ModeEdit, id);
     EXPECT_TRUE(okFam());
     EXPECT_EQ(count(QStringLiteral("FAM_HIST")), hist);
+}
+
+// A family with one partner, as a file's family with only a husband comes in:
+// its wedding is the husband's marriage event with no wife, sharing its date
+// and place rows with the family row. A second such family of the same man
+// has its wedding in its own row only.
+TEST_F(FamilyEditorTest, OnePartnerFamilyShowsKeepsAndSavesItsWedding)
+{
+    const int date = addTypedDate(13, 5, 1978, QStringLiteral("13.05.1978"));
+    exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, SHORT_NAME, LONG_NAME) VALUES (1, 1, 'Yorba Linda', "
+                        "'Yorba Linda, California')"));
+    const int place = static_cast<int>(conn().lastInsertId());
+    const int famId = addFamily(husband, QVariant());
+    exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ?, PLACE_START_ID = ? WHERE FAM_ID = ?"),
+         {{{}, date}, {{}, place}, {{}, famId}});
+    exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID) VALUES (83, ?, NULL, ?, ?)"),
+         {{{}, husband}, {{}, date}, {{}, place}});
+    const int event = static_cast<int>(conn().lastInsertId());
+    exec(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, 5, ?)"),
+         {{{}, event}, {{}, husband}});
+    const int otherDate = addTypedDate(1, 6, 1985, QStringLiteral("01.06.1985"));
+    const int other = addFamily(husband, QVariant());
+    exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ? WHERE FAM_ID = ?"), {{{}, otherDate}, {{}, other}});
+    const auto eventRow = [&] {
+        return rows(QStringLiteral("SELECT PERS_ID, PERS_ID2, DATE_ID, PLACE_ID FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"),
+                    {{{}, event}});
+    };
+
+    // The editor shows the family's own wedding; OK without a wife saves.
+    openFam(TfmFam::ModeEdit, famId);
+    EXPECT_EQ(fam->edFamRegDate->text(), QStringLiteral("13.05.1978"));
+    EXPECT_EQ(fam->edFamRegPlace->text(), QStringLiteral("Yorba Linda, California"));
+    EXPECT_EQ(fam->fRegEvenId, event);
+    fam->edNotes->setPlainText(QStringLiteral("Only the husband is known."));
+    ASSERT_TRUE(okFam());
+    EXPECT_EQ(fam->cbPers2->toolTip(), QString());
+    fam.reset();
+    auto f = rows(QStringLiteral("SELECT PERS1_ID, PERS2_ID, DATE_START_ID, PLACE_START_ID, NOTES FROM FAM WHERE FAM_ID = ?"),
+                  {{{}, famId}});
+    EXPECT_EQ(f[0][0].toInt(), husband);
+    EXPECT_TRUE(f[0][1].isNull());
+    EXPECT_EQ(f[0][2].toInt(), date);
+    EXPECT_EQ(f[0][3].toInt(), place);
+    EXPECT_EQ(f[0][4].toString(), QStringLiteral("Only the husband is known."));
+    EXPECT_EQ(eventTypes(), QStringLiteral("83"));
+    EXPECT_EQ(eventRow()[0][2].toInt(), date);
+
+    // The other family of the same man shows its own date, not this wedding.
+    openFam(TfmFam::ModeEdit, other);
+    EXPECT_EQ(fam->edFamRegDate->text(), QStringLiteral("01.06.1985"));
+    EXPECT_EQ(fam->edFamRegPlace->text(), QString());
+    EXPECT_EQ(fam->fRegEvenId, 0);
+    fam.reset();
+
+    // A wife chosen: the wedding gains her, keeps its date and place, and no
+    // second marriage event appears.
+    openFam(TfmFam::ModeEdit, famId);
+    EXPECT_FALSE(fam->cbPers1->isEnabled());
+    EXPECT_TRUE(fam->cbPers2->isEnabled());
+    fam->cbPers2->setPerson(wife, names[wife]);
+    Q_EMIT fam->cbPers2->personChosen(wife);
+    ASSERT_TRUE(okFam());
+    fam.reset();
+    f = rows(QStringLiteral("SELECT PERS1_ID, PERS2_ID, DATE_START_ID, PLACE_START_ID FROM FAM WHERE FAM_ID = ?"), {{{}, famId}});
+    EXPECT_EQ(f[0][1].toInt(), wife);
+    EXPECT_EQ(f[0][2].toInt(), date);
+    EXPECT_EQ(f[0][3].toInt(), place);
+    EXPECT_EQ(eventTypes(), QStringLiteral("83"));
+    const auto e = eventRow();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0][0].toInt(), husband);
+    EXPECT_EQ(e[0][1].toInt(), wife);
+    EXPECT_EQ(e[0][2].toInt(), date);
+    EXPECT_EQ(e[0][3].toInt(), place);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?"), {{{}, date}}).toString(),
+              QStringLiteral("13.05.1978"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT GROUP_CONCAT(EVEN_TYPE_MEM_ID || ':' || PERS_ID) FROM (SELECT * FROM PERS_EVEN_MEM "
+                                    "WHERE PERS_EVEN_ID = ? ORDER BY EVEN_TYPE_MEM_ID)"),
+                     {{{}, event}})
+                  .toString(),
+              QStringLiteral("5:%1,6:%2").arg(husband).arg(wife));
+
+    // The other one-partner family saved: a wedding event of its own, the
+    // first family's wedding untouched.
+    openFam(TfmFam::ModeEdit, other);
+    fam->edNotes->setPlainText(QStringLiteral("Second marriage."));
+    ASSERT_TRUE(okFam());
+    fam.reset();
+    EXPECT_EQ(eventRow(), e);
+    const auto own = rows(QStringLiteral("SELECT PERS_ID, PERS_ID2, DATE_ID FROM PERS_EVEN WHERE PERS_EVEN_ID <> ?"), {{{}, event}});
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0][0].toInt(), husband);
+    EXPECT_TRUE(own[0][1].isNull());
+    EXPECT_EQ(own[0][2].toInt(), otherDate);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DATE_START_ID FROM FAM WHERE FAM_ID = ?"), {{{}, other}}).toInt(), otherDate);
 }
 
 TEST_F(FamilyEditorTest, FailedSaveRollsBackAndKeepsTheInput)

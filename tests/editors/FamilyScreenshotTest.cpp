@@ -1,6 +1,7 @@
 #include "PersonEditorFixture.h"
 
 #include "common/strings/UIStrings.h"
+#include "common/dates/TcxDateEditM.h"
 #include "editors/PersonChoiceEdit.h"
 #include "editors/TfmPersName.h"
 #include "editors/family/TfmFam.h"
@@ -52,6 +53,30 @@ public:
     }
     QList<int> ids;
 };
+
+// A family whose wife is not known: its own wedding shows, the wife field is
+// open and nothing is marked missing.
+TEST_F(FamilyScreenshotTest, OnePartnerFamily)
+{
+    const int date = addDate(1898, 5, 13);
+    exec(QStringLiteral("UPDATE DATES SET DATE_STR = '13.05.1898' WHERE DATE_ID = ?"), {{{}, date}});
+    exec(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, SHORT_NAME, LONG_NAME) VALUES (1, 1, 'Тула', "
+                        "'Тула, Тульская губерния, Россия')"));
+    const QVariant place = conn().lastInsertId();
+    const int famId = addFamily(ids[5], QVariant());
+    exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ?, PLACE_START_ID = ?, NOTES = 'Имя жены в метрике не указано.' "
+                        "WHERE FAM_ID = ?"),
+         {{{}, date}, {{}, place}, {{}, famId}});
+    exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID) VALUES (83, ?, ?, ?)"),
+         {{{}, ids[5]}, {{}, date}, {{}, place}});
+    TfmFam fam;
+    fam.prepare(TfmFam::ModeEdit, famId);
+    EXPECT_EQ(fam.edFamRegDate->text(), QStringLiteral("13.05.1898"));
+    fam.resize(620, 560);
+    EXPECT_TRUE(fam.SaveFamily());
+    EXPECT_EQ(fam.cbPers2->toolTip(), QString());
+    shoot(fam, "family-editor-one-partner.png");
+}
 
 TEST_F(FamilyScreenshotTest, FamilyDialogs)
 {

@@ -28,7 +28,8 @@ std::string text(const Counts& c)
 }
 
 // What gramps makes of a GEDCOM file, counted in its own XML: records of each
-// kind, the reference numbers (REFN attributes) and the foster children.
+// kind (citations too), the names, the reference numbers (REFN attributes)
+// and the foster children.
 // Its notes of the import's own problems are not the tree's notes.
 Counts grampsCounts(const QString& gramps, const QString& ged, const QString& work)
 {
@@ -52,7 +53,8 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
     QXmlStreamReader xml(unzip.readAllStandardOutput());
     Counts c;
     const QSet<QString> kinds{QStringLiteral("person"),   QStringLiteral("family"), QStringLiteral("event"),
-                              QStringLiteral("placeobj"), QStringLiteral("source"), QStringLiteral("object")};
+                              QStringLiteral("placeobj"), QStringLiteral("source"), QStringLiteral("object"),
+                              QStringLiteral("citation")};
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -60,6 +62,8 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
         const auto a = xml.attributes();
         if (kinds.contains(name) && a.hasAttribute(QStringLiteral("handle")))
             ++c[name.toStdString()];
+        else if (name == QLatin1String("name"))
+            ++c["name"];
         else if (name == QLatin1String("note") && a.hasAttribute(QStringLiteral("handle"))
                  && a.value(QStringLiteral("type")) != QLatin1String("GEDCOM import"))
             ++c["note"];
@@ -119,6 +123,22 @@ TEST_F(GrampsRoundTrip, SmallFileOfAnotherProgramKeepsWhatGrampsFinds)
               QStringList{QStringLiteral("jan@example.org|+48 12 345 67 80|http://kowalski.example.org")});
 }
 
+TEST_F(GrampsRoundTrip, SourceRichFileKeepsItsCitationsNamesAndEvents)
+{
+    const auto [first, again] = roundTrip(fixturesDir() + QStringLiteral("/gedcom/ftm-style.ged"), QStringLiteral("Ftm"));
+    EXPECT_EQ(first.at("name"), 4) << text(first);
+    EXPECT_EQ(first.at("event"), 7) << text(first);
+    // Gramps keeps the citations below SEX as the person's, one for each
+    // line (but for one it merges with an equal one); the project keeps them
+    // once per source and page, and these repeat the names' citations.
+    EXPECT_EQ(first.at("citation"), 14) << text(first);
+    EXPECT_EQ(again.at("citation"), 12) << text(again);
+    auto [firstRest, againRest] = std::pair{first, again};
+    firstRest.erase("citation");
+    againRest.erase("citation");
+    EXPECT_EQ(againRest, firstRest) << "again: " << text(again) << "\nfirst: " << text(first);
+}
+
 TEST_F(GrampsRoundTrip, ExampleTreeKeepsWhatGrampsFinds)
 {
     const QString example = exampleTreeGedcom();
@@ -130,10 +150,14 @@ TEST_F(GrampsRoundTrip, ExampleTreeKeepsWhatGrampsFinds)
     // that no record of the tree points to have no place in a project, and
     // the several notes of one record are joined into one text) and places
     // (a residence's street address is kept as the event's note, its place
-    // made of the city, state and country).
+    // made of the city, state and country), and the citations below an
+    // association and the two sealings, which have no place in a project
+    // (and, until it is kept, below the SSN attribute).
+    EXPECT_LE(first.at("citation") - again.at("citation"), 4) << text(again);
     for (Counts* c : {&first, &again}) {
         c->erase("note");
         c->erase("placeobj");
+        c->erase("citation");
     }
     EXPECT_EQ(again, first) << "again: " << text(again) << "\nfirst: " << text(first);
 }

@@ -3,17 +3,9 @@
 // a phone may keep only the first 255 characters of a note. What the phone
 // changed is taken; everything it kept, or never held, stays as the desktop
 // wrote it.
-#include "support/SyncTestUi.h"
+#include "PhoneRoundTrip.h"
 
-#include "database/TdmMain.h"
-#include "platform/db/Connection.h"
 #include "support/CopyFixture.h"
-#include "support/DataModuleFixture.h"
-#include "support/ProjectFixture.h"
-#include "support/SyncTestClient.h"
-#include "sync/ImportMobile.h"
-#include "sync/SendProject.h"
-#include "sync/SyncServer.h"
 
 #include <QTemporaryDir>
 
@@ -22,7 +14,6 @@
 #include <functional>
 
 using namespace kl;
-using kl::test::SyncTestClient;
 
 namespace {
 
@@ -78,6 +69,13 @@ QString replaced(QString s, const QString& what, const QString& with)
 {
     EXPECT_EQ(s.count(what), 1) << what.toStdString();
     return s.replace(what, with);
+}
+
+// The note with its sent characters [from, to) replaced: the line breaks at
+// either edge stay, those between them go (the phone never showed them).
+QString desktopReplaced(const QString& note, qsizetype from, qsizetype to, const QString& with)
+{
+    return note.left(desktopIndexOfSent(note, from)) + with + note.mid(desktopIndexOfSent(note, to - 1) + 1);
 }
 
 struct Case {
@@ -139,6 +137,60 @@ TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
          [](const QString& d) {
              return replaced(d, QStringLiteral("Entry <20> | parish book # 20, witness Ivanov"), QString());
          }},
+        // Several places in one edit: each comes back, and what lies between
+        // them keeps its line breaks, "|" and "#".
+        {"phone holding the whole note, two places: before and past character 255", 0,
+         [](const QString& h) { return replaced(replaced(h, QStringLiteral("<3>"), QStringLiteral("<three>")), QStringLiteral("<40>"), QStringLiteral("<forty>")); },
+         [](const QString& d) { return replaced(replaced(d, QStringLiteral("<3>"), QStringLiteral("<three>")), QStringLiteral("<40>"), QStringLiteral("<forty>")); }},
+        {"phone holding the whole note, three places: start, middle, past character 255", 0,
+         [](const QString& h) {
+             return replaced(replaced(replaced(h, QStringLiteral("Start:"), QStringLiteral("Begun:")), bar("<4> | parish"),
+                                      bar("<4> | church")),
+                             QStringLiteral("<50>"), QStringLiteral("<fifty>"));
+         },
+         [](const QString& d) {
+             return replaced(replaced(replaced(d, QStringLiteral("Start:"), QStringLiteral("Begun:")), QStringLiteral("<4> | parish"),
+                                      QStringLiteral("<4> | church")),
+                             QStringLiteral("<50>"), QStringLiteral("<fifty>"));
+         }},
+        {"phone holding the whole note, two lines deleted and a word changed between them", 0,
+         [](const QString& h) {
+             return replaced(replaced(replaced(h, bar("Entry <10> | parish book # 10, witness Ivanov"), QString()),
+                                      QStringLiteral("<15>"), QStringLiteral("<fifteen>")),
+                             bar("Entry <20> | parish book # 20, witness Ivanov"), QString());
+         },
+         [](const QString& d) {
+             return replaced(replaced(replaced(d, QStringLiteral("Entry <10> | parish book # 10, witness Ivanov"), QString()),
+                                      QStringLiteral("<15>"), QStringLiteral("<fifteen>")),
+                             QStringLiteral("Entry <20> | parish book # 20, witness Ivanov"), QString());
+         }},
+        {"phone holding the whole note, a change across character 255", 0,
+         [](const QString& h) -> QString { return h.left(250) + QStringLiteral("XYZ") + h.mid(262); },
+         [](const QString& d) { return desktopReplaced(d, 250, 262, QStringLiteral("XYZ")); }},
+        // Its end deleted: the rest past character 255 comes back once.
+        {"phone holding the whole note, its end deleted", 0,
+         [](const QString& h) -> QString { return h.left(h.indexOf(QStringLiteral("Entry <7>"))); },
+         [](const QString& d) -> QString { return d.left(d.indexOf(QStringLiteral("Entry <7>"))) + QLatin1Char('\n'); }},
+        {"phone of 255 characters, two places", 255,
+         [](const QString& h) { return replaced(replaced(h, QStringLiteral("Start:"), QStringLiteral("Begun:")), QStringLiteral("<3>"), QStringLiteral("<three>")); },
+         [](const QString& d) { return replaced(replaced(d, QStringLiteral("Start:"), QStringLiteral("Begun:")), QStringLiteral("<3>"), QStringLiteral("<three>")); }},
+        {"phone of 255 characters, three places, one of them a sent look-alike", 255,
+         [](const QString& h) {
+             return replaced(replaced(replaced(h, bar("<1> | parish"), bar("<1> | church")), QStringLiteral("<2>"),
+                                      QStringLiteral("<two>")),
+                             bar("# 4,"), QStringLiteral("No. 4,"));
+         },
+         [](const QString& d) {
+             return replaced(replaced(replaced(d, QStringLiteral("<1> | parish"), QStringLiteral("<1> | church")),
+                                      QStringLiteral("<2>"), QStringLiteral("<two>")),
+                             QStringLiteral("# 4,"), QStringLiteral("No. 4,"));
+         }},
+        {"phone of 255 characters, a change across the end of what it holds", 255,
+         [](const QString& h) -> QString { return h.left(250) + QStringLiteral("ABC"); },
+         [](const QString& d) { return desktopReplaced(d, 250, 255, QStringLiteral("ABC")); }},
+        // What the phone never held stays: its part goes, the rest is kept.
+        {"phone of 255 characters, emptied", 255, [](const QString&) { return QString(); },
+         [](const QString& d) { return d.mid(desktopIndexOfSent(d, 254) + 1); }},
         {"phone holding the whole note, text added at the end", 0,
          [](const QString& h) -> QString { return h + QStringLiteral(" Checked."); },
          [](const QString& d) -> QString { return d + QStringLiteral(" Checked."); }},
@@ -157,63 +209,28 @@ TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
         project.exec(QStringLiteral("UPDATE PERS SET NOTES = ? WHERE PERS_ID = ?"), {{{}, note}, {{}, husband}});
         const QString wifeNote =
             project.scalar(QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, src.id.at("wife")}}).toString();
-        dm->ADOConnectionM.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, "
-                                               "IS_EXAMPLE, GROUP_ID, PERS_COUNT) VALUES ('Tree', ?, '', '', 1, 0, 0, 0)"),
-                                {{{}, src.database}});
-        const int target = int(dm->ADOConnectionM.lastInsertId());
 
-        test::SyncTestUi ui;
-        sync::SyncServer server(dm.dm(), ui);
-        ui.server = &server;
-        const QString id = sync::desktopId(dm->ADOConnectionM);
-        ui.import = [&] {
-            sync::MobileImportOptions o;
-            o.master = &dm->ADOConnectionM;
-            o.templateDir = test::binDir();
-            o.projectsFolder = dir.path();
-            o.target = target;
-            o.desktopId = id;
-            return sync::ImportMobileProject(dm.dm(), dm->ADOConnectionA, o).ok;
-        };
-        server.start(QStringLiteral("127.0.0.1"), 0);
-        SyncTestClient phone;
-        ASSERT_TRUE(phone.connectTo(server.port()));
-        phone.sendLine(QStringLiteral("INIT|PHONE1|Phone|0|"));
-        ASSERT_FALSE(phone.waitLine().isNull());
-        const sync::ProjectForMobile m = sync::buildProjectForMobile(dm->ADOConnectionM, dm->ADOConnectionA, target);
-        dm->ADOConnectionA.close();
-        server.sendProject({{1, sync::initProjLine(QStringLiteral("PHONE1"), id, 0, m.projectRecord)}}, m.data, 0, [] {},
-                           [] {});
-        const QList<QByteArray> got = phone.receiveProject();
-        ASSERT_EQ(got.size(), 8);
+        test::PhoneRoundTrip trip;
+        trip.projectsFolder = dir.path();
+        trip.target = test::PhoneRoundTrip::registerProject(dm, src.database);
         QString held, sentBack;
-        const QStringList back = SyncTestClient::answerProject(
-            got, QStringLiteral("PHONE1"), 3, target, id, [&](QStringList& r) {
-                if (r.value(0) != QString::number(husband))
-                    return;
-                held = unquoted(r[9]);
-                if (c.phoneKeeps > 0)
-                    held.truncate(c.phoneKeeps);
-                sentBack = c.edit(held);
-                r[9] = quoted(sentBack);
-            });
+        trip.editPerson = [&](QStringList& r) {
+            if (r.value(0) != QString::number(husband))
+                return;
+            held = unquoted(r[9]);
+            if (c.phoneKeeps > 0)
+                held.truncate(c.phoneKeeps);
+            sentBack = c.edit(held);
+            r[9] = quoted(sentBack);
+        };
+        trip.run(dm);
         // The note went out whole, on one line, with its look-alikes.
         ASSERT_EQ(c.phoneKeeps > 0 ? onTheWire(note).left(c.phoneKeeps) : onTheWire(note), held);
-        ASSERT_TRUE(server.requestProject(1, 3));
-        ASSERT_FALSE(phone.waitLine().isNull());
-        for (const QString& msg : back) {
-            phone.sendLine(msg);
-            const QByteArray reply = phone.waitLine();
-            ASSERT_TRUE(reply.endsWith("|DONE")) << reply.left(200).constData();
-        }
-        EXPECT_EQ(ui.imports, 1);
-        EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(QLatin1Char('\n')).toStdString();
         const QString stored =
             project.scalar(QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, husband}}).toString();
         EXPECT_EQ(stored, c.stored(note)) << "phone sent: " << sentBack.left(300).toStdString();
         EXPECT_EQ(project.scalar(QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, src.id.at("wife")}})
                       .toString(),
                   wifeNote);
-        server.StopSyncServer();
     }
 }

@@ -1,5 +1,6 @@
 // The wire format: splitting lines into fields and records into values, the
 // value readers, what goes out, and the per-connection line buffer.
+#include "sync/ReceivedText.h"
 #include "sync/SyncWire.h"
 
 #include <QLocale>
@@ -162,6 +163,16 @@ TEST(SyncWire, ReceivedTextMergesWithTheDesktops)
     };
     for (const Case& c : cases)
         EXPECT_EQ(mergeReceivedText(c.received, c.desktop, c.clientChars), c.stored) << c.name;
+
+    // Past the character search's limits (a text rewritten wholesale, or a
+    // hostile one of millions of characters) the part between the common
+    // start and end is taken as one change.
+    const QString ab = QStringLiteral("ab").repeated(1500);
+    const QString ac = QStringLiteral("ac").repeated(1500);
+    EXPECT_EQ(mergeReceivedText(ac, ab, 0), ac);
+    const QString huge = QStringLiteral("z").repeated(4 * 1024 * 1024);
+    EXPECT_EQ(mergeReceivedText(huge, ab, 0), huge);
+    EXPECT_TRUE(mergeReceivedText(huge + ab, ab, 255).startsWith(huge));
 }
 
 TEST(SyncWire, LineFramer)

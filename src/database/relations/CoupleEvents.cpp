@@ -119,6 +119,40 @@ void SetDivorceEvent(int husband, int wife, OptionalId date, OptionalId place)
     setCoupleEvent(kDivorce, husband, wife, date, place);
 }
 
+int SetFamilyCoupleEvent(int type, OptionalId event, int husband, int wife, OptionalId date, OptionalId place)
+{
+    const CoupleKind& k = type == kCivil.type ? kCivil : type == kDivorce.type ? kDivorce : kMarriage;
+    const OptionalId h = husband > 0 ? OptionalId(husband) : std::nullopt;
+    const OptionalId w = wife > 0 ? OptionalId(wife) : std::nullopt;
+    if (!event && h && w) {
+        setCoupleEvent(k, husband, wife, date, place);
+        return *rel::firstInt(QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN WHERE EVEN_TYPE_ID = ? AND PERS_ID = ? "
+                                             "AND PERS_ID2 = ? ORDER BY PERS_EVEN_ID"),
+                              {{{}, k.type}, {{}, husband}, {{}, wife}});
+    }
+    if (!event) {
+        const int ev = rel::insertEvent(k.type, h, w, date, place);
+        if (h)
+            rel::insertRole(ev, k.husbandRole, *h);
+        if (w)
+            rel::insertRole(ev, k.wifeRole, *w);
+        dmMain->qryEvenPers->close();
+        return ev;
+    }
+    rel::exec(QStringLiteral("UPDATE PERS_EVEN SET PERS_ID = ?, PERS_ID2 = ?, DATE_ID = ?, PLACE_ID = ?, MODIFY_DATE = now() "
+                             "WHERE PERS_EVEN_ID = ?"),
+              {{{}, rel::nullable(h)}, {{}, rel::nullable(w)}, {{}, rel::nullable(date)}, {{}, rel::nullable(place)},
+               {{}, *event}});
+    rel::exec(QStringLiteral("INSERT INTO PERS_EVEN_HIST (PERS_EVEN_ID, ACTION_ID, ACTION_DATE) VALUES (?, 1, now())"),
+              {{{}, *event}});
+    if (h)
+        setParentRole(*event, k.husbandRole, *h);
+    if (w)
+        setParentRole(*event, k.wifeRole, *w);
+    dmMain->qryEvenPers->close();
+    return *event;
+}
+
 bool DeleteMarriageEvent(int husband, int wife)
 {
     return deleteCoupleEvent(kMarriage.type, husband, wife);

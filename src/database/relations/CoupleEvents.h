@@ -18,6 +18,13 @@ inline constexpr int kKeepParent = -2;
 void SetMarriageEvent(int husband, int wife, OptionalId date, OptionalId place);
 void SetCivilMarriageEvent(int husband, int wife, OptionalId date, OptionalId place);
 void SetDivorceEvent(int husband, int wife, OptionalId date, OptionalId place);
+// A family's couple event of `type` (83, 84 or 85). `event` is the one the
+// family holds (as its editor loaded it): it takes the family's partners,
+// either of which may be missing (a partner added gets the event's role), and
+// the date and place. Without one, a couple of two partners updates or makes
+// its event as SetMarriageEvent does, and a family with one partner gets an
+// event of its own. Returns the event's id.
+int SetFamilyCoupleEvent(int type, OptionalId event, int husband, int wife, OptionalId date, OptionalId place);
 // False when the event's delete failed (the failure was shown to the user).
 bool DeleteMarriageEvent(int husband, int wife);
 bool DeleteCivilMarriageEvent(int husband, int wife);

@@ -1,6 +1,7 @@
 #include "database/relations/DeleteCascade.h"
 
 #include "database/dates/SaveDateEdit.h"
+#include "database/persons/MainEvents.h"
 #include "database/persons/PersonNameIndex.h"
 #include "database/relations/RelationSql.h"
 #include "platform/db/Connection.h"
@@ -24,11 +25,11 @@ void deleteEventCascade(db::Connection& c, int persEvenId)
     const db::Params id{{{}, persEvenId}};
     const auto ev = firstRow(c, QStringLiteral("SELECT EVEN_TYPE_ID, PERS_ID, PERS_ID2 FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), id);
     const QList<int> dates = eventDateIds(c, persEvenId);
+    // Only the person's own death (the first record of it) is the person
+    // row's; another one goes without a trace there.
+    const bool mainDeath = !ev.empty() && ev[0].toInt() == 69 && isMainEvent(c, persEvenId, 69, ev[1].toLongLong());
     if (!ev.empty()) {
         const int type = ev[0].toInt();
-        if (type == 69)
-            c.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 1, DEAD_DATE_ID = NULL, DEAD_PLACE_ID = NULL WHERE PERS_ID = ?"),
-                   {{{}, ev[1]}});
         if (type == 85)
             c.exec(QStringLiteral("UPDATE FAM SET IS_RAZVOD = 0 WHERE PERS1_ID = ? AND PERS2_ID = ?"), {{{}, ev[1]}, {{}, ev[2]}});
     }
@@ -37,6 +38,8 @@ void deleteEventCascade(db::Connection& c, int persEvenId)
     // The manual order loses the event wherever it stands, also as the one before another.
     c.exec(QStringLiteral("DELETE FROM EVEN_SORT WHERE EVEN_ID = ?1 OR PREV_EVEN_ID = ?1"), id);
     c.exec(QStringLiteral("DELETE FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), id);
+    if (mainDeath)
+        followMainDeath(c, ev[1].toLongLong());
     deleteUnusedDates(c, dates);
 }
 

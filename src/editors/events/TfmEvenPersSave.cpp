@@ -13,6 +13,7 @@
 #include "database/dates/SaveDateEdit.h"
 #include "database/persons/EventRoleLimit.h"
 #include "database/persons/LivingPersons.h"
+#include "database/persons/MainEvents.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "database/relations/RelationSql.h"
 #include "editors/panels/CitationsPanel.h"
@@ -188,10 +189,14 @@ bool TfmEvenPers::SaveEvent()
         if (fEvenTypeId == 85)
             rel::exec(QStringLiteral("UPDATE FAM SET IS_RAZVOD = 1, DATE_RAZ_ID = ?, PLACE_RAZ_ID = ? WHERE PERS1_ID = ? AND PERS2_ID = ?"),
                       {{{}, dateId}, {{}, placeId}, {{}, p1}, {{}, p2}});
+        // Of several births or deaths the first is the person's: only that
+        // one sets the person row's date and place.
+        else if (fEvenTypeId == 69 && !isMainEvent(dmMain->ADOConnection, fEvenId, 69, fMainPers1))
+            rel::exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 0 WHERE PERS_ID = ?"), {{{}, p1}});
         else if (fEvenTypeId == 69)
             rel::exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 0, DEAD_DATE_ID = ?, DEAD_PLACE_ID = ? WHERE PERS_ID = ?"),
                       {{{}, dateId}, {{}, placeId}, {{}, p1}});
-        else if (!isNew && fEvenTypeId == 67)
+        else if (!isNew && fEvenTypeId == 67 && isMainEvent(dmMain->ADOConnection, fEvenId, 67, fMainPers1))
             rel::exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = ? WHERE PERS_ID = ?"),
                       {{{}, dateId}, {{}, placeId}, {{}, p1}});
         else if (fEvenTypeId == 83 || fEvenTypeId == 84)

@@ -14,6 +14,7 @@
 #include "database/documents/DocumentFiles.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "database/relations/CoupleEvents.h"
+#include "database/relations/RelationEditors.h"
 #include "database/relations/RelationSql.h"
 #include "editors/PersonChoiceEdit.h"
 #include "editors/PlaceFieldController.h"
@@ -148,8 +149,10 @@ QWidget* TfmFam::buildBasicTab()
     cbPers2->setObjectName(QStringLiteral("cbPers2"));
     cbPers2->setSource(partnerSource(QStringLiteral("F")));
     for (PersonChoiceEdit* e : {cbPers1, cbPers2}) {
-        connect(e, &PersonChoiceEdit::personChosen, this, [this, e] {
-            markRequired(e, false, {});
+        // Either partner is enough: a choice clears both marks.
+        connect(e, &PersonChoiceEdit::personChosen, this, [this] {
+            markRequired(cbPers1, false, {});
+            markRequired(cbPers2, false, {});
             markChanged();
         });
         connect(e, &QLineEdit::textEdited, this, [this] { markChanged(); });
@@ -312,30 +315,51 @@ void TfmFam::UpdateTypeCaptions()
     lcFamGroup6->setVisible(cbTypeRazvod->isChecked());
 }
 
-void TfmFam::loadCoupleEvent(int evenType, TcxDateEditM* date, DateField* field, TcxPlaceEditM* place)
+int TfmFam::loadCoupleEvent(int evenType, DateField* field, TcxPlaceEditM* place, const QVariant& famDate,
+                            const QVariant& famPlace)
 {
-    Q_UNUSED(date);
-    const auto r = rel::firstRow(QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.DATE_ID, PE.PLACE_ID, P.LONG_NAME, P.GOOGLE_NAME "
-                                                "FROM PERS_EVEN AS PE LEFT OUTER JOIN PLACE AS P ON PE.PLACE_ID = P.PLACE_ID "
-                                                "WHERE PE.EVEN_TYPE_ID = ? AND PE.PERS_ID = ? AND PE.PERS_ID2 = ? "
-                                                "ORDER BY PE.PERS_EVEN_ID"),
-                                 {{{}, evenType}, {{}, cbPers1->personId() > 0 ? QVariant(cbPers1->personId()) : QVariant()},
-                                  {{}, cbPers2->personId() > 0 ? QVariant(cbPers2->personId()) : QVariant()}});
-    if (r.empty())
-        return;
+    // A missing partner matches a missing partner: a family with one partner
+    // has its wedding as that partner's event with the other side empty.
+    const QVariant husband = cbPers1->personId() > 0 ? QVariant(cbPers1->personId()) : QVariant();
+    const QVariant wife = cbPers2->personId() > 0 ? QVariant(cbPers2->personId()) : QVariant();
+    const auto events = rel::rows(QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.DATE_ID, PE.PLACE_ID FROM PERS_EVEN AS PE "
+                                                 "WHERE PE.EVEN_TYPE_ID = ? AND PE.PERS_ID IS ? AND PE.PERS_ID2 IS ? "
+                                                 "ORDER BY PE.PERS_EVEN_ID"),
+                                  {{{}, evenType}, {{}, husband}, {{}, wife}});
+    // Two partners are one couple, whose first event is its own. One partner
+    // may have several such families: the event is the one holding this
+    // family's own date and place, and a family whose event is elsewhere
+    // shows its own date and place.
+    int evenId = 0;
+    QVariant dateId = famDate, placeId = famPlace;
+    for (const auto& e : events) {
+        const bool own = toInt(e[1]) == toInt(famDate) && toInt(e[2]) == toInt(famPlace);
+        if (own || (husband.isValid() && wife.isValid())) {
+            evenId = e[0].toInt();
+            dateId = e[1];
+            placeId = e[2];
+            break;
+        }
+    }
     const QSignalBlocker blockPlace(place);
-    if (toInt(r[1]) > 0)
-        field->load(ReadDateRecord(r[1].toInt()));
+    if (toInt(dateId) > 0)
+        field->load(ReadDateRecord(dateId.toInt()));
     else
         field->load(std::nullopt);
-    if (toInt(r[2]) > 0)
-        place->setStoredPlace(r[2].toInt(), placeName(r[4], r[3]));
+    if (toInt(placeId) > 0) {
+        const auto p = rel::firstRow(QStringLiteral("SELECT LONG_NAME, GOOGLE_NAME FROM PLACE WHERE PLACE_ID = ?"),
+                                     {{{}, placeId.toInt()}});
+        if (!p.empty())
+            place->setStoredPlace(placeId.toInt(), placeName(p[1], p[0]));
+    }
+    return evenId;
 }
 
 void TfmFam::LoadFamily()
 {
     const auto f = rel::firstRow(QStringLiteral("SELECT F.FAM_ID, F.PERS1_ID, F.PERS2_ID, F.TYPE_ID, F.NOTES, F.IS_RAZVOD, "
-                                                "F.CREATE_DATE, F.MODIFY_DATE, F.RESN, P1.DISPLAY_NAME, P2.DISPLAY_NAME "
+                                                "F.CREATE_DATE, F.MODIFY_DATE, F.RESN, P1.DISPLAY_NAME, P2.DISPLAY_NAME, "
+                                                "F.DATE_START_ID, F.PLACE_START_ID, F.DATE_RAZ_ID, F.PLACE_RAZ_ID "
                                                 "FROM (FAM AS F LEFT OUTER JOIN PERS AS P1 ON F.PERS1_ID = P1.PERS_ID) "
                                                 "LEFT OUTER JOIN PERS AS P2 ON F.PERS2_ID = P2.PERS_ID WHERE F.FAM_ID = ?"),
                                  {{{}, fFamId}});
@@ -352,10 +376,9 @@ void TfmFam::LoadFamily()
     setResn(toInt(f[8]));
     cbTypeRazvod->setChecked(toInt(f[5]) != 0);
     edNotes->setPlainText(f[4].toString());
-    if (cbType->currentIndex() >= 0)
-        loadCoupleEvent(cbType->currentIndex() == 0 ? 83 : 84, edFamRegDate, regDate, edFamRegPlace);
-    if (cbTypeRazvod->isChecked())
-        loadCoupleEvent(85, edRazvodDate, razDate, edRazvodPlace);
+    fRegEvenType = cbType->currentIndex() == 0 ? 83 : cbType->currentIndex() == 1 ? 84 : 0;
+    fRegEvenId = fRegEvenType ? loadCoupleEvent(fRegEvenType, regDate, edFamRegPlace, f[11], f[12]) : 0;
+    fRazEvenId = cbTypeRazvod->isChecked() ? loadCoupleEvent(85, razDate, edRazvodPlace, f[13], f[14]) : 0;
 
     documents->load(fFamId);
     sources->load(fFamId);
@@ -392,13 +415,13 @@ bool TfmFam::save()
 bool TfmFam::checkRequired()
 {
     const QString hint = GetUIString(LocRes::sRequestField);
-    const bool noHusb = cbPers1->personId() <= 0;
-    const bool noWife = cbPers2->personId() <= 0;
+    // A family may lack one partner (PERS1_ID or PERS2_ID null), not both.
+    const bool noPartner = cbPers1->personId() <= 0 && cbPers2->personId() <= 0;
     const bool noType = cbType->currentIndex() < 0;
-    markRequired(cbPers1, noHusb, hint);
-    markRequired(cbPers2, noWife, hint);
+    markRequired(cbPers1, noPartner, hint);
+    markRequired(cbPers2, noPartner, hint);
     markRequired(cbType, noType, hint);
-    return !(noHusb || noWife || noType);
+    return !(noPartner || noType);
 }
 
 bool TfmFam::checkDuplicates(int husband, int wife)
@@ -445,6 +468,7 @@ bool TfmFam::SaveFamily()
 
     // What a failed save gives back: the family id and the date records.
     const int famIdBefore = fFamId;
+    const int regEvenBefore = fRegEvenId, regTypeBefore = fRegEvenType, razEvenBefore = fRazEvenId;
     const TDateStruct regBefore = edFamRegDate->DateRec;
     const TDateStruct razBefore = edRazvodDate->DateRec;
     bool docsDeleted = false;
@@ -457,6 +481,9 @@ bool TfmFam::SaveFamily()
         t.commit();
     } catch (const std::exception& e) {
         fFamId = famIdBefore;
+        fRegEvenId = regEvenBefore;
+        fRegEvenType = regTypeBefore;
+        fRazEvenId = razEvenBefore;
         edFamRegDate->DateRec = regBefore;
         edRazvodDate->DateRec = razBefore;
         if (!dynamic_cast<const ReportedError*>(&e))
@@ -518,24 +545,35 @@ void TfmFam::storeFamily(int husband, int wife)
     rel::exec(QStringLiteral("INSERT INTO FAM_HIST (FAM_ID, ACTION_ID, ACTION_DATE) VALUES (?, ?, now())"),
               {{{}, fFamId}, {{}, isNew ? 0 : 1}});
 
-    // The new kind's event first, the other kind's second: the delete leaves the shared DATES row.
+    // The new kind's event first, the other kind's second: the delete leaves
+    // the shared DATES row. The events the editor loaded are written by id,
+    // so that a partner added joins the family's own wedding.
     auto must = [](bool ok) {
         if (!ok)
             throw ReportedError(QStringLiteral("A couple event could not be deleted."));
     };
-    if (typeIndex == 0) {
-        SetMarriageEvent(husband, wife, regDateId, regPlaceId);
-        if (!isNew)
-            must(DeleteCivilMarriageEvent(husband, wife));
-    } else if (typeIndex == 1) {
-        SetCivilMarriageEvent(husband, wife, regDateId, regPlaceId);
-        if (!isNew)
-            must(DeleteMarriageEvent(husband, wife));
+    const bool couple = husband > 0 && wife > 0;
+    const int regType = typeIndex == 0 ? 83 : typeIndex == 1 ? 84 : 0;
+    if (regType) {
+        const OptionalId loaded = fRegEvenType == regType && fRegEvenId > 0 ? OptionalId(fRegEvenId) : std::nullopt;
+        const int ev = SetFamilyCoupleEvent(regType, loaded, husband, wife, regDateId, regPlaceId);
+        if (!isNew && fRegEvenId > 0 && fRegEvenType != regType)
+            must(relationEditors().DeleteEvenPers(fRegEvenId, false));
+        else if (!isNew && couple)
+            must(regType == 83 ? DeleteCivilMarriageEvent(husband, wife) : DeleteMarriageEvent(husband, wife));
+        fRegEvenId = ev;
+        fRegEvenType = regType;
     }
-    if (divorced)
-        SetDivorceEvent(husband, wife, razDateId, razPlaceId);
-    else if (!isNew)
-        must(DeleteDivorceEvent(husband, wife));
+    if (divorced) {
+        fRazEvenId = SetFamilyCoupleEvent(85, fRazEvenId > 0 ? OptionalId(fRazEvenId) : std::nullopt, husband, wife,
+                                          razDateId, razPlaceId);
+    } else if (!isNew) {
+        if (fRazEvenId > 0)
+            must(relationEditors().DeleteEvenPers(fRazEvenId, false));
+        else if (couple)
+            must(DeleteDivorceEvent(husband, wife));
+        fRazEvenId = 0;
+    }
 
     documents->save(fFamId, isNew);
     sources->save(fFamId, isNew);

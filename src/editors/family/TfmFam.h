@@ -2,6 +2,8 @@
 
 #include "editors/RecordEditor.h"
 
+#include <QVariant>
+
 
 class QAction;
 class QCheckBox;
@@ -50,6 +52,11 @@ public:
 
     int fFamId = -1;
     int fResn = 0;
+    // The couple events the editor loaded (0: none): the wedding of type
+    // fRegEvenType (83 or 84) and the divorce.
+    int fRegEvenId = 0;
+    int fRegEvenType = 0;
+    int fRazEvenId = 0;
 
     // The shared panels, configured for FAM_DOC and FAM_SOUR.
     DocumentsPanel* documents = nullptr;
@@ -94,7 +101,11 @@ protected:
 private:
     void buildWindow();
     QWidget* buildBasicTab();
-    void loadCoupleEvent(int evenType, TcxDateEditM* date, DateField* field, TcxPlaceEditM* place);
+    // Loads the family's couple event of `evenType` into the date and place
+    // fields (the family's own date and place when it has no event); returns
+    // the event's id, or 0.
+    int loadCoupleEvent(int evenType, DateField* field, TcxPlaceEditM* place, const QVariant& famDate,
+                        const QVariant& famPlace);
     bool checkRequired();
     bool checkDuplicates(int husband, int wife);
     void storeFamily(int husband, int wife);

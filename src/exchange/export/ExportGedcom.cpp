@@ -339,7 +339,7 @@ private:
     void writeMediaObjects();
 
     // "1 NAME" with the given words and the surname, single blanks only.
-    void nameLines(const QString& givn, const QString& midn, const QString& surn);
+    void nameLines(const QString& givn, const QString& midn, const QString& surn, const QString& nsfx = {});
     // "2 GIVN" with every given word; "2 _MIDN" names the middle name apart,
     // so that a given name of several words comes back as it was.
     void givenLines(const QString& givn, const QString& midn);
@@ -585,10 +585,13 @@ QString givenWords(const QString& givn, const QString& midn)
 
 } // namespace
 
-void GedcomRun::nameLines(const QString& givn, const QString& midn, const QString& surn)
+void GedcomRun::nameLines(const QString& givn, const QString& midn, const QString& surn, const QString& nsfx)
 {
+    // The suffix after the surname, as readers that skip NSFX still show it.
     const QString given = givenWords(givn, midn);
-    w_.line(1, "NAME", (given.isEmpty() ? QString() : given + QLatin1Char(' ')) + QLatin1Char('/') + surn + QLatin1Char('/'));
+    const QString suffix = nsfx.simplified();
+    w_.line(1, "NAME", (given.isEmpty() ? QString() : given + QLatin1Char(' ')) + QLatin1Char('/') + surn + QLatin1Char('/')
+                           + (suffix.isEmpty() ? QString() : QLatin1Char(' ') + suffix));
 }
 
 void GedcomRun::givenLines(const QString& givn, const QString& midn)
@@ -961,7 +964,7 @@ void GedcomRun::writePersons()
         } else {
             const bool married = !surn.isEmpty() && !marSurn.isEmpty() && surn != marSurn;
             const QString main = married ? marSurn : surn;
-            nameLines(givn, midn, main);
+            nameLines(givn, midn, main, str(pers, 9));
             if (!str(pers, 6).isEmpty())
                 w_.line(2, "NPFX", str(pers, 6));
             givenLines(givn, midn);
@@ -985,7 +988,7 @@ void GedcomRun::writePersons()
                 return;
             }
             const QString g = str(n, 3), m = str(n, 4), s = str(n, 5);
-            nameLines(g, m, s);
+            nameLines(g, m, s, str(n, 9));
             if (!n.isNull(2))
                 w_.line(2, "TYPE", GedcomNameType(static_cast<int>(n.int64(2))));
             if (!str(n, 6).isEmpty())

@@ -80,15 +80,14 @@ private:
 };
 
 // What a name rarely has: its display form, prefixes and suffixes, married
-// name, alias, note and citation.
+// name, alias, note and citations.
 struct TPersonalNameMore {
     QString Display, Npfx, Nsfx, Nick, Spfx, Marnm, Alia;
     int NoteIndex = -1;
     QString NoteText;
-    int SourIndex = -1;
-    QString SourText, Page, Quay, DataDate, DataText;
-    int SourNoteIndex = -1; // the note below that source
-    QString SourNoteText;
+    // Every citation of the name, in file order: a name is often cited by
+    // each record that gives it.
+    std::vector<TSourceCitation> Citations;
 };
 
 struct TPersonalName {
@@ -154,6 +153,9 @@ struct TIndi : RecordBase {
     QString Resn, Sex, Rfn, Afn, Rin, Refn;
     std::vector<TNoteStr> Notes;
     std::vector<TSourceCitation> Citations;
+    // Citations below lines that keep nothing else of their own ("1 SEX"
+    // and the like): they become the person's own, once per source and page.
+    std::vector<TSourceCitation> LooseCitations;
     std::vector<TMultimediaLink> Media;
     std::vector<TPersonalName> Names;
     std::vector<TEvent> Events;

@@ -528,20 +528,20 @@ private:
                 TPersonalNameMore& more = n.editMore();
                 noteValue(k, more.NoteIndex, more.NoteText);
             }
-            else if (t == QLatin1String("SOUR") || t == QLatin1String("SOURCE")) {
-                const TSourceCitation c = citation(k);
-                TPersonalNameMore& more = n.editMore();
-                more.SourIndex = c.SourIndex;
-                more.SourText = c.SourText;
-                more.Page = c.Page;
-                more.Quay = c.Quay;
-                more.DataDate = c.DataDate;
-                more.DataText = c.DataText;
-                more.SourNoteIndex = c.NoteIndex;
-                more.SourNoteText = c.NoteText;
-            }
+            else if (t == QLatin1String("SOUR") || t == QLatin1String("SOURCE"))
+                n.editMore().Citations.push_back(citation(k));
         });
         return n;
+    }
+
+    // The citations below a line whose own value has a place but whose
+    // citations have none there.
+    void looseCitations(int j, TIndi& rec)
+    {
+        children(j, [&](int k, const GedcomRow& r) {
+            if (r.tag == QLatin1String("SOUR"))
+                rec.LooseCitations.push_back(citation(k));
+        });
     }
 
     // A record defined again: its lists start afresh.
@@ -813,10 +813,13 @@ private:
             const QStringView t = r.tag;
             if (common(k, r, &rec))
                 return;
-            if (t == QLatin1String("RESN"))
+            if (t == QLatin1String("RESN")) {
                 takeShared(k, rec.Resn);
-            else if (t == QLatin1String("SEX"))
+                looseCitations(k, rec);
+            } else if (t == QLatin1String("SEX")) {
                 takeShared(k, rec.Sex);
+                looseCitations(k, rec);
+            }
             else if (t == QLatin1String("REFN")) {
                 // The person's reference number becomes a fact of its own;
                 // its TYPE, which a fact has no place for, stays unread.
@@ -826,9 +829,10 @@ private:
                 e.Tag = QStringLiteral("REFN");
                 e.Value = r.value.toString();
                 rec.Events.push_back(std::move(e));
-            } else if (t == QLatin1String("RIN"))
+            } else if (t == QLatin1String("RIN")) {
                 take(k, rec.Rin);
-            else if (t == QLatin1String("ALIA") && !isPointer(r.value) && !r.value.trimmed().isEmpty()) {
+                looseCitations(k, rec);
+            } else if (t == QLatin1String("ALIA") && !isPointer(r.value) && !r.value.trimmed().isEmpty()) {
                 // Another name the person is known by (a pointer to
                 // another person's record has no place and stays unread).
                 use(k);
@@ -869,6 +873,7 @@ private:
             } else if (t == QLatin1String("FAMS")) {
                 // A person's own families come from the FAM records.
                 useTree(k);
+                looseCitations(k, rec);
             } else if (isIndiEventTag(t))
                 rec.Events.push_back(event(k, true));
         });

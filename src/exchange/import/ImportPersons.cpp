@@ -736,7 +736,8 @@ void ImportWriter::writeIndividual(TIndi& indi)
     const QString sex = sexText == QLatin1String("M") || sexText == QLatin1String("F") ? sexText : QStringLiteral("N");
     const QVariant resn = RestrictionToResn(indi.Resn);
     const bool isPrivate = indi.Resn.trimmed().toUpper() == QLatin1String("PRIVACY");
-    // Births and deaths first: a later one of the same kind wins.
+    // Births and deaths first: the first record of each kind is the
+    // person's birth or death, the others stay further events.
     LifeDates life;
     lifeEvents_.clear();
     for (const TEvent& e : indi.Events) {
@@ -749,7 +750,10 @@ void ImportWriter::writeIndividual(TIndi& indi)
         const QVariant place = placeId(e.Plac, e.Lati, e.Long);
         lifeEvents_.insert(&e, {date, place});
         life.any = true;
+        if (birth ? life.hasBirth : life.dead)
+            continue;
         if (birth) {
+            life.hasBirth = true;
             life.birthDate = date;
             life.birthPlace = place;
             life.birth = parsed;
@@ -778,25 +782,19 @@ void ImportWriter::writeIndividual(TIndi& indi)
     for (size_t i = 0; i < indi.Names.size(); ++i) {
         const TPersonalName& n = indi.Names[i];
         const TPersonalNameMore& more = n.more();
-        const bool hasSource = more.SourIndex >= 0 || !more.DataText.isEmpty() || !more.Page.isEmpty()
-                               || !more.DataDate.isEmpty() || !more.SourText.isEmpty() || !more.Quay.isEmpty()
-                               || more.SourNoteIndex >= 0 || !more.SourNoteText.isEmpty();
         // The main name lives in the person row; it gets a name row only
-        // for what the row cannot hold.
-        if (i == 0 && n.Type.isEmpty() && more.NoteIndex < 0 && more.NoteText.isEmpty() && !hasSource)
+        // for what the row cannot hold. Its citations are the person's own
+        // (below), never a reason for a second name.
+        if (i == 0 && n.Type.isEmpty() && more.NoteIndex < 0 && more.NoteText.isEmpty())
             continue;
         const NameParts p = i == 0 ? main : ConvertPersonalName(n, producer_);
         const qint64 nameId = insert(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, FULL_NAME, SURN, GIVN, MIDN, NPFX, "
                                                     "NSFX, NICK, SPFX, ALIA, NOTES) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                      {persId, p.kind, p.display, p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
                                       p.surnamePrefix, more.Alia, resolveNote(more.NoteText, more.NoteIndex)});
-        if (hasSource) {
-            const QVariant date = dateId(more.DataDate);
-            exec(QStringLiteral("INSERT INTO PERS_NAME_SOUR (PERS_NAME_ID, SOUR_ID, EVENT_TYPE_ID, ROLE_ID, PAGE, SOUR_DATE, "
-                                "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, NULL, NULL, ?, ?, ?, ?, ?)"),
-                 {nameId, sourId(more.SourIndex), more.Page, date, more.SourText.isEmpty() ? more.DataText : more.SourText,
-                  resolveNote(more.SourNoteText, more.SourNoteIndex), QuayText(more.Quay)});
-        }
+        if (i > 0)
+            for (const TSourceCitation& cit : more.Citations)
+                nameCitationRow(nameId, cit);
     }
 
     for (const TMultimediaLink& link : indi.Media) {
@@ -837,9 +835,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
         }
     }
 
-    for (const TSourceCitation& cit : indi.Citations)
-        citationRow(QStringLiteral("PERS_SOUR"), QStringLiteral("EVENT_TYPE_ID"), persId, cit, cit.DataText,
-                    resolveNote(cit.NoteText, cit.NoteIndex));
+    writePersonCitations(indi, persId);
 
     const bool own = producer_ == QLatin1String("KINLOOM");
     for (const TEvent& e : indi.Events) {
@@ -928,6 +924,43 @@ void ImportWriter::writeIndividual(TIndi& indi)
         }
     }
     indi.DbId = persId;
+}
+
+void ImportWriter::nameCitationRow(qint64 nameId, const TSourceCitation& c)
+{
+    // A name's citation is kept even without a source record, for its page
+    // and text.
+    const bool any = c.SourIndex >= 0 || !c.DataText.isEmpty() || !c.Page.isEmpty() || !c.DataDate.isEmpty()
+                     || !c.SourText.isEmpty() || !c.Quay.isEmpty() || c.NoteIndex >= 0 || !c.NoteText.isEmpty();
+    if (!any)
+        return;
+    auto textOrNull = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
+    exec(QStringLiteral("INSERT INTO PERS_NAME_SOUR (PERS_NAME_ID, SOUR_ID, EVENT_TYPE_ID, ROLE_ID, PAGE, SOUR_DATE, "
+                        "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         {nameId, sourId(c.SourIndex), textOrNull(c.Even), textOrNull(c.Role), c.Page, dateId(c.DataDate), citationText(c),
+          resolveNote(c.NoteText, c.NoteIndex), QuayText(c.Quay)});
+}
+
+void ImportWriter::writePersonCitations(const TIndi& indi, qint64 persId)
+{
+    // The main name has no citation table of its own: its citations, every
+    // one, are the person's, as are the person's own lines.
+    QSet<std::pair<int, QString>> cited;
+    auto write = [&](const TSourceCitation& cit) {
+        cited.insert({cit.SourIndex, cit.Page.trimmed()});
+        citationRow(QStringLiteral("PERS_SOUR"), QStringLiteral("EVENT_TYPE_ID"), persId, cit, citationText(cit),
+                    resolveNote(cit.NoteText, cit.NoteIndex));
+    };
+    if (!indi.Names.empty())
+        for (const TSourceCitation& cit : indi.Names.front().more().Citations)
+            write(cit);
+    for (const TSourceCitation& cit : indi.Citations)
+        write(cit);
+    // The citations of lines that keep nothing else (its sex...) repeat the
+    // person's sources as a rule: each source and page once.
+    for (const TSourceCitation& cit : indi.LooseCitations)
+        if (!cited.contains({cit.SourIndex, cit.Page.trimmed()}))
+            write(cit);
 }
 
 void ImportWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e)
@@ -1038,7 +1071,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
             exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID) VALUES (?, ?)"), {evenId, docId});
     }
     for (const TSourceCitation& cit : e.Citations)
-        citationRow(QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("EVEN_TYPE_ID"), evenId, cit, cit.SourText,
+        citationRow(QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("EVEN_TYPE_ID"), evenId, cit, citationText(cit),
                     resolveNote(cit.NoteText, cit.NoteIndex));
     Q_UNUSED(indi);
 }
@@ -1132,7 +1165,7 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
             exec(QStringLiteral("INSERT INTO PERS_FACT_DOC (PERS_FACT_ID, DOC_ID) VALUES (?, ?)"), {factId, docId});
     }
     for (const TSourceCitation& cit : e.Citations)
-        citationRow(QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("EVEN_TYPE_ID"), factId, cit, cit.SourText,
+        citationRow(QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("EVEN_TYPE_ID"), factId, cit, citationText(cit),
                     resolveNote(cit.NoteText, cit.NoteIndex));
 }
 
@@ -1236,7 +1269,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
             exec(QStringLiteral("INSERT INTO FAM_DOC (FAM_ID, DOC_ID) VALUES (?, ?)"), {famId, docId});
     }
     for (const TSourceCitation& cit : fam.Citations)
-        citationRow(QStringLiteral("FAM_SOUR"), QStringLiteral("EVEN_TYPE_ID"), famId, cit, cit.DataText,
+        citationRow(QStringLiteral("FAM_SOUR"), QStringLiteral("EVEN_TYPE_ID"), famId, cit, citationText(cit),
                     resolveNote(cit.NoteText, cit.NoteIndex));
     // A family event is tied to its family by the couple's ids: a family
     // without partners, or with one partner that an earlier family of the
@@ -1308,7 +1341,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
                 exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID) VALUES (?, ?)"), {evenId, docId});
         }
         for (const TSourceCitation& cit : e.Citations)
-            citationRow(QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("EVEN_TYPE_ID"), evenId, cit, cit.SourText,
+            citationRow(QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("EVEN_TYPE_ID"), evenId, cit, citationText(cit),
                         resolveNote(cit.NoteText, cit.NoteIndex));
     }
     fam.DbId = famId;

@@ -99,7 +99,7 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
 
     // The NAME value: given words before the slash, the surname between the
     // slashes, a second surname in parentheses after it.
-    QString before, surnamePart, paren;
+    QString before, surnamePart, paren, after;
     const QString value = collapseBlanks(n.Name);
     const qsizetype slash = n.Name.indexOf(QLatin1Char('/'));
     if (slash < 0) {
@@ -108,8 +108,11 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
         before = n.Name.left(slash);
         QString rest = n.Name.mid(slash + 1);
         const qsizetype close = rest.lastIndexOf(QLatin1Char('/'));
-        if (close >= 0)
+        if (close >= 0) {
+            // "John /Carter/ Sr.": what follows the surname is the suffix.
+            after = collapseBlanks(rest.mid(close + 1));
             rest.truncate(close);
+        }
         const qsizetype q = rest.indexOf(QLatin1Char('('));
         if (q >= 0) {
             surnamePart = collapseBlanks(rest.left(q));
@@ -121,6 +124,12 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
         } else {
             surnamePart = collapseBlanks(rest);
         }
+    }
+    // "/Carter/ John": a name written surname first has its given words
+    // after the surname, and no suffix there.
+    if (collapseBlanks(before).isEmpty() && !after.isEmpty() && after != collapseBlanks(n.more().Nsfx)) {
+        before = after;
+        after.clear();
     }
     const QString given1 = firstWord(before);
     const QString given2 = laterWords(before);
@@ -169,7 +178,7 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
     p.prefix = n.more().Npfx;
     p.nick = n.more().Nick;
     p.surnamePrefix = n.more().Spfx;
-    p.suffix = n.more().Nsfx;
+    p.suffix = n.more().Nsfx.isEmpty() ? after : n.more().Nsfx;
     if (!n.more().Display.isEmpty()) {
         p.display = n.more().Display;
     } else {
@@ -683,6 +692,13 @@ qint64 ImportWriter::indiPersId(int index) const
     return id > 0 ? id : -1;
 }
 
+QString ImportWriter::citationText(const TSourceCitation& c)
+{
+    // The quoted text ("DATA/TEXT" or a "TEXT" of its own); a source
+    // described in place instead of a record says what it is.
+    return c.DataText.isEmpty() ? c.SourText : c.DataText;
+}
+
 void ImportWriter::citationRow(const QString& table, const QString& eventCol, qint64 owner, const TSourceCitation& c,
                                const QString& sourText, const QString& notes)
 {
@@ -829,7 +845,7 @@ void ImportWriter::writeMediaObjects()
             if (!copy.local.isEmpty())
                 setThumbnail(copy.local, id, ob.line);
             for (const TSourceCitation& cit : ob.Citations)
-                citationRow(QStringLiteral("DOC_SOUR"), QStringLiteral("EVENT_TYPE_ID"), id, cit, cit.SourText, cit.NoteText);
+                citationRow(QStringLiteral("DOC_SOUR"), QStringLiteral("EVENT_TYPE_ID"), id, cit, citationText(cit), cit.NoteText);
             ob.DbId = id;
         });
     }

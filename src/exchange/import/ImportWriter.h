@@ -206,6 +206,12 @@ private:
 
     void citationRow(const QString& table, const QString& eventCol, qint64 owner, const TSourceCitation& c,
                      const QString& sourText, const QString& notes);
+    // The text a citation quotes from its source, whichever way the file gives it.
+    static QString citationText(const TSourceCitation& c);
+    void nameCitationRow(qint64 nameId, const TSourceCitation& c);
+    // The person's own citations: its record's, its main name's, and those
+    // of lines with no citations of their own.
+    void writePersonCitations(const TIndi& indi, qint64 persId);
     // The file a reference names, or empty. A reference that leads outside
     // the allowed folders (absolute, "..", a link, another scheme) is listed
     // and sets `refused`.
@@ -242,6 +248,7 @@ private:
     // Birth and death of the person being written, stored once at its end.
     struct LifeDates {
         bool any = false;
+        bool hasBirth = false;
         bool dead = false;
         QVariant birthDate, birthPlace, deathDate, deathPlace;
         TDateStruct birth, death;

@@ -1,0 +1,251 @@
+// The evidence of a source-rich file survives an import and an export: the
+// texts of citations on every kind of record, every citation of a name, the
+// citations of the main name and of lines without a place of their own,
+// name suffixes, and the first of several births and deaths as the person's
+// own.
+#include "ImportFixture.h"
+
+#include "exchange/export/ExportGedcom.h"
+#include "support/GedcomCheck.h"
+
+#include <QRegularExpression>
+
+namespace kl::test {
+
+namespace {
+
+class SourceCitations : public ImportFixture {
+public:
+    void importFtm()
+    {
+        QFile f(fixturesDir() + QStringLiteral("/gedcom/ftm-style.ged"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const gedcom::ImportResult r = import(f.readAll());
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+    }
+    // The project written as GEDCOM, as lines without their ends.
+    QStringList exportedLines()
+    {
+        exchange::ExportOptions o;
+        o.target = dir->file(QStringLiteral("again.ged"));
+        o.version = QStringLiteral("1.16.0.0");
+        o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
+        o.includeMedia = false;
+        EXPECT_TRUE(exchange::ExportGedcom(target, o));
+        EXPECT_EQ(gedcomCheckFile(o.target), QStringList());
+        QFile f(o.target);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"));
+        lines.removeAll(QString());
+        return lines;
+    }
+    // The lines of the individual record whose name line is `nameLine`.
+    static QStringList person(const QStringList& lines, const QString& nameLine)
+    {
+        qsizetype at = lines.indexOf(nameLine);
+        while (at > 0 && !lines.at(at).startsWith(QLatin1String("0 ")))
+            --at;
+        QStringList out;
+        for (qsizetype i = at; at >= 0 && i < lines.size() && (i == at || !lines.at(i).startsWith(QLatin1String("0 "))); ++i)
+            out << lines.at(i);
+        return out;
+    }
+    // Whether `block` stands in `lines` as consecutive lines.
+    static bool holds(const QStringList& lines, const QStringList& block)
+    {
+        for (qsizetype i = 0; i + block.size() <= lines.size(); ++i)
+            if (lines.mid(i, block.size()) == block)
+                return true;
+        return false;
+    }
+    qint64 persId(const QString& display)
+    {
+        return scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE GIVN || ' ' || SURN || ' ' || NSFX = ?"), {{{}, display}})
+            .toLongLong();
+    }
+};
+
+TEST_F(SourceCitations, TextOfEveryKindOfCitationIsKeptAndWrittenBack)
+{
+    importFtm();
+    const qint64 sr = persId(QStringLiteral("John Carter Sr."));
+    ASSERT_GT(sr, 0);
+    struct Case {
+        const char* what;
+        QString sql;
+        QStringList texts;
+    };
+    const QString owner = QString::number(sr);
+    const Case cases[] = {
+        {"person", QStringLiteral("SELECT PAGE || '|' || SOUR_TEXT FROM PERS_SOUR WHERE PERS_ID = %1 AND SOUR_TEXT <> '' "
+                                  "ORDER BY PERS_SOUR_ID").arg(owner),
+         {QStringLiteral("Year: 1900; Census Place: Salem, Essex|Record for John Carter"),
+          QStringLiteral("Household 55|Head of household")}},
+        {"events, DATA/TEXT and TEXT of its own",
+         QStringLiteral("SELECT ET.GED_CODE || '|' || S.SOUR_TEXT FROM PERS_EVEN_SOUR S JOIN PERS_EVEN E ON E.PERS_EVEN_ID = "
+                        "S.PERS_EVEN_ID JOIN EVEN_TYPE ET ON ET.EVEN_TYPE_ID = E.EVEN_TYPE_ID WHERE E.PERS_ID = %1 AND E.PERS_ID2 IS NULL "
+                        "ORDER BY S.PERS_EVEN_SOUR_ID").arg(owner),
+         {QStringLiteral("BIRT|Record for John Carter"), QStringLiteral("BIRT|Baptised the same week"),
+          QStringLiteral("DEAT|Buried beside his father")}},
+        {"fact", QStringLiteral("SELECT S.PAGE || '|' || S.SOUR_TEXT FROM PERS_FACT_SOUR S JOIN PERS_FACT F ON "
+                                "F.PERS_FACT_ID = S.PERS_FACT_ID WHERE F.PERS_ID = %1").arg(owner),
+         {QStringLiteral("Education column|Attended college")}},
+        {"family", QStringLiteral("SELECT PAGE || '|' || SOUR_TEXT FROM FAM_SOUR"),
+         {QStringLiteral("Household 55|Household of John Carter")}},
+        {"family event", QStringLiteral("SELECT S.PAGE || '|' || S.SOUR_TEXT FROM PERS_EVEN_SOUR S JOIN PERS_EVEN E ON "
+                                        "E.PERS_EVEN_ID = S.PERS_EVEN_ID WHERE E.EVEN_TYPE_ID = 83"),
+         {QStringLiteral("Marriages p. 4|Marriage of John Carter and Mary Hill")}},
+        {"name", QStringLiteral("SELECT PAGE || '|' || COALESCE(SOUR_TEXT, '') FROM PERS_NAME_SOUR ORDER BY PERS_NAME_SOUR_ID"),
+         {QStringLiteral("Nickname column|Called Johnny"), QStringLiteral("Folio 88|")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rows(c.sql), c.texts) << c.what;
+
+    const QStringList lines = exportedLines();
+    const QStringList john = person(lines, QStringLiteral("1 NAME John /Carter/ Sr."));
+    const QStringList blocks[] = {
+        {QStringLiteral("3 PAGE Year: 1900; Census Place: Salem, Essex"), QStringLiteral("3 DATA"),
+         QStringLiteral("4 TEXT Record for John Carter")},
+        {QStringLiteral("3 PAGE Folio 40"), QStringLiteral("3 DATA"), QStringLiteral("4 TEXT Baptised the same week")},
+        {QStringLiteral("3 PAGE Burials p. 7"), QStringLiteral("3 DATA"), QStringLiteral("4 TEXT Buried beside his father")},
+        {QStringLiteral("3 PAGE Education column"), QStringLiteral("3 DATA"), QStringLiteral("4 TEXT Attended college")},
+        {QStringLiteral("2 PAGE Household 55"), QStringLiteral("2 DATA"), QStringLiteral("3 TEXT Head of household")},
+    };
+    for (const QStringList& block : blocks)
+        EXPECT_TRUE(holds(john, block)) << block.join(QLatin1String(" / ")).toStdString() << "\n"
+                                        << john.join(QLatin1Char('\n')).toStdString();
+    const QStringList family = person(lines, QStringLiteral("1 HUSB ") + john.first().section(QLatin1Char(' '), 1, 1));
+    EXPECT_TRUE(holds(family, {QStringLiteral("3 PAGE Marriages p. 4"), QStringLiteral("3 DATA"),
+                               QStringLiteral("4 TEXT Marriage of John Carter and Mary Hill")}))
+        << family.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(holds(family, {QStringLiteral("2 PAGE Household 55"), QStringLiteral("2 DATA"),
+                               QStringLiteral("3 TEXT Household of John Carter")}));
+    const QStringList johnny = person(lines, QStringLiteral("1 NAME Johnny /Carter/"));
+    EXPECT_TRUE(holds(johnny, {QStringLiteral("1 NAME Johnny /Carter/"), QStringLiteral("2 TYPE aka"),
+                               QStringLiteral("2 GIVN Johnny"), QStringLiteral("2 SURN Carter"), QStringLiteral("2 SOUR @S1@"),
+                               QStringLiteral("3 PAGE Nickname column"), QStringLiteral("3 DATA"),
+                               QStringLiteral("4 TEXT Called Johnny"), QStringLiteral("2 SOUR @S2@"),
+                               QStringLiteral("3 PAGE Folio 88")}))
+        << johnny.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SourceCitations, EveryCitationOfANameIsKept)
+{
+    QByteArray body = "0 @S1@ SOUR\n1 TITL Register\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 NAME Annie /Lee/\n2 TYPE aka\n";
+    for (int i = 1; i <= 16; ++i)
+        body += "2 SOUR @S1@\n3 PAGE p. " + QByteArray::number(i) + "\n";
+    ASSERT_TRUE(import(ged(body.constData())).ok);
+    EXPECT_EQ(count(QStringLiteral("PERS_NAME_SOUR")), 16);
+    EXPECT_EQ(rows(QStringLiteral("SELECT PAGE FROM PERS_NAME_SOUR ORDER BY PERS_NAME_SOUR_ID")).mid(14),
+              (QStringList{QStringLiteral("p. 15"), QStringLiteral("p. 16")}));
+    const QStringList lines = exportedLines();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^3 PAGE p\\. \\d+$"))).size(), 16);
+}
+
+TEST_F(SourceCitations, MainNameCitationsAndLooseOnesBecomeThePersonsOwn)
+{
+    importFtm();
+    const qint64 sr = persId(QStringLiteral("John Carter Sr."));
+    const qint64 jr = persId(QStringLiteral("John Carter Jr."));
+    // No name row repeats a main name: only Johnny is a name of its own.
+    EXPECT_EQ(rows(QStringLiteral("SELECT TYPE_ID || '|' || GIVN FROM PERS_NAME")), QStringList{QStringLiteral("1|Johnny")});
+    struct Case {
+        qint64 pers;
+        QStringList sources; // PAGE|SOUR_TEXT of the person's own citations, in order
+    };
+    const Case cases[] = {
+        // The main name's two citations, then the record's own; the sex
+        // line's citations repeat the name's and add nothing.
+        {sr,
+         {QStringLiteral("Year: 1900; Census Place: Salem, Essex|Record for John Carter"), QStringLiteral("Folio 12|"),
+          QStringLiteral("Household 55|Head of household")}},
+        {jr, {QStringLiteral("Year: 1900; Census Place: Salem, Essex|Record for John Carter Jr.")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rows(QStringLiteral("SELECT PAGE || '|' || COALESCE(SOUR_TEXT, '') FROM PERS_SOUR WHERE PERS_ID = %1 "
+                                      "ORDER BY PERS_SOUR_ID")
+                           .arg(c.pers)),
+                  c.sources)
+            << c.pers;
+
+    // A sex line citing what the person does not cite elsewhere is kept,
+    // once however often the file repeats it; one citing the same source
+    // and page as the name is not written twice.
+    ASSERT_TRUE(import(ged("0 @S1@ SOUR\n1 TITL Register\n0 @I1@ INDI\n1 NAME Bo /Ek/\n2 SOUR @S1@\n3 PAGE 1\n"
+                           "1 SEX M\n2 SOUR @S1@\n3 PAGE 1\n2 SOUR @S1@\n3 PAGE 2\n1 RESN locked\n2 SOUR @S1@\n3 PAGE 2\n"),
+                       nullptr, QStringLiteral("Loose"))
+                    .ok);
+    EXPECT_EQ(rows(QStringLiteral("SELECT PAGE FROM PERS_SOUR ORDER BY PERS_SOUR_ID")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(count(QStringLiteral("PERS_NAME")), 0);
+    const QStringList lines = exportedLines();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 NAME (?!unknown$)"))).size(), 1);
+    EXPECT_TRUE(holds(lines, {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE 1"), QStringLiteral("1 SOUR @S1@"),
+                              QStringLiteral("2 PAGE 2")}))
+        << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SourceCitations, TextAfterTheSurnameIsTheSuffix)
+{
+    struct Case {
+        const char* name;
+        const char* below; // lines under the name
+        // GIVN|SURN|NSFX|DISPLAY_NAME: the project's default templates
+        // place no suffix in the display name.
+        const char* expected;
+        const char* written;  // the NAME line written back
+    };
+    const Case cases[] = {
+        {"John /Carter/ Sr.", "", "John|Carter|Sr.|John Carter", "1 NAME John /Carter/ Sr."},
+        {"Louis /Bourbon/ XIV", "", "Louis|Bourbon|XIV|Louis Bourbon", "1 NAME Louis /Bourbon/ XIV"},
+        {"John /Carter/  Jr. ", "", "John|Carter|Jr.|John Carter", "1 NAME John /Carter/ Jr."},
+        {"John /Carter/ Jr.", "2 NSFX III\n", "John|Carter|III|John Carter", "1 NAME John /Carter/ III"},
+        {"John /Carter/", "", "John|Carter||John Carter", "1 NAME John /Carter/"},
+        {"/Carter/ John", "", "John|Carter||John Carter", "1 NAME John /Carter/"},
+        {"/Carter/ Jr.", "2 NSFX Jr.\n", "|Carter|Jr.|Carter", "1 NAME /Carter/ Jr."},
+        {"John /Carter", "", "John|Carter||John Carter", "1 NAME John /Carter/"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString project = QStringLiteral("Suffix%1").arg(++n);
+        const QByteArray body = QByteArray("0 @I1@ INDI\n1 NAME ") + c.name + "\n" + c.below + "1 SEX M\n";
+        ASSERT_TRUE(import(ged(body.constData()), nullptr, project).ok) << c.name;
+        EXPECT_EQ(rows(QStringLiteral("SELECT GIVN || '|' || SURN || '|' || NSFX || '|' || DISPLAY_NAME FROM PERS")),
+                  QStringList{QString::fromUtf8(c.expected)})
+            << c.name;
+        const QStringList lines = exportedLines();
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 NAME (?!unknown$)"))), QStringList{QString::fromUtf8(c.written)})
+            << c.name;
+        const QString suffix = QString::fromUtf8(c.expected).section(QLatin1Char('|'), 2, 2);
+        EXPECT_EQ(lines.contains(QStringLiteral("2 NSFX ") + suffix), !suffix.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(SourceCitations, FirstOfSeveralBirthsAndDeathsIsThePersons)
+{
+    importFtm();
+    const qint64 sr = persId(QStringLiteral("John Carter Sr."));
+    EXPECT_EQ(rows(QStringLiteral("SELECT DB.DATE_STR || '|' || PB.GOOGLE_NAME || '|' || DD.DATE_STR || '|' || PD.GOOGLE_NAME "
+                                  "|| '|' || P.IS_LIFE || '|' || P.LIFE_TIME FROM PERS P "
+                                  "JOIN DATES DB ON DB.DATE_ID = P.BIRTH_DATE_ID JOIN PLACE PB ON PB.PLACE_ID = P.BIRTH_PLACE_ID "
+                                  "JOIN DATES DD ON DD.DATE_ID = P.DEAD_DATE_ID JOIN PLACE PD ON PD.PLACE_ID = P.DEAD_PLACE_ID "
+                                  "WHERE P.PERS_ID = %1")
+                       .arg(sr)),
+              QStringList{QStringLiteral("12.03.1850|Salem, Essex, Massachusetts, USA|03.01.1920|Salem, Essex, Massachusetts, "
+                                         "USA|0|69")});
+    // The others stay events of their own, in the order of the file.
+    EXPECT_EQ(rows(QStringLiteral("SELECT E.EVEN_TYPE_ID || '|' || D.DATE_STR FROM PERS_EVEN E JOIN DATES D ON D.DATE_ID = "
+                                  "E.DATE_ID WHERE E.PERS_ID = %1 AND E.EVEN_TYPE_ID IN (67, 69) ORDER BY E.PERS_EVEN_ID")
+                       .arg(sr)),
+              (QStringList{QStringLiteral("67|12.03.1850"), QStringLiteral("67|1851"), QStringLiteral("69|03.01.1920"),
+                           QStringLiteral("69|1921")}));
+    // Written back in the same order, so that a reader takes the same one.
+    const QStringList john = person(exportedLines(), QStringLiteral("1 NAME John /Carter/ Sr."));
+    EXPECT_EQ(john.filter(QRegularExpression(QStringLiteral("^2 DATE "))).mid(0, 4), // the change date follows
+              (QStringList{QStringLiteral("2 DATE 12 MAR 1850"), QStringLiteral("2 DATE 1851"),
+                           QStringLiteral("2 DATE 3 JAN 1920"), QStringLiteral("2 DATE 1921")}));
+}
+
+} // namespace
+
+} // namespace kl::test

@@ -1,0 +1,211 @@
+// A project sent to the phone and received back into itself changes exactly
+// what the phone changed: every table, every column is compared before and
+// after, on a project whose persons have several births and deaths.
+#include "PhoneRoundTrip.h"
+
+#include "platform/db/Statement.h"
+#include "support/CopyFixture.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kl;
+
+namespace {
+
+using Rows = QMap<QString, QString>; // row key -> every column's type and text
+
+// Every row of every table (the sequence table by name, others by rowid).
+QMap<QString, Rows> everyRow(db::Connection& c)
+{
+    QMap<QString, Rows> out;
+    QStringList tables;
+    db::Statement names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    while (names.step())
+        tables << names.text(0);
+    for (const QString& t : std::as_const(tables)) {
+        db::Statement st(c, QStringLiteral("SELECT rowid, * FROM \"%1\"").arg(t));
+        Rows& rows = out[t];
+        while (st.step()) {
+            QStringList values;
+            for (int i = 1; i < st.columnCount(); ++i)
+                values << QString::number(st.type(i)) + QLatin1Char(':') + st.text(i);
+            rows.insert(t == QLatin1String("sqlite_sequence") ? st.text(1) : st.text(0), values.join(QLatin1Char('|')));
+        }
+    }
+    return out;
+}
+
+// What differs: "~TABLE:key" a changed row, "-TABLE:key" a row gone,
+// "+TABLE" a row added.
+QStringList differences(const QMap<QString, Rows>& before, const QMap<QString, Rows>& after)
+{
+    QStringList out;
+    QSet<QString> tables(before.keyBegin(), before.keyEnd());
+    for (auto it = after.keyBegin(); it != after.keyEnd(); ++it)
+        tables.insert(*it);
+    for (const QString& t : std::as_const(tables)) {
+        const Rows a = before.value(t), b = after.value(t);
+        for (auto r = a.cbegin(); r != a.cend(); ++r) {
+            if (!b.contains(r.key()))
+                out << QStringLiteral("-%1:%2").arg(t, r.key());
+            else if (b.value(r.key()) != r.value())
+                out << QStringLiteral("~%1:%2").arg(t, r.key());
+        }
+        for (auto r = b.cbegin(); r != b.cend(); ++r)
+            if (!a.contains(r.key()))
+                out << QStringLiteral("+%1").arg(t);
+    }
+    out.sort();
+    return out;
+}
+
+struct Project {
+    QTemporaryDir dir;
+    test::CopySource src;
+    db::Connection db;
+    int wifeBirth = 0, wifeDeath = 0;         // the events her main dates came from
+    int wifeBirthDate = 0, wifeDeathDate = 0; // the rows she shares with them
+
+    int ins(const QString& sql, const db::Params& p)
+    {
+        db.exec(sql, p);
+        return int(db.lastInsertId());
+    }
+    int date(int year)
+    {
+        return ins(QStringLiteral("INSERT INTO DATES (STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, DATE_STR) "
+                                  "VALUES (0, 1, 1, 3, 4, ?, NULL, NULL, NULL, NULL, ?)"),
+                   {{{}, year}, {{}, QString::number(year)}});
+    }
+    int event(int type, int pers, int dateId, const QVariant& place)
+    {
+        return ins(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, CREATE_DATE, MODIFY_DATE) "
+                                  "VALUES (?, ?, ?, ?, '2024-02-01 10:00:00', '2024-02-02 11:00:00')"),
+                   {{{}, type}, {{}, pers}, {{}, dateId}, {{}, place}});
+    }
+
+    // The copy fixture, whose husband has a birth on a row of its own, and
+    // more: he has three births, the wife two births and two deaths (the
+    // first of each shares her main date's row), a child two deaths; the
+    // later records carry citations of their own. Every row has its dates.
+    Project()
+        : src(test::makeCopySource(dir.path() + QStringLiteral("/src")))
+    {
+        db.open(src.database);
+        const int husband = src.id.at("husband"), wife = src.id.at("wife"), child = src.id.at("child");
+        const int source = src.id.at("source");
+        const auto cite = [&](int ev) {
+            ins(QStringLiteral("INSERT INTO PERS_EVEN_SOUR (PERS_EVEN_ID, SOUR_ID, PAGE, EVEN_TYPE_ID) VALUES (?, ?, 'later record', 67)"),
+                {{{}, ev}, {{}, source}});
+        };
+        cite(event(67, husband, date(1851), 501));
+        event(67, husband, date(1852), QVariant());
+        wifeBirthDate = date(1855);
+        wifeBirth = event(67, wife, wifeBirthDate, 500);
+        cite(event(67, wife, date(1856), 501));
+        wifeDeathDate = date(1920);
+        wifeDeath = event(69, wife, wifeDeathDate, 501);
+        cite(event(69, wife, date(1921), 500));
+        db.exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = 500, DEAD_DATE_ID = ?, DEAD_PLACE_ID = 501, "
+                               "IS_LIFE = 0 WHERE PERS_ID = ?"),
+                {{{}, wifeBirthDate}, {{}, wifeDeathDate}, {{}, wife}});
+        const int childDeath = date(1900);
+        event(69, child, childDeath, 500);
+        event(69, child, date(1901), 501);
+        db.exec(QStringLiteral("UPDATE PERS SET DEAD_DATE_ID = ?, DEAD_PLACE_ID = 500, IS_LIFE = 0 WHERE PERS_ID = ?"),
+                {{{}, childDeath}, {{}, child}});
+        for (const char* t : {"PERS", "FAM"})
+            db.exec(QStringLiteral("UPDATE %1 SET CREATE_DATE = '2024-01-01 08:00:00'").arg(QLatin1String(t)));
+        for (const char* t : {"PERS", "FAM", "CHILD"})
+            db.exec(QStringLiteral("UPDATE %1 SET MODIFY_DATE = '2024-01-02 09:00:00'").arg(QLatin1String(t)));
+    }
+};
+
+struct Case {
+    const char* name;
+    std::function<void(QStringList&, const Project&)> editPerson;
+    std::function<void(QStringList&, const Project&)> editMessages;
+    std::function<QStringList(const Project&)> changed;
+};
+
+// A date record of the "GET_DATES" message with its year replaced.
+void changeYear(QStringList& messages, int dateId, int year)
+{
+    for (QString& m : messages) {
+        if (!m.startsWith(QLatin1String("GET_DATES|")))
+            continue;
+        QStringList fields = m.split(QLatin1Char('|'));
+        for (QString& f : fields) {
+            QStringList v = f.split(QLatin1Char('#'));
+            if (v.size() == 13 && v[0] == QString::number(dateId)) {
+                v[7] = QString::number(year);
+                v[12] = QStringLiteral("\"%1\"").arg(year);
+                f = v.join(QLatin1Char('#'));
+            }
+        }
+        m = fields.join(QLatin1Char('|'));
+    }
+}
+
+} // namespace
+
+TEST(SyncRoundTrip, ChangesExactlyWhatThePhoneChanged)
+{
+    const auto personIs = [](const QStringList& r, int id) { return r.value(1) == QString::number(id); };
+    const QString seq = QStringLiteral("~sqlite_sequence:");
+    const std::vector<Case> cases = {
+        {"nothing changed on the phone", {}, {}, [](const Project&) { return QStringList(); }},
+        {"a given name changed", [&](QStringList& r, const Project& p) {
+             if (personIs(r, p.src.id.at("husband")))
+                 r[3] = QStringLiteral("Johann");
+         },
+         {},
+         [&](const Project& p) {
+             return QStringList{QStringLiteral("+PERS_HIST"), QStringLiteral("~PERS:%1").arg(p.src.id.at("husband")),
+                                seq + QStringLiteral("PERS_HIST")};
+         }},
+        // Her first birth follows (it shares the row); her second keeps its own.
+        {"a birth year changed", {},
+         [](QStringList& m, const Project& p) { changeYear(m, p.wifeBirthDate, 1854); },
+         [&](const Project& p) {
+             return QStringList{QStringLiteral("+PERS_EVEN_HIST"), QStringLiteral("+PERS_HIST"),
+                                QStringLiteral("~DATES:%1").arg(p.wifeBirthDate), QStringLiteral("~PERS:%1").arg(p.src.id.at("wife")),
+                                QStringLiteral("~PERS_EVEN:%1").arg(p.wifeBirth), seq + QStringLiteral("PERS_EVEN_HIST"),
+                                seq + QStringLiteral("PERS_HIST")};
+         }},
+        // Her first death loses its date, whose row nothing else names.
+        {"a death date removed", [&](QStringList& r, const Project& p) {
+             if (personIs(r, p.src.id.at("wife")))
+                 r[12] = QString();
+         },
+         {},
+         [&](const Project& p) {
+             return QStringList{QStringLiteral("+PERS_EVEN_HIST"), QStringLiteral("+PERS_HIST"),
+                                QStringLiteral("-DATES:%1").arg(p.wifeDeathDate), QStringLiteral("~PERS:%1").arg(p.src.id.at("wife")),
+                                QStringLiteral("~PERS_EVEN:%1").arg(p.wifeDeath), seq + QStringLiteral("PERS_EVEN_HIST"),
+                                seq + QStringLiteral("PERS_HIST")};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p;
+        const QString master = test::makeMaster(p.dir.path());
+        test::DataModuleFixture dm{QString(), master};
+        test::PhoneRoundTrip trip;
+        trip.projectsFolder = p.dir.path();
+        trip.target = test::PhoneRoundTrip::registerProject(dm, p.src.database);
+        if (c.editPerson)
+            trip.editPerson = [&](QStringList& r) { c.editPerson(r, p); };
+        if (c.editMessages)
+            trip.editMessages = [&](QStringList& m) { c.editMessages(m, p); };
+        const QMap<QString, Rows> before = everyRow(p.db);
+        ASSERT_GT(before.value(QStringLiteral("PERS_EVEN")).size(), 10);
+        trip.run(dm);
+        EXPECT_EQ(differences(before, everyRow(p.db)), c.changed(p));
+    }
+}
