@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -211,6 +212,14 @@ private:
     std::optional<int> rowBase_;
     int betweenRows(int y, int from, int to) const;
     QHash<int, int> segmentByY_; // the first level entry of each y
+    // The left edges of the cards of each row, by the row's top on the page,
+    // while connectors are drawn.
+    std::map<int, std::vector<int>> rowCards_;
+    // A line from (x0, y0), on or beside the parents' row, to (x1, y1) on the
+    // row whose top is `toTop`, when rows of cards lie between them: it
+    // crosses each of those rows through a free gap and runs along the gaps
+    // between rows; empty when no row lies between.
+    QString detourPath(int x0, int y0, int x1, int y1, int toTop) const;
     void emitPath(std::vector<TPathCircleData>* pathList, const QString& id, const QString& d, const QString& cls,
                   const QString& attr, bool tight = false);
     double lineDy() const;

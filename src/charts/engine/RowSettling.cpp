@@ -28,19 +28,39 @@ void PedigreeChart::keepChildrenBelowParents()
                     if (const int p = parentId > 0 ? tables_.persRow(parentId) : -1; p >= 0 && p != c)
                         links.emplace_back(p, c);
     }
-    // A child the walk left on a parent's row or above it goes to the row
-    // below its lowest parent, and its own children follow. Data where
-    // someone is his own ancestor would push for ever: the passes are bounded.
+    // Where the walk left a child on a parent's row or above it, the one
+    // farther from the root's row moves: on the root's row and above, the
+    // parent goes up to the row above the child (its own parents follow);
+    // below it, the child goes down below the parent (its children follow).
+    // So the root keeps its row and each card moves away from it only. Data
+    // where someone is his own ancestor would push for ever: the passes are
+    // bounded.
     const size_t passes = tables_.dxPers.size() + 1;
     for (size_t pass = 0; pass < passes; ++pass) {
         bool moved = false;
         for (const auto& [p, c] : links) {
             PersNode& child = tables_.dxPers[static_cast<size_t>(c)];
-            const int parentLevel = tables_.dxPers[static_cast<size_t>(p)].LEVEL;
-            if (child.LEVEL >= parentLevel) {
-                child.LEVEL = parentLevel - 1;
-                moved = true;
-            }
+            PersNode& parent = tables_.dxPers[static_cast<size_t>(p)];
+            if (child.LEVEL < parent.LEVEL)
+                continue;
+            if (child.LEVEL >= 0)
+                parent.LEVEL = child.LEVEL + 1;
+            else
+                child.LEVEL = parent.LEVEL - 1;
+            moved = true;
+        }
+        // Partners share a row, the one farther from the root's.
+        for (const FamNode& fam : tables_.dxFam) {
+            const int a = fam.PERS1_ID > 0 ? tables_.persRow(fam.PERS1_ID) : -1;
+            const int b = fam.PERS2_ID > 0 ? tables_.persRow(fam.PERS2_ID) : -1;
+            if (a < 0 || b < 0)
+                continue;
+            int& la = tables_.dxPers[static_cast<size_t>(a)].LEVEL;
+            int& lb = tables_.dxPers[static_cast<size_t>(b)].LEVEL;
+            if (la == lb || (la >= 0) != (lb >= 0))
+                continue;
+            la = lb = la >= 0 ? std::max(la, lb) : std::min(la, lb);
+            moved = true;
         }
         if (!moved)
             break;

@@ -510,6 +510,14 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
     const QString sex = reader_->sex(persId);
     int father = -1, mother = -1, fam = -1;
     GetParentsFamily(persId, father, mother, fam);
+    // A child with no birth family is drawn under the family that raised it,
+    // as its adoptive parents draw it among their children.
+    int ownLinkType = 0;
+    if (fam < 1 && !tab.ShowAdopParents) {
+        GetAdoptiveParentsFamily(persId, father, mother, fam);
+        if (fam > 0)
+            ownLinkType = 2;
+    }
     if (const TreeRow* tr = tables_.tree(persId); tr && !tr->SHOW_PARENT) {
         father = mother = fam = -1;
         if (direct)
@@ -559,7 +567,7 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
     if (fam > 0) {
         tables_.addFam(fam, father, mother);
         if (PersNode* pn = tables_.pers(persId))
-            setChildFamily(*pn, fam, 0);
+            setChildFamily(*pn, fam, ownLinkType);
     }
     int fx = -1, mx = -1;
     ComputeParentsX(fam, persId, father, !direct, depth, mother, fx, mx);
