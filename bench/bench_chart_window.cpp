@@ -9,13 +9,17 @@
 //   4. svg_export_ms: the SVG export of the chart (bar 2000 ms);
 //   5. jpeg_export_ms: a JPEG of the whole chart as its SVG export draws it, at
 //      the setting's factor 1, held to the format's limits once the user has
-//      taken the smaller picture (bar 10000 ms).
+//      taken the smaller picture (bar 10000 ms);
+//   6. png_export_peak_mb: the most memory the program and its browser-engine
+//      processes held together while the PNG of the whole chart was written
+//      (bar 500 MB).
 // Usage: bench_chart_window [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchMainWindow.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
 #include "BenchStart.h"
+#include "ProcessTreeMemory.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/DragStore.h"
 #include "charts/window/TfmTree.h"
@@ -158,6 +162,23 @@ int main(int argc, char** argv)
     const QSize jpeg = QImageReader(dir.filePath(QStringLiteral("chart.jpg"))).size();
     figures.note("jpeg_width", jpeg.width());
     figures.note("jpeg_height", jpeg.height());
+
+    // The PNG holds the whole chart at factor 1.
+    bench::ProcessTreeMemory memory;
+    figures.note("memory_before_png_mb", static_cast<double>(bench::ProcessTreeMemory::currentMb()));
+    memory.start();
+    done = ok = false;
+    window->exportBitmap(4, dir.filePath(QStringLiteral("chart.png")), [&](bool success, const QString& why) {
+        ok = success;
+        done = true;
+        if (!success)
+            std::fprintf(stderr, "The PNG export failed: %s\n", qPrintable(why));
+    });
+    pumpUntil([&] { return done; }, 600000);
+    figures.add("png_export_peak_mb", static_cast<double>(memory.stop()), 500);
+    const QSize png = QImageReader(dir.filePath(QStringLiteral("chart.png"))).size();
+    figures.note("png_width", png.width());
+    figures.note("png_height", png.height());
     window.reset();
     removeOutputRunFolder();
     dmMain = nullptr;

@@ -69,7 +69,9 @@ struct MainHooks {
         bool created = false;
         bool open = false;
     };
-    std::function<CopyOutcome(QWidget* parent)> showCopyProject;
+    // The copy dialog starts from `source`, the project highlighted in the
+    // all-projects gallery (-1 none).
+    std::function<CopyOutcome(QWidget* parent, int source)> showCopyProject;
     std::function<CopyOutcome(QWidget* parent)> showMergeProject;
     // Builds the synchronisation tab's content on `page` (the tab's page,
     // whose layout holds its title). Not installed: the tab shows its title only.

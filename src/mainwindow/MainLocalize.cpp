@@ -306,11 +306,7 @@ void TfmMain::LocalizeCaptions()
         keepCaptionsWhole(h);
     // Counts stay in the group captions of an open project.
     UpdateNavBarCounts();
-    // The header names the page and the reference bar its kind in the new language.
-    const LocRes pageKeys[] = {sPersons, sFamilies, sPersEvents, sFotoDocs, sReferences, sTaskList};
-    const int page = pcMain->currentIndex();
-    if (page > pgStart && page <= pgTodo)
-        lblHeader1->setText(noMnemonic(GetUIString(pageKeys[page - 1])));
+    localizeHeader();
     layoutStartPage();
 }
 

@@ -185,6 +185,8 @@ public:
     void UpdateRibbonForPage(int page, int kind, int view);
     void dxNavBarActiveGroupChanged();
     void dxNavBarItemSOURClick(int kind);
+    // The header's page name and reference kind in the interface language.
+    void localizeHeader();
     void showBackstage();
     // The current record's key on a page (persons: PERS_ID), -1 when none.
     int currentRecordId(int page, int kind = 9) const;

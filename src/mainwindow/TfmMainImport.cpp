@@ -37,7 +37,7 @@ void TfmMain::bnCopyProjectsClick()
 {
     if (!mainHooks().showCopyProject || !dmMain)
         return;
-    const MainHooks::CopyOutcome o = mainHooks().showCopyProject(this);
+    const MainHooks::CopyOutcome o = mainHooks().showCopyProject(this, backstage ? backstage->highlightedProject() : -1);
     afterCopyOrMerge(o.projectId, o.created, o.open);
 }
 

@@ -282,6 +282,18 @@ void TfmMain::dxNavBarActiveGroupChanged()
     }
 }
 
+void TfmMain::localizeHeader()
+{
+    // The header names the page and the reference bar its kind in the new
+    // language, also the page that the backstage covers and returns to.
+    const int page = pcMain->currentIndex() == pgBackStage ? pageBeforeBackstage_ : pcMain->currentIndex();
+    if (page > pgStart && page <= pgTodo)
+        lblHeader1->setText(plain(GetUIString(kGroupStrings[page - 1])));
+    const int kind = pcRefer->currentIndex();
+    if (page == pgRefer && kind >= 0 && kind <= 8)
+        ui::setDataText(lblHeader2, plain(GetUIString(kReferHeaders[kind])));
+}
+
 void TfmMain::dxNavBarItemSOURClick(int kind)
 {
     if (kind < 0 || kind > 8)

@@ -1,5 +1,6 @@
 #include "sync/SyncHandler.h"
 
+#include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "database/DmMemTables.h"
 #include "platform/text/Format.h"
@@ -760,7 +761,7 @@ void SyncHandler::dataParsed(int conn, const DataJob& job, ParsedData result)
     // The connection may have closed during the import.
     if (conns_.contains(conn))
         out_.send(conn, doneReply(QStringLiteral("DONE_LOAD"), clientNo, projectId));
-    out_.info(QStringLiteral("Проект успешно загружен"));
+    out_.info(GetUIString(LocRes::sProjLoaded));
 }
 
 void SyncHandler::handleDoneLoad(const QString& clientNo)
@@ -772,7 +773,7 @@ void SyncHandler::handleDoneLoad(const QString& clientNo)
     for (int r = 0; r < c.storedRowCount(); ++r)
         if (c.valueAt(r, noCol).toString() == clientNo)
             name = c.valueAt(r, c.fieldIndex(QStringLiteral("CLIENT_NAME"))).toString();
-    out_.info(QStringLiteral("На клиенте %1 проект успешно загружен").arg(name));
+    out_.info(formatText(GetUIString(LocRes::sProjLoadedOnClient), {name}));
 }
 
 } // namespace kl::sync

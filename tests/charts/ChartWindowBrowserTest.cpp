@@ -434,6 +434,29 @@ TEST_F(ChartWindowBrowserTest, PrintToPdfGivesTheWholeChartPageByPage)
     }
     EXPECT_TRUE((QRegion(QRect(QPoint(0, 0), size)) - covered).isEmpty()) << "the pages together are the whole chart";
     EXPECT_GE(inked, 2);
+
+    // The pages are drawing with real texts: every person's name can be read
+    // from the file, and no page is a picture.
+    const auto run = [](const QString& tool, const QStringList& args) {
+        QProcess p;
+        p.start(tool, args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << tool.toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+    const QStringList names = eval(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('g.g_node text tspan[font-weight]'),"
+                                                  " function (t) { return t.textContent.trim(); }).filter(String).join('|')"))
+                                  .toString()
+                                  .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names)
+        EXPECT_TRUE(text.contains(name.simplified())) << name.toStdString();
+    // The persons' photos stay pictures; nothing the size of a page is one.
+    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : images.mid(2)) {
+        const QStringList cols = line.simplified().split(QLatin1Char(' '));
+        EXPECT_LT(cols.value(3).toInt(), 600) << line.toStdString();
+    }
     preview.close();
 }
 

@@ -315,6 +315,39 @@ TEST(ChartPrintGrid, PagesOfPaperSizesAndScales)
     }
 }
 
+// A last row or column that would carry only a thin strip of the chart is
+// saved by printing a little smaller; a strip of a fifth of a page or more stays.
+TEST(ChartPrintGrid, NoRowOrColumnOfNearEmptyPages)
+{
+    struct Case {
+        QSize bitmap;
+        double factor;
+        int rows, cols;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {QSize(187340, 1200), 1, 1, 221, true}, // a full tree 1,200 px high on A4 portrait: 1,123 px a page
+        {QSize(1600, 2000), 1, 2, 2, true},     // a column of 12 px
+        {QSize(794 * 2 + 200, 1123), 1, 1, 3, false}, // a fifth of 794 is 158.8: 200 stays a column
+        {QSize(2000, 3000), 2, 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        PrintLayout l;
+        l.factor = c.factor;
+        const PrintGrid g = computePrintGrid(c.bitmap, l);
+        EXPECT_EQ(g.rows, c.rows) << c.bitmap.width();
+        EXPECT_EQ(g.cols, c.cols) << c.bitmap.width();
+        EXPECT_EQ(g.scale < 100, c.fitted) << c.bitmap.width();
+        // The pages cover the chart, and the last ones carry a fifth of a page at least.
+        EXPECT_GE(g.xs.back(), c.bitmap.width());
+        EXPECT_GE(g.ys.back(), c.bitmap.height());
+        EXPECT_GE((c.bitmap.width() - g.xs[g.cols - 1]) * 5, g.xs[1] - g.xs[0]) << c.bitmap.width();
+        if (g.rows > 1) {
+            EXPECT_GE((c.bitmap.height() - g.ys[g.rows - 1]) * 5, g.ys[1]) << c.bitmap.width();
+        }
+    }
+}
+
 TEST(ChartExportRules, CropsFactorsAndSizeGuard)
 {
     TTabData t = canvas(1000, 800, 100);

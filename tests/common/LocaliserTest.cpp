@@ -62,10 +62,10 @@ const QString kTwoLanguages = QStringLiteral(
 
 TEST_F(LocaliserTest, NoLanguageReadsEnglish)
 {
-    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kin Loom"));
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kinloom"));
     EXPECT_FALSE(Localizer::instance().loadFile(dir_.file(QStringLiteral("missing.ini"))));
     EXPECT_EQ(Localizer::instance().languageCount(), 0);
-    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kin Loom"));
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kinloom"));
 }
 
 TEST_F(LocaliserTest, ListsLanguagesAndTranslatesByKeyIgnoringCase)
@@ -74,8 +74,9 @@ TEST_F(LocaliserTest, ListsLanguagesAndTranslatesByKeyIgnoringCase)
     auto& loc = Localizer::instance();
     ASSERT_EQ(loc.languageCount(), 2);
     EXPECT_EQ(loc.languages()[0].localeId, 1049);
-    EXPECT_EQ(loc.languages()[0].name, QStringLiteral("Russian (Russia)"));
-    EXPECT_EQ(loc.languages()[1].name, QStringLiteral("Ukrainian (Ukraine)"));
+    // Each language by its own name.
+    EXPECT_EQ(loc.languages()[0].name, QStringLiteral("Русский (Россия)"));
+    EXPECT_EQ(loc.languages()[1].name, QStringLiteral("Українська (Україна)"));
     ASSERT_EQ(loc.customResourceStrings().size(), 1u);
     EXPECT_EQ(loc.customResourceStrings()[0].second, QStringLiteral("Custom"));
 
@@ -83,7 +84,7 @@ TEST_F(LocaliserTest, ListsLanguagesAndTranslatesByKeyIgnoringCase)
     EXPECT_EQ(loc.localeId(), 1049);
     EXPECT_EQ(GetUIString(sMother), QStringLiteral("Мать"));
     EXPECT_EQ(GetUIString(sFather), QStringLiteral("Отец"));
-    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kin Loom"));
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kinloom"));
 }
 
 TEST_F(LocaliserTest, ValuesAreDecoded)
@@ -201,7 +202,7 @@ TEST_F(LocaliserTest, AnsiFileIsDecodedPerSectionCodePage)
     EXPECT_EQ(GetUIString(sMother), QStringLiteral("Мать"));
     loc.setLanguageByLocale(1031);
     EXPECT_EQ(GetUIString(sMother), QStringLiteral("Müller"));
-    EXPECT_EQ(loc.languages()[1].name, QStringLiteral("German (Germany)"));
+    EXPECT_EQ(loc.languages()[1].name, QStringLiteral("Deutsch (Deutschland)"));
 }
 
 TEST_F(LocaliserTest, OnlyCustomSectionOrUnknownLocales)

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,43 @@ TEST_P(ShippedLanguageSectionTest, ActiveLanguageTranslatesEveryEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(RussianAndUkrainian, ShippedLanguageSectionTest, testing::Values(1049, 1058));
+
+// Every tie of a child has its own words in each shipped language.
+TEST_F(ShippedLanguagesTest, EveryChildTieHasItsWords)
+{
+    auto& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(shippedFile()));
+    for (int locale : {0, 1049, 1058}) {
+        SCOPED_TRACE(locale);
+        if (locale == 0)
+            loc.setNoLanguage();
+        else
+            loc.setLanguageByLocale(locale);
+        QStringList names;
+        for (int tie = kTieNatural; tie <= kTieSealing; ++tie) {
+            ASSERT_TRUE(childTieName(tie).has_value());
+            names << GetUIString(*childTieName(tie));
+        }
+        QStringList words{GetUIString(sSon), GetUIString(sDaughter1), GetUIString(sChild)};
+        for (int tie = kTieAdopted; tie <= kTieSealing; ++tie)
+            for (const char* sex : {"M", "F", "N"}) {
+                ASSERT_TRUE(childTieWord(tie, QString::fromLatin1(sex)).has_value());
+                words << GetUIString(*childTieWord(tie, QString::fromLatin1(sex)));
+            }
+        for (const QStringList& list : {names, words})
+            for (const QString& w : list) {
+                EXPECT_FALSE(w.isEmpty());
+                EXPECT_EQ(list.count(w), 1) << w.toStdString() << " stands for two ties";
+                if (locale != 0) {
+                    EXPECT_FALSE(w.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << w.toStdString();
+                }
+            }
+        EXPECT_FALSE(childTieName(0).has_value());
+        EXPECT_FALSE(childTieName(5).has_value());
+        EXPECT_FALSE(childTieWord(kTieNatural, QStringLiteral("M")).has_value());
+    }
+    loc.setNoLanguage();
+}
 
 TEST_F(ShippedLanguagesTest, RussianReadsTheFixedCaptions)
 {

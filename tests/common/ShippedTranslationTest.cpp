@@ -89,7 +89,7 @@ TEST(ShippedTranslationTest, RussianAndUkrainianNameTheProgramAlike)
     ASSERT_EQ(loc.localeId(), 1058);
     EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кинлум"));
     loc.clear();
-    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kin Loom"));
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kinloom"));
 }
 
 // Texts the program shows as they stand, in each shipped language.

@@ -20,16 +20,16 @@ protected:
 
 TEST_F(StringsTest, BuiltInTextsKeepTheirExactWording)
 {
-    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kin Loom"));
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kinloom"));
     EXPECT_EQ(GetUIString(sWarnPers2),
               QStringLiteral("Check the entered date of father's birth (%s) for %s (%s)\r\n"
                              "In the setting of min.age %s, max. %s"));
     EXPECT_EQ(GetUIString(sWarnDelTemp), QStringLiteral("Do you really want to delete the template  \"%s\" ?"));
     EXPECT_EQ(GetUIString(sTempFileWarn), QStringLiteral("Template file not found: %s "));
     EXPECT_EQ(GetUIString(sWarnDelPersTxt1), QStringLiteral("? number of related families - %d"));
-    EXPECT_EQ(GetUIString(sFileKLFilter), QStringLiteral("Kin Loom Files (*.kldb)|*.kldb"));
+    EXPECT_EQ(GetUIString(sFileKLFilter), QStringLiteral("Kinloom Files (*.kldb)|*.kldb"));
     EXPECT_EQ(GetUIString(sCheckVersion),
-              QStringLiteral("A new version %s of the program \"Kin Loom\" is available for download. "
+              QStringLiteral("A new version %s of the program \"Kinloom\" is available for download. "
                              "Do you want to download the new version?"));
 }
 

@@ -1,6 +1,7 @@
 // Of several births or deaths of a person the first record is the person's
 // own: removing another leaves the person row alone; removing the first makes
-// the next one the person's death, or, with none left, the person living.
+// the next one the person's birth or death; with no death left the person is
+// living, with no birth left the row keeps the birth it holds.
 #include "database/persons/MainEvents.h"
 #include "database/relations/DeleteCascade.h"
 
@@ -36,6 +37,13 @@ protected:
                         {{{}, pers}})
             .toString();
     }
+    QString birthOf(qint64 pers)
+    {
+        return c.scalar(QStringLiteral("SELECT COALESCE(D.DATE_STR, '') FROM PERS P LEFT JOIN DATES D ON "
+                                       "D.DATE_ID = P.BIRTH_DATE_ID WHERE P.PERS_ID = ?"),
+                        {{{}, pers}})
+            .toString();
+    }
     TempDir dir;
     db::Connection c;
 };
@@ -67,6 +75,33 @@ TEST_F(MainEventsTest, RemovingADeathKeepsThePersonsOwnOrTakesTheNextOne)
         if (k.remove != 1)
             deleteEventCascade(c, static_cast<int>(first));
         EXPECT_EQ(deathOf(pers), QString::fromLatin1(k.after)) << k.what;
+    }
+}
+
+TEST_F(MainEventsTest, RemovingTheFirstBirthMakesTheNextOneThePersons)
+{
+    struct Case {
+        const char* what;
+        int remove; // which of the two births (0 first, 1 second; -1 both)
+        const char* after;
+    };
+    const Case cases[] = {
+        {"the second", 1, "1850"},
+        {"the first", 0, "1851"},
+        {"both", -1, "1850"},
+    };
+    for (const Case& k : cases) {
+        c.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('M', 'x', 1)"));
+        const qint64 pers = c.lastInsertId();
+        const qint64 own = date(1850);
+        c.exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ? WHERE PERS_ID = ?"), {{{}, own}, {{}, pers}});
+        const qint64 first = event(pers, 67, own);
+        const qint64 second = event(pers, 67, date(1851));
+        if (k.remove != 0)
+            deleteEventCascade(c, static_cast<int>(second));
+        if (k.remove != 1)
+            deleteEventCascade(c, static_cast<int>(first));
+        EXPECT_EQ(birthOf(pers), QString::fromLatin1(k.after)) << k.what;
     }
 }
 

@@ -159,6 +159,37 @@ TEST_F(RelativesTreeTest, TwinsAndPartnersOfAWoman)
     EXPECT_EQ(wRows.mid(2), (QStringList{QStringLiteral("3|H1|W|Ex-husband|H1"), QStringLiteral("3|H2|W|Husband|H2")}));
 }
 
+// Each tie of a child (CHILD.TYPE_ID) has its word; a value no tie has
+// reads as natural.
+TEST_F(RelativesTreeTest, ChildrenOfEveryTie)
+{
+    const int f = person(QStringLiteral("F"), QStringLiteral("M"));
+    exec(QStringLiteral("INSERT INTO FAM (FAM_ID, PERS1_ID, TYPE_ID, IS_RAZVOD) VALUES (30, ?, 1, 0)"), {{{}, f}});
+    struct Case {
+        const char* name;
+        const char* sex;
+        int tie;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"T1", "M", 1, "31|T1|c:T1|Son|T1"},
+        {"T2", "F", 2, "32|T2|c:T2|Daughter (Adoptive)|T2"},
+        {"T3", "M", 3, "31|T3|c:T3|Son (foster)|T3"},
+        {"T4", "F", 3, "32|T4|c:T4|Daughter (foster)|T4"},
+        {"T5", "N", 3, "31|T5|c:T5|Child (foster)|T5"},
+        {"T6", "M", 4, "31|T6|c:T6|Son (sealing)|T6"},
+        {"T7", "F", 9, "32|T7|c:T7|Daughter|T7"},
+    };
+    for (const Case& c : cases) {
+        const int id = person(QString::fromLatin1(c.name), QString::fromLatin1(c.sex));
+        exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (30, ?, ?)"), {{{}, id}, {{}, c.tie}});
+    }
+    reopen();
+    const QStringList fRows = rows(tree(QStringLiteral("F")));
+    for (const Case& c : cases)
+        EXPECT_TRUE(fRows.contains(QString::fromLatin1(c.row))) << c.row << "\n" << fRows.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(RelativesTreeTest, BrotherAndSisterMenus)
 {
     const RelativesTree s1 = tree(QStringLiteral("S1"));

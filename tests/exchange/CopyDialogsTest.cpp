@@ -182,6 +182,48 @@ TEST_F(CopyDialogs, CopyProposesAFreeTargetAndFillsTheListsOfTheChosenSource)
     EXPECT_EQ(d.grdPers->topLevelItemCount(), 0);
 }
 
+// Stretched far past its fields' height, in every mode and in both dialogs,
+// each label of the new project's fields stands beside its field.
+TEST_F(CopyDialogs, LabelsStayBesideTheirFieldsInAStretchedDialog)
+{
+    const CopySource tree = makeCopySource(projects, QStringLiteral("Tree"));
+    const int id = registerProject(QStringLiteral("Tree"), tree.database, tree.documents);
+    TfmCopyProject copy(copyEnv);
+    copy.start();
+    copy.chooseSource(id);
+    EXPECT_EQ(copy.cbProject->currentText(), QStringLiteral("Tree"));
+    TfmMergeProject merge(mergeEnv);
+    merge.start();
+    struct Case {
+        const char* name;
+        QDialog* dialog;
+        std::function<void()> mode;
+    };
+    const Case cases[] = {
+        {"copy, all persons", &copy, [&] { copy.rbType1->setChecked(true); copy.UpdateModeLayout(); }},
+        {"copy, chosen persons", &copy, [&] { copy.rbType3->setChecked(true); copy.UpdateModeLayout(); }},
+        {"merge", &merge, [&] { merge.chooseTarget(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.mode();
+        shot(c.dialog, c.dialog == &copy ? "copy-project-stretched.png" : "merge-project-stretched.png", 1100, 1150);
+        int checked = 0;
+        for (QLabel* label : c.dialog->findChildren<QLabel*>()) {
+            QWidget* field = label->buddy();
+            if (!field || !field->isVisible() || !qobject_cast<QLineEdit*>(field))
+                continue;
+            const int labelMid = label->mapTo(c.dialog, label->rect().center()).y();
+            const QRect fieldRect(field->mapTo(c.dialog, QPoint(0, 0)), field->size());
+            EXPECT_TRUE(labelMid >= fieldRect.top() && labelMid <= fieldRect.bottom())
+                << label->text().toStdString() << " at " << labelMid << ", its field " << fieldRect.top() << "-"
+                << fieldRect.bottom();
+            ++checked;
+        }
+        EXPECT_GE(checked, 3);
+    }
+}
+
 TEST_F(CopyDialogs, RefusalsMakeNothing)
 {
     const CopySource tree = makeCopySource(projects, QStringLiteral("Tree"));

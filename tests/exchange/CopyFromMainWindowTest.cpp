@@ -77,12 +77,16 @@ TEST(CopyFromMainWindow, CopyAndMergeAreListedAndOpened)
     EXPECT_FALSE(button("bnCopyProjects")->isEnabled());
     EXPECT_FALSE(button("bnMergeProjects")->isEnabled());
 
-    mainHooks().showCopyProject = [&](QWidget* parent) {
+    mainHooks().showCopyProject = [&](QWidget* parent, int source) {
         CopyEnv ce{&dmMain->ADOConnectionM, env.programDir(), 1033};
         TfmCopyProject d(ce, parent);
         d.start();
-        d.cbProject->setCurrentIndex(d.cbProject->findText(QStringLiteral("Tree")));
-        d.cbProjectPropertiesChange();
+        // The project highlighted in the gallery is the copy's source.
+        EXPECT_EQ(source, treeId);
+        d.chooseSource(source);
+        EXPECT_EQ(d.cbProject->currentText(), QStringLiteral("Tree"));
+        EXPECT_EQ(d.SourceProjId, treeId);
+        EXPECT_FALSE(d.edProjName->text().isEmpty());
         d.rbType2->setChecked(true);
         d.tick(d.grdDyna, tree.id.at("lineA"));
         answerOutcome(env, modals, true);
@@ -113,6 +117,10 @@ TEST(CopyFromMainWindow, CopyAndMergeAreListedAndOpened)
     w->backstage->checkLocation(Backstage::locAll);
     ASSERT_TRUE(button("bnCopyProjects")->isEnabled());
     ASSERT_TRUE(button("bnMergeProjects")->isEnabled());
+    for (int i = 0; i < w->backstage->galleryAll->count(); ++i)
+        if (w->backstage->galleryAll->item(i)->data(Qt::UserRole).toInt() == treeId)
+            w->backstage->galleryAll->setCurrentRow(i);
+    ASSERT_EQ(w->backstage->highlightedProject(), treeId);
 
     button("bnCopyProjects")->click();
     const int copyId = mainState().fProjectID;

@@ -65,7 +65,7 @@ TEST_F(ExportGedcomTest, HeaderAndSubmitter)
     EXPECT_TRUE(fileBytes(target).startsWith("\xEF\xBB\xBF" "0 HEAD\r\n"));
     EXPECT_EQ(lines.last(), QStringLiteral("0 TRLR"));
     EXPECT_TRUE(containsInOrder(lines, {QStringLiteral("0 HEAD"), QStringLiteral("1 SOUR KINLOOM"), QStringLiteral("2 VERS 1.16.0.0"),
-                                        QStringLiteral("2 NAME Kin Loom"), QStringLiteral("2 CORP Kin Loom Software"),
+                                        QStringLiteral("2 NAME Kinloom"), QStringLiteral("2 CORP Kinloom Software"),
                                         QStringLiteral("1 DATE 5 MAR 2024"), QStringLiteral("2 TIME 09:07:03"),
                                         QStringLiteral("1 SUBM @SUBM1@"), QStringLiteral("1 FILE family.ged"), QStringLiteral("1 GEDC"),
                                         QStringLiteral("2 VERS 5.5.1"), QStringLiteral("2 FORM LINEAGE-LINKED"),
@@ -87,7 +87,7 @@ TEST_F(ExportGedcomTest, HeaderAndSubmitter)
     // The header's contact block holds no line without a value.
     const QStringList head = test::gedcomRecord(again, QStringLiteral("0 HEAD"));
     EXPECT_TRUE(head.filter(QStringLiteral("unknown")).isEmpty()) << head.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(containsInOrder(head, {QStringLiteral("2 CORP Kin Loom Software"), QStringLiteral("3 ADDR Kin Loom Software"),
+    EXPECT_TRUE(containsInOrder(head, {QStringLiteral("2 CORP Kinloom Software"), QStringLiteral("3 ADDR Kinloom Software"),
                                        QStringLiteral("1 DATE 5 MAR 2024")}));
 
     // The row a new project starts with, as older templates stamped it and

@@ -1,13 +1,18 @@
 // The record lists' right-click menus, opened as a user opens them: the page's
 // own commands before refresh and save as, one menu at a time.
 #include "MainWindowEnv.h"
+#include "support/Wait.h"
 
 #include "mainwindow/pages/EventsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
+#include "mainwindow/pages/PersonsPage.h"
+#include "platform/db/Connection.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
 
@@ -66,7 +71,8 @@ TEST(GridMenus, EachListShowsItsPageCommandsInOneMenu)
          {"bnNewPerson", "bnEditPerson", "bnDelPerson", "bnGotoFam", "bnPersAddFavorit", "bnHistoryPers", "bnRefresh",
           "bnSaveAs"}},
         {"families", w->famPage->grdFam,
-         {"bnNewFam", "bnEditFam", "bnDelFam", "bnHistoryFam", "bnRefresh", "bnSaveAs"}},
+         {"bnFamAddFavorit", "bnGotoHusbCard", "bnGotoWifeCard", "bnNewFam", "bnEditFam", "bnDelFam", "bnHistoryFam",
+          "bnRefresh", "bnSaveAs"}},
         {"events", w->evenPage->grdEven,
          {"bnAddEvenPers", "bnEditEvenPers", "bnDelEvenPers", "bnHistoryEven", "bnRefresh", "bnSaveAs"}},
         {"sources", w->pages.value(TfmMain::pgRefer * 100).grid, {"bnHistorySour", "bnRefresh", "bnSaveAs"}},
@@ -81,4 +87,44 @@ TEST(GridMenus, EachListShowsItsPageCommandsInOneMenu)
             expected << QString::fromLatin1(name);
         EXPECT_EQ(menus.first(), expected);
     }
+
+    // The documents list: its page menu alone, with the page's own refresh and save as.
+    QTableView* docs = w->pages.value(TfmMain::pgDoc * 100).grid;
+    ASSERT_TRUE(docs);
+    const QList<QStringList> menus = rightClick(docs);
+    ASSERT_EQ(menus.size(), 1) << "menus opened over each other";
+    for (const char* name : {"bnViewDoc", "bnNewDoc", "bnHistoryDoc", "bnRefreshDoc", "bnSaveAsDoc"})
+        EXPECT_TRUE(menus.first().contains(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(menus.first().contains(QStringLiteral("bnRefresh")));
+}
+
+// The family menu's partner items go to the partner's card and are off for a
+// partner not recorded.
+TEST(GridMenus, FamilyMenuGoesToThePartnersCards)
+{
+    MainWindowEnv env;
+    const int a = env.addProject(QStringLiteral("Alpha"), {}, 5);
+    {
+        db::Connection c;
+        c.open(env.projectFile(a));
+        const int first = c.scalar(QStringLiteral("SELECT MIN(PERS_ID) FROM PERS")).toInt();
+        c.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID) VALUES (?, ?, 1)"),
+               {{{}, first}, {{}, first + 1}});
+    }
+    TfmMain* w = env.start();
+    w->openFromRecent(a);
+    w->SwitchMainPage(TfmMain::pgFam);
+    w->famPage->open();
+    ASSERT_GT(w->famPage->grdFam->model()->rowCount(), 0);
+    w->famPage->grdFam->setCurrentIndex(w->famPage->grdFam->model()->index(0, 0));
+    QAction* husband = w->action(QStringLiteral("bnGotoHusbCard"));
+    QAction* wife = w->action(QStringLiteral("bnGotoWifeCard"));
+    ASSERT_TRUE(husband && wife);
+    EXPECT_EQ(husband->text(), QStringLiteral("Go to the husband's card"));
+    const int wifeId = w->famPage->lblWifeCard->property("Tag").toInt();
+    ASSERT_GT(wifeId, 0);
+    EXPECT_TRUE(wife->isEnabled());
+    wife->trigger();
+    ASSERT_TRUE(kl::test::pumpUntil([&] { return w->pcMain->currentIndex() == TfmMain::pgPers; }, 30000));
+    EXPECT_EQ(w->persPage->currentId(), wifeId);
 }

@@ -178,7 +178,7 @@ TEST(Language, SwitchesLiveAndIsStored)
     EXPECT_EQ(w->localizeRuns(), 1);
     w->cbLang->setCurrentIndex(0);
     EXPECT_EQ(w->dxRibbon->tabCaption(QStringLiteral("rtPerson")), QStringLiteral("Persons"));
-    EXPECT_EQ(w->lblLogo2->text(), QStringLiteral("Kin Loom 1.16"));
+    EXPECT_EQ(w->lblLogo2->text(), QStringLiteral("Kinloom 1.16"));
     env.close();
     Localizer::instance().setLanguageIndex(-1);
 }

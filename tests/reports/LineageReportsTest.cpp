@@ -146,7 +146,10 @@ TEST_F(LineageTest, AncestorsFollowTheFirstChildRowAdoptedOrNot)
     EXPECT_EQ(count(alone, QStringLiteral("Generation ")), 1);
 }
 
-TEST_F(LineageTest, DescendantsAreNumberedInBirthOrderAcrossPartners)
+// Each partner once, in the order of marriage, with the children of every
+// family with that partner in birth order; a childless partner too; numbers
+// in the order written.
+TEST_F(LineageTest, DescendantsListEachPartnerOnceWithTheirChildren)
 {
     const int ivan = person(QStringLiteral("Ivan"));
     const int anna = person(QStringLiteral("Anna"), QStringLiteral("F"));
@@ -159,6 +162,8 @@ TEST_F(LineageTest, DescendantsAreNumberedInBirthOrderAcrossPartners)
     const int famA = family(ivan, anna, {c3, c1, c0});
     addChild(famA, adopted, 2);
     family(ivan, olga, {c2});
+    const int maria = person(QStringLiteral("Maria"), QStringLiteral("F"));
+    family(ivan, maria, {});
 
     const QString text = build(QStringLiteral("PERS2"), ivan);
     EXPECT_TRUE(text.contains(QStringLiteral("<h1 align=\"center\">Descending list</h1>")));
@@ -166,14 +171,16 @@ TEST_F(LineageTest, DescendantsAreNumberedInBirthOrderAcrossPartners)
         "<p>Wife: <a href=\"#%1\">Anna</a></p>\r\n"
         "<p>&nbsp;&nbsp;&nbsp;&nbsp;Son: <a href=\"#%3\">Undated</a> (1.1)</p>\r\n"
         "<p>&nbsp;&nbsp;&nbsp;&nbsp;Son: <a href=\"#%4\">C1950</a> (1.2)</p>\r\n"
+        "<p>&nbsp;&nbsp;&nbsp;&nbsp;Son: <a href=\"#%6\">C1954</a> (1.3)</p>\r\n"
         "<p>Wife: <a href=\"#%2\">Olga</a></p>\r\n"
-        "<p>&nbsp;&nbsp;&nbsp;&nbsp;Daughter: <a href=\"#%5\">C1952</a> (1.3)</p>\r\n"
-        "<p>Wife: <a href=\"#%1\">Anna</a></p>\r\n"
-        "<p>&nbsp;&nbsp;&nbsp;&nbsp;Son: <a href=\"#%6\">C1954</a> (1.4)</p>\r\n");
-    EXPECT_TRUE(text.contains(expected.arg(anna).arg(olga).arg(c0).arg(c1).arg(c2).arg(c3))) << qPrintable(text);
+        "<p>&nbsp;&nbsp;&nbsp;&nbsp;Daughter: <a href=\"#%5\">C1952</a> (1.4)</p>\r\n"
+        "<p>Wife: <a href=\"#%7\">Maria</a></p>\r\n"
+        "\t\t</td>\r\n");
+    EXPECT_TRUE(text.contains(expected.arg(anna).arg(olga).arg(c0).arg(c1).arg(c2).arg(c3).arg(maria))) << qPrintable(text);
+    EXPECT_EQ(count(text, QStringLiteral("<p>Wife: ")), 3);
     EXPECT_FALSE(text.contains(QStringLiteral("Adopted")));
     // A child's block names the parents it was reached through.
-    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1.3 <a id=\"%1\">C1952</a>, Daughter </b></p>").arg(c2)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<p><b>1.4 <a id=\"%1\">C1952</a>, Daughter </b></p>").arg(c2)));
     EXPECT_TRUE(text.contains(QStringLiteral("<p>Father: <a href=\"#%1\">Ivan</a> (1)</p>\r\n"
                                              "<p>Mother: <a href=\"#%2\">Olga</a> </p>")
                                   .arg(ivan)
@@ -184,7 +191,8 @@ TEST_F(LineageTest, DescendantsAreNumberedInBirthOrderAcrossPartners)
     const int child = person(QStringLiteral("Fatherless"));
     family(QVariant(), mother, {child});
     const QString alone = build(QStringLiteral("PERS2"), mother, QStringLiteral("F"));
-    EXPECT_TRUE(alone.contains(QStringLiteral("<p>Husband: <a href=\"#0\"></a></p>")));
+    EXPECT_FALSE(alone.contains(QStringLiteral("Husband:"))) << "no line for a partner not recorded";
+    EXPECT_TRUE(alone.contains(QStringLiteral("Son: <a href=\"#%1\">Fatherless</a> (1.1)").arg(child)));
     const QString childBlock = alone.mid(alone.indexOf(QStringLiteral("<a id=\"%1\"").arg(child)));
     EXPECT_FALSE(childBlock.contains(QStringLiteral("Father:")));
     EXPECT_TRUE(childBlock.contains(QStringLiteral("<p>Mother: <a href=\"#%1\">Mother</a> (1)</p>").arg(mother)));

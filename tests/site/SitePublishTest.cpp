@@ -566,6 +566,8 @@ TEST(SiteFtp, RefusalsAreAPlainWarningAndFreeTheButton)
         EXPECT_TRUE(told.text.contains(QLatin1String(c.named))) << told.text.toStdString();
         EXPECT_FALSE(told.text.contains(QStringLiteral("wrong-Pass")));
         EXPECT_FALSE(told.text.contains(GetUIString(sTrace1))) << told.text.toStdString();
+        // Wholly in the interface language: no second line of the server's own words.
+        EXPECT_FALSE(told.text.contains(QLatin1Char('\n'))) << told.text.toStdString();
         test::pumpUntil([] { return false; }, 100);
         EXPECT_FALSE(report) << "the error report was shown";
         EXPECT_TRUE(publish->isEnabled());

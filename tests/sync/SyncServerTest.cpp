@@ -129,7 +129,7 @@ TEST(SyncServer, ReceiveExchangeRepliesInOrder)
     EXPECT_EQ(rig.ui.steps, 6);
     EXPECT_EQ(rows(rig.dm->dxPlaceMob)[0], QStringLiteral("4,-1,0,1,Town,Town,37.6173,55.7558,"));
     ASSERT_TRUE(test::pumpUntil([&] { return !rig.ui.infos.isEmpty(); }, 60000));
-    EXPECT_EQ(rig.ui.infos, QStringList{QStringLiteral("Проект успешно загружен")});
+    EXPECT_EQ(rig.ui.infos, QStringList{QStringLiteral("The project was loaded")});
     EXPECT_TRUE(rig.ui.errors.isEmpty());
 }
 

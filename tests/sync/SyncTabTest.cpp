@@ -232,11 +232,11 @@ TEST(SyncTab, SendAndReceiveFromTheBackstage)
         a->sendLine(conversation[i], 2);
         EXPECT_EQ(a->waitLine(), QByteArray(replies[i]) + "|C1|5|DONE");
     }
-    s.env.dialogs.answer(ui::Button::Ok); // "Проект успешно загружен"
+    s.env.dialogs.answer(ui::Button::Ok); // "The project was loaded"
     a->sendLine(QStringLiteral("GET_PLACE|C1|1|20#null#0#1#Тверь#null#35,9#56,86#null|"));
     EXPECT_EQ(a->waitLine(), QByteArray("DONE_LOAD|C1|5|DONE"));
     ASSERT_TRUE(test::pumpUntil([&] { return s.env.dialogs.pending() == 0; }, 60000));
-    EXPECT_EQ(s.lastMessage(), QStringLiteral("Проект успешно загружен"));
+    EXPECT_EQ(s.lastMessage(), QStringLiteral("The project was loaded"));
     EXPECT_EQ(s.tab->pbSync->value(), 6);
     const int created = dmMain->ADOConnectionM.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
     EXPECT_EQ(dmMain->ADOConnectionM.scalar(QStringLiteral("SELECT PROJ_NAME FROM PROJ WHERE PROJ_ID = ?"), {{{}, created}}).toString(),
@@ -294,7 +294,7 @@ TEST(SyncTab, ProjectComesBackIntoTheOpenProject)
     s.tab->bnStartSyncClick();
     EXPECT_TRUE(s.lastMessage().contains(QStringLiteral("Ivanov family")));
     EXPECT_EQ(a->waitLine(), QByteArray("GET_DATA|C1|5"));
-    s.env.dialogs.answer(ui::Button::Ok); // "Проект успешно загружен"
+    s.env.dialogs.answer(ui::Button::Ok); // "The project was loaded"
     for (const QString& m : back) {
         a->sendLine(m);
         EXPECT_TRUE(a->waitLine().endsWith("|C1|5|DONE"));

@@ -7,6 +7,10 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
+
+class QPageLayout;
+class QPrinter;
 
 namespace kl::web {
 class BrowserView;
@@ -51,6 +55,14 @@ public:
     QImage drawPixels(const QRect& target, double factor, QString* error);
     // The whole drawing's picture size at `factor`.
     QSize pictureSize(double factor) const;
+
+    // Writes the drawing as vector pages with their texts, one a page for each
+    // of `areas` (in drawing pixels), stretched over paper of `layout`: into
+    // the PDF file `pdfFile`, or onto `printer` when one is given. `numbers`
+    // holds the number to write on each page (none when empty); `frame` draws
+    // the page's edge. False with the reason.
+    bool printPages(const std::vector<QRectF>& areas, const std::vector<int>& numbers, bool frame,
+                    const QPageLayout& layout, const QString& pdfFile, QPrinter* printer, QString* error);
 
     // The view box of an SVG text's root element; empty when it has none.
     static QSize viewBoxOf(const QString& svgText);

@@ -18,6 +18,9 @@ struct PrintLayout {
 struct PrintGrid {
     int rows = 0, cols = 0;
     std::vector<int> xs, ys; // the page edges in bitmap pixels, the bitmap's edge last
+    // The print scale in percent the pages take: the one asked, or a little
+    // less where a last row or column would carry only a thin strip.
+    double scale = 100;
     int pageCount() const { return rows * cols; }
     // Page n (from 1, row by row).
     QRect page(int n) const;
@@ -25,6 +28,8 @@ struct PrintGrid {
 
 // The paper's size in millimetres for the layout's size and orientation.
 QSize paperMillimetres(const PrintLayout& layout);
+// The pages a bitmap is cut into. A last row or column that would carry less
+// than a fifth of a page is saved by printing that little smaller.
 PrintGrid computePrintGrid(QSize bitmap, const PrintLayout& layout);
 // The print scale the preview uses: a scale below 5 or above 100 is held there.
 int clampPrintScale(int scale);

@@ -322,7 +322,7 @@ void TfmPrintPreview::UpdatePreview()
     const QString paper = l.paperSize == 1 ? QStringLiteral("A5") : l.paperSize == 3 ? QStringLiteral("A3") : QStringLiteral("A4");
     const QString orient = GetUIString(l.landscape ? LocRes::sLandscape : LocRes::sPortrait);
     bnInfo->setText(formatText(GetUIString(LocRes::sPageNumbers), {QString::number(PageCount), QString::number(RowCount), QString::number(ColCount)}));
-    bnInfoPaper->setText(formatText(GetUIString(LocRes::sFormatScale), {paper, orient, QString::number(l.scale)}));
+    bnInfoPaper->setText(formatText(GetUIString(LocRes::sFormatScale), {paper, orient, QString::number(static_cast<int>(g.scale))}));
     showPicture();
 }
 
@@ -387,6 +387,23 @@ bool TfmPrintPreview::PrintPages(int fromPage, int toPage, QPagedPaintDevice& de
     return true;
 }
 
+bool TfmPrintPreview::PrintVector(int fromPage, int toPage, const QString& pdfFile, QPrinter* printer, QString* error)
+{
+    if (!source_.vector)
+        return false;
+    const PrintLayout l = layout();
+    const PrintGrid g = computePrintGrid(source_.size, l);
+    std::vector<QRect> areas;
+    std::vector<int> numbers;
+    for (int n = std::max(1, fromPage); n <= std::min(toPage, g.pageCount()); ++n) {
+        areas.push_back(g.page(n));
+        if (bnShowPageNo->isChecked())
+            numbers.push_back(n);
+    }
+    const QPageLayout paper(pageSizeOf(l.paperSize), l.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+    return source_.vector(areas, numbers, bnShowLine->isChecked(), paper, pdfFile, printer, error);
+}
+
 void TfmPrintPreview::bnPrintClick()
 {
     try {
@@ -402,7 +419,9 @@ void TfmPrintPreview::bnPrintClick()
         const bool range = printer.printRange() == QPrinter::PageRange;
         ui::WaitScope wait;
         QString error;
-        if (!PrintPages(range ? printer.fromPage() : 1, range ? printer.toPage() : PageCount, printer, &error))
+        const int from = range ? printer.fromPage() : 1, to = range ? printer.toPage() : PageCount;
+        // The drawing goes to paper as drawing where the source can; else as pictures.
+        if (source_.vector ? !PrintVector(from, to, QString(), &printer, &error) : !PrintPages(from, to, printer, &error))
             throw Error(error);
     } catch (const std::exception& e) {
         ShowTrace(e);
@@ -418,6 +437,10 @@ bool TfmPrintPreview::SaveToPdf(const QString& fileName, QString* error)
         return false;
     }
     probe.close();
+    if (source_.vector) {
+        ui::WaitScope wait;
+        return PrintVector(1, PageCount, fileName, nullptr, error);
+    }
     QPdfWriter pdf(fileName);
     const PrintLayout l = layout();
     pdf.setPageLayout(QPageLayout(pageSizeOf(l.paperSize), l.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,

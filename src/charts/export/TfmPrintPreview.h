@@ -6,10 +6,12 @@
 #include <QImage>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QActionGroup;
 class QLabel;
+class QPageLayout;
 class QPagedPaintDevice;
 class QPrinter;
 class QScrollArea;
@@ -29,6 +31,14 @@ struct PrintSource {
     QSize size;
     double factor = 2;
     std::function<QImage(const QRect& area, QSize target)> draw;
+    // Writes pages as vector drawing with real texts: one page for each of
+    // `areas` (in the picture's pixels) stretched over paper of `layout`,
+    // `numbers` written on them (none when empty) and `frame` drawn, into the
+    // PDF file `pdfFile` or onto `printer` when one is given. False with the
+    // reason. Without it, pages are printed as the pictures `draw` gives.
+    std::function<bool(const std::vector<QRect>& areas, const std::vector<int>& numbers, bool frame,
+                       const QPageLayout& layout, const QString& pdfFile, QPrinter* printer, QString* error)>
+        vector;
 };
 
 // The chart print preview: cuts the print picture into paper pages of the
@@ -56,6 +66,9 @@ public:
     // Paints pages fromPage..toPage, one per device page, each stretched over
     // it; false with the reason when a page could not be drawn.
     bool PrintPages(int fromPage, int toPage, QPagedPaintDevice& device, QString* error = nullptr);
+    // The same as vector drawing, into a PDF file or onto a printer; false when
+    // the source has none, or with the reason.
+    bool PrintVector(int fromPage, int toPage, const QString& pdfFile, QPrinter* printer, QString* error = nullptr);
     void bnPrintClick();
     // Writes every page as a PDF file; false with the reason.
     bool SaveToPdf(const QString& fileName, QString* error = nullptr);

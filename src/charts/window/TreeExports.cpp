@@ -482,6 +482,13 @@ void TfmTree::printSource(std::function<void(PrintSource source, const QString& 
                 image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             return image;
         };
+        source.vector = [grabber, f](const std::vector<QRect>& areas, const std::vector<int>& numbers, bool frame,
+                                     const QPageLayout& layout, const QString& pdfFile, QPrinter* printer, QString* why) {
+            std::vector<QRectF> drawn;
+            for (const QRect& a : areas)
+                drawn.emplace_back(a.x() / f, a.y() / f, a.width() / f, a.height() / f);
+            return grabber->printPages(drawn, numbers, frame, layout, pdfFile, printer, why);
+        };
         done(std::move(source), QString());
     });
 }

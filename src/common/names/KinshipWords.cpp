@@ -71,4 +71,36 @@ QString descendantPartnerWord(int generations, const QString& partnerSex)
     return {};
 }
 
+std::optional<LocRes> childTieWord(int tie, const QString& sex)
+{
+    const int who = sex == QLatin1String("M") ? 0 : sex == QLatin1String("F") ? 1 : 2;
+    switch (tie) {
+    case kTieAdopted: {
+        const LocRes words[] = {LocRes::sSonAdoptive, LocRes::sDauAdoptive, LocRes::sChildAdoptive};
+        return words[who];
+    }
+    case kTieFoster: {
+        const LocRes words[] = {LocRes::sSonFoster, LocRes::sDauFoster, LocRes::sChildFoster};
+        return words[who];
+    }
+    case kTieSealing: {
+        const LocRes words[] = {LocRes::sSonSealing, LocRes::sDauSealing, LocRes::sChildSealing};
+        return words[who];
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<LocRes> childTieName(int tie)
+{
+    switch (tie) {
+    case kTieNatural: return LocRes::sNativeChild;
+    case kTieAdopted: return LocRes::sAdopChild;
+    case kTieFoster: return LocRes::sFosterChild;
+    case kTieSealing: return LocRes::sSealingChild;
+    default: return std::nullopt;
+    }
+}
+
 } // namespace kl

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kl {
 
@@ -26,5 +27,16 @@ QString lineageWord(int generations, const QString& sex);
 // from, by the partner's sex: "Son-in-law", "Grandson-in-law" ...; empty for
 // other generations and sexes.
 QString descendantPartnerWord(int generations, const QString& partnerSex);
+
+// The ties of a child to its family (CHILD.TYPE_ID).
+enum ChildTie { kTieNatural = 1, kTieAdopted = 2, kTieFoster = 3, kTieSealing = 4 };
+
+// A child's word in a relatives list for a tie other than natural, by the
+// child's sex ("Son (foster)", "Daughter (Adoptive)", "Child (sealing)"); none
+// for a natural tie and for a value no tie has, which read as natural.
+std::optional<LocRes> childTieWord(int tie, const QString& sex);
+// The name of a tie ("Natural child", "Foster child" ...); none for a value
+// no tie has.
+std::optional<LocRes> childTieName(int tie);
 
 } // namespace kl

@@ -103,8 +103,17 @@ QString LocaleTable::displayName(int localeId)
     const LocaleRow* row = findRow(localeId);
     if (!row)
         return QStringLiteral("<unknown>");
-    return QLocale::languageToString(row->language) + QStringLiteral(" (")
-        + QLocale::territoryToString(row->territory) + u')';
+    // Each language by its own name, so that a user finds it in any interface.
+    const QLocale locale(row->language, row->territory);
+    QString language = locale.nativeLanguageName();
+    QString territory = locale.nativeTerritoryName();
+    if (language.isEmpty())
+        language = QLocale::languageToString(row->language);
+    if (territory.isEmpty())
+        territory = QLocale::territoryToString(row->territory);
+    if (!language.isEmpty())
+        language[0] = language.at(0).toUpper();
+    return language + QStringLiteral(" (") + territory + u')';
 }
 
 int LocaleTable::localeId(const QLocale& locale)

@@ -14,7 +14,7 @@ public:
     static bool isKnown(int localeId);
     // The Windows ANSI code page of the identifier (1251 for 1049); 1252 when unknown.
     static int ansiCodePage(int localeId);
-    // The language's name as Qt gives it in English ("Russian (Russia)"), or
+    // The language's own name for itself and its territory ("Русский (Россия)"), or
     // "<unknown>" for an identifier the table does not know.
     static QString displayName(int localeId);
     // The identifier of a Qt locale: its language and territory when listed,

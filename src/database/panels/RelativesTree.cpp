@@ -1,4 +1,5 @@
 #include "database/panels/RelativesTree.h"
+#include "common/names/KinshipWords.h"
 
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -468,18 +469,14 @@ private:
             }
             if (!r.isNull("CPERS_ID")) {
                 const QString sex = r.s("SEX").trimmed();
-                const bool adopted = r.i("C_TYPE_ID") == 2;
+                const std::optional<LocRes> tie = childTieWord(r.i("C_TYPE_ID"), sex);
                 const bool isTwin = r.i("TWINS_ID") >= 1;
-                int childRole = 31;
-                QString caption;
-                if (sex == QStringLiteral("F")) {
-                    childRole = 32;
-                    caption = adopted ? S(sDauAdoptive) : twin(S(sDaughter1), isTwin);
-                } else if (sex == QStringLiteral("M")) {
-                    caption = adopted ? S(sSonAdoptive) : twin(S(sSon), isTwin);
-                } else {
-                    caption = adopted ? S(sChildAdoptive) : twin(S(sChild), isTwin);
-                }
+                const int childRole = sex == QStringLiteral("F") ? 32 : 31;
+                const QString caption = tie ? S(*tie)
+                                        : twin(S(sex == QStringLiteral("F")   ? sDaughter1
+                                                 : sex == QStringLiteral("M") ? sSon
+                                                                              : sChild),
+                                               isTwin);
                 RelativeNode& n = append(current, childRole, caption);
                 fillChild(n, r, true);
             }

@@ -32,4 +32,14 @@ void followMainDeath(db::Connection& project, qint64 persId)
                  {{{}, first}, {{}, persId}});
 }
 
+void followMainBirth(db::Connection& project, qint64 persId)
+{
+    const qint64 first = mainEventOf(project, persId, 67);
+    if (first <= 0)
+        return;
+    project.exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = (SELECT DATE_ID FROM PERS_EVEN WHERE PERS_EVEN_ID = ?1), "
+                                "BIRTH_PLACE_ID = (SELECT PLACE_ID FROM PERS_EVEN WHERE PERS_EVEN_ID = ?1) WHERE PERS_ID = ?2"),
+                 {{{}, first}, {{}, persId}});
+}
+
 } // namespace kl

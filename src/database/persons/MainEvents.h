@@ -24,4 +24,9 @@ bool isMainEvent(db::Connection& project, qint64 persEvenId, int type, qint64 pe
 // (the person is living again).
 void followMainDeath(db::Connection& project, qint64 persId);
 
+// The person row's birth after a birth record was removed: the date and place
+// of the birth that is now the first. With none left the row keeps the birth
+// it holds, since the person editor keeps a birth of its own there.
+void followMainBirth(db::Connection& project, qint64 persId);
+
 } // namespace kl

@@ -25,9 +25,10 @@ void deleteEventCascade(db::Connection& c, int persEvenId)
     const db::Params id{{{}, persEvenId}};
     const auto ev = firstRow(c, QStringLiteral("SELECT EVEN_TYPE_ID, PERS_ID, PERS_ID2 FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), id);
     const QList<int> dates = eventDateIds(c, persEvenId);
-    // Only the person's own death (the first record of it) is the person
-    // row's; another one goes without a trace there.
+    // Only the person's own birth or death (the first record of its kind) is
+    // the person row's; another one goes without a trace there.
     const bool mainDeath = !ev.empty() && ev[0].toInt() == 69 && isMainEvent(c, persEvenId, 69, ev[1].toLongLong());
+    const bool mainBirth = !ev.empty() && ev[0].toInt() == 67 && isMainEvent(c, persEvenId, 67, ev[1].toLongLong());
     if (!ev.empty()) {
         const int type = ev[0].toInt();
         if (type == 85)
@@ -40,6 +41,8 @@ void deleteEventCascade(db::Connection& c, int persEvenId)
     c.exec(QStringLiteral("DELETE FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), id);
     if (mainDeath)
         followMainDeath(c, ev[1].toLongLong());
+    if (mainBirth)
+        followMainBirth(c, ev[1].toLongLong());
     deleteUnusedDates(c, dates);
 }
 

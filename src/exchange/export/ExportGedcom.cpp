@@ -775,11 +775,11 @@ void GedcomRun::writeHeader()
     w_.line(0, "HEAD");
     w_.line(1, "SOUR", QStringLiteral("KINLOOM"));
     w_.line(2, "VERS", o_.version);
-    w_.line(2, "NAME", QStringLiteral("Kin Loom"));
-    w_.line(2, "CORP", QStringLiteral("Kin Loom Software"));
+    w_.line(2, "NAME", QStringLiteral("Kinloom"));
+    w_.line(2, "CORP", QStringLiteral("Kinloom Software"));
     // The shipping organisation's contact data: only the lines it has a
     // value for (a reader shows a line of "unknown" as if it were one).
-    w_.line(3, "ADDR", QStringLiteral("Kin Loom Software"));
+    w_.line(3, "ADDR", QStringLiteral("Kinloom Software"));
     const QDateTime now = o_.now.isValid() ? o_.now : QDateTime::currentDateTime();
     w_.line(1, "DATE", gedcomDay(now.date()));
     w_.line(2, "TIME", now.time().toString(QStringLiteral("HH:mm:ss")));

@@ -4,6 +4,7 @@
 
 #include "common/dates/DateArithmetic.h"
 #include "common/places/PlaceData.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/ValueText.h"
 #include "database/documents/DocumentFiles.h"
@@ -680,7 +681,8 @@ qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool def
     const Copy copy = file.isEmpty() ? Copy() : copyToDocuments(file);
     QString title = link.Titl;
     if (defaultTitle && title.isEmpty())
-        title = QStringLiteral("<No title>");
+        // The title is the project's data: in the project's language.
+        title = QLatin1Char('<') + GetUIStringIn(LocRes::sNoTitle, o_.langCode) + QLatin1Char('>');
     const qint64 id = insertDoc(copy, title, resolveNote(link.NoteText, link.NoteIndex), refused ? link.File.trimmed() : QString(),
                                 link.File, link.Form);
     if (!copy.local.isEmpty())

@@ -345,6 +345,9 @@ bool showCopyOutcome(QWidget* parent, const QString& caption, const QString& tit
 QWidget* fieldWithButton(QLineEdit* edit, QToolButton* button)
 {
     auto* box = new QWidget;
+    // As high as the edit: a box that took a stretched dialog's height would
+    // centre the edit far below its label.
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(edit, 1);
@@ -382,8 +385,8 @@ bool acceptProjectFile(QWidget* parent, const QString& file)
 
 void installCopyMergeDialogs()
 {
-    mainHooks().showCopyProject = [](QWidget* parent) {
-        const CopyOutcome o = ShowCopyProject(parent);
+    mainHooks().showCopyProject = [](QWidget* parent, int source) {
+        const CopyOutcome o = ShowCopyProject(parent, source);
         return MainHooks::CopyOutcome{o.projectId, o.projectId > 0, o.open};
     };
     mainHooks().showMergeProject = [](QWidget* parent) {

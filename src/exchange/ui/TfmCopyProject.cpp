@@ -164,6 +164,15 @@ void TfmCopyProject::UpdateModeLayout()
     resize(width(), 914);
 }
 
+void TfmCopyProject::chooseSource(int projectId)
+{
+    const int index = projectId > 0 ? cbProject->findData(projectId) : -1;
+    if (index < 0)
+        return;
+    cbProject->setCurrentIndex(index);
+    cbProjectPropertiesChange();
+}
+
 QString TfmCopyProject::sourceFile() const
 {
     return cbProject->currentIndex() < 0 ? QString() : cbProject->currentData(kKeyRole).toString();
@@ -320,10 +329,11 @@ void TfmCopyProject::setInputsEnabled(bool on)
 
 
 
-CopyOutcome ShowCopyProject(QWidget* parent)
+CopyOutcome ShowCopyProject(QWidget* parent, int source)
 {
     TfmCopyProject form(CopyEnv::current(), parent);
     form.start();
+    form.chooseSource(source);
     CopyOutcome out;
     if (ui::execModal(form) == QDialog::Accepted && form.NewProjId > 0) {
         out.projectId = form.NewProjId;

@@ -65,6 +65,9 @@ public:
     void LocalizeCaptions();
     void UpdateModeLayout();
     void cbProjectPropertiesChange();
+    // Chooses a listed project as the source, as a pick in the combo does;
+    // nothing for a project not listed.
+    void chooseSource(int projectId);
     // Start: checks, creates the target and starts the run; false when refused.
     bool RunCopy();
     // Close or the close box: stops a run, else closes.
@@ -90,6 +93,7 @@ struct CopyOutcome {
     int projectId = -1;
     bool open = false;
 };
-CopyOutcome ShowCopyProject(QWidget* parent);
+// `source`: the project offered as the copy's source (-1 none).
+CopyOutcome ShowCopyProject(QWidget* parent, int source = -1);
 
 } // namespace kl

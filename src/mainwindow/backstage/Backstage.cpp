@@ -244,7 +244,7 @@ Backstage::Backstage(TfmMain& window, QWidget* page)
     buildOpen(pages[tabOpen]);
     // The sync tab shows only when asked for in the settings.
     tabList->item(tabSync)->setHidden(true);
-    tabList->setFixedHeight(3 * 40 + 6);
+    fitTabList();
 
     connect(tabList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0)
@@ -572,6 +572,19 @@ void Backstage::setCurrentTab(int tab)
         return;
     }
     tabList->setCurrentRow(tab);
+    tabList->scrollToTop();
+}
+
+void Backstage::fitTabList()
+{
+    // Every shown tab in view, whatever the font and language: the list
+    // never scrolls its first tab away.
+    int height = 2 * tabList->frameWidth();
+    for (int i = 0; i < tabList->count(); ++i)
+        if (!tabList->item(i)->isHidden())
+            height += qMax(tabList->sizeHintForRow(i), tabList->item(i)->sizeHint().height());
+    tabList->setFixedHeight(height + 6);
+    tabList->scrollToTop();
 }
 
 int Backstage::checkedLocation() const
@@ -696,7 +709,7 @@ void Backstage::dxRibbonBackstageViewPopup()
         const bool sync = reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), false) &&
                           reg.valueExists(QStringLiteral("ShowSync"));
         tabList->item(tabSync)->setHidden(!sync);
-        tabList->setFixedHeight((sync ? 4 : 3) * 40 + 6);
+        fitTabList();
     }
     w_.UpdateProjectPersonCount(w_.fProjectID);
     // "Инфо" and "Создать сайт" need an open project.
@@ -836,6 +849,12 @@ void Backstage::bnOpenProjLogoClick()
     setCurrentTab(tabOpen);
     if (w_.pcMain->currentIndex() != TfmMain::pgBackStage)
         w_.showBackstage();
+}
+
+int Backstage::highlightedProject() const
+{
+    const QListWidgetItem* item = galleryAll->currentItem();
+    return item && item->isSelected() ? item->data(Qt::UserRole).toInt() : -1;
 }
 
 void Backstage::bnPropertyProjectClick()

@@ -68,6 +68,8 @@ public:
     bool statisticsShown = false;         // dxStatFields open
 
     int currentTab() const;
+    // The project highlighted in the all-projects gallery, -1 none.
+    int highlightedProject() const;
     void setCurrentTab(int tab);
     int checkedLocation() const;          // -1 when none
     void checkLocation(int location);     // -1 unchecks all
@@ -108,6 +110,7 @@ public:
     void StopSiteBuild();
 
 private:
+    void fitTabList();
     void buildInfo(QWidget* page);
     void buildOpen(QWidget* page);
     void buildShells(QWidget* sync, QWidget* site);

@@ -576,12 +576,17 @@ void ViewCommands::saveGrids() const
 
 void ViewCommands::popup(QTableView* grid, const QPoint& at)
 {
+    auto* pageMenu = qobject_cast<QMenu*>(grid->property(kPageMenuProperty).value<QObject*>());
+    if (pageMenu && grid->property(kPageMenuWholeProperty).toBool()) {
+        pageMenu->exec(at);
+        return;
+    }
     QMenu menu;
     menu.setObjectName(QStringLiteral("gpmPopup"));
     // The page's own commands come first: those it keeps in a menu of its own
     // and those it put on the grid; then the commands every list has.
     QList<QAction*> own;
-    if (auto* pageMenu = qobject_cast<QMenu*>(grid->property(kPageMenuProperty).value<QObject*>()))
+    if (pageMenu)
         own << pageMenu->actions();
     own << grid->actions();
     for (QAction* a : std::as_const(own))

@@ -27,6 +27,8 @@ void ExtendGridHeaderMenu(QMenu* menu, QAbstractItemView* view);
 // A record grid's property naming the page's own menu (a QMenu*): the grid's
 // popup shows its commands before refresh and save as.
 inline constexpr char kPageMenuProperty[] = "pageMenu";
+// Set (true) on a grid whose page menu is its whole popup, refresh and save as included.
+inline constexpr char kPageMenuWholeProperty[] = "pageMenuWhole";
 
 // The list commands of the current-view group and of the lists' popup menus:
 // table settings, grid lines, the info panel's position, refresh, save as and

@@ -12,6 +12,7 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/backstage/CommandIcons.h"
+#include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/pages/AlbumTreeView.h"
 #include "common/ui/FramedPictureView.h"
 #include "mainwindow/pages/DocumentFileAdder.h"
@@ -139,9 +140,10 @@ void DocumentsPage::buildCommands()
     imgPreview->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(imgPreview, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { pmDocPreview->popup(imgPreview->mapToGlobal(p)); });
-    grdDoc->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdDoc, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { pmDoc->popup(grdDoc->viewport()->mapToGlobal(p)); });
+    // The list's popup (the main window's) is this menu alone: it holds the
+    // page's own refresh and save as.
+    grdDoc->setProperty(kPageMenuProperty, QVariant::fromValue<QObject*>(pmDoc));
+    grdDoc->setProperty(kPageMenuWholeProperty, true);
 
     pmAlbum = new QMenu(tlAlbum);
     pmAlbum->setObjectName(QStringLiteral("pmAlbum"));

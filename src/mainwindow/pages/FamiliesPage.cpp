@@ -240,7 +240,26 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     connect(main_.action(QStringLiteral("bnDelFam")), &QAction::triggered, this, queued(&FamiliesPage::bnDelFamClick));
     connect(main_.action(QStringLiteral("bnFamAddFavorit")), &QAction::triggered, this,
             queued(&FamiliesPage::bnFamAddFavoritClick));
+    buildFamilyMenu();
     localize();
+}
+
+void FamiliesPage::buildFamilyMenu()
+{
+    // The list's popup shows these first: favourites, then to a partner's card.
+    grdFam->addAction(main_.action(QStringLiteral("bnFamAddFavorit")));
+    for (bool wife : {false, true}) {
+        auto* go = new QAction(grdFam);
+        go->setObjectName(QString::fromLatin1(wife ? "bnGotoWifeCard" : "bnGotoHusbCard"));
+        main_.registerAction(go);
+        grdFam->addAction(go);
+        connect(go, &QAction::triggered, this,
+                [this, wife] { QTimer::singleShot(0, this, [this, wife] { bnGotoPersClick(wife); }); });
+        (wife ? gotoWifeCard_ : gotoHusbCard_) = go;
+    }
+    auto* sep = new QAction(grdFam);
+    sep->setSeparator(true);
+    grdFam->addAction(sep);
 }
 
 FamiliesPage::~FamiliesPage() = default;
@@ -289,16 +308,25 @@ void FamiliesPage::localize()
 {
     model_->localize();
     lblFamTypeCaption->setText(GetUIString(sType) + QLatin1Char(':'));
-    lblFamRegCaption->setText(GetUIString(sDateWedding) + QLatin1Char(':'));
+    captionWedding();
     lblFamDivCaption->setText(GetUIString(sDivorce) + QLatin1Char(':'));
     if (lblFamSour)
         lblFamSour->setText(GetUIString(sSours) + QLatin1Char(':'));
     lblFamChildren->setText(GetUIString(sChildren) + QLatin1Char(':'));
+    gotoHusbCard_->setText(GetUIString(sGotoHusbCard));
+    gotoWifeCard_->setText(GetUIString(sGotoWifeCard));
     if (childrenModel)
         childrenModel->localize();
     if (famCitations)
         famCitations->localize();
     captionChildCommands();
+}
+
+void FamiliesPage::captionWedding()
+{
+    // A place without a date is not called a date.
+    const bool placeOnly = lblFamRegDate->text().isEmpty() && !lblFamRegPlace->text().isEmpty();
+    lblFamRegCaption->setText(GetUIString(placeOnly ? sPlaceWedding : sDateWedding) + QLatin1Char(':'));
 }
 
 void FamiliesPage::open()
@@ -400,6 +428,8 @@ void FamiliesPage::apply(const FamPanel& p)
     lblWifeCard->setProperty("Tag", p.wife.persId > 0 ? p.wife.persId : 0);
     bnGotoPersHusb->setEnabled(p.husband.persId > 0);
     bnGotoPersWife->setEnabled(p.wife.persId > 0);
+    gotoHusbCard_->setEnabled(p.husband.persId > 0);
+    gotoWifeCard_->setEnabled(p.wife.persId > 0);
     lcFamItem11->setVisible(p.divorced);
     lblFamDivCaption->setVisible(p.divorced);
     if (QAction* fav = main_.action(QStringLiteral("bnFamAddFavorit"))) {
@@ -425,6 +455,7 @@ void FamiliesPage::apply(const FamPanel& p)
     ui::setDataText(lblFamRegDate, p.regDate.text);
     ui::setDataText(lblFamRegPlace, p.regPlace.text);
     lblFamRegPlace->setProperty("Tag", p.regPlace.tag);
+    captionWedding();
     ui::setDataText(lblFamDivDate, p.divDate.text);
     ui::setDataText(lblFamDivPlace, p.divPlace.text);
     lblFamDivPlace->setProperty("Tag", p.divPlace.tag);

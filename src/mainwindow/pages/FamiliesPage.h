@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QAction;
 class QLabel;
 class QVariant;
 class QListView;
@@ -100,6 +101,8 @@ private:
     void fillChildren(int famId);
     void sizeChildColumns();
     void buildChildCommands();
+    void buildFamilyMenu();
+    void captionWedding();
     void captionChildCommands();
     void updateChildCommands();
     // Children changed: the relations are read afresh, the family and persons
@@ -108,6 +111,8 @@ private:
     void setPortrait(QLabel* img, int persId, bool hasPhoto, bool female, bool isLife, const QVariant& age,
                      const QVariant& lifeTime);
     int currentRow() const;
+    QAction* gotoHusbCard_ = nullptr;
+    QAction* gotoWifeCard_ = nullptr;
 
     TfmMain& main_;
     FamiliesModel* model_ = nullptr;

@@ -1,5 +1,6 @@
 #include "mainwindow/pages/FamilyChildrenModel.h"
 
+#include "common/names/KinshipWords.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "platform/db/Connection.h"
@@ -140,7 +141,8 @@ QVariant FamilyChildrenModel::data(const QModelIndex& index, int role) const
         text = dateText(stored(row, kColumns[index.column()].field));
     } else if (field == QLatin1String("TYPE_ID")) {
         const int type = stored(row, "TYPE_ID").toInt();
-        text = type == 1 ? GetUIString(sNativeChild) : type == 2 ? GetUIString(sAdopChild) : QString();
+        const std::optional<LocRes> tie = childTieName(type);
+        text = tie ? GetUIString(*tie) : QString();
     } else if (field == QLatin1String("SEX")) {
         const QString sex = stored(row, "SEX").toString().trimmed();
         text = sex == QLatin1String("M") ? GetUIString(sMale)

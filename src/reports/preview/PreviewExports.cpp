@@ -163,7 +163,7 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
         updateCommands();
         if (error.isEmpty()) {
             if (show)
-                shell::openLocalFile(written);
+                openOrTell(written);
         } else if (error != QLatin1String("cancelled")) {
             ShowTrace(Error(error));
         }
@@ -174,6 +174,16 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     });
     office_->start(kind, ReportFile, target, page);
     updateCommands();
+}
+
+void TfmPreview::openOrTell(const QString& file)
+{
+    // Without a program for the file the user still learns where it is.
+    if (shell::openLocalFile(file))
+        return;
+    ui::messageBox(formatText(GetUIString(LocRes::sReportFileAt), {QDir::toNativeSeparators(file)}),
+                   GetUIString(LocRes::sInfo), static_cast<int>(ui::Button::Ok), ui::Icon::Information, ui::Button::Ok,
+                   this);
 }
 
 void TfmPreview::ExportWord(bool show, const QString& name)
@@ -207,7 +217,7 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
     if (ReportCode == QLatin1String("PERS_ANKETA")) {
         try {
             if (show)
-                shell::openLocalFile(ReportFile);
+                openOrTell(ReportFile);
             else
                 copyFile(ReportFile, name);
         } catch (const std::exception& e) {
@@ -247,7 +257,7 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
             if (!ok)
                 ShowTrace(Error(QStringLiteral("Cannot write the PDF file \"%1\".").arg(target)));
             else if (show)
-                shell::openLocalFile(target);
+                openOrTell(target);
             Q_EMIT pdfExported(target, ok);
         });
         view->printToPdf(target, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),

@@ -156,6 +156,8 @@ private:
     // the wait cursor, a progress dialog that can cancel, the commands off
     // meanwhile. A missing LibreOffice is one message naming its package.
     void exportOffice(OfficeKind kind, bool show, const QString& name);
+    // Opens a written file; when no program opens it, says where it is.
+    void openOrTell(const QString& file);
     bool officeReady(OfficeKind kind);
 
     ReportContext contextWithoutPictures() const;

@@ -435,17 +435,16 @@ void SitePublishBox::start(const QString& status, int maximum, std::function<voi
                     ui::messageBox(t(sFtpCancelled), t(sInfo), static_cast<ui::Buttons>(ui::Button::Ok),
                                    ui::Icon::Information, ui::Button::None, self->window());
             } else if (upload) {
-                // The user's message first; the technical reason (never the
-                // password) below it. A folder, login or server the user can
-                // put right is a plain warning; a transfer that broke off is
-                // reported with its trace.
+                // A folder, login or server the user can put right is a plain
+                // warning wholly in the user's language; a transfer that broke
+                // off is reported with the server's own reason (never the
+                // password) and its trace.
                 const QString text = uploadFailureText(UploadError(o.failure, o.item, o.message), host);
-                const QString full = o.message.isEmpty() ? text : text + QStringLiteral("\n\n") + o.message;
                 if (isUserFixable(o.failure))
-                    ui::messageBox(full, t(sWarning), static_cast<ui::Buttons>(ui::Button::Ok), ui::Icon::Warning,
+                    ui::messageBox(text, t(sWarning), static_cast<ui::Buttons>(ui::Button::Ok), ui::Icon::Warning,
                                    ui::Button::None, self->window());
                 else
-                    ShowTrace(full, o.trace);
+                    ShowTrace(o.message.isEmpty() ? text : text + QStringLiteral("\n\n") + o.message, o.trace);
             } else {
                 ShowTrace(o.message, o.trace);
             }

@@ -8,6 +8,7 @@
 #include "reports/builders/registers/LineageIndex.h"
 #include "reports/builders/registers/RegisterParts.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace kl {
@@ -34,6 +35,8 @@ public:
                  descendants ? LineageIndex::Links::Natural : LineageIndex::Links::Counted, descendants)
         , single_(*context.project, registerPersonSql(QStringLiteral("WHERE P.PERS_ID = ?")))
         , photo_(*context.project, registerPhotoSql())
+        , familiesAsMan_(*context.project, familiesSql(true))
+        , familiesAsWoman_(*context.project, familiesSql(false))
     {
     }
 
@@ -189,10 +192,72 @@ private:
         }
     }
 
+    // The person's families with their partner, childless ones included, in
+    // the order of marriage.
+    static QString familiesSql(bool asMan)
+    {
+        const QString partner = asMan ? QStringLiteral("PERS2_ID") : QStringLiteral("PERS1_ID");
+        const QString own = asMan ? QStringLiteral("PERS1_ID") : QStringLiteral("PERS2_ID");
+        return QStringLiteral("SELECT F.FAM_ID, F.IS_RAZVOD, F.%1 AS PARTNER_ID, P.DISPLAY_NAME AS PARTNER_NAME FROM FAM AS F "
+                              "LEFT OUTER JOIN PERS AS P ON P.PERS_ID = F.%1 WHERE F.%2 = ? ORDER BY F.FAM_ID")
+            .arg(partner, own);
+    }
+
+    // Descendants: one block per partner, in the order of the first marriage
+    // with each, holding the children of every family with that partner in
+    // birth order; a partner without children is listed too. Children are
+    // numbered in the order written.
+    void writeDescendantFamilies(const Entry& entry, int e, std::vector<int>& next)
+    {
+        const bool man = entry.sex == QLatin1String("M");
+        if (!man && entry.sex != QLatin1String("F"))
+            return;
+        struct Partner {
+            int id = 0; // 0: not recorded
+            QString name;
+            bool divorced = false;
+            QList<int> families;
+            std::vector<int> rows;
+        };
+        std::vector<Partner> partners;
+        ReportQuery& q = man ? familiesAsMan_ : familiesAsWoman_;
+        for (q.run({{{}, entry.persId}}); q.hasRow(); q.next()) {
+            const int id = q.integer("PARTNER_ID");
+            auto it = std::find_if(partners.begin(), partners.end(), [id](const Partner& p) { return id > 0 && p.id == id; });
+            if (it == partners.end()) {
+                partners.push_back({id, q.text("PARTNER_NAME"), q.boolean("IS_RAZVOD"), {}, {}});
+                it = partners.end() - 1;
+            }
+            it->families << q.integer("FAM_ID");
+        }
+        for (int row : index_.ownRows(entry.sex, entry.persId)) {
+            const LineageRow& r = index_[row];
+            for (Partner& p : partners)
+                if (p.families.contains(r.FAM_ID))
+                    p.rows.push_back(row);
+        }
+        int k = 1;
+        for (const Partner& p : partners) {
+            if (p.id > 0)
+                file_.line(QStringLiteral("<p>%1: <a href=\"#%2\">%3</a></p>")
+                               .arg(partnerWord(ctx_, entry.sex, p.divorced), QString::number(p.id), h(p.name)));
+            for (int row : p.rows) {
+                const LineageRow& r = index_[row];
+                const QString number = entry.number + QLatin1Char('.') + QString::number(k++);
+                push(next, {r.PERS_ID, r.life.sex, number, man ? entry.number : QString(), man ? QString() : entry.number, e});
+                file_.line(QStringLiteral("<p>&nbsp;&nbsp;&nbsp;&nbsp;%1: <a href=\"#%2\">%3</a> (%4)</p>")
+                               .arg(childWord(ctx_, r.life.sex), QString::number(r.PERS_ID), h(r.C_NAME), number));
+            }
+        }
+    }
+
     void writeOwnFamilies(const Entry& entry, int e, std::vector<int>& next)
     {
+        if (descendants_) {
+            writeDescendantFamilies(entry, e, next);
+            return;
+        }
         QString lastPartner = QStringLiteral("+");
-        int k = 1;
         const bool man = entry.sex == QLatin1String("M");
         for (int row : index_.ownRows(entry.sex, entry.persId)) {
             const LineageRow& r = index_[row];
@@ -205,16 +270,9 @@ private:
                 lastPartner = partnerName;
             }
             QString reference;
-            if (descendants_) {
-                const QString number = entry.number + QLatin1Char('.') + QString::number(k++);
-                push(next, {r.PERS_ID, r.life.sex, number, man ? entry.number : QString(),
-                            man ? QString() : entry.number, e});
-                reference = QStringLiteral("(") + number + QStringLiteral(")");
-            } else {
-                const auto it = numbered_.constFind(r.PERS_ID);
-                if (it != numbered_.constEnd())
-                    reference = QStringLiteral("(") + *it + QStringLiteral(")");
-            }
+            const auto it = numbered_.constFind(r.PERS_ID);
+            if (it != numbered_.constEnd())
+                reference = QStringLiteral("(") + *it + QStringLiteral(")");
             file_.line(QStringLiteral("<p>&nbsp;&nbsp;&nbsp;&nbsp;%1: <a href=\"#%2\">%3</a> %4</p>")
                            .arg(childWord(ctx_, r.life.sex), QString::number(r.PERS_ID), h(r.C_NAME), reference));
         }
@@ -232,6 +290,8 @@ private:
     LineageIndex index_;
     ReportQuery single_;
     ReportQuery photo_;
+    ReportQuery familiesAsMan_;
+    ReportQuery familiesAsWoman_;
     std::deque<Entry> entries_;
     QHash<int, QString> written_;  // person → the number of its heading
     QHash<int, QString> numbered_; // ancestors: persons headed from their child row
