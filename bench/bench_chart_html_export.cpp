@@ -4,7 +4,7 @@
 // full-tree chart (kind 3) is built and exported with a page for every person
 // of the chart (html_export_persons):
 //   html_export_s: the export, from the chart's page to the last person page
-//   (bar 30 s);
+//   (bar 10 s);
 //   html_export_peak_mb: the process's peak memory by then (bar 1000 MB);
 //   template_preview_ms: then, in the template settings on template 76, a
 //   change of the card width until the preview shows the redrawn page (the
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         return 1;
     }
     figures.note("html_export_persons", pages + 1);
-    figures.add("html_export_s", t.elapsed() / 1000.0, 30);
+    figures.add("html_export_s", t.elapsed() / 1000.0, 10);
     figures.add("html_export_peak_mb", bench::peakRssMb(), 1000);
 
     // The template settings on the same project: a change to the redrawn preview shown.

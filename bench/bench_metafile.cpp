@@ -103,8 +103,10 @@ int main(int argc, char** argv)
     } rows[] = {
         {"metafile_wmf", wmf(), 1000},
         {"metafile_emf_500_texts", emfTexts(500), 2000},
-        // A hostile file: refused when the helper's CPU budget or the deadline ends it.
-        {"metafile_emf_48000_texts", emfTexts(48000), image::kMetafileTimeLimitMs},
+        // A hostile file: refused when the helper's CPU budget ends it, so
+        // near that budget (the helper's start and a busy machine's share of
+        // a core on top); the deadline stands far behind.
+        {"metafile_emf_48000_texts", emfTexts(48000), 1500.0 * image::kMetafileCpuSeconds},
     };
     for (const auto& row : rows) {
         image::MetafileRun run;
@@ -114,6 +116,7 @@ int main(int argc, char** argv)
         figures.add(std::string(row.name) + "_ms", double(clock.elapsed()), row.bar);
         figures.note(std::string(row.name) + "_helper_peak_mb", double(run.peakKb) / 1024);
         figures.note(std::string(row.name) + "_drawn", picture.isNull() ? 0 : 1);
+        figures.note(std::string(row.name) + "_ended_by_cpu_budget", run.ended == image::MetafileEnd::CpuBudget ? 1 : 0);
     }
     return figures.exitCode();
 }

@@ -71,10 +71,7 @@ bool runCitationDialog(QWidget* parent, const QString& caption, Values& values)
     values.sourName = dialog.sourName();
     values.page = dialog.page();
     values.sourText = dialog.sourText();
-    if constexpr (std::is_same_v<decltype(values.quay), int>)
-        values.quay = dialog.quay().toInt();
-    else
-        values.quay = dialog.quay();
+    values.quay = dialog.quay();
     return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <optional>
+#include <QVariant>
+
 #include <vector>
 
 class QAbstractItemView;
@@ -21,7 +23,7 @@ struct CitationValues {
     QString sourName;
     QString page;
     QString sourText;
-    int quay = 0;
+    QVariant quay; // null: no reliability given
 };
 
 // What the editors use of windows in folders they may not link (help, the

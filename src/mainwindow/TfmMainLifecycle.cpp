@@ -188,7 +188,8 @@ void TfmMain::FormShow()
     if (!fHadSettings) {
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         const QString projects = QDir(docs).filePath(QStringLiteral("KLProjects"));
-        if (QDir().mkpath(projects) && dmMain && dmMain->ADOConnectionM.isOpen()) {
+        // The projects are the user's alone, whatever the umask.
+        if (makeOwnerOnlyPath(projects) && dmMain && dmMain->ADOConnectionM.isOpen()) {
             const int changed = dmMain->ADOConnectionM.exec(
                 QStringLiteral("UPDATE CONFIG SET PARAM_VALUE = ? WHERE PARAM_NAME = ?"),
                 {{{}, projects}, {{}, QStringLiteral("PROJ_PATH")}});

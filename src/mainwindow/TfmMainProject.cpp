@@ -1,5 +1,6 @@
 // Opening and closing projects in the main window.
 #include "mainwindow/TfmMain.h"
+#include "database/projects/ProjectFileProblem.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "mainwindow/pages/PlacesPage.h"
@@ -311,9 +312,8 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
             path, {QStringLiteral("CONFIG"), QStringLiteral("PERS"), QStringLiteral("FAM"), QStringLiteral("DATES")},
             true, 60000, db::Depth::Ends);
         if (!check.ok()) {
-            showOpenProblem(path, check.problem == db::FileProblem::Unreadable ? sProjectUnreadable
-                                  : check.problem == db::FileProblem::ReadOnly ? sProjectReadOnly
-                                                                               : sProjectDamaged);
+            ui::messageBox(projectFileProblemText(path, check), GetUIString(sError), static_cast<int>(ui::Button::Ok),
+                           ui::Icon::Error);
             return;
         }
     }

@@ -3,11 +3,15 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "database/DmMemTables.h"
+#include "platform/settings/Registry.h"
 #include "platform/text/Format.h"
 #include "sync/SyncWire.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -247,7 +251,6 @@ void SyncHandler::reset()
     conns_.clear();
     open_.reset();
     waiting_.clear();
-    refusedNumbers_.clear();
     refusedAddresses_.clear();
     exchange_ = Exchange();
     ++projGeneration_;
@@ -289,7 +292,64 @@ bool SyncHandler::isAccepted(int conn) const
 
 bool SyncHandler::isKnownAddress(const QString& address) const
 {
-    return acceptedAddresses_.contains(address);
+    return std::any_of(accepted_.begin(), accepted_.end(), [&](const auto& a) { return a.second == address; });
+}
+
+bool SyncHandler::isAcceptedClient(const QString& clientNo, const QString& address) const
+{
+    return std::find(accepted_.begin(), accepted_.end(), qMakePair(clientNo, address)) != accepted_.end();
+}
+
+namespace {
+
+// The value under the settings key that lists the accepted clients, as a JSON
+// array of [number, address] pairs.
+const QString kKnownValue = QStringLiteral("Known");
+// Longest number and address kept (a number is at most a short INIT's field).
+constexpr int kMaxKeptText = 200;
+
+} // namespace
+
+void SyncHandler::keepKnownClientsIn(const QString& registryKey)
+{
+    knownKey_ = registryKey;
+    Registry reg;
+    if (!reg.openKey(registryKey, false))
+        return;
+    // The settings file is the user's, but it is read as any outside text:
+    // only well-formed pairs of short texts, at most the newest many.
+    const QJsonArray list = QJsonDocument::fromJson(reg.readString(kKnownValue).toUtf8()).array();
+    for (const QJsonValue& v : list) {
+        const QJsonArray pair = v.toArray();
+        if (pair.size() != 2 || !pair[0].isString() || !pair[1].isString())
+            continue;
+        const QString no = pair[0].toString();
+        const QString address = pair[1].toString();
+        if (no.isEmpty() || address.isEmpty() || no.size() > kMaxKeptText || address.size() > kMaxKeptText
+            || isAcceptedClient(no, address))
+            continue;
+        accepted_.emplace_back(no, address);
+    }
+    if (accepted_.size() > size_t(kMaxKnownClients))
+        accepted_.erase(accepted_.begin(), accepted_.end() - kMaxKnownClients);
+}
+
+void SyncHandler::rememberAccepted(const QString& clientNo, const QString& address)
+{
+    std::erase(accepted_, qMakePair(clientNo, address));
+    accepted_.emplace_back(clientNo, address);
+    if (accepted_.size() > size_t(kMaxKnownClients))
+        accepted_.erase(accepted_.begin());
+    if (knownKey_.isEmpty())
+        return;
+    QJsonArray list;
+    for (const auto& [no, addr] : accepted_)
+        list.append(QJsonArray{no, addr});
+    Registry reg;
+    reg.openKey(knownKey_, true);
+    reg.writeString(kKnownValue, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    if (!reg.sync())
+        out_.log(QStringLiteral("Server: the accepted client could not be kept in the settings"));
 }
 
 void SyncHandler::lineReceived(int conn, const QByteArray& line)
@@ -334,9 +394,37 @@ void SyncHandler::lineReceived(int conn, const QByteArray& line)
         handleDoneLoad(nextText(cursor));
 }
 
-bool SyncHandler::refused(const QString& clientNo, const QString& address) const
+bool SyncHandler::refused(const QString& address) const
 {
-    return refusedNumbers_.contains(clientNo) || refusedAddresses_.contains(address);
+    // A "No" holds for the address the client spoke from, whatever number it
+    // gives there; its number alone proves nothing (a stranger may send the
+    // user's phone's number), so elsewhere that number is asked about anew.
+    return refusedAddresses_.contains(address);
+}
+
+bool SyncHandler::mayAsk(int conn, const QString& address)
+{
+    const qint64 now = clock_();
+    auto asked = askedAt_.constFind(address);
+    if (asked != askedAt_.constEnd() && now - *asked < kQuestionIntervalMs) {
+        out_.log(QStringLiteral("Client: %1: %2 was asked about less than a minute ago, connection closed")
+                     .arg(conn)
+                     .arg(address));
+        out_.closeConnection(conn);
+        return false;
+    }
+    while (!questionTimes_.empty() && now - questionTimes_.front() >= kQuestionIntervalMs)
+        questionTimes_.pop_front();
+    if (int(questionTimes_.size()) >= kQuestionsPerInterval) {
+        out_.log(QStringLiteral("Client: %1: %2 new clients were asked about within a minute, connection closed")
+                     .arg(conn)
+                     .arg(kQuestionsPerInterval));
+        out_.closeConnection(conn);
+        return false;
+    }
+    askedAt_[address] = now;
+    questionTimes_.push_back(now);
+    return true;
 }
 
 void SyncHandler::initBeforeAcceptance(int conn, Conn& c, const QByteArray& line)
@@ -349,13 +437,13 @@ void SyncHandler::initBeforeAcceptance(int conn, Conn& c, const QByteArray& line
     }
     const QString clientNo = init.clientNo;
     const QString& address = c.address;
-    if (accepted_.contains({clientNo, address})) {
+    if (isAcceptedClient(clientNo, address)) {
         out_.log(QStringLiteral("Client: %1: accepted before").arg(conn));
         c.state = State::Accepted;
         identify(conn, std::move(init));
         return;
     }
-    if (refused(clientNo, address)) {
+    if (refused(address)) {
         out_.log(QStringLiteral("Client: %1: refused before, connection closed").arg(conn));
         out_.closeConnection(conn);
         return;
@@ -384,16 +472,8 @@ void SyncHandler::initBeforeAcceptance(int conn, Conn& c, const QByteArray& line
         c.pendingInit = std::move(init);
         return;
     }
-    const qint64 now = clock_();
-    auto asked = askedAt_.constFind(address);
-    if (asked != askedAt_.constEnd() && now - *asked < kQuestionIntervalMs) {
-        out_.log(QStringLiteral("Client: %1: %2 was asked about less than a minute ago, connection closed")
-                     .arg(conn)
-                     .arg(address));
-        out_.closeConnection(conn);
+    if (!mayAsk(conn, address))
         return;
-    }
-    askedAt_[address] = now;
     Question q;
     q.id = ++lastQuestion_;
     q.conn = conn;
@@ -411,7 +491,7 @@ void SyncHandler::askNext()
     while (!open_ && !waiting_.empty()) {
         Question q = std::move(waiting_.front());
         waiting_.pop_front();
-        if (refused(q.clientNo, q.address)) {
+        if (refused(q.address)) {
             out_.log(QStringLiteral("Client: %1: refused before, connection closed").arg(q.conn));
             out_.closeConnection(q.conn);
             continue;
@@ -432,8 +512,7 @@ void SyncHandler::acceptAnswer(int question, bool yes)
     auto it = conns_.find(q.conn);
     const bool waiting = it != conns_.end() && it->second.state == State::Asking;
     if (yes) {
-        accepted_.insert({q.clientNo, q.address});
-        acceptedAddresses_.insert(q.address);
+        rememberAccepted(q.clientNo, q.address);
         if (waiting) {
             it->second.state = State::Accepted;
             ParsedData init = std::move(it->second.pendingInit);
@@ -441,7 +520,6 @@ void SyncHandler::acceptAnswer(int question, bool yes)
             identify(q.conn, std::move(init));
         }
     } else {
-        refusedNumbers_.insert(q.clientNo);
         refusedAddresses_.insert(q.address);
         if (waiting) {
             it->second.state = State::Connected;

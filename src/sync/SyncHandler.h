@@ -95,8 +95,12 @@ struct ParsedData {
 ParsedData parseDataLine(QByteArrayView line, const DataJob& job);
 
 // How long an address waits before the user is asked about a new client from
-// it again.
+// it again; and how many new clients the user is asked about in that time
+// from all addresses together (one host may hold any number of addresses).
 inline constexpr qint64 kQuestionIntervalMs = 60'000;
+inline constexpr int kQuestionsPerInterval = 3;
+// The clients the user accepted that the settings remember (the newest).
+inline constexpr int kMaxKnownClients = 64;
 
 // A client's name as the question shows it: control characters dropped,
 // cut to a readable length.
@@ -108,10 +112,13 @@ QString shownClientName(const QString& name);
 // socket or a widget.
 //
 // Who is asked: a client the user accepted before (its number from the same
-// address) is served without a question; after "No" neither that number nor
-// that address is asked about again until the server starts anew; one
-// question is open at a time, and an address raises at most one new question
-// a minute. Everyone else is closed with a line in the log.
+// address, also in an earlier run when the settings keep them) is served
+// without a question; after "No" that address is not asked about again, with
+// that number or any other, until the server starts anew (the same number
+// from elsewhere still is: a number is no proof); one
+// question is open at a time, an address raises at most one new question a
+// minute, and all addresses together a few. Everyone else is closed with a
+// line in the log.
 class SyncHandler {
 public:
     SyncHandler(DmMemTables& tables, SyncOutput& out);
@@ -119,6 +126,10 @@ public:
     // Server life: the client tables emptied, the exchange ended, the
     // questions and refusals forgotten (the clients accepted are kept).
     void reset();
+    // Keeps the clients the user accepts (number and address) in the
+    // settings under `registryKey`, and takes those kept there now, so that a
+    // phone accepted once is known in later tab sessions and program runs.
+    void keepKnownClientsIn(const QString& registryKey);
 
     void connected(int conn, const QString& address);
     void disconnected(int conn);
@@ -183,7 +194,12 @@ private:
     void handleDoneLoad(const QString& clientNo);
     void fail(const QString& message);
     void askNext();
-    bool refused(const QString& clientNo, const QString& address) const;
+    bool refused(const QString& address) const;
+    bool isAcceptedClient(const QString& clientNo, const QString& address) const;
+    void rememberAccepted(const QString& clientNo, const QString& address);
+    // Whether a new question may be raised now from `address`; logs and
+    // closes `conn` when not.
+    bool mayAsk(int conn, const QString& address);
     void forgetClient(int conn);
     DataJob initJob() const;
 
@@ -193,12 +209,12 @@ private:
     std::optional<Question> open_;
     std::deque<Question> waiting_;
     int lastQuestion_ = 0;
-    // Client numbers with the address they were accepted from.
-    QSet<QPair<QString, QString>> accepted_;
-    QSet<QString> acceptedAddresses_;
-    QSet<QString> refusedNumbers_;
-    QSet<QString> refusedAddresses_;
+    // Client numbers with the address they were accepted from, oldest first.
+    std::vector<QPair<QString, QString>> accepted_;
+    QString knownKey_; // where the settings keep them (empty: this run only)
+    QSet<QString> refusedAddresses_; // addresses the user said "No" to
     QHash<QString, qint64> askedAt_; // address -> when its last question was raised
+    std::deque<qint64> questionTimes_; // when the recent questions were raised
     std::function<qint64()> clock_;
     Exchange exchange_;
     int projGeneration_ = 0; // counts the handler's changes of the client-project table

@@ -148,10 +148,7 @@ TEST_F(CardLinesFitTest, TheBrowserDrawsTheLastLineInsideTheCard)
         " return n ? bad.join('\\n') : 'no card texts'; })()");
     const QString bad = evalScript(&view, script).toString();
     EXPECT_TRUE(bad.isEmpty()) << bad.toStdString();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 600)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(waitPainted(&view));
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/card-lines-landscape.png")));

@@ -324,7 +324,7 @@ class ExampleTreePlacementTest : public CardPlacementTest, public ::testing::Wit
 TEST_P(ExampleTreePlacementTest, EveryPersonsChartKeepsCardsApart)
 {
     if (exampleTreeGedcom().isEmpty())
-        GTEST_SKIP() << kNoExampleTree;
+        FAIL() << kNoExampleTree;
     ASSERT_TRUE(importExampleTree());
     const PlacementShare share = GetParam();
     const QStringList found = everyPerson({share.kind}, share.shard, share.shards);
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ExampleTreePlacementTest,
 TEST_F(CardPlacementTest, ExampleTreeFullTreeAndACollapse)
 {
     if (exampleTreeGedcom().isEmpty())
-        GTEST_SKIP() << kNoExampleTree;
+        FAIL() << kNoExampleTree;
     ASSERT_TRUE(importExampleTree());
     const QStringList found = faults(fullTreeRoot(conn(), {}, {}), 3);
     EXPECT_TRUE(found.isEmpty()) << found.mid(0, 20).join(QLatin1Char('\n')).toStdString();

@@ -253,7 +253,7 @@ TEST_F(ChartBackSetupTest, ChartAreaDraggedResizedAndPlacedInThePreview)
     d.FitPreview();
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
-    QTest::qWait(400);
+    EXPECT_TRUE(waitPainted(d.WebBrowser));
     EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/chart-background.png")));
 }
 

@@ -42,14 +42,6 @@ QByteArray portrait(QColor coat)
     return encodedPicture(img, "JPG", 90);
 }
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 } // namespace
 
 class ChartBrowserTest : public FamilyChartTest {
@@ -87,7 +79,7 @@ public:
     }
     void screenshot(web::BrowserView* view, const char* name)
     {
-        pump(600);
+        EXPECT_TRUE(waitPainted(view)) << name;
         const QString folder = binDir() + QStringLiteral("../screenshots");
         QDir().mkpath(folder);
         EXPECT_TRUE(view->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name))) << name;

@@ -29,6 +29,15 @@ inline QVariant evalInChart(charts::TfmTree& window, const QString& script)
     return result;
 }
 
+// Waits until the chart window's page drew a frame after this call (two
+// animation frames passed), so that a picture of the window shows it.
+inline bool chartPainted(charts::TfmTree& window)
+{
+    evalInChart(window, QStringLiteral("window.__klPainted = 0; requestAnimationFrame(function() { "
+                                       "requestAnimationFrame(function() { window.__klPainted = 1; }); }); 1"));
+    return pumpUntil([&] { return evalInChart(window, QStringLiteral("window.__klPainted === 1")).toBool(); });
+}
+
 // How a chart window's export ended: whether it ended within the wait, wrote
 // its file, and the reason when it did not.
 struct ExportEnd {

@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -137,6 +138,7 @@ public:
         return source;
     }
     QVariant eval(const QString& script) { return evalInChart(*window, script); }
+    bool painted() { return chartPainted(*window); }
     QString screenshotPath(const char* name)
     {
         const QString folder = binDir() + QStringLiteral("../screenshots");
@@ -153,7 +155,8 @@ TEST_F(ChartWindowBrowserTest, CardDraggedInThePageIsStoredSnapped)
     TfmTree& w = open("R", 3);
     const int d = ids.value(QStringLiteral("D"));
     w.bnEditMode->trigger();
-    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(pumpUntil([&] { return w.canvasBox->isVisible(); }));
+    EXPECT_TRUE(painted());
     EXPECT_TRUE(w.grab().save(screenshotPath("chart-window-edit-mode.png")));
     // The canvas size box that edit mode shows fits the ribbon's band: no
     // group, its own and the template group's caption included, is squeezed.
@@ -315,8 +318,7 @@ TEST_F(ChartWindowBrowserTest, PrintPreviewPagesPdfAndScreenshots)
     TfmTree& w = open("R", 3);
     mainState().ShowHeaderTree = false;
     w.dpNodes->show();
-    QCoreApplication::processEvents();
-    pumpUntil([] { return false; }, 800);
+    EXPECT_TRUE(painted());
     EXPECT_TRUE(w.grab().save(screenshotPath("chart-window.png")));
 
     const PrintSource source = printSourceOf(w);
@@ -327,7 +329,7 @@ TEST_F(ChartWindowBrowserTest, PrintPreviewPagesPdfAndScreenshots)
         ASSERT_TRUE(preview.open(source));
         preview.resize(1400, 900);
         preview.show();
-        pumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&preview));
         EXPECT_TRUE(preview.grab().save(screenshotPath("chart-print-preview.png")));
         preview.close();
     }
@@ -524,7 +526,7 @@ TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
     TfmTree& w = open("R", 5);
     ASSERT_TRUE(w.current()->butterfly);
     w.dpNodes->show(); // its butterfly page
-    pumpUntil([] { return false; }, 800);
+    EXPECT_TRUE(painted());
     EXPECT_TRUE(w.grab().save(screenshotPath("chart-window-butterfly.png")));
     EXPECT_EQ(eval(QStringLiteral("Array.from(document.querySelectorAll('image')).filter(i => "
                                   "(i.getAttribute('xlink:href') || '').indexOf('pers_') >= 0).length"))
@@ -548,8 +550,8 @@ TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
     TfmTree& fan = open("R", 4);
     ASSERT_TRUE(fan.current()->fan);
     fan.bnSc250Click(100);
-    pumpUntil([] { return false; }, 800);
-    EXPECT_GT(eval(QStringLiteral("document.querySelectorAll('textPath').length")).toInt(), 5);
+    EXPECT_TRUE(pumpUntil([&] { return eval(QStringLiteral("document.querySelectorAll('textPath').length")).toInt() > 5; }));
+    EXPECT_TRUE(painted());
     EXPECT_TRUE(fan.grab().save(screenshotPath("chart-window-fan.png")));
 }
 

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageReader>
+#include <QTest>
 
 using namespace kl;
 using namespace kl::charts;
@@ -32,7 +33,7 @@ TEST_F(ExampleTreeChartTest, WarnersChartPrintsAndExportsWhole)
 {
     const QString ged = exampleTreeGedcom();
     if (ged.isEmpty())
-        GTEST_SKIP() << "KL_EXAMPLE_GED names no GEDCOM file";
+        FAIL() << "KL_EXAMPLE_GED names no GEDCOM file";
     const gedcom::ImportOptions o = exampleTreeImport(ged, master.path(), binDir(), tempDir->path());
     const gedcom::ImportResult imported = gedcom::runGedcomImport(o);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
@@ -51,7 +52,7 @@ TEST_F(ExampleTreeChartTest, WarnersChartPrintsAndExportsWhole)
     ASSERT_TRUE(pumpUntil([&] { return window->current() && window->current()->pageLoaded; }, 60000));
     const QString shots = binDir() + QStringLiteral("../screenshots/");
     QDir().mkpath(shots);
-    pumpUntil([] { return false; }, 500);
+    EXPECT_TRUE(chartPainted(*window));
     EXPECT_TRUE(window->grab().save(shots + QStringLiteral("chart-example-window.png")));
     const int cards = static_cast<int>(window->current()->pedigree->tables().dxPers.size());
     EXPECT_GT(cards, 100);
@@ -70,7 +71,7 @@ TEST_F(ExampleTreeChartTest, WarnersChartPrintsAndExportsWhole)
     preview.resize(1400, 900);
     preview.bnStretchView->trigger();
     preview.show();
-    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&preview));
     EXPECT_TRUE(preview.grab().save(shots + QStringLiteral("chart-example-print-preview.png")));
     EXPECT_GT(preview.PageCount, 4);
     const PrintGrid grid = computePrintGrid(source.size, preview.layout());

@@ -42,10 +42,7 @@ public:
         view.load(QUrl::fromLocalFile(path));
         ASSERT_TRUE(waitLoaded(&view));
         evalScript(&view, QStringLiteral("setScale(%1, %2)").arg(size.width() - 20).arg(size.height() - 20));
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 800)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(waitPainted(&view));
         const QString folder = binDir() + QStringLiteral("../screenshots");
         QDir().mkpath(folder);
         EXPECT_TRUE(view.grab().save(folder + QLatin1Char('/') + name));
@@ -63,7 +60,7 @@ public:
 TEST_F(ExampleTreeFitTest, EveryButterflyKeepsItsCardsApart)
 {
     if (!importExample())
-        GTEST_SKIP() << kNoExampleTree;
+        FAIL() << kNoExampleTree;
     tab.TreeType = 5;
     tab.PartnerMode = 2;
     tab.PartnerID = -1;
@@ -107,7 +104,7 @@ TEST_F(ExampleTreeFitTest, EveryButterflyKeepsItsCardsApart)
 TEST_F(ExampleTreeFitTest, EveryFanKeepsItsTextsInTheirPlaces)
 {
     if (!importExample())
-        GTEST_SKIP() << kNoExampleTree;
+        FAIL() << kNoExampleTree;
     tab.TreeType = 4;
     const std::vector<int> persons = everyone();
     ASSERT_GT(persons.size(), 2000u);

@@ -229,10 +229,7 @@ TEST_F(FanTextFitTest, TheBrowserDrawsEveryTextWhole)
         " return bad.join('\\n') + (document.querySelectorAll('textPath').length ? '' : 'no texts'); })()");
     const QString bad = evalScript(&view, script).toString();
     EXPECT_TRUE(bad.isEmpty()) << bad.toStdString();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 600)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(waitPainted(&view));
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/fan-texts-fit.png")));

@@ -612,7 +612,7 @@ TEST_F(HtmlExportTest, CardOpensThePersonPageInTheBrowser)
     pumpUntil([&] { return shownPersonPage(&view).contains(QLatin1String("Margaret")); }, kl::test::kWaitMs);
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
-    pumpUntil([] { return false; }, 1000); // the frame painted
+    EXPECT_TRUE(waitPainted(&view));
     EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/chart-html-export.png")));
 }
 

@@ -47,12 +47,10 @@ namespace kl::test {
 
 namespace {
 
-void pumpFor(int ms)
+// A dialog's picture is taken once it is on the screen.
+void waitShown(QWidget* w)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << w->objectName().toStdString();
 }
 
 void saveShot(QWidget* w, const char* name)
@@ -500,14 +498,14 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
     TemplateManagerHost mh;
     TfmTempl manager(mh);
     manager.show();
-    pumpFor(200);
+    waitShown(&manager);
     saveShot(&manager, "chart-template-manager.png");
     // The fan's own templates.
     TemplateManagerHost fh;
     fh.kind = 4;
     TfmTempl fanManager(fh);
     fanManager.show();
-    pumpFor(200);
+    waitShown(&fanManager);
     saveShot(&fanManager, "chart-template-manager-fan.png");
 
     struct Shot {
@@ -565,7 +563,7 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
 
     TemplateFontDialog font(TemplateFont{QStringLiteral("DejaVu Sans"), 12, 1, 0x7F3F00});
     font.show();
-    pumpFor(200);
+    waitShown(&font);
     saveShot(&font, "chart-template-font.png");
 
     TfmFontSetup fieldFont;
@@ -573,13 +571,13 @@ TEST_F(TemplateScreenshots, DialogsAsAUserSeesThem)
     fieldFont.cbColor->setColor(0x0000C0);
     fieldFont.updateSample();
     fieldFont.show();
-    pumpFor(100);
+    waitShown(&fieldFont);
     saveShot(&fieldFont, "chart-template-field-font.png");
 
     TfmNewTempl newTempl(templateCategories(), kUserCategory);
     newTempl.edTemplName->setText(QStringLiteral("Мой"));
     newTempl.show();
-    pumpFor(100);
+    waitShown(&newTempl);
     saveShot(&newTempl, "chart-template-new.png");
 }
 

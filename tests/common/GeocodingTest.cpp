@@ -44,7 +44,9 @@ public:
             QCoreApplication::sendEvent(&edit, &press);
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
             QCoreApplication::sendEvent(&edit, &release);
-            QTest::qWait(30);
+            // What the key posted runs; no timer does, so the typing is
+            // faster than the lookup's delay however busy the machine.
+            QCoreApplication::sendPostedEvents();
         }
         ASSERT_TRUE(kl::test::waitPlaceLookup(&edit));
     }

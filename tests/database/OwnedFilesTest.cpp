@@ -162,7 +162,7 @@ TEST_F(OwnedFilesTest, SparseSourceCopies)
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
         if (st.st_blocks * 512 > 1024 * 1024)
-            GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+            FAIL() << "the temporary folder's file system keeps no holes: set TMPDIR to a folder on one that does (ext4, XFS, Btrfs, tmpfs)";
         if (!r.copied) {
             try {
                 add({path});

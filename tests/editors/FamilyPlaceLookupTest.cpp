@@ -36,13 +36,13 @@ public:
         Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"));
         PersonEditorTest::TearDown();
     }
-    // About two seconds of typing, then the pause.
+    // Typing faster than the lookup's delay however busy the machine (between
+    // keys only what they posted runs, no timer), then the pause.
     void typeAndWait(QWidget* field, const QString& text)
     {
-        const int step = 2000 / std::max<qsizetype>(1, text.size());
         for (QChar ch : text) {
             type(field, QString(ch));
-            QTest::qWait(std::min(step, 120));
+            QCoreApplication::sendPostedEvents();
         }
         ASSERT_TRUE(kl::test::waitPlaceLookup(field));
     }

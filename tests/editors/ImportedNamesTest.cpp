@@ -96,7 +96,7 @@ TEST_F(ImportedNamesTest, ExampleTreeKeepsEveryNameThroughSaveAndSync)
 {
     const QString ged = exampleTreeGedcom();
     if (ged.isEmpty())
-        GTEST_SKIP() << "KL_EXAMPLE_GED names no GEDCOM file";
+        FAIL() << "KL_EXAMPLE_GED names no GEDCOM file";
     ASSERT_TRUE(importAndOpen(ged, 2));
     const std::map<int, QString> before = names();
     ASSERT_GT(before.size(), 2000u);

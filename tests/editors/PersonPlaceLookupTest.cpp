@@ -38,9 +38,12 @@ public:
     }
     void typeAndWait(QWidget* field, const QString& text)
     {
+        // Each key restarts the lookup's delay: between keys only what they
+        // posted runs (no timer), so the typing is faster than the delay
+        // however busy the machine.
         for (QChar ch : text) {
             type(field, QString(ch));
-            QTest::qWait(20);
+            QCoreApplication::sendPostedEvents();
         }
         ASSERT_TRUE(kl::test::waitPlaceLookup(field));
     }

@@ -11,10 +11,11 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/TaskDialog.h"
 #include "support/CopyFixture.h"
+#include "support/Wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -613,13 +614,10 @@ int checkProblemDialog(int count, const char* screenshot)
             return 0;
         }
         w->show();
-        // Let the shown dialog lay itself out.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The shown dialog lays itself out within the limit.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
         const int screen = w->screen()->availableGeometry().height();
-        EXPECT_LE(w->height(), screen * 2 / 5) << "screen " << screen;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() <= screen * 2 / 5; }, kl::test::kWaitMs)) << "screen " << screen;
         EXPECT_EQ(w->heightLimit(), screen * 2 / 5);
         QTableWidget* list = w->lvProblems;
         EXPECT_EQ(list->rowCount(), count);

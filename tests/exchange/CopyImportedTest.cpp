@@ -105,7 +105,7 @@ TEST_F(ImportFixture, ExampleTreeCopiesAndMergesWithoutWarnings)
 {
     const QString example = exampleTreeGedcom();
     if (example.isEmpty())
-        GTEST_SKIP() << "KL_EXAMPLE_GED names no file";
+        FAIL() << "KL_EXAMPLE_GED names no file";
     gedcom::ImportOptions io = options(example, QStringLiteral("Example"));
     const gedcom::ImportResult imported = runGedcomImport(io);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();

@@ -38,7 +38,7 @@ TEST(ExampleTreeWindow, LanguageSwitchKeepsTheWindowWithinTheScreen)
 {
     const QString ged = test::exampleTreeGedcom();
     if (ged.isEmpty())
-        GTEST_SKIP() << "KL_EXAMPLE_GED names no GEDCOM file of Gramps' example tree";
+        FAIL() << "KL_EXAMPLE_GED names no GEDCOM file of Gramps' example tree";
     MainWindowEnv env;
     ASSERT_TRUE(QFile::copy(test::binDir() + QStringLiteral("KLLang.ini"), env.programDir() + QStringLiteral("KLLang.ini")));
     TfmMain* w = env.start();

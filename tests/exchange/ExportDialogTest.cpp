@@ -35,6 +35,7 @@
 #include <limits>
 #include <QTableView>
 #include <QXmlStreamReader>
+#include <QTest>
 
 using namespace kl;
 
@@ -74,7 +75,9 @@ protected:
     {
         d.bnExportClick();
         EXPECT_TRUE(test::waitFor([&d] { return !d.running(); }, 60000));
-        test::waitFor([] { return false; }, 20);
+        // What the run's end queued runs too.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     test::TempDir dir;
@@ -145,7 +148,11 @@ TEST_F(ExportDialogTest, GedcomRunOffersTheFolder)
     EXPECT_TRUE(dialogs.asked().empty());
     ASSERT_EQ(tasks.askedTasks().size(), 1u);
     EXPECT_EQ(tasks.askedTasks()[0].title, QStringLiteral("Project successfully exported to file ") + target);
-    EXPECT_EQ(tasks.askedTasks()[0].text, QStringLiteral("Do you want to open the folder in which the created file is located?"));
+    // The document whose file is gone is named as left out.
+    EXPECT_EQ(tasks.askedTasks()[0].text,
+              QStringLiteral("These documents were left out of the file because their files were not found:\nGone (gone.jpg)\n\n"
+                             "Do you want to open the folder in which the created file is located?"));
+    EXPECT_EQ(tasks.askedTasks()[0].icon, ui::Icon::Warning);
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(dir.file(QStringLiteral("out")))});
     EXPECT_TRUE(test::gedcomCheckFile(target).isEmpty());
     EXPECT_TRUE(test::gedcomLines(target).contains(QStringLiteral("1 NOTE Described")));
@@ -409,7 +416,7 @@ TEST_F(ExportDialogTest, Screenshots)
     d.edFileName->setText(QStringLiteral("/home/maria/Documents/Smirnov family.ged"));
     d.edNotes->setPlainText(QStringLiteral("The Smirnov and Ivanov families, 1850-1950"));
     d.show();
-    test::waitFor([] { return false; }, 50);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
     EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/export-dialog.png")));
 
     TfmExportSelectINDI c;
@@ -418,7 +425,7 @@ TEST_F(ExportDialogTest, Screenshots)
             {p.wife, QStringLiteral("F"), QStringLiteral("Smirnova Maria")},
             {p.childNatural, QStringLiteral("M"), QStringLiteral("Smirnov Pyotr")}});
     c.show();
-    test::waitFor([] { return false; }, 50);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&c));
     EXPECT_TRUE(c.grab().save(folder + QStringLiteral("/export-chooser.png")));
 
     TfmSubmitter s;
@@ -433,7 +440,7 @@ TEST_F(ExportDialogTest, Screenshots)
     s.edLang->setText(QStringLiteral("English"));
     s.edNotes->setPlainText(QStringLiteral("Family researcher since 1998."));
     s.show();
-    test::waitFor([] { return false; }, 50);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&s));
     EXPECT_TRUE(s.grab().save(folder + QStringLiteral("/submitter.png")));
 }
 

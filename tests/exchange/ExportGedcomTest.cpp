@@ -233,10 +233,10 @@ TEST_F(ExportGedcomTest, MediaFolder)
     EXPECT_EQ(test::gedcomPerson(lines, p.wife).filter(QRegularExpression(QStringLiteral("^1 OBJE @O[0-9]+@$"))).size(), 1);
     // The shared document is linked twice and copied once.
     EXPECT_EQ(lines.filter(QStringLiteral("FILE family.ged_files/shared.jpg")).size(), 1);
-    // A gone file keeps its record under its bare name, and the media folder
-    // names only what was written into it; a document without a file name is
-    // a record too.
-    EXPECT_EQ(lines.filter(QStringLiteral("1 FILE gone.jpg")).size(), 1);
+    // A gone file's document is left out, links and all (the dialog lists
+    // it), and the media folder names only what was written into it; a
+    // document without a file name is a record of its own.
+    EXPECT_TRUE(lines.filter(QStringLiteral("gone.jpg")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/gone.jpg")));
     for (const QString& l : lines.filter(QStringLiteral("FILE family.ged_files/")))
         EXPECT_TRUE(QFileInfo::exists(QFileInfo(target).absolutePath() + QLatin1Char('/') + l.section(QLatin1Char(' '), 2))) << l.toStdString();

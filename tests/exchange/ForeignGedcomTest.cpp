@@ -124,7 +124,8 @@ TEST_F(ForeignGedcom, WhatTheProgramWritesOfItComesBack)
     EXPECT_TRUE(text.contains(QStringLiteral("1 CHAN\r\n2 DATE 7 APR 2002\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("1 NAME Georgie /Walker/\r\n2 TYPE user_defined\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("2 TYPE Marriage\r\n2 DATE 1750\r\n")));
-    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\r\n0 @O[0-9]+@ OBJE\r\n"))), 2);
+    // The media record whose file was missing at import is left out.
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\r\n0 @O[0-9]+@ OBJE\r\n"))), 1);
     EXPECT_TRUE(text.contains(QStringLiteral("2 CALN MS-1751-04")));
     // Nothing was copied: no media folder.
     EXPECT_TRUE(QFileInfo(exchange::gedcomMediaFolder(file)).exists()); // the letter

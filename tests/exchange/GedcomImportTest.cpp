@@ -89,7 +89,7 @@ TEST_F(GedcomImport, ListsWhatIsNotImportedAndKeepsTheRest)
     EXPECT_EQ(all.count(QStringLiteral("_XYZ")), 1) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("Tag _XYZ (line 12, 2 times)"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("@F99@")));
-    EXPECT_TRUE(all.contains(QStringLiteral("Tag QUAY (line 10, 1 times)"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Tag QUAY (line 10, 1 time)"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("line 40"))) << all.toStdString();
     EXPECT_EQ(count(QStringLiteral("FAM")), 1);
     EXPECT_EQ(count(QStringLiteral("PERS")), 6);

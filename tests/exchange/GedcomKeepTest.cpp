@@ -220,6 +220,7 @@ TEST_F(GedcomKeep, ChildTiesFromTheFamilysOwnLines)
         {"Foster", "2 _FREL Foster\n2 _MREL Foster\n", 3},
         {"Adopted", "2 _FREL Natural\n2 _MREL Adopted\n", 2},
         {"Pedi", "2 PEDI foster\n", 3},
+        {"Step", "2 _FREL Step\n2 _MREL Natural\n", 5},
         {"Plain", "", 1},
     };
     QByteArray body = "0 @H@ INDI\n1 NAME Hal /Tie/\n1 SEX M\n";
@@ -242,6 +243,7 @@ TEST_F(GedcomKeep, ChildTiesFromTheFamilysOwnLines)
     const QStringList lines = exported();
     EXPECT_EQ(lines.filter(QStringLiteral("2 PEDI foster")).size(), 2);
     EXPECT_EQ(lines.filter(QStringLiteral("2 PEDI adopted")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("2 PEDI step")).size(), 1);
 }
 
 } // namespace

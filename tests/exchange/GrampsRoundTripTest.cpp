@@ -28,8 +28,8 @@ std::string text(const Counts& c)
 }
 
 // What gramps makes of a GEDCOM file, counted in its own XML: records of each
-// kind (citations too), the names, the reference numbers (REFN attributes)
-// and the foster children.
+// kind (citations too), the names, the attributes by type, the reference
+// numbers (REFN attributes), the foster children and every child's ties.
 // Its notes of the import's own problems are not the tree's notes.
 Counts grampsCounts(const QString& gramps, const QString& ged, const QString& work)
 {
@@ -52,7 +52,7 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
     unzip.waitForFinished(120000);
     QXmlStreamReader xml(unzip.readAllStandardOutput());
     Counts c;
-    const QSet<QString> kinds{QStringLiteral("person"),   QStringLiteral("family"), QStringLiteral("event"),
+    const QSet<QString> kinds{QStringLiteral("person"), QStringLiteral("family"),   QStringLiteral("event"),
                               QStringLiteral("placeobj"), QStringLiteral("source"), QStringLiteral("object"),
                               QStringLiteral("citation")};
     while (!xml.atEnd()) {
@@ -62,8 +62,6 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
         const auto a = xml.attributes();
         if (kinds.contains(name) && a.hasAttribute(QStringLiteral("handle")))
             ++c[name.toStdString()];
-        else if (name == QLatin1String("name"))
-            ++c["name"];
         else if (name == QLatin1String("note") && a.hasAttribute(QStringLiteral("handle"))
                  && a.value(QStringLiteral("type")) != QLatin1String("GEDCOM import"))
             ++c["note"];
@@ -74,10 +72,58 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
                  && (a.value(QStringLiteral("frel")) == QLatin1String("Foster")
                      || a.value(QStringLiteral("mrel")) == QLatin1String("Foster")))
             ++c["foster"];
+        else if (name == QLatin1String("childref") && (a.hasAttribute(QStringLiteral("frel")) || a.hasAttribute(QStringLiteral("mrel"))))
+            ++c["tie " + a.value(QStringLiteral("frel")).toString().toStdString() + '/'
+                + a.value(QStringLiteral("mrel")).toString().toStdString()];
+        if (name == QLatin1String("name"))
+            ++c["name"];
+        else if (name == QLatin1String("attribute"))
+            ++c["attribute " + a.value(QStringLiteral("type")).toString().toStdString()];
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     return c;
 }
+
+// What the program's file holds less (or more) than the file read, for
+// Gramps' example tree:
+const Counts kExampleDifferences = {
+    // NOTE records no record points to have no place in a project, and the
+    // several notes of one record are joined into one text.
+    {"note", -7},
+    // A residence's street address is kept as the event's note, its place
+    // made of the city, state and country.
+    {"placeobj", -1},
+    // An event's age, a husband's age and a time of day have no place.
+    {"attribute Age", -2},
+    {"attribute Father Age", -1},
+    {"attribute Time", -1},
+    // A web address (under an address in the tree) is a fact of its own.
+    {"attribute Web site", 1},
+    // Media whose files were not found at import (the tree's pictures lie
+    // beside it, not in the test's folder) are left out and listed.
+    {"object", -7},
+    // A child has one tie to its family, for both parents: a tie of one
+    // parent only goes for both; a custom tie has no place.
+    {"tie /Adopted", -1},
+    {"tie Adopted/", -1},
+    {"tie Custom relationship to father/Custom relationship to mother", -1},
+    {"tie Adopted/Adopted", 2},
+    // The citations below an association and the two sealings, which have
+    // no place in a project, and one more that is not traced yet.
+    {"citation", -4},
+};
+
+// And for the file in the style of Family Tree Maker.
+const Counts kFtmDifferences = {
+    // The cause of death is the death's cause; height and weight are parts
+    // of the description: gramps makes events of the three tags.
+    {"event", -3},
+    {"attribute Cause", 1},
+    {"attribute Description", 1},
+    // A child has one tie to its family, for both parents.
+    {"tie Stepchild/", -1},
+    {"tie Stepchild/Stepchild", 1},
+};
 
 class GrampsRoundTrip : public ImportFixture {
 public:
@@ -85,7 +131,7 @@ public:
     {
         gramps = QStandardPaths::findExecutable(QStringLiteral("gramps"));
         if (gramps.isEmpty())
-            GTEST_SKIP() << "gramps is not installed";
+            FAIL() << "gramps is not installed";
         ImportFixture::SetUp();
     }
 
@@ -110,6 +156,28 @@ public:
     QString gramps;
 };
 
+// The counts of the file written equal those of the file read, but for the
+// differences given (written minus read), each exactly.
+// The record keys ("_UID", "RIN") and the family's child count ("NCHI")
+// that this program's file gives every record, which gramps keeps as
+// attributes: never fewer than the file read had.
+void expectSameBut(const Counts& first, const Counts& again, const Counts& differences)
+{
+    Counts keys = first;
+    keys.insert(again.begin(), again.end());
+    for (const auto& [key, unused] : keys) {
+        const auto find = [&key](const Counts& c) {
+            const auto it = c.find(key);
+            return it == c.end() ? 0 : it->second;
+        };
+        if (key == "attribute _UID" || key == "attribute RIN" || key == "attribute Number of Children")
+            EXPECT_GE(find(again), find(first)) << key;
+        else
+            EXPECT_EQ(find(again) - find(first), find(differences))
+                << key << "\nagain: " << text(again) << "\nfirst: " << text(first);
+    }
+}
+
 TEST_F(GrampsRoundTrip, SmallFileOfAnotherProgramKeepsWhatGrampsFinds)
 {
     const auto [first, again] = roundTrip(fixturesDir() + QStringLiteral("/gedcom/paf-style.ged"), QStringLiteral("Paf"));
@@ -117,7 +185,7 @@ TEST_F(GrampsRoundTrip, SmallFileOfAnotherProgramKeepsWhatGrampsFinds)
     EXPECT_EQ(first.at("person"), 5) << text(first);
     EXPECT_EQ(first.at("refn"), 5) << text(first);
     EXPECT_EQ(first.at("foster"), 1) << text(first);
-    EXPECT_EQ(again, first) << "again: " << text(again) << "\nfirst: " << text(first);
+    expectSameBut(first, again, {});
     // Gramps keeps no submitter; the project keeps its contacts.
     EXPECT_EQ(rows(QStringLiteral("SELECT EMAIL || '|' || FAX || '|' || WWW FROM SUBMITTER")),
               QStringList{QStringLiteral("jan@example.org|+48 12 345 67 80|http://kowalski.example.org")});
@@ -132,34 +200,36 @@ TEST_F(GrampsRoundTrip, SourceRichFileKeepsItsCitationsNamesAndEvents)
     // line (but for one it merges with an equal one); the project keeps them
     // once per source and page, and these repeat the names' citations.
     EXPECT_EQ(first.at("citation"), 14) << text(first);
-    EXPECT_EQ(again.at("citation"), 12) << text(again);
-    auto [firstRest, againRest] = std::pair{first, again};
-    firstRest.erase("citation");
-    againRest.erase("citation");
-    EXPECT_EQ(againRest, firstRest) << "again: " << text(again) << "\nfirst: " << text(first);
+    expectSameBut(first, again, {{"citation", -2}});
 }
 
 TEST_F(GrampsRoundTrip, ExampleTreeKeepsWhatGrampsFinds)
 {
     const QString example = exampleTreeGedcom();
     if (example.isEmpty())
-        GTEST_SKIP() << "KL_EXAMPLE_GED names no file";
+        FAIL() << "KL_EXAMPLE_GED names no file";
     auto [first, again] = roundTrip(example, QStringLiteral("Example"));
     EXPECT_GT(first.at("person"), 2000) << text(first);
-    // Known differences, left out of the comparison: notes (NOTE records
-    // that no record of the tree points to have no place in a project, and
-    // the several notes of one record are joined into one text) and places
-    // (a residence's street address is kept as the event's note, its place
-    // made of the city, state and country), and the citations below an
-    // association and the two sealings, which have no place in a project
-    // (and, until it is kept, below the SSN attribute).
-    EXPECT_LE(first.at("citation") - again.at("citation"), 4) << text(again);
-    for (Counts* c : {&first, &again}) {
-        c->erase("note");
-        c->erase("placeobj");
-        c->erase("citation");
+    expectSameBut(first, again, kExampleDifferences);
+}
+
+TEST_F(GrampsRoundTrip, SourceRichFilesOfOtherProgramsKeepWhatGrampsFinds)
+{
+    struct Case {
+        const char* file;
+        Counts differences;
+    };
+    const Case cases[] = {
+        {"ftm-attributes.ged", kFtmDifferences},
+        {"paf-qualifiers.ged", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QString::fromLatin1(c.file).section(QLatin1Char('.'), 0, 0);
+        const auto [first, again] = roundTrip(fixturesDir() + QStringLiteral("/gedcom/") + QString::fromLatin1(c.file), name);
+        EXPECT_GE(first.at("citation"), 3) << text(first);
+        expectSameBut(first, again, c.differences);
     }
-    EXPECT_EQ(again, first) << "again: " << text(again) << "\nfirst: " << text(first);
 }
 
 } // namespace

@@ -94,10 +94,10 @@ TEST_F(ImportMediaFolder, GrampsExampleFindsItsSevenPictures)
 {
     const QString example = kl::test::exampleTreeGedcom();
     if (example.isEmpty())
-        GTEST_SKIP() << kl::test::kNoExampleTree;
+        FAIL() << kl::test::kNoExampleTree;
     const QString photos = kl::test::exampleTreePictures();
     if (photos.isEmpty())
-        GTEST_SKIP() << kl::test::kNoExamplePictures;
+        FAIL() << kl::test::kNoExamplePictures;
     QFile f(example);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     gedcom::ImportOptions o;

@@ -173,10 +173,10 @@ TEST_F(ImportWizard, ExampleTreeTakesItsPicturesFromTheChosenFolder)
 {
     const QString example = kl::test::exampleTreeGedcom();
     if (example.isEmpty())
-        GTEST_SKIP() << kl::test::kNoExampleTree;
+        FAIL() << kl::test::kNoExampleTree;
     const QString photos = kl::test::exampleTreePictures();
     if (photos.isEmpty())
-        GTEST_SKIP() << kl::test::kNoExamplePictures;
+        FAIL() << kl::test::kNoExamplePictures;
     TfmImportNew w(env);
     w.start();
     w.edFileName->setText(example);

@@ -100,7 +100,6 @@ TEST(ImportedPages, FamiliesShowTheirMarriagesAndMissingFilesAreListed)
     ASSERT_EQ(w->pcMain->currentIndex(), TfmMain::pgFam);
     const int famId = c.scalar(QStringLiteral("SELECT MIN(FAM_ID) FROM FAM WHERE DATE_START_ID IS NOT NULL")).toInt();
     ASSERT_TRUE(w->famPage->locate(famId));
-    kl::test::waitFor([] { return false; }, 200);
     const QString wedding = c.scalar(QStringLiteral("SELECT D.DATE_STR FROM FAM F JOIN DATES D ON D.DATE_ID = F.DATE_START_ID "
                                                     "WHERE F.FAM_ID = ?"),
                                      {{{}, famId}})
@@ -108,7 +107,7 @@ TEST(ImportedPages, FamiliesShowTheirMarriagesAndMissingFilesAreListed)
     EXPECT_FALSE(wedding.isEmpty());
     auto* regDate = w->findChild<QLabel*>(QStringLiteral("lblFamRegDate"));
     ASSERT_NE(regDate, nullptr);
-    EXPECT_EQ(regDate->text(), wedding);
+    EXPECT_TRUE(kl::test::waitFor([&] { return regDate->text() == wedding; })) << regDate->text().toStdString();
     EXPECT_TRUE(w->grab().save(screenshots() + QStringLiteral("/families-page-imported.png")));
 
     // A file whose media are partly missing, into the same project.
@@ -128,8 +127,7 @@ TEST(ImportedPages, FamiliesShowTheirMarriagesAndMissingFilesAreListed)
     w->action(QStringLiteral("bnDocShowVideo"))->setChecked(true);
     w->action(QStringLiteral("bnDocShowDoc"))->setChecked(true);
     w->docPage->bnDocShowFotoClick();
-    kl::test::waitFor([] { return false; }, 200);
-    ASSERT_EQ(dmMain->qryDoc->recordCount(), 2);
+    ASSERT_TRUE(kl::test::waitFor([] { return dmMain->qryDoc->recordCount() == 2; })) << dmMain->qryDoc->recordCount();
     auto* grid = w->findChild<QTableView*>(QStringLiteral("grdDoc"));
     ASSERT_NE(grid, nullptr);
     QAbstractItemModel* m = grid->model();
@@ -145,7 +143,7 @@ TEST(ImportedPages, FamiliesShowTheirMarriagesAndMissingFilesAreListed)
                                   QStringLiteral("portrait-missing.jpg (%1)").arg(GetUIString(sWarnFileMissing))}));
     grid->resizeColumnToContents(fileColumn < 0 ? 0 : fileColumn);
     w->pcDoc->setCurrentIndex(0);
-    kl::test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(kl::test::waitFor([grid] { return grid->isVisible(); }));
     EXPECT_TRUE(w->grab().save(screenshots() + QStringLiteral("/documents-missing-files.png")));
     env.close();
 }

@@ -469,7 +469,7 @@ TEST_F(ReceivedFolders, SparseDocumentThroughTheCopiers)
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(docs + QLatin1Char('/') + name).constData(), &st), 0);
         if (st.st_blocks * 512 > 1024 * 1024)
-            GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+            FAIL() << "the temporary folder's file system keeps no holes: set TMPDIR to a folder on one that does (ext4, XFS, Btrfs, tmpfs)";
         const QString file = received(root, QStringLiteral("Family"), {});
         {
             db::Connection c;

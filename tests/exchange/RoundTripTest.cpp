@@ -359,7 +359,12 @@ TEST_F(RoundTrip, ExchangeFixtureComesBack)
     // of documents are made safe ("../x.jpg") and unique ("photo.jpg" twice)
     // on export; the fixture's events have no participant rows, which the
     // import writes.
-    const QStringList dropped{QStringLiteral("lost PERS_FACT: PERS_ID=Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|FACT_TYPE_ID=ABC"),
+    // A fact of a type the target does not know comes back under a type
+    // made for it, named as the file names it.
+    const QStringList dropped{QStringLiteral("lost PERS_FACT: PERS_ID=Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|FACT_TYPE_ID=ABC|"
+                                             "VALUE_TEXT=abc value"),
+                              QStringLiteral("gained PERS_FACT: PERS_ID=Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|FACT_TYPE_ID="
+                                             "Abc fact|VALUE_TEXT=abc value"),
                               QStringLiteral("lost PERS_EVEN_VALUE: PERS_EVEN_ID=BIRT|Smirnov"),
                               QStringLiteral("lost DOC: DOC_NAME=Dot dot|FILE_NAME=../x.jpg"),
                               QStringLiteral("gained DOC: DOC_NAME=Dot dot|FILE_NAME=x.jpg"),
@@ -369,7 +374,11 @@ TEST_F(RoundTrip, ExchangeFixtureComesBack)
                               QStringLiteral("gained PERS_DOC: PERS_ID=Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|DOC_ID=x.jpg"),
                               QStringLiteral("lost PERS_DOC: PERS_ID=Smirnova/Maria//F/|DOC_ID=photo.jpg|Photo B"),
                               QStringLiteral("gained PERS_DOC: PERS_ID=Smirnova/Maria//F/|DOC_ID=photo(Copy 1).jpg|Photo B"),
-                              QStringLiteral("gained PERS_EVEN_MEM: ")};
+                              QStringLiteral("gained PERS_EVEN_MEM: "),
+                              // A document whose file is gone is left out of
+                              // the file (and listed by the export).
+                              QStringLiteral("lost DOC: DOC_NAME=Gone|FILE_NAME=gone.jpg"),
+                              QStringLiteral("lost PERS_DOC: PERS_ID=Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|DOC_ID=gone.jpg|Gone")};
     diff.removeIf([&](const QString& l) {
         return std::any_of(dropped.begin(), dropped.end(), [&](const QString& d) { return l.startsWith(d); });
     });

@@ -293,8 +293,11 @@ TEST(UpdateCheck, NoRequestWhenSwitchedOffOrUnset)
         test::HttpTestServer server;
         setSetup(QStringLiteral("MakerSiteURL"), server.url(QStringLiteral("/")));
         setSetup(QStringLiteral("CheckUpdate"), false);
-        env.start();
-        test::waitFor([] { return false; }, 200);
+        TfmMain* w = env.start();
+        // The start's checks ran and decided on no request (a check returns
+        // whether it sent one); the server heard nothing.
+        ASSERT_TRUE(test::waitFor([w] { return updateCheck(*w) != nullptr; }));
+        EXPECT_FALSE(updateCheck(*w)->CheckForUpdate());
         EXPECT_TRUE(server.requests().isEmpty());
     }
     {

@@ -4,11 +4,13 @@
 #include "common/dates/DateClock.h"
 #include "database/TdmMain.h"
 #include "database/newproject/TfmNewProj.h"
+#include "database/projects/KeptFiles.h"
 #include "mainwindow/backstage/ArchiveCopy.h"
 #include "platform/ui/ModalRunner.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "support/ProjectFixture.h"
 #include "support/TempDir.h"
 #include "platform/zip/ZipArchive.h"
 
@@ -19,8 +21,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +229,70 @@ TEST(Backstage, DeleteClosesTheOpenProjectAndRemovesItsItems)
     EXPECT_EQ(b->galleryAll->count(), 0);
     EXPECT_EQ(w->bvgcRecentProjectsGroup1->count(), 0);
     EXPECT_EQ(dmMain->ADOConnectionM.scalar(QStringLiteral("SELECT COUNT(*) FROM PROJ")).toInt(), 0);
+}
+
+// A delete that leaves the user's files in the documents folder names them.
+TEST(Backstage, DeleteNamesTheFilesItKept)
+{
+    MainWindowEnv env;
+    const int a = env.addProject(QStringLiteral("Alpha"));
+    const int b2 = env.addProject(QStringLiteral("Beta"));
+    const QString file = env.projectFile(a);
+    const QString docs = env.dataDir() + QStringLiteral("Alpha docs");
+    ASSERT_TRUE(QDir().mkpath(docs));
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(QDir(docs).filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(QStringLiteral("portrait.jpg"), "the program's copy"));
+    ASSERT_TRUE(write(QStringLiteral("letter.txt"), "the program's copy"));
+    {
+        db::Connection p;
+        p.open(file);
+        startOwnedRecord(p, docs, {QStringLiteral("portrait.jpg"), QStringLiteral("letter.txt")});
+        for (const QString& name : {QStringLiteral("portrait.jpg"), QStringLiteral("letter.txt"), QStringLiteral("IMG_0001.JPG")})
+            p.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_NAME, FILE_PATH) VALUES (1, ?, ?, ?)"),
+                   {{{}, name}, {{}, name}, {{}, QDir(docs).filePath(name)}});
+    }
+    db::Connection m;
+    m.open(env.masterPath());
+    m.exec(QStringLiteral("UPDATE PROJ SET DOC_PATH = ? WHERE PROJ_ID = ?"), {{{}, docs}, {{}, a}});
+    // Changed by the user, written by a camera under a name the project uses, saved there by the user.
+    ASSERT_TRUE(write(QStringLiteral("letter.txt"), "changed by the user"));
+    ASSERT_TRUE(write(QStringLiteral("IMG_0001.JPG"), "the camera's"));
+    ASSERT_TRUE(write(QStringLiteral("saved later.doc"), "the user's"));
+    TfmMain* w = env.start();
+    Backstage* b = w->backstage;
+    w->showBackstage();
+    selectItem(b->galleryAll, a);
+    env.dialogs.answer(ui::Button::Yes);
+    env.dialogs.answer(ui::Button::Ok);
+    b->bnDelProjectClick();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(QDir(docs).filePath(QStringLiteral("portrait.jpg"))));
+    ASSERT_EQ(env.dialogs.asked().size(), 2u);
+    const ui::ScriptedDialogs::Asked& told = env.dialogs.asked().back();
+    EXPECT_EQ(told.icon, ui::Icon::Information);
+    for (const QString& name : {QStringLiteral("letter.txt"), QStringLiteral("IMG_0001.JPG"), QStringLiteral("saved later.doc")}) {
+        EXPECT_TRUE(QFile::exists(QDir(docs).filePath(name))) << name.toStdString();
+        EXPECT_TRUE(told.text.contains(QDir::toNativeSeparators(QDir(docs).filePath(name)))) << told.text.toStdString();
+    }
+    EXPECT_FALSE(told.text.contains(QStringLiteral("portrait.jpg")));
+    // The box as the user sees it.
+    QMessageBox box(QMessageBox::Information, told.caption, told.text, QMessageBox::Ok);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    const QString folder = test::binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(box.grab().save(folder + QStringLiteral("/backstage-delete-kept-files.png")));
+
+    // Nothing kept: nothing more is said.
+    selectItem(b->galleryAll, b2);
+    env.dialogs.clearAsked();
+    env.dialogs.answer(ui::Button::Yes);
+    b->bnDelProjectClick();
+    EXPECT_EQ(env.dialogs.asked().size(), 1u);
+    EXPECT_EQ(env.dialogs.pending(), 0);
 }
 
 TEST(Backstage, SiteTemplatesByLanguage)

@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ protected:
         w = env.start();
         w->openFromRecent(projectId);
         w->resize(1600, 1000);
-        kl::test::waitFor([] { return false; }, 30);
+        kl::test::runQueued();
     }
     void restart()
     {
@@ -66,7 +67,8 @@ protected:
     }
     void save(const QString& name)
     {
-        kl::test::waitFor([] { return false; }, 150);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        kl::test::runQueued();
         const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
         QDir().mkpath(folder);
         EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + name));

@@ -108,7 +108,7 @@ protected:
     void showDocs(TfmMain* w)
     {
         w->dxNavBar->setActiveGroup(TfmMain::grpDoc);
-        kl::test::waitFor([] { return false; }, 50);
+        EXPECT_TRUE(kl::test::waitFor([w] { return w->pcMain->currentIndex() == TfmMain::pgDoc; }));
     }
     QString picture(const QString& name, int w = 400, int h = 300, QColor sky = QColor(120, 170, 230))
     {
@@ -226,7 +226,14 @@ TEST_F(DocumentsPageTest, AnAddedFileIsListedUnderItsKind)
     // The photos as a new window lists them: the metafiles and the icon among them.
     listedWith(true, false, -1);
     EXPECT_EQ(dmMain->qryDoc->recordCount(), 3);
-    kl::test::waitFor([] { return false; }, 300);
+    // The picture shows the gallery holding the three.
+    EXPECT_TRUE(kl::test::waitFor([w] {
+        const ui::IconGallery* g = w->docPage->dxGalleryControl;
+        size_t items = 0;
+        for (int i = 0; i < g->groupCount(); ++i)
+            items += g->group(i).items.size();
+        return items == 3;
+    }));
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/documents-page-kinds.png")));
@@ -392,9 +399,8 @@ TEST_F(DocumentsPageTest, AnAlbumListsItsSubAlbumsOnceAndTheSameAlbumRunsNoQuery
     dmMain->qryAlbum->reopen(QStringLiteral("ALBUM_ID"));
     EXPECT_EQ(albumIdList(*dmMain->qryAlbum, 10), QStringLiteral("10,11,12"));
     ASSERT_TRUE(w->docPage->locateAlbum(10));
-    kl::test::waitFor([] { return false; }, 20);
-    EXPECT_EQ(mainState().fShownAlbumID, QStringLiteral("10"));
-    EXPECT_EQ(dmMain->qryDoc->recordCount(), 3);
+    EXPECT_TRUE(kl::test::waitFor([] { return mainState().fShownAlbumID == QStringLiteral("10") && dmMain->qryDoc->recordCount() == 3; }))
+        << mainState().fShownAlbumID.toStdString() << " " << dmMain->qryDoc->recordCount();
     EXPECT_FALSE(dsAlbumDataChange(*dmMain, 10));
     ASSERT_TRUE(w->docPage->locateAlbum(1));
     EXPECT_EQ(dmMain->qryDoc->recordCount(), 4);
@@ -509,9 +515,8 @@ TEST_F(DocumentsPageTest, FamilyPanelAddsPicksAndUnlinks)
     c().exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID) VALUES (?, ?, 1)"), {{{}, p1}, {{}, p2}});
     w->dxNavBar->setActiveGroup(TfmMain::grpFam);
     w->famPage->refreshFamilies(-1);
-    kl::test::waitFor([] { return false; }, 50);
+    ASSERT_TRUE(kl::test::waitFor([&] { return famDocPanel(*w) != nullptr && w->famPage->currentId() > 0; }));
     RecordDocsPanel* panel = famDocPanel(*w);
-    ASSERT_TRUE(panel);
     panel->syncOwner();
     const int famId = w->famPage->currentId();
     ASSERT_GT(famId, 0);
@@ -640,7 +645,7 @@ TEST_F(DocumentsPageTest, MainPathAndScreenshot)
     // The picture for the README: the gallery with the framed preview.
     w->pcDoc->setCurrentIndex(1);
     w->UpdateRibbonForPage(TfmMain::pgDoc, 9, 1);
-    kl::test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(kl::test::waitFor([w] { return w->docPage->dxGalleryControl->isVisible() && !w->docPage->imgPreview->picture().isNull(); }));
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/documents-page.png")));
@@ -1011,6 +1016,34 @@ TEST_F(DocumentsPageTest, ClipboardAndSaveCommandsWriteThePortraitsAtOnce)
     EXPECT_EQ(portraits(p2), 0);
 }
 
+// Another program's clipboard bytes that are not the picture they are declared
+// as (an SVG naming the user's own picture, offered as PNG or as SVG) leave the
+// person's photos as they were.
+TEST_F(DocumentsPageTest, MislabeledClipboardBytesNeverBecomeThePortrait)
+{
+    TfmMain* w = open(1);
+    const int p1 = w->persModel->keyAt(0);
+    const QString own = env.dataDir() + QStringLiteral("private.png");
+    ASSERT_TRUE(drawnPhoto(40, 50, QColor(30, 200, 30)).save(own, "PNG"));
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                           "width='40' height='50'><image xlink:href='"
+        + QFile::encodeName(own) + "' width='40' height='50'/></svg>";
+    auto photos = [&] {
+        return c().scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE PERS_ID = ? AND IMAGE_FOTO IS NOT NULL"), {{{}, p1}}).toInt()
+            + c().scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_AVAT WHERE PERS_ID = ?"), {{{}, p1}}).toInt();
+    };
+    w->persPage->locate(p1);
+    for (const char* format : {"image/png", "image/svg+xml", "image/jpeg"}) {
+        SCOPED_TRACE(format);
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(format), svg);
+        QApplication::clipboard()->setMimeData(data);
+        bnImgPasteClick(*w->persPage);
+        EXPECT_EQ(photos(), 0);
+    }
+    QApplication::clipboard()->clear();
+}
+
 TEST_F(DocumentsPageTest, CameraPictureBecomesTheMainPhotoAtOnceOrNothingWithoutACamera)
 {
     TfmMain* w = open(1);
@@ -1147,7 +1180,7 @@ TEST_F(DocumentsPageTest, ACameraPhotoIsDecodedForTheViewAndItsFramesStillHit)
         page->locate(photo);
         dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
         dsDocDataChange(*dmMain);
-        kl::test::waitFor([] { return false; }, 20);
+        EXPECT_TRUE(kl::test::waitFor([&] { return !page->imgPreview->picture().isNull() && !page->preview().fullSize.isEmpty(); }));
     };
     page->bnStretchDocClick();
     reshow();
@@ -1212,8 +1245,7 @@ TEST_F(DocumentsPageTest, GalleryMenuShowsTheDocumentsHistoryAndPrintWaitsForThe
     mainHooks().editors.ShowHistory = [&](const QString& table, int id) { shown.append({table, id}); };
     const int second = c().scalar(QStringLiteral("SELECT MAX(DOC_ID) FROM DOC")).toInt();
     page->locate(second);
-    kl::test::waitFor([] { return false; }, 20);
-    EXPECT_TRUE(history->isEnabled());
+    EXPECT_TRUE(kl::test::waitFor([&] { return history->isEnabled(); }));
     EXPECT_FALSE(w->action(QStringLiteral("bnPrintDoc"))->isEnabled());
     history->trigger();
     kl::test::waitFor([&] { return !shown.isEmpty(); }, kl::test::kWaitMs);

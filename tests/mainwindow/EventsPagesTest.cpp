@@ -261,7 +261,8 @@ TEST_F(EventsPages, TabsOfANewProjectAndTheirButtons)
     EXPECT_EQ(panel->model()->columnSet()->set, 5);
     calls.clear();
     panel->bnAddPersEven->click();
-    kl::test::waitFor([] { return false; }, 50);
+    // The click's handling, queued parts included, is over.
+    kl::test::runQueued();
     EXPECT_TRUE(calls.isEmpty());
 }
 
@@ -753,12 +754,12 @@ TEST_F(EventsPages, Screenshots)
     if (auto* split = persons->lcPers->parentWidget(); split && split->inherits("QSplitter"))
         static_cast<QSplitter*>(split)->setSizes({520, 330});
     selectTab(3);
-    kl::test::waitFor([] { return false; }, 200);
+    kl::test::runQueued();
     saveShot(w, QStringLiteral("person-events.png"));
     // The card view with the same events panel.
     w->action(QStringLiteral("bnViewCard"))->trigger();
     selectTab(1);
-    kl::test::waitFor([] { return false; }, 200);
+    kl::test::runQueued();
     saveShot(w, QStringLiteral("person-card-events.png"));
     // The list beside the card names the persons (its column is chosen once they are open).
     EXPECT_EQ(persons->grdPers2->model()->index(0, persons->grdPers2->modelColumn()).data().toString(),
@@ -768,7 +769,7 @@ TEST_F(EventsPages, Screenshots)
     page->tlEvenType()->expandAll();
     ASSERT_TRUE(page->focusTypeNode(true, 1));
     ASSERT_TRUE(page->locate(id("marr:Robert")));
-    kl::test::waitFor([] { return false; }, 200);
+    kl::test::runQueued();
     saveShot(w, QStringLiteral("events-page.png"));
 }
 

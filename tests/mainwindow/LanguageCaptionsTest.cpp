@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -41,17 +42,26 @@ Seen walkWindow(TfmMain* w, const QSet<QString>& current, const QSet<QString>& o
 {
     Seen seen;
     auto look = [&](const QString& where) {
-        kl::test::waitFor([] { return false; }, 60);
-        // Layouts asked for by the captions just set are done before looking.
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const std::vector<kl::test::ShownCaption> shown = kl::test::shownCaptions(w);
-        for (const QString& s : kl::test::staleCaptions(shown, current, others))
-            // The event tabs are the project's own words (its TABS rows), in the project's language.
-            if (!s.startsWith(QStringLiteral("tcPersEven tab:")))
-                seen.stale << where + QStringLiteral(" / ") + s;
-        for (const QString& s : kl::test::clippedCaptions(shown))
-            seen.clipped << where + QStringLiteral(" / ") + s;
+        // What reads wrong once the page settled: a caption set later (a page
+        // filled when shown) is waited for, and what stays wrong is listed.
+        QStringList stale, clipped;
+        kl::test::waitFor([&] {
+            // Layouts asked for by the captions just set are done before looking.
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const std::vector<kl::test::ShownCaption> shown = kl::test::shownCaptions(w);
+            stale.clear();
+            for (const QString& s : kl::test::staleCaptions(shown, current, others))
+                // The event tabs are the project's own words (its TABS rows), in the project's language.
+                if (!s.startsWith(QStringLiteral("tcPersEven tab:")))
+                    stale << where + QStringLiteral(" / ") + s;
+            clipped.clear();
+            for (const QString& s : kl::test::clippedCaptions(shown))
+                clipped << where + QStringLiteral(" / ") + s;
+            return stale.isEmpty() && clipped.isEmpty();
+        });
+        seen.stale << stale;
+        seen.clipped << clipped;
     };
     for (int page : {TfmMain::pgPers, TfmMain::pgFam, TfmMain::pgEven, TfmMain::pgDoc, TfmMain::pgTodo}) {
         w->SwitchMainPage(page);
@@ -76,7 +86,8 @@ Seen walkWindow(TfmMain* w, const QSet<QString>& current, const QSet<QString>& o
 
 void saveShot(QWidget* w, const QString& name)
 {
-    kl::test::waitFor([] { return false; }, 100);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+    kl::test::runQueued();
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + name));
@@ -121,8 +132,7 @@ TEST(LanguageSwitch, EveryShownCaptionFollowsTheLanguageAndFits)
             wide << QStringLiteral("page %1: %2").arg(p).arg(w->pcMain->widget(p)->minimumSizeHint().width());
         EXPECT_LE(w->minimumSizeHint().width(), 1600) << wide.join(QStringLiteral(", ")).toStdString();
         w->resize(1600, 1000);
-        kl::test::waitFor([] { return false; }, 30);
-        EXPECT_EQ(w->width(), 1600) << wide.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(kl::test::waitFor([w] { return w->width() == 1600; })) << wide.join(QStringLiteral(", ")).toStdString();
         // The relatives' names are shown whole.
         QTreeView* tree = w->persPage->tlFamily;
         EXPECT_GE(tree->columnWidth(1), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(1));

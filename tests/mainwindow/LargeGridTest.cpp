@@ -9,6 +9,7 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "support/ProjectFixture.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -20,29 +21,76 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <sqlite3.h>
 
 using namespace kl;
 using kl::test::MainWindowEnv;
 
 namespace {
 
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
+// The work the program does on the grid while it should idle: statements run
+// on the project's connection, the grid's paints and layouts, row heights
+// set, pictures decoded.
+class GridWork : public QObject {
+public:
+    GridWork(QTableView* grid, PagedListModel* model) : model_(model)
+    {
+        sqlite3_trace_v2(dmMain->ADOConnection.handle(), SQLITE_TRACE_STMT, &GridWork::traced, this);
+        for (QObject* o : {static_cast<QObject*>(grid), static_cast<QObject*>(grid->viewport()),
+                           static_cast<QObject*>(grid->verticalHeader()), static_cast<QObject*>(grid->verticalHeader()->viewport())})
+            o->installEventFilter(this);
+        connect(grid->verticalHeader(), &QHeaderView::sectionResized, this, [this] { ++resized_; });
+    }
+    ~GridWork() override { sqlite3_trace_v2(dmMain->ADOConnection.handle(), 0, nullptr, nullptr); }
 
-// CPU time used while events are processed for `ms` of wall time.
-double cpuWhileIdle(int ms)
+    // What happened while the event loop ran for `ms` (waiting, not polling):
+    // empty when nothing did.
+    QString during(int ms)
+    {
+        statements_ = paints_ = layouts_ = resized_ = 0;
+        const int decoded = model_->photosDecoded();
+        const int fetched = model_->fetchedCount();
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        const int pictures = model_->photosDecoded() - decoded;
+        if (statements_ + paints_ + layouts_ + resized_ + pictures == 0 && model_->fetchedCount() == fetched)
+            return {};
+        return QStringLiteral("%1 statements, %2 paints, %3 layouts, %4 row heights, %5 pictures, %6 rows read")
+            .arg(statements_).arg(paints_).arg(layouts_).arg(resized_).arg(pictures).arg(model_->fetchedCount() - fetched);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints_;
+        else if (e->type() == QEvent::LayoutRequest)
+            ++layouts_;
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    static int traced(unsigned, void* self, void*, void*)
+    {
+        ++static_cast<GridWork*>(self)->statements_;
+        return 0;
+    }
+
+    PagedListModel* model_;
+    int statements_ = 0, paints_ = 0, layouts_ = 0, resized_ = 0;
+};
+
+// Waits until the program spends a span without any work on the grid; the
+// work of the last span seen when it never does.
+QString waitIdle(GridWork& work)
 {
-    const double start = cpuMs();
-    // Waits in the event loop (not polling it), so that an idle program uses no time.
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return cpuMs() - start;
+    QString last;
+    test::pumpUntil([&] {
+        last = work.during(300);
+        return last.isEmpty();
+    });
+    return last;
 }
 
 } // namespace
@@ -72,7 +120,8 @@ TEST(LargeGrid, TypingALetterFindsThePersonAndTheProgramGoesIdle)
     // Rows grow for pictures only while the photo column is in view: first.
     grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(photoCol), 0);
     grid->setFocus();
-    cpuWhileIdle(300);
+    GridWork work(grid, m);
+    ASSERT_EQ(waitIdle(work), QString());
 
     // A letter and a second one within the typing pause.
     const QString first = m->value(m->rowCount() / 2, QStringLiteral("DISPLAY_NAME")).toString().left(2);
@@ -87,10 +136,9 @@ TEST(LargeGrid, TypingALetterFindsThePersonAndTheProgramGoesIdle)
     // The pages read are those of the rows shown, not every page of the grid.
     EXPECT_LE(m->fetchedCount(), 4 * PagedListModel::kPageSize);
 
-    // Within a second the program is idle again.
-    cpuWhileIdle(1000);
-    const double busy = cpuWhileIdle(1000);
-    EXPECT_LT(busy, 150.0) << "CPU ms in a second after typing";
+    // Once the typing's work ended the program is idle again, and stays so.
+    ASSERT_EQ(waitIdle(work), QString());
+    EXPECT_EQ(work.during(1000), QString()) << "work while idle";
 
     // Rows in view that have a photo are as high as it; the rest keep the grid's height.
     const int base = grid->verticalHeader()->defaultSectionSize();

@@ -21,6 +21,15 @@
 
 namespace kl::test {
 
+void runQueued()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
 bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer t;

@@ -67,4 +67,9 @@ private:
 // Runs pending events until `done` holds or the time is up.
 bool waitFor(const std::function<bool()>& done, int ms = kWaitMs);
 
+// Runs what is queued now: posted calls and events (a command's queued
+// handler, a zero-time timer) and the layouts they ask for. No time passes
+// for its own sake: what a timer starts later is not run.
+void runQueued();
+
 } // namespace kl::test

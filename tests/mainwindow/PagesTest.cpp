@@ -38,6 +38,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTextDocument>
 #include <QTreeView>
 
@@ -148,7 +149,7 @@ protected:
         ASSERT_TRUE(a) << name;
         ASSERT_TRUE(a->isEnabled()) << name;
         a->trigger();
-        kl::test::waitFor([] { return false; }, 30);
+        kl::test::runQueued();
     }
 
     QString label(const char* name) const
@@ -167,7 +168,8 @@ protected:
     }
     void save(const QString& name)
     {
-        kl::test::waitFor([] { return false; }, 150);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        kl::test::runQueued();
         const QPixmap shot = w->grab();
         EXPECT_EQ(shot.size(), QSize(1600, 1000));
         const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
@@ -279,7 +281,7 @@ TEST_F(Pages, FamiliesPageShowsCouple)
 
     // The family favourite command marks the family and turns round.
     w->action(QStringLiteral("bnFamAddFavorit"))->trigger();
-    kl::test::waitFor([] { return false; }, 30);
+    EXPECT_TRUE(kl::test::waitFor([&] { return w->action(QStringLiteral("bnFamAddFavorit"))->data().toInt() == 1; }));
     EXPECT_EQ(scalar(QStringLiteral("SELECT FAVORITE FROM FAM WHERE FAM_ID = %1").arg(ids.value(QStringLiteral("fam:Arthur")))), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAV_FAM")), 1);
     EXPECT_EQ(w->action(QStringLiteral("bnFamAddFavorit"))->data().toInt(), 1);
@@ -541,8 +543,8 @@ TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
     w->persPage->refreshPersons(robert);
     w->grdPers->setColumnHidden(photoCol, true);
     (void)m->data(m->index(robertRow, 0));
-    kl::test::waitFor([] { return false; }, 100);
-    EXPECT_EQ(w->grdPers->rowHeight(m->rowOfKey(robert)), base);
+    EXPECT_TRUE(kl::test::waitFor([&] { return w->grdPers->rowHeight(m->rowOfKey(robert)) == base; }))
+        << w->grdPers->rowHeight(m->rowOfKey(robert));
 }
 
 TEST_F(Pages, GridTooltipsShowTheCellTextLiterally)

@@ -192,7 +192,7 @@ TEST_F(RecordCommands, FamilyCitationsAreAddedEditedAndDeleted)
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(box->grdSour->model()->headerData(c, Qt::Horizontal).toString(), GetUIString(captionKeys[c])) << c;
     // The shown family's citations follow the page's current family.
-    kl::test::waitFor([] { return false; }, 150);
+    kl::test::runQueued();
     saveShot(w->grab(), QStringLiteral("family-citations.png"));
 
     cit.page = QStringLiteral("p. 113");
@@ -280,7 +280,7 @@ TEST_F(RecordCommands, EventGridsDrawTypeIconsAndRewardMarks)
     const QModelIndex name = grid->currentIndex().siblingAtColumn(1);
     EXPECT_EQ(delegate->cellIcon(name), eventTypeIcon(83));
     EXPECT_EQ(eventTypeIcon(83), 191);
-    kl::test::waitFor([] { return false; }, 150);
+    kl::test::runQueued();
     saveShot(w->grab(), QStringLiteral("events-grid-icons.png"));
 
     // The person's events grid: the type icon before the name.

@@ -674,7 +674,8 @@ TEST_F(ReferencePageTest, RepositoryPanelShowsAddressPhonesAndLinks)
     dmMain->ADOConnection.exec(QStringLiteral("UPDATE REPO SET NOTES = ? WHERE REPO_ID = 95"),
                                {{{}, QStringLiteral("Parish registers of the Tula province, 1780-1917; census lists of 1897.")}});
     dmMain->qryRepo->reopen(QStringLiteral("REPO_ID"));
-    kl::test::waitFor([] { return false; }, 200);
+    // The picture shows the repository with its notes.
+    EXPECT_TRUE(kl::test::waitFor([&] { return caption->isVisible() && page->edNotes->toPlainText().startsWith(QStringLiteral("Parish registers")); }));
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-repositories.png")));
@@ -888,8 +889,7 @@ TEST_F(ReferencePageTest, ScreenshotOfTheEventTypesPage)
     show(2);
     page->tlEventCat->setCurrentIndex(categoryNode(10));
     ASSERT_TRUE(page->locate(ReferencePage::kEvenType, 102));
-    kl::test::waitFor([] { return false; }, 200);
-    EXPECT_EQ(page->grdEvenTypeMem->model()->rowCount(), 2);
+    EXPECT_TRUE(kl::test::waitFor([&] { return page->grdEvenTypeMem->model()->rowCount() == 2; }));
     EXPECT_EQ(page->grdEvenTypeField->model()->rowCount(), 3);
     EXPECT_TRUE(page->edEvenTypeNotes->toPlainText().startsWith(QStringLiteral("Service in the army")));
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
@@ -1019,8 +1019,7 @@ TEST(ReferencePageRussian, ScreenshotOfTheEventTypesPage)
     const int catRow = dmMain->qryEventCat->find(QStringLiteral("EVEN_CAT_ID"), 10);
     page->tlEventCat->setCurrentIndex(static_cast<const db::DatasetTreeModel*>(page->tlEventCat->model())->indexOfRow(catRow));
     ASSERT_TRUE(page->locate(ReferencePage::kEvenType, 102));
-    kl::test::waitFor([] { return false; }, 200);
-    EXPECT_EQ(page->gbEvenTypeMem->title(), QStringLiteral("Роли участников"));
+    EXPECT_TRUE(kl::test::waitFor([&] { return page->gbEvenTypeMem->title() == QStringLiteral("Роли участников"); }));
     EXPECT_EQ(page->gbEvenTypeNotes->title(), QStringLiteral("Примечание"));
     EXPECT_EQ(page->grdEvenTypeMem->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Имя для женщин"));
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
@@ -1050,10 +1049,9 @@ TEST(ReferencePageLayout, CategoryTreeWidthIsRestoredAndStored)
         w->dxNavBar->selectItem(TfmMain::grpRefer, kind);
     };
     showSheet(ReferencePage::kEvenType);
-    kl::test::waitFor([] { return false; }, 100);
     auto* split = w->findChild<QSplitter*>(QStringLiteral("lcEvenTypeCat"));
     ASSERT_TRUE(split);
-    EXPECT_EQ(split->sizes().value(0), 310);
+    EXPECT_TRUE(kl::test::waitFor([split] { return split->sizes().value(0) == 310; })) << split->sizes().value(0);
     EXPECT_EQ(w->referPage->eventCategoryWidth(), 310);
     // The user drags the divider, then leaves for the battles.
     split->setSizes({260, split->sizes().value(0) + split->sizes().value(1) - 260});

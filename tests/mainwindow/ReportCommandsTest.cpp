@@ -235,7 +235,7 @@ TEST(ReportCommands, PersonCardFromThePersonsPage)
         EXPECT_TRUE(built.wait(kl::test::kWaitMs));
         EXPECT_TRUE(QFile::exists(p.ReportFile));
         EXPECT_TRUE(test::waitLoaded(p.WebBrowser));
-        test::waitFor([] { return false; }, 700);
+        EXPECT_TRUE(test::waitPainted(p.WebBrowser));
         const QString folder = test::binDir() + QStringLiteral("../screenshots");
         QDir().mkpath(folder);
         p.grab().save(folder + QStringLiteral("/report-preview.png"));

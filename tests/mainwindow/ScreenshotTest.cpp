@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -19,10 +20,14 @@
 
 #include <QDir>
 #include <QPixmap>
+#include <QPropertyAnimation>
+#include <QTableWidget>
 #include <QStackedWidget>
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kl;
 using kl::test::MainWindowEnv;
@@ -35,9 +40,7 @@ TEST(Screenshot, MainWindowOnThePersonsPage)
     TfmMain* w = env.start();
     w->openFromRecent(id);
     w->resize(1600, 1000);
-    kl::test::waitFor([] { return false; }, 200);
-    ASSERT_EQ(w->pcMain->currentIndex(), TfmMain::pgPers);
-    ASSERT_GE(w->persModel->rowCount(), 30);
+    ASSERT_TRUE(kl::test::waitFor([w] { return w->pcMain->currentIndex() == TfmMain::pgPers && w->persModel->rowCount() >= 30; }));
     const QPixmap shot = w->grab();
     EXPECT_EQ(shot.size(), QSize(1600, 1000));
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
@@ -70,17 +73,17 @@ TEST(Screenshot, BackstageInfoAndOpen)
     Backstage* b = w->backstage;
     b->setCurrentTab(Backstage::tabInfo);
     b->bnAuthorClick(2);
-    kl::test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(kl::test::waitFor([b] { return b->grdPersStat->isVisible() && b->grdPersStat->rowCount() > 0; }));
     saveShot(w, QStringLiteral("backstage-statistics.png"));
     b->bnAuthorClick(1);
     b->submEdits[0]->setText(QStringLiteral("John Smith"));
     b->submEdits[2]->setText(QStringLiteral("Leeds"));
-    kl::test::waitFor([] { return false; }, 100);
+    EXPECT_TRUE(kl::test::waitFor([b] { return b->submEdits[0]->isVisible(); }));
     saveShot(w, QStringLiteral("backstage-info.png"));
     b->setCurrentTab(Backstage::tabOpen);
     b->checkLocation(Backstage::locAll);
     b->bvgcLocationsItemClick(Backstage::locAll);
-    kl::test::waitFor([] { return false; }, 100);
+    EXPECT_TRUE(kl::test::waitFor([b] { return b->galleryAll->isVisible() && b->galleryAll->count() > 0; }));
     saveShot(w, QStringLiteral("backstage-open.png"));
     // Every command has an icon.
     for (const QString& name : w->actionNames())
@@ -89,7 +92,9 @@ TEST(Screenshot, BackstageInfoAndOpen)
         EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
     // The ribbon on the persons page, at 1600 pixels: every tab fits.
     w->showBackstage();
-    kl::test::waitFor([] { return false; }, 100);
+    // The persons page is back and the ribbon laid out for it.
+    ASSERT_TRUE(kl::test::waitFor([w] { return w->pcMain->currentIndex() == TfmMain::pgPers && w->dxRibbon->isVisible(); }));
+    kl::test::runQueued();
     for (QTabBar* tabs : w->dxRibbon->findChildren<QTabBar*>())
         for (QToolButton* scroll : tabs->findChildren<QToolButton*>())
             EXPECT_FALSE(scroll->isVisible());
@@ -126,7 +131,11 @@ TEST(Screenshot, ReminderAlert)
     alerts.start(CollectReminders(dmMain->ADOConnection, dateClockToday()));
     alerts.tmGenerateMessageTimer();
     ASSERT_EQ(alerts.alerts().size(), 1);
-    kl::test::waitFor([] { return false; }, 700);
+    // The alert slid into its place.
+    EXPECT_TRUE(kl::test::waitFor([&] {
+        const QList<QPropertyAnimation*> slides = alerts.alerts().front()->findChildren<QPropertyAnimation*>();
+        return std::none_of(slides.begin(), slides.end(), [](const QPropertyAnimation* a) { return a->state() == QAbstractAnimation::Running; });
+    }));
     saveShot(alerts.alerts().front(), QStringLiteral("reminder-alert.png"));
     setDateClock(std::nullopt);
 }
@@ -145,12 +154,12 @@ TEST(Screenshot, BackstageInRussian)
     w->showBackstage();
     w->backstage->setCurrentTab(Backstage::tabInfo);
     w->backstage->bnAuthorClick(2);
-    kl::test::waitFor([] { return false; }, 100);
+    EXPECT_TRUE(kl::test::waitFor([w] { return w->backstage->grdPersStat->isVisible() && w->backstage->grdPersStat->rowCount() > 0; }));
     saveShot(w, QStringLiteral("backstage-statistics-ru.png"));
     w->backstage->setCurrentTab(Backstage::tabOpen);
     w->backstage->checkLocation(Backstage::locAll);
     w->backstage->bvgcLocationsItemClick(Backstage::locAll);
-    kl::test::waitFor([] { return false; }, 100);
+    EXPECT_TRUE(kl::test::waitFor([w] { return w->backstage->galleryAll->isVisible() && w->backstage->galleryAll->count() > 0; }));
     saveShot(w, QStringLiteral("backstage-open-ru.png"));
 }
 
@@ -173,7 +182,7 @@ TEST(Screenshot, PersonsGroupedAndLayoutCustomization)
     ui::GridView* g = ui::GridView::of(w->grdPers);
     const int sex = w->persModel->columnOfField(QStringLiteral("SEX"));
     ASSERT_TRUE(g->groupBy(sex >= 0 ? sex : 1));
-    kl::test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(kl::test::waitFor([g, w] { return w->grdPers->isVisible() && g->visibleRowCount() > 0; }));
     saveShot(w, QStringLiteral("persons-grouped.png"));
     // The item list of the persons panel, in each language.
     const char* const names[] = {"layout-customize.png", "layout-customize-ru.png", "layout-customize-uk.png"};

@@ -24,6 +24,8 @@
 #include <QSettings>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -128,11 +130,14 @@ TEST(SessionState, OneProjectFileOpenAtATime)
     ASSERT_EQ(w->fProjectID, a);
     w->SwitchMainPage(TfmMain::pgFam);
     w->SwitchMainPage(TfmMain::pgPers);
-    kl::test::waitFor([] { return false; }, 100);
-    EXPECT_TRUE(openFiles().contains(fileA));
+    EXPECT_TRUE(kl::test::waitFor([&] { return openFiles().contains(fileA); }));
     w->openFromRecent(b);
     ASSERT_EQ(w->fProjectID, b);
-    kl::test::waitFor([] { return false; }, 100);
+    // The second project's file open is the sign the switch ended.
+    EXPECT_TRUE(kl::test::waitFor([&] {
+        const QStringList now = openFiles();
+        return now.contains(fileB) && std::none_of(now.begin(), now.end(), [&](const QString& f) { return f.startsWith(fileA); });
+    }));
     const QStringList files = openFiles();
     EXPECT_TRUE(files.contains(fileB));
     for (const QString& f : files)
@@ -167,9 +172,9 @@ TEST(SessionState, AReopenedProjectShowsAsWhenOpenedByHand)
         }
 
         w = env.start();
-        kl::test::waitFor([] { return false; }, 50);
-        EXPECT_EQ(w->fProjectID, id);
         const int shown = closedOn == TfmMain::pgFam ? int(TfmMain::pgFam) : int(TfmMain::pgPers);
+        EXPECT_TRUE(kl::test::waitFor([&] { return w->fProjectID == id && w->pcMain->currentIndex() == shown; }));
+        EXPECT_EQ(w->fProjectID, id);
         EXPECT_EQ(w->pcMain->currentIndex(), shown);
         EXPECT_EQ(w->dxNavBar->activeGroup(), shown == TfmMain::pgFam ? TfmMain::grpFam : TfmMain::grpPers);
         w->SwitchMainPage(TfmMain::pgPers);

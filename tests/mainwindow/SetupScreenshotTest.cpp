@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,8 @@ TEST(Screenshot, SettingsDialogPages)
             d.load(page);
             d.show();
             d.resize(1180, 760);
-            kl::test::waitFor([] { return false; }, 50);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            kl::test::runQueued();
             QWidget* shown = d.pages->currentWidget();
             EXPECT_EQ(emptyCaptions(shown), QStringList());
             EXPECT_EQ(clipped(shown), QStringList());

@@ -127,7 +127,7 @@ protected:
         ASSERT_TRUE(a);
         ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         a->trigger();
-        kl::test::waitFor([] { return false; }, 30);
+        kl::test::runQueued();
     }
     void trigger(const char* name) { trigger(w->action(QString::fromLatin1(name))); }
     PlacesPage* page() { return w->placesPage; }
@@ -606,7 +606,7 @@ TEST_F(PlacesPageTest, ScreenshotOfThePlacesPage)
     // The Russian picture shows the card's citations.
     page()->lcPlaceGroup3->setCurrentIndex(1);
     // The re-captioned ribbon and card lay themselves out again first.
-    kl::test::waitFor([] { return false; }, 100);
+    kl::test::runQueued();
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/places-page-ru.png")));
     Localizer::instance().setNoLanguage();
     w->LocalizeCaptions();

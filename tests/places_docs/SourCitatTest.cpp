@@ -63,8 +63,9 @@ TEST_F(SourCitatTest, PageRequiredOnlyForWebSources)
         {1, "  ", false, true, "Text from source"},
         {1, " http://x ", true, true, "Text from source"},
         {0, "", true, true, "Text from source"},
-        {2, "", true, false, "Story content"},
-        {3, "", true, false, "Text from source"},
+        // The page shows whatever the kind: imported sources are of kind 3.
+        {2, "", true, true, "Story content"},
+        {3, "", true, true, "Text from source"},
         {QVariant(), "", true, true, "Text from source"}, // no type: as a book
     };
     for (const auto& c : cases) {
@@ -83,6 +84,25 @@ TEST_F(SourCitatTest, PageRequiredOnlyForWebSources)
     }
 }
 
+TEST_F(SourCitatTest, ACitationWithoutReliabilityShowsAndKeepsNone)
+{
+    const int imported = source(QStringLiteral("1850 census"), 3);
+    TfmSourCitat d;
+    d.setWindowTitle(GetUIString(LocRes::sEditLinkSour));
+    d.setSource(imported, QStringLiteral("1850 census"));
+    d.setPage(QStringLiteral("sheet 4, line 12"));
+    d.setQuay(QVariant());
+    d.show();
+    EXPECT_TRUE(d.edPage->isVisible());
+    EXPECT_EQ(d.lbPage->text(), GetUIString(LocRes::sPagePos));
+    EXPECT_EQ(d.cbQuay->currentIndex(), -1);
+    EXPECT_TRUE(d.cbQuay->currentText().isEmpty());
+    d.bnOk->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.quay().isNull());
+    EXPECT_EQ(d.page(), QStringLiteral("sheet 4, line 12"));
+}
+
 TEST_F(SourCitatTest, ValuesRoundTripAndAHiddenPageIsKept)
 {
     const int story = source(QStringLiteral("Рассказ бабушки"), 2);
@@ -93,7 +113,7 @@ TEST_F(SourCitatTest, ValuesRoundTripAndAHiddenPageIsKept)
     d.setSourText(QStringLiteral("<b>родился</b> в Туле"));
     d.setQuay(2);
     d.show();
-    EXPECT_FALSE(d.edPage->isVisible());
+    EXPECT_TRUE(d.edPage->isVisible());
     d.bnOk->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.sourId(), story);

@@ -240,7 +240,7 @@ TEST_F(FolderFileTest, SparseAndLargeCopies)
         const QString source = own(QStringLiteral("sparse.bin"));
         QFile::remove(source);
         if (!makeSparse(source, r.size, r.at, "data in the middle"))
-            GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+            FAIL() << "the temporary folder's file system keeps no holes: set TMPDIR to a folder on one that does (ext4, XFS, Btrfs, tmpfs)";
         const QString target = dir.file(QStringLiteral("out/sparse.bin"));
         QFile::remove(target);
         FileRefusal why = FileRefusal::None;

@@ -5,19 +5,26 @@
 #include "platform/image/ImageFile.h"
 #include "platform/image/Metafile.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kl::test {
 namespace {
@@ -111,20 +118,27 @@ QByteArray emfDrawing(int lines, qint32 bitmapEdge = 0)
     return e.d + r.d;
 }
 
-// A placeable WMF of `lines` LineTo records.
-QByteArray wmfDrawing(int lines)
+// A placeable WMF of 1000 x 1000 holding `count` records of `words` 16-bit
+// words each, the i-th written by `record`.
+QByteArray wmfOf(int count, int words, const std::function<void(Bytes&, int)>& record)
 {
     Bytes p;
     p.d = placeableHeader(1000, 1000, 1440);
     Bytes r;
     r.w32(5).w16(0x020B).w16(0).w16(0);       // SetWindowOrg
     r.w32(5).w16(0x020C).w16(1000).w16(1000); // SetWindowExt
-    for (int i = 0; i < lines; ++i)
-        r.w32(5).w16(0x0213).w16((i * 13) % 1000).w16((i * 7) % 1000); // LineTo
+    for (int i = 0; i < count; ++i)
+        record(r, i);
     r.w32(3).w16(0);
     Bytes head;
-    head.w16(1).w16(9).w16(0x0300).w32((18 + r.d.size()) / 2).w16(1).w32(5).w16(0);
+    head.w16(1).w16(9).w16(0x0300).w32((18 + r.d.size()) / 2).w16(1).w32(std::max(5, words)).w16(0);
     return p.d + head.d + r.d;
+}
+
+// A placeable WMF of `lines` LineTo records.
+QByteArray wmfDrawing(int lines)
+{
+    return wmfOf(lines, 5, [](Bytes& r, int i) { r.w32(5).w16(0x0213).w16((i * 13) % 1000).w16((i * 7) % 1000); });
 }
 
 // An EMF of bounds 1000 x 1000 holding `records` (whole records) and its end.
@@ -138,6 +152,22 @@ QByteArray emfOf(const QByteArray& records, int count)
     e.w32(0x464D4520).w32(0x10000).w32(88 + r.d.size()).w32(count + 2).w16(1).w16(0).w32(0).w32(0).w32(0);
     e.w32(1024).w32(768).w32(270).w32(203);
     return e.d + r.d;
+}
+
+// An EMF of `count` rectangles each covering the whole picture: small to
+// store, far past the helper's CPU budget to draw on any machine.
+QByteArray emfFilling(int count)
+{
+    Bytes r;
+    for (int i = 0; i < count; ++i)
+        r.w32(43).w32(24).w32(0).w32(0).w32(1000).w32(1000); // Rectangle
+    return emfOf(r.d, count);
+}
+
+// The same as a placeable WMF.
+QByteArray wmfFilling(int count)
+{
+    return wmfOf(count, 7, [](Bytes& r, int) { r.w32(7).w16(0x041B).w16(1000).w16(1000).w16(0).w16(0); }); // Rectangle
 }
 
 // An ExtTextOutW record writing `text` at (x, y).
@@ -347,8 +377,11 @@ TEST(Metafile, HostileFilesAreRefusedWithinTheLimits)
     QByteArray emfTruncated = emf(2000, 1000);
     emfTruncated.chop(30);
     // Whether a file near the limits is drawn depends on the machine's speed
-    // that moment: such rows ask only for the bounds.
-    enum Drawn { No, Yes, Either };
+    // that moment: such rows ask for the bounds, and that a refusal came from
+    // a limit. A file far past the CPU budget is refused by it on any machine.
+    // A picture bomb is drawn without its picture, refused or stopped by a
+    // limit, never more.
+    enum Drawn { No, Yes, Either, ByCpuBudget, Bounded };
     struct Case {
         const char* name;
         QByteArray data;
@@ -370,10 +403,12 @@ TEST(Metafile, HostileFilesAreRefusedWithinTheLimits)
         {"EMF of 400,000 line records (6.4 MB)", emfDrawing(400000), Either},
         {"WMF of 100,000 line records", wmfDrawing(100000), Either},
         {"EMF of 48,000 text records", emfOf(manyTexts, 48000), Either},
+        {"EMF of 40,000 rectangles over the whole picture", emfFilling(40000), ByCpuBudget},
+        {"WMF of 40,000 rectangles over the whole picture", wmfFilling(40000), ByCpuBudget},
         // Bitmaps whose headers claim far more pixels than the memory cap holds.
-        {"EMF with a bitmap claiming 60,000 x 60,000 pixels", emfDrawing(10, 60000), Either},
-        {"EMF with a PNG claiming 16,000 x 16,000 pixels", emfOf(emfBitmap(16000, 5, pictureBomb("PNG", 16000)), 1), Either},
-        {"EMF with a JPEG claiming 16,000 x 16,000 pixels", emfOf(emfBitmap(16000, 4, pictureBomb("JPEG", 16000)), 1), Either},
+        {"EMF with a bitmap claiming 60,000 x 60,000 pixels", emfDrawing(10, 60000), Bounded},
+        {"EMF with a PNG claiming 16,000 x 16,000 pixels", emfOf(emfBitmap(16000, 5, pictureBomb("PNG", 16000)), 1), Bounded},
+        {"EMF with a JPEG claiming 16,000 x 16,000 pixels", emfOf(emfBitmap(16000, 4, pictureBomb("JPEG", 16000)), 1), Bounded},
         // Text that closes the converter's text and adds elements of its own:
         // the user's picture beside the file is never read.
         {"EMF text adding a picture by its path", emfOf(emfText(breakOut.arg(markerPath), 10, 500), 1), Yes},
@@ -409,9 +444,23 @@ TEST(Metafile, HostileFilesAreRefusedWithinTheLimits)
         // program's own does not grow with the file.
         EXPECT_LT(run.peakKb / 1024, 400) << "helper memory";
         EXPECT_LT(peakSinceLastMb() - own, 200) << "own memory";
-        if (c.drawn != Either) {
+        // How the helper ended: a picture, its own refusal, or a limit.
+        if (c.drawn == ByCpuBudget) {
+            EXPECT_TRUE(img.isNull());
+            EXPECT_TRUE(named.image.isNull());
+            EXPECT_EQ(run.ended, image::MetafileEnd::CpuBudget) << int(run.ended);
+        } else if (c.drawn == Either) {
+            EXPECT_TRUE(img.isNull() ? run.stopped() : run.ended == image::MetafileEnd::Drawn) << int(run.ended);
+        } else if (c.drawn == Bounded) {
+            EXPECT_TRUE(img.isNull() ? run.stopped() || run.ended == image::MetafileEnd::Refused : run.ended == image::MetafileEnd::Drawn)
+                << int(run.ended);
+        } else {
             EXPECT_EQ(!img.isNull(), c.drawn == Yes);
             EXPECT_EQ(!named.image.isNull(), c.drawn == Yes);
+            if (c.drawn == Yes)
+                EXPECT_EQ(run.ended, image::MetafileEnd::Drawn) << int(run.ended);
+            else
+                EXPECT_TRUE(run.ended == image::MetafileEnd::NotRun || run.ended == image::MetafileEnd::Refused) << int(run.ended);
         }
         if (!img.isNull() && !planned.isEmpty()) {
             EXPECT_NEAR(double(planned.width()) / planned.height(), double(img.width()) / img.height(), 0.05);
@@ -422,6 +471,107 @@ TEST(Metafile, HostileFilesAreRefusedWithinTheLimits)
         EXPECT_EQ(greenPixels(named.image), 0);
     }
     QDir::setCurrent(before);
+}
+
+// What a link of /proc names, as written ("pipe:[1234]", a file's path).
+QString linkOf(const QString& link)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buf, sizeof buf);
+    return n > 0 ? QString::fromUtf8(buf, n) : QString();
+}
+
+// The helper programs this process started that are drawing now, with the
+// CPU ticks each used.
+std::vector<std::pair<pid_t, long>> helpersAtWork()
+{
+    std::vector<std::pair<pid_t, long>> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open || line.mid(open + 1, close - open - 1) != "kl_metafile")
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        // After the name: state, ppid, ..., utime (12th), stime (13th).
+        if (fields.size() > 12 && fields[1].toInt() == ::getpid())
+            found.emplace_back(pid, fields[11].toLong() + fields[12].toLong());
+    }
+    return found;
+}
+
+// The helper holds nothing of the program's: no descriptor it left open
+// without close-on-exec, nothing of its environment.
+TEST(Metafile, TheHelperHoldsNoDescriptorOrVariableOfTheProgram)
+{
+    // A pipe and a file of the user's, open without close-on-exec: inherited
+    // by any child that does not close what it holds.
+    TempDir dir;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const QByteArray secretFile = QFile::encodeName(dir.file(QStringLiteral("keys.txt")));
+    const int secret = ::open(secretFile.constData(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(secret, 0);
+    const QStringList held = {linkOf(QStringLiteral("/proc/self/fd/%1").arg(pipeEnds[0])),
+                              linkOf(QStringLiteral("/proc/self/fd/%1").arg(pipeEnds[1])),
+                              linkOf(QStringLiteral("/proc/self/fd/%1").arg(secret))};
+    qputenv("KL_METAFILE_TEST_SECRET", "password");
+    image::MetafileRun run;
+    auto drawing = std::async(std::launch::async, [&] { return decodeMetafile(emfFilling(40000), {}, &run); });
+    // Once it used a second of CPU the helper is well past its start.
+    pid_t helper = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& [pid, ticks] : helpersAtWork())
+            if (ticks >= ::sysconf(_SC_CLK_TCK))
+                helper = pid;
+        return helper > 0;
+    }));
+    // What the helper holds past its own start (its own platform opens more
+    // than its three standard descriptors): none of the program's.
+    QStringList holds;
+    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(helper);
+    for (const QString& fd : QDir(fdDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        holds << linkOf(fdDir + QLatin1Char('/') + fd);
+    QFile envFile(QStringLiteral("/proc/%1/environ").arg(helper));
+    ASSERT_TRUE(envFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> variables = envFile.readAll().split('\0');
+    EXPECT_EQ(drawing.get().isNull(), true);
+    EXPECT_EQ(run.ended, image::MetafileEnd::CpuBudget) << int(run.ended);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    ::close(secret);
+    qunsetenv("KL_METAFILE_TEST_SECRET");
+    ASSERT_FALSE(holds.isEmpty());
+    for (const QString& h : held) {
+        ASSERT_FALSE(h.isEmpty());
+        EXPECT_FALSE(holds.contains(h)) << h.toStdString();
+    }
+    for (const QByteArray& v : variables)
+        EXPECT_FALSE(v.startsWith("KL_METAFILE_TEST_SECRET")) << v.toStdString();
+    EXPECT_LE(variables.size(), 3) << envFile.fileName().toStdString();
+}
+
+// Hostile files fill only the metafiles' own threads: other work of the
+// program still gets a thread at once.
+TEST(Metafile, HostileFilesKeepNoOtherWorkWaiting)
+{
+    QObject context;
+    const int drawings = QThreadPool::globalInstance()->maxThreadCount() + 2;
+    int done = 0;
+    for (int i = 0; i < drawings; ++i)
+        image::drawMetafileLater(&context, emfFilling(40000), {}, [&](const QImage&) { ++done; });
+    std::atomic<bool> ran = false;
+    QThreadPool::globalInstance()->start([&] { ran = true; });
+    ASSERT_TRUE(pumpUntil([&] { return ran.load(); }));
+    // Every drawing takes its CPU budget: none ended before the other work ran.
+    EXPECT_EQ(done, 0);
+    EXPECT_TRUE(pumpUntil([&] { return done == drawings; }, 10 * kWaitMs));
 }
 
 TEST(GifFile, WrittenAndReadBack)

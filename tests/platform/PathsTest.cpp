@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kl;
 
 // New files and folders of a project are the owner's only, and never take the
@@ -36,4 +38,29 @@ TEST(PathsTest, OwnerOnlyFilesAndFoldersAreCreatedExclusively)
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(createOwnerOnlyFolder(folder));
     EXPECT_FALSE(createOwnerOnlyFolder(dir.file(QStringLiteral("missing/parent"))));
+}
+
+// The projects folder is the user's alone whatever the umask, also when it was
+// there already; the folders above it keep the umask's rights.
+TEST(PathsTest, TheProjectsFolderIsTheOwnersAlone)
+{
+    test::TempDir dir;
+    const mode_t before = ::umask(022);
+    const QString fresh = dir.file(QStringLiteral("Documents/KLProjects"));
+    const bool made = makeOwnerOnlyPath(fresh);
+    const QString old = dir.file(QStringLiteral("old"));
+    QDir().mkdir(old);
+    const bool tightened = makeOwnerOnlyPath(old);
+    ::umask(before);
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(tightened);
+    EXPECT_EQ(QFile::permissions(fresh) & 0x7077, ownerOnly);
+    EXPECT_EQ(QFile::permissions(old) & 0x7077, ownerOnly);
+    EXPECT_TRUE(QFile::permissions(dir.file(QStringLiteral("Documents"))).testFlag(QFileDevice::ReadOther));
+    // A file in the way is no folder.
+    QFile blocker(dir.file(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(makeOwnerOnlyPath(blocker.fileName()));
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kl;
 
 namespace {
@@ -210,4 +212,34 @@ TEST(Zip, BackslashNamesOfOlderArchivesMakeFolders)
     const QString bad = dir.file(QStringLiteral("bad.zip"));
     writeRaw(bad, {{"C:\\evil.txt", AE_IFREG, "x"}});
     EXPECT_THROW(zip::extractAll(bad, dir.file(QStringLiteral("out2"))), Error);
+}
+
+// A project's own files come out readable by their owner only and with a rule
+// that refuses any other entry; other archives (a site's) keep the umask's rights.
+TEST(Zip, OwnerOnlyExtractionAndEntryRule)
+{
+    test::TempDir dir;
+    const QString zipPath = dir.file(QStringLiteral("p.zip"));
+    writeRaw(zipPath, {{"p.kldb", AE_IFREG, "db"}, {"p_files/", AE_IFDIR, ""}, {"p_files/sub/a.jpg", AE_IFREG, "a"}});
+    const mode_t before = ::umask(022);
+    zip::ExtractLimits own;
+    own.ownerOnly = true;
+    zip::extractAll(zipPath, dir.file(QStringLiteral("own/deeper")), {}, own);
+    zip::extractAll(zipPath, dir.file(QStringLiteral("site")));
+    zip::ExtractLimits onlyDb;
+    onlyDb.allowEntry = [](const QString& name) { return name == QLatin1String("p.kldb"); };
+    EXPECT_THROW(zip::extractAll(zipPath, dir.file(QStringLiteral("refused")), {}, onlyDb), Error);
+    ::umask(before);
+    auto mode = [&](const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(dir.file(path)).constData(), &st);
+        return st.st_mode & 0777;
+    };
+    for (const char* folder : {"own", "own/deeper", "own/deeper/p_files", "own/deeper/p_files/sub"})
+        EXPECT_EQ(mode(QString::fromLatin1(folder)), 0700u) << folder;
+    for (const char* file : {"own/deeper/p.kldb", "own/deeper/p_files/sub/a.jpg"})
+        EXPECT_EQ(mode(QString::fromLatin1(file)), 0600u) << file;
+    EXPECT_EQ(mode(QStringLiteral("site/p_files/sub")), 0755u);
+    EXPECT_EQ(mode(QStringLiteral("site/p.kldb")), 0644u);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("refused"))));
 }

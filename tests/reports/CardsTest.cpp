@@ -332,7 +332,7 @@ TEST_F(CardsTest, DocumentFileIsNeverReadThroughALinkOrOutsideItsFolder)
     // A photograph of Gramps' example tree, in the folder and through a link.
     const QString pictures = exampleTreePictures();
     if (pictures.isEmpty())
-        GTEST_SKIP() << kNoExamplePictures;
+        FAIL() << kNoExamplePictures;
     const QString photo = QDir(pictures).filePath(QStringLiteral("654px-Aksel_Andersson.jpg"));
     ASSERT_TRUE(QFile::copy(photo, docs + QStringLiteral("aksel.jpg")));
     ASSERT_TRUE(QFile::link(photo, docs + QStringLiteral("aksel-link.jpg")));
@@ -453,6 +453,27 @@ TEST_F(CardsTest, SourceCitationListCoversEveryRecordKind)
     EXPECT_TRUE(text.contains(QStringLiteral("<td class=\"st2\">Person</td><td class=\"st2\">Ivan</td><td class=\"st2\">12</td>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<td class=\"st2\">Family</td><td class=\"st2\">Ivan - ?</td>")));
     EXPECT_TRUE(text.contains(QStringLiteral("</td><td class=\"st2\">Census: Ivan</td>")));
+}
+
+TEST_F(CardsTest, SourceCardListsEveryCitationOfAnImportedSourceByDefault)
+{
+    // Imported sources are of kind "3"; their citations sit on names and facts too.
+    const int s = source(QStringLiteral("Parish register"), QStringLiteral("3"));
+    const int ivan = addPerson(QStringLiteral("Ivan"));
+    cite("PERS_SOUR", "PERS_ID", ivan, s, QStringLiteral("f. 3"));
+    const int name = insert(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, GIVN) VALUES (?, 1, 'Vanya')"), {{{}, ivan}});
+    cite("PERS_NAME_SOUR", "PERS_NAME_ID", name, s, QStringLiteral("f. 4"));
+    exec(QStringLiteral("UPDATE FACT_TYPE SET FACT_TYPE_NAME = 'Religion' WHERE FACT_TYPE_ID = 2"));
+    const int fact = insert(QStringLiteral("INSERT INTO PERS_FACT (PERS_ID, FACT_TYPE_ID, VALUE_TEXT) VALUES (?, 2, 'Old')"),
+                            {{{}, ivan}});
+    cite("PERS_FACT_SOUR", "PERS_FACT_ID", fact, s, QStringLiteral("f. 5"));
+    cite("PERS_EVEN_SOUR", "PERS_EVEN_ID", event(ivan, census()), s, QStringLiteral("f. 6"));
+    const QString text = build(QStringLiteral("SOUR"), s);
+    for (const char* row : {"<td class=\"st2\">Person</td><td class=\"st2\">Ivan</td><td class=\"st2\">f. 3</td>",
+                            "<td class=\"st2\">Person</td><td class=\"st2\">Ivan</td><td class=\"st2\">f. 4</td>",
+                            "<td class=\"st2\">Person</td><td class=\"st2\">Religion: Ivan</td><td class=\"st2\">f. 5</td>",
+                            "<td class=\"st2\">Census: Ivan</td><td class=\"st2\">f. 6</td>"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row << '\n' << text.toStdString();
 }
 
 TEST_F(CardsTest, ReferenceCardsRowsAndEventLists)

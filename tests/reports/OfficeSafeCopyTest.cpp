@@ -163,7 +163,7 @@ TEST(OfficeSafeCopy, TheReportsOwnPicturesStylesAndTextStay)
 TEST(OfficeSafeCopy, APdfOfAHostileReportFetchesNothing)
 {
     if (officeProgram().isEmpty() || !missingOfficePackage(OfficeKind::Pdf).isEmpty())
-        GTEST_SKIP() << "LibreOffice with Writer is not installed";
+        FAIL() << "LibreOffice with Writer is not installed";
     ReportFolder r;
     test::HttpTestServer server;
     const QString report = r.folder + QStringLiteral("/report.html");

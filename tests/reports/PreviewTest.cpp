@@ -197,7 +197,7 @@ TEST_F(PreviewTest, TheNextPreviewTakesOverTheBrowserOfTheClosedOne)
         5000));
 
     // Links leave through the program once, exports write from the new page.
-    Q_EMIT browser->navigationRefused(QUrl(QStringLiteral("https://e.org/a")));
+    Q_EMIT browser->navigationRefused(QUrl(QStringLiteral("https://e.org/a")), true);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://e.org/a"))});
     const QString pdf = dir.path() + QStringLiteral("/second.pdf");
     QSignalSpy pdfDone(second.get(), &TfmPreview::pdfExported);
@@ -399,7 +399,7 @@ TEST_F(PreviewTest, ScreenshotOfAPersonCardWithPhoto)
     auto w = preview(QStringLiteral("PERS"), persId);
     w->resize(1600, 1000);
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
-    QTest::qWait(800);
+    EXPECT_TRUE(waitPainted(w->WebBrowser));
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/report-preview.png")));
@@ -529,11 +529,46 @@ TEST_F(PreviewTest, ScreenshotsOfTheRegistersAndProjectReports)
                                                   .arg(QString::fromLatin1(s.expected)))
                         .toBool())
             << s.code;
-        QTest::qWait(500);
+        EXPECT_TRUE(waitPainted(w->WebBrowser)) << s.code;
         EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(s.name) + QStringLiteral(".png")));
     }
     mainState().fDateCache.reset();
     mainState().fProjectID = oldProject;
+}
+
+// A page's script (as a received report's could hold) goes to the desktop
+// neither by a new window, nor a scripted click, nor an address it sets; the
+// user's click on a link does.
+TEST_F(PreviewTest, OnlyTheUsersClickReachesTheDesktop)
+{
+    auto w = preview(QStringLiteral("PERS"), persId);
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    const QString page = QFileInfo(w->ReportFile).absolutePath() + QStringLiteral("/scripted.html");
+    {
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<!DOCTYPE html><html><body style="margin:0">
+<a id="link" href="https://example.org/clicked" style="display:block;width:300px;height:200px">link</a>
+<a id="hidden" href="https://example.org/scripted-click"></a>
+<script>
+function tryAll() {
+  window.open('https://example.org/window-open');
+  document.getElementById('hidden').click();
+  setTimeout(function() { location.href = 'https://example.org/location'; }, 0);
+}
+</script></body></html>)");
+    }
+    QSignalSpy refused(w->WebBrowser, &web::BrowserView::navigationRefused);
+    w->WebBrowser->reloadUrl(QUrl::fromLocalFile(page));
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    evalScript(w->WebBrowser, QStringLiteral("tryAll(); 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.size() >= 3; }, kl::test::kWaitMs)) << refused.size();
+    EXPECT_TRUE(opened.isEmpty()) << opened.first().toString().toStdString();
+
+    QWidget* input = w->WebBrowser->focusProxy() ? w->WebBrowser->focusProxy() : w->WebBrowser;
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kl::test::kWaitMs));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/clicked"))});
 }
 
 TEST_F(PreviewTest, LinksWithinTheFamilyBookScrollThePage)
@@ -664,9 +699,13 @@ TEST_F(PreviewTest, TheProgressDialogClosesWhenTheReportIsBuilt)
         w->show();
         QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
         w->BuildReport();
+        // A delay as long as the dialog's, started after it: once it passed,
+        // the dialog had its chance to show.
+        bool delayPassed = false;
+        QTimer::singleShot(w->ProgressDelay, w.get(), [&] { delayPassed = true; });
         ASSERT_TRUE(built.wait(kl::test::kWaitMs)) << k.code;
         EXPECT_TRUE(built.last().at(0).toBool()) << k.code;
-        QTest::qWait(400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delayPassed; }, kl::test::kWaitMs));
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QProgressDialog*>(top)) {
                 EXPECT_FALSE(dialog->isVisible()) << k.code;
@@ -731,7 +770,7 @@ TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
     EXPECT_EQ(evalScript(w->WebBrowser, QStringLiteral("location.hash")).toString(), QLatin1Char('#') + anchor);
     EXPECT_TRUE(opened.isEmpty()) << "a page of the report went to the desktop";
     w->resize(1600, 1000);
-    QTest::qWait(300);
+    EXPECT_TRUE(waitPainted(w->WebBrowser));
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/report-preview-pages.png")));
@@ -896,7 +935,7 @@ bool processAlive(qint64 pid)
 TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
 {
     if (officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed (soffice)";
+        FAIL() << "LibreOffice is not installed (soffice)";
     const Family f = fillFamily(dmMain->ADOConnection);
     auto w = preview(QStringLiteral("PERS"), f.ivan, QStringLiteral("M"));
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
@@ -960,9 +999,9 @@ TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
 TEST_F(PreviewTest, EveryPageOfTheOfficeFilesCarriesTheHeaderAndFooterInTheProgramsLanguage)
 {
     if (officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed (soffice)";
+        FAIL() << "LibreOffice is not installed (soffice)";
     if (!popplerInstalled())
-        GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are not installed";
+        FAIL() << "pdftotext and pdfinfo (poppler-utils) are not installed";
     ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
     const int youngest = fillPedigree(dmMain->ADOConnection, 7);
     const struct {
@@ -1229,9 +1268,13 @@ TEST_F(PreviewTest, ScreenshotsOfThePreviewAfterABuildInThreeLanguages)
         w->show();
         QSignalSpy built(w.get(), &TfmPreview::reportBuilt);
         w->BuildReport();
+        bool delayPassed = false;
+        QTimer::singleShot(w->ProgressDelay, w.get(), [&] { delayPassed = true; });
         ASSERT_TRUE(built.wait(kl::test::kWaitMs)) << l.name;
         ASSERT_TRUE(waitLoaded(w->WebBrowser)) << l.name;
-        QTest::qWait(600);
+        // The dialog's delay passed; the page painted for the picture.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delayPassed; }, kl::test::kWaitMs));
+        EXPECT_TRUE(waitPainted(w->WebBrowser)) << l.name;
         for (auto* dialog : w->findChildren<QProgressDialog*>()) {
             EXPECT_FALSE(dialog->isVisible()) << l.name;
         }

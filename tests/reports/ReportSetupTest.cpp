@@ -28,9 +28,12 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kl;
 using namespace kl::test;
@@ -244,8 +247,12 @@ TEST_F(ReportSetupTest, ExampleFollowsEditsOnceAndCancelKeepsTheCheckBox)
     EXPECT_EQ(d->exampleBuilds(), 1);
     for (const char* s : {"color:red", "color:green", "color:blue"})
         d->edStyle->setPlainText(QString::fromLatin1(s));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return d->exampleBuilds() > 1; }, kl::test::kWaitMs));
-    QTest::qWait(500);
+    // The example was built again and no further build waits (the dialog's
+    // own single-shot timers are idle): three quick edits made one build.
+    const QList<QTimer*> timers = d->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return d->exampleBuilds() > 1 && std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isSingleShot() && t->isActive(); });
+    }, kl::test::kWaitMs));
     EXPECT_EQ(d->exampleBuilds(), 2);
     EXPECT_TRUE(d->cbEventShowDoc->isVisibleTo(d.get()));
     d->cbEventShowDoc->setChecked(false);
@@ -270,10 +277,11 @@ TEST_F(ReportSetupTest, SetupFromThePreviewReordersTheFamilyCard)
         d.grdSections->setCurrentCell(1, 0); // NOTE
         d.bnUpClick();
         waitLoaded(d.wbExample);
-        QTest::qWait(900);
+        EXPECT_TRUE(waitPainted(d.wbExample));
         EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/report-setup.png")));
         d.pcSettings->setCurrentIndex(1);
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.pcSettings->currentWidget()->isVisible(); }, kl::test::kWaitMs));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/report-setup-styles.png")));
         d.accept();
         return d.result();
@@ -285,7 +293,7 @@ TEST_F(ReportSetupTest, SetupFromThePreviewReordersTheFamilyCard)
     const QString text = read(p->ReportFile);
     EXPECT_LT(text.indexOf(QStringLiteral("Note:</h3>")), text.indexOf(QStringLiteral("<table border=\"0\" width=100%>")));
     ASSERT_TRUE(waitLoaded(p->WebBrowser));
-    QTest::qWait(800);
+    EXPECT_TRUE(waitPainted(p->WebBrowser));
     EXPECT_TRUE(p->grab().save(folder + QStringLiteral("/report-family-card.png")));
 }
 
@@ -309,7 +317,7 @@ TEST_F(ReportSetupTest, ScreenshotsOfTheCards)
     for (const auto& [code, id] : cards) {
         auto p = preview(QString::fromLatin1(code), id);
         ASSERT_TRUE(waitLoaded(p->WebBrowser)) << code;
-        QTest::qWait(600);
+        EXPECT_TRUE(waitPainted(p->WebBrowser)) << code;
         EXPECT_TRUE(p->grab().save(screenshotFolder() + QStringLiteral("/card-%1.png").arg(QString::fromLatin1(code).toLower())));
     }
 }
@@ -321,8 +329,9 @@ TEST_F(ReportSetupTest, StoredTextRunsNoScriptInTheBrowser)
     const int fam = insert(QStringLiteral("INSERT INTO FAM (PERS1_ID, NOTES) VALUES (?, ?)"),
                            {{{}, pers}, {{}, QStringLiteral("</p><script>document.title='hacked'</script>")}});
     auto p = preview(QStringLiteral("FAM"), fam);
+    // Loaded: the page's own script ran and every picture's error handler had
+    // its turn before the load ended.
     ASSERT_TRUE(waitLoaded(p->WebBrowser));
-    QTest::qWait(300);
     QVariant answer;
     bool done = false;
     p->WebBrowser->page()->runJavaScript(

@@ -6,6 +6,7 @@
 #include "platform/web/BrowserView.h"
 #include "support/SyncTestClient.h"
 #include "support/Wait.h"
+#include "support/web/WebStandIn.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -113,7 +114,7 @@ TEST_F(SiteTest, ExampleTreeSiteInTheBrowser)
 {
     const QString example = exampleTreeGedcom();
     if (example.isEmpty())
-        GTEST_SKIP() << "KL_EXAMPLE_GED names no file";
+        FAIL() << "KL_EXAMPLE_GED names no file";
     const gedcom::ImportOptions io = exampleTreeImport(example, master.path(), binDir(), tempDir->path());
     const gedcom::ImportResult imported = gedcom::runGedcomImport(io);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
@@ -160,7 +161,7 @@ TEST_F(SiteTest, ExampleTreeSiteInTheBrowser)
                                          site(QStringLiteral("index.html")));
         EXPECT_TRUE(broken.toList().isEmpty()) << p.page.toStdString() << ": "
                                                << broken.toStringList().join(QLatin1Char(' ')).toStdString();
-        pumpUntil([] { return false; }, 2000);
+        EXPECT_TRUE(waitPainted(&view)) << p.page.toStdString();
         EXPECT_TRUE(view.grab().save(folder + QLatin1Char('/') + QLatin1String(p.shot)));
     }
 }

@@ -260,8 +260,8 @@ bool ftpServerAvailable()
 #define REQUIRE_FTP_SERVER()                                                                                           \
     do {                                                                                                               \
         if (!ftpServerAvailable())                                                                                     \
-            GTEST_SKIP() << "python3-pyftpdlib and python3-openssl are needed for the FTP tests "                      \
-                            "(scripts/setup installs them)";                                                           \
+            FAIL() << "python3-pyftpdlib and python3-openssl are needed for the FTP tests "                            \
+                      "(scripts/setup installs them)";                                                                 \
     } while (false)
 
 // pyftpdlib on 127.0.0.1 at a free port, serving a temporary root to the
@@ -568,7 +568,9 @@ TEST(SiteFtp, RefusalsAreAPlainWarningAndFreeTheButton)
         EXPECT_FALSE(told.text.contains(GetUIString(sTrace1))) << told.text.toStdString();
         // Wholly in the interface language: no second line of the server's own words.
         EXPECT_FALSE(told.text.contains(QLatin1Char('\n'))) << told.text.toStdString();
-        test::pumpUntil([] { return false; }, 100);
+        // The upload ended with the warning; whatever else its end queued runs now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         EXPECT_FALSE(report) << "the error report was shown";
         EXPECT_TRUE(publish->isEnabled());
         EXPECT_FALSE(box->pbWWWupload->isVisibleTo(&page));

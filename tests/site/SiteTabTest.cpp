@@ -22,22 +22,27 @@
 #include "support/SyncTestClient.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
+#include "support/web/WebStandIn.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTest>
 #include <QPushButton>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -182,7 +187,8 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
 
     // The settings page as the user sees it.
     s.w->resize(1400, 900);
-    test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(s.w));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-tab.png")));
 
     // Build, then the preview shows the new main page.
@@ -196,7 +202,7 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
     ASSERT_TRUE(test::pumpUntil([&] { return s.tab->wvbPreview->url().toLocalFile() == folder + QStringLiteral("/index.html") && s.tab->wvbPreview->isLoaded(); }, kl::test::kWaitMs));
     EXPECT_EQ(s.tab->pbWwwProgress->maximum(), 3 * 2 + 1 + 3);
     EXPECT_TRUE(s.tab->cbCreateSite->isEnabled());
-    test::pumpUntil([] { return false; }, 600);
+    EXPECT_TRUE(test::waitPainted(s.tab->wvbPreview));
     EXPECT_TRUE(s.tab->wvbPreview->grab().save(screenshots() + QStringLiteral("/site-index.png")));
 
     // "Open in browser" hands the page to the desktop.
@@ -211,7 +217,9 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
 
     // A cancelled build leaves no partial folder and keeps the site.
     const QStringList before = QDir(s.env.dataDir() + QStringLiteral("site")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    test::pumpUntil([] { return false; }, 1100); // a new second: a new folder name
+    // A new second: a new folder name.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    ASSERT_TRUE(test::pumpUntil([&] { return QDateTime::currentSecsSinceEpoch() > second; }));
     ASSERT_TRUE(s.tab->cbCreateSiteClick());
     s.tab->runner().cancel();
     s.tab->runner().wait();
@@ -226,6 +234,48 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
     EXPECT_EQ(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mSiteName")).toString(), QStringLiteral("Orlovs"));
     EXPECT_TRUE(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mSiteHideLiving")).toBool());
     EXPECT_EQ(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mFolderSite")).toString(), folder);
+}
+
+// A page of the site whose script tries to leave without a click (a new
+// window, a scripted click, an address set) reaches the desktop not at all;
+// the user's click on a link afterwards opens that link alone.
+TEST(SiteTab, OnlyTheUsersClickInThePreviewReachesTheDesktop)
+{
+    SiteWindow s;
+    ASSERT_TRUE(s.tab);
+    ASSERT_TRUE(s.build());
+    ASSERT_TRUE(s.tab->wvbPreview);
+    const QString folder = siteSettings().mFolderSite;
+    const QString page = folder + QStringLiteral("/scripted.html");
+    {
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<!DOCTYPE html><html><body style="margin:0">
+<a id="link" href="https://example.org/clicked" style="display:block;width:300px;height:200px">link</a>
+<a id="hidden" href="https://example.org/scripted-click"></a>
+<script>
+function tryAll() {
+  window.open('https://example.org/window-open');
+  document.getElementById('hidden').click();
+  setTimeout(function() { location.href = 'https://example.org/location'; document.title = 'tried'; }, 0);
+}
+</script></body></html>)");
+    }
+    QList<QUrl> opened;
+    shell::setUrlOpener([&opened](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    web::BrowserView* view = s.tab->wvbPreview;
+    view->loadUrl(QUrl::fromLocalFile(page));
+    ASSERT_TRUE(test::pumpUntil([&] { return view->isLoaded(); }));
+    view->runScript(QStringLiteral("tryAll();"));
+    EXPECT_TRUE(test::pumpUntil([&] { return view->title() == QStringLiteral("tried"); }));
+    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_TRUE(test::pumpUntil([&] { return !opened.isEmpty(); }));
+    shell::setUrlOpener(nullptr);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/clicked"))});
 }
 
 TEST(SiteTab, PublishesByArchiveMailAndCopy)
@@ -250,7 +300,8 @@ TEST(SiteTab, PublishesByArchiveMailAndCopy)
     box->edFTPFolder->setText(QStringLiteral("/public_html/family"));
     box->edEmailSite->setText(QStringLiteral("me@x.org"));
     s.w->resize(1400, 900);
-    test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(s.w));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-publish.png")));
     box->pbWWWupload->setRange(0, 120);
     box->pbWWWupload->setValue(47);
@@ -258,7 +309,8 @@ TEST(SiteTab, PublishesByArchiveMailAndCopy)
     for (QWidget* w : std::initializer_list<QWidget*>{box->pbWWWupload, box->lblStatusUpload, box->bnCancelUpload})
         w->show();
     s.tab->bnUploadOnSite->setEnabled(false);
-    test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(test::pumpUntil([&] { return box->pbWWWupload->isVisible() && box->lblStatusUpload->isVisible(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-publish-upload.png")));
     for (QWidget* w : std::initializer_list<QWidget*>{box->pbWWWupload, box->lblStatusUpload, box->bnCancelUpload})
         w->hide();
@@ -488,7 +540,7 @@ TEST(SiteTab, WordsEachOpeningAndTheBrowsersIcon)
         EXPECT_EQ(told.expandedText, QString(GetUIString(sSiteDocNotFound)).replace(QStringLiteral("%s"), QStringLiteral("Wedding photo")));
         ui::TaskDialogWindow shown(told, s.w);
         shown.show();
-        test::pumpUntil([] { return false; }, 200);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&shown));
         EXPECT_TRUE(shown.grab().save(screenshots() + QStringLiteral("/site-left-out.png")));
     }
     // Each language its own template name.
@@ -600,7 +652,7 @@ TEST(SiteTabLanguage, OpensOnTheSettingsPageInEachLanguage)
         EXPECT_EQ(s.tab->cbShowTrees->item(3)->text(), fan->text());
         EXPECT_EQ(s.tab->cbShowTrees->item(2)->text(), GetUIString(sBaterfly2));
         EXPECT_EQ(s.tab->cbShowTrees->item(3)->text(), GetUIString(sPieChat2));
-        test::pumpUntil([] { return false; }, 150);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.w));
         EXPECT_TRUE(s.w->grab().save(screenshots() + QStringLiteral("/site-tab-settings-%1.png").arg(QLatin1String(l.name))));
     }
 }

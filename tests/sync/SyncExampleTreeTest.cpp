@@ -47,7 +47,7 @@ TEST(SyncExampleTree, RoundTripKeepsEveryNote)
 {
     const QString ged = test::exampleTreeGedcom();
     if (ged.isEmpty())
-        GTEST_SKIP() << "KL_EXAMPLE_GED names no GEDCOM file";
+        FAIL() << "KL_EXAMPLE_GED names no GEDCOM file";
     QTemporaryDir dir;
     const QString master = test::makeMaster(dir.path());
     test::DataModuleFixture dm{QString(), master};

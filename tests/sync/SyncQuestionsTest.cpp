@@ -1,7 +1,8 @@
 // Who the user is asked about, with real clients on the loopback range (each
 // client from its own 127.0.0.x address): one question open at a time, a
-// refused number or address never asked about again, one new question per
-// address a minute, a client accepted before served without a question. Each
+// refused address never asked about again (its number from elsewhere is),
+// one new question per address a minute and a few from all addresses, a
+// client accepted before served without a question. Each
 // row is a script of clients arriving and answers given; the server's clock
 // for the question rate is the test's.
 #include "support/SyncTestUi.h"
@@ -78,11 +79,23 @@ std::vector<Step> strangerFlood()
 TEST(SyncQuestions, WhoIsAskedAbout)
 {
     const std::vector<QuestionCase> cases = {
-        {"a refusal holds for the number and for the address",
-         {{"127.0.0.2", "C1", Outcome::Asked, 0, 0, 1},
-          {"127.0.0.3", "C1", Outcome::Closed, -1, 0, 1},
-          {"127.0.0.2", "C2", Outcome::Closed, -1, 120000, 1},
-          {"127.0.0.3", "C3", Outcome::Asked, 1, 0, 2}}},
+        {"a refusal holds for the address, not for the number elsewhere",
+         {{"127.0.0.3", "PHONE", Outcome::Asked, 0, 0, 1},
+          {"127.0.0.2", "PHONE", Outcome::Asked, 1, 0, 2},
+          {"127.0.0.2", "PHONE", Outcome::Served, -1, 0, 2},
+          {"127.0.0.3", "C2", Outcome::Closed, -1, 120000, 2},
+          {"127.0.0.3", "PHONE", Outcome::Closed, -1, 0, 2}}},
+        {"all addresses together raise a few questions a minute",
+         {{"127.0.0.2", "C1", Outcome::Asked, -1, 0, 1},
+          {"127.0.0.3", "C2", Outcome::Waits, -1, 0, 1},
+          {"127.0.0.4", "C3", Outcome::Waits, -1, 0, 1},
+          {"127.0.0.5", "C4", Outcome::Closed, -1, 0, 1},
+          {"127.0.0.6", "C5", Outcome::Closed, -1, 59000, 1},
+          {"127.0.0.7", "C6", Outcome::Waits, -1, 1000, 1},
+          {nullptr, nullptr, Outcome::Asked, 0, 0, 2},
+          {nullptr, nullptr, Outcome::Asked, 0, 0, 3},
+          {nullptr, nullptr, Outcome::Asked, 0, 0, 4},
+          {nullptr, nullptr, Outcome::Asked, 0, 0, 4}}},
         {"one question at a time, the next when it is answered",
          {{"127.0.0.2", "C1", Outcome::Asked, -1, 0, 1},
           {"127.0.0.3", "C2", Outcome::Waits, -1, 0, 1},

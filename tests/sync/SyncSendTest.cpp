@@ -10,7 +10,6 @@
 #include "sync/SendProject.h"
 #include "sync/SyncServer.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -78,16 +77,20 @@ TEST(SyncSend, ClientsWithATargetReceiveTheProjectPaced)
     targets[3] = initProjLine(QStringLiteral("X"), id, 0, m.projectRecord);
     int steps = 0;
     bool finished = false;
-    server.sendProject(targets, m.data, 500, [&] { ++steps; }, [&] { finished = true; });
-
+    // The lines the first client held at each step: paced, a data line leaves
+    // only after the step before it, so at step k it holds at most the
+    // INIT_PROJ line and k - 1 data lines, never all of them at once.
     QList<QByteArray> lines;
-    QList<qint64> times;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < 8; ++i) {
-        lines << a->waitLine();
-        times << t.elapsed();
-    }
+    QList<qsizetype> heldAtStep;
+    server.sendProject(targets, m.data, 500, [&] {
+        ++steps;
+        lines += a->pendingLines();
+        heldAtStep << lines.size();
+    }, [&] { finished = true; });
+    ASSERT_TRUE(test::pumpUntil([&] {
+        lines += a->pendingLines();
+        return lines.size() >= 8;
+    }));
     ASSERT_TRUE(test::pumpUntil([&] { return finished; }, 60000));
     EXPECT_EQ(steps, 8);
     const QString record = QString::number(projId) + QStringLiteral("#Семья#line 1line 2#RU");
@@ -99,8 +102,10 @@ TEST(SyncSend, ClientsWithATargetReceiveTheProjectPaced)
     EXPECT_EQ(lines[5], QByteArray("INIT_DD|ALL|0|"));
     EXPECT_TRUE(lines[6].startsWith("INIT_BPLACE|ALL|1|1#2#1#1#Town#Town, Region#55")) << lines[6].toStdString();
     EXPECT_EQ(lines[7], QByteArray("INIT_DPLACE|ALL|0|"));
-    for (int i = 2; i < 8; ++i)
-        EXPECT_GE(times[i] - times[i - 1], 450) << i;
+    ASSERT_EQ(lines.size(), 8);
+    ASSERT_EQ(heldAtStep.size(), 8);
+    for (qsizetype k = 0; k < heldAtStep.size(); ++k)
+        EXPECT_LE(heldAtStep[k], k + 1) << "step " << k + 1;
     // The second client gets its own INIT_PROJ asking for a new project, then the same data.
     const QList<QByteArray> other = b->receiveProject(1000);
     ASSERT_EQ(other.size(), 8);

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,12 @@ TEST(SyncTab, RefusalsSendNothing)
         s.env.dialogs.answer(ui::Button::Ok);
         s.tab->bnStartSyncClick();
         EXPECT_EQ(s.lastMessage(), GetUIString(expected));
-        test::pumpUntil([] { return false; }, 50);
+        // The refusal ran within the click: whatever it wrote would leave with
+        // the events queued now and reach the clients with the next ones.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
         for (SyncTestClient* c : clients)
             EXPECT_TRUE(c->pendingLines().isEmpty());
     };
@@ -250,7 +256,7 @@ TEST(SyncTab, SendAndReceiveFromTheBackstage)
     s.tab->cbTypeSync->setCurrentIndex(0);
     s.tab->setClientTarget(2, s.recOf(2, 8));
     s.tab->bnShowLog->setChecked(true);
-    test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(test::waitFor([&] { return s.tab->edLog->isVisible(); }));
     const QString folder = test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(s.w->grab().save(folder + QStringLiteral("/backstage-sync.png")));
@@ -348,7 +354,7 @@ TEST(SyncTab, QuestionsStandBesideTheWindowOneAtATime)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(box->text().contains(QStringLiteral("Galaxy S21")));
     EXPECT_TRUE(box->text().contains(QStringLiteral("127.0.0.2")));
-    test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
     const QString folder = test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/sync-accept-question.png")));
@@ -443,7 +449,7 @@ TEST(SyncTab, FirewallNoteShowsWhileThePortIsBlocked)
     EXPECT_TRUE(s.env.dialogs.asked().empty());
     const QString folder = test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
-    test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(test::waitFor([&] { return s.tab->lblFirewall->isVisible(); }));
     EXPECT_TRUE(s.w->grab().save(folder + QStringLiteral("/backstage-sync-port-blocked.png")));
     // The question for a client whose name is a screenful of markup: one
     // readable line of plain text.
@@ -466,7 +472,7 @@ TEST(SyncTab, FirewallNoteShowsWhileThePortIsBlocked)
         EXPECT_LT(box->text().size(), 200) << box->text().toStdString();
         EXPECT_TRUE(box->text().contains(QStringLiteral("<b>Samsung Galaxy</b>")));
         EXPECT_LE(box->width(), s.w->width());
-        test::waitFor([] { return false; }, 200);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
         EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/sync-accept-long-name.png")));
         box->button(QMessageBox::No)->click();
         EXPECT_TRUE(c.waitClosed());
@@ -512,7 +518,7 @@ TEST(SyncTab, ServerListensWhenTheBackstageReopensOnTheTab)
     s.tab->bnShowLog->click();
     const QString folder = test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
-    test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(test::waitFor([&] { return s.tab->edLog->isVisible(); }));
     EXPECT_TRUE(s.w->grab().save(folder + QStringLiteral("/backstage-sync-reopened.png")));
     s.tab->bnShowLog->click();
     // The tab chosen anew starts the server once, not once more for being shown.

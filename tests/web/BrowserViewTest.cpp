@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,22 @@ TEST(BrowserView, aViewClosedBeforeTheLoadSendsNothing)
     SUCCEED();
 }
 
+namespace {
+
+// Counts in the view's property "blankEnds" the loads of `blank` that ended,
+// as the page reports them after the view's own handler heard it; the count
+// so far.
+int blankLoadsEnded(web::BrowserView* view, const QUrl& blank)
+{
+    QObject::connect(view->page(), &QWebEnginePage::loadingChanged, view, [view, blank](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && info.url() == blank)
+            view->setProperty("blankEnds", view->property("blankEnds").toInt() + 1);
+    });
+    return view->property("blankEnds").toInt();
+}
+
+} // namespace
+
 // The empty page of a view handed to another window is no load: neither its
 // end nor the page before counts, the calls waiting are dropped, and the next
 // page loads as on a new view, also when it follows at once.
@@ -89,6 +107,7 @@ TEST(BrowserView, aBlankPageIsNoLoadOfItsOwn)
     ASSERT_TRUE(test::waitLoaded(&view));
 
     QSignalSpy loaded(&view, &web::BrowserView::pageLoaded);
+    const int blankEnds = blankLoadsEnded(&view, QUrl(QStringLiteral("data:text/html;charset=utf-8,")));
     view.showBlank();
     EXPECT_FALSE(view.isLoaded());
     view.runScript(QStringLiteral("window.leftOver = 1"));
@@ -96,7 +115,7 @@ TEST(BrowserView, aBlankPageIsNoLoadOfItsOwn)
     EXPECT_EQ(view.queuedCalls(), 0);
     // The blank ends unreported; the first page is gone.
     EXPECT_TRUE(QTest::qWaitFor([&] { return test::evalScript(&view, QStringLiteral("document.getElementById('x') === null")).toBool(); }, kl::test::kWaitMs));
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.property("blankEnds").toInt() > blankEnds; }, kl::test::kWaitMs));
     EXPECT_FALSE(view.isLoaded());
     EXPECT_EQ(loaded.count(), 0);
 
@@ -133,9 +152,9 @@ TEST(BrowserView, aLocalBlankPageIsNoLoadOfItsOwn)
     view.resize(400, 300);
     view.show();
     QSignalSpy loaded(&view, &web::BrowserView::pageLoaded);
+    const int blankEnds = blankLoadsEnded(&view, blank);
     view.showBlank(blank);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.url() == blank && !view.page()->isLoading(); }, kl::test::kWaitMs));
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.url() == blank && view.property("blankEnds").toInt() > blankEnds; }, kl::test::kWaitMs));
     EXPECT_FALSE(view.isLoaded());
     EXPECT_EQ(loaded.count(), 0);
     view.loadUrl(page);

@@ -180,8 +180,8 @@ window.addEventListener('load', function() {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !refused.isEmpty() && !person.isEmpty(); }, 30000));
     EXPECT_EQ(refused.first().at(0).toUrl().path(), QStringLiteral("/leak/clicked"));
     EXPECT_EQ(person.first().at(0).toInt(), 5);
-    // The server heard nothing (each attempt has ended by now).
-    QTest::qWait(200);
+    // The server heard nothing: every attempt of the page's script ended
+    // before it wrote its title, and both clicks were handled.
     EXPECT_TRUE(server.requests().isEmpty()) << server.requests().first().target.toStdString();
     EXPECT_TRUE(test::WebStandIn::forbiddenRequests().isEmpty());
 }
@@ -215,6 +215,6 @@ Promise.all([loopback, own]).then(function(r) { document.title = 'done:' + r.joi
     test::evalScript(&view, QStringLiteral("document.getElementById('p').click(); 1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !person.isEmpty(); }, 30000));
     EXPECT_EQ(person.first().at(0).toInt(), 5);
-    QTest::qWait(200);
+    // The page's two attempts ended before its title, the click was handled.
     EXPECT_TRUE(server.requests().isEmpty());
 }

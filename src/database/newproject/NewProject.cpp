@@ -4,6 +4,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SideFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,13 +46,16 @@ void writeProjectConfig(const NewProjectDetails& details)
 
 void removeDatabaseFile(const QString& path)
 {
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    QFile::remove(path);
+    for (const QString& suffix : db::sideFileSuffixes())
         QFile::remove(path + suffix);
 }
 
 NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details)
 {
-    if (QFileInfo::exists(details.file))
+    // A journal or log left under the new file's name would be played back
+    // into the new project at its first open.
+    if (QFileInfo::exists(details.file) || !db::sideFilesOf(details.file).isEmpty())
         throw ProjectFileExists(GetUIString(sWarnFileExist));
     NewProjectMade made;
     bool copied = false;

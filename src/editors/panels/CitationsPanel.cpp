@@ -221,7 +221,7 @@ void CitationsPanel::load(int ownerId)
                                             spec_->innerJoin ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER")),
                                    {{{}, ownerId}}))
         dxSour.push_back({r[0], CitationValues{r[1].isNull() ? -1 : r[1].toInt(), r[2].toString(), r[3].toString(), r[4].toString(),
-                                               r[5].toInt()}});
+                                               r[5].isNull() ? QVariant() : QVariant(r[5].toInt())}});
     refresh();
     if (!dxSour.empty())
         grdSour->setCurrentCell(0, 0);
@@ -279,7 +279,7 @@ void CitationsPanel::refresh()
     grdSour->setRowCount(static_cast<int>(dxSour.size()));
     for (int r = 0; r < static_cast<int>(dxSour.size()); ++r) {
         const auto& v = dxSour[r].values;
-        const QString quay = dmMain ? dmMain->edrepSourCitatQuay.displayText(v.quay) : QString::number(v.quay);
+        const QString quay = dmMain ? dmMain->edrepSourCitatQuay.displayText(v.quay) : v.quay.toString();
         const QStringList cells = {v.sourName, v.page, v.sourText, quay};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);

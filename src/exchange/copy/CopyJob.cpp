@@ -1,6 +1,7 @@
 #include "exchange/copy/CopyJob.h"
 
 #include "common/strings/UIStrings.h"
+#include "database/projects/ProjectFileProblem.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -22,11 +23,7 @@ QString refuseProjectFile(const QString& file)
     const db::FileCheck check = db::checkDatabaseFile(file, requiredTables());
     if (check.ok())
         return {};
-    const LocRes message = check.problem == db::FileProblem::Unreadable ? sProjectUnreadable
-                           : check.problem == db::FileProblem::ReadOnly ? sProjectReadOnly
-                           : check.problem == db::FileProblem::Missing  ? sWarnOpenProject
-                                                                        : sProjectDamaged;
-    return text::Format(GetUIString(message), {QDir::toNativeSeparators(file)});
+    return projectFileProblemText(file, check);
 }
 
 QString problemText(const QList<Problem>& problems)

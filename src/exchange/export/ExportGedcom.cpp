@@ -151,10 +151,16 @@ struct Doc {
     QString name, fileName, filePath, ext, notes, created, modified;
 };
 
+struct Fact;
+
 struct Event {
     qint64 id = 0, type = 0, dateId = 0, placeId = 0;
     int resn = 0;
     QString notes;
+    // A fact that says the same as the event (another program's occupation
+    // is kept as both): its value goes on the event's line, its notes in
+    // place of the event's, and the fact is not written apart.
+    const Fact* twin = nullptr;
 };
 
 struct Fact {
@@ -235,6 +241,15 @@ public:
         used_.insert(copy);
         copies_.insert(key, copy);
         return relative_ + copy;
+    }
+
+    // The document's file can be copied: document() will give it a path.
+    bool available(const QString& fileName, const QString& source) const
+    {
+        const QString name = QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || source.isEmpty() || behindLink_)
+            return false;
+        return checkInsideFolder(QFileInfo(source).absoluteFilePath(), docFolder_) == FileRefusal::None;
     }
 
     QString bytes(const QString& name, const QByteArray& content)
@@ -343,12 +358,19 @@ private:
     // "2 GIVN" with every given word; "2 _MIDN" names the middle name apart,
     // so that a given name of several words comes back as it was.
     void givenLines(const QString& givn, const QString& midn);
+    // "1 ALIA" for a name the person is also known by that has no more than
+    // its words (as ALIA lines bring them): it leaves as it came.
+    bool aliasLine(const Statement& name);
     void date(int level, qint64 dateId);
     void place(qint64 placeId);
     void change(const QString& created, const QString& modified);
     void citations(int level, const std::vector<Citation>* list);
     void media(int level, const std::vector<qint64>* docIds);
     void event(int level, const Event& e, bool family);
+    // The fact of `facts` not yet taken that says the same as the event: of
+    // the code of the event's type, on the same date and place, its value
+    // opening the event's notes.
+    const Fact* twinFact(const Event& e, std::vector<Fact>& facts, std::vector<bool>& taken) const;
     QString factValue(const Fact& f, const FactType& t) const;
     void flush();
 
@@ -484,8 +506,10 @@ void GedcomRun::loadLookups()
             t.code = str(s, 1).trimmed();
             t.name = str(s, 2);
             t.family = isFamilyCode(t.code);
-            // Built-in types with a 5.5.1 tag (or a well-formed own tag) keep it.
-            t.asTag = t.family || (intOr(s, 3) != 0 && isGedcomIndividualTag(t.code));
+            // Built-in types with a 5.5.1 tag (or a well-formed own tag) keep
+            // it; so does a type made for another program's own tag, which
+            // that program reads back as it wrote it.
+            t.asTag = t.family || ((intOr(s, 3) != 0 || isGedcomUserTag(t.code)) && isGedcomIndividualTag(t.code));
             t.tag = t.asTag ? t.code.toLatin1() : QByteArrayLiteral("EVEN");
             if (t.name.isEmpty())
                 t.name = QStringLiteral("Event");
@@ -525,7 +549,17 @@ void GedcomRun::loadLookups()
         Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT, NOTES, CREATE_DATE, "
                                        "MODIFY_DATE FROM DOC ORDER BY DOC_ID"));
         while (s.step()) {
-            docs_.insert(s.int64(0), {str(s, 1), str(s, 2), str(s, 3), str(s, 4), str(s, 5), str(s, 6), str(s, 7)});
+            Doc d{str(s, 1), str(s, 2), str(s, 3), str(s, 4), str(s, 5), str(s, 6), str(s, 7)};
+            // A document whose file is not there to copy would leave a name
+            // no reader can open: it is left out, links and all, and listed.
+            // (A document that names no file at all is a record of its own.)
+            const QString name = d.fileName.trimmed().isEmpty() ? QFileInfo(d.filePath).fileName() : d.fileName;
+            if (!name.trimmed().isEmpty() && !media_->available(name, d.filePath)) {
+                if (o_.leftOut)
+                    o_.leftOut->append(d.name.trimmed().isEmpty() ? name : d.name.trimmed() + QStringLiteral(" (") + name + QLatin1Char(')'));
+                continue;
+            }
+            docs_.insert(s.int64(0), d);
             docOrder_.push_back(s.int64(0));
         }
         docCit_ = loadCitations("DOC_SOUR", "DOC_ID", "DOC_SOUR_ID");
@@ -601,6 +635,24 @@ void GedcomRun::givenLines(const QString& givn, const QString& midn)
         w_.line(2, "GIVN", given);
     if (!midn.trimmed().isEmpty())
         w_.line(2, "_MIDN", midn.trimmed());
+}
+
+bool GedcomRun::aliasLine(const Statement& n)
+{
+    // Columns of the names query: 2 TYPE_ID, 3 GIVN, 4 MIDN, 5 SURN, 6 NPFX,
+    // 7 NICK, 8 SPFX, 9 NSFX, 10 ALIA, 11 NOTES; and its citations.
+    if (n.isNull(2) || n.int64(2) != 1 || !str(n, 5).trimmed().isEmpty())
+        return false;
+    for (int i : {6, 7, 8, 9, 10, 11})
+        if (!str(n, i).trimmed().isEmpty())
+            return false;
+    if (find(nameCit_, n.int64(1)))
+        return false;
+    const QString words = givenWords(str(n, 3), str(n, 4));
+    if (words.isEmpty())
+        return false;
+    w_.line(1, "ALIA", words);
+    return true;
 }
 
 void GedcomRun::date(int level, qint64 dateId)
@@ -685,12 +737,8 @@ void GedcomRun::writeMediaObjects()
     for (const auto& [id, xref] : objects_.order()) {
         const Doc& d = docs_[id];
         w_.raw(0, xref, "OBJE");
-        // A document whose file was not copied keeps its bare name: the
-        // record stays, and names no file of the media folder.
         const QString name = d.fileName.trimmed().isEmpty() ? QFileInfo(d.filePath).fileName() : d.fileName;
-        QString path = media_->document(name, d.filePath);
-        if (path.isEmpty())
-            path = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+        const QString path = media_->document(name, d.filePath);
         QString form = d.ext.trimmed().toLower();
         if (form.startsWith(QLatin1Char('.')))
             form = form.mid(1);
@@ -722,13 +770,17 @@ void GedcomRun::event(int level, const Event& e, bool family)
     // An event of its own kind says what happened on its EVEN line (the
     // import keeps that descriptor as the event's notes): a one-line note
     // goes back there.
-    const bool described = !ownTag && !e.notes.isEmpty() && !e.notes.contains(QLatin1Char('\n'))
+    const bool described = !ownTag && !e.twin && !e.notes.isEmpty() && !e.notes.contains(QLatin1Char('\n'))
                            && !e.notes.contains(QLatin1Char('\r'));
     if (described)
         w_.line(level, "EVEN", e.notes);
+    else if (e.twin)
+        w_.line(level, ownTag ? t.tag.constData() : "EVEN", e.twin->valueText);
     else
         w_.bytes(level, ownTag ? t.tag.constData() : "EVEN", {});
     w_.bytes(level + 1, "_UID", QByteArray::number(e.id));
+    if (e.twin)
+        w_.bytes(level + 1, "_UID", QByteArray::number(e.twin->id));
     if (!ownTag)
         w_.line(level + 1, "TYPE", t.name);
     date(level + 1, e.dateId);
@@ -744,10 +796,35 @@ void GedcomRun::event(int level, const Event& e, bool family)
     const QString resn = GedcomResn(e.resn);
     if (!resn.isEmpty())
         w_.line(level + 1, "RESN", resn);
-    if (!described)
+    if (e.twin)
+        w_.text(level + 1, "NOTE", e.twin->notes);
+    else if (!described)
         w_.text(level + 1, "NOTE", e.notes);
     citations(level + 1, find(evenCit_, e.id));
     media(level + 1, find(evenDocs_, e.id));
+}
+
+const Fact* GedcomRun::twinFact(const Event& e, std::vector<Fact>& facts, std::vector<bool>& taken) const
+{
+    // Only an occupation is kept as both (its fact for the persons' table,
+    // its event for the agency and the cause).
+    const auto type = eventTypes_.constFind(e.type);
+    if (type == eventTypes_.constEnd() || type->code != QLatin1String("OCCU"))
+        return nullptr;
+    for (size_t i = 0; i < facts.size(); ++i) {
+        const Fact& f = facts[i];
+        const QString value = f.valueText.trimmed();
+        if (taken[i] || value.isEmpty() || factTypes_.value(f.type).code.compare(type->code, Qt::CaseInsensitive) != 0)
+            continue;
+        if (dateText(f.dateId) != dateText(e.dateId) || f.placeId != e.placeId)
+            continue;
+        const QString notes = e.notes.trimmed();
+        if (notes != value && !notes.startsWith(value + QLatin1Char(' ')))
+            continue;
+        taken[i] = true;
+        return &f;
+    }
+    return nullptr;
 }
 
 QString GedcomRun::factValue(const Fact& f, const FactType& t) const
@@ -988,6 +1065,8 @@ void GedcomRun::writePersons()
                 return;
             }
             const QString g = str(n, 3), m = str(n, 4), s = str(n, 5);
+            if (aliasLine(n))
+                return;
             nameLines(g, m, s, str(n, 9));
             if (!n.isNull(2))
                 w_.line(2, "TYPE", GedcomNameType(static_cast<int>(n.int64(2))));
@@ -1011,24 +1090,8 @@ void GedcomRun::writePersons()
         const QString sex = str(pers, 1);
         w_.line(1, "SEX", sex == QLatin1String("M") || sex == QLatin1String("F") ? sex : QStringLiteral("U"));
 
-        // Events, then facts.
-        events.each(id, [&](const Statement& s) {
-            if (hidden)
-                return;
-            Event e;
-            e.id = s.int64(1);
-            e.type = idOr(s, 2);
-            e.dateId = idOr(s, 3);
-            e.placeId = idOr(s, 4);
-            e.resn = intOr(s, 5);
-            e.notes = str(s, 6);
-            if (inFamilyRecord(id, idOr(s, 7), e.type))
-                return;
-            event(1, e, false);
-        });
-        // The living flag is the program's guess from age, not a death the
-        // project holds: a person without a death event gets no death line.
-        std::vector<Fact> description, residence;
+        // The facts first, so that an event says what its twin fact says.
+        std::vector<Fact> personFacts;
         facts.each(id, [&](const Statement& s) {
             if (hidden)
                 return;
@@ -1042,10 +1105,36 @@ void GedcomRun::writePersons()
             f.number = s.isNull(7) ? QVariant() : QVariant(s.real(7));
             f.memo = str(s, 8);
             f.notes = str(s, 9);
+            personFacts.push_back(std::move(f));
+        });
+        std::vector<bool> taken(personFacts.size(), false);
+        // Events, then facts.
+        events.each(id, [&](const Statement& s) {
+            if (hidden)
+                return;
+            Event e;
+            e.id = s.int64(1);
+            e.type = idOr(s, 2);
+            e.dateId = idOr(s, 3);
+            e.placeId = idOr(s, 4);
+            e.resn = intOr(s, 5);
+            e.notes = str(s, 6);
+            if (inFamilyRecord(id, idOr(s, 7), e.type))
+                return;
+            e.twin = twinFact(e, personFacts, taken);
+            event(1, e, false);
+        });
+        // The living flag is the program's guess from age, not a death the
+        // project holds: a person without a death event gets no death line.
+        std::vector<Fact> description, residence;
+        for (size_t i = 0; i < personFacts.size(); ++i) {
+            if (taken[i])
+                continue;
+            const Fact& f = personFacts[i];
             const FactType t = factTypes_.value(f.type);
             if (isDescriptionCode(t.code)) {
                 description.push_back(f);
-                return;
+                continue;
             }
             // A person's web and e-mail addresses are facts of their own:
             // under RESI readers would make a residence of them.
@@ -1053,10 +1142,10 @@ void GedcomRun::writePersons()
             const bool webOrMail = upper.startsWith(QLatin1String("WWW")) || upper.startsWith(QLatin1String("EMAIL"));
             if (isResidenceCode(t.code) && !webOrMail) {
                 residence.push_back(f);
-                return;
+                continue;
             }
             if (webOrMail && f.valueText.trimmed().isEmpty())
-                return;
+                continue;
             const QString value = factValue(f, t);
             // A reference number is a line of its own kind, which has no
             // record id below it.
@@ -1078,7 +1167,7 @@ void GedcomRun::writePersons()
             w_.text(2, "NOTE", f.notes);
             citations(2, find(factCit_, f.id));
             media(2, find(factDocs_, f.id));
-        });
+        }
         if (!description.empty()) {
             QString desc = QStringLiteral("<DESC>");
             QStringList notes;

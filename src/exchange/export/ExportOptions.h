@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -28,6 +29,10 @@ struct ExportOptions {
     // GEDCOM: the project's documents folder; document files are copied only
     // from inside it and never through a link ("" checks links only).
     QString docFolder;
+    // GEDCOM: the documents whose files cannot be copied (gone, a link,
+    // outside the documents folder) are left out with every link to them;
+    // their names are added here.
+    QStringList* leftOut = nullptr;
     QString version;                   // the program's version, "1.16.0.0"
     QString languageName;              // the project's language name, "Русский"
     QDateTime now;                     // the clock of the run

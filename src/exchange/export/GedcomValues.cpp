@@ -103,14 +103,43 @@ QString GedcomResn(int value)
     }
 }
 
+namespace {
+
+// A child's tie to its family (`CHILD.TYPE_ID`) and the word PEDI writes for
+// it; other programs' words for the same tie read as it.
+struct ChildTie {
+    int type;
+    const char* word;
+    std::initializer_list<const char*> also;
+};
+const ChildTie kChildTies[] = {
+    {1, "birth", {"natural", "biological", "birth"}},
+    {2, "adopted", {"adoptive", "adopted"}},
+    {3, "foster", {"foster"}},
+    {4, "sealing", {"sealing", "sealed"}},
+    {5, "step", {"step", "stepchild", "step-child"}},
+};
+
+} // namespace
+
 QString GedcomPedigree(int childType)
 {
-    switch (childType) {
-    case 2: return QStringLiteral("adopted");
-    case 3: return QStringLiteral("foster");
-    case 4: return QStringLiteral("sealing");
-    default: return {};
-    }
+    if (childType == 1)
+        return {};
+    for (const ChildTie& t : kChildTies)
+        if (t.type == childType)
+            return QString::fromLatin1(t.word);
+    return {};
+}
+
+int ChildTypeOfPedigree(const QString& word)
+{
+    const QString w = word.trimmed();
+    for (const ChildTie& t : kChildTies)
+        for (const char* also : t.also)
+            if (w.compare(QLatin1String(also), Qt::CaseInsensitive) == 0)
+                return t.type;
+    return 1;
 }
 
 QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)

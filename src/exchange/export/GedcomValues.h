@@ -22,9 +22,12 @@ QString GedcomMonth(int month);
 QString GedcomNameType(int typeId);
 // 1 confidential, 2 locked, 3 privacy, else "".
 QString GedcomResn(int value);
-// The PEDI word of a CHILD.TYPE_ID: 2 adopted, 3 foster, 4 sealing; ""
-// for a natural child (no PEDI line: birth is the default).
+// The PEDI word of a CHILD.TYPE_ID: 2 adopted, 3 foster, 4 sealing, 5 step;
+// "" for a natural child (no PEDI line: birth is the default).
 QString GedcomPedigree(int childType);
+// The CHILD.TYPE_ID of a PEDI, "_FREL" or "_MREL" word, in any case: 1 for
+// a natural tie and any word of no known tie.
+int ChildTypeOfPedigree(const QString& word);
 
 // The DATE value of a row in the 5.5.1 grammar: a qualifier word where one
 // applies (ABT, EST, CAL, BEF, AFT, BET/AND, FROM/TO), the calendar escape

@@ -161,7 +161,11 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
     text.remove(QLatin1String("@#DGREGORIAN@"), Qt::CaseInsensitive);
     const QStringList w = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const int n = static_cast<int>(w.size());
-    const QString first = w.value(0).toUpper();
+    // Other programs write the qualifier as an abbreviation with its full
+    // stop ("ABT. 1956", "BEF. 1881"): the same word.
+    QString first = w.value(0).toUpper();
+    if (first.size() > 1 && first.endsWith(QLatin1Char('.')))
+        first.chop(1);
     const bool julian = r.STYLE_ID == 1;
     QString suffix;
     auto single = [&](int qualifier, const QString& word, int from, bool lastRow) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kl::gedcom {
@@ -126,6 +127,9 @@ struct TEventMore {
 struct TEvent {
     int line = 0;
     bool HasUid = false; // a "_UID" line: an event record of this program's own files
+    // A second "_UID" line: our own files' event and the fact that says the
+    // same, written as one line.
+    bool TwinUid = false;
     int FamIndex = -1;
     // The agency too: an occupation names its employer as often as not.
     QString Tag, Value, Type, Date, Plac, Lati, Long, Caus, Agnc;
@@ -266,8 +270,17 @@ struct RecordList {
 
 // One message about what was not imported, in file order.
 struct ImportNote {
+    ImportNote() = default;
+    ImportNote(int line, QString text, QString tag = {}, int count = 0)
+        : line(line), text(std::move(text)), tag(std::move(tag)), count(count)
+    {
+    }
     int line = 0;
     QString text;
+    // A tag that was not imported, and how often: the run lists each tag
+    // once with its total (the text is made then).
+    QString tag;
+    int count = 0;
 };
 
 // The in-memory picture of one GEDCOM file between reading and writing.

@@ -1,5 +1,6 @@
 #include "exchange/import/GedcomParser.h"
 
+#include "exchange/import/AttributeTags.h"
 #include "exchange/import/GedcomReader.h"
 
 #include "common/strings/UIStrings.h"
@@ -178,8 +179,7 @@ public:
     void finish()
     {
         for (const Seen& entry : seen_)
-            notes_.push_back({entry.firstLine, text::Format(GetUIString(sImportUnknownTag),
-                                                            {entry.tag, entry.firstLine, entry.count})});
+            notes_.push_back({entry.firstLine, {}, entry.tag, entry.count});
         seen_.clear();
     }
 
@@ -423,6 +423,7 @@ private:
                 takeShared(k, e.Type);
             else if (t == QLatin1String("_UID")) {
                 use(k);
+                e.TwinUid = e.HasUid;
                 e.HasUid = true;
             } else if (t == QLatin1String("DATE"))
                 takeShared(k, e.Date);
@@ -809,6 +810,7 @@ private:
         TIndi& rec = record(m_.IndiList, i);
         rec.Events.reserve(countChildren(i, isIndiEventTag));
         std::vector<TPersonalName> aliases; // after the names, which give the main one first
+        std::vector<QString> causes;        // "_DCAUSE": the cause of the person's death
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (common(k, r, &rec))
@@ -874,12 +876,50 @@ private:
                 // A person's own families come from the FAM records.
                 useTree(k);
                 looseCitations(k, rec);
-            } else if (isIndiEventTag(t))
+            } else if (isIndiEventTag(t) || !attributeFactCode(t.toString()).isEmpty() || ownEvent(k))
                 rec.Events.push_back(event(k, true));
+            else if (t == QLatin1String("_DCAUSE")) {
+                use(k);
+                if (!r.value.trimmed().isEmpty())
+                    causes.push_back(r.value.trimmed().toString());
+            }
         });
+        keepDeathCauses(rec, causes, row(i).line);
         for (TPersonalName& alias : aliases)
             rec.Names.push_back(std::move(alias));
         markAdoptions(rec);
+    }
+
+    // A program's own tag with a date or a place below it (or the record key
+    // our own files give every event): an event of its own kind.
+    bool ownEvent(int k)
+    {
+        if (!isCustomTag(row(k).tag))
+            return false;
+        bool dated = false;
+        children(k, [&](int, const GedcomRow& r) {
+            dated = dated || r.tag == QLatin1String("DATE") || r.tag == QLatin1String("PLAC") || r.tag == QLatin1String("_UID");
+        });
+        return dated;
+    }
+
+    // The cause of death another program writes apart ("1 _DCAUSE"): the
+    // cause of the person's first death, made when the file has none.
+    static void keepDeathCauses(TIndi& rec, const std::vector<QString>& causes, int line)
+    {
+        if (causes.empty())
+            return;
+        auto death = std::find_if(rec.Events.begin(), rec.Events.end(),
+                                  [](const TEvent& e) { return e.Tag == QLatin1String("DEAT"); });
+        if (death == rec.Events.end()) {
+            TEvent e;
+            e.line = line;
+            e.Tag = QStringLiteral("DEAT");
+            death = rec.Events.insert(rec.Events.end(), std::move(e));
+        }
+        for (const QString& cause : causes)
+            if (!death->Caus.contains(cause))
+                death->Caus = death->Caus.isEmpty() ? cause : death->Caus + QStringLiteral("; ") + cause;
     }
 
     // An adoption event naming the family the person was adopted into
@@ -952,7 +992,7 @@ private:
                 rec.Media.push_back(media(k));
             else if (t == QLatin1String("SOUR"))
                 rec.Citations.push_back(citation(k));
-            else if (isFamEventTag(t))
+            else if (isFamEventTag(t) || ownEvent(k))
                 rec.Events.push_back(event(k, false));
         });
     }

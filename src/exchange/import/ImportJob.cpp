@@ -129,6 +129,40 @@ bool personsMayGoFirst(const QHash<QStringView, QSet<QStringView>>& defined)
     return !defined.contains(u"NOTE") && !defined.contains(u"OBJE");
 }
 
+// The lines of the lists in their order; a tag that was not imported is
+// listed once, where it was first met, with how often the lists met it.
+QStringList listedNotes(std::initializer_list<const std::vector<ImportNote>*> lists)
+{
+    struct Tag {
+        int line = 0;
+        int count = 0;
+    };
+    QHash<QString, Tag> tags;
+    for (const auto* list : lists)
+        for (const ImportNote& n : *list)
+            if (!n.tag.isEmpty()) {
+                Tag& t = tags[n.tag];
+                if (t.count == 0)
+                    t.line = n.line;
+                t.count += n.count;
+            }
+    QStringList out;
+    for (const auto* list : lists)
+        for (const ImportNote& n : *list) {
+            if (n.tag.isEmpty()) {
+                out << n.text;
+                continue;
+            }
+            const auto t = tags.find(n.tag);
+            if (t == tags.end())
+                continue; // listed already
+            out << text::Format(GetUIString(t->count == 1 ? sImportUnknownTagOnce : sImportUnknownTag),
+                                {n.tag, t->line, t->count});
+            tags.erase(t);
+        }
+    return out;
+}
+
 ImportResult runImport(const ImportOptions& o)
 {
     ImportResult result;
@@ -142,11 +176,7 @@ ImportResult runImport(const ImportOptions& o)
     std::vector<ImportNote> parseNotes;
     std::vector<ImportNote> archiveNotes;
     std::vector<ImportNote> writeNotes;
-    auto listNotes = [&] {
-        for (const auto* list : {&parseNotes, &archiveNotes, &writeNotes})
-            for (const ImportNote& n : *list)
-                result.lines << n.text;
-    };
+    auto listNotes = [&] { result.lines << listedNotes({&parseNotes, &archiveNotes, &writeNotes}); };
     GedcomModel model;
 
     db::Connection master;

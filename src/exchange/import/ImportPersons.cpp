@@ -2,6 +2,9 @@
 // and fact types, media files.
 #include "exchange/import/ImportWriter.h"
 
+#include "exchange/export/GedcomValues.h"
+#include "exchange/import/AttributeTags.h"
+
 #include "common/dates/DateArithmetic.h"
 #include "common/places/PlaceData.h"
 #include "common/strings/Localizer.h"
@@ -47,8 +50,7 @@ constexpr int kMotherAtAdoption = 141;
 // 4 sealing, 1 natural for every other word.
 int childTypeOf(const QString& word)
 {
-    const QString w = word.trimmed().toLower();
-    return w == QLatin1String("adopted") ? 2 : w == QLatin1String("foster") ? 3 : w == QLatin1String("sealing") ? 4 : 1;
+    return exchange::ChildTypeOfPedigree(word);
 }
 
 // "1 DEAT Y" and nothing else.
@@ -392,7 +394,27 @@ ImportWriter::FactType ImportWriter::factType(const QString& code)
         undo_.push_back([this, key] { factByCode_.remove(key); });
         return f;
     }
-    return {};
+    return madeFactType(code);
+}
+
+ImportWriter::FactType ImportWriter::madeFactType(const QString& code)
+{
+    // Any other attribute is kept too, under a type named after it, so that
+    // nothing the file says of a person is dropped.
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    FactType f;
+    f.type = QStringLiteral("TEXT");
+    f.size = 255;
+    f.id = static_cast<int>(insert(QStringLiteral("INSERT INTO FACT_TYPE (FACT_TYPE_CODE, FACT_TYPE_NAME, SHOW_IN_TBL, "
+                                                  "COLUMN_TYPE, COLUMN_SIZE, ACTIVE, SHOW_IN_STAT, FACT_TYPE_CAT_ID, SORT_NO) "
+                                                  "VALUES (?, ?, 0, 'TEXT', ?, 1, 0, 1, 30)"),
+                                   {trimmed, attributeFactName(trimmed, o_.langCode), f.size}));
+    const QString key = trimmed.toUpper();
+    factByCode_.insert(key, f);
+    undo_.push_back([this, key] { factByCode_.remove(key); });
+    return f;
 }
 
 // ---------------------------------------------------------------- media
@@ -865,6 +887,8 @@ void ImportWriter::writeIndividual(TIndi& indi)
                     writeFact(QString::fromLatin1(code), value, persId, e);
         } else if (tag == QLatin1String("WWW") || tag == QLatin1String("EMAIL") || tag == QLatin1String("REFN")) {
             writeFact(tag, e.Value, persId, e);
+        } else if (const QString code = attributeFactCode(tag); !code.isEmpty()) {
+            writeFact(code, e.Value, persId, e);
         } else if (tag == QLatin1String("_BGRO")) {
             writeFact(QStringLiteral("BLOODGRP"), e.Value, persId, e);
         } else if (tag == QLatin1String("_EYES")) {
@@ -909,8 +933,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
             else if (byCode != factByCode_.constEnd())
                 writeFactRow(byCode.value(), {}, e.Value, persId, e, e.Value);
             else
-                notes_.push_back({e.line, text::Format(GetUIString(sImportUnknownTag),
-                                                       {QString(QStringLiteral("FACT ") + e.Type), e.line, 1})});
+                writeFact(e.Type.trimmed(), e.Value, persId, e);
         } else if (tag == QLatin1String("CAST") || tag == QLatin1String("EDUC") || tag == QLatin1String("IDNO")
                    || tag == QLatin1String("NATI") || tag == QLatin1String("NCHI") || tag == QLatin1String("NMR")
                    || tag == QLatin1String("PROP") || tag == QLatin1String("RELI") || tag == QLatin1String("SSN")
@@ -918,8 +941,9 @@ void ImportWriter::writeIndividual(TIndi& indi)
             writeFact(e.Tag, e.Value, persId, e);
         } else if (tag == QLatin1String("OCCU")) {
             writeFact(e.Tag, e.Value, persId, e);
-            // Our own files write the occupation event apart (above).
-            if (!own)
+            // Our own files write the occupation event apart (above), or
+            // the event with its fact as one line with the keys of both.
+            if (!own || e.TwinUid)
                 writeEvent(indi, persId, sex, e);
         } else {
             writeEvent(indi, persId, sex, e);
@@ -1103,7 +1127,7 @@ void ImportWriter::writeFact(const QString& code, const QString& value, qint64 p
 {
     const FactType type = factType(code);
     if (type.id < 0) {
-        notes_.push_back({e.line, text::Format(GetUIString(sImportUnknownTag), {code, e.line, 1})});
+        notes_.push_back({e.line, {}, code, 1});
         return;
     }
     writeFactRow(type, {}, value, persId, e, value);
@@ -1175,7 +1199,7 @@ void ImportWriter::writeResidenceFact(const TEvent& e, qint64 persId)
 {
     const FactType type = factType(QStringLiteral("RESI"));
     if (type.id < 0) {
-        notes_.push_back({e.line, text::Format(GetUIString(sImportUnknownTag), {QStringLiteral("RESI"), e.line, 1})});
+        notes_.push_back({e.line, {}, QStringLiteral("RESI"), 1});
         return;
     }
     QVariant place;
@@ -1300,7 +1324,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         const bool inRow = ((type == kMarriageType || type == kCivilMarriageType) && !started)
                            || (type == kDivorceType && !divorced);
         if (!ownCouple && (!inRow || !e.Notes.empty() || !e.Citations.empty() || !e.Media.empty()))
-            notes_.push_back({e.line, text::Format(GetUIString(sImportUnknownTag), {e.Tag, e.line, 1})});
+            notes_.push_back({e.line, {}, e.Tag, 1});
         if ((type == kMarriageType || type == kCivilMarriageType) && !started) {
             started = true;
             const int famType = type == kCivilMarriageType ? 2 : 1;

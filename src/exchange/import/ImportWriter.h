@@ -200,6 +200,8 @@ private:
     int standardEventType(const StandardEventType& t, const QString& code, const QString& name);
     std::optional<int> roleOf(int typeId, int status);
     FactType factType(const QString& code);
+    // A fact type made for an attribute the project has none for.
+    FactType madeFactType(const QString& code);
     QVariant sourId(int index) const;
     qint64 objeDocId(int index) const;
     qint64 indiPersId(int index) const;

@@ -2,10 +2,13 @@
 
 #include "common/strings/UIStrings.h"
 #include "database/projects/KeptFiles.h"
+#include "database/projects/ProjectFileProblem.h"
 #include "platform/core/Error.h"
 #include "platform/core/FolderFile.h"
+#include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "platform/db/FileCheck.h"
+#include "platform/db/SideFiles.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Format.h"
 #include "platform/zip/ZipArchive.h"
@@ -55,12 +58,20 @@ QString canonical(const QString& path)
 QString fileProblem(const QString& file, int timeLimitMs)
 {
     const db::FileCheck check = db::checkDatabaseFile(file, projectTables(), true, timeLimitMs);
-    if (check.ok())
+    return check.ok() ? QString() : projectFileProblemText(file, check);
+}
+
+// The message for a received file with side files beside it (empty when it
+// has none): SQLite would play them back at the first open, so the file is
+// not opened at all.
+QString sideFilesProblem(const QString& file)
+{
+    QStringList names;
+    for (const QString& side : db::sideFilesOf(file))
+        names << QFileInfo(side).fileName();
+    if (names.isEmpty())
         return {};
-    const LocRes message = check.problem == db::FileProblem::Unreadable ? sProjectUnreadable
-                           : check.problem == db::FileProblem::ReadOnly ? sProjectReadOnly
-                                                                        : sProjectDamaged;
-    return text::Format(GetUIString(message), {QDir::toNativeSeparators(file)});
+    return text::Format(GetUIString(sImportSideFiles), {QDir::toNativeSeparators(file), names.join(QStringLiteral(", "))});
 }
 
 // Our projects hold no trigger and no view: those of a received file could
@@ -121,6 +132,7 @@ int registerProject(db::Connection& master, const QString& file, const QString& 
                     const QSet<QString>* unpacked, QStringList* links)
 {
     db::Connection project;
+    project.setReceived(true);
     project.open(file);
     // A received file may hold queries that never end.
     project.setTimeLimit(timeLimitMs);
@@ -240,6 +252,72 @@ bool folderOfOthers(db::Connection& master, const QString& folder)
     return !shared.isNull() && canonical(shared.toString()) == mine;
 }
 
+// What a project archive holds: its one database at the top level and its
+// documents folder, named by the first part of the entries of two parts.
+struct ArchiveLayout {
+    QString dbName;
+    QString docsName; // empty: the archive has no documents folder
+    QString error;    // why it is refused: it holds more than that
+
+    // Whether the entry `name` is the database or lies in the documents folder.
+    bool takes(const QString& name) const
+    {
+        const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.size() == 1 && parts[0] == dbName && !name.endsWith(QLatin1Char('/')))
+            return true;
+        return !docsName.isEmpty() && !parts.isEmpty() && parts[0] == docsName
+               && (parts.size() > 1 || name.endsWith(QLatin1Char('/')));
+    }
+};
+
+bool isDatabaseEntry(const zip::EntryInfo& e, const QStringList& parts)
+{
+    return parts.size() == 1 && !e.isDir && !e.name.endsWith(QLatin1Char('/'))
+           && parts[0].endsWith(QLatin1String(".kldb"), Qt::CaseInsensitive);
+}
+
+// Reads the layout; an archive with two databases or with anything outside
+// the database and its documents folder is refused whole (a stranger's
+// journal, log or thousands of files are never unpacked beside the user's
+// projects). Throws on an unsafe entry name or a link.
+ArchiveLayout readLayout(const std::vector<zip::EntryInfo>& entries)
+{
+    ArchiveLayout layout;
+    QString firstFolder;
+    for (const zip::EntryInfo& e : entries) {
+        if (!zip::isSafeEntryName(e.name) || e.isLink)
+            throw Error(QStringLiteral("The archive entry name %1 is not allowed").arg(e.name));
+        const QStringList parts = e.name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.size() == 2)
+            layout.docsName = parts[0];
+        else if (firstFolder.isEmpty() && !isDatabaseEntry(e, parts) && (parts.size() > 2 || e.name.endsWith(QLatin1Char('/'))))
+            firstFolder = parts.value(0);
+    }
+    if (layout.docsName.isEmpty())
+        layout.docsName = firstFolder;
+    for (const zip::EntryInfo& e : entries) {
+        const QStringList parts = e.name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (isDatabaseEntry(e, parts)) {
+            if (!layout.dbName.isEmpty() && layout.dbName != parts[0]) {
+                layout.error = text::Format(GetUIString(sImportArchiveTwoProjects), {layout.dbName, parts[0]});
+                return layout;
+            }
+            layout.dbName = parts[0];
+        }
+    }
+    // An archive without a database is no project archive (told by the caller).
+    if (layout.dbName.isEmpty())
+        return layout;
+    for (const zip::EntryInfo& e : entries) {
+        // A documents folder under another project's side-file name would stand in for that file.
+        if (!layout.takes(e.name) || db::isSideFileName(e.name.split(QLatin1Char('/'), Qt::SkipEmptyParts).value(0))) {
+            layout.error = text::Format(GetUIString(sImportArchiveStray), {e.name});
+            return layout;
+        }
+    }
+    return layout;
+}
+
 } // namespace
 
 ProjectImportResult importOtherProject(db::Connection& master, const QString& file, const QString& docFolder,
@@ -250,8 +328,11 @@ ProjectImportResult importOtherProject(db::Connection& master, const QString& fi
         r.error = GetUIString(sWarnProj7);
         return r;
     }
-    // Nothing is read from, or written to, a file that is no project of ours.
-    r.error = fileProblem(file, limits.timeLimitMs);
+    // Nothing is read from, or written to, a file that is no project of ours,
+    // nor from one that SQLite would first change by what lies beside it.
+    r.error = sideFilesProblem(file);
+    if (r.error.isEmpty())
+        r.error = fileProblem(file, limits.timeLimitMs);
     if (!r.error.isEmpty())
         return r;
     if (folderOfOthers(master, docFolder)) {
@@ -275,57 +356,58 @@ ProjectImportResult importProjectArchive(db::Connection& master, const QString& 
     QStringList madeFiles;   // what this run unpacked, removed again on failure
     QStringList madeFolders; // the folders it made, parents first
     try {
-        QString dbName;
-        QString docsName;
-        const std::vector<zip::EntryInfo> entries = zip::listEntries(archive);
-        for (const zip::EntryInfo& e : entries) {
-            const QStringList parts = e.name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-            if (parts.size() == 1 && !e.isDir && parts[0].endsWith(QLatin1String(".kldb"), Qt::CaseInsensitive))
-                dbName = parts[0];
-            else if (parts.size() == 2)
-                docsName = parts[0];
+        const ArchiveLayout layout = readLayout(zip::listEntries(archive));
+        if (!layout.error.isEmpty()) {
+            r.error = layout.error;
+            return r;
         }
+        const QString& dbName = layout.dbName;
         if (dbName.isEmpty()) {
             r.error = GetUIString(sWarnImport1);
             return r;
         }
         const QDir root(restoreFolder);
-        for (const zip::EntryInfo& e : entries) {
-            if (!zip::isSafeEntryName(e.name) || e.isLink)
-                throw Error(QStringLiteral("The archive entry name %1 is not allowed").arg(e.name));
-            if (!e.isDir && QFileInfo::exists(root.filePath(e.name))) {
-                r.error = GetUIString(sWarnImport2) + QStringLiteral("\r\n") + GetUIString(sWarnImport3);
-                return r;
-            }
+        // The database goes under a name that is fresh with all its side
+        // files: a journal or log left there would be played back into it.
+        const QString file = root.filePath(dbName);
+        if (QFileInfo::exists(file) || QFileInfo(file).isSymLink() || !db::sideFilesOf(file).isEmpty()) {
+            r.error = GetUIString(sWarnImport2) + QStringLiteral("\r\n") + GetUIString(sWarnImport3);
+            return r;
         }
         // The received project's documents get a new, empty folder of their
         // own: never the restore folder itself, nor a folder already there
         // (another project's).
-        const QString docsFolderName = docsName.isEmpty() ? QFileInfo(dbName).completeBaseName() + QStringLiteral("_files")
-                                                          : docsName;
-        if (QFileInfo::exists(root.filePath(docsFolderName)) || QFileInfo(root.filePath(docsFolderName)).isSymLink()) {
-            r.error = text::Format(GetUIString(sImportFolderTaken), {QDir::toNativeSeparators(root.filePath(docsFolderName))})
-                      + QStringLiteral("\r\n") + GetUIString(sWarnImport3);
+        const QString docsFolderName = layout.docsName.isEmpty() ? QFileInfo(dbName).completeBaseName() + QStringLiteral("_files")
+                                                                 : layout.docsName;
+        const QString docs = root.filePath(docsFolderName);
+        if (QFileInfo::exists(docs) || QFileInfo(docs).isSymLink()) {
+            r.error = text::Format(GetUIString(sImportFolderTaken), {QDir::toNativeSeparators(docs)}) + QStringLiteral("\r\n")
+                      + GetUIString(sWarnImport3);
             return r;
         }
+        zip::ExtractLimits extract = limits.extract;
+        // Only the database and its documents folder's entries, whatever the
+        // archive holds by the time it is unpacked; the project is the user's alone.
+        extract.allowEntry = [&layout](const QString& name) { return layout.takes(name); };
+        extract.ownerOnly = true;
         const auto unpacking = [&limits](qint64 done, qint64 total) {
             if (limits.progress)
                 limits.progress(done, total);
             return !(limits.cancel && limits.cancel->load());
         };
-        const QStringList written = zip::extractAll(archive, restoreFolder, unpacking, limits.extract, &madeFolders);
+        const QStringList written = zip::extractAll(archive, restoreFolder, unpacking, extract, &madeFolders);
         for (const QString& name : written)
             madeFiles << root.filePath(name);
-        const QString docs = root.filePath(docsFolderName);
         if (!QFileInfo(docs).isDir()) {
-            if (!QDir().mkdir(docs))
+            if (!createOwnerOnlyFolder(docs))
                 throw Error(QStringLiteral("The folder %1 cannot be created").arg(QDir::toNativeSeparators(docs)));
             madeFolders << docs;
         }
         if (limits.cancel && limits.cancel->load())
             throw Error(QStringLiteral("cancelled"));
-        const QString file = root.filePath(dbName);
-        r.error = fileProblem(file, limits.timeLimitMs);
+        r.error = sideFilesProblem(file);
+        if (r.error.isEmpty())
+            r.error = fileProblem(file, limits.timeLimitMs);
         if (!r.error.isEmpty())
             throw Error(r.error);
         QSet<QString> unpacked;
@@ -338,8 +420,8 @@ ProjectImportResult importProjectArchive(db::Connection& master, const QString& 
         // Only what this run made goes: the restore folder and its parents stay.
         for (const QString& f : std::as_const(madeFiles)) {
             QFile::remove(f);
-            for (const QString& side : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-                if (f.endsWith(QLatin1String(".kldb"), Qt::CaseInsensitive))
+            if (f.endsWith(QLatin1String(".kldb"), Qt::CaseInsensitive))
+                for (const QString& side : db::sideFileSuffixes())
                     QFile::remove(f + side);
         }
         for (auto it = madeFolders.crbegin(); it != madeFolders.crend(); ++it)

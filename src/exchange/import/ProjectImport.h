@@ -42,7 +42,9 @@ struct ProjectImportLimits {
 // the file untouched: a file already listed (same canonical path, sWarnProj7),
 // a file that is no project of ours (the open path's messages), a documents
 // folder of another listed project or the common projects folder
-// (sImportFolderTaken). Other failures give sImportText24. A row naming a
+// (sImportFolderTaken), a file with a journal or log beside it
+// (sImportSideFiles: SQLite would play it back into the file, or delete the
+// file a journal names). The file is read under the limits of a received file. Other failures give sImportText24. A row naming a
 // symbolic link in the folder keeps no file (listed in skippedLinks); a
 // documents folder that is itself a link, or lies behind one below the
 // project file's folder, is listed there and no row keeps a file. A
@@ -57,11 +59,15 @@ ProjectImportResult importOtherProject(db::Connection& master, const QString& fi
 // Unpacks a project archive (a one-part ".kldb" entry and its documents
 // folder) into `restoreFolder` and registers it as above, with a documents
 // folder that this run makes new ("<base>_files" when the archive has none);
-// its rows are pointed only at files the run unpacked. Refused before
-// anything is written: no database entry (sWarnImport1), an entry that would
-// overwrite a file (sWarnImport2, sWarnImport3), a documents folder that is
-// there already (sImportFolderTaken), an unsafe entry (absolute, "..", link)
-// or an archive over the limits. When a later step fails, the files and
+// its rows are pointed only at files the run unpacked. Only the database and
+// the documents folder's entries are written, readable by their owner only.
+// Refused before anything is written: no database entry (sWarnImport1), two
+// (sImportArchiveTwoProjects), an entry outside the database and its
+// documents folder, or a documents folder named as a side file
+// (sImportArchiveStray), a database name taken in the folder by a file or by
+// a side file ("-journal", "-wal", "-shm": sWarnImport2, sWarnImport3), a
+// documents folder that is there already (sImportFolderTaken), an unsafe
+// entry (absolute, "..", link) or an archive over the limits. When a later step fails, the files and
 // folders this run made are removed again, nothing else.
 ProjectImportResult importProjectArchive(db::Connection& master, const QString& archive, const QString& restoreFolder,
                                          const ProjectImportLimits& limits = {});

@@ -402,9 +402,10 @@ bool TfmExport::ExportGedcom()
             o.clearMediaFolder = true;
         }
     }
-    start([o](db::Connection& c, const exchange::ExportProgress& progress) {
+    start([this, o](db::Connection& c, const exchange::ExportProgress& progress) {
         exchange::ExportOptions run = o;
         run.progress = progress;
+        run.leftOut = &leftOut_;
         return exchange::ExportGedcom(c, run);
     });
     return true;
@@ -455,6 +456,7 @@ void TfmExport::start(const Job& job)
     target_ = target();
     const QString project = dmMain ? dmMain->ADOConnection.path() : QString();
     result_ = false;
+    leftOut_.clear();
     errorType_.clear();
     errorMessage_.clear();
     StartWait();
@@ -517,9 +519,15 @@ void TfmExport::finished()
         task.caption = GetUIString(LocRes::sConfirmation);
         task.title = text::Format(GetUIString(LocRes::sExportSucsess), {target_});
         task.text = GetUIString(LocRes::sExportSucsess2);
+        if (!leftOut_.isEmpty()) {
+            task.icon = ui::Icon::Warning;
+            task.text = GetUIString(LocRes::sExportMediaLeftOut) + QLatin1Char('\n') + leftOut_.join(QLatin1Char('\n'))
+                        + QStringLiteral("\n\n") + task.text;
+        }
         task.buttons = ui::Button::Yes | ui::Button::No;
         task.defaultButton = ui::Button::Yes;
-        task.icon = ui::Icon::Information;
+        if (leftOut_.isEmpty())
+            task.icon = ui::Icon::Information;
         task.buttonTexts = {{ui::Button::Yes, GetUIString(LocRes::sYes)}, {ui::Button::No, GetUIString(LocRes::sNo)}};
         if (ui::taskDialog(task, this) == ui::Button::Yes)
             shell::openUrl(QUrl::fromLocalFile(QFileInfo(target_).absolutePath()));

@@ -99,6 +99,7 @@ private:
     // Written by the worker, read after it has finished.
     bool result_ = false;
     QString errorType_, errorMessage_;
+    QStringList leftOut_; // documents left out of the file: their files were not there
 };
 
 // Shows the export dialog modally over `parent`.

@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -50,6 +51,8 @@
 #include <QVBoxLayout>
 #include <QPainter>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace kl {
 
@@ -1085,8 +1088,9 @@ void Backstage::bnDelProjectClick()
     db::Connection* m = master();
     if (!m)
         return;
+    QStringList kept;
     try {
-        if (deleteProjectFiles(*m, id, programDir()) != ProjectDeleteResult::Deleted)
+        if (deleteProjectFiles(*m, id, programDir(), &kept) != ProjectDeleteResult::Deleted)
             return;
     } catch (const std::exception& e) {
         ShowTrace(e);
@@ -1099,6 +1103,21 @@ void Backstage::bnDelProjectClick()
             delete recent->takeItem(i);
             break;
         }
+    if (!kept.isEmpty())
+        showKeptFiles(kept);
+}
+
+void Backstage::showKeptFiles(const QStringList& kept)
+{
+    // A folder of thousands of the user's files would make a box taller than
+    // the screen: the first ones are named, the rest counted.
+    constexpr int kNamed = 20;
+    QStringList lines;
+    for (int i = 0; i < std::min<int>(kept.size(), kNamed); ++i)
+        lines << QDir::toNativeSeparators(kept[i]);
+    if (kept.size() > kNamed)
+        lines << QStringLiteral("… (+%1)").arg(kept.size() - kNamed);
+    ui::showMessage(text::Format(GetUIString(sDelProjectKeptFiles), {lines.join(QLatin1Char('\n'))}), GetUIString(sInfo));
 }
 
 } // namespace kl

@@ -111,6 +111,8 @@ public:
 
 private:
     void fitTabList();
+    // Tells the user which files a project delete left in its documents folder.
+    static void showKeptFiles(const QStringList& kept);
     void buildInfo(QWidget* page);
     void buildOpen(QWidget* page);
     void buildShells(QWidget* sync, QWidget* site);

@@ -119,23 +119,19 @@ void TfmSourCitat::setSource(int sourId, const QString& name)
 
 void TfmSourCitat::applySourceType()
 {
+    // The page stays in view whatever the type: a citation of a story or of
+    // an electronic source has its page too (imported ones often do), and a
+    // hidden field would keep what the user cannot see.
     switch (sourceType_) {
     case 0:
     case 1:
-        edPage->setVisible(true);
-        lbPage->setVisible(true);
+    case 3:
         lbPage->setText(GetUIString(sourceType_ == 1 ? LocRes::sURL : LocRes::sPagePos));
         lbSourText->setText(GetUIString(LocRes::sTextSour));
         break;
     case 2:
-        edPage->setVisible(false);
-        lbPage->setVisible(false);
+        lbPage->setText(GetUIString(LocRes::sPagePos));
         lbSourText->setText(GetUIString(LocRes::sStoryContent));
-        break;
-    case 3:
-        edPage->setVisible(false);
-        lbPage->setVisible(false);
-        lbSourText->setText(GetUIString(LocRes::sTextSour));
         break;
     default:
         break;
@@ -170,7 +166,14 @@ QVariant TfmSourCitat::quay() const
 
 void TfmSourCitat::setQuay(const QVariant& value)
 {
-    dmMain->edrepSourCitatQuay.setEditorValue(cbQuay, value);
+    // A stored citation without a reliability shows none and keeps none; a
+    // new one (no source yet) still asks for one.
+    const bool none = !value.isValid() || value.isNull();
+    quayGivenNone_ = none && sourId_ > 0;
+    if (none)
+        cbQuay->setCurrentIndex(-1);
+    else
+        dmMain->edrepSourCitatQuay.setEditorValue(cbQuay, value);
 }
 
 void TfmSourCitat::bnSourClick()
@@ -202,7 +205,8 @@ bool TfmSourCitat::validate()
     QString compact = page();
     compact.remove(QLatin1Char(' '));
     const bool pageOk = sourceType_ != 1 || !compact.isEmpty();
-    const bool quayOk = quay().isValid();
+    // A reliability must be chosen, unless the citation came without one.
+    const bool quayOk = quay().isValid() || quayGivenNone_;
     mark(edSour, !sourOk);
     mark(edPage, !pageOk);
     mark(cbQuay, !quayOk);

@@ -46,7 +46,8 @@ public:
     void setPage(const QString& page);
     QString sourText() const;
     void setSourText(const QString& text);
-    // The reliability (a DICT_VAL value of dictionary 12); null when none is chosen.
+    // The reliability (a DICT_VAL value of dictionary 12); null when none is
+    // chosen. Set to null, the dialog shows none and OK keeps none.
     QVariant quay() const;
     void setQuay(const QVariant& value);
 
@@ -77,6 +78,7 @@ private:
     int sourId_ = -1;
     int sourceType_ = 0;
     bool quayWasReadOnly_ = true;
+    bool quayGivenNone_ = false; // setQuay was given no reliability
 };
 
 } // namespace kl

@@ -69,4 +69,19 @@ bool createOwnerOnlyFolder(const QString& path)
     return QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+bool makeOwnerOnlyPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        const QString parent = info.absolutePath();
+        if (!QDir().mkpath(parent))
+            return false;
+        createOwnerOnlyFolder(info.absoluteFilePath());
+    }
+    // A link stays as it is: its target is not the program's to change.
+    if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
+        return QFileInfo(path).isDir();
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 } // namespace kl

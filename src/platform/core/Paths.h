@@ -29,5 +29,9 @@ bool createOwnerOnlyFile(const QString& path, QString* error = nullptr);
 // Creates one folder (its parent must exist) for its owner only; false when it
 // exists already or cannot be made.
 bool createOwnerOnlyFolder(const QString& path);
+// Makes `path` with its missing parents (those with the umask's rights) and
+// leaves `path` itself its owner's only, also when it was there already
+// (the program's own folder of projects). False when it is not a folder then.
+bool makeOwnerOnlyPath(const QString& path);
 
 } // namespace kl

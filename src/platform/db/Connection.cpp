@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/core/Error.h"
+#include "platform/db/SideFiles.h"
 #include "platform/db/Statement.h"
 #include "platform/db/StatementRegistry.h"
 
@@ -69,6 +70,9 @@ void Connection::open(const QString& path, Mode mode, Journal journal, Threads t
     if (path.isEmpty())
         throw Error(QStringLiteral("Cannot open database: no file name"));
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (const QString foreign = foreignSideFile(absolute); !foreign.isEmpty())
+        throw ForeignSideFile(QStringLiteral("Cannot open database %1: the file %2 beside it was not written by this program")
+                                  .arg(absolute, foreign));
     int flags = threads == Threads::OneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
     switch (mode) {
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
@@ -81,6 +85,10 @@ void Connection::open(const QString& path, Mode mode, Journal journal, Threads t
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         throw Error(QStringLiteral("Cannot open database %1: %2").arg(absolute, msg));
+    }
+    if (received_) {
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kReceivedMaxLength);
+        sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, kReceivedMaxSql);
     }
     db_ = db;
     path_ = absolute;

@@ -48,6 +48,8 @@ public:
     // absolute paths are opened (a relative one is made absolute first), never an
     // SQLite URI. Every connection runs in defensive mode without trusted schema:
     // the file's views and triggers may call only the functions marked harmless.
+    // A file with a side file beside it that this program never writes (see
+    // foreignSideFile) is not opened (ForeignSideFile): SQLite would play it back.
     // Shared connections lock SQLite's mutex on every call; a connection that
     // only ever runs on one thread at a time (a worker's own) may skip that.
     enum class Threads { Shared, OneThread };
@@ -57,6 +59,14 @@ public:
     // an "interrupted" error; 0 clears the limit. Used while checking files that
     // come from outside, whose views could run without end.
     void setTimeLimit(int ms);
+    // For the opens that follow: the file came from outside (an archive, a
+    // folder to import), so one value may be at most kReceivedMaxLength bytes
+    // and one statement of its schema at most kReceivedMaxSql: a constraint
+    // or default of the file cannot make one step take gigabytes, which the
+    // time limit, checked between steps, could not stop.
+    void setReceived(bool received) { received_ = received; }
+    static constexpr int kReceivedMaxLength = 32 * 1024 * 1024;
+    static constexpr int kReceivedMaxSql = 1024 * 1024;
     bool pastTimeLimit() const;
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -141,6 +151,7 @@ private:
     void notifyRollback();
 
     sqlite3* db_ = nullptr;
+    bool received_ = false;
     quint64 generation_ = 0;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     QString path_;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SideFiles.h"
 #include "platform/db/Statement.h"
 
 #include <QDir>
@@ -52,6 +53,8 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
     if (be32(92) == be32(24) && be32(28) > 0 && !QFileInfo::exists(fi.absoluteFilePath() + QStringLiteral("-wal"))
         && qint64(be32(28)) * pageSize > fi.size())
         return {FileProblem::NotDatabase, QStringLiteral("file shorter than its header says")};
+    if (const QString foreign = foreignSideFile(fi.absoluteFilePath()); !foreign.isEmpty())
+        return {FileProblem::SideFiles, foreign};
     if (needWrite && (!canWrite(fi.absoluteFilePath()) || !canWrite(fi.absolutePath())))
         return {FileProblem::ReadOnly, QStringLiteral("read-only")};
     // Log files left beside it that cannot be written would make SQLite open the
@@ -66,6 +69,7 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
     // Read-write without create: a read-only connection could leave the WAL
     // files of a WAL database behind, since it may not remove them at close.
     Connection c;
+    c.setReceived(depth == Depth::Whole);
     try {
         c.open(fi.absoluteFilePath(), needWrite ? Connection::Mode::ReadWrite : Connection::Mode::ReadOnly,
                Connection::Journal::Keep);

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -23,8 +24,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace kl::image {
 
@@ -55,6 +54,18 @@ QImage pictureOf(const QByteArray& answer)
             line[x] = qFromLittleEndian<quint32>(at) | 0xFF000000u;
     }
     return image;
+}
+
+// Each drawing holds a thread while its helper works: metafiles have threads
+// of their own, so that a folder of hostile files keeps no other work of the
+// program waiting for one.
+QThreadPool& metafilePool()
+{
+    struct Pool : QThreadPool {
+        Pool() { setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2)); }
+    };
+    static Pool pool;
+    return pool;
 }
 
 // Owns the helper's end of the conversation: the process and the two sockets.
@@ -100,7 +111,11 @@ public:
         QByteArray w = QByteArray::number(box.isEmpty() ? 0 : box.width());
         QByteArray h = QByteArray::number(box.isEmpty() ? 0 : box.height());
         char* argv[] = {const_cast<char*>(path.constData()), w.data(), h.data(), nullptr};
-        const int failed = ::posix_spawn(&pid_, path.constData(), &files, &attr, argv, environ);
+        // Nothing of the program's environment: the offscreen platform and
+        // its fonts need none of it.
+        char lang[] = "LANG=C.UTF-8";
+        char* env[] = {lang, nullptr};
+        const int failed = ::posix_spawn(&pid_, path.constData(), &files, &attr, argv, env);
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attr);
         ::close(in[1]);
@@ -115,9 +130,9 @@ public:
     }
 
     // Hands over the data and reads the answer, at most `limit` bytes, until
-    // the helper ends its output or the deadline passes; false past the
-    // deadline or the limit.
-    bool exchange(const QByteArray& data, QByteArray& answer, qint64 limit, const QDeadlineTimer& deadline)
+    // the helper ends its output (NotRun), the deadline passes (Deadline) or
+    // the answer grows past the limit (TooLong).
+    MetafileEnd exchange(const QByteArray& data, QByteArray& answer, qint64 limit, const QDeadlineTimer& deadline)
     {
         qsizetype sent = 0;
         char buf[65536];
@@ -128,12 +143,12 @@ public:
             pollfd p[2] = {{output_, POLLIN, 0}, {input_, POLLOUT, 0}};
             const int left = int(std::max<qint64>(0, deadline.remainingTime()));
             if (left == 0)
-                return false;
+                return MetafileEnd::Deadline;
             const int ready = ::poll(p, input_ >= 0 ? 2 : 1, left);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0)
-                return false;
+                return MetafileEnd::Deadline;
             if (input_ >= 0 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
                 const ssize_t n = ::send(input_, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
                 if (n > 0)
@@ -144,38 +159,54 @@ public:
             if (p[0].revents & (POLLIN | POLLERR | POLLHUP)) {
                 const ssize_t n = ::read(output_, buf, sizeof buf);
                 if (n == 0)
-                    return true;
+                    return MetafileEnd::NotRun;
                 if (n < 0 && errno != EAGAIN && errno != EINTR)
-                    return true;
+                    return MetafileEnd::NotRun;
                 if (n > 0) {
                     answer.append(buf, n);
                     if (answer.size() > limit)
-                        return false;
+                        return MetafileEnd::TooLong;
                 }
             }
         }
     }
 
-    // Waits for the helper to end until the deadline, then ends it; true when
-    // it ended by itself with success.
-    bool finish(const QDeadlineTimer& deadline, MetafileRun* run)
+    // Waits for the helper to end until the deadline, then ends it (for
+    // `cause`, or past the deadline); how it ended.
+    MetafileEnd finish(const QDeadlineTimer& deadline, MetafileEnd cause, MetafileRun* run)
     {
         int status = 0;
         while (pid_ > 0 && !deadline.hasExpired()) {
             if (reap(WNOHANG, &status, run))
-                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                return endOf(status);
             QThread::msleep(2);
         }
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             reap(0, &status, run);
-            if (run)
-                run->stopped = true;
         }
-        return false;
+        return cause == MetafileEnd::NotRun ? MetafileEnd::Deadline : cause;
     }
 
 private:
+    // How the helper ended by itself: its exit status, or the CPU budget's
+    // signals (the soft limit's SIGXCPU, the hard limit's SIGKILL).
+    static MetafileEnd endOf(int status)
+    {
+        if (WIFEXITED(status)) {
+            switch (WEXITSTATUS(status)) {
+            case 0: return MetafileEnd::Drawn;
+            case kMetafileHelperOutOfMemory: return MetafileEnd::Memory;
+            case kMetafileHelperTooLarge: return MetafileEnd::TooLarge;
+            case kMetafileHelperCpuBudget: return MetafileEnd::CpuBudget;
+            default: return MetafileEnd::Refused;
+            }
+        }
+        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+            return MetafileEnd::CpuBudget;
+        return MetafileEnd::Crashed;
+    }
+
     static void closeFd(int& fd)
     {
         if (fd >= 0)
@@ -243,7 +274,7 @@ void drawMetafileLater(QObject* context, const QByteArray& data, QSize box, std:
     });
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, data, box] {
+    metafilePool().start([promise, data, box] {
         promise->addResult(decodeMetafile(data, box));
         promise->finish();
     });
@@ -276,10 +307,13 @@ QImage decodeMetafile(const QByteArray& data, QSize box, MetafileRun* run)
     if (run)
         run->started = true;
     QByteArray answer;
-    const bool whole = helper.exchange(data, answer, kHeadBytes + kMaxPixelBytes, deadline);
+    const MetafileEnd cut = helper.exchange(data, answer, kHeadBytes + kMaxPixelBytes, deadline);
     // Past the deadline or with too long an answer the helper is ended at once.
-    const bool ok = helper.finish(whole ? deadline : QDeadlineTimer(0), run);
-    return whole && ok ? pictureOf(answer) : QImage();
+    const MetafileEnd ended = helper.finish(cut == MetafileEnd::NotRun ? deadline : QDeadlineTimer(0), cut, run);
+    QImage picture = ended == MetafileEnd::Drawn ? pictureOf(answer) : QImage();
+    if (run)
+        run->ended = ended == MetafileEnd::Drawn && picture.isNull() ? MetafileEnd::Refused : ended;
+    return picture;
 }
 
 } // namespace kl::image

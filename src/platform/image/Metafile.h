@@ -31,11 +31,31 @@ inline constexpr int kMaxMetafileEdge = 2048;
 // too much memory to be worth it.
 inline constexpr qint64 kMaxMetafileSvgBytes = 8LL * 1024 * 1024;
 
+// How the helper program ended one drawing.
+enum class MetafileEnd {
+    NotRun,    // refused before any helper (kind, size, records), or it could not start
+    Drawn,     // it gave the picture
+    Refused,   // it found the data unusable
+    CpuBudget, // its CPU budget ended it
+    Memory,    // it ran out of its capped memory
+    TooLarge,  // the drawing converted to more SVG than it takes
+    Deadline,  // the program ended it past the wall-clock deadline
+    TooLong,   // the program ended it: its answer was longer than a picture can be
+    Crashed,   // it died of anything else
+};
+
 // How one drawing went in the helper program.
 struct MetafileRun {
-    bool started = false;  // the helper program ran
-    bool stopped = false;  // the program ended it: past the deadline, or its answer too long
-    qint64 peakKb = 0;     // its peak resident memory
+    bool started = false; // the helper program ran
+    MetafileEnd ended = MetafileEnd::NotRun;
+    qint64 peakKb = 0;    // its peak resident memory
+    // Whether a limit ended it: the CPU budget, the memory cap, the SVG's
+    // length, the deadline or the length of its answer.
+    bool stopped() const
+    {
+        return ended == MetafileEnd::CpuBudget || ended == MetafileEnd::Memory || ended == MetafileEnd::TooLarge
+            || ended == MetafileEnd::Deadline || ended == MetafileEnd::TooLong;
+    }
 };
 
 // Draws a metafile into a picture over white that fits `box` (the metafile's
@@ -48,7 +68,8 @@ struct MetafileRun {
 // anew for each file; it reads nothing but the data and gives back pixels.
 QImage decodeMetafile(const QByteArray& data, QSize box = {}, MetafileRun* run = nullptr);
 
-// Draws a metafile on a worker thread and hands the picture (null when
+// Draws a metafile on a worker thread of the metafiles' own (so that hostile
+// files keep no other work waiting for a thread) and hands the picture (null when
 // refused) to `done` on `context`'s thread; nothing is handed over once
 // `context` is gone. For the window's thread, which never draws one itself.
 void drawMetafileLater(QObject* context, const QByteArray& data, QSize box, std::function<void(const QImage&)> done);

@@ -20,4 +20,11 @@ QSize metafileHeaderSize(const QByteArray& data);
 // side, so that the SVG's own size leaves room for a box to enlarge it.
 inline constexpr double kWmfDrawnEdgeShare = 0.5;
 
+// The helper's exit statuses when it ran out of its capped memory, when the
+// drawing converted to more SVG than it takes, and when it stopped at its CPU
+// budget by itself (1: the data was refused).
+inline constexpr int kMetafileHelperOutOfMemory = 3;
+inline constexpr int kMetafileHelperTooLarge = 4;
+inline constexpr int kMetafileHelperCpuBudget = 5;
+
 } // namespace kl::image

@@ -3,8 +3,11 @@
 #include "platform/web/RequestGuard.h"
 #include "platform/web/WebProfile.h"
 
+#include <QChildEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -29,6 +32,26 @@ QString folderOf(const QUrl& url)
 }
 
 } // namespace
+
+namespace {
+
+// How long after a click or key press its navigation may come (the engine's
+// own span for what a click allows a page).
+constexpr qint64 kUserInputMs = 5000;
+
+} // namespace
+
+void BrowserPage::noteUserInput()
+{
+    userInput_.start();
+}
+
+bool BrowserPage::takeUserInput()
+{
+    const bool recent = userInput_.isValid() && !userInput_.hasExpired(kUserInputMs);
+    userInput_.invalidate();
+    return recent;
+}
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
@@ -68,7 +91,7 @@ bool BrowserPage::decideNavigation(const QUrl& url, NavigationType type, bool is
     const bool asked = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted
         || (isMainFrame && type != NavigationTypeTyped && type != NavigationTypeReload);
     if (keepPage_ && asked) {
-        Q_EMIT navigationRefused(url);
+        Q_EMIT navigationRefused(url, takeUserInput());
         return false;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
@@ -115,7 +138,7 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
     {
         if (opener_ && !url.isEmpty())
-            Q_EMIT opener_->navigationRefused(url);
+            Q_EMIT opener_->navigationRefused(url, opener_->takeUserInput());
         deleteLater();
         return false;
     }
@@ -146,6 +169,34 @@ BrowserView::BrowserView(QWidget* parent)
     // (it follows loadFinished at once).
     connect(page_, &QWebEnginePage::loadingChanged, this, &BrowserView::onLoadingChanged);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &BrowserView::onProcessEnded);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->installEventFilter(this);
+}
+
+bool BrowserView::event(QEvent* e)
+{
+    // The engine's widget that takes the input is a child made when the
+    // page first shows.
+    if (e->type() == QEvent::ChildAdded)
+        if (QObject* child = static_cast<QChildEvent*>(e)->child(); child && child->isWidgetType())
+            child->installEventFilter(this);
+    return QWebEngineView::event(e);
+}
+
+bool BrowserView::eventFilter(QObject* watched, QEvent* e)
+{
+    // Clicks and the keys that follow a link: what the user did, which no
+    // page script can make.
+    if (e->type() == QEvent::MouseButtonRelease) {
+        const auto button = static_cast<QMouseEvent*>(e)->button();
+        if (button == Qt::LeftButton || button == Qt::MiddleButton)
+            page_->noteUserInput();
+    } else if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            page_->noteUserInput();
+    }
+    return QWebEngineView::eventFilter(watched, e);
 }
 
 void BrowserView::onProcessEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -38,6 +39,15 @@ public:
     void setKeepPage(bool keep) { keepPage_ = keep; }
     bool keepPage() const { return keepPage_; }
 
+    // A click or key press of the user on the view (BrowserView reports
+    // them). The engine tells a link the user clicked from one a script
+    // clicked or a script's own navigation no better than by this: only a
+    // navigation soon after such input is the user's, and each input counts
+    // for one navigation.
+    void noteUserInput();
+    // Whether a navigation now is the user's (and uses up the input).
+    bool takeUserInput();
+
     // A window's own rule for every navigation of the main frame, asked
     // before anything else: false cancels it. The pseudo-links are then the
     // hook's to handle.
@@ -55,7 +65,9 @@ Q_SIGNALS:
     void familyLinkClicked(int famId);
     // A message the page wrote to its console (level: 0 info, 1 warning, 2 error).
     void consoleMessage(int level, const QString& message, int line, const QString& source);
-    void navigationRefused(const QUrl& url);
+    // `byUser`: the navigation followed the user's click or key (see
+    // takeUserInput); a page's script alone never gives it.
+    void navigationRefused(const QUrl& url, bool byUser);
     // A request of the page that was not let through.
     void requestBlocked(const QUrl& url);
 
@@ -71,6 +83,7 @@ private:
     QStringList allowedHosts_;
     QString pageFolder_;
     bool keepPage_ = false;
+    QElapsedTimer userInput_; // since the last click or key not yet used
     NavigationHook hook_;
     RequestGuard* guard_;
 };
@@ -121,13 +134,18 @@ Q_SIGNALS:
     void scriptCompleted(int stillPending);
     void personLinkClicked(int persId);
     void familyLinkClicked(int famId);
-    // A navigation the kept page refused (see BrowserPage::setKeepPage).
-    void navigationRefused(const QUrl& url);
+    // A navigation the kept page refused (see BrowserPage::setKeepPage);
+    // only one with `byUser` may leave the program.
+    void navigationRefused(const QUrl& url, bool byUser);
     // A request of the page that was not let through (see BrowserPage).
     void requestBlocked(const QUrl& url);
     // The page's process ended before its first page loaded: the browser
     // never came up. `message` says how it ended.
     void startFailed(const QString& message);
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void onLoadFinished(bool ok);

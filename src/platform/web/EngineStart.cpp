@@ -9,14 +9,28 @@
 
 namespace kl::web {
 
+namespace {
+
+void addEngineSwitch(const QByteArray& flag)
+{
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.split(' ').contains(flag))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? QByteArray() : flags + ' ') + flag);
+}
+
+} // namespace
+
 void prepareEngineStart()
 {
+    // No page of the program talks to peers: WebRTC's connections (STUN and
+    // TURN servers, peers) bypass the request check that holds every other
+    // request of a page, so the engine sends no WebRTC over UDP unless
+    // through a proxy, which the program never sets.
+    addEngineSwitch("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
     if (::geteuid() != 0)
         return;
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.split(' ').contains("--no-sandbox"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? QByteArray() : flags + ' ') + "--no-sandbox");
+    addEngineSwitch("--no-sandbox");
 }
 
 QString missingEngineHelper()

@@ -5,7 +5,8 @@
 namespace kl::web {
 
 // Makes ready what the browser engine reads when it starts; call before the
-// application object exists. Started by the superuser, the engine's sandbox
+// application object exists. WebRTC's UDP is kept from the network. Started by the
+// superuser, the engine's sandbox
 // refuses to run and ends the whole program, so there it starts without the
 // sandbox (the switch the tests use); other users keep it.
 void prepareEngineStart();

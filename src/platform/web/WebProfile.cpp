@@ -34,6 +34,9 @@ QWebEngineProfile* sharedProfile()
         QWebEngineSettings* s = p->settings();
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        // Nor shows this machine's addresses to WebRTC (whose UDP the engine's
+        // start switch keeps from the network).
+        s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
         if (gSetup)
             gSetup(p);
         return p;

@@ -261,15 +261,18 @@ QByteArray readEntry(const QString& path, const QString& name, qint64 maxBytes)
 
 namespace {
 
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+
 // Makes `path` and its missing parents, noting each folder made.
-bool makeFolders(const QString& path, QStringList& made)
+bool makeFolders(const QString& path, QStringList& made, bool ownerOnly)
 {
     if (QFileInfo(path).isDir())
         return true;
     const QString parent = QFileInfo(path).path();
-    if (parent != path && !makeFolders(parent, made))
+    if (parent != path && !makeFolders(parent, made, ownerOnly))
         return false;
-    if (!QDir().mkdir(path))
+    if (!(ownerOnly ? QDir().mkdir(path, kOwnerFolder) : QDir().mkdir(path)))
         return QFileInfo(path).isDir();
     made << path;
     return true;
@@ -288,7 +291,7 @@ QStringList extractAll(const QString& path, const QString& folder, const Progres
     for (const EntryInfo& info : listed) {
         if (info.isLink)
             throw Error(QStringLiteral("The archive entry %1 is a link").arg(info.name));
-        if (!isSafeEntryName(info.name))
+        if (!isSafeEntryName(info.name) || (limits.allowEntry && !limits.allowEntry(info.name)))
             throw Error(QStringLiteral("The archive entry name %1 is not allowed").arg(info.name));
         total += std::max<qint64>(0, info.size);
     }
@@ -296,7 +299,7 @@ QStringList extractAll(const QString& path, const QString& folder, const Progres
     QStringList writtenPaths;
     QStringList written;
     try {
-        if (!makeFolders(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), made))
+        if (!makeFolders(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), made, limits.ownerOnly))
             throw Error(QStringLiteral("The folder %1 cannot be created").arg(folder));
         const QString root = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
         qint64 maxBytes = limits.maxTotalBytes;
@@ -315,12 +318,12 @@ QStringList extractAll(const QString& path, const QString& folder, const Progres
                 throw Error(QStringLiteral("The archive %1 has more than %2 entries").arg(path).arg(limits.maxEntries));
             if (isLinkEntry(e) || isSpecialEntry(e))
                 throw Error(QStringLiteral("The archive entry %1 is a link").arg(name));
-            if (!isSafeEntryName(name))
+            if (!isSafeEntryName(name) || (limits.allowEntry && !limits.allowEntry(name)))
                 throw Error(QStringLiteral("The archive entry name %1 is not allowed").arg(name));
             const bool dir = archive_entry_filetype(e) == AE_IFDIR || name.endsWith(QLatin1Char('/'));
             const QString target = root + name;
             const QString parent = QDir::cleanPath(dir ? target : QFileInfo(target).path());
-            if (!makeFolders(parent, made))
+            if (!makeFolders(parent, made, limits.ownerOnly))
                 throw Error(QStringLiteral("The folder %1 cannot be created").arg(parent));
             // A link already on disk must not lead the files out of the folder.
             const QString canonicalParent = QFileInfo(parent).canonicalFilePath() + QLatin1Char('/');
@@ -336,7 +339,9 @@ QStringList extractAll(const QString& path, const QString& folder, const Progres
             // is only ever its own.
             const bool again = writtenPaths.contains(target);
             QFile out(target);
-            if (!out.open(again ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::NewOnly))
+            const QIODevice::OpenMode mode =
+                again ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::NewOnly;
+            if (!(limits.ownerOnly ? out.open(mode, kOwnerFile) : out.open(mode)))
                 throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(target, out.errorString()));
             if (!again)
                 writtenPaths << target;

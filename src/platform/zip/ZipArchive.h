@@ -63,12 +63,20 @@ struct ExtractLimits {
     // archive bytes it was read from.
     qint64 ratioFromBytes = qint64(1) << 20;
     int maxRatio = 100;
+    // When set, every entry's name must pass it, or the archive is refused
+    // whole (checked on both passes, so an archive changed in between is
+    // refused too).
+    std::function<bool(const QString& name)> allowEntry;
+    // The files written are readable and writable by their owner only and
+    // the folders made are the owner's only, whatever the umask (a project's
+    // own files); else they get the umask's rights.
+    bool ownerOnly = false;
 };
 
 // Extracts every entry below `folder` (created when missing). Refuses, before
 // writing anything, an archive that has an absolute name, a ".." part, a drive
-// letter, a link (symbolic or hard) or a device entry, or more entries than
-// the limit: kl::Error naming the entry. Over a byte or ratio limit the run
+// letter, a link (symbolic or hard) or a device entry, an entry the limits'
+// allowEntry refuses, or more entries than the limit: kl::Error naming the entry. Over a byte or ratio limit the run
 // stops and kl::Error names the limit. On any failure the files written and
 // the folders made by this call are removed again (folders only when empty).
 // Returns the relative names of the files written; `madeFolders` gets the

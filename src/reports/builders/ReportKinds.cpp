@@ -41,7 +41,7 @@ const std::vector<ReportKind>& reportKinds()
          "Карточка династии", &CreateDynastyReport},
         {"PLACE", "PLACE", LocRes::sCardPlace, false, "<!-- PlaceID = ", true, true,
          "HEAD_1;NAME_1;EVEN_1;DOCS_1;SOUR_1", "Карточка места", &CreatePlaceReport},
-        {"SOUR", "REPO", LocRes::sCardSource, false, "<!-- SourID = ", true, true, "HEAD_1;NOTE_1",
+        {"SOUR", "REPO", LocRes::sCardSource, false, "<!-- SourID = ", true, true, "HEAD_1;NOTE_1;CITAT_1",
          "Карточка источника", &CreateSourReport},
         {"EVENT_TYPE", "EVNTTYPE", LocRes::sCardEventType, false, "<!-- EventTypeID=", true, true,
          "HEAD_1;NOTE_1;MEMBER_1;ADDFIELD_1", "Карточка типа события", &CreateEventTypeReport},

@@ -879,7 +879,7 @@ void TfmPreview::loadPage(const QUrl& url)
                      });
 }
 
-void TfmPreview::followLink(const QUrl& url)
+void TfmPreview::followLink(const QUrl& url, bool byUser)
 {
     if (url.isLocalFile() && !ReportPages.isEmpty()) {
         const QString path = QDir::cleanPath(url.toLocalFile());
@@ -890,7 +890,10 @@ void TfmPreview::followLink(const QUrl& url)
             }
         }
     }
-    shell::openWebLink(url);
+    // Only what the user clicked leaves for the desktop, never an address a
+    // page's script went to by itself.
+    if (byUser)
+        shell::openWebLink(url);
 }
 
 void TfmPreview::updatePageCommands()

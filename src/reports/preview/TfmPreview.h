@@ -140,8 +140,8 @@ private:
     // loading.
     void loadPage(const QUrl& url);
     // A refused navigation: a link to another page of the report shows that
-    // page; any other address goes to the desktop.
-    void followLink(const QUrl& url);
+    // page; any other address the user clicked goes to the desktop.
+    void followLink(const QUrl& url, bool byUser);
     void updatePageCommands();
     // Hands `then` a view holding the whole report: the window's own while the
     // report shows whole, else a view of its own loading the report file.

@@ -15,6 +15,7 @@
 #include "platform/db/Statement.h"
 #include "platform/shell/BrowserKind.h"
 #include "platform/shell/OpenUrl.h"
+#include "platform/shell/WebLinks.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TaskDialog.h"
 #include "platform/ui/ThemeIcon.h"
@@ -813,7 +814,7 @@ void SiteTabWidget::preview()
         wvbPreview = new web::BrowserView(wpPreview);
         wvbPreview->setObjectName(QStringLiteral("wvbPreview"));
         wpPreview->layout()->addWidget(wvbPreview);
-        // Pages of the site stay in the preview; anything else opens outside.
+        // Pages of the site stay in the preview; a link elsewhere opens outside.
         wvbPreview->browserPage()->setNavigationHook([this](const QUrl& url) {
             const QString root = QDir(siteSettings().mFolderSite).canonicalPath();
             if (url.isLocalFile()) {
@@ -822,7 +823,10 @@ void SiteTabWidget::preview()
             }
             if (url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("data"))
                 return true;
-            shell::openUrl(url);
+            // Only a web or mail link the user clicked leaves for the
+            // desktop, never an address a page's script went to by itself.
+            if (wvbPreview->browserPage()->takeUserInput())
+                shell::openWebLink(url);
             return false;
         });
         auto history = [this] {

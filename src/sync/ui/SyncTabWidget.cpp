@@ -172,6 +172,8 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
     connect(&Localizer::instance(), &Localizer::translated, this, &SyncTabWidget::localize);
     TdmMain& dm = *dmMain;
     server_.reset(new SyncServer(dm, static_cast<SyncUi&>(*this), this));
+    // A phone the user accepted once is known at the next opening and the next start.
+    server_->handler().keepKnownClientsIn(kSyncClientsKey);
 
     // Every client's new-project row reads in the user's language, as the
     // desktop's own new-project choice does; the table keeps the stored name.

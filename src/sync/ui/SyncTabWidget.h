@@ -24,6 +24,9 @@ class DatasetModel;
 
 namespace kl::sync {
 
+// Where the settings keep the clients the user accepted.
+inline const QString kSyncClientsKey = QStringLiteral("SOFTWARE\\KL\\fmMain\\SyncClients");
+
 // The backstage's synchronisation tab: direction, source and target choices,
 // the start button, progress and log, over the synchronisation server, which
 // listens only while the tab is open.

@@ -178,6 +178,20 @@ QVariant evalScript(web::BrowserView* view, const QString& script, int timeoutMs
     return result;
 }
 
+bool waitPainted(web::BrowserView* view, int timeoutMs)
+{
+    evalScript(view, QStringLiteral("window.__klPainted = 0; requestAnimationFrame(function() { "
+                                    "requestAnimationFrame(function() { window.__klPainted = 1; }); }); 1"), timeoutMs);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (evalScript(view, QStringLiteral("window.__klPainted === 1"), timeoutMs).toBool())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return false;
+}
+
 bool waitLoaded(web::BrowserView* view, int timeoutMs)
 {
     QElapsedTimer t;

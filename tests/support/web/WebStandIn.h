@@ -44,6 +44,9 @@ public:
 QVariant evalScript(web::BrowserView* view, const QString& script, int timeoutMs = kWaitMs);
 // Waits until the page has loaded; false on timeout.
 bool waitLoaded(web::BrowserView* view, int timeoutMs = kWaitMs);
+// Waits until the page drew a frame after this call (two animation frames
+// passed), so that a picture of the view shows the page.
+bool waitPainted(web::BrowserView* view, int timeoutMs = kWaitMs);
 // The recorded calls of the page, as "fn(JSON args)" texts, in order.
 QStringList recordedCalls(web::BrowserView* view);
 

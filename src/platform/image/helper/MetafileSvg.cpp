@@ -78,11 +78,13 @@ void* budgetRealloc(void* context, void* mem, size_t size)
     return fresh;
 }
 
-// libwmf asks between records whether to go on: it stops just short of the
-// helper's CPU budget, which would end the process.
+// libwmf asks between records whether to go on: just short of the helper's
+// CPU budget the helper ends, saying it was the budget.
 int overTime(void*, float)
 {
-    return cpuMs() > kMetafileCpuSeconds * 1000 - 100 ? 1 : 0;
+    if (cpuMs() > kMetafileCpuSeconds * 1000 - 100)
+        ::_exit(kMetafileHelperCpuBudget);
+    return 0;
 }
 
 // libwmf measures text with real font files: the standard PostScript names
@@ -130,7 +132,7 @@ wmfD_Rect wmfFrame(const QByteArray& d, const wmfD_Rect& drawn)
 
 } // namespace
 
-QByteArray wmfToSvg(const QByteArray& data)
+QByteArray wmfToSvg(const QByteArray& data, bool* tooLarge)
 {
     static FontFiles fonts;
     Budget budget;
@@ -176,6 +178,8 @@ QByteArray wmfToSvg(const QByteArray& data)
             ddata->out = nullptr;
             if (played && text && static_cast<qint64>(length) <= kMaxMetafileSvgBytes)
                 svg = QByteArray(text, static_cast<qsizetype>(length));
+            else if (played && text && tooLarge)
+                *tooLarge = true;
             if (text)
                 wmf_free(api, text);
         }
@@ -184,7 +188,7 @@ QByteArray wmfToSvg(const QByteArray& data)
     return svg;
 }
 
-QByteArray emfToSvg(const QByteArray& data)
+QByteArray emfToSvg(const QByteArray& data, bool* tooLarge)
 {
     generatorOptions options{};
     options.nameSpace = const_cast<char*>("");
@@ -201,6 +205,8 @@ QByteArray emfToSvg(const QByteArray& data)
     QByteArray svg;
     if (ok && out && length > 0 && static_cast<qint64>(length) <= kMaxMetafileSvgBytes)
         svg = QByteArray(out, static_cast<qsizetype>(length));
+    else if (ok && out && tooLarge)
+        *tooLarge = true;
     std::free(out);
     return svg;
 }

@@ -8,9 +8,10 @@
 // library refuses.
 namespace kl::image {
 
-// WMF through libwmf, at most kMaxMetafileSvgBytes of SVG.
-QByteArray wmfToSvg(const QByteArray& data);
-// EMF (and EMF+) through libemf2svg.
-QByteArray emfToSvg(const QByteArray& data);
+// WMF through libwmf, at most kMaxMetafileSvgBytes of SVG; `tooLarge` tells
+// whether a longer SVG was refused.
+QByteArray wmfToSvg(const QByteArray& data, bool* tooLarge = nullptr);
+// EMF (and EMF+) through libemf2svg, likewise.
+QByteArray emfToSvg(const QByteArray& data, bool* tooLarge = nullptr);
 
 } // namespace kl::image

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -88,12 +89,14 @@ bool writeAll(const char* data, size_t size)
 }
 
 // The picture of the metafile that fits `box` (empty: the drawing's own
-// size, within the largest edge), over white; null when refused.
-QImage draw(const QByteArray& data, QSize box)
+// size, within the largest edge), over white; null when refused, with
+// `tooLarge` set when its SVG was longer than the cap.
+QImage draw(const QByteArray& data, QSize box, bool& tooLarge)
 {
     if (data.isEmpty() || !metafileRecordsWhole(data))
         return {};
-    const QByteArray converted = metafileKind(data) == MetafileKind::Emf ? emfToSvg(data) : wmfToSvg(data);
+    const QByteArray converted =
+        metafileKind(data) == MetafileKind::Emf ? emfToSvg(data, &tooLarge) : wmfToSvg(data, &tooLarge);
     if (converted.isEmpty())
         return {};
     // Inline pictures up to a quarter of the memory cap, decoded.
@@ -129,12 +132,18 @@ int main(int argc, char** argv)
 {
     // Ended with the program; no core file of a hostile file's crash; a CPU
     // budget the program's wall-clock deadline stands behind.
+    // Nothing but the conversation: no descriptor the program held open
+    // reaches the converters.
+    ::close_range(STDERR_FILENO + 1, ~0U, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     limitTo(RLIMIT_CORE, 0, 0);
     limitTo(RLIMIT_CPU, kMetafileCpuSeconds, kMetafileCpuSeconds + 1);
     if (argc != 3)
         return 2;
     const QSize box(std::atoi(argv[1]), std::atoi(argv[2]));
+    // Past the memory cap C++ allocations end the helper with a status of
+    // their own, so that the program can tell it from damaged data.
+    std::set_new_handler([] { ::_exit(kMetafileHelperOutOfMemory); });
     // Drawing text needs the platform's fonts: the offscreen platform gives
     // them without a display.
     int qtArgc = 3;
@@ -148,9 +157,10 @@ int main(int argc, char** argv)
     if (start > 0)
         limitTo(RLIMIT_AS, rlim_t(start + kMaxMetafileMemory), rlim_t(start + kMaxMetafileMemory));
     QImageReader::setAllocationLimit(int(kMaxMetafileMemory / (1024 * 1024) / 4));
-    const QImage image = draw(readInput(), box);
+    bool tooLarge = false;
+    const QImage image = draw(readInput(), box, tooLarge);
     if (image.isNull() || image.format() != QImage::Format_RGB32)
-        return 1;
+        return tooLarge ? kMetafileHelperTooLarge : 1;
     char head[12] = {'K', 'L', 'M', 'F'};
     qToLittleEndian<quint32>(quint32(image.width()), head + 4);
     qToLittleEndian<quint32>(quint32(image.height()), head + 8);

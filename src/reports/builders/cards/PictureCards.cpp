@@ -91,6 +91,15 @@ QString citationsStatement()
                "SELECT 1 AS OBJECT_TYPE, P.DISPLAY_NAME AS OBJECT_NAME, PS.PERS_SOUR_ID AS ID, PS.PAGE, "
                "PS.SOUR_TEXT, PS.QUAY FROM PERS_SOUR AS PS INNER JOIN PERS AS P ON PS.PERS_ID = P.PERS_ID WHERE "
                "PS.SOUR_ID = ?1 "
+               // A person's name and facts are the person's citations too:
+               // imports bring most of them there.
+               "UNION ALL SELECT 1, P.DISPLAY_NAME, NS.PERS_NAME_SOUR_ID, NS.PAGE, NS.SOUR_TEXT, NS.QUAY FROM "
+               "(PERS_NAME_SOUR AS NS INNER JOIN PERS_NAME AS N ON NS.PERS_NAME_ID = N.PERS_NAME_ID) INNER JOIN PERS AS P "
+               "ON N.PERS_ID = P.PERS_ID WHERE NS.SOUR_ID = ?1 "
+               "UNION ALL SELECT 1, ifnull(FT.FACT_TYPE_NAME || ': ', '') || ifnull(P.DISPLAY_NAME, ''), FS.PERS_FACT_SOUR_ID, "
+               "FS.PAGE, FS.SOUR_TEXT, FS.QUAY FROM ((PERS_FACT_SOUR AS FS INNER JOIN PERS_FACT AS PF ON FS.PERS_FACT_ID = "
+               "PF.PERS_FACT_ID) INNER JOIN PERS AS P ON PF.PERS_ID = P.PERS_ID) LEFT OUTER JOIN FACT_TYPE AS FT ON "
+               "PF.FACT_TYPE_ID = FT.FACT_TYPE_ID WHERE FS.SOUR_ID = ?1 "
                "UNION ALL SELECT 2, ifnull(CASE WHEN F.PERS1_ID IS NULL THEN '?' ELSE P1.DISPLAY_NAME END, '') || "
                "ifnull(' - ' || CASE WHEN F.PERS2_ID IS NULL THEN '?' ELSE P2.DISPLAY_NAME END, ''), FS.FAM_SOUR_ID, "
                "FS.PAGE, FS.SOUR_TEXT, FS.QUAY FROM ((FAM_SOUR AS FS INNER JOIN FAM AS F ON FS.FAM_ID = F.FAM_ID) "
@@ -129,8 +138,10 @@ void sourCitations(PictureCard& c, int flag)
     };
     f.line(kHeading.arg(ctx.text(LocRes::sLinkSour)));
     if (flag == 1) {
+        // Every kind but a web source lists its pages: a citation's page
+        // is kept whatever its source's kind.
         QStringList header = {ctx.text(LocRes::sTypeObj), ctx.text(LocRes::sNameObject)};
-        if (media == QLatin1String("0"))
+        if (media != QLatin1String("1"))
             header << ctx.text(LocRes::sPagePos);
         else if (media == QLatin1String("1"))
             header << ctx.text(LocRes::sURL);
@@ -139,9 +150,9 @@ void sourCitations(PictureCard& c, int flag)
         f.line(QStringLiteral("<tr><th>") + header.join(QStringLiteral("</th><th>")) + QStringLiteral("</th></tr>"));
         for (; q.hasRow(); q.next()) {
             QStringList cells = {objectKind(), q.html("OBJECT_NAME")};
-            if (media == QLatin1String("0"))
+            if (media != QLatin1String("1"))
                 cells << q.html("PAGE");
-            else if (media == QLatin1String("1"))
+            else
                 cells << pageLink(q.text("PAGE"), ctx.text(LocRes::sOpenLink));
             cells << q.html("SOUR_TEXT") << (q.isNull("QUAY") ? QString() : q.html("QUAY_TEXT"));
             f.line(QStringLiteral("<tr><td class=\"st2\">") + cells.join(QStringLiteral("</td><td class=\"st2\">"))
@@ -155,16 +166,14 @@ void sourCitations(PictureCard& c, int flag)
         const QString textPart = QStringLiteral("<strong> %1: </strong><em>%2</em></p>")
                                      .arg(ctx.text(LocRes::sTextSour), q.html("SOUR_TEXT"));
         const QString page = q.text("PAGE");
-        if (media == QLatin1String("0")) {
-            f.line(head + QStringLiteral("<strong> %1: </strong><em>%2</em>").arg(ctx.text(LocRes::sPagePos), h(page))
-                   + textPart);
-        } else if (media == QLatin1String("1")) {
+        if (media == QLatin1String("1")) {
             const QString link = isPageLink(page)
                 ? QStringLiteral("<a href=\"%1\" target=\"_blank\">%2</a>").arg(h(page), ctx.text(LocRes::sURL))
                 : ctx.text(LocRes::sURL);
             f.line(head + QStringLiteral("<strong> %1: </strong><em>%2</em>").arg(link, h(page)) + textPart);
         } else {
-            f.line(head + textPart);
+            f.line(head + QStringLiteral("<strong> %1: </strong><em>%2</em>").arg(ctx.text(LocRes::sPagePos), h(page))
+                   + textPart);
         }
     }
 }

@@ -1,0 +1,145 @@
+// Journals and logs beside a database: those the program never writes are not
+// played back (no file is cut, no file they name is deleted), while what a
+// crash of the program leaves is still recovered.
+#include "platform/db/Connection.h"
+#include "platform/db/FileCheck.h"
+#include "platform/db/SideFiles.h"
+#include "support/HostileJournal.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using namespace kl::test;
+
+namespace {
+
+// A database of 200 rows over many pages, in write-ahead-log or rollback mode,
+// closed.
+void makeDatabase(const QString& path, bool wal)
+{
+    db::Connection c;
+    c.open(path, db::Connection::Mode::Create, wal ? db::Connection::Journal::Wal : db::Connection::Journal::Keep);
+    if (!wal)
+        c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    c.exec(QStringLiteral("CREATE TABLE T (N INTEGER, PAD BLOB)"));
+    c.exec(QStringLiteral("WITH RECURSIVE K(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM K WHERE I < 200) "
+                          "INSERT INTO T SELECT I, zeroblob(1000) FROM K"));
+}
+
+qint64 sumOf(const QString& path)
+{
+    db::Connection c;
+    c.open(path, db::Connection::Mode::ReadWrite, db::Connection::Journal::Keep);
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+    return c.scalar(QStringLiteral("SELECT SUM(N) FROM T")).toLongLong();
+}
+
+constexpr qint64 kWholeSum = 200 * 201 / 2;
+
+} // namespace
+
+TEST(SideFilesTest, ForeignSideFilesAreNeverPlayedBack)
+{
+    TempDir dir;
+    const QString home = dir.file(QStringLiteral("home"));
+    const QString work = dir.file(QStringLiteral("work"));
+    ASSERT_TRUE(writeBytes(home + QStringLiteral("/thesis.odt"), "four years of work"));
+    ASSERT_TRUE(writeBytes(work + QStringLiteral("/.ssh/authorized_keys"), "ssh-ed25519 AAAA user"));
+    const WorkingFolder cwd(work);
+    const QByteArray absoluteVictim = QFile::encodeName(home + QStringLiteral("/thesis.odt"));
+
+    struct Case {
+        const char* name;
+        bool walMode;       // the database's own mode
+        const char* suffix; // the side file laid beside it
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"journal naming an absolute super-journal", false, "-journal", hostileJournal(absoluteVictim)},
+        {"journal naming a relative super-journal", false, "-journal", hostileJournal(".ssh/authorized_keys")},
+        {"super-journal beside a log-mode file", true, "-journal", hostileJournal(absoluteVictim)},
+        {"plain journal beside a log-mode file", true, "-journal", hostileJournal({})},
+        {"log beside a rollback-mode file", false, "-wal", strangerLog()},
+        {"journal that is a folder", false, "-journal", QByteArray()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.file(QStringLiteral("p%1/Mine.kldb").arg(++n));
+        QDir().mkpath(QFileInfo(file).path());
+        makeDatabase(file, c.walMode);
+        const QString side = file + QLatin1String(c.suffix);
+        if (c.bytes.isEmpty())
+            QDir().mkpath(side);
+        else
+            ASSERT_TRUE(writeBytes(side, c.bytes));
+        const auto before = treeHashes(dir.path());
+
+        db::Connection conn;
+        EXPECT_THROW(conn.open(file), db::ForeignSideFile);
+        EXPECT_FALSE(conn.isOpen());
+        const db::FileCheck check = db::checkDatabaseFile(file, {QStringLiteral("T")});
+        EXPECT_EQ(check.problem, db::FileProblem::SideFiles);
+        EXPECT_EQ(check.detail, side);
+        EXPECT_EQ(db::foreignSideFile(file), side);
+        EXPECT_EQ(treeHashes(dir.path()), before);
+
+        // Once the stranger's file is gone, the file opens whole.
+        if (c.bytes.isEmpty())
+            QDir().rmdir(side);
+        else
+            QFile::remove(side);
+        EXPECT_EQ(sumOf(file), kWholeSum);
+    }
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/thesis.odt")));
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/.ssh/authorized_keys")));
+}
+
+TEST(SideFilesTest, WhatACrashLeavesIsStillRecovered)
+{
+    TempDir dir;
+    // Rollback mode: a transaction whose pages already reached the file,
+    // caught before its end (the file and its journal copied as a crash leaves them).
+    {
+        const QString file = dir.file(QStringLiteral("rollback.kldb"));
+        makeDatabase(file, false);
+        db::Connection c;
+        c.open(file, db::Connection::Mode::ReadWrite, db::Connection::Journal::Keep);
+        c.exec(QStringLiteral("PRAGMA cache_size=1"));
+        c.beginTrans();
+        c.exec(QStringLiteral("UPDATE T SET N = -N, PAD = zeroblob(1100)"));
+        const QString crashed = dir.file(QStringLiteral("crashed.kldb"));
+        ASSERT_TRUE(QFile::copy(file, crashed));
+        ASSERT_TRUE(QFile::copy(file + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+        c.rollbackTrans();
+        EXPECT_TRUE(db::foreignSideFile(crashed).isEmpty());
+        EXPECT_EQ(sumOf(crashed), kWholeSum);
+        EXPECT_FALSE(QFileInfo::exists(crashed + QStringLiteral("-journal")));
+    }
+    // Log mode: rows committed to the log, not yet into the file.
+    {
+        const QString file = dir.file(QStringLiteral("log.kldb"));
+        makeDatabase(file, true);
+        db::Connection c;
+        c.open(file);
+        c.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        c.exec(QStringLiteral("INSERT INTO T (N) VALUES (1000)"));
+        const QString crashed = dir.file(QStringLiteral("crashedlog.kldb"));
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            ASSERT_TRUE(QFile::copy(file + suffix, crashed + suffix));
+        EXPECT_TRUE(db::foreignSideFile(crashed).isEmpty());
+        EXPECT_EQ(sumOf(crashed), kWholeSum + 1000);
+    }
+}
+
+TEST(SideFilesTest, SideFileNames)
+{
+    for (const char* name : {"Mine.kldb-journal", "x/Mine.KLDB-WAL", "Mine.kldb-shm", "a-wal"})
+        EXPECT_TRUE(db::isSideFileName(QString::fromLatin1(name))) << name;
+    for (const char* name : {"Mine.kldb", "wal", "Mine_files", "journal.txt"})
+        EXPECT_FALSE(db::isSideFileName(QString::fromLatin1(name))) << name;
+}
