@@ -197,10 +197,13 @@ public:
             const int fam = family(f, m);
             addChild(fam, child);
             for (int k = static_cast<int>(random() % 3); k > 0; --k) {
-                const int sib = someone(random() % 2 == 0, year + k);
+                const bool sibMale = random() % 2 == 0;
+                const int sib = someone(sibMale, year + k);
                 addChild(fam, sib);
-                if (random() % 2 == 0)
-                    addChild(family(sib, someone(false, year + k)), someone(true, year + 25));
+                if (random() % 2 == 0) {
+                    const int partner = someone(!sibMale, year + k);
+                    addChild(sibMale ? family(sib, partner) : family(partner, sib), someone(true, year + 25));
+                }
             }
             ancestry(f, year - 28, depth - 1);
             ancestry(m, year - 26, depth - 1);

@@ -143,20 +143,55 @@ inline QStringList connectorsThroughCards(charts::PedigreeChart& chart, double r
 }
 
 // Cards that do not stand below a parent drawn above them by a connector, as
-// "child under parent".
+// "child under parent". Where the parent reaches the child by going up to
+// drawn parents and across to drawn partners (a son married to his mother,
+// someone his own ancestor), the child cannot stand below that parent and
+// is left out.
 inline QStringList childrenNotBelowParents(const charts::PedigreeChart& chart)
 {
     const charts::NodeTables& t = chart.tables();
+    auto parentsOf = [&t](const charts::PersNode& c) {
+        std::vector<int> out;
+        for (const int famId : {c.FAM_ID, c.FAM_P_ID})
+            if (const charts::FamNode* fam = famId > 0 ? t.fam(famId) : nullptr)
+                for (const int id : {fam->PERS1_ID, fam->PERS2_ID})
+                    if (id > 0 && id != c.PERS_ID && t.pers(id))
+                        out.push_back(id);
+        return out;
+    };
+    QHash<int, QList<int>> partners;
+    for (const charts::FamNode& f : t.dxFam)
+        if (f.PERS1_ID > 0 && f.PERS2_ID > 0 && t.pers(f.PERS1_ID) && t.pers(f.PERS2_ID)) {
+            partners[f.PERS1_ID] << f.PERS2_ID;
+            partners[f.PERS2_ID] << f.PERS1_ID;
+        }
+    auto reaches = [&](int from, int target) {
+        QSet<int> seen{from};
+        std::vector<int> todo{from};
+        while (!todo.empty()) {
+            const int p = todo.back();
+            todo.pop_back();
+            std::vector<int> next = parentsOf(*t.pers(p));
+            for (const int q : partners.value(p))
+                next.push_back(q);
+            for (const int q : next) {
+                if (q == target)
+                    return true;
+                if (!seen.contains(q)) {
+                    seen.insert(q);
+                    todo.push_back(q);
+                }
+            }
+        }
+        return false;
+    };
     QStringList faults;
     for (const charts::PersNode& c : t.dxPers)
-        for (const int famId : {c.FAM_ID, c.FAM_P_ID}) {
-            const charts::FamNode* fam = famId > 0 ? t.fam(famId) : nullptr;
-            if (!fam)
-                continue;
-            for (const int parentId : {fam->PERS1_ID, fam->PERS2_ID})
-                if (const charts::PersNode* p = parentId > 0 ? t.pers(parentId) : nullptr; p && p->LEVEL <= c.LEVEL)
-                    faults << QStringLiteral("%1 (level %2) under %3 (level %4)")
-                                  .arg(c.PERS_ID).arg(c.LEVEL).arg(p->PERS_ID).arg(p->LEVEL);
+        for (const int parentId : parentsOf(c)) {
+            const charts::PersNode* p = t.pers(parentId);
+            if (p->LEVEL <= c.LEVEL && !reaches(parentId, c.PERS_ID))
+                faults << QStringLiteral("%1 (level %2) under %3 (level %4)")
+                              .arg(c.PERS_ID).arg(c.LEVEL).arg(p->PERS_ID).arg(p->LEVEL);
         }
     return faults;
 }

@@ -129,6 +129,8 @@ private:
                                  TFamData* family);
     void AddAncestors(int persId, int depth, bool direct, int partnerOf);
     void AddAdoptiveParents(int persId, int depth);
+    // The children of a parent's other family, on the row below the parent's.
+    void placeFamilyChildren(TFamData& entry, int depth, bool direct, bool adoptive, int siblingKind);
     void placeOtherPartners(int parentId, int excludedId, int depth, bool direct, bool adoptive, int siblingKind,
                             std::vector<TFamData>& partners);
     bool descends(const QString& sex) const;

@@ -438,6 +438,25 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
     }
 }
 
+void PedigreeChart::placeFamilyChildren(TFamData& entry, int depth, bool direct, bool adoptive, int siblingKind)
+{
+    tables_.addFam(entry.FamId, entry.ManId, entry.WomanId);
+    const std::vector<TChildData> children = GetChildren(entry.FamId);
+    entry.ChildCount = static_cast<int>(children.size());
+    if (const PersNode* m = entry.ManId > 0 ? tables_.pers(entry.ManId) : nullptr)
+        entry.ManX = m->X.value_or(0);
+    if (const PersNode* w = entry.WomanId > 0 ? tables_.pers(entry.WomanId) : nullptr)
+        entry.WomanX = w->X.value_or(0);
+    for (size_t j = 0; j < children.size(); ++j) {
+        TPlaceParams cp;
+        InitPlaceParams(depth - 1, false, false, true, false, 0, static_cast<int>(j), 1, cp);
+        PlacePersonWithFamilies(children[j].Key, -1, depth - 1, true, adoptive ? 0 : siblingKind, 1, -1,
+                                !adoptive && direct, cp, &entry);
+        if (PersNode* cn = tables_.pers(children[j].Key))
+            setChildFamily(*cn, entry.FamId, 0);
+    }
+}
+
 void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, bool direct, bool adoptive,
                                        int siblingKind, std::vector<TFamData>& partners)
 {
@@ -448,7 +467,14 @@ void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, 
     int dir = 1;
     for (TFamData& entry : partners) {
         const int u = partnerOf(entry, parentId);
-        if (u <= 0 || heldForItsRow(u))
+        if (u <= 0) {
+            // A family of the parent's with no other partner known still
+            // holds half-brothers and half-sisters.
+            if (adoptive || kind >= 1)
+                placeFamilyChildren(entry, depth, direct, adoptive, siblingKind);
+            continue;
+        }
+        if (heldForItsRow(u))
             continue;
         addSideFamily(u, depth, 0);
         addShowParentIfHasParents(u);
@@ -471,22 +497,8 @@ void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, 
                 nn.RELATION = GetUIString(parentIsMan ? LocRes::sStepMother : LocRes::sStepFather);
         }
         tables_.addFam(entry.FamId, entry.ManId, entry.WomanId);
-        if (!adoptive && kind < 1)
-            continue;
-        const std::vector<TChildData> children = GetChildren(entry.FamId);
-        entry.ChildCount = static_cast<int>(children.size());
-        if (const PersNode* m = entry.ManId > 0 ? tables_.pers(entry.ManId) : nullptr)
-            entry.ManX = m->X.value_or(0);
-        if (const PersNode* w = entry.WomanId > 0 ? tables_.pers(entry.WomanId) : nullptr)
-            entry.WomanX = w->X.value_or(0);
-        for (size_t j = 0; j < children.size(); ++j) {
-            TPlaceParams cp;
-            InitPlaceParams(depth - 1, false, false, true, false, 0, static_cast<int>(j), 1, cp);
-            PlacePersonWithFamilies(children[j].Key, -1, depth - 1, true, adoptive ? 0 : siblingKind, 1, -1,
-                                    !adoptive && direct, cp, &entry);
-            if (PersNode* cn = tables_.pers(children[j].Key))
-                setChildFamily(*cn, entry.FamId, 0);
-        }
+        if (adoptive || kind >= 1)
+            placeFamilyChildren(entry, depth, direct, adoptive, siblingKind);
     }
     if (adoptive || kind == 3) {
         for (const TFamData& entry : partners) {
