@@ -7,7 +7,6 @@
 
 #include "charts/engine/FullTreeRoot.h"
 #include "charts/engine/RowPacking.h"
-#include "charts/export/PageGrabber.h"
 #include "charts/export/PrintGrid.h"
 #include "exchange/import/ImportJob.h"
 #include "platform/db/Statement.h"
@@ -255,25 +254,6 @@ public:
         return QRect(std::max(0, at.x() - 700), std::max(0, at.y() - 500), 1600, 1000);
     }
 
-    // The page's drawing as the browser draws it: the whole chart at
-    // `scale`, or with `crop` that part of it at full size.
-    void saveDrawing(const QString& name, double scale, QRect crop = {})
-    {
-        chart->RenderPedigree(ctx.templ.TEMPL_ID);
-        const QString page = chart->PageLines.join(QStringLiteral("\r\n"));
-        const qsizetype from = page.indexOf(QStringLiteral("<svg")), to = page.lastIndexOf(QStringLiteral("</svg>"));
-        ASSERT_GE(from, 0);
-        ASSERT_GT(to, from);
-        PageGrabber grabber;
-        QString error;
-        ASSERT_TRUE(grabber.load(page.mid(from, to + 6 - from), tab.Folder, &error)) << error.toStdString();
-        const QRect area = crop.isEmpty() ? QRect(QPoint(0, 0), grabber.drawingSize()) : crop;
-        const QImage image = grabber.draw(area, scale, &error);
-        ASSERT_FALSE(image.isNull()) << error.toStdString();
-        const QString shots = binDir() + QStringLiteral("../screenshots/");
-        QDir().mkpath(shots);
-        EXPECT_TRUE(image.save(shots + name));
-    }
 };
 
 TEST_F(CardPlacementTest, CollapsedAncestriesKeepCardsApartInEveryKind)
@@ -395,7 +375,8 @@ TEST_F(CardPlacementTest, FullTreeOfALargeGroupIsAsNarrowAsItsCards)
         const QSize paper = paperMillimetres(layout);
         const double pw = std::round(paper.width() / 10.0 * 37.795569) * layout.factor;
         const double ph = std::round(paper.height() / 10.0 * 37.795569) * layout.factor;
-        EXPECT_EQ(grid.pageCount(),
+        // A strip thinner than a fifth of a page is fitted in, not given a row of its own.
+        EXPECT_LE(grid.pageCount(),
                   static_cast<int>(std::ceil(picture.width() / pw) * std::ceil(picture.height() / ph)));
         EXPECT_LE(grid.pageCount(), std::ceil(double(picture.width()) * picture.height() / (pw * ph)) + grid.cols +
                                         grid.rows - 1);

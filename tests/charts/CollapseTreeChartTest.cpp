@@ -80,6 +80,11 @@ TEST_F(CollapseTreeChartTest, EveryShapeInEveryKindStandsBelowItsParentsApartAnd
         for (const int root : roots)
             all << faults(root, kind).mid(0, 4);
     EXPECT_TRUE(all.isEmpty()) << all.mid(0, 40).join(QLatin1Char('\n')).toStdString();
+    // The root's kind 2 and full tree, whole, as the browser draws them.
+    for (const int kind : {2, 3}) {
+        build(tree.root, kind);
+        saveDrawing(QStringLiteral("chart-collapse-tree-kind%1.png").arg(kind), std::min(1.0, 2400.0 / tab.CanvasWidth));
+    }
 }
 
 TEST_F(CollapseTreeChartTest, TheFullTreeDrawsTheWholeGroup)

@@ -10,6 +10,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <optional>
 #include <vector>
 
@@ -188,6 +190,10 @@ private:
     QStringList showParentList_;
     QSet<int> showParentIds_;
     QSet<int> walkingFamilies_; // persons on the current path of the family walk
+    // How a person's families were walked: person, partner left out, children
+    // shown, adopted, partner-of mark, kinship terms.
+    using WalkKey = std::tuple<int, int, bool, bool, int, bool>;
+    std::set<WalkKey> walkedFamilies_;
     QSet<int> walkingAncestors_; // persons on the current path of the ancestor walk
     QHash<int, int> directGeneration_; // the root's direct ancestors -> nearest generation
     QHash<int, std::vector<int>> childRows_; // FAM_ID -> rows, kept while the walk sets FAM_ID

@@ -274,6 +274,7 @@ void PedigreeChart::layoutPass(int templId, int rootPersId, bool withData)
         showParentList_.clear();
         showParentIds_.clear();
         walkingFamilies_.clear();
+        walkedFamilies_.clear();
         walkingAncestors_.clear();
         directGeneration_.clear();
         childRows_.clear();
@@ -354,6 +355,12 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
     // the lines of its families lead to that card.
     if (heldForItsRow(persId))
         return;
+    // A person whose families were walked already, the same way, with every
+    // card placed: a tree of pedigree collapse reaches one couple along many
+    // paths, and walking its descendants again each time places nothing new.
+    const WalkKey key{persId, excludedPartner, showChildren, childType == 2, partnerOfId, withLabels};
+    if (const PersNode* n = tables_.pers(persId); n && n->X && walkedFamilies_.contains(key))
+        return;
     const QString sex = reader_->sex(persId);
     if (PersNode* n = tables_.pers(persId)) {
         if (!n->X) {
@@ -370,6 +377,7 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
     if (!guard.entered())
         return;
 
+    walkedFamilies_.insert(key);
     const TTabData& tab = *ctx_.tab;
     const bool isMan = sex == QLatin1String("M");
     std::vector<TFamData> partners = GetPartners(persId, excludedPartner);
