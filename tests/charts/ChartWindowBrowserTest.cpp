@@ -506,17 +506,34 @@ TEST_F(ChartWindowBrowserTest, LargeChartOpensAtTheRootPerson)
     EXPECT_LT((w.pmTree->pos() - browser->mapToGlobal(browser->rect().center())).manhattanLength(), 4);
     w.pmTree->hide();
 
-    // Another template: the page opens where it stood. (The template's name
-    // in the ribbon never changes the band's height, so the view keeps its size.)
+    // Another template moves the cards: the view keeps its place relative to
+    // the root's card, which stands where it stood on the screen unless the
+    // page's edge stops the view. (The template's name in the ribbon never
+    // changes the band's height, so the view keeps its size.)
+    const QPoint rootOnScreen = centre - view.topLeft();
+    const QString rootBox = QStringLiteral("(function () { var r = document.getElementById('N%1').getBoundingClientRect();"
+                                           " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                .arg(root);
+    // The window learns where the page stands from the browser, a moment after the page scrolled.
+    ASSERT_TRUE(pumpUntil([&] { return w.current()->page->scrollPosition() == view.topLeft(); }, kl::test::kWaitMs));
     w.giTemplClick(77);
     ASSERT_TRUE(pumpUntil([&] { return w.current()->pageLoaded && w.current()->data.TemplID == 77; }));
     const auto place = [&] {
         return QPoint(eval(QStringLiteral("window.scrollX")).toInt(), eval(QStringLiteral("window.scrollY")).toInt());
     };
-    EXPECT_TRUE(pumpUntil([&] {
-        const QPoint p = place();
-        return std::abs(p.x() - view.x()) <= 2 && std::abs(p.y() - view.y()) <= 2;
-    })) << "at " << place().x() << "," << place().y() << ", stood at " << view.x() << "," << view.y();
+    const auto onScreen = [&] {
+        const QVariantList b = eval(rootBox).toList();
+        return b.size() == 2 ? QPoint(b[0].toInt(), b[1].toInt()) : QPoint(-1, -1);
+    };
+    const auto settled = [&] {
+        const QPoint p = place(), at = onScreen();
+        const bool xHeld = p.x() == 0 || std::abs(at.x() - rootOnScreen.x()) <= 2;
+        const bool yHeld = p.y() == 0 || std::abs(at.y() - rootOnScreen.y()) <= 2;
+        return xHeld && yHeld && QRect(0, 0, view.width(), view.height()).contains(at);
+    };
+    EXPECT_TRUE(pumpUntil(settled)) << "root at " << onScreen().x() << "," << onScreen().y() << " on the screen, was at "
+                                    << rootOnScreen.x() << "," << rootOnScreen.y() << "; view at " << place().x() << ","
+                                    << place().y();
     EXPECT_EQ(w.ribbon->height(), bandHeight);
 }
 
