@@ -147,7 +147,7 @@ void PersonPanelView::apply(const PersPanel& p)
     setUpdatesEnabled(false);
     for (auto it = labels_.begin(); it != labels_.end(); ++it) {
         const PanelLabel v = p.labels.value(it.key());
-        ui::setDataText(it.value(), v.text);
+        ui::setWrappedDataText(it.value(), v.text);
         if (v.tag > 0 || it.key().endsWith(QStringLiteral("_2")) || it.key() == QStringLiteral("LBL_8_1"))
             it.value()->setProperty("Tag", v.tag);
         const bool byText = it.key() == QStringLiteral("LBL_7_1") || it.key() == QStringLiteral("LBL_7_2");
