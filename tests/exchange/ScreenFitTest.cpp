@@ -85,7 +85,7 @@ QString widest(QWidget* root, bool width)
         int most = 0;
         for (QWidget* c : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             // A stack asks for the most of all its pages, the hidden ones included.
-            if (c->isWindow() || (!c->isVisible() && !qobject_cast<QStackedWidget*>(w)))
+            if (c->isWindow() || (c->isHidden() && !qobject_cast<QStackedWidget*>(w)))
                 continue;
             const QSize n = c->minimumSizeHint().expandedTo(c->minimumSize());
             const int v = width ? n.width() : n.height();

@@ -107,8 +107,12 @@ QWidget* PersonPanelView::addRow(int item, int secondItem, const char* first, co
         row->setStretch(0, 1);
     }
     // Long values (a date range, an age in words, a place) wrap rather than
-    // widen the panel, and with it the window, past the screen.
-    labels_.value(QString::fromLatin1(first))->setWordWrap(true);
+    // widen the panel, and with it the window, past the screen. A date before
+    // its place keeps to its own width, so that the place has the rest.
+    QLabel* firstLabel = labels_.value(QString::fromLatin1(first));
+    firstLabel->setWordWrap(true);
+    if (second)
+        firstLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     caption->setWordWrap(true);
     caption->onClick = [this, field] {
         const int tag = field->property("Tag").toInt();
