@@ -56,8 +56,9 @@ void setWrappedDataText(QLabel* label, const QString& text)
 
 QString dataText(const QLabel* label)
 {
+    // Text set on the label since (setText) is what it shows.
     const QVariant v = label->property(kDataText);
-    return v.isValid() ? v.toString() : label->text();
+    return v.isValid() && breakableText(v.toString()) == label->text() ? v.toString() : label->text();
 }
 
 QString plainToolTip(const QString& text)
