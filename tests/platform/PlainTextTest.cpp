@@ -6,9 +6,14 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/PlainText.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QImage>
 #include <QLabel>
 #include <QAbstractButton>
@@ -133,4 +138,81 @@ TEST(DataImage, OnlyJpegPngBmpAndGifAreDecoded)
         EXPECT_TRUE(ui::decodeDataImage(bad).isNull());
     }
     EXPECT_EQ(ui::dataImageFormat(svg), nullptr);
+}
+
+// Data without blanks can still wrap: break opportunities go after punctuation
+// no blank follows and into long runs, nowhere else, and the data reads back whole.
+TEST(PlainText, WrappedDataBreaksWhereTheDataHasNoBlanks)
+{
+    const QChar z(0x200B);
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Burzyn,Tarnow,Krakow,Poland"), QStringLiteral("Burzyn,%1Tarnow,%1Krakow,%1Poland").arg(z)},
+        {QStringLiteral("Ironton, Lawrence, Ohio, USA"), QStringLiteral("Ironton, Lawrence, Ohio, USA")},
+        {QStringLiteral("Wisniewski-Przybyszewski"), QStringLiteral("Wisniewski-%1Przybyszewski").arg(z)},
+        {QStringLiteral("a/b;c"), QStringLiteral("a/%1b;%1c").arg(z)},
+        {QStringLiteral("end,"), QStringLiteral("end,")},
+        {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX%1YZ").arg(z)},
+        {QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(ui::breakableText(c.in), c.out);
+    }
+    // A character outside the basic plane is never split in two.
+    const QString emoji = QString(23, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("yy");
+    EXPECT_FALSE(ui::breakableText(emoji).contains(QString(QChar(0xD83D)) + z));
+    EXPECT_EQ(ui::breakableText(emoji).remove(z), emoji);
+
+    QLabel label;
+    label.setWordWrap(true);
+    const QString place = QStringLiteral("Wierzchoslawice,Tarnow,Krakow,Malopolska,Rzeczpospolita Polska,Poland");
+    QLabel whole(place);
+    ui::setWrappedDataText(&label, QStringLiteral("<b>x</b>,") + place);
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_EQ(ui::dataText(&label), QStringLiteral("<b>x</b>,") + place);
+    EXPECT_LT(label.minimumSizeHint().width(), whole.minimumSizeHint().width() / 2);
+    // Plain data set later reads back as it is.
+    ui::setDataText(&label, QStringLiteral("a,b"));
+    EXPECT_EQ(ui::dataText(&label), QStringLiteral("a,b"));
+}
+
+// The toolkit's file dialog lists its dates in the interface language, with their whole time.
+TEST(PlainText, FileDialogDatesFollowTheInterfaceLanguage)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("tree.ged")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0 HEAD\n");
+    f.close();
+    const QDateTime when(QDate(2026, 12, 15), QTime(15, 50, 1));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    f.close();
+    for (const QLocale& locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::Ukrainian, QLocale::Ukraine),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        ui::setFileDialogLocale(locale);
+        QFileDialog d(nullptr, QString(), dir.path());
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        ui::prepareFileDialog(d);
+        auto* list = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        QString shown;
+        ASSERT_TRUE(kl::test::pumpUntil([&] {
+            QAbstractItemModel* m = list->model();
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < m->rowCount(root); ++row)
+                if (m->index(row, 0, root).data().toString() == QLatin1String("tree.ged"))
+                    shown = m->index(row, 3, root).data().toString();
+            return !shown.isEmpty();
+        }));
+        EXPECT_EQ(shown, locale.toString(when, QLocale::ShortFormat)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("15:50")) || shown.contains(QStringLiteral("3:50"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("Dec"))) << shown.toStdString();
+    }
+    ui::setFileDialogLocale(QLocale(QLocale::English, QLocale::UnitedStates));
 }

@@ -107,8 +107,12 @@ QWidget* PersonPanelView::addRow(int item, int secondItem, const char* first, co
         row->setStretch(0, 1);
     }
     // Long values (a date range, an age in words, a place) wrap rather than
-    // widen the panel, and with it the window, past the screen.
-    labels_.value(QString::fromLatin1(first))->setWordWrap(true);
+    // widen the panel, and with it the window, past the screen. A date before
+    // its place keeps to its own width, so that the place has the rest.
+    QLabel* firstLabel = labels_.value(QString::fromLatin1(first));
+    firstLabel->setWordWrap(true);
+    if (second)
+        firstLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     caption->setWordWrap(true);
     caption->onClick = [this, field] {
         const int tag = field->property("Tag").toInt();
@@ -147,7 +151,7 @@ void PersonPanelView::apply(const PersPanel& p)
     setUpdatesEnabled(false);
     for (auto it = labels_.begin(); it != labels_.end(); ++it) {
         const PanelLabel v = p.labels.value(it.key());
-        ui::setDataText(it.value(), v.text);
+        ui::setWrappedDataText(it.value(), v.text);
         if (v.tag > 0 || it.key().endsWith(QStringLiteral("_2")) || it.key() == QStringLiteral("LBL_8_1"))
             it.value()->setProperty("Tag", v.tag);
         const bool byText = it.key() == QStringLiteral("LBL_7_1") || it.key() == QStringLiteral("LBL_7_2");

@@ -604,9 +604,9 @@ void PersonsPage::LBL_7_1Click(const QString& name)
     if (!l)
         return;
     if (name == QStringLiteral("LBL_7_2"))
-        shell::openDataLink(l->text(), true);
+        shell::openDataLink(ui::dataText(l), true);
     else
-        shell::openPhoneLink(l->text());
+        shell::openPhoneLink(ui::dataText(l));
 }
 
 void PersonsPage::localize()

@@ -267,7 +267,8 @@ void PlacesPage::buildCard()
     ml->addLayout(mapBar);
     wpPlace = new QWidget(lcPlaceGroup9);
     wpPlace->setObjectName(QStringLiteral("wpPlace"));
-    wpPlace->setMinimumHeight(240);
+    // The map gives way first on a low screen: the window must fit it.
+    wpPlace->setMinimumHeight(120);
     auto* wl = new QVBoxLayout(wpPlace);
     wl->setContentsMargins(0, 0, 0, 0);
     ml->addWidget(wpPlace, 1);
@@ -619,9 +620,9 @@ void PlacesPage::writeCard(int placeId)
     std::optional<PlaceTreeRow> r;
     if (placeId > 0 && dmMain)
         r = placeTreeRow(dmMain->ADOConnection, placeId);
-    ui::setDataText(lblPlaceName, r ? r->LONG_NAME : QString());
+    ui::setWrappedDataText(lblPlaceName, r ? r->LONG_NAME : QString());
     ui::setDataText(lblPlaceType, r ? r->TYPE_NAME : QString());
-    ui::setDataText(lblPlaceFullName, r ? r->GOOGLE_NAME : QString());
+    ui::setWrappedDataText(lblPlaceFullName, r ? r->GOOGLE_NAME : QString());
     ui::setDataText(lblPlaceCoords, r && !r->LATITUDE.isNull() ? LatLongToText(true, r->LATITUDE.toDouble()) : QString());
     ui::setDataText(lblPlaceLng, r && !r->LONGITUDE.isNull() ? LatLongToText(false, r->LONGITUDE.toDouble()) : QString());
     // The path above the place, from the top level down.
@@ -631,7 +632,7 @@ void PlacesPage::writeCard(int placeId)
             if (id != placeId)
                 if (const auto p = placeTreeRow(dmMain->ADOConnection, id); p && p->PARENT_ID != -1)
                     path << p->LONG_NAME;
-    ui::setDataText(edParentPlace, path.join(QStringLiteral(" › ")));
+    ui::setWrappedDataText(edParentPlace, path.join(QStringLiteral(" › ")));
     if (auto* notes = lcPlace->findChild<QWidget*>(QStringLiteral("edPlaceNotes")))
         if (auto* ed = qobject_cast<QPlainTextEdit*>(notes)) {
             QString text;

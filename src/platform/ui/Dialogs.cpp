@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
@@ -20,6 +22,26 @@ namespace kl::ui {
 
 namespace {
 
+QLocale& fileDialogLocaleSlot()
+{
+    static QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+// The file list's dates in the interface language rather than the system's,
+// with their whole time.
+class FileDatesProxy : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 3)
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel()))
+                return fileDialogLocaleSlot().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 // The toolkit's own file dialog opens with its places narrower than a
 // translated "Computer" and its date column narrower than a date with its
 // time: both are widened to their texts once the dialog shows (its sizes are
@@ -27,6 +49,7 @@ namespace {
 // itself has neither and is left alone.
 void fitFileDialog(QFileDialog& d)
 {
+    prepareFileDialog(d);
     QTimer::singleShot(0, &d, [&d] {
         auto* places = d.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
         auto* split = d.findChild<QSplitter*>(QStringLiteral("splitter"));
@@ -47,13 +70,27 @@ void fitFileDialog(QFileDialog& d)
         }
         if (auto* list = d.findChild<QTreeView*>(QStringLiteral("treeView")); list && list->header()->count() > 3) {
             const QString sample =
-                QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+                fileDialogLocaleSlot().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
             const int wanted = list->fontMetrics().horizontalAdvance(sample) + 24;
             if (list->header()->sectionSize(3) < wanted)
                 list->header()->resizeSection(3, wanted);
         }
     });
 }
+
+} // namespace
+
+void setFileDialogLocale(const QLocale& locale)
+{
+    fileDialogLocaleSlot() = locale;
+}
+
+void prepareFileDialog(QFileDialog& d)
+{
+    d.setProxyModel(new FileDatesProxy(&d));
+}
+
+namespace {
 
 class QtDialogs : public DialogProvider {
 public:
