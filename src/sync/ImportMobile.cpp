@@ -111,18 +111,24 @@ private:
             o_.checkpoint(step);
     }
 
-    // Runs a statement of the import, prepared once per run: each is run once
-    // or more per received row, and preparing it anew each time cost more than
-    // the writing.
-    int write(const QString& sql, const db::Params& params)
+    // A statement of the import, prepared once per run and ready to bind: each
+    // is run once or more per received row, and preparing it anew each time
+    // cost more than the writing.
+    db::Statement& prepared(const QString& sql)
     {
         std::unique_ptr<db::Statement>& st = statements_[sql];
         if (!st)
             st = std::make_unique<db::Statement>(c_, sql);
         st->reset();
         st->clearBindings();
-        st->bindAll(params);
-        return st->execute();
+        return *st;
+    }
+
+    int write(const QString& sql, const db::Params& params)
+    {
+        db::Statement& st = prepared(sql);
+        st.bindAll(params);
+        return st.execute();
     }
 
     // One text column of one row of the target; the table and columns come
@@ -131,13 +137,9 @@ private:
     {
         const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                 .arg(QLatin1String(column), QLatin1String(table), QLatin1String(key));
-        std::unique_ptr<db::Statement>& st = statements_[sql];
-        if (!st)
-            st = std::make_unique<db::Statement>(c_, sql);
-        st->reset();
-        st->clearBindings();
-        st->bind(1, id);
-        return st->step() ? st->text(0) : QString();
+        db::Statement& st = prepared(sql);
+        st.bind(1, id);
+        return st.step() ? st.text(0) : QString();
     }
 
     QSet<int> ids(const QString& sql)
@@ -190,20 +192,16 @@ private:
         missing = true;
         if (id.isNull())
             return true;
-        std::unique_ptr<db::Statement>& st = statements_[QStringLiteral("date")];
-        if (!st)
-            st = std::make_unique<db::Statement>(c_, QStringLiteral("SELECT STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, "
-                                                                    "D2, M2, Y2, DATE_STR FROM DATES WHERE DATE_ID = ?"));
-        st->reset();
-        st->clearBindings();
-        st->bind(1, id.toInt());
-        if (!st->step())
+        db::Statement& st = prepared(QStringLiteral("SELECT STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, "
+                                                    "D2, M2, Y2, DATE_STR FROM DATES WHERE DATE_ID = ?"));
+        st.bind(1, id.toInt());
+        if (!st.step())
             return true;
         missing = false;
         for (int i = 0; i < 10; ++i)
-            if (st->value(i).toLongLong() != got[size_t(i)].second.toLongLong())
+            if (st.value(i).toLongLong() != got[size_t(i)].second.toLongLong())
                 return true;
-        return outText(st->text(10)).trimmed() != got[10].second.toString().trimmed();
+        return outText(st.text(10)).trimmed() != got[10].second.toString().trimmed();
     }
 
     // A kept person's main birth (67) or death (69) as received. A date and
@@ -288,16 +286,12 @@ private:
             names << QLatin1String(col.name);
         const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                    .arg(names.join(QStringLiteral(", ")), QLatin1String(table), QLatin1String(key));
-        std::unique_ptr<db::Statement>& st = statements_[select];
-        if (!st)
-            st = std::make_unique<db::Statement>(c_, select);
-        st->reset();
-        st->clearBindings();
-        st->bind(1, id);
-        bool same = st->step() && !force;
+        db::Statement& st = prepared(select);
+        st.bind(1, id);
+        bool same = st.step() && !force;
         for (int i = 0; same && i < int(columns.size()); ++i)
-            same = columns[size_t(i)].flag ? (st->value(i).toLongLong() != 0) == columns[size_t(i)].value.toBool()
-                                           : sameValue(st->value(i), columns[size_t(i)].value);
+            same = columns[size_t(i)].flag ? (st.value(i).toLongLong() != 0) == columns[size_t(i)].value.toBool()
+                                           : sameValue(st.value(i), columns[size_t(i)].value);
         if (same)
             return;
         db::Params p;

@@ -109,13 +109,13 @@ TEST_F(ButterflyTest, PartnersChildrenAndTheirOrder)
         int partnerId;
         std::vector<int> sorted; // partners in SORT_NO order
         bool adoptive;
-        std::vector<int> children;
+        std::vector<int> children; // each family's together, in the partners' order
     };
     const std::vector<Case> cases = {
         // Query order: the highest partner id first.
-        {2, QString(), -1, {w3, w2, w1}, false, {c1, c3}},
+        {2, QString(), -1, {w3, w2, w1}, false, {c3, c1}},
         {2, QStringLiteral("%1,%2").arg(w2).arg(w1), -1, {w2, w1, w3}, true, {c1, c3, adopted}},
-        {2, QStringLiteral("x,,-3,%1").arg(w2), -1, {w2, w3, w1}, false, {c1, c3}},
+        {2, QStringLiteral("x,,-3,%1").arg(w2), -1, {w2, w3, w1}, false, {c3, c1}},
         {1, QString(), w1, {w1}, false, {c1}},
         // A chosen partner who is no partner: a lone card, not a phantom place.
         {1, QString(), 99999, {}, false, {}},
@@ -162,7 +162,7 @@ TEST_F(ButterflyTest, PartnersChildrenAndTheirOrder)
     QStringList relations;
     for (const ButterflyRow& k : chart5->dxChildsT5)
         relations << k.person.RELATION;
-    EXPECT_EQ(relations, (QStringList{QStringLiteral("Son"), QStringLiteral("Daughter"), QStringLiteral("Son (adoptive)")}));
+    EXPECT_EQ(relations, (QStringList{QStringLiteral("Daughter"), QStringLiteral("Son (adoptive)"), QStringLiteral("Son")}));
     EXPECT_EQ(chart5->coupleLine, QStringLiteral("Man and W3"));
     EXPECT_EQ(tab.DisplayName, chart5->coupleLine);
     EXPECT_EQ(chart5->TitleLines, (QStringList{QStringLiteral("Family Chart:"), QStringLiteral("Man and W3")}));
@@ -463,7 +463,7 @@ TEST_F(ButterflyTest, CancelIsReadInsideABuild)
     EXPECT_GE(calls, 4); // while built, laid out and written
 }
 
-TEST_F(ButterflyTest, CardsOfCoupleStackAndChildren)
+TEST_F(ButterflyTest, CardsOfCoupleAndPartnersAndChildren)
 {
     plainCards(100, 60, 20);
     ctx.templ.CARD_FONT_SIZE = 10;
@@ -516,28 +516,39 @@ TEST_F(ButterflyTest, CardsOfCoupleStackAndChildren)
     EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"%1\" y=\"263.000000\">Kid </tspan>").arg(middle)));
     EXPECT_TRUE(text.contains(QStringLiteral("<tspan x=\"%1\" y=\"287.000000\">1990 </tspan>").arg(middle)));
 
-    // Three wives of a man: strips at (460, 250) and (440, 270), the front
-    // card at (420, 290), with the lines of the group to each of them.
+    // Three wives of a man, each on a whole card of her own in the wives'
+    // column, 120 apart, the last married (the highest id) beside him; the
+    // gap between him and them widens to 48 for a line to each wife: the
+    // first straight across, the others down the trunk 6 from his card.
     plainCards(160, 100, 40);
     const int man = person(QStringLiteral("Man3"), "M");
-    for (const char* w : {"Wa", "Wb", "Wc"})
-        family(man, named(QString::fromLatin1(w), "F", QStringLiteral("Surname"), QString::fromLatin1(w), QString()));
+    std::vector<int> wives;
+    for (const char* w : {"Wa", "Wb", "Wc"}) {
+        wives.push_back(named(QString::fromLatin1(w), "F", QStringLiteral("Surname"), QString::fromLatin1(w), QString()));
+        family(man, wives.back());
+    }
     buildFor(man);
     chart5->dxNodesT5.front().X = 400;
     chart5->dxNodesT5.front().Y = 300;
     chart5->RenderButterfly(ctx.templ.TEMPL_ID);
     text = page();
-    for (const char* line : {"<line x1=\"380\" y1=\"260\" x2=\"460\" y2=\"260\" class=\"lineBeetwenPart\" />",
-                             "<line x1=\"380\" y1=\"280\" x2=\"440\" y2=\"280\" class=\"lineBeetwenPart\" />",
-                             "<line x1=\"380\" y1=\"320\" x2=\"420\" y2=\"320\" class=\"lineBeetwenPart\" />",
-                             "<rect x=\"460.000000\" y=\"250.000000\" width=\"120.000000\" height=\"20\" class=\"stRectText\"/>",
-                             "<rect x=\"440.000000\" y=\"270.000000\" width=\"140.000000\" height=\"20\" class=\"stRectText\"/>",
-                             "<tspan x=\"520.000000\" y=\"262.000000\">Wc Surname</tspan>",
-                             "translate(420.000000,290.000000)\"> <image clip-path=\"url(#test_cpF",
-                             "width=\"45.000000\" height=\"60.000000\"",
-                             "<rect x=\"467.000000\" y=\"290.000000\" width=\"75.000000\" height=\"60.000000\" class=\"stRectCard\"/>"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
-    EXPECT_TRUE(text.contains(QStringLiteral("<use xlink:href=\"#rect_M_3\" x=\"220\" y=\"250\" />")));
+    const QString lines[] = {
+        QStringLiteral("<use xlink:href=\"#rect_M_3\" x=\"216\" y=\"250\" />"),
+        QStringLiteral("<use xlink:href=\"#rect_F\" x=\"208\" y=\"240\" />"),
+        QStringLiteral("<line x1=\"376\" y1=\"300\" x2=\"424\" y2=\"300\" class=\"lineBeetwenPart\" />"),
+        QStringLiteral("<path d=\"M 382 300 V 420 H 424\" class=\"lineBeetwenPart\" />"),
+        QStringLiteral("<path d=\"M 382 420 V 540 H 424\" class=\"lineBeetwenPart\" />"),
+        QStringLiteral("<rect x=\"424\" y=\"250\" width=\"160\" height=\"100\" class=\"stRectCard\" onclick=\"nodeclick(%1)\"/>")
+            .arg(wives[2]),
+        QStringLiteral("<rect x=\"424\" y=\"370\" width=\"160\" height=\"100\" class=\"stRectCard\" onclick=\"nodeclick(%1)\"/>")
+            .arg(wives[1]),
+        QStringLiteral("<rect x=\"424\" y=\"490\" width=\"160\" height=\"100\" class=\"stRectCard\" onclick=\"nodeclick(%1)\"/>")
+            .arg(wives[0]),
+        QStringLiteral("<g transform=\"translate(425.000000,491.000000)\"> <image clip-path=\"url(#test_cpF"),
+    };
+    for (const QString& line : lines)
+        EXPECT_TRUE(text.contains(line)) << line.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("textCardSmall\" clip-path"))) << "no name strips";
 }
 
 TEST_F(ButterflyTest, ConnectorShapes)
@@ -678,7 +689,7 @@ TEST_F(ButterflyTest, BadDataEndsAndStaysText)
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     for (const char* raw : {"<<b>\"A & B\"</b> ", "<X & Y ", "<</text><script>alert(1)</script> ", "|A < B|",
-                            "|<Ann> O'Hara & \"Co\"|", "<HW ", "<&amp; "})
+                            "<HW2 <O'Hara & \"Co\" <<Ann> ", "<HW ", "<&amp; "})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(raw))) << raw;
     EXPECT_TRUE(text.contains(QStringLiteral("font-family: Arialstylescript;")));
     EXPECT_TRUE(text.contains(QStringLiteral("xlink:href=\"images/a%20b%27.png\"")));

@@ -377,8 +377,9 @@ TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
     butterfly.RenderButterfly(76);
     auto view = show(butterfly.PagePath);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    // A link on every card: each node's, the other partners' and the children's.
     EXPECT_EQ(evalScript(view.get(), QStringLiteral("document.querySelectorAll('a').length")).toInt(),
-              static_cast<int>(butterfly.dxNodesT5.size() + butterfly.dxChildsT5.size()));
+              static_cast<int>(butterfly.dxNodesT5.size() + butterfly.dxFamsT5.size() - 1 + butterfly.dxChildsT5.size()));
     evalScript(view.get(), QStringLiteral(
                                "window.__sizes = {}; window.__loading = 0; document.querySelectorAll('image').forEach(function(el) {"
                                " var href = el.getAttribute('xlink:href'); if (!href) return; var img = new Image(); ++window.__loading;"

@@ -41,6 +41,7 @@
 #include <QProcess>
 #include <QRegion>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QXmlStreamReader>
 
 using namespace kl;
@@ -553,6 +554,78 @@ TEST_F(ChartWindowBrowserTest, FanAndButterflyInTheWindow)
     EXPECT_TRUE(pumpUntil([&] { return eval(QStringLiteral("document.querySelectorAll('textPath').length")).toInt() > 5; }));
     EXPECT_TRUE(painted());
     EXPECT_TRUE(fan.grab().save(screenshotPath("chart-window-fan.png")));
+}
+
+// A man with three wives, the third (the last married, first in the
+// chart's order) childless: in the window each wife has a whole card of her
+// own, her name inside it as the browser draws it, no card on another, and
+// the tab names the wife drawn beside him
+// (build/screenshots/butterfly-three-wives.png).
+TEST_F(ChartWindowBrowserTest, ButterflyOfAManWithThreeWives)
+{
+    auto someone = [this](const char* name, const char* sex, int year) {
+        const QString full = QString::fromUtf8(name);
+        const int id = person(full, sex, year, false);
+        exec(QStringLiteral("UPDATE PERS SET GIVN = ?, SURN = ? WHERE PERS_ID = ?"),
+             {{{}, full.section(QLatin1Char(' '), 0, 0)}, {{}, full.section(QLatin1Char(' '), 1)}, {{}, id}});
+        return id;
+    };
+    const int jacob = someone("Jacob Miller", "M", 1820);
+    parents(jacob, someone("Samuel Miller", "M", 1790), someone("Anna Stauffer", "F", 1793));
+    const int sarah = someone("Sarah Brubaker", "F", 1822), elizabeth = someone("Elizabeth Hershey", "F", 1825);
+    const int hannah = someone("Hannah Newcomer", "F", 1830);
+    parents(hannah, someone("Christian Newcomer", "M", 1800), someone("Barbara Funk", "F", 1803));
+    const int first = family(jacob, sarah), second = family(jacob, elizabeth);
+    family(jacob, hannah);
+    addChild(first, someone("John Miller", "M", 1845));
+    addChild(first, someone("Mary Miller", "F", 1847));
+    addChild(second, someone("David Miller", "M", 1852));
+
+    TfmTree& w = open("Jacob Miller", 5, QSize(1400, 900));
+    ASSERT_TRUE(w.current()->butterfly);
+    // The picture once the browser has drawn all of the page: two frames
+    // apart, the window looks the same.
+    QImage shot;
+    EXPECT_TRUE(pumpUntil([&] {
+        const QImage before = shot;
+        EXPECT_TRUE(painted());
+        shot = w.grab().toImage();
+        return shot == before;
+    }));
+    EXPECT_TRUE(shot.save(screenshotPath("butterfly-three-wives.png")));
+    EXPECT_EQ(w.tcTree->tabText(w.tcTree->currentIndex()).section(QStringLiteral(" - "), 0, 0),
+              QStringLiteral("Jacob Miller and Hannah Newcomer"));
+
+    // As the browser lays the page out: each wife's card, found by its click
+    // area, holds both her name's lines whole, and lies on no other card.
+    const QString script = QStringLiteral(
+        "(function () {"
+        " function box(id) { var r = document.querySelector('rect[onclick=\"nodeclick(' + id + ')\"]');"
+        "  if (!r) return null; r.style.display = 'inline'; var b = r.getBoundingClientRect();"
+        "  r.style.display = ''; return b; }"
+        " var out = [], cards = [], ids = [%1, %2, %3, %4];"
+        " ids.forEach(function (id) { cards.push(box(id)); });"
+        " [['Sarah', 'Brubaker'], ['Elizabeth', 'Hershey'], ['Hannah', 'Newcomer']].forEach(function (name, k) {"
+        "  var c = cards[k + 1]; if (!c) { out.push(name[1] + ': no card'); return; }"
+        "  name.forEach(function (part) {"
+        "   var lines = Array.from(document.querySelectorAll('tspan[x]')).filter(function (t) {"
+        "    var b = t.getBoundingClientRect(), x = (b.left + b.right) / 2, y = (b.top + b.bottom) / 2;"
+        "    return t.textContent.trim() === part && x > c.left && x < c.right && y > c.top && y < c.bottom; });"
+        "   if (lines.length !== 1) { out.push(part + ' drawn ' + lines.length + ' times on her card'); return; }"
+        "   var b = lines[0].getBoundingClientRect();"
+        "   if (b.left < c.left - 0.5 || b.right > c.right + 0.5 || b.top < c.top - 0.5 || b.bottom > c.bottom + 0.5)"
+        "    out.push(part + ' runs past its card: ' + [b.left, b.right, b.top, b.bottom] + ' on ' +"
+        "             [c.left, c.right, c.top, c.bottom]);"
+        "  });"
+        " });"
+        " for (var i = 0; i < cards.length; ++i) for (var j = i + 1; j < cards.length; ++j) {"
+        "  var a = cards[i], b = cards[j]; if (!a || !b) continue;"
+        "  if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5)"
+        "   out.push('cards of ' + ids[i] + ' and ' + ids[j] + ' overlap'); }"
+        " if (cards[0] && cards[3] && Math.abs(cards[0].top - cards[3].top) > 0.5) out.push('Hannah is not beside him');"
+        " return out.join('; '); })()")
+                               .arg(jacob).arg(sarah).arg(elizabeth).arg(hannah);
+    EXPECT_EQ(eval(script).toString(), QString());
 }
 
 // A chart written folded shows in the page as a plain one does: cards near

@@ -143,6 +143,15 @@ public:
     }
     RecordingPage* page(int index = -1) const { return pages.at(index < 0 ? pages.size() - 1 : index); }
     int rows(const QString& sql) { return scalar(sql).toInt(); }
+    // The centre of the current tab's root card on the page, at its zoom.
+    QPoint rootOnPage() const
+    {
+        const ChartTab& t = *window->current();
+        const PersNode* r = t.pedigree->tables().pers(t.data.PersID);
+        const double k = t.data.Scale / 100.0;
+        return QPoint(static_cast<int>(std::lround((r->X2 + r->OFFSET_X + t.ctx.templ.CARD_WIDTH / 2.0) * k)),
+                      static_cast<int>(std::lround((r->Y2 + r->OFFSET_Y + t.titleHeight() + t.ctx.templ.CARD_HEIGHT / 2.0) * k)));
+    }
 
     std::vector<RecordingPage*> pages;
     std::unique_ptr<TfmTree> window;
@@ -1074,6 +1083,7 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     RecordingPage* p = page();
     p->finishLoad();
     p->scroll = QPoint(321, 654);
+    const QPoint rootBefore = rootOnPage();
     const QString pageFile = QDir(w.current()->data.Folder).filePath(QStringLiteral("output_1.html"));
     const QByteArray pageBefore = fileBytes(pageFile);
     ASSERT_FALSE(pageBefore.isEmpty());
@@ -1139,7 +1149,9 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     EXPECT_EQ(w.ribbon->group(QStringLiteral("grTemplate"))->caption(), QStringLiteral("Template: Mine"));
     p->calls.clear();
     p->finishLoad();
-    EXPECT_EQ(p->calls.last(), QStringLiteral("window.scrollTo(321, 654)")) << "where the user was";
+    // Where the user was, relative to the root's card, which the new field moves.
+    const QPoint moved = rootOnPage() - rootBefore;
+    EXPECT_EQ(p->calls.last(), QStringLiteral("window.scrollTo(%1, %2)").arg(321 + moved.x()).arg(654 + moved.y()));
     w.close();
     Registry reg;
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), false);
@@ -1147,7 +1159,9 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
 }
 
 // A butterfly's partner chosen in the settings is the partner the redrawn
-// chart shows, and a redraw of the template keeps the choice.
+// chart shows, and a redraw of the template keeps the choice. The tab and
+// the header name the couple drawn: first the partner with the highest id,
+// then the chosen one.
 TEST_F(ChartWindowTest, SetupPartnerChoiceOfAButterflyIsDrawn)
 {
     const int w2 = ids.value(QStringLiteral("W2")), m = ids.value(QStringLiteral("M"));
@@ -1161,26 +1175,31 @@ TEST_F(ChartWindowTest, SetupPartnerChoiceOfAButterflyIsDrawn)
             out << f.person.PERS_ID;
         return out;
     };
-    ASSERT_TRUE(partners().contains(m));
+    const auto tabText = [&w] { return w.tcTree->tabText(w.tcTree->currentIndex()); };
+    ASSERT_GT(w2, m);
+    EXPECT_EQ(partners(), (QList<int>{w2, m}));
+    EXPECT_TRUE(tabText().startsWith(QStringLiteral("F and W2 - "))) << tabText().toStdString();
     ui::ScriptedModals modals;
-    modals.push([&modals, w2](QDialog& d) {
+    modals.push([&modals, m](QDialog& d) {
         auto* setup = qobject_cast<TfmTreeSetup*>(&d);
         EXPECT_TRUE(setup);
         if (!setup)
             return int(QDialog::Rejected);
         setup->rbT5_1->click();
-        setup->cbSelPartner->setCurrentIndex(setup->cbSelPartner->findData(w2));
+        setup->cbSelPartner->setCurrentIndex(setup->cbSelPartner->findData(m));
         return okAsNewTemplate(*setup, modals);
     });
     w.bnSetupClick();
     ASSERT_EQ(modals.shown(), 2);
     t = w.current();
     EXPECT_EQ(t->data.PartnerMode, 1);
-    EXPECT_EQ(t->data.PartnerID, w2);
-    EXPECT_EQ(partners(), QList<int>{w2});
+    EXPECT_EQ(t->data.PartnerID, m);
+    EXPECT_EQ(partners(), QList<int>{m});
+    EXPECT_TRUE(tabText().startsWith(QStringLiteral("F and M - "))) << tabText().toStdString();
+    EXPECT_EQ(w.lblHeader2->text(), QStringLiteral("F and M"));
     w.giTemplClick(77);
-    EXPECT_EQ(w.current()->data.PartnerID, w2);
-    EXPECT_EQ(partners(), QList<int>{w2});
+    EXPECT_EQ(w.current()->data.PartnerID, m);
+    EXPECT_EQ(partners(), QList<int>{m});
 }
 
 // Input the window cannot use as it stands: stored settings out of range and
@@ -1315,18 +1334,11 @@ TEST_F(ChartWindowTest, GalleryRedrawKeepsTheScrollPosition)
     const QString onRoot = p->calls.last();
     p->scroll = QPoint(40, 1230);
     // The view keeps its place relative to the root's card, which the new template moves.
-    auto rootAt = [&] {
-        const ChartTab& t = *w.current();
-        const PersNode* r = t.pedigree->tables().pers(t.data.PersID);
-        const double k = t.data.Scale / 100.0;
-        return QPoint(static_cast<int>(std::lround((r->X2 + r->OFFSET_X + t.ctx.templ.CARD_WIDTH / 2.0) * k)),
-                      static_cast<int>(std::lround((r->Y2 + r->OFFSET_Y + t.titleHeight() + t.ctx.templ.CARD_HEIGHT / 2.0) * k)));
-    };
-    const QPoint before = rootAt();
+    const QPoint before = rootOnPage();
     w.giTemplClick(77);
     p->calls.clear();
     p->finishLoad();
-    const QPoint moved = rootAt() - before;
+    const QPoint moved = rootOnPage() - before;
     EXPECT_NE(moved, QPoint()) << "the templates place the root apart";
     EXPECT_EQ(p->calls.last(),
               QStringLiteral("window.scrollTo(%1, %2)").arg(40 + moved.x()).arg(1230 + moved.y()));

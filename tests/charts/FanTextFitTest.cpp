@@ -91,15 +91,16 @@ TEST_F(FanTextFitTest, LongNamesAndDatesStayInsideTheirSectors)
         {"larger letters", 1, "CARD_FONT_SIZE = 12"},
         {"narrow rings, bold italic", 1, "WIDTH_1 = 35, WIDTH_2 = 60, CARD_FONT_STYLE = 3"},
     };
-    // How far out the dates are all on the page: narrow rings hold the
-    // longest dates whole only near the centre, and leave them out further
-    // out rather than cut them.
+    // How far out the dates are all on the page: a date is never drawn below
+    // the least readable size, so the outermost ring of seven levels, and
+    // narrow rings further in, leave the longest dates out rather than cut
+    // them or write them too small to read.
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.name);
         if (l.change)
             master.exec(QStringLiteral("UPDATE TEMPL_C SET %1 WHERE TEMPL_ID = %2").arg(QLatin1String(l.change)).arg(l.templ));
         render(root, l.templ);
-        const QStringList faults = fanPageFaults(*fan, QLatin1String(l.name).startsWith(QLatin1String("narrow")) ? 4 : 7);
+        const QStringList faults = fanPageFaults(*fan, QLatin1String(l.name).startsWith(QLatin1String("narrow")) ? 3 : 6);
         EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 8).join(QLatin1Char('\n')).toStdString();
         const page::FanPage p = page::readFanPage(page());
         // Every person keeps a text: the rings of seven levels hold a line each at least.

@@ -49,7 +49,7 @@ inline QString unescape(QString s)
 
 struct Box {
     double x = 0, y = 0, w = 0, h = 0;
-    int group = 0; // boxes of one card group may lie on each other (a stack of partners)
+    int group = 0; // the card group the box belongs to (a couple's group holds several)
     bool contains(double px, double py, double slack = 0.5) const
     {
         return px >= x - slack && px <= x + w + slack && py >= y - slack && py <= y + h + slack;
@@ -131,14 +131,14 @@ inline std::vector<Box> butterflyCardBoxes(const QString& page)
     return boxes;
 }
 
-// Pairs of boxes of different groups whose insides meet.
+// Pairs of boxes whose insides meet, within a card group or across groups.
 inline std::vector<std::pair<Box, Box>> overlappingBoxes(std::vector<Box> boxes)
 {
     std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
     std::vector<std::pair<Box, Box>> out;
     for (size_t i = 0; i < boxes.size(); ++i)
         for (size_t j = i + 1; j < boxes.size() && boxes[j].x < boxes[i].x + boxes[i].w; ++j)
-            if (boxes[i].group != boxes[j].group && boxes[j].y < boxes[i].y + boxes[i].h
+            if (boxes[j].y < boxes[i].y + boxes[i].h
                 && boxes[i].y < boxes[j].y + boxes[j].h)
                 out.emplace_back(boxes[i], boxes[j]);
     return out;

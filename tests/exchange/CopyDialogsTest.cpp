@@ -195,6 +195,8 @@ TEST_F(CopyDialogs, LabelsStayBesideTheirFieldsInAStretchedDialog)
     EXPECT_EQ(copy.cbProject->currentText(), QStringLiteral("Tree"));
     TfmMergeProject merge(mergeEnv);
     merge.start();
+    merge.fillProjects();
+    merge.tick(id);
     struct Case {
         const char* name;
         QDialog* dialog;

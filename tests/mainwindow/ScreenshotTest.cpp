@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTreeView>
 #include <QTabBar>
 #include <QToolButton>
 #include "platform/ui/Ribbon.h"
@@ -182,7 +183,7 @@ TEST(Screenshot, PersonsGroupedAndLayoutCustomization)
     ui::GridView* g = ui::GridView::of(w->grdPers);
     const int sex = w->persModel->columnOfField(QStringLiteral("SEX"));
     ASSERT_TRUE(g->groupBy(sex >= 0 ? sex : 1));
-    EXPECT_TRUE(kl::test::waitFor([g, w] { return w->grdPers->isVisible() && g->visibleRowCount() > 0; }));
+    EXPECT_TRUE(kl::test::waitFor([g, w] { return g->groupTree()->isVisibleTo(w) && g->groupTree()->model()->rowCount() > 0; }));
     saveShot(w, QStringLiteral("persons-grouped.png"));
     // The item list of the persons panel, in each language.
     const char* const names[] = {"layout-customize.png", "layout-customize-ru.png", "layout-customize-uk.png"};

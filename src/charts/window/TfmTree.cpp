@@ -117,6 +117,11 @@ QString kindName(int kind)
     return kind >= 0 && kind <= 5 ? GetUIString(keys[kind]) : QString();
 }
 
+QString tabCaption(const QString& displayName, int kind)
+{
+    return displayName.simplified() + QStringLiteral(" - ") + kindName(kind);
+}
+
 QIcon kindIcon(int kind)
 {
     static const char* marks[] = {"A", "A+", "R", "T", "F", "B"};
@@ -497,8 +502,7 @@ bool TfmTree::NewChartTab(int kind, int persId, const TChartOptions& options)
         throw;
     }
     buildingTab_ = true;
-    const int index = tcTree->addTab(tab.page->widget(), kindIcon(kind),
-                                     d.DisplayName.simplified() + QStringLiteral(" - ") + kindName(kind));
+    const int index = tcTree->addTab(tab.page->widget(), kindIcon(kind), tabCaption(d.DisplayName, kind));
     tcTree->setTabToolTip(index, ui::plainToolTip(d.DisplayName));
     // The tab's own selection loads no snapshots: the tables are fresh.
     tcTree->setCurrentIndex(index);

@@ -288,7 +288,7 @@ void TfmTree::changeKind(int kind)
                 std::unique_ptr<ChartTab> previous = std::move(slot);
                 slot = std::move(fresh);
                 const int index = tcTree->currentIndex();
-                tcTree->setTabText(index, d.DisplayName.simplified() + QStringLiteral(" - ") + kindName(kind));
+                tcTree->setTabText(index, tabCaption(d.DisplayName, kind));
                 tcTree->setTabIcon(index, kindIcon(kind));
                 buildingTab_ = true;
                 tcTreeChange(index);
@@ -374,6 +374,11 @@ void TfmTree::bnSetupClick()
             // New card fields need the persons' texts: a new build.
             buildTab(*t, layoutChanged || !newTags.isEmpty());
             renderTab(*t);
+            // Partners put in another order name another couple.
+            const int index = tcTree->currentIndex();
+            tcTree->setTabText(index, tabCaption(t->data.DisplayName, t->data.TreeType));
+            tcTree->setTabToolTip(index, ui::plainToolTip(t->data.DisplayName));
+            lblHeader2->setText(t->data.DisplayName);
             return;
         }
         t->ctx.LineStyle = settings.LineStyle;

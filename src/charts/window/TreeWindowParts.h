@@ -26,6 +26,8 @@ QAction* command(QWidget* owner, const char* name, const QStringList& icons, con
 // The chart kind's name and icon, as the tabs, menus and header show them.
 QString kindName(int kind);
 QIcon kindIcon(int kind);
+// A tab's caption: the chart's name (a butterfly's couple) and its kind.
+QString tabCaption(const QString& displayName, int kind);
 // The open project and master databases; null when closed.
 db::Connection* project();
 db::Connection* master();

@@ -9,6 +9,7 @@
 #include "database/documents/DocumentThumbnail.h"
 #include "platform/core/Error.h"
 #include "platform/core/FolderFile.h"
+#include "platform/core/Paths.h"
 #include "database/projects/KeptFiles.h"
 #include "platform/core/RunFolder.h"
 #include "platform/db/Connection.h"
@@ -34,13 +35,6 @@
 namespace kl {
 
 namespace {
-
-// A name is taken by any directory entry, a dangling link included.
-bool taken(const QString& path)
-{
-    const QFileInfo fi(path);
-    return fi.exists() || fi.isSymLink();
-}
 
 QByteArray sha256Of(const QString& path)
 {
@@ -291,7 +285,7 @@ QString documentTargetName(const QString& folder, const QString& fileName, qint6
         *reuse = false;
     const QDir dir(folder);
     const QString first = dir.filePath(fileName);
-    if (!taken(first))
+    if (!entryExists(first))
         return fileName;
     if (reuse && !sourcePath.isEmpty()) {
         // The same name and size is not enough: another file of that size
@@ -306,7 +300,7 @@ QString documentTargetName(const QString& folder, const QString& fileName, qint6
     const QString base = documentBaseName(fileName);
     for (int k = 1;; ++k) {
         const QString candidate = base + QStringLiteral("(Copy %1)").arg(k) + ext;
-        if (!taken(dir.filePath(candidate)))
+        if (!entryExists(dir.filePath(candidate)))
             return candidate;
     }
 }

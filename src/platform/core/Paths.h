@@ -33,5 +33,8 @@ bool createOwnerOnlyFolder(const QString& path);
 // leaves `path` itself its owner's only, also when it was there already
 // (the program's own folder of projects). False when it is not a folder then.
 bool makeOwnerOnlyPath(const QString& path);
+// True when any directory entry has the name `path`, a dangling symbolic link
+// included: a name that is taken, whatever stands there.
+bool entryExists(const QString& path);
 
 } // namespace kl

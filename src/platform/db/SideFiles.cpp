@@ -1,5 +1,7 @@
 #include "platform/db/SideFiles.h"
 
+#include "platform/core/Paths.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,12 +14,6 @@ const QByteArray& journalMagic()
 {
     static const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
     return magic;
-}
-
-bool exists(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
 }
 
 // The file format's read and write versions (header bytes 18 and 19): 1 for
@@ -66,7 +62,7 @@ QStringList sideFilesOf(const QString& path)
 {
     QStringList out;
     for (const QString& suffix : sideFileSuffixes())
-        if (exists(path + suffix))
+        if (entryExists(path + suffix))
             out << path + suffix;
     return out;
 }
@@ -75,8 +71,8 @@ QString foreignSideFile(const QString& path)
 {
     const QString journal = path + QStringLiteral("-journal");
     const QString wal = path + QStringLiteral("-wal");
-    const bool hasJournal = exists(journal);
-    const bool hasWal = exists(wal);
+    const bool hasJournal = entryExists(journal);
+    const bool hasWal = entryExists(wal);
     if (!hasJournal && !hasWal)
         return {};
     // A journal that is not a plain file (a link, a folder) is never ours either.

@@ -19,6 +19,7 @@ namespace kl::charts {
 namespace {
 
 constexpr int kGap = 20; // the fixed vertical gap between cards and the margin
+constexpr int kFamilyLineGap = 10; // between the children's lines of two families
 
 int intOr(const db::Statement& st, int col, int fallback)
 {
@@ -52,6 +53,17 @@ ButterflyChart::ButterflyChart(ChartContext& ctx)
 }
 
 ButterflyChart::~ButterflyChart() = default;
+
+int ButterflyChart::coupleGap(int cardOffset, int partners)
+{
+    // A line per partner and a child line per family, 12 apart.
+    return partners <= 1 ? cardOffset : std::max(cardOffset, 12 * (partners + 1));
+}
+
+int ButterflyChart::partnerStep(int cardHeight)
+{
+    return cardHeight + kGap;
+}
 
 void ButterflyChart::checkCancel() const
 {
@@ -123,6 +135,16 @@ void ButterflyChart::BuildButterfly()
         }
     }
 
+    // With several partners, each family's children stand together, in the
+    // partners' order, below the couple's lines of their family.
+    if (dxFamsT5.size() > 1) {
+        QHash<int, int> order;
+        for (const ButterflyFamily& f : dxFamsT5)
+            order.insert(f.FAM_ID, f.SORT_NO);
+        std::stable_sort(dxChildsT5.begin(), dxChildsT5.end(), [&order](const ButterflyRow& a, const ButterflyRow& b) {
+            return order.value(a.FAM_ID) < order.value(b.FAM_ID);
+        });
+    }
     // Children are numbered past every node, so no two rows share a NODE_ID.
     int top = 300;
     for (const ButterflyRow& n : dxNodesT5)
@@ -411,6 +433,10 @@ void ButterflyChart::LayoutTreeT5()
         std::vector<const PersNode*> cards, children;
         for (const ButterflyRow& r : dxNodesT5)
             cards.push_back(&r.person);
+        // Every partner's card, not only the main partner's.
+        for (const ButterflyFamily& f : dxFamsT5)
+            if (f.person.PERS_ID > 0)
+                cards.push_back(&f.person);
         // A child card's lines keep their places.
         for (const ButterflyRow& r : dxChildsT5)
             children.push_back(&r.person);
@@ -445,7 +471,12 @@ void ButterflyChart::LayoutTreeT5()
                         || std::count_if(dxNodesT5.begin(), dxNodesT5.end(),
                                          [](const ButterflyRow& r) { return r.PARENT_ID == -1; })
                                > 1;
-    const qint64 rootW = couple ? LO + 2 * W + CO : LO + W;
+    const qint64 partners = std::max<qint64>(1, static_cast<qint64>(dxFamsT5.size()));
+    const qint64 rootW = couple ? LO + 2 * W + coupleGap(t.CARD_OFFSET, static_cast<int>(partners)) : LO + W;
+    // The partners' column reaches this far below the root's centre; below
+    // it each family's children's line runs at a height of its own.
+    const qint64 partnersBelow = (partners - 1) * partnerStep(t.CARD_HEIGHT);
+    const qint64 familyLines = (partners - 1) * kFamilyLineGap;
     const qint64 C = std::max(childW, rootW);
     canvasW += C;
 
@@ -555,7 +586,7 @@ void ButterflyChart::LayoutTreeT5()
             first = &r;
             break;
         }
-    const qint64 childY = (first ? first->Y : 0) + H + g;
+    const qint64 childY = (first ? first->Y : 0) + partnersBelow + H + g + familyLines;
     for (qint64 k = 0; k < n; ++k) {
         ButterflyRow& c = dxChildsT5[static_cast<size_t>(k)];
         c.Y = childY;
@@ -581,7 +612,7 @@ void ButterflyChart::LayoutTreeT5()
     }
     qint64 bottom = 0;
     for (const ButterflyRow& r : dxNodesT5)
-        bottom = std::max(bottom, r.Y);
+        bottom = std::max(bottom, r.LEVEL_NO == 0 ? r.Y + partnersBelow : r.Y);
     for (const ButterflyRow& c : dxChildsT5)
         bottom = std::max(bottom, c.Y);
     constexpr qint64 kMost = std::numeric_limits<int>::max() / 2;

@@ -78,6 +78,13 @@ public:
 
     // The card-group definitions of one partner count.
     QString ButterflyGroupDefs(int count);
+    // The root's group with several partners: each partner has a card of
+    // its own, one below another a card and the vertical gap apart, in the
+    // order of the family table; between the root and the partners' column
+    // a gap wide enough for a line to every partner and a child line to
+    // every family. One partner keeps the template's card offset.
+    static int coupleGap(int cardOffset, int partners);
+    static int partnerStep(int cardHeight);
     // The connector from a card edge (x0, y0) to a parent's card edge (x1, y1)
     // bending at xm; dir 1 on the man's side, -1 on the woman's.
     QString ButterflyParentLine(int x0, int y0, int dir, int y1, int x1, int xm) const;
@@ -115,7 +122,7 @@ private:
     void RenderButterflyFamilyCard(ButterflyRow& row);
     void RenderButterflyCard(ButterflyRow& row);
     void renderConnectors();
-    void renderStack(const ButterflyRow& row, qint64 p, qint64 gy);
+    void renderPartnerLines(const ButterflyRow& row, qint64 gx, qint64 gy, const std::vector<const ButterflyFamily*>& sorted);
     void writeCard(const CardBox& box);
     QString uniqueId(const QString& base);
 

@@ -81,21 +81,11 @@ void photoSize(const TemplateRow& t, double W, double H, double ix, double iy, b
     }
 }
 
-// Name parts joined by single blanks, empty parts left out.
-QString joinParts(const QStringList& parts)
-{
-    QStringList kept;
-    for (const QString& p : parts)
-        if (!p.isEmpty())
-            kept << p;
-    return kept.join(QLatin1Char(' '));
-}
-
 } // namespace
 
 // One card to write: its person, picture, photo place and text area.
 struct ButterflyChart::CardBox {
-    enum Kind { Person, OnePartner, Front };
+    enum Kind { Person, Partner };
     const PersNode* person = nullptr;
     Kind kind = Person;
     QString clip;      // the clip number ("12", "7FA")
@@ -351,7 +341,6 @@ QString ButterflyChart::ButterflyGroupDefs(int k)
     const TemplateRow& t = ctx_.templ;
     const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT, c = t.CARD_WIDTH + t.CARD_OFFSET;
     const bool frame = t.framePicture();
-    const QString shadow = t.SHADOW_SHOW == 0 ? QStringLiteral("filter=\"url(#f3)\"") : QString();
     QStringList out;
     auto open = [&](const QString& sex, int count) {
         out << fmt(QStringLiteral("<g id=\"%s\" transform=\"scale(1)\"> "),
@@ -377,37 +366,19 @@ QString ButterflyChart::ButterflyGroupDefs(int k)
             out << QStringLiteral("</g> ");
         }
     } else {
-        const int w = W - (k - 1) * 20, h = H - (k - 1) * 20;
-        auto reduced = [&](const QString& sex) {
-            const QString id = uniqueId(QStringLiteral("rect_%1%2").arg(sex).arg(k));
-            out << fmt(QStringLiteral("<g id=\"%s\" transform=\"scale(1)\"> "), {id});
-            if (frame) {
-                QString transform;
-                GetScaleTransform(t.SOUR_W, t.SOUR_H, w, transform, h);
-                out << fmt(QStringLiteral("   <use xlink:href=\"#frame_%s\" transform=%s %s />  "),
-                           {sex, transform, shadow})
-                    << QStringLiteral("</g>");
-            } else {
-                out << fmt(QStringLiteral("   <rect x=\"0\"  y=\"0\" width=\"%d\" height=\"%d\" id=\"%s\" class=\"card%s\" "
-                                          "%s />  "),
-                           {num(w), num(h), uniqueId(QStringLiteral("rect") + sex), sex, shadow})
-                    << QStringLiteral("</g> ");
-            }
-            return id;
-        };
-        auto stack = [&](const QString& sex, const QString& front, int frontX, const QString& card, int x0) {
-            out << fmt(QStringLiteral("<g id=\"%s\" transform=\"scale(1)\"> "),
-                       {uniqueId(QStringLiteral("rect_%1_%2").arg(sex).arg(k))})
-                << fmt(QStringLiteral("   <use xlink:href=\"#rect_%s\" x=\"%d\" y=\"0\" /> "), {front, num(frontX)});
+        // The root's card and a whole card for every partner, one below
+        // another in the partners' column.
+        const int wide = W + coupleGap(t.CARD_OFFSET, k), step = partnerStep(H);
+        for (const char* s : {"M", "F"}) {
+            const bool man = *s == 'M';
+            open(QString::fromLatin1(s), k);
+            out << fmt(QStringLiteral("   <use xlink:href=\"#rect_%s\" x=\"%d\" y=\"0\" /> "),
+                       {QString::fromLatin1(s), num(man ? 0 : wide)});
             for (int i = 0; i < k; ++i)
-                out << fmt(QStringLiteral("<use xlink:href=\"#%s\" x=\"%d\" y=\"%d\"  />  "),
-                           {card, num(x0 + (k - 1 - i) * 20), num(i * 20)});
+                out << fmt(QStringLiteral("   <use xlink:href=\"#rect_%s\" x=\"%d\" y=\"%d\" />  "),
+                           {man ? QStringLiteral("F") : QStringLiteral("M"), num(man ? wide : 0), num(i * step)});
             out << QStringLiteral("</g> ");
-        };
-        const QString woman = reduced(QStringLiteral("F"));
-        stack(QStringLiteral("M"), QStringLiteral("M"), 0, woman, c);
-        const QString man = reduced(QStringLiteral("M"));
-        stack(QStringLiteral("F"), QStringLiteral("F"), c, man, 0);
+        }
     }
     return out.join(QStringLiteral("\r\n"));
 }
@@ -430,10 +401,9 @@ void ButterflyChart::writeCard(const CardBox& b)
                            "y=\"0\" width=\"%6\" height=\"%7\" preserveAspectRatio=\"xMidYMid meet\"/> ")
                 .arg(f(b.px), f(b.py), b.kind == CardBox::Person && !one ? QString() : QStringLiteral(" "), clipId,
                      b.picture, f(b.pw), f(b.ph));
-        const bool frontZero = b.kind == CardBox::Front && !one;
         L << image;
-        L << (((b.kind == CardBox::Person && one) || frontZero) ? QStringLiteral("   <defs>") : QStringLiteral(" <defs>"));
-        L << ((b.kind == CardBox::OnePartner && one) ? QStringLiteral("  <clipPath id=\"%1\"> ")
+        L << ((b.kind == CardBox::Person && one) ? QStringLiteral("   <defs>") : QStringLiteral(" <defs>"));
+        L << ((b.kind == CardBox::Partner && one) ? QStringLiteral("  <clipPath id=\"%1\"> ")
                                                      : QStringLiteral(" <clipPath id=\"%1\"> "))
                  .arg(clipId);
         const double w = b.pw, h = b.ph;
@@ -457,16 +427,11 @@ void ButterflyChart::writeCard(const CardBox& b)
         default:
             L << QStringLiteral("%1<rect id=\"%2\" x=\"0\" y=\"0\" ry=\"0\" width=\"%3\" height=\"%4\" "
                                 "style=\"fill:none;stroke:black;stroke-width:1\"/>  ")
-                     .arg(b.kind == CardBox::OnePartner && one ? QStringLiteral("  ") : QStringLiteral(" "),
+                     .arg(b.kind == CardBox::Partner && one ? QStringLiteral("  ") : QStringLiteral(" "),
                           uniqueId(QStringLiteral("_S_")), f(w), f(h));
             break;
         }
-        if (frontZero)
-            L << QStringLiteral("      </clipPath>") << QStringLiteral("   </defs> ") << QStringLiteral("   </g> ");
-        else if (b.kind == CardBox::Front)
-            L << QStringLiteral("  </clipPath>") << QStringLiteral(" </defs>") << QStringLiteral(" </g> ");
-        else
-            L << QStringLiteral(" </clipPath>") << QStringLiteral(" </defs> ") << QStringLiteral(" </g> ");
+        L << QStringLiteral(" </clipPath>") << QStringLiteral(" </defs> ") << QStringLiteral(" </g> ");
     }
     if (b.mourning) {
         const double x0 = b.bandX, y0 = b.bandY, q = b.band;
@@ -511,6 +476,42 @@ struct Areas {
 
 } // namespace
 
+void ButterflyChart::renderPartnerLines(const ButterflyRow& row, qint64 gx, qint64 gy,
+                                        const std::vector<const ButterflyFamily*>& sorted)
+{
+    const TemplateRow& t = ctx_.templ;
+    QStringList& L = PageLines;
+    const int n = static_cast<int>(sorted.size());
+    const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = coupleGap(t.CARD_OFFSET, n);
+    const qint64 step = partnerStep(t.CARD_HEIGHT);
+    const bool man = row.person.SEX != QLatin1String("F");
+    auto lineClass = [](const ButterflyFamily& fam) {
+        return fam.TYPE_FAM_ID == 2 ? QStringLiteral("lineBeetwenPartNoReg") : QStringLiteral("lineBeetwenPart");
+    };
+    // The first partner stands beside the root: a straight line between
+    // their cards. Each further partner's line leaves the one above at the
+    // trunk, near the root's side of the gap, and runs down and across to
+    // the partner's card; the children's lines meet each family's line
+    // between the trunk and the partner.
+    qint64 x1 = gx + W, x2 = gx + W + O;
+    if (t.framePicture()) {
+        x1 -= t.OFFSET_LINE_X + 1;
+        x2 += t.OFFSET_LINE_X - 1;
+    }
+    const qint64 q = O / (n + 1);
+    const qint64 trunk = man ? gx + W + q / 2 : gx + W + O - q / 2;
+    const qint64 edge = man ? x2 : x1;
+    for (int j = 1; j <= n; ++j) {
+        const qint64 y = gy + (j - 1) * step + H / 2;
+        if (j == 1)
+            L << fmt(QStringLiteral("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" class=\"%s\" />"),
+                     {num(x1), num(y), num(x2), num(y), lineClass(*sorted[0])});
+        else
+            L << fmt(QStringLiteral("<path d=\"M %d %d V %d H %d\" class=\"%s\" />"),
+                     {num(trunk), num(y - step), num(y), num(edge), lineClass(*sorted[static_cast<size_t>(j - 1)])});
+    }
+}
+
 void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
 {
     const TemplateRow& t = ctx_.templ;
@@ -519,19 +520,10 @@ void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
     if (row.LEVEL_NO == 0 && row.person.PERS_ID != tab.PersID)
         return;
     QStringList& L = PageLines;
-    const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = t.CARD_OFFSET, G = 2 * W + O;
+    const int n = row.LEVEL_NO == 0 ? row.COUNT_PARTNER : 0;
+    const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = coupleGap(t.CARD_OFFSET, n), G = 2 * W + O;
     const qint64 X = row.X, Y = row.Y;
     const qint64 gx = X - G / 2, gy = Y - H / 2;
-    const int n = row.COUNT_PARTNER;
-    const qint64 d = 20 * qint64(n - 1);
-    const bool frame = t.framePicture();
-    const ButterflyFamily* main = nullptr;
-    if (row.LEVEL_NO == 0)
-        for (const ButterflyFamily& fam : dxFamsT5)
-            if (fam.IS_MAIN) {
-                main = &fam;
-                break;
-            }
 
     L << QStringLiteral("<g v:groupContext=\"shape\">");
     L << fmt(QStringLiteral(" <use xlink:href=\"#%s\" x=\"%d\" y=\"%d\" />"),
@@ -541,42 +533,26 @@ void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
               num(gx), num(gy)});
     row.ITEM_INDEX = static_cast<int>(L.size()) - 1;
 
-    // Lines from the person to the partners.
-    const bool man = row.person.SEX != QLatin1String("F");
-    const QString lineFmt = QStringLiteral("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" class=\"%s\" />");
-    auto partnerLine = [&](qint64 x1, qint64 x2, qint64 y, const ButterflyFamily& fam) {
-        if (frame) {
-            x1 -= t.OFFSET_LINE_X + 1;
-            x2 += t.OFFSET_LINE_X - 1;
-        }
-        L << fmt(lineFmt, {num(x1), num(y), num(x2), num(y),
-                           fam.TYPE_FAM_ID == 2 ? QStringLiteral("lineBeetwenPartNoReg")
-                                                : QStringLiteral("lineBeetwenPart")});
-    };
-    if (n == 1 && main)
-        partnerLine(gx + W, gx + W + O, gy + H / 2, *main);
     std::vector<const ButterflyFamily*> sorted;
     for (const ButterflyFamily& fam : dxFamsT5)
         sorted.push_back(&fam);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const ButterflyFamily* a, const ButterflyFamily* b) { return a->SORT_NO < b->SORT_NO; });
-    if (n > 1 && row.LEVEL_NO == 0) {
-        for (int j = 1; j <= n && j <= static_cast<int>(sorted.size()); ++j) {
-            if (man)
-                partnerLine(gx + W, gx + W + O + (n - j) * 20,
-                            j < n ? gy + (j - 1) * 20 + 10 : gy + (n - 1) * 20 + (H - d) / 2, *sorted[j - 1]);
-            else
-                partnerLine(gx + W - (j - 1) * 20, gx + W + O, gy + (j - 1) * 20 + (H - d) / 2, *sorted[j - 1]);
-        }
+    if (n >= 1 && !sorted.empty()) {
+        if (static_cast<int>(sorted.size()) > n)
+            sorted.resize(static_cast<size_t>(n));
+        renderPartnerLines(row, gx, gy, sorted);
     }
 
+    const bool man = row.person.SEX != QLatin1String("F");
     const qint64 left = gx, right = gx + W + O, lone = gx + (G - W) / 2;
     const qint64 s = n == 0 ? lone : man ? left : right;
     const qint64 p = man ? right : left;
     double ix = 0, iy = 0, pw = 0, ph = 0;
     cardInsets(t, W, H, ix, iy);
     photoSize(t, W, H, ix, iy, false, pw, ph);
-    auto areas = [&](qint64 c) {
+    // The photo and text areas of the card at (c, top).
+    auto areas = [&](qint64 c, qint64 top) {
         Areas a;
         a.pw = pw;
         a.ph = ph;
@@ -597,146 +573,57 @@ void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
             a.py = H - ph, a.tx = c + ix, a.ty = iy, a.tw = W - 2 * ix, a.th = H - ph - 2 * iy;
             break;
         }
-        a.py += gy;
-        a.ty += gy;
+        a.py += top;
+        a.ty += top;
         return a;
     };
     const int bandSize = static_cast<int>(text::roundHalfEven(H * 10.0 / 100));
-    auto box = [&](const PersNode& person, CardBox::Kind kind, qint64 c, const PersNode& stockOf) {
+    auto box = [&](const PersNode& person, CardBox::Kind kind, qint64 c, qint64 top, const QString& clip, int shape) {
         CardBox b;
         b.person = &person;
         b.kind = kind;
-        b.clip = num(row.NODE_ID);
-        b.shape = row.NODE_ID;
+        b.clip = clip;
+        b.shape = shape;
         b.photo = person.PERS_ID > 0 && photoIds_.contains(person.PERS_ID);
-        b.picture = b.photo ? QStringLiteral("images\\pers_%1.jpg").arg(person.PERS_ID) : stockPicture(stockOf);
-        const Areas a = areas(c);
+        b.picture = b.photo ? QStringLiteral("images\\pers_%1.jpg").arg(person.PERS_ID) : stockPicture(person);
+        const Areas a = areas(c, top);
         b.px = a.px, b.py = a.py, b.pw = a.pw, b.ph = a.ph, b.tx = a.tx, b.ty = a.ty, b.tw = a.tw, b.th = a.th;
         b.mourning = t.MARK_DEATH && !person.IS_LIFE;
         b.bandX = c + ix;
         b.bandY = a.py;
         b.band = bandSize;
         b.clickX = c;
-        b.clickY = gy;
+        b.clickY = top;
         return b;
     };
-    CardBox own = box(row.person, CardBox::Person, s, row.person);
+    CardBox own = box(row.person, CardBox::Person, s, gy, num(row.NODE_ID), row.NODE_ID);
     own.favourite = t.MARK_FAV && row.person.FAVORITE;
     own.favX = s + W - 16 - ix;
     own.favY = gy + iy;
     writeCard(own);
 
-    if (n == 1) {
-        // The partner's texts come from the partner's own node row.
-        const PersNode* partner = main ? &main->person : nullptr;
-        for (const ButterflyRow& r : dxNodesT5)
-            if (r.LEVEL_NO == 0 && main && r.person.PERS_ID == main->person.PERS_ID && main->person.PERS_ID > 0) {
-                partner = &r.person;
-                break;
-            }
+    // Every partner a card of its own in the partners' column, the first
+    // beside the root. The main partner's texts come from the partner's own
+    // node row; the others' from their family rows.
+    for (size_t j = 0; j < sorted.size() && n >= 1; ++j) {
+        const ButterflyFamily& fam = *sorted[j];
         // A family naming no partner leaves the partner's card empty.
-        if (partner && partner->PERS_ID > 0) {
-            CardBox b = box(*partner, CardBox::OnePartner, p, *partner);
-            b.mourning = t.MARK_DEATH && main && !main->person.IS_LIFE && main->person.PERS_ID > 0;
-            writeCard(b);
-        }
-    } else if (n > 1) {
-        renderStack(row, p, gy);
+        if (fam.person.PERS_ID <= 0)
+            continue;
+        const PersNode* partner = &fam.person;
+        if (fam.IS_MAIN)
+            for (const ButterflyRow& r : dxNodesT5)
+                if (r.LEVEL_NO == 0 && r.person.PERS_ID == fam.person.PERS_ID) {
+                    partner = &r.person;
+                    break;
+                }
+        const qint64 top = gy + static_cast<qint64>(j) * partnerStep(t.CARD_HEIGHT);
+        CardBox b = box(*partner, CardBox::Partner, p, top, j == 0 ? num(row.NODE_ID) : num(fam.FAM_ID),
+                        j == 0 ? row.NODE_ID : fam.FAM_ID);
+        b.mourning = t.MARK_DEATH && !fam.person.IS_LIFE;
+        writeCard(b);
     }
     L << QStringLiteral("</g>");
-}
-
-void ButterflyChart::renderStack(const ButterflyRow& row, qint64 p, qint64 gy)
-{
-    const TemplateRow& t = ctx_.templ;
-    QStringList& L = PageLines;
-    const int n = row.COUNT_PARTNER;
-    const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, d = 20 * qint64(n - 1);
-    const bool frame = t.framePicture();
-    double ix = 0, iy = 0;
-    if (frame) {
-        ix = double(t.OFFSET_PHOTO_X) * (W - d) / t.SOUR_W;
-        iy = double(t.OFFSET_PHOTO_Y) * (H - d) / t.SOUR_H;
-    }
-    std::vector<const ButterflyFamily*> sorted;
-    for (const ButterflyFamily& fam : dxFamsT5)
-        sorted.push_back(&fam);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ButterflyFamily* a, const ButterflyFamily* b) { return a->SORT_NO < b->SORT_NO; });
-    double ax = p + ix + d, ay = gy + iy;
-    int i = 1;
-    for (const ButterflyFamily* fam : sorted) {
-        if (i == n && fam->person.PERS_ID > 0) {
-            double fh = H - 2 * iy - d;
-            if (t.LAYOUT_FOTO == 1)
-                fh = H - 70 - 2 * iy - d;
-            else if (t.LAYOUT_FOTO == 3)
-                fh = H - 60 - 2 * iy - d;
-            const double fw = fh * 3 / 4;
-            CardBox b;
-            b.person = &fam->person;
-            b.kind = CardBox::Front;
-            b.clip = num(fam->FAM_ID) + (t.SHOW_FOTO == 1 ? QString() : QStringLiteral("FA"));
-            b.shape = fam->FAM_ID;
-            b.photo = fam->person.PERS_ID > 0 && photoIds_.contains(fam->person.PERS_ID);
-            b.picture = b.photo ? QStringLiteral("images\\pers_%1.jpg").arg(fam->person.PERS_ID)
-                        : row.person.SEX == QLatin1String("F") ? QStringLiteral("images\\men.png")
-                                                               : QStringLiteral("images\\miss.png");
-            b.pw = fw;
-            b.ph = fh;
-            const double inner = W - 2 * ix - d;
-            switch (t.LAYOUT_FOTO) {
-            case 0: b.px = ax, b.py = ay, b.tx = ax + fw + 2, b.ty = ay, b.tw = W - fw - 2 * ix - d, b.th = H - 2 * iy - d; break;
-            case 1:
-                b.px = ax + (inner - fw) / 2, b.py = ay, b.tx = ax, b.ty = ay + fh, b.tw = inner, b.th = H - fh - 2 * iy - d;
-                break;
-            case 2: b.px = ax + W - 2 * ix - fw - d, b.py = ay, b.tx = ax, b.ty = ay, b.tw = inner - fw, b.th = H - 2 * iy - d; break;
-            default:
-                b.px = ax + (inner - fw) / 2, b.py = gy + iy + H - fh, b.tx = ax, b.ty = ay, b.tw = inner,
-                b.th = H - fh - 2 * iy - d;
-                break;
-            }
-            b.mourning = t.MARK_DEATH && !fam->person.IS_LIFE && fam->person.PERS_ID > 0;
-            b.bandX = ax;
-            b.bandY = ay;
-            b.band = static_cast<int>(text::roundHalfEven((H - d) * 10.0 / 100));
-            b.clickX = p;
-            b.clickY = gy;
-            writeCard(b);
-        } else if (i < n && 20 > iy) {
-            const double sw = W - (n - i) * 20.0;
-            L << fmt(QStringLiteral("<g id=\"%s\" v:mID=\"%d\" v:groupContext=\"shape\">"),
-                     {uniqueId(QStringLiteral("shape%1").arg(fam->FAM_ID)), num(fam->FAM_ID)});
-            L << fmt(QStringLiteral("<rect x=\"%s\" y=\"%s\" width=\"%s\" height=\"%d\" class=\"stRectText\"/>"),
-                     {f(ax), f(ay), f(sw), num(20)});
-            const QString clip = uniqueId(QStringLiteral("cliptxtF%1").arg(fam->FAM_ID));
-            L << fmt(QStringLiteral("<clipPath id=\"%s\"><rect x=\"%s\" y=\"%s\" width=\"%s\" height=\"%d\"/></clipPath>"),
-                     {clip, f(ax), f(ay), f(sw), num(20)});
-            L << fmt(QStringLiteral(" <text class=\"textCardSmall\" clip-path=\"url(#%s)\"><v:paragraph "
-                                    "v:horizAlign=\"0\"/><v:tabList/>"),
-                     {clip});
-            const bool ru = ctx_.language == QLatin1String("RU");
-            const QString tspan = QStringLiteral(" <tspan x=\"%s\" y=\"%s\">%s</tspan><v:newlineChar/>");
-            const QString x = f(ax + sw / 2);
-            if (EstimateTextWidth(t.CARD_FONT_SIZE, fam->LAST_NAME + fam->FIRST_NAME + fam->MIDDLE_NAME)
-                <= W - 2 * ix - d) {
-                const QString whole = ru ? joinParts({fam->LAST_NAME, fam->FIRST_NAME, fam->MIDDLE_NAME})
-                                         : joinParts({fam->FIRST_NAME, fam->MIDDLE_NAME, fam->LAST_NAME});
-                L << fmt(tspan, {x, f(ay + 12), text::escapeHtml(whole)});
-            } else {
-                const QString surname = fam->MAR_LAST_NAME.isEmpty()
-                                            ? fam->LAST_NAME
-                                            : QStringLiteral("%1 (%2)").arg(fam->LAST_NAME, fam->MAR_LAST_NAME);
-                const QString given = joinParts({fam->FIRST_NAME, fam->MIDDLE_NAME});
-                L << fmt(tspan, {x, f(ay + 8), text::escapeHtml(ru ? surname : given)});
-                L << fmt(tspan, {x, f(ay + 18), text::escapeHtml(ru ? given : surname)});
-            }
-            L << QStringLiteral(" </text>") << QStringLiteral("</g>");
-        }
-        ax -= 20;
-        ay += 20;
-        ++i;
-    }
 }
 
 void ButterflyChart::RenderButterflyCard(ButterflyRow& row)
@@ -863,13 +750,8 @@ void ButterflyChart::renderConnectors()
     const TemplateRow& t = ctx_.templ;
     TTabData& tab = *ctx_.tab;
     QStringList& L = PageLines;
-    const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = t.CARD_OFFSET, LO = t.LEVEL_OFFSET, G = 2 * W + O;
     const int n = static_cast<int>(dxFamsT5.size());
-    // The start on a couple card with several partners compares with the main partner's sex.
-    QString partnersSex;
-    for (const ButterflyFamily& fam : dxFamsT5)
-        if (fam.IS_MAIN)
-            partnersSex = fam.person.SEX;
+    const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = coupleGap(t.CARD_OFFSET, n), LO = t.LEVEL_OFFSET, G = 2 * W + O;
     QHash<int, std::vector<const ButterflyRow*>> parents;
     for (const ButterflyRow& r : dxNodesT5)
         if (r.PARENT_ID > 0)
@@ -880,12 +762,9 @@ void ButterflyChart::renderConnectors()
             continue;
         const int dir = r.TYPE == QLatin1String("M") ? 1 : -1;
         const int X = static_cast<int>(r.X), Y = static_cast<int>(r.Y);
-        int x0 = X - dir * W / 2;
-        if (r.LEVEL_NO == 0 && n == 1)
-            x0 = X - dir * G / 2;
-        else if (r.LEVEL_NO == 0 && n > 1)
-            x0 = r.person.SEX == partnersSex && r.person.SEX != QLatin1String("M") ? X - dir * (G / 2 - (n - 1) * 20)
-                                                                                    : X - dir * G / 2;
+        // The couple's lines leave the outer edge of the root's card and of
+        // the first partner's, who stands beside the root.
+        const int x0 = r.LEVEL_NO == 0 && n >= 1 ? X - dir * G / 2 : X - dir * W / 2;
         for (const ButterflyRow* p : *it) {
             const int x1 = static_cast<int>(p->X) + dir * W / 2, y1 = static_cast<int>(p->Y);
             int xm = x1;
@@ -910,21 +789,22 @@ void ButterflyChart::renderConnectors()
     QHash<int, const ButterflyFamily*> families;
     for (const ButterflyFamily& fam : dxFamsT5)
         families.insert(fam.FAM_ID, &fam);
+    // The children's lines run across the middle of the gap below the
+    // couple's lowest card, then up to their family's line. With several
+    // partners each family has its own place in the gap between the root and
+    // the partners, and its own height below the couple, so that no child's
+    // line runs on into another family's.
+    const int bottom = RY + (n - 1) * partnerStep(H) + H / 2;
     for (const ButterflyRow& c : dxChildsT5) {
         const int x0 = static_cast<int>(c.X), y0 = static_cast<int>(c.Y) - H / 2;
-        const int ym = y0 - (y0 - RY - H / 2) / 2;
+        int ym = y0 - (y0 - bottom) / 2;
         int xa = RX, ya = RY;
         if (n > 1) {
             const ButterflyFamily* fam = families.value(c.FAM_ID);
-            const int s = fam ? fam->SORT_NO : 1;
-            const int q = O / (n + 1);
-            xa = RX - O / 2 + s * q;
-            if (s == 1)
-                ya = RY + H / 2 - (H - (n - 1) * 20) / 2;
-            else if (fam && fam->person.SEX == QLatin1String("F"))
-                ya = RY - H / 2 + 10 + (n - s) * 20;
-            else
-                ya = RY - H / 2 + (H - (n - 1) * 20) / 2 + (n - s) * 20;
+            const int s = std::clamp(fam ? fam->SORT_NO : 1, 1, n);
+            xa = RX - O / 2 + s * (O / (n + 1));
+            ya = RY + (s - 1) * partnerStep(H);
+            ym = bottom + s * (y0 - bottom) / (n + 1);
         }
         const QString line = ButterflyChildLine(x0, y0, true, ya, xa, ym);
         if (!line.isEmpty())
