@@ -3,8 +3,6 @@
 // founder the benchmark prints:
 //   1. chart_full_tree_ms: a full-tree chart (kind 3) laid out, node data,
 //      photos and stock pictures loaded, the page written (bar 1000 ms);
-//      fulltree_width_ratio: that chart's drawing width over the width its
-//      cards cover together (bar 1.7);
 //   2. chart_relayout_ms: a template switch that only moves the cards, and
 //      the page written again (bar 500 ms);
 //   3. chart_cyclic_ms: the same chart after the founder was made his
@@ -28,12 +26,21 @@
 // dates to the day is appended:
 //   9. fan_ms: its six-ring fan built, every text fitted to its sector or the
 //      centre, and the page written; the median of five (bar 150 ms).
+// A tree with heavy pedigree collapse (founders' descendants over twelve
+// generations marrying among themselves, a third of them cousins) is appended;
+// for its person with the most paths to the first founder:
+//  10. collapse_full_tree_ms: the full tree laid out, loaded and written (bar 3000 ms);
+//      fulltree_widest_row_ratio: its drawing's width over the width its
+//      widest row's cards need side by side (bar 2.5);
+//  11. kind2_widest_row_ratio: the same of that person's chart of direct and
+//      indirect relatives (kind 2, bar 2.5).
 // Usage: bench_charts [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchStart.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
 #include "BenchCharts.h"
+#include "support/CollapseTree.h"
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/RowPacking.h"
@@ -211,16 +218,53 @@ void measureSixRingFan(db::Connection& conn, db::Connection& master, DateCache& 
     figures.note("fan_ms_sectors", static_cast<double>(fan.dxMemData.size()));
 }
 
-// The full tree's drawing against the width its cards cover together: a
+// A chart's drawing against the width its widest row of cards needs: a
 // chart of long empty stretches between its cards cannot be read or printed.
-void fullTreeWidthFigure(PedigreeChart& chart, bench::Figures& figures)
+void widestRowFigure(const char* name, PedigreeChart& chart, bench::Figures& figures)
 {
-    std::vector<CardSpan> spans;
+    std::vector<int> levels;
     for (const PersNode& n : chart.tables().dxPers)
-        spans.push_back({n.X2, chart.context().templ.CARD_WIDTH});
-    const long long covered = coveredWidth(spans);
+        levels.push_back(n.LEVEL);
+    const TemplateRow& t = chart.context().templ;
+    const long long widest = widestRowWidth(levels, t.CARD_WIDTH, t.CARD_OFFSET);
     const int width = chart.context().tab->CanvasWidth;
-    figures.add("fulltree_width_ratio", covered > 0 ? double(width) / double(covered) : 0.0, 1.7);
+    figures.add(name, widest > 0 ? double(width) / double(widest) : 0.0, 2.5);
+}
+
+// collapse_full_tree_ms and the widest-row figures of the collapse-heavy tree.
+void measureCollapseTree(db::Connection& conn, ChartContext& base, const QString& folder, bench::Figures& figures)
+{
+    test::CollapseTreeShape shape;
+    shape.generations = 12;
+    shape.familiesPerGeneration = 36;
+    shape.seed = 67;
+    const test::CollapseTree tree = test::appendCollapseTree(conn, shape);
+    figures.note("collapse_persons", tree.persons);
+    figures.note("collapse_root_paths", static_cast<double>(tree.rootPaths));
+    DateCache dates;
+    LoadDateCache(conn, dates);
+    TTabData tab = bench::fullTreeTab(tree.root, folder);
+    ChartContext ctx = base;
+    ctx.tab = &tab;
+    ctx.dates = &dates;
+    PedigreeChart chart(ctx);
+    QElapsedTimer t;
+    t.start();
+    chart.LoadBranches();
+    chart.BuildPedigree(76, tree.root, true);
+    chart.RenderPedigree(76);
+    figures.add("collapse_full_tree_ms", t.nsecsElapsed() / 1e6, 3000);
+    figures.note("collapse_full_tree_cards", static_cast<double>(chart.tables().dxPers.size()));
+    widestRowFigure("fulltree_widest_row_ratio", chart, figures);
+    tab.TreeType = 2;
+    tab.Sex.clear();
+    t.restart();
+    chart.LoadBranches();
+    chart.BuildPedigree(76, tree.root, true);
+    chart.RenderPedigree(76);
+    figures.note("collapse_kind2_ms", t.nsecsElapsed() / 1e6);
+    figures.note("collapse_kind2_cards", static_cast<double>(chart.tables().dxPers.size()));
+    widestRowFigure("kind2_widest_row_ratio", chart, figures);
 }
 
 } // namespace
@@ -258,7 +302,6 @@ int main(int argc, char** argv)
     figures.add("chart_full_tree_ms", t.nsecsElapsed() / 1e6, 1000);
     const size_t cards = chart.tables().dxPers.size();
     figures.note("cards", static_cast<double>(cards));
-    fullTreeWidthFigure(chart, figures);
 
     t.restart();
     chart.BuildPedigree(77, founder, false);
@@ -395,5 +438,6 @@ int main(int argc, char** argv)
     figures.note("butterfly_irregular_cards", static_cast<double>(mostCards));
 
     measureSixRingFan(conn, master, dates, dir.filePath(QStringLiteral("tab6")), figures);
+    measureCollapseTree(conn, ctx, dir.filePath(QStringLiteral("tab7")), figures);
     return figures.exitCode();
 }

@@ -111,11 +111,17 @@ TEST_F(ButterflyTest, PartnersChildrenAndTheirOrder)
         bool adoptive;
         std::vector<int> children; // each family's together, in the partners' order
     };
+    // Ad has no birth family, so the family that raised him draws him even
+    // with adopted children hidden; Bd, adopted away from his birth family
+    // C3's, is drawn there only with them shown.
+    const int adoptedAway = person(QStringLiteral("Bd"), "M", 1986);
+    addChild(family(c1, c3), adoptedAway);
+    addChild(f3, adoptedAway, 2);
     const std::vector<Case> cases = {
         // Query order: the highest partner id first.
-        {2, QString(), -1, {w3, w2, w1}, false, {c3, c1}},
-        {2, QStringLiteral("%1,%2").arg(w2).arg(w1), -1, {w2, w1, w3}, true, {c1, c3, adopted}},
-        {2, QStringLiteral("x,,-3,%1").arg(w2), -1, {w2, w3, w1}, false, {c3, c1}},
+        {2, QString(), -1, {w3, w2, w1}, false, {c3, adopted, c1}},
+        {2, QStringLiteral("%1,%2").arg(w2).arg(w1), -1, {w2, w1, w3}, true, {c1, c3, adopted, adoptedAway}},
+        {2, QStringLiteral("x,,-3,%1").arg(w2), -1, {w2, w3, w1}, false, {c3, adopted, c1}},
         {1, QString(), w1, {w1}, false, {c1}},
         // A chosen partner who is no partner: a lone card, not a phantom place.
         {1, QString(), 99999, {}, false, {}},
@@ -162,7 +168,8 @@ TEST_F(ButterflyTest, PartnersChildrenAndTheirOrder)
     QStringList relations;
     for (const ButterflyRow& k : chart5->dxChildsT5)
         relations << k.person.RELATION;
-    EXPECT_EQ(relations, (QStringList{QStringLiteral("Daughter"), QStringLiteral("Son (adoptive)"), QStringLiteral("Son")}));
+    EXPECT_EQ(relations, (QStringList{QStringLiteral("Daughter"), QStringLiteral("Son (adoptive)"),
+                                      QStringLiteral("Son (adoptive)"), QStringLiteral("Son")}));
     EXPECT_EQ(chart5->coupleLine, QStringLiteral("Man and W3"));
     EXPECT_EQ(tab.DisplayName, chart5->coupleLine);
     EXPECT_EQ(chart5->TitleLines, (QStringList{QStringLiteral("Family Chart:"), QStringLiteral("Man and W3")}));

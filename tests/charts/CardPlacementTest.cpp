@@ -7,7 +7,6 @@
 
 #include "charts/engine/FullTreeRoot.h"
 #include "charts/engine/RowPacking.h"
-#include "charts/export/PageGrabber.h"
 #include "charts/export/PrintGrid.h"
 #include "exchange/import/ImportJob.h"
 #include "platform/db/Statement.h"
@@ -85,6 +84,19 @@ public:
             out << QStringLiteral("kind %1 root %2: cards %3 overlap").arg(kind).arg(root).arg(p);
         for (const QString& c : connectorsThroughCards(*chart, reach()))
             out << QStringLiteral("kind %1 root %2: %3").arg(kind).arg(root).arg(c);
+        for (const QString& c : childrenNotBelowParents(*chart))
+            out << QStringLiteral("kind %1 root %2: %3").arg(kind).arg(root).arg(c);
+        if (const double ratio = widestRowRatio(*chart, tab.CanvasWidth); ratio > kWidestRowBar)
+            out << QStringLiteral("kind %1 root %2: drawn %3 times as wide as its widest row").arg(kind).arg(root).arg(ratio);
+        if (kind == 3) {
+            QSet<int> drawn;
+            for (const PersNode& n : chart->tables().dxPers)
+                drawn.insert(n.PERS_ID);
+            const QSet<int> missing = familyGroup(conn(), root) - drawn;
+            if (!missing.isEmpty())
+                out << QStringLiteral("kind 3 root %1: %2 of the group not drawn, e.g. %3")
+                           .arg(root).arg(missing.size()).arg(*missing.begin());
+        }
         return out;
     }
     // How far a line may reach into a card: into its frame picture only.
@@ -184,10 +196,13 @@ public:
             const int fam = family(f, m);
             addChild(fam, child);
             for (int k = static_cast<int>(random() % 3); k > 0; --k) {
-                const int sib = someone(random() % 2 == 0, year + k);
+                const bool sibMale = random() % 2 == 0;
+                const int sib = someone(sibMale, year + k);
                 addChild(fam, sib);
-                if (random() % 2 == 0)
-                    addChild(family(sib, someone(false, year + k)), someone(true, year + 25));
+                if (random() % 2 == 0) {
+                    const int partner = someone(!sibMale, year + k);
+                    addChild(sibMale ? family(sib, partner) : family(partner, sib), someone(true, year + 25));
+                }
             }
             ancestry(f, year - 28, depth - 1);
             ancestry(m, year - 26, depth - 1);
@@ -239,25 +254,6 @@ public:
         return QRect(std::max(0, at.x() - 700), std::max(0, at.y() - 500), 1600, 1000);
     }
 
-    // The page's drawing as the browser draws it: the whole chart at
-    // `scale`, or with `crop` that part of it at full size.
-    void saveDrawing(const QString& name, double scale, QRect crop = {})
-    {
-        chart->RenderPedigree(ctx.templ.TEMPL_ID);
-        const QString page = chart->PageLines.join(QStringLiteral("\r\n"));
-        const qsizetype from = page.indexOf(QStringLiteral("<svg")), to = page.lastIndexOf(QStringLiteral("</svg>"));
-        ASSERT_GE(from, 0);
-        ASSERT_GT(to, from);
-        PageGrabber grabber;
-        QString error;
-        ASSERT_TRUE(grabber.load(page.mid(from, to + 6 - from), tab.Folder, &error)) << error.toStdString();
-        const QRect area = crop.isEmpty() ? QRect(QPoint(0, 0), grabber.drawingSize()) : crop;
-        const QImage image = grabber.draw(area, scale, &error);
-        ASSERT_FALSE(image.isNull()) << error.toStdString();
-        const QString shots = binDir() + QStringLiteral("../screenshots/");
-        QDir().mkpath(shots);
-        EXPECT_TRUE(image.save(shots + name));
-    }
 };
 
 TEST_F(CardPlacementTest, CollapsedAncestriesKeepCardsApartInEveryKind)
@@ -379,7 +375,8 @@ TEST_F(CardPlacementTest, FullTreeOfALargeGroupIsAsNarrowAsItsCards)
         const QSize paper = paperMillimetres(layout);
         const double pw = std::round(paper.width() / 10.0 * 37.795569) * layout.factor;
         const double ph = std::round(paper.height() / 10.0 * 37.795569) * layout.factor;
-        EXPECT_EQ(grid.pageCount(),
+        // A strip thinner than a fifth of a page is fitted in, not given a row of its own.
+        EXPECT_LE(grid.pageCount(),
                   static_cast<int>(std::ceil(picture.width() / pw) * std::ceil(picture.height() / ph)));
         EXPECT_LE(grid.pageCount(), std::ceil(double(picture.width()) * picture.height() / (pw * ph)) + grid.cols +
                                         grid.rows - 1);

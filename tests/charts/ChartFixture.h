@@ -3,12 +3,14 @@
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/TemplateRow.h"
+#include "charts/export/PageGrabber.h"
 #include "database/TdmMain.h"
 #include "support/DmTestProject.h"
 #include "support/ExampleTree.h"
 
 #include "platform/db/Connection.h"
 
+#include <QDir>
 #include <QHash>
 
 #include <memory>
@@ -186,6 +188,25 @@ public:
     {
         const charts::PersNode* n = card(name);
         return n ? n->RELATION : QStringLiteral("<no card>");
+    }
+    // The page's drawing as the browser draws it: the whole chart at
+    // `scale`, or with `crop` that part of it at full size.
+    void saveDrawing(const QString& name, double scale, QRect crop = {})
+    {
+        chart->RenderPedigree(ctx.templ.TEMPL_ID);
+        const QString page = chart->PageLines.join(QStringLiteral("\r\n"));
+        const qsizetype from = page.indexOf(QStringLiteral("<svg")), to = page.lastIndexOf(QStringLiteral("</svg>"));
+        ASSERT_GE(from, 0);
+        ASSERT_GT(to, from);
+        charts::PageGrabber grabber;
+        QString error;
+        ASSERT_TRUE(grabber.load(page.mid(from, to + 6 - from), tab.Folder, &error)) << error.toStdString();
+        const QRect area = crop.isEmpty() ? QRect(QPoint(0, 0), grabber.drawingSize()) : crop;
+        const QImage image = grabber.draw(area, scale, &error);
+        ASSERT_FALSE(image.isNull()) << error.toStdString();
+        const QString shots = binDir() + QStringLiteral("../screenshots/");
+        QDir().mkpath(shots);
+        EXPECT_TRUE(image.save(shots + name));
     }
 
     db::Connection master;

@@ -4,6 +4,9 @@
 // cards fill the drawing's width.
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/RowPacking.h"
+#include "platform/db/Statement.h"
+
+#include <QSet>
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -14,6 +17,9 @@
 #include <vector>
 
 namespace kl::test {
+
+// How much wider than its widest row of cards a chart may be drawn.
+constexpr double kWidestRowBar = 2.5;
 
 struct CardBox {
     int persId = 0;
@@ -42,19 +48,19 @@ inline QStringList overlappingCards(charts::PedigreeChart& chart)
     return pairs;
 }
 
-// A horizontal piece of a connector.
-struct HorizontalRun {
+// A straight piece of a connector.
+struct Segment {
     QString id;
-    double y = 0, left = 0, right = 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-// The horizontal pieces of an SVG path of the card charts (M, V, H, L and
-// the rounded corners' A commands).
-inline std::vector<HorizontalRun> horizontalRuns(const QString& id, const QString& d)
+// The straight pieces of an SVG path of the card charts (M, V, H and L; the
+// rounded corners' A commands only move the pen).
+inline std::vector<Segment> pathSegments(const QString& id, const QString& d)
 {
     static const QRegularExpression separators(QStringLiteral("[ ,]+"));
     const QStringList t = d.split(separators, Qt::SkipEmptyParts);
-    std::vector<HorizontalRun> runs;
+    std::vector<Segment> out;
     double x = 0, y = 0;
     for (int i = 0; i < t.size();) {
         const QString c = t[i++];
@@ -63,15 +69,16 @@ inline std::vector<HorizontalRun> horizontalRuns(const QString& id, const QStrin
             x = num();
             y = num();
         } else if (c == QLatin1String("V")) {
-            y = num();
+            const double ny = num();
+            out.push_back({id, x, y, x, ny});
+            y = ny;
         } else if (c == QLatin1String("H")) {
             const double nx = num();
-            runs.push_back({id, y, std::min(x, nx), std::max(x, nx)});
+            out.push_back({id, x, y, nx, y});
             x = nx;
         } else if (c == QLatin1String("L")) {
             const double nx = num(), ny = num();
-            if (ny == y)
-                runs.push_back({id, y, std::min(x, nx), std::max(x, nx)});
+            out.push_back({id, x, y, nx, ny});
             x = nx;
             y = ny;
         } else if (c == QLatin1String("A")) {
@@ -81,30 +88,155 @@ inline std::vector<HorizontalRun> horizontalRuns(const QString& id, const QStrin
             y = num();
         }
     }
-    return runs;
+    return out;
 }
 
-// Connectors whose horizontal piece runs through a card's box (more than
+// Whether the segment passes through the open box (Liang-Barsky clipping).
+inline bool segmentCrossesBox(const Segment& s, double left, double top, double right, double bottom)
+{
+    if (left >= right || top >= bottom)
+        return false;
+    double t0 = 0, t1 = 1;
+    const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {s.x1 - left, right - s.x1, s.y1 - top, bottom - s.y1};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] <= 0)
+                return false;
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 >= t1)
+            return false;
+    }
+    return true;
+}
+
+// Connectors whose straight pieces run through a card's box (more than
 // `reach` into it: lines may end inside a frame picture), as "id through card".
 inline QStringList connectorsThroughCards(charts::PedigreeChart& chart, double reach = 1)
 {
     const int w = chart.context().templ.CARD_WIDTH, h = chart.context().templ.CARD_HEIGHT;
     std::vector<charts::TPathCircleData> paths, circles, rects;
     chart.RenderConnectors(&paths, &circles, &rects);
-    std::map<int, std::vector<CardBox>> rows; // top edge -> cards
-    for (const CardBox& b : cardBoxes(chart))
-        rows[b.y].push_back(b);
+    std::vector<CardBox> boxes = cardBoxes(chart);
+    const int titleH = chart.TitleHeight;
+    std::sort(boxes.begin(), boxes.end(), [](const CardBox& a, const CardBox& b) { return a.x < b.x; });
     QStringList faults;
     for (const charts::TPathCircleData& p : paths)
-        for (const HorizontalRun& r : horizontalRuns(p.Id, p.Path))
-            for (const auto& [top, cards] : rows) {
-                if (!(top + reach < r.y && r.y < top + h - reach))
-                    continue;
-                for (const CardBox& b : cards)
-                    if (b.x + reach < r.right && r.left < b.x + w - reach)
-                        faults << QStringLiteral("%1 through card %2").arg(r.id).arg(b.persId);
+        for (const Segment& s : pathSegments(p.Id, p.Path)) {
+            const double lo = std::min(s.x1, s.x2), hi = std::max(s.x1, s.x2);
+            auto from = std::lower_bound(boxes.begin(), boxes.end(), lo - w,
+                                         [](const CardBox& b, double x) { return b.x < x; });
+            for (auto it = from; it != boxes.end() && it->x <= hi; ++it) {
+                const double top = it->y + titleH;
+                if (segmentCrossesBox(s, it->x + reach, top + reach, it->x + w - reach, top + h - reach))
+                    faults << QStringLiteral("%1 through card %2").arg(s.id).arg(it->persId);
             }
+        }
     return faults;
+}
+
+// Cards that do not stand below a parent drawn above them by a connector, as
+// "child under parent". Where the parent reaches the child by going up to
+// drawn parents and across to drawn partners (a son married to his mother,
+// someone his own ancestor), the child cannot stand below that parent and
+// is left out.
+inline QStringList childrenNotBelowParents(const charts::PedigreeChart& chart)
+{
+    const charts::NodeTables& t = chart.tables();
+    auto parentsOf = [&t](const charts::PersNode& c) {
+        std::vector<int> out;
+        for (const int famId : {c.FAM_ID, c.FAM_P_ID})
+            if (const charts::FamNode* fam = famId > 0 ? t.fam(famId) : nullptr)
+                for (const int id : {fam->PERS1_ID, fam->PERS2_ID})
+                    if (id > 0 && id != c.PERS_ID && t.pers(id))
+                        out.push_back(id);
+        return out;
+    };
+    QHash<int, QList<int>> partners;
+    for (const charts::FamNode& f : t.dxFam)
+        if (f.PERS1_ID > 0 && f.PERS2_ID > 0 && t.pers(f.PERS1_ID) && t.pers(f.PERS2_ID)) {
+            partners[f.PERS1_ID] << f.PERS2_ID;
+            partners[f.PERS2_ID] << f.PERS1_ID;
+        }
+    auto reaches = [&](int from, int target) {
+        QSet<int> seen{from};
+        std::vector<int> todo{from};
+        while (!todo.empty()) {
+            const int p = todo.back();
+            todo.pop_back();
+            std::vector<int> next = parentsOf(*t.pers(p));
+            for (const int q : partners.value(p))
+                next.push_back(q);
+            for (const int q : next) {
+                if (q == target)
+                    return true;
+                if (!seen.contains(q)) {
+                    seen.insert(q);
+                    todo.push_back(q);
+                }
+            }
+        }
+        return false;
+    };
+    QStringList faults;
+    for (const charts::PersNode& c : t.dxPers)
+        for (const int parentId : parentsOf(c)) {
+            const charts::PersNode* p = t.pers(parentId);
+            if (p->LEVEL <= c.LEVEL && !reaches(parentId, c.PERS_ID))
+                faults << QStringLiteral("%1 (level %2) under %3 (level %4)")
+                              .arg(c.PERS_ID).arg(c.LEVEL).arg(p->PERS_ID).arg(p->LEVEL);
+        }
+    return faults;
+}
+
+// The drawing's width over the width its widest row's cards need side by side.
+inline double widestRowRatio(const charts::PedigreeChart& chart, int canvasWidth)
+{
+    std::vector<int> levels;
+    for (const charts::PersNode& n : chart.tables().dxPers)
+        levels.push_back(n.LEVEL);
+    const charts::TemplateRow& t = const_cast<charts::PedigreeChart&>(chart).context().templ;
+    const long long widest = charts::widestRowWidth(levels, t.CARD_WIDTH, t.CARD_OFFSET);
+    return widest > 0 ? double(canvasWidth) / double(widest) : 0.0;
+}
+
+// The persons joined to `root` by family links: partners, parents and their
+// children, adopted ones where they have no birth family.
+inline QSet<int> familyGroup(db::Connection& conn, int root)
+{
+    QHash<int, QSet<int>> links;
+    db::Statement st(conn, QStringLiteral("SELECT F.PERS1_ID, F.PERS2_ID, C.PERS_ID FROM FAM F "
+                                          "LEFT JOIN CHILD C ON C.FAM_ID = F.FAM_ID AND (C.TYPE_ID = 1 OR NOT EXISTS "
+                                          "(SELECT 1 FROM CHILD N WHERE N.PERS_ID = C.PERS_ID AND N.TYPE_ID = 1))"));
+    while (st.step()) {
+        std::vector<int> members;
+        for (int col = 0; col < 3; ++col)
+            if (!st.isNull(col))
+                members.push_back(static_cast<int>(st.int64(col)));
+        for (const int a : members)
+            for (const int b : members)
+                if (a != b)
+                    links[a].insert(b);
+    }
+    QSet<int> seen{root};
+    std::vector<int> todo{root};
+    while (!todo.empty()) {
+        const int p = todo.back();
+        todo.pop_back();
+        for (const int q : links.value(p))
+            if (!seen.contains(q)) {
+                seen.insert(q);
+                todo.push_back(q);
+            }
+    }
+    return seen;
 }
 
 // The part of the drawing's width that the cards cover together.

@@ -1,4 +1,5 @@
 #include "ChartFixture.h"
+#include "ChartGeometry.h"
 
 #include "common/names/KinshipWords.h"
 
@@ -305,9 +306,11 @@ TEST_F(ChartTest, DirectLineWordsOfTwelveGenerations)
 // A pedigree collapse: the root's parents descend from one couple GG and GGW,
 // the father through their son FF (a grandfather), the mother through their
 // daughter MMM (a great-grandmother), so GG and GGW are reached at generation
-// 3 and 4, and MMM is FF's sister. Every direct ancestor stands once, on the
-// row of its nearest generation with its word, however the walk first meets
-// it; the other place is marked by the family's line to that card.
+// 3 and 4, and MMM is FF's sister. Every direct ancestor stands once, with
+// the word of its nearest generation, however the walk first meets it; the
+// other place is marked by the family's line to that card. Each stands on its
+// generation's row unless a child of its own stands there: GG and GGW go up a
+// row, above their daughter MMM, and FF's line reaches over MMM's row.
 TEST_F(ChartTest, PedigreeCollapseKeepsEveryAncestorOnItsRow)
 {
     const int r = person(QStringLiteral("R"), "M");
@@ -332,10 +335,13 @@ TEST_F(ChartTest, PedigreeCollapseKeepsEveryAncestorOnItsRow)
                                           {QStringLiteral("MF"), 2},  {QStringLiteral("MM"), 2},
                                           {QStringLiteral("MMF"), 3}, {QStringLiteral("MMM"), 3},
                                           {QStringLiteral("GG"), 3},  {QStringLiteral("GGW"), 3}};
+    const QHash<QString, int> row{{QStringLiteral("GG"), 4}, {QStringLiteral("GGW"), 4}};
     for (const int kind : {0, 1, 2, 3}) {
         SCOPED_TRACE(kind);
         chart.reset();
         build(r, kind);
+        EXPECT_EQ(childrenNotBelowParents(*chart), QStringList());
+        EXPECT_EQ(connectorsThroughCards(*chart), QStringList());
         QHash<int, int> cards;
         for (const PersNode& n : chart->tables().dxPers)
             ++cards[n.PERS_ID];
@@ -343,10 +349,11 @@ TEST_F(ChartTest, PedigreeCollapseKeepsEveryAncestorOnItsRow)
             const PersNode* n = card(it.key());
             ASSERT_TRUE(n) << it.key().toStdString();
             EXPECT_EQ(cards.value(n->PERS_ID), 1) << it.key().toStdString();
-            EXPECT_EQ(n->LEVEL, it.value()) << it.key().toStdString();
+            const int level = row.value(it.key(), it.value());
+            EXPECT_EQ(n->LEVEL, level) << it.key().toStdString();
             EXPECT_EQ(n->RELATION, lineageWord(it.value(), n->SEX)) << it.key().toStdString();
             // Rows of one level share one Y.
-            EXPECT_EQ(n->Y, chart->GetLevelY(it.value())) << it.key().toStdString();
+            EXPECT_EQ(n->Y, chart->GetLevelY(level)) << it.key().toStdString();
         }
         // GG's family leads to both of its children where they stand.
         ASSERT_TRUE(chart->tables().fam(ggFamily));

@@ -290,6 +290,8 @@ TEST_F(ReportSetupTest, SetupFromThePreviewReordersTheFamilyCard)
     EXPECT_EQ(modals.shown(), 1);
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(storedSections(QStringLiteral("FAM")).toString(), QStringLiteral("NOTE_1;HEAD_1;CHILDS_1;DOCS_1;SOUR_1"));
+    // The card is built again on the worker: read it once that build ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->isBuilding(); }, kl::test::kWaitMs));
     const QString text = read(p->ReportFile);
     EXPECT_LT(text.indexOf(QStringLiteral("Note:</h3>")), text.indexOf(QStringLiteral("<table border=\"0\" width=100%>")));
     ASSERT_TRUE(waitLoaded(p->WebBrowser));

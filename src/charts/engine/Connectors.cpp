@@ -85,6 +85,63 @@ int PedigreeChart::betweenRows(int y, int from, int to) const
     return y - above <= below - y ? above : below;
 }
 
+QString PedigreeChart::detourPath(int x0, int y0, int x1, int y1, int toTop) const
+{
+    // The rows wholly between the start (on or beside the parents' row) and
+    // the child's row.
+    const bool down = y0 < toTop;
+    const int lo = down ? y0 : toTop, hi = down ? toTop : y0 - H_;
+    std::vector<int> between;
+    for (auto it = rowCards_.upper_bound(lo); it != rowCards_.end() && it->first < hi; ++it)
+        between.push_back(it->first);
+    if (between.empty())
+        return {};
+    if (!down)
+        std::reverse(between.begin(), between.end());
+    // The gap between rows on the side of a row that the line comes from.
+    auto gapBefore = [&](int top) { return down ? top - V_ / 2 : top + H_ + V_ / 2; };
+    QString path = QStringLiteral("M %1 %2").arg(n(x0), n(y0));
+    int x = x0;
+    for (const int top : between) {
+        const std::vector<int>& lefts = rowCards_.at(top);
+        auto inCard = [&](int c) {
+            const auto it = std::upper_bound(lefts.begin(), lefts.end(), c);
+            return it != lefts.begin() && c < *std::prev(it) + W_ + 1;
+        };
+        // The free place of the row nearest the way on: where the line is,
+        // then where it ends, then the middle of a gap between cards.
+        std::vector<int> free;
+        for (const int c : {x, x1})
+            if (!inCard(c - 1) && !inCard(c + 1))
+                free.push_back(c);
+        if (!lefts.empty()) {
+            free.push_back(lefts.front() - G_ / 2 - 1);
+            free.push_back(lefts.back() + W_ + G_ / 2 + 1);
+        }
+        for (size_t k = 1; k < lefts.size(); ++k)
+            if (lefts[k] - lefts[k - 1] - W_ > 2)
+                free.push_back((lefts[k - 1] + W_ + lefts[k]) / 2);
+        int best = x;
+        long long cost = -1;
+        for (const int c : free) {
+            const long long v = 2LL * (std::llabs(c - x) + std::llabs(c - x1)) + std::llabs(c - x);
+            if (cost < 0 || v < cost) {
+                cost = v;
+                best = c;
+            }
+        }
+        const int gap = gapBefore(top);
+        path += QStringLiteral(" V %1").arg(n(gap));
+        if (best != x)
+            path += QStringLiteral(" H %1").arg(n(best));
+        x = best;
+    }
+    path += QStringLiteral(" V %1").arg(n(gapBefore(toTop)));
+    if (x1 != x)
+        path += QStringLiteral(" H %1").arg(n(x1));
+    return path + QStringLiteral(" V %1").arg(n(y1));
+}
+
 QString PedigreeChart::colorAttr()
 {
     std::uniform_int_distribution<int> byte(0, 255);
@@ -122,8 +179,14 @@ void PedigreeChart::RenderParentChildPath(std::vector<TPathCircleData>* pathList
     const QString cls = childType == 2 ? QStringLiteral("lineTreeAdop") : QStringLiteral("lineTree");
     const QString attr = childLineAttr(familyStroke);
     const int fx = cx + W / 2, pxc = px + W / 2;
-    QString path;
-    if (ctx_.tab->OrderType != 2) {
+    const bool upward = ctx_.tab->OrderType == 2;
+    QString path = detourPath(pxc, static_cast<int>(upward ? py + dy : py + H - dy), fx,
+                              static_cast<int>(upward ? cy + H - dy : cy + dy), cy);
+    if (!path.isEmpty()) {
+        emitPath(pathList, id, path, cls, attr);
+        return;
+    }
+    if (!upward) {
         const int r = PlaceHorizontalRun(famId, py + H + L / 2, pxc, fx);
         const QString start = FloatToSvg(py + H - dy), end = FloatToSvg(cy + dy);
         if (style == 1)
@@ -188,9 +251,13 @@ void PedigreeChart::RenderCoupleChildPath(std::vector<TPathCircleData>* pathList
             e = b - dy;
         }
     }
+    QString path = detourPath(jx, jy, fx, static_cast<int>(e), cy);
+    if (!path.isEmpty()) {
+        emitPath(pathList, id, path, cls, attr);
+        return;
+    }
     const int r = PlaceHorizontalRun(famId, betweenRows(m, jy, static_cast<int>(e)), jx, fx);
     const QString end = FloatToSvg(e);
-    QString path;
     if (style == 1 || (style == 2 && jx == fx)) {
         path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(jx), n(jy), n(r), n(fx), end);
     } else if (style == 0) {
@@ -230,6 +297,11 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
     rowBase_.reset();
     if (!tables_.dxPers.empty() && H_ + V_ > 0)
         rowBase_ = ((tables_.dxPers.front().Y2 + titleH) % (H_ + V_) + (H_ + V_)) % (H_ + V_);
+    rowCards_.clear();
+    for (const PersNode& p : tables_.dxPers)
+        rowCards_[p.Y2 + p.OFFSET_Y + titleH].push_back(p.X2 + p.OFFSET_X);
+    for (auto& [top, lefts] : rowCards_)
+        std::sort(lefts.begin(), lefts.end());
     const double dx = lineDx(), dy = lineDy();
     const QHash<int, std::vector<int>> natural = tables_.childrenByFamily(false);
     const QHash<int, std::vector<int>> adopted = tables_.childrenByFamily(true);
@@ -418,6 +490,7 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
     }
     segments_.clear();
     segmentByY_.clear();
+    rowCards_.clear();
     rowBase_.reset();
 }
 

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <optional>
 #include <vector>
 
@@ -70,6 +73,9 @@ public:
     std::vector<TChildData> GetSiblings(int famId, int persId);
     std::vector<TFamData> GetPartners(int persId, int excludedPartner);
     int CountChildSlots(int famId);
+    // Whether an adopted child is listed: with the option on, or when the
+    // child has no birth family to be drawn under.
+    bool showsAdopted(int persId);
     void GetParentsFamily(int persId, int& father, int& mother, int& famId);
     void GetAdoptiveParentsFamily(int persId, int& father, int& mother, int& famId);
     TreeStatistics CalcTreeStatistics(int level) const;
@@ -125,17 +131,21 @@ private:
                                  TFamData* family);
     void AddAncestors(int persId, int depth, bool direct, int partnerOf);
     void AddAdoptiveParents(int persId, int depth);
+    // The children of a parent's other family, on the row below the parent's.
+    void placeFamilyChildren(TFamData& entry, int depth, bool direct, bool adoptive, int siblingKind);
     void placeOtherPartners(int parentId, int excludedId, int depth, bool direct, bool adoptive, int siblingKind,
                             std::vector<TFamData>& partners);
     bool descends(const QString& sex) const;
     // After the walk: every card stands on its row, and no two cards of a row
     // overlap (a row is moved the least that keeps its cards their width and
-    // gap apart, in their order). The full tree is then packed (`packFullTree`).
+    // gap apart, in their order). Every kind is then packed (`packRows`).
     void settleRows();
-    // The full tree made as narrow as its cards need: each row keeps its
+    // Moves every card below the rows of its drawn parents.
+    void keepChildrenBelowParents();
+    // The chart made as narrow as its cards need: each row keeps its
     // order while cards are drawn toward their parents, partners and
     // children, then the strips no card covers are closed to one gap.
-    void packFullTree(std::vector<std::vector<int>>& rows, std::vector<double>& xs);
+    void packRows(std::vector<std::vector<int>>& rows, std::vector<double>& xs);
     // The root's direct ancestors with the nearest generation each is reached at.
     void collectDirectLine(int root);
     // Whether a direct ancestor not yet on the chart must wait for its own
@@ -180,6 +190,10 @@ private:
     QStringList showParentList_;
     QSet<int> showParentIds_;
     QSet<int> walkingFamilies_; // persons on the current path of the family walk
+    // How a person's families were walked: person, partner left out, children
+    // shown, adopted, partner-of mark, kinship terms.
+    using WalkKey = std::tuple<int, int, bool, bool, int, bool>;
+    std::set<WalkKey> walkedFamilies_;
     QSet<int> walkingAncestors_; // persons on the current path of the ancestor walk
     QHash<int, int> directGeneration_; // the root's direct ancestors -> nearest generation
     QHash<int, std::vector<int>> childRows_; // FAM_ID -> rows, kept while the walk sets FAM_ID
@@ -206,6 +220,14 @@ private:
     std::optional<int> rowBase_;
     int betweenRows(int y, int from, int to) const;
     QHash<int, int> segmentByY_; // the first level entry of each y
+    // The left edges of the cards of each row, by the row's top on the page,
+    // while connectors are drawn.
+    std::map<int, std::vector<int>> rowCards_;
+    // A line from (x0, y0), on or beside the parents' row, to (x1, y1) on the
+    // row whose top is `toTop`, when rows of cards lie between them: it
+    // crosses each of those rows through a free gap and runs along the gaps
+    // between rows; empty when no row lies between.
+    QString detourPath(int x0, int y0, int x1, int y1, int toTop) const;
     void emitPath(std::vector<TPathCircleData>* pathList, const QString& id, const QString& d, const QString& cls,
                   const QString& attr, bool tight = false);
     double lineDy() const;

@@ -88,6 +88,17 @@ void PedigreeChart::sortChildren(std::vector<TChildData>& list) const
     }
 }
 
+bool PedigreeChart::showsAdopted(int persId)
+{
+    if (ctx_.tab->ShowAdopChilds)
+        return true;
+    // Hidden adopted children are drawn under their birth family; one who has
+    // none would be left off the chart of the family that raised him.
+    int father = -1, mother = -1, fam = -1;
+    GetParentsFamily(persId, father, mother, fam);
+    return fam < 1;
+}
+
 std::vector<TChildData> PedigreeChart::GetChildren(int famId)
 {
     std::vector<TChildData> out;
@@ -95,7 +106,7 @@ std::vector<TChildData> PedigreeChart::GetChildren(int famId)
     for (const ProjectReader::Child& r : reader_->children(famId)) {
         if (r.linkType != 1 && r.linkType != 2)
             continue;
-        if (r.linkType != 1 && !ctx_.tab->ShowAdopChilds)
+        if (r.linkType != 1 && !showsAdopted(r.persId))
             continue;
         if (seen.contains(r.persId))
             continue;
@@ -123,7 +134,7 @@ std::vector<TChildData> PedigreeChart::GetSiblings(int famId, int persId)
             continue;
         if (seen.contains(r.persId) || r.persId == persId)
             continue;
-        if (r.linkType != 1 && !ctx_.tab->ShowAdopChilds)
+        if (r.linkType != 1 && !showsAdopted(r.persId))
             continue;
         seen.insert(r.persId);
         TChildData c;

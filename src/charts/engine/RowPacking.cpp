@@ -1,6 +1,7 @@
 #include "charts/engine/RowPacking.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 namespace kl::charts {
@@ -79,6 +80,17 @@ long long coveredWidth(const std::vector<CardSpan>& cards)
     if (open)
         total += end - start;
     return total;
+}
+
+long long widestRowWidth(const std::vector<int>& levels, int cardWidth, int gap)
+{
+    std::map<int, long long> counts;
+    for (const int level : levels)
+        ++counts[level];
+    long long widest = 0;
+    for (const auto& [level, n] : counts)
+        widest = std::max(widest, n * cardWidth + (n - 1) * gap);
+    return widest;
 }
 
 } // namespace kl::charts

@@ -24,4 +24,8 @@ std::vector<int> closeEmptyColumns(const std::vector<CardSpan>& cards, int gap);
 // The width the cards cover together (the union of their horizontal extents).
 long long coveredWidth(const std::vector<CardSpan>& cards);
 
+// The width the fullest row needs: its cards side by side, `gap` apart
+// (`levels` holds each card's row).
+long long widestRowWidth(const std::vector<int>& levels, int cardWidth, int gap);
+
 } // namespace kl::charts

@@ -1,9 +1,10 @@
 // The last step of a card chart's layout: rows whose cards never overlap, and
-// the full tree packed as narrow as its cards need.
+// every kind packed as narrow as its cards need.
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/RowPacking.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -13,14 +14,140 @@ namespace {
 
 // Sweeps of the full tree's packing: each pass goes down the rows and back up.
 constexpr int kPackingSweeps = 40;
+// How much wider than its widest row a chart's rows may spread.
+constexpr double kBandWidth = 1.2;
 
 } // namespace
+
+namespace {
+
+// The strongly connected parts of a graph given as lists of successors
+// (Tarjan's method without recursion): the part's number of every node.
+std::vector<int> connectedParts(const std::vector<std::vector<int>>& next)
+{
+    const int count = static_cast<int>(next.size());
+    std::vector<int> index(static_cast<size_t>(count), -1), low(static_cast<size_t>(count), 0),
+        part(static_cast<size_t>(count), -1);
+    std::vector<int> stack, calls; // the open nodes, the walk's own stack of nodes
+    std::vector<size_t> edge(static_cast<size_t>(count), 0);
+    int counter = 0, parts = 0;
+    for (int start = 0; start < count; ++start) {
+        if (index[static_cast<size_t>(start)] >= 0)
+            continue;
+        calls.push_back(start);
+        while (!calls.empty()) {
+            const int v = calls.back();
+            const size_t sv = static_cast<size_t>(v);
+            if (index[sv] < 0) {
+                index[sv] = low[sv] = counter++;
+                stack.push_back(v);
+            }
+            if (edge[sv] < next[sv].size()) {
+                const int w = next[sv][edge[sv]++];
+                const size_t sw = static_cast<size_t>(w);
+                if (index[sw] < 0)
+                    calls.push_back(w);
+                else if (part[sw] < 0)
+                    low[sv] = std::min(low[sv], index[sw]);
+                continue;
+            }
+            calls.pop_back();
+            if (!calls.empty())
+                low[static_cast<size_t>(calls.back())] = std::min(low[static_cast<size_t>(calls.back())], low[sv]);
+            if (low[sv] == index[sv]) {
+                int w = -1;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    part[static_cast<size_t>(w)] = parts;
+                } while (w != v);
+                ++parts;
+            }
+        }
+    }
+    return part;
+}
+
+} // namespace
+
+void PedigreeChart::keepChildrenBelowParents()
+{
+    const size_t count = tables_.dxPers.size();
+    // Each link from a drawn parent to a drawn child, as rows, and what ties
+    // rows together: a child lies below its parents, partners share a row.
+    std::vector<std::pair<int, int>> links; // parent row, child row
+    std::vector<std::vector<int>> upOrBeside(count);
+    for (int c = 0; c < static_cast<int>(count); ++c) {
+        const PersNode& child = tables_.dxPers[static_cast<size_t>(c)];
+        for (const int famId : {child.FAM_ID, child.FAM_P_ID})
+            if (const FamNode* fam = famId > 0 ? tables_.fam(famId) : nullptr)
+                for (const int parentId : {fam->PERS1_ID, fam->PERS2_ID})
+                    if (const int p = parentId > 0 ? tables_.persRow(parentId) : -1; p >= 0 && p != c) {
+                        links.emplace_back(p, c);
+                        upOrBeside[static_cast<size_t>(c)].push_back(p);
+                    }
+    }
+    for (const FamNode& fam : tables_.dxFam) {
+        const int a = fam.PERS1_ID > 0 ? tables_.persRow(fam.PERS1_ID) : -1;
+        const int b = fam.PERS2_ID > 0 ? tables_.persRow(fam.PERS2_ID) : -1;
+        if (a >= 0 && b >= 0 && a != b) {
+            upOrBeside[static_cast<size_t>(a)].push_back(b);
+            upOrBeside[static_cast<size_t>(b)].push_back(a);
+        }
+    }
+    // A child who reaches its own parent by going up and to partners (a son
+    // married to his mother, someone his own ancestor) cannot stand below
+    // that parent: such a child keeps the row the walk gave it, and its line
+    // goes round the cards.
+    const std::vector<int> part = connectedParts(upOrBeside);
+    links.erase(std::remove_if(links.begin(), links.end(),
+                               [&part](const std::pair<int, int>& l) {
+                                   return part[static_cast<size_t>(l.first)] == part[static_cast<size_t>(l.second)];
+                               }),
+                links.end());
+    // Where the walk left a child on a parent's row or above it, the one
+    // farther from the root's row moves: on the root's row and above, the
+    // parent goes up to the row above the child (its own parents follow);
+    // below it, the child goes down below the parent (its children follow).
+    // So the root keeps its row and each card moves away from it only.
+    const size_t passes = count + 1;
+    for (size_t pass = 0; pass < passes; ++pass) {
+        bool moved = false;
+        for (const auto& [p, c] : links) {
+            PersNode& child = tables_.dxPers[static_cast<size_t>(c)];
+            PersNode& parent = tables_.dxPers[static_cast<size_t>(p)];
+            if (child.LEVEL < parent.LEVEL)
+                continue;
+            if (child.LEVEL >= 0)
+                parent.LEVEL = child.LEVEL + 1;
+            else
+                child.LEVEL = parent.LEVEL - 1;
+            moved = true;
+        }
+        // Partners share a row, the one farther from the root's.
+        for (const FamNode& fam : tables_.dxFam) {
+            const int a = fam.PERS1_ID > 0 ? tables_.persRow(fam.PERS1_ID) : -1;
+            const int b = fam.PERS2_ID > 0 ? tables_.persRow(fam.PERS2_ID) : -1;
+            if (a < 0 || b < 0)
+                continue;
+            int& la = tables_.dxPers[static_cast<size_t>(a)].LEVEL;
+            int& lb = tables_.dxPers[static_cast<size_t>(b)].LEVEL;
+            if (la == lb || (la >= 0) != (lb >= 0))
+                continue;
+            la = lb = la >= 0 ? std::max(la, lb) : std::min(la, lb);
+            moved = true;
+        }
+        if (!moved)
+            break;
+    }
+}
 
 void PedigreeChart::settleRows()
 {
     const int count = static_cast<int>(tables_.dxPers.size());
     if (count == 0)
         return;
+    keepChildrenBelowParents();
     const double step = W_ + G_;
     // The rows in the order the walk left their cards (the table's order on a tie).
     std::map<int, std::vector<int>> byLevel;
@@ -49,8 +176,7 @@ void PedigreeChart::settleRows()
             xs[static_cast<size_t>(placed[k])] = settled[k];
         rows.push_back(std::move(placed));
     }
-    if (ctx_.tab->TreeType == 3)
-        packFullTree(rows, xs);
+    packRows(rows, xs);
     // Positions stay relative to the root's card.
     const int rootRow = tables_.persRow(ctx_.tab->PersID);
     const long long origin = rootRow >= 0 ? std::llround(xs[static_cast<size_t>(rootRow)]) : 0;
@@ -61,7 +187,7 @@ void PedigreeChart::settleRows()
     }
 }
 
-void PedigreeChart::packFullTree(std::vector<std::vector<int>>& rows, std::vector<double>& xs)
+void PedigreeChart::packRows(std::vector<std::vector<int>>& rows, std::vector<double>& xs)
 {
     const double step = W_ + G_;
     const size_t count = xs.size();
@@ -99,9 +225,13 @@ void PedigreeChart::packFullTree(std::vector<std::vector<int>>& rows, std::vecto
             if (std::find(kids.begin(), kids.end(), k) == kids.end())
                 kids.push_back(k);
         std::map<int, std::vector<int>> kidsByLevel;
+        // A child who could not go below its parents is not drawn in between them.
+        int lowestParent = INT_MAX;
+        for (const int p : parents)
+            lowestParent = std::min(lowestParent, tables_.dxPers[static_cast<size_t>(p)].LEVEL);
         for (const int k : kids)
-            if (std::find(parents.begin(), parents.end(), k) == parents.end())
-                kidsByLevel[tables_.dxPers[static_cast<size_t>(k)].LEVEL].push_back(k);
+            if (const int level = tables_.dxPers[static_cast<size_t>(k)].LEVEL; level < lowestParent)
+                kidsByLevel[level].push_back(k);
         for (auto& [level, row] : kidsByLevel) {
             std::sort(row.begin(), row.end(),
                       [&xs](int a, int b) { return xs[static_cast<size_t>(a)] < xs[static_cast<size_t>(b)]; });
@@ -117,6 +247,12 @@ void PedigreeChart::packFullTree(std::vector<std::vector<int>>& rows, std::vecto
             }
         }
     }
+    // The band every row is kept within once the rows have found their
+    // places: a little wider than the widest row, centred on it, so that no
+    // branch drifts off and the drawing stays as wide as its rows need. Lines
+    // between rows run through the gaps between the cards.
+    double bandLeft = 0, bandRight = 0;
+    bool banded = false;
     auto settle = [&](const std::vector<int>& row) {
         std::vector<double> targets, weights;
         targets.reserve(row.size());
@@ -135,13 +271,32 @@ void PedigreeChart::packFullTree(std::vector<std::vector<int>>& rows, std::vecto
             targets.push_back(sum / weight);
             weights.push_back(weight);
         }
+        if (banded) {
+            const double n = static_cast<double>(row.size());
+            for (size_t k = 0; k < row.size(); ++k) {
+                const double i = static_cast<double>(k);
+                targets[k] = std::clamp(targets[k], bandLeft + i * step, bandRight - W_ - (n - 1 - i) * step);
+            }
+        }
         const std::vector<double> out = separateInOrder(targets, weights, step);
         for (size_t k = 0; k < row.size(); ++k)
             xs[static_cast<size_t>(row[k])] = out[k];
     };
+    const std::vector<int>* widest = nullptr;
+    for (const std::vector<int>& row : rows)
+        if (!widest || row.size() > widest->size())
+            widest = &row;
     for (int sweep = 0; sweep < kPackingSweeps; ++sweep) {
         if (ctx_.checkCancel)
             ctx_.checkCancel();
+        if (sweep == kPackingSweeps / 2 && widest && !widest->empty()) {
+            const double width = static_cast<double>(widest->size()) * step - G_;
+            const double centre =
+                (xs[static_cast<size_t>(widest->front())] + xs[static_cast<size_t>(widest->back())] + W_) / 2;
+            bandLeft = centre - width * kBandWidth / 2;
+            bandRight = centre + width * kBandWidth / 2;
+            banded = true;
+        }
         for (const std::vector<int>& row : rows)
             settle(row);
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)

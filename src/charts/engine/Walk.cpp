@@ -274,6 +274,7 @@ void PedigreeChart::layoutPass(int templId, int rootPersId, bool withData)
         showParentList_.clear();
         showParentIds_.clear();
         walkingFamilies_.clear();
+        walkedFamilies_.clear();
         walkingAncestors_.clear();
         directGeneration_.clear();
         childRows_.clear();
@@ -354,6 +355,12 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
     // the lines of its families lead to that card.
     if (heldForItsRow(persId))
         return;
+    // A person whose families were walked already, the same way, with every
+    // card placed: a tree of pedigree collapse reaches one couple along many
+    // paths, and walking its descendants again each time places nothing new.
+    const WalkKey key{persId, excludedPartner, showChildren, childType == 2, partnerOfId, withLabels};
+    if (const PersNode* n = tables_.pers(persId); n && n->X && walkedFamilies_.contains(key))
+        return;
     const QString sex = reader_->sex(persId);
     if (PersNode* n = tables_.pers(persId)) {
         if (!n->X) {
@@ -370,6 +377,7 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
     if (!guard.entered())
         return;
 
+    walkedFamilies_.insert(key);
     const TTabData& tab = *ctx_.tab;
     const bool isMan = sex == QLatin1String("M");
     std::vector<TFamData> partners = GetPartners(persId, excludedPartner);
@@ -438,6 +446,25 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
     }
 }
 
+void PedigreeChart::placeFamilyChildren(TFamData& entry, int depth, bool direct, bool adoptive, int siblingKind)
+{
+    tables_.addFam(entry.FamId, entry.ManId, entry.WomanId);
+    const std::vector<TChildData> children = GetChildren(entry.FamId);
+    entry.ChildCount = static_cast<int>(children.size());
+    if (const PersNode* m = entry.ManId > 0 ? tables_.pers(entry.ManId) : nullptr)
+        entry.ManX = m->X.value_or(0);
+    if (const PersNode* w = entry.WomanId > 0 ? tables_.pers(entry.WomanId) : nullptr)
+        entry.WomanX = w->X.value_or(0);
+    for (size_t j = 0; j < children.size(); ++j) {
+        TPlaceParams cp;
+        InitPlaceParams(depth - 1, false, false, true, false, 0, static_cast<int>(j), 1, cp);
+        PlacePersonWithFamilies(children[j].Key, -1, depth - 1, true, adoptive ? 0 : siblingKind, 1, -1,
+                                !adoptive && direct, cp, &entry);
+        if (PersNode* cn = tables_.pers(children[j].Key))
+            setChildFamily(*cn, entry.FamId, 0);
+    }
+}
+
 void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, bool direct, bool adoptive,
                                        int siblingKind, std::vector<TFamData>& partners)
 {
@@ -448,7 +475,14 @@ void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, 
     int dir = 1;
     for (TFamData& entry : partners) {
         const int u = partnerOf(entry, parentId);
-        if (u <= 0 || heldForItsRow(u))
+        if (u <= 0) {
+            // A family of the parent's with no other partner known still
+            // holds half-brothers and half-sisters.
+            if (adoptive || kind >= 1)
+                placeFamilyChildren(entry, depth, direct, adoptive, siblingKind);
+            continue;
+        }
+        if (heldForItsRow(u))
             continue;
         addSideFamily(u, depth, 0);
         addShowParentIfHasParents(u);
@@ -471,22 +505,8 @@ void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, 
                 nn.RELATION = GetUIString(parentIsMan ? LocRes::sStepMother : LocRes::sStepFather);
         }
         tables_.addFam(entry.FamId, entry.ManId, entry.WomanId);
-        if (!adoptive && kind < 1)
-            continue;
-        const std::vector<TChildData> children = GetChildren(entry.FamId);
-        entry.ChildCount = static_cast<int>(children.size());
-        if (const PersNode* m = entry.ManId > 0 ? tables_.pers(entry.ManId) : nullptr)
-            entry.ManX = m->X.value_or(0);
-        if (const PersNode* w = entry.WomanId > 0 ? tables_.pers(entry.WomanId) : nullptr)
-            entry.WomanX = w->X.value_or(0);
-        for (size_t j = 0; j < children.size(); ++j) {
-            TPlaceParams cp;
-            InitPlaceParams(depth - 1, false, false, true, false, 0, static_cast<int>(j), 1, cp);
-            PlacePersonWithFamilies(children[j].Key, -1, depth - 1, true, adoptive ? 0 : siblingKind, 1, -1,
-                                    !adoptive && direct, cp, &entry);
-            if (PersNode* cn = tables_.pers(children[j].Key))
-                setChildFamily(*cn, entry.FamId, 0);
-        }
+        if (adoptive || kind >= 1)
+            placeFamilyChildren(entry, depth, direct, adoptive, siblingKind);
     }
     if (adoptive || kind == 3) {
         for (const TFamData& entry : partners) {
@@ -510,6 +530,14 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
     const QString sex = reader_->sex(persId);
     int father = -1, mother = -1, fam = -1;
     GetParentsFamily(persId, father, mother, fam);
+    // A child with no birth family is drawn under the family that raised it,
+    // as its adoptive parents draw it among their children.
+    int ownLinkType = 0;
+    if (fam < 1 && !tab.ShowAdopParents) {
+        GetAdoptiveParentsFamily(persId, father, mother, fam);
+        if (fam > 0)
+            ownLinkType = 2;
+    }
     if (const TreeRow* tr = tables_.tree(persId); tr && !tr->SHOW_PARENT) {
         father = mother = fam = -1;
         if (direct)
@@ -559,7 +587,7 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
     if (fam > 0) {
         tables_.addFam(fam, father, mother);
         if (PersNode* pn = tables_.pers(persId))
-            setChildFamily(*pn, fam, 0);
+            setChildFamily(*pn, fam, ownLinkType);
     }
     int fx = -1, mx = -1;
     ComputeParentsX(fam, persId, father, !direct, depth, mother, fx, mx);

@@ -180,12 +180,17 @@ QVariant evalScript(web::BrowserView* view, const QString& script, int timeoutMs
 
 bool waitPainted(web::BrowserView* view, int timeoutMs)
 {
-    evalScript(view, QStringLiteral("window.__klPainted = 0; requestAnimationFrame(function() { "
-                                    "requestAnimationFrame(function() { window.__klPainted = 1; }); }); 1"), timeoutMs);
+    // Armed again whenever the page was replaced meanwhile (a reload started
+    // after the caller's wait for the load): the frames counted are the new
+    // page's own.
+    const QString armed = QStringLiteral(
+        "if (window.__klPainted === undefined) { window.__klPainted = 0; requestAnimationFrame(function() { "
+        "requestAnimationFrame(function() { window.__klPainted = 1; }); }); } window.__klPainted === 1");
+    evalScript(view, QStringLiteral("delete window.__klPainted; 1"), timeoutMs);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        if (evalScript(view, QStringLiteral("window.__klPainted === 1"), timeoutMs).toBool())
+        if (evalScript(view, armed, timeoutMs).toBool())
             return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }

@@ -275,9 +275,11 @@ void ButterflyChart::takeFamilies(int root, const QString& rootSex)
     db::Statement st(*ctx_.project,
                      QStringLiteral("SELECT C.PERS_ID, C.FAM_ID, C.TYPE_ID, P.SEX, P.FAVORITE FROM CHILD AS C INNER JOIN "
                                     "PERS AS P ON C.PERS_ID = P.PERS_ID WHERE C.FAM_ID IN (SELECT value FROM "
-                                    "json_each(?)) AND C.TYPE_ID IN (1, ?) ORDER BY C.CHILD_ID"));
+                                    "json_each(?)) AND (C.TYPE_ID = 1 OR (C.TYPE_ID = 2 AND (? = 1 OR NOT EXISTS (SELECT 1 FROM "
+                                    "CHILD AS N WHERE N.PERS_ID = C.PERS_ID AND N.TYPE_ID = 1)))) ORDER BY C.CHILD_ID"));
     st.bind(1, jsonIdList(famIds));
-    st.bind(2, tab.ShowAdopChilds ? 2 : 1);
+    // A hidden adopted child without a birth family would be on no chart.
+    st.bind(2, tab.ShowAdopChilds ? 1 : 0);
     while (st.step()) {
         ButterflyRow c;
         c.person.PERS_ID = intOr(st, 0, 0);
