@@ -12,7 +12,9 @@
 //      taken the smaller picture (bar 10000 ms);
 //   6. png_export_peak_mb: the most memory the program and its browser-engine
 //      processes held together while the PNG of the whole chart was written
-//      (bar 500 MB).
+//      (bar 500 MB), and png_export_ms. An export that has not ended after
+//      ten minutes prints the peak so far and how far it got, and the
+//      benchmark ends over its bar.
 // Usage: bench_chart_window [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchMainWindow.h"
@@ -36,14 +38,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace kl;
 using namespace kl::charts;
 
 namespace {
+
+// The longest the PNG export of the whole chart may take before the benchmark gives up.
+constexpr int kPngMinutes = 10;
 
 bool pumpUntil(const std::function<bool()>& done, int ms = 120000)
 {
@@ -168,14 +176,33 @@ int main(int argc, char** argv)
     figures.note("memory_before_png_mb", static_cast<double>(bench::ProcessTreeMemory::currentMb()));
     memory.start();
     done = ok = false;
+    t.restart();
+    // The export waits for the browser in loops of its own, inside which no
+    // outer wait can end: a deadline inside them prints the figure measured
+    // so far and how far the export got, and ends the benchmark over its bar.
+    QProgressBar* progress = window->findChild<QProgressBar*>(QStringLiteral("pbMain"));
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        std::fprintf(stderr, "The PNG export did not end within %d minutes.\n", kPngMinutes);
+        figures.add("png_export_peak_mb", static_cast<double>(memory.stop()), 500);
+        figures.note("png_export_percent_done", progress ? progress->value() : -1);
+        figures.add("png_export_ms", t.nsecsElapsed() / 1e6, kPngMinutes * 60000.0);
+        std::fflush(stdout);
+        dir.remove();
+        std::_Exit(1);
+    });
+    deadline.start(kPngMinutes * 60000);
     window->exportBitmap(4, dir.filePath(QStringLiteral("chart.png")), [&](bool success, const QString& why) {
         ok = success;
         done = true;
         if (!success)
             std::fprintf(stderr, "The PNG export failed: %s\n", qPrintable(why));
     });
-    pumpUntil([&] { return done; }, 600000);
+    pumpUntil([&] { return done; }, kPngMinutes * 60000);
+    deadline.stop();
     figures.add("png_export_peak_mb", static_cast<double>(memory.stop()), 500);
+    figures.note("png_export_ms", t.nsecsElapsed() / 1e6);
     const QSize png = QImageReader(dir.filePath(QStringLiteral("chart.png"))).size();
     figures.note("png_width", png.width());
     figures.note("png_height", png.height());

@@ -1,4 +1,4 @@
--- Tables of a project database at schema version 181040.
+-- Tables of a project database at schema version 181041.
 -- Yes/no columns hold 1 or 0 and never NULL; date-times are ISO text.
 -- No function of the program is needed to read or change these tables.
 

@@ -55,16 +55,31 @@ void runResourceScript(db::Connection& db, const QString& name)
     db.exec(QString::fromUtf8(f.readAll()));
 }
 
-QString makeProject181039(const QString& folder, const QString& lang)
+namespace {
+
+// A copy of the current template of `lang` with a fixture script applied.
+QString templateWithScript(const QString& folder, const QString& lang, const QString& fileName, const QString& script)
 {
-    const QString path = makeProject(folder, lang, QStringLiteral("project181039.kldb"));
-    QFile f(QString(test::fixturesDir() + QStringLiteral("/template181039_%1.sql")).arg(lang));
+    const QString path = makeProject(folder, lang, fileName);
+    QFile f(test::fixturesDir() + QLatin1Char('/') + script);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot read %1").arg(f.fileName()));
     db::Connection db;
     db.open(path);
     db.exec(QString::fromUtf8(f.readAll()));
     return path;
+}
+
+} // namespace
+
+QString makeProject181039(const QString& folder, const QString& lang)
+{
+    return templateWithScript(folder, lang, QStringLiteral("project181039.kldb"), QStringLiteral("template181039_%1.sql").arg(lang));
+}
+
+QString makeProject181040(const QString& folder, const QString& lang)
+{
+    return templateWithScript(folder, lang, QStringLiteral("project181040.kldb"), QStringLiteral("template181040.sql"));
 }
 
 QString makeOldProject(const QString& folder, int version, const QString& lang)

@@ -19,6 +19,9 @@ QString makeOldProject(const QString& folder, int version, const QString& lang =
 // of the current template with the rows that step 181040 corrects put back as
 // tests/fixtures/template181039_<lang>.sql holds them.
 QString makeProject181039(const QString& folder, const QString& lang = QStringLiteral("ru"));
+// A new project as the 181040 template of `lang` made it: display-name
+// templates without the name's suffix (tests/fixtures/template181040.sql).
+QString makeProject181040(const QString& folder, const QString& lang = QStringLiteral("ru"));
 
 // Executes a script file of resources/db on `db`.
 void runResourceScript(db::Connection& db, const QString& name);

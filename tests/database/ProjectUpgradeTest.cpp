@@ -1,6 +1,7 @@
 #include "OldProject.h"
 
 #include "common/strings/UIStrings.h"
+#include "database/persons/DisplayNames.h"
 #include "database/schema/JetTypes.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "database/schema/ProjectUpgradeSteps.h"
@@ -382,18 +383,29 @@ protected:
     {
         db.open(test::makeProject181039(dir.file(QStringLiteral("s%1").arg(++serial)), lang()));
     }
+    // The same for the 181040 template, whose name templates place no suffix.
+    void open181040(db::Connection& db)
+    {
+        db.open(test::makeProject181040(dir.file(QStringLiteral("s%1").arg(++serial)), lang()));
+    }
+    bool russian() const { return lang() == QLatin1String("ru"); }
 };
 
-TEST_P(SeedUpgrade, ProjectOfThe181039TemplateGetsTheRowsOfANewProject)
+TEST_P(SeedUpgrade, ProjectOfAnOlderTemplateGetsTheRowsOfANewProject)
 {
-    db::Connection db;
-    open181039(db);
-    ASSERT_EQ(readSchemaVersion(db), 181039);
-    upgrade(db);
     db::Connection fresh;
     fresh.open(test::templatePath(lang()), db::Connection::Mode::ReadOnly);
-    for (const char* sql : kSeedRows)
-        EXPECT_EQ(rows(db, QString::fromLatin1(sql)), rows(fresh, QString::fromLatin1(sql))) << sql;
+    for (const int version : {181039, 181040}) {
+        db::Connection db;
+        if (version == 181039)
+            open181039(db);
+        else
+            open181040(db);
+        ASSERT_EQ(readSchemaVersion(db), version);
+        upgrade(db);
+        for (const char* sql : kSeedRows)
+            EXPECT_EQ(rows(db, QString::fromLatin1(sql)), rows(fresh, QString::fromLatin1(sql))) << version << ": " << sql;
+    }
 }
 
 TEST_P(SeedUpgrade, UserRowsAndLinksFollowTheirMeaning)
@@ -581,6 +593,92 @@ TEST_P(SeedUpgrade, NamesBuiltWithTheOldTemplateLoseTheirDoubledBlanks)
     upgrade(db);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = 1")).toString(), QStringLiteral("Ivanov Pyotr Sergeyevich"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = 2")).toString(), QStringLiteral("Ivanova Maria (Smirnova)"));
+}
+
+// A person stored by the 181040 templates: the name they built, as every writer stores it.
+void addPerson(db::Connection& db, int id, const QString& sex, const QString& givn, const QString& surn,
+               const QString& marSurn, const QString& nsfx, const QString& fileName = {})
+{
+    const PersonNameParts parts = personNameParts(surn, givn, QString(), marSurn, QString(), QString(), QString(), nsfx);
+    db.exec(QStringLiteral("INSERT INTO PERS (PERS_ID, SEX, GIVN, SURN, MAR_SURN, NSFX, DISPLAY_NAME) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {{{}, id}, {{}, sex}, {{}, givn}, {{}, surn}, {{}, marSurn}, {{}, nsfx},
+             {{}, fileName.isEmpty() ? buildPersonDisplayName(db, sex, parts) : fileName}});
+}
+
+QString displayName(db::Connection& db, int id)
+{
+    return db.scalar(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString();
+}
+
+TEST_P(SeedUpgrade, NamesOfTheOldTemplatesGainTheirSuffix)
+{
+    db::Connection db;
+    open181040(db);
+    const QString john = QStringLiteral("John"), carter = QStringLiteral("Carter");
+    addPerson(db, 1, QStringLiteral("M"), john, carter, {}, QStringLiteral("Sr."));
+    addPerson(db, 2, QStringLiteral("M"), john, carter, {}, QStringLiteral("Jr."));
+    addPerson(db, 3, QStringLiteral("F"), QStringLiteral("Mary"), carter, QStringLiteral("Smith"), QStringLiteral("II"));
+    addPerson(db, 4, QString(), john, carter, {}, QStringLiteral("III"));
+    addPerson(db, 5, QStringLiteral("M"), john, carter, {}, {});
+    // A name the file gave in its own words is the file's.
+    addPerson(db, 6, QStringLiteral("M"), john, carter, {}, QStringLiteral("Jr."), QStringLiteral("Jack Carter junior"));
+    ASSERT_EQ(displayName(db, 1), displayName(db, 2));
+    upgrade(db);
+    const bool ru = russian();
+    const struct {
+        int id;
+        const char* ru;
+        const char* en;
+    } expected[] = {{1, "Carter John Sr.", "John Carter Sr."},
+                    {2, "Carter John Jr.", "John Carter Jr."},
+                    {3, "Carter Mary II (Smith)", "Mary Carter II (Smith)"},
+                    {4, "Carter John III", "John Carter III"},
+                    {5, "Carter John", "John Carter"},
+                    {6, "Jack Carter junior", "Jack Carter junior"}};
+    for (const auto& e : expected)
+        EXPECT_EQ(displayName(db, e.id), QString::fromLatin1(ru ? e.ru : e.en)) << e.id;
+    // A person written after the upgrade gets the name a new project gives.
+    db::Connection fresh;
+    fresh.open(test::makeProject(dir.file(QStringLiteral("fresh")), lang()));
+    addPerson(fresh, 3, QStringLiteral("F"), QStringLiteral("Mary"), carter, QStringLiteral("Smith"), QStringLiteral("II"));
+    EXPECT_EQ(displayName(fresh, 3), displayName(db, 3));
+}
+
+TEST_P(SeedUpgrade, NameTemplatesTheUserChangedKeepTheirItems)
+{
+    db::Connection db;
+    open181040(db);
+    db.exec(QStringLiteral(
+        // Men: a comma after the surname. Women: the user's own suffix at the end.
+        "UPDATE TEMPL_ITEM SET SPFX = ',' WHERE TEMPL_ID = 1 AND ITEM_NAME = 'SURN';"
+        "INSERT INTO TEMPL_ITEM (TEMPL_ID, ITEM_NAME, PRFX, SPFX, EMPTY_VALUE, SORT_ID) VALUES (2, 'NSFX', ', ', '', '', 5);"
+        // A template of the user's holds the key a new project gives the third template's suffix.
+        "INSERT INTO TEMPL (TEMPL_ID, TEMPL_NAME, SEX_M, SEX_F, SEX_N, ACTION_FN) VALUES (4, 'Mine', 0, 0, 0, 0);"
+        "INSERT INTO TEMPL_ITEM (TEMPL_ITEM_ID, TEMPL_ID, ITEM_NAME, PRFX, SPFX, EMPTY_VALUE, SORT_ID) "
+        "VALUES (13, 4, 'GIVN', '', '', '', 1)"));
+    addPerson(db, 1, QStringLiteral("M"), QStringLiteral("John"), QStringLiteral("Carter"), {}, QStringLiteral("Sr."));
+    addPerson(db, 2, QStringLiteral("F"), QStringLiteral("Mary"), QStringLiteral("Carter"), {}, QStringLiteral("II"));
+    const QString kept = QStringLiteral("SELECT * FROM TEMPL_ITEM WHERE TEMPL_ID IN (1, 2, 4) ORDER BY 1");
+    const auto before = rows(db, kept);
+    const QString man = displayName(db, 1), woman = displayName(db, 2);
+    upgrade(db);
+    EXPECT_EQ(rows(db, kept), before);
+    EXPECT_EQ(displayName(db, 1), man);
+    EXPECT_EQ(displayName(db, 2), woman);
+    // The third template, as the template made it, gets the suffix under a key of its own.
+    const auto third = rows(db, QStringLiteral("SELECT TEMPL_ITEM_ID <> 13, ITEM_NAME, SORT_ID FROM TEMPL_ITEM "
+                                               "WHERE TEMPL_ID = 3 ORDER BY SORT_ID"));
+    ASSERT_EQ(third.size(), 4);
+    EXPECT_EQ(third.last(), (QVariantList{1, QStringLiteral("NSFX"), 4}));
+
+    // Nothing is left to do a second time.
+    const qint64 changes = db.totalChanges();
+    {
+        db::Transaction tr(db);
+        upgrade::step181041(db);
+        tr.commit();
+    }
+    EXPECT_EQ(db.totalChanges(), changes);
 }
 
 TEST_P(SeedUpgrade, AlbumNameFollowsTheProjectLanguage)

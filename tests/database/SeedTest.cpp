@@ -20,7 +20,7 @@ struct SeedCase {
 };
 
 const SeedCase kProjectCases[] = {
-    {"version", "SELECT PARAM_VALUE = '181040' FROM CONFIG WHERE PARAM_NAME = 'VERSION'", 1},
+    {"version", "SELECT PARAM_VALUE = '181041' FROM CONFIG WHERE PARAM_NAME = 'VERSION'", 1},
     {"name, notes, language rows", "SELECT COUNT(*) FROM CONFIG WHERE PARAM_NAME IN ('NAME', 'NOTES', 'LANG')", 3},
     {"one row per setting", "SELECT COUNT(*) - COUNT(DISTINCT PARAM_NAME) FROM CONFIG", 0},
     {"place 1 is the top", "SELECT COUNT(*) FROM PLACE WHERE PLACE_ID = 1 AND PARENT_ID = -1 AND PLACE_TYPE_ID = 1", 1},
@@ -196,6 +196,26 @@ TEST_P(TemplateSeed, DisplayNamesHaveSingleBlanks)
     EXPECT_EQ(BuildDisplayName(items(1), man, 2), ru ? QStringLiteral("Ivanov Pyotr Sergeyevich") : QStringLiteral("Pyotr Sergeyevich Ivanov"));
     EXPECT_EQ(BuildDisplayName(items(2), wife, 2), ru ? QStringLiteral("Ivanova Maria (Smirnova)") : QStringLiteral("Maria Ivanova (Smirnova)"));
     EXPECT_EQ(BuildDisplayName(items(3), man, -1), ru ? QStringLiteral("Ivanov Pyotr Sergeyevich") : QStringLiteral("Pyotr Sergeyevich Ivanov"));
+
+    // The name's suffix follows the name, before a woman's birth surname, so
+    // that a father and his son of the same name read apart.
+    auto withSuffix = [](QHash<QString, QString> parts, const QString& nsfx) {
+        parts.insert(QStringLiteral("NSFX"), nsfx);
+        return parts;
+    };
+    const struct {
+        int templ;
+        QHash<QString, QString> parts;
+        const char* ru;
+        const char* en;
+    } suffixed[] = {
+        {1, withSuffix(man, QStringLiteral("Sr.")), "Ivanov Pyotr Sergeyevich Sr.", "Pyotr Sergeyevich Ivanov Sr."},
+        {1, withSuffix(man, QStringLiteral("Jr.")), "Ivanov Pyotr Sergeyevich Jr.", "Pyotr Sergeyevich Ivanov Jr."},
+        {2, withSuffix(wife, QStringLiteral("II")), "Ivanova Maria II (Smirnova)", "Maria Ivanova II (Smirnova)"},
+        {3, withSuffix(man, QStringLiteral("III")), "Ivanov Pyotr Sergeyevich III", "Pyotr Sergeyevich Ivanov III"},
+    };
+    for (const auto& c : suffixed)
+        EXPECT_EQ(BuildDisplayName(items(c.templ), c.parts, c.templ == 3 ? -1 : 2), QString::fromLatin1(ru ? c.ru : c.en)) << c.en;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TemplateSeed, ::testing::Values("ru", "en"));

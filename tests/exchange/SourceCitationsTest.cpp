@@ -191,18 +191,18 @@ TEST_F(SourceCitations, TextAfterTheSurnameIsTheSuffix)
         const char* name;
         const char* below; // lines under the name
         // GIVN|SURN|NSFX|DISPLAY_NAME: the project's default templates
-        // place no suffix in the display name.
+        // place the suffix after the name.
         const char* expected;
         const char* written;  // the NAME line written back
     };
     const Case cases[] = {
-        {"John /Carter/ Sr.", "", "John|Carter|Sr.|John Carter", "1 NAME John /Carter/ Sr."},
-        {"Louis /Bourbon/ XIV", "", "Louis|Bourbon|XIV|Louis Bourbon", "1 NAME Louis /Bourbon/ XIV"},
-        {"John /Carter/  Jr. ", "", "John|Carter|Jr.|John Carter", "1 NAME John /Carter/ Jr."},
-        {"John /Carter/ Jr.", "2 NSFX III\n", "John|Carter|III|John Carter", "1 NAME John /Carter/ III"},
+        {"John /Carter/ Sr.", "", "John|Carter|Sr.|John Carter Sr.", "1 NAME John /Carter/ Sr."},
+        {"Louis /Bourbon/ XIV", "", "Louis|Bourbon|XIV|Louis Bourbon XIV", "1 NAME Louis /Bourbon/ XIV"},
+        {"John /Carter/  Jr. ", "", "John|Carter|Jr.|John Carter Jr.", "1 NAME John /Carter/ Jr."},
+        {"John /Carter/ Jr.", "2 NSFX III\n", "John|Carter|III|John Carter III", "1 NAME John /Carter/ III"},
         {"John /Carter/", "", "John|Carter||John Carter", "1 NAME John /Carter/"},
         {"/Carter/ John", "", "John|Carter||John Carter", "1 NAME John /Carter/"},
-        {"/Carter/ Jr.", "2 NSFX Jr.\n", "|Carter|Jr.|Carter", "1 NAME /Carter/ Jr."},
+        {"/Carter/ Jr.", "2 NSFX Jr.\n", "|Carter|Jr.|Carter Jr.", "1 NAME /Carter/ Jr."},
         {"John /Carter", "", "John|Carter||John Carter", "1 NAME John /Carter/"},
     };
     int n = 0;

@@ -1,7 +1,11 @@
+#include "platform/shell/BrowserKind.h"
 #include "platform/shell/Folders.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/shell/WebLinks.h"
 
+#include "support/Wait.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -96,4 +100,24 @@ TEST(ShellTest, Folders)
     EXPECT_TRUE(tempDir().endsWith(u'/'));
     EXPECT_TRUE(QDir(tempDir()).exists());
     EXPECT_FALSE(documentsDir().endsWith(u'/'));
+}
+
+// The desktop is asked off the window's thread; every window that asked
+// meanwhile is told once, and a window opened later is told at once.
+TEST(ShellTest, DefaultBrowserKindIsAskedOnceAndToldToEveryWindow)
+{
+    QObject first, second;
+    std::vector<int> toldFirst, toldSecond;
+    whenDefaultBrowserKindKnown(&first, [&](int kind) { toldFirst.push_back(kind); });
+    whenDefaultBrowserKindKnown(&second, [&](int kind) { toldSecond.push_back(kind); });
+    ASSERT_TRUE(kl::test::pumpUntil([&] { return !toldFirst.empty() && !toldSecond.empty(); }));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(toldFirst.size(), 1u);
+    ASSERT_EQ(toldSecond, toldFirst);
+    EXPECT_GE(toldFirst[0], 0);
+    EXPECT_LE(toldFirst[0], 5);
+    QObject later;
+    std::vector<int> toldLater;
+    whenDefaultBrowserKindKnown(&later, [&](int kind) { toldLater.push_back(kind); });
+    EXPECT_EQ(toldLater, toldFirst);
 }

@@ -88,15 +88,16 @@ void TfmTree::buildUi()
                       QKeySequence(Qt::Key_F12));
     bnExportImage = command(this, "bnExportImage", {QStringLiteral("image-x-generic")}, "IMG");
     bnExportVisio = command(this, "bnExportVisio", {QStringLiteral("x-office-drawing")}, "V");
-    QIcon browserIcon;
-    if (dmMain) {
-        static const int kImages[] = {95, 92, 93, 94, 95, 96};
-        const int kind = shell::GetDefaultBrowserKind();
-        browserIcon = dmMain->il32.icon(kImages[kind >= 1 && kind <= 5 ? kind : 0]);
-    }
     bnExportHTML = command(this, "bnExportHTML", {QStringLiteral("text-html")}, "WWW");
-    if (!browserIcon.isNull())
-        bnExportHTML->setIcon(browserIcon);
+    // The web-page export shows the default browser's picture once the
+    // desktop has told which it is (asking takes a second or more).
+    if (dmMain)
+        shell::whenDefaultBrowserKindKnown(this, [this](int kind) {
+            static const int kImages[] = {95, 92, 93, 94, 95, 96};
+            const QIcon browserIcon = dmMain ? dmMain->il32.icon(kImages[kind >= 1 && kind <= 5 ? kind : 0]) : QIcon();
+            if (!browserIcon.isNull())
+                bnExportHTML->setIcon(browserIcon);
+        });
     bnExportHTML2 = command(this, "bnExportHTML2", {QStringLiteral("text-html")}, "HTM");
     bnPrint = command(this, "bnPrint", {QStringLiteral("document-print")}, "P", QKeySequence(Qt::CTRL | Qt::Key_P));
 

@@ -469,6 +469,7 @@ void upgradeProject(Connection& db, const ProjectUpgradeOptions& options)
         {181038, [&](Connection& c) { step181038(c, source); }},
         {181039, [&](Connection& c) { step181039(c, source); }},
         {181040, step181040},
+        {181041, step181041},
     };
     const int version = readSchemaVersion(db);
     bool ran = false;

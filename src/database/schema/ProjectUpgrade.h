@@ -8,7 +8,7 @@ class Connection;
 
 namespace kl {
 
-inline constexpr int kProjectVersion = 181040;
+inline constexpr int kProjectVersion = 181041;
 // The version of a database without a "VERSION" row, or with one that is not a number.
 inline constexpr int kBaseVersion = 180100;
 

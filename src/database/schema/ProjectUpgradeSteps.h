@@ -36,4 +36,8 @@ void convertFieldValues(db::Connection& project, int step);
 // templates, for projects made with older ones (rows the user changed stay).
 void step181040(db::Connection& project);
 
+// The name's suffix in the display-name templates still as the 181040
+// templates made them, and the names built from them (user's templates stay).
+void step181041(db::Connection& project);
+
 } // namespace kl::upgrade

@@ -2,8 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace kl::shell {
 
@@ -105,6 +112,32 @@ int GetDefaultBrowserKind()
         askDesktopEntry(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
     const QByteArray text = desktopFileText(entry);
     return text.isEmpty() ? 0 : browserKindOfName(desktopEntryName(text));
+}
+
+void whenDefaultBrowserKindKnown(QObject* context, const std::function<void(int kind)>& show)
+{
+    static std::atomic<int> known{-1};
+    static QPointer<QThread> asking;
+    if (known.load() >= 0) {
+        show(known.load());
+        return;
+    }
+    if (!asking) {
+        asking = QThread::create([] { known.store(std::max(0, GetDefaultBrowserKind())); });
+        QObject::connect(asking, &QThread::finished, asking, &QObject::deleteLater);
+        asking->start();
+    }
+    // The answer may come between the look above and the connection: the
+    // look after it catches that, and the flag keeps `show` to one call.
+    auto told = std::make_shared<bool>(false);
+    const auto tell = [show, told] {
+        if (!*told && known.load() >= 0) {
+            *told = true;
+            show(known.load());
+        }
+    };
+    QObject::connect(asking, &QThread::finished, context, tell);
+    tell();
 }
 
 } // namespace kl::shell

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace kl::shell {
 
 // The kind of program that opens ".html" files: 1 Firefox, 2 Google Chrome,
@@ -9,6 +13,14 @@ namespace kl::shell {
 // 0 any other program or no answer. Asks the desktop's default for
 // "text/html" and reads the unlocalised name of its desktop entry.
 int GetDefaultBrowserKind();
+
+// Hands the default browser's kind to `show`, on `context`'s thread: at once
+// when it is known, else once it is. Asking the desktop runs a shell script
+// that takes a second or more, so it is asked once per run, off the caller's
+// thread; every window opened meanwhile is told when the answer comes.
+// `show` is not called when `context` is gone first. Call it on the program's
+// main thread.
+void whenDefaultBrowserKindKnown(QObject* context, const std::function<void(int kind)>& show);
 
 // The theme icon name (or an absolute picture file) of the desktop's default
 // web browser: the desktop entry that `xdg-settings get default-web-browser`

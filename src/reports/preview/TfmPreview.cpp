@@ -55,7 +55,6 @@
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 
-#include <atomic>
 
 namespace kl {
 
@@ -87,18 +86,6 @@ QByteArray pngOf(const QIcon& icon, QSize size)
     buffer.open(QIODevice::WriteOnly);
     icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
     return bytes;
-}
-
-std::atomic<int>& knownBrowserKind()
-{
-    static std::atomic<int> kind{-1};
-    return kind;
-}
-
-std::atomic<bool>& browserKindAsked()
-{
-    static std::atomic<bool> asked{false};
-    return asked;
 }
 
 // The preview's browser outlives its window and serves the next one: the
@@ -282,20 +269,9 @@ void TfmPreview::buildUi()
     bnPagePrev = command(this, "bnPagePrev", themed({QStringLiteral("go-previous")}, "<"), QKeySequence(Qt::ALT | Qt::Key_PageUp));
     bnPageNext = command(this, "bnPageNext", themed({QStringLiteral("go-next")}, ">"), QKeySequence(Qt::ALT | Qt::Key_PageDown));
     showBrowserKind(0);
-    if (dmMain) {
-        // The browser button shows the default browser's kind. Asking the
-        // desktop takes a second or more: it is asked once, off the window's
-        // thread, and the answer kept for the program's run.
-        const int known = knownBrowserKind().load();
-        if (known >= 0) {
-            showBrowserKind(known);
-        } else if (!browserKindAsked().exchange(true)) {
-            QThread* ask = QThread::create([] { knownBrowserKind().store(shell::GetDefaultBrowserKind()); });
-            connect(ask, &QThread::finished, ask, &QObject::deleteLater);
-            connect(ask, &QThread::finished, this, [this] { showBrowserKind(knownBrowserKind().load()); });
-            ask->start();
-        }
-    }
+    // The browser button shows the default browser's kind.
+    if (dmMain)
+        shell::whenDefaultBrowserKindKnown(this, [this](int kind) { showBrowserKind(kind); });
 
     ribbon = new ui::Ribbon(this);
     ribbon->setObjectName(QStringLiteral("dxRibbon1"));
