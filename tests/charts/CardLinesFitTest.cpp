@@ -108,6 +108,10 @@ TEST_F(CardLinesFitTest, LastLineStaysAboveTheCardsEdge)
         const QString html = chart->PageLines.join(QStringLiteral("\r\n"));
         QStringList faults = linesOutsideTheirCards(html, pedigreeCardBoxes(html));
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        // The given and middle names stand one blank apart (the middle name
+        // may be shortened on a narrow card).
+        const QString words = page::unescape(QString(html).remove(QRegularExpression(QStringLiteral("<[^>]*>"))));
+        EXPECT_TRUE(words.contains(QStringLiteral("Gregory Y"))) << words.simplified().right(600).toStdString();
 
         tab.TreeType = 5;
         tab.PartnerMode = 2;

@@ -294,7 +294,11 @@ std::vector<LinePiece> linePieces(const std::vector<TField>& fields, const PersN
         LinePiece piece;
         if (!weight.isEmpty() || !style.isEmpty() || !decoration.isEmpty() || !colour.isEmpty())
             piece.attributes = QStringLiteral("%1 %2 %3 %4").arg(weight, style, decoration, colour);
-        piece.text = fld.Pref + value + fld.Sufx + QLatin1Char(' ');
+        // Pieces of a line stand a blank apart; a field whose own text after
+        // it is a blank (the given name's, in the seeded fields) gives no second one.
+        piece.text = fld.Pref + value + fld.Sufx;
+        if (!piece.text.endsWith(QLatin1Char(' ')))
+            piece.text += QLatin1Char(' ');
         piece.bold = !weight.isEmpty();
         piece.whole = keptWhole(fld.TagId);
         piece.lifeSpan = (fld.TagId == 11 || fld.TagId == 12) && piece.text.contains(kDash);
