@@ -48,9 +48,7 @@ struct Piece {
 };
 std::vector<Piece> linePieces(const QString& html, const QString& cls)
 {
-    static const QRegularExpression areaRe(QStringLiteral("<g id=\"areaRect\" transform=\"translate\\((-?[0-9]+),(-?[0-9]+)\\)"));
-    const QRegularExpressionMatch area = areaRe.match(html);
-    const QPointF shift = area.hasMatch() ? QPointF(area.captured(1).toDouble(), area.captured(2).toDouble()) : QPointF();
+    const QPointF shift = page::areaShift(html);
     std::vector<Piece> out;
     // The drawing's own lines, not the card groups' definitions.
     const qsizetype drawing = html.indexOf(QStringLiteral("</defs>"));
@@ -61,37 +59,12 @@ std::vector<Piece> linePieces(const QString& html, const QString& cls)
                        QPointF(page::attr(tag, QStringLiteral("x2")), page::attr(tag, QStringLiteral("y2"))) + shift});
     }
     const QRegularExpression pathRe(QStringLiteral("<path d=\"([^\"]*)\" class=\"%1\"").arg(cls));
-    static const QRegularExpression tokenRe(QStringLiteral("([MLHV])|(-?[0-9.]+)"));
-    for (auto it = pathRe.globalMatch(html, drawing); it.hasNext();) {
-        QPointF at;
-        QChar op;
-        std::vector<double> args;
-        const auto flush = [&] {
-            QPointF next = at;
-            if (op == QLatin1Char('M') && args.size() >= 2)
-                at = next = QPointF(args[0], args[1]) + shift;
-            else if (op == QLatin1Char('L') && args.size() >= 2)
-                next = QPointF(args[0], args[1]) + shift;
-            else if (op == QLatin1Char('H') && !args.empty())
-                next.setX(args[0] + shift.x());
-            else if (op == QLatin1Char('V') && !args.empty())
-                next.setY(args[0] + shift.y());
-            if (next != at)
-                out.push_back({at, next});
-            at = next;
-            args.clear();
-        };
-        for (auto jt = tokenRe.globalMatch(it.next().captured(1)); jt.hasNext();) {
-            const QRegularExpressionMatch t = jt.next();
-            if (t.capturedLength(1)) {
-                flush();
-                op = t.captured(1).at(0);
-            } else {
-                args.push_back(t.captured(2).toDouble());
-            }
-        }
-        flush();
-    }
+    for (auto it = pathRe.globalMatch(html, drawing); it.hasNext();)
+        for (const std::vector<QPointF>& sub : page::pathPoints(it.next().captured(1)))
+            for (size_t i = 1; i < sub.size(); ++i)
+                // Straight pieces only: a rounded corner's arc joins two of them.
+                if (sub[i] != sub[i - 1] && (sub[i].x() == sub[i - 1].x() || sub[i].y() == sub[i - 1].y()))
+                    out.push_back({sub[i - 1] + shift, sub[i] + shift});
     return out;
 }
 

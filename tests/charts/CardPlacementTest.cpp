@@ -63,17 +63,8 @@ TEST(RowPackingTest, ClosesOnlyStripsNoCardCovers)
     EXPECT_EQ(coveredWidth({{0, 180}, {100, 180}, {1000, 180}}), 460);
 }
 
-class CardPlacementTest : public ChartTest {
+class CardPlacementTest : public WholeChartTest {
 public:
-    void SetUp() override
-    {
-        ChartTest::SetUp();
-        ctx.foldCardsFrom = INT_MAX;
-        // The stock pictures of the cards go into the tab's folder.
-        tab.Folder = QDir(tempDir->path()).filePath(QStringLiteral("tab"));
-        QDir().mkpath(tab.Folder);
-    }
-
     // Builds `root`'s chart of `kind` and lists what is wrong with its drawing.
     QStringList faults(int root, int kind)
     {

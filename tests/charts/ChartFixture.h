@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHash>
 
+#include <climits>
 #include <memory>
 #include <random>
 
@@ -214,6 +215,19 @@ public:
     charts::ChartContext ctx;
     std::unique_ptr<charts::PedigreeChart> chart;
     QHash<QString, int> ids;
+};
+
+// Charts drawn whole (no folded cards), their stock card pictures written
+// into the tab's folder, as the placement tests read them.
+class WholeChartTest : public ChartTest {
+public:
+    void SetUp() override
+    {
+        ChartTest::SetUp();
+        ctx.foldCardsFrom = INT_MAX;
+        tab.Folder = QDir(tempDir->path()).filePath(QStringLiteral("tab"));
+        QDir().mkpath(tab.Folder);
+    }
 };
 
 // Three generations around a root R: grandparents GF and GM (children F and

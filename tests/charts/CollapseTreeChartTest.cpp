@@ -19,14 +19,11 @@ using namespace kl::charts;
 
 namespace kl::test {
 
-class CollapseTreeChartTest : public ChartTest {
+class CollapseTreeChartTest : public WholeChartTest {
 public:
     void SetUp() override
     {
-        ChartTest::SetUp();
-        ctx.foldCardsFrom = INT_MAX;
-        tab.Folder = QDir(tempDir->path()).filePath(QStringLiteral("tab"));
-        QDir().mkpath(tab.Folder);
+        WholeChartTest::SetUp();
         tree = appendCollapseTree(conn(), CollapseTreeShape{});
         chart.reset();
     }

@@ -152,43 +152,68 @@ inline QSizeF viewBox(const QString& page)
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
-// The first and the last point of every path of a class, in page units.
+// Where the page's drawing stands: the translation of its "areaRect" group.
+inline QPointF areaShift(const QString& page)
+{
+    static const QRegularExpression areaRe(QStringLiteral("<g id=\"areaRect\" transform=\"translate\\((-?[0-9]+),(-?[0-9]+)\\)"));
+    const QRegularExpressionMatch area = areaRe.match(page);
+    return area.hasMatch() ? QPointF(area.captured(1).toDouble(), area.captured(2).toDouble()) : QPointF();
+}
+
+// The points each subpath of an SVG path's data passes through, in order:
+// its start (M), the ends of its lines (L, H, V) and of its arcs (A).
+inline std::vector<std::vector<QPointF>> pathPoints(const QString& d)
+{
+    static const QRegularExpression tokenRe(QStringLiteral("([MLHVA])|(-?[0-9.]+)"));
+    std::vector<std::vector<QPointF>> out;
+    QPointF at;
+    QChar op;
+    std::vector<double> args;
+    auto flush = [&] {
+        bool moved = true;
+        if (op == QLatin1Char('M') && args.size() >= 2) {
+            at = QPointF(args[0], args[1]);
+            out.emplace_back();
+        } else if (op == QLatin1Char('L') && args.size() >= 2)
+            at = QPointF(args[0], args[1]);
+        else if (op == QLatin1Char('H') && !args.empty())
+            at.setX(args[0]);
+        else if (op == QLatin1Char('V') && !args.empty())
+            at.setY(args[0]);
+        else if (op == QLatin1Char('A') && args.size() >= 7)
+            at = QPointF(args[5], args[6]);
+        else
+            moved = false;
+        if (moved && !out.empty())
+            out.back().push_back(at);
+        args.clear();
+    };
+    for (auto jt = tokenRe.globalMatch(d); jt.hasNext();) {
+        const QRegularExpressionMatch t = jt.next();
+        if (t.capturedLength(1)) {
+            flush();
+            op = t.captured(1).at(0);
+        } else {
+            args.push_back(t.captured(2).toDouble());
+        }
+    }
+    flush();
+    return out;
+}
+
+// The first and the last point of every path of a class, in page units (the
+// first is where its last subpath starts).
 inline std::vector<std::pair<QPointF, QPointF>> pathEnds(const QString& page, const QString& cls)
 {
     std::vector<std::pair<QPointF, QPointF>> out;
-    static const QRegularExpression areaRe(QStringLiteral("<g id=\"areaRect\" transform=\"translate\\((-?[0-9]+),(-?[0-9]+)\\)"));
-    const QRegularExpressionMatch area = areaRe.match(page);
-    const QPointF shift = area.hasMatch() ? QPointF(area.captured(1).toDouble(), area.captured(2).toDouble()) : QPointF();
+    const QPointF shift = areaShift(page);
     const QRegularExpression re(QStringLiteral("<path d=\"([^\"]*)\" class=\"%1\"").arg(cls));
-    static const QRegularExpression tokenRe(QStringLiteral("([MLHVA])|(-?[0-9.]+)"));
     for (auto it = re.globalMatch(page); it.hasNext();) {
-        QPointF at, first;
-        QChar op;
-        std::vector<double> args;
-        auto flush = [&] {
-            if (op == QLatin1Char('M') && args.size() >= 2)
-                at = first = QPointF(args[0], args[1]);
-            else if (op == QLatin1Char('L') && args.size() >= 2)
-                at = QPointF(args[0], args[1]);
-            else if (op == QLatin1Char('H') && !args.empty())
-                at.setX(args[0]);
-            else if (op == QLatin1Char('V') && !args.empty())
-                at.setY(args[0]);
-            else if (op == QLatin1Char('A') && args.size() >= 7)
-                at = QPointF(args[5], args[6]);
-            args.clear();
-        };
-        for (auto jt = tokenRe.globalMatch(it.next().captured(1)); jt.hasNext();) {
-            const QRegularExpressionMatch t = jt.next();
-            if (t.capturedLength(1)) {
-                flush();
-                op = t.captured(1).at(0);
-            } else {
-                args.push_back(t.captured(2).toDouble());
-            }
-        }
-        flush();
-        out.emplace_back(first + shift, at + shift);
+        const std::vector<std::vector<QPointF>> points = pathPoints(it.next().captured(1));
+        if (points.empty())
+            out.emplace_back(shift, shift);
+        else
+            out.emplace_back(points.back().front() + shift, points.back().back() + shift);
     }
     return out;
 }
