@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/TaskDialog.h"
+#include "support/ScreenRun.h"
 #include "support/CopyFixture.h"
 #include "support/Wait.h"
 
@@ -669,24 +670,8 @@ TEST(CopyOutcome, ProblemListGrowsUpToTwoFifthsOfTheScreen)
     EXPECT_GT(shown, 0);
     EXPECT_LT(shown, 900);
     // The same on a full-HD screen, in a run of its own.
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"screens": [{"name": "tall", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    f.close();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QStringLiteral("KL_TEST_TALL_SCREEN"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=CopyOutcome.ProblemListGrowsUpToTwoFifthsOfTheScreen")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    runOnScreen(QSize(1920, 1080), "KL_TEST_TALL_SCREEN", QStringLiteral("CopyOutcome.ProblemListGrowsUpToTwoFifthsOfTheScreen"),
+                120000);
 }
 
 } // namespace kl::test

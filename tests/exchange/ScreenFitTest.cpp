@@ -8,6 +8,7 @@
 #include "exchange/import/ImportJob.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "support/ScreenRun.h"
 #include "support/ExampleTree.h"
 #include "support/ProjectFixture.h"
 
@@ -40,23 +41,7 @@ bool onFittingScreen()
 
 void runOnSmallScreen(const QString& filter)
 {
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1600, "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    f.close();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QStringLiteral("KL_TEST_SCREEN_FIT"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-    ASSERT_TRUE(child.waitForFinished(600000));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    kl::test::runOnScreen(QSize(1600, 900), "KL_TEST_SCREEN_FIT", filter);
 }
 
 void settle()
