@@ -1392,6 +1392,64 @@ TEST_F(ChartWindowTest, ButterflyBuildShowsProgress)
     EXPECT_FALSE(window->pbMain->isVisible()) << "hidden once built";
 }
 
+// A window narrower than its ribbon gives up the template gallery's second
+// column before any group loses its captions: the Export buttons keep theirs
+// in Russian and Ukrainian on a 1,600 px screen. Narrower still, the
+// rightmost groups show icons only; wide again, captions and column come
+// back, the chosen template still chosen.
+TEST_F(ChartWindowTest, NarrowWindowGivesUpAGalleryColumnBeforeAnyCaption)
+{
+    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    const auto settle = [] {
+        for (int i = 0; i < 8; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    };
+    struct Step {
+        int width;
+        int columns;
+        bool exportCaptions;
+    };
+    const struct {
+        int locale;
+        const char* suffix;
+        std::vector<Step> steps;
+    } languages[] = {
+        {1033, "", {{1900, 2, true}, {1600, 2, true}, {1250, 1, true}, {1000, 1, false}, {1900, 2, true}}},
+        {1049, "-ru", {{1900, 2, true}, {1600, 1, true}, {1000, 1, false}, {1900, 2, true}}},
+        {1058, "-uk", {{1900, 2, true}, {1600, 1, true}, {1000, 1, false}, {1900, 2, true}}},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.locale);
+        Localizer::instance().setLanguageByLocale(language.locale);
+        TfmTree& w = open("R", 3);
+        ui::RibbonGroup* exports = w.ribbon->group(QStringLiteral("grExport"));
+        ASSERT_NE(exports, nullptr);
+        const int checked = w.giTempl->checkedTag();
+        for (const Step& step : language.steps) {
+            SCOPED_TRACE(step.width);
+            w.resize(step.width, 800);
+            settle();
+            EXPECT_EQ(w.giTempl->ribbonColumnsShown(), step.columns);
+            for (const QToolButton* b : exports->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (b->isVisible()) {
+                    EXPECT_EQ(b->toolButtonStyle() == Qt::ToolButtonTextUnderIcon, step.exportCaptions) << b->text().toStdString();
+                }
+            }
+            EXPECT_LE(exports->mapTo(&w, QPoint(exports->width(), 0)).x(), w.width());
+            EXPECT_EQ(w.giTempl->checkedTag(), checked);
+            if (step.width == 1600 && step.columns == 1) {
+                const QString folder = binDir() + QStringLiteral("../screenshots");
+                QDir().mkpath(folder);
+                EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/chart-window-1600%1.png").arg(QLatin1String(language.suffix))));
+            }
+        }
+        window.reset();
+    }
+    Localizer::instance().clear();
+}
+
 // A template's name of any length leaves the ribbon as it stands: the band
 // keeps its height (no sideways scroll bar comes or goes, so the chart's view
 // keeps its size) and the template group its width; a name longer than the

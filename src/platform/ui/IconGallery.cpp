@@ -16,6 +16,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kl::ui {
 
 namespace {
@@ -544,11 +546,33 @@ void IconGallery::resizeEvent(QResizeEvent* event)
 void IconGallery::setRibbonLayout(int columns)
 {
     ribbon_ = true;
-    model_->lineCells = qMax(1, columns);
+    ribbonColumns_ = qMax(1, columns);
     setImageSize(QSize(60, 40));
     setTextPosition(TextRight);
     setColumnCount(0);
-    setFixedSize(qMax(1, columns) * 200 + 24, 96);
+    showRibbonColumns(ribbonColumns_);
+}
+
+int IconGallery::ribbonColumnsShown() const { return ribbon_ ? model_->lineCells : 0; }
+
+void IconGallery::showRibbonColumns(int columns)
+{
+    if (!ribbon_)
+        return;
+    columns = std::clamp(columns, 1, ribbonColumns_);
+    if (columns != model_->lineCells) {
+        // A group's caption starts a line of its own: the cells are laid anew.
+        model_->lineCells = columns;
+        // An update running lays the cells out when it ends.
+        if (updates_ == 0) {
+            const QList<int> checked = checkedTags();
+            const QModelIndex at = view_->currentIndex();
+            const int current = at.isValid() && (at.flags() & Qt::ItemIsSelectable) ? at.data(Qt::UserRole).toInt() : -1;
+            model_->rebuild(true);
+            setCheckedTags(checked, current);
+        }
+    }
+    setFixedSize(ribbonWidth(columns), 96);
 }
 
 void IconGallery::applyLayout()

@@ -106,6 +106,12 @@ public:
     // by side, as high as the group holds, so that a template's name reads
     // whole in every language.
     void setRibbonLayout(int columns);
+    // A ribbon that runs short of room shows fewer of those columns (at
+    // least one) before its groups lose their captions; the items scroll.
+    int ribbonColumns() const { return ribbon_ ? ribbonColumns_ : 0; }
+    int ribbonColumnsShown() const;
+    void showRibbonColumns(int columns);
+    static int ribbonWidth(int columns) { return columns * 200 + 24; }
 
     QListView* view() const { return view_; }
     static constexpr int kIconSize = 48;
@@ -130,6 +136,7 @@ private:
     int columns_ = 0;
     QSize imageSize_{96, 96};
     bool ribbon_ = false;
+    int ribbonColumns_ = 0;
     bool grouped_ = false;
     std::vector<Item> keyed_; // the items of setItems, to regroup
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/Ribbon.h"
 
+#include "platform/ui/IconGallery.h"
 #include "platform/ui/PlainText.h"
 
 #include <QAction>
@@ -100,10 +101,11 @@ QString twoLines(const QString& text)
     return text.left(best) + QLatin1Char('\n') + text.mid(best + 1);
 }
 
-// Large buttons of the rightmost groups show their icons only, their caption
-// becoming their hint, while a tab is wider than its window; the captions come
-// back once the whole tab fits again. One group is narrowed per pass: the
-// layout pass it causes runs the next one.
+// While a tab is wider than its window, its galleries first show fewer
+// columns (their items scroll), then the large buttons of the rightmost groups
+// show their icons only, their caption becoming their hint; all comes back
+// once the whole tab fits again. One step is taken per pass: the layout pass
+// it causes runs the next one.
 void fitWidth(QScrollArea* scroll)
 {
     QWidget* page = scroll->widget();
@@ -121,6 +123,11 @@ void fitWidth(QScrollArea* scroll)
                 out << b;
         return out;
     };
+    QList<IconGallery*> galleries;
+    for (RibbonGroup* g : groups)
+        for (IconGallery* gallery : g->findChildren<IconGallery*>(QString(), Qt::FindDirectChildrenOnly))
+            if (gallery->ribbonColumns() > 1)
+                galleries << gallery;
     QString texts;
     bool anyNarrow = false;
     for (RibbonGroup* g : groups)
@@ -128,17 +135,22 @@ void fitWidth(QScrollArea* scroll)
             texts += b->text() + QLatin1Char('|');
             anyNarrow = anyNarrow || b->toolButtonStyle() == Qt::ToolButtonIconOnly;
         }
+    for (IconGallery* gallery : galleries)
+        anyNarrow = anyNarrow || gallery->ribbonColumnsShown() < gallery->ribbonColumns();
     const int available = scroll->width();
-    // Other captions (another language) or room enough for the whole tab: all captions again.
+    // Other captions (another language) or room enough for the whole tab: all back.
     if (anyNarrow && (page->property("ribbonTexts").toString() != texts
                       || available >= page->property("ribbonFullWidth").toInt())) {
         for (RibbonGroup* g : groups)
             for (QToolButton* b : large(g))
                 b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        for (IconGallery* gallery : galleries)
+            gallery->showRibbonColumns(gallery->ribbonColumns());
         return;
     }
-    // The groups' own least widths, which follow a button's new style at once
-    // (the tab's layout learns of it only on its next pass).
+    // The groups' own least widths, which follow a button's new style or a
+    // gallery's new width at once (the tab's layout learns of it only on its
+    // next pass).
     int need = 0;
     if (QLayout* row = page->layout()) {
         const QMargins m = row->contentsMargins();
@@ -163,7 +175,8 @@ void fitWidth(QScrollArea* scroll)
         if (!narrow(g))
             g->setProperty("ribbonFull", g->minimumSizeHint().width());
     if (need <= available) {
-        // Room again for the leftmost narrowed group's captions: they come back.
+        // Room again: the leftmost narrowed group's captions come back first,
+        // the galleries' columns last, the reverse of how they went.
         for (RibbonGroup* g : groups) {
             if (!narrow(g))
                 continue;
@@ -173,8 +186,21 @@ void fitWidth(QScrollArea* scroll)
                     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             return;
         }
+        for (IconGallery* gallery : galleries) {
+            const int shown = gallery->ribbonColumnsShown();
+            if (shown >= gallery->ribbonColumns())
+                continue;
+            if (need - gallery->width() + IconGallery::ribbonWidth(shown + 1) <= available)
+                gallery->showRibbonColumns(shown + 1);
+            return;
+        }
         return;
     }
+    for (auto it = galleries.crbegin(); it != galleries.crend(); ++it)
+        if ((*it)->ribbonColumnsShown() > 1) {
+            (*it)->showRibbonColumns((*it)->ribbonColumnsShown() - 1);
+            return;
+        }
     for (auto it = groups.crbegin(); it != groups.crend(); ++it) {
         const QList<QToolButton*> buttons = large(*it);
         if (buttons.isEmpty() || buttons.first()->toolButtonStyle() == Qt::ToolButtonIconOnly)
