@@ -15,12 +15,14 @@
 #include "support/SyncTestClient.h"
 #include "sync/SyncServer.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -90,22 +92,49 @@ TEST(SyncPeers, HostilePeersLeaveTheServerServing)
         {"idle connections past the INIT wait", 5, true, {}, 300, false, 0, 0, 0, 64},
         {"out of open files while peers connect", 40, true, {}, kInitTimeoutMs, true, 40, 0, 0, 64},
     };
+    // A plain user's soft limit on open files is often 1,024, under what 1,200
+    // connections and the server's ends of them need: the test takes the hard
+    // limit, and on a machine whose hard limit is lower still, as many idle
+    // connections as it allows (many times the cap of one address either way).
+    rlimit before{};
+    getrlimit(RLIMIT_NOFILE, &before);
+    rlimit raised = before;
+    raised.rlim_cur = raised.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &raised);
+    getrlimit(RLIMIT_NOFILE, &raised);
+    const auto restore = qScopeGuard([&before] { setrlimit(RLIMIT_NOFILE, &before); });
+    const int mostPeers = int(std::min<rlim_t>(1200, (raised.rlim_cur - 256) / 2));
+    ASSERT_GT(mostPeers, 80) << "open files allowed: " << raised.rlim_cur;
     for (const PeerCase& c : cases) {
         SCOPED_TRACE(c.name);
+        const int peers = std::min(c.peers, mostPeers);
         Rig rig;
         rig.server.setInitTimeout(c.initTimeoutMs);
         // Every question is answered "no": nothing a stranger sends is taken.
-        rig.ui.answers.assign(size_t(c.peers), false);
+        rig.ui.answers.assign(size_t(peers), false);
         PeakWatch memory;
         memory.start();
         std::vector<int> fds;
         std::vector<QByteArray> from;
-        for (int i = 0; i < c.peers; ++i)
+        for (int i = 0; i < peers; ++i)
             from.push_back(c.eachOwnAddress ? "127.0.0." + QByteArray::number(2 + i) : QByteArray("127.0.0.2"));
         rlimit saved{};
         getrlimit(RLIMIT_NOFILE, &saved);
-        for (int i = 0; i < c.peers; ++i)
+        const auto heard = [&rig] {
+            return std::count_if(rig.ui.logLines.begin(), rig.ui.logLines.end(), [](const QString& l) {
+                return l.startsWith(QStringLiteral("Client connection accepted"))
+                    || l.endsWith(QStringLiteral("refused: too many connections"));
+            });
+        };
+        for (int i = 0; i < peers; ++i) {
             fds.push_back(test::rawConnect(from[size_t(i)].constData(), rig.server.port(), !c.payload.isEmpty()));
+            // More peers at once than the listen queue holds are turned away by
+            // the kernel, some without ever hearing of it: the server takes
+            // each batch before the next comes.
+            if (peers > 40 && (i + 1) % 25 == 0) {
+                ASSERT_TRUE(test::pumpUntil([&] { return heard() >= i + 1; }, 60000)) << heard() << " of " << i + 1;
+            }
+        }
         if (c.starveFiles) {
             // No descriptor left below the limit: the server's accept fails.
             const int next = ::dup(0);
@@ -132,13 +161,18 @@ TEST(SyncPeers, HostilePeersLeaveTheServerServing)
             },
             120000));
         joiner.join();
-        // Time for the connections the listen queue held back to come in too.
-        test::pumpUntil(
+        // The server has dealt with every peer, those the listen queue held
+        // back included: all but the ones it may keep are closed, and its
+        // questions are asked.
+        EXPECT_TRUE(test::pumpUntil(
             [&] {
                 memory.sample();
-                return false;
+                int closed = 0;
+                for (int fd : fds)
+                    closed += test::closedByServer(fd) ? 1 : 0;
+                return closed >= peers - c.maxOpen && rig.ui.asked.size() >= c.asked;
             },
-            c.initTimeoutMs < kInitTimeoutMs ? c.initTimeoutMs + 700 : c.peers > 100 ? 3500 : 500);
+            120000));
         if (c.starveFiles) {
             ASSERT_TRUE(test::pumpUntil(
                 [&] {
@@ -163,7 +197,7 @@ TEST(SyncPeers, HostilePeersLeaveTheServerServing)
             int closed = 0;
             for (int fd : fds)
                 closed += test::closedByServer(fd) ? 1 : 0;
-            EXPECT_EQ(closed, c.peers);
+            EXPECT_EQ(closed, peers);
         }
         EXPECT_LT(memory.growthMb(), c.maxGrowthMb);
         EXPECT_EQ(rig.dm->dxClient.storedRowCount(), 0);
