@@ -27,11 +27,21 @@ constexpr int kTimeoutMs = 20000;
 // A large chart's tile on a busy machine.
 constexpr int kDrawTimeoutMs = 120000;
 
-int& tileSide()
+int& tileSideSet()
 {
     static int side = PageGrabber::kTileSide;
     return side;
 }
+
+bool& wholeDrawing()
+{
+    static bool whole = false;
+    return whole;
+}
+
+// The time a page of `bytes` takes its browser to read: 10 s a megabyte on
+// a busy machine, up to 10 minutes.
+int readingLimitMs(qint64 bytes) { return static_cast<int>(std::min<qint64>(kTimeoutMs + bytes * 10000 / (1024 * 1024), 600000)); }
 
 QString colourCss(QRgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
 
@@ -114,7 +124,11 @@ PageGrabber::~PageGrabber()
         QFile::remove(copyPath_);
 }
 
-void PageGrabber::setTileSide(int side) { tileSide() = side > 0 ? side : kTileSide; }
+void PageGrabber::setTileSide(int side) { tileSideSet() = side > 0 ? side : kTileSide; }
+
+int PageGrabber::tileSide() { return tileSideSet(); }
+
+void PageGrabber::setWholeDrawing(bool whole) { wholeDrawing() = whole; }
 
 QSize PageGrabber::viewBoxOf(const QString& svgText)
 {
@@ -146,7 +160,7 @@ bool PageGrabber::waitUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
-QVariant PageGrabber::evaluate(const QString& script, bool* ok)
+QVariant PageGrabber::evaluate(const QString& script, bool* ok, int ms)
 {
     bool answered = false;
     QVariant result;
@@ -154,7 +168,7 @@ QVariant PageGrabber::evaluate(const QString& script, bool* ok)
         result = v;
         answered = true;
     });
-    *ok = waitUntil([&answered] { return answered; }, kTimeoutMs);
+    *ok = waitUntil([&answered] { return answered; }, ms);
     if (!*ok)
         // The answer may still come: it must find nothing of this frame.
         view_.reset();
@@ -169,6 +183,11 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
             *error = QStringLiteral("The chart has no drawing.");
         return false;
     }
+    // The page starts with the parts every area needs; the rest come with
+    // the area drawn.
+    cut_ = wholeDrawing() ? DrawingCut() : DrawingCut(svgText);
+    shown_ = QRectF();
+    const QString drawingText = cut_.isCut() ? cut_.drawingFor(QRectF()) : svgText;
     // Only the drawing, on white; its size is set per factor. The sentinel is
     // a fixed row at the foot of the view, above everything. The drawing is
     // laid out first at its factor: the browser lays a drawing's texts out
@@ -179,7 +198,7 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
                                        " #klSentinel { position: fixed; left: 0; bottom: 0; width: 100%; height: 1px;"
                                        " z-index: 2147483647; background: rgb(1,2,3); }"
                                        "</style></head><body>")
-        + svgText.toUtf8() + "<div id=\"klSentinel\"></div></body></html>";
+        + drawingText.toUtf8() + "<div id=\"klSentinel\"></div></body></html>";
     copyPath_ = QDir(folder).filePath(QStringLiteral("render_copy.html"));
     QFile copy(copyPath_);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(page) != page.size()) {
@@ -195,11 +214,9 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
     view_->resize(kTile, kTile + 1);
     view_->show();
     view_->loadUrl(QUrl::fromLocalFile(copyPath_));
-    // A chart of thousands of cards takes its browser long to load: the wait
-    // grows with the page, 10 s a megabyte, up to 10 minutes.
-    const qint64 limit = std::min<qint64>(kTimeoutMs + page.size() * 10000 / (1024 * 1024), 600000);
+    // A chart of thousands of cards takes its browser long to load.
     web::BrowserView* view = view_.get();
-    if (!waitUntil([view] { return view->isLoaded(); }, static_cast<int>(limit))) {
+    if (!waitUntil([view] { return view->isLoaded(); }, readingLimitMs(page.size()))) {
         view_.reset();
         if (error)
             *error = QStringLiteral("The chart page did not load.");
@@ -225,6 +242,32 @@ bool PageGrabber::setFactor(double factor, QString* error)
         return false;
     }
     factor_ = factor;
+    return true;
+}
+
+bool PageGrabber::setParts(const QString& parts, QString* error)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{parts}).toJson(QJsonDocument::Compact);
+    bool ok = false;
+    const QVariant done = evaluate(QStringLiteral("(function (h) { var g = document.getElementById('areaRect');"
+                                                  " if (!g) return 0; g.innerHTML = h[0]; return 1; })(%1)")
+                                       .arg(QString::fromUtf8(text)),
+                                   &ok, readingLimitMs(text.size()));
+    if (!ok || done.toInt() != 1) {
+        if (error)
+            *error = QStringLiteral("The browser did not answer.");
+        return false;
+    }
+    return true;
+}
+
+bool PageGrabber::show(const QRectF& area, QString* error)
+{
+    if (!cut_.isCut() || (!shown_.isNull() && shown_.contains(area)))
+        return true;
+    if (!setParts(cut_.partsFor(area), error))
+        return false;
+    shown_ = area;
     return true;
 }
 
@@ -299,6 +342,11 @@ bool PageGrabber::printPages(const std::vector<QRectF>& areas, const std::vector
     };
     if (!view_)
         return fail(QStringLiteral("The chart page did not load."));
+    // The print's pages are copied from the whole drawing.
+    QString why;
+    if (cut_.isCut() && !setParts(cut_.allParts(), &why))
+        return fail(why);
+    shown_ = QRectF();
     QJsonArray pages, marks;
     for (const QRectF& a : areas)
         pages.append(QJsonArray{a.x(), a.y(), a.width(), a.height()});
@@ -386,6 +434,12 @@ QImage PageGrabber::drawPixels(const QRect& target, double factor, QString* erro
     // serves as it is (a picture's last strip is shorter).
     const QSize whole = pictureSize(factor);
     const int side = tileSide();
+    // The page holds the parts of this area and of the rows under it, so that
+    // the next parts of a column need nothing new.
+    const QRectF area(target.x() / factor, target.y() / factor, target.width() / factor,
+                      std::max(target.height(), side) / factor);
+    if (!show(area, error))
+        return {};
     const int wantH = std::clamp(target.height(), 64, side);
     const int wantW = static_cast<int>(std::clamp<qint64>(std::min(target.width(), whole.width()), 64,
                                                           std::min<qint64>(side, std::max<qint64>(64, kTileArea / wantH))));
