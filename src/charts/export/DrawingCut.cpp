@@ -643,6 +643,8 @@ DrawingCut::DrawingCut(const QString& svgText)
             if (!box.isNull() && (!r.read(&x) || !r.read(&y)))
                 return;
             base = QTransform::fromTranslate(-x, -y);
+            rootFrom_ = tag.from;
+            rootTo_ = tag.to;
             plain.push_back(tag.name == QLatin1String("svg"));
             continue;
         }
@@ -725,6 +727,11 @@ QString DrawingCut::allParts() const
         out += QLatin1Char('\n');
     }
     return out;
+}
+
+QString DrawingCut::rootedFor(const QString& rootTag, const QRectF& area) const
+{
+    return rootTag + QStringView(text_).mid(rootTo_, innerFrom_ - rootTo_) + partsFor(area) + QStringView(text_).mid(innerTo_);
 }
 
 QString DrawingCut::drawingFor(const QRectF& area) const

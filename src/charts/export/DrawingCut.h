@@ -46,11 +46,18 @@ public:
     QString allParts() const;
     // The drawing with only the parts that an area needs.
     QString drawingFor(const QRectF& area) const;
+    // The root element's start tag, and the drawing from it on with
+    // `rootTag` in its place and only the parts an area needs (a print
+    // page's own drawing).
+    QStringView rootTag() const { return QStringView(text_).mid(rootFrom_, rootTo_ - rootFrom_); }
+    QString rootedFor(const QString& rootTag, const QRectF& area) const;
     // Whether a part is drawn in an area.
     static bool meets(const Part& p, const QRectF& area);
 
 private:
     QString text_;
+    qsizetype rootFrom_ = 0;
+    qsizetype rootTo_ = 0;
     qsizetype innerFrom_ = 0;
     qsizetype innerTo_ = 0;
     std::vector<Part> parts_;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPageLayout>
@@ -50,7 +51,7 @@ QString colourCss(QRgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(c)).
 // reach into its area (a group much larger than the page is opened to its
 // parts), so that the document grows with the drawing, not with the pages.
 const char* const kPrintScript = R"JS(
-(function (pages, numbers, frame, paper) {
+(function (pages, numbers, frame, cssText) {
   var s = document.getElementById('svg2');
   if (!s) return 0;
   s.style.display = 'block';
@@ -79,13 +80,7 @@ const char* const kPrintScript = R"JS(
     }
   }
   var css = document.createElement('style');
-  css.textContent = '@page { size: ' + paper[0] + 'mm ' + paper[1] + 'mm; margin: 0; }'
-    + ' html, body { margin: 0; padding: 0; background: #fff; }'
-    + ' .klPage { position: relative; overflow: hidden; width: ' + paper[0] + 'mm; height: calc(' + paper[1] + 'mm - 1px); break-after: page; }'
-    + ' .klPage:last-child { break-after: auto; }'
-    + ' .klPage > svg { position: absolute; left: 0; top: 0; width: 100%; height: 100%; }'
-    + ' .klFrame { position: absolute; left: 0; top: 0; right: 0; bottom: 0; border: 1px dashed #000; }'
-    + ' .klNumber { position: absolute; left: 3mm; top: 3mm; font: 14pt sans-serif; color: #000; }';
+  css.textContent = cssText;
   document.head.appendChild(css);
   var holder = document.createElement('div');
   pages.forEach(function (a, i) {
@@ -110,6 +105,38 @@ const char* const kPrintScript = R"JS(
 })
 )JS";
 
+// The print document's own style: paper-sized pages, each showing its part
+// of the drawing stretched over the paper.
+QString printCss(QSizeF paper)
+{
+    const QString w = QString::number(paper.width(), 'f', 2), h = QString::number(paper.height(), 'f', 2);
+    return QStringLiteral("@page { size: %1mm %2mm; margin: 0; }"
+                          " html, body { margin: 0; padding: 0; background: #fff; }"
+                          " .klPage { position: relative; overflow: hidden; width: %1mm; height: calc(%2mm - 1px); break-after: page; }"
+                          " .klPage:last-child { break-after: auto; }"
+                          " .klPage > svg { position: absolute; left: 0; top: 0; width: 100%; height: 100%; }"
+                          " .klFrame { position: absolute; left: 0; top: 0; right: 0; bottom: 0; border: 1px dashed #000; }"
+                          " .klNumber { position: absolute; left: 3mm; top: 3mm; font: 14pt sans-serif; color: #000; }")
+        .arg(w, h);
+}
+
+// A page's root element: the drawing's own, showing `area` over the whole page.
+QString pageRootTag(QStringView root, const QRectF& area)
+{
+    static const QRegularExpression sized(
+        QStringLiteral("\\s(id|width|height|style|viewBox|preserveAspectRatio)\\s*=\\s*(\"[^\"]*\"|'[^']*')"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString tag = root.toString().remove(sized);
+    qsizetype at = 1;
+    while (at < tag.size() && !tag[at].isSpace() && tag[at] != QLatin1Char('>') && tag[at] != QLatin1Char('/'))
+        ++at;
+    return tag.insert(at, QStringLiteral(" viewBox=\"%1 %2 %3 %4\" preserveAspectRatio=\"none\"")
+                              .arg(area.x())
+                              .arg(area.y())
+                              .arg(area.width())
+                              .arg(area.height()));
+}
+
 } // namespace
 
 PageGrabber::PageGrabber(QObject* parent)
@@ -122,6 +149,8 @@ PageGrabber::~PageGrabber()
     view_.reset();
     if (!copyPath_.isEmpty())
         QFile::remove(copyPath_);
+    if (!printPath_.isEmpty())
+        QFile::remove(printPath_);
 }
 
 void PageGrabber::setTileSide(int side) { tileSideSet() = side > 0 ? side : kTileSide; }
@@ -245,6 +274,41 @@ bool PageGrabber::setFactor(double factor, QString* error)
     return true;
 }
 
+bool PageGrabber::loadPrintDocument(const std::vector<QRectF>& areas, const std::vector<int>& numbers, bool frame,
+                                    QSizeF paper, QString* error)
+{
+    // Each page holds its own copy of the parts that reach into its area,
+    // so that the document grows with the pages, not with the chart.
+    QByteArray page = QByteArray("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>") + printCss(paper).toUtf8()
+        + "</style></head><body><div>";
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        page += "<div class=\"klPage\">";
+        page += cut_.rootedFor(pageRootTag(cut_.rootTag(), areas[i]), areas[i]).toUtf8();
+        if (frame)
+            page += "<div class=\"klFrame\"></div>";
+        if (i < numbers.size())
+            page += "<div class=\"klNumber\">" + QByteArray::number(numbers[i]) + "</div>";
+        page += "</div>";
+    }
+    page += "</div></body></html>";
+    printPath_ = QFileInfo(copyPath_).dir().filePath(QStringLiteral("print_copy.html"));
+    QFile file(printPath_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(page) != page.size()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.close();
+    web::BrowserView* view = view_.get();
+    view->loadUrl(QUrl::fromLocalFile(printPath_));
+    if (!waitUntil([view] { return view->isLoaded(); }, readingLimitMs(page.size()))) {
+        if (error)
+            *error = QStringLiteral("The chart page did not load.");
+        return false;
+    }
+    return true;
+}
+
 bool PageGrabber::setParts(const QString& parts, QString* error)
 {
     const QByteArray text = QJsonDocument(QJsonArray{parts}).toJson(QJsonDocument::Compact);
@@ -342,30 +406,30 @@ bool PageGrabber::printPages(const std::vector<QRectF>& areas, const std::vector
     };
     if (!view_)
         return fail(QStringLiteral("The chart page did not load."));
-    // The print's pages are copied from the whole drawing.
     QString why;
-    if (cut_.isCut() && !setParts(cut_.allParts(), &why))
-        return fail(why);
-    shown_ = QRectF();
     QJsonArray pages, marks;
     for (const QRectF& a : areas)
         pages.append(QJsonArray{a.x(), a.y(), a.width(), a.height()});
     for (int n : numbers)
         marks.append(n);
     const QSizeF paper = layout.fullRect(QPageLayout::Millimeter).size();
-    const QString script = QString::fromLatin1(kPrintScript)
-                               .replace(QLatin1String("DRAWN_W"), QString::number(drawing_.width()))
-                               .replace(QLatin1String("DRAWN_H"), QString::number(drawing_.height()))
-        + QStringLiteral("(%1, %2, %3, [%4, %5])")
-              .arg(QString::fromUtf8(QJsonDocument(pages).toJson(QJsonDocument::Compact)),
-                   QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Compact)),
-                   frame ? QStringLiteral("true") : QStringLiteral("false"))
-              .arg(paper.width(), 0, 'f', 2)
-              .arg(paper.height(), 0, 'f', 2);
-    bool ok = false;
-    const QVariant made = evaluate(script, &ok);
-    if (!ok || made.toInt() != static_cast<int>(areas.size()))
-        return fail(QStringLiteral("The browser did not answer."));
+    if (cut_.isCut()) {
+        if (!loadPrintDocument(areas, numbers, frame, paper, &why))
+            return fail(why);
+    } else {
+        const QByteArray css = QJsonDocument(QJsonArray{printCss(paper)}).toJson(QJsonDocument::Compact);
+        const QString script = QString::fromLatin1(kPrintScript)
+                                   .replace(QLatin1String("DRAWN_W"), QString::number(drawing_.width()))
+                                   .replace(QLatin1String("DRAWN_H"), QString::number(drawing_.height()))
+            + QStringLiteral("(%1, %2, %3, %4[0])")
+                  .arg(QString::fromUtf8(QJsonDocument(pages).toJson(QJsonDocument::Compact)),
+                       QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Compact)),
+                       frame ? QStringLiteral("true") : QStringLiteral("false"), QString::fromUtf8(css));
+        bool ok = false;
+        const QVariant made = evaluate(script, &ok);
+        if (!ok || made.toInt() != static_cast<int>(areas.size()))
+            return fail(QStringLiteral("The browser did not answer."));
+    }
     bool finished = false, success = false;
     web::BrowserView* view = view_.get();
     QMetaObject::Connection end;
@@ -389,6 +453,9 @@ bool PageGrabber::printPages(const std::vector<QRectF>& areas, const std::vector
     // The drawing comes back for the next print or picture.
     view->loadUrl(QUrl::fromLocalFile(copyPath_));
     factor_ = 0;
+    shown_ = QRectF();
+    if (!printPath_.isEmpty())
+        QFile::remove(printPath_);
     if (!ended || !waitUntil([view] { return view->isLoaded(); }, kDrawTimeoutMs))
         view_.reset();
     if (!ended || !success)

@@ -78,12 +78,16 @@ private:
     // Puts into the page the parts an area of the drawing needs (drawing pixels).
     bool show(const QRectF& area, QString* error);
     bool setParts(const QString& parts, QString* error);
+    // Loads the print document: a page for each area, holding only its parts.
+    bool loadPrintDocument(const std::vector<QRectF>& areas, const std::vector<int>& numbers, bool frame, QSizeF paper,
+                           QString* error);
     bool grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, QString* error);
     QVariant evaluate(const QString& script, bool* ok, int ms = 20000);
     bool waitUntil(const std::function<bool()>& done, int ms);
 
     std::unique_ptr<web::BrowserView> view_;
     QString copyPath_;
+    QString printPath_;
     DrawingCut cut_;
     // The area whose parts the page holds; null for none.
     QRectF shown_;
