@@ -217,6 +217,31 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
     cut_ = wholeDrawing() ? DrawingCut() : DrawingCut(svgText);
     shown_ = QRectF();
     const QString drawingText = cut_.isCut() ? cut_.drawingFor(QRectF()) : svgText;
+    copyPath_ = QDir(folder).filePath(QStringLiteral("render_copy.html"));
+    qint64 bytes = 0;
+    if (!writeCopy(drawingText, &bytes, error))
+        return false;
+    view_ = std::make_unique<web::BrowserView>();
+    // Drawn but never put on the screen: no window flashes up while it works.
+    view_->setAttribute(Qt::WA_DontShowOnScreen);
+    view_->page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    view_->resize(kTile, kTile + 1);
+    view_->show();
+    view_->loadUrl(QUrl::fromLocalFile(copyPath_));
+    // A chart of thousands of cards takes its browser long to load.
+    web::BrowserView* view = view_.get();
+    if (!waitUntil([view] { return view->isLoaded(); }, readingLimitMs(bytes))) {
+        view_.reset();
+        if (error)
+            *error = QStringLiteral("The chart page did not load.");
+        return false;
+    }
+    factor_ = 0;
+    return true;
+}
+
+bool PageGrabber::writeCopy(const QString& drawingText, qint64* bytes, QString* error)
+{
     // Only the drawing, on white; its size is set per factor. The sentinel is
     // a fixed row at the foot of the view, above everything. The drawing is
     // laid out first at its factor: the browser lays a drawing's texts out
@@ -228,30 +253,13 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
                                        " z-index: 2147483647; background: rgb(1,2,3); }"
                                        "</style></head><body>")
         + drawingText.toUtf8() + "<div id=\"klSentinel\"></div></body></html>";
-    copyPath_ = QDir(folder).filePath(QStringLiteral("render_copy.html"));
     QFile copy(copyPath_);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(page) != page.size()) {
         if (error)
             *error = copy.errorString();
         return false;
     }
-    copy.close();
-    view_ = std::make_unique<web::BrowserView>();
-    // Drawn but never put on the screen: no window flashes up while it works.
-    view_->setAttribute(Qt::WA_DontShowOnScreen);
-    view_->page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    view_->resize(kTile, kTile + 1);
-    view_->show();
-    view_->loadUrl(QUrl::fromLocalFile(copyPath_));
-    // A chart of thousands of cards takes its browser long to load.
-    web::BrowserView* view = view_.get();
-    if (!waitUntil([view] { return view->isLoaded(); }, readingLimitMs(page.size()))) {
-        view_.reset();
-        if (error)
-            *error = QStringLiteral("The chart page did not load.");
-        return false;
-    }
-    factor_ = 0;
+    *bytes = page.size();
     return true;
 }
 
@@ -309,28 +317,24 @@ bool PageGrabber::loadPrintDocument(const std::vector<QRectF>& areas, const std:
     return true;
 }
 
-bool PageGrabber::setParts(const QString& parts, QString* error)
+bool PageGrabber::show(const QRectF& needed, const QRectF& area, QString* error)
 {
-    const QByteArray text = QJsonDocument(QJsonArray{parts}).toJson(QJsonDocument::Compact);
-    bool ok = false;
-    const QVariant done = evaluate(QStringLiteral("(function (h) { var g = document.getElementById('areaRect');"
-                                                  " if (!g) return 0; g.innerHTML = h[0]; return 1; })(%1)")
-                                       .arg(QString::fromUtf8(text)),
-                                   &ok, readingLimitMs(text.size()));
-    if (!ok || done.toInt() != 1) {
+    if (!cut_.isCut() || (!shown_.isNull() && shown_.contains(needed)))
+        return true;
+    // A fresh page for each area: a page whose parts are replaced in place
+    // keeps growing in its browser, while the next page starts from nothing.
+    qint64 bytes = 0;
+    if (!writeCopy(cut_.drawingFor(area), &bytes, error))
+        return false;
+    web::BrowserView* view = view_.get();
+    view->loadUrl(QUrl::fromLocalFile(copyPath_));
+    factor_ = 0;
+    shown_ = QRectF();
+    if (!waitUntil([view] { return view->isLoaded(); }, readingLimitMs(bytes))) {
         if (error)
-            *error = QStringLiteral("The browser did not answer.");
+            *error = QStringLiteral("The chart page did not load.");
         return false;
     }
-    return true;
-}
-
-bool PageGrabber::show(const QRectF& area, QString* error)
-{
-    if (!cut_.isCut() || (!shown_.isNull() && shown_.contains(area)))
-        return true;
-    if (!setParts(cut_.partsFor(area), error))
-        return false;
     shown_ = area;
     return true;
 }
@@ -492,8 +496,6 @@ QImage PageGrabber::drawPixels(const QRect& target, double factor, QString* erro
         return {};
     }
     result.fill(Qt::white);
-    if (!setFactor(factor, error))
-        return {};
     // The view is one tile and the sentinel row. The browser draws every
     // pixel of its view, so the view is the part asked for (a strip of a
     // picture, a print page) cut into tiles of bounded area, never more: a
@@ -503,9 +505,9 @@ QImage PageGrabber::drawPixels(const QRect& target, double factor, QString* erro
     const int side = tileSide();
     // The page holds the parts of this area and of the rows under it, so that
     // the next parts of a column need nothing new.
-    const QRectF area(target.x() / factor, target.y() / factor, target.width() / factor,
-                      std::max(target.height(), side) / factor);
-    if (!show(area, error))
+    const QRectF needed(target.x() / factor, target.y() / factor, target.width() / factor, target.height() / factor);
+    if (!show(needed, QRectF(needed.topLeft(), QSizeF(needed.width(), std::max(target.height(), side) / factor)), error)
+        || !setFactor(factor, error))
         return {};
     const int wantH = std::clamp(target.height(), 64, side);
     const int wantW = static_cast<int>(std::clamp<qint64>(std::min(target.width(), whole.width()), 64,

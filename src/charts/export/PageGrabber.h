@@ -75,9 +75,11 @@ public:
 
 private:
     bool setFactor(double factor, QString* error);
-    // Puts into the page the parts an area of the drawing needs (drawing pixels).
-    bool show(const QRectF& area, QString* error);
-    bool setParts(const QString& parts, QString* error);
+    // Puts into the page the parts an area of the drawing needs (drawing
+    // pixels), unless the parts of `needed` are there already.
+    bool show(const QRectF& needed, const QRectF& area, QString* error);
+    // Writes the page file that shows `drawingText`; its size in `bytes`.
+    bool writeCopy(const QString& drawingText, qint64* bytes, QString* error);
     // Loads the print document: a page for each area, holding only its parts.
     bool loadPrintDocument(const std::vector<QRectF>& areas, const std::vector<int>& numbers, bool frame, QSizeF paper,
                            QString* error);
