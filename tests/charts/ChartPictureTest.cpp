@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
@@ -152,6 +153,220 @@ TEST(ChartPictureFile, FactorsHeldToTheFormatsLimits)
     // A strip of any width stays within its memory.
     for (int width : {1, 1000, 65535, 800000, 10000000})
         EXPECT_LE(qint64(pictureStripRows(width)) * width * 4, std::max<qint64>(kPictureStripBytes, 4LL * width)) << width;
+}
+
+// A drawing in the chart page's shape, wider than many blocks of the small
+// tile the tests set: a background and a row across everything, cards (one
+// across a block's edge), their texts in nested drawings, a connector and a
+// slanted line across every block.
+QString wideDrawing()
+{
+    QString parts;
+    for (int i = 0; i < 12; ++i) {
+        const int x = 40 + i * 245;
+        parts += QStringLiteral("<g class=\"g_node\" transform=\"translate(20 10)\">"
+                                "<rect x=\"%1\" y=\"40\" width=\"234\" height=\"80\" rx=\"6\" fill=\"#E0F0FF\" stroke=\"#808080\"/>"
+                                "<svg x=\"%1\" y=\"40\" width=\"234\" height=\"80\" viewBox=\"%1 40 234 80\">"
+                                "<text font-size=\"14\" fill=\"#000\"><tspan x=\"%2\" y=\"70\" text-anchor=\"middle\">Card number %3</tspan>"
+                                "</text></svg></g>\n")
+                     .arg(x)
+                     .arg(x + 117)
+                     .arg(i);
+    }
+    parts += QStringLiteral("<g class=\"g_node\"><rect x=\"400\" y=\"170\" width=\"234\" height=\"80\" fill=\"#FFD7E1\"/>"
+                            "<text x=\"517\" y=\"215\" font-size=\"16\" text-anchor=\"middle\">Across the edge</text></g>\n"
+                            "<rect x=\"0\" y=\"150\" width=\"3000\" height=\"10\" fill=\"#c0e0c0\"/>\n"
+                            "<path d=\"M 50 280 H 2950 V 290\" stroke=\"#000\" stroke-width=\"2\" fill=\"none\"/>\n"
+                            "<path d=\"M 0 135 L 3000 165\" stroke=\"#a00000\" stroke-width=\"3\"/>\n"
+                            "<circle cx=\"1536\" cy=\"280\" r=\"6\" fill=\"#808080\"/>\n");
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"3000\" height=\"300\" viewBox=\"0 0 3000 300\" id=\"svg2\">\n"
+                          "<style>text { font-family: sans-serif; }</style>\n"
+                          "<rect x=\"0\" y=\"0\" width=\"3000\" height=\"300\" fill=\"#f8f8f0\"/>\n"
+                          "<g id=\"areaRect\" transform=\"translate(0,0)\">\n")
+        + parts + QStringLiteral("</g>\n</svg>\n");
+}
+
+// Draws `svg` through the picture writer into `file`; the progress seen.
+bool writeWide(const QString& svg, const QString& folder, double factor, int kind, const QString& file, QString* error,
+               const std::function<bool(int, int)>& progress = {})
+{
+    PageGrabber grabber;
+    if (!grabber.load(svg, folder, error))
+        return false;
+    return writeChartPicture(grabber, factor, kind, file, progress, error);
+}
+
+class ChartPictureCut : public ::testing::Test {
+public:
+    void SetUp() override { PageGrabber::setTileSide(256); }
+    void TearDown() override
+    {
+        PageGrabber::setTileSide(0);
+        PageGrabber::setWholeDrawing(false);
+    }
+};
+
+// The picture drawn in blocks from the parts near each block is the picture
+// drawn from the whole drawing, pixel for pixel, and the one drawn in a
+// single tile within the browser's smoothing: no card lost, no seam at the
+// blocks' edges.
+TEST_F(ChartPictureCut, BlocksOfPartsMakeTheWholePicture)
+{
+    TempDir dir;
+    const QString svg = wideDrawing();
+    const double factor = 2;
+    QString error;
+    std::vector<std::pair<int, int>> steps;
+    ASSERT_TRUE(writeWide(svg, dir.path(), factor, 4, dir.file(QStringLiteral("cut.png")), &error,
+                          [&](int done, int total) {
+                              steps.emplace_back(done, total);
+                              return true;
+                          }))
+        << error.toStdString();
+    PageGrabber::setWholeDrawing(true);
+    ASSERT_TRUE(writeWide(svg, dir.path(), factor, 4, dir.file(QStringLiteral("whole.png")), &error)) << error.toStdString();
+    PageGrabber::setTileSide(0);
+    QImage single;
+    {
+        PageGrabber grabber;
+        ASSERT_TRUE(grabber.load(svg, dir.path(), &error));
+        single = grabber.draw(QRectF(0, 0, 3000, 300), factor, &error);
+    }
+    const QImage cut = QImage(dir.file(QStringLiteral("cut.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage whole = QImage(dir.file(QStringLiteral("whole.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(cut.size(), QSize(6000, 600));
+    ASSERT_EQ(whole.size(), cut.size());
+    ASSERT_EQ(single.size(), cut.size()) << error.toStdString();
+    const QString shots = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(cut.save(QDir(shots).filePath(QStringLiteral("chart-picture-blocks.png"))));
+
+    qint64 differing = 0;
+    for (int y = 0; y < cut.height(); ++y)
+        for (int x = 0; x < cut.width(); ++x)
+            differing += cut.pixel(x, y) != whole.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // Against the single tile: nothing differs beyond smoothing, at a
+    // block's edge least of all.
+    qint64 far = 0, atEdges = 0;
+    for (int y = 0; y < cut.height(); ++y)
+        for (int x = 0; x < cut.width(); ++x) {
+            const bool off = std::abs(qGray(cut.pixel(x, y)) - qGray(single.pixel(x, y))) > 48;
+            far += off;
+            atEdges += off && (x % 256 == 0 || x % 256 == 255);
+        }
+    EXPECT_LT(far * 1000, qint64(cut.width()) * cut.height());
+    EXPECT_EQ(atEdges, 0);
+    // Every card drawn, the one across an edge whole on both sides.
+    for (int i = 0; i < 12; ++i) {
+        const QPoint inCard((60 + i * 245 + 10) * 2, 60 * 2);
+        EXPECT_EQ(cut.pixel(inCard) & 0xFFFFFF, 0xE0F0FFu) << i;
+    }
+    for (int x : {410, 500, 511, 512, 513, 620})
+        EXPECT_EQ(cut.pixel(x * 2, 175 * 2) & 0xFFFFFF, 0xFFD7E1u) << x;
+    int dark = 0;
+    for (int x = 400 * 2; x < 634 * 2; ++x)
+        for (int y = 200 * 2; y < 230 * 2; ++y)
+            dark += qGray(cut.pixel(x, y)) < 90;
+    EXPECT_GT(dark, 100) << "the text across the edge";
+    // The connector from end to end, in every block.
+    for (int x = 60; x < 2940; x += 128)
+        EXPECT_LT(qGray(cut.pixel(x * 2, 280 * 2)), 90) << x;
+    // The progress rose to its total.
+    ASSERT_FALSE(steps.empty());
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(steps.back(), std::make_pair(600, 600));
+}
+
+// Each format through the blocks reads back as the PNG does (JPEG within its loss).
+TEST_F(ChartPictureCut, EveryFormatFromTheBlocks)
+{
+    TempDir dir;
+    const QString svg = wideDrawing();
+    QString error;
+    ASSERT_TRUE(writeWide(svg, dir.path(), 1, 4, dir.file(QStringLiteral("a.png")), &error)) << error.toStdString();
+    const QImage png = QImage(dir.file(QStringLiteral("a.png"))).convertToFormat(QImage::Format_RGB32);
+    struct Case {
+        int kind;
+        const char* name;
+        int tolerance;
+    };
+    for (const Case& c : {Case{5, "a.bmp", 0}, Case{3, "a.jpg", 24}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeWide(svg, dir.path(), 1, c.kind, dir.file(QLatin1String(c.name)), &error)) << error.toStdString();
+        const QImage back = QImage(dir.file(QLatin1String(c.name))).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(back.size(), png.size());
+        qint64 off = 0;
+        for (int y = 0; y < png.height(); ++y)
+            for (int x = 0; x < png.width(); ++x)
+                off += std::abs(qGray(png.pixel(x, y)) - qGray(back.pixel(x, y))) > c.tolerance;
+        EXPECT_LT(off * 200, qint64(png.width()) * png.height());
+    }
+}
+
+// A stop asked for half-way, blocks damaged before they are put together,
+// and a temporary folder that cannot be made: no file at the name, no
+// temporary left, a reason for each failure and none for the stop.
+TEST_F(ChartPictureCut, StopsAndFailuresLeaveNothing)
+{
+    TempDir out, temporaries;
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporaries.path().toUtf8());
+    const QString svg = wideDrawing();
+    const QString file = out.file(QStringLiteral("c.png"));
+    const auto blockFiles = [&] {
+        QStringList found;
+        QDirIterator it(temporaries.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(int, int)> progress;
+        bool reason;
+    };
+    bool damaged = false;
+    const Case cases[] = {
+        {"stopped while drawing", [](int done, int total) { return done < total / 3; }, false},
+        {"stopped while putting together", [](int done, int total) { return done < total * 12 / 13 + 5; }, false},
+        // Before the last block is drawn, the others are cut after their headers.
+        {"blocks cut short",
+         [&](int done, int total) {
+             if (done >= total * 11 / 13 && !damaged)
+                 for (const QString& f : blockFiles())
+                     damaged = QFile::resize(f, 100) || damaged;
+             return true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error = QStringLiteral("unset");
+        EXPECT_FALSE(writeWide(svg, out.path(), 1, 4, file, &error, c.progress));
+        EXPECT_EQ(error.isEmpty(), !c.reason) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_TRUE(QDir(temporaries.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+    EXPECT_TRUE(damaged);
+    // The file's folder taken away while the blocks are put together: the
+    // file cannot be ended.
+    const QString folder = out.file(QStringLiteral("sub"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString error;
+    EXPECT_FALSE(writeWide(svg, out.path(), 1, 4, folder + QStringLiteral("/c.png"), &error, [&](int done, int total) {
+        if (done > total * 12 / 13)
+            QDir(folder).removeRecursively();
+        return true;
+    }));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/c.png")));
+    EXPECT_TRUE(QDir(temporaries.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    if (before.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", before);
 }
 
 // A complete pedigree of ten generations (1,023 cards, far wider than a

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPageLayout>
@@ -27,11 +28,21 @@ constexpr int kTimeoutMs = 20000;
 // A large chart's tile on a busy machine.
 constexpr int kDrawTimeoutMs = 120000;
 
-int& tileSide()
+int& tileSideSet()
 {
     static int side = PageGrabber::kTileSide;
     return side;
 }
+
+bool& wholeDrawing()
+{
+    static bool whole = false;
+    return whole;
+}
+
+// The time a page of `bytes` takes its browser to read: 10 s a megabyte on
+// a busy machine, up to 10 minutes.
+int readingLimitMs(qint64 bytes) { return static_cast<int>(std::min<qint64>(kTimeoutMs + bytes * 10000 / (1024 * 1024), 600000)); }
 
 QString colourCss(QRgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
 
@@ -40,7 +51,7 @@ QString colourCss(QRgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(c)).
 // reach into its area (a group much larger than the page is opened to its
 // parts), so that the document grows with the drawing, not with the pages.
 const char* const kPrintScript = R"JS(
-(function (pages, numbers, frame, paper) {
+(function (pages, numbers, frame, cssText) {
   var s = document.getElementById('svg2');
   if (!s) return 0;
   s.style.display = 'block';
@@ -69,13 +80,7 @@ const char* const kPrintScript = R"JS(
     }
   }
   var css = document.createElement('style');
-  css.textContent = '@page { size: ' + paper[0] + 'mm ' + paper[1] + 'mm; margin: 0; }'
-    + ' html, body { margin: 0; padding: 0; background: #fff; }'
-    + ' .klPage { position: relative; overflow: hidden; width: ' + paper[0] + 'mm; height: calc(' + paper[1] + 'mm - 1px); break-after: page; }'
-    + ' .klPage:last-child { break-after: auto; }'
-    + ' .klPage > svg { position: absolute; left: 0; top: 0; width: 100%; height: 100%; }'
-    + ' .klFrame { position: absolute; left: 0; top: 0; right: 0; bottom: 0; border: 1px dashed #000; }'
-    + ' .klNumber { position: absolute; left: 3mm; top: 3mm; font: 14pt sans-serif; color: #000; }';
+  css.textContent = cssText;
   document.head.appendChild(css);
   var holder = document.createElement('div');
   pages.forEach(function (a, i) {
@@ -100,6 +105,38 @@ const char* const kPrintScript = R"JS(
 })
 )JS";
 
+// The print document's own style: paper-sized pages, each showing its part
+// of the drawing stretched over the paper.
+QString printCss(QSizeF paper)
+{
+    const QString w = QString::number(paper.width(), 'f', 2), h = QString::number(paper.height(), 'f', 2);
+    return QStringLiteral("@page { size: %1mm %2mm; margin: 0; }"
+                          " html, body { margin: 0; padding: 0; background: #fff; }"
+                          " .klPage { position: relative; overflow: hidden; width: %1mm; height: calc(%2mm - 1px); break-after: page; }"
+                          " .klPage:last-child { break-after: auto; }"
+                          " .klPage > svg { position: absolute; left: 0; top: 0; width: 100%; height: 100%; }"
+                          " .klFrame { position: absolute; left: 0; top: 0; right: 0; bottom: 0; border: 1px dashed #000; }"
+                          " .klNumber { position: absolute; left: 3mm; top: 3mm; font: 14pt sans-serif; color: #000; }")
+        .arg(w, h);
+}
+
+// A page's root element: the drawing's own, showing `area` over the whole page.
+QString pageRootTag(QStringView root, const QRectF& area)
+{
+    static const QRegularExpression sized(
+        QStringLiteral("\\s(id|width|height|style|viewBox|preserveAspectRatio)\\s*=\\s*(\"[^\"]*\"|'[^']*')"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString tag = root.toString().remove(sized);
+    qsizetype at = 1;
+    while (at < tag.size() && !tag[at].isSpace() && tag[at] != QLatin1Char('>') && tag[at] != QLatin1Char('/'))
+        ++at;
+    return tag.insert(at, QStringLiteral(" viewBox=\"%1 %2 %3 %4\" preserveAspectRatio=\"none\"")
+                              .arg(area.x())
+                              .arg(area.y())
+                              .arg(area.width())
+                              .arg(area.height()));
+}
+
 } // namespace
 
 PageGrabber::PageGrabber(QObject* parent)
@@ -112,9 +149,15 @@ PageGrabber::~PageGrabber()
     view_.reset();
     if (!copyPath_.isEmpty())
         QFile::remove(copyPath_);
+    if (!printPath_.isEmpty())
+        QFile::remove(printPath_);
 }
 
-void PageGrabber::setTileSide(int side) { tileSide() = side > 0 ? side : kTileSide; }
+void PageGrabber::setTileSide(int side) { tileSideSet() = side > 0 ? side : kTileSide; }
+
+int PageGrabber::tileSide() { return tileSideSet(); }
+
+void PageGrabber::setWholeDrawing(bool whole) { wholeDrawing() = whole; }
 
 QSize PageGrabber::viewBoxOf(const QString& svgText)
 {
@@ -146,7 +189,7 @@ bool PageGrabber::waitUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
-QVariant PageGrabber::evaluate(const QString& script, bool* ok)
+QVariant PageGrabber::evaluate(const QString& script, bool* ok, int ms)
 {
     bool answered = false;
     QVariant result;
@@ -154,7 +197,7 @@ QVariant PageGrabber::evaluate(const QString& script, bool* ok)
         result = v;
         answered = true;
     });
-    *ok = waitUntil([&answered] { return answered; }, kTimeoutMs);
+    *ok = waitUntil([&answered] { return answered; }, ms);
     if (!*ok)
         // The answer may still come: it must find nothing of this frame.
         view_.reset();
@@ -169,6 +212,36 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
             *error = QStringLiteral("The chart has no drawing.");
         return false;
     }
+    // The page starts with the parts every area needs; the rest come with
+    // the area drawn.
+    cut_ = wholeDrawing() ? DrawingCut() : DrawingCut(svgText);
+    shown_ = QRectF();
+    const QString drawingText = cut_.isCut() ? cut_.drawingFor(QRectF()) : svgText;
+    copyPath_ = QDir(folder).filePath(QStringLiteral("render_copy.html"));
+    qint64 bytes = 0;
+    if (!writeCopy(drawingText, &bytes, error))
+        return false;
+    view_ = std::make_unique<web::BrowserView>();
+    // Drawn but never put on the screen: no window flashes up while it works.
+    view_->setAttribute(Qt::WA_DontShowOnScreen);
+    view_->page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    view_->resize(kTile, kTile + 1);
+    view_->show();
+    view_->loadUrl(QUrl::fromLocalFile(copyPath_));
+    // A chart of thousands of cards takes its browser long to load.
+    web::BrowserView* view = view_.get();
+    if (!waitUntil([view] { return view->isLoaded(); }, readingLimitMs(bytes))) {
+        view_.reset();
+        if (error)
+            *error = QStringLiteral("The chart page did not load.");
+        return false;
+    }
+    factor_ = 0;
+    return true;
+}
+
+bool PageGrabber::writeCopy(const QString& drawingText, qint64* bytes, QString* error)
+{
     // Only the drawing, on white; its size is set per factor. The sentinel is
     // a fixed row at the foot of the view, above everything. The drawing is
     // laid out first at its factor: the browser lays a drawing's texts out
@@ -179,33 +252,14 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
                                        " #klSentinel { position: fixed; left: 0; bottom: 0; width: 100%; height: 1px;"
                                        " z-index: 2147483647; background: rgb(1,2,3); }"
                                        "</style></head><body>")
-        + svgText.toUtf8() + "<div id=\"klSentinel\"></div></body></html>";
-    copyPath_ = QDir(folder).filePath(QStringLiteral("render_copy.html"));
+        + drawingText.toUtf8() + "<div id=\"klSentinel\"></div></body></html>";
     QFile copy(copyPath_);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(page) != page.size()) {
         if (error)
             *error = copy.errorString();
         return false;
     }
-    copy.close();
-    view_ = std::make_unique<web::BrowserView>();
-    // Drawn but never put on the screen: no window flashes up while it works.
-    view_->setAttribute(Qt::WA_DontShowOnScreen);
-    view_->page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    view_->resize(kTile, kTile + 1);
-    view_->show();
-    view_->loadUrl(QUrl::fromLocalFile(copyPath_));
-    // A chart of thousands of cards takes its browser long to load: the wait
-    // grows with the page, 10 s a megabyte, up to 10 minutes.
-    const qint64 limit = std::min<qint64>(kTimeoutMs + page.size() * 10000 / (1024 * 1024), 600000);
-    web::BrowserView* view = view_.get();
-    if (!waitUntil([view] { return view->isLoaded(); }, static_cast<int>(limit))) {
-        view_.reset();
-        if (error)
-            *error = QStringLiteral("The chart page did not load.");
-        return false;
-    }
-    factor_ = 0;
+    *bytes = page.size();
     return true;
 }
 
@@ -225,6 +279,63 @@ bool PageGrabber::setFactor(double factor, QString* error)
         return false;
     }
     factor_ = factor;
+    return true;
+}
+
+bool PageGrabber::loadPrintDocument(const std::vector<QRectF>& areas, const std::vector<int>& numbers, bool frame,
+                                    QSizeF paper, QString* error)
+{
+    // Each page holds its own copy of the parts that reach into its area,
+    // so that the document grows with the pages, not with the chart.
+    QByteArray page = QByteArray("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>") + printCss(paper).toUtf8()
+        + "</style></head><body><div>";
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        page += "<div class=\"klPage\">";
+        page += cut_.rootedFor(pageRootTag(cut_.rootTag(), areas[i]), areas[i]).toUtf8();
+        if (frame)
+            page += "<div class=\"klFrame\"></div>";
+        if (i < numbers.size())
+            page += "<div class=\"klNumber\">" + QByteArray::number(numbers[i]) + "</div>";
+        page += "</div>";
+    }
+    page += "</div></body></html>";
+    printPath_ = QFileInfo(copyPath_).dir().filePath(QStringLiteral("print_copy.html"));
+    QFile file(printPath_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(page) != page.size()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.close();
+    web::BrowserView* view = view_.get();
+    view->loadUrl(QUrl::fromLocalFile(printPath_));
+    if (!waitUntil([view] { return view->isLoaded(); }, readingLimitMs(page.size()))) {
+        if (error)
+            *error = QStringLiteral("The chart page did not load.");
+        return false;
+    }
+    return true;
+}
+
+bool PageGrabber::show(const QRectF& needed, const QRectF& area, QString* error)
+{
+    if (!cut_.isCut() || (!shown_.isNull() && shown_.contains(needed)))
+        return true;
+    // A fresh page for each area: a page whose parts are replaced in place
+    // keeps growing in its browser, while the next page starts from nothing.
+    qint64 bytes = 0;
+    if (!writeCopy(cut_.drawingFor(area), &bytes, error))
+        return false;
+    web::BrowserView* view = view_.get();
+    view->loadUrl(QUrl::fromLocalFile(copyPath_));
+    factor_ = 0;
+    shown_ = QRectF();
+    if (!waitUntil([view] { return view->isLoaded(); }, readingLimitMs(bytes))) {
+        if (error)
+            *error = QStringLiteral("The chart page did not load.");
+        return false;
+    }
+    shown_ = area;
     return true;
 }
 
@@ -299,25 +410,30 @@ bool PageGrabber::printPages(const std::vector<QRectF>& areas, const std::vector
     };
     if (!view_)
         return fail(QStringLiteral("The chart page did not load."));
+    QString why;
     QJsonArray pages, marks;
     for (const QRectF& a : areas)
         pages.append(QJsonArray{a.x(), a.y(), a.width(), a.height()});
     for (int n : numbers)
         marks.append(n);
     const QSizeF paper = layout.fullRect(QPageLayout::Millimeter).size();
-    const QString script = QString::fromLatin1(kPrintScript)
-                               .replace(QLatin1String("DRAWN_W"), QString::number(drawing_.width()))
-                               .replace(QLatin1String("DRAWN_H"), QString::number(drawing_.height()))
-        + QStringLiteral("(%1, %2, %3, [%4, %5])")
-              .arg(QString::fromUtf8(QJsonDocument(pages).toJson(QJsonDocument::Compact)),
-                   QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Compact)),
-                   frame ? QStringLiteral("true") : QStringLiteral("false"))
-              .arg(paper.width(), 0, 'f', 2)
-              .arg(paper.height(), 0, 'f', 2);
-    bool ok = false;
-    const QVariant made = evaluate(script, &ok);
-    if (!ok || made.toInt() != static_cast<int>(areas.size()))
-        return fail(QStringLiteral("The browser did not answer."));
+    if (cut_.isCut()) {
+        if (!loadPrintDocument(areas, numbers, frame, paper, &why))
+            return fail(why);
+    } else {
+        const QByteArray css = QJsonDocument(QJsonArray{printCss(paper)}).toJson(QJsonDocument::Compact);
+        const QString script = QString::fromLatin1(kPrintScript)
+                                   .replace(QLatin1String("DRAWN_W"), QString::number(drawing_.width()))
+                                   .replace(QLatin1String("DRAWN_H"), QString::number(drawing_.height()))
+            + QStringLiteral("(%1, %2, %3, %4[0])")
+                  .arg(QString::fromUtf8(QJsonDocument(pages).toJson(QJsonDocument::Compact)),
+                       QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Compact)),
+                       frame ? QStringLiteral("true") : QStringLiteral("false"), QString::fromUtf8(css));
+        bool ok = false;
+        const QVariant made = evaluate(script, &ok);
+        if (!ok || made.toInt() != static_cast<int>(areas.size()))
+            return fail(QStringLiteral("The browser did not answer."));
+    }
     bool finished = false, success = false;
     web::BrowserView* view = view_.get();
     QMetaObject::Connection end;
@@ -341,6 +457,9 @@ bool PageGrabber::printPages(const std::vector<QRectF>& areas, const std::vector
     // The drawing comes back for the next print or picture.
     view->loadUrl(QUrl::fromLocalFile(copyPath_));
     factor_ = 0;
+    shown_ = QRectF();
+    if (!printPath_.isEmpty())
+        QFile::remove(printPath_);
     if (!ended || !waitUntil([view] { return view->isLoaded(); }, kDrawTimeoutMs))
         view_.reset();
     if (!ended || !success)
@@ -377,8 +496,6 @@ QImage PageGrabber::drawPixels(const QRect& target, double factor, QString* erro
         return {};
     }
     result.fill(Qt::white);
-    if (!setFactor(factor, error))
-        return {};
     // The view is one tile and the sentinel row. The browser draws every
     // pixel of its view, so the view is the part asked for (a strip of a
     // picture, a print page) cut into tiles of bounded area, never more: a
@@ -386,6 +503,12 @@ QImage PageGrabber::drawPixels(const QRect& target, double factor, QString* erro
     // serves as it is (a picture's last strip is shorter).
     const QSize whole = pictureSize(factor);
     const int side = tileSide();
+    // The page holds the parts of this area and of the rows under it, so that
+    // the next parts of a column need nothing new.
+    const QRectF needed(target.x() / factor, target.y() / factor, target.width() / factor, target.height() / factor);
+    if (!show(needed, QRectF(needed.topLeft(), QSizeF(needed.width(), std::max(target.height(), side) / factor)), error)
+        || !setFactor(factor, error))
+        return {};
     const int wantH = std::clamp(target.height(), 64, side);
     const int wantW = static_cast<int>(std::clamp<qint64>(std::min(target.width(), whole.width()), 64,
                                                           std::min<qint64>(side, std::max<qint64>(64, kTileArea / wantH))));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "charts/export/DrawingCut.h"
+
 #include <QImage>
 #include <QObject>
 #include <QRect>
@@ -23,7 +25,8 @@ namespace kl::charts {
 // sized for the factor asked; each area is grabbed tile by tile once the
 // browser has drawn it (a sentinel row under the tile shows the colour set
 // for that tile). Memory stays with the area asked for, never the whole
-// chart, so that print pages of any chart are drawn one at a time.
+// chart: the page holds only the chart's parts near the area being drawn
+// (see DrawingCut), and print pages of any chart are drawn one at a time.
 //
 // The calls wait for the browser, each within a time limit: the browser
 // engine answers only through the event loop.
@@ -37,6 +40,9 @@ public:
     static constexpr qint64 kTileArea = 4 * 1024 * 1024;
     // Tests take pictures in small tiles to see them put together; 0 restores kTileSide.
     static void setTileSide(int side);
+    static int tileSide();
+    // Tests draw from the whole drawing at once, to compare with the parts' pictures.
+    static void setWholeDrawing(bool whole);
 
     explicit PageGrabber(QObject* parent = nullptr);
     ~PageGrabber() override;
@@ -69,12 +75,24 @@ public:
 
 private:
     bool setFactor(double factor, QString* error);
+    // Puts into the page the parts an area of the drawing needs (drawing
+    // pixels), unless the parts of `needed` are there already.
+    bool show(const QRectF& needed, const QRectF& area, QString* error);
+    // Writes the page file that shows `drawingText`; its size in `bytes`.
+    bool writeCopy(const QString& drawingText, qint64* bytes, QString* error);
+    // Loads the print document: a page for each area, holding only its parts.
+    bool loadPrintDocument(const std::vector<QRectF>& areas, const std::vector<int>& numbers, bool frame, QSizeF paper,
+                           QString* error);
     bool grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, QString* error);
-    QVariant evaluate(const QString& script, bool* ok);
+    QVariant evaluate(const QString& script, bool* ok, int ms = 20000);
     bool waitUntil(const std::function<bool()>& done, int ms);
 
     std::unique_ptr<web::BrowserView> view_;
     QString copyPath_;
+    QString printPath_;
+    DrawingCut cut_;
+    // The area whose parts the page holds; null for none.
+    QRectF shown_;
     QSize drawing_;
     double factor_ = 0;
     int sentinelCount_ = 0;

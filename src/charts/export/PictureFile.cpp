@@ -1,5 +1,6 @@
 #include "charts/export/PictureFile.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <csetjmp>
@@ -372,6 +373,98 @@ bool PictureFile::commit(QString* error)
         encoder_->out.cancelWriting();
     encoder_.reset();
     return ok;
+}
+
+// The libraries' long jumps end in these calls: nothing with a destructor
+// lives between the jump point and the library.
+class PngRows::Decoder {
+public:
+    ~Decoder()
+    {
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+
+    bool begin(QSize size)
+    {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &Decoder::fail, &Decoder::warn);
+        if (!png)
+            return false;
+        info = png_create_info_struct(png);
+        if (!info)
+            return false;
+        if (setjmp(png_jmpbuf(png)))
+            return false;
+        png_set_read_fn(png, this, &Decoder::readData);
+        png_read_info(png, info);
+        if (png_get_image_width(png, info) != static_cast<png_uint_32>(size.width())
+            || png_get_image_height(png, info) != static_cast<png_uint_32>(size.height())
+            || png_get_bit_depth(png, info) != 8 || png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB
+            || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+            error = QStringLiteral("A part of the picture was changed on the disk.");
+            return false;
+        }
+        return true;
+    }
+
+    bool row(uchar* into)
+    {
+        if (setjmp(png_jmpbuf(png)))
+            return false;
+        png_read_row(png, into, nullptr);
+        return true;
+    }
+
+    QFile in;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    QString error;
+
+private:
+    static void fail(png_structp png, png_const_charp message)
+    {
+        auto* self = static_cast<Decoder*>(png_get_error_ptr(png));
+        if (self->error.isEmpty())
+            self->error = QString::fromLocal8Bit(message);
+        png_longjmp(png, 1);
+    }
+    static void warn(png_structp, png_const_charp) {}
+    static void readData(png_structp png, png_bytep data, png_size_t length)
+    {
+        auto* self = static_cast<Decoder*>(png_get_io_ptr(png));
+        if (self->in.read(reinterpret_cast<char*>(data), static_cast<qint64>(length)) != static_cast<qint64>(length)) {
+            self->error = QStringLiteral("A part of the picture could not be read back.");
+            png_error(png, "read");
+        }
+    }
+};
+
+PngRows::PngRows() = default;
+PngRows::~PngRows() = default;
+
+bool PngRows::open(const QString& fileName, QSize size, QString* error)
+{
+    decoder_ = std::make_unique<Decoder>();
+    decoder_->in.setFileName(fileName);
+    if (!decoder_->in.open(QIODevice::ReadOnly) || !decoder_->begin(size)) {
+        if (error)
+            *error = !decoder_->error.isEmpty() ? decoder_->error : decoder_->in.errorString();
+        decoder_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool PngRows::read(uchar* row, QString* error)
+{
+    if (!decoder_ || !decoder_->row(row)) {
+        if (error)
+            *error = decoder_ && !decoder_->error.isEmpty() ? decoder_->error
+                                                            : QStringLiteral("A part of the picture could not be read back.");
+        decoder_.reset();
+        return false;
+    }
+    return true;
 }
 
 } // namespace kl::charts

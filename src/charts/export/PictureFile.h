@@ -39,4 +39,24 @@ private:
     std::unique_ptr<Encoder> encoder_;
 };
 
+// A PNG written by PictureFile read back a row at a time (8-bit RGB, not
+// interlaced): the memory held is the decoder's and one row, whatever the picture.
+class PngRows {
+public:
+    PngRows();
+    ~PngRows();
+    PngRows(const PngRows&) = delete;
+    PngRows& operator=(const PngRows&) = delete;
+
+    // False with the reason, also when the file is not a picture of `size`.
+    bool open(const QString& fileName, QSize size, QString* error);
+    // The next row, three bytes a pixel, into `row`; false with the reason.
+    bool read(uchar* row, QString* error);
+
+    class Decoder;
+
+private:
+    std::unique_ptr<Decoder> decoder_;
+};
+
 } // namespace kl::charts

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+namespace kl::charts {
+
+// A chart drawing (the SVG text our chart page writes) cut once into the part
+// every picture of it needs (the root, its styles and definitions, the rows,
+// the title) and the chart's parts: the children of the group "areaRect"
+// (cards, connectors, marks), each with the rectangle it draws in. A browser
+// asked for one area of a chart of thousands of cards then holds only the
+// parts near that area.
+//
+// The bounds come from what the elements say (positions, sizes, path points,
+// text anchors, nested transforms). A part whose place cannot be told is kept
+// in every area, and a text that cannot be cut is kept whole, so that no part
+// is ever lost.
+class DrawingCut {
+public:
+    // Added around each area: strokes, shadows and texts reach past the
+    // points their elements name.
+    static constexpr double kMargin = 64;
+
+    struct Part {
+        qsizetype from = 0;
+        qsizetype length = 0;
+        QRectF bounds;
+        // Drawn wherever the area: its place is not known.
+        bool everywhere = false;
+    };
+
+    DrawingCut() = default;
+    explicit DrawingCut(const QString& svgText);
+
+    // Whether the drawing had parts to cut; otherwise every area is the whole text.
+    bool isCut() const { return cut_; }
+    const std::vector<Part>& parts() const { return parts_; }
+    QStringView partText(const Part& p) const { return QStringView(text_).mid(p.from, p.length); }
+
+    // The parts' text that an area of the drawing (in drawing pixels) needs.
+    QString partsFor(const QRectF& area) const;
+    // Every part's text.
+    QString allParts() const;
+    // The drawing with only the parts that an area needs.
+    QString drawingFor(const QRectF& area) const;
+    // The root element's start tag, and the drawing from it on with
+    // `rootTag` in its place and only the parts an area needs (a print
+    // page's own drawing).
+    QStringView rootTag() const { return QStringView(text_).mid(rootFrom_, rootTo_ - rootFrom_); }
+    QString rootedFor(const QString& rootTag, const QRectF& area) const;
+    // Whether a part is drawn in an area.
+    static bool meets(const Part& p, const QRectF& area);
+
+private:
+    QString text_;
+    qsizetype rootFrom_ = 0;
+    qsizetype rootTo_ = 0;
+    qsizetype innerFrom_ = 0;
+    qsizetype innerTo_ = 0;
+    std::vector<Part> parts_;
+    bool cut_ = false;
+};
+
+} // namespace kl::charts
