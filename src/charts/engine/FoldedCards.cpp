@@ -239,7 +239,7 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// A card's markup cut where cards differ: the numbers inside its tags and
+// A card's markup cut where cards differ: the digits inside its tags and
 // the texts between tags. `literals` has one item more than `values`, and the
 // two taken in turn give the markup back.
 struct CardCut {
@@ -264,11 +264,7 @@ CardCut cutCard(const QString& m)
                 qsizetype j = i;
                 while (j < n && isAsciiDigit(m[j]))
                     ++j;
-                if (j + 1 < n && m[j] == QLatin1Char('.') && isAsciiDigit(m[j + 1])) {
-                    ++j;
-                    while (j < n && isAsciiDigit(m[j]))
-                        ++j;
-                }
+                // A number's whole part alone: "120.000000" and "120" are one value.
                 value(i, j);
                 i = j;
                 continue;
