@@ -242,22 +242,23 @@ bool isAsciiDigit(QChar c)
 // A card's markup cut where cards differ: the digits inside its tags and
 // the texts between tags. `literals` has one item more than `values`, and the
 // two taken in turn give the markup back.
+// Views into the card's markup, which outlives them.
 struct CardCut {
-    QStringList literals;
-    QStringList values;
+    QList<QStringView> literals;
+    QList<QStringView> values;
 };
 
 CardCut cutCard(const QString& m)
 {
     CardCut cut;
-    QString literal;
     const qsizetype n = m.size();
-    bool inTag = false;
+    qsizetype literalFrom = 0;
     const auto value = [&](qsizetype from, qsizetype to) {
-        cut.literals << literal;
-        literal.clear();
-        cut.values << m.mid(from, to - from);
+        cut.literals << QStringView(m).mid(literalFrom, from - literalFrom);
+        cut.values << QStringView(m).mid(from, to - from);
+        literalFrom = to;
     };
+    bool inTag = false;
     for (qsizetype i = 0; i < n;) {
         if (inTag) {
             if (isAsciiDigit(m[i])) {
@@ -269,26 +270,22 @@ CardCut cutCard(const QString& m)
                 i = j;
                 continue;
             }
-            inTag = m[i] != QLatin1Char('>');
-            literal += m[i++];
+            inTag = m[i++] != QLatin1Char('>');
             continue;
         }
         if (m[i] == QLatin1Char('<')) {
             inTag = true;
-            literal += m[i++];
+            ++i;
             continue;
         }
         qsizetype j = m.indexOf(QLatin1Char('<'), i);
         if (j < 0)
             j = n;
-        const QStringView text = QStringView(m).mid(i, j - i);
-        if (text.trimmed().isEmpty())
-            literal += text;
-        else
+        if (!QStringView(m).mid(i, j - i).trimmed().isEmpty())
             value(i, j);
         i = j;
     }
-    cut.literals << literal;
+    cut.literals << QStringView(m).mid(literalFrom);
     return cut;
 }
 
@@ -305,13 +302,14 @@ QJsonArray formOf(const std::vector<const CardCut*>& cards, std::vector<int>& ow
         return true;
     };
     QJsonArray form;
-    QString text = first.literals[0];
+    QString text = first.literals[0].toString();
     for (qsizetype s = 0; s < slots; ++s) {
         bool constant = true;
         for (const CardCut* c : cards)
             constant = constant && c->values[s] == first.values[s];
         if (constant) {
-            text += first.values[s] + first.literals[s + 1];
+            text += first.values[s];
+            text += first.literals[s + 1];
             continue;
         }
         int index = -1;
@@ -324,7 +322,7 @@ QJsonArray formOf(const std::vector<const CardCut*>& cards, std::vector<int>& ow
         }
         form.append(text);
         form.append(index);
-        text = first.literals[s + 1];
+        text = first.literals[s + 1].toString();
     }
     form.append(text);
     return form;
@@ -368,7 +366,7 @@ FoldedCardPage foldCardMarkup(const QStringList& cards)
 {
     std::vector<CardCut> cuts;
     cuts.reserve(static_cast<size_t>(cards.size()));
-    QHash<QStringList, int> formByShape;
+    QHash<QList<QStringView>, int> formByShape;
     std::vector<std::vector<const CardCut*>> byForm;
     std::vector<int> formOfCard;
     for (const QString& markup : cards)
@@ -394,8 +392,10 @@ FoldedCardPage foldCardMarkup(const QStringList& cards)
     for (size_t c = 0; c < cuts.size(); ++c) {
         const int form = formOfCard[c];
         QString value = QString::number(form);
-        for (const int slot : ownSlots[static_cast<size_t>(form)])
-            value += kValueSeparator + cuts[c].values[slot];
+        for (const int slot : ownSlots[static_cast<size_t>(form)]) {
+            value += kValueSeparator;
+            value += cuts[c].values[slot];
+        }
         page.cards << quotedAttribute(kFoldAttribute, value);
     }
     return page;
