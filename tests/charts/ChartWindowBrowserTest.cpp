@@ -724,7 +724,7 @@ TEST_F(ChartWindowBrowserTest, FoldedCardsComeBackAsWrittenUnfolded)
         return unfoldCards(refillFoldedCards(svg, window->current()->pedigree->FoldedCards));
     };
 
-    open("R", 3, QSize(520, 420));
+    open("C0", 3, QSize(520, 420));
     ASSERT_TRUE(window->current()->pedigree->FoldedCards.isEmpty());
     const QStringList plain = eval(pageCards).toStringList();
     const QStringList plainCopy = cardsOfDrawing(drawing());
@@ -734,7 +734,7 @@ TEST_F(ChartWindowBrowserTest, FoldedCardsComeBackAsWrittenUnfolded)
     window.reset();
 
     foldCardsFrom = 1;
-    open("R", 3, QSize(520, 420));
+    open("C0", 3, QSize(520, 420));
     ASSERT_EQ(window->current()->pedigree->FoldedCards.size(), plain.size());
     EXPECT_GT(eval(QStringLiteral("document.querySelectorAll('g[data-card]').length")).toInt(), 0);
     // The copy puts back the cards the page has not unfolded.
@@ -745,6 +745,9 @@ TEST_F(ChartWindowBrowserTest, FoldedCardsComeBackAsWrittenUnfolded)
     EXPECT_EQ(eval(pageCards).toStringList(), plain);
     EXPECT_EQ(eval(QStringLiteral("document.querySelectorAll('#svg2 script').length")).toInt(), 0)
         << "a name became a script";
+    // The window opens at its root, a child with a hostile name.
+    ASSERT_TRUE(painted());
+    EXPECT_TRUE(window->grab().save(screenshotPath("chart-window-folded-hostile-names.png")));
 }
 
 // A chart written folded shows in the page as a plain one does: cards near
