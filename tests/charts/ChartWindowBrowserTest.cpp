@@ -5,6 +5,7 @@
 #include "PictureStats.h"
 
 #include "charts/engine/CardSupport.h"
+#include "charts/export/ChartExport.h"
 #include "charts/export/PageGrabber.h"
 #include "charts/export/PrintGrid.h"
 #include "charts/export/TfmPrintPreview.h"
@@ -643,6 +644,110 @@ TEST_F(ChartWindowBrowserTest, ButterflyOfAManWithThreeWives)
         " return out.join('; '); })()")
                                .arg(jacob).arg(sarah).arg(elizabeth).arg(hannah);
     EXPECT_EQ(eval(script).toString(), QString());
+}
+
+namespace {
+
+// The cards of a serialised drawing, each as its elements, sorted attributes
+// and texts in order: copies that escape or close elements their own way
+// compare equal when they hold the same cards.
+QStringList cardsOfDrawing(const QString& xml)
+{
+    QStringList cards;
+    QXmlStreamReader in(xml);
+    int depth = 0; // inside a card: its element depth
+    QString card, text;
+    const auto flushText = [&] {
+        if (!text.trimmed().isEmpty())
+            card += QStringLiteral("T[%1]").arg(text);
+        text.clear();
+    };
+    while (!in.atEnd()) {
+        const QXmlStreamReader::TokenType token = in.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const bool starts = depth == 0 && in.name() == QLatin1String("g")
+                && in.attributes().value(QStringLiteral("class")).split(QLatin1Char(' ')).contains(QLatin1String("g_node"));
+            if (depth == 0 && !starts)
+                continue;
+            flushText();
+            ++depth;
+            QStringList attributes;
+            for (const QXmlStreamAttribute& a : in.attributes())
+                attributes << a.qualifiedName().toString() + QLatin1Char('=') + a.value().toString();
+            attributes.sort();
+            card += QStringLiteral("<%1 %2>").arg(in.qualifiedName().toString(), attributes.join(QLatin1Char(' ')));
+        } else if (token == QXmlStreamReader::EndElement && depth > 0) {
+            flushText();
+            card += QStringLiteral("</>");
+            if (--depth == 0) {
+                cards << card;
+                card.clear();
+            }
+        } else if (token == QXmlStreamReader::Characters && depth > 0) {
+            text += in.text();
+        }
+    }
+    EXPECT_FALSE(in.hasError()) << in.errorString().toStdString();
+    return cards;
+}
+
+} // namespace
+
+// Every card of a folded chart, unfolded by the page or put back in a copy of
+// it, is the card written unfolded: the same elements, attributes, texts and
+// order, whatever the names hold.
+TEST_F(ChartWindowBrowserTest, FoldedCardsComeBackAsWrittenUnfolded)
+{
+    const QString hostile[] = {
+        QStringLiteral("O'Neil & <Sons> \"Jr\""),
+        QStringLiteral("</text></svg><script>alert(1)</script>"),
+        QString::fromUtf8("\u05d3\u05d5\u05d3 \u05dc\u05d5\u05d9 \u202e1950"),
+        QStringLiteral("Carl 2nd 3.5 <-7> &amp; &#60; 12<34"),
+        QString(300, QLatin1Char('W')),
+        QStringLiteral("\\u0041 [1,\"x\"] {\"a\":0} '' \\"),
+        QString::fromUtf8("\u0418\u0432\u0430\u043d \U0001F600 0"),
+    };
+    const int wife = person(QStringLiteral("SW2"), "F", 1978);
+    const int fam = family(ids.value(QStringLiteral("S")), wife);
+    for (int i = 0; i < 40; ++i) {
+        const int child = person(QStringLiteral("C%1").arg(i), i % 2 ? "F" : "M", 2000 + i % 20);
+        addChild(fam, child);
+        const QString name = hostile[i % std::size(hostile)] + (i < int(std::size(hostile)) ? QString() : QString::number(i));
+        exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ?, GIVN = ?, SURN = ? WHERE PERS_ID = ?"),
+             {{{}, name}, {{}, name}, {{}, hostile[(i + 3) % std::size(hostile)]}, {{}, child}});
+    }
+    const QString pageCards = QStringLiteral(
+        "(function () { var s = new XMLSerializer(); return Array.from(document.querySelectorAll('g.g_node'))"
+        ".map(function (g) { return s.serializeToString(g).replace(/>\\s+</g, '><'); }); })()");
+    const auto drawing = [this] {
+        const QString svg = eval(svgExportScript()).toString();
+        return unfoldCards(refillFoldedCards(svg, window->current()->pedigree->FoldedCards));
+    };
+
+    open("C0", 3, QSize(520, 420));
+    ASSERT_TRUE(window->current()->pedigree->FoldedCards.isEmpty());
+    const QStringList plain = eval(pageCards).toStringList();
+    const QStringList plainCopy = cardsOfDrawing(drawing());
+    ASSERT_EQ(plain.size(), static_cast<qsizetype>(window->current()->pedigree->tables().dxPers.size()));
+    ASSERT_EQ(plainCopy.size(), plain.size());
+    ASSERT_TRUE(plain.join(QString()).contains(QStringLiteral("&lt;/t")));
+    window.reset();
+
+    foldCardsFrom = 1;
+    open("C0", 3, QSize(520, 420));
+    ASSERT_EQ(window->current()->pedigree->FoldedCards.size(), plain.size());
+    EXPECT_GT(eval(QStringLiteral("document.querySelectorAll('g[data-card]').length")).toInt(), 0);
+    // The copy puts back the cards the page has not unfolded.
+    EXPECT_EQ(cardsOfDrawing(drawing()), plainCopy);
+    // The page unfolds the rest.
+    eval(QStringLiteral("document.querySelectorAll('g[data-card]').forEach(unfoldCard); 1"));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelectorAll('g[data-card]').length")).toInt(), 0);
+    EXPECT_EQ(eval(pageCards).toStringList(), plain);
+    EXPECT_EQ(eval(QStringLiteral("document.querySelectorAll('#svg2 script').length")).toInt(), 0)
+        << "a name became a script";
+    // The window opens at its root, a child with a hostile name.
+    ASSERT_TRUE(painted());
+    EXPECT_TRUE(window->grab().save(screenshotPath("chart-window-folded-hostile-names.png")));
 }
 
 // A chart written folded shows in the page as a plain one does: cards near

@@ -65,7 +65,7 @@ TEST_F(FoldedCardsTest, FoldedPageUnfoldsToThePlainPage)
         EXPECT_EQ(static_cast<int>(folded.count(QStringLiteral(" data-card='"))), cards);
         // A folded group keeps its card's shape; names wait in the attribute.
         QString outside = folded;
-        outside.remove(QRegularExpression(QStringLiteral(" data-card='[^']*'")));
+        outside.remove(QRegularExpression(QStringLiteral(" data-card(-forms)?='[^']*'")));
         EXPECT_FALSE(outside.contains(QStringLiteral("<tspan")));
         EXPECT_EQ(static_cast<int>(outside.count(QStringLiteral("class=\"g_node\""))), cards);
         EXPECT_EQ(chart->FoldedCards.size(), cards);
@@ -118,6 +118,107 @@ TEST(FoldedCards, UnfoldAsTheBrowserAndTheWriterSerialise)
     };
     for (const Case& c : cases)
         EXPECT_EQ(unfoldCards(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.name;
+}
+
+namespace {
+
+// A card's content as the writer makes it, around a name and a picture.
+QString cardContent(int id, int x, int y, const QString& name, const QString& picture)
+{
+    return QStringLiteral("<image xlink:href=\"%5\" x=\"%2\" y=\"%3.5\" width=\"40\" height=\"53.33\"/>\n"
+                          "<rect x=\"%2\" y=\"%3\" width=\"150\" height=\"70\" class=\"stRectCard\" onclick=\"nodeclick(%1)\"/>\n"
+                          "<a xlink:href=\"PERS_%1\" xlink:title=\"Open the menu\">\n"
+                          " <text class=\"textCard\">\n  <tspan x=\"%2\" y=\"%3\">%4</tspan>\n  <tspan x=\"%2\" "
+                          "y=\"%3\"><tspan font-weight=\"bold\">1950 </tspan>  </tspan>\n</text>\n</a>")
+        .arg(id)
+        .arg(x)
+        .arg(y)
+        .arg(name, picture);
+}
+
+} // namespace
+
+// Cards folded into forms and values come back exactly, whatever their
+// texts hold, from the writer's page and from the browser's copies of it.
+TEST(FoldedCards, FormsGiveEveryCardBack)
+{
+    const QString names[] = {
+        QStringLiteral("Ann Smith"),
+        QStringLiteral("O&#39;Neil &amp; &lt;Sons&gt; &quot;Jr&quot;"),
+        QString::fromUtf8("\u05d3\u05d5\u05d3 \u05dc\u05d5\u05d9 \u200f(1950)"),
+        QStringLiteral("Carl 2nd 3.5 -7 &#60;"),
+        QString(600, QLatin1Char('W')) + QStringLiteral(" 12345678901234567890"),
+        QStringLiteral("a&lt;b&gt;c ' \\ \" [1,\"x\"] {} \\u0041"),
+        QString::fromUtf8("\u0418\u0432\u0430\u043d \U0001F600"),
+        QStringLiteral("0"),
+    };
+    const QString pictures[] = {QStringLiteral("images\\men.png"), QStringLiteral("images\\pers_77.jpg")};
+    QStringList cards;
+    QString plain = QStringLiteral("<g id=\"areaRect\">");
+    int id = 1;
+    for (int round = 0; round < 40; ++round)
+        for (const QString& name : names) {
+            const QString picture = pictures[id % 2];
+            // One card of another shape: a text without a tag of its own.
+            cards << (id == 5 ? QStringLiteral("<text>%1</text>").arg(name)
+                              : cardContent(id, 10 * id, 7 + id % 3, name, picture));
+            plain += QStringLiteral("<g class=\"g_node\" id=\"N%1\"><rect/>%2</g>").arg(id).arg(cards.back());
+            ++id;
+        }
+    plain += QStringLiteral("</g>");
+    const FoldedCardPage page = foldCardMarkup(cards);
+    ASSERT_EQ(page.cards.size(), cards.size());
+    QString folded = QStringLiteral("<g id=\"areaRect\">") + page.forms;
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        folded += QStringLiteral("<g class=\"g_node\" id=\"N%1\" %2><rect/></g>").arg(i + 1).arg(page.cards[i]);
+    folded += QStringLiteral("</g>");
+    EXPECT_EQ(unfoldCards(folded), plain);
+    // What is the same on every card is carried once.
+    EXPECT_LT(folded.size() * 2, plain.size());
+
+    // The browser's copies: an HTML copy quotes attributes with double quotes
+    // and escapes the ampersand and quote; an XML copy escapes markup
+    // characters and line breaks as well.
+    const auto serialised = [&](bool xml) {
+        QString out = folded;
+        const QRegularExpression single(QStringLiteral("(data-card(?:-forms)?)='([^']*)'"));
+        QRegularExpressionMatchIterator it = single.globalMatch(folded);
+        QList<QRegularExpressionMatch> matches;
+        while (it.hasNext())
+            matches << it.next();
+        for (auto m = matches.crbegin(); m != matches.crend(); ++m) {
+            QString value = m->captured(2).replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+            value.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            value.replace(QLatin1Char('&'), QStringLiteral("&amp;")).replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+            if (xml)
+                value.replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+                    .replace(QLatin1Char('>'), QStringLiteral("&gt;"))
+                    .replace(QLatin1Char('\n'), QStringLiteral("&#10;"));
+            out.replace(m->capturedStart(), m->capturedLength(), QStringLiteral("%1=\"%2\"").arg(m->captured(1), value));
+        }
+        return out;
+    };
+    EXPECT_EQ(unfoldCards(serialised(false)), plain);
+    EXPECT_EQ(unfoldCards(serialised(true)), plain);
+
+    // Forms or values the writer did not make: cards without content, nothing else.
+    const struct {
+        const char* name;
+        const char* in;
+        const char* out;
+    } bad[] = {
+        {"no forms", "<g id=\"N1\" data-card='0<5'><rect/></g>", "<g id=\"N1\"><rect/></g>"},
+        {"a form not listed", "<g data-card-forms='[[\"a\",0]]'/><g data-card='3<5'></g>", "<g></g>"},
+        {"forms not JSON", "<g data-card-forms='[[\"a\",0'/><g data-card='0<5'></g>", "<g></g>"},
+        {"a value not given", "<g data-card-forms='[[\"a\",0,\"b\",4,\"c\",-1]]'/><g data-card='0<5'></g>", "<g>a5bc</g>"},
+        {"a form number too large", "<g data-card-forms='[[\"a\"]]'/><g data-card='99999999999999999999999'></g>", "<g></g>"},
+        {"a form of another kind", "<g data-card-forms='[{\"a\":1},7,[null,true,\"x\"]]'/><g data-card='0'></g><g data-card='2'></g>",
+         "<g></g><g>x</g>"},
+        {"the forms' group with content", "<g data-card-forms='[[\"a\"]]'><g><i/></g></g><g data-card='0'></g>",
+         "<g>a</g>"},
+    };
+    for (const auto& b : bad)
+        EXPECT_EQ(unfoldCards(QString::fromUtf8(b.in)), QString::fromUtf8(b.out)) << b.name;
 }
 
 TEST(FoldedCards, DamagedMarkupEndsWithoutHarm)

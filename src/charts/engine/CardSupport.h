@@ -123,10 +123,20 @@ QSize fittedCardSize(const TemplateRow& t, const std::vector<TField>& fields, co
 // A large chart's card is written folded: its group holds only the card's
 // shape, and the rest of its markup waits in the group's "data-card"
 // attribute until the page script unfolds it as the card comes near the view.
-// The attribute of `markup` (single-quoted, name and quotes included).
-QString foldedCardAttribute(const QString& markup);
+// Most of a card's markup is the same on every card: the attribute holds the
+// number of the card's form and the values that differ ("3<120<40<Ann"),
+// and the forms wait once in the "data-card-forms" attribute of an empty
+// group before the cards (a JSON list; each form a list of texts and of
+// numbers, the number k standing for the card's k-th value).
+struct FoldedCardPage {
+    QString forms;         // the group holding the forms
+    QStringList cards;     // each card's attribute (single-quoted, name and quotes included)
+};
+FoldedCardPage foldCardMarkup(const QStringList& cards);
 // A serialised page or drawing (HTML or XML) with every folded card unfolded
-// in place, for copies that must stand without the page script.
+// in place and the forms' group left out, for copies that must stand without
+// the page script. A folded card's value that does not start with a digit is
+// the card's markup as it stands.
 QString unfoldCards(const QString& markup);
 // The page's folded cards by group id: their attributes as the page holds them.
 QHash<QString, QString> foldedCardsById(const QString& page);

@@ -674,12 +674,9 @@ void PedigreeChart::RenderCard(const PersNode& node)
     L << cardTextLines(ctx_.cardFields, node, t.CARD_FONT_SIZE, tx, ty, tw, false);
     L << QStringLiteral("</text>") << QStringLiteral("</svg>") << QStringLiteral("</a>");
     if (foldCards_) {
-        const QString content = L.mid(contentLine).join(QLatin1Char('\n'));
+        // Folded once every card is written: the forms are shared by all of them.
+        foldingCards_.push_back({groupLine, QLatin1Char('N') + sid, L.mid(contentLine).join(QLatin1Char('\n'))});
         L.erase(L.begin() + contentLine, L.end());
-        const QString attribute = foldedCardAttribute(content);
-        QString& group = L[groupLine];
-        group.insert(group.lastIndexOf(QLatin1Char('>')), QLatin1Char(' ') + attribute);
-        FoldedCards.insert(QLatin1Char('N') + sid, attribute);
     }
     L << QStringLiteral("</g>");
 }

@@ -44,7 +44,7 @@ struct ChartContext {
     bool wholeChart = false;
     QSize browserSize;
     // A page of at least this many cards is written with its cards folded
-    // (see `foldedCardAttribute`): a browser pays for every element it holds,
+    // (see `foldCardMarkup`): a browser pays for every element it holds,
     // so it then holds a few per card until the card comes near the view.
     // Site pages are never folded.
     int foldCardsFrom = kFoldCardsFrom;

@@ -4,6 +4,10 @@
 
 #include "platform/core/Error.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
 #include <vector>
 
 namespace kl::charts {
@@ -11,6 +15,10 @@ namespace kl::charts {
 namespace {
 
 const QLatin1String kFoldAttribute("data-card");
+const QLatin1String kFormsAttribute("data-card-forms");
+// Between a folded card's form number and its values, and between values:
+// a value is a number or a text between tags, and holds none.
+const QChar kValueSeparator(QLatin1Char('<'));
 
 bool isNameChar(QChar c)
 {
@@ -77,6 +85,7 @@ struct StartTag {
     qsizetype foldTo = -1;
     qsizetype valueFrom = -1, valueTo = -1;
     qsizetype idFrom = -1, idTo = -1; // the id attribute's value
+    qsizetype formsFrom = -1, formsTo = -1; // the forms attribute's value
 };
 
 StartTag readStartTag(const QString& s, qsizetype from)
@@ -143,6 +152,9 @@ StartTag readStartTag(const QString& s, qsizetype from)
         } else if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 && valueFrom >= 0) {
             tag.idFrom = valueFrom;
             tag.idTo = valueTo;
+        } else if (name.compare(kFormsAttribute, Qt::CaseInsensitive) == 0 && valueFrom >= 0) {
+            tag.formsFrom = valueFrom;
+            tag.formsTo = valueTo;
         }
     }
     return StartTag{};
@@ -202,13 +214,15 @@ void scanGroups(const QString& markup, OnGroup onGroup, OnGroupEnd onGroupEnd)
 
 } // namespace
 
-QString foldedCardAttribute(const QString& markup)
+namespace {
+
+// A value the writer made (escaped markup) in a single-quoted attribute: only
+// the quote and the ampersand need escaping once more.
+QString quotedAttribute(QLatin1String name, const QString& value)
 {
-    // The markup is the writer's own, with data already escaped: only the
-    // attribute's quote and the ampersand need escaping once more.
-    QString out = QStringLiteral("data-card='");
-    out.reserve(markup.size() + 64);
-    for (const QChar c : markup) {
+    QString out = name + QStringLiteral("='");
+    out.reserve(value.size() + 64);
+    for (const QChar c : value) {
         if (c == QLatin1Char('&'))
             out += QStringLiteral("&amp;");
         else if (c == QLatin1Char('\''))
@@ -220,26 +234,218 @@ QString foldedCardAttribute(const QString& markup)
     return out;
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A card's markup cut where cards differ: the digits inside its tags and
+// the texts between tags. `literals` has one item more than `values`, and the
+// two taken in turn give the markup back.
+// Views into the card's markup, which outlives them.
+struct CardCut {
+    QList<QStringView> literals;
+    QList<QStringView> values;
+};
+
+CardCut cutCard(const QString& m)
+{
+    CardCut cut;
+    const qsizetype n = m.size();
+    qsizetype literalFrom = 0;
+    const auto value = [&](qsizetype from, qsizetype to) {
+        cut.literals << QStringView(m).mid(literalFrom, from - literalFrom);
+        cut.values << QStringView(m).mid(from, to - from);
+        literalFrom = to;
+    };
+    bool inTag = false;
+    for (qsizetype i = 0; i < n;) {
+        if (inTag) {
+            if (isAsciiDigit(m[i])) {
+                qsizetype j = i;
+                while (j < n && isAsciiDigit(m[j]))
+                    ++j;
+                // A number's whole part alone: "120.000000" and "120" are one value.
+                value(i, j);
+                i = j;
+                continue;
+            }
+            inTag = m[i++] != QLatin1Char('>');
+            continue;
+        }
+        if (m[i] == QLatin1Char('<')) {
+            inTag = true;
+            ++i;
+            continue;
+        }
+        qsizetype j = m.indexOf(QLatin1Char('<'), i);
+        if (j < 0)
+            j = n;
+        if (!QStringView(m).mid(i, j - i).trimmed().isEmpty())
+            value(i, j);
+        i = j;
+    }
+    cut.literals << QStringView(m).mid(literalFrom);
+    return cut;
+}
+
+// The cards of one form: each slot is the same on every card (written into
+// the form), the same as an earlier slot on every card, or a value of its own.
+QJsonArray formOf(const std::vector<const CardCut*>& cards, std::vector<int>& ownSlots)
+{
+    const CardCut& first = *cards.front();
+    const qsizetype slots = first.values.size();
+    const auto sameOnEveryCard = [&](qsizetype a, qsizetype b) {
+        for (const CardCut* c : cards)
+            if (c->values[a] != c->values[b])
+                return false;
+        return true;
+    };
+    QJsonArray form;
+    QString text = first.literals[0].toString();
+    for (qsizetype s = 0; s < slots; ++s) {
+        bool constant = true;
+        for (const CardCut* c : cards)
+            constant = constant && c->values[s] == first.values[s];
+        if (constant) {
+            text += first.values[s];
+            text += first.literals[s + 1];
+            continue;
+        }
+        int index = -1;
+        for (size_t k = 0; k < ownSlots.size() && index < 0; ++k)
+            if (sameOnEveryCard(ownSlots[k], s))
+                index = static_cast<int>(k);
+        if (index < 0) {
+            index = static_cast<int>(ownSlots.size());
+            ownSlots.push_back(static_cast<int>(s));
+        }
+        form.append(text);
+        form.append(index);
+        text = first.literals[s + 1].toString();
+    }
+    form.append(text);
+    return form;
+}
+
+// A folded card's markup: its value as it stands, or its form filled with its values.
+QString cardMarkup(const QString& folded, const std::vector<QJsonArray>& forms)
+{
+    if (folded.isEmpty() || !isAsciiDigit(folded[0]))
+        return folded;
+    const QList<QStringView> values = QStringView(folded).split(kValueSeparator);
+    bool ok = std::all_of(values[0].begin(), values[0].end(), isAsciiDigit);
+    const qsizetype form = ok ? values[0].toLongLong(&ok) : -1;
+    if (!ok || form < 0 || form >= static_cast<qsizetype>(forms.size()))
+        return QString();
+    QString out;
+    for (const QJsonValue part : forms[static_cast<size_t>(form)]) {
+        if (part.isString()) {
+            out += part.toString();
+        } else if (part.isDouble()) {
+            const double k = part.toDouble() + 1;
+            if (k >= 1 && k < static_cast<double>(values.size()))
+                out += values[static_cast<qsizetype>(k)];
+        }
+    }
+    return out;
+}
+
+std::vector<QJsonArray> readForms(const QString& attributeValue)
+{
+    std::vector<QJsonArray> forms;
+    const QJsonDocument doc = QJsonDocument::fromJson(attributeValue.toUtf8());
+    for (const QJsonValue form : doc.array())
+        forms.push_back(form.toArray());
+    return forms;
+}
+
+} // namespace
+
+FoldedCardPage foldCardMarkup(const QStringList& cards)
+{
+    std::vector<CardCut> cuts;
+    cuts.reserve(static_cast<size_t>(cards.size()));
+    QHash<QList<QStringView>, int> formByShape;
+    std::vector<std::vector<const CardCut*>> byForm;
+    std::vector<int> formOfCard;
+    for (const QString& markup : cards)
+        cuts.push_back(cutCard(markup));
+    for (const CardCut& cut : cuts) {
+        const auto at = formByShape.constFind(cut.literals);
+        const int form = at != formByShape.cend() ? *at : static_cast<int>(byForm.size());
+        if (at == formByShape.cend()) {
+            formByShape.insert(cut.literals, form);
+            byForm.emplace_back();
+        }
+        byForm[static_cast<size_t>(form)].push_back(&cut);
+        formOfCard.push_back(form);
+    }
+    QJsonArray forms;
+    std::vector<std::vector<int>> ownSlots(byForm.size());
+    for (size_t f = 0; f < byForm.size(); ++f)
+        forms.append(formOf(byForm[f], ownSlots[f]));
+    FoldedCardPage page;
+    page.forms = QStringLiteral("<g id=\"cardForms\" ")
+        + quotedAttribute(kFormsAttribute, QString::fromUtf8(QJsonDocument(forms).toJson(QJsonDocument::Compact)))
+        + QStringLiteral("/>");
+    for (size_t c = 0; c < cuts.size(); ++c) {
+        const int form = formOfCard[c];
+        QString value = QString::number(form);
+        for (const int slot : ownSlots[static_cast<size_t>(form)]) {
+            value += kValueSeparator;
+            value += cuts[c].values[slot];
+        }
+        page.cards << quotedAttribute(kFoldAttribute, value);
+    }
+    return page;
+}
+
 QString unfoldCards(const QString& markup)
 {
     if (!markup.contains(kFoldAttribute, Qt::CaseInsensitive))
         return markup;
     QString out;
     out.reserve(markup.size() * 2);
-    // Open groups, each with the content it gets back before its end tag.
-    std::vector<QString> groups;
+    std::vector<QJsonArray> forms;
+    // Open groups, each with the content it gets back before its end tag; the
+    // forms' group is left out whole.
+    struct Open {
+        QString content;
+        bool leftOut = false;
+    };
+    std::vector<Open> groups;
+    int leftOutOpen = 0;
     qsizetype copied = 0;
     scanGroups(
         markup,
-        [&](qsizetype, const StartTag& tag) {
+        [&](qsizetype start, const StartTag& tag) {
+            if (leftOutOpen > 0) {
+                if (!tag.selfClosing) {
+                    groups.push_back({QString(), true});
+                    ++leftOutOpen;
+                }
+                return;
+            }
+            if (tag.formsFrom >= 0) {
+                forms = readForms(decodeAttribute(QStringView(markup).mid(tag.formsFrom, tag.formsTo - tag.formsFrom)));
+                out += QStringView(markup).mid(copied, start - copied);
+                copied = tag.end;
+                if (!tag.selfClosing) {
+                    groups.push_back({QString(), true});
+                    ++leftOutOpen;
+                }
+                return;
+            }
             QString content;
             if (tag.foldFrom >= 0) {
-                content = decodeAttribute(QStringView(markup).mid(tag.valueFrom, tag.valueTo - tag.valueFrom));
+                content = cardMarkup(decodeAttribute(QStringView(markup).mid(tag.valueFrom, tag.valueTo - tag.valueFrom)),
+                                     forms);
                 out += QStringView(markup).mid(copied, tag.foldFrom - copied);
                 copied = tag.foldTo;
             }
             if (!tag.selfClosing) {
-                groups.push_back(content);
+                groups.push_back({content, false});
             } else if (tag.foldFrom >= 0) {
                 // "<g .../>" becomes "<g ...>content</g>".
                 const qsizetype slash = markup.lastIndexOf(QLatin1Char('/'), tag.end - 1);
@@ -251,9 +457,14 @@ QString unfoldCards(const QString& markup)
         [&](qsizetype at) {
             if (groups.empty())
                 return;
-            out += QStringView(markup).mid(copied, at - copied);
-            out += groups.back();
-            copied = at;
+            if (groups.back().leftOut) {
+                copied = std::max(copied, at + 4);
+                --leftOutOpen;
+            } else {
+                out += QStringView(markup).mid(copied, at - copied);
+                out += groups.back().content;
+                copied = at;
+            }
             groups.pop_back();
         });
     out += QStringView(markup).mid(copied);

@@ -305,9 +305,11 @@ void PedigreeChart::RenderPedigree(int templId)
 
     FoldedCards.clear();
     foldCards_ = !ctx_.siteMode && static_cast<qsizetype>(tables_.dxPers.size()) >= ctx_.foldCardsFrom;
+    const qsizetype areaLine = L.size() - 1;
     for (const PersNode& n : tables_.dxPers)
         RenderCard(n);
     foldCards_ = false;
+    foldWrittenCards(areaLine);
     photoIds_.reset();
     RenderConnectors(nullptr, nullptr, nullptr);
 
@@ -380,6 +382,27 @@ void PedigreeChart::RenderPedigree(int templId)
     // A failed write keeps the page that was there.
     writePageFile(PagePath, L);
     writePageScript(tab.Folder);
+}
+
+void PedigreeChart::foldWrittenCards(qsizetype formsLine)
+{
+    if (foldingCards_.empty())
+        return;
+    QStringList markups;
+    markups.reserve(static_cast<qsizetype>(foldingCards_.size()));
+    for (const FoldingCard& card : foldingCards_)
+        markups << card.markup;
+    const FoldedCardPage page = foldCardMarkup(markups);
+    // Before the first card: the page script reads the forms as a card unfolds.
+    PageLines[formsLine] += page.forms;
+    for (size_t i = 0; i < foldingCards_.size(); ++i) {
+        const FoldingCard& card = foldingCards_[i];
+        const QString& attribute = page.cards[static_cast<qsizetype>(i)];
+        QString& group = PageLines[card.groupLine];
+        group.insert(group.lastIndexOf(QLatin1Char('>')), QLatin1Char(' ') + attribute);
+        FoldedCards.insert(card.id, attribute);
+    }
+    foldingCards_.clear();
 }
 
 } // namespace kl::charts

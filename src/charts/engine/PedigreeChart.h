@@ -204,6 +204,15 @@ private:
     std::optional<QSet<int>> photoIds_;
     // Whether this page's cards are written folded.
     bool foldCards_ = false;
+    // The cards written so far whose markup is yet to be folded.
+    struct FoldingCard {
+        qsizetype groupLine = 0;
+        QString id;
+        QString markup;
+    };
+    std::vector<FoldingCard> foldingCards_;
+    // Folds the cards written: the forms go at the end of `formsLine`.
+    void foldWrittenCards(qsizetype formsLine);
 
     // Connector segments of one rendering: y -> runs.
     struct TSeg {
