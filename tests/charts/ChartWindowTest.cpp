@@ -441,6 +441,17 @@ TEST_F(ChartWindowTest, HeaderShowsThePictureChosenInTheSettings)
     mainState().HeaderImageTree = MainState().HeaderImageTree;
 }
 
+// An ampersand in a name reads as itself in the tab and the window's title,
+// not as the mark of a shortcut key.
+TEST_F(ChartWindowTest, AmpersandOfANameShowsInTheTab)
+{
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = 'Smith & Sons' WHERE PERS_ID = ?"), {{{}, ids.value(QStringLiteral("R"))}});
+    TfmTree& w = open("R", 3);
+    const QString shown = QStringLiteral("Smith & Sons - ") + GetUIString(LocRes::sGraph3);
+    EXPECT_EQ(w.tcTree->tabText(0), QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    EXPECT_TRUE(w.windowTitle().startsWith(shown + QStringLiteral(" - "))) << w.windowTitle().toStdString();
+}
+
 TEST_F(ChartWindowTest, KindSwitchKeepsTemplateAndOptions)
 {
     TfmTree& w = open("R", 3);

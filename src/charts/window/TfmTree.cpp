@@ -117,9 +117,12 @@ QString kindName(int kind)
     return kind >= 0 && kind <= 5 ? GetUIString(keys[kind]) : QString();
 }
 
+// A tab's text: an ampersand of a name is shown as it stands, not taken as
+// the mark of a shortcut key.
 QString tabCaption(const QString& displayName, int kind)
 {
-    return displayName.simplified() + QStringLiteral(" - ") + kindName(kind);
+    return QString(displayName.simplified() + QStringLiteral(" - ") + kindName(kind))
+        .replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 QIcon kindIcon(int kind)
@@ -194,7 +197,7 @@ void TfmTree::showWindowTitle()
 {
     // The current chart's tab caption (person and kind) before the window's name.
     const int index = tcTree->currentIndex();
-    const QString chart = index >= 0 ? tcTree->tabText(index) : QString();
+    const QString chart = index >= 0 ? QString(tcTree->tabText(index)).replace(QStringLiteral("&&"), QStringLiteral("&")) : QString();
     const QString name = GetUIString(LocRes::sViewTree);
     setWindowTitle(chart.isEmpty() ? name : chart + QStringLiteral(" - ") + name);
     setWindowIcon(index >= 0 ? tcTree->tabIcon(index) : kindIcon(3));
