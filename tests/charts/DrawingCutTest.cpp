@@ -135,11 +135,13 @@ TEST(DrawingCut, AreasSideBySideHoldEveryPart)
     }
     for (int i = 0; i < 100; ++i)
         EXPECT_GE(seen[i], 1) << i;
-    EXPECT_EQ(cut.partsFor(QRectF(0, 0, 20000, 1000)), cut.allParts());
-    QString inOrder;
-    for (const DrawingCut::Part& p : cut.parts())
+    QString all, inOrder;
+    for (const DrawingCut::Part& p : cut.parts()) {
+        all += cut.partText(p) + QLatin1Char('\n');
         inOrder += p.everywhere ? QString() : cut.partText(p).toString();
-    EXPECT_EQ(inOrder.size() + 100, cut.allParts().size());
+    }
+    EXPECT_EQ(cut.partsFor(QRectF(0, 0, 20000, 1000)), all);
+    EXPECT_EQ(inOrder.size() + 100, all.size());
 }
 
 // Texts that cannot be cut are kept whole: whatever area is asked, the

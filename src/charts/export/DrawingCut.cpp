@@ -719,16 +719,6 @@ QString DrawingCut::partsFor(const QRectF& area) const
     return out;
 }
 
-QString DrawingCut::allParts() const
-{
-    QString out;
-    for (const Part& p : parts_) {
-        out += partText(p);
-        out += QLatin1Char('\n');
-    }
-    return out;
-}
-
 QString DrawingCut::rootedFor(const QString& rootTag, const QRectF& area) const
 {
     return rootTag + QStringView(text_).mid(rootTo_, innerFrom_ - rootTo_) + partsFor(area) + QStringView(text_).mid(innerTo_);

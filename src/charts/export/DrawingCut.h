@@ -42,8 +42,6 @@ public:
 
     // The parts' text that an area of the drawing (in drawing pixels) needs.
     QString partsFor(const QRectF& area) const;
-    // Every part's text.
-    QString allParts() const;
     // The drawing with only the parts that an area needs.
     QString drawingFor(const QRectF& area) const;
     // The root element's start tag, and the drawing from it on with

@@ -411,16 +411,16 @@ bool PageGrabber::printPages(const std::vector<QRectF>& areas, const std::vector
     if (!view_)
         return fail(QStringLiteral("The chart page did not load."));
     QString why;
-    QJsonArray pages, marks;
-    for (const QRectF& a : areas)
-        pages.append(QJsonArray{a.x(), a.y(), a.width(), a.height()});
-    for (int n : numbers)
-        marks.append(n);
     const QSizeF paper = layout.fullRect(QPageLayout::Millimeter).size();
     if (cut_.isCut()) {
         if (!loadPrintDocument(areas, numbers, frame, paper, &why))
             return fail(why);
     } else {
+        QJsonArray pages, marks;
+        for (const QRectF& a : areas)
+            pages.append(QJsonArray{a.x(), a.y(), a.width(), a.height()});
+        for (int n : numbers)
+            marks.append(n);
         const QByteArray css = QJsonDocument(QJsonArray{printCss(paper)}).toJson(QJsonDocument::Compact);
         const QString script = QString::fromLatin1(kPrintScript)
                                    .replace(QLatin1String("DRAWN_W"), QString::number(drawing_.width()))
