@@ -12,7 +12,8 @@
 //      taken the smaller picture (bar 10000 ms);
 //   6. png_export_peak_mb: the most memory the program and its browser-engine
 //      processes held together while the PNG of the whole chart was written
-//      (bar 500 MB), and png_export_ms. An export that has not ended after
+//      (bar 500 MB), what it took on top of what they held before it
+//      (png_export_added_mb), and png_export_ms. An export that has not ended after
 //      ten minutes prints the peak so far and how far it got, and the
 //      benchmark ends over its bar.
 // Usage: bench_chart_window [PROJECT.kldb]  (without one, a project of 100,000
@@ -173,7 +174,8 @@ int main(int argc, char** argv)
 
     // The PNG holds the whole chart at factor 1.
     bench::ProcessTreeMemory memory;
-    figures.note("memory_before_png_mb", static_cast<double>(bench::ProcessTreeMemory::currentMb()));
+    const qint64 before = bench::ProcessTreeMemory::currentMb();
+    figures.note("memory_before_png_mb", static_cast<double>(before));
     memory.start();
     done = ok = false;
     t.restart();
@@ -201,7 +203,10 @@ int main(int argc, char** argv)
     });
     pumpUntil([&] { return done; }, kPngMinutes * 60000);
     deadline.stop();
-    figures.add("png_export_peak_mb", static_cast<double>(memory.stop()), 500);
+    const qint64 peak = memory.stop();
+    figures.add("png_export_peak_mb", static_cast<double>(peak), 500);
+    // What the export itself took on top of the program and the window.
+    figures.note("png_export_added_mb", static_cast<double>(peak - before));
     figures.note("png_export_ms", t.nsecsElapsed() / 1e6);
     const QSize png = QImageReader(dir.filePath(QStringLiteral("chart.png"))).size();
     figures.note("png_width", png.width());

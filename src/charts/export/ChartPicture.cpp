@@ -2,6 +2,7 @@
 
 #include "charts/export/PageGrabber.h"
 #include "charts/export/PictureFile.h"
+#include "platform/core/FreedMemory.h"
 
 #include <QRect>
 #include <QTemporaryDir>
@@ -144,6 +145,8 @@ bool writeChartPicture(PageGrabber& grabber, double factor, int kind, const QStr
     }
     if (stopped && error)
         error->clear();
+    // The tiles, blocks and rows went in pieces of many megabytes each.
+    releaseFreedMemory();
     if (ok && progress)
         progress(size.height(), size.height());
     return ok;

@@ -27,6 +27,8 @@ namespace {
 constexpr int kTimeoutMs = 20000;
 // A large chart's tile on a busy machine.
 constexpr int kDrawTimeoutMs = 120000;
+// The view's side before the first area sets its size.
+constexpr int kFirstView = 256;
 
 int& tileSideSet()
 {
@@ -225,7 +227,9 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
     // Drawn but never put on the screen: no window flashes up while it works.
     view_->setAttribute(Qt::WA_DontShowOnScreen);
     view_->page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    view_->resize(kTile, kTile + 1);
+    // Small until an area is drawn: the view keeps copies of its size in
+    // the program, each many megabytes at a tile's size.
+    view_->resize(kFirstView, kFirstView + 1);
     view_->show();
     view_->loadUrl(QUrl::fromLocalFile(copyPath_));
     // A chart of thousands of cards takes its browser long to load.

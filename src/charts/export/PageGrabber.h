@@ -33,11 +33,11 @@ namespace kl::charts {
 class PageGrabber : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kTile = 2048;
-    // The most a tile holds: a side, and an area whose copy stays in memory
-    // the program already holds (a larger one is fresh memory every time).
+    // The most a tile holds: a side, and an area. The program and the
+    // engine hold several copies of a tile while it is drawn and grabbed, 4
+    // MB each at this area; a smaller one takes more grabs for little less.
     static constexpr int kTileSide = 8192;
-    static constexpr qint64 kTileArea = 4 * 1024 * 1024;
+    static constexpr qint64 kTileArea = 1024 * 1024;
     // Tests take pictures in small tiles to see them put together; 0 restores kTileSide.
     static void setTileSide(int side);
     static int tileSide();

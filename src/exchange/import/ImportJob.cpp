@@ -7,6 +7,7 @@
 #include "exchange/import/GedcomParser.h"
 #include "exchange/import/GedcomReader.h"
 #include "exchange/import/ImportWriter.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/RunFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -30,9 +31,6 @@
 #include <thread>
 
 #include <cxxabi.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <typeinfo>
 
 namespace kl::gedcom {
@@ -529,12 +527,9 @@ ImportResult runImport(const ImportOptions& o)
 ImportResult runGedcomImport(const ImportOptions& o)
 {
     ImportResult result = runImport(o);
-#ifdef __GLIBC__
-    // A large file's model is freed in many small pieces, which the C
-    // library keeps for later use (in the worker thread's own arena when the
-    // wizard runs it): hand them back to the system now.
-    malloc_trim(0);
-#endif
+    // A large file's model is freed in many small pieces (in the worker
+    // thread's own arena when the wizard runs it).
+    releaseFreedMemory();
     return result;
 }
 
