@@ -220,9 +220,6 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
     shown_ = QRectF();
     const QString drawingText = cut_.isCut() ? cut_.drawingFor(QRectF()) : svgText;
     copyPath_ = QDir(folder).filePath(QStringLiteral("render_copy.html"));
-    qint64 bytes = 0;
-    if (!writeCopy(drawingText, &bytes, error))
-        return false;
     view_ = std::make_unique<web::BrowserView>();
     // Drawn but never put on the screen: no window flashes up while it works.
     view_->setAttribute(Qt::WA_DontShowOnScreen);
@@ -231,20 +228,26 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
     // the program, each many megabytes at a tile's size.
     view_->resize(kFirstView, kFirstView + 1);
     view_->show();
-    view_->loadUrl(QUrl::fromLocalFile(copyPath_));
-    // A chart of thousands of cards takes its browser long to load.
-    web::BrowserView* view = view_.get();
-    if (!waitUntil([view] { return view->isLoaded(); }, readingLimitMs(bytes))) {
+    if (!loadCopy(drawingText, error)) {
         view_.reset();
-        if (error)
-            *error = QStringLiteral("The chart page did not load.");
         return false;
     }
     factor_ = 0;
     return true;
 }
 
-bool PageGrabber::writeCopy(const QString& drawingText, qint64* bytes, QString* error)
+bool PageGrabber::loadFile(const QString& path, int ms, QString* error)
+{
+    web::BrowserView* view = view_.get();
+    view->loadUrl(QUrl::fromLocalFile(path));
+    if (waitUntil([view] { return view->isLoaded(); }, ms))
+        return true;
+    if (error)
+        *error = QStringLiteral("The chart page did not load.");
+    return false;
+}
+
+bool PageGrabber::loadCopy(const QString& drawingText, QString* error)
 {
     // Only the drawing, on white; its size is set per factor. The sentinel is
     // a fixed row at the foot of the view, above everything. The drawing is
@@ -263,8 +266,9 @@ bool PageGrabber::writeCopy(const QString& drawingText, qint64* bytes, QString* 
             *error = copy.errorString();
         return false;
     }
-    *bytes = page.size();
-    return true;
+    copy.close();
+    // A chart of thousands of cards takes its browser long to load.
+    return loadFile(copyPath_, readingLimitMs(page.size()), error);
 }
 
 bool PageGrabber::setFactor(double factor, QString* error)
@@ -311,14 +315,7 @@ bool PageGrabber::loadPrintDocument(const std::vector<QRectF>& areas, const std:
         return false;
     }
     file.close();
-    web::BrowserView* view = view_.get();
-    view->loadUrl(QUrl::fromLocalFile(printPath_));
-    if (!waitUntil([view] { return view->isLoaded(); }, readingLimitMs(page.size()))) {
-        if (error)
-            *error = QStringLiteral("The chart page did not load.");
-        return false;
-    }
-    return true;
+    return loadFile(printPath_, readingLimitMs(page.size()), error);
 }
 
 bool PageGrabber::show(const QRectF& needed, const QRectF& area, QString* error)
@@ -327,18 +324,10 @@ bool PageGrabber::show(const QRectF& needed, const QRectF& area, QString* error)
         return true;
     // A fresh page for each area: a page whose parts are replaced in place
     // keeps growing in its browser, while the next page starts from nothing.
-    qint64 bytes = 0;
-    if (!writeCopy(cut_.drawingFor(area), &bytes, error))
-        return false;
-    web::BrowserView* view = view_.get();
-    view->loadUrl(QUrl::fromLocalFile(copyPath_));
     factor_ = 0;
     shown_ = QRectF();
-    if (!waitUntil([view] { return view->isLoaded(); }, readingLimitMs(bytes))) {
-        if (error)
-            *error = QStringLiteral("The chart page did not load.");
+    if (!loadCopy(cut_.drawingFor(area), error))
         return false;
-    }
     shown_ = area;
     return true;
 }

@@ -78,8 +78,10 @@ private:
     // Puts into the page the parts an area of the drawing needs (drawing
     // pixels), unless the parts of `needed` are there already.
     bool show(const QRectF& needed, const QRectF& area, QString* error);
-    // Writes the page file that shows `drawingText`; its size in `bytes`.
-    bool writeCopy(const QString& drawingText, qint64* bytes, QString* error);
+    // Writes the page file that shows `drawingText` and loads it into the view.
+    bool loadCopy(const QString& drawingText, QString* error);
+    // Loads a page file into the view within `ms`.
+    bool loadFile(const QString& path, int ms, QString* error);
     // Loads the print document: a page for each area, holding only its parts.
     bool loadPrintDocument(const std::vector<QRectF>& areas, const std::vector<int>& numbers, bool frame, QSizeF paper,
                            QString* error);
