@@ -760,9 +760,14 @@ TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
     ASSERT_GE(from, 0) << "no link across pages";
     w->showPage(from);
     ASSERT_TRUE(waitLoaded(w->WebBrowser));
-    // The link is clicked once the page that holds it is the one shown.
+    // The link is clicked once the page that holds it is the one shown: the
+    // page before answers as loaded until the new one replaces it, and a click
+    // in it is lost with it.
     const QString link = QStringLiteral("document.querySelector('a[href$=\"#%1\"]')").arg(anchor);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evalScript(w->WebBrowser, QStringLiteral("!!") + link).toBool(); }, kl::test::kWaitMs))
+    const QString shownFrom = QStringLiteral("decodeURIComponent(location.pathname).endsWith('/%1') && !!")
+                                  .arg(QFileInfo(w->ReportPages[from]).fileName())
+        + link;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evalScript(w->WebBrowser, shownFrom).toBool(); }, kl::test::kWaitMs))
         << "the page shown has no link to " << anchor.toStdString();
     evalScript(w->WebBrowser, link + QStringLiteral(".click(); 0"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentPage() == to && w->WebBrowser->isLoaded(); }, kl::test::kWaitMs));
