@@ -7,6 +7,7 @@
 
 #include "charts/export/ChartExport.h"
 #include "charts/export/ChartPicture.h"
+#include "charts/export/DrawingRaster.h"
 #include "charts/export/PageGrabber.h"
 #include "charts/export/PictureFile.h"
 #include "charts/window/ChartPage.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QUrl>
 
 using namespace kl;
 using namespace kl::charts;
@@ -190,10 +192,10 @@ QString wideDrawing()
 bool writeWide(const QString& svg, const QString& folder, double factor, int kind, const QString& file, QString* error,
                const std::function<bool(int, int)>& progress = {})
 {
-    PageGrabber grabber;
-    if (!grabber.load(svg, folder, error))
+    DrawingRaster raster;
+    if (!raster.load(svg, folder, error))
         return false;
-    return writeChartPicture(grabber, factor, kind, file, progress, error);
+    return writeChartPicture(raster, factor, kind, file, progress, error);
 }
 
 class ChartPictureCut : public ::testing::Test {
@@ -202,7 +204,7 @@ public:
     void TearDown() override
     {
         PageGrabber::setTileSide(0);
-        PageGrabber::setWholeDrawing(false);
+        DrawingRaster::setWholeDrawing(false);
     }
 };
 
@@ -222,14 +224,14 @@ TEST_F(ChartPictureCut, BlocksOfPartsMakeTheWholePicture)
                               return true;
                           }))
         << error.toStdString();
-    PageGrabber::setWholeDrawing(true);
+    DrawingRaster::setWholeDrawing(true);
     ASSERT_TRUE(writeWide(svg, dir.path(), factor, 4, dir.file(QStringLiteral("whole.png")), &error)) << error.toStdString();
     PageGrabber::setTileSide(0);
     QImage single;
     {
-        PageGrabber grabber;
-        ASSERT_TRUE(grabber.load(svg, dir.path(), &error));
-        single = grabber.draw(QRectF(0, 0, 3000, 300), factor, &error);
+        DrawingRaster raster;
+        ASSERT_TRUE(raster.load(svg, dir.path(), &error));
+        single = raster.drawPixels(QRect(QPoint(0, 0), raster.pictureSize(factor)), factor, &error);
     }
     const QImage cut = QImage(dir.file(QStringLiteral("cut.png"))).convertToFormat(QImage::Format_RGB32);
     const QImage whole = QImage(dir.file(QStringLiteral("whole.png"))).convertToFormat(QImage::Format_RGB32);
@@ -374,6 +376,223 @@ TEST_F(ChartPictureCut, StopsAndFailuresLeaveNothing)
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", before);
+}
+
+// Cards as the chart page writes them: texts whose middle stands on their
+// line, bold and italic lines, a clipped picture, a nested drawing, dashed
+// and plain connectors.
+QString cardsDrawing()
+{
+    QString parts;
+    const char* const names[] = {"Warner", "Gibbs", "Curtis", "Garner"};
+    for (int i = 0; i < 4; ++i) {
+        const int x = 20 + i * 250;
+        parts += QStringLiteral("<g class=\"g_node\" transform=\"translate(%1 30)\">"
+                                "<rect x=\"0\" y=\"0\" width=\"234\" height=\"82\" rx=\"6\" class=\"%2\"/>"
+                                "<g clip-path=\"url(#clip%3)\"><image xlink:href=\"images/photo.png\" x=\"1\" y=\"1\" width=\"60\" height=\"80\""
+                                " preserveAspectRatio=\"xMidYMid meet\"/></g>"
+                                "<defs><clipPath id=\"clip%3\"><rect x=\"1\" y=\"1\" width=\"60\" height=\"80\"/></clipPath></defs>"
+                                "<svg x=\"62\" y=\"0\" width=\"172\" height=\"82\" viewBox=\"62 0 172 82\"><text class=\"textCard\">"
+                                "<tspan x=\"148\" y=\"14\"><tspan font-weight=\"bold\">%4</tspan></tspan>"
+                                "<tspan x=\"148\" y=\"30\">Margaret Ann</tspan>"
+                                "<tspan x=\"148\" y=\"46\"><tspan font-style=\"italic\">about 1460 - 1502</tspan></tspan>"
+                                "<tspan x=\"148\" y=\"62\">Deming, NM, USA</tspan></text></svg></g>\n")
+                     .arg(x)
+                     .arg(i % 2 ? QStringLiteral("cardF") : QStringLiteral("cardM"))
+                     .arg(i)
+                     .arg(QLatin1String(names[i]));
+    }
+    parts += QStringLiteral("<path d=\"M 137 112 V 140 H 887 V 112\" class=\"lineTree\"/>\n"
+                            "<path d=\"M 387 112 V 150 H 637 V 112\" class=\"lineTreeAdop\"/>\n");
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+                          " width=\"1020\" height=\"170\" viewBox=\"0 0 1020 170\" id=\"svg2\">\n"
+                          "<style type=\"text/css\"><![CDATA[\n"
+                          ".textCard { fill: #000000; font-family: sans-serif; font-size: 9pt; }\n"
+                          ".lineTree { fill: none; stroke:#808080; stroke-width:2; }\n"
+                          ".lineTreeAdop { fill: none; stroke:#808080; stroke-width:2; stroke-dasharray:2,2; }\n"
+                          ".cardM { fill: #E0F0FF; stroke:#808080; stroke-width:1; }\n"
+                          ".cardF { fill: #FFD7E1; stroke:#808080; stroke-width:1; }\n"
+                          "tspan { text-anchor:middle; dominant-baseline: middle; }\n"
+                          "]]></style>\n"
+                          "<g id=\"areaRect\" transform=\"translate(0,0)\">\n")
+        + parts + QStringLiteral("</g>\n</svg>\n");
+}
+
+// A picture of one colour, written into `folder` as `name`.
+void writePicture(const QString& folder, const QString& name, QRgb colour)
+{
+    QImage img(30, 40, QImage::Format_RGB32);
+    img.fill(colour);
+    ASSERT_TRUE(img.save(QDir(folder).filePath(name), "PNG")) << name.toStdString();
+}
+
+// The rows of a picture's part that hold ink (darker than the cards).
+std::pair<double, int> inkRows(const QImage& img, const QRect& part)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 110) {
+                sum += y;
+                ++n;
+            }
+    return {n ? sum / n : -1, n};
+}
+
+// The picture drawn in this process is the browser's picture of the same
+// drawing: every card, its colour and picture in place, and each text line
+// where the browser puts it (its middle on the line), within a pixel.
+TEST_F(ChartPictureCut, DrawnWhereTheBrowserDrawsIt)
+{
+    TempDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("images")));
+    writePicture(dir.file(QStringLiteral("images")), QStringLiteral("photo.png"), qRgb(20, 140, 60));
+    const QString svg = cardsDrawing();
+    const double factor = 2;
+    PageGrabber::setTileSide(0);
+    QString error;
+    QImage browser, ours;
+    {
+        PageGrabber grabber;
+        ASSERT_TRUE(grabber.load(svg, dir.path(), &error)) << error.toStdString();
+        browser = grabber.draw(QRectF(0, 0, 1020, 170), factor, &error);
+    }
+    {
+        DrawingRaster raster;
+        ASSERT_TRUE(raster.load(svg, dir.path(), &error)) << error.toStdString();
+        ours = raster.drawPixels(QRect(QPoint(0, 0), raster.pictureSize(factor)), factor, &error);
+    }
+    ASSERT_EQ(browser.size(), QSize(2040, 340)) << error.toStdString();
+    ASSERT_EQ(ours.size(), browser.size()) << error.toStdString();
+    const QString shots = binDir() + QStringLiteral("../screenshots");
+    QDir().mkpath(shots);
+    QImage both(ours.width(), ours.height() * 2, QImage::Format_RGB32);
+    {
+        QPainter p(&both);
+        p.drawImage(0, 0, browser);
+        p.drawImage(0, ours.height(), ours);
+    }
+    EXPECT_TRUE(both.save(QDir(shots).filePath(QStringLiteral("chart-picture-browser-and-ours.png"))));
+
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const int x = (20 + i * 250) * 2;
+        const QRgb fill = i % 2 ? 0xFFD7E1u : 0xE0F0FFu;
+        EXPECT_EQ(ours.pixel(x + 200, 60 + 150) & 0xFFFFFF, fill);
+        EXPECT_EQ(browser.pixel(x + 200, 60 + 150) & 0xFFFFFF, fill);
+        // The picture inside the card, clipped to it.
+        EXPECT_EQ(ours.pixel(x + 60, 60 + 80) & 0xFFFFFF, 0x148C3Cu);
+        // Each of the four lines: its ink centred where the browser centres it.
+        for (int line = 0; line < 4; ++line) {
+            const QRect band(x + 130, 60 + (14 + line * 16 - 8) * 2, 330, 16 * 2);
+            const auto [browserY, browserInk] = inkRows(browser, band);
+            const auto [ourY, ourInk] = inkRows(ours, band);
+            ASSERT_GT(browserInk, 20) << line;
+            ASSERT_GT(ourInk, 20) << line;
+            EXPECT_NEAR(ourY, browserY, 2.0) << "line " << line;
+            EXPECT_NEAR(ourInk, browserInk, browserInk * 0.35) << "line " << line;
+        }
+    }
+    // The connectors, plain and dashed.
+    EXPECT_LT(qGray(ours.pixel(500, 280)), 160);
+    int dashes = 0;
+    for (int x = 800; x < 1250; ++x)
+        dashes += (qGray(ours.pixel(x, 300)) < 160) != (qGray(ours.pixel(x + 1, 300)) < 160);
+    EXPECT_GT(dashes, 40) << "a dashed line";
+    // Beyond the texts' smoothing the two pictures are one.
+    qint64 off = 0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x)
+            off += std::abs(qGray(ours.pixel(x, y)) - qGray(browser.pixel(x, y))) > 48;
+    EXPECT_LT(off * 50, qint64(ours.width()) * ours.height());
+}
+
+// A drawing names its pictures; only a plain picture file inside the chart's
+// folder is drawn: nothing through a link, above the folder, at an absolute
+// path or an address. A drawing the renderer cannot read is a failure with a
+// reason, and no file.
+TEST_F(ChartPictureCut, OnlyPicturesOfTheFolderAreDrawn)
+{
+    TempDir outside, dir;
+    const QString folder = dir.file(QStringLiteral("chart"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/images")));
+    writePicture(folder + QStringLiteral("/images"), QStringLiteral("own.png"), qRgb(0, 200, 0));
+    writePicture(outside.path(), QStringLiteral("far.png"), qRgb(250, 0, 0));
+    writePicture(dir.path(), QStringLiteral("above.png"), qRgb(250, 0, 0));
+    ASSERT_TRUE(QFile::link(outside.file(QStringLiteral("far.png")), folder + QStringLiteral("/images/link.png")));
+    {
+        // Larger than any card shows a picture: drawn from a smaller copy.
+        QImage huge(6000, 9000, QImage::Format_RGB32);
+        huge.fill(qRgb(0, 0, 200));
+        ASSERT_TRUE(huge.save(folder + QStringLiteral("/images/huge.jpg"), "JPEG", 95));
+    }
+    struct Case {
+        const char* name;
+        QString href;
+        QRgb seen;
+    };
+    const Case cases[] = {
+        {"the folder's own", QStringLiteral("images/own.png"), 0x00C800u},
+        {"percent-encoded", QStringLiteral("images/%6Fwn.png"), 0x00C800u},
+        {"a link to a file outside", QStringLiteral("images/link.png"), 0xFFFFFFu},
+        {"above the folder", QStringLiteral("../above.png"), 0xFFFFFFu},
+        {"an absolute path", outside.file(QStringLiteral("far.png")), 0xFFFFFFu},
+        {"a file address", QUrl::fromLocalFile(outside.file(QStringLiteral("far.png"))).toString(), 0xFFFFFFu},
+        {"a web address", QStringLiteral("http://127.0.0.1:9/far.png"), 0xFFFFFFu},
+        {"no picture at all", QStringLiteral("images/none.png"), 0xFFFFFFu},
+        {"a picture larger than any card shows", QStringLiteral("images/huge.jpg"), 0x0000C8u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+                                           " width=\"100\" height=\"100\" viewBox=\"0 0 100 100\"><g id=\"areaRect\">"
+                                           "<image xlink:href=\"%1\" x=\"0\" y=\"0\" width=\"100\" height=\"100\""
+                                           " preserveAspectRatio=\"none\"/></g></svg>")
+                                .arg(c.href.toHtmlEscaped());
+        DrawingRaster raster;
+        QString error;
+        ASSERT_TRUE(raster.load(svg, folder, &error)) << error.toStdString();
+        const QImage img = raster.drawPixels(QRect(0, 0, 100, 100), 1, &error);
+        ASSERT_FALSE(img.isNull()) << error.toStdString();
+        // Within a JPEG's loss.
+        const QRgb seen = img.pixel(50, 50);
+        EXPECT_LE(std::max({std::abs(qRed(seen) - qRed(c.seen)), std::abs(qGreen(seen) - qGreen(c.seen)),
+                            std::abs(qBlue(seen) - qBlue(c.seen))}),
+                  8)
+            << std::hex << (seen & 0xFFFFFF);
+    }
+
+    struct Bad {
+        const char* name;
+        QString svg;
+    };
+    const QString head = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">");
+    QString laughs = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\">");
+    for (int i = 1; i < 10; ++i)
+        laughs += QStringLiteral("<!ENTITY %1 \"&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;\">")
+                      .arg(QChar(QLatin1Char('a' + i)))
+                      .arg(QChar(QLatin1Char('a' + i - 1)));
+    laughs += QStringLiteral("]>") + head + QStringLiteral("<text x=\"0\" y=\"50\">&j;</text></svg>");
+    QString deep = head;
+    for (int i = 0; i < 100000; ++i)
+        deep += QStringLiteral("<g>");
+    const Bad bad[] = {
+        {"a tag never ended", head + QStringLiteral("<g id=\"areaRect\"><rect x=\"1")},
+        {"tags crossed", head + QStringLiteral("<g><text></g></text></svg>")},
+        {"entities that grow a billionfold", laughs},
+        {"groups a hundred thousand deep", deep + QStringLiteral("<rect width=\"9\" height=\"9\"/>")},
+    };
+    TempDir out;
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        DrawingRaster raster;
+        QString error;
+        const QString file = out.file(QStringLiteral("bad.png"));
+        EXPECT_FALSE(raster.load(b.svg, folder, &error) && writeChartPicture(raster, 1, 4, file, {}, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(QFile::exists(file));
+    }
 }
 
 // A complete pedigree of ten generations (1,023 cards, far wider than a

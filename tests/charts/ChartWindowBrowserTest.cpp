@@ -6,6 +6,7 @@
 
 #include "charts/engine/CardSupport.h"
 #include "charts/export/ChartExport.h"
+#include "charts/export/DrawingRaster.h"
 #include "charts/export/PageGrabber.h"
 #include "charts/export/PrintGrid.h"
 #include "charts/export/TfmPrintPreview.h"
@@ -879,10 +880,10 @@ TEST_F(ChartWindowBrowserTest, FoldedChartExportsDrawEveryCard)
     // Each picture is its SVG export drawn at the same size: the whole
     // drawing, on white, nothing cut off or dark.
     for (int folded = 0; folded < 2; ++folded) {
-        PageGrabber svg;
+        DrawingRaster svg;
         QString error;
         ASSERT_TRUE(svg.load(QString::fromUtf8(drawings[folded].mid(3)), out.path(), &error)) << error.toStdString();
-        const QImage drawn = svg.draw(QRectF(QPointF(0, 0), QSizeF(svg.drawingSize())), 2, &error);
+        const QImage drawn = svg.drawPixels(QRect(QPoint(0, 0), svg.pictureSize(2)), 2, &error);
         ASSERT_EQ(drawn.size(), pictures[folded].size()) << error.toStdString();
         qint64 differing = 0, dark = 0;
         for (int y = 0; y < drawn.height(); ++y)

@@ -35,13 +35,13 @@ Layout layoutOf(QSize size)
 }
 
 // Draws one column of the picture band by band into `file`.
-bool drawColumn(PageGrabber& grabber, double factor, const QRect& column, int bandRows, PictureFile& file,
+bool drawColumn(PictureSource& source, double factor, const QRect& column, int bandRows, PictureFile& file,
                 const std::function<bool(int)>& step, QString* error)
 {
     for (int y = 0; y < column.height(); y += bandRows) {
         if (!step(y))
             return false;
-        const QImage band = grabber.drawPixels(
+        const QImage band = source.drawPixels(
             QRect(column.x(), column.y() + y, column.width(), std::min(bandRows, column.height() - y)), factor, error);
         if (band.isNull() || !file.write(band, error))
             return false;
@@ -49,10 +49,10 @@ bool drawColumn(PageGrabber& grabber, double factor, const QRect& column, int ba
     return true;
 }
 
-bool writeBlocks(PageGrabber& grabber, double factor, int kind, const QString& fileName, const Layout& l,
+bool writeBlocks(PictureSource& source, double factor, int kind, const QString& fileName, const Layout& l,
                  const std::function<bool(int, int)>& progress, QString* error)
 {
-    const QSize size = grabber.pictureSize(factor);
+    const QSize size = source.pictureSize(factor);
     // The work in rows of every block and of the final pass, told over the picture's height.
     const auto report = [&](qint64 done) {
         return !progress || progress(static_cast<int>(done / (l.blocks + 1)), size.height());
@@ -76,7 +76,7 @@ bool writeBlocks(PageGrabber& grabber, double factor, int kind, const QString& f
         if (!block.open(parts.back(), 4, QSize(w, size.height()), error))
             return false;
         const qint64 before = qint64(b) * size.height();
-        if (!drawColumn(grabber, factor, QRect(x, 0, w, size.height()), l.bandRows, block,
+        if (!drawColumn(source, factor, QRect(x, 0, w, size.height()), l.bandRows, block,
                         [&](int y) { return report(before + y); }, error)
             || !block.commit(error))
             return false;
@@ -121,10 +121,10 @@ int pictureStripRows(int width)
     return static_cast<int>(std::clamp<qint64>(kPictureStripBytes / (4LL * std::max(1, width)), 1, PageGrabber::kTileSide));
 }
 
-bool writeChartPicture(PageGrabber& grabber, double factor, int kind, const QString& fileName,
+bool writeChartPicture(PictureSource& source, double factor, int kind, const QString& fileName,
                        const std::function<bool(int done, int total)>& progress, QString* error)
 {
-    const QSize size = grabber.pictureSize(factor);
+    const QSize size = source.pictureSize(factor);
     const Layout l = layoutOf(size);
     // A stop asked for ends the work with no reason given.
     bool stopped = false;
@@ -134,12 +134,12 @@ bool writeChartPicture(PageGrabber& grabber, double factor, int kind, const QStr
     };
     bool ok = false;
     if (l.blocks > 1) {
-        ok = writeBlocks(grabber, factor, kind, fileName, l, told, error);
+        ok = writeBlocks(source, factor, kind, fileName, l, told, error);
     } else {
         // One block: its bands go straight into the file.
         PictureFile file;
         ok = file.open(fileName, kind, size, error)
-            && drawColumn(grabber, factor, QRect(QPoint(0, 0), size), l.bandRows, file,
+            && drawColumn(source, factor, QRect(QPoint(0, 0), size), l.bandRows, file,
                           [&](int y) { return told(y, size.height()); }, error)
             && file.commit(error);
     }

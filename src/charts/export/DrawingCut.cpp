@@ -1,5 +1,6 @@
 #include "charts/export/DrawingCut.h"
 
+#include <QRegularExpression>
 #include <QTransform>
 
 #include <algorithm>
@@ -598,7 +599,7 @@ bool rawContent(QStringView name) { return name == QLatin1String("style") || nam
 
 } // namespace
 
-DrawingCut::DrawingCut(const QString& svgText)
+DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
     : text_(svgText)
 {
     // Find the parts' group; every element above it must draw as it stands
@@ -645,6 +646,8 @@ DrawingCut::DrawingCut(const QString& svgText)
             base = QTransform::fromTranslate(-x, -y);
             rootFrom_ = tag.from;
             rootTo_ = tag.to;
+            if (!cutParts)
+                return;
             plain.push_back(tag.name == QLatin1String("svg"));
             continue;
         }
@@ -721,7 +724,25 @@ QString DrawingCut::partsFor(const QRectF& area) const
 
 QString DrawingCut::rootedFor(const QString& rootTag, const QRectF& area) const
 {
+    if (!cut_)
+        return rootTo_ > rootFrom_ ? rootTag + QStringView(text_).mid(rootTo_) : text_;
     return rootTag + QStringView(text_).mid(rootTo_, innerFrom_ - rootTo_) + partsFor(area) + QStringView(text_).mid(innerTo_);
+}
+
+QString DrawingCut::areaRootTag(QStringView root, const QRectF& area)
+{
+    static const QRegularExpression sized(
+        QStringLiteral("\\s(id|width|height|style|viewBox|preserveAspectRatio)\\s*=\\s*(\"[^\"]*\"|'[^']*')"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString tag = root.toString().remove(sized);
+    qsizetype at = 1;
+    while (at < tag.size() && !tag[at].isSpace() && tag[at] != QLatin1Char('>') && tag[at] != QLatin1Char('/'))
+        ++at;
+    return tag.insert(at, QStringLiteral(" viewBox=\"%1 %2 %3 %4\" preserveAspectRatio=\"none\"")
+                              .arg(area.x())
+                              .arg(area.y())
+                              .arg(area.width())
+                              .arg(area.height()));
 }
 
 QString DrawingCut::drawingFor(const QRectF& area) const

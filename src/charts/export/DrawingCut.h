@@ -33,7 +33,9 @@ public:
     };
 
     DrawingCut() = default;
-    explicit DrawingCut(const QString& svgText);
+    // `cutParts` false keeps the drawing whole, its root found (tests draw
+    // the whole drawing to compare with the parts' pictures).
+    explicit DrawingCut(const QString& svgText, bool cutParts = true);
 
     // Whether the drawing had parts to cut; otherwise every area is the whole text.
     bool isCut() const { return cut_; }
@@ -46,9 +48,13 @@ public:
     QString drawingFor(const QRectF& area) const;
     // The root element's start tag, and the drawing from it on with
     // `rootTag` in its place and only the parts an area needs (a print
-    // page's own drawing).
+    // page's own drawing). A drawing that could not be cut comes whole, with
+    // `rootTag` in its root's place when it has one.
     QStringView rootTag() const { return QStringView(text_).mid(rootFrom_, rootTo_ - rootFrom_); }
     QString rootedFor(const QString& rootTag, const QRectF& area) const;
+    // A root start tag showing `area` of the drawing over the whole of its
+    // box: `root` with its own place, size, name and style taken out.
+    static QString areaRootTag(QStringView root, const QRectF& area);
     // Whether a part is drawn in an area.
     static bool meets(const Part& p, const QRectF& area);
 

@@ -36,12 +36,6 @@ int& tileSideSet()
     return side;
 }
 
-bool& wholeDrawing()
-{
-    static bool whole = false;
-    return whole;
-}
-
 // The time a page of `bytes` takes its browser to read: 10 s a megabyte on
 // a busy machine, up to 10 minutes.
 int readingLimitMs(qint64 bytes) { return static_cast<int>(std::min<qint64>(kTimeoutMs + bytes * 10000 / (1024 * 1024), 600000)); }
@@ -122,23 +116,6 @@ QString printCss(QSizeF paper)
         .arg(w, h);
 }
 
-// A page's root element: the drawing's own, showing `area` over the whole page.
-QString pageRootTag(QStringView root, const QRectF& area)
-{
-    static const QRegularExpression sized(
-        QStringLiteral("\\s(id|width|height|style|viewBox|preserveAspectRatio)\\s*=\\s*(\"[^\"]*\"|'[^']*')"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString tag = root.toString().remove(sized);
-    qsizetype at = 1;
-    while (at < tag.size() && !tag[at].isSpace() && tag[at] != QLatin1Char('>') && tag[at] != QLatin1Char('/'))
-        ++at;
-    return tag.insert(at, QStringLiteral(" viewBox=\"%1 %2 %3 %4\" preserveAspectRatio=\"none\"")
-                              .arg(area.x())
-                              .arg(area.y())
-                              .arg(area.width())
-                              .arg(area.height()));
-}
-
 } // namespace
 
 PageGrabber::PageGrabber(QObject* parent)
@@ -158,8 +135,6 @@ PageGrabber::~PageGrabber()
 void PageGrabber::setTileSide(int side) { tileSideSet() = side > 0 ? side : kTileSide; }
 
 int PageGrabber::tileSide() { return tileSideSet(); }
-
-void PageGrabber::setWholeDrawing(bool whole) { wholeDrawing() = whole; }
 
 QSize PageGrabber::viewBoxOf(const QString& svgText)
 {
@@ -216,7 +191,7 @@ bool PageGrabber::load(const QString& svgText, const QString& folder, QString* e
     }
     // The page starts with the parts every area needs; the rest come with
     // the area drawn.
-    cut_ = wholeDrawing() ? DrawingCut() : DrawingCut(svgText);
+    cut_ = DrawingCut(svgText);
     shown_ = QRectF();
     const QString drawingText = cut_.isCut() ? cut_.drawingFor(QRectF()) : svgText;
     copyPath_ = QDir(folder).filePath(QStringLiteral("render_copy.html"));
@@ -299,7 +274,7 @@ bool PageGrabber::loadPrintDocument(const std::vector<QRectF>& areas, const std:
         + "</style></head><body><div>";
     for (std::size_t i = 0; i < areas.size(); ++i) {
         page += "<div class=\"klPage\">";
-        page += cut_.rootedFor(pageRootTag(cut_.rootTag(), areas[i]), areas[i]).toUtf8();
+        page += cut_.rootedFor(DrawingCut::areaRootTag(cut_.rootTag(), areas[i]), areas[i]).toUtf8();
         if (frame)
             page += "<div class=\"klFrame\"></div>";
         if (i < numbers.size())

@@ -29,7 +29,9 @@ namespace kl::charts {
 // (see DrawingCut), and print pages of any chart are drawn one at a time.
 //
 // The calls wait for the browser, each within a time limit: the browser
-// engine answers only through the event loop.
+// engine answers only through the event loop. Print and the print preview
+// draw here, as the browser prints; the picture files are drawn without a
+// browser (DrawingRaster).
 class PageGrabber : public QObject {
     Q_OBJECT
 public:
@@ -41,8 +43,6 @@ public:
     // Tests take pictures in small tiles to see them put together; 0 restores kTileSide.
     static void setTileSide(int side);
     static int tileSide();
-    // Tests draw from the whole drawing at once, to compare with the parts' pictures.
-    static void setWholeDrawing(bool whole);
 
     explicit PageGrabber(QObject* parent = nullptr);
     ~PageGrabber() override;

@@ -212,7 +212,7 @@ private:
     // The current tab's drawing as the SVG export takes it (every folded card
     // unfolded); empty with the reason when there is none.
     void takeDrawing(std::function<void(ChartTab* tab, const QString& svg, const QString& error)> done);
-    // A drawing loaded for the picture exports and print; null with the reason.
+    // A drawing loaded for print and its preview; null with the reason.
     std::shared_ptr<PageGrabber> loadDrawing(const ChartTab& t, const QString& drawing, QString* error);
     // An export's end: the busy state ended, a failure shown, the file offered.
     std::function<void(bool ok, const QString& error)> exportFinish(const QString& format, const QString& fileName);

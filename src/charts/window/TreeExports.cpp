@@ -1,6 +1,7 @@
 // Picture, SVG and drawing-program exports and the print command of the chart window.
 #include "charts/export/ChartExport.h"
 #include "charts/export/ChartPicture.h"
+#include "charts/export/DrawingRaster.h"
 #include "charts/export/HtmlExport.h"
 #include "charts/export/PageGrabber.h"
 #include "charts/export/PictureFile.h"
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -261,8 +263,11 @@ void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void
             return;
         ui::WaitScope wait;
         QString why;
-        const std::shared_ptr<PageGrabber> grabber = self->loadDrawing(*t, drawing, &why);
-        if (!grabber) {
+        // Drawn in this process: a browser page of its own would hold more
+        // memory than the program and the chart window together.
+        DrawingRaster raster;
+        const QString svg = drawingSvg(drawing, QStringLiteral("images/"), &why);
+        if (svg.isEmpty() || !raster.load(svg, t->data.Folder, &why)) {
             done(false, why);
             return;
         }
@@ -274,10 +279,12 @@ void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void
         bar->setValue(0);
         bar->setFormat(formatText(GetUIString(LocRes::sPictureProgress), {QStringLiteral("%p")}));
         bar->show();
-        const bool ok = writeChartPicture(*grabber, factor, kind, fileName,
+        const bool ok = writeChartPicture(raster, factor, kind, fileName,
                                           [bar](int rows, int total) {
                                               if (bar)
                                                   bar->setValue(static_cast<int>(qint64(rows) * 100 / std::max(1, total)));
+                                              // The bar is drawn, and nothing the user does starts more work meanwhile.
+                                              QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                               return true;
                                           },
                                           &why);

@@ -1,0 +1,202 @@
+#include "charts/export/DrawingRaster.h"
+
+#include "charts/export/PageGrabber.h"
+#include "platform/core/FolderFile.h"
+#include "platform/image/ImageFile.h"
+#include "platform/image/SvgRaster.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kl::charts {
+
+namespace {
+
+// The most the pictures kept for the next tiles hold, in characters of
+// their data addresses; past it a picture is read again for each tile.
+constexpr qint64 kPictureCache = 32LL * 1024 * 1024;
+// The most of the drawing a tile shows, in drawing pixels: at a small factor
+// a tile of pixels covers much of the chart, and would hold the parts of all
+// of it at once.
+constexpr qint64 kTileDrawingArea = 4096LL * 4096;
+// A picture past either is drawn from a copy at most kPictureSide a side (a
+// card shows its picture a few hundred pixels high at the largest factor).
+constexpr qint64 kPlainPictureBytes = 4LL * 1024 * 1024;
+constexpr int kPictureSide = 2048;
+
+bool& wholeDrawing()
+{
+    static bool whole = false;
+    return whole;
+}
+
+const char* pictureType(image::Format format)
+{
+    switch (format) {
+    case image::Format::Jpeg:
+        return "image/jpeg";
+    case image::Format::Png:
+        return "image/png";
+    case image::Format::Bmp:
+        return "image/bmp";
+    case image::Format::Gif:
+        return "image/gif";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void DrawingRaster::setWholeDrawing(bool whole) { wholeDrawing() = whole; }
+
+bool DrawingRaster::load(const QString& svgText, const QString& folder, QString* error)
+{
+    drawing_ = PageGrabber::viewBoxOf(svgText);
+    cut_ = DrawingCut(svgText, !wholeDrawing());
+    folder_ = folder;
+    pictures_.clear();
+    pictureChars_ = 0;
+    if (drawing_.isEmpty() || cut_.rootTag().isEmpty()) {
+        drawing_ = QSize();
+        if (error)
+            *error = QStringLiteral("The chart has no drawing.");
+        return false;
+    }
+    return true;
+}
+
+QSize DrawingRaster::pictureSize(double factor) const
+{
+    return QSize(std::max(1, static_cast<int>(std::lround(drawing_.width() * factor))),
+                 std::max(1, static_cast<int>(std::lround(drawing_.height() * factor))));
+}
+
+QString DrawingRaster::pictureData(const QString& href)
+{
+    const auto known = pictures_.constFind(href);
+    if (known != pictures_.constEnd())
+        return *known;
+    // Only a picture of the chart's folder, named relative to it.
+    const QString path = QUrl::fromPercentEncoding(QString(href).replace(QLatin1String("&amp;"), QLatin1String("&")).toUtf8());
+    if (path.isEmpty() || folder_.isEmpty() || QDir::isAbsolutePath(path) || path.contains(QLatin1Char(':')))
+        return {};
+    QByteArray bytes = readInsideFolder(QDir(folder_).filePath(path), folder_, image::kMaxPictureFileBytes);
+    const char* type = pictureType(image::detectFormat(bytes.left(64)));
+    if (!type)
+        return {};
+    // A picture larger than a chart ever shows it is drawn from a smaller
+    // copy: the renderer decodes it whole for every tile that shows it.
+    {
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (!size.isValid())
+            return {};
+        if (bytes.size() > kPlainPictureBytes || size.width() > kPictureSide || size.height() > kPictureSide) {
+            reader.setScaledSize(size.scaled(QSize(kPictureSide, kPictureSide), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+            const QImage smaller = reader.read();
+            buffer.close();
+            QByteArray copy;
+            QBuffer out(&copy);
+            if (smaller.isNull() || !out.open(QIODevice::WriteOnly) || !smaller.save(&out, "PNG"))
+                return {};
+            bytes = copy;
+            type = "image/png";
+        }
+    }
+    QString data = QStringLiteral("data:%1;base64,").arg(QLatin1String(type)) + QString::fromLatin1(bytes.toBase64());
+    if (pictureChars_ + data.size() <= kPictureCache) {
+        pictureChars_ += data.size();
+        pictures_.insert(href, data);
+    }
+    return data;
+}
+
+QString DrawingRaster::tileDrawing(const QRectF& area, QSize pixels)
+{
+    QString root = DrawingCut::areaRootTag(cut_.rootTag(), area);
+    qsizetype at = 1;
+    while (at < root.size() && !root[at].isSpace() && root[at] != QLatin1Char('>') && root[at] != QLatin1Char('/'))
+        ++at;
+    // A stand-alone drawing: its size, and the names its elements use.
+    QString own = QStringLiteral(" width=\"%1\" height=\"%2\"").arg(pixels.width()).arg(pixels.height());
+    static const QRegularExpression svgNames(QStringLiteral("\\sxmlns\\s*="));
+    static const QRegularExpression linkNames(QStringLiteral("\\sxmlns:xlink\\s*="));
+    if (!root.contains(svgNames))
+        own += QStringLiteral(" xmlns=\"http://www.w3.org/2000/svg\"");
+    if (!root.contains(linkNames))
+        own += QStringLiteral(" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    root.insert(at, own);
+    // A text inside another one stands on its parent's line, as in the browser:
+    // the shift below is the outer text's alone.
+    root += QStringLiteral("<style>tspan tspan { baseline-shift: 0; }</style>");
+    const QString text = cut_.rootedFor(root, area);
+
+    // Pictures come inside the drawing (the renderer loads no file), and a
+    // text's middle on its line is drawn as the browser shifts it.
+    static const QRegularExpression marks(
+        QStringLiteral("(<image\\b[^>]*?\\s(?:xlink:)?href\\s*=\\s*)(\"[^\"]*\"|'[^']*')"
+                       "|dominant-baseline\\s*:\\s*middle\\b"
+                       "|dominant-baseline\\s*=\\s*(\"middle\"|'middle')"));
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (auto it = marks.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart(2) >= 0) {
+            const QString data = pictureData(m.captured(2).mid(1).chopped(1));
+            if (data.isEmpty())
+                continue;
+            out += QStringView(text).mid(from, m.capturedStart(2) - from);
+            out += QLatin1Char('"') + data + QLatin1Char('"');
+        } else {
+            out += QStringView(text).mid(from, m.capturedEnd(0) - from);
+            out += m.capturedStart(3) >= 0 ? QStringLiteral(" baseline-shift=\"%1\"").arg(QLatin1String(kMiddleShift))
+                                           : QStringLiteral("; baseline-shift: %1").arg(QLatin1String(kMiddleShift));
+        }
+        from = m.capturedEnd(0);
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+QImage DrawingRaster::drawPixels(const QRect& target, double factor, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return QImage();
+    };
+    if (drawing_.isEmpty() || factor <= 0 || target.isEmpty())
+        return fail(QStringLiteral("The chart has no drawing."));
+    QImage result(target.size(), QImage::Format_RGB32);
+    if (result.isNull())
+        return fail(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.").arg(target.width()).arg(target.height()));
+    const int side = PageGrabber::tileSide();
+    const qint64 pixels = std::clamp<qint64>(static_cast<qint64>(kTileDrawingArea * factor * factor), 4096, PageGrabber::kTileArea);
+    const int tileH = std::clamp(target.height(), 1, side);
+    const int tileW = static_cast<int>(std::clamp<qint64>(target.width(), 1, std::min<qint64>(side, std::max<qint64>(64, pixels / tileH))));
+    for (int y = 0; y < target.height(); y += tileH)
+        for (int x = 0; x < target.width(); x += tileW) {
+            const QRect tile(target.x() + x, target.y() + y, std::min(tileW, target.width() - x),
+                             std::min(tileH, target.height() - y));
+            const QRectF area(tile.x() / factor, tile.y() / factor, tile.width() / factor, tile.height() / factor);
+            const QImage part = image::drawSvg(tileDrawing(area, tile.size()).toUtf8(), tile.size(), error);
+            if (part.isNull())
+                return {};
+            for (int row = 0; row < part.height(); ++row) {
+                const auto* src = reinterpret_cast<const QRgb*>(part.constScanLine(row));
+                std::copy(src, src + part.width(), reinterpret_cast<QRgb*>(result.scanLine(y + row)) + x);
+            }
+        }
+    return result;
+}
+
+} // namespace kl::charts

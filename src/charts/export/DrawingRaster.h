@@ -1,0 +1,54 @@
+#pragma once
+
+#include "charts/export/ChartPicture.h"
+#include "charts/export/DrawingCut.h"
+
+#include <QHash>
+#include <QRectF>
+#include <QString>
+
+namespace kl::charts {
+
+// Draws a chart's SVG drawing into pictures in this process, without a
+// browser: each tile is a stand-alone drawing of only the parts that reach
+// into it (see DrawingCut), with its pictures written into it, drawn by the
+// SVG renderer. A picture of any chart then costs a tile and the parts near
+// it, not a browser page of its own (which held more than the rest of the
+// program and the chart window together).
+//
+// The browser and the renderer read the drawing alike but for one property
+// the chart's texts use: "dominant-baseline: middle", which the renderer
+// does not know. It is drawn as the baseline shift the browser makes for it.
+class DrawingRaster : public PictureSource {
+public:
+    // Added to every text whose middle stands on its line: half the x-height
+    // of the common sans fonts (DejaVu Sans 0.55 em, Liberation Sans 0.52 em).
+    static constexpr const char* kMiddleShift = "-0.27em";
+
+    // Loads a drawing (a stand-alone SVG whose pictures are linked relative
+    // to `folder`). False with the reason.
+    bool load(const QString& svgText, const QString& folder, QString* error);
+    // Tests draw from the whole drawing at once, to compare with the parts' pictures.
+    static void setWholeDrawing(bool whole);
+
+    // The drawing's own size (its view box).
+    QSize drawingSize() const { return drawing_; }
+    QSize pictureSize(double factor) const override;
+    QImage drawPixels(const QRect& target, double factor, QString* error) override;
+
+private:
+    // The stand-alone drawing of `area` (drawing pixels), `pixels` in size.
+    QString tileDrawing(const QRectF& area, QSize pixels);
+    // A picture the drawing links to, as a data address; empty when it is
+    // not a picture inside the folder.
+    QString pictureData(const QString& href);
+
+    DrawingCut cut_;
+    QString folder_;
+    QSize drawing_;
+    // Pictures written into tiles so far, within kPictureCache characters.
+    QHash<QString, QString> pictures_;
+    qint64 pictureChars_ = 0;
+};
+
+} // namespace kl::charts
