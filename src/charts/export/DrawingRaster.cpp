@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -93,23 +92,17 @@ QString DrawingRaster::pictureData(const QString& href)
         return {};
     // A picture larger than a chart ever shows it is drawn from a smaller
     // copy: the renderer decodes it whole for every tile that shows it.
-    {
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (!size.isValid())
+    const QSize stored = image::storedSize(bytes);
+    if (!stored.isValid())
+        return {};
+    if (bytes.size() > kPlainPictureBytes || stored.width() > kPictureSide || stored.height() > kPictureSide) {
+        const QImage smaller = image::decodeScaled(bytes, image::fitSize(stored, QSize(kPictureSide, kPictureSide)));
+        QByteArray copy;
+        QBuffer out(&copy);
+        if (smaller.isNull() || !out.open(QIODevice::WriteOnly) || !smaller.save(&out, "PNG"))
             return {};
-        if (bytes.size() > kPlainPictureBytes || size.width() > kPictureSide || size.height() > kPictureSide) {
-            reader.setScaledSize(size.scaled(QSize(kPictureSide, kPictureSide), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-            const QImage smaller = reader.read();
-            buffer.close();
-            QByteArray copy;
-            QBuffer out(&copy);
-            if (smaller.isNull() || !out.open(QIODevice::WriteOnly) || !smaller.save(&out, "PNG"))
-                return {};
-            bytes = copy;
-            type = "image/png";
-        }
+        bytes = copy;
+        type = "image/png";
     }
     QString data = QStringLiteral("data:%1;base64,").arg(QLatin1String(type)) + QString::fromLatin1(bytes.toBase64());
     if (pictureChars_ + data.size() <= kPictureCache) {
