@@ -563,6 +563,27 @@ TEST_F(ChartPictureCut, OnlyPicturesOfTheFolderAreDrawn)
             << std::hex << (seen & 0xFFFFFF);
     }
 
+    // A chart's background picture is drawn at its own size: one of 3,000 px
+    // keeps every column.
+    {
+        QImage stripes(3000, 40, QImage::Format_RGB32);
+        for (int x = 0; x < stripes.width(); ++x)
+            for (int y = 0; y < stripes.height(); ++y)
+                stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        ASSERT_TRUE(stripes.save(folder + QStringLiteral("/images/back.png"), "PNG"));
+        const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+                                           " width=\"3000\" height=\"40\" viewBox=\"0 0 3000 40\">"
+                                           "<image id=\"img_elm\" xlink:href=\"images/back.png\" x=\"0\" y=\"0\" width=\"3000\""
+                                           " height=\"40\" preserveAspectRatio=\"none\"/><g id=\"areaRect\"></g></svg>");
+        DrawingRaster raster;
+        QString error;
+        ASSERT_TRUE(raster.load(svg, folder, &error)) << error.toStdString();
+        const QImage img = raster.drawPixels(QRect(2000, 10, 40, 20), 1, &error);
+        ASSERT_FALSE(img.isNull()) << error.toStdString();
+        for (int x = 0; x < img.width(); ++x)
+            EXPECT_EQ(qGray(img.pixel(x, 10)) > 128, x % 2 == 1) << x;
+    }
+
     struct Bad {
         const char* name;
         QString svg;

@@ -24,10 +24,11 @@ constexpr qint64 kPictureCache = 32LL * 1024 * 1024;
 // a tile of pixels covers much of the chart, and would hold the parts of all
 // of it at once.
 constexpr qint64 kTileDrawingArea = 4096LL * 4096;
-// A picture past either is drawn from a copy at most kPictureSide a side (a
-// card shows its picture a few hundred pixels high at the largest factor).
-constexpr qint64 kPlainPictureBytes = 4LL * 1024 * 1024;
-constexpr int kPictureSide = 2048;
+// A picture past either is drawn from a copy at most kPictureSide a side: a
+// card shows its picture a few hundred pixels high, and a chart's background
+// picture is drawn at its own size, which this keeps for any usual scan.
+constexpr qint64 kPlainPictureBytes = 16LL * 1024 * 1024;
+constexpr int kPictureSide = 4096;
 
 bool& wholeDrawing()
 {
