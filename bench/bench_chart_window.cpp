@@ -179,8 +179,9 @@ int main(int argc, char** argv)
     memory.start();
     done = ok = false;
     t.restart();
-    // The export runs in loops of its own, inside which no outer wait can end: a deadline inside them prints the figure measured
-    // so far and how far the export got, and ends the benchmark over its bar.
+    // The export runs in loops of its own, inside which no outer wait can
+    // end: a deadline inside them prints the figure measured so far and how
+    // far the export got, and ends the benchmark over its bar.
     QProgressBar* progress = window->findChild<QProgressBar*>(QStringLiteral("pbMain"));
     QTimer deadline;
     deadline.setSingleShot(true);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -114,6 +115,12 @@ bool writeBlocks(PictureSource& source, double factor, int kind, const QString& 
 }
 
 } // namespace
+
+QSize pictureSizeOf(QSize drawing, double factor)
+{
+    return QSize(std::max(1, static_cast<int>(std::lround(drawing.width() * factor))),
+                 std::max(1, static_cast<int>(std::lround(drawing.height() * factor))));
+}
 
 int pictureStripRows(int width)
 {

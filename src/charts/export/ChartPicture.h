@@ -20,6 +20,9 @@ public:
     virtual QImage drawPixels(const QRect& target, double factor, QString* error) = 0;
 };
 
+// The size of a drawing's picture at `factor`, at least a pixel a side.
+QSize pictureSizeOf(QSize drawing, double factor);
+
 // The memory a picture export holds for the full-width rows it writes at a time.
 constexpr qint64 kPictureStripBytes = 16LL * 1024 * 1024;
 // The most column blocks a picture is drawn in (each is a file open while

@@ -729,7 +729,7 @@ QString DrawingCut::rootedFor(const QString& rootTag, const QRectF& area) const
     return rootTag + QStringView(text_).mid(rootTo_, innerFrom_ - rootTo_) + partsFor(area) + QStringView(text_).mid(innerTo_);
 }
 
-QString DrawingCut::areaRootTag(QStringView root, const QRectF& area)
+QString DrawingCut::areaRootTag(QStringView root, const QRectF& area, const QString& attributes)
 {
     static const QRegularExpression sized(
         QStringLiteral("\\s(id|width|height|style|viewBox|preserveAspectRatio)\\s*=\\s*(\"[^\"]*\"|'[^']*')"),
@@ -742,7 +742,8 @@ QString DrawingCut::areaRootTag(QStringView root, const QRectF& area)
                               .arg(area.x())
                               .arg(area.y())
                               .arg(area.width())
-                              .arg(area.height()));
+                              .arg(area.height())
+                              + attributes);
 }
 
 QString DrawingCut::drawingFor(const QRectF& area) const

@@ -53,8 +53,9 @@ public:
     QStringView rootTag() const { return QStringView(text_).mid(rootFrom_, rootTo_ - rootFrom_); }
     QString rootedFor(const QString& rootTag, const QRectF& area) const;
     // A root start tag showing `area` of the drawing over the whole of its
-    // box: `root` with its own place, size, name and style taken out.
-    static QString areaRootTag(QStringView root, const QRectF& area);
+    // box: `root` with its own place, size, name and style taken out, and
+    // `attributes` (each with its leading space) put in.
+    static QString areaRootTag(QStringView root, const QRectF& area, const QString& attributes = {});
     // Whether a part is drawn in an area.
     static bool meets(const Part& p, const QRectF& area);
 

@@ -11,7 +11,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
 namespace kl::charts {
 
@@ -61,6 +60,13 @@ bool DrawingRaster::load(const QString& svgText, const QString& folder, QString*
     drawing_ = PageGrabber::viewBoxOf(svgText);
     cut_ = DrawingCut(svgText, !wholeDrawing());
     folder_ = folder;
+    static const QRegularExpression svgNames(QStringLiteral("\\sxmlns\\s*="));
+    static const QRegularExpression linkNames(QStringLiteral("\\sxmlns:xlink\\s*="));
+    names_.clear();
+    if (!cut_.rootTag().toString().contains(svgNames))
+        names_ += QStringLiteral(" xmlns=\"http://www.w3.org/2000/svg\"");
+    if (!cut_.rootTag().toString().contains(linkNames))
+        names_ += QStringLiteral(" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
     pictures_.clear();
     pictureChars_ = 0;
     if (drawing_.isEmpty() || cut_.rootTag().isEmpty()) {
@@ -72,11 +78,7 @@ bool DrawingRaster::load(const QString& svgText, const QString& folder, QString*
     return true;
 }
 
-QSize DrawingRaster::pictureSize(double factor) const
-{
-    return QSize(std::max(1, static_cast<int>(std::lround(drawing_.width() * factor))),
-                 std::max(1, static_cast<int>(std::lround(drawing_.height() * factor))));
-}
+QSize DrawingRaster::pictureSize(double factor) const { return pictureSizeOf(drawing_, factor); }
 
 QString DrawingRaster::pictureData(const QString& href)
 {
@@ -115,22 +117,13 @@ QString DrawingRaster::pictureData(const QString& href)
 
 QString DrawingRaster::tileDrawing(const QRectF& area, QSize pixels)
 {
-    QString root = DrawingCut::areaRootTag(cut_.rootTag(), area);
-    qsizetype at = 1;
-    while (at < root.size() && !root[at].isSpace() && root[at] != QLatin1Char('>') && root[at] != QLatin1Char('/'))
-        ++at;
-    // A stand-alone drawing: its size, and the names its elements use.
-    QString own = QStringLiteral(" width=\"%1\" height=\"%2\"").arg(pixels.width()).arg(pixels.height());
-    static const QRegularExpression svgNames(QStringLiteral("\\sxmlns\\s*="));
-    static const QRegularExpression linkNames(QStringLiteral("\\sxmlns:xlink\\s*="));
-    if (!root.contains(svgNames))
-        own += QStringLiteral(" xmlns=\"http://www.w3.org/2000/svg\"");
-    if (!root.contains(linkNames))
-        own += QStringLiteral(" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
-    root.insert(at, own);
-    // A text inside another one stands on its parent's line, as in the browser:
-    // the shift below is the outer text's alone.
-    root += QStringLiteral("<style>tspan tspan { baseline-shift: 0; }</style>");
+    // A stand-alone drawing: its size and the names its elements use, and a
+    // text inside another one stands on its parent's line, as in the browser
+    // (the shift below is the outer text's alone).
+    const QString root =
+        DrawingCut::areaRootTag(cut_.rootTag(), area,
+                                QStringLiteral(" width=\"%1\" height=\"%2\"").arg(pixels.width()).arg(pixels.height()) + names_)
+        + QStringLiteral("<style>tspan tspan { baseline-shift: 0; }</style>");
     const QString text = cut_.rootedFor(root, area);
 
     // Pictures come inside the drawing (the renderer loads no file), and a

@@ -45,6 +45,8 @@ private:
 
     DrawingCut cut_;
     QString folder_;
+    // The name spaces the root lacks for a stand-alone drawing.
+    QString names_;
     QSize drawing_;
     // Pictures written into tiles so far, within kPictureCache characters.
     QHash<QString, QString> pictures_;

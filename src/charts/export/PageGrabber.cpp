@@ -1,5 +1,6 @@
 #include "charts/export/PageGrabber.h"
 
+#include "charts/export/ChartPicture.h"
 #include "platform/web/BrowserView.h"
 
 #include <QCoreApplication>
@@ -436,11 +437,7 @@ bool PageGrabber::printPages(const std::vector<QRectF>& areas, const std::vector
     return true;
 }
 
-QSize PageGrabber::pictureSize(double factor) const
-{
-    return QSize(std::max(1, static_cast<int>(std::lround(drawing_.width() * factor))),
-                 std::max(1, static_cast<int>(std::lround(drawing_.height() * factor))));
-}
+QSize PageGrabber::pictureSize(double factor) const { return pictureSizeOf(drawing_, factor); }
 
 QImage PageGrabber::draw(const QRectF& area, double factor, QString* error)
 {
