@@ -11,6 +11,7 @@
 #include "mainwindow/backstage/Backstage.h"
 #include "platform/settings/Registry.h"
 #include "support/ProjectFixture.h"
+#include "support/Screenshot.h"
 #include "support/SyncTestClient.h"
 #include "platform/ui/Dialogs.h"
 #include "sync/ui/SyncQuestionsBox.h"
@@ -320,19 +321,6 @@ namespace {
 
 using sync::SyncQuestionsBox;
 
-// Whether a picture holds more than one colour (a grab that drew nothing does not).
-bool drewSomething(const QImage& image)
-{
-    if (image.isNull())
-        return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
-}
-
 // The open question box and its rows (client numbers), when shown.
 SyncQuestionsBox* questionsBox(QWidget* window)
 {
@@ -389,11 +377,7 @@ TEST(SyncTab, QuestionsStandBesideTheWindowInOneList)
     EXPECT_EQ(box->lvClients->topLevelItem(0)->text(1), QStringLiteral("Galaxy S21"));
     EXPECT_EQ(box->lvClients->topLevelItem(0)->text(2), QStringLiteral("127.0.0.2"));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
-    const QString folder = test::binDir() + QStringLiteral("../screenshots");
-    QDir().mkpath(folder);
-    const QImage shot = box->grab().toImage();
-    EXPECT_TRUE(drewSomething(shot));
-    EXPECT_TRUE(shot.save(folder + QStringLiteral("/sync-accept-question.png")));
+    EXPECT_TRUE(test::saveScreenshot(box, QStringLiteral("sync-accept-question")));
 
     choose(box, QStringLiteral("C1"));
     box->bnRefuse->click();
@@ -509,9 +493,7 @@ TEST(SyncTab, FirewallNoteShowsWhileThePortIsBlocked)
         EXPECT_TRUE(name.contains(QStringLiteral("<b>Samsung Galaxy</b>")));
         EXPECT_LE(box->width(), s.w->width());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
-        const QImage shot = box->grab().toImage();
-        EXPECT_TRUE(drewSomething(shot));
-        EXPECT_TRUE(shot.save(folder + QStringLiteral("/sync-accept-long-name.png")));
+        EXPECT_TRUE(test::saveScreenshot(box, QStringLiteral("sync-accept-long-name")));
         box->bnRefuse->click();
         EXPECT_TRUE(c.waitClosed());
     }
