@@ -64,7 +64,7 @@ void SyncQuestionsBox::localize()
     setWindowTitle(GetUIString(sSync));
     bnAllow->setText(GetUIString(sYes));
     bnRefuse->setText(GetUIString(sNo));
-    bnRefuseOthers->setText(GetUIStringByText(QStringLiteral("Refuse all others")));
+    bnRefuseOthers->setText(GetUIString(sSyncRefuseOthers));
     updateButtons();
 }
 
