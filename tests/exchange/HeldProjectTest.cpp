@@ -4,6 +4,7 @@
 // program (the sqlite3 tool) reads and writes the project: the program's
 // write-ahead log stays where it is, the tool sees the program's latest edit
 // and the program sees the tool's.
+#include "ImportCommandRun.h"
 #include "MainWindowEnv.h"
 
 #include "common/MainState.h"
@@ -11,7 +12,6 @@
 #include "exchange/copy/CopyJob.h"
 #include "exchange/ui/CopyProblemsDialog.h"
 #include "exchange/ui/TfmCopyProject.h"
-#include "exchange/ui/TfmImportNew.h"
 #include "exchange/ui/TfmMergeProject.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/backstage/ArchiveCopy.h"
@@ -100,21 +100,7 @@ TEST(HeldProject, LocksStayThroughImportCopyMergeBackupAndChecks)
                 "1 SEX F\n0 @I3@ INDI\n1 NAME Ann /Smith/\n1 SEX F\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n"
                 "0 TRLR\n");
     }
-    mainHooks().showImport = [&](QWidget*) {
-        ImportEnv ie;
-        ie.master = &dmMain->ADOConnectionM;
-        ie.templateDir = env.programDir();
-        ie.localeId = 1033;
-        TfmImportNew w(ie);
-        w.start();
-        w.edFileName->setText(ged);
-        EXPECT_TRUE(w.goNext());
-        EXPECT_TRUE(w.goNext());
-        w.goNext();
-        w.waitForRun();
-        w.cbOpenProject->setChecked(true);
-        return MainHooks::ImportOutcome{w.TargetProjectID > 0 ? w.TargetProjectID : -1, w.cbOpenProject->isChecked()};
-    };
+    mainHooks().showImport = [&](QWidget*) { return kl::test::runImportWizard(env, ged); };
     TfmMain* w = env.start();
     w->bnImportClick();
     const int imported = mainState().fProjectID;
