@@ -51,7 +51,8 @@ TEST_F(DeletePersTest, FamiliesByPartnerColumn)
     const Case cases[] = {
         {"woman, childless only family", "F", false, true, false, false},
         {"woman, family with children", "F", false, true, true, true},
-        {"last partner", "M", true, false, true, false},
+        {"last partner, family with children", "M", true, false, true, true},
+        {"last partner, childless", "M", true, false, false, false},
         {"sex N as first, childless", "N", true, true, false, false},
         {"sex N as first, with children", "N", true, true, true, true},
         {"man in the wife's column", "M", false, true, false, false},
@@ -107,7 +108,8 @@ TEST_F(DeletePersTest, FailedFamilyDeleteUndoesEverythingWithOneReport)
 {
     const int man = person(QStringLiteral("Иван"), QStringLiteral("M"));
     const int fam = addFamily(man, QVariant());
-    addChild(fam, person(QStringLiteral("Сын"), QStringLiteral("M")));
+    // His place as a child comes back with the rest when his childless family fails to go.
+    addChild(addFamily(person(QStringLiteral("Отец"), QStringLiteral("M")), QVariant()), man);
     exec(QStringLiteral("INSERT INTO PERS_HIST (PERS_ID) VALUES (?)"), {{{}, man}});
     exec(QStringLiteral("CREATE TRIGGER no_fam_delete BEFORE DELETE ON FAM BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     const qint64 persons = count(QStringLiteral("PERS"));

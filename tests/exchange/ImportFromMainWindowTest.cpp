@@ -1,6 +1,7 @@
 // The Import command of the main window, headless: the wizard loads a GEDCOM
 // file into a new project, which the backstage lists and the window opens;
 // the same file into the open project reopens it with the added persons.
+#include "ImportCommandRun.h"
 #include "MainWindowEnv.h"
 
 #include "common/MainState.h"
@@ -34,28 +35,7 @@ TEST(ImportFromMainWindow, NewProjectIsListedAndOpenedThenReloaded)
                 "1 SEX F\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n0 TRLR\n");
     }
     bool intoOpen = false;
-    mainHooks().showImport = [&](QWidget*) {
-        ImportEnv ie;
-        ie.master = &dmMain->ADOConnectionM;
-        ie.templateDir = env.programDir();
-        ie.localeId = 1033;
-        TfmImportNew w(ie);
-        w.start();
-        w.edFileName->setText(ged);
-        EXPECT_TRUE(w.goNext());
-        if (intoOpen) {
-            w.rbOpenProject->setChecked(true);
-            w.rbNewProjectClick();
-            for (int i = 0; i < w.tlOpenProject->topLevelItemCount(); ++i)
-                if (w.tlOpenProject->topLevelItem(i)->text(4).toInt() == mainState().fProjectID)
-                    w.tlOpenProject->setCurrentItem(w.tlOpenProject->topLevelItem(i));
-        }
-        EXPECT_TRUE(w.goNext());
-        w.goNext();
-        w.waitForRun();
-        w.cbOpenProject->setChecked(true);
-        return MainHooks::ImportOutcome{w.TargetProjectID > 0 ? w.TargetProjectID : -1, w.cbOpenProject->isChecked()};
-    };
+    mainHooks().showImport = [&](QWidget*) { return kl::test::runImportWizard(env, ged, intoOpen); };
     TfmMain* w = env.start();
     ASSERT_TRUE(w->findChild<QAction*>(QStringLiteral("bnImport"))->isEnabled());
     w->bnImportClick();

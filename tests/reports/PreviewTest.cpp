@@ -10,6 +10,7 @@
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/Registry.h"
+#include "platform/shell/Folders.h"
 #include "platform/shell/OpenUrl.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IconGallery.h"
@@ -73,6 +74,11 @@ protected:
         setProgramDir(dir.path() + QStringLiteral("/prog/"));
         QDir().mkpath(dir.path() + QStringLiteral("/prog"));
         Registry::setFileName(dir.path() + QStringLiteral("/registry.ini"));
+        // The user's documents folder (where files opened elsewhere are kept) is the test's own.
+        oldHome = qgetenv("HOME");
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", (dir.path() + QStringLiteral("/home")).toLocal8Bit());
+        qunsetenv("XDG_CONFIG_HOME");
         dm = std::make_unique<DataModuleFixture>(makeProject(dir.path(), QStringLiteral("en")), makeMaster(dir.path()));
         setDateClock(QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9)));
         dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('M', 'Ivan', 1)"));
@@ -94,6 +100,9 @@ protected:
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", oldTmp);
+        qputenv("HOME", oldHome);
+        if (!oldConfig.isEmpty())
+            qputenv("XDG_CONFIG_HOME", oldConfig);
     }
     // A preview of the code, built as ShowPreview builds it, shown offscreen.
     std::unique_ptr<TfmPreview> preview(const QString& code, int id, const QString& sex = QString(),
@@ -122,6 +131,8 @@ protected:
 
     TempDir dir;
     QByteArray oldTmp;
+    QByteArray oldHome;
+    QByteArray oldConfig;
     std::unique_ptr<DataModuleFixture> dm;
     int persId = 0;
     QList<QUrl> opened;
@@ -243,6 +254,12 @@ TEST_F(PreviewTest, QuestionnaireInRussian)
     ASSERT_FALSE(dialogs.asked().empty());
     EXPECT_EQ(dialogs.asked().back().filter, QStringLiteral("Файлы Adobe PDF|*.pdf"));
     EXPECT_EQ(bytes(target), bytes(pdf));
+    // Shown elsewhere: a copy in the user's reports folder, not the program's file.
+    w->ExportPdf(true);
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_TRUE(opened.last().toLocalFile().startsWith(shell::documentsDir() + QStringLiteral("/KLReports/")))
+        << opened.last().toLocalFile().toStdString();
+    EXPECT_EQ(bytes(opened.last().toLocalFile()), bytes(pdf));
 
     // Gone: a message names the file, the exports are off.
     QFile::remove(pdf);
@@ -947,14 +964,15 @@ TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
     const QString work = dir.path() + QStringLiteral("/readback");
     QDir().mkpath(work);
 
-    // Word, shown: beside the report, then opened.
+    // Word, shown: kept in the user's reports folder, then opened.
     QSignalSpy office(w.get(), &TfmPreview::officeExported);
     w->ExportWord(true);
     EXPECT_FALSE(w->bnSaveAs->isEnabled()) << "commands stay on while LibreOffice writes";
     ASSERT_TRUE(office.wait(kl::test::kConversionWaitMs));
     ASSERT_TRUE(office.last().at(1).toBool());
     const QString doc = office.last().at(0).toString();
-    EXPECT_EQ(doc, w->ReportFile.chopped(5) + QStringLiteral("-140509.doc"));
+    EXPECT_EQ(doc, shell::documentsDir() + QStringLiteral("/KLReports/") + QFileInfo(w->ReportFile).completeBaseName()
+                       + QStringLiteral("-140509.doc"));
     EXPECT_EQ(opened.value(0), QUrl::fromLocalFile(doc));
     EXPECT_TRUE(bytes(doc).startsWith("\xD0\xCF\x11\xE0")) << "not an OLE2 file";
     EXPECT_TRUE(w->bnSaveAs->isEnabled());
@@ -996,6 +1014,63 @@ TEST_F(PreviewTest, WordExcelAndPdfFilesThroughLibreOffice)
     // The header speaks the program's language.
     EXPECT_TRUE(text.contains(QStringLiteral("Person Card")));
     EXPECT_FALSE(text.contains(QStringLiteral("Карточка персоны")));
+}
+
+// A file shown in another program outlives the run: with no program to open
+// it, the message names where it is kept, a second one of the same second
+// leaves the first as it is, and the run folder's removal at exit keeps them.
+TEST_F(PreviewTest, FilesShownElsewhereOutliveTheRun)
+{
+    if (officeProgram().isEmpty())
+        FAIL() << "LibreOffice is not installed (soffice)";
+    ASSERT_TRUE(shell::documentsDir().startsWith(dir.path()));
+    shell::setUrlOpener([this](const QUrl& url) {
+        opened << url;
+        return false;
+    });
+    const Family f = fillFamily(dmMain->ADOConnection);
+    auto w = preview(QStringLiteral("PERS"), f.ivan, QStringLiteral("M"));
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    const QString run = outputRunFolder();
+    ASSERT_TRUE(w->ReportFile.startsWith(run));
+    QSignalSpy office(w.get(), &TfmPreview::officeExported);
+    QSignalSpy pdf(w.get(), &TfmPreview::pdfExported);
+    struct Case {
+        const char* name;
+        void (TfmPreview::*run)(bool, const QString&);
+        QSignalSpy* done;
+        const char* file;
+    };
+    const QString base = QFileInfo(w->ReportFile).completeBaseName();
+    const Case cases[] = {{"In MS Word", &TfmPreview::ExportWord, &office, "-140509.doc"},
+                          {"In MS Excel", &TfmPreview::ExportExcel, &office, "-140509.xls"},
+                          {"In Adobe Acrobat", &TfmPreview::ExportPdf, &pdf, "-140509.pdf"},
+                          {"In MS Word again", &TfmPreview::ExportWord, &office, "-140509 (2).doc"}};
+    QStringList kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clearAsked();
+        dialogs.answer(ui::Button::Ok);
+        (w.get()->*c.run)(true, QString());
+        ASSERT_TRUE(c.done->wait(kl::test::kConversionWaitMs));
+        ASSERT_TRUE(c.done->last().at(1).toBool());
+        const QString file = c.done->last().at(0).toString();
+        EXPECT_EQ(file, shell::documentsDir() + QStringLiteral("/KLReports/") + base + QString::fromLatin1(c.file));
+        EXPECT_EQ(opened.value(opened.size() - 1), QUrl::fromLocalFile(file));
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_TRUE(dialogs.asked().back().text.contains(QDir::toNativeSeparators(file)))
+            << dialogs.asked().back().text.toStdString();
+        EXPECT_GT(QFileInfo(file).size(), 0);
+        kept << file;
+    }
+    EXPECT_TRUE(bytes(kept[0]).startsWith("\xD0\xCF\x11\xE0"));
+    EXPECT_TRUE(bytes(kept[2]).startsWith("%PDF-"));
+    // Exit: the run folder goes, the kept files stay.
+    w.reset();
+    removeOutputRunFolder();
+    EXPECT_FALSE(QFileInfo::exists(run));
+    for (const QString& file : kept)
+        EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
 }
 
 // A report of about thirty pages through LibreOffice, in each interface

@@ -111,8 +111,17 @@ void deletePersonCascade(db::Connection& c, int persId)
     c.exec(QStringLiteral("DELETE FROM PERS_FACT WHERE PERS_ID = ?"), id);
     c.exec(QStringLiteral("DELETE FROM FAV_PERS WHERE PERS_ID = ?"), id);
 
-    // Families: the childless ones of the person go, in the others the place empties,
-    // whichever partner column holds the person.
+    // Families: only those the person was in change. The childless ones where
+    // the person is a partner go; in the others the place empties, whichever
+    // partner column holds the person. A family the person was in that is left
+    // with no partner and no child goes too; one that still has children stays,
+    // as do the families of other persons kept without partners (an imported
+    // family of children whose parents are unknown).
+    QList<int> families;
+    for (const auto& r : rows(c, QStringLiteral("SELECT FAM_ID FROM FAM WHERE PERS1_ID = ?1 OR PERS2_ID = ?1 UNION "
+                                                "SELECT FAM_ID FROM CHILD WHERE PERS_ID = ?1 AND FAM_ID IS NOT NULL ORDER BY 1"),
+                              id))
+        families.append(r[0].toInt());
     for (const auto& r : rows(c, QStringLiteral("SELECT FAM_ID FROM FAM WHERE (PERS1_ID = ? OR PERS2_ID = ?) AND FAM_ID NOT IN "
                                                 "(SELECT FAM_ID FROM CHILD WHERE FAM_ID IS NOT NULL) ORDER BY FAM_ID"),
                               id2))
@@ -120,9 +129,12 @@ void deletePersonCascade(db::Connection& c, int persId)
     c.exec(QStringLiteral("UPDATE FAM SET PERS1_ID = NULL WHERE PERS1_ID = ?"), id);
     c.exec(QStringLiteral("UPDATE FAM SET PERS2_ID = NULL WHERE PERS2_ID = ?"), id);
     c.exec(QStringLiteral("DELETE FROM CHILD WHERE PERS_ID = ?"), id);
-    c.exec(QStringLiteral("DELETE FROM CHILD WHERE FAM_ID IN (SELECT FAM_ID FROM FAM WHERE PERS1_ID IS NULL AND PERS2_ID IS NULL)"));
-    for (const auto& r : rows(c, QStringLiteral("SELECT FAM_ID FROM FAM WHERE PERS1_ID IS NULL AND PERS2_ID IS NULL ORDER BY FAM_ID")))
-        deleteFamilyCascade(c, r[0].toInt());
+    for (const int fam : families)
+        if (!firstRow(c, QStringLiteral("SELECT 1 FROM FAM WHERE FAM_ID = ?1 AND PERS1_ID IS NULL AND PERS2_ID IS NULL AND "
+                                        "NOT EXISTS (SELECT 1 FROM CHILD WHERE FAM_ID = ?1)"),
+                      {{{}, fam}})
+                 .empty())
+            deleteFamilyCascade(c, fam);
     deleteUnusedDates(c, dates);
 }
 

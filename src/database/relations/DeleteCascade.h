@@ -24,8 +24,9 @@ void deleteFamilyCascade(db::Connection& c, int famId);
 // Removes a person and everything that hangs on it: names with their
 // citations, portraits, history, citations, document links, chart data,
 // facts with their dependent rows, favourites, its side of events (events it
-// alone took part in go), couple events, its place in families (childless
-// families and families left without partners go), its dates.
+// alone took part in go), couple events, its place in families (its childless
+// families go, and a family it was in that is left with neither partner nor
+// child; no other family changes), its dates.
 void deletePersonCascade(db::Connection& c, int persId);
 
 } // namespace kl

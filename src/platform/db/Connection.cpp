@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/core/Error.h"
+#include "platform/db/HeldFiles.h"
 #include "platform/db/SideFiles.h"
 #include "platform/db/Statement.h"
 #include "platform/db/StatementRegistry.h"
@@ -92,6 +93,9 @@ void Connection::open(const QString& path, Mode mode, Journal journal, Threads t
     }
     db_ = db;
     path_ = absolute;
+    // Before the first read takes SQLite's locks: from here on nothing of the
+    // process opens the file but SQLite.
+    holdFile(this, absolute);
     ++generation_;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
@@ -150,6 +154,7 @@ void Connection::close()
     sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
+    releaseFile(this);
 }
 
 void Connection::exec(const QString& sql)

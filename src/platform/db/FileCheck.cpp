@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/db/HeldFiles.h"
 #include "platform/db/SideFiles.h"
 #include "platform/db/Statement.h"
 
@@ -12,6 +13,37 @@
 #include <unistd.h>
 
 namespace kl::db {
+
+namespace {
+
+// The header and side files of a file no connection of this process holds.
+FileCheck checkHeader(const QFileInfo& fi, const QByteArray& header, const QString& readError)
+{
+    if (header.isEmpty() && !readError.isEmpty())
+        return {FileProblem::Unreadable, readError};
+    // An SQLite file begins with its 100-byte header.
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (header.size() < 100 || !header.startsWith(magic))
+        return {FileProblem::NotDatabase, QStringLiteral("no SQLite header")};
+    // A cut file: the header's page count (valid while its change counter matches)
+    // says more than the file holds, and no write-ahead log holds the rest.
+    auto be32 = [&header](int at) {
+        return (quint32(quint8(header[at])) << 24) | (quint32(quint8(header[at + 1])) << 16)
+            | (quint32(quint8(header[at + 2])) << 8) | quint32(quint8(header[at + 3]));
+    };
+    const quint32 rawPageSize = (quint32(quint8(header[16])) << 8) | quint32(quint8(header[17]));
+    const qint64 pageSize = rawPageSize == 1 ? 65536 : rawPageSize;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return {FileProblem::NotDatabase, QStringLiteral("bad page size")};
+    if (be32(92) == be32(24) && be32(28) > 0 && !QFileInfo::exists(fi.absoluteFilePath() + QStringLiteral("-wal"))
+        && qint64(be32(28)) * pageSize > fi.size())
+        return {FileProblem::NotDatabase, QStringLiteral("file shorter than its header says")};
+    if (const QString foreign = foreignSideFile(fi.absoluteFilePath()); !foreign.isEmpty())
+        return {FileProblem::SideFiles, foreign};
+    return {};
+}
+
+} // namespace
 
 bool canWrite(const QString& path)
 {
@@ -31,30 +63,16 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
         return {FileProblem::Missing, QStringLiteral("missing")};
     if (!fi.isFile())
         return {FileProblem::NotDatabase, QStringLiteral("not a regular file")};
-    QFile f(fi.absoluteFilePath());
-    if (!f.open(QIODevice::ReadOnly))
-        return {FileProblem::Unreadable, f.errorString()};
-    // An SQLite file begins with its 100-byte header.
-    static const QByteArray magic("SQLite format 3\0", 16);
-    const QByteArray header = f.read(100);
-    f.close();
-    if (header.size() < 100 || !header.startsWith(magic))
-        return {FileProblem::NotDatabase, QStringLiteral("no SQLite header")};
-    // A cut file: the header's page count (valid while its change counter matches)
-    // says more than the file holds, and no write-ahead log holds the rest.
-    auto be32 = [&header](int at) {
-        return (quint32(quint8(header[at])) << 24) | (quint32(quint8(header[at + 1])) << 16)
-            | (quint32(quint8(header[at + 2])) << 8) | quint32(quint8(header[at + 3]));
-    };
-    const quint32 rawPageSize = (quint32(quint8(header[16])) << 8) | quint32(quint8(header[17]));
-    const qint64 pageSize = rawPageSize == 1 ? 65536 : rawPageSize;
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
-        return {FileProblem::NotDatabase, QStringLiteral("bad page size")};
-    if (be32(92) == be32(24) && be32(28) > 0 && !QFileInfo::exists(fi.absoluteFilePath() + QStringLiteral("-wal"))
-        && qint64(be32(28)) * pageSize > fi.size())
-        return {FileProblem::NotDatabase, QStringLiteral("file shorter than its header says")};
-    if (const QString foreign = foreignSideFile(fi.absoluteFilePath()); !foreign.isEmpty())
-        return {FileProblem::SideFiles, foreign};
+    // A file a connection of this process holds (the open project) is read
+    // through SQLite alone: a descriptor of our own would drop its locks when
+    // it closed. Its header and side files are that connection's.
+    bool held = false;
+    QString error;
+    const QByteArray header = readUnheldHead(fi.absoluteFilePath(), 100, &held, &error);
+    if (!held) {
+        if (const FileCheck c = checkHeader(fi, header, error); !c.ok())
+            return c;
+    }
     if (needWrite && (!canWrite(fi.absoluteFilePath()) || !canWrite(fi.absolutePath())))
         return {FileProblem::ReadOnly, QStringLiteral("read-only")};
     // Log files left beside it that cannot be written would make SQLite open the

@@ -1,6 +1,7 @@
 #include "platform/db/SideFiles.h"
 
 #include "platform/core/Paths.h"
+#include "platform/db/HeldFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,10 +21,8 @@ const QByteArray& journalMagic()
 // rollback mode, 2 for write-ahead-log mode; 0 when `path` holds no header.
 int formatVersion(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray header = f.read(100);
+    bool held = false;
+    const QByteArray header = readUnheldHead(path, 100, &held);
     if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
         return 0;
     if (header.at(18) == 2 || header.at(19) == 2)
@@ -69,6 +68,10 @@ QStringList sideFilesOf(const QString& path)
 
 QString foreignSideFile(const QString& path)
 {
+    // The side files of a file a connection of this process holds are that
+    // connection's own; reading them here would drop its locks.
+    if (isFileHeld(path))
+        return {};
     const QString journal = path + QStringLiteral("-journal");
     const QString wal = path + QStringLiteral("-wal");
     const bool hasJournal = entryExists(journal);

@@ -7,6 +7,7 @@
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
 #include "platform/core/Error.h"
+#include "platform/shell/Folders.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/web/BrowserView.h"
@@ -95,6 +96,13 @@ bool& pdfWithoutOfficeTold()
     return told;
 }
 
+// The folder of the files the user opens in another program: the user's own,
+// so that they outlive the run (the run folder goes at exit).
+QString keptReportsFolder()
+{
+    return QDir(shell::documentsDir()).filePath(QStringLiteral("KLReports"));
+}
+
 } // namespace
 
 void TfmPreview::startNewSession()
@@ -102,10 +110,16 @@ void TfmPreview::startNewSession()
     pdfWithoutOfficeTold() = false;
 }
 
-QString TfmPreview::besideReport(const QString& ext) const
+QString TfmPreview::keptReport(const QString& ext) const
 {
-    return ReportFile.chopped(5) + QLatin1Char('-') + reportContext().now().toString(QStringLiteral("hhmmss"))
-        + QLatin1Char('.') + ext;
+    const QString base = QFileInfo(ReportFile).completeBaseName() + QLatin1Char('-')
+                         + reportContext().now().toString(QStringLiteral("hhmmss"));
+    const QDir folder(keptReportsFolder());
+    QString name = folder.filePath(base + QLatin1Char('.') + ext);
+    // A file kept earlier stays as it is.
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = folder.filePath(QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(ext));
+    return name;
 }
 
 void TfmPreview::copyReport(const QString& target, bool withPictures)
@@ -139,7 +153,7 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     const QString ext = kind == OfficeKind::Word ? QStringLiteral("doc")
                         : kind == OfficeKind::Excel ? QStringLiteral("xls")
                                                     : QStringLiteral("pdf");
-    const QString target = name.isEmpty() ? besideReport(ext) : name;
+    const QString target = name.isEmpty() ? keptReport(ext) : name;
     const QString lang = GetLangCode();
     OfficePage page;
     page.title = ReportTitle;
@@ -216,10 +230,10 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
         return;
     if (ReportCode == QLatin1String("PERS_ANKETA")) {
         try {
+            const QString target = show ? keptReport(QStringLiteral("pdf")) : name;
+            copyFile(ReportFile, target);
             if (show)
-                openOrTell(ReportFile);
-            else
-                copyFile(ReportFile, name);
+                openOrTell(target);
         } catch (const std::exception& e) {
             ShowTrace(e);
         }
@@ -238,7 +252,7 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
                        GetUIString(LocRes::sInfo), static_cast<int>(ui::Button::Ok), ui::Icon::Information,
                        ui::Button::Ok, this);
     }
-    const QString target = name.isEmpty() ? besideReport(QStringLiteral("pdf")) : name;
+    const QString target = name.isEmpty() ? keptReport(QStringLiteral("pdf")) : name;
     try {
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
             throw Error(QStringLiteral("Cannot create the folder of \"%1\".").arg(target));

@@ -150,8 +150,10 @@ private:
     bool hasReport() const;
     // Copies the report under `target` (its pictures too when asked).
     void copyReport(const QString& target, bool withPictures);
-    // The name beside the report: "<report minus .html>-hhmmss.<ext>".
-    QString besideReport(const QString& ext) const;
+    // Where a file opened in another program is written: the report's name
+    // with "-hhmmss.<ext>" in the kept reports folder (never cleaned, unlike
+    // the run folder that holds the report), under a free name.
+    QString keptReport(const QString& ext) const;
     // A Word, Excel or PDF file through LibreOffice, off the window's thread:
     // the wait cursor, a progress dialog that can cancel, the commands off
     // meanwhile. A missing LibreOffice is one message naming its package.
