@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -53,6 +55,19 @@ inline void runKilledChild(const QString& point, const QString& folder)
     ASSERT_TRUE(child.waitForFinished(120000)) << point.toStdString();
     const QByteArray out = child.readAll();
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << point.toStdString() << "\n" << out.toStdString();
+}
+
+// Every entry under `folder` (hidden ones and folders included), relative
+// and sorted: what a killed run left there.
+inline QStringList entriesUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
 }
 
 } // namespace kl::test
