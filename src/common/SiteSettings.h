@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kl {
 
 // The web-site settings of the main window, as the site tab reads and changes
@@ -28,6 +30,10 @@ struct SiteSettings {
     bool ConfirmAfterSiteExport3 = true;
     // The main window that filled these from its settings (null: none yet).
     const void* loadedBy = nullptr;
+    // Writes these into the main window's stored settings now (installed by
+    // that window): a build keeps the choices it was started with even when
+    // the program does not reach its close.
+    std::function<void()> store;
 };
 
 // The one instance (kept beside MainState: only the site tab and the main

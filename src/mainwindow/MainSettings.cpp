@@ -145,10 +145,12 @@ void readAll(const Registry& reg, MainSettings& s, const Setting (&table)[N])
 }
 
 template <size_t N>
-void writeAll(Registry& reg, const MainSettings& s, const Setting (&table)[N])
+void writeAll(Registry& reg, const MainSettings& s, const Setting (&table)[N], const QStringList& only = {})
 {
     for (const Setting& e : table) {
         const QString name = QString::fromLatin1(e.name);
+        if (!only.isEmpty() && !only.contains(name))
+            continue;
         std::visit(
             [&](auto member) {
                 using T = std::remove_cv_t<std::remove_reference_t<decltype(s.*member)>>;
@@ -189,6 +191,11 @@ void readMainSettings(const Registry& reg, MainSettings& s)
 void writeMainSettings(Registry& reg, const MainSettings& s)
 {
     writeAll(reg, s, kMainSettings);
+}
+
+void writeMainSettings(Registry& reg, const MainSettings& s, const QStringList& names)
+{
+    writeAll(reg, s, kMainSettings, names);
 }
 
 void readFrameSettings(const Registry& reg, MainSettings& s)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kl {
 
@@ -64,6 +65,8 @@ struct MainSettings {
 void readMainSettings(const Registry& reg, MainSettings& s);
 // Writes them in the order of the close.
 void writeMainSettings(Registry& reg, const MainSettings& s);
+// Writes only the values named in `names`.
+void writeMainSettings(Registry& reg, const MainSettings& s, const QStringList& names);
 // `value` when it lies in the sane range of the setting `name` (one table for
 // the settings and layout values), else `defaultValue`.
 int boundedSetting(const QString& name, int value, int defaultValue);

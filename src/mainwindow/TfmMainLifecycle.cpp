@@ -13,6 +13,7 @@
 #include "common/utils/FolderUtils.h"
 #include "common/utils/OutputFolder.h"
 #include "common/utils/SystemInfo.h"
+#include "database/projects/InterruptedWork.h"
 #include "platform/text/Format.h"
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
@@ -22,6 +23,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/ThrowTrace.h"
 #include "platform/settings/Registry.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
@@ -32,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTimer>
@@ -74,6 +77,35 @@ void copySiteSettingsBack(MainSettings& settings)
 #undef KL_SITE_BACK
 }
 
+// Writes the site tab's values into the stored settings of `w` now.
+void storeSiteSettings(TfmMain& w)
+{
+    copySiteSettingsBack(w.settings);
+#define KL_SITE_NAME(name) QStringLiteral(#name),
+    static const QStringList names = {KL_SITE_SETTINGS(KL_SITE_NAME)};
+#undef KL_SITE_NAME
+    Registry reg;
+    reg.openKey(kMainKey, true);
+    writeMainSettings(reg, w.settings, names);
+    syncOrThrow(reg);
+}
+
+// Removes what programs killed halfway left (their output folders, the
+// pending projects and unfinished sites their notes name) and returns what
+// to tell the user about it.
+QStringList clearInterruptedWork()
+{
+    removeDeadOutputRuns();
+    if (!dmMain || !dmMain->ADOConnectionM.isOpen())
+        return {};
+    try {
+        return recoverInterruptedWork(dmMain->ADOConnectionM);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        return {};
+    }
+}
+
 void copyMainState(const TfmMain& w)
 {
     // Filled once: afterwards the site tab's values are the ones in force.
@@ -107,6 +139,11 @@ void copyMainState(const TfmMain& w)
 void TfmMain::syncMainState()
 {
     copyMainState(*this);
+    if (siteSettings().loadedBy == this)
+        siteSettings().store = [w = QPointer<TfmMain>(this)] {
+            if (w)
+                storeSiteSettings(*w);
+        };
     mainState().fDateFormat = fDateFormat;
     mainState().fJulianDate = fJulianDate;
     mainState().fDateStrFormat = fDateStrFormat;
@@ -139,6 +176,8 @@ void TfmMain::FormShow()
         if (setup.openKey(kSetupKey, false))
             readFrameSettings(setup, settings);
     }
+    // 2a. what runs killed halfway left is cleared before the list is shown
+    const QStringList interrupted = clearInterruptedWork();
     // 3. recent projects
     restoreRecentList();
     // 4. first start for this user?
@@ -177,6 +216,10 @@ void TfmMain::FormShow()
     }
     if (fProjectID == -1)
         CloseProject();
+    // Said once: the notes are gone.
+    if (!interrupted.isEmpty())
+        ui::messageBox(interrupted.join(QStringLiteral("\n")), GetUIString(sInfo), static_cast<int>(ui::Button::Ok),
+                       ui::Icon::Information, ui::Button::None, this);
     // 11. layouts
     MainLayout::restorePanels(*this, reg);
     // 12. page and record

@@ -5,6 +5,7 @@
 #include "database/DmMemTables.h"
 #include "database/TdmMain.h"
 #include "database/dates/SaveDateEdit.h"
+#include "common/utils/WorkRecord.h"
 #include "database/newproject/NewProject.h"
 #include "database/persons/DisplayNames.h"
 #include "database/relations/DeleteCascade.h"
@@ -700,12 +701,22 @@ MobileImportResult ImportMobileProject(DmMemTables& t, db::Connection& second, c
     }
     const QVariant projectId = val(pj, 0, "PROJECT_ID");
     const QString language = val(pj, 0, "LANGUAGE").toString();
-    NewProjectMade made;
+    // A new project is built under a temporary name and listed only when
+    // whole; the note lets the next start clear what a killed receive left.
+    PendingProject made;
+    std::optional<WorkRecord> record;
     NewProjectDetails details;
     StartWait();
     try {
         if (o.target > 0) {
             res.projectId = o.target;
+            WorkNote note;
+            note.kind = QStringLiteral("sync");
+            note.subject = val(pj, 0, "PROJECT_NAME").toString();
+            note.projectId = o.target;
+            note.target = o.master->scalar(QStringLiteral("SELECT PROJ_NAME FROM PROJ WHERE PROJ_ID = ?"), {{{}, o.target}})
+                              .toString();
+            record.emplace(note);
             if (!o.openProject) {
                 const QString file = o.master->scalar(QStringLiteral("SELECT FILE_NAME FROM PROJ WHERE PROJ_ID = ?"),
                                                       {{{}, o.target}})
@@ -735,10 +746,17 @@ MobileImportResult ImportMobileProject(DmMemTables& t, db::Connection& second, c
             details.file = QDir(o.projectsFolder).filePath(name + QStringLiteral(".kldb"));
             details.folder = QDir(o.projectsFolder).filePath(name + QStringLiteral("_files"));
             details.langId = lang.isNull() ? 1 : lang.toInt();
-            made = createProject(*o.master, o.templateDir, details);
-            res.projectId = made.projId;
+            WorkNote note;
+            note.kind = QStringLiteral("sync");
+            note.subject = details.name;
+            note.target = details.name;
+            note.finalFile = details.file;
+            note.buildFile = pendingBuildFile(details.file);
+            note.madeFolder = QFileInfo(details.folder).isDir() ? QString() : details.folder;
+            record.emplace(note);
+            made = startPendingProject(*o.master, o.templateDir, details, note.buildFile);
             res.created = true;
-            TdmMain::connectTo(second, details.file);
+            TdmMain::connectTo(second, made.buildFile);
         }
     } catch (const std::exception& e) {
         StopWait();
@@ -753,15 +771,26 @@ MobileImportResult ImportMobileProject(DmMemTables& t, db::Connection& second, c
         db::Transaction tr(c);
         Writer(t, c, roundTrip, o).run();
         tr.commit();
-        o.master->exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"),
-                       {{{}, c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS"))}, {{}, res.projectId}});
-    } catch (const std::exception& e) {
+        if (record && !res.created) {
+            WorkNote saved = record->note();
+            saved.committed = true;
+            record->update(saved);
+        }
+        const int persons = c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
         if (res.created) {
             second.close();
-            try {
-                dropProject(*o.master, made.projId, details.file, details.folder, made.madeFolder);
-            } catch (const std::exception&) {
-            }
+            res.projectId = finishPendingProject(*o.master, made, persons);
+            made = PendingProject();
+        } else {
+            o.master->exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"),
+                           {{{}, persons}, {{}, res.projectId}});
+        }
+        record.reset();
+    } catch (const std::exception& e) {
+        record.reset();
+        if (res.created) {
+            second.close();
+            dropPendingProject(made);
             res.projectId = -1;
             res.created = false;
         }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
+#include "support/KillChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,6 +106,36 @@ TEST(OutputFolder, EveryFolderIsTheUsersAlone)
         EXPECT_EQ(QFileInfo(f).permissions() & kAll, kUserAlone) << f.toStdString();
     }
     EXPECT_EQ(outputTempFolder(), QDir(run).filePath(QStringLiteral("temp")));
+    removeOutputRunFolder();
+    QDir(output()).removeRecursively();
+}
+
+TEST(OutputFolder, RunFolderOfAKilledProgramGoesAtTheNextStart)
+{
+    if (!kl::test::killPoint().isEmpty()) {
+        // A save under way: a file in the run folder, then the kill.
+        QFile f(outputTempFolder() + QStringLiteral("/report.pdf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 partial");
+        f.close();
+        kl::test::dieAt(QStringLiteral("saving"));
+        ADD_FAILURE() << "not killed";
+        return;
+    }
+    removeOutputRunFolder();
+    QDir(output()).removeRecursively();
+    kl::test::runKilledChild(QStringLiteral("saving"), QString());
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const QStringList left = QDir(output()).entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << "the killed program's folder with its lock";
+    // The next start removes it before anything asks for a run folder.
+    EXPECT_EQ(removeDeadOutputRuns(), 1);
+    EXPECT_TRUE(QDir(output()).entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+    // A living program's own folder stays.
+    const QString mine = outputRunFolder();
+    EXPECT_EQ(removeDeadOutputRuns(), 0);
+    EXPECT_TRUE(QDir(mine).exists());
     removeOutputRunFolder();
     QDir(output()).removeRecursively();
 }

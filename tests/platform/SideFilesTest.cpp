@@ -5,10 +5,13 @@
 #include "platform/db/FileCheck.h"
 #include "platform/db/SideFiles.h"
 #include "support/HostileJournal.h"
+#include "support/KillChild.h"
+#include "support/KillingVfs.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,45 @@ TEST(SideFilesTest, WhatACrashLeavesIsStillRecovered)
         EXPECT_TRUE(db::foreignSideFile(crashed).isEmpty());
         EXPECT_EQ(sumOf(crashed), kWholeSum + 1000);
     }
+}
+
+TEST(SideFilesTest, ACommitKilledHalfwayIsRolledBackAtTheNextCheckAndOpen)
+{
+    if (!killPoint().isEmpty()) {
+        installKillingVfs();
+        db::Connection c;
+        c.open(killFolder() + QStringLiteral("/project.kldb"), db::Connection::Mode::ReadWrite, db::Connection::Journal::Keep);
+        c.beginTrans();
+        c.exec(QStringLiteral("WITH RECURSIVE K(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM K WHERE I < 300) "
+                              "INSERT INTO T SELECT 1000000, zeroblob(1000) FROM K"));
+        armKillingVfs();
+        c.commitTrans();
+        ADD_FAILURE() << "the commit ended";
+        return;
+    }
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("project.kldb"));
+    makeDatabase(file, false);
+    runKilledChild(QStringLiteral("commit"), dir.path());
+    if (HasFatalFailure())
+        return;
+    // What the kill left: the header says more pages than the file holds,
+    // and the program's own journal lies beside it.
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray h = f.read(100);
+        const qint64 pages = qFromBigEndian<quint32>(h.constData() + 28);
+        const qint64 pageSize = qFromBigEndian<quint16>(h.constData() + 16);
+        ASSERT_GT(pages * pageSize, f.size());
+        ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral("-journal")));
+    }
+    EXPECT_TRUE(db::foreignSideFile(file).isEmpty());
+    // Checked as a listed project is before it opens: SQLite plays the journal back.
+    const db::FileCheck check = db::checkDatabaseFile(file, {QStringLiteral("T")}, true, 60000, db::Depth::Ends);
+    EXPECT_TRUE(check.ok()) << check.detail.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+    EXPECT_EQ(sumOf(file), kWholeSum);
 }
 
 TEST(SideFilesTest, SideFileNames)

@@ -236,6 +236,25 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
     EXPECT_EQ(s.env.reg(QStringLiteral("SOFTWARE\\KL\\fmMain"), QStringLiteral("mFolderSite")).toString(), folder);
 }
 
+TEST(SiteTab, TickedBoxesAreInTheSettingsFileOnceTheBuildStarts)
+{
+    SiteWindow s;
+    ASSERT_TRUE(s.tab);
+    s.tab->cbShowTrees->setValue(QStringLiteral("0100"));
+    s.tab->cbListSectionPers->setValue(QStringLiteral("10101"));
+    s.tab->cbShowPageFam->setChecked(false);
+    ASSERT_TRUE(s.tab->cbCreateSiteClick());
+    // Written while the build runs: a program that dies now keeps them.
+    const QString key = QStringLiteral("SOFTWARE\\KL\\fmMain");
+    EXPECT_EQ(s.env.reg(key, QStringLiteral("mShowTrees")).toString(), QStringLiteral("0100"));
+    EXPECT_EQ(s.env.reg(key, QStringLiteral("mListSectionPers")).toString(), QStringLiteral("10101"));
+    const QVariant families = s.env.reg(key, QStringLiteral("mShowPageFam"));
+    ASSERT_TRUE(families.isValid());
+    EXPECT_FALSE(families.toBool());
+    s.tab->runner().wait();
+    ASSERT_TRUE(test::pumpUntil([&] { return !s.tab->runner().running(); }));
+}
+
 // A page of the site whose script tries to leave without a click (a new
 // window, a scripted click, an address set) reaches the desktop not at all;
 // the user's click on a link afterwards opens that link alone.

@@ -17,8 +17,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dataDir;
-    qputenv("KINLOOM_DATA_DIR", dataDir.path().toUtf8());
-    kl::Registry::setFileName(dataDir.path() + QStringLiteral("/registry.ini"));
+    // A child a test runs and kills (KillChild.h) works in its parent's data folder.
+    const QString shared = qEnvironmentVariable("KL_TEST_SHARED_DATA_DIR");
+    const QString data = shared.isEmpty() ? dataDir.path() : shared;
+    qputenv("KINLOOM_DATA_DIR", data.toUtf8());
+    kl::Registry::setFileName(data + QStringLiteral("/registry.ini"));
     if (klTestBeforeApplication)
         klTestBeforeApplication();
     kl::ui::Application app(argc, argv);

@@ -86,6 +86,14 @@ QString chartTabFolder(int tabNo)
     return outputSubFolder(QStringLiteral("tab%1").arg(tabNo), true);
 }
 
+int removeDeadOutputRuns()
+{
+    const QFileInfo bi(outputBase());
+    if (!bi.isDir() || bi.isSymLink())
+        return 0;
+    return RunFolder::removeDead(outputBase(), kRunPrefix);
+}
+
 void removeOutputRunFolder()
 {
     RunState& s = state();

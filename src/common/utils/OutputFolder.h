@@ -25,5 +25,8 @@ QString chartTabFolder(int tabNo);
 // Removes this program's run folder and releases its lock (at exit); other
 // programs' folders are left alone.
 void removeOutputRunFolder();
+// Removes the run folders of programs that died (their lock held by no
+// living process); returns how many went. Called at start.
+int removeDeadOutputRuns();
 
 } // namespace kl

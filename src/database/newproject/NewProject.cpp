@@ -9,6 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kl {
 
@@ -26,10 +34,10 @@ QString formatted(LocRes key, const QString& arg)
     return GetUIString(key).replace(QStringLiteral("%s"), arg);
 }
 
-void writeProjectConfig(const NewProjectDetails& details)
+void writeProjectConfig(const NewProjectDetails& details, const QString& file)
 {
     db::Connection project;
-    project.open(details.file);
+    project.open(file);
     db::Transaction tr(project);
     const QString update = QStringLiteral("UPDATE CONFIG SET PARAM_VALUE = ? WHERE PARAM_NAME = ?");
     const QString insert = QStringLiteral("INSERT INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES (?, ?)");
@@ -51,21 +59,24 @@ void removeDatabaseFile(const QString& path)
         QFile::remove(path + suffix);
 }
 
-NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details)
+namespace {
+
+void checkFileFree(const QString& file)
 {
     // A journal or log left under the new file's name would be played back
     // into the new project at its first open.
-    if (QFileInfo::exists(details.file) || !db::sideFilesOf(details.file).isEmpty())
+    if (QFileInfo::exists(file) || !db::sideFilesOf(file).isEmpty())
         throw ProjectFileExists(GetUIString(sWarnFileExist));
-    NewProjectMade made;
+}
+
+// Makes `file` a whole copy of the template of the details' language with
+// the project's CONFIG rows, and the documents folder when missing. On
+// failure what it made is removed and the error propagates.
+void makeProjectFiles(db::Connection& master, const QString& templateDir, const NewProjectDetails& details,
+                      const QString& file, NewProjectMade& made)
+{
     bool copied = false;
-    db::Transaction tr(master);
     try {
-        master.exec(QStringLiteral(
-                        "INSERT INTO PROJ (IS_EXAMPLE, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, GROUP_ID, PERS_COUNT, "
-                        "CREATE_DATE) VALUES (0, ?, ?, ?, ?, ?, 0, 0, now())"),
-                    {{{}, details.name}, {{}, details.file}, {{}, details.folder}, {{}, details.notes}, {{}, details.langId}});
-        made.projId = static_cast<int>(master.lastInsertId());
         const QString fileDb =
             master.scalar(QStringLiteral("SELECT FILE_DB FROM LANG WHERE LANG_ID = ?"), {{{}, details.langId}}).toString();
         made.langCode =
@@ -84,15 +95,15 @@ NewProjectMade createProject(db::Connection& master, const QString& templateDir,
             // another program made meanwhile is never written over nor removed:
             // only a file this routine created is ever removed again.
             QString why;
-            if (!createOwnerOnlyFile(details.file, &why)) {
-                if (QFileInfo::exists(details.file))
+            if (!createOwnerOnlyFile(file, &why)) {
+                if (QFileInfo::exists(file))
                     throw ProjectFileExists(GetUIString(sWarnFileExist));
-                throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(details.file), why));
+                throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), why));
             }
             copied = true;
             // VACUUM INTO fills the empty file this routine owns.
-            tpl.exec(QStringLiteral("VACUUM INTO ?"), {{{}, details.file}});
-            QFile::setPermissions(details.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            tpl.exec(QStringLiteral("VACUUM INTO ?"), {{{}, file}});
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
         if (!QFileInfo(details.folder).isDir()) {
             // The documents folder is the owner's only, like the project file.
@@ -100,16 +111,118 @@ NewProjectMade createProject(db::Connection& master, const QString& templateDir,
                 throw Error(formatted(sWarnProj5, QDir::toNativeSeparators(details.folder)));
             made.madeFolder = true;
         }
-        writeProjectConfig(details);
+        writeProjectConfig(details, file);
+    } catch (...) {
+        if (copied)
+            removeDatabaseFile(file);
+        if (made.madeFolder)
+            QDir().rmdir(details.folder);
+        made.madeFolder = false;
+        throw;
+    }
+}
+
+int insertProjectRow(db::Connection& master, const NewProjectDetails& details, int persons)
+{
+    master.exec(QStringLiteral(
+                    "INSERT INTO PROJ (IS_EXAMPLE, PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, GROUP_ID, PERS_COUNT, "
+                    "CREATE_DATE) VALUES (0, ?, ?, ?, ?, ?, 0, ?, now())"),
+                {{{}, details.name}, {{}, details.file}, {{}, details.folder}, {{}, details.notes}, {{}, details.langId},
+                 {{}, persons}});
+    return static_cast<int>(master.lastInsertId());
+}
+
+const QString kPendingSuffix = QStringLiteral(".kl-part");
+
+} // namespace
+
+NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details)
+{
+    checkFileFree(details.file);
+    NewProjectMade made;
+    db::Transaction tr(master);
+    try {
+        made.projId = insertProjectRow(master, details, 0);
+        makeProjectFiles(master, templateDir, details, details.file, made);
         tr.commit();
         return made;
     } catch (...) {
         tr.rollback();
-        if (copied)
-            removeDatabaseFile(details.file);
-        if (made.madeFolder)
-            QDir().rmdir(details.folder);
         throw;
+    }
+}
+
+QString pendingBuildFile(const QString& finalFile)
+{
+    const QFileInfo fi(finalFile);
+    const QString tag = QString::number(QRandomGenerator::global()->generate64() % 2176782336ULL, 36);
+    return fi.dir().filePath(QLatin1Char('.') + fi.fileName() + QLatin1Char('.') + tag + kPendingSuffix);
+}
+
+bool isPendingBuildFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.startsWith(QLatin1Char('.')) && name.endsWith(kPendingSuffix);
+}
+
+PendingProject startPendingProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details,
+                                   const QString& buildFile)
+{
+    checkFileFree(details.file);
+    checkFileFree(buildFile);
+    NewProjectMade made;
+    makeProjectFiles(master, templateDir, details, buildFile, made);
+    PendingProject p;
+    p.details = details;
+    p.buildFile = buildFile;
+    p.madeFolder = made.madeFolder;
+    p.langCode = made.langCode;
+    return p;
+}
+
+int finishPendingProject(db::Connection& master, const PendingProject& p, int persons)
+{
+    // A side file stays under the name it was written for: SQLite would
+    // never find it again beside the final name.
+    if (const QStringList side = db::sideFilesOf(p.buildFile); !side.isEmpty())
+        throw Error(QStringLiteral("%1 is still in use").arg(QDir::toNativeSeparators(side.front())));
+    const QByteArray from = QFile::encodeName(p.buildFile);
+    const QByteArray to = QFile::encodeName(p.details.file);
+    // A second name first, never over another file: until the row is
+    // written the file keeps its temporary name as well, and a start after a
+    // kill tells by the two names that the final one is this run's.
+    if (::link(from.constData(), to.constData()) != 0) {
+        if (errno == EEXIST)
+            throw ProjectFileExists(GetUIString(sWarnFileExist));
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
+            throw Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(p.details.file),
+                                                     QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    int projId = 0;
+    try {
+        db::Transaction tr(master);
+        projId = insertProjectRow(master, p.details, persons);
+        tr.commit();
+    } catch (...) {
+        if (QFileInfo::exists(p.buildFile))
+            QFile::remove(p.details.file);
+        else
+            QFile::rename(p.details.file, p.buildFile);
+        throw;
+    }
+    QFile::remove(p.buildFile);
+    return projId;
+}
+
+void dropPendingProject(const PendingProject& p)
+{
+    if (!p.buildFile.isEmpty())
+        removeDatabaseFile(p.buildFile);
+    if (p.madeFolder && !p.details.folder.isEmpty()) {
+        const QFileInfo info(p.details.folder);
+        // Never through a link: only the folder this run made, and what is in it.
+        if (info.isDir() && !info.isSymLink())
+            QDir(p.details.folder).removeRecursively();
     }
 }
 

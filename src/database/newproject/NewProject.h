@@ -42,6 +42,38 @@ struct NewProjectMade {
 // ProjectFileExists when the file appeared meanwhile.
 NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details);
 
+// A new project the program fills itself (an import, a copy, a merge): its
+// file is built under a temporary name beside the one chosen ("." + name +
+// ".<random>.kl-part", a name the project list never holds) and comes into
+// the list only when whole, so that a run killed halfway leaves no project.
+struct PendingProject {
+    NewProjectDetails details; // the final file among them
+    QString buildFile;         // the file the run writes
+    bool madeFolder = false;
+    QString langCode;
+};
+
+// The file a pending project of `finalFile` is built in; it does not exist yet.
+QString pendingBuildFile(const QString& finalFile);
+// Whether `path` has the form of such a file.
+bool isPendingBuildFile(const QString& path);
+
+// Makes the pending project's file `buildFile` (a whole copy of its
+// language's template, with its CONFIG rows) and its documents folder when
+// missing; nothing is written to the master. Fails as createProject does,
+// leaving nothing.
+PendingProject startPendingProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details,
+                                   const QString& buildFile);
+// Puts the whole project in place: its file gets the final name (never over
+// another file; refused while a journal or log lies beside it, so that no
+// side file stays under the temporary name) and its PROJ row, with the
+// persons it holds, is written in one master transaction. Returns its PROJ_ID.
+// On failure the project stays pending and the error propagates.
+int finishPendingProject(db::Connection& master, const PendingProject& pending, int persons);
+// Removes what a pending project made: its file with its side files, and its
+// documents folder when it made it.
+void dropPendingProject(const PendingProject& pending);
+
 // Takes a project made by createProject away again: its PROJ row, its
 // database file with its "-journal", "-wal" and "-shm" companions, and, when
 // `removeFolder`, its documents folder with what was copied into it.

@@ -123,6 +123,10 @@ JobResult runCopyJob(const JobOptions& o)
         result.persons = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
         tr.commit();
         result.ok = true;
+        if (o.committed)
+            o.committed();
+        if (o.atStep)
+            o.atStep(QStringLiteral("committed"));
     } catch (const Cancelled&) {
         result.cancelled = true;
     } catch (const std::exception& e) {

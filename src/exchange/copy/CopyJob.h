@@ -34,7 +34,8 @@ struct JobOptions {
     QSet<qint64> persons;
     const std::atomic<bool>* cancel = nullptr;
     Progress::Report progress; // on the worker's thread, throttled
-    std::function<void(const QString& step)> atStep; // test hook
+    std::function<void(const QString& step)> atStep; // test hook; "committed" right after the target's commit
+    std::function<void()> committed; // on the worker's thread, right after the target's commit
 };
 
 struct JobResult {

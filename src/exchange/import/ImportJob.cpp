@@ -1,5 +1,6 @@
 #include "exchange/import/ImportJob.h"
 
+#include "common/utils/WorkRecord.h"
 #include "common/dates/DateWords.h"
 #include "common/strings/UIStrings.h"
 #include "database/documents/DocumentFiles.h"
@@ -179,7 +180,10 @@ ImportResult runImport(const ImportOptions& o)
 
     db::Connection master;
     db::Connection target;
-    NewProjectMade made;
+    PendingProject made;
+    // Kept in the data folder while the run lives: a start after a kill
+    // removes what it left and says so.
+    std::optional<WorkRecord> record;
     QString targetFile;
     QString docPath;
     QString langCode;
@@ -205,12 +209,9 @@ ImportResult runImport(const ImportOptions& o)
         for (const QString& f : copied)
             QFile::remove(f);
         scratch.reset();
-        if (made.projId > 0) {
-            try {
-                dropProject(master, made.projId, o.details.file, o.details.folder, made.madeFolder);
-            } catch (...) {
-            }
-        }
+        dropPendingProject(made);
+        made = PendingProject();
+        record.reset();
     };
 
     // A parse running beside the writer stops at its next record once this
@@ -245,20 +246,31 @@ ImportResult runImport(const ImportOptions& o)
         qint64 firstPerson = 0;
         auto openTarget = [&] {
             master.open(o.masterPath);
+            WorkNote note;
+            note.kind = QStringLiteral("import");
+            note.subject = QFileInfo(o.fileName).fileName();
             if (o.newProject) {
-                made = createProject(master, o.templateDir, o.details);
-                targetFile = o.details.file;
+                note.target = o.details.name;
+                note.finalFile = o.details.file;
+                note.buildFile = pendingBuildFile(o.details.file);
+                note.madeFolder = QFileInfo(o.details.folder).isDir() ? QString() : o.details.folder;
+                record.emplace(note);
+                made = startPendingProject(master, o.templateDir, o.details, note.buildFile);
+                targetFile = made.buildFile;
                 docPath = o.details.folder;
                 langCode = made.langCode;
             } else {
-                db::Statement st(master, QStringLiteral("SELECT P.FILE_NAME, P.DOC_PATH, L.LANG_CODE FROM PROJ AS P INNER JOIN "
+                db::Statement st(master, QStringLiteral("SELECT P.FILE_NAME, P.DOC_PATH, L.LANG_CODE, P.PROJ_NAME FROM PROJ AS P INNER JOIN "
                                                         "LANG AS L ON P.LANG_ID = L.LANG_ID WHERE P.PROJ_ID = ?"));
                 st.bind(1, o.targetProjectId);
                 if (st.step()) {
                     targetFile = st.text(0);
                     docPath = st.text(1);
                     langCode = st.text(2);
+                    note.target = st.text(3);
                 }
+                note.projectId = o.targetProjectId;
+                record.emplace(note);
             }
             if (targetFile.isEmpty() || !QFileInfo(targetFile).isFile())
                 throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(targetFile)}));
@@ -497,6 +509,11 @@ ImportResult runImport(const ImportOptions& o)
         checkCancel();
         result.persons = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
         target.commitTrans();
+        if (record) {
+            WorkNote saved = record->note();
+            saved.committed = true;
+            record->update(saved);
+        }
         target.close();
         // The rows are in: their files go where the rows say.
         for (const ImportWriter::Copy& c : writer->pendingMoves())
@@ -505,8 +522,18 @@ ImportResult runImport(const ImportOptions& o)
                                                       {0, QStringLiteral("FILE"), QDir::toNativeSeparators(c.final),
                                                        GetUIString(sWarnFileNotExist)})});
         scratch.reset();
-        const int projId = o.newProject ? made.projId : o.targetProjectId;
-        master.exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"), {{{}, result.persons}, {{}, projId}});
+        if (o.atStage)
+            o.atStage(ImportProgress::Done);
+        int projId = o.targetProjectId;
+        if (o.newProject) {
+            // The file comes into the list with its person count, whole.
+            projId = finishPendingProject(master, made, result.persons);
+            made = PendingProject();
+        } else {
+            master.exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"),
+                        {{{}, result.persons}, {{}, projId}});
+        }
+        record.reset();
         result.ok = true;
         result.projectId = projId;
         report(ImportProgress::Done, 1, 1, true);

@@ -251,7 +251,7 @@ void CopyDialog::addRunRow(QVBoxLayout* main, const char* captionName, const cha
     runner_ = new CopyRunner(progressBar_, progressCaption_, this);
 }
 
-bool CopyDialog::makeTarget(const NewProjectDetails& details, int* projId)
+bool CopyDialog::makeTarget(const NewProjectDetails& details, WorkNote note)
 {
     auto warn = [this](const QString& text) {
         ui::messageBox(text, GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::None,
@@ -260,24 +260,36 @@ bool CopyDialog::makeTarget(const NewProjectDetails& details, int* projId)
     };
     if (QFileInfo::exists(details.file))
         return warn(GetUIString(sWarnFileExist));
+    note.target = details.name;
+    note.finalFile = details.file;
+    note.buildFile = pendingBuildFile(details.file);
+    note.madeFolder = QFileInfo(details.folder).isDir() ? QString() : details.folder;
+    // The note comes first: a kill while the file is made leaves it to the next start.
+    record_ = std::make_shared<WorkRecord>(note);
     try {
-        const NewProjectMade made = createProject(*env_.master, env_.templateDir, details);
-        *projId = made.projId;
-        madeFolder_ = made.madeFolder;
+        pending_ = startPendingProject(*env_.master, env_.templateDir, details, note.buildFile);
         return true;
     } catch (const ProjectFileExists& e) {
+        record_.reset();
         return warn(e.message());
     } catch (const std::exception& e) {
+        record_.reset();
         ShowTrace(e);
         return false;
     }
 }
 
-void CopyDialog::startRun(copy::JobOptions o, const QString& caption)
+void CopyDialog::startRun(copy::JobOptions o, const QString& caption, const WorkNote& note)
 {
     o.masterPath = env_.master->path();
     o.templateDir = env_.templateDir;
     o.atStep = testAtStep;
+    if (!record_)
+        record_ = std::make_shared<WorkRecord>(note);
+    // The note says from the commit on that the project holds the run whole.
+    WorkNote saved = record_->note();
+    saved.committed = true;
+    o.committed = [record = record_, saved] { record->update(saved); };
     setInputsEnabled(false);
     progressCaption_->setText(caption);
     progressCaption_->show();
@@ -285,18 +297,34 @@ void CopyDialog::startRun(copy::JobOptions o, const QString& caption)
     runner_->start(o, [this](const copy::JobResult& r) { runFinished(r); });
 }
 
-void CopyDialog::dropMadeTarget(int projId, const QString& file, const QString& folder)
+void CopyDialog::dropMadeTarget()
 {
-    try {
-        dropProject(*env_.master, projId, file, folder, madeFolder_);
-    } catch (const std::exception& e) {
-        ShowTrace(e);
-    }
+    dropPendingProject(pending_);
+    pending_ = PendingProject();
+    record_.reset();
 }
 
-void CopyDialog::storePersonCount(int projId, int persons)
+int CopyDialog::storeTarget(int existingId, int persons)
 {
-    env_.master->exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"), {{{}, persons}, {{}, projId}});
+    int projId = existingId;
+    try {
+        if (!pending_.buildFile.isEmpty()) {
+            projId = finishPendingProject(*env_.master, pending_, persons);
+            pending_ = PendingProject();
+        } else {
+            env_.master->exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"),
+                              {{{}, persons}, {{}, projId}});
+        }
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+        if (!pending_.buildFile.isEmpty()) {
+            dropPendingProject(pending_);
+            pending_ = PendingProject();
+        }
+        projId = -1;
+    }
+    record_.reset();
+    return projId;
 }
 
 QString copyProjectsFolder(db::Connection* master)

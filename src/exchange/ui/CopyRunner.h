@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/utils/WorkRecord.h"
 #include "database/newproject/NewProject.h"
 #include "exchange/copy/CopyJob.h"
 
@@ -111,17 +112,24 @@ protected:
     // close buttons.
     void addRunRow(QVBoxLayout* main, const char* captionName, const char* barName, const char* runName,
                    const char* closeName);
-    // Makes the new project; false, after saying why, when its file is there
-    // or it cannot be made.
-    bool makeTarget(const NewProjectDetails& details, int* projId);
+    // Makes the new project under its temporary name, outside the list, with
+    // the note of the run (`note`: what it is, from what); false, after saying
+    // why, when its file is there or it cannot be made. The run's target
+    // file is pendingTarget().buildFile then.
+    bool makeTarget(const NewProjectDetails& details, WorkNote note);
+    const PendingProject& pendingTarget() const { return pending_; }
     // Starts the run (the master, templates and test hook filled in here)
-    // with the inputs disabled and the progress shown under `caption`.
-    void startRun(copy::JobOptions options, const QString& caption);
-    // After a failed run: the project the run made goes (its row, its file
-    // and the folder the run made).
-    void dropMadeTarget(int projId, const QString& file, const QString& folder);
-    // Writes the target's person count after a successful run.
-    void storePersonCount(int projId, int persons);
+    // with the inputs disabled and the progress shown under `caption`. A run
+    // into an existing project writes its note (`note`) here.
+    void startRun(copy::JobOptions options, const QString& caption, const WorkNote& note = {});
+    // After a failed run: the project the run made goes (its file and the
+    // folder the run made); the run's note with it.
+    void dropMadeTarget();
+    // After a successful run: a new target comes into the list with its
+    // person count, whole; an existing one's count is written. Returns the
+    // target's PROJ_ID (`existingId` for an existing one), -1 when the new
+    // project could not be put in place (said).
+    int storeTarget(int existingId, int persons);
 
     virtual void setInputsEnabled(bool on) = 0;
     virtual void runFinished(const copy::JobResult& result) = 0;
@@ -130,7 +138,8 @@ protected:
     CopyRunner* runner_ = nullptr; // made with the progress row
     QHash<const QWidget*, QString> errors_;
     bool closeWhenDone_ = false;
-    bool madeFolder_ = false;
+    PendingProject pending_;
+    std::shared_ptr<WorkRecord> record_;
     QLineEdit* targetName_ = nullptr;
     QLineEdit* targetFile_ = nullptr;
     QToolButton* targetFileButton_ = nullptr;

@@ -283,11 +283,14 @@ bool TfmCopyProject::RunCopy()
     if (!acceptProjectFile(this, source) || !env_.master)
         return false;
     const NewProjectDetails details = targetDetails(LangId);
-    if (!makeTarget(details, &NewProjId))
+    WorkNote note;
+    note.kind = QStringLiteral("copy");
+    note.subject = cbProject->currentText();
+    if (!makeTarget(details, note))
         return false;
 
     copy::JobOptions o;
-    o.targetFile = details.file;
+    o.targetFile = pendingTarget().buildFile;
     o.docFolder = details.folder;
     o.newTarget = true;
     o.sources << copy::JobSource{SourceProjId, cbProject->currentText(), source, {}};
@@ -303,7 +306,11 @@ void TfmCopyProject::runFinished(const copy::JobResult& r)
 {
     setInputsEnabled(true);
     if (r.ok) {
-        storePersonCount(NewProjId, r.persons);
+        NewProjId = storeTarget(-1, r.persons);
+        if (NewProjId <= 0) {
+            setInputsEnabled(true);
+            return;
+        }
         if (closeWhenDone_) {
             done(QDialog::Accepted);
             return;
@@ -313,8 +320,8 @@ void TfmCopyProject::runFinished(const copy::JobResult& r)
         done(QDialog::Accepted);
         return;
     }
-    // Nothing of the new project stays: its row, its file and the folder this run made.
-    dropMadeTarget(NewProjId, edDBName->text().trimmed(), edDocPath->text().trimmed());
+    // Nothing of the new project stays: its file and the folder this run made.
+    dropMadeTarget();
     NewProjId = -1;
     lciCopyProgress->hide();
     pbCopy->hide();

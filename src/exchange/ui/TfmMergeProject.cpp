@@ -273,11 +273,21 @@ bool TfmMergeProject::RunMerge()
 
     NewTarget = false;
     TargetProjId = chosen.ProjId;
-    madeFolder_ = false;
+    WorkNote note;
+    note.kind = QStringLiteral("merge");
+    QStringList names;
+    for (const copy::JobSource& s : sources)
+        names << s.name;
+    note.subject = names.join(QStringLiteral(", "));
     if (newProject) {
-        if (!makeTarget(details, &TargetProjId))
+        if (!makeTarget(details, note))
             return false;
         NewTarget = true;
+        TargetProjId = -1;
+        runFile_ = pendingTarget().buildFile;
+    } else {
+        note.projectId = chosen.ProjId;
+        note.target = chosen.ProjName;
     }
 
     copy::JobOptions o;
@@ -286,7 +296,7 @@ bool TfmMergeProject::RunMerge()
     o.newTarget = NewTarget;
     o.sources = sources;
     o.variant = copy::Variant::Merge;
-    startRun(o, GetUIString(sMergeHint));
+    startRun(o, GetUIString(sMergeHint), note);
     return true;
 }
 
@@ -294,7 +304,11 @@ void TfmMergeProject::runFinished(const copy::JobResult& r)
 {
     setInputsEnabled(true);
     if (r.ok) {
-        storePersonCount(TargetProjId, r.persons);
+        TargetProjId = storeTarget(TargetProjId, r.persons);
+        if (TargetProjId <= 0) {
+            NewTarget = false;
+            return;
+        }
         if (!closeWhenDone_)
             showCopyOutcome(this, GetUIString(sInfo), GetUIString(sMergeHint), GetUIString(sMergeDone),
                             GetUIString(sMergeIncomplete), r.problems);
@@ -303,8 +317,8 @@ void TfmMergeProject::runFinished(const copy::JobResult& r)
     }
     // A target this run made goes again; an existing one was rolled back
     // whole, the files copied into its folder removed.
+    dropMadeTarget();
     if (NewTarget) {
-        dropMadeTarget(TargetProjId, runFile_, runFolder_);
         TargetProjId = -1;
         NewTarget = false;
     }

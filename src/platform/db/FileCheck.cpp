@@ -26,7 +26,10 @@ FileCheck checkHeader(const QFileInfo& fi, const QByteArray& header, const QStri
     if (header.size() < 100 || !header.startsWith(magic))
         return {FileProblem::NotDatabase, QStringLiteral("no SQLite header")};
     // A cut file: the header's page count (valid while its change counter matches)
-    // says more than the file holds, and no write-ahead log holds the rest.
+    // says more than the file holds, and no write-ahead log holds the rest nor
+    // a journal the old state (a transaction killed halfway leaves its file
+    // so; SQLite plays the journal back at the open below, unless the journal
+    // is foreign, which is refused next).
     auto be32 = [&header](int at) {
         return (quint32(quint8(header[at])) << 24) | (quint32(quint8(header[at + 1])) << 16)
             | (quint32(quint8(header[at + 2])) << 8) | quint32(quint8(header[at + 3]));
@@ -36,6 +39,7 @@ FileCheck checkHeader(const QFileInfo& fi, const QByteArray& header, const QStri
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
         return {FileProblem::NotDatabase, QStringLiteral("bad page size")};
     if (be32(92) == be32(24) && be32(28) > 0 && !QFileInfo::exists(fi.absoluteFilePath() + QStringLiteral("-wal"))
+        && !QFileInfo::exists(fi.absoluteFilePath() + QStringLiteral("-journal"))
         && qint64(be32(28)) * pageSize > fi.size())
         return {FileProblem::NotDatabase, QStringLiteral("file shorter than its header says")};
     if (const QString foreign = foreignSideFile(fi.absoluteFilePath()); !foreign.isEmpty())

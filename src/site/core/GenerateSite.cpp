@@ -1,6 +1,7 @@
 #include "site/core/GenerateSite.h"
 
 #include "common/utils/FolderUtils.h"
+#include "common/utils/WorkRecord.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
 #include "platform/zip/ZipArchive.h"
@@ -53,15 +54,27 @@ SiteResult GenerateSite(db::Connection& project, db::Connection& master, const S
 
     SiteBuild build(project, master, options, progress);
     QString templFolder, siteFolder;
+    // The site is built under a name of its own and gets its final name when
+    // whole; the note lets the next start remove what a killed build left.
+    const QDateTime started = now();
+    const QString finalFolder = QDir(buildFolder).filePath(QStringLiteral("KL_SITE_") + siteStamp(started));
+    WorkNote note;
+    note.kind = QStringLiteral("site");
+    note.target = finalFolder;
+    note.scratchDir = QDir(buildFolder).filePath(QStringLiteral("TEMPL_TMP_") + siteStamp(started));
+    note.buildDir = QDir(buildFolder).filePath(QStringLiteral("KL_BUILD_") + siteStamp(started));
+    WorkRecord record(note);
     try {
-        templFolder = makeStampFolder(buildFolder, QStringLiteral("TEMPL_TMP_"), now(), options.texts);
+        if (entryExists(finalFolder))
+            throw Error(QString(options.texts.sWarnProj5).replace(QStringLiteral("%s"), QDir::toNativeSeparators(finalFolder)));
+        templFolder = makeStampFolder(buildFolder, QStringLiteral("TEMPL_TMP_"), started, options.texts);
         build.templFolder = templFolder;
         build.status(options.texts.sUnzipFiles);
         zip::extractAll(options.TemplateFile, templFolder);
         build.checkCancel();
 
         build.status(options.texts.sCopyFiles);
-        siteFolder = makeStampFolder(buildFolder, QStringLiteral("KL_SITE_"), now(), options.texts);
+        siteFolder = makeStampFolder(buildFolder, QStringLiteral("KL_BUILD_"), started, options.texts);
         build.siteFolder = siteFolder;
         if (!CopyFolder(templFolder + QStringLiteral("/*"), siteFolder))
             throw Error(QStringLiteral("Cannot copy the site template files to %1.").arg(siteFolder));
@@ -80,6 +93,12 @@ SiteResult GenerateSite(db::Connection& project, db::Connection& master, const S
             build.GenerateTreePages();
         if (options.ShowPageTree)
             build.GenerateFullTreePage();
+        if (options.atWhole)
+            options.atWhole();
+        // Never over another folder: rename() would take an empty one's place.
+        if (entryExists(finalFolder) || !QDir().rename(siteFolder, finalFolder))
+            throw Error(QString(options.texts.sWarnProj5).replace(QStringLiteral("%s"), QDir::toNativeSeparators(finalFolder)));
+        siteFolder = finalFolder;
     } catch (...) {
         removeOwnFolder(siteFolder);
         removeOwnFolder(templFolder);

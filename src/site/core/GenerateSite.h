@@ -10,7 +10,9 @@ namespace kl::site {
 
 // Builds the web site of the project on `project` from the template package
 // `options.TemplateFile` into a new folder "KL_SITE_<yymmdd-hhnnss>" of the
-// build folder, and returns it with what was written. The package is unpacked
+// build folder (built as "KL_BUILD_<stamp>" and renamed when whole, so that
+// a site folder is always a whole site), and returns it with what was
+// written. A note of the build (WorkRecord) lives while it runs. The package is unpacked
 // into "TEMPL_TMP_<stamp>" beside it, which is removed on every path. Throws
 // kl::Error (naming the file or entry at fault) or Cancelled; a failed or
 // cancelled build removes its site folder. Runs on any thread: it reads only

@@ -115,6 +115,8 @@ struct SiteOptions {
     // extension, drawn on the calling thread (see fileIconsFor).
     QHash<QString, QImage> fileIcons;
     std::function<QDateTime()> clock;
+    // Test hook: the site is whole and about to get its final name.
+    std::function<void()> atWhole;
 };
 
 // What a finished build gives back.

@@ -725,6 +725,15 @@ bool SiteTabWidget::cbCreateSiteClick()
                        t(sError), static_cast<ui::Buttons>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, window());
         return false;
     }
+    // The choices of this build are kept now, not only when the program closes.
+    storeSettings();
+    if (siteSettings().store) {
+        try {
+            siteSettings().store();
+        } catch (const std::exception& e) {
+            ShowTrace(e);
+        }
+    }
     pbWwwProgress->setRange(0, qMax(1, progressMaximum()));
     pbWwwProgress->setValue(0);
     lblStatus->clear();

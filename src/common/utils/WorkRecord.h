@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace kl {
+
+class RunFolder;
+
+// What a long piece of work (an import, a copy, a merge, a site build) is
+// doing, kept in the data folder while it runs so that the next start can
+// clear what a killed run left and say what became of it.
+struct WorkNote {
+    QString kind;       // "import", "copy", "merge", "site"
+    QString subject;    // what the user worked from: the GEDCOM file's name, the source project's name
+    QString target;     // the project or folder it makes or changes, as the user knows it
+    QString buildFile;  // a new project's file while it is built under its temporary name
+    QString finalFile;  // the name that file gets when whole
+    QString madeFolder; // a documents folder the work made for a new project
+    QString buildDir;   // a folder built under a temporary name (a site)
+    QString scratchDir; // a scratch folder of the work (unpacked templates)
+    int projectId = 0;  // an existing project it changes
+    bool committed = false; // its changes were saved; what follows is bookkeeping
+};
+
+// The note of one running piece of work: written when made, rewritten by
+// update(), removed when the work ends (whole, failed or cancelled). Each
+// note lies in a folder of its own under "<data folder>/work", held by a lock
+// while the process lives, so that a note of another running program is
+// never taken for an interrupted one.
+class WorkRecord {
+public:
+    explicit WorkRecord(const WorkNote& note);
+    ~WorkRecord();
+    WorkRecord(const WorkRecord&) = delete;
+    WorkRecord& operator=(const WorkRecord&) = delete;
+
+    const WorkNote& note() const { return note_; }
+    // Writes the changed note before the step it describes is taken.
+    void update(const WorkNote& note);
+
+private:
+    void write();
+    WorkNote note_;
+    std::unique_ptr<RunFolder> folder_;
+};
+
+// The notes of work whose process died; their folders are removed as they
+// are read, so each is told once.
+QList<WorkNote> takeInterruptedWork();
+
+// The folder of the notes.
+QString workNotesFolder();
+
+} // namespace kl
