@@ -5,6 +5,8 @@
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SideFiles.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Format.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,8 +53,44 @@ void removeDatabaseFile(const QString& path)
         QFile::remove(path + suffix);
 }
 
+QString documentFolderProblem(db::Connection& master, const QString& folder, const QString& projectFile)
+{
+    const auto same = [](const QString& path) {
+        const QFileInfo fi(QDir::fromNativeSeparators(path));
+        const QString canonical = fi.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+    };
+    const QString mine = same(folder);
+    const QString refused = text::Format(GetUIString(sDocFolderHoldsProject), {QDir::toNativeSeparators(folder)});
+    if (folder.trimmed().isEmpty())
+        return {};
+    QStringList holders;
+    if (!projectFile.isEmpty())
+        holders << QFileInfo(QDir::fromNativeSeparators(projectFile)).absolutePath();
+    holders << master.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = ?"),
+                             {{{}, QStringLiteral("PROJ_PATH")}})
+                   .toString();
+    {
+        db::Statement st(master, QStringLiteral("SELECT FILE_NAME FROM PROJ"));
+        while (st.step())
+            if (!st.text(0).trimmed().isEmpty())
+                holders << QFileInfo(QDir::fromNativeSeparators(st.text(0))).absolutePath();
+    }
+    for (const QString& holder : std::as_const(holders))
+        if (!holder.trimmed().isEmpty() && same(holder) == mine)
+            return refused;
+    // A project file or a side file of any database, in any case.
+    if (QFileInfo(mine).isDir())
+        for (const QString& name : QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (name.endsWith(QLatin1String(".kldb"), Qt::CaseInsensitive) || db::isSideFileName(name))
+                return refused;
+    return {};
+}
+
 NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details)
 {
+    if (const QString problem = documentFolderProblem(master, details.folder, details.file); !problem.isEmpty())
+        throw Error(problem);
     // A journal or log left under the new file's name would be played back
     // into the new project at its first open.
     if (QFileInfo::exists(details.file) || !db::sideFilesOf(details.file).isEmpty())

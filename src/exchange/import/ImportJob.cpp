@@ -279,6 +279,8 @@ ImportResult runImport(const ImportOptions& o)
             w.downloadFolder = runDir.isValid() ? runDir.filePath(QStringLiteral("download")) : QString();
             w.scratchFolder = scratch->path();
             w.outsideFolder = o.outsideFolder;
+            if (o.outsideApproved)
+                w.outsideApproved = QSet<QString>(o.outsideApproved->cbegin(), o.outsideApproved->cend());
             if (o.maxCopyBytes > 0)
                 w.maxCopyBytes = o.maxCopyBytes;
             w.jpegQuality = o.jpegQuality;
