@@ -96,7 +96,7 @@ TEST_F(DocumentFilesTest, NoCopyIsNamedAsADatabaseOrItsSideFile)
         {"Mine.kldb-wal", "Mine.kldb-wal.bin"},   {"Mine.kldb-journal", "Mine.kldb-journal.bin"},
         {"Mine.KLDB-SHM", "Mine.KLDB-SHM.bin"},   {"Mine.kldb", "Mine.kldb.bin"},
         {"photos.DB", "photos.DB.bin"},           {"x.sqlite3", "x.sqlite3.bin"},
-        {"trail.kldb-wal. .", "trail.kldb-wal.bin"}, {"wal.jpg", "wal.jpg"},
+        {"trail.kldb-wal. .", "trail.kldb-wal.bin"}, {"wal.pdf", "wal.pdf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

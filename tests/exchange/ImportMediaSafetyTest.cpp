@@ -7,6 +7,7 @@
 
 #include "common/strings/UIStrings.h"
 #include "exchange/import/MediaFiles.h"
+#include "exchange/import/ProjectImport.h"
 #include "platform/db/SideFiles.h"
 #include "platform/zip/ZipArchive.h"
 #include "support/FileBytes.h"
@@ -264,6 +265,33 @@ TEST_F(ImportMediaSafety, NoCopyTakesTheNameOfAProjectOrItsSideFile)
     db::Connection c;
     c.open(mine);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE DISPLAY_NAME LIKE 'Own %'")).toInt(), 5);
+}
+
+// A project archive whose documents carry a database's or a side file's
+// name is not unpacked at all: such a file could stand in for a project's own.
+TEST_F(ImportMediaSafety, ArchiveWithDocumentsNamedAsDatabaseFilesIsRefused)
+{
+    const QString src = dir->file(QStringLiteral("src"));
+    QDir().mkpath(src);
+    const QString file = makeProject(src, QStringLiteral("en"), QStringLiteral("Fam.kldb"));
+    ASSERT_TRUE(writeBytes(src + QStringLiteral("/a.jpg"), jpeg(Qt::red)));
+    for (const char* name : {"Mine.kldb-wal", "Mine.KLDB-SHM", "Other.kldb", "x.db.", "a.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString zip = dir->file(QStringLiteral("Fam.zip"));
+        QFile::remove(zip);
+        zip::createZip(zip, {{QStringLiteral("Fam.kldb"), file},
+                             {QStringLiteral("Fam_files/") + QString::fromLatin1(name), src + QStringLiteral("/a.jpg")}});
+        const QString restore = dir->file(QStringLiteral("restore-%1").arg(QString::fromLatin1(name).toLower()));
+        const gedcom::ProjectImportResult r = gedcom::importProjectArchive(master, zip, restore);
+        if (QString::fromLatin1(name) == QLatin1String("a.jpg")) {
+            EXPECT_TRUE(r.ok) << r.error.toStdString();
+            EXPECT_EQ(filesBelow(restore), (QStringList{QStringLiteral("Fam.kldb"), QStringLiteral("Fam_files/a.jpg")}));
+        } else {
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.error.contains(QString::fromLatin1(name))) << r.error.toStdString();
+            EXPECT_TRUE(filesBelow(restore).isEmpty());
+        }
+    }
 }
 
 } // namespace kl::test

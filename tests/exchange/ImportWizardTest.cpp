@@ -357,6 +357,15 @@ TEST_F(ImportWizard, FilesFromOutsideTheFilesFolderAreShownFirstAndTakenOnlyOnYe
                                       "1 OBJE\n2 FILE Documents/holiday.jpg\n"
                                       "1 OBJE\n2 FILE C:\\Users\\x\\Downloads\\passport-scan.pdf\n")));
     ASSERT_TRUE(w.goNext());
+    // Nor do the documents go beside the projects.
+    const QString proposed = w.edDocPath->text();
+    w.edDocPath->setText(projects);
+    scripted.answer(ui::Button::Ok);
+    scripted.clearAsked();
+    EXPECT_FALSE(w.goNext());
+    ASSERT_EQ(scripted.asked().size(), 1u);
+    EXPECT_EQ(scripted.asked()[0].text, text::Format(GetUIString(sDocFolderHoldsProject), {QDir::toNativeSeparators(projects)}));
+    w.edDocPath->setText(proposed);
     ASSERT_TRUE(w.goNext());
     scripted.answer(ui::Button::No);
     scripted.clearAsked();

@@ -10,6 +10,7 @@
 #include "platform/core/FreedMemory.h"
 #include "platform/core/RunFolder.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SideFiles.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Format.h"
 #include "platform/zip/ZipArchive.h"
@@ -99,7 +100,8 @@ const QStringList& clearedTables()
 namespace {
 
 // The media archive beside a GEDCOM file, "<name without extension>.zip",
-// unpacked into `folder` (unsafe entries refuse it whole): the folder, or
+// unpacked into `folder` (unsafe entries, and entries named as a database or
+// its side file, refuse it whole): the folder, or
 // empty when there is none.
 QString unpackMediaArchive(const QString& gedcomFile, const QString& folder, std::vector<ImportNote>& notes)
 {
@@ -111,7 +113,10 @@ QString unpackMediaArchive(const QString& gedcomFile, const QString& folder, std
     if (folder.isEmpty() || !QFileInfo(zipPath).isFile())
         return {};
     try {
-        zip::extractAll(zipPath, folder);
+        // Nothing is unpacked under a database's or a side file's name.
+        zip::ExtractLimits limits;
+        limits.allowEntry = [](const QString& name) { return !db::isDatabaseFileName(name.section(QLatin1Char('/'), -1)); };
+        zip::extractAll(zipPath, folder, {}, limits);
         return folder;
     } catch (const std::exception& e) {
         notes.push_back({0, text::Format(GetUIString(sImportText24), {className(e), messageOf(e)})});

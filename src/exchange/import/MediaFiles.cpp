@@ -10,15 +10,18 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <cstring>
-
 namespace kl::gedcom {
 
 namespace {
 
 bool at(const QByteArray& head, int offset, const char* magic, int size)
 {
-    return head.size() >= offset + size && std::memcmp(head.constData() + offset, magic, static_cast<size_t>(size)) == 0;
+    if (head.size() < offset + size)
+        return false;
+    for (int i = 0; i < size; ++i)
+        if (head.at(offset + i) != magic[i])
+            return false;
+    return true;
 }
 
 quint32 le32(const QByteArray& head, int offset)
@@ -242,7 +245,7 @@ MediaLookup Resolver::run()
 
 MediaContent mediaContentOf(QFile& file)
 {
-    const QByteArray head = file.read(64);
+    const QByteArray head = file.read(128);
     const MediaContent kind = pictureOrSound(head);
     if (kind != MediaContent::None)
         return kind;
