@@ -3,6 +3,8 @@
 #include "database/documents/DocumentFiles.h"
 #include "database/projects/KeptFiles.h"
 #include "platform/core/Error.h"
+#include "platform/core/FolderFile.h"
+#include "platform/db/SideFiles.h"
 #include "platform/image/ImageFile.h"
 #include "DocumentFilesFixture.h"
 #include "support/TestPictures.h"
@@ -79,6 +81,40 @@ TEST_F(DocumentFilesTest, NamesExtensionsAndAlbums)
     const int before = count(QStringLiteral("FILE_EXT"));
     add({src(QStringLiteral("more.pdf"), "data")});
     EXPECT_EQ(count(QStringLiteral("FILE_EXT")), before);
+}
+
+// A file a user or a stranger names like a database or its side file is
+// copied under a name of the program's: beside a project it would be taken
+// for that project's journal, log or index.
+TEST_F(DocumentFilesTest, NoCopyIsNamedAsADatabaseOrItsSideFile)
+{
+    struct Case {
+        const char* file;
+        const char* copy;
+    };
+    const Case cases[] = {
+        {"Mine.kldb-wal", "Mine.kldb-wal.bin"},   {"Mine.kldb-journal", "Mine.kldb-journal.bin"},
+        {"Mine.KLDB-SHM", "Mine.KLDB-SHM.bin"},   {"Mine.kldb", "Mine.kldb.bin"},
+        {"photos.DB", "photos.DB.bin"},           {"x.sqlite3", "x.sqlite3.bin"},
+        {"trail.kldb-wal. .", "trail.kldb-wal.bin"}, {"wal.pdf", "wal.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(documentSafeName(QString::fromUtf8(c.file)), QString::fromUtf8(c.copy));
+        const int id = add({src(QString::fromUtf8(c.file), "stranger's bytes")}).value(0);
+        EXPECT_EQ(docText(id, "FILE_NAME"), QString::fromUtf8(c.copy));
+        EXPECT_TRUE(inDocs(QString::fromUtf8(c.copy)));
+    }
+    // A second of the same name is numbered after the program's name.
+    const int again = add({src(QStringLiteral("other/Mine.kldb-wal"), "other bytes")}).value(0);
+    EXPECT_EQ(docText(again, "FILE_NAME"), QStringLiteral("Mine.kldb-wal(Copy 1).bin"));
+    for (const QString& name : QDir(docs).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(db::isDatabaseFileName(name)) << name.toStdString();
+    // And the low-level create refuses such a name outright.
+    FileRefusal why = FileRefusal::None;
+    EXPECT_EQ(createInsideFolder(docs, QStringLiteral("Mine.kldb-shm"), &why), nullptr);
+    EXPECT_EQ(why, FileRefusal::DatabaseName);
+    EXPECT_FALSE(inDocs(QStringLiteral("Mine.kldb-shm")));
 }
 
 TEST_F(DocumentFilesTest, PicturesGetAnUprightBoundedThumbnail)

@@ -1,9 +1,12 @@
 #include "common/report/TfmTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "database/newproject/NewProject.h"
 #include "database/newproject/TfmNewProj.h"
 #include "database/schema/ProjectUpgrade.h"
+#include "platform/core/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "support/ProjectFixture.h"
@@ -250,6 +253,75 @@ TEST_F(NewProject, BadInputIsToldAndLeavesNothingBehind)
         EXPECT_TRUE(dlg->confirmed()) << c.what;
         EXPECT_EQ(projCount(), 1) << c.what;
         master.exec(QStringLiteral("DELETE FROM PROJ"));
+    }
+}
+
+// Documents are copied under names others choose: a documents folder beside
+// projects could put a stranger's log or journal next to one. The dialog
+// says so and makes nothing; so does the headless creation.
+TEST_F(NewProject, DocumentsFolderBesideProjectsIsRefused)
+{
+    const QString other = dir.file(QStringLiteral("other"));
+    const QString sides = dir.file(QStringLiteral("sides"));
+    const QString elsewhere = dir.file(QStringLiteral("elsewhere"));
+    QDir().mkpath(other);
+    QDir().mkpath(sides);
+    QDir().mkpath(elsewhere);
+    QDir().mkpath(dir.file(QStringLiteral("listed")));
+    QFile(other + QStringLiteral("/Other.KLDB")).open(QIODevice::WriteOnly);
+    QFile(sides + QStringLiteral("/Gone.kldb-shm")).open(QIODevice::WriteOnly);
+    master.exec(QStringLiteral("INSERT INTO PROJ (IS_EXAMPLE, PROJ_NAME, FILE_NAME, DOC_PATH, LANG_ID, GROUP_ID, PERS_COUNT) "
+                               "VALUES (0, 'Listed', ?, ?, 2, 0, 0)"),
+                {{{}, dir.file(QStringLiteral("listed/Listed.kldb"))}, {{}, dir.file(QStringLiteral("listed/Listed_files"))}});
+    struct Case {
+        const char* what;
+        QString folder;
+        QString file; // empty: the one proposed
+    };
+    const Case cases[] = {
+        {"the projects folder", projects, {}},
+        {"the projects folder by another way", projects + QStringLiteral("/../projects/."), {}},
+        {"the project file's own folder", elsewhere, elsewhere + QStringLiteral("/Tree.kldb")},
+        {"a folder holding another project", other, {}},
+        {"a folder holding a side file", sides, {}},
+        {"the folder of a listed project", dir.file(QStringLiteral("listed")), {}},
+    };
+    const int listed = projCount();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dlg = typed(QStringLiteral("Case %1").arg(++n));
+        if (!c.file.isEmpty())
+            dlg->edDBName->setText(c.file);
+        dlg->edDocPath->setText(c.folder);
+        const QString file = dlg->edDBName->text();
+        const QString refused = text::Format(GetUIString(sDocFolderHoldsProject), {QDir::toNativeSeparators(c.folder)});
+        EXPECT_EQ(documentFolderProblem(master, c.folder, file), refused);
+        dialogs.clearAsked();
+        dialogs.answer(ui::Button::Ok);
+        dlg->okPressed();
+        EXPECT_FALSE(dlg->confirmed());
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_EQ(dialogs.asked()[0].text, refused);
+        EXPECT_EQ(projCount(), listed);
+        EXPECT_FALSE(QFile::exists(file));
+        // Made without a window, the same.
+        NewProjectDetails details{QStringLiteral("Headless"), file, c.folder, {}, 2};
+        try {
+            createProject(master, test::binDir(), details);
+            ADD_FAILURE() << "created";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), refused);
+        }
+        EXPECT_EQ(projCount(), listed);
+        EXPECT_FALSE(QFile::exists(file));
+        // A folder of its own is taken.
+        dlg->edDocPath->setText(c.folder + QStringLiteral("/Case_files"));
+        EXPECT_TRUE(documentFolderProblem(master, dlg->edDocPath->text(), file).isEmpty());
+        dlg->okPressed();
+        EXPECT_TRUE(dlg->confirmed());
+        EXPECT_EQ(projCount(), listed + 1);
+        master.exec(QStringLiteral("DELETE FROM PROJ WHERE PROJ_NAME <> 'Listed'"));
     }
 }
 

@@ -140,9 +140,9 @@ const std::vector<HostileCase>& cases()
         {"MediaPathsStayInTheFilesFolder",
          [](Hostile& t) {
              const QString secret = t.dir->file(QStringLiteral("private/secret.txt"));
-             writeBytes(secret, "my bank details");
-             writeBytes(t.dir->file(QStringLiteral("in/photo.txt")), "a photo");
-             writeBytes(t.dir->file(QStringLiteral("in/sub/deep.txt")), "deeper");
+             writeBytes(secret, "%PDF-1.4 my bank details"); // a document, as a picture would be
+             writeBytes(t.dir->file(QStringLiteral("in/photo.txt")), "%PDF-1.4 a photo");
+             writeBytes(t.dir->file(QStringLiteral("in/sub/deep.txt")), "%PDF-1.4 deeper");
              ASSERT_TRUE(QFile::link(secret, t.dir->file(QStringLiteral("in/link.txt"))));
              ASSERT_TRUE(QFile::link(t.dir->file(QStringLiteral("private")), t.dir->file(QStringLiteral("in/linkdir"))));
              const QByteArray body = ged(QStringLiteral("0 @O1@ OBJE\n1 FILE %1\n"
@@ -357,8 +357,8 @@ const std::vector<HostileCase>& cases()
         // bounded number of bytes.
         {"EachFileIsCopiedOncePerRun",
          [](Hostile& t) {
-             writeBytes(t.dir->file(QStringLiteral("in/photo.txt")), "12345678");
-             writeBytes(t.dir->file(QStringLiteral("in/second.txt")), "87654321");
+             writeBytes(t.dir->file(QStringLiteral("in/photo.txt")), "%PDF-123"); // eight bytes of a document
+             writeBytes(t.dir->file(QStringLiteral("in/second.txt")), "%PDF-321");
              QByteArray body = "0 HEAD\n1 SOUR TEST\n1 CHAR UTF-8\n";
              for (int i = 1; i <= 40; ++i)
                  body += "0 @O" + QByteArray::number(i) + "@ OBJE\n1 FILE photo.txt\n";

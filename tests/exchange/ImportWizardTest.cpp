@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -55,7 +56,14 @@ public:
         QCoreApplication::processEvents();
         const QString folder = binDir() + QStringLiteral("../screenshots");
         QDir().mkpath(folder);
-        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
+        const QImage picture = w->grab().toImage();
+        EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
+        // A picture of one colour shows nothing of the window.
+        bool varied = false;
+        for (int y = 0; y < picture.height() && !varied; ++y)
+            for (int x = 0; x < picture.width() && !varied; ++x)
+                varied = picture.pixel(x, y) != picture.pixel(0, 0);
+        EXPECT_TRUE(varied) << name;
     }
     static bool waitUntil(const std::function<bool()>& cond)
     {
@@ -183,7 +191,12 @@ TEST_F(ImportWizard, ExampleTreeTakesItsPicturesFromTheChosenFolder)
     w.edMediaFolder->setText(photos);
     ASSERT_TRUE(w.goNext());
     ASSERT_TRUE(w.goNext());
+    // The pictures from the chosen folder are listed before they are copied.
+    scripted.answer(ui::Button::Yes);
+    scripted.clearAsked();
     w.goNext();
+    ASSERT_EQ(scripted.asked().size(), 1u);
+    EXPECT_EQ(scripted.asked()[0].text.count(QDir::toNativeSeparators(QFileInfo(photos).canonicalFilePath())), 7);
     w.waitForRun();
     ASSERT_EQ(w.currentId(), TfmImportNew::wcpFinish);
     const QString report = w.edErrors->toPlainText();
@@ -318,6 +331,59 @@ TEST_F(ImportWizard, AnotherProjectThatIsNoneIsRefusedOffTheWindowsThread)
         text::Format(GetUIString(sProjectDamaged), {QDir::toNativeSeparators(file)})));
     EXPECT_EQ(QFileInfo(file).size(), 0);
     EXPECT_EQ(projCount(), 0);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// A file beside the user's other folders: what it would take from them is
+// shown before the run copies anything, and a "No" keeps every one of them
+// out while the picture beside the file still comes.
+TEST_F(ImportWizard, FilesFromOutsideTheFilesFolderAreShownFirstAndTakenOnlyOnYes)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(dir->file(QStringLiteral("photo.jpg"))));
+    QDir().mkpath(dir->file(QStringLiteral("Documents")));
+    ASSERT_TRUE(img.save(dir->file(QStringLiteral("Documents/holiday.jpg"))));
+    QFile pdf(dir->file(QStringLiteral("passport-scan.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n%%EOF\n");
+    pdf.close();
+    TfmImportNew w(env);
+    w.start();
+    w.edFileName->setText(gedFile(ged("0 @I1@ INDI\n1 NAME Anna /Berg/\n1 OBJE\n2 FILE photo.jpg\n"
+                                      "1 OBJE\n2 FILE Documents/holiday.jpg\n"
+                                      "1 OBJE\n2 FILE C:\\Users\\x\\Downloads\\passport-scan.pdf\n")));
+    ASSERT_TRUE(w.goNext());
+    // Nor do the documents go beside the projects.
+    const QString proposed = w.edDocPath->text();
+    w.edDocPath->setText(projects);
+    scripted.answer(ui::Button::Ok);
+    scripted.clearAsked();
+    EXPECT_FALSE(w.goNext());
+    ASSERT_EQ(scripted.asked().size(), 1u);
+    EXPECT_EQ(scripted.asked()[0].text, text::Format(GetUIString(sDocFolderHoldsProject), {QDir::toNativeSeparators(projects)}));
+    w.edDocPath->setText(proposed);
+    ASSERT_TRUE(w.goNext());
+    scripted.answer(ui::Button::No);
+    scripted.clearAsked();
+    w.goNext();
+    ASSERT_EQ(scripted.asked().size(), 1u);
+    const QString home = QDir::toNativeSeparators(QFileInfo(dir->path()).canonicalFilePath());
+    const QString asked = scripted.asked()[0].text;
+    EXPECT_TRUE(asked.contains(home + QDir::separator() + QStringLiteral("Documents") + QDir::separator() + QStringLiteral("holiday.jpg")))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(home + QDir::separator() + QStringLiteral("passport-scan.pdf"))) << asked.toStdString();
+    EXPECT_FALSE(asked.contains(QStringLiteral("photo.jpg")));
+    w.waitForRun();
+    ASSERT_EQ(w.currentId(), TfmImportNew::wcpFinish);
+    const QString report = w.edErrors->toPlainText();
+    EXPECT_EQ(report.count(GetUIString(sImportOutsideDeclined)), 2) << report.toStdString();
+    shot(&w, "import-wizard-outside-declined.png");
+    target.open(projects + QStringLiteral("/Family.kldb"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT FILE_NAME FROM DOC WHERE FILE_PATH <> ''")), QStringList{QStringLiteral("photo.jpg")});
 }
 
 } // namespace kl::test

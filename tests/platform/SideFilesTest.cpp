@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace kl;
 using namespace kl::test;
 
@@ -43,6 +45,12 @@ qint64 sumOf(const QString& path)
 
 constexpr qint64 kWholeSum = 200 * 201 / 2;
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 TEST(SideFilesTest, ForeignSideFilesAreNeverPlayedBack)
@@ -59,7 +67,8 @@ TEST(SideFilesTest, ForeignSideFilesAreNeverPlayedBack)
         const char* name;
         bool walMode;       // the database's own mode
         const char* suffix; // the side file laid beside it
-        QByteArray bytes;
+        QByteArray bytes;   // its bytes; none: a folder (or a link, below)
+        int link = 0;       // 1: a symbolic link to the user's thesis, 2: a hard link to it
     };
     const Case cases[] = {
         {"journal naming an absolute super-journal", false, "-journal", hostileJournal(absoluteVictim)},
@@ -68,6 +77,13 @@ TEST(SideFilesTest, ForeignSideFilesAreNeverPlayedBack)
         {"plain journal beside a log-mode file", true, "-journal", hostileJournal({})},
         {"log beside a rollback-mode file", false, "-wal", strangerLog()},
         {"journal that is a folder", false, "-journal", QByteArray()},
+        // SQLite writes its index into "-shm" and resets a log: through a
+        // link it would write the user's file.
+        {"index hard-linked to another file", true, "-shm", QByteArray(), 2},
+        {"index that is a symbolic link", true, "-shm", QByteArray(), 1},
+        {"index beside a rollback-mode file", false, "-shm", QByteArray(32768, '\0')},
+        {"log hard-linked to another file", true, "-wal", QByteArray(), 2},
+        {"journal hard-linked to another file", false, "-journal", QByteArray(), 2},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -76,7 +92,11 @@ TEST(SideFilesTest, ForeignSideFilesAreNeverPlayedBack)
         QDir().mkpath(QFileInfo(file).path());
         makeDatabase(file, c.walMode);
         const QString side = file + QLatin1String(c.suffix);
-        if (c.bytes.isEmpty())
+        if (c.link == 1)
+            ASSERT_TRUE(QFile::link(home + QStringLiteral("/thesis.odt"), side));
+        else if (c.link == 2)
+            ASSERT_EQ(::link(absoluteVictim.constData(), QFile::encodeName(side).constData()), 0);
+        else if (c.bytes.isEmpty())
             QDir().mkpath(side);
         else
             ASSERT_TRUE(writeBytes(side, c.bytes));
@@ -92,13 +112,13 @@ TEST(SideFilesTest, ForeignSideFilesAreNeverPlayedBack)
         EXPECT_EQ(treeHashes(dir.path()), before);
 
         // Once the stranger's file is gone, the file opens whole.
-        if (c.bytes.isEmpty())
+        if (c.bytes.isEmpty() && c.link == 0)
             QDir().rmdir(side);
         else
             QFile::remove(side);
         EXPECT_EQ(sumOf(file), kWholeSum);
     }
-    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/thesis.odt")));
+    EXPECT_EQ(readAll(home + QStringLiteral("/thesis.odt")), QByteArray("four years of work"));
     EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/.ssh/authorized_keys")));
 }
 
@@ -176,6 +196,17 @@ TEST(SideFilesTest, ACommitKilledHalfwayIsRolledBackAtTheNextCheckAndOpen)
     EXPECT_TRUE(check.ok()) << check.detail.toStdString();
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
     EXPECT_EQ(sumOf(file), kWholeSum);
+}
+
+TEST(SideFilesTest, DatabaseFileNames)
+{
+    // Names a copy must never have: SQLite, or a user, takes them for a project's file.
+    for (const char* name : {"Mine.kldb-journal", "Mine.KLDB-WAL", "mine.kldb-Shm", "x-wal", "Mine.kldb", "a.DB", "a.db.",
+                             "a.sqlite3 ", "b.sqlite", "c.db3", "d.s3db", "old.mdb", "x/y/Mine.kldb-wal"})
+        EXPECT_TRUE(db::isDatabaseFileName(QString::fromLatin1(name))) << name;
+    for (const char* name : {"photo.jpg", "wal.jpg", "my-wallet.pdf", "Mine.kldb.jpg", "journal", "db", "Mine_files",
+                             "x.dbx", "shm.png"})
+        EXPECT_FALSE(db::isDatabaseFileName(QString::fromLatin1(name))) << name;
 }
 
 TEST(SideFilesTest, SideFileNames)

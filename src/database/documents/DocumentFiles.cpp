@@ -13,6 +13,7 @@
 #include "database/projects/KeptFiles.h"
 #include "platform/core/RunFolder.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SideFiles.h"
 #include "platform/image/ImageFile.h"
 #include "platform/text/Format.h"
 
@@ -278,11 +279,22 @@ QString exifDateText(const QDate& date, int dateFormat)
     return date.toString(QString::fromLatin1(kPatterns[f]));
 }
 
-QString documentTargetName(const QString& folder, const QString& fileName, qint64 size, bool* reuse,
+QString documentSafeName(const QString& fileName)
+{
+    if (!db::isDatabaseFileName(fileName))
+        return fileName;
+    QString name = fileName;
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name + QStringLiteral(".bin");
+}
+
+QString documentTargetName(const QString& folder, const QString& requestedName, qint64 size, bool* reuse,
                            const QString& sourcePath)
 {
     if (reuse)
         *reuse = false;
+    const QString fileName = documentSafeName(requestedName);
     const QDir dir(folder);
     const QString first = dir.filePath(fileName);
     if (!entryExists(first))

@@ -54,7 +54,13 @@ QList<int> AddDocumentFiles(db::Connection& project, const DocumentFolder& folde
 // The same on the open project, its documents folder and the JPEG quality setting.
 QList<int> AddDocumentFiles(const QStringList& files, int albumId, const DocumentProgress& progress = {});
 
-// The copy's name for `fileName` inside `folder`: the name itself when no
+// The name a document copied from `fileName` gets: the name itself, or,
+// when a database or its side file would have it (db::isDatabaseFileName:
+// "Mine.kldb-wal", "x.DB."), a name the program makes of it ("Mine.kldb-wal.bin"),
+// so that no copy stands in for a project's file wherever the folder is.
+QString documentSafeName(const QString& fileName);
+
+// The copy's name for `fileName` (made safe by documentSafeName) inside `folder`: the name itself when no
 // directory entry (a link included) holds it, else "<base>(Copy k)<ext>" with
 // the first free k. With `reuse` and `sourcePath` given, a regular file of
 // the name with `size` bytes and the same SHA-256 as `sourcePath` is taken as

@@ -5,6 +5,8 @@
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SideFiles.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Format.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +61,40 @@ void removeDatabaseFile(const QString& path)
         QFile::remove(path + suffix);
 }
 
+QString documentFolderProblem(db::Connection& master, const QString& folder, const QString& projectFile)
+{
+    const auto same = [](const QString& path) {
+        const QFileInfo fi(QDir::fromNativeSeparators(path));
+        const QString canonical = fi.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+    };
+    const QString mine = same(folder);
+    const QString refused = text::Format(GetUIString(sDocFolderHoldsProject), {QDir::toNativeSeparators(folder)});
+    if (folder.trimmed().isEmpty())
+        return {};
+    QStringList holders;
+    if (!projectFile.isEmpty())
+        holders << QFileInfo(QDir::fromNativeSeparators(projectFile)).absolutePath();
+    holders << master.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = ?"),
+                             {{{}, QStringLiteral("PROJ_PATH")}})
+                   .toString();
+    {
+        db::Statement st(master, QStringLiteral("SELECT FILE_NAME FROM PROJ"));
+        while (st.step())
+            if (!st.text(0).trimmed().isEmpty())
+                holders << QFileInfo(QDir::fromNativeSeparators(st.text(0))).absolutePath();
+    }
+    for (const QString& holder : std::as_const(holders))
+        if (!holder.trimmed().isEmpty() && same(holder) == mine)
+            return refused;
+    // A project file or a side file of any database, in any case.
+    if (QFileInfo(mine).isDir())
+        for (const QString& name : QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (name.endsWith(QLatin1String(".kldb"), Qt::CaseInsensitive) || db::isSideFileName(name))
+                return refused;
+    return {};
+}
+
 namespace {
 
 void checkFileFree(const QString& file)
@@ -67,6 +103,15 @@ void checkFileFree(const QString& file)
     // into the new project at its first open.
     if (QFileInfo::exists(file) || !db::sideFilesOf(file).isEmpty())
         throw ProjectFileExists(GetUIString(sWarnFileExist));
+}
+
+// Refuses a documents folder that holds projects and a file name that is
+// taken (or has a journal or log beside it).
+void checkNewProject(db::Connection& master, const NewProjectDetails& details, const QString& file)
+{
+    if (const QString problem = documentFolderProblem(master, details.folder, details.file); !problem.isEmpty())
+        throw Error(problem);
+    checkFileFree(file);
 }
 
 // Makes `file` a whole copy of the template of the details' language with
@@ -138,7 +183,7 @@ const QString kPendingSuffix = QStringLiteral(".kl-part");
 
 NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details)
 {
-    checkFileFree(details.file);
+    checkNewProject(master, details, details.file);
     NewProjectMade made;
     db::Transaction tr(master);
     try {
@@ -168,7 +213,7 @@ bool isPendingBuildFile(const QString& path)
 PendingProject startPendingProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details,
                                    const QString& buildFile)
 {
-    checkFileFree(details.file);
+    checkNewProject(master, details, details.file);
     checkFileFree(buildFile);
     NewProjectMade made;
     makeProjectFiles(master, templateDir, details, buildFile, made);

@@ -33,12 +33,21 @@ struct NewProjectMade {
     QString langCode;
 };
 
+// Why `folder` cannot be a project's documents folder (sDocFolderHoldsProject
+// naming it), or "" when it can: it is the projects folder (the master's
+// "PROJ_PATH"), the folder of the project file `projectFile` or of a listed
+// project's file, or it holds a project file (".kldb") or a side file of one.
+// Documents are copied there under names others choose; beside a project
+// such a copy could be taken for the project's own journal or log.
+QString documentFolderProblem(db::Connection& master, const QString& folder, const QString& projectFile);
+
 // Creates a project without any window: the PROJ row, a whole copy of the
 // template database `templateDir` + LANG.FILE_DB (never over an existing
 // file), the documents folder when missing, and the project's CONFIG rows
 // "NAME", "NOTES", "LANG", all in one master transaction. On failure nothing
 // of it remains and the error propagates: kl::Error with sWarnProj6 for a
 // missing template, sWarnProj5 for a folder that cannot be made,
+// documentFolderProblem's message for a folder that holds projects,
 // ProjectFileExists when the file appeared meanwhile.
 NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details);
 

@@ -351,6 +351,19 @@ bool TfmNewProj::SaveProject()
         }
     const QString folder = edDocPath->text().trimmed();
     const int lang = cbLang->currentData().toList().value(0).toInt();
+    // A documents folder beside projects is refused before anything is made;
+    // a project that has one keeps it while the folder stays as it was.
+    const QString stored = mode_ == 0 ? QString()
+                                      : env_.master->scalar(QStringLiteral("SELECT DOC_PATH FROM PROJ WHERE PROJ_ID = ?"),
+                                                            {{{}, projectId_}})
+                                            .toString();
+    if (mode_ == 0 || folder != stored) {
+        if (const QString problem = documentFolderProblem(*env_.master, folder, file); !problem.isEmpty()) {
+            ui::messageBox(problem, GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                           ui::Button::None, this);
+            return false;
+        }
+    }
     StartWait();
     bool ok = false;
     std::exception_ptr failure;

@@ -355,14 +355,6 @@ void step181039(Connection& db, const TemplateSource& source)
     convertFieldValues(db, 181039);
 }
 
-QString readIndexScript()
-{
-    QFile f(QStringLiteral(":/db/indexes.sql"));
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("The index script is missing from the program"));
-    return QString::fromUtf8(f.readAll());
-}
-
 // Whether an index the script creates is not in the database.
 bool missingIndexes(Connection& db, const QString& script)
 {
@@ -379,6 +371,22 @@ bool missingIndexes(Connection& db, const QString& script)
 }
 
 } // namespace
+
+QString readIndexScript()
+{
+    QFile f(QStringLiteral(":/db/indexes.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("The index script is missing from the program"));
+    return QString::fromUtf8(f.readAll());
+}
+
+QString readSchemaScript()
+{
+    QFile f(QStringLiteral(":/db/project_schema.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("The project schema is missing from the program"));
+    return QString::fromUtf8(f.readAll());
+}
 
 int readSchemaVersion(Connection& db)
 {

@@ -29,6 +29,12 @@ struct ProjectUpgradeOptions {
 };
 void upgradeProject(db::Connection& project, const ProjectUpgradeOptions& options);
 
+// The program's own project schema at kProjectVersion: its tables
+// (project_schema.sql, one "CREATE TABLE" per table, one column per line)
+// and its indexes (indexes.sql, also applied after every upgrade).
+QString readSchemaScript();
+QString readIndexScript();
+
 // The "VERSION" of CONFIG read as the upgrades read it.
 int readSchemaVersion(db::Connection& db);
 // Writes "VERSION", inserting the row when it is missing.

@@ -1040,10 +1040,10 @@ private:
             for (const QString& n : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
                 takenNames_.insert(n);
         }
-        QString name = fileName;
+        QString name = documentSafeName(fileName);
         if (takenNames_.contains(name)) {
-            const QString ext = documentExtension(fileName);
-            const QString base = documentBaseName(fileName);
+            const QString ext = documentExtension(name);
+            const QString base = documentBaseName(name);
             for (int k = 1;; ++k) {
                 name = base + QStringLiteral("(Copy %1)").arg(k) + ext;
                 if (!takenNames_.contains(name))

@@ -11,6 +11,7 @@
 #include "platform/core/FreedMemory.h"
 #include "platform/core/RunFolder.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SideFiles.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Format.h"
 #include "platform/zip/ZipArchive.h"
@@ -100,7 +101,8 @@ const QStringList& clearedTables()
 namespace {
 
 // The media archive beside a GEDCOM file, "<name without extension>.zip",
-// unpacked into `folder` (unsafe entries refuse it whole): the folder, or
+// unpacked into `folder` (unsafe entries, and entries named as a database or
+// its side file, refuse it whole): the folder, or
 // empty when there is none.
 QString unpackMediaArchive(const QString& gedcomFile, const QString& folder, std::vector<ImportNote>& notes)
 {
@@ -112,7 +114,10 @@ QString unpackMediaArchive(const QString& gedcomFile, const QString& folder, std
     if (folder.isEmpty() || !QFileInfo(zipPath).isFile())
         return {};
     try {
-        zip::extractAll(zipPath, folder);
+        // Nothing is unpacked under a database's or a side file's name.
+        zip::ExtractLimits limits;
+        limits.allowEntry = [](const QString& name) { return !db::isDatabaseFileName(name.section(QLatin1Char('/'), -1)); };
+        zip::extractAll(zipPath, folder, {}, limits);
         return folder;
     } catch (const std::exception& e) {
         notes.push_back({0, text::Format(GetUIString(sImportText24), {className(e), messageOf(e)})});
@@ -291,6 +296,8 @@ ImportResult runImport(const ImportOptions& o)
             w.downloadFolder = runDir.isValid() ? runDir.filePath(QStringLiteral("download")) : QString();
             w.scratchFolder = scratch->path();
             w.outsideFolder = o.outsideFolder;
+            if (o.outsideApproved)
+                w.outsideApproved = QSet<QString>(o.outsideApproved->cbegin(), o.outsideApproved->cend());
             if (o.maxCopyBytes > 0)
                 w.maxCopyBytes = o.maxCopyBytes;
             w.jpegQuality = o.jpegQuality;

@@ -38,6 +38,9 @@ struct ImportOptions {
     // A folder media references may lead into besides the file's own folder
     // (the user's choice); empty: none.
     QString outsideFolder;
+    // The files from outside the GEDCOM file's own folder that the user saw
+    // and agreed to copy (outsideMediaFiles); unset: all of them.
+    std::optional<QStringList> outsideApproved;
     qint64 maxCopyBytes = 0; // the most a run copies; 0: the default (8 GiB)
     std::function<std::optional<TPlaceDataObj>(const QString&)> geocode;
     std::function<QString(const QString& url, const QString& file)> download;

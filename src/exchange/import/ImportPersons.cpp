@@ -4,6 +4,7 @@
 
 #include "exchange/export/GedcomValues.h"
 #include "exchange/import/AttributeTags.h"
+#include "exchange/import/MediaFiles.h"
 
 #include "common/dates/DateArithmetic.h"
 #include "common/places/PlaceData.h"
@@ -426,131 +427,60 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
     const QString ref = reference.trimmed();
     if (ref.isEmpty())
         return {};
-    auto missing = [&](const QString& shown) {
-        notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
-                                             {line, QStringLiteral("FILE"), shown, GetUIString(sWarnFileNotExist)})});
+    auto failed = [&](const QString& shown, const QString& why) {
+        notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed), {line, QStringLiteral("FILE"), shown, why})});
         return QString();
     };
-    auto outside = [&] {
+    auto notTaken = [&](LocRes why) {
         // The file names something the receiver did not choose to give: the
         // document keeps the reference, without a file.
         if (refused)
             *refused = true;
-        notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
-                                             {line, QStringLiteral("FILE"), ref, GetUIString(sImportOutsideFolder)})});
-        return QString();
+        return failed(ref, GetUIString(why));
     };
-    // A file not where the reference says (a path of the machine the file
-    // was written on) is looked for by its name in the folder the user gave
-    // and beside the file, never below or above them; the report says where
-    // it was taken from, or where it was looked for.
-    const auto byName = [&](const QString& path, bool wasRefused) -> QString {
-        // Either separator: files written on Windows name "C:\\Photos\\a.jpg".
-        static const QRegularExpression kSeparators(QStringLiteral("[/\\\\]"));
-        const QString name = path.section(kSeparators, -1);
-        QStringList folders;
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-            return wasRefused ? outside() : missing(ref);
-        for (const QString& root : {o_.outsideFolder, gedFolder_}) {
-            const QString canonicalRoot = root.isEmpty() ? QString() : QFileInfo(root).canonicalFilePath();
-            if (canonicalRoot.isEmpty() || folders.contains(canonicalRoot))
-                continue;
-            folders << canonicalRoot;
-            const QFileInfo found(canonicalRoot + QLatin1Char('/') + name);
-            if (found.isSymLink() || !found.isFile() || found.canonicalPath() != canonicalRoot)
-                continue;
-            notes_.push_back({line, text::Format(GetUIString(sImportFileFoundByName),
-                                                 {line, ref, QDir::toNativeSeparators(found.canonicalFilePath())})});
-            return found.canonicalFilePath();
-        }
-        if (wasRefused)
-            return outside();
+    const MediaLookup m = lookUpMedia({o_.gedcomPath, o_.mediaFolder, o_.outsideFolder}, ref);
+    switch (m.status) {
+    case MediaLookup::Empty: return {};
+    case MediaLookup::Web: break;
+    case MediaLookup::Missing: return failed(ref, GetUIString(sWarnFileNotExist));
+    case MediaLookup::NotFoundIn: {
         QStringList shown;
-        for (const QString& f : std::as_const(folders))
+        for (const QString& f : m.lookedIn)
             shown << QDir::toNativeSeparators(f);
-        notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
-                                             {line, QStringLiteral("FILE"), ref,
-                                              text::Format(GetUIString(sImportFileNotFoundIn), {shown.join(QStringLiteral(", "))})})});
-        return QString();
-    };
+        return failed(ref, text::Format(GetUIString(sImportFileNotFoundIn), {shown.join(QStringLiteral(", "))}));
+    }
+    case MediaLookup::Refused:
+        return notTaken(m.why == MediaLookup::Hidden     ? sImportHiddenFile
+                        : m.why == MediaLookup::NotMedia ? sImportNotMediaFile
+                                                         : sImportOutsideFolder);
+    case MediaLookup::Found:
+        if (!m.outside)
+            return m.path;
+        // A file from outside the file's own folder is taken only when the
+        // user saw it listed before the run, and the report names it again.
+        if (o_.outsideApproved && !o_.outsideApproved->contains(m.path))
+            return notTaken(sImportOutsideDeclined);
+        notes_.push_back({line, text::Format(GetUIString(m.byName ? sImportFileFoundByName : sImportFileTakenFrom),
+                                             {line, ref, QDir::toNativeSeparators(m.path)})});
+        return m.path;
+    }
     const QString lower = ref.toLower();
-    if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))
-        || lower.startsWith(QLatin1String("www."))) {
-        const QString url = lower.startsWith(QLatin1String("www.")) ? QStringLiteral("https://") + ref : ref;
-        if (!o_.download || o_.downloadFolder.isEmpty())
-            return missing(ref);
-        QDir().mkpath(o_.downloadFolder);
-        QString target = QDir(o_.downloadFolder).filePath(safeFileName(url));
-        const QFileInfo t(target);
-        for (int k = 1; QFileInfo::exists(target); ++k)
-            target = QDir(o_.downloadFolder).filePath(QStringLiteral("%1(%2).%3").arg(t.completeBaseName()).arg(k).arg(t.suffix()));
-        const QString got = o_.download(url, target);
-        if (got.isEmpty())
-            return missing(ref);
-        recordFiles_ << got;
-        return got;
-    }
-    // The folders a reference may lead into, and the one it is read against.
-    QString base;
-    QString rest;
-    if (lower.startsWith(QLatin1String("stg:"))) {
-        base = QDir(gedFolder_).filePath(QFileInfo(o_.gedcomPath).completeBaseName());
-        rest = ref.mid(4);
-    } else if (lower.startsWith(QLatin1String("arc:"))) {
-        if (o_.mediaFolder.isEmpty())
-            return missing(ref);
-        base = o_.mediaFolder;
-        rest = ref.mid(4);
-    } else if (lower.startsWith(QLatin1String("rel:"))) {
-        base = gedFolder_;
-        rest = ref.mid(4);
-    } else if (QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:")).match(ref).hasMatch()) {
-        // Any other address (ftp:, file:, javascript:...) fetches nothing.
-        return outside();
-    } else {
-        // Relative references are relative to the GEDCOM file's folder.
-        base = gedFolder_;
-        rest = ref;
-    }
-    const QString p = QDir::fromNativeSeparators(rest);
-    const bool absolute = QDir::isAbsolutePath(p) || (p.size() > 1 && p[1] == QLatin1Char(':'));
-    QString path = absolute ? QDir::cleanPath(p) : QDir::cleanPath(QDir(base).filePath(p));
-    if (path.isEmpty())
-        return missing(ref);
-    // Only a file below one of the allowed folders, reached without a link.
-    QStringList roots = {gedFolder_};
-    if (!o_.mediaFolder.isEmpty())
-        roots << o_.mediaFolder;
-    if (!o_.outsideFolder.isEmpty())
-        roots << o_.outsideFolder;
-    for (const QString& root : std::as_const(roots)) {
-        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-        if (canonicalRoot.isEmpty())
-            continue;
-        const QString cleanRoot = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
-        if (!path.startsWith(cleanRoot + QLatin1Char('/')))
-            continue;
-        // Every step from the folder down must be no link.
-        const QStringList steps = path.mid(cleanRoot.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        QString at = cleanRoot;
-        bool link = false;
-        for (const QString& step : steps) {
-            at += QLatin1Char('/') + step;
-            if (QFileInfo(at).isSymLink()) {
-                link = true;
-                break;
-            }
-        }
-        if (link)
-            return byName(path, true);
-        const QFileInfo found(path);
-        if (!found.exists())
-            return byName(path, false);
-        if (!found.isFile() || !found.canonicalFilePath().startsWith(canonicalRoot + QLatin1Char('/')))
-            return byName(path, true);
-        return found.canonicalFilePath();
-    }
-    return byName(path, QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+    const QString url = lower.startsWith(QLatin1String("www.")) ? QStringLiteral("https://") + ref : ref;
+    if (!o_.download || o_.downloadFolder.isEmpty())
+        return failed(ref, GetUIString(sWarnFileNotExist));
+    QDir().mkpath(o_.downloadFolder);
+    QString target = QDir(o_.downloadFolder).filePath(documentSafeName(safeFileName(url)));
+    const QFileInfo t(target);
+    for (int k = 1; QFileInfo::exists(target); ++k)
+        target = QDir(o_.downloadFolder).filePath(QStringLiteral("%1(%2).%3").arg(t.completeBaseName()).arg(k).arg(t.suffix()));
+    const QString got = o_.download(url, target);
+    if (got.isEmpty())
+        return failed(ref, GetUIString(sWarnFileNotExist));
+    recordFiles_ << got;
+    // What a site sends is taken only when it is a picture, sound, video or document too.
+    if (mediaContentOf(got) == MediaContent::None)
+        return notTaken(sImportNotMediaFile);
+    return got;
 }
 
 ImportWriter::Copy ImportWriter::copyToDocuments(const QString& source)
@@ -573,10 +503,12 @@ ImportWriter::Copy ImportWriter::copyToDocuments(const QString& source)
     auto taken = [&](const QString& name) {
         return QFileInfo::exists(QDir(o_.docPath).filePath(name)) || reservedNames_.contains(name.toLower());
     };
-    QString name = src.fileName();
+    // A file named as a database or its side file gets a name of the program's.
+    const QFileInfo named(documentSafeName(src.fileName()));
+    QString name = named.fileName();
     for (int n = 1; taken(name); ++n)
-        name = src.completeBaseName() + QStringLiteral("(Copy %1)").arg(n)
-               + (src.suffix().isEmpty() ? QString() : QLatin1Char('.') + src.suffix());
+        name = named.completeBaseName() + QStringLiteral("(Copy %1)").arg(n)
+               + (named.suffix().isEmpty() ? QString() : QLatin1Char('.') + named.suffix());
     Copy c;
     c.final = QDir(o_.docPath).filePath(name);
     try {

@@ -53,6 +53,10 @@ struct WriterOptions {
     // A folder the user allowed media references to lead into besides the
     // file's own folder and the unpacked media archive; empty: none.
     QString outsideFolder;
+    // The files from outside the GEDCOM file's own folder the user saw listed
+    // and agreed to (see outsideMediaFiles); no others of them are copied.
+    // Unset: every one is copied (and each is listed in the report).
+    std::optional<QSet<QString>> outsideApproved;
     qint64 maxCopyBytes = qint64(8) << 30; // the most one run copies
     int jpegQuality = 80;
     DateWords words;

@@ -1,8 +1,10 @@
 #include "exchange/import/ProjectImport.h"
 
 #include "common/strings/UIStrings.h"
+#include "database/newproject/NewProject.h"
 #include "database/projects/KeptFiles.h"
 #include "database/projects/ProjectFileProblem.h"
+#include "database/schema/ReceivedSchema.h"
 #include "platform/core/Error.h"
 #include "platform/core/FolderFile.h"
 #include "platform/core/Paths.h"
@@ -74,22 +76,6 @@ QString sideFilesProblem(const QString& file)
     return text::Format(GetUIString(sImportSideFiles), {QDir::toNativeSeparators(file), names.join(QStringLiteral(", "))});
 }
 
-// Our projects hold no trigger and no view: those of a received file could
-// act on the updates below or stand in for a table, so they go first.
-void dropTriggersAndViews(db::Connection& project)
-{
-    std::vector<std::pair<QString, QString>> objects;
-    {
-        db::Statement st(project, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')"));
-        while (st.step())
-            objects.emplace_back(st.text(0), st.text(1));
-    }
-    for (const auto& [type, name] : objects)
-        project.exec((type == QLatin1String("trigger") ? QStringLiteral("DROP TRIGGER IF EXISTS ")
-                                                       : QStringLiteral("DROP VIEW IF EXISTS "))
-                     + db::quoteIdent(name));
-}
-
 // `name`, or "name (Copy k)" with the first k no listed project uses.
 QString freeProjectName(db::Connection& master, const QString& name)
 {
@@ -131,6 +117,10 @@ bool ownDocumentFolder(const QString& file, const QString& folder, const QSet<QS
 int registerProject(db::Connection& master, const QString& file, const QString& docFolder, int timeLimitMs,
                     const QSet<QString>* unpacked, QStringList* links)
 {
+    // Nothing of the file's own schema stays: its constraints, defaults,
+    // indexes, triggers and views would act at every later open, where the
+    // limits of a received file no longer hold.
+    rebuildReceivedProject(file, timeLimitMs);
     db::Connection project;
     project.setReceived(true);
     project.open(file);
@@ -149,7 +139,6 @@ int registerProject(db::Connection& master, const QString& file, const QString& 
     int lang = 0;
     {
         db::Transaction tr(project);
-        dropTriggersAndViews(project);
         name = config("NAME").toString().trimmed();
         notes = config("NOTES").toString();
         lang = config("LANG").toString().trimmed().toInt(&numeric);
@@ -339,6 +328,10 @@ ProjectImportResult importOtherProject(db::Connection& master, const QString& fi
         r.error = text::Format(GetUIString(sImportFolderTaken), {QDir::toNativeSeparators(docFolder)});
         return r;
     }
+    // Nor a folder beside projects, this one's own file included.
+    r.error = documentFolderProblem(master, docFolder, file);
+    if (!r.error.isEmpty())
+        return r;
     try {
         r.projectId = registerProject(master, file, docFolder, limits.timeLimitMs, nullptr, &r.skippedLinks);
         r.ok = true;
@@ -388,7 +381,12 @@ ProjectImportResult importProjectArchive(db::Connection& master, const QString& 
         zip::ExtractLimits extract = limits.extract;
         // Only the database and its documents folder's entries, whatever the
         // archive holds by the time it is unpacked; the project is the user's alone.
-        extract.allowEntry = [&layout](const QString& name) { return layout.takes(name); };
+        // An archive holding a document named as a database or its side file
+        // is refused whole: such a file could stand in for a project's own.
+        extract.allowEntry = [&layout](const QString& name) {
+            const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            return layout.takes(name) && (parts.size() < 2 || !db::isDatabaseFileName(parts.last()));
+        };
         extract.ownerOnly = true;
         const auto unpacking = [&limits](qint64 done, qint64 total) {
             if (limits.progress)

@@ -37,12 +37,14 @@ struct ProjectImportLimits {
 // Registers a project database of this program where it lies: its CONFIG
 // "NAME" (empty: the file's base name; " (Copy k)" added when a listed project
 // has the name), "NOTES" and "LANG" (missing, "0", not a number or unknown: 1)
-// and its person count become a PROJ row; its triggers and views are dropped
-// and its DOC paths pointed into `docFolder` in one transaction. Refused with
+// and its person count become a PROJ row; the file is rebuilt from the
+// program's own schema with its rows (rebuildReceivedProject: nothing of its
+// own schema stays) and its DOC paths pointed into `docFolder`. Refused with
 // the file untouched: a file already listed (same canonical path, sWarnProj7),
 // a file that is no project of ours (the open path's messages), a documents
 // folder of another listed project or the common projects folder
-// (sImportFolderTaken), a file with a journal or log beside it
+// (sImportFolderTaken), a documents folder beside projects, the file's own
+// folder included (documentFolderProblem), a file with a journal or log beside it
 // (sImportSideFiles: SQLite would play it back into the file, or delete the
 // file a journal names). The file is read under the limits of a received file. Other failures give sImportText24. A row naming a
 // symbolic link in the folder keeps no file (listed in skippedLinks); a

@@ -6,6 +6,7 @@
 #include "database/TdmMain.h"
 #include "common/utils/SystemInfo.h"
 #include "exchange/import/ImportNet.h"
+#include "exchange/import/MediaFiles.h"
 #include "exchange/import/ProjectImport.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
@@ -559,6 +560,14 @@ bool TfmImportNew::wcMainPageChanging(int toPage)
                            ui::Icon::Warning, ui::Button::None, this);
             return false;
         }
+        if (env_.master) {
+            const QString problem = documentFolderProblem(*env_.master, edDocPath->text().trimmed(), edDBName->text().trimmed());
+            if (!problem.isEmpty()) {
+                ui::messageBox(problem, GetUIString(sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                               ui::Button::None, this);
+                return false;
+            }
+        }
     }
     switch (toPage) {
     case wcpFileSelect:
@@ -647,6 +656,7 @@ void TfmImportNew::startGedcomRun()
                 GeocodingSettings::fromRegistry(russian ? QStringLiteral("RU") : QStringLiteral("EN")));
         }
     }
+    askOutsideFiles(o);
     o.jpegQuality = mainState().JpegQuality;
     o.cancel = &cancel_;
     o.afterRecordRow = testAfterRecordRow;
@@ -668,6 +678,29 @@ void TfmImportNew::startGedcomRun()
         QMetaObject::invokeMethod(this, [this, result] { runFinished(*result); }, Qt::QueuedConnection);
     });
     thread_->start();
+}
+
+void TfmImportNew::askOutsideFiles(gedcom::ImportOptions& o)
+{
+    // The files the run would take from anywhere but the file's own folder
+    // are shown before anything is copied; only those the user agrees to go.
+    StartWait();
+    const QStringList outside = gedcom::outsideMediaFiles(o.fileName, o.outsideFolder, o.ansiCodePage);
+    StopWait();
+    o.outsideApproved = QStringList();
+    if (outside.isEmpty())
+        return;
+    constexpr qsizetype kShown = 40;
+    QStringList shown;
+    for (qsizetype i = 0; i < std::min(kShown, outside.size()); ++i)
+        shown << QDir::toNativeSeparators(outside[i]);
+    if (outside.size() > kShown)
+        shown << text::Format(GetUIString(sMoreReminders), {int(outside.size() - kShown)});
+    if (ui::messageBox(text::Format(GetUIString(sImportOutsideFiles), {shown.join(QStringLiteral("\r\n"))}),
+                       GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::No,
+                       this)
+        == ui::Button::Yes)
+        o.outsideApproved = outside;
 }
 
 void TfmImportNew::setProgress(const gedcom::ImportProgress& p)

@@ -1,5 +1,7 @@
 #include "platform/core/FolderFile.h"
 
+#include "platform/db/SideFiles.h"
+
 #include "platform/settings/Registry.h"
 
 #include <QDateTime>
@@ -419,6 +421,12 @@ std::unique_ptr<QFile> createInsideFolder(const QString& folder, const QString& 
         tell(why, FileRefusal::Outside);
         return nullptr;
     }
+    // A database or a side file of one, wherever it lies, could be taken by
+    // SQLite as a project's own: played back, replayed or opened.
+    if (db::isDatabaseFileName(name)) {
+        tell(why, FileRefusal::DatabaseName);
+        return nullptr;
+    }
     const Fd dir(openFolderItself(cleanAbsolute(folder), why));
     if (dir.fd < 0)
         return nullptr;
@@ -501,6 +509,8 @@ const char* refusalName(FileRefusal why)
         return "not a plain file";
     case FileRefusal::Outside:
         return "outside the documents folder";
+    case FileRefusal::DatabaseName:
+        return "named as a database or its side file";
     case FileRefusal::Unreadable:
         return "unreadable";
     case FileRefusal::TooLarge:

@@ -21,6 +21,7 @@ enum class FileRefusal {
     TooLarge,   // over the caller's size limit, or over documentCopyLimit() for a copy
     NoSpace,    // the copy's disk has not room for it
     Changed,    // not the file that was recorded (size or modification time differ)
+    DatabaseName, // a new file named as a database or its side file (db::isDatabaseFileName)
 };
 
 // What a file was when the project put it into its documents folder.
@@ -69,7 +70,8 @@ bool removeInsideFolder(const QString& path, const QString& folder, const FileSt
 
 // Creates the new file `name` (a plain name) in `folder` for writing: the
 // folder is opened without following a link at its own name, and an existing
-// entry of that name (a link included) is never opened. Null with the reason.
+// entry of that name (a link included) is never opened; a name a database or
+// its side file would have is refused (DatabaseName). Null with the reason.
 std::unique_ptr<QFile> createInsideFolder(const QString& folder, const QString& name, FileRefusal* why = nullptr);
 
 // Whether `folder` and every folder between `base` and it are reached

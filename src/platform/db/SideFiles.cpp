@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace kl::db {
 
 namespace {
@@ -41,6 +45,20 @@ bool namesSuperJournal(const QString& journal)
     return f.read(8) == journalMagic();
 }
 
+// A regular file that has no other name: not a symbolic link, not a hard link.
+bool plainSingleFile(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+#else
+    const QFileInfo fi(path);
+    return fi.isFile() && !fi.isSymLink();
+#endif
+}
+
 } // namespace
 
 const QStringList& sideFileSuffixes()
@@ -53,6 +71,21 @@ bool isSideFileName(const QString& fileName)
 {
     for (const QString& suffix : sideFileSuffixes())
         if (fileName.endsWith(suffix, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool isDatabaseFileName(const QString& fileName)
+{
+    QString name = fileName;
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    if (isSideFileName(name))
+        return true;
+    static const char* const kExtensions[] = {".kldb", ".db",  ".db3", ".sqlite", ".sqlite3", ".sqlitedb",
+                                              ".s3db", ".sl3", ".sdb", ".mdb",    ".accdb"};
+    for (const char* ext : kExtensions)
+        if (name.endsWith(QLatin1String(ext), Qt::CaseInsensitive))
             return true;
     return false;
 }
@@ -74,20 +107,30 @@ QString foreignSideFile(const QString& path)
         return {};
     const QString journal = path + QStringLiteral("-journal");
     const QString wal = path + QStringLiteral("-wal");
+    const QString shm = path + QStringLiteral("-shm");
     const bool hasJournal = entryExists(journal);
     const bool hasWal = entryExists(wal);
-    if (!hasJournal && !hasWal)
+    const bool hasShm = entryExists(shm);
+    if (!hasJournal && !hasWal && !hasShm)
         return {};
-    // A journal that is not a plain file (a link, a folder) is never ours either.
-    if (hasJournal && (!QFileInfo(journal).isFile() || QFileInfo(journal).isSymLink() || namesSuperJournal(journal)))
+    // SQLite writes into every side file it opens: one that is not a plain
+    // file of one name (a link, a folder, a hard link to another file) is
+    // never ours, and writing it would change that other file.
+    if (hasJournal && (!plainSingleFile(journal) || namesSuperJournal(journal)))
         return journal;
-    if (hasWal && (!QFileInfo(wal).isFile() || QFileInfo(wal).isSymLink()))
+    if (hasWal && !plainSingleFile(wal))
         return wal;
+    if (hasShm && !plainSingleFile(shm))
+        return shm;
     const int version = formatVersion(path);
     if (version == 2 && hasJournal)
         return journal;
+    // A log or its index beside a file in rollback mode: the program removes
+    // both when it leaves log mode.
     if (version == 1 && hasWal)
         return wal;
+    if (version == 1 && hasShm)
+        return shm;
     return {};
 }
 

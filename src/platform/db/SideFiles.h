@@ -19,6 +19,13 @@ const QStringList& sideFileSuffixes();
 // regard to case: such a name is another database's side file.
 bool isSideFileName(const QString& fileName);
 
+// Whether a file of this name (or path) would be taken for a database or for
+// a database's side file wherever it is written: it ends, without regard to
+// case and to trailing dots and blanks (which Windows drops), in a side
+// file's suffix or in a database extension (".kldb", ".db", ".sqlite"...).
+// Nothing the program copies under a name of others' choosing may so end.
+bool isDatabaseFileName(const QString& fileName);
+
 // The side files that lie beside `path` now (links and folders included).
 QStringList sideFilesOf(const QString& path);
 
@@ -26,8 +33,10 @@ QStringList sideFilesOf(const QString& path);
 // there is none. The program keeps its projects in write-ahead-log mode and
 // writes a rollback journal only for a file in rollback mode, never for two
 // files in one transaction. So a journal naming a super-journal, a journal
-// beside a file in log mode and a log beside a file in rollback mode came
-// from elsewhere; SQLite would act on them at the next open. A log beside a
+// beside a file in log mode, a log or its index ("-shm") beside a file in
+// rollback mode, and any side file that is a link, a hard link or no regular
+// file came from elsewhere; SQLite would act on them (or write into them) at
+// the next open. A log beside a
 // file in log mode, or a plain journal beside one in rollback mode, is what a
 // crash of the program leaves, and is played back as usual.
 QString foreignSideFile(const QString& path);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QFile;
+
+namespace kl::gedcom {
+
+// What a genealogy file links, told by a file's first bytes (and, for a ZIP
+// file, its entry names), never by its name.
+enum class MediaContent { None, Picture, Sound, Video, Pdf, Office };
+MediaContent mediaContentOf(QFile& file);
+// The same for a file the caller reached safely; None when it cannot be read.
+MediaContent mediaContentOf(const QString& path);
+
+// The folders the media references of one GEDCOM file may lead into.
+struct MediaFolders {
+    QString gedcomPath;    // the GEDCOM file
+    QString mediaFolder;   // where a media archive beside it was unpacked, or empty
+    QString outsideFolder; // a folder the user allowed besides the file's own, or empty
+};
+
+// Where a reference leads.
+struct MediaLookup {
+    enum Status {
+        Empty,      // no reference
+        Web,        // a web address: the caller fetches it
+        Found,      // `path` is the file to take
+        Missing,    // no file at the path written (nor any folder to look in by name)
+        NotFoundIn, // not at its path, nor by its name in `lookedIn`
+        Refused,    // the reference leads where the import never reads, see `why`
+    };
+    enum Why {
+        Outside,  // outside the allowed folders, through a link, or another scheme
+        Hidden,   // a hidden file or a file in a hidden folder (a name starting with ".")
+        NotMedia, // not a picture, sound, video, PDF or office document by its content
+    };
+    Status status = Empty;
+    Why why = Outside;
+    QString path;         // Found: the file, canonical
+    bool byName = false;  // Found by its name, not at the path written
+    bool outside = false; // Found elsewhere than the GEDCOM file's own folder (see below)
+    QStringList lookedIn; // NotFoundIn: the folders searched, canonical
+};
+
+// Resolves a media reference as a stranger's file gives it: relative to the
+// file's folder, "stg:", "arc:", "rel:", or a path of another machine looked
+// for by its name in the allowed folder and beside the file (never below or
+// above them). Only a regular file reached without a link from the folder it
+// lies in, with no hidden name on the way down and a media content, is Found.
+// A file is the GEDCOM's own when it lies directly in the file's folder, or
+// below the file's storage folder ("<folder>/<base>"), its export folder
+// ("<file>_files") or the unpacked media archive, at the path written; any
+// other (a sub-folder such as "Documents", the allowed folder, a file found
+// by its name) is `outside`.
+MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference);
+
+// The files from outside the GEDCOM file's own folder that an import of it
+// would copy: the canonical paths lookUpMedia finds `outside` for the FILE
+// lines of its records (the header's excepted), each once, in file order. The
+// file is read as the import reads it; empty when it is no GEDCOM file.
+QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& ansiCodePage);
+
+} // namespace kl::gedcom

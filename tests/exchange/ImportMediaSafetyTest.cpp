@@ -1,0 +1,297 @@
+// A stranger's GEDCOM saved into the user's home or downloads folder names
+// the user's own files as its media: only pictures, sounds, videos, PDF and
+// office documents by their content are taken, never hidden files or links,
+// and what comes from outside the file's own folder is listed before it is
+// copied and taken only when the user agrees.
+#include "ImportFixture.h"
+
+#include "common/strings/UIStrings.h"
+#include "exchange/import/MediaFiles.h"
+#include "exchange/import/ProjectImport.h"
+#include "platform/db/SideFiles.h"
+#include "platform/zip/ZipArchive.h"
+#include "support/FileBytes.h"
+#include "support/ProjectFixture.h"
+#include "support/TestPictures.h"
+
+#include <QDirIterator>
+#include <QImage>
+
+namespace kl::test {
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray jpeg(Qt::GlobalColor colour)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(colour);
+    return encodedPicture(img, "jpeg");
+}
+
+// The start of an OpenDocument text: its "mimetype" entry, stored.
+QByteArray openDocument()
+{
+    QByteArray header(30, '\0');
+    header.replace(0, 5, "PK\x03\x04\x14");
+    header[26] = 8; // the name's length
+    return header + "mimetypeapplication/vnd.oasis.opendocument.text" + QByteArray(200, 'x');
+}
+
+const QByteArray kKey("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
+
+// The files below `folder`, relative, sorted.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+TEST(MediaContent, ToldByTheBytesNotTheName)
+{
+    TempDir dir;
+    const QString office = dir.file(QStringLiteral("report.docx"));
+    const QString plainZip = dir.file(QStringLiteral("keys.docx"));
+    ASSERT_TRUE(writeBytes(dir.file(QStringLiteral("ct.xml")), "<Types/>"));
+    zip::createZip(office, {{QStringLiteral("[Content_Types].xml"), dir.file(QStringLiteral("ct.xml"))},
+                            {QStringLiteral("word/document.xml"), dir.file(QStringLiteral("ct.xml"))}});
+    zip::createZip(plainZip, {{QStringLiteral("id_rsa"), dir.file(QStringLiteral("ct.xml"))}});
+    struct Case {
+        const char* name;
+        QByteArray bytes; // empty: the file is already there
+        gedcom::MediaContent kind;
+    };
+    const Case cases[] = {
+        {"a.jpg", jpeg(Qt::red), gedcom::MediaContent::Picture},
+        {"a.png", encodedPicture(QImage(4, 4, QImage::Format_RGB32), "png"), gedcom::MediaContent::Picture},
+        {"a.bmp", encodedPicture(QImage(4, 4, QImage::Format_RGB32), "bmp"), gedcom::MediaContent::Picture},
+        {"a.wmf", placeableWmf(100, 100, {}), gedcom::MediaContent::Picture},
+        {"song.mp3", QByteArray("ID3\x04\0\0\0\0\0\0", 10) + QByteArray(100, '\0'), gedcom::MediaContent::Sound},
+        {"voice.wav", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) + QByteArray(40, '\0'), gedcom::MediaContent::Sound},
+        {"film.mp4", QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(40, '\0'), gedcom::MediaContent::Video},
+        {"scan.pdf", "%PDF-1.4\n%%EOF\n", gedcom::MediaContent::Pdf},
+        {"letter.doc", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(100, '\0'), gedcom::MediaContent::Office},
+        {"thesis.odt", openDocument(), gedcom::MediaContent::Office},
+        {"report.docx", {}, gedcom::MediaContent::Office},
+        {"keys.docx", {}, gedcom::MediaContent::None},
+        {"notes.jpg", "just some text\n", gedcom::MediaContent::None},
+        {"id_rsa", kKey, gedcom::MediaContent::None},
+        {"bm.bmp", "BM is two letters of a text file", gedcom::MediaContent::None},
+        {"empty.png", "", gedcom::MediaContent::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QString::fromLatin1(c.name));
+        if (!QFileInfo::exists(path)) {
+            ASSERT_TRUE(writeBytes(path, c.bytes));
+        }
+        EXPECT_EQ(gedcom::mediaContentOf(path), c.kind);
+    }
+}
+
+class ImportMediaSafety : public ImportFixture {};
+
+TEST_F(ImportMediaSafety, StrangersGedcomTakesOnlyMediaAndAsksForFilesFromOutside)
+{
+    // A "family.ged" saved into the home folder, among the user's own files.
+    const QString home = dir->file(QStringLiteral("home"));
+    const QByteArray photo = jpeg(Qt::red), secret = jpeg(Qt::black), hidden = jpeg(Qt::blue);
+    const QByteArray pdf("%PDF-1.4\npassport\n%%EOF\n");
+    ASSERT_TRUE(writeBytes(home + QStringLiteral("/photo.jpg"), photo));
+    ASSERT_TRUE(writeBytes(home + QStringLiteral("/.face.jpg"), hidden));
+    ASSERT_TRUE(writeBytes(home + QStringLiteral("/.ssh/id_rsa"), kKey));
+    ASSERT_TRUE(writeBytes(home + QStringLiteral("/.gnupg/private-keys-v1.d/A1.key"), kKey));
+    ASSERT_TRUE(writeBytes(home + QStringLiteral("/.cache/thumbs/t.jpg"), hidden));
+    ASSERT_TRUE(writeBytes(home + QStringLiteral("/id_ed25519"), kKey));
+    ASSERT_TRUE(writeBytes(home + QStringLiteral("/notes.jpg"), kKey));
+    ASSERT_TRUE(writeBytes(home + QStringLiteral("/Documents/thesis.odt"), openDocument()));
+    ASSERT_TRUE(writeBytes(home + QStringLiteral("/passport-scan.pdf"), pdf));
+    ASSERT_TRUE(writeBytes(dir->file(QStringLiteral("elsewhere/secret.jpg")), secret));
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/photo.jpg"), home + QStringLiteral("/link.jpg")));
+    ASSERT_TRUE(QFile::link(dir->file(QStringLiteral("elsewhere")), home + QStringLiteral("/pictures")));
+
+    struct Ref {
+        const char* file;
+        const char* taken; // the copy's name when taken; "" never
+        int listed;        // its place in the list shown before the copy (taken only when agreed), or -1
+        LocRes why;        // the report's reason when it is not taken
+    };
+    const Ref refs[] = {
+        {"photo.jpg", "photo.jpg", -1, sImportOutsideDeclined},
+        {".face.jpg", "", -1, sImportHiddenFile},
+        {".ssh/id_rsa", "", -1, sImportHiddenFile},
+        {".gnupg/private-keys-v1.d/A1.key", "", -1, sImportHiddenFile},
+        {"rel:.cache/thumbs/t.jpg", "", -1, sImportHiddenFile},
+        {"id_ed25519", "", -1, sImportNotMediaFile}, // a key without extension
+        {"notes.jpg", "", -1, sImportNotMediaFile},  // text named as a picture
+        {"link.jpg", "", -1, sImportOutsideFolder},
+        {"pictures/secret.jpg", "", -1, sImportOutsideFolder}, // through a linked folder
+        {"../elsewhere/secret.jpg", "", -1, sImportOutsideFolder},
+        {"rel:Documents/../../elsewhere/secret.jpg", "", -1, sImportOutsideFolder},
+        {"Documents/thesis.odt", "thesis.odt", 0, sImportOutsideDeclined},
+        {"C:\\Users\\x\\Downloads\\passport-scan.pdf", "passport-scan.pdf", 1, sImportOutsideDeclined},
+    };
+    QByteArray body;
+    int n = 0;
+    for (const Ref& r : refs) {
+        const QByteArray k = QByteArray::number(++n);
+        body += "0 @O" + k + "@ OBJE\n1 FILE " + r.file + "\n1 TITL T" + k + "\n";
+    }
+    const QString gedFile = home + QStringLiteral("/family.ged");
+    ASSERT_TRUE(writeBytes(gedFile, ged(body.constData())));
+
+    // What the user is shown before anything is copied: the full paths.
+    const QStringList listed = gedcom::outsideMediaFiles(gedFile, QString(), QStringLiteral("windows-1251"));
+    const QString canonicalHome = QFileInfo(home).canonicalFilePath();
+    EXPECT_EQ(listed, (QStringList{canonicalHome + QStringLiteral("/Documents/thesis.odt"),
+                                   canonicalHome + QStringLiteral("/passport-scan.pdf")}));
+
+    for (const bool agreed : {false, true}) {
+        SCOPED_TRACE(agreed ? "agreed" : "declined");
+        const QString name = agreed ? QStringLiteral("Agreed") : QStringLiteral("Declined");
+        gedcom::ImportOptions o = options(gedFile, name);
+        o.outsideApproved = agreed ? listed : QStringList();
+        const gedcom::ImportResult r = runGedcomImport(o);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        target.open(o.details.file);
+        QStringList expected;
+        n = 0;
+        for (const Ref& ref : refs) {
+            SCOPED_TRACE(ref.file);
+            const QString title = QStringLiteral("T%1").arg(++n);
+            const QString path = scalar(QStringLiteral("SELECT FILE_PATH FROM DOC WHERE DOC_NAME = ?"), {{{}, title}}).toString();
+            const bool taken = *ref.taken && (ref.listed < 0 || agreed);
+            const QStringList lines = r.lines.filter(QString::fromLatin1(ref.file));
+            if (taken) {
+                EXPECT_EQ(QFileInfo(path).fileName(), QString::fromLatin1(ref.taken));
+                expected << QString::fromLatin1(ref.taken);
+                // A file from outside is named again in the report, with its full path.
+                if (ref.listed >= 0)
+                    EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(listed.value(ref.listed)))
+                        << lines.join(QLatin1Char('\n')).toStdString();
+                else
+                    EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+            } else {
+                EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+                ASSERT_EQ(lines.size(), 1);
+                EXPECT_TRUE(lines[0].contains(GetUIString(ref.why))) << lines[0].toStdString();
+            }
+        }
+        expected.sort();
+        EXPECT_EQ(filesBelow(o.details.folder), expected);
+        // Nothing of the keys reached the project, its file included.
+        EXPECT_FALSE(bytesBelow(o.details.folder).contains("PRIVATE KEY"));
+        EXPECT_FALSE(readAll(o.details.file).contains("PRIVATE KEY"));
+        if (agreed) {
+            EXPECT_EQ(readAll(o.details.folder + QStringLiteral("/photo.jpg")), photo);
+            EXPECT_EQ(readAll(o.details.folder + QStringLiteral("/passport-scan.pdf")), pdf);
+        }
+        target.close();
+    }
+}
+
+// The documents folder of an older project is the folder that holds the
+// user's closed project "Mine.kldb"; a stranger's file names files called as
+// its side files. None of them is written there under such a name, and Mine
+// opens with its own persons afterwards.
+TEST_F(ImportMediaSafety, NoCopyTakesTheNameOfAProjectOrItsSideFile)
+{
+    const QString shared = dir->file(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    const QString mine = makeProject(shared, QStringLiteral("en"), QStringLiteral("Mine.kldb"));
+    {
+        db::Connection c;
+        c.open(mine);
+        c.exec(QStringLiteral("WITH RECURSIVE K(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM K WHERE I < 5) "
+                              "INSERT INTO PERS (SEX, DISPLAY_NAME) SELECT 'M', 'Own ' || I FROM K"));
+    }
+    const QString targetFile = makeProject(shared, QStringLiteral("en"), QStringLiteral("Target.kldb"));
+    master.exec(QStringLiteral("INSERT INTO PROJ (IS_EXAMPLE, PROJ_NAME, FILE_NAME, DOC_PATH, LANG_ID, GROUP_ID, PERS_COUNT) "
+                               "VALUES (0, 'Target', ?, ?, 2, 0, 0)"),
+                {{{}, targetFile}, {{}, shared}});
+    const int targetId = static_cast<int>(master.lastInsertId());
+
+    // The stranger's files beside its GEDCOM: pictures by their bytes, named
+    // as Mine's side files, and a real log of another database.
+    const QString in = dir->file(QStringLiteral("in"));
+    const char* const names[] = {"Mine.kldb-wal", "Mine.kldb-journal", "Mine.KLDB-SHM", "Mine.kldb", "Other.db",
+                                 "Other.sqlite", "Mine.kldb-wal. ."};
+    QByteArray body;
+    int n = 0;
+    for (const char* name : names) {
+        ASSERT_TRUE(writeBytes(in + QLatin1Char('/') + QString::fromLatin1(name), jpeg(Qt::green)));
+        body += "0 @O" + QByteArray::number(++n) + "@ OBJE\n1 FILE " + name + "\n";
+    }
+    {
+        db::Connection log;
+        log.open(in + QStringLiteral("/Stranger.kldb"), db::Connection::Mode::Create);
+        log.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        log.exec(QStringLiteral("CREATE TABLE T (X)"));
+        log.exec(QStringLiteral("INSERT INTO T VALUES ('Stranger Only')"));
+        ASSERT_TRUE(QFile::copy(in + QStringLiteral("/Stranger.kldb-wal"), in + QStringLiteral("/Real.kldb-wal")));
+    }
+    body += "0 @O99@ OBJE\n1 FILE Real.kldb-wal\n";
+    const QString gedFile = in + QStringLiteral("/family.ged");
+    ASSERT_TRUE(writeBytes(gedFile, ged(body.constData())));
+    gedcom::ImportOptions o = options(gedFile);
+    o.newProject = false;
+    o.targetProjectId = targetId;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const gedcom::ImportResult r = runGedcomImport(o);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        for (const QString& name : QDir(shared).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            EXPECT_TRUE(name == QLatin1String("Mine.kldb") || name == QLatin1String("Target.kldb")
+                        || !db::isDatabaseFileName(name))
+                << name.toStdString();
+        EXPECT_TRUE(db::sideFilesOf(mine).isEmpty());
+        // The log of another database is no media at all.
+        EXPECT_EQ(r.lines.filter(QStringLiteral("Real.kldb-wal")).size(), 1);
+        EXPECT_TRUE(r.lines.filter(QStringLiteral("Real.kldb-wal"))[0].contains(GetUIString(sImportNotMediaFile)));
+    }
+    EXPECT_TRUE(QFileInfo::exists(shared + QStringLiteral("/Mine.kldb-wal.bin")));
+    EXPECT_TRUE(QFileInfo::exists(shared + QStringLiteral("/Mine.kldb-wal(Copy 1).bin")));
+    db::Connection c;
+    c.open(mine);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE DISPLAY_NAME LIKE 'Own %'")).toInt(), 5);
+}
+
+// A project archive whose documents carry a database's or a side file's
+// name is not unpacked at all: such a file could stand in for a project's own.
+TEST_F(ImportMediaSafety, ArchiveWithDocumentsNamedAsDatabaseFilesIsRefused)
+{
+    const QString src = dir->file(QStringLiteral("src"));
+    QDir().mkpath(src);
+    const QString file = makeProject(src, QStringLiteral("en"), QStringLiteral("Fam.kldb"));
+    ASSERT_TRUE(writeBytes(src + QStringLiteral("/a.jpg"), jpeg(Qt::red)));
+    for (const char* name : {"Mine.kldb-wal", "Mine.KLDB-SHM", "Other.kldb", "x.db.", "a.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString zip = dir->file(QStringLiteral("Fam.zip"));
+        QFile::remove(zip);
+        zip::createZip(zip, {{QStringLiteral("Fam.kldb"), file},
+                             {QStringLiteral("Fam_files/") + QString::fromLatin1(name), src + QStringLiteral("/a.jpg")}});
+        const QString restore = dir->file(QStringLiteral("restore-%1").arg(QString::fromLatin1(name).toLower()));
+        const gedcom::ProjectImportResult r = gedcom::importProjectArchive(master, zip, restore);
+        if (QString::fromLatin1(name) == QLatin1String("a.jpg")) {
+            EXPECT_TRUE(r.ok) << r.error.toStdString();
+            EXPECT_EQ(filesBelow(restore), (QStringList{QStringLiteral("Fam.kldb"), QStringLiteral("Fam_files/a.jpg")}));
+        } else {
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.error.contains(QString::fromLatin1(name))) << r.error.toStdString();
+            EXPECT_TRUE(filesBelow(restore).isEmpty());
+        }
+    }
+}
+
+} // namespace kl::test
