@@ -69,7 +69,8 @@ bool removeInsideFolder(const QString& path, const QString& folder, const FileSt
 
 // Creates the new file `name` (a plain name) in `folder` for writing: the
 // folder is opened without following a link at its own name, and an existing
-// entry of that name (a link included) is never opened. Null with the reason.
+// entry of that name (a link included) is never opened. The file is the
+// owner's alone (0600), as its folder is. Null with the reason.
 std::unique_ptr<QFile> createInsideFolder(const QString& folder, const QString& name, FileRefusal* why = nullptr);
 
 // Whether `folder` and every folder between `base` and it are reached

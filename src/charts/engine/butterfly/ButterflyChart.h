@@ -92,6 +92,10 @@ public:
     // the couple's partner line, its run at ym; the mark where it meets.
     QString ButterflyChildLine(int x0, int y0, bool mark, int ya, int xa, int ym) const;
 
+    // The persons the chart shows, each once: the couple, every partner of
+    // the root (each has a card of its own), the ancestors and the children.
+    int personCount() const;
+
     std::vector<ButterflyRow> dxNodesT5;
     std::vector<ButterflyFamily> dxFamsT5;
     std::vector<ButterflyRow> dxChildsT5;
