@@ -219,7 +219,8 @@ TEST_F(CopyDialogs, CopyNameAndFileInEachLanguage)
         EXPECT_EQ(d.edDBName->text(), projects + QStringLiteral("/family") + mark + QStringLiteral(".kldb"));
         d.resize(760, 614);
         d.show();
-        saveScreenshot(d, QStringLiteral("copy-project-") + QLatin1String(name));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(saveScreenshot(&d, QStringLiteral("copy-project-") + QLatin1String(name)));
     }
     loc.setNoLanguage();
 }

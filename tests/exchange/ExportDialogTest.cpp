@@ -226,7 +226,8 @@ TEST_F(ExportDialogTest, ManyLeftOutDocumentsFitOnTheScreen)
         QPushButton* ok = box.button(ui::Button::Yes);
         ASSERT_NE(ok, nullptr);
         EXPECT_TRUE(box.rect().contains(QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size())));
-        test::saveScreenshot(box, QStringLiteral("export-left-out-") + QLatin1String(name));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::saveScreenshot(&box, QStringLiteral("export-left-out-") + QLatin1String(name)));
     }
     loc.setNoLanguage();
 }

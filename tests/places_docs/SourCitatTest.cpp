@@ -227,7 +227,8 @@ TEST_F(SourCitatTest, ScreenshotsWithoutReliabilityInEachLanguage)
         d.setQuay(QVariant());
         d.show();
         EXPECT_EQ(d.cbQuay->currentText(), GetUIString(LocRes::sNotDefinedFemale));
-        test::saveScreenshot(d, QStringLiteral("citation-no-reliability-") + QLatin1String(name));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::saveScreenshot(&d, QStringLiteral("citation-no-reliability-") + QLatin1String(name)));
     }
     loc.setLanguageIndex(before);
 }

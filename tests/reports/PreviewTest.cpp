@@ -1325,6 +1325,7 @@ TEST_F(PreviewTest, TemplateGalleryNamesFollowTheInterfaceLanguage)
         if (!l.russianNames)
             EXPECT_TRUE(captions.contains(GetUIString(LocRes::sReports))) << captions.join(QLatin1Char('|')).toStdString();
         ASSERT_TRUE(waitLoaded(w->WebBrowser));
-        saveScreenshot(*w, QStringLiteral("report-preview-gallery-") + QLatin1String(l.name));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(saveScreenshot(w.get(), QStringLiteral("report-preview-gallery-") + QLatin1String(l.name)));
     }
 }

@@ -1,33 +1,24 @@
 #pragma once
-
-#include "support/ProjectFixture.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QImage>
-#include <QPixmap>
-#include <QWidget>
+// Pictures of windows for build/screenshots: a picture of one colour shows
+// nothing a reader can judge, so saving one fails the test.
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
+class QImage;
+class QWidget;
+
 namespace kl::test {
 
-// Grabs a shown window into build/screenshots/<name>.png. A picture of one
-// colour is a window that drew nothing: the test fails on it.
-inline void saveScreenshot(QWidget& window, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QImage image = window.grab().toImage();
-    ASSERT_FALSE(image.isNull()) << name.toStdString();
-    const QRgb first = image.pixel(0, 0);
-    bool several = false;
-    for (int y = 0; y < image.height() && !several; y += 2)
-        for (int x = 0; x < image.width() && !several; x += 2)
-            several = image.pixel(x, y) != first;
-    EXPECT_TRUE(several) << name.toStdString() << " is one colour";
-    const QString folder = binDir() + QStringLiteral("../screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
-}
+// The folder build/screenshots, made when missing.
+QString screenshotFolder();
+// Whether the picture holds more than one colour.
+bool hasContent(const QImage& picture);
+// Saves the picture as build/screenshots/<name> (".png" added when the name
+// has no suffix); fails when it is empty, of one colour or not written.
+::testing::AssertionResult saveScreenshot(const QImage& picture, const QString& name);
+// The same with a picture of the widget.
+::testing::AssertionResult saveScreenshot(QWidget* widget, const QString& name);
 
 } // namespace kl::test
