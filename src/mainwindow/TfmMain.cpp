@@ -9,6 +9,7 @@
 #include "mainwindow/commands/ViewCommands.h"
 
 #include "common/strings/Localizer.h"
+#include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/DocumentsPage.h"
@@ -637,7 +638,7 @@ void TfmMain::captionLanguages()
     auto caption = [&](int locale, const QString& own) {
         const std::optional<LocRes> key = locale == shown ? std::nullopt : word(locale);
         const QString interfaceWord = key ? GetUIString(*key) : QString();
-        return interfaceWord.isEmpty() || interfaceWord == own ? own : own + QStringLiteral(" (") + interfaceWord + QLatin1Char(')');
+        return interfaceWord.isEmpty() || interfaceWord == own ? own : QString(own + QStringLiteral(" (") + interfaceWord + QLatin1Char(')'));
     };
     cbLang->setItemText(0, shown == 1033 ? QStringLiteral("English (Original translation)") : caption(1033, QStringLiteral("English")));
     int item = 1;

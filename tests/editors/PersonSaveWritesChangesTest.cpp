@@ -96,10 +96,13 @@ TEST_F(PersonSaveWritesChangesTest, OkWritesOnlyWhatTheUserChanged)
         ASSERT_TRUE(ok());
         const QStringList changes = rowChanges(before, tableRows(conn(), {QStringLiteral("MODIFY_DATE"), QStringLiteral("ACTION_DATE")}));
         EXPECT_EQ(changedTables(changes), c.tables) << changes.join(QLatin1Char('\n')).toStdString();
-        for (const QString& line : changes)
-            if (line.startsWith(QStringLiteral("+PERS ")))
-                for (const QString& part : c.newPersHas)
-                    EXPECT_TRUE(line.contains(part)) << part.toStdString() << " in " << line.toStdString();
+        for (const QString& line : changes) {
+            if (!line.startsWith(QStringLiteral("+PERS ")))
+                continue;
+            for (const QString& part : c.newPersHas) {
+                EXPECT_TRUE(line.contains(part)) << part.toStdString() << " in " << line.toStdString();
+            }
+        }
         editor.reset();
     }
     // The dead woman's death and burial gained no value rows.

@@ -175,8 +175,9 @@ TEST(LanguageSwitch, TheListNamesEachLanguageInItsOwnAndTheInterfacesWords)
             SCOPED_TRACE(std::to_string(lang) + "/" + std::to_string(item));
             const QString text = w->cbLang->itemText(item);
             EXPECT_TRUE(text.startsWith(own[item])) << text.toStdString();
-            if (item != lang)
+            if (item != lang) {
                 EXPECT_TRUE(text.endsWith(QStringLiteral(" (") + GetUIString(words[item]) + QLatin1Char(')'))) << text.toStdString();
+            }
         }
     }
     EXPECT_EQ(w->cbLang->itemText(0), QStringLiteral("English (Original translation)"));

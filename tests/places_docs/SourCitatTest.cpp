@@ -135,8 +135,9 @@ TEST_F(SourCitatTest, ReliabilityMayBeLeftOutTakenAwayOrKeptUnlisted)
         d.bnOk->click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(d.quay().isValid(), c.expected.isValid());
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(d.quay().toInt(), c.expected.toInt());
+        }
     }
 }
 

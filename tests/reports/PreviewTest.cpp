@@ -1322,8 +1322,9 @@ TEST_F(PreviewTest, TemplateGalleryNamesFollowTheInterfaceLanguage)
         const QStringList russian{QStringLiteral("Отчеты"), QStringLiteral("Стандартный")};
         for (const QString& word : russian)
             EXPECT_EQ(captions.contains(word), l.russianNames) << word.toStdString() << " in " << captions.join(QLatin1Char('|')).toStdString();
-        if (!l.russianNames)
+        if (!l.russianNames) {
             EXPECT_TRUE(captions.contains(GetUIString(LocRes::sReports))) << captions.join(QLatin1Char('|')).toStdString();
+        }
         ASSERT_TRUE(waitLoaded(w->WebBrowser));
         QCoreApplication::processEvents();
         EXPECT_TRUE(saveScreenshot(w.get(), QStringLiteral("report-preview-gallery-") + QLatin1String(l.name)));

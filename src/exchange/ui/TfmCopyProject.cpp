@@ -195,7 +195,7 @@ void TfmCopyProject::cbProjectPropertiesChange()
         if (n < 2)
             return suffix;
         const QString number = QLatin1Char(' ') + QString::number(n);
-        return suffix.endsWith(QLatin1Char(')')) ? suffix.chopped(1) + number + QLatin1Char(')') : suffix + number;
+        return suffix.endsWith(QLatin1Char(')')) ? QString(suffix.chopped(1) + number + QLatin1Char(')')) : QString(suffix + number);
     };
     auto projectNamed = [this](const QString& name) {
         return env_.master
