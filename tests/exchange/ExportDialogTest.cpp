@@ -193,7 +193,7 @@ TEST_F(ExportDialogTest, ManyLeftOutDocumentsFitOnTheScreen)
         for (int i = 1; i <= 170; ++i) {
             c.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT) VALUES (1, ?, ?, ?, 'jpg')"),
                    {{{}, QStringLiteral("Census page %1").arg(i)}, {{}, QStringLiteral("census%1.jpg").arg(i)},
-                    {{}, p.documents + QStringLiteral("/census%1.jpg").arg(i)}});
+                    {{}, QString(p.documents + QStringLiteral("/census%1.jpg").arg(i))}});
             c.exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (17, ?)"), {{{}, c.lastInsertId()}});
         }
     }
