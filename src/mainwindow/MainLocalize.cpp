@@ -269,6 +269,7 @@ void TfmMain::LocalizeCaptions()
         }
     }
     action(QStringLiteral("bnDisableSkin"))->setText(GetUIString(sDisableSkins));
+    captionLanguages();
     if (ViewCommands* view = viewCommands(*this))
         view->localize();
     // The status bar's version follows the language at once, not at the next start.

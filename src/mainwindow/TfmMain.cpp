@@ -9,6 +9,7 @@
 #include "mainwindow/commands/ViewCommands.h"
 
 #include "common/strings/Localizer.h"
+#include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/DocumentsPage.h"
@@ -44,6 +45,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace kl {
 
@@ -617,6 +620,31 @@ void TfmMain::fillLanguages()
         loc.clear();
     }
     cbLang->setCurrentIndex(0);
+    captionLanguages();
+}
+
+void TfmMain::captionLanguages()
+{
+    const Localizer& loc = Localizer::instance();
+    const int shown = loc.localeId() == 0 ? 1033 : loc.localeId();
+    auto word = [](int locale) -> std::optional<LocRes> {
+        switch (locale) {
+        case 1033: return sLangEnglish;
+        case 1049: return sLangRussian;
+        case 1058: return sLangUkrainian;
+        default: return std::nullopt;
+        }
+    };
+    auto caption = [&](int locale, const QString& own) {
+        const std::optional<LocRes> key = locale == shown ? std::nullopt : word(locale);
+        const QString interfaceWord = key ? GetUIString(*key) : QString();
+        return interfaceWord.isEmpty() || interfaceWord == own ? own : QString(own + QStringLiteral(" (") + interfaceWord + QLatin1Char(')'));
+    };
+    cbLang->setItemText(0, shown == 1033 ? QStringLiteral("English (Original translation)") : caption(1033, QStringLiteral("English")));
+    int item = 1;
+    for (const Localizer::LanguageInfo& l : loc.languages())
+        if (item < cbLang->count())
+            cbLang->setItemText(item++, caption(l.localeId, l.name));
 }
 
 void TfmMain::setProjectCommandsEnabled(bool on)

@@ -271,6 +271,9 @@ private:
                               const QString& table, const QString& keyField);
     QAction* addAction(const QString& name, const QString& caption = {}, bool enabled = true);
     void fillLanguages();
+    // Names each language of the list by its own name and, where the
+    // interface speaks another, by the interface's word for it too.
+    void captionLanguages();
     void chooseStartLanguage(class Registry& reg);
     void restoreRecentList();
     void saveRecentList();

@@ -50,7 +50,7 @@ public:
     // One step of the exchange's progress; reset() sets it back to 0.
     virtual void progressStep() = 0;
     virtual void progressReset() = 0;
-    // The receive error box ("Ошибка Получения:" and the message).
+    // The receive error box (the interface language's "Receive error:" and the message).
     virtual void receiveError(const QString& message) = 0;
     // An information box (after the reply it could delay was sent).
     virtual void info(const QString& text) = 0;

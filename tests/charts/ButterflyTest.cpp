@@ -156,6 +156,13 @@ TEST_F(ButterflyTest, PartnersChildrenAndTheirOrder)
         for (const ButterflyRow& k : chart5->dxChildsT5)
             kids.push_back(k.person.PERS_ID);
         EXPECT_EQ(kids, c.children);
+        // The status bar's count: the man, each partner (a card each) and each child, once.
+        QSet<int> shown{man};
+        for (int id : c.sorted)
+            shown.insert(id);
+        for (int id : c.children)
+            shown.insert(id);
+        EXPECT_EQ(chart5->personCount(), shown.size());
     }
 
     // Texts of the rows: relations by sex and link, the couple line, the civil marriage.

@@ -77,6 +77,9 @@ TEST_F(ChartPageTest, FileFormatAndRecordedLines)
     // Only the local script; nothing from a server.
     EXPECT_FALSE(page.contains(QStringLiteral("http://")) && page.contains(QStringLiteral("<script src=\"http")));
     EXPECT_FALSE(page.contains(QStringLiteral("https://")));
+    // The drawing names the program as it is spelt.
+    EXPECT_TRUE(page.contains(QStringLiteral("<desc>Description Kinloom</desc>")));
+    EXPECT_FALSE(page.contains(QStringLiteral("Kin Loom")));
 }
 
 TEST_F(ChartPageTest, StockPicturesAreDrawnOncePerPageInTheClipShape)

@@ -164,13 +164,16 @@ TEST_F(ShippedLanguagesTest, EveryChildTieHasItsWords)
         else
             loc.setLanguageByLocale(locale);
         QStringList names;
-        for (int tie = kTieNatural; tie <= kTieSealing; ++tie) {
+        for (int tie = kTieNatural; tie <= kTieRelated; ++tie) {
             ASSERT_TRUE(childTieName(tie).has_value());
             names << GetUIString(*childTieName(tie));
         }
         QStringList words{GetUIString(sSon), GetUIString(sDaughter1), GetUIString(sChild)};
-        for (int tie = kTieAdopted; tie <= kTieSealing; ++tie)
+        // A tie not known, private or "related" has one word, whatever the sex.
+        for (int tie = kTieAdopted; tie <= kTieRelated; ++tie)
             for (const char* sex : {"M", "F", "N"}) {
+                if (tie > kTieStep && *sex != 'N')
+                    continue;
                 ASSERT_TRUE(childTieWord(tie, QString::fromLatin1(sex)).has_value());
                 words << GetUIString(*childTieWord(tie, QString::fromLatin1(sex)));
             }
@@ -183,7 +186,7 @@ TEST_F(ShippedLanguagesTest, EveryChildTieHasItsWords)
                 }
             }
         EXPECT_FALSE(childTieName(0).has_value());
-        EXPECT_FALSE(childTieName(5).has_value());
+        EXPECT_FALSE(childTieName(kTieRelated + 1).has_value());
         EXPECT_FALSE(childTieWord(kTieNatural, QStringLiteral("M")).has_value());
     }
     loc.setNoLanguage();

@@ -215,8 +215,14 @@ TEST(ValueTextTest, HtmlToText)
         {u"<p>A &amp; B</p><p>C</p>", u"A & B\r\nC\r\n"},
         {u"&amp;lt;", u"&lt;"},
         {u"", u""},
-        {u"a<BR>b<br/>c<br />d</DIV>", u"a\r\nb\r\ncd\r\n"},
-        {u"x  \t<b>y</b>", u"xy"},
+        {u"a<BR>b<br/>c<br />d</DIV>", u"a\r\nb\r\nc\r\nd\r\n"},
+        // Blanks cut by a tag are one blank between the words, none at a line's ends.
+        {u"x  \t<b>y</b>", u"x y"},
+        {u"courtesy of <a href=\"http://www.vitalsearch-worldwide.com\">www.vitalsearch-worldwide.com</a>",
+         u"courtesy of www.vitalsearch-worldwide.com"},
+        {u"<p>courtesy of </p>\t<p> www.x.com</p>", u"courtesy of\r\nwww.x.com\r\n"},
+        {u"<table><tr><td>born</td><td>1850</td></tr></table>", u"born 1850\r\n"},
+        {u"<ul><li>one</li><li>two</li></ul>", u"one\r\ntwo\r\n"},
         {u"<a\nhref='q'>z</a>", u"\nz"},
         {u"&quot;q&quot; &apos;a&apos; &gt; &nbsp;", u"\"q\" 'a' >  "},
     };

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 
 namespace kl::test {
 namespace {
@@ -31,6 +33,15 @@ protected:
     {
         c.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, DATE_ID) VALUES (?, ?, ?)"),
                {{{}, type}, {{}, pers}, {{}, dateId}});
+    }
+    qint64 family(const QVariant& husband, const QVariant& wife)
+    {
+        c.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID) VALUES (?, ?)"), {{{}, husband}, {{}, wife}});
+        return c.lastInsertId();
+    }
+    void child(qint64 fam, qint64 pers, int tie = 1)
+    {
+        c.exec(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID) VALUES (?, ?, ?)"), {{{}, fam}, {{}, pers}, {{}, tie}});
     }
     bool isLiving(qint64 pers) { return c.scalar(QStringLiteral("SELECT IS_LIFE FROM PERS WHERE PERS_ID = ?"), {{{}, pers}}).toInt() != 0; }
     TempDir dir;
@@ -67,6 +78,82 @@ TEST_F(LivingRuleTest, OnePersonByTheDatesAndEventsSaved)
         EXPECT_FALSE(markPersonNotLiving(c, p, year)) << k.what;
     }
     EXPECT_FALSE(markPersonNotLiving(c, 0, year));
+}
+
+// Persons without dates of their own, in generations with and without
+// dates: each is living unless a relative's date puts their birth more than
+// 110 years back.
+TEST_F(LivingRuleTest, RelativesDatesDecideForPersonsWithoutDates)
+{
+    const int year = 2026; // the oldest living person was born in 1916
+    std::map<std::string, std::pair<qint64, bool>> who; // name: id, living afterwards
+    auto add = [&](const char* name, bool livingAfter, const QVariant& birth = {}) {
+        const qint64 id = living(birth);
+        who[name] = {id, livingAfter};
+        return id;
+    };
+    // A medieval king with a date, his wife, children and grandchildren without.
+    const qint64 king = add("king born 1239", false, date(1239));
+    const qint64 queen = add("his undated wife", false);
+    const qint64 royal = family(king, queen);
+    const qint64 prince = add("their undated son", false);
+    child(royal, prince);
+    const qint64 princeFam = family(prince, QVariant());
+    child(princeFam, add("undated grandson", false));
+    // Undated ancestors of a man born in 1990: parents, grandparents ... stay
+    // living until a generation lies far enough back.
+    qint64 below = add("born 1990", true, date(1990));
+    const char* upward[] = {"parent of 1990", "grandparent of 1990", "3rd up", "4th up", "5th up", "6th up", "7th up"};
+    for (int g = 0; g < 7; ++g) {
+        // 1990 - 12 per generation: 1978, 1966, ... 1918 for the 6th, 1906 for the 7th.
+        const qint64 parent = add(upward[g], g < 6);
+        child(family(parent, QVariant()), below);
+        below = parent;
+    }
+    // A child born in 1880: the undated mother was born by 1868.
+    const qint64 mother = add("mother of a child born 1880", false);
+    child(family(QVariant(), mother), add("born 1880", false, date(1880)));
+    // A father dead in 1890: his undated child was born by 1891.
+    const qint64 father = add("father dead 1890", false);
+    event(father, 69, date(1890));
+    child(family(father, QVariant()), add("child of the father dead 1890", false));
+    // A parent born in 1850: a child born 1930 at the latest may be living.
+    const qint64 old = add("born 1850", false, date(1850));
+    child(family(old, QVariant()), add("undated child of 1850", true));
+    // Partners within 50 years: of a wife born 1860 (by 1910), of one born 1870 (by 1920).
+    family(add("husband of 1860", false), add("wife born 1860", false, date(1860)));
+    family(add("husband of 1870", true), add("wife born 1870", false, date(1870)));
+    // A step or adopted child's tie says nothing of the parent's age.
+    const qint64 stepFather = add("stepfather of a child born 1880", true);
+    child(family(stepFather, QVariant()), add("stepchild born 1880", false, date(1880)), 5);
+    // Nobody with a date anywhere near.
+    const qint64 lonely = add("undated with undated relatives", true);
+    child(family(lonely, add("undated partner", true)), add("undated child", true));
+
+    qint64 expectedDead = 0;
+    for (const auto& [name, p] : who)
+        expectedDead += p.second ? 0 : 1;
+    EXPECT_EQ(countNotLiving(c, year), expectedDead);
+    EXPECT_EQ(markNotLiving(c, year), expectedDead);
+    for (const auto& [name, p] : who)
+        EXPECT_EQ(isLiving(p.first), p.second) << name;
+    // Run again: nothing left to change.
+    EXPECT_EQ(countNotLiving(c, year), 0);
+    EXPECT_EQ(markNotLiving(c, year), 0);
+}
+
+// An import into a project marks only its own persons: the ones before stay.
+TEST_F(LivingRuleTest, RelativesRuleMarksOnlyFromTheFirstImportedPerson)
+{
+    const qint64 before = living();
+    const qint64 imported = living();
+    const qint64 fam = family(QVariant(), imported);
+    child(fam, living(date(1700)));
+    const qint64 fam2 = family(before, QVariant());
+    child(fam2, living(date(1700)));
+    markNotLiving(c, 2026, imported);
+    EXPECT_TRUE(isLiving(before));
+    EXPECT_FALSE(isLiving(imported));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "PersonEditorFixture.h"
+#include "support/TableRows.h"
 
 #include "common/dates/TcxDateEditM.h"
 #include "common/places/TcxPlaceEditM.h"
@@ -184,6 +185,28 @@ TEST_F(FamilyEditorTest, EditKeepsCoupleEventsInStepWithTheFamily)
     openFam(TfmFam::ModeEdit, id);
     EXPECT_TRUE(okFam());
     EXPECT_EQ(count(QStringLiteral("FAM_HIST")), hist);
+}
+
+// A change of the family's note leaves its wedding as it was: no new
+// modification time, no history row of the event.
+TEST_F(FamilyEditorTest, AnEditBesideTheWeddingLeavesTheWeddingUnstamped)
+{
+    const int id = storedFamily();
+    exec(QStringLiteral("UPDATE PERS_EVEN SET MODIFY_DATE = '2001-01-01 00:00:00'"));
+    const auto before = tableRows(conn(), {QStringLiteral("MODIFY_DATE"), QStringLiteral("ACTION_DATE")});
+    openFam(TfmFam::ModeEdit, id);
+    fam->edNotes->setPlainText(QStringLiteral("Married in the parish church"));
+    fam->fModified = true;
+    ASSERT_TRUE(okFam());
+    fam.reset();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MODIFY_DATE FROM PERS_EVEN")).toString(), QStringLiteral("2001-01-01 00:00:00"));
+    const QStringList changes = rowChanges(before, tableRows(conn(), {QStringLiteral("MODIFY_DATE"), QStringLiteral("ACTION_DATE")}));
+    QStringList tables;
+    for (const QString& line : changes)
+        tables << line.section(QLatin1Char(' '), 0, 0);
+    tables.removeDuplicates();
+    EXPECT_EQ(tables, (QStringList{QStringLiteral("-FAM"), QStringLiteral("+FAM"), QStringLiteral("+FAM_HIST")}))
+        << changes.join(QLatin1Char('\n')).toStdString();
 }
 
 // A family with one partner, as a file's family with only a husband comes in:

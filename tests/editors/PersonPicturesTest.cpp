@@ -148,6 +148,7 @@ TEST_F(PersonDocumentsTest, RolledBackSaveRemovesTheCopiesItMade)
 {
     const QString source = tempDir->path() + QStringLiteral("/scan.txt");
     writeBytes(source, "scan");
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     TfmPers& e = open(1, {}, -1, -1, person);
     e.documents->addFile(source);
     exec(QStringLiteral("CREATE TRIGGER fail_link BEFORE INSERT ON PERS_DOC BEGIN SELECT RAISE(ABORT, 'refused'); END"));
@@ -160,6 +161,11 @@ TEST_F(PersonDocumentsTest, RolledBackSaveRemovesTheCopiesItMade)
     ASSERT_TRUE(ok());
     EXPECT_EQ(count(QStringLiteral("PERS_DOC")), 1);
     EXPECT_EQ(QDir(docs).entryList(QDir::Files), QStringList{QStringLiteral("scan.txt")});
+    // The copy is the owner's alone, however open the file it came from was.
+    constexpr QFile::Permissions kGroupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(docs + QStringLiteral("/scan.txt")) & kGroupOrOther, QFile::Permissions());
+    EXPECT_TRUE(QFile::permissions(docs + QStringLiteral("/scan.txt")).testFlag(QFile::WriteOwner));
 }
 
 TEST_F(PersonDocumentsTest, FilesOutsideTheFolderStayAndNewRowsWriteNothing)

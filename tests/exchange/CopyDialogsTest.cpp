@@ -13,6 +13,8 @@
 #include "support/ScreenRun.h"
 #include "support/CopyFixture.h"
 #include "support/Wait.h"
+#include "support/Screenshot.h"
+#include "common/strings/Localizer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,8 +161,9 @@ TEST_F(CopyDialogs, CopyProposesAFreeTargetAndFillsTheListsOfTheChosenSource)
     EXPECT_EQ(GetUIString(sCopySuffix), QStringLiteral("(Copy)"));
     EXPECT_NE(d.findChild<QGroupBox*>(QStringLiteral("gbSource"))->title(),
               d.findChild<QGroupBox*>(QStringLiteral("gbTarget"))->title());
-    EXPECT_EQ(d.edDBName->text(), projects + QStringLiteral("/Tree(Copy 1).kldb"));
-    EXPECT_EQ(d.edDocPath->text(), projects + QStringLiteral("/Tree(Copy 1)_files"));
+    // The file carries the same mark as the name.
+    EXPECT_EQ(d.edDBName->text(), projects + QStringLiteral("/Tree(Copy).kldb"));
+    EXPECT_EQ(d.edDocPath->text(), projects + QStringLiteral("/Tree(Copy)_files"));
     EXPECT_EQ(d.edNotes->toPlainText(), GetUIString(sCopyProjNotes) + QStringLiteral(" \"Tree\""));
     EXPECT_EQ(d.grdDyna->topLevelItemCount(), 2);
     EXPECT_EQ(d.grdPers->topLevelItemCount(), 5);
@@ -169,19 +172,57 @@ TEST_F(CopyDialogs, CopyProposesAFreeTargetAndFillsTheListsOfTheChosenSource)
     d.tick(d.grdPers, tree.id.at("wife"));
     shot(&d, "copy-project.png", 760, 914);
 
-    QFile taken(projects + QStringLiteral("/Tree(Copy 1).kldb"));
+    // Further copies are numbered, name and file alike: past a file taken,
+    // then past a project of that name.
+    QFile taken(projects + QStringLiteral("/Tree(Copy).kldb"));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.close();
     d.cbProjectPropertiesChange();
+    EXPECT_EQ(d.edProjName->text(), QStringLiteral("Tree(Copy 2)"));
     EXPECT_EQ(d.edDBName->text(), projects + QStringLiteral("/Tree(Copy 2).kldb"));
+    EXPECT_EQ(d.edDocPath->text(), projects + QStringLiteral("/Tree(Copy 2)_files"));
+    registerProject(QStringLiteral("Tree(Copy 2)"), dir->file(QStringLiteral("elsewhere/Gone.kldb")));
+    d.start();
+    choose(d.cbProject, QStringLiteral("Tree"));
+    d.cbProjectPropertiesChange();
+    EXPECT_EQ(d.edProjName->text(), QStringLiteral("Tree(Copy 3)"));
+    EXPECT_EQ(d.edDBName->text(), projects + QStringLiteral("/Tree(Copy 3).kldb"));
 
-    // Another source: its own lines, nothing ticked; a source elsewhere keeps its bare name.
+    // Another source: its own lines, nothing ticked.
     choose(d.cbProject, QStringLiteral("Other"));
     d.cbProjectPropertiesChange();
-    EXPECT_EQ(d.edDBName->text(), projects + QStringLiteral("/Other.kldb"));
+    EXPECT_EQ(d.edDBName->text(), projects + QStringLiteral("/Other(Copy).kldb"));
     ASSERT_EQ(d.grdDyna->topLevelItemCount(), 1);
     EXPECT_EQ(d.grdDyna->topLevelItem(0)->text(0), QStringLiteral("Only line"));
     EXPECT_EQ(d.grdPers->topLevelItemCount(), 0);
+}
+
+// The copy's name and file in each interface language: the same mark on both.
+TEST_F(CopyDialogs, CopyNameAndFileInEachLanguage)
+{
+    const CopySource tree = makeCopySource(projects, QStringLiteral("family"));
+    registerProject(QStringLiteral("family"), tree.database, tree.documents);
+    Localizer& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    for (const auto& [locale, name] : {std::pair{0, "en"}, {1049, "ru"}, {1058, "uk"}}) {
+        SCOPED_TRACE(name);
+        if (locale)
+            loc.setLanguageByLocale(locale);
+        else
+            loc.setNoLanguage();
+        TfmCopyProject d(copyEnv);
+        d.start();
+        choose(d.cbProject, QStringLiteral("family"));
+        d.cbProjectPropertiesChange();
+        const QString mark = GetUIString(sCopySuffix);
+        EXPECT_EQ(d.edProjName->text(), QStringLiteral("family") + mark);
+        EXPECT_EQ(d.edDBName->text(), projects + QStringLiteral("/family") + mark + QStringLiteral(".kldb"));
+        d.resize(760, 614);
+        d.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(saveScreenshot(&d, QStringLiteral("copy-project-") + QLatin1String(name)));
+    }
+    loc.setNoLanguage();
 }
 
 // Stretched far past its fields' height, in every mode and in both dialogs,

@@ -20,6 +20,10 @@
 #include "support/DataModuleFixture.h"
 #include "support/GedcomCheck.h"
 #include "support/ProjectFixture.h"
+#include "support/Screenshot.h"
+#include "common/strings/Localizer.h"
+#include "common/strings/UIStrings.h"
+#include "platform/text/Format.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -36,6 +40,7 @@
 #include <QTableView>
 #include <QXmlStreamReader>
 #include <QTest>
+#include <QScreen>
 
 using namespace kl;
 
@@ -148,10 +153,12 @@ TEST_F(ExportDialogTest, GedcomRunOffersTheFolder)
     EXPECT_TRUE(dialogs.asked().empty());
     ASSERT_EQ(tasks.askedTasks().size(), 1u);
     EXPECT_EQ(tasks.askedTasks()[0].title, QStringLiteral("Project successfully exported to file ") + target);
-    // The document whose file is gone is named as left out.
+    // The document whose file is gone is counted and named as left out.
     EXPECT_EQ(tasks.askedTasks()[0].text,
-              QStringLiteral("These documents were left out of the file because their files were not found:\nGone (gone.jpg)\n\n"
+              QStringLiteral("Documents left out of the file because their files were not found: 1\n\n"
                              "Do you want to open the folder in which the created file is located?"));
+    EXPECT_EQ(tasks.askedTasks()[0].expandedText, QStringLiteral("Gone (gone.jpg)"));
+    EXPECT_TRUE(tasks.askedTasks()[0].expandedOpen);
     EXPECT_EQ(tasks.askedTasks()[0].icon, ui::Icon::Warning);
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(dir.file(QStringLiteral("out")))});
     EXPECT_TRUE(test::gedcomCheckFile(target).isEmpty());
@@ -174,6 +181,55 @@ TEST_F(ExportDialogTest, GedcomRunOffersTheFolder)
     EXPECT_TRUE(dialogs.asked()[0].text.startsWith(QStringLiteral("Before export the folder")));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("_files/PERS_17_AVATAR.jpg")));
+}
+
+// Many documents left out: the box gives their count and lists them in a
+// box that scrolls, so that the dialog and its buttons stay on a 900 px screen.
+TEST_F(ExportDialogTest, ManyLeftOutDocumentsFitOnTheScreen)
+{
+    {
+        db::Connection c;
+        c.open(p.database);
+        for (int i = 1; i <= 170; ++i) {
+            c.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT) VALUES (1, ?, ?, ?, 'jpg')"),
+                   {{{}, QStringLiteral("Census page %1").arg(i)}, {{}, QStringLiteral("census%1.jpg").arg(i)},
+                    {{}, QString(p.documents + QStringLiteral("/census%1.jpg").arg(i))}});
+            c.exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (17, ?)"), {{{}, c.lastInsertId()}});
+        }
+    }
+    Localizer& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    for (const auto& [locale, name] : {std::pair{0, "en"}, {1049, "ru"}, {1058, "uk"}}) {
+        SCOPED_TRACE(name);
+        if (locale)
+            loc.setLanguageByLocale(locale);
+        else
+            loc.setNoLanguage();
+        TfmExport d;
+        d.LocalizeCaptions();
+        d.edFileName->setText(dir.file(QStringLiteral("out/many-%1.ged").arg(QLatin1String(name))));
+        const size_t asked = tasks.askedTasks().size();
+        tasks.answer(ui::Button::No);
+        exportNow(d);
+        ASSERT_EQ(tasks.askedTasks().size(), asked + 1);
+        const ui::Task task = tasks.askedTasks().back();
+        EXPECT_TRUE(task.text.startsWith(text::Format(GetUIString(LocRes::sExportMediaLeftOutCount), {171}) + QLatin1Char('\n')))
+            << task.text.toStdString();
+        EXPECT_EQ(task.expandedText.split(QLatin1Char('\n')).size(), 171);
+        EXPECT_TRUE(task.expandedText.contains(QStringLiteral("Census page 170 (census170.jpg)")));
+        ui::TaskDialogWindow box(task);
+        box.show();
+        QCoreApplication::processEvents();
+        const QRect screen = box.screen()->availableGeometry();
+        EXPECT_LE(box.frameGeometry().height(), qMin(900, screen.height())) << box.frameGeometry().height();
+        EXPECT_LE(box.sizeHint().height(), qMin(900, screen.height()));
+        QPushButton* ok = box.button(ui::Button::Yes);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(box.rect().contains(QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size())));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::saveScreenshot(&box, QStringLiteral("export-left-out-") + QLatin1String(name)));
+    }
+    loc.setNoLanguage();
 }
 
 TEST_F(ExportDialogTest, WriterFailureReenablesAndReports)

@@ -193,6 +193,30 @@ TEST_F(ForeignGedcom, PersonsWhoCannotBeLivingAreNot)
     EXPECT_FALSE(livingChecked(target));
     setLivingChecked(target);
     EXPECT_TRUE(livingChecked(target));
+    // A project checked before relatives' dates were read is asked once more.
+    target.exec(QStringLiteral("UPDATE CONFIG SET PARAM_VALUE = '1' WHERE PARAM_NAME = 'LIVING_CHECKED'"));
+    EXPECT_FALSE(livingChecked(target));
+}
+
+// A medieval king's undated wife, children and grandchildren are not living;
+// the undated parents of a man born in 1990 are.
+TEST_F(ForeignGedcom, UndatedPersonsAreLivingOnlyWhenTheirRelativesDatesAllowIt)
+{
+    ASSERT_TRUE(import(ged("0 @K@ INDI\n1 NAME Edward /Plantagenet/\n1 SEX M\n1 BIRT\n2 DATE 17 JUN 1239\n"
+                           "0 @Q@ INDI\n1 NAME Eleanor /of Castile/\n1 SEX F\n"
+                           "0 @S@ INDI\n1 NAME Edward /of Caernarfon/\n1 SEX M\n"
+                           "0 @G@ INDI\n1 NAME Edward /of Windsor/\n1 SEX M\n"
+                           "0 @F@ INDI\n1 NAME John /Walker/\n1 SEX M\n"
+                           "0 @M@ INDI\n1 NAME Mary /Walker/\n1 SEX F\n"
+                           "0 @Y@ INDI\n1 NAME Tom /Walker/\n1 SEX M\n1 BIRT\n2 DATE 1990\n"
+                           "0 @F1@ FAM\n1 HUSB @K@\n1 WIFE @Q@\n1 CHIL @S@\n"
+                           "0 @F2@ FAM\n1 HUSB @S@\n1 CHIL @G@\n"
+                           "0 @F3@ FAM\n1 HUSB @F@\n1 WIFE @M@\n1 CHIL @Y@\n"))
+                    .ok);
+    QStringList living;
+    for (const QString& r : rows(QStringLiteral("SELECT GIVN || ' ' || SURN FROM PERS WHERE IS_LIFE <> 0 ORDER BY PERS_ID")))
+        living << r;
+    EXPECT_EQ(living, (QStringList{QStringLiteral("John Walker"), QStringLiteral("Mary Walker"), QStringLiteral("Tom Walker")}));
 }
 
 // Dates kept as their text only (typed before such texts were read, or

@@ -221,6 +221,10 @@ TEST_F(GedcomKeep, ChildTiesFromTheFamilysOwnLines)
         {"Adopted", "2 _FREL Natural\n2 _MREL Adopted\n", 2},
         {"Pedi", "2 PEDI foster\n", 3},
         {"Step", "2 _FREL Step\n2 _MREL Natural\n", 5},
+        // Ties of no birth: not known, kept private, only "related".
+        {"Private", "2 _FREL Private\n2 _MREL Private\n", 7},
+        {"Unknown", "2 _FREL Unknown\n2 _MREL Natural\n", 6},
+        {"Related", "2 _FREL Related\n2 _MREL Related\n", 8},
         {"Plain", "", 1},
     };
     QByteArray body = "0 @H@ INDI\n1 NAME Hal /Tie/\n1 SEX M\n";
@@ -244,6 +248,35 @@ TEST_F(GedcomKeep, ChildTiesFromTheFamilysOwnLines)
     EXPECT_EQ(lines.filter(QStringLiteral("2 PEDI foster")).size(), 2);
     EXPECT_EQ(lines.filter(QStringLiteral("2 PEDI adopted")).size(), 1);
     EXPECT_EQ(lines.filter(QStringLiteral("2 PEDI step")).size(), 1);
+    // None of them leaves as a birth tie: each keeps the word it came with.
+    for (const char* word : {"Private", "Unknown", "Related"}) {
+        SCOPED_TRACE(word);
+        const QStringList person = recordOf(lines, lines.filter(QStringLiteral(" NAME %1 /Tie/").arg(QLatin1String(word))).value(0));
+        EXPECT_FALSE(person.filter(QStringLiteral("1 FAMC ")).isEmpty()) << person.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(person.contains(QStringLiteral("2 _FREL %1").arg(QLatin1String(word))));
+        EXPECT_TRUE(person.contains(QStringLiteral("2 _MREL %1").arg(QLatin1String(word))));
+        EXPECT_TRUE(person.filter(QStringLiteral("PEDI")).isEmpty());
+    }
+    // The file read back ties each child as before.
+    QFile written(dir->file(QStringLiteral("out.ged")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const gedcom::ImportResult again = import(written.readAll(), nullptr, QStringLiteral("Again"));
+    ASSERT_TRUE(again.ok) << again.error.toStdString();
+    EXPECT_EQ(rows(sql), expected);
+}
+
+TEST_F(GedcomKeep, AnEventWithTwoTypesIsNamedByTheFirst)
+{
+    const gedcom::ImportResult r = import(ged("0 @H@ INDI\n1 NAME Hal /Tie/\n1 SEX M\n"
+                                              "1 EVEN Haemophilia\n2 TYPE Heredity\n2 TYPE Medical condition\n"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN E JOIN EVEN_TYPE T ON T.EVEN_TYPE_ID = E.EVEN_TYPE_ID "
+                                    "WHERE T.EVEN_TYPE_NAME = 'Heredity'")).toInt(),
+              1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM EVEN_TYPE WHERE EVEN_TYPE_NAME = 'Medical condition'")).toInt(), 0);
+    // The second type has no place: the finish list names its line.
+    EXPECT_FALSE(r.lines.filter(QStringLiteral("Medical condition")).isEmpty() && r.lines.filter(QStringLiteral("Line 6")).isEmpty())
+        << r.lines.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -153,3 +153,33 @@ TEST(LanguageSwitch, EveryShownCaptionFollowsTheLanguageAndFits)
     env.close();
     Localizer::instance().setLanguageIndex(-1);
 }
+
+// Each language is listed by its own name, and by the interface's word for
+// it when the interface speaks another: a user who chose a language they do
+// not read finds their own again.
+TEST(LanguageSwitch, TheListNamesEachLanguageInItsOwnAndTheInterfacesWords)
+{
+    MainWindowEnv env;
+    ASSERT_TRUE(QFile::copy(kl::test::binDir() + QStringLiteral("KLLang.ini"), env.programDir() + QStringLiteral("KLLang.ini")));
+    TfmMain* w = env.start();
+    ASSERT_EQ(w->cbLang->count(), 3);
+    const LocRes words[] = {sLangEnglish, sLangRussian, sLangUkrainian};
+    QStringList own;
+    for (const Localizer::LanguageInfo& l : Localizer::instance().languages())
+        own << l.name;
+    ASSERT_EQ(own.size(), 2);
+    own.prepend(QStringLiteral("English"));
+    for (int lang : {0, 1, 2, 0}) {
+        w->cbLang->setCurrentIndex(lang);
+        for (int item = 0; item < 3; ++item) {
+            SCOPED_TRACE(std::to_string(lang) + "/" + std::to_string(item));
+            const QString text = w->cbLang->itemText(item);
+            EXPECT_TRUE(text.startsWith(own[item])) << text.toStdString();
+            if (item != lang) {
+                EXPECT_TRUE(text.endsWith(QStringLiteral(" (") + GetUIString(words[item]) + QLatin1Char(')'))) << text.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(w->cbLang->itemText(0), QStringLiteral("English (Original translation)"));
+    env.close();
+}

@@ -4,7 +4,9 @@
 #include "editors/search/TfmSearch.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "platform/ui/ModalRunner.h"
+#include "common/strings/Localizer.h"
 #include "support/DmTestProject.h"
+#include "support/Screenshot.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,14 +37,15 @@ public:
 
 } // namespace
 
-TEST_F(SourCitatTest, UntouchedOkMarksSourceAndReliabilityAndStays)
+TEST_F(SourCitatTest, UntouchedOkMarksTheSourceAndStays)
 {
     TfmSourCitat d;
     d.show();
     d.bnOk->click();
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(TfmSourCitat::isMarked(d.edSour));
-    EXPECT_TRUE(TfmSourCitat::isMarked(d.cbQuay));
+    // No reliability is asked for: a citation may leave it out.
+    EXPECT_FALSE(TfmSourCitat::isMarked(d.cbQuay));
     EXPECT_FALSE(TfmSourCitat::isMarked(d.edPage));
     EXPECT_EQ(d.edSour->toolTip(), GetUIString(LocRes::sRequestField));
     // Cancel closes without checks
@@ -95,12 +98,47 @@ TEST_F(SourCitatTest, ACitationWithoutReliabilityShowsAndKeepsNone)
     d.show();
     EXPECT_TRUE(d.edPage->isVisible());
     EXPECT_EQ(d.lbPage->text(), GetUIString(LocRes::sPagePos));
-    EXPECT_EQ(d.cbQuay->currentIndex(), -1);
-    EXPECT_TRUE(d.cbQuay->currentText().isEmpty());
+    EXPECT_EQ(d.cbQuay->currentText(), GetUIString(LocRes::sNotDefinedFemale));
     d.bnOk->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_TRUE(d.quay().isNull());
     EXPECT_EQ(d.page(), QStringLiteral("sheet 4, line 12"));
+}
+
+TEST_F(SourCitatTest, ReliabilityMayBeLeftOutTakenAwayOrKeptUnlisted)
+{
+    const int book = source(QStringLiteral("Книга"), 0);
+    struct {
+        const char* name;
+        QVariant given;      // what the caller sets; invalid: a new citation
+        bool chooseNotGiven; // the user picks "not given"
+        QVariant expected;
+    } cases[] = {
+        {"new, untouched", QVariant(), false, QVariant()},
+        {"stored 2, taken away", 2, true, QVariant()},
+        {"stored 2, kept", 2, false, 2},
+        // A value the dictionary no longer lists is not lost by an OK.
+        {"stored 7, unlisted", 7, false, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfmSourCitat d;
+        d.show();
+        d.setSource(book, QStringLiteral("Книга"));
+        if (c.given.isValid())
+            d.setQuay(c.given);
+        if (c.chooseNotGiven) {
+            const int at = d.cbQuay->findText(GetUIString(LocRes::sNotDefinedFemale));
+            ASSERT_GE(at, 0);
+            d.cbQuay->setCurrentIndex(at);
+        }
+        d.bnOk->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.quay().isValid(), c.expected.isValid());
+        if (c.expected.isValid()) {
+            EXPECT_EQ(d.quay().toInt(), c.expected.toInt());
+        }
+    }
 }
 
 TEST_F(SourCitatTest, ValuesRoundTripAndAHiddenPageIsKept)
@@ -172,4 +210,26 @@ TEST_F(SourCitatTest, Screenshot)
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/source-citation.png")));
     EXPECT_TRUE(shot.save(folder + QStringLiteral("/citation-dialog.png")));
+}
+
+TEST_F(SourCitatTest, ScreenshotsWithoutReliabilityInEachLanguage)
+{
+    const int id = source(QStringLiteral("1850 United States Federal Census"), 3);
+    Localizer& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    const int before = loc.languageIndex();
+    for (const auto& [locale, name] : {std::pair{1033, "en"}, {1049, "ru"}, {1058, "uk"}}) {
+        loc.setLanguageByLocale(locale);
+        TfmSourCitat d;
+        d.setWindowTitle(GetUIString(LocRes::sEditLinkSour));
+        d.setSource(id, QStringLiteral("1850 United States Federal Census"));
+        d.setPage(QStringLiteral("Hamilton County, Ohio, sheet 4, line 12"));
+        d.setSourText(QStringLiteral("John Frémont, 34, farmer, born Virginia"));
+        d.setQuay(QVariant());
+        d.show();
+        EXPECT_EQ(d.cbQuay->currentText(), GetUIString(LocRes::sNotDefinedFemale));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::saveScreenshot(&d, QStringLiteral("citation-no-reliability-") + QLatin1String(name)));
+    }
+    loc.setLanguageIndex(before);
 }

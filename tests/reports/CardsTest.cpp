@@ -110,8 +110,14 @@ TEST_F(CardsTest, FamilyChildrenInBothForms)
     const QString table = build(QStringLiteral("FAM"), fam, QStringLiteral("CHILDS_1"));
     EXPECT_TRUE(table.contains(QStringLiteral("<tr><td class=\"st2\">son</td>\r\n    <td class=\"st2\">Petr</td>\r\n    "
                                               "<td class=\"st2\">1901</td>\r\n<td class=\"st2\">Natural child</td>")));
+    // A step child's tie has its name too.
     EXPECT_TRUE(table.contains(QStringLiteral("<tr><td class=\"st2\">&nbsp;</td>\r\n    <td class=\"st2\">X</td>\r\n    "
-                                              "<td class=\"st2\"></td>\r\n<td class=\"st2\">&nbsp;</td>")));
+                                              "<td class=\"st2\"></td>\r\n<td class=\"st2\">Stepchild</td>")));
+    addChild(fam, addPerson(QStringLiteral("Fostered"), QStringLiteral("M")), 3);
+    addChild(fam, addPerson(QStringLiteral("Unknown"), QStringLiteral("F")), 6);
+    const QString ties = build(QStringLiteral("FAM"), fam, QStringLiteral("CHILDS_1"));
+    EXPECT_TRUE(ties.contains(QStringLiteral("<td class=\"st2\">Fostered</td>\r\n    <td class=\"st2\"></td>\r\n<td class=\"st2\">Foster child</td>")));
+    EXPECT_TRUE(ties.contains(QStringLiteral("<td class=\"st2\">Unknown</td>\r\n    <td class=\"st2\"></td>\r\n<td class=\"st2\">Child (tie not known)</td>")));
     const QString list = build(QStringLiteral("FAM"), fam, QStringLiteral("CHILDS_2"));
     EXPECT_TRUE(list.contains(QStringLiteral("<strong>daughter: </strong><em>Olga \r\n, \r\n</em>\r\n<strong>Kinship type: "
                                              "</strong><em>Adopted child </em>")));
@@ -440,6 +446,25 @@ TEST_F(CardsTest, SourceAndRepositoryRows)
     EXPECT_TRUE(card.contains(QStringLiteral("  <table class=\"st1\" border=\"0\" width=\"100%\">")));
     EXPECT_TRUE(card.contains(QStringLiteral("<tr><td colspan=\"5\" class=\"st2\">a<br>b</td></tr>")));
     EXPECT_TRUE(card.contains(QStringLiteral("<!-- RepoID = ")));
+}
+
+// Another program's source has no kind of ours: the card shows the fields it
+// has, and names no kind.
+TEST_F(CardsTest, SourceOfNoKindShowsTheFieldsItHas)
+{
+    const int repo = insert(QStringLiteral("INSERT INTO REPO (REPO_NAME) VALUES ('Hamilton County Archive')"));
+    const int s = source(QStringLiteral("1850 census"), QVariant());
+    exec(QStringLiteral("UPDATE SOUR SET AUTH = 'US Census Bureau', PUBL = 'NARA, 1850', REPO_ID = ? WHERE SOUR_ID = ?"),
+         {{{}, repo}, {{}, s}});
+    const QString text = build(QStringLiteral("SOUR"), s, QStringLiteral("HEAD_1"));
+    for (const char* row : {">Source type:</td><td class=\"st2\" width=\"70%\"></td>",
+                            ">Author:</td><td class=\"st2\" width=\"70%\">US Census Bureau</td>",
+                            ">Publication:</td><td class=\"st2\" width=\"70%\">NARA, 1850</td>",
+                            ">Archive:</td><td class=\"st2\" width=\"70%\">Hamilton County Archive</td>"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row << '\n' << text.toStdString();
+    // Fields it does not have are not listed.
+    EXPECT_FALSE(text.contains(QStringLiteral("Call Number")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Electronic resource")));
 }
 
 TEST_F(CardsTest, SourceCitationListCoversEveryRecordKind)

@@ -208,6 +208,61 @@ TEST_F(PersonCardTest, NamesFactsAndFamily)
     EXPECT_EQ(count(card(QStringLiteral("NAME_1"), ivan), QStringLiteral("<tr><td class=\"st2\" width=\"40%\">")), 10);
 }
 
+TEST_F(PersonCardTest, EachChildHasTheWordOfItsTie)
+{
+    const int ivan = addPerson(QStringLiteral("Ivan"));
+    const int fam = addFamily(ivan, addPerson(QStringLiteral("Anna"), QStringLiteral("F")));
+    struct {
+        const char* name;
+        const char* sex;
+        int tie;
+        const char* word;
+    } cases[] = {
+        {"Born", "M", 1, "Son"},          {"Adopted", "F", 2, "Daughter (Adoptive)"}, {"Fostered", "M", 3, "Son (foster)"},
+        {"StepSon", "M", 5, "Stepson"},   {"StepDau", "F", 5, "Stepdaughter"},       {"Unknown", "M", 6, "Child (tie not known)"},
+        {"Private", "F", 7, "Child (tie private)"}, {"Related", "M", 8, "Child (related)"},
+    };
+    for (const auto& c : cases)
+        addChild(fam, addPerson(QString::fromLatin1(c.name), QString::fromLatin1(c.sex)), c.tie);
+    const QString table = card(QStringLiteral("FAM_1"), ivan);
+    const QString list = card(QStringLiteral("FAM_2"), ivan);
+    for (const auto& c : cases) {
+        EXPECT_TRUE(table.contains(QStringLiteral("<tr><td class=\"st2\" align=\"right\">%1</td>\r\n    <td class=\"st2\">%2</td>")
+                                       .arg(QString::fromUtf8(c.word), QString::fromLatin1(c.name))))
+            << c.name;
+        EXPECT_TRUE(list.contains(QStringLiteral("<p><strong>%1: </strong><em>%2").arg(QString::fromUtf8(c.word), QString::fromLatin1(c.name))))
+            << c.name;
+    }
+}
+
+// Another program's sources have no kind of ours: their citations keep their
+// page, the closing list their author, publication, archive and web address.
+TEST_F(PersonCardTest, CitationsOfImportedSourcesShowPageAndSourceFields)
+{
+    const int ivan = addPerson(QStringLiteral("Ivan"));
+    const int repo = [&] {
+        exec(QStringLiteral("INSERT INTO REPO (REPO_NAME) VALUES ('Hamilton County Archive')"));
+        return static_cast<int>(conn().lastInsertId());
+    }();
+    for (const QVariant& media : {QVariant(), QVariant(QStringLiteral("3"))}) {
+        SCOPED_TRACE(media.isNull() ? "no kind" : "kind 3");
+        const int s = source(QStringLiteral("1850 census"), media);
+        exec(QStringLiteral("UPDATE SOUR SET AUTH = 'US Census Bureau', PUBL = 'NARA, 1850', REPO_ID = ?, LINK = 'https://e.org/c', "
+                            "NOTES = 'courtesy of www.vitalsearch-worldwide.com' WHERE SOUR_ID = ?"),
+             {{{}, repo}, {{}, s}});
+        exec(QStringLiteral("DELETE FROM PERS_SOUR"));
+        exec(QStringLiteral("INSERT INTO PERS_SOUR (PERS_ID, SOUR_ID, PAGE, SOUR_TEXT) VALUES (?, ?, 'sheet 4, line 12', 'Ivan, 34')"),
+             {{{}, ivan}, {{}, s}});
+        const QString text = card(QStringLiteral("SOUR_1"), ivan);
+        EXPECT_TRUE(text.contains(QStringLiteral("<small>Page or position: sheet 4, line 12, Text from source: Ivan, 34</small>")))
+            << text.toStdString();
+        for (const char* part : {"Author: US Census Bureau, ", "Publication: NARA, 1850, ", "Archive: Hamilton County Archive, ",
+                                 "href=\"https://e.org/c\"", " courtesy of www.vitalsearch-worldwide.com</td>"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+        EXPECT_FALSE(text.contains(QStringLiteral("Electronic resource")) && media.isNull());
+    }
+}
+
 TEST_F(PersonCardTest, EventsInTheUsersOrderWithAgesAndPictures)
 {
     const int ivan = addPerson(QStringLiteral("Ivan"), QStringLiteral("M"), true, date(1900, 1, 1, QStringLiteral("1900")));

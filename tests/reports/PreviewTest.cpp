@@ -27,6 +27,7 @@
 #include "support/web/WebStandIn.h"
 #include "database/TdmMain.h"
 #include "support/Wait.h"
+#include "support/Screenshot.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -1366,5 +1367,41 @@ TEST_F(PreviewTest, ScreenshotsOfThePreviewAfterABuildInThreeLanguages)
             const QRect corner(w->ribbon->width() - 120, 0, 120, 40);
             EXPECT_TRUE(w->ribbon->grab(corner).scaled(480, 160).save(folder + QStringLiteral("/report-preview-help.png")));
         }
+    }
+}
+
+// The template gallery names its groups and templates in the interface's
+// language: Russian names only for a Russian interface.
+TEST_F(PreviewTest, TemplateGalleryNamesFollowTheInterfaceLanguage)
+{
+    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    const struct {
+        int localeId;
+        const char* name;
+        bool russianNames;
+    } languages[] = {{0, "en", false}, {1049, "ru", true}, {1058, "uk", false}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.name);
+        if (l.localeId)
+            Localizer::instance().setLanguageByLocale(l.localeId);
+        else
+            Localizer::instance().setNoLanguage();
+        auto w = preview(QStringLiteral("PERS"), persId);
+        QStringList captions;
+        for (int g = 0; g < w->giTempl->groupCount(); ++g) {
+            captions << w->giTempl->group(g).caption;
+            for (const auto& item : w->giTempl->group(g).items)
+                captions << item.caption;
+        }
+        ASSERT_FALSE(captions.isEmpty());
+        const QStringList russian{QStringLiteral("Отчеты"), QStringLiteral("Стандартный")};
+        for (const QString& word : russian)
+            EXPECT_EQ(captions.contains(word), l.russianNames) << word.toStdString() << " in " << captions.join(QLatin1Char('|')).toStdString();
+        if (!l.russianNames) {
+            EXPECT_TRUE(captions.contains(GetUIString(LocRes::sReports))) << captions.join(QLatin1Char('|')).toStdString();
+        }
+        ASSERT_TRUE(waitLoaded(w->WebBrowser));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(saveScreenshot(w.get(), QStringLiteral("report-preview-gallery-") + QLatin1String(l.name)));
     }
 }

@@ -210,10 +210,11 @@ TEST_F(ReportFrameTest, CitationTextsByMediaType)
         {QStringLiteral("1"), "T", "<a href=\"https://e.org/a\" target=\"_blank\" title=\"Open link\">https://e.org/a</a>, "
                                    "Text from source: T"},
         {QStringLiteral("1"), "", "<a href=\"https://e.org/a\" target=\"_blank\" title=\"Open link\">https://e.org/a</a>"},
-        {QStringLiteral("2"), "T", "Text from source: T"},
-        {QStringLiteral("2"), "  ", ""},
-        {QStringLiteral("3"), "T", "Text from source: T"},
-        {QStringLiteral("3"), "", ""},
+        // A story or a source without pages: the citation's own page is not left out.
+        {QStringLiteral("2"), "T", "Page or position: p.5, Text from source: T"},
+        {QStringLiteral("2"), "  ", "Page or position: p.5"},
+        {QStringLiteral("3"), "T", "Page or position: p.5, Text from source: T"},
+        {QStringLiteral("3"), "", "Page or position: p.5"},
         {QVariant(), "T", "Page or position: p.5, Text from source: T"},
         {QVariant(), "", "Page/position: p.5"},
     };
@@ -228,6 +229,15 @@ TEST_F(ReportFrameTest, CitationTextsByMediaType)
         FormatSourCitation(ctx, cited, row, n, text);
         EXPECT_EQ(text, QString::fromUtf8(c.expected)) << c.media.toString().toStdString() << "/" << c.text;
         EXPECT_EQ(n, 0);
+    }
+    // Without a page, such a citation is its text alone.
+    for (const char* media : {"2", "3"}) {
+        row.run({{{}, 4}, {{}, QString()}, {{}, QStringLiteral("T")}, {{}, QString::fromLatin1(media)}});
+        CitedSources cited;
+        int n = -1;
+        QString text;
+        FormatSourCitation(ctx, cited, row, n, text);
+        EXPECT_EQ(text, QStringLiteral("Text from source: T")) << media;
     }
     // A page that is no web or mail link stays text.
     row.run({{{}, 4}, {{}, QStringLiteral("javascript:alert(1)")}, {{}, QString()}, {{}, QStringLiteral("1")}});

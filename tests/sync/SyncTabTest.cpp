@@ -13,6 +13,7 @@
 #include "support/ProjectFixture.h"
 #include "support/Screenshot.h"
 #include "support/SyncTestClient.h"
+#include "support/Wait.h"
 #include "platform/ui/Dialogs.h"
 #include "sync/ui/SyncQuestionsBox.h"
 #include "sync/ui/SyncTabWidget.h"
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -552,4 +554,30 @@ TEST(SyncTab, ServerListensWhenTheBackstageReopensOnTheTab)
     QCoreApplication::processEvents();
     EXPECT_EQ(starts(), before + 1);
     mainState().PortNo = 0;
+}
+
+TEST(SyncTab, ReceiveErrorSpeaksTheInterfaceLanguage)
+{
+    SyncWindow s;
+    ASSERT_TRUE(s.tab);
+    ASSERT_TRUE(Localizer::instance().loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    for (int locale : {0, 1049, 1058}) {
+        SCOPED_TRACE(locale);
+        if (locale)
+            Localizer::instance().setLanguageByLocale(locale);
+        else
+            Localizer::instance().setNoLanguage();
+        auto c = s.client(QStringLiteral("INIT|C%1|Tel|1|5#Fam#n#RU#10#").arg(locale));
+        const size_t before = s.env.dialogs.asked().size();
+        // An accepted phone that says again who it is, wrongly.
+        c->sendLine(QStringLiteral("INIT|C%1|Tel|3|5#Fam#n#RU#10#").arg(locale));
+        ASSERT_TRUE(test::pumpUntil([&] { return s.env.dialogs.asked().size() > before; }));
+        const QString text = s.lastMessage();
+        EXPECT_TRUE(text.startsWith(GetUIString(sReceiveError) + QStringLiteral(":\r\n"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("INIT announces 3 projects"))) << text.toStdString();
+        if (locale == 0) {
+            EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]")))) << text.toStdString();
+        }
+    }
+    Localizer::instance().setNoLanguage();
 }

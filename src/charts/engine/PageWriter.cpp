@@ -115,7 +115,7 @@ void PedigreeChart::RenderPedigree(int templId)
     tab.SizeLineIndex =
         AppendSvgStart(L, QStringLiteral("\t\t"), QSize(drawW, drawH), tab.Scale, ctx_.wholeChart, ctx_.browserSize,
                        QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\" onload=\"makeDraggable(evt)\">"));
-    L << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<desc>Description Kin Loom</desc> ")
+    L << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<desc>Description Kinloom</desc> ")
       << QStringLiteral("<style type=\"text/css\">") << QStringLiteral("<![CDATA[");
 
     L << fmt(kTextFormat, {QStringLiteral("textTitle"), t.TITLE_FONT_COLOR, CssFontName(t.TITLE_FONT_NAME),

@@ -271,7 +271,7 @@ QStringList RedrawCardPreview(const CardPreviewInput& given, std::mt19937& rando
         << fmt("width=\"%s\" height=\"%s\" ", {num(PW), num(PH + s)})
         << fmt("viewBox=\"0 0 %s %s\" ", {num(PW), num(PH + s)})
         << QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\">");
-    out << QStringLiteral("<title>Kinloom</title>") << QStringLiteral("<desc>Description Kin Loom</desc>")
+    out << QStringLiteral("<title>Kinloom</title>") << QStringLiteral("<desc>Description Kinloom</desc>")
         << QStringLiteral("<style type=\"text/css\">") << QStringLiteral("<![CDATA[");
 
     // Style rules.

@@ -520,7 +520,7 @@ void TfmTree::updateStatus(ChartTab& t)
     if (t.butterfly && t.data.TreeType == 5) {
         statusPanel0->setText(QStringLiteral("%1: %2")
                                   .arg(GetUIString(LocRes::sNumberPers))
-                                  .arg(t.butterfly->dxNodesT5.size() + t.butterfly->dxChildsT5.size()));
+                                  .arg(t.butterfly->personCount()));
     } else if (t.pedigree && cardChartKind(t.data.TreeType)) {
         statusPanel0->setText(QStringLiteral("%1: %2, %3: %4, %5")
                                   .arg(GetUIString(LocRes::sNumberPers))

@@ -87,6 +87,14 @@ std::optional<LocRes> childTieWord(int tie, const QString& sex)
         const LocRes words[] = {LocRes::sSonSealing, LocRes::sDauSealing, LocRes::sChildSealing};
         return words[who];
     }
+    case kTieStep: {
+        const LocRes words[] = {LocRes::sSonStep, LocRes::sDauStep, LocRes::sChildStep};
+        return words[who];
+    }
+    case kTieUnknown:
+    case kTiePrivate:
+    case kTieRelated:
+        return childTieName(tie);
     default:
         return std::nullopt;
     }
@@ -99,6 +107,10 @@ std::optional<LocRes> childTieName(int tie)
     case kTieAdopted: return LocRes::sAdopChild;
     case kTieFoster: return LocRes::sFosterChild;
     case kTieSealing: return LocRes::sSealingChild;
+    case kTieStep: return LocRes::sStepChild;
+    case kTieUnknown: return LocRes::sChildTieUnknown;
+    case kTiePrivate: return LocRes::sChildTiePrivate;
+    case kTieRelated: return LocRes::sChildTieRelated;
     default: return std::nullopt;
     }
 }

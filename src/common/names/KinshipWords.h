@@ -29,11 +29,23 @@ QString lineageWord(int generations, const QString& sex);
 QString descendantPartnerWord(int generations, const QString& partnerSex);
 
 // The ties of a child to its family (CHILD.TYPE_ID).
-enum ChildTie { kTieNatural = 1, kTieAdopted = 2, kTieFoster = 3, kTieSealing = 4 };
+// A file may say the tie is not known, kept private or only "related":
+// none of them is a birth tie, and each is written back as the file said it.
+enum ChildTie {
+    kTieNatural = 1,
+    kTieAdopted = 2,
+    kTieFoster = 3,
+    kTieSealing = 4,
+    kTieStep = 5,
+    kTieUnknown = 6,
+    kTiePrivate = 7,
+    kTieRelated = 8
+};
 
 // A child's word in a relatives list for a tie other than natural, by the
-// child's sex ("Son (foster)", "Daughter (Adoptive)", "Child (sealing)"); none
-// for a natural tie and for a value no tie has, which read as natural.
+// child's sex ("Son (foster)", "Daughter (Adoptive)", "Stepson"; a tie not
+// known, private or "related" by its name alone); none for a natural tie
+// and for a value no tie has, which read as natural.
 std::optional<LocRes> childTieWord(int tie, const QString& sex);
 // The name of a tie ("Natural child", "Foster child" ...); none for a value
 // no tie has.

@@ -151,19 +151,26 @@ QString LatLongToText(bool latitude, double degrees, const QLocale& locale)
 QString HtmlToText(const QString& html)
 {
     static const QString marker = QStringLiteral("&crlf;");
+    // A line break, a paragraph, a division, a list item, a table row or a
+    // heading ends a line; a table cell is followed by a blank, so that the
+    // words of two blocks never run together.
+    static const QRegularExpression lineEnd(QStringLiteral("(<br\\s*/?>|</(?:p|div|li|tr|h[1-6])\\s*>)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cellEnd(QStringLiteral("(</t[dh]\\s*>)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blanksAtBreak(QStringLiteral(" *\r\n *"));
     QString s = html;
-    s.replace(QStringLiteral("<br/>"), marker, Qt::CaseInsensitive);
-    s.replace(QStringLiteral("<br>"), marker, Qt::CaseInsensitive);
-    s.replace(QStringLiteral("</div>"), marker, Qt::CaseInsensitive);
-    s.replace(QStringLiteral("</p>"), QStringLiteral("</p>") + marker, Qt::CaseInsensitive);
+    s.replace(lineEnd, QStringLiteral("\\1") + marker);
+    s.replace(cellEnd, QStringLiteral("\\1 "));
 
     QString out;
     out.reserve(s.size());
     bool inTag = false;
+    bool blank = false;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
         if (c == u'\r' || c == u'\n') {
             out += c;
+            blank = false;
         } else if (c == u'<') {
             inTag = true;
         } else if (c == u'>') {
@@ -171,11 +178,13 @@ QString HtmlToText(const QString& html)
         } else if (inTag) {
             continue;
         } else if (c == u'\t' || c == u' ') {
-            const QChar next = i + 1 < s.size() ? s[i + 1] : QChar();
-            if (next == u'\t' || next == u'\n' || next == u'\r' || next == u' ' || next == u'<')
-                continue;
-            out += c;
+            // A run of blanks, also one cut by a tag ("of <a>www</a>"), is
+            // one blank between words.
+            blank = true;
         } else {
+            if (blank && !out.isEmpty() && !out.endsWith(u'\n') && !out.endsWith(u'\r'))
+                out += u' ';
+            blank = false;
             out += c;
         }
     }
@@ -186,6 +195,7 @@ QString HtmlToText(const QString& html)
     out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     out.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     out.replace(marker, QStringLiteral("\r\n"));
+    out.replace(blanksAtBreak, QStringLiteral("\r\n"));
     return out;
 }
 

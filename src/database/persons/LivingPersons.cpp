@@ -3,12 +3,16 @@
 #include "common/dates/DateParse.h"
 #include "common/dates/TDateStruct.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <QString>
 
@@ -72,23 +76,183 @@ db::Params params(int currentYear, qint64 fromPersId, qint64 toPersId = std::num
             {QStringLiteral(":limit"), currentYear - kLongestLife - 1}};
 }
 
+// The year a date's columns give, as the rule reads it.
+QString yearOf(const char* d)
+{
+    return QStringLiteral("(CASE WHEN %1.Y1 > 0 THEN %1.Y1 WHEN %1.Y2 > 0 THEN %1.Y2 ELSE KL_DATE_TEXT_YEAR(%1.DATE_STR) END)")
+        .arg(QLatin1String(d));
+}
+
+// What relatives' dates say of a person without dates of their own, as the
+// usual genealogical estimate reads them: a birth child is born at least
+// kMinParentAge years after each parent and at most kMaxParentAge years
+// after, and no later than the year after a parent died; partners are born
+// within kMaxPartnerGap years of each other. Each person gets the latest
+// year they can have been born in; the bounds flow through undated
+// generations until nothing changes.
+class BirthBounds {
+public:
+    static constexpr int kNone = std::numeric_limits<int>::max();
+    static constexpr int kMinParentAge = 12;
+    static constexpr int kMaxParentAge = 80;
+    static constexpr int kMaxPartnerGap = 50;
+
+    explicit BirthBounds(db::Connection& project) { read(project); }
+
+    // The persons still marked living whose latest birth year lies more than
+    // kLongestLife years before `currentYear`.
+    void notLiving(int currentYear, qint64 from, qint64 to, std::unordered_set<qint64>& out) const
+    {
+        for (size_t i = 0; i < ids_.size(); ++i)
+            if (living_[i] && ids_[i] >= from && ids_[i] <= to && latest_[i] != kNone
+                && latest_[i] < currentYear - kLongestLife)
+                out.insert(ids_[i]);
+    }
+
+private:
+    int index(const QVariant& id) const
+    {
+        if (id.isNull())
+            return -1;
+        const auto it = at_.find(id.toLongLong());
+        return it == at_.end() ? -1 : it->second;
+    }
+    static void lower(int& bound, qint64 value, bool& changed)
+    {
+        if (value < bound) {
+            bound = static_cast<int>(value);
+            changed = true;
+        }
+    }
+
+    void read(db::Connection& project)
+    {
+        {
+            db::Statement st(project, QStringLiteral("SELECT P.PERS_ID, P.IS_LIFE IS NULL OR P.IS_LIFE <> 0, ") + yearOf("B")
+                                          + QStringLiteral(" FROM PERS AS P LEFT JOIN DATES AS B ON B.DATE_ID = P.BIRTH_DATE_ID"));
+            while (st.step()) {
+                at_.emplace(st.int64(0), static_cast<int>(ids_.size()));
+                ids_.push_back(st.int64(0));
+                living_.push_back(st.int64(1) != 0);
+                const qint64 year = st.isNull(2) ? -1 : st.int64(2);
+                latest_.push_back(year > 0 ? static_cast<int>(year) : kNone);
+            }
+        }
+        died_.assign(ids_.size(), kNone);
+        bool unused = false;
+        // Whoever took part in a dated event of their own, or married on a
+        // date, was born by then; a death, burial or cremation is the year
+        // their children were born by, the year after at the latest.
+        db::Statement events(project, QStringLiteral("SELECT E.PERS_ID, E.PERS_ID2, E.EVEN_TYPE_ID IN (69, 58, 70), ") + yearOf("D")
+                                          + QStringLiteral(" FROM PERS_EVEN AS E INNER JOIN DATES AS D ON D.DATE_ID = E.DATE_ID "
+                                                           "UNION ALL SELECT F.PERS1_ID, F.PERS2_ID, 0, ")
+                                          + yearOf("D")
+                                          + QStringLiteral(" FROM FAM AS F INNER JOIN DATES AS D ON D.DATE_ID = F.DATE_START_ID"));
+        while (events.step()) {
+            const qint64 year = events.isNull(3) ? -1 : events.int64(3);
+            if (year < 1)
+                continue;
+            for (int column : {0, 1}) {
+                const int i = index(events.value(column));
+                if (i < 0)
+                    continue;
+                lower(latest_[i], year, unused);
+                if (events.int64(2) != 0)
+                    lower(died_[i], year, unused);
+            }
+        }
+        std::unordered_map<qint64, std::pair<int, int>> families;
+        db::Statement fam(project, QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID FROM FAM"));
+        while (fam.step()) {
+            const int a = index(fam.value(1)), b = index(fam.value(2));
+            families.emplace(fam.int64(0), std::pair{a, b});
+            if (a >= 0 && b >= 0)
+                partners_.emplace_back(a, b);
+        }
+        // Only a birth tie says how old the parents were: an adopted, foster
+        // or step child may be born at any age of theirs.
+        db::Statement child(project, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD WHERE TYPE_ID = 1 OR TYPE_ID IS NULL"));
+        while (child.step()) {
+            const auto f = families.find(child.int64(0));
+            const int c = index(child.value(1));
+            if (f == families.end() || c < 0)
+                continue;
+            for (int parent : {f->second.first, f->second.second})
+                if (parent >= 0 && parent != c)
+                    births_.emplace_back(parent, c);
+        }
+        settle();
+    }
+
+    void settle()
+    {
+        // A person who is their own ancestor in a damaged file would lower
+        // the bounds forever: the passes stop after as many generations as a
+        // real tree has.
+        for (int pass = 0; pass < 200; ++pass) {
+            bool changed = false;
+            for (const auto& [parent, c] : births_) {
+                if (latest_[parent] != kNone)
+                    lower(latest_[c], qint64(latest_[parent]) + kMaxParentAge, changed);
+                if (died_[parent] != kNone)
+                    lower(latest_[c], qint64(died_[parent]) + 1, changed);
+                if (latest_[c] != kNone)
+                    lower(latest_[parent], qint64(latest_[c]) - kMinParentAge, changed);
+            }
+            for (const auto& [a, b] : partners_) {
+                if (latest_[a] != kNone)
+                    lower(latest_[b], qint64(latest_[a]) + kMaxPartnerGap, changed);
+                if (latest_[b] != kNone)
+                    lower(latest_[a], qint64(latest_[b]) + kMaxPartnerGap, changed);
+            }
+            if (!changed)
+                break;
+        }
+    }
+
+    std::vector<qint64> ids_;
+    std::vector<bool> living_;
+    std::vector<int> latest_, died_;
+    std::unordered_map<qint64, int> at_;
+    std::vector<std::pair<int, int>> births_, partners_;
+};
+
+// The persons from `from` to `to` marked living who cannot be: by their own
+// records, then by their relatives'.
+std::unordered_set<qint64> notLivingIds(db::Connection& project, int currentYear, qint64 from, qint64 to)
+{
+    registerDateTextYear(project);
+    std::unordered_set<qint64> ids;
+    db::Statement own(project, QStringLiteral("SELECT P.PERS_ID ") + notLivingPersons());
+    own.bindAll(params(currentYear, from, to));
+    while (own.step())
+        ids.insert(own.int64(0));
+    BirthBounds(project).notLiving(currentYear, from, to, ids);
+    return ids;
+}
+
+qint64 markIds(db::Connection& project, const std::unordered_set<qint64>& ids)
+{
+    db::Statement update(project, QStringLiteral("UPDATE PERS SET IS_LIFE = 0 WHERE PERS_ID = ?"));
+    qint64 changed = 0;
+    for (const qint64 id : ids) {
+        update.reset();
+        update.bind(1, id);
+        changed += update.execute();
+    }
+    return changed;
+}
+
 } // namespace
 
 qint64 countNotLiving(db::Connection& project, int currentYear, qint64 fromPersId)
 {
-    registerDateTextYear(project);
-    return project
-        .scalar(QStringLiteral("SELECT COUNT(*) ") + notLivingPersons(),
-                params(currentYear, fromPersId))
-        .toLongLong();
+    return static_cast<qint64>(notLivingIds(project, currentYear, fromPersId, std::numeric_limits<qint64>::max()).size());
 }
 
 qint64 markNotLiving(db::Connection& project, int currentYear, qint64 fromPersId)
 {
-    registerDateTextYear(project);
-    return project.exec(QStringLiteral("UPDATE PERS SET IS_LIFE = 0 WHERE PERS_ID IN (SELECT P.PERS_ID ") + notLivingPersons()
-                            + QLatin1Char(')'),
-                        params(currentYear, fromPersId));
+    return markIds(project, notLivingIds(project, currentYear, fromPersId, std::numeric_limits<qint64>::max()));
 }
 
 bool markPersonNotLiving(db::Connection& project, qint64 persId, int currentYear)
@@ -102,14 +266,16 @@ bool markPersonNotLiving(db::Connection& project, qint64 persId, int currentYear
            > 0;
 }
 
+// The mark names the rule's version: a project checked before relatives'
+// dates were read is offered the change once more.
 bool livingChecked(db::Connection& project)
 {
-    return !project.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'LIVING_CHECKED'")).isNull();
+    return project.scalar(QStringLiteral("SELECT PARAM_VALUE FROM CONFIG WHERE PARAM_NAME = 'LIVING_CHECKED'")).toInt() >= 2;
 }
 
 void setLivingChecked(db::Connection& project)
 {
-    project.exec(QStringLiteral("INSERT OR REPLACE INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES ('LIVING_CHECKED', '1')"), {});
+    project.exec(QStringLiteral("INSERT OR REPLACE INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES ('LIVING_CHECKED', '2')"), {});
 }
 
 } // namespace kl

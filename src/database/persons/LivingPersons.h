@@ -13,7 +13,10 @@ inline constexpr int kLongestLife = 110;
 
 // The persons from `fromPersId` on who are marked living though they cannot
 // be: a death, burial or cremation event, or a birth or first dated event of
-// theirs more than kLongestLife years before `currentYear`.
+// theirs more than kLongestLife years before `currentYear`; or, without
+// dates of their own, a latest birth year that their relatives' dates put
+// that far back (a parent born or dead long ago, a child born long ago, a
+// partner's), through as many undated generations as lie between.
 qint64 countNotLiving(db::Connection& project, int currentYear, qint64 fromPersId = 0);
 // Marks those persons as not living; returns how many changed. Runs inside
 // the caller's transaction.

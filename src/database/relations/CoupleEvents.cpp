@@ -139,12 +139,23 @@ int SetFamilyCoupleEvent(int type, OptionalId event, int husband, int wife, Opti
         dmMain->qryEvenPers->close();
         return ev;
     }
-    rel::exec(QStringLiteral("UPDATE PERS_EVEN SET PERS_ID = ?, PERS_ID2 = ?, DATE_ID = ?, PLACE_ID = ?, MODIFY_DATE = now() "
-                             "WHERE PERS_EVEN_ID = ?"),
-              {{{}, rel::nullable(h)}, {{}, rel::nullable(w)}, {{}, rel::nullable(date)}, {{}, rel::nullable(place)},
-               {{}, *event}});
-    rel::exec(QStringLiteral("INSERT INTO PERS_EVEN_HIST (PERS_EVEN_ID, ACTION_ID, ACTION_DATE) VALUES (?, 1, now())"),
-              {{{}, *event}});
+    // An event whose couple, date and place stay as they were is not
+    // stamped as changed.
+    const std::vector<QVariant> stored = rel::firstRow(QStringLiteral("SELECT PERS_ID, PERS_ID2, DATE_ID, PLACE_ID FROM PERS_EVEN "
+                                                                      "WHERE PERS_EVEN_ID = ?"),
+                                                       {{{}, *event}});
+    const OptionalId now[] = {h, w, date, place};
+    bool same = stored.size() == 4;
+    for (size_t i = 0; same && i < 4; ++i)
+        same = rel::optionalId(stored[i]) == now[i];
+    if (!same) {
+        rel::exec(QStringLiteral("UPDATE PERS_EVEN SET PERS_ID = ?, PERS_ID2 = ?, DATE_ID = ?, PLACE_ID = ?, MODIFY_DATE = now() "
+                                 "WHERE PERS_EVEN_ID = ?"),
+                  {{{}, rel::nullable(h)}, {{}, rel::nullable(w)}, {{}, rel::nullable(date)}, {{}, rel::nullable(place)},
+                   {{}, *event}});
+        rel::exec(QStringLiteral("INSERT INTO PERS_EVEN_HIST (PERS_EVEN_ID, ACTION_ID, ACTION_DATE) VALUES (?, 1, now())"),
+                  {{{}, *event}});
+    }
     if (h)
         setParentRole(*event, k.husbandRole, *h);
     if (w)

@@ -3,6 +3,8 @@
 #include "database/TdmMain.h"
 #include "platform/db/Statement.h"
 
+#include <algorithm>
+
 namespace kl::rel {
 
 db::Connection& project()
@@ -13,6 +15,27 @@ db::Connection& project()
 int exec(const QString& sql, const db::Params& params)
 {
     return project().exec(sql, params);
+}
+
+bool sameValue(const QVariant& stored, const QVariant& now)
+{
+    const bool nowEmpty = now.isNull() || (now.typeId() == QMetaType::QString && now.toString().isEmpty());
+    if (stored.isNull())
+        return nowEmpty;
+    if (nowEmpty)
+        return stored.toString().isEmpty();
+    return stored.toString().trimmed() == now.toString().trimmed();
+}
+
+void keepUnchanged(db::Params& values, const std::vector<QVariant>& stored, std::initializer_list<size_t> truths)
+{
+    for (size_t i = 0; i < values.size() && i < stored.size(); ++i) {
+        const bool truth = std::find(truths.begin(), truths.end(), i) != truths.end();
+        const bool same = truth ? (stored[i].toInt() != 0) == (values[i].second.toInt() != 0)
+                                : sameValue(stored[i], values[i].second);
+        if (same)
+            values[i].second = stored[i];
+    }
 }
 
 std::vector<QVariant> firstRow(const QString& sql, const db::Params& params)

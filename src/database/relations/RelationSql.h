@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,16 @@ std::vector<std::vector<QVariant>> rows(const QString& sql, const db::Params& pa
 // The same over any project connection.
 std::vector<QVariant> firstRow(db::Connection& c, const QString& sql, const db::Params& params = {});
 std::vector<std::vector<QVariant>> rows(db::Connection& c, const QString& sql, const db::Params& params = {});
+
+// Whether a value a window holds says what is stored: an empty text over
+// NULL, and a text that differs only in blanks at its ends, are the stored
+// value left as it was.
+bool sameValue(const QVariant& stored, const QVariant& now);
+// The values to write over a stored row (the row's columns in the same
+// order): the stored one wherever the user left a field as it was, so that a
+// save writes only what was changed (no '' over NULL, no -1 over a stored 1).
+// `truths` are the positions of yes/no columns, compared as truths.
+void keepUnchanged(db::Params& values, const std::vector<QVariant>& stored, std::initializer_list<size_t> truths = {});
 
 QVariant nullable(const std::optional<int>& id);
 std::optional<int> optionalId(const QVariant& v);

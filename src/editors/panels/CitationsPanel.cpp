@@ -248,12 +248,20 @@ void CitationsPanel::save(int ownerId, bool ownerIsNew)
         } else if (spec_->updateRewritesOwner) {
             db::Params p{{{}, ownerId}};
             p.insert(p.end(), values.begin(), values.end());
+            // A citation the user left as it was keeps its stored values (an
+            // empty page stays NULL, no reliability stays none).
+            rel::keepUnchanged(p, rel::firstRow(QStringLiteral("SELECT %1, SOUR_ID, PAGE, SOUR_TEXT, QUAY FROM %2 WHERE %3 = ?")
+                                                    .arg(link.ownerColumn, link.table, link.keyColumn),
+                                                {{{}, s.key}}));
             p.push_back({{}, s.key});
             rel::exec(QStringLiteral("UPDATE %1 SET %2 = ?, SOUR_ID = ?, PAGE = ?, SOUR_TEXT = ?, QUAY = ? WHERE %3 = ?")
                           .arg(link.table, link.ownerColumn, link.keyColumn),
                       p);
         } else {
             db::Params p = values;
+            rel::keepUnchanged(p, rel::firstRow(QStringLiteral("SELECT SOUR_ID, PAGE, SOUR_TEXT, QUAY FROM %1 WHERE %2 = ?")
+                                                    .arg(link.table, link.keyColumn),
+                                                {{{}, s.key}}));
             p.push_back({{}, s.key});
             rel::exec(QStringLiteral("UPDATE %1 SET SOUR_ID = ?, PAGE = ?, SOUR_TEXT = ?, QUAY = ? WHERE %2 = ?").arg(link.table, link.keyColumn),
                       p);

@@ -35,9 +35,13 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace kl {
 
 using rel::firstRow;
+using rel::keepUnchanged;
+using rel::sameValue;
 using rel::rows;
 
 namespace {
@@ -276,7 +280,7 @@ void TfmPers::storePerson()
     const QString sex = sexCode();
     const QVariant dynasty = fDynastyId > 0 ? QVariant(fDynastyId) : nullId(std::nullopt);
     const QVariant resn = fResn > 0 ? QVariant(fResn) : nullId(std::nullopt);
-    const db::Params values = {{{}, sex},
+    db::Params values = {{{}, sex},
                                {{}, dynasty},
                                {{}, edDisplayName->text()},
                                {{}, trimmed(edSurn)},
@@ -288,7 +292,7 @@ void TfmPers::storePerson()
                                {{}, trimmed(edSPFX)},
                                {{}, trimmed(edNsfx)},
                                {{}, trimmed(edAlia)},
-                               {{}, alive ? -1 : 0},
+                               {{}, alive ? 1 : 0},
                                {{}, birthDate},
                                {{}, birthPlace},
                                {{}, deathDate},
@@ -304,6 +308,12 @@ void TfmPers::storePerson()
                   values);
         fPersId = dmMain->GetMaxID(QStringLiteral("PERS"), QStringLiteral("PERS_ID"));
     } else {
+        keepUnchanged(values,
+                      firstRow(QStringLiteral("SELECT SEX, DYNASTY_ID, DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, "
+                                              "ALIA, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID, RESN, NOTES, "
+                                              "LIFE_TIME, LIFE_TIME_TYPE FROM PERS WHERE PERS_ID = ?"),
+                               {{{}, fPersId}}),
+                      {12});
         db::Params p = values;
         p.push_back({{}, fPersId});
         rel::exec(QStringLiteral("UPDATE PERS SET SEX = ?, DYNASTY_ID = ?, DISPLAY_NAME = ?, SURN = ?, GIVN = ?, MIDN = ?, MAR_SURN = ?, "
@@ -441,6 +451,9 @@ void TfmPers::saveNames()
                       v);
         } else {
             db::Params p = v;
+            keepUnchanged(p, firstRow(QStringLiteral("SELECT PERS_ID, TYPE_ID, SURN, GIVN, MIDN, NPFX, NSFX, NICK, SPFX, ALIA, NOTES "
+                                                     "FROM PERS_NAME WHERE PERS_NAME_ID = ?"),
+                                      {{{}, n.PERS_NAME_ID}}));
             p.push_back({{}, n.PERS_NAME_ID});
             rel::exec(QStringLiteral("UPDATE PERS_NAME SET PERS_ID = ?, TYPE_ID = ?, SURN = ?, GIVN = ?, MIDN = ?, NPFX = ?, NSFX = ?, "
                                      "NICK = ?, SPFX = ?, ALIA = ?, NOTES = ? WHERE PERS_NAME_ID = ?"),
@@ -530,8 +543,14 @@ void TfmPers::SaveFixedEvent(int type, int persId, const QVariant& dateId, const
         return;
     if (found) {
         evenId = ev[0].toInt();
-        rel::exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ?, NOTES = ?, RESN = ? WHERE PERS_EVEN_ID = ?"),
-                  {{{}, dateId}, {{}, placeId}, {{}, h.Notes}, {{}, resn}, {{}, evenId}});
+        db::Params p = {{{}, dateId}, {{}, placeId}, {{}, h.Notes}, {{}, resn}};
+        const auto stored = firstRow(QStringLiteral("SELECT DATE_ID, PLACE_ID, NOTES, RESN FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"),
+                                     {{{}, evenId}});
+        keepUnchanged(p, stored);
+        if (!std::equal(p.begin(), p.end(), stored.begin(), stored.end(), [](const auto& a, const QVariant& b) { return a.second == b; })) {
+            p.push_back({{}, evenId});
+            rel::exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ?, NOTES = ?, RESN = ? WHERE PERS_EVEN_ID = ?"), p);
+        }
         for (const EventMemRow& m : dxMem)
             if (m.EVEN_TYPE_ID == type && m.STATUS == 0 && m.PERS_EVEN_MEM_ID.isNull())
                 addMember(evenId, m.EVEN_TYPE_MEM_ID, m.PERS_ID);
@@ -558,12 +577,16 @@ void TfmPers::SaveFixedEvent(int type, int persId, const QVariant& dateId, const
         const QVariant value = fieldValue(f, column);
         if (column.isEmpty())
             continue;
-        const bool exists = found && rel::firstInt(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN_VALUE WHERE PERS_EVEN_ID = ? AND "
-                                                                  "EVEN_TYPE_FIELD_ID = ?"),
-                                                   {{{}, evenId}, {{}, f.fieldId()}})
-                                             .value_or(0)
-                                         > 0;
-        if (exists)
+        const auto stored = found ? firstRow(QStringLiteral("SELECT %1 FROM PERS_EVEN_VALUE WHERE PERS_EVEN_ID = ? AND "
+                                                            "EVEN_TYPE_FIELD_ID = ?")
+                                                 .arg(column),
+                                             {{{}, evenId}, {{}, f.fieldId()}})
+                                  : std::vector<QVariant>{};
+        // A field the user gave nothing stores no row; a stored value the
+        // user left as it was is not written again.
+        if (stored.empty() ? sameValue({}, value) || value == QVariant(QStringLiteral("False")) : sameValue(stored[0], value))
+            continue;
+        if (!stored.empty())
             rel::exec(QStringLiteral("UPDATE PERS_EVEN_VALUE SET %1 = ? WHERE PERS_EVEN_ID = ? AND EVEN_TYPE_FIELD_ID = ?").arg(column),
                       {{{}, value}, {{}, evenId}, {{}, f.fieldId()}});
         else

@@ -1241,9 +1241,15 @@ void GedcomRun::writePersons()
             if (fam.isEmpty())
                 return;
             w_.raw(1, {}, "FAMC", fam);
-            const QString pedigree = GedcomPedigree(intOr(s, 2, 1));
+            const int tie = intOr(s, 2, 1);
+            const QString pedigree = GedcomPedigree(tie);
             if (!pedigree.isEmpty())
                 w_.line(2, "PEDI", pedigree);
+            const QString word = GedcomTieWord(tie);
+            if (!word.isEmpty()) {
+                w_.line(2, "_FREL", word);
+                w_.line(2, "_MREL", word);
+            }
         });
 
         if (w_.buffer().size() > (1 << 20))

@@ -106,11 +106,14 @@ QString GedcomResn(int value)
 namespace {
 
 // A child's tie to its family (`CHILD.TYPE_ID`) and the word PEDI writes for
-// it; other programs' words for the same tie read as it.
+// it; other programs' words for the same tie read as it. A tie that PEDI has
+// no word for (not known, private, "related") is written as those programs
+// write it, in "_FREL" and "_MREL".
 struct ChildTie {
     int type;
     const char* word;
     std::initializer_list<const char*> also;
+    bool pedi = true;
 };
 const ChildTie kChildTies[] = {
     {1, "birth", {"natural", "biological", "birth"}},
@@ -118,18 +121,31 @@ const ChildTie kChildTies[] = {
     {3, "foster", {"foster"}},
     {4, "sealing", {"sealing", "sealed"}},
     {5, "step", {"step", "stepchild", "step-child"}},
+    {6, "Unknown", {"unknown"}, false},
+    {7, "Private", {"private"}, false},
+    {8, "Related", {"related"}, false},
 };
+
+const ChildTie* tieOf(int childType)
+{
+    for (const ChildTie& t : kChildTies)
+        if (t.type == childType)
+            return &t;
+    return nullptr;
+}
 
 } // namespace
 
 QString GedcomPedigree(int childType)
 {
-    if (childType == 1)
-        return {};
-    for (const ChildTie& t : kChildTies)
-        if (t.type == childType)
-            return QString::fromLatin1(t.word);
-    return {};
+    const ChildTie* t = tieOf(childType);
+    return childType == 1 || !t || !t->pedi ? QString() : QString::fromLatin1(t->word);
+}
+
+QString GedcomTieWord(int childType)
+{
+    const ChildTie* t = tieOf(childType);
+    return !t || t->pedi ? QString() : QString::fromLatin1(t->word);
 }
 
 int ChildTypeOfPedigree(const QString& word)

@@ -25,8 +25,12 @@ QString GedcomResn(int value);
 // The PEDI word of a CHILD.TYPE_ID: 2 adopted, 3 foster, 4 sealing, 5 step;
 // "" for a natural child (no PEDI line: birth is the default).
 QString GedcomPedigree(int childType);
+// The "_FREL"/"_MREL" word of a tie PEDI has no word for: 6 "Unknown",
+// 7 "Private", 8 "Related"; "" for every other tie.
+QString GedcomTieWord(int childType);
 // The CHILD.TYPE_ID of a PEDI, "_FREL" or "_MREL" word, in any case: 1 for
-// a natural tie and any word of no known tie.
+// a natural tie and any word of no known tie; 6, 7, 8 for "Unknown",
+// "Private", "Related".
 int ChildTypeOfPedigree(const QString& word);
 
 // The DATE value of a row in the 5.5.1 grammar: a qualifier word where one

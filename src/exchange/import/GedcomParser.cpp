@@ -419,9 +419,12 @@ private:
         const bool residence = person && e.Tag == QLatin1String("RESI");
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
-            if (t == QLatin1String("TYPE"))
-                takeShared(k, e.Type);
-            else if (t == QLatin1String("_UID")) {
+            // The first TYPE names the event; a further one stays unread
+            // and the finish list names it.
+            if (t == QLatin1String("TYPE")) {
+                if (e.Type.isEmpty())
+                    takeShared(k, e.Type);
+            } else if (t == QLatin1String("_UID")) {
                 use(k);
                 e.TwinUid = e.HasUid;
                 e.HasUid = true;

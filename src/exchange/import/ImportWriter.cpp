@@ -814,11 +814,13 @@ void ImportWriter::writeSources()
                 notes = QString(name + QLatin1Char(' ') + notes).trimmed();
                 name.truncate(254);
             }
-            // Our own files name the source's media type; others get the kind
-            // of source the file's producer stands for.
-            const QString media = producer_ == QLatin1String("KINLOOM") ? s.Medi
-                                  : marked                               ? QStringLiteral("2")
-                                                                         : QStringLiteral("3");
+            // Our own files name the source's media type, and a story told
+            // in a note is a story; another program's file says no kind of
+            // ours, and none is made up for it (a card or an export would
+            // name it).
+            const QVariant media = producer_ == QLatin1String("KINLOOM") ? QVariant(s.Medi)
+                                   : marked                               ? QVariant(QStringLiteral("2"))
+                                                                          : QVariant(QMetaType::fromType<QString>());
             const qint64 id = insert(QStringLiteral("INSERT INTO SOUR (SOUR_NAME, NOTES, REPO_ID, AGNC, CALL_NUMBER, MEDIA_TYPE, "
                                                     "ABBR, AUTH, PUBL, CREATE_DATE, MODIFY_DATE, LINK) VALUES (?, ?, ?, ?, ?, ?, ?, "
                                                     "?, ?, now(), ?, ?)"),

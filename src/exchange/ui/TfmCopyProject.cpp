@@ -187,13 +187,29 @@ void TfmCopyProject::cbProjectPropertiesChange()
         return;
     const QString folder = copyProjectsFolder(env_.master);
     const QString base = copyBaseName(sourceFile());
-    edProjName->setText(cbProject->currentText() + GetUIString(sCopySuffix));
-    QString db = folder + QLatin1Char('/') + base + QStringLiteral(".kldb");
-    QString docs = folder + QLatin1Char('/') + base + QStringLiteral("_files");
-    for (int n = 1; QFileInfo::exists(db); ++n) {
-        db = folder + QLatin1Char('/') + base + QStringLiteral("(Copy %1).kldb").arg(n);
-        docs = folder + QLatin1Char('/') + base + QStringLiteral("(Copy %1)_files").arg(n);
+    // The copy's name and its file carry the same mark, "(Copy)", then
+    // "(Copy 2)", "(Copy 3)" ... for the first one that no project, file or
+    // folder has yet.
+    const QString suffix = GetUIString(sCopySuffix);
+    auto numbered = [&suffix](int n) {
+        if (n < 2)
+            return suffix;
+        const QString number = QLatin1Char(' ') + QString::number(n);
+        return suffix.endsWith(QLatin1Char(')')) ? QString(suffix.chopped(1) + number + QLatin1Char(')')) : QString(suffix + number);
+    };
+    auto projectNamed = [this](const QString& name) {
+        return env_.master
+            && env_.master->scalar(QStringLiteral("SELECT COUNT(*) FROM PROJ WHERE PROJ_NAME = ?"), {{{}, name}}).toInt() > 0;
+    };
+    QString name, db, docs;
+    for (int n = 1;; ++n) {
+        name = cbProject->currentText() + numbered(n);
+        db = folder + QLatin1Char('/') + base + numbered(n) + QStringLiteral(".kldb");
+        docs = folder + QLatin1Char('/') + base + numbered(n) + QStringLiteral("_files");
+        if (!QFileInfo::exists(db) && !QFileInfo::exists(docs) && !projectNamed(name))
+            break;
     }
+    edProjName->setText(name);
     edDBName->setText(db);
     edDocPath->setText(docs);
     edNotes->setPlainText(GetUIString(sCopyProjNotes) + QStringLiteral(" \"") + cbProject->currentText() + QLatin1Char('"'));

@@ -520,9 +520,14 @@ void TfmExport::finished()
         task.title = text::Format(GetUIString(LocRes::sExportSucsess), {target_});
         task.text = GetUIString(LocRes::sExportSucsess2);
         if (!leftOut_.isEmpty()) {
+            // The count, and the documents in a list that scrolls: a box of
+            // every name would grow past the screen and hide its buttons.
             task.icon = ui::Icon::Warning;
-            task.text = GetUIString(LocRes::sExportMediaLeftOut) + QLatin1Char('\n') + leftOut_.join(QLatin1Char('\n'))
+            task.text = text::Format(GetUIString(LocRes::sExportMediaLeftOutCount), {static_cast<int>(leftOut_.size())})
                         + QStringLiteral("\n\n") + task.text;
+            task.expandCaption = GetUIString(LocRes::sList);
+            task.expandedText = leftOut_.join(QLatin1Char('\n'));
+            task.expandedOpen = true;
         }
         task.buttons = ui::Button::Yes | ui::Button::No;
         task.defaultButton = ui::Button::Yes;

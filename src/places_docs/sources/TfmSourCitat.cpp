@@ -77,6 +77,9 @@ TfmSourCitat::TfmSourCitat(QWidget* parent)
     quayItem.setReadOnly(false);
     cbQuay = qobject_cast<QComboBox*>(quayItem.createEditor(this));
     cbQuay->setObjectName(QStringLiteral("cbQuay"));
+    // After the shared item's entries, so that their positions stay its own.
+    cbQuay->addItem(GetUIString(LocRes::sNotDefinedFemale));
+    cbQuay->setCurrentIndex(cbQuay->count() - 1);
     lbQuay = new QLabel(GetUIString(LocRes::sReliability), this);
     form->addRow(lbQuay, cbQuay);
     layout->addLayout(form, 1);
@@ -160,20 +163,27 @@ void TfmSourCitat::setSourText(const QString& text)
 
 QVariant TfmSourCitat::quay() const
 {
+    // Past the shared item's entries lie "not given" (none) and a stored
+    // value the dictionary no longer lists (kept as it was).
+    if (cbQuay->currentIndex() >= dmMain->edrepSourCitatQuay.count()) {
+        const QVariant kept = cbQuay->currentData();
+        return kept.isValid() ? QVariant(kept.toInt()) : QVariant();
+    }
     const QVariant v = dmMain->edrepSourCitatQuay.editorValue(cbQuay);
     return v.isValid() && !v.isNull() ? QVariant(v.toInt()) : QVariant();
 }
 
 void TfmSourCitat::setQuay(const QVariant& value)
 {
-    // A stored citation without a reliability shows none and keeps none; a
-    // new one (no source yet) still asks for one.
-    const bool none = !value.isValid() || value.isNull();
-    quayGivenNone_ = none && sourId_ > 0;
-    if (none)
-        cbQuay->setCurrentIndex(-1);
-    else
-        dmMain->edrepSourCitatQuay.setEditorValue(cbQuay, value);
+    if (!value.isValid() || value.isNull()) {
+        cbQuay->setCurrentIndex(dmMain->edrepSourCitatQuay.count());
+        return;
+    }
+    dmMain->edrepSourCitatQuay.setEditorValue(cbQuay, value);
+    if (cbQuay->currentIndex() < 0) {
+        cbQuay->addItem(value.toString(), value.toInt());
+        cbQuay->setCurrentIndex(cbQuay->count() - 1);
+    }
 }
 
 void TfmSourCitat::bnSourClick()
@@ -205,12 +215,9 @@ bool TfmSourCitat::validate()
     QString compact = page();
     compact.remove(QLatin1Char(' '));
     const bool pageOk = sourceType_ != 1 || !compact.isEmpty();
-    // A reliability must be chosen, unless the citation came without one.
-    const bool quayOk = quay().isValid() || quayGivenNone_;
     mark(edSour, !sourOk);
     mark(edPage, !pageOk);
-    mark(cbQuay, !quayOk);
-    return sourOk && pageOk && quayOk;
+    return sourOk && pageOk;
 }
 
 } // namespace kl

@@ -46,8 +46,9 @@ public:
     void setPage(const QString& page);
     QString sourText() const;
     void setSourText(const QString& text);
-    // The reliability (a DICT_VAL value of dictionary 12); null when none is
-    // chosen. Set to null, the dialog shows none and OK keeps none.
+    // The reliability (a DICT_VAL value of dictionary 12); null for the list's
+    // last item, "not given", which a new citation shows: a citation need
+    // not say how reliable it is (imported ones mostly do not).
     QVariant quay() const;
     void setQuay(const QVariant& value);
 
@@ -78,7 +79,6 @@ private:
     int sourId_ = -1;
     int sourceType_ = 0;
     bool quayWasReadOnly_ = true;
-    bool quayGivenNone_ = false; // setQuay was given no reliability
 };
 
 } // namespace kl

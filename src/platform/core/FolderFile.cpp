@@ -431,7 +431,7 @@ std::unique_ptr<QFile> createInsideFolder(const QString& folder, const QString& 
     if (dir.fd < 0)
         return nullptr;
     const QByteArray leaf = QFile::encodeName(name);
-    const int fd = ::openat(dir.fd, leaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = ::openat(dir.fd, leaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
         tell(why, errno == EEXIST ? FileRefusal::NotRegular : refusalOfOpen(errno, dir.fd, leaf));
         return nullptr;

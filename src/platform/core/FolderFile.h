@@ -71,7 +71,8 @@ bool removeInsideFolder(const QString& path, const QString& folder, const FileSt
 // Creates the new file `name` (a plain name) in `folder` for writing: the
 // folder is opened without following a link at its own name, and an existing
 // entry of that name (a link included) is never opened; a name a database or
-// its side file would have is refused (DatabaseName). Null with the reason.
+// its side file would have is refused (DatabaseName). The file is the owner's
+// alone (0600), as its folder is. Null with the reason.
 std::unique_ptr<QFile> createInsideFolder(const QString& folder, const QString& name, FileRefusal* why = nullptr);
 
 // Whether `folder` and every folder between `base` and it are reached

@@ -37,7 +37,14 @@ void FormatSourCitation(const ReportContext& context, CitedSources& citedSources
         const QString link = pageLink(citationRow.text("PAGE"), context.text(LocRes::sOpenLink));
         text = present ? QString(link + QStringLiteral(", ") + textPart) : link;
     } else if (media == QLatin1String("2") || media == QLatin1String("3")) {
-        text = present ? textPart : QString();
+        // A story or a source without pages names no page, unless its
+        // citation has one (imported ones do): that is not left out.
+        QStringList parts;
+        if (!citationRow.text("PAGE").trimmed().isEmpty())
+            parts << pagePart;
+        if (present)
+            parts << textPart;
+        text = parts.join(QStringLiteral(", "));
     } else {
         text = present ? QString(pagePart + QStringLiteral(", ") + textPart)
                        : QString(context.text(LocRes::sPagePosShort) + QStringLiteral(": ") + page);
@@ -78,7 +85,11 @@ void writeClosingSourceList(const ReportContext& context, ReportFile& file, cons
         const QString media = sour.text("MEDIA_TYPE");
         const QString mediaText = sour.isNull("MEDIA_TYPE") ? QString() : sour.html("MEDIA_TEXT");
         QString details;
-        if (media == QLatin1String("0")) {
+        // A book names its bibliographic fields; so does a source of no kind
+        // of ours (another program's), with its web address when it has one.
+        const bool book = media == QLatin1String("0");
+        const bool noKind = !book && media != QLatin1String("1") && media != QLatin1String("2");
+        if (book || noKind) {
             auto add = [&](const char* column, LocRes label) {
                 const QString v = sour.text(column);
                 if (!v.isEmpty())
@@ -89,8 +100,12 @@ void writeClosingSourceList(const ReportContext& context, ReportFile& file, cons
             add("AGNC", LocRes::sAgency);
             add("PUBL", LocRes::sPublication);
             add("CALL_NUMBER", LocRes::sCallNumber);
-            if (sour.integer("REPO_ID") > 0)
+            if (sour.integer("REPO_ID") > 0 && (book || !sour.text("REPO_NAME").isEmpty()))
                 details += QStringLiteral("%1: %2, ").arg(context.text(LocRes::sRepo), sour.html("REPO_NAME"));
+            if (noKind && !sour.text("LINK").trimmed().isEmpty())
+                details += context.text(LocRes::sPageSour) + QStringLiteral(": ")
+                    + pageLink(sour.text("LINK"), context.text(LocRes::sOpenLink), form == SourceListForm::PersonCard)
+                    + QStringLiteral(", ");
         } else if (media == QLatin1String("1")) {
             const QString link = sour.text("LINK");
             if (!link.isEmpty())

@@ -55,6 +55,9 @@
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 
+#include <algorithm>
+#include <vector>
+
 
 namespace kl {
 
@@ -435,19 +438,26 @@ void TfmPreview::FillTemplateGallery(int templId)
 {
     if (!dmMain || !dmMain->ADOConnectionM.isOpen())
         return;
-    const QString lang = GetLangCode();
-    const bool russian = lang == QLatin1String("RU") || lang == QLatin1String("UA");
+    // The master database names its templates and their groups in Russian
+    // and English: a Russian interface shows the Russian names, any other
+    // the English ones in its own words where it has them (a Ukrainian one
+    // must not read Russian).
+    const bool russian = GetLangCode() == QLatin1String("RU");
+    auto shown = [russian](const ReportQuery& q, const char* ru, const char* en) {
+        return russian ? q.text(ru) : GetUIStringByText(q.text(en));
+    };
     db::Connection& master = dmMain->ADOConnectionM;
     giTempl->beginUpdate();
     giTempl->clearGroups();
-    ReportQuery cats(master, russian ? QStringLiteral("SELECT DISTINCT C.CAT_ID, C.CAT_NAME FROM TEMPLR AS T INNER JOIN "
-                                                      "CATEGORY AS C ON T.CAT_ID = C.CAT_ID ORDER BY C.CAT_NAME")
-                                     : QStringLiteral("SELECT DISTINCT C.CAT_ID, C.CAT_NAME_EN AS CAT_NAME FROM TEMPLR "
-                                                      "AS T INNER JOIN CATEGORY AS C ON T.CAT_ID = C.CAT_ID ORDER BY "
-                                                      "C.CAT_NAME_EN"));
-    QHash<int, int> groupOfCategory;
+    ReportQuery cats(master, QStringLiteral("SELECT DISTINCT C.CAT_ID, C.CAT_NAME, C.CAT_NAME_EN FROM TEMPLR AS T INNER JOIN "
+                                            "CATEGORY AS C ON T.CAT_ID = C.CAT_ID"));
+    std::vector<std::pair<QString, int>> groups;
     for (cats.run(); cats.hasRow(); cats.next())
-        groupOfCategory.insert(cats.integer("CAT_ID"), giTempl->addGroup(cats.text("CAT_NAME")));
+        groups.emplace_back(shown(cats, "CAT_NAME", "CAT_NAME_EN"), cats.integer("CAT_ID"));
+    std::sort(groups.begin(), groups.end());
+    QHash<int, int> groupOfCategory;
+    for (const auto& [name, id] : groups)
+        groupOfCategory.insert(id, giTempl->addGroup(name));
     ReportQuery templates(master, QStringLiteral("SELECT TEMPLR_ID, CAT_ID, TEMPLR_NAME, TEMPLR_NAME_EN, IMAGE FROM "
                                                  "TEMPLR ORDER BY CAT_ID, TEMPLR_ID"));
     for (templates.run(); templates.hasRow(); templates.next()) {
@@ -457,7 +467,7 @@ void TfmPreview::FillTemplateGallery(int templId)
         ui::IconGallery::Item item;
         item.encoded = templates.blob("IMAGE");
         item.icon = ui::badgeIcon(QStringLiteral("T"), QColor(0x3a, 0x6e, 0xa5), {QSize(60, 40)});
-        item.caption = templates.text(russian ? "TEMPLR_NAME" : "TEMPLR_NAME_EN");
+        item.caption = shown(templates, "TEMPLR_NAME", "TEMPLR_NAME_EN");
         item.tag = templates.integer("TEMPLR_ID");
         giTempl->addItem(*group, item);
     }

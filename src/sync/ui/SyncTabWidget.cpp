@@ -728,7 +728,7 @@ void SyncTabWidget::receiveError(const QString& message)
     log(QStringLiteral("Error: ") + message);
     // Not inside the socket's read handler.
     QTimer::singleShot(0, this, [this, message] {
-        ui::messageBox(QStringLiteral("Ошибка Получения:\r\n") + message, GetUIString(sError), int(ui::Button::Ok),
+        ui::messageBox(GetUIString(sReceiveError) + QStringLiteral(":\r\n") + message, GetUIString(sError), int(ui::Button::Ok),
                        ui::Icon::Error, ui::Button::None, &w_);
     });
 }

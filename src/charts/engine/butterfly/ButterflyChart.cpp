@@ -627,4 +627,19 @@ void ButterflyChart::LayoutTreeT5()
     tab.CenterWidth = static_cast<int>(std::clamp<qint64>(C, 0, kMost));
 }
 
+int ButterflyChart::personCount() const
+{
+    QSet<int> shown;
+    for (const ButterflyRow& r : dxNodesT5)
+        if (r.person.PERS_ID > 0)
+            shown.insert(r.person.PERS_ID);
+    for (const ButterflyFamily& f : dxFamsT5)
+        if (f.person.PERS_ID > 0)
+            shown.insert(f.person.PERS_ID);
+    for (const ButterflyRow& c : dxChildsT5)
+        if (c.person.PERS_ID > 0)
+            shown.insert(c.person.PERS_ID);
+    return static_cast<int>(shown.size());
+}
+
 } // namespace kl::charts

@@ -93,6 +93,10 @@ public:
     // `childType` 2 (adoption) draws the line in the adoption style.
     QString ButterflyChildLine(int x0, int y0, bool mark, int ya, int xa, int ym, int childType = 1) const;
 
+    // The persons the chart shows, each once: the couple, every partner of
+    // the root (each has a card of its own), the ancestors and the children.
+    int personCount() const;
+
     std::vector<ButterflyRow> dxNodesT5;
     std::vector<ButterflyFamily> dxFamsT5;
     std::vector<ButterflyRow> dxChildsT5;

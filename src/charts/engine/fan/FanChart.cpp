@@ -348,7 +348,7 @@ void FanChart::RenderFanChart(int templId)
     }
     tab.SizeLineIndex = AppendSvgStart(L, QString(), QSize(drawW, drawH), tab.Scale, ctx_.wholeChart, ctx_.browserSize,
                                        QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\">"));
-    L << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<desc>Description Kin Loom</desc> ")
+    L << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<desc>Description Kinloom</desc> ")
       << QStringLiteral("<style type=\"text/css\"> ") << QStringLiteral("<![CDATA[ ");
     const QString textRule = QStringLiteral(".%s { fill: %s; font-family: %s; font-size: %spt; font-style: %s; "
                                             "font-weight: %s; text-anchor:middle;} ");

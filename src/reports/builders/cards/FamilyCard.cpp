@@ -2,6 +2,8 @@
 // data, note, children, documents and references to sources.
 #include "reports/builders/cards/Cards.h"
 
+#include "common/names/KinshipWords.h"
+
 #include "platform/text/Numbers.h"
 #include "reports/builders/CardBlocks.h"
 #include "reports/builders/CardLayout.h"
@@ -147,9 +149,8 @@ void writeChildren(CardState& card, int flag)
         const QString sexWord = sex == QLatin1String("M") ? ctx.text(LocRes::sSonL1)
             : sex == QLatin1String("F")                   ? ctx.text(LocRes::sDaughter)
                                                           : QString();
-        const QString kinship = type == 1 ? ctx.text(LocRes::sNativeChild)
-            : type == 2                   ? ctx.text(LocRes::sAdopChild)
-                                          : QString();
+        const std::optional<LocRes> tie = childTieName(type);
+        const QString kinship = tie ? ctx.text(*tie) : QString();
         if (flag == 1) {
             f.line(QStringLiteral("<tr><td class=\"st2\">") + (sexWord.isEmpty() ? QStringLiteral("&nbsp;") : sexWord)
                    + QStringLiteral("</td>"));

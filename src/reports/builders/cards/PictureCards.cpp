@@ -80,6 +80,17 @@ void sourRows(PictureCard& c)
                                  pageLink(c.record.text("LINK"), c.label(LocRes::sOpenLink)), QStringLiteral("  ")));
     } else if (media == QLatin1String("2")) {
         wideRow(c, LocRes::sAuthor, c.html("AUTH"));
+    } else {
+        // A source of no kind of ours (another program's) shows whatever of
+        // the book's and the web source's fields it has.
+        for (const auto& [label, column] : {std::pair{LocRes::sAbbreviation, "ABBR"}, {LocRes::sAuthor, "AUTH"},
+                                            {LocRes::sAgency, "AGNC"}, {LocRes::sPublication, "PUBL"},
+                                            {LocRes::sRepo, "REPO_NAME"}, {LocRes::sCallNumber, "CALL_NUMBER"}})
+            if (!c.record.text(column).trimmed().isEmpty())
+                wideRow(c, label, c.html(column));
+        if (!c.record.text("LINK").trimmed().isEmpty())
+            c.card.file.line(cardRow(c.label(LocRes::sTypeLink) + QStringLiteral(" (URL)"),
+                                     pageLink(c.record.text("LINK"), c.label(LocRes::sOpenLink)), QStringLiteral("  ")));
     }
     wideRow(c, LocRes::sRecordId, c.record.number("SOUR_ID"));
 }

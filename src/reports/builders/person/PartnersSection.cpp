@@ -1,4 +1,5 @@
 // The family section's second half: each family's partner and children.
+#include "common/names/KinshipWords.h"
 #include "reports/builders/ReportContext.h"
 #include "reports/builders/ReportFile.h"
 #include "reports/builders/ReportHelpers.h"
@@ -65,16 +66,16 @@ void writePartnersAndChildren(PersonCard& card, int form)
         children.run({{{}, families.integer("FAM_ID")}});
         for (; children.hasRow(); children.next()) {
             const QString childSex = children.text("SEX");
-            const bool adopted = children.integer("TYPE_ID") == 2;
+            // An adopted, foster, sealed or step child has the word of its tie.
+            const std::optional<LocRes> tie = childTieWord(children.integer("TYPE_ID"), childSex);
             const bool twin = children.integer("TWINS_ID") > 0;
             QString childLabel;
-            if (childSex == QLatin1String("M") || childSex == QLatin1String("F")) {
+            if (tie) {
+                childLabel = ctx.text(*tie);
+            } else if (childSex == QLatin1String("M") || childSex == QLatin1String("F")) {
                 const bool son = childSex == QLatin1String("M");
-                if (adopted)
-                    childLabel = ctx.text(son ? LocRes::sSonAdoptive : LocRes::sDauAdoptive);
-                else
-                    childLabel = ctx.text(son ? LocRes::sSon : LocRes::sDaughter1)
-                        + (twin ? QStringLiteral("-") + ctx.text(LocRes::sTwins) : QString());
+                childLabel = ctx.text(son ? LocRes::sSon : LocRes::sDaughter1)
+                    + (twin ? QStringLiteral("-") + ctx.text(LocRes::sTwins) : QString());
             } else {
                 childLabel = ctx.text(LocRes::sNotspecified);
             }
