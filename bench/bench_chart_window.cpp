@@ -16,6 +16,11 @@
 //      (png_export_added_mb), and png_export_ms. An export that has not ended after
 //      ten minutes prints the peak so far and how far it got, and the
 //      benchmark ends over its bar.
+//   7. pdf_export_ms, pdf_size_mb and pdf_peak_mb: Print, its preview (A4
+//      portrait at 100 %, empty pages left out) and Save as PDF of the whole
+//      chart: the PDF's writing time (bar 60000 ms), its size (bar 20 MB) and
+//      the most memory the program and its engine processes held from the
+//      print command to the PDF's end (bar 500 MB).
 // Usage: bench_chart_window [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchMainWindow.h"
@@ -23,6 +28,7 @@
 #include "BenchReport.h"
 #include "BenchStart.h"
 #include "ProcessTreeMemory.h"
+#include "charts/export/TfmPrintPreview.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/DragStore.h"
 #include "charts/window/TfmTree.h"
@@ -38,6 +44,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -211,6 +218,41 @@ int main(int argc, char** argv)
     const QSize png = QImageReader(dir.filePath(QStringLiteral("chart.png"))).size();
     figures.note("png_width", png.width());
     figures.note("png_height", png.height());
+    QFile::remove(dir.filePath(QStringLiteral("chart.png")));
+    if (!ok)
+        return 1;
+
+    // Print, the preview and its PDF.
+    bench::ProcessTreeMemory printMemory;
+    printMemory.start();
+    PrintSource print;
+    bool got = false;
+    window->printSource([&](PrintSource s, const QString& why) {
+        print = std::move(s);
+        got = true;
+        if (!print.vector)
+            std::fprintf(stderr, "The print could not be made: %s\n", qPrintable(why));
+    });
+    pumpUntil([&] { return got; });
+    if (!print.vector)
+        return 1;
+    {
+        TfmPrintPreview preview;
+        preview.open(print);
+        figures.note("pdf_pages", preview.PageCount - preview.LeftOutCount);
+        figures.note("pdf_pages_left_out", preview.LeftOutCount);
+        const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+        QString why;
+        t.restart();
+        ok = preview.SaveToPdf(pdf, &why);
+        figures.add("pdf_export_ms", t.nsecsElapsed() / 1e6, 60000);
+        if (!ok)
+            std::fprintf(stderr, "The PDF export failed: %s\n", qPrintable(why));
+        figures.add("pdf_size_mb", QFileInfo(pdf).size() / 1048576.0, 20);
+        preview.close();
+    }
+    print = PrintSource();
+    figures.add("pdf_peak_mb", static_cast<double>(printMemory.stop()), 500);
     window.reset();
     removeOutputRunFolder();
     dmMain = nullptr;

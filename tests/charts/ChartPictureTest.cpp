@@ -24,6 +24,7 @@
 #include "sync/ProcessMemory.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
@@ -34,6 +35,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -613,6 +615,92 @@ TEST_F(ChartPictureCut, OnlyPicturesOfTheFolderAreDrawn)
         EXPECT_FALSE(raster.load(b.svg, folder, &error) && writeChartPicture(raster, 1, 4, file, {}, &error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+// The renderer decodes no byte of a project's file: every picture it is
+// given is a PNG the program's own decoder and encoder made of the file,
+// whatever the file's format, and a file the program's decoder refuses is
+// not drawn, even where the renderer's decoder would draw it.
+TEST_F(ChartPictureCut, RendererGetsOnlyPicturesTheProgramDecoded)
+{
+    TempDir dir;
+    const QString folder = dir.file(QStringLiteral("chart"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/images")));
+    const QByteArray stranger = "KL-STRANGER-PAYLOAD-0123456789";
+    const auto encode = [](QRgb colour, const char* format) {
+        QImage img(30, 40, QImage::Format_RGB32);
+        img.fill(colour);
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        img.save(&out, format, 95);
+        return bytes;
+    };
+    QByteArray png = encode(qRgb(0, 200, 0), "PNG");
+    // A private chunk before the end and bytes after it: a stranger's
+    // payload that only the file's own bytes would carry.
+    const QByteArray body = "klXx" + stranger;
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : body) {
+        crc ^= static_cast<quint8>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    QByteArray chunk = QByteArray("\0\0\0", 3) + char(stranger.size()) + body;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk += char((crc >> shift) & 0xFF);
+    QByteArray withPayload = png;
+    withPayload.insert(png.indexOf("IDAT") - 4, chunk);
+    withPayload += stranger;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QRgb seen;
+    };
+    const Case cases[] = {
+        {"a PNG carrying a payload", withPayload, 0x00C800u},
+        {"a JPEG", encode(qRgb(0, 0, 200), "JPEG"), 0x0000C8u},
+        {"a BMP", encode(qRgb(200, 0, 0), "BMP"), 0xC80000u},
+        {"a PNG cut short", png.left(png.size() / 2), 0xFFFFFFu},
+        {"a drawing named as a picture",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"><rect width=\"9\" height=\"9\" fill=\"red\"/></svg>",
+         0xFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(folder + QStringLiteral("/images/pers_1.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+                                           " width=\"100\" height=\"100\" viewBox=\"0 0 100 100\"><g id=\"areaRect\">"
+                                           "<image xlink:href=\"images/pers_1.jpg\" x=\"0\" y=\"0\" width=\"100\" height=\"100\""
+                                           " preserveAspectRatio=\"none\"/></g></svg>");
+        DrawingRaster raster;
+        QString error;
+        ASSERT_TRUE(raster.load(svg, folder, &error)) << error.toStdString();
+        // What the renderer is given: PNG data only, none of it the file's own.
+        const QString tile = raster.tileDrawing(QRectF(0, 0, 100, 100), QSize(100, 100));
+        static const QRegularExpression data(QStringLiteral("data:([^;,\"]*);base64,([^\"]*)"));
+        int pictures = 0;
+        for (auto it = data.globalMatch(tile); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            ++pictures;
+            EXPECT_EQ(m.captured(1), QStringLiteral("image/png"));
+            const QByteArray given = QByteArray::fromBase64(m.captured(2).toLatin1());
+            EXPECT_NE(given, c.bytes);
+            EXPECT_FALSE(given.contains(stranger));
+        }
+        EXPECT_EQ(pictures, c.seen == 0xFFFFFFu ? 0 : 1);
+        const QImage img = raster.drawPixels(QRect(0, 0, 100, 100), 1, &error);
+        ASSERT_FALSE(img.isNull()) << error.toStdString();
+        const QRgb seen = img.pixel(50, 50);
+        EXPECT_LE(std::max({std::abs(qRed(seen) - qRed(c.seen)), std::abs(qGreen(seen) - qGreen(c.seen)),
+                            std::abs(qBlue(seen) - qBlue(c.seen))}),
+                  8)
+            << std::hex << (seen & 0xFFFFFF);
     }
 }
 

@@ -480,11 +480,16 @@ const std::vector<HostileCase>& cases()
              EXPECT_TRUE(ui::decodeDataImage("<?xml version='1.0'?>" + svg).isNull());
              // No other place decodes project bytes on its own.
              const QString src = QDir(resourcesDir()).filePath(QStringLiteral("../src"));
-             static const QRegularExpression own(QStringLiteral("QImage::fromData\\(|loadFromData\\(|QImageReader [a-z]+\\([^,)]*\\);"));
+             // The SVG renderer decodes the pictures inside a drawing with a
+             // decoder of its own: it is called in one place, which draws only
+             // drawings whose pictures are PNG data the program made.
+             static const QRegularExpression own(QStringLiteral("QImage::fromData\\(|loadFromData\\(|QImageReader [a-z]+\\([^,)]*\\);"
+                                                                "|rsvg_handle_new|gdk_pixbuf_new"));
              const QStringList allowed = {QStringLiteral("platform/ui/DataImage.cpp"), QStringLiteral("platform/image/ImageFile.cpp"),
                                           // the program's own pictures and the user's clipboard
                                           QStringLiteral("platform/ui/Picture.cpp"), QStringLiteral("common/ui/TfmAbout.cpp"),
-                                          QStringLiteral("common/utils/ClipboardPicture.cpp")};
+                                          QStringLiteral("common/utils/ClipboardPicture.cpp"),
+                                          QStringLiteral("platform/image/SvgRaster.cpp")};
              QStringList found;
              QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
              while (it.hasNext()) {

@@ -729,6 +729,15 @@ QString DrawingCut::rootedFor(const QString& rootTag, const QRectF& area) const
     return rootTag + QStringView(text_).mid(rootTo_, innerFrom_ - rootTo_) + partsFor(area) + QStringView(text_).mid(innerTo_);
 }
 
+QStringView DrawingCut::beforeParts() const
+{
+    if (!cut_)
+        return rootTo_ > rootFrom_ ? QStringView(text_).mid(rootTo_) : QStringView(text_);
+    return QStringView(text_).mid(rootTo_, innerFrom_ - rootTo_);
+}
+
+QStringView DrawingCut::afterParts() const { return cut_ ? QStringView(text_).mid(innerTo_) : QStringView(); }
+
 QString DrawingCut::areaRootTag(QStringView root, const QRectF& area, const QString& attributes)
 {
     static const QRegularExpression sized(

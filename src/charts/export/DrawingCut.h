@@ -52,6 +52,10 @@ public:
     // `rootTag` in its root's place when it has one.
     QStringView rootTag() const { return QStringView(text_).mid(rootFrom_, rootTo_ - rootFrom_); }
     QString rootedFor(const QString& rootTag, const QRectF& area) const;
+    // The drawing after the root's start tag up to its parts, and from the
+    // end of its parts on (the whole drawing after the root when not cut).
+    QStringView beforeParts() const;
+    QStringView afterParts() const;
     // A root start tag showing `area` of the drawing over the whole of its
     // box: `root` with its own place, size, name and style taken out, and
     // `attributes` (each with its leading space) put in.

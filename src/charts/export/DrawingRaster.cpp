@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -23,32 +24,30 @@ constexpr qint64 kPictureCache = 32LL * 1024 * 1024;
 // a tile of pixels covers much of the chart, and would hold the parts of all
 // of it at once.
 constexpr qint64 kTileDrawingArea = 4096LL * 4096;
-// A picture past either is drawn from a copy at most kPictureSide a side: a
-// card shows its picture a few hundred pixels high, and a chart's background
+// A picture larger is drawn from a copy at most kPictureSide a side: a card
+// shows its picture a few hundred pixels high, and a chart's background
 // picture is drawn at its own size, which this keeps for any usual scan.
-constexpr qint64 kPlainPictureBytes = 16LL * 1024 * 1024;
 constexpr int kPictureSide = 4096;
+// The most bytes of a picture's PNG, so that its data address stays within
+// the 10,000,000 characters the renderer's reader takes in an attribute.
+constexpr qsizetype kPictureDataBytes = 7 * 1000 * 1000;
+
+// PNG bytes of a decoded picture, its transparency kept (compressed: the
+// renderer's reader takes at most 10 MB in one attribute).
+QByteArray encodePng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly))
+        return {};
+    QImageWriter writer(&buffer, "png");
+    return writer.write(image) ? bytes : QByteArray();
+}
 
 bool& wholeDrawing()
 {
     static bool whole = false;
     return whole;
-}
-
-const char* pictureType(image::Format format)
-{
-    switch (format) {
-    case image::Format::Jpeg:
-        return "image/jpeg";
-    case image::Format::Png:
-        return "image/png";
-    case image::Format::Bmp:
-        return "image/bmp";
-    case image::Format::Gif:
-        return "image/gif";
-    default:
-        return nullptr;
-    }
 }
 
 } // namespace
@@ -89,25 +88,27 @@ QString DrawingRaster::pictureData(const QString& href)
     const QString path = QUrl::fromPercentEncoding(QString(href).replace(QLatin1String("&amp;"), QLatin1String("&")).toUtf8());
     if (path.isEmpty() || folder_.isEmpty() || QDir::isAbsolutePath(path) || path.contains(QLatin1Char(':')))
         return {};
-    QByteArray bytes = readInsideFolder(QDir(folder_).filePath(path), folder_, image::kMaxPictureFileBytes);
-    const char* type = pictureType(image::detectFormat(bytes.left(64)));
-    if (!type)
+    const QByteArray bytes = readInsideFolder(QDir(folder_).filePath(path), folder_, image::kMaxPictureFileBytes);
+    if (image::detectFormat(bytes.left(64)) == image::Format::Unknown)
         return {};
-    // A picture larger than a chart ever shows it is drawn from a smaller
-    // copy: the renderer decodes it whole for every tile that shows it.
+    // The renderer is given only what the program's own decoder made of the
+    // file, as PNG: never the file's own bytes, which another decoder would
+    // read. A picture larger than a chart ever shows it is decoded smaller:
+    // the renderer decodes it whole for every tile that shows it.
     const QSize stored = image::storedSize(bytes);
     if (!stored.isValid())
         return {};
-    if (bytes.size() > kPlainPictureBytes || stored.width() > kPictureSide || stored.height() > kPictureSide) {
-        const QImage smaller = image::decodeScaled(bytes, image::fitSize(stored, QSize(kPictureSide, kPictureSide)));
-        QByteArray copy;
-        QBuffer out(&copy);
-        if (smaller.isNull() || !out.open(QIODevice::WriteOnly) || !smaller.save(&out, "PNG"))
-            return {};
-        bytes = copy;
-        type = "image/png";
+    QImage decoded = image::decodeScaled(bytes, image::fitSize(stored, QSize(kPictureSide, kPictureSide)));
+    QByteArray png = encodePng(decoded);
+    // The renderer reads at most 10 MB in one attribute: a photo whose PNG
+    // is larger is given smaller.
+    while (png.size() > kPictureDataBytes && decoded.width() > 64 && decoded.height() > 64) {
+        decoded = decoded.scaled(decoded.size() / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        png = encodePng(decoded);
     }
-    QString data = QStringLiteral("data:%1;base64,").arg(QLatin1String(type)) + QString::fromLatin1(bytes.toBase64());
+    if (png.isEmpty() || png.size() > kPictureDataBytes)
+        return {};
+    QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
     if (pictureChars_ + data.size() <= kPictureCache) {
         pictureChars_ += data.size();
         pictures_.insert(href, data);
@@ -115,17 +116,39 @@ QString DrawingRaster::pictureData(const QString& href)
     return data;
 }
 
-QString DrawingRaster::tileDrawing(const QRectF& area, QSize pixels)
+bool DrawingRaster::holdsParts(const QRectF& area) const
+{
+    if (!cut_.isCut())
+        return true;
+    return std::any_of(cut_.parts().begin(), cut_.parts().end(), [&area](const DrawingCut::Part& p) {
+        // The margin kept around a part for its strokes is no part of it here.
+        return p.everywhere || p.bounds.adjusted(-2, -2, 2, 2).intersects(area);
+    });
+}
+
+QString DrawingRaster::rootFor(const QRectF& area, QSize pixels) const
 {
     // A stand-alone drawing: its size and the names its elements use, and a
     // text inside another one stands on its parent's line, as in the browser
     // (the shift below is the outer text's alone).
-    const QString root =
-        DrawingCut::areaRootTag(cut_.rootTag(), area,
-                                QStringLiteral(" width=\"%1\" height=\"%2\"").arg(pixels.width()).arg(pixels.height()) + names_)
+    return DrawingCut::areaRootTag(cut_.rootTag(), area,
+                                   QStringLiteral(" width=\"%1\" height=\"%2\"").arg(pixels.width()).arg(pixels.height()) + names_)
         + QStringLiteral("<style>tspan tspan { baseline-shift: 0; }</style>");
-    const QString text = cut_.rootedFor(root, area);
+}
 
+QString DrawingRaster::tileDrawing(const QRectF& area, QSize pixels)
+{
+    return forRenderer(cut_.rootedFor(rootFor(area, pixels), area), true);
+}
+
+QString DrawingRaster::drawingWith(const QString& parts, QSize pixels, bool otherPictures)
+{
+    return rootFor(QRectF(QPointF(0, 0), QSizeF(drawing_)), pixels) + forRenderer(cut_.beforeParts(), otherPictures)
+        + forRenderer(parts, true) + forRenderer(cut_.afterParts(), otherPictures);
+}
+
+QString DrawingRaster::forRenderer(QStringView text, bool pictures)
+{
     // Pictures come inside the drawing (the renderer loads no file), and a
     // text's middle on its line is drawn as the browser shifts it.
     static const QRegularExpression marks(
@@ -138,19 +161,18 @@ QString DrawingRaster::tileDrawing(const QRectF& area, QSize pixels)
     for (auto it = marks.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         if (m.capturedStart(2) >= 0) {
-            const QString data = pictureData(m.captured(2).mid(1).chopped(1));
-            if (data.isEmpty())
-                continue;
-            out += QStringView(text).mid(from, m.capturedStart(2) - from);
+            // A picture not drawn names nothing: the renderer is given no address.
+            const QString data = pictures ? pictureData(m.captured(2).mid(1).chopped(1)) : QString();
+            out += text.mid(from, m.capturedStart(2) - from);
             out += QLatin1Char('"') + data + QLatin1Char('"');
         } else {
-            out += QStringView(text).mid(from, m.capturedEnd(0) - from);
+            out += text.mid(from, m.capturedEnd(0) - from);
             out += m.capturedStart(3) >= 0 ? QStringLiteral(" baseline-shift=\"%1\"").arg(QLatin1String(kMiddleShift))
                                            : QStringLiteral("; baseline-shift: %1").arg(QLatin1String(kMiddleShift));
         }
         from = m.capturedEnd(0);
     }
-    out += QStringView(text).mid(from);
+    out += text.mid(from);
     return out;
 }
 

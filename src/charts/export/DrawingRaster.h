@@ -36,11 +36,29 @@ public:
     QSize pictureSize(double factor) const override;
     QImage drawPixels(const QRect& target, double factor, QString* error) override;
 
-private:
-    // The stand-alone drawing of `area` (drawing pixels), `pixels` in size.
+    // The stand-alone drawing of `area` (drawing pixels), `pixels` in size:
+    // what the renderer is given for one tile.
     QString tileDrawing(const QRectF& area, QSize pixels);
-    // A picture the drawing links to, as a data address; empty when it is
-    // not a picture inside the folder.
+    // A stand-alone drawing of the whole chart, `pixels` in size, whose
+    // parts are `parts` (text in the drawing's own form); the pictures of what
+    // is not a part are written in only with `otherPictures` (a print's
+    // background, drawn from one drawing for every page).
+    QString drawingWith(const QString& parts, QSize pixels, bool otherPictures);
+    const DrawingCut& cut() const { return cut_; }
+    // Whether a card, a line or another part of the chart (one whose place
+    // is not known, too) reaches into an area (drawing pixels).
+    bool holdsParts(const QRectF& area) const;
+
+private:
+    // The root start tag showing `area` over `pixels`.
+    QString rootFor(const QRectF& area, QSize pixels) const;
+    // A part of the drawing as the renderer is given it: its pictures
+    // written in (or none with `pictures` false), and its texts' middles on
+    // their lines as the browser shifts them.
+    QString forRenderer(QStringView text, bool pictures);
+    // A picture the drawing links to, as a PNG data address made by the
+    // program's own decoder and encoder; empty when it is not a picture
+    // inside the folder or the decoder refuses it.
     QString pictureData(const QString& href);
 
     DrawingCut cut_;

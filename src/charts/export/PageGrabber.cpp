@@ -9,10 +9,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QPageLayout>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWebEngineSettings>
@@ -43,80 +39,6 @@ int readingLimitMs(qint64 bytes) { return static_cast<int>(std::min<qint64>(kTim
 
 QString colourCss(QRgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
 
-// Puts the drawing's pages into the document, each a paper-sized block that
-// shows one area of the drawing: a page holds copies of only the parts that
-// reach into its area (a group much larger than the page is opened to its
-// parts), so that the document grows with the drawing, not with the pages.
-const char* const kPrintScript = R"JS(
-(function (pages, numbers, frame, cssText) {
-  var s = document.getElementById('svg2');
-  if (!s) return 0;
-  s.style.display = 'block';
-  s.style.width = DRAWN_W + 'px';
-  s.style.height = DRAWN_H + 'px';
-  var box = s.getBoundingClientRect();
-  var k = DRAWN_W / Math.max(1, box.width);
-  function rectOf(n) {
-    var r = n.getBoundingClientRect();
-    return [(r.left - box.left) * k, (r.top - box.top) * k, (r.right - box.left) * k, (r.bottom - box.top) * k];
-  }
-  var plain = { defs: 1, style: 1, filter: 1, pattern: 1, clipPath: 1, linearGradient: 1, radialGradient: 1, mask: 1, marker: 1 };
-  function copy(from, into, a) {
-    for (var c = from.firstElementChild; c; c = c.nextElementSibling) {
-      if (plain[c.localName] || typeof c.getBoundingClientRect !== 'function') { into.appendChild(c.cloneNode(true)); continue; }
-      var r = rectOf(c);
-      if (r[2] - r[0] <= 0 && r[3] - r[1] <= 0) continue;
-      if (!(r[0] < a[0] + a[2] && r[2] > a[0] && r[1] < a[1] + a[3] && r[3] > a[1])) continue;
-      if (c.localName === 'g' && c.childElementCount > 1 && (r[2] - r[0] > 2 * a[2] || r[3] - r[1] > 2 * a[3])) {
-        var g = c.cloneNode(false);
-        into.appendChild(g);
-        copy(c, g, a);
-      } else {
-        into.appendChild(c.cloneNode(true));
-      }
-    }
-  }
-  var css = document.createElement('style');
-  css.textContent = cssText;
-  document.head.appendChild(css);
-  var holder = document.createElement('div');
-  pages.forEach(function (a, i) {
-    var page = document.createElement('div');
-    page.className = 'klPage';
-    var svg = s.cloneNode(false);
-    svg.removeAttribute('id');
-    svg.removeAttribute('style');
-    svg.removeAttribute('width');
-    svg.removeAttribute('height');
-    svg.setAttribute('viewBox', a.join(' '));
-    svg.setAttribute('preserveAspectRatio', 'none');
-    copy(s, svg, a);
-    page.appendChild(svg);
-    if (frame) { var f = document.createElement('div'); f.className = 'klFrame'; page.appendChild(f); }
-    if (numbers.length > i) { var n = document.createElement('div'); n.className = 'klNumber'; n.textContent = String(numbers[i]); page.appendChild(n); }
-    holder.appendChild(page);
-  });
-  while (document.body.firstChild) document.body.removeChild(document.body.firstChild);
-  document.body.appendChild(holder);
-  return pages.length;
-})
-)JS";
-
-// The print document's own style: paper-sized pages, each showing its part
-// of the drawing stretched over the paper.
-QString printCss(QSizeF paper)
-{
-    const QString w = QString::number(paper.width(), 'f', 2), h = QString::number(paper.height(), 'f', 2);
-    return QStringLiteral("@page { size: %1mm %2mm; margin: 0; }"
-                          " html, body { margin: 0; padding: 0; background: #fff; }"
-                          " .klPage { position: relative; overflow: hidden; width: %1mm; height: calc(%2mm - 1px); break-after: page; }"
-                          " .klPage:last-child { break-after: auto; }"
-                          " .klPage > svg { position: absolute; left: 0; top: 0; width: 100%; height: 100%; }"
-                          " .klFrame { position: absolute; left: 0; top: 0; right: 0; bottom: 0; border: 1px dashed #000; }"
-                          " .klNumber { position: absolute; left: 3mm; top: 3mm; font: 14pt sans-serif; color: #000; }")
-        .arg(w, h);
-}
-
 } // namespace
 
 PageGrabber::PageGrabber(QObject* parent)
@@ -129,8 +51,6 @@ PageGrabber::~PageGrabber()
     view_.reset();
     if (!copyPath_.isEmpty())
         QFile::remove(copyPath_);
-    if (!printPath_.isEmpty())
-        QFile::remove(printPath_);
 }
 
 void PageGrabber::setTileSide(int side) { tileSideSet() = side > 0 ? side : kTileSide; }
@@ -266,34 +186,6 @@ bool PageGrabber::setFactor(double factor, QString* error)
     return true;
 }
 
-bool PageGrabber::loadPrintDocument(const std::vector<QRectF>& areas, const std::vector<int>& numbers, bool frame,
-                                    QSizeF paper, QString* error)
-{
-    // Each page holds its own copy of the parts that reach into its area,
-    // so that the document grows with the pages, not with the chart.
-    QByteArray page = QByteArray("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>") + printCss(paper).toUtf8()
-        + "</style></head><body><div>";
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-        page += "<div class=\"klPage\">";
-        page += cut_.rootedFor(DrawingCut::areaRootTag(cut_.rootTag(), areas[i]), areas[i]).toUtf8();
-        if (frame)
-            page += "<div class=\"klFrame\"></div>";
-        if (i < numbers.size())
-            page += "<div class=\"klNumber\">" + QByteArray::number(numbers[i]) + "</div>";
-        page += "</div>";
-    }
-    page += "</div></body></html>";
-    printPath_ = QFileInfo(copyPath_).dir().filePath(QStringLiteral("print_copy.html"));
-    QFile file(printPath_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(page) != page.size()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.close();
-    return loadFile(printPath_, readingLimitMs(page.size()), error);
-}
-
 bool PageGrabber::show(const QRectF& needed, const QRectF& area, QString* error)
 {
     if (!cut_.isCut() || (!shown_.isNull() && shown_.contains(needed)))
@@ -366,74 +258,6 @@ bool PageGrabber::grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, Q
         auto* dst = reinterpret_cast<QRgb*>(into.scanLine(intoAt.y() + row)) + intoAt.x();
         std::copy(src, src + part.width(), dst);
     }
-    return true;
-}
-
-bool PageGrabber::printPages(const std::vector<QRectF>& areas, const std::vector<int>& numbers, bool frame,
-                             const QPageLayout& layout, const QString& pdfFile, QPrinter* printer, QString* error)
-{
-    const auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (!view_)
-        return fail(QStringLiteral("The chart page did not load."));
-    QString why;
-    const QSizeF paper = layout.fullRect(QPageLayout::Millimeter).size();
-    if (cut_.isCut()) {
-        if (!loadPrintDocument(areas, numbers, frame, paper, &why))
-            return fail(why);
-    } else {
-        QJsonArray pages, marks;
-        for (const QRectF& a : areas)
-            pages.append(QJsonArray{a.x(), a.y(), a.width(), a.height()});
-        for (int n : numbers)
-            marks.append(n);
-        const QByteArray css = QJsonDocument(QJsonArray{printCss(paper)}).toJson(QJsonDocument::Compact);
-        const QString script = QString::fromLatin1(kPrintScript)
-                                   .replace(QLatin1String("DRAWN_W"), QString::number(drawing_.width()))
-                                   .replace(QLatin1String("DRAWN_H"), QString::number(drawing_.height()))
-            + QStringLiteral("(%1, %2, %3, %4[0])")
-                  .arg(QString::fromUtf8(QJsonDocument(pages).toJson(QJsonDocument::Compact)),
-                       QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Compact)),
-                       frame ? QStringLiteral("true") : QStringLiteral("false"), QString::fromUtf8(css));
-        bool ok = false;
-        const QVariant made = evaluate(script, &ok);
-        if (!ok || made.toInt() != static_cast<int>(areas.size()))
-            return fail(QStringLiteral("The browser did not answer."));
-    }
-    bool finished = false, success = false;
-    web::BrowserView* view = view_.get();
-    QMetaObject::Connection end;
-    if (printer) {
-        printer->setPageLayout(layout);
-        end = connect(view, &QWebEngineView::printFinished, this, [&](bool s) {
-            success = s;
-            finished = true;
-        });
-        view->print(printer);
-    } else {
-        end = connect(view, &QWebEngineView::pdfPrintingFinished, this, [&](const QString&, bool s) {
-            success = s;
-            finished = true;
-        });
-        view->printToPdf(pdfFile, layout);
-    }
-    // A print of hundreds of pages on a busy machine.
-    const bool ended = waitUntil([&finished] { return finished; }, 600000);
-    disconnect(end);
-    // The drawing comes back for the next print or picture.
-    view->loadUrl(QUrl::fromLocalFile(copyPath_));
-    factor_ = 0;
-    shown_ = QRectF();
-    if (!printPath_.isEmpty())
-        QFile::remove(printPath_);
-    if (!ended || !waitUntil([view] { return view->isLoaded(); }, kDrawTimeoutMs))
-        view_.reset();
-    if (!ended || !success)
-        return fail(printer ? QStringLiteral("The chart could not be printed.")
-                            : QStringLiteral("The PDF file %1 could not be written.").arg(pdfFile));
     return true;
 }
 

@@ -11,9 +11,6 @@
 #include <memory>
 #include <vector>
 
-class QPageLayout;
-class QPrinter;
-
 namespace kl::web {
 class BrowserView;
 }
@@ -29,9 +26,8 @@ namespace kl::charts {
 // (see DrawingCut), and print pages of any chart are drawn one at a time.
 //
 // The calls wait for the browser, each within a time limit: the browser
-// engine answers only through the event loop. Print and the print preview
-// draw here, as the browser prints; the picture files are drawn without a
-// browser (DrawingRaster).
+// engine answers only through the event loop. The picture files, print and
+// the print preview are drawn without a browser (DrawingRaster, ChartPdf).
 class PageGrabber : public QObject {
     Q_OBJECT
 public:
@@ -62,14 +58,6 @@ public:
     // The whole drawing's picture size at `factor`.
     QSize pictureSize(double factor) const;
 
-    // Writes the drawing as vector pages with their texts, one a page for each
-    // of `areas` (in drawing pixels), stretched over paper of `layout`: into
-    // the PDF file `pdfFile`, or onto `printer` when one is given. `numbers`
-    // holds the number to write on each page (none when empty); `frame` draws
-    // the page's edge. False with the reason.
-    bool printPages(const std::vector<QRectF>& areas, const std::vector<int>& numbers, bool frame,
-                    const QPageLayout& layout, const QString& pdfFile, QPrinter* printer, QString* error);
-
     // The view box of an SVG text's root element; empty when it has none.
     static QSize viewBoxOf(const QString& svgText);
 
@@ -82,16 +70,12 @@ private:
     bool loadCopy(const QString& drawingText, QString* error);
     // Loads a page file into the view within `ms`.
     bool loadFile(const QString& path, int ms, QString* error);
-    // Loads the print document: a page for each area, holding only its parts.
-    bool loadPrintDocument(const std::vector<QRectF>& areas, const std::vector<int>& numbers, bool frame, QSizeF paper,
-                           QString* error);
     bool grabTile(QPoint at, QSize tile, QImage& into, QPoint intoAt, QString* error);
     QVariant evaluate(const QString& script, bool* ok, int ms = 20000);
     bool waitUntil(const std::function<bool()>& done, int ms);
 
     std::unique_ptr<web::BrowserView> view_;
     QString copyPath_;
-    QString printPath_;
     DrawingCut cut_;
     // The area whose parts the page holds; null for none.
     QRectF shown_;

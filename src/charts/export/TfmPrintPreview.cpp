@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -85,6 +87,9 @@ void TfmPrintPreview::buildUi()
     bnShowLine = chartCommand(this, "bnShowLine", {QStringLiteral("format-border-set-all")}, "#", true);
     bnShowLine->setChecked(true);
     bnShowPageNo = chartCommand(this, "bnShowPageNo", {QStringLiteral("format-list-ordered")}, "1", true);
+    // Pages with no card and no line are not printed unless the user asks.
+    bnSkipEmpty = chartCommand(this, "bnSkipEmpty", {QStringLiteral("edit-select-none")}, "-", true);
+    bnSkipEmpty->setChecked(true);
     scaleGroup = new QActionGroup(this);
     // The presets may all be up: the arbitrary scale counts then.
     scaleGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -126,7 +131,7 @@ void TfmPrintPreview::buildUi()
     };
     bnPaperSize = dropDown("bnPaperSize", {QStringLiteral("document-page-setup")}, "A4", {bnA3, bnA4, bnA5});
     bnPaperOrient = dropDown("bnPaperOrient", {QStringLiteral("object-rotate-right")}, "P", {bnPortrait, bnLang});
-    bnPaperField = dropDown("bnPaperField", {QStringLiteral("format-border-set-all")}, "#", {bnShowLine, bnShowPageNo});
+    bnPaperField = dropDown("bnPaperField", {QStringLiteral("format-border-set-all")}, "#", {bnShowLine, bnShowPageNo, bnSkipEmpty});
     bnScalePrint = dropDown("bnScalePrint", {QStringLiteral("zoom-fit-best")}, "%", scaleGroup->actions());
     bnScaleValue = new QSpinBox(this);
     bnScaleValue->setObjectName(QStringLiteral("bnScaleValue"));
@@ -173,7 +178,7 @@ void TfmPrintPreview::buildUi()
     layout->addWidget(scroll_, 1);
     layout->addWidget(status);
 
-    for (QAction* a : {bnA3, bnA4, bnA5, bnPortrait, bnLang})
+    for (QAction* a : {bnA3, bnA4, bnA5, bnPortrait, bnLang, bnSkipEmpty})
         connect(a, &QAction::triggered, this, &TfmPrintPreview::UpdatePreview);
     connect(bnScaleValue, qOverload<int>(&QSpinBox::valueChanged), this, [this](int) {
         // An arbitrary scale releases the presets.
@@ -204,6 +209,7 @@ void TfmPrintPreview::LocalizeCaptions()
     bnLang->setText(GetUIString(LocRes::sLandscape));
     bnShowLine->setText(GetUIString(LocRes::sPrintLines));
     bnShowPageNo->setText(GetUIString(LocRes::sPrintPageNumber));
+    bnSkipEmpty->setText(GetUIStringByText(QStringLiteral("Leave out empty pages")));
     bnNormalView->setText(GetUIString(LocRes::sActualSize));
     bnStretchView->setText(GetUIString(LocRes::sProportionalStretch));
     bnScaleValue->setToolTip(GetUIString(LocRes::sArbitrary));
@@ -288,6 +294,11 @@ PrintLayout TfmPrintPreview::layout() const
 
 void TfmPrintPreview::setPrintScale(int scale) { bnScaleValue->setValue(scale); }
 
+bool TfmPrintPreview::leftOut(int page) const
+{
+    return page >= 1 && page <= static_cast<int>(leftOut_.size()) && leftOut_[static_cast<std::size_t>(page - 1)];
+}
+
 void TfmPrintPreview::UpdatePreview()
 {
     const PrintLayout l = layout();
@@ -295,6 +306,14 @@ void TfmPrintPreview::UpdatePreview()
     RowCount = g.rows;
     ColCount = g.cols;
     PageCount = g.pageCount();
+    leftOut_.assign(static_cast<std::size_t>(std::max(0, PageCount)), false);
+    LeftOutCount = 0;
+    if (source_.blank && bnSkipEmpty->isChecked())
+        for (int n = 1; n <= PageCount; ++n)
+            if (source_.blank(g.page(n))) {
+                leftOut_[static_cast<std::size_t>(n - 1)] = true;
+                ++LeftOutCount;
+            }
     drawn_ = overview_.convertToFormat(QImage::Format_RGB32);
     if (!drawn_.isNull()) {
         // The grid and the numbers as on the whole picture, at the overview's size.
@@ -318,10 +337,22 @@ void TfmPrintPreview::UpdatePreview()
         for (int i = 0; i < g.rows; ++i)
             for (int j = 0; j < g.cols; ++j)
                 p.drawText(QPoint(g.xs[j] + 10, g.ys[i] + 10 + f.pixelSize()), QString::number(++n));
+        // A page left out is shown crossed out and greyed.
+        for (n = 1; n <= PageCount; ++n)
+            if (leftOut(n)) {
+                const QRect page = g.page(n);
+                p.fillRect(page, QColor(0x80, 0x80, 0x80, 0x50));
+                p.setPen(QPen(QColor(0x80, 0x80, 0x80), 2 / k));
+                p.drawLine(page.topLeft(), page.bottomRight());
+                p.drawLine(page.topRight(), page.bottomLeft());
+            }
     }
     const QString paper = l.paperSize == 1 ? QStringLiteral("A5") : l.paperSize == 3 ? QStringLiteral("A3") : QStringLiteral("A4");
     const QString orient = GetUIString(l.landscape ? LocRes::sLandscape : LocRes::sPortrait);
-    bnInfo->setText(formatText(GetUIString(LocRes::sPageNumbers), {QString::number(PageCount), QString::number(RowCount), QString::number(ColCount)}));
+    QString pages = formatText(GetUIString(LocRes::sPageNumbers), {QString::number(PageCount), QString::number(RowCount), QString::number(ColCount)});
+    if (LeftOutCount > 0)
+        pages += QStringLiteral("; ") + formatText(GetUIStringByText(QStringLiteral("%d empty pages left out")), {QString::number(LeftOutCount)});
+    bnInfo->setText(pages);
     bnInfoPaper->setText(formatText(GetUIString(LocRes::sFormatScale), {paper, orient, QString::number(static_cast<int>(g.scale))}));
     showPicture();
 }
@@ -354,6 +385,8 @@ bool TfmPrintPreview::PrintPages(int fromPage, int toPage, QPagedPaintDevice& de
     QPainter p(&device);
     bool first = true;
     for (int n = std::max(1, fromPage); n <= std::min(toPage, g.pageCount()); ++n) {
+        if (leftOut(n))
+            continue;
         if (!first)
             device.newPage();
         first = false;
@@ -387,7 +420,7 @@ bool TfmPrintPreview::PrintPages(int fromPage, int toPage, QPagedPaintDevice& de
     return true;
 }
 
-bool TfmPrintPreview::PrintVector(int fromPage, int toPage, const QString& pdfFile, QPrinter* printer, QString* error)
+bool TfmPrintPreview::PrintVector(int fromPage, int toPage, const QString& pdfFile, QString* error)
 {
     if (!source_.vector)
         return false;
@@ -396,12 +429,29 @@ bool TfmPrintPreview::PrintVector(int fromPage, int toPage, const QString& pdfFi
     std::vector<QRect> areas;
     std::vector<int> numbers;
     for (int n = std::max(1, fromPage); n <= std::min(toPage, g.pageCount()); ++n) {
+        if (leftOut(n))
+            continue;
         areas.push_back(g.page(n));
         if (bnShowPageNo->isChecked())
             numbers.push_back(n);
     }
     const QPageLayout paper(pageSizeOf(l.paperSize), l.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
-    return source_.vector(areas, numbers, bnShowLine->isChecked(), paper, pdfFile, printer, error);
+    // Progress with Cancel once the work takes longer than a second.
+    QProgressDialog progress(GetUIString(LocRes::sSavePDF), GetUIString(LocRes::sCancel), 0,
+                             std::max(1, static_cast<int>(areas.size())), this);
+    progress.setObjectName(QStringLiteral("pdPrintPdf"));
+    progress.setWindowTitle(GetUIString(LocRes::sSavePDF));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(1000);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    const auto step = [&progress](int done, int total) {
+        progress.setMaximum(std::max(1, total));
+        progress.setValue(done);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+    return source_.vector(areas, numbers, bnShowLine->isChecked(), paper, pdfFile, step, error);
 }
 
 void TfmPrintPreview::bnPrintClick()
@@ -420,8 +470,9 @@ void TfmPrintPreview::bnPrintClick()
         ui::WaitScope wait;
         QString error;
         const int from = range ? printer.fromPage() : 1, to = range ? printer.toPage() : PageCount;
-        // The drawing goes to paper as drawing where the source can; else as pictures.
-        if (source_.vector ? !PrintVector(from, to, QString(), &printer, &error) : !PrintPages(from, to, printer, &error))
+        // Paper takes the pages as pictures at the printer's resolution (at
+        // most the picture's own), drawn one at a time.
+        if (!PrintPages(from, to, printer, &error))
             throw Error(error);
     } catch (const std::exception& e) {
         ShowTrace(e);
@@ -430,24 +481,18 @@ void TfmPrintPreview::bnPrintClick()
 
 bool TfmPrintPreview::SaveToPdf(const QString& fileName, QString* error)
 {
-    QFile probe(fileName);
-    if (!probe.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = probe.errorString();
-        return false;
-    }
-    probe.close();
-    if (source_.vector) {
-        ui::WaitScope wait;
-        return PrintVector(1, PageCount, fileName, nullptr, error);
-    }
+    if (source_.vector)
+        return PrintVector(1, PageCount, fileName, error);
     QPdfWriter pdf(fileName);
     const PrintLayout l = layout();
     pdf.setPageLayout(QPageLayout(pageSizeOf(l.paperSize), l.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                   QMarginsF()));
     pdf.setResolution(150);
     ui::WaitScope wait;
-    return PrintPages(1, PageCount, pdf, error);
+    if (PrintPages(1, PageCount, pdf, error))
+        return true;
+    QFile::remove(fileName);
+    return false;
 }
 
 void TfmPrintPreview::bnSaveToPDFClick()
@@ -457,7 +502,8 @@ void TfmPrintPreview::bnSaveToPDFClick()
     if (file.isEmpty())
         return;
     QString error;
-    if (!SaveToPdf(file, &error))
+    // A stop by the user is no failure to tell.
+    if (!SaveToPdf(file, &error) && !error.isEmpty())
         ui::messageBox(GetUIString(LocRes::sError) + QLatin1Char(' ') + error, GetUIString(LocRes::sError),
                        static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, this);
 }

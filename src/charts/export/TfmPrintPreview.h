@@ -31,14 +31,19 @@ struct PrintSource {
     QSize size;
     double factor = 2;
     std::function<QImage(const QRect& area, QSize target)> draw;
-    // Writes pages as vector drawing with real texts: one page for each of
-    // `areas` (in the picture's pixels) stretched over paper of `layout`,
-    // `numbers` written on them (none when empty) and `frame` drawn, into the
-    // PDF file `pdfFile` or onto `printer` when one is given. False with the
-    // reason. Without it, pages are printed as the pictures `draw` gives.
+    // Writes pages as vector drawing with real texts into the PDF file
+    // `pdfFile`: one page for each of `areas` (in the picture's pixels)
+    // stretched over paper of `layout`, `numbers` written on them (none when
+    // empty) and `frame` drawn. `progress` is told the pages written and
+    // their number; false stops. False with the reason (none when stopped),
+    // and no file. Without it, pages are written as the pictures `draw` gives.
     std::function<bool(const std::vector<QRect>& areas, const std::vector<int>& numbers, bool frame,
-                       const QPageLayout& layout, const QString& pdfFile, QPrinter* printer, QString* error)>
+                       const QPageLayout& layout, const QString& pdfFile,
+                       const std::function<bool(int done, int total)>& progress, QString* error)>
         vector;
+    // Whether an area (in the picture's pixels) holds no card and no line;
+    // without it every page holds something.
+    std::function<bool(const QRect& area)> blank;
 };
 
 // The chart print preview: cuts the print picture into paper pages of the
@@ -54,6 +59,9 @@ public:
     QString BitmapFile;
     double ScaleFactor = 2;
     int RowCount = 0, ColCount = 0, PageCount = 0;
+    // The pages of the grid left out: they hold no card and no line.
+    int LeftOutCount = 0;
+    bool leftOut(int page) const;
 
     // Loads the bitmap and the stored settings.
     bool open(const QString& bitmapFile, double factor);
@@ -66,9 +74,10 @@ public:
     // Paints pages fromPage..toPage, one per device page, each stretched over
     // it; false with the reason when a page could not be drawn.
     bool PrintPages(int fromPage, int toPage, QPagedPaintDevice& device, QString* error = nullptr);
-    // The same as vector drawing, into a PDF file or onto a printer; false when
-    // the source has none, or with the reason.
-    bool PrintVector(int fromPage, int toPage, const QString& pdfFile, QPrinter* printer, QString* error = nullptr);
+    // The same as vector drawing into a PDF file, with progress and Cancel
+    // after a second; false when the source has none, or with the reason
+    // (none when the user stopped it).
+    bool PrintVector(int fromPage, int toPage, const QString& pdfFile, QString* error = nullptr);
     void bnPrintClick();
     // Writes every page as a PDF file; false with the reason.
     bool SaveToPdf(const QString& fileName, QString* error = nullptr);
@@ -81,7 +90,7 @@ public:
     QSpinBox* bnScaleValue;
     QSlider* dxZoomTrackBar;
     QAction *bnPrint, *bnSaveToPDF, *bnClose, *bnA3, *bnA4, *bnA5, *bnPortrait, *bnLang, *bnShowLine, *bnShowPageNo;
-    QAction *bnNormalView, *bnStretchView;
+    QAction *bnNormalView, *bnStretchView, *bnSkipEmpty;
     QAction *bnPaperSize, *bnPaperOrient, *bnPaperField, *bnScalePrint;
     QActionGroup* scaleGroup;
 
@@ -98,6 +107,7 @@ private:
     bool loadSettings();
     PrintSource source_;
     QImage overview_; // the whole picture at most kOverviewSide pixels long
+    std::vector<bool> leftOut_; // by page number - 1
     QImage drawn_;
     QScrollArea* scroll_;
     ui::Ribbon* ribbon_;

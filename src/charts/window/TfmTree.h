@@ -39,7 +39,6 @@ class Ribbon;
 namespace kl::charts {
 
 class ChartPage;
-class PageGrabber;
 
 // One chart tab: its record, its engine state and its page.
 struct ChartTab {
@@ -212,8 +211,6 @@ private:
     // The current tab's drawing as the SVG export takes it (every folded card
     // unfolded); empty with the reason when there is none.
     void takeDrawing(std::function<void(ChartTab* tab, const QString& svg, const QString& error)> done);
-    // A drawing loaded for print and its preview; null with the reason.
-    std::shared_ptr<PageGrabber> loadDrawing(const ChartTab& t, const QString& drawing, QString* error);
     // An export's end: the busy state ended, a failure shown, the file offered.
     std::function<void(bool ok, const QString& error)> exportFinish(const QString& format, const QString& fileName);
     // The export chosen instead of a picture its format would shrink: 1 PNG,

@@ -1,6 +1,7 @@
 // Picture, SVG and drawing-program exports and the print command of the chart window.
 #include "charts/export/ChartExport.h"
 #include "charts/export/ChartPicture.h"
+#include "charts/export/ChartPdf.h"
 #include "charts/export/DrawingRaster.h"
 #include "charts/export/HtmlExport.h"
 #include "charts/export/PageGrabber.h"
@@ -218,17 +219,6 @@ void TfmTree::exportSvg(const QString& fileName, std::function<void(bool, const 
             && writeSvgExport(fileName, text, QDir(t->data.Folder).filePath(QStringLiteral("images")), &why);
         done(ok, why);
     });
-}
-
-std::shared_ptr<PageGrabber> TfmTree::loadDrawing(const ChartTab& t, const QString& drawing, QString* error)
-{
-    const QString svg = drawingSvg(drawing, QStringLiteral("images/"), error);
-    if (svg.isEmpty())
-        return nullptr;
-    auto grabber = std::make_shared<PageGrabber>();
-    if (!grabber->load(svg, t.data.Folder, error))
-        return nullptr;
-    return grabber;
 }
 
 void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void(bool, const QString&)> done)
@@ -468,34 +458,45 @@ void TfmTree::printSource(std::function<void(PrintSource source, const QString& 
             done(PrintSource(), error);
             return;
         }
+        // Drawn in this process, as the picture files are: the preview's
+        // pages and the PDF need no browser page of their own.
         QString why;
-        const std::shared_ptr<PageGrabber> grabber = self->loadDrawing(*t, drawing, &why);
-        if (!grabber) {
+        const QString svg = drawingSvg(drawing, QStringLiteral("images/"), &why);
+        auto raster = std::make_shared<DrawingRaster>();
+        if (svg.isEmpty() || !raster->load(svg, t->data.Folder, &why)) {
             done(PrintSource(), why);
             return;
         }
         // The print picture: the drawing at double size, or at its own for a
         // chart wider than 10,000 pixels; its pages are drawn as they are printed.
-        const QSize size = grabber->drawingSize();
+        const QSize size = raster->drawingSize();
         const double f = size.width() > 10000 ? 1 : 2;
         PrintSource source;
         source.factor = f;
         source.size = QSize(static_cast<int>(std::lround(size.width() * f)), static_cast<int>(std::lround(size.height() * f)));
-        source.draw = [grabber, f](const QRect& area, QSize target) {
+        const auto drawn = [f](const QRect& a) { return QRectF(a.x() / f, a.y() / f, a.width() / f, a.height() / f); };
+        source.draw = [raster, f](const QRect& area, QSize target) {
             const double k = f * target.width() / std::max(1, area.width());
+            const QRect pixels(static_cast<int>(std::lround(area.x() * k / f)), static_cast<int>(std::lround(area.y() * k / f)),
+                               target.width(), target.height());
             QString ignored;
-            QImage image = grabber->draw(QRectF(area.x() / f, area.y() / f, area.width() / f, area.height() / f), k, &ignored);
+            QImage image = raster->drawPixels(pixels, k, &ignored);
             if (!image.isNull() && image.size() != target)
                 image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             return image;
         };
-        source.vector = [grabber, f](const std::vector<QRect>& areas, const std::vector<int>& numbers, bool frame,
-                                     const QPageLayout& layout, const QString& pdfFile, QPrinter* printer, QString* why) {
-            std::vector<QRectF> drawn;
+        source.vector = [raster, drawn](const std::vector<QRect>& areas, const std::vector<int>& numbers, bool frame,
+                                        const QPageLayout& layout, const QString& pdfFile,
+                                        const std::function<bool(int, int)>& progress, QString* why) {
+            PdfPages pages;
             for (const QRect& a : areas)
-                drawn.emplace_back(a.x() / f, a.y() / f, a.width() / f, a.height() / f);
-            return grabber->printPages(drawn, numbers, frame, layout, pdfFile, printer, why);
+                pages.areas.push_back(drawn(a));
+            pages.numbers = numbers;
+            pages.frame = frame;
+            pages.layout = layout;
+            return writeChartPdf(*raster, pages, pdfFile, progress, why);
         };
+        source.blank = [raster, drawn](const QRect& area) { return !raster->holdsParts(drawn(area)); };
         done(std::move(source), QString());
     });
 }

@@ -7,12 +7,25 @@
 
 namespace kl::image {
 
+// Whether a drawing holds only what a chart draws, so that drawing it takes
+// bounded time: the elements of shapes, texts, pictures, links, clips,
+// patterns, gradients and the cards' shadow (offset, blur, blend, flood,
+// merge); references only inside the drawing ("#id"); pictures only as PNG
+// data addresses (what the program's own decoder wrote) or none; no masks, markers,
+// other filter effects or foreign content; a blur of at most kMaxBlur, at
+// most kMaxElements elements, kMaxDepth deep. False with the reason.
+bool checkDrawing(const QByteArray& svg, QString* why);
+inline constexpr double kMaxBlur = 100;
+inline constexpr qint64 kMaxElements = 1000000;
+inline constexpr int kMaxDepth = 256;
+
 // Draws a stand-alone SVG text on white into a picture of `size`, its view
 // box stretched over the whole picture, in this process (the SVG renderer of
 // the desktop, which reads CSS, nested drawings and texts as browsers do).
 // Nothing outside the text is read: no file and no address is loaded, so a
 // picture must come inside it as a data address; the renderer's own limits
-// on nesting and size hold. Null with the reason.
+// on nesting and size hold. A drawing checkDrawing refuses is not drawn.
+// Null with the reason.
 QImage drawSvg(const QByteArray& svg, QSize size, QString* error);
 
 } // namespace kl::image

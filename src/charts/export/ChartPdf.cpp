@@ -1,0 +1,117 @@
+#include "charts/export/ChartPdf.h"
+
+#include "charts/export/DrawingRaster.h"
+#include "platform/image/SvgPdf.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace kl::charts {
+
+namespace {
+
+// The name a part has in a run's drawing.
+QByteArray partId(std::size_t part) { return "klPart" + QByteArray::number(static_cast<qulonglong>(part)); }
+
+} // namespace
+
+bool writeChartPdf(DrawingRaster& drawing, const PdfPages& pages, const QString& fileName,
+                   const std::function<bool(int done, int total)>& progress, QString* error)
+{
+    QString why;
+    const auto fail = [error, &why](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const DrawingCut& cut = drawing.cut();
+    const QSize size = drawing.drawingSize();
+    if (size.isEmpty() || pages.areas.empty())
+        return fail(QStringLiteral("The chart has no drawing."));
+    const QSizeF paper = pages.layout.fullRect(QPageLayout::Point).size();
+    // The file appears only when it is whole.
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    image::SvgPdf pdf;
+    if (!pdf.begin(&out, paper, &why))
+        return fail(why);
+
+    // Each page's parts; a part whose place is not known is drawn with the
+    // rest, on every page.
+    const std::vector<DrawingCut::Part>& parts = cut.parts();
+    const int total = static_cast<int>(pages.areas.size());
+    std::vector<std::vector<std::size_t>> onPage(pages.areas.size());
+    QString everywhere;
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+        if (parts[j].everywhere) {
+            everywhere += cut.partText(parts[j]);
+            everywhere += QLatin1Char('\n');
+            continue;
+        }
+        for (std::size_t i = 0; i < pages.areas.size(); ++i)
+            if (DrawingCut::meets(parts[j], pages.areas[i]))
+                onPage[i].push_back(j);
+    }
+    const int rest = pdf.load(drawing.drawingWith(everywhere, size, true).toUtf8(), &why);
+    if (rest < 0)
+        return fail(why);
+
+    std::vector<int> inRun(parts.size(), -1);
+    for (std::size_t first = 0; first < pages.areas.size();) {
+        // A run of pages whose parts stay within the block's text.
+        QString text;
+        std::size_t end = first;
+        const int run = static_cast<int>(first);
+        while (end < pages.areas.size()) {
+            qsizetype more = 0;
+            for (std::size_t j : onPage[end])
+                if (inRun[j] != run)
+                    more += parts[j].length;
+            if (end > first && text.size() + more > kPdfBlockChars)
+                break;
+            for (std::size_t j : onPage[end])
+                if (inRun[j] != run) {
+                    inRun[j] = run;
+                    text += QStringLiteral("<g id=\"%1\">").arg(QLatin1String(partId(j))) + cut.partText(parts[j])
+                        + QStringLiteral("</g>\n");
+                }
+            ++end;
+        }
+        const int cards = text.isEmpty() ? -1 : pdf.load(drawing.drawingWith(text, size, false).toUtf8(), &why);
+        if (!text.isEmpty() && cards < 0)
+            return fail(why);
+        text.clear();
+        for (std::size_t i = first; i < end; ++i) {
+            // The page's area over the whole paper, as the drawing's own box placed.
+            const QRectF& a = pages.areas[i];
+            const double kx = paper.width() / a.width(), ky = paper.height() / a.height();
+            const QRectF box(-a.x() * kx, -a.y() * ky, size.width() * kx, size.height() * ky);
+            if (!pdf.draw(rest, QByteArray(), box, &why))
+                return fail(why);
+            for (std::size_t j : onPage[i])
+                if (!pdf.draw(cards, partId(j), box, &why))
+                    return fail(why);
+            if (pages.frame)
+                pdf.frame();
+            if (i < pages.numbers.size())
+                pdf.number(pages.numbers[i]);
+            if (!pdf.endPage(&why))
+                return fail(why);
+            if (progress && !progress(static_cast<int>(i) + 1, total))
+                return fail(QString());
+        }
+        if (cards >= 0)
+            pdf.unload(cards);
+        first = end;
+    }
+    if (!pdf.finish(&why))
+        return fail(why);
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+} // namespace kl::charts

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPageLayout>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace kl::charts {
+
+class DrawingRaster;
+
+// The pages of a chart's PDF: each shows one area of the drawing (drawing
+// pixels) stretched over paper of `layout`, with its number written on it
+// (none where `numbers` is shorter) and its edge drawn with `frame`.
+struct PdfPages {
+    std::vector<QRectF> areas;
+    std::vector<int> numbers;
+    bool frame = false;
+    QPageLayout layout;
+};
+
+// Writes the pages of a loaded drawing as a PDF file, without a browser: the
+// chart as vector drawing with real texts, each page written as it is drawn.
+// What is not a card or line (rows, title, background) is drawn for every
+// page from one drawing; the cards and lines come from drawings of a run of
+// pages at a time, at most kPdfBlockChars of their text, so that memory
+// holds that run and not the chart. A picture is stored once in each run,
+// at its own size. `progress` is told the pages written and their number;
+// false stops. False with the reason (none when stopped); the file is then
+// not there, nor anything else.
+bool writeChartPdf(DrawingRaster& drawing, const PdfPages& pages, const QString& fileName,
+                   const std::function<bool(int done, int total)>& progress, QString* error);
+
+// The most text of cards and lines one run of pages is drawn from.
+inline constexpr qsizetype kPdfBlockChars = 2 * 1024 * 1024;
+
+} // namespace kl::charts

@@ -1,0 +1,279 @@
+// Print and PDF of a chart of many pages, drawn without a browser: the PDF
+// read back with poppler holds the chart's texts on its pages and each
+// picture once; a failure or a stop leaves no file; pages that hold no card
+// and no line are left out of the preview's print and counted.
+#include "ChartFixture.h"
+
+#include "charts/export/TfmPrintPreview.h"
+#include "charts/window/ChartPage.h"
+#include "charts/window/TfmTree.h"
+#include "common/MainState.h"
+#include "common/strings/FormatText.h"
+#include "common/strings/UIStrings.h"
+#include "common/utils/OutputFolder.h"
+#include "database/TdmMain.h"
+#include "platform/settings/Registry.h"
+#include "support/TestPictures.h"
+#include "support/Wait.h"
+#include "support/web/WebStandIn.h"
+
+#include <QAction>
+#include <QDir>
+#include <QImageReader>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+using namespace kl;
+using namespace kl::charts;
+
+namespace kl::test {
+
+namespace {
+
+QString runTool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    EXPECT_TRUE(p.waitForFinished(120000)) << tool.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << tool.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& pdf)
+{
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(runTool(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+}
+
+// A photo of its own for a person: a face on a coat, 180 x 240 pixels.
+QByteArray photo(int n)
+{
+    QImage img(180, 240, QImage::Format_RGB32);
+    img.fill(QColor(0xe8, 0xe8, 0xf0));
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xf0, 0xc8, 0xa0));
+    p.drawEllipse(QPoint(90, 90), 45, 60);
+    p.setBrush(QColor::fromHsv((n * 47) % 360, 160, 140));
+    p.drawRoundedRect(20, 160, 140, 80, 30, 30);
+    p.end();
+    return encodedPicture(img, "JPG", 90);
+}
+
+} // namespace
+
+// A complete pedigree of seven levels (127 cards), every seventh person with
+// a photo and the others with the stock portraits, in the chart window.
+class ChartPrintTest : public ChartTest {
+public:
+    void SetUp() override
+    {
+        ChartTest::SetUp();
+        WebStandIn::install();
+        TdmMain::connectTo(dm->ADOConnectionM, master.path());
+        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmTree"));
+        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmPrintPreview"));
+        mainState().ConfirmAfterExport = false;
+        root = pedigree(7);
+        int n = 0;
+        for (const QString& id : column(QStringLiteral("PERS_ID"), QStringLiteral("PERS")))
+            if (n++ % 7 == 0)
+                exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, photo(n)}, {{}, id.toInt()}});
+        window = std::make_unique<TfmTree>();
+        EXPECT_TRUE(window->start(root, 0));
+        window->resize(1400, 900);
+        window->show();
+        EXPECT_TRUE(pumpUntil([this] { return window->current() && window->current()->pageLoaded; }, 120000));
+        bool done = false;
+        window->printSource([&](PrintSource s, const QString& error) {
+            source = std::move(s);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            done = true;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return done; }, 120000));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        removeOutputRunFolder();
+        ChartTest::TearDown();
+    }
+    // One column of a query's rows, as texts.
+    QStringList column(const QString& column, const QString& from)
+    {
+        return scalar(QStringLiteral("SELECT group_concat(%1, '|') FROM %2").arg(column, from))
+            .toString()
+            .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    }
+
+    int root = 0;
+    std::unique_ptr<TfmTree> window;
+    PrintSource source;
+};
+
+// The PDF of every page: as many pages as the preview prints, each with the
+// chart's texts on it (its cards' names readable), the persons' names all
+// there; each picture stored once at its own size however many cards show it.
+TEST_F(ChartPrintTest, PdfHoldsTextOnEveryPageAndEachPictureOnce)
+{
+    ASSERT_TRUE(source.vector);
+    TfmPrintPreview preview;
+    ASSERT_TRUE(preview.open(source));
+    preview.setPrintScale(50);
+    ASSERT_GE(preview.PageCount - preview.LeftOutCount, 3) << "a chart of several pages";
+    TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("chart.pdf"));
+    QString error;
+    ASSERT_TRUE(preview.SaveToPdf(pdf, &error)) << error.toStdString();
+    const int pages = pdfPages(pdf);
+    EXPECT_EQ(pages, preview.PageCount - preview.LeftOutCount);
+    for (int n = 1; n <= pages; ++n)
+        EXPECT_FALSE(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"),
+                                                        QString::number(n), pdf, QStringLiteral("-")})
+                         .simplified()
+                         .isEmpty())
+            << "page " << n << " has text";
+    const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+    for (const QString& name : column(QStringLiteral("GIVN || ' ' || SURN"), QStringLiteral("PERS")))
+        for (const QString& word : name.split(QLatin1Char(' ')))
+            EXPECT_TRUE(text.contains(word)) << word.toStdString();
+
+    // The pictures the chart's cards show, at their own sizes.
+    QSet<QString> sizes;
+    const QString images = QDir(window->current()->data.Folder).filePath(QStringLiteral("images"));
+    const QFileInfoList files = QDir(images).entryInfoList(QDir::Files);
+    for (const QFileInfo& f : files) {
+        const QSize s = QImageReader(f.filePath()).size();
+        sizes << QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+    }
+    QSet<QString> objects;
+    int drawn = 0;
+    const QStringList rows = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& row : rows.mid(2)) {
+        const QStringList c = row.simplified().split(QLatin1Char(' '));
+        ASSERT_GE(c.size(), 12) << row.toStdString();
+        if (c[2] == QLatin1String("smask"))
+            continue;
+        ++drawn;
+        objects << c[10];
+        EXPECT_TRUE(sizes.contains(c[3] + QLatin1Char('x') + c[4])) << "a picture at its own size: " << row.toStdString();
+    }
+    // 19 own photos, each on its card: each stored once, however many
+    // pages the card's parts reach.
+    EXPECT_GE(drawn, 19);
+    EXPECT_LE(objects.size(), files.size()) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(objects.size(), 19);
+}
+
+// A PDF that cannot be written, or that the user stops, leaves no file, and
+// a file of that name stays as it was.
+TEST_F(ChartPrintTest, FailureOrStopLeavesNoFile)
+{
+    ASSERT_TRUE(source.vector);
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    std::vector<QRect> areas;
+    for (int i = 0; i < 4; ++i)
+        areas.emplace_back(i * 1588, 0, 1588, 2246);
+    TempDir dir;
+    QString error;
+    const QString lost = dir.file(QStringLiteral("gone/chart.pdf"));
+    EXPECT_FALSE(source.vector(areas, {}, true, layout, lost, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(lost));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    const QString kept = dir.file(QStringLiteral("chart.pdf"));
+    ASSERT_TRUE(writeBytes(kept, "an earlier file"));
+    int seen = 0;
+    error = QStringLiteral("unchanged");
+    EXPECT_FALSE(source.vector(areas, {1, 2, 3, 4}, true, layout, kept,
+                               [&seen](int done, int total) {
+                                   EXPECT_EQ(total, 4);
+                                   seen = done;
+                                   return done < 2;
+                               },
+                               &error));
+    EXPECT_EQ(seen, 2);
+    EXPECT_TRUE(error.isEmpty()) << "a stop is no failure: " << error.toStdString();
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("an earlier file"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary left";
+}
+
+// At full scale on small paper many pages of a pedigree hold no card and no
+// line: the preview leaves them out, says how many, shows them crossed out,
+// and prints the rest; each page left out is blank, each page printed holds
+// ink. Asked not to, it leaves none out.
+TEST_F(ChartPrintTest, EmptyPagesAreLeftOutAndCounted)
+{
+    ASSERT_TRUE(source.blank);
+    TfmPrintPreview preview;
+    ASSERT_TRUE(preview.open(source));
+    preview.bnA5->trigger();
+    preview.bnLang->trigger();
+    ASSERT_TRUE(preview.bnSkipEmpty->isChecked());
+    const int left = preview.LeftOutCount;
+    ASSERT_GT(left, 0) << "a pedigree at full scale has empty pages";
+    ASSERT_LT(left, preview.PageCount);
+    EXPECT_TRUE(preview.bnInfo->text().endsWith(QStringLiteral("%1 empty pages left out").arg(left)))
+        << preview.bnInfo->text().toStdString();
+    const PrintGrid grid = computePrintGrid(source.size, preview.layout());
+    for (int n = 1; n <= preview.PageCount; ++n) {
+        const QRect area = grid.page(n);
+        const QImage page = source.draw(area, area.size() / 8);
+        ASSERT_FALSE(page.isNull());
+        int dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                dark += qGray(page.pixel(x, y)) < 150;
+        if (preview.leftOut(n)) {
+            EXPECT_EQ(dark, 0) << "page " << n << " left out is blank";
+        }
+    }
+    preview.resize(1400, 900);
+    preview.bnStretchView->trigger();
+    preview.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const QImage shot = preview.grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7)
+            colours << shot.pixel(x, y);
+    EXPECT_GT(colours.size(), 8) << "the preview is drawn";
+    const QString shots = binDir() + QStringLiteral("../screenshots/");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(shot.save(shots + QStringLiteral("chart-print-empty-pages.png")));
+
+    // The PDF has the pages printed, each with ink.
+    TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("kept.pdf"));
+    QString error;
+    ASSERT_TRUE(preview.SaveToPdf(pdf, &error)) << error.toStdString();
+    const int pages = pdfPages(pdf);
+    EXPECT_EQ(pages, preview.PageCount - left);
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), pdf, dir.file(QStringLiteral("p"))});
+    const QFileInfoList pictures = QDir(dir.path()).entryInfoList({QStringLiteral("p*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pictures.size(), pages);
+    for (const QFileInfo& f : pictures) {
+        const QImage page = QImage(f.filePath()).convertToFormat(QImage::Format_RGB32);
+        int ink = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qGray(page.pixel(x, y)) < 200;
+        EXPECT_GT(ink, 0) << f.fileName().toStdString();
+    }
+
+    preview.bnSkipEmpty->trigger();
+    EXPECT_EQ(preview.LeftOutCount, 0);
+    EXPECT_FALSE(preview.bnInfo->text().contains(QLatin1Char(';')));
+    preview.close();
+}
+
+} // namespace kl::test

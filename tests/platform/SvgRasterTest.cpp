@@ -1,0 +1,141 @@
+// The chart picture renderer draws only what a chart draws: a drawing with
+// anything that could make one tile take unbounded time, read a file or load
+// an address is refused before the renderer sees it.
+#include "platform/image/SvgRaster.h"
+#include "support/TestPictures.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+namespace {
+
+const char* const kHead = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+                          " width=\"200\" height=\"100\" viewBox=\"0 0 200 100\">";
+
+QByteArray drawing(const QByteArray& inner) { return QByteArray(kHead) + inner + "</svg>"; }
+
+QByteArray pngData(QRgb colour)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(colour);
+    return "data:image/png;base64," + test::encodedPicture(img, "PNG").toBase64();
+}
+
+QByteArray jpegData(QRgb colour)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(colour);
+    return "data:image/jpeg;base64," + test::encodedPicture(img, "JPEG").toBase64();
+}
+
+} // namespace
+
+// A card as the chart writer draws it (shadow filter, clipped picture, a
+// pattern, a symbol used, styled texts, a link) is drawn.
+TEST(SvgRaster, DrawsWhatAChartDraws)
+{
+    const QByteArray card = drawing(
+        "<style type=\"text/css\"><![CDATA[ .cardM { fill: #E0F0FF; stroke:#808080; } "
+        "tspan { text-anchor:middle; dominant-baseline: middle; } .lineTree { fill:none; stroke:#000; } ]]></style>"
+        "<defs><filter id=\"f3\" x=\"0\" y=\"0\" width=\"200%\" height=\"200%\">"
+        "<feOffset result=\"offOut\" in=\"SourceAlpha\" dx=\"3\" dy=\"3\"/>"
+        "<feGaussianBlur result=\"blurOut\" in=\"offOut\" stdDeviation=\"10\"/>"
+        "<feBlend in=\"SourceGraphic\" in2=\"blurOut\" mode=\"normal\"/></filter>"
+        "<pattern id=\"pic\" patternUnits=\"userSpaceOnUse\" width=\"20\" height=\"20\"><image xlink:href=\""
+        + pngData(qRgb(0, 200, 0))
+        + "\" x=\"0\" y=\"0\" width=\"20\" height=\"20\"/></pattern>"
+          "<symbol id=\"rect_M\"><rect width=\"100\" height=\"60\" rx=\"6\" class=\"cardM\"/></symbol></defs>"
+          "<g class=\"g_node\" data-card=\"1\" offsetx=\"0\"><use xlink:href=\"#rect_M\" x=\"10\" y=\"10\" filter=\"url(#f3)\"/>"
+          "<rect x=\"15\" y=\"15\" width=\"20\" height=\"20\" fill=\"url(#pic)\"/>"
+          "<a xlink:href=\"PERS_1\" xlink:title=\"x\"><text class=\"textCard\"><tspan x=\"70\" y=\"40\">Name</tspan></text></a>"
+          "</g><path d=\"M 60 70 V 95\" class=\"lineTree\"/>");
+    QString error;
+    const QImage img = image::drawSvg(card, QSize(200, 100), &error);
+    ASSERT_FALSE(img.isNull()) << error.toStdString();
+    EXPECT_EQ(img.pixel(25, 25) & 0xFFFFFF, 0x00C800u) << "the pattern's picture";
+    EXPECT_EQ(img.pixel(90, 20) & 0xFFFFFF, 0xE0F0FFu) << "the card";
+}
+
+// Each drawing holds one thing a chart never draws; each is refused with a
+// reason that names it, and nothing is drawn.
+TEST(SvgRaster, RefusesWhatAChartNeverDraws)
+{
+    QByteArray deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<g>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</g>";
+    // Each use draws ten of the level below: 10^9 rectangles at the top.
+    QByteArray uses = "<defs><rect id=\"u0\" width=\"1\" height=\"1\"/>";
+    for (int level = 1; level <= 9; ++level) {
+        uses += "<g id=\"u" + QByteArray::number(level) + "\">";
+        for (int i = 0; i < 10; ++i)
+            uses += "<use xlink:href=\"#u" + QByteArray::number(level - 1) + "\"/>";
+        uses += "</g>";
+    }
+    uses += "</defs><use xlink:href=\"#u9\"/>";
+    struct Case {
+        const char* name;
+        QByteArray svg;
+        const char* named; // what the reason names
+    };
+    const Case cases[] = {
+        {"noise of 100,000 octaves",
+         drawing("<filter id=\"n\"><feTurbulence baseFrequency=\"0.9\" numOctaves=\"100000\"/></filter>"
+                 "<rect width=\"200\" height=\"100\" filter=\"url(#n)\"/>"),
+         "feTurbulence"},
+        {"a convolution of a huge kernel",
+         drawing("<filter id=\"c\"><feConvolveMatrix order=\"3000\" kernelMatrix=\"1\"/></filter>"
+                 "<rect width=\"200\" height=\"100\" filter=\"url(#c)\"/>"),
+         "feConvolveMatrix"},
+        {"a morphology of a huge radius",
+         drawing("<filter id=\"m\"><feMorphology radius=\"100000\"/></filter><rect width=\"9\" height=\"9\" filter=\"url(#m)\"/>"),
+         "feMorphology"},
+        {"a filter picture from a file",
+         drawing("<filter id=\"i\"><feImage xlink:href=\"file:///etc/passwd\"/></filter><rect width=\"9\" height=\"9\" filter=\"url(#i)\"/>"),
+         "feImage"},
+        {"a blur far wider than a shadow",
+         drawing("<filter id=\"b\"><feGaussianBlur stdDeviation=\"1e9\"/></filter><rect width=\"9\" height=\"9\" filter=\"url(#b)\"/>"),
+         "blur"},
+        {"an effect attribute of its own",
+         drawing("<filter id=\"r\" filterRes=\"100000\"><feOffset dx=\"1\"/></filter>"), "filterRes"},
+        {"a blur in the style sheet",
+         drawing("<style>rect { filter: blur(9999px); }</style><rect width=\"9\" height=\"9\"/>"), "filter"},
+        {"a drop shadow in a style attribute",
+         drawing("<rect width=\"9\" height=\"9\" style=\"filter:drop-shadow(0 0 999px red)\"/>"), "filter"},
+        {"a property spelled with an escape",
+         drawing("<style>rect { fil\\74 er: blur(9999px); }</style><rect width=\"9\" height=\"9\"/>"), "escapes"},
+        {"a style sheet imported", drawing("<style>@import url(/etc/passwd);</style>"), "imports"},
+        {"a style sheet by instruction",
+         "<?xml-stylesheet href=\"file:///etc/passwd\"?>" + drawing("<rect width=\"9\" height=\"9\"/>"), "xml-stylesheet"},
+        {"a fill from a file", drawing("<rect width=\"9\" height=\"9\" fill=\"url(file:///tmp/x.svg#p)\"/>"), "file:///tmp"},
+        {"a mask", drawing("<mask id=\"k\"><rect width=\"9\" height=\"9\"/></mask><rect width=\"9\" height=\"9\" mask=\"url(#k)\"/>"),
+         "mask"},
+        {"a marker on every point",
+         drawing("<path d=\"M0 0 L 1 1 L 2 2\" marker-mid=\"url(#k)\"/>"), "marker-mid"},
+        {"foreign content", drawing("<foreignObject width=\"9\" height=\"9\"><div xmlns=\"http://www.w3.org/1999/xhtml\">x</div></foreignObject>"),
+         "foreignObject"},
+        {"a script", drawing("<script>while (1) {}</script>"), "script"},
+        {"a picture as JPEG", drawing("<image xlink:href=\"" + jpegData(qRgb(0, 0, 200)) + "\" width=\"9\" height=\"9\"/>"),
+         "data:image/jpeg"},
+        {"a picture from a file", drawing("<image xlink:href=\"file:///etc/passwd\" width=\"9\" height=\"9\"/>"), "file:///etc"},
+        {"a picture from the web", drawing("<image href=\"http://127.0.0.1:9/x.png\" width=\"9\" height=\"9\"/>"), "http://"},
+        {"a use of another file", drawing("<use xlink:href=\"other.svg#a\"/>"), "other.svg"},
+        {"a text along another file's path",
+         drawing("<text><textPath xlink:href=\"other.svg#p\">x</textPath></text>"), "other.svg"},
+        {"groups 300 deep", drawing(deep), "deep"},
+        {"uses that draw a billion shapes", drawing(uses), "references that draw"},
+        {"uses that loop", drawing("<g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"), "loop"},
+        {"declared entities",
+         "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaa\">]>" + drawing("<text>&a;</text>"), "entities"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_TRUE(image::drawSvg(c.svg, QSize(200, 100), &error).isNull());
+        EXPECT_TRUE(error.contains(QLatin1String(c.named))) << error.toStdString();
+    }
+}
