@@ -209,7 +209,7 @@ void TfmPrintPreview::LocalizeCaptions()
     bnLang->setText(GetUIString(LocRes::sLandscape));
     bnShowLine->setText(GetUIString(LocRes::sPrintLines));
     bnShowPageNo->setText(GetUIString(LocRes::sPrintPageNumber));
-    bnSkipEmpty->setText(GetUIStringByText(QStringLiteral("Leave out empty pages")));
+    bnSkipEmpty->setText(GetUIString(LocRes::sLeaveOutEmptyPages));
     bnNormalView->setText(GetUIString(LocRes::sActualSize));
     bnStretchView->setText(GetUIString(LocRes::sProportionalStretch));
     bnScaleValue->setToolTip(GetUIString(LocRes::sArbitrary));
@@ -351,7 +351,7 @@ void TfmPrintPreview::UpdatePreview()
     const QString orient = GetUIString(l.landscape ? LocRes::sLandscape : LocRes::sPortrait);
     QString pages = formatText(GetUIString(LocRes::sPageNumbers), {QString::number(PageCount), QString::number(RowCount), QString::number(ColCount)});
     if (LeftOutCount > 0)
-        pages += QStringLiteral("; ") + formatText(GetUIStringByText(QStringLiteral("%d empty pages left out")), {QString::number(LeftOutCount)});
+        pages += QStringLiteral("; ") + formatText(GetUIString(LocRes::sEmptyPagesLeftOut), {QString::number(LeftOutCount)});
     bnInfo->setText(pages);
     bnInfoPaper->setText(formatText(GetUIString(LocRes::sFormatScale), {paper, orient, QString::number(static_cast<int>(g.scale))}));
     showPicture();
