@@ -429,6 +429,7 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
     auto missing = [&](const QString& shown) {
         notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
                                              {line, QStringLiteral("FILE"), shown, GetUIString(sWarnFileNotExist)})});
+        notes_.back().missingFile = true;
         return QString();
     };
     auto outside = [&] {
@@ -471,6 +472,7 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
         notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
                                              {line, QStringLiteral("FILE"), ref,
                                               text::Format(GetUIString(sImportFileNotFoundIn), {shown.join(QStringLiteral(", "))})})});
+        notes_.back().missingFile = true;
         return QString();
     };
     const QString lower = ref.toLower();
@@ -691,7 +693,7 @@ qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool def
     if (link.ObjeIndex == -2)
         return -1; // a pointer to a record the file does not define
     bool refused = false;
-    const QString file = resolveFile(link.File, line, &refused);
+    const QString file = resolveFile(link.File, link.FileLine > 0 ? link.FileLine : line, &refused);
     if (reuse && !file.isEmpty()) {
         const QString key = QFileInfo(file).absoluteFilePath();
         if (const auto it = docBySource_.constFind(key); it != docBySource_.constEnd()) {
@@ -770,7 +772,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
         if (!birth && tag != QLatin1String("DEAT"))
             continue;
         TDateStruct parsed;
-        const QVariant date = dateId(e.Date, &parsed);
+        const QVariant date = dateId(e.Date, &parsed, e.DateLine);
         const QVariant place = placeId(e.Plac, e.Lati, e.Long);
         lifeEvents_.insert(&e, {date, place});
         life.any = true;
@@ -826,7 +828,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
         // marked primary is the person's portrait alone.
         if (producer_ == QLatin1String("KINLOOM") && link.ObjeIndex == -1
             && link.Prim.trimmed().toUpper() == QLatin1String("Y")) {
-            const QString file = resolveFile(link.File, indi.line);
+            const QString file = resolveFile(link.File, link.FileLine > 0 ? link.FileLine : indi.line);
             if (!file.isEmpty() && isPictureExt(QFileInfo(file).suffix()))
                 setPortrait(file, persId, link.Area, indi.line);
             continue;
@@ -1053,7 +1055,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
         date = made->date;
         place = made->place;
     } else {
-        date = dateId(e.Date);
+        date = dateId(e.Date, nullptr, e.DateLine);
         place = placeOverride ? *placeOverride : placeId(e.Plac, e.Lati, e.Long);
     }
     QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : address;
@@ -1169,7 +1171,7 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
         column = QStringLiteral("VALUE_MEMO");
         stored = value;
     }
-    const QVariant date = dateId(e.Date);
+    const QVariant date = dateId(e.Date, nullptr, e.DateLine);
     const QVariant place = columnOverride.isEmpty() ? placeId(e.Plac, e.Lati, e.Long) : QVariant();
     const qint64 factId = insert(QStringLiteral("INSERT INTO PERS_FACT (FACT_TYPE_ID, PERS_ID, %1, DATE_ID, PLACE_ID, NOTES, "
                                                 "RESN) VALUES (?, ?, ?, ?, ?, ?, ?)")
@@ -1313,7 +1315,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
     bool started = false, divorced = false;
     for (const TEvent& e : fam.Events) {
         const int type = eventTypeId(e.Tag, e.Type);
-        const QVariant date = dateId(e.Date);
+        const QVariant date = dateId(e.Date, nullptr, e.DateLine);
         const QVariant place = placeId(e.Plac, e.Lati, e.Long);
         // The family row shows its first marriage and divorce, as the family
         // editor keeps them; a civil marriage makes the family a civil one.
