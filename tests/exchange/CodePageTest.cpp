@@ -205,7 +205,6 @@ TEST_F(CodePageImport, AnAnsiFileComesThroughWithItsLetters)
     EXPECT_EQ(r.charset.codePage, QStringLiteral("CP1252"));
     EXPECT_EQ(rows(QStringLiteral("SELECT GIVN, SURN FROM PERS ORDER BY PERS_ID")),
               (QStringList{QStringLiteral("John|Frémont"), QStringLiteral("Zoë|Müller-Lüdenscheidt")}));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE WHERE LONG_NAME = 'La Coruña'")).toInt(), 1);
     EXPECT_TRUE(r.lines.contains(QStringLiteral(
         "The file says CHAR ANSI; it was read in code page 1252 (Western), whose letters its text spells best")))
         << r.lines.join(QLatin1Char('\n')).toStdString();

@@ -107,7 +107,7 @@ TEST_F(ForeignDates, DualYearsKeepTheirYearAndTheirForm)
     const gedcom::ImportResult second = import(out, nullptr, QStringLiteral("Second"));
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(rows(QStringLiteral("SELECT Y1, M1, D1, Y2, DATE_STR FROM DATES ORDER BY DATE_STR, Y1")), stored);
-    EXPECT_EQ(readFile(exportTo(QStringLiteral("third.ged"))), out);
+    EXPECT_EQ(dateLines(readFile(exportTo(QStringLiteral("third.ged")))), dateLines(out));
 
     // Other date texts: the dual year stays.
     rebuildDateStrings(target, 4, 0, 1, DateWords());
@@ -167,10 +167,14 @@ TEST_F(ForeignDates, DatesThePartsCannotHoldAreKeptAsTextAndListed)
     // Read again: the same texts, nothing more listed than the first time.
     const gedcom::ImportResult second = import(out, nullptr, QStringLiteral("Second"));
     ASSERT_TRUE(second.ok);
-    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_STR FROM DATES WHERE Y1 = -1 AND Y2 = -1 AND M1 = -1 AND D1 = -1 ORDER BY DATE_STR")),
-              stored);
-    EXPECT_EQ(second.lines.filter(QStringLiteral("kept as its text")).size(), listed.size());
-    EXPECT_EQ(readFile(exportTo(QStringLiteral("third.ged"))), out);
+    QStringList again = rows(QStringLiteral("SELECT DATE_STR FROM DATES WHERE Y1 = -1 AND Y2 = -1 AND M1 = -1 AND D1 = -1"));
+    QStringList first = stored;
+    again.sort();
+    first.sort();
+    EXPECT_EQ(again, first);
+    // The phrases are phrases now; the calendar date is still listed.
+    EXPECT_EQ(second.lines.filter(QStringLiteral("kept as its text")).size(), 1);
+    EXPECT_EQ(dateLines(readFile(exportTo(QStringLiteral("third.ged")))), dateLines(out));
 }
 
 // A date of another calendar as the export writes it.

@@ -203,9 +203,10 @@ DecodedText decodeGedcom(const QByteArray& bytes, const QString& chosenCodePage,
         return out;
     }
     out.choice = chooseCharset(bytes, {});
-    // The user's choice wins, except over a file that is what it says: UTF-8.
-    if (!chosenCodePage.isEmpty()
-        && !(out.choice.codePage == QLatin1String("UTF-8") && out.choice.reason == CharsetReason::Declared)) {
+    // The user's choice wins, except over a file that is what it says:
+    // UTF-8 or ANSEL.
+    const bool ownTable = out.choice.codePage == QLatin1String("UTF-8") || out.choice.codePage == QLatin1String("ANSEL");
+    if (!chosenCodePage.isEmpty() && !(ownTable && out.choice.reason == CharsetReason::Declared)) {
         out.choice.codePage = chosenCodePage;
         out.choice.reason = CharsetReason::Chosen;
     }

@@ -41,7 +41,8 @@ QString ReadGedcomCharset(const QByteArray& bytes);
 // "0 HEAD" reveal UTF-16; else the code page chooseCharset() chooses from the
 // file's "1 CHAR", its language and its letters, never the machine's locale.
 // `chosenCodePage` (an iconv name, "UTF-8" or "ANSEL"), when not empty, is
-// the user's choice and wins over all but a file that is UTF-8 as it says.
+// the user's choice and wins over all but a file that is UTF-8 or ANSEL as
+// it says.
 // `checkCancel` runs now and then while ANSEL is decoded and may throw.
 DecodedText decodeGedcom(const QByteArray& bytes, const QString& chosenCodePage, const std::function<void()>& checkCancel = {});
 // Rows of a decoded file with the lines that could not be read. Lines end at
