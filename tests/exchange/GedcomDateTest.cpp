@@ -43,9 +43,29 @@ const DateCase kDates[] = {
     {"CAL. 1850", 0, 0, {0, 1, 6, -1, -1, 1850, -1, -1, -1, -1}, "calculated 1850"},
     {"BET. 1850 AND 1860", 0, 0, {0, 2, 1, -1, -1, 1850, 1, -1, -1, 1860}, "Between 1850 and 1860"},
     {".", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "."},
-    {"32 JAN 1850", 0, 0, {0, 1, 1, -1, 1, 1850, -1, -1, -1, -1}, "?.01.1850"},
-    {"1 13 1850", 0, 0, {0, 1, 1, 1, -1, 1850, -1, -1, -1, -1}, "01.?.1850"},
-    {"12 MAR 1850 extra", 0, 0, {0, 1, 1, 12, 3, 1850, -1, -1, -1, -1}, "12.03.1850"},
+    // A word that is not read keeps the whole value as its text: no part
+    // alone would say what the file says.
+    {"32 JAN 1850", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "32 JAN 1850"},
+    {"1 13 1850", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "1 13 1850"},
+    {"12 MAR 1850 extra", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "12 MAR 1850 extra"},
+    {"1076 OR 1088", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "1076 OR 1088"},
+    {"ABT 1066 OR 1094", 0, 0, {0, 1, 2, -1, -1, -1, -1, -1, -1, -1}, "ABT 1066 OR 1094"},
+    {"ON BEF 969", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "ON BEF 969"},
+    {"1–3 JULY 1035", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "1–3 JULY 1035"},
+    {"7 FEB 1425-1426", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "7 FEB 1425-1426"},
+    {"BET 1850 AND 1860 OR 1870", 0, 0, {0, 2, 1, -1, -1, -1, 1, -1, -1, -1}, "BET 1850 AND 1860 OR 1870"},
+    {"@#DFRENCH R@ 2 PLUV 1", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "@#DFRENCH R@ 2 PLUV 1"},
+    {"@#DJULIAN@ 5 MAR 1700 OR 1701", 0, 0, {1, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "@#DJULIAN@ 5 MAR 1700 OR 1701"},
+    // Dual years: the later (New Style) year is the date's, the text writes
+    // the year as the file does.
+    {"21 JAN 1652/53", 0, 0, {0, 1, 1, 21, 1, 1653, -1, -1, -1, -1}, "21.01.1652/53"},
+    {"JAN 1740/41", 0, 0, {0, 1, 1, -1, 1, 1741, -1, -1, -1, -1}, "?.01.1740/41"},
+    {"1741/42", 0, 0, {0, 1, 1, -1, -1, 1742, -1, -1, -1, -1}, "1741/42"},
+    {"1699/00", 0, 0, {0, 1, 1, -1, -1, 1700, -1, -1, -1, -1}, "1699/00"},
+    {"ABT 10 FEB 1720/1", 4, 0, {0, 1, 2, 10, 2, 1721, -1, -1, -1, -1}, "about 1720/1-02-10"},
+    {"BET JAN 1652/53 AND 1660", 0, 0, {0, 2, 1, -1, 1, 1653, 1, -1, -1, 1660}, "Between ?.01.1652/53 and 1660"},
+    {"@#DJULIAN@ 21 JAN 1652/53", 0, 2, {1, 1, 1, 21, 1, 1653, -1, -1, -1, -1}, "21.01.1652/53 JC"},
+    {"1652/54", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "1652/54"},
     {"(весна 1900)", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "весна 1900"},
     {"12345", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "12345"},
     {"BET 1850", 0, 0, {0, 2, 1, -1, -1, -1, 1, -1, -1, -1}, "BET 1850"},
@@ -63,6 +83,23 @@ TEST(GedcomDate, ValuesGiveTheirRowAndText)
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(got[i], c.n[i]) << c.value << " column " << i;
         EXPECT_EQ(d.DATE_STR.toStdString(), std::string(c.text)) << c.value;
+    }
+}
+
+// The values kept as their text are told apart from phrases the file wrote
+// as phrases and from dates read whole: the import lists them.
+TEST(GedcomDate, ValuesKeptAsTextAreTold)
+{
+    const DateWords words;
+    const std::pair<const char*, bool> cases[] = {
+        {"1076 OR 1088", true}, {"ON BEF 969", true}, {"32 JAN 1850", true}, {"BET 1850", true},
+        {"@#DFRENCH R@ 2 PLUV 1", true}, {"(spring 1900)", false}, {"21 JAN 1652/53", false}, {"ABT 1850", false},
+        {"BET 1850 AND 1860", false}, {"", false},
+    };
+    for (const auto& [value, kept] : cases) {
+        bool told = !kept;
+        gedcom::parseGedcomDate(QString::fromUtf8(value), 0, 0, words, &told);
+        EXPECT_EQ(told, kept) << value;
     }
 }
 

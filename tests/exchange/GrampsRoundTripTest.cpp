@@ -232,6 +232,20 @@ TEST_F(GrampsRoundTrip, SourceRichFilesOfOtherProgramsKeepWhatGrampsFinds)
     }
 }
 
+// Files in 8-bit code pages with dual years, and one with dates of no
+// place in a date's parts: gramps finds in the program's file what it finds
+// in the file read.
+TEST_F(GrampsRoundTrip, CodePagesAndOddDatesKeepWhatGrampsFinds)
+{
+    for (const char* file : {"ansi-dual-dates.ged", "ibmpc-dos.ged", "scholar-odd-dates.ged"}) {
+        SCOPED_TRACE(file);
+        const QString name = QString::fromLatin1(file).section(QLatin1Char('.'), 0, 0);
+        const auto [first, again] = roundTrip(fixturesDir() + QStringLiteral("/gedcom/") + QString::fromLatin1(file), name);
+        EXPECT_GE(first.at("person"), 2) << text(first);
+        expectSameBut(first, again, {});
+    }
+}
+
 } // namespace
 
 } // namespace kl::test

@@ -1,6 +1,7 @@
 #include "ImportFixture.h"
 #include "support/ExampleTree.h"
 #include "support/ProjectFixture.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
 #include "common/strings/UIStrings.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextCursor>
@@ -173,6 +175,62 @@ TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)
     shot(&w, "import-wizard-finish.png");
     target.open(projects + QStringLiteral("/Family.kldb"));
     EXPECT_EQ(count(QStringLiteral("PERS")), 6);
+}
+
+// An ANSI file of a US program: the finish page says the code page it was
+// read in with names as read; another code page loads the same project anew.
+TEST_F(ImportWizard, ShowsTheCodePageAndLoadsAgainInAnother)
+{
+    QFile ansi(test::fixturesDir() + QStringLiteral("/gedcom/ansi-dual-dates.ged"));
+    ASSERT_TRUE(ansi.open(QIODevice::ReadOnly));
+    TfmImportNew w(env);
+    w.start();
+    w.edFileName->setText(gedFile(ansi.readAll()));
+    ASSERT_TRUE(w.goNext());
+    ASSERT_TRUE(w.goNext());
+    w.goNext();
+    w.waitForRun();
+    ASSERT_EQ(w.currentId(), TfmImportNew::wcpFinish);
+    const int project = w.TargetProjectID;
+    ASSERT_GT(project, 0);
+    EXPECT_EQ(w.lbCodePage->text(), QStringLiteral("Code page: 1252 (Western)"));
+    EXPECT_TRUE(w.lbNamesAsRead->text().startsWith(QStringLiteral("Names as read: John C. Frémont; Zoë Müller; Renée Frémont; ")))
+        << w.lbNamesAsRead->text().toStdString();
+    EXPECT_TRUE(w.lbNamesAsRead->text().contains(QStringLiteral("La Coruña")));
+    const int registered = projCount();
+    EXPECT_TRUE(w.cbCodePage->isVisibleTo(&w));
+    EXPECT_EQ(w.cbCodePage->currentData().toString(), QStringLiteral("CP1252"));
+    w.resize(720, 560);
+    w.show();
+    QCoreApplication::processEvents();
+    const QImage picture = w.grab().toImage();
+    EXPECT_GT(test::distinctColours(picture), 2);
+    shot(&w, "import-wizard-code-page.png");
+
+    struct Case {
+        const char* codePage;
+        const char* surname;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {"CP1251", "Frйmont", "The file was read in code page 1251 (Cyrillic), as chosen"},
+        {"CP1252", "Frémont", "The file was read in code page 1252 (Western), as chosen"},
+    };
+    for (const Case& c : cases) {
+        w.cbCodePage->setCurrentIndex(w.cbCodePage->findData(QString::fromLatin1(c.codePage)));
+        w.bnLoadAgain->click();
+        EXPECT_FALSE(w.button(QWizard::FinishButton)->isEnabled());
+        w.waitForRun();
+        EXPECT_EQ(w.TargetProjectID, project);
+        EXPECT_TRUE(w.edErrors->toPlainText().contains(QString::fromLatin1(c.listed))) << w.edErrors->toPlainText().toStdString();
+        target.close();
+        target.open(projects + QStringLiteral("/Family.kldb"));
+        // Emptied first: the persons once.
+        EXPECT_EQ(rows(QStringLiteral("SELECT SURN FROM PERS ORDER BY PERS_ID")).value(0), QString::fromUtf8(c.surname));
+        EXPECT_EQ(count(QStringLiteral("PERS")), 3);
+        EXPECT_TRUE(w.button(QWizard::FinishButton)->isEnabled());
+    }
+    EXPECT_EQ(projCount(), registered);
 }
 
 // Gramps' example tree through the wizard, with the folder its pictures lie

@@ -91,14 +91,32 @@ bool isMonth(const QString& s)
     return months.contains(s);
 }
 
+// The months of the French Republican and the Hebrew calendars.
+bool isCalendarMonth(const QString& calendar, const QString& s)
+{
+    static const QStringList french = QString::fromLatin1("VEND BRUM FRIM NIVO PLUV VENT GERM FLOR PRAI MESS THER FRUC COMP")
+                                          .split(QLatin1Char(' '));
+    static const QStringList hebrew =
+        QString::fromLatin1("TSH CSH KSL TVT SHV ADR ADS NSN IYR SVN TMZ AAV ELL").split(QLatin1Char(' '));
+    return calendar == QLatin1String("FRENCH") ? french.contains(s) : hebrew.contains(s);
+}
+
 // DATE: [escape] [[day] month] year.
 bool isDate(QStringList w)
 {
+    QString calendar;
     if (!w.isEmpty() && (w.first() == QLatin1String("@#DJULIAN@") || w.first() == QLatin1String("@#DGREGORIAN@")))
         w.removeFirst();
+    else if (w.size() >= 2 && w.first() == QLatin1String("@#DFRENCH") && w.at(1) == QLatin1String("R@")) {
+        calendar = QStringLiteral("FRENCH");
+        w = w.mid(2);
+    } else if (!w.isEmpty() && w.first() == QLatin1String("@#DHEBREW@")) {
+        calendar = QStringLiteral("HEBREW");
+        w.removeFirst();
+    }
     if (w.isEmpty() || w.size() > 3 || !isYear(w.last()))
         return false;
-    if (w.size() >= 2 && !isMonth(w.at(w.size() - 2)))
+    if (w.size() >= 2 && !(calendar.isEmpty() ? isMonth(w.at(w.size() - 2)) : isCalendarMonth(calendar, w.at(w.size() - 2))))
         return false;
     if (w.size() == 3) {
         bool ok = false;

@@ -4,6 +4,7 @@
 #include "common/dates/DateCache.h"
 #include "common/dates/DateText.h"
 #include "common/dates/DateWords.h"
+#include "common/dates/DualYear.h"
 #include "common/dates/TDateStruct.h"
 #include "database/TdmMain.h"
 #include "database/dates/DateCacheSync.h"
@@ -43,6 +44,9 @@ int rebuildDateStrings(db::Connection& connection, int dateFormat, int julianMod
             r.TYPE_D1 = v(3);
             r.TYPE_D2 = v(7);
             QString text = storedDateText(r, dateFormat, julianMode, qualifierStyle, words);
+            // A dual year ("1652/53") stays as it was written.
+            if (!st->isNull(11))
+                text = keepDualYears(text, st->text(11), r.Y1, r.TYPE_ID == 1 ? -1 : r.Y2);
             if (st->isNull(11) || text != st->text(11))
                 changes.push_back({r.DATE_ID, std::move(text)});
         }

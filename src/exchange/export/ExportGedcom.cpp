@@ -467,12 +467,11 @@ void GedcomRun::loadLookups()
             r.d2 = intOr(s, 8, -1);
             r.m2 = intOr(s, 9, -1);
             r.y2 = intOr(s, 10, -1);
-            QByteArray text = DatesToGedcomUtf8(r);
-            if (text.isEmpty() && !s.isNull(11)) {
-                // Only a date without a 5.5.1 form needs its display text.
+            // The display text gives a date without a 5.5.1 form and the
+            // dual years of one with it.
+            if (!s.isNull(11))
                 r.text = s.text(11);
-                text = DatesToGedcomUtf8(r);
-            }
+            const QByteArray text = DatesToGedcomUtf8(r);
             if (!text.isEmpty()) {
                 const quint64 at = static_cast<quint64>(dateTexts_.size());
                 dateTexts_ += text.left(0xFFFF);

@@ -1,6 +1,9 @@
 #include "exchange/export/GedcomValues.h"
 
+#include "common/dates/DualYear.h"
+
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -47,7 +50,8 @@ struct DateBuffer {
     }
 };
 
-bool oneDate(DateBuffer& out, int style, int d, int m, int y)
+// `dual`: the year as written when it is a dual year ("1652/53"), else empty.
+bool oneDate(DateBuffer& out, int style, int d, int m, int y, const QByteArray& dual = {})
 {
     static const char* const names[] = {"JAN ", "FEB ", "MAR ", "APR ", "MAY ", "JUN ",
                                         "JUL ", "AUG ", "SEP ", "OCT ", "NOV ", "DEC "};
@@ -62,7 +66,10 @@ bool oneDate(DateBuffer& out, int style, int d, int m, int y)
     }
     if (month)
         out.add(names[m - 1]);
-    out.add(y);
+    if (!dual.isEmpty() && dual.size() <= 9)
+        out.add(dual.constData());
+    else
+        out.add(y);
     return true;
 }
 
@@ -158,9 +165,46 @@ int ChildTypeOfPedigree(const QString& word)
     return 1;
 }
 
+namespace {
+
+// The month words of a calendar escape's dates; empty for a calendar
+// whose months are not checked.
+QStringList calendarMonths(const QString& escape)
+{
+    if (escape == QLatin1String("@#DFRENCH R@"))
+        return QString::fromLatin1("VEND BRUM FRIM NIVO PLUV VENT GERM FLOR PRAI MESS THER FRUC COMP").split(QLatin1Char(' '));
+    if (escape == QLatin1String("@#DHEBREW@"))
+        return QString::fromLatin1("TSH CSH KSL TVT SHV ADR ADS NSN IYR SVN TMZ AAV ELL").split(QLatin1Char(' '));
+    return QString::fromLatin1("JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC").split(QLatin1Char(' '));
+}
+
+// A date kept as its text that is a date of another calendar, as the file
+// wrote it ("@#DFRENCH R@ 2 PLUV 1", "ABT @#DHEBREW@ 5750"): written as a
+// date value, its escape once; empty for any other text.
+QByteArray escapedDate(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:(ABT|CAL|EST|BEF|AFT) )?(@#D(?:FRENCH R|HEBREW|JULIAN|GREGORIAN|ROMAN|UNKNOWN)@) "
+        "(?:(?:([0-9]{1,2}) )?([A-Z]{3,4}) )?([0-9]{1,4}(?:/[0-9]{2})?)(?: B\\.C\\.)?$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QString month = m.captured(4);
+    const QString escape = m.captured(2);
+    if (!month.isEmpty() && escape != QLatin1String("@#DROMAN@") && escape != QLatin1String("@#DUNKNOWN@")
+        && !calendarMonths(escape).contains(month))
+        return {};
+    return text.toLatin1();
+}
+} // namespace
+
 QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
 {
     const bool first = validYear(r.y1), second = validYear(r.y2);
+    // A dual year the text writes ("21.01.1652/53") is written as it stands.
+    const bool slash = r.text.contains(QLatin1Char('/'));
+    const QByteArray dual1 = slash && first ? dualYearIn(r.text, r.y1).toLatin1() : QByteArray();
+    const QByteArray dual2 = slash && second ? dualYearIn(r.text, r.y2).toLatin1() : QByteArray();
     DateBuffer b;
     switch (r.kind) {
     case 1:
@@ -168,7 +212,7 @@ QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
             static const char* const words[] = {"", "", "ABT ", "BEF ", "AFT ", "EST ", "CAL "};
             if (r.q1 >= 0 && r.q1 <= 6)
                 b.add(words[r.q1]);
-            oneDate(b, r.style, r.d1, r.m1, r.y1);
+            oneDate(b, r.style, r.d1, r.m1, r.y1, dual1);
         }
         break;
     case 2:
@@ -176,15 +220,15 @@ QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
         const bool range = r.kind == 2;
         if (first && second) {
             b.add(range ? "BET " : "FROM ");
-            oneDate(b, r.style, r.d1, r.m1, r.y1);
+            oneDate(b, r.style, r.d1, r.m1, r.y1, dual1);
             b.add(range ? " AND " : " TO ");
-            oneDate(b, r.style, r.d2, r.m2, r.y2);
+            oneDate(b, r.style, r.d2, r.m2, r.y2, dual2);
         } else if (first) {
             b.add(range ? "AFT " : "FROM ");
-            oneDate(b, r.style, r.d1, r.m1, r.y1);
+            oneDate(b, r.style, r.d1, r.m1, r.y1, dual1);
         } else if (second) {
             b.add(range ? "BEF " : "TO ");
-            oneDate(b, r.style, r.d2, r.m2, r.y2);
+            oneDate(b, r.style, r.d2, r.m2, r.y2, dual2);
         }
         break;
     }
@@ -193,7 +237,10 @@ QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
     }
     if (b.size > 0)
         return QByteArray(b.data, b.size);
-    const QString phrase = GedcomLineWriter::clean(r.text.simplified());
+    const QString simple = r.text.simplified();
+    if (QByteArray escaped = escapedDate(simple); !escaped.isEmpty())
+        return escaped;
+    const QString phrase = GedcomLineWriter::clean(simple);
     return phrase.isEmpty() ? QByteArray() : "(" + phrase.toUtf8() + ")";
 }
 

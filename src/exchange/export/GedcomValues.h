@@ -36,8 +36,11 @@ int ChildTypeOfPedigree(const QString& word);
 // The DATE value of a row in the 5.5.1 grammar: a qualifier word where one
 // applies (ABT, EST, CAL, BEF, AFT, BET/AND, FROM/TO), the calendar escape
 // before each Julian date, a day only with a month and a month only with a
-// year. A row that has no such form gives "(" + DATE_STR + ")", or "" when
-// that text is blank (then no DATE line is written).
+// year, a year as the dual year DATE_STR writes for it ("1652/53"). A row
+// that has no such form gives "(" + DATE_STR + ")" ("@" doubled), DATE_STR
+// itself when it is a date of another calendar as a file wrote it ("@#DFRENCH
+// R@ 2 PLUV 1": its escape written once), or "" when that text is blank (then
+// no DATE line is written).
 QString DatesToGedcom(const GedcomDateRow& row);
 // The same in UTF-8, as the writer puts it into the file.
 QByteArray DatesToGedcomUtf8(const GedcomDateRow& row);

@@ -2,6 +2,7 @@
 
 #include "common/dates/DateArithmetic.h"
 #include "common/dates/DateParse.h"
+#include "common/dates/DualYear.h"
 
 #include <QStringList>
 
@@ -25,27 +26,40 @@ struct Part {
     int y = -1;
     int words = 0;
     bool valid = false; // a word count the grammar reads
+    bool whole = false; // every word read
+    QString yearText;   // a dual year as written ("1652/53"), else empty
 };
 
-Part readPart(const QStringList& words, int from, int to, bool lastRow)
+Part readPart(const QStringList& words, int from, int to)
 {
     Part p;
     const int count = to - from;
     p.words = count;
     auto w = [&](int k) { return words.value(from + k); };
+    auto year = [&](const QString& word) {
+        p.y = ParseGedcomYear(word);
+        if (p.y < 0) {
+            // Old Style and New Style: the later year counts.
+            p.y = dualYearOf(word);
+            if (p.y >= 0)
+                p.yearText = word;
+        }
+    };
     if (count == 1) {
-        p.y = ParseGedcomYear(w(0));
+        year(w(0));
         p.valid = true;
+        p.whole = p.y >= 0;
     } else if (count == 2) {
         p.m = ParseGedcomMonth(w(0));
-        p.y = ParseGedcomYear(w(1));
+        year(w(1));
         p.valid = true;
-    } else if (count == 3 || (lastRow && count == 4)) {
+        p.whole = p.m >= 0 && p.y >= 0;
+    } else if (count == 3) {
         p.d = ParseGedcomDay(w(0));
         p.m = ParseGedcomMonth(w(1));
-        p.y = ParseGedcomYear(w(2));
-        p.words = 3;
+        year(w(2));
         p.valid = true;
+        p.whole = p.d >= 0 && p.m >= 0 && p.y >= 0;
     }
     return p;
 }
@@ -70,7 +84,7 @@ QString partText(const Part& p, bool julian, int dateFormat, int julianMode, con
     const QString sep = dateSeparator(dateFormat);
     QString dd = two(p.d);
     QString mm = two(p.m);
-    QString yy = four(p.y);
+    QString yy = p.yearText.isEmpty() ? four(p.y) : p.yearText;
     if (julian && p.words == 3 && p.d >= 0 && p.m >= 0 && p.y >= 0) {
         const DayMonthYear g = JulianToGregorian(p.d, p.m, p.y);
         auto both = [](const QString& first, const QString& second) {
@@ -79,11 +93,11 @@ QString partText(const Part& p, bool julian, int dateFormat, int julianMode, con
         if (julianMode == 0) {
             dd = both(two(g.day), dd);
             mm = both(two(g.month), mm);
-            yy = both(four(g.year), yy);
+            yy = both(p.yearText.isEmpty() ? four(g.year) : p.yearText, yy);
         } else if (julianMode == 1) {
             dd = both(dd, two(g.day));
             mm = both(mm, two(g.month));
-            yy = both(yy, four(g.year));
+            yy = both(yy, p.yearText.isEmpty() ? four(g.year) : p.yearText);
         } else if (julianMode == 2) {
             suffix = words.julianSuffix;
         }
@@ -138,8 +152,10 @@ int ParseGedcomYear(const QString& word)
     return word.toInt();
 }
 
-TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode, const DateWords& words)
+TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode, const DateWords& words, bool* keptAsText)
 {
+    if (keptAsText)
+        *keptAsText = false;
     TDateStruct r;
     r.STYLE_ID = 0;
     r.TYPE_ID = 1;
@@ -168,10 +184,14 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
         first.chop(1);
     const bool julian = r.STYLE_ID == 1;
     QString suffix;
-    auto single = [&](int qualifier, const QString& word, int from, bool lastRow) {
+    // Every date of the value read whole; a value of which a word is not
+    // read is kept as its text.
+    bool whole = true;
+    auto single = [&](int qualifier, const QString& word, int from) {
         r.TYPE_ID = 1;
         r.TYPE_D1 = qualifier;
-        const Part p = readPart(w, from, n, lastRow);
+        const Part p = readPart(w, from, n);
+        whole = whole && p.whole;
         r.D1 = p.d;
         r.M1 = p.m;
         r.Y1 = p.y;
@@ -183,8 +203,9 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
         r.TYPE_ID = kind;
         r.TYPE_D1 = 1;
         r.TYPE_D2 = 1;
-        const Part p1 = readPart(w, from1, to1, false);
-        const Part p2 = readPart(w, from2, n, false);
+        const Part p1 = readPart(w, from1, to1);
+        const Part p2 = readPart(w, from2, n);
+        whole = whole && p1.whole && p2.whole;
         r.D1 = p1.d;
         r.M1 = p1.m;
         r.Y1 = p1.y;
@@ -199,12 +220,13 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
         r.DATE_STR = s;
     };
     if (first == QLatin1String("BEF"))
-        single(3, words.before, 1, false);
+        single(3, words.before, 1);
     else if (first == QLatin1String("AFT"))
-        single(4, words.after, 1, false);
+        single(4, words.after, 1);
     else if (first == QLatin1String("BET")) {
         const int andAt = lastIndexOfWord(w, QStringLiteral("AND"), 1);
         if (andAt < 0) {
+            whole = false;
             r.TYPE_ID = 2;
             r.TYPE_D1 = 1;
             r.TYPE_D2 = 1;
@@ -216,14 +238,15 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
         if (toAt > 0 && toAt < n - 1) {
             twoDates(3, words.start, words.end, 1, toAt, toAt + 1);
         } else {
-            single(1, words.start, 1, false);
+            single(1, words.start, 1);
             r.TYPE_ID = 3;
         }
     } else if (first == QLatin1String("TO")) {
         r.TYPE_ID = 3;
         r.TYPE_D1 = -1;
         r.TYPE_D2 = 1;
-        const Part p = readPart(w, 1, n, false);
+        const Part p = readPart(w, 1, n);
+        whole = whole && p.whole;
         r.D2 = p.d;
         r.M2 = p.m;
         r.Y2 = p.y;
@@ -231,16 +254,23 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
         if (!t.isEmpty())
             r.DATE_STR = words.end + QLatin1Char(' ') + t;
     } else if (first == QLatin1String("ABT"))
-        single(2, words.about, 1, false);
+        single(2, words.about, 1);
     else if (first == QLatin1String("CAL"))
-        single(6, words.calculated, 1, false);
+        single(6, words.calculated, 1);
     else if (first == QLatin1String("EST"))
-        single(5, words.presumably, 1, false);
+        single(5, words.presumably, 1);
     else
-        single(1, QString(), 0, true);
-    // A value nothing of which could be read keeps its own words.
-    if (r.D1 < 0 && r.M1 < 0 && r.Y1 < 0 && r.D2 < 0 && r.M2 < 0 && r.Y2 < 0)
+        single(1, QString(), 0);
+    // A value the parts cannot hold whole (a word not read: "1076 OR 1088",
+    // "ON BEF 969", another calendar, a day "1-3") keeps its own words, as
+    // a phrase does, and none of its parts: a part alone would make it
+    // definite.
+    if (!whole || (r.D1 < 0 && r.M1 < 0 && r.Y1 < 0 && r.D2 < 0 && r.M2 < 0 && r.Y2 < 0)) {
+        r.D1 = r.M1 = r.Y1 = r.D2 = r.M2 = r.Y2 = -1;
         r.DATE_STR = trimmedValue;
+        if (keptAsText)
+            *keptAsText = !trimmedValue.isEmpty();
+    }
     return r;
 }
 

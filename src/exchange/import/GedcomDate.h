@@ -16,8 +16,11 @@ int ParseGedcomYear(const QString& word);
 // The date row of a GEDCOM date value, its text composed in the target's
 // date format (0..8) and Julian display mode, with the given words. Every
 // "@#DJULIAN@" marks the value Julian and is removed wherever it stands;
-// "@#DGREGORIAN@" is removed; a value in parentheses is a phrase kept as the
-// text; a value with no readable part keeps its trimmed text. DATE_ID is 0.
-TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode, const DateWords& words);
+// "@#DGREGORIAN@" is removed; a dual year ("1652/53") is held as its later
+// year and written in the text as it stands; a value in parentheses is a
+// phrase kept as the text; a value of which a word cannot be read keeps its
+// trimmed text and no parts, and sets `keptAsText`. DATE_ID is 0.
+TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode, const DateWords& words,
+                            bool* keptAsText = nullptr);
 
 } // namespace kl::gedcom

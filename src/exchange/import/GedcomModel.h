@@ -40,6 +40,7 @@ struct TSourceCitation {
 
 struct TMultimediaLink {
     int ObjeIndex = -1;
+    int FileLine = 0; // the line of its FILE
     QString Form, Titl, File;
     int NoteIndex = -1;
     QString NoteText;
@@ -131,6 +132,7 @@ struct TEvent {
     // same, written as one line.
     bool TwinUid = false;
     int FamIndex = -1;
+    int DateLine = 0; // the line of its DATE
     // The agency too: an occupation names its employer as often as not.
     QString Tag, Value, Type, Date, Plac, Lati, Long, Caus, Agnc;
     std::vector<TNoteStr> Notes;
@@ -211,6 +213,7 @@ struct TNote : RecordBase {
 };
 
 struct TObje : RecordBase {
+    int FileLine = 0; // the line of its FILE
     QString Form, Titl, File, Blob, Rin, Refn, Type;
     std::vector<TSourceCitation> Citations;
     std::vector<TNoteStr> Notes;
@@ -281,6 +284,8 @@ struct ImportNote {
     // once with its total (the text is made then).
     QString tag;
     int count = 0;
+    // A media file that was not found: the run counts them.
+    bool missingFile = false;
 };
 
 // The in-memory picture of one GEDCOM file between reading and writing.

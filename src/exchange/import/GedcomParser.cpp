@@ -347,6 +347,8 @@ private:
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (t == QLatin1String("FILE")) {
+                if (link.FileLine == 0)
+                    link.FileLine = r.line;
                 take(k, link.File);
                 mediaFields(k, link);
             } else if (t == QLatin1String("FORM")) {
@@ -428,9 +430,10 @@ private:
                 use(k);
                 e.TwinUid = e.HasUid;
                 e.HasUid = true;
-            } else if (t == QLatin1String("DATE"))
+            } else if (t == QLatin1String("DATE")) {
+                e.DateLine = r.line;
                 takeShared(k, e.Date);
-            else if (t == QLatin1String("PLAC")) {
+            } else if (t == QLatin1String("PLAC")) {
                 takeShared(k, e.Plac);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("FORM"))
@@ -745,6 +748,7 @@ private:
         // FILE, FORM and TITL at any depth below the record.
         mediaFields(i, link);
         rec.File = link.File;
+        rec.FileLine = link.FileLine;
         rec.Form = link.Form;
         rec.Titl = link.Titl;
     }

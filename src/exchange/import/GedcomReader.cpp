@@ -2,6 +2,7 @@
 
 #include "common/strings/UIStrings.h"
 #include "common/utils/ValueText.h"
+#include "exchange/import/CodePageChoice.h"
 #include "platform/text/Ansel.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Format.h"
@@ -137,7 +138,8 @@ QString ReadGedcomCharset(const QByteArray& bytes)
 namespace {
 
 // Where the UTF-8 text of a file starts (after its byte-order mark), or -1
-// when the file is in another encoding; `head` is the file's beginning.
+// when the file is in another encoding or its declaration is not UTF-8;
+// `head` is the file's beginning.
 qsizetype utf8Start(const QByteArray& head)
 {
     if (head.startsWith("\xEF\xBB\xBF"))
@@ -150,19 +152,38 @@ qsizetype utf8Start(const QByteArray& head)
     return upper.isEmpty() || upper == QLatin1String("UTF-8") || upper == QLatin1String("UTF8") ? 0 : -1;
 }
 
+// Decodes bytes in a code page iconv knows; a byte the code page does not
+// define spoils only its own line.
+QString decodeInCodePage(const QByteArray& bytes, const QString& codePage)
+{
+    const QByteArray name = codePage.toLatin1();
+    if (auto decoded = text::decodeCodePage(bytes, name.constData()))
+        return *decoded;
+    QString text;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char('\n');
+        const auto part = text::decodeCodePage(lines[i], name.constData());
+        text += part ? *part : QString::fromLatin1(lines[i]);
+    }
+    return text;
+}
+
 } // namespace
 
-DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, const std::function<void()>& checkCancel)
+DecodedText decodeGedcom(const QByteArray& bytes, const QString& chosenCodePage, const std::function<void()>& checkCancel)
 {
     DecodedText out;
     auto utf16 = [&](bool le, qsizetype skip) {
         QStringDecoder dec(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         out.text = dec(bytes.mid(skip));
         out.charset = le ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
+        out.choice.codePage = out.charset;
     };
-    if (const qsizetype start = utf8Start(bytes); start >= 0) {
-        out.text = QString::fromUtf8(QByteArrayView(bytes).sliced(start));
-        out.charset = QStringLiteral("UTF-8");
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        out.text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+        out.charset = out.choice.codePage = QStringLiteral("UTF-8");
         return out;
     }
     if (bytes.startsWith("\xFF\xFE")) {
@@ -181,43 +202,28 @@ DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, c
         utf16(false, 0);
         return out;
     }
-    const QString declared = ReadGedcomCharset(bytes).trimmed();
-    const QString upper = declared.toUpper();
-    if (upper == QLatin1String("UNICODE")) {
-        utf16(true, 0);
-        return out;
+    out.choice = chooseCharset(bytes, {});
+    // The user's choice wins, except over a file that is what it says:
+    // UTF-8 or ANSEL.
+    const bool ownTable = out.choice.codePage == QLatin1String("UTF-8") || out.choice.codePage == QLatin1String("ANSEL");
+    if (!chosenCodePage.isEmpty() && !(ownTable && out.choice.reason == CharsetReason::Declared)) {
+        out.choice.codePage = chosenCodePage;
+        out.choice.reason = CharsetReason::Chosen;
     }
-    if (upper == QLatin1String("ANSEL")) {
+    const QString upper = out.choice.codePage.toUpper();
+    out.charset = out.choice.codePage;
+    if (upper == QLatin1String("UTF-8")) {
+        out.text = QString::fromUtf8(bytes);
+    } else if (upper == QLatin1String("UTF-16LE")) {
+        utf16(true, 0);
+    } else if (upper == QLatin1String("ANSEL")) {
         std::vector<int> capped;
         out.text = text::decodeAnsel(bytes, checkCancel, &capped);
         for (const int line : capped)
             out.notes.push_back({line, text::Format(GetUIString(sImportMarksDropped), {line, text::kMaxCombiningMarks})});
-        out.charset = QStringLiteral("ANSEL");
-        return out;
-    }
-    QString codePage = ansiCodePage.isEmpty() ? QStringLiteral("windows-1251") : ansiCodePage;
-    // A code page named in the file ("CP1251", "WINDOWS-1252") wins; ANSI and
-    // ASCII stand for the user's code page.
-    if (upper != QLatin1String("ANSI") && upper != QLatin1String("ASCII")
-        && text::decodeCodePage(QByteArray("A"), declared.toLatin1().constData()))
-        codePage = declared;
-    if (auto decoded = text::decodeCodePage(bytes, codePage.toLatin1().constData())) {
-        out.text = *decoded;
     } else {
-        // A byte the code page does not define: decode line by line so that
-        // only the damaged lines suffer.
-        const QByteArray name = codePage.toLatin1();
-        QString text;
-        const QList<QByteArray> lines = bytes.split('\n');
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                text += QLatin1Char('\n');
-            const auto part = text::decodeCodePage(lines[i], name.constData());
-            text += part ? *part : QString::fromLatin1(lines[i]);
-        }
-        out.text = text;
+        out.text = decodeInCodePage(bytes, out.choice.codePage);
     }
-    out.charset = codePage;
     return out;
 }
 
@@ -226,21 +232,44 @@ GedcomRowReader::GedcomRowReader(const QString& text, std::function<void()> chec
 {
 }
 
-GedcomRowReader::GedcomRowReader(QIODevice& file, const QString& ansiCodePage, std::function<void()> checkCancel,
+GedcomRowReader::GedcomRowReader(QIODevice& file, const QString& chosenCodePage, std::function<void()> checkCancel,
                                  qint64 pieceBytes)
     : checkCancel_(std::move(checkCancel))
 {
     // The charset is told by the file's beginning: the header is short.
     const qint64 headBytes = qMax<qint64>(pieceBytes, 1 << 16);
     QByteArray head = file.read(headBytes);
-    const qsizetype start = utf8Start(head);
+    qsizetype start = utf8Start(head);
+    if (start >= 0 && !head.startsWith("\xEF\xBB\xBF")) {
+        // A file that says UTF-8 (or nothing) is read piece by piece only
+        // when it is UTF-8 through to its end.
+        const qint64 afterHead = file.pos();
+        Utf8Count count;
+        count.feed(head, file.atEnd());
+        QByteArray piece;
+        while (!file.atEnd()) {
+            piece = file.read(qMax<qint64>(pieceBytes, 1 << 16));
+            if (piece.isEmpty())
+                break;
+            count.feed(piece, file.atEnd());
+            if (checkCancel_)
+                checkCancel_();
+        }
+        count.feed({}, true);
+        if (!readsAsUtf8(count.valid, count.invalid))
+            start = -1;
+        file.seek(afterHead);
+    }
     if (start < 0) {
         head += file.readAll();
-        DecodedText decoded = decodeGedcom(head, ansiCodePage, checkCancel_);
+        DecodedText decoded = decodeGedcom(head, chosenCodePage, checkCancel_);
+        charset_ = decoded.choice;
         text_ = std::move(decoded.text);
         notes_ = std::move(decoded.notes);
         return;
     }
+    charset_.codePage = QStringLiteral("UTF-8");
+    charset_.declared = ReadGedcomCharset(head).simplified();
     file_ = &file;
     fileSize_ = file.size();
     fileStart_ = file.pos() - head.size() + start;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/import/CodePageChoice.h"
 #include "exchange/import/GedcomModel.h"
 #include "platform/core/Error.h"
 
@@ -28,6 +29,7 @@ public:
 struct DecodedText {
     QString text;
     QString charset; // "UTF-8", "UTF-16LE", "UTF-16BE", "ANSEL" or a code page name
+    CharsetChoice choice; // the code page and why it was chosen
     std::vector<ImportNote> notes; // ANSEL lines whose letters lost diacritics over the cap
 };
 
@@ -36,11 +38,13 @@ struct DecodedText {
 QString ReadGedcomCharset(const QByteArray& bytes);
 
 // Decodes a GEDCOM file: a byte-order mark decides; else the NUL bytes of
-// "0 HEAD" reveal UTF-16; else "1 CHAR", compared without case: UTF-8, UTF8 or
-// none as UTF-8, UNICODE as UTF-16LE, ANSEL by its own table, a code page
-// iconv knows by name as it, anything else (ANSI, ASCII...) in `ansiCodePage`.
+// "0 HEAD" reveal UTF-16; else the code page chooseCharset() chooses from the
+// file's "1 CHAR", its language and its letters, never the machine's locale.
+// `chosenCodePage` (an iconv name, "UTF-8" or "ANSEL"), when not empty, is
+// the user's choice and wins over all but a file that is UTF-8 or ANSEL as
+// it says.
 // `checkCancel` runs now and then while ANSEL is decoded and may throw.
-DecodedText decodeGedcom(const QByteArray& bytes, const QString& ansiCodePage, const std::function<void()>& checkCancel = {});
+DecodedText decodeGedcom(const QByteArray& bytes, const QString& chosenCodePage, const std::function<void()>& checkCancel = {});
 // Rows of a decoded file with the lines that could not be read. Lines end at
 // CR, LF or CR LF. A value is what follows the one space after the tag,
 // leading and inner blanks kept, trailing ones dropped (but kept before a CONC
@@ -60,10 +64,11 @@ public:
     explicit GedcomRowReader(const QString& text, std::function<void()> checkCancel = {});
     // Reads an open file as decodeGedcom() would decode it: a UTF-8 file is
     // decoded a piece of `pieceBytes` at a time as the records are read (its
-    // text is never held whole), any other whole at once. The device must be
+    // text is never held whole; it is checked to be UTF-8 first), any other
+    // whole at once. The device must be
     // able to seek (definedRecords() reads it once more) and must outlive the
     // reader.
-    GedcomRowReader(QIODevice& file, const QString& ansiCodePage, std::function<void()> checkCancel = {},
+    GedcomRowReader(QIODevice& file, const QString& chosenCodePage, std::function<void()> checkCancel = {},
                     qint64 pieceBytes = qint64(1) << 20);
     GedcomRowReader(const GedcomRowReader&) = delete;
     GedcomRowReader& operator=(const GedcomRowReader&) = delete;
@@ -81,6 +86,8 @@ public:
     qint64 position() const;
     qint64 size() const;
     int lastLine() const { return lineNo_; }
+    // The code page the file is read in and why (of a file read from a device).
+    const CharsetChoice& charset() const { return charset_; }
     int rowCount() const { return rowCount_; }
     // The unreadable lines and a cut end, in line order.
     std::vector<ImportNote>& notes() { return notes_; }
@@ -108,6 +115,7 @@ private:
     qint64 pieceBytes_ = 0;
     bool fileDone_ = false;
     std::vector<ImportNote> notes_;
+    CharsetChoice charset_;
     std::function<void()> checkCancel_;
     std::deque<QString> owned_; // texts the file does not hold as they stand
     qint64 pos_ = 0;

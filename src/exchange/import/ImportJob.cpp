@@ -150,9 +150,18 @@ QStringList listedNotes(std::initializer_list<const std::vector<ImportNote>*> li
                     t.line = n.line;
                 t.count += n.count;
             }
+    // Many media files not found are counted before their list.
+    int missingFiles = 0;
+    for (const auto* list : lists)
+        for (const ImportNote& n : *list)
+            missingFiles += n.missingFile ? 1 : 0;
     QStringList out;
     for (const auto* list : lists)
         for (const ImportNote& n : *list) {
+            if (n.missingFile && missingFiles > 1) {
+                out << text::Format(GetUIString(sImportMediaMissingCount), {missingFiles});
+                missingFiles = 0;
+            }
             if (n.tag.isEmpty()) {
                 out << n.text;
                 continue;
@@ -165,6 +174,59 @@ QStringList listedNotes(std::initializer_list<const std::vector<ImportNote>*> li
             tags.erase(t);
         }
     return out;
+}
+
+// The finish list's line on a code page the file did not name itself.
+QString charsetLine(const CharsetChoice& c)
+{
+    const QString page = codePageCaption(c.codePage);
+    switch (c.reason) {
+    case CharsetReason::Language:
+        return text::Format(GetUIString(sImportCodePageLanguage), {c.declared, page, c.language});
+    case CharsetReason::Letters:
+        return text::Format(GetUIString(sImportCodePageLetters), {c.declared, page});
+    case CharsetReason::NotUtf8:
+        return text::Format(GetUIString(sImportCodePageNotUtf8), {page});
+    case CharsetReason::Chosen:
+        return text::Format(GetUIString(sImportCodePageChosen), {page});
+    case CharsetReason::Declared:
+        break;
+    }
+    return {};
+}
+
+// A few names of the persons (and, in a project of this file alone, the
+// places) the run wrote, those with letters beyond ASCII first: they show
+// whether the code page was the right one.
+QStringList namesAsRead(db::Connection& target, qint64 firstPerson, bool placesToo)
+{
+    constexpr int kShown = 6;
+    QStringList telling;
+    QStringList plain;
+    auto take = [&](const QString& name) {
+        const QString n = name.simplified();
+        if (n.isEmpty() || telling.contains(n) || plain.contains(n))
+            return;
+        bool beyond = false;
+        for (const QChar c : n)
+            beyond = beyond || c.unicode() >= 0x80;
+        if (beyond && telling.size() < kShown)
+            telling << n;
+        else if (!beyond && plain.size() < kShown)
+            plain << n;
+    };
+    {
+        db::Statement st(target, QStringLiteral("SELECT GIVN, MIDN, SURN FROM PERS WHERE PERS_ID >= ? ORDER BY PERS_ID LIMIT 5000"));
+        st.bind(1, firstPerson);
+        while (st.step() && telling.size() < kShown)
+            take(st.text(0) + QLatin1Char(' ') + st.text(1) + QLatin1Char(' ') + st.text(2));
+    }
+    if (placesToo && telling.size() < kShown) {
+        db::Statement st(target, QStringLiteral("SELECT LONG_NAME FROM PLACE ORDER BY PLACE_ID LIMIT 5000"));
+        while (st.step() && telling.size() < kShown)
+            take(st.text(0));
+    }
+    return (telling + plain).mid(0, kShown);
 }
 
 ImportResult runImport(const ImportOptions& o)
@@ -236,7 +298,13 @@ ImportResult runImport(const ImportOptions& o)
         // Read, decoded and parsed record by record: neither the file's text
         // nor its rows are ever held whole.
         std::optional<GedcomRowReader> reader;
-        reader.emplace(file, o.ansiCodePage, parseCancel);
+        reader.emplace(file, o.codePage, parseCancel);
+        result.charset = reader->charset();
+        auto noteCharset = [&] {
+            if (const QString line = charsetLine(result.charset); !line.isEmpty())
+                parseNotes.push_back({0, line});
+        };
+        noteCharset();
         report(ImportProgress::Reading, reader->size(), reader->size(), true);
         checkCancel();
         report(ImportProgress::Parsing, 0, reader->size(), true);
@@ -465,7 +533,8 @@ ImportResult runImport(const ImportOptions& o)
                 stopParse = false;
                 reader.reset();
                 file.seek(0);
-                reader.emplace(file, o.ansiCodePage, parseCancel);
+                reader.emplace(file, o.codePage, parseCancel);
+                noteCharset();
                 report(ImportProgress::Parsing, 0, fileSize, true);
             }
             // The records the first reader found live as long as it.
@@ -515,6 +584,7 @@ ImportResult runImport(const ImportOptions& o)
             o.atStage(ImportProgress::Writing);
         checkCancel();
         result.persons = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
+        result.names = namesAsRead(target, firstPerson, o.newProject || o.clearTarget);
         target.commitTrans();
         if (record) {
             WorkNote saved = record->note();

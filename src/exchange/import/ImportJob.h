@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/newproject/NewProject.h"
+#include "exchange/import/CodePageChoice.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,9 @@ struct ImportOptions {
     NewProjectDetails details;       // a new target
     int targetProjectId = 0;   // an existing target
     bool clearTarget = false;  // empty the existing target first (inside the run's transaction)
-    QString ansiCodePage = QStringLiteral("windows-1251");
+    // The code page the user chose (an iconv name, "UTF-8" or "ANSEL");
+    // empty: chosen from the file (chooseCharset), never the machine's.
+    QString codePage;
     int jpegQuality = 80;
     // A folder media references may lead into besides the file's own folder
     // (the user's choice); empty: none.
@@ -62,6 +65,8 @@ struct ImportResult {
     QString error;          // the error line of a failed run
     QStringList lines;      // what was not imported, by line
     int persons = 0;        // persons in the target afterwards
+    CharsetChoice charset;  // the code page the file was read in and why
+    QStringList names;      // a few names as read, those with letters beyond ASCII first
 };
 
 // Imports a GEDCOM file into a new or an existing project in one transaction

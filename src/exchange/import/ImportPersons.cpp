@@ -431,6 +431,12 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
         notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed), {line, QStringLiteral("FILE"), shown, why})});
         return QString();
     };
+    // A file that is not there: counted apart in the finish list.
+    auto missing = [&](const QString& why) {
+        failed(ref, why);
+        notes_.back().missingFile = true;
+        return QString();
+    };
     auto notTaken = [&](LocRes why) {
         // The file names something the receiver did not choose to give: the
         // document keeps the reference, without a file.
@@ -442,12 +448,12 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
     switch (m.status) {
     case MediaLookup::Empty: return {};
     case MediaLookup::Web: break;
-    case MediaLookup::Missing: return failed(ref, GetUIString(sWarnFileNotExist));
+    case MediaLookup::Missing: return missing(GetUIString(sWarnFileNotExist));
     case MediaLookup::NotFoundIn: {
         QStringList shown;
         for (const QString& f : m.lookedIn)
             shown << QDir::toNativeSeparators(f);
-        return failed(ref, text::Format(GetUIString(sImportFileNotFoundIn), {shown.join(QStringLiteral(", "))}));
+        return missing(text::Format(GetUIString(sImportFileNotFoundIn), {shown.join(QStringLiteral(", "))}));
     }
     case MediaLookup::Refused:
         return notTaken(m.why == MediaLookup::Hidden     ? sImportHiddenFile
@@ -467,7 +473,7 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
     const QString lower = ref.toLower();
     const QString url = lower.startsWith(QLatin1String("www.")) ? QStringLiteral("https://") + ref : ref;
     if (!o_.download || o_.downloadFolder.isEmpty())
-        return failed(ref, GetUIString(sWarnFileNotExist));
+        return missing(GetUIString(sWarnFileNotExist));
     QDir().mkpath(o_.downloadFolder);
     QString target = QDir(o_.downloadFolder).filePath(documentSafeName(safeFileName(url)));
     const QFileInfo t(target);
@@ -475,7 +481,7 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
         target = QDir(o_.downloadFolder).filePath(QStringLiteral("%1(%2).%3").arg(t.completeBaseName()).arg(k).arg(t.suffix()));
     const QString got = o_.download(url, target);
     if (got.isEmpty())
-        return failed(ref, GetUIString(sWarnFileNotExist));
+        return missing(GetUIString(sWarnFileNotExist));
     recordFiles_ << got;
     // What a site sends is taken only when it is a picture, sound, video or document too.
     if (mediaContentOf(got) == MediaContent::None)
@@ -623,7 +629,7 @@ qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool def
     if (link.ObjeIndex == -2)
         return -1; // a pointer to a record the file does not define
     bool refused = false;
-    const QString file = resolveFile(link.File, line, &refused);
+    const QString file = resolveFile(link.File, link.FileLine > 0 ? link.FileLine : line, &refused);
     if (reuse && !file.isEmpty()) {
         const QString key = QFileInfo(file).absoluteFilePath();
         if (const auto it = docBySource_.constFind(key); it != docBySource_.constEnd()) {
@@ -702,7 +708,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
         if (!birth && tag != QLatin1String("DEAT"))
             continue;
         TDateStruct parsed;
-        const QVariant date = dateId(e.Date, &parsed);
+        const QVariant date = dateId(e.Date, &parsed, e.DateLine);
         const QVariant place = placeId(e.Plac, e.Lati, e.Long);
         lifeEvents_.insert(&e, {date, place});
         life.any = true;
@@ -758,7 +764,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
         // marked primary is the person's portrait alone.
         if (producer_ == QLatin1String("KINLOOM") && link.ObjeIndex == -1
             && link.Prim.trimmed().toUpper() == QLatin1String("Y")) {
-            const QString file = resolveFile(link.File, indi.line);
+            const QString file = resolveFile(link.File, link.FileLine > 0 ? link.FileLine : indi.line);
             if (!file.isEmpty() && isPictureExt(QFileInfo(file).suffix()))
                 setPortrait(file, persId, link.Area, indi.line);
             continue;
@@ -985,7 +991,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
         date = made->date;
         place = made->place;
     } else {
-        date = dateId(e.Date);
+        date = dateId(e.Date, nullptr, e.DateLine);
         place = placeOverride ? *placeOverride : placeId(e.Plac, e.Lati, e.Long);
     }
     QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : address;
@@ -1101,7 +1107,7 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
         column = QStringLiteral("VALUE_MEMO");
         stored = value;
     }
-    const QVariant date = dateId(e.Date);
+    const QVariant date = dateId(e.Date, nullptr, e.DateLine);
     const QVariant place = columnOverride.isEmpty() ? placeId(e.Plac, e.Lati, e.Long) : QVariant();
     const qint64 factId = insert(QStringLiteral("INSERT INTO PERS_FACT (FACT_TYPE_ID, PERS_ID, %1, DATE_ID, PLACE_ID, NOTES, "
                                                 "RESN) VALUES (?, ?, ?, ?, ?, ?, ?)")
@@ -1245,7 +1251,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
     bool started = false, divorced = false;
     for (const TEvent& e : fam.Events) {
         const int type = eventTypeId(e.Tag, e.Type);
-        const QVariant date = dateId(e.Date);
+        const QVariant date = dateId(e.Date, nullptr, e.DateLine);
         const QVariant place = placeId(e.Plac, e.Lati, e.Long);
         // The family row shows its first marriage and divorce, as the family
         // editor keeps them; a civil marriage makes the family a civil one.

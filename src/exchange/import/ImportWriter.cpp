@@ -647,16 +647,26 @@ QString ImportWriter::joinedNotes(const std::vector<TNoteStr>& notes) const
     return out.trimmed();
 }
 
-QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed)
+QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed, int line)
 {
     if (text.isEmpty())
         return {};
     auto cached = dateByText_.find(text.constData());
-    if (cached == dateByText_.end())
+    if (cached == dateByText_.end()) {
+        bool kept = false;
         cached = dateByText_
-                     .emplace(text.constData(), ParsedDate{text, parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words)})
+                     .emplace(text.constData(), ParsedDate{text, parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words, &kept)})
                      .first;
+        cached->second.keptAsText = kept;
+    }
     const TDateStruct& d = cached->second.value;
+    if (cached->second.keptAsText) {
+        KeptDate& k = keptDates_[d.DATE_STR];
+        if (k.count++ == 0)
+            keptDateOrder_ << d.DATE_STR;
+        if (k.line == 0)
+            k.line = line;
+    }
     if (parsed)
         *parsed = d;
     const qint64 id = newKey(Key::Dates);
@@ -664,6 +674,20 @@ QVariant ImportWriter::dateId(const QString& text, TDateStruct* parsed)
                                "DATE_STR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {id, d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, d.DATE_STR});
     return id;
+}
+
+void ImportWriter::listDatesKeptAsText()
+{
+    // In the file's order.
+    std::stable_sort(keptDateOrder_.begin(), keptDateOrder_.end(),
+                     [this](const QString& a, const QString& b) { return keptDates_[a].line < keptDates_[b].line; });
+    for (const QString& text : std::as_const(keptDateOrder_)) {
+        const KeptDate& k = keptDates_[text];
+        notes_.push_back({k.line, k.count == 1 ? text::Format(GetUIString(sImportDateKeptAsText), {k.line, text})
+                                               : text::Format(GetUIString(sImportDateKeptAsTextMany), {k.line, text, k.count})});
+    }
+    keptDates_.clear();
+    keptDateOrder_.clear();
 }
 
 QVariant ImportWriter::sourId(int index) const
@@ -768,6 +792,7 @@ void ImportWriter::WriteToDatabase()
     writeFamilies();
     writeSubmitter();
     writePending();
+    listDatesKeptAsText();
 }
 
 // ---------------------------------------------------------------- reference records
@@ -839,7 +864,7 @@ void ImportWriter::writeMediaObjects()
         guarded(QStringLiteral("OBJE"), ob, [&] {
             const QString notes = joinedNotes(ob.Notes);
             bool refused = false;
-            const QString file = resolveFile(ob.File, ob.line, &refused);
+            const QString file = resolveFile(ob.File, ob.FileLine > 0 ? ob.FileLine : ob.line, &refused);
             const Copy copy = file.isEmpty() ? Copy() : copyToDocuments(file);
             const qint64 id = insertDoc(copy, ob.Titl, notes, refused ? ob.File.trimmed() : QString(), ob.File, ob.Form, ob.Chan);
             if (o_.afterRecordRow)

@@ -193,7 +193,11 @@ private:
 
     QString joinedNotes(const std::vector<TNoteStr>& notes) const;
     QString resolveNote(const QString& text, int noteIndex) const;
-    QVariant dateId(const QString& text, TDateStruct* parsed = nullptr);
+    // The DATES row of a date value; `line` is where the value stands (0:
+    // not known), for the list of dates kept as their text.
+    QVariant dateId(const QString& text, TDateStruct* parsed = nullptr, int line = 0);
+    // Lists the dates kept as their text, each once with how often it came.
+    void listDatesKeptAsText();
     QVariant placeId(const QString& text, const QString& lati, const QString& lon);
     // The place tree the file's header lists: each place under its parent,
     // found by its text afterwards.
@@ -298,8 +302,16 @@ private:
     struct ParsedDate {
         QString text;
         TDateStruct value;
+        bool keptAsText = false;
     };
     std::unordered_map<const QChar*, ParsedDate> dateByText_;
+    // The values kept as their text: where each was first met and how often.
+    struct KeptDate {
+        int line = 0;
+        int count = 0;
+    };
+    QHash<QString, KeptDate> keptDates_;
+    QStringList keptDateOrder_;
     QHash<QString, int> typeByCode_;
     QHash<QString, int> typeByName_;
     QHash<QString, int> typeByTag_; // the type of each tag but EVEN, as the file writes it

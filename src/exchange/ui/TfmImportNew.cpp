@@ -5,6 +5,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "common/utils/SystemInfo.h"
+#include "exchange/import/CodePageChoice.h"
 #include "exchange/import/ImportNet.h"
 #include "exchange/import/MediaFiles.h"
 #include "exchange/import/ProjectImport.h"
@@ -14,6 +15,7 @@
 #include "platform/settings/Registry.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QThread>
@@ -226,9 +229,24 @@ TfmImportNew::TfmImportNew(const ImportEnv& env, QWidget* parent) : QWizard(pare
     edErrors = named(new QPlainTextEdit, "edErrors");
     edErrors->setReadOnly(true);
     edErrors->hide();
+    lbCodePage = plainLabel("lbCodePage");
+    lbNamesAsRead = plainLabel("lbNamesAsRead");
+    lblOtherCodePage = plainLabel("lblOtherCodePage");
+    cbCodePage = named(new QComboBox, "cbCodePage");
+    bnLoadAgain = named(new QPushButton, "bnLoadAgain");
+    auto* codePageRow = new QHBoxLayout;
+    codePageRow->addWidget(cbCodePage, 1);
+    codePageRow->addWidget(bnLoadAgain);
+    connect(bnLoadAgain, &QPushButton::clicked, this, &TfmImportNew::bnLoadAgainClick);
     l4->addWidget(lbFinishText);
+    l4->addWidget(lbCodePage);
+    l4->addWidget(lbNamesAsRead);
+    l4->addWidget(lblOtherCodePage);
+    l4->addLayout(codePageRow);
     l4->addWidget(gbOpenProject);
     l4->addWidget(edErrors, 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{lbCodePage, lbNamesAsRead, lblOtherCodePage, cbCodePage, bnLoadAgain})
+        w->hide();
     setPage(wcpFinish, p4);
     setStartId(wcpFileSelect);
     resize(640, 520);
@@ -298,6 +316,10 @@ void TfmImportNew::TranslateCaptions()
     if (lbFinishText->text().isEmpty())
         lbFinishText->setText(GetUIString(sImportText19));
     cbOpenProject->setText(GetUIString(sOpenImportProj));
+    lblOtherCodePage->setText(GetUIString(sImportOtherCodePage));
+    bnLoadAgain->setText(GetUIString(sImportLoadAgain));
+    if (cbCodePage->count() > 0)
+        cbCodePage->setItemText(0, GetUIString(sImportCodePageAuto));
 }
 
 int TfmImportNew::kind() const
@@ -624,13 +646,20 @@ void TfmImportNew::startGedcomRun()
     o.details.langId = cbLang->currentData().toList().value(0).toInt();
     o.targetProjectId = TargetProjectID;
     o.clearTarget = cbDelAllData->isChecked();
+    if (reloading_) {
+        // Again, into the project the last run made or emptied.
+        o.newProject = false;
+        o.targetProjectId = reloadProject_;
+        o.clearTarget = true;
+    }
     bool searchGoogle = false;
     {
         Registry reg;
         reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"));
-        o.ansiCodePage = reg.readString(QStringLiteral("AnsiCodePage"), QStringLiteral("windows-1251"));
         searchGoogle = reg.readBool(QStringLiteral("SearchGoogle"), false);
     }
+    // The file's own code page unless the user chose another on the finish page.
+    o.codePage = chosenCodePage_;
     o.outsideFolder = edMediaFolder->text().trimmed();
     // The network is asked only when the computer is online; places only
     // when the user's place lookup setting allows it; pictures only when the
@@ -763,22 +792,69 @@ void TfmImportNew::runFinished(const gedcom::ImportResult& result)
         return;
     }
     edErrors->clear();
+    const bool again = reloading_;
+    if (reloading_)
+        ui::WaitCursor::stop();
+    reloading_ = false;
     if (result.ok) {
         TargetProjectID = result.projectId;
         lbFinishText->setText(GetUIString(result.lines.isEmpty() ? sImportText19 : sImportDoneWithErrors));
         gbOpenProject->show();
         edErrors->setPlainText(result.lines.join(QLatin1Char('\n')));
         edErrors->setVisible(!result.lines.isEmpty());
+        // The project holds this file's rows alone: it may be filled anew.
+        const bool own = again || rbNewProject->isChecked() || cbDelAllData->isChecked();
+        showCodePage(result, own);
     } else {
-        TargetProjectID = -1;
+        TargetProjectID = again ? reloadProject_ : -1;
         showFailure(result.error, result.lines);
+        showCodePage(result, again);
     }
-    allowFinish_ = true;
-    next();
+    if (currentId() != wcpFinish) {
+        allowFinish_ = true;
+        next();
+    }
+    button(QWizard::FinishButton)->setEnabled(true);
     // After a GEDCOM run only Finish (or the close box) is left.
     button(QWizard::CustomButton1)->setEnabled(false);
     button(QWizard::NextButton)->setEnabled(false);
     button(QWizard::CancelButton)->setEnabled(false);
+}
+
+void TfmImportNew::showCodePage(const gedcom::ImportResult& result, bool reloadable)
+{
+    const gedcom::CharsetChoice& c = result.charset;
+    const bool eightBit = !c.codePage.isEmpty() && !c.codePage.startsWith(QLatin1String("UTF-16"))
+                          && !(c.codePage == QLatin1String("UTF-8") && c.reason == gedcom::CharsetReason::Declared);
+    lbCodePage->setText(text::Format(GetUIString(sImportCodePage), {gedcom::codePageCaption(c.codePage)}));
+    lbCodePage->setVisible(!c.codePage.isEmpty());
+    lbNamesAsRead->setText(text::Format(GetUIString(sImportNamesAsRead), {result.names.join(QStringLiteral("; "))}));
+    lbNamesAsRead->setVisible(!c.codePage.isEmpty() && !result.names.isEmpty());
+    if (cbCodePage->count() == 0) {
+        cbCodePage->addItem(GetUIString(sImportCodePageAuto), QString());
+        for (const char* page : {"CP1252", "CP1251", "CP1250", "CP437", "CP850", "MACINTOSH", "UTF-8", "ANSEL"})
+            cbCodePage->addItem(gedcom::codePageCaption(QString::fromLatin1(page)), QString::fromLatin1(page));
+    }
+    const int chosen = cbCodePage->findData(chosenCodePage_.isEmpty() ? c.codePage : chosenCodePage_);
+    cbCodePage->setCurrentIndex(chosen >= 0 ? chosen : 0);
+    // Only a file of 8-bit letters can be read otherwise, and only a project
+    // holding this file's rows alone may be emptied for it.
+    reloadProject_ = reloadable ? TargetProjectID : 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{lblOtherCodePage, cbCodePage, bnLoadAgain})
+        w->setVisible(eightBit && reloadProject_ > 0);
+    bnLoadAgain->setEnabled(true);
+}
+
+void TfmImportNew::bnLoadAgainClick()
+{
+    if (running() || reloadProject_ <= 0)
+        return;
+    chosenCodePage_ = cbCodePage->currentData().toString();
+    bnLoadAgain->setEnabled(false);
+    button(QWizard::FinishButton)->setEnabled(false);
+    reloading_ = true;
+    ui::WaitCursor::start();
+    startGedcomRun();
 }
 
 void TfmImportNew::runProjectImport()

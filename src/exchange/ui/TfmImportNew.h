@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QThread;
@@ -113,6 +114,13 @@ public:
     QProgressBar* pbLoadProgress;
 
     QLabel* lbFinishText;
+    // The code page a GEDCOM file was read in, a few names as read, and
+    // another code page to load it in again.
+    QLabel* lbCodePage;
+    QLabel* lbNamesAsRead;
+    QLabel* lblOtherCodePage;
+    QComboBox* cbCodePage;
+    QPushButton* bnLoadAgain;
     QGroupBox* gbOpenProject;
     QCheckBox* cbOpenProject;
     QPlainTextEdit* edErrors;
@@ -126,6 +134,9 @@ public:
     void edDocPathPropertiesButtonClick();
     // The checks and the work of a page change; false refuses it.
     bool wcMainPageChanging(int toPage);
+    // Loads the file again into the project the last run filled (emptied
+    // first) in the code page chosen in cbCodePage.
+    void bnLoadAgainClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -150,6 +161,7 @@ private:
     void runProjectImport();
     void projectRunFinished(const gedcom::ProjectImportResult& result);
     void showFailure(const QString& line, const QStringList& lines);
+    void showCodePage(const gedcom::ImportResult& result, bool reloadable);
     void setProgress(const gedcom::ImportProgress& p);
 
     ImportEnv env_;
@@ -161,6 +173,9 @@ private:
     bool closeWhenDone_ = false;
     bool closed_ = false;
     bool ranGedcom_ = false;
+    QString chosenCodePage_; // empty: as the file says
+    int reloadProject_ = 0;  // the project a load again fills anew; 0: none
+    bool reloading_ = false; // the run going is a load again
 };
 
 // Runs the wizard modally over `parent`; the imported or registered project

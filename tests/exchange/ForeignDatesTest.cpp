@@ -1,0 +1,207 @@
+// Dates of other programs' files: a dual year keeps its year and its form,
+// a date the parts cannot hold whole is kept as its text and listed, a date
+// of another calendar leaves with its escape written once; and each comes
+// back from the export as it went in.
+#include "ImportFixture.h"
+
+#include "common/dates/DateWords.h"
+#include "database/dates/RebuildDateStrings.h"
+#include "exchange/export/ExportGedcom.h"
+#include "exchange/export/GedcomValues.h"
+#include "support/GedcomCheck.h"
+
+namespace kl::test {
+
+namespace {
+
+class ForeignDates : public ImportFixture {
+public:
+    QByteArray fixture(const char* name)
+    {
+        QFile f(fixturesDir() + QStringLiteral("/gedcom/") + QString::fromLatin1(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return f.readAll();
+    }
+    QString exportTo(const QString& name)
+    {
+        exchange::ExportOptions o;
+        o.target = dir->file(name);
+        o.version = QStringLiteral("1.16.0.0");
+        o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
+        EXPECT_TRUE(exchange::ExportGedcom(target, o));
+        return o.target;
+    }
+    // The DATE values of a file's events (not its header's nor its records'
+    // change dates), sorted.
+    static QStringList dateLines(const QByteArray& bytes)
+    {
+        QStringList out;
+        QString previous;
+        for (const QByteArray& line : bytes.split('\n')) {
+            const QString l = QString::fromUtf8(line).trimmed();
+            if (l.section(QLatin1Char(' '), 1, 1) == QLatin1String("DATE") && !l.startsWith(QLatin1String("1 DATE"))
+                && previous != QLatin1String("1 CHAN"))
+                out << l.section(QLatin1Char(' '), 2);
+            previous = l;
+        }
+        out.sort();
+        return out;
+    }
+    QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    // Each date row the persons' events point at: year, month, day and text.
+    QStringList eventDates()
+    {
+        return rows(QStringLiteral("SELECT P.GIVN, D.Y1, D.M1, D.D1, D.Y2, D.DATE_STR FROM PERS_EVEN E JOIN PERS P ON P.PERS_ID = "
+                                   "E.PERS_ID JOIN DATES D ON D.DATE_ID = E.DATE_ID ORDER BY E.PERS_EVEN_ID"));
+    }
+};
+
+} // namespace
+
+// Old Style and New Style: the later year is the date's, for sorting and
+// ages; the date shows and leaves as it was written, and a rebuild of the
+// texts in another format keeps it.
+TEST_F(ForeignDates, DualYearsKeepTheirYearAndTheirForm)
+{
+    const QByteArray original = fixture("ansi-dual-dates.ged");
+    const gedcom::ImportResult r = import(original);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    struct Case {
+        const char* value;  // as the file writes it
+        const char* row;    // Y1|M1|D1|Y2 of its row
+        const char* shown;  // DATE_STR
+    };
+    const Case cases[] = {
+        {"21 JAN 1652/53", "1653|1|21|-1", "21.01.1652/53"},
+        {"3 FEB 1719/20", "1720|2|3|-1", "03.02.1719/20"},
+        {"JAN 1655/56", "1656|1|-1|-1", "?.01.1655/56"},
+        {"1680/81", "1681|-1|-1|-1", "1680/81"},
+        {"ABT 10 MAR 1680/81", "1681|3|10|-1", "about 10.03.1680/81"},
+        {"BET 1678/79 AND 1680", "1679|-1|-1|1680", "Between 1678/79 and 1680"},
+    };
+    const QStringList stored = rows(QStringLiteral("SELECT Y1, M1, D1, Y2, DATE_STR FROM DATES ORDER BY DATE_STR, Y1"));
+    for (const Case& c : cases) {
+        const QString want = QString::fromLatin1(c.row) + QLatin1Char('|') + QString::fromUtf8(c.shown);
+        EXPECT_TRUE(stored.contains(want)) << c.value << "\n" << stored.join(QLatin1Char('\n')).toStdString();
+    }
+    // The birth the person list sorts and counts ages by.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT D.Y1 FROM PERS P JOIN DATES D ON D.DATE_ID = P.BIRTH_DATE_ID WHERE P.GIVN = 'John'")).toInt(),
+              1653);
+    // Nothing of them is listed: they are held whole.
+    EXPECT_EQ(r.lines.filter(QStringLiteral("kept as its text")), QStringList());
+
+    const QByteArray out = readFile(exportTo(QStringLiteral("again.ged")));
+    QStringList values;
+    for (const Case& c : cases)
+        values << QString::fromLatin1(c.value);
+    values.sort();
+    EXPECT_EQ(dateLines(out), values);
+    EXPECT_EQ(gedcomCheck(out), QStringList());
+
+    // The program's own file read again: the same rows, the same file.
+    const gedcom::ImportResult second = import(out, nullptr, QStringLiteral("Second"));
+    ASSERT_TRUE(second.ok);
+    EXPECT_EQ(rows(QStringLiteral("SELECT Y1, M1, D1, Y2, DATE_STR FROM DATES ORDER BY DATE_STR, Y1")), stored);
+    EXPECT_EQ(dateLines(readFile(exportTo(QStringLiteral("third.ged")))), dateLines(out));
+
+    // Other date texts: the dual year stays.
+    rebuildDateStrings(target, 4, 0, 1, DateWords());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DATE_STR FROM DATES WHERE Y1 = 1653 AND M1 = 1")).toString(),
+              QStringLiteral("1652/53-01-21"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DATE_STR FROM DATES WHERE Y1 = 1679")).toString(),
+              QStringLiteral("Between 1678/79 and 1680"));
+}
+
+// Alternatives, a day range, "ON BEF", a span of years in one word and a
+// date of the French Republican calendar have no place in a date's parts:
+// each is kept as its text and listed with its line; a phrase the file wrote
+// as a phrase is not listed. The export writes each as a phrase but the
+// calendar date, whose escape it writes once; "@" in a note is doubled.
+TEST_F(ForeignDates, DatesThePartsCannotHoldAreKeptAsTextAndListed)
+{
+    const QByteArray original = fixture("scholar-odd-dates.ged");
+    const gedcom::ImportResult r = import(original);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    struct Case {
+        const char* value;
+        int line;           // of its DATE
+        const char* leaves; // its DATE value in the export
+    };
+    const Case cases[] = {
+        {"1076 OR 1088", 12, "(1076 OR 1088)"},
+        {"ABT 1066 OR 1094", 14, "(ABT 1066 OR 1094)"},
+        {"ON BEF 969", 19, "(ON BEF 969)"},
+        {"1–3 JULY 1035", 22, "(1–3 JULY 1035)"},
+        {"7 FEB 1425-1426", 24, "(7 FEB 1425-1426)"},
+        {"@#DFRENCH R@ 2 PLUV 1", 29, "@#DFRENCH R@ 2 PLUV 1"},
+    };
+    const QStringList stored = rows(QStringLiteral("SELECT DATE_STR FROM DATES WHERE Y1 = -1 AND Y2 = -1 AND M1 = -1 AND D1 = -1 "
+                                                   "ORDER BY DATE_ID"));
+    QStringList listed;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(stored.contains(QString::fromUtf8(c.value))) << c.value;
+        listed << QStringLiteral("Line %1: the date \"%2\" is kept as its text: it has no place in a date's day, month and year, "
+                                 "so it does not sort nor give ages")
+                      .arg(c.line)
+                      .arg(QString::fromUtf8(c.value));
+    }
+    EXPECT_EQ(r.lines.filter(QStringLiteral("kept as its text")), listed);
+    EXPECT_TRUE(stored.contains(QStringLiteral("in the spring of the year")));
+
+    const QByteArray out = readFile(exportTo(QStringLiteral("again.ged")));
+    QStringList values;
+    for (const Case& c : cases)
+        values << QString::fromUtf8(c.leaves);
+    values << QStringLiteral("(in the spring of the year)");
+    values.sort();
+    EXPECT_EQ(dateLines(out), values);
+    EXPECT_FALSE(out.contains("@@#D"));
+    EXPECT_TRUE(out.contains("1 NOTE Letters addressed to him @@ the Observatoire\r\n"));
+    EXPECT_EQ(gedcomCheck(out), QStringList());
+
+    // Read again: the same texts, nothing more listed than the first time.
+    const gedcom::ImportResult second = import(out, nullptr, QStringLiteral("Second"));
+    ASSERT_TRUE(second.ok);
+    QStringList again = rows(QStringLiteral("SELECT DATE_STR FROM DATES WHERE Y1 = -1 AND Y2 = -1 AND M1 = -1 AND D1 = -1"));
+    QStringList first = stored;
+    again.sort();
+    first.sort();
+    EXPECT_EQ(again, first);
+    // The phrases are phrases now; the calendar date is still listed.
+    EXPECT_EQ(second.lines.filter(QStringLiteral("kept as its text")).size(), 1);
+    EXPECT_EQ(dateLines(readFile(exportTo(QStringLiteral("third.ged")))), dateLines(out));
+}
+
+// A date of another calendar as the export writes it.
+TEST(GedcomCalendarEscapes, AreWrittenOnce)
+{
+    struct Case {
+        const char* text;
+        int style;
+        const char* leaves;
+    };
+    const Case cases[] = {
+        {"@#DFRENCH R@ 2 PLUV 1", 0, "@#DFRENCH R@ 2 PLUV 1"},
+        {"@#DFRENCH R@ VEND 12", 0, "@#DFRENCH R@ VEND 12"},
+        {"ABT @#DHEBREW@ 5750", 0, "ABT @#DHEBREW@ 5750"},
+        {"@#DHEBREW@ 1 TSH 5750", 0, "@#DHEBREW@ 1 TSH 5750"},
+        {"@#DJULIAN@ 5 MAR 1700 OR 1701", 1, "(@@#DJULIAN@@ 5 MAR 1700 OR 1701)"},
+        {"@#DFRENCH R@ 2 JAN 1", 0, "(@@#DFRENCH R@@ 2 JAN 1)"},
+        {"@#DFRENCH R@", 0, "(@@#DFRENCH R@@)"},
+        {"mail @ home", 0, "(mail @@ home)"},
+    };
+    for (const Case& c : cases) {
+        exchange::GedcomDateRow row;
+        row.style = c.style;
+        row.kind = 1;
+        row.text = QString::fromUtf8(c.text);
+        EXPECT_EQ(exchange::DatesToGedcom(row), QString::fromUtf8(c.leaves)) << c.text;
+    }
+}
+
+} // namespace kl::test
