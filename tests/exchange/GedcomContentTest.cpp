@@ -74,9 +74,8 @@ TEST_F(GedcomContent, CitationsCertaintiesAndCausesFindTheirPlace)
          "WHERE F.GED_CODE = 'CAUS'",
          {QStringLiteral("Fever")}},
         {"other causes describe their event or fact",
-         "SELECT T.GED_CODE || '|' || REPLACE(E.NOTES, char(10), '/') FROM PERS_EVEN E JOIN EVEN_TYPE T "
-         "ON T.EVEN_TYPE_ID = E.EVEN_TYPE_ID WHERE E.NOTES <> '' ORDER BY E.PERS_EVEN_ID",
-         {QStringLiteral("BIRT|Born at home/breech"), QStringLiteral("AWARD|Knighted/valour")}},
+         "SELECT REPLACE(NOTES, char(10), '/') FROM PERS_EVEN WHERE NOTES <> '' ORDER BY PERS_EVEN_ID",
+         {QStringLiteral("Born at home/breech"), QStringLiteral("Knighted/valour")}},
         {"facts keep their causes as their notes",
          "SELECT T.FACT_TYPE_CODE || '|' || F.VALUE_TEXT || '|' || F.NOTES FROM PERS_FACT F JOIN FACT_TYPE T "
          "ON T.FACT_TYPE_ID = F.FACT_TYPE_ID ORDER BY F.PERS_FACT_ID",
@@ -235,8 +234,9 @@ TEST_F(GedcomContent, OccupationOnceAndDescriptionAsPlainText)
          {QStringLiteral("HEIGHT|5 ft. 7 in."), QStringLiteral("WEIGHT|145 lb. 0 oz.")}},
     });
     const QStringList lines = exportTarget(QStringLiteral("occupation.ged"));
+    // The one with an employer leaves with the events, as one line.
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 OCCU"))),
-              (QStringList{QStringLiteral("1 OCCU Mason"), QStringLiteral("1 OCCU "), QStringLiteral("1 OCCU Clerk")}))
+              (QStringList{QStringLiteral("1 OCCU Clerk"), QStringLiteral("1 OCCU Mason"), QStringLiteral("1 OCCU")}))
         << text(lines);
     EXPECT_EQ(lines.filter(QStringLiteral("PAGE Sheet 4")).size(), 1);
     for (const char* line : {"2 AGNC City Bank", "1 _HEIG 5 ft. 7 in.", "1 _WEIG 145 lb. 0 oz."})

@@ -1070,7 +1070,10 @@ private:
         const GedcomRow& r = row(k);
         QString buffer;
         const QStringView key = upperView(r.value, buffer);
-        if (m_.IndiList.defines(key) || !isPointer(r.value))
+        // A pointer to a record of another kind stays a broken link.
+        const bool otherKind = m_.FamList.defines(key) || m_.SourList.defines(key) || m_.NoteList.defines(key)
+                               || m_.ObjeList.defines(key) || m_.RepoList.defines(key);
+        if (m_.IndiList.defines(key) || !isPointer(r.value) || otherKind)
             return pointer(m_.IndiList, k);
         m_.IndiList.define(key);
         const int at = m_.IndiList.getOrCreate(key);
