@@ -36,29 +36,17 @@ public:
     static std::string text(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
 };
 
-// A scholar's program cites the date, the place and the note of an event and
-// the alias of a name; a US desktop program writes the certainty straight
-// below the event; others describe a source in place, give causes to any
-// event, record ordinances, cite a note record and cite a death's cause apart.
-const char* const kEvidence = "0 @S1@ SOUR\n1 TITL Parish register\n"
-                              "0 @N1@ NOTE Family lore\n1 SOUR @S1@\n2 PAGE lore p. 7\n"
-                              "0 @I1@ INDI\n1 NAME Ada /Quill/\n2 ALIA Addie\n3 SOUR @S1@\n4 PAGE alias p. 4\n"
-                              "1 SEX F\n"
-                              "1 BIRT\n2 DATE 3 MAR 1801\n3 SOUR @S1@\n4 PAGE date p. 1\n2 PLAC Leeds\n3 SOUR @S1@\n"
-                              "4 PAGE place p. 2\n2 NOTE Born at home\n3 SOUR @S1@\n4 PAGE note p. 3\n2 CAUS breech\n"
-                              "1 DEAT\n2 DATE 1870\n2 SOUR @S1@\n3 PAGE burial p. 9\n2 QUAY 2\n"
-                              "1 BURI\n2 DATE 1870\n2 QUAY 3\n"
-                              "1 OCCU Weaver\n2 CAUS mill closed\n"
-                              "1 EVEN Knighted\n2 TYPE Award\n2 CAUS valour\n"
-                              "1 TITL Lady\n2 CAUS marriage\n"
-                              "1 BAPL\n2 DATE 12 JAN 1850\n2 TEMP SLAKE\n1 ENDL\n2 DATE 1851\n"
-                              "1 SOUR Footnote: Family Bible, p. 2\n"
-                              "1 NOTE @N1@\n"
-                              "1 _DCAUSE Fever\n2 SOUR @S1@\n3 PAGE death cert\n";
-
+// scholar-evidence.ged (in the fixtures): a scholar's program
+// cites the date, the place and the note of an event and the alias of a name;
+// a US desktop program writes the certainty straight below the event; others
+// describe a source in place, give causes to any event, record ordinances,
+// cite a note record and cite a death's cause apart.
 TEST_F(GedcomContent, CitationsCertaintiesAndCausesFindTheirPlace)
 {
-    const gedcom::ImportResult r = load(kEvidence);
+    QFile file(fixturesDir() + QStringLiteral("/gedcom/scholar-evidence.ged"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const gedcom::ImportResult r = import(file.readAll());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
     expectRows({
         {"the birth's date, place and note citations are the birth's",
          "SELECT ES.PAGE FROM PERS_EVEN_SOUR ES JOIN PERS_EVEN E ON E.PERS_EVEN_ID = ES.PERS_EVEN_ID "
