@@ -29,17 +29,18 @@
 // A tree with heavy pedigree collapse (founders' descendants over twelve
 // generations marrying among themselves, a third of them cousins) is appended;
 // for its person with the most paths to the first founder:
-//  10. collapse_full_tree_ms: the full tree laid out, loaded and written (bar 3000 ms);
-//      fulltree_widest_row_ratio: its drawing's width over the width its
-//      widest row's cards need side by side (bar 2.5);
+//  10. collapse_full_tree_ms: the full tree laid out, loaded and written (bar 600 ms);
+//      fulltree_widest_row_ratio: the width the written page's cards span over
+//      the width its widest row's cards need side by side (bar 1.3);
 //  11. kind2_widest_row_ratio: the same of that person's chart of direct and
-//      indirect relatives (kind 2, bar 2.5).
+//      indirect relatives (kind 2, bar 1.3).
 // Usage: bench_charts [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchStart.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
 #include "BenchCharts.h"
+#include "support/ChartRows.h"
 #include "support/CollapseTree.h"
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/PedigreeChart.h"
@@ -218,17 +219,12 @@ void measureSixRingFan(db::Connection& conn, db::Connection& master, DateCache& 
     figures.note("fan_ms_sectors", static_cast<double>(fan.dxMemData.size()));
 }
 
-// A chart's drawing against the width its widest row of cards needs: a
-// chart of long empty stretches between its cards cannot be read or printed.
+// A chart's drawing against the width its widest row of cards needs, read
+// from the written page: a chart of long empty stretches between its cards
+// cannot be read or printed.
 void widestRowFigure(const char* name, PedigreeChart& chart, bench::Figures& figures)
 {
-    std::vector<int> levels;
-    for (const PersNode& n : chart.tables().dxPers)
-        levels.push_back(n.LEVEL);
-    const TemplateRow& t = chart.context().templ;
-    const long long widest = widestRowWidth(levels, t.CARD_WIDTH, t.CARD_OFFSET);
-    const int width = chart.context().tab->CanvasWidth;
-    figures.add(name, widest > 0 ? double(width) / double(widest) : 0.0, 2.5);
+    figures.add(name, test::pageWidestRowRatio(chart.PagePath, chart.context().templ.CARD_OFFSET), 1.3);
 }
 
 // collapse_full_tree_ms and the widest-row figures of the collapse-heavy tree.
@@ -253,7 +249,7 @@ void measureCollapseTree(db::Connection& conn, ChartContext& base, const QString
     chart.LoadBranches();
     chart.BuildPedigree(76, tree.root, true);
     chart.RenderPedigree(76);
-    figures.add("collapse_full_tree_ms", t.nsecsElapsed() / 1e6, 3000);
+    figures.add("collapse_full_tree_ms", t.nsecsElapsed() / 1e6, 600);
     figures.note("collapse_full_tree_cards", static_cast<double>(chart.tables().dxPers.size()));
     widestRowFigure("fulltree_widest_row_ratio", chart, figures);
     tab.TreeType = 2;

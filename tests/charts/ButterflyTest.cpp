@@ -172,6 +172,15 @@ TEST_F(ButterflyTest, PartnersChildrenAndTheirOrder)
                                       QStringLiteral("Son (adoptive)"), QStringLiteral("Son")}));
     EXPECT_EQ(chart5->coupleLine, QStringLiteral("Man and W3"));
     EXPECT_EQ(tab.DisplayName, chart5->coupleLine);
+
+    // The adopted children's lines are drawn in the adoption style, as the
+    // other card charts draw them; the born children's in the plain one.
+    chart5->RenderButterfly(ctx.templ.TEMPL_ID);
+    QFile page(chart5->PagePath);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(".lineTreeAdop {")));
+    EXPECT_EQ(text.count(QStringLiteral("class=\"lineTreeAdop\"")), 2);
     EXPECT_EQ(chart5->TitleLines, (QStringList{QStringLiteral("Family Chart:"), QStringLiteral("Man and W3")}));
     // Children are numbered past the nodes.
     EXPECT_EQ(chart5->dxChildsT5.front().NODE_ID, 301);

@@ -77,7 +77,7 @@ public:
             out << QStringLiteral("kind %1 root %2: %3").arg(kind).arg(root).arg(c);
         for (const QString& c : childrenNotBelowParents(*chart))
             out << QStringLiteral("kind %1 root %2: %3").arg(kind).arg(root).arg(c);
-        if (const double ratio = widestRowRatio(*chart, tab.CanvasWidth); ratio > kWidestRowBar)
+        if (const double ratio = widestRowRatio(*chart); ratio > kWidestRowBar)
             out << QStringLiteral("kind %1 root %2: drawn %3 times as wide as its widest row").arg(kind).arg(root).arg(ratio);
         if (kind == 3) {
             QSet<int> drawn;

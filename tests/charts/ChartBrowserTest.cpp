@@ -77,12 +77,11 @@ public:
         EXPECT_TRUE(waitLoaded(view.get()));
         return view;
     }
+    // The chart's drawing shows once its texts are laid out.
     void screenshot(web::BrowserView* view, const char* name)
     {
-        EXPECT_TRUE(waitPainted(view)) << name;
-        const QString folder = binDir() + QStringLiteral("../screenshots");
-        QDir().mkpath(folder);
-        EXPECT_TRUE(view->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name))) << name;
+        EXPECT_TRUE(saveScreenshotOfPage(view, QString::fromLatin1(name),
+                                         QStringLiteral("document.querySelectorAll('svg text').length > 0")));
     }
 
     QStringList errors;

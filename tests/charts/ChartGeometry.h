@@ -5,6 +5,7 @@
 #include "charts/engine/PedigreeChart.h"
 #include "charts/engine/RowPacking.h"
 #include "platform/db/Statement.h"
+#include "support/ChartRows.h"
 
 #include <QSet>
 
@@ -19,7 +20,7 @@
 namespace kl::test {
 
 // How much wider than its widest row of cards a chart may be drawn.
-constexpr double kWidestRowBar = 2.5;
+constexpr double kWidestRowBar = 1.3;
 
 struct CardBox {
     int persId = 0;
@@ -196,15 +197,12 @@ inline QStringList childrenNotBelowParents(const charts::PedigreeChart& chart)
     return faults;
 }
 
-// The drawing's width over the width its widest row's cards need side by side.
-inline double widestRowRatio(const charts::PedigreeChart& chart, int canvasWidth)
+// The width the written page's cards span over the width its widest row of
+// cards needs side by side.
+inline double widestRowRatio(const charts::PedigreeChart& chart)
 {
-    std::vector<int> levels;
-    for (const charts::PersNode& n : chart.tables().dxPers)
-        levels.push_back(n.LEVEL);
     const charts::TemplateRow& t = const_cast<charts::PedigreeChart&>(chart).context().templ;
-    const long long widest = charts::widestRowWidth(levels, t.CARD_WIDTH, t.CARD_OFFSET);
-    return widest > 0 ? double(canvasWidth) / double(widest) : 0.0;
+    return pageWidestRowRatio(chart.PagePath, t.CARD_OFFSET);
 }
 
 // The persons joined to `root` by family links: partners, parents and their

@@ -41,7 +41,7 @@ public:
             out << at + c;
         for (const QString& c : childrenNotBelowParents(*chart))
             out << at + c;
-        const double ratio = widestRowRatio(*chart, tab.CanvasWidth);
+        const double ratio = widestRowRatio(*chart);
         if (ratio > kWidestRowBar)
             out << at + QStringLiteral("drawing %1 times as wide as its widest row").arg(ratio);
         return out;

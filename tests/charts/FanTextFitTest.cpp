@@ -230,10 +230,8 @@ TEST_F(FanTextFitTest, TheBrowserDrawsEveryTextWhole)
         " return bad.join('\\n') + (document.querySelectorAll('textPath').length ? '' : 'no texts'); })()");
     const QString bad = evalScript(&view, script).toString();
     EXPECT_TRUE(bad.isEmpty()) << bad.toStdString();
-    EXPECT_TRUE(waitPainted(&view));
-    const QString folder = binDir() + QStringLiteral("../screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/fan-texts-fit.png")));
+    EXPECT_TRUE(saveScreenshotOfPage(&view, QStringLiteral("fan-texts-fit"),
+                                     QStringLiteral("document.querySelectorAll('textPath').length > 0")));
     removeOutputRunFolder();
 }
 

@@ -30,17 +30,12 @@ protected:
                {{{}, type}, {{}, pers}, {{}, dateId}});
         return c.lastInsertId();
     }
-    QString deathOf(qint64 pers)
+    // IS_LIFE and the date the person's own column (a fixed name) points at.
+    QString mainDateOf(qint64 pers, const char* column)
     {
         return c.scalar(QStringLiteral("SELECT IS_LIFE || '|' || COALESCE(D.DATE_STR, '') FROM PERS P LEFT JOIN DATES D ON "
-                                       "D.DATE_ID = P.DEAD_DATE_ID WHERE P.PERS_ID = ?"),
-                        {{{}, pers}})
-            .toString();
-    }
-    QString birthOf(qint64 pers)
-    {
-        return c.scalar(QStringLiteral("SELECT COALESCE(D.DATE_STR, '') FROM PERS P LEFT JOIN DATES D ON "
-                                       "D.DATE_ID = P.BIRTH_DATE_ID WHERE P.PERS_ID = ?"),
+                                       "D.DATE_ID = P.%1 WHERE P.PERS_ID = ?")
+                            .arg(QLatin1String(column)),
                         {{{}, pers}})
             .toString();
     }
@@ -48,60 +43,42 @@ protected:
     db::Connection c;
 };
 
-TEST_F(MainEventsTest, RemovingADeathKeepsThePersonsOwnOrTakesTheNextOne)
+// Two births or two deaths, the first the person's own: removing one or both
+// leaves the person's own date or takes the next event's.
+TEST_F(MainEventsTest, RemovingABirthOrDeathKeepsThePersonsOwnOrTakesTheNextOne)
 {
     struct Case {
         const char* what;
-        int remove; // which of the two deaths (0 first, 1 second; -1 both)
+        int type;           // 67 birth, 69 death
+        const char* column; // the person's own date of that kind
+        int isLife;
+        int remove; // which of the two events (0 first, 1 second; -1 both)
         const char* after;
     };
     const Case cases[] = {
-        {"the second", 1, "0|1920"},
-        {"the first", 0, "0|1921"},
-        {"both", -1, "1|"},
+        {"the second death", 69, "DEAD_DATE_ID", 0, 1, "0|1920"},
+        {"the first death", 69, "DEAD_DATE_ID", 0, 0, "0|1921"},
+        {"both deaths", 69, "DEAD_DATE_ID", 0, -1, "1|"},
+        {"the second birth", 67, "BIRTH_DATE_ID", 1, 1, "1|1920"},
+        {"the first birth", 67, "BIRTH_DATE_ID", 1, 0, "1|1921"},
+        {"both births", 67, "BIRTH_DATE_ID", 1, -1, "1|1920"},
     };
     for (const Case& k : cases) {
-        c.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('M', 'x', 0)"));
+        c.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('M', 'x', ?)"), {{{}, k.isLife}});
         const qint64 pers = c.lastInsertId();
-        const qint64 first = event(pers, 69, date(1920));
-        const qint64 second = event(pers, 69, date(1921));
-        c.exec(QStringLiteral("UPDATE PERS SET DEAD_DATE_ID = (SELECT DATE_ID FROM PERS_EVEN WHERE PERS_EVEN_ID = ?) WHERE PERS_ID = ?"),
-               {{{}, first}, {{}, pers}});
-        EXPECT_EQ(mainEventOf(c, pers, 69), first) << k.what;
-        EXPECT_TRUE(isMainEvent(c, first, 69, pers)) << k.what;
-        EXPECT_FALSE(isMainEvent(c, second, 69, pers)) << k.what;
+        const qint64 own = date(1920);
+        c.exec(QStringLiteral("UPDATE PERS SET %1 = ? WHERE PERS_ID = ?").arg(QLatin1String(k.column)),
+               {{{}, own}, {{}, pers}});
+        const qint64 first = event(pers, k.type, own);
+        const qint64 second = event(pers, k.type, date(1921));
+        EXPECT_EQ(mainEventOf(c, pers, k.type), first) << k.what;
+        EXPECT_TRUE(isMainEvent(c, first, k.type, pers)) << k.what;
+        EXPECT_FALSE(isMainEvent(c, second, k.type, pers)) << k.what;
         if (k.remove != 0)
             deleteEventCascade(c, static_cast<int>(second));
         if (k.remove != 1)
             deleteEventCascade(c, static_cast<int>(first));
-        EXPECT_EQ(deathOf(pers), QString::fromLatin1(k.after)) << k.what;
-    }
-}
-
-TEST_F(MainEventsTest, RemovingTheFirstBirthMakesTheNextOneThePersons)
-{
-    struct Case {
-        const char* what;
-        int remove; // which of the two births (0 first, 1 second; -1 both)
-        const char* after;
-    };
-    const Case cases[] = {
-        {"the second", 1, "1850"},
-        {"the first", 0, "1851"},
-        {"both", -1, "1850"},
-    };
-    for (const Case& k : cases) {
-        c.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('M', 'x', 1)"));
-        const qint64 pers = c.lastInsertId();
-        const qint64 own = date(1850);
-        c.exec(QStringLiteral("UPDATE PERS SET BIRTH_DATE_ID = ? WHERE PERS_ID = ?"), {{{}, own}, {{}, pers}});
-        const qint64 first = event(pers, 67, own);
-        const qint64 second = event(pers, 67, date(1851));
-        if (k.remove != 0)
-            deleteEventCascade(c, static_cast<int>(second));
-        if (k.remove != 1)
-            deleteEventCascade(c, static_cast<int>(first));
-        EXPECT_EQ(birthOf(pers), QString::fromLatin1(k.after)) << k.what;
+        EXPECT_EQ(mainDateOf(pers, k.column), QString::fromLatin1(k.after)) << k.what;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "database/panels/NamesCitations.h"
 #include "mainwindow/pages/PersonPanelView.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/PhotoRowHeights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
@@ -539,12 +540,17 @@ TEST_F(Pages, PhotoRowsTakeTheirPictureHeightWhenFetched)
     EXPECT_EQ(w->grdPers->rowHeight(helenRow), base);
 
     // After a reload the rows start again at the grid's height; a hidden photo
-    // column keeps them there.
+    // column keeps them there. The height is the one before the reload's work,
+    // so it is read only once the reloaded page was read and the rows sized
+    // after it.
+    auto* heights = w->grdPers->findChild<kl::PhotoRowHeights*>();
+    ASSERT_NE(heights, nullptr);
+    const int pagesBefore = heights->pagesSeen();
     w->persPage->refreshPersons(robert);
     w->grdPers->setColumnHidden(photoCol, true);
-    (void)m->data(m->index(robertRow, 0));
-    EXPECT_TRUE(kl::test::waitFor([&] { return w->grdPers->rowHeight(m->rowOfKey(robert)) == base; }))
-        << w->grdPers->rowHeight(m->rowOfKey(robert));
+    (void)m->data(m->index(m->rowOfKey(robert), 0));
+    ASSERT_TRUE(kl::test::waitFor([&] { return heights->pagesSeen() > pagesBefore && heights->settled(); }));
+    EXPECT_EQ(w->grdPers->rowHeight(m->rowOfKey(robert)), base);
 }
 
 TEST_F(Pages, GridTooltipsShowTheCellTextLiterally)

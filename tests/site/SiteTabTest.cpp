@@ -202,8 +202,8 @@ TEST(SiteTab, MainPathRefusalsPreviewAndSettings)
     ASSERT_TRUE(test::pumpUntil([&] { return s.tab->wvbPreview->url().toLocalFile() == folder + QStringLiteral("/index.html") && s.tab->wvbPreview->isLoaded(); }, kl::test::kWaitMs));
     EXPECT_EQ(s.tab->pbWwwProgress->maximum(), 3 * 2 + 1 + 3);
     EXPECT_TRUE(s.tab->cbCreateSite->isEnabled());
-    EXPECT_TRUE(test::waitPainted(s.tab->wvbPreview));
-    EXPECT_TRUE(s.tab->wvbPreview->grab().save(screenshots() + QStringLiteral("/site-index.png")));
+    EXPECT_TRUE(test::saveScreenshotOfPage(s.tab->wvbPreview, QStringLiteral("site-index"),
+                                           QStringLiteral("document.body && document.body.innerText.trim().length > 0")));
 
     // "Open in browser" hands the page to the desktop.
     QUrl opened;

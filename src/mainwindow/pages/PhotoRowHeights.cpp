@@ -18,6 +18,7 @@ PhotoRowHeights::PhotoRowHeights(QTableView* view, PagedListModel* model, std::f
     timer_->setInterval(0);
     connect(timer_, &QTimer::timeout, this, &PhotoRowHeights::apply);
     auto soon = [this] { timer_->start(); };
+    connect(model_, &PagedListModel::pageFetched, this, [this] { ++pagesSeen_; });
     connect(model_, &PagedListModel::pageFetched, timer_, soon, Qt::QueuedConnection);
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, timer_, soon);
     // A picture column coming into view or leaving it (scrolled, moved, shown or hidden).
@@ -41,6 +42,11 @@ bool PhotoRowHeights::photoColumnInView() const
     return false;
 }
 
+bool PhotoRowHeights::settled() const
+{
+    return pagesApplied_ == pagesSeen_ && !timer_->isActive();
+}
+
 void PhotoRowHeights::reset()
 {
     QHeaderView* rows = view_->verticalHeader();
@@ -52,6 +58,7 @@ void PhotoRowHeights::reset()
 
 void PhotoRowHeights::apply()
 {
+    pagesApplied_ = pagesSeen_;
     // Tall rows beside no picture would only cost the list its rows.
     if (!photoColumnInView()) {
         if (!sized_.empty())

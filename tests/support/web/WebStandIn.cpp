@@ -1,11 +1,15 @@
 #include "support/web/WebStandIn.h"
 
+#include "support/Screenshot.h"
+
 #include "platform/web/BrowserView.h"
 #include "platform/web/WebProfile.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QWebEngineProfile>
@@ -195,6 +199,33 @@ bool waitPainted(web::BrowserView* view, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return false;
+}
+
+::testing::AssertionResult saveScreenshotOfPage(web::BrowserView* view, const QString& name,
+                                                const QString& readySign, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    if (!waitLoaded(view, timeoutMs))
+        return ::testing::AssertionFailure() << name.toStdString() << ": the page never loaded";
+    if (!readySign.isEmpty()) {
+        while (!evalScript(view, readySign, timeoutMs).toBool()) {
+            if (t.elapsed() >= timeoutMs)
+                return ::testing::AssertionFailure() << name.toStdString() << ": the page never showed its content ("
+                                                     << readySign.toStdString() << ")";
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+    QImage shot;
+    do {
+        if (!waitPainted(view, std::max<int>(1000, timeoutMs - int(t.elapsed()))))
+            break;
+        shot = view->grab().toImage();
+        if (hasContent(shot))
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (t.elapsed() < timeoutMs);
+    return saveScreenshot(shot, name);
 }
 
 bool waitLoaded(web::BrowserView* view, int timeoutMs)

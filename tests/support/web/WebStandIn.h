@@ -2,6 +2,8 @@
 
 #include "support/Wait.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,14 @@ bool waitLoaded(web::BrowserView* view, int timeoutMs = kWaitMs);
 // Waits until the page drew a frame after this call (two animation frames
 // passed), so that a picture of the view shows the page.
 bool waitPainted(web::BrowserView* view, int timeoutMs = kWaitMs);
+// Waits until the page shows what it holds and saves a picture of the view as
+// build/screenshots/<name>. `readySign` is a script that turns true once the
+// page drew its content (empty: the load alone); two frames are awaited after
+// it, and a picture of one colour is taken again until the page's frame
+// reaches the view. Fails when the sign never comes or the picture stays of
+// one colour.
+::testing::AssertionResult saveScreenshotOfPage(web::BrowserView* view, const QString& name,
+                                                const QString& readySign = {}, int timeoutMs = kWaitMs);
 // The recorded calls of the page, as "fn(JSON args)" texts, in order.
 QStringList recordedCalls(web::BrowserView* view);
 

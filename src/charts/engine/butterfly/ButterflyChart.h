@@ -90,7 +90,8 @@ public:
     QString ButterflyParentLine(int x0, int y0, int dir, int y1, int x1, int xm) const;
     // The connector from a child card's top (x0, y0) to the anchor (xa, ya) on
     // the couple's partner line, its run at ym; the mark where it meets.
-    QString ButterflyChildLine(int x0, int y0, bool mark, int ya, int xa, int ym) const;
+    // `childType` 2 (adoption) draws the line in the adoption style.
+    QString ButterflyChildLine(int x0, int y0, bool mark, int ya, int xa, int ym, int childType = 1) const;
 
     std::vector<ButterflyRow> dxNodesT5;
     std::vector<ButterflyFamily> dxFamsT5;

@@ -202,6 +202,9 @@ void ButterflyChart::RenderButterfly(int templId)
                             ".circleTree { fill:%s; stroke:%s; } "),
              {line1, num(t.LINE1_THICK), DashPattern(t.LINE1_TYPE, t.LINE1_THICK), line1, line1});
     const QString lineRule = QStringLiteral(".%s { fill: none; stroke:%s; stroke-width:%d; stroke-dasharray:%s; } ");
+    // An adopted child's line is drawn as in the other card charts.
+    L << fmt(lineRule, {QStringLiteral("lineTreeAdop"), ColorToHtml(t.LINE1_COLOR_A), num(t.LINE1_THICK_A),
+                        DashPattern(t.LINE1_TYPE_A, t.LINE1_THICK_A)});
     L << fmt(lineRule, {QStringLiteral("lineBeetwenPart"), ColorToHtml(t.LINE2_COLOR), num(t.LINE2_THICK),
                         DashPattern(t.LINE2_TYPE, t.LINE2_THICK)});
     L << fmt(lineRule, {QStringLiteral("lineBeetwenPartNoReg"), ColorToHtml(t.LINE3_COLOR), num(t.LINE3_THICK),
@@ -703,9 +706,10 @@ QString ButterflyChart::ButterflyParentLine(int x0, int y0, int dir, int y1, int
     }
 }
 
-QString ButterflyChart::ButterflyChildLine(int x0, int y0, bool mark, int ya, int xa, int ym) const
+QString ButterflyChart::ButterflyChildLine(int x0, int y0, bool mark, int ya, int xa, int ym, int childType) const
 {
     const TemplateRow& t = ctx_.templ;
+    const QString cls = childType == 2 ? QStringLiteral("lineTreeAdop") : QStringLiteral("lineTree");
     if (t.framePicture())
         y0 += t.OFFSET_LINE_Y;
     const auto n = [](int v) { return QString::number(v); };
@@ -722,11 +726,11 @@ QString ButterflyChart::ButterflyChildLine(int x0, int y0, bool mark, int ya, in
     }
     switch (t.LINE1_STYLE) {
     case 0:
-        return fmt(QStringLiteral("<path d=\"M %d %d L %d %d V %d\" class=\"lineTree\" />"),
-                   {n(x0), n(y0), n(xa), n(ym), n(ya)});
+        return fmt(QStringLiteral("<path d=\"M %d %d L %d %d V %d\" class=\"%s\" />"),
+                   {n(x0), n(y0), n(xa), n(ym), n(ya), cls});
     case 1:
-        return marker + fmt(QStringLiteral("<path d=\"M %d %d V %d H %d V %d\" class=\"lineTree\" />"),
-                            {n(x0), n(y0), n(ym), n(xa), n(ya)});
+        return marker + fmt(QStringLiteral("<path d=\"M %d %d V %d H %d V %d\" class=\"%s\" />"),
+                            {n(x0), n(y0), n(ym), n(xa), n(ya), cls});
     case 2: {
         const int dx = std::abs(x0 - xa);
         const int r = dx > 10 ? 10 : dx / 2;
@@ -737,9 +741,9 @@ QString ButterflyChart::ButterflyChildLine(int x0, int y0, bool mark, int ya, in
             tt = xa + r, u = x0 - r, f1 = 0, f2 = 1;
         return marker
                + fmt(QStringLiteral("<path d=\"M %d %d V %d A %d,%d 90 0, %d %d %d H %d A %d,%d 90 0, %d %d %d V %d\" "
-                                    "class=\"lineTree\" />"),
+                                    "class=\"%s\" />"),
                      {n(xa), n(ya), n(ym - r), n(r), n(r), n(f1), n(tt), n(ym), n(u), n(r), n(r), n(f2), n(x0),
-                      n(ym + r), n(y0)});
+                      n(ym + r), n(y0), cls});
     }
     default: return {};
     }
@@ -806,7 +810,7 @@ void ButterflyChart::renderConnectors()
             ya = RY + (s - 1) * partnerStep(H);
             ym = bottom + s * (y0 - bottom) / (n + 1);
         }
-        const QString line = ButterflyChildLine(x0, y0, true, ya, xa, ym);
+        const QString line = ButterflyChildLine(x0, y0, true, ya, xa, ym, c.CHILD_TYPE);
         if (!line.isEmpty())
             L << line;
     }

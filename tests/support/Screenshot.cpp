@@ -1,0 +1,56 @@
+#include "support/Screenshot.h"
+
+#include "support/ProjectFixture.h"
+
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+namespace kl::test {
+
+QString screenshotFolder()
+{
+    const QString folder = QDir::cleanPath(binDir() + QStringLiteral("../screenshots"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool hasContent(const QImage& picture)
+{
+    if (picture.isNull())
+        return false;
+    const QImage p = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = p.pixel(0, 0);
+    for (int y = 0; y < p.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+        for (int x = 0; x < p.width(); ++x)
+            if (line[x] != first)
+                return true;
+    }
+    return false;
+}
+
+::testing::AssertionResult saveScreenshot(const QImage& picture, const QString& name)
+{
+    QString file = name;
+    if (!file.contains(QLatin1Char('.')))
+        file += QStringLiteral(".png");
+    const QString path = screenshotFolder() + QLatin1Char('/') + file;
+    if (!hasContent(picture)) {
+        // Kept for a look at what went wrong, under a name that says so.
+        if (!picture.isNull())
+            picture.save(path + QStringLiteral(".blank.png"));
+        return ::testing::AssertionFailure() << "the picture " << file.toStdString() << " is "
+                                             << (picture.isNull() ? "empty" : "of one colour");
+    }
+    if (!picture.save(path))
+        return ::testing::AssertionFailure() << "could not write " << path.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult saveScreenshot(QWidget* widget, const QString& name)
+{
+    return saveScreenshot(widget->grab().toImage(), name);
+}
+
+} // namespace kl::test
