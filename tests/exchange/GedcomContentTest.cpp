@@ -74,10 +74,11 @@ TEST_F(GedcomContent, CitationsCertaintiesAndCausesFindTheirPlace)
          "ORDER BY E.PERS_EVEN_ID",
          {QStringLiteral("BAPL|LDS baptism|1850"), QStringLiteral("ENDL|LDS endowment|1851")}},
         {"a source described in place is a source of its own, cited by the person",
-         "SELECT S.SOUR_NAME FROM PERS_SOUR PS JOIN SOUR S ON S.SOUR_ID = PS.SOUR_ID WHERE PS.EVENT_TYPE_ID IS NULL",
+         "SELECT S.SOUR_NAME FROM PERS_SOUR PS JOIN SOUR S ON S.SOUR_ID = PS.SOUR_ID WHERE S.SOUR_NAME LIKE 'Footnote%'",
          {QStringLiteral("Footnote: Family Bible, p. 2")}},
-        {"the alias's citation cites the main name",
-         "SELECT PAGE || '|' || EVENT_TYPE_ID FROM PERS_SOUR WHERE EVENT_TYPE_ID = 'NAME'", {QStringLiteral("alias p. 4|NAME")}},
+        {"the alias's citation is the person's, as the main name's are",
+         "SELECT PAGE FROM PERS_SOUR WHERE SOUR_ID = (SELECT SOUR_ID FROM SOUR WHERE SOUR_NAME = 'Parish register')",
+         {QStringLiteral("alias p. 4")}},
         {"the main name's alias is the person's", "SELECT ALIA FROM PERS", {QStringLiteral("Addie")}},
     });
     // What has no place is listed: the burial's certainty without a
@@ -93,8 +94,8 @@ TEST_F(GedcomContent, CitationsCertaintiesAndCausesFindTheirPlace)
         QStringList block; // consecutive lines of the person's record
     };
     const LineCase cases[] = {
-        {"the alias and its citation below the name",
-         {QStringLiteral("2 _RNAME Addie"), QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE alias p. 4")}},
+        {"the alias", {QStringLiteral("2 _RNAME Addie")}},
+        {"the alias's citation, the person's", {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE alias p. 4")}},
         {"the birth's citations", {QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE note p. 3")}},
         {"the birth's description", {QStringLiteral("2 NOTE Born at home"), QStringLiteral("3 CONT breech")}},
         {"the death's cause", {QStringLiteral("2 CAUS Fever")}},
@@ -171,8 +172,7 @@ TEST_F(GedcomContent, NamesLeaveAsTheyCame)
          {QStringLiteral("Spelled Lambe in the register")}},
         {"a suffix stays a suffix", "SELECT SURN || '|' || COALESCE(GIVN, '') || '|' || NSFX FROM PERS WHERE NSFX <> '' ORDER BY 1",
          {QStringLiteral("Keku'i'apoiwa||I"), QStringLiteral("William||I")}},
-        {"the main name's citation cites the name", "SELECT PAGE || '|' || EVENT_TYPE_ID FROM PERS_SOUR",
-         {QStringLiteral("Reg. 12|NAME")}},
+        {"the main name's citation is the person's", "SELECT PAGE FROM PERS_SOUR", {QStringLiteral("Reg. 12")}},
         {"a source titled by NAME", "SELECT SOUR_NAME FROM SOUR", {QStringLiteral("Hawaii State Archives")}},
     });
     const QStringList lines = exportTarget(QStringLiteral("names.ged"));
@@ -181,9 +181,7 @@ TEST_F(GedcomContent, NamesLeaveAsTheyCame)
         QStringList block;
     };
     const LineCase cases[] = {
-        {"the main name's citation below it",
-         {QStringLiteral("1 NAME Mary /Lamb/"), QStringLiteral("2 GIVN Mary"), QStringLiteral("2 SURN Lamb"),
-          QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE Reg. 12")}},
+        {"the main name's citation, the person's", {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE Reg. 12")}},
         {"a suffix after the surname", {QStringLiteral("1 NAME /William/ I"), QStringLiteral("2 SURN William"), QStringLiteral("2 NSFX I")}},
         {"the other suffix", {QStringLiteral("1 NAME /Keku'i'apoiwa/ I")}},
         {"a NAME typed aka stays a NAME", {QStringLiteral("1 NAME Hotspur //"), QStringLiteral("2 TYPE aka")}},

@@ -137,7 +137,7 @@ const Counts kScholarDifferences = {
     // gramps makes no name of.
     {"name", -1},
     // The alias's citation, which gramps does not read below the alias,
-    // leaves below the name.
+    // leaves as the person's.
     {"citation", 1},
 };
 

@@ -180,13 +180,9 @@ TEST_F(SourceCitations, MainNameCitationsAndLooseOnesBecomeThePersonsOwn)
     EXPECT_EQ(count(QStringLiteral("PERS_NAME")), 0);
     const QStringList lines = exportedLines();
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 NAME (?!unknown$)"))).size(), 1);
-    // The name's citation is written below the name again, the sex line's
-    // as the person's own.
-    EXPECT_TRUE(holds(lines, {QStringLiteral("1 NAME Bo /Ek/"), QStringLiteral("2 GIVN Bo"), QStringLiteral("2 SURN Ek"),
-                              QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE 1")}))
+    EXPECT_TRUE(holds(lines, {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE 1"), QStringLiteral("1 SOUR @S1@"),
+                              QStringLiteral("2 PAGE 2")}))
         << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(holds(lines, {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE 2")})) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines.filter(QStringLiteral("EVEN NAME")).isEmpty());
 }
 
 TEST_F(SourceCitations, TextAfterTheSurnameIsTheSuffix)

@@ -1072,16 +1072,6 @@ void GedcomRun::writePersons()
                 w_.line(2, "_RNAME", str(pers, 10));
             if (married)
                 w_.line(2, "_MARNM", surn);
-            // The citations of the main name, kept as the person's that cite
-            // the name ("EVEN NAME").
-            if (const auto* all = find(persCit_, id))
-                for (const Citation& cit : *all)
-                    if (cit.event == QLatin1String("NAME")) {
-                        Citation ofName = cit;
-                        ofName.event.clear();
-                        const std::vector<Citation> one{ofName};
-                        citations(2, &one);
-                    }
         }
         // Other names.
         names.each(id, [&](const Statement& n) {
@@ -1229,12 +1219,7 @@ void GedcomRun::writePersons()
         change(str(pers, 13), str(pers, 14));
         if (!hidden) {
             w_.text(1, "NOTE", str(pers, 15));
-            if (const auto* all = find(persCit_, id)) {
-                std::vector<Citation> own;
-                std::copy_if(all->begin(), all->end(), std::back_inserter(own),
-                             [](const Citation& cit) { return cit.event != QLatin1String("NAME"); });
-                citations(1, &own);
-            }
+            citations(1, find(persCit_, id));
             if (o_.includeMedia) {
                 if (!pers.isNull(16)) {
                     const QString path = media_->bytes(QStringLiteral("PERS_%1_AVATAR.jpg").arg(id), pers.blob(16));

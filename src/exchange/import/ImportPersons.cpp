@@ -1011,18 +1011,9 @@ void ImportWriter::writePersonCitations(const TIndi& indi, qint64 persId)
         citationRow(QStringLiteral("PERS_SOUR"), QStringLiteral("EVENT_TYPE_ID"), persId, cit, citationText(cit),
                     resolveNote(cit.NoteText, cit.NoteIndex));
     };
-    // The main name's cite the name: "EVEN NAME" says so, and the export
-    // writes them below the name again.
     if (!indi.Names.empty())
-        for (const TSourceCitation& cit : indi.Names.front().more().Citations) {
-            if (!cit.Even.isEmpty()) {
-                write(cit);
-                continue;
-            }
-            TSourceCitation ofName = cit;
-            ofName.Even = QStringLiteral("NAME");
-            write(ofName);
-        }
+        for (const TSourceCitation& cit : indi.Names.front().more().Citations)
+            write(cit);
     for (const TSourceCitation& cit : indi.Citations)
         write(cit);
     // The citations of lines that keep nothing else (its sex...) repeat the
